@@ -1,0 +1,64 @@
+# Helpers shared by every CMakeLists.txt of the tree.
+#
+# A library is one folder: kolvaet_library(name DEPS ...) compiles every .cpp/.c of the folder it is called in.
+# Headers are included from src/ ("platform/text/Text.h").
+
+set(KOLVAET_SRC_DIR "${PROJECT_SOURCE_DIR}/src")
+set(KOLVAET_TESTS_DIR "${PROJECT_SOURCE_DIR}/tests")
+
+# Adds every immediate subfolder of the current folder that holds a CMakeLists.txt, in name order.
+function(kolvaet_add_subdirectories)
+  file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kolvaet_library(<name> [DEPS <targets>...] [SOURCES <extra sources>...])
+function(kolvaet_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  add_library(${name} STATIC ${srcs} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${KOLVAET_SRC_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...])
+# One GoogleTest program built from every *_test.cpp / *Test.cpp / *.cpp of the folder it is called in.
+function(kolvaet_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${srcs} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+endfunction()
+
+# kolvaet_fuzz(<name> SOURCES <sources>... LIBS <targets>... CORPUS <dir>)
+# With KOLVAET_FUZZ and clang: a libFuzzer binary. Otherwise: a program that runs every file of the corpus
+# through LLVMFuzzerTestOneInput once, registered as an ordinary test.
+function(kolvaet_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(KOLVAET_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE kolvaet_fuzz_driver)
+    add_test(NAME fuzz.${name} COMMAND ${name} "${ARG_CORPUS}")
+  endif()
+endfunction()
+
+# kolvaet_bench(<name> SOURCES <sources>... LIBS <targets>...)
+function(kolvaet_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+endfunction()
