@@ -1,0 +1,170 @@
+#include "platform/text/Utf.h"
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Decodes one UTF-8 sequence starting at s[i]. On success stores the code point and the length and returns true;
+// on failure stores the length of the maximal ill-formed subpart (at least 1) and returns false.
+bool decodeOne(const unsigned char* s, std::size_t n, std::size_t i, char32_t& cp, std::size_t& len) {
+    unsigned char b0 = s[i];
+    if (b0 < 0x80) {
+        cp = b0;
+        len = 1;
+        return true;
+    }
+    std::size_t need;
+    char32_t value;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        value = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        value = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;  // overlong
+        if (b0 == 0xED) hi = 0x9F;  // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        value = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;  // overlong
+        if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+    } else {
+        len = 1;
+        return false;
+    }
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (i + k >= n) {
+            len = k;
+            return false;
+        }
+        unsigned char b = s[i + k];
+        unsigned char l = k == 1 ? lo : 0x80;
+        unsigned char h = k == 1 ? hi : 0xBF;
+        if (b < l || b > h) {
+            len = k;
+            return false;
+        }
+        value = (value << 6) | (b & 0x3F);
+    }
+    cp = value;
+    len = need + 1;
+    return true;
+}
+
+void append(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Decodes utf8; with `lossy`, bad subparts become U+FFFD, otherwise the first one fails the call.
+bool decode(std::string_view utf8, std::u16string& out, bool lossy) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    out.clear();
+    out.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII run: the common case.
+        while (i < n && s[i] < 0x80) out.push_back(static_cast<char16_t>(s[i++]));
+        if (i >= n) break;
+        char32_t cp;
+        std::size_t len;
+        if (decodeOne(s, n, i, cp, len)) {
+            append(out, cp);
+        } else if (lossy) {
+            out.push_back(kReplacement);
+        } else {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool encode(std::u16string_view utf16, std::string& out, bool lossy) {
+    out.clear();
+    out.reserve(utf16.size());
+    const std::size_t n = utf16.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            if (!lossy) return false;
+            c = kReplacement;
+        }
+        appendUtf8(out, c);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::u16string> utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    if (!decode(utf8, out, false)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> utf16ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    if (!encode(utf16, out, false)) return std::nullopt;
+    return out;
+}
+
+bool isValidUtf8(std::string_view utf8) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n) {
+        char32_t cp;
+        std::size_t len;
+        if (!decodeOne(s, n, i, cp, len)) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::u16string u16(const char* utf8) { return utf8 ? u16(std::string_view(utf8)) : std::u16string(); }
+
+std::u16string u16(std::string_view utf8) {
+    std::u16string out;
+    decode(utf8, out, true);
+    return out;
+}
+
+std::string u8(std::u16string_view utf16) {
+    std::string out;
+    encode(utf16, out, true);
+    return out;
+}
+
+}  // namespace platform
