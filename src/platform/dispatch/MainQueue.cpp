@@ -1,0 +1,114 @@
+#include "platform/dispatch/MainQueue.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+namespace platform {
+namespace {
+
+// The thread that ran static initialisation is the process's first thread. Only an id is captured here; the
+// queue itself is made on first use.
+std::atomic<std::thread::id> gMainThread{std::this_thread::get_id()};
+
+void requireMainThread(const char* what) {
+    if (!MainQueue::isMainThread()) {
+        throw std::logic_error(std::string(what) + " called off the main thread");
+    }
+}
+
+// Completion state shared between a waiting caller and the task it posted.
+struct Completion {
+    Mutex mutex;
+    ConditionVariable doneChanged;
+    bool done KOLVAET_GUARDED_BY(mutex) = false;
+    std::exception_ptr error KOLVAET_GUARDED_BY(mutex);
+};
+
+}  // namespace
+
+std::shared_ptr<RunLoop> MainQueue::loop() {
+    static const std::shared_ptr<RunLoop> mainLoop = std::make_shared<RunLoop>();
+    return mainLoop;
+}
+
+void MainQueue::async(Task task) {
+    loop()->post(std::move(task));
+}
+
+void MainQueue::asyncWhenIdle(Task task) {
+    loop()->postWhenIdle(std::move(task));
+}
+
+void MainQueue::sync(Task task) {
+    if (isMainThread()) {
+        task();
+        return;
+    }
+    auto completion = std::make_shared<Completion>();
+    loop()->post([completion, task = std::move(task)]() {
+        std::exception_ptr error;
+        try {
+            task();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            MutexLock lock(completion->mutex);
+            completion->done = true;
+            completion->error = error;
+        }
+        completion->doneChanged.notifyAll();
+    });
+    std::exception_ptr error;
+    {
+        MutexLock lock(completion->mutex);
+        completion->doneChanged.wait(completion->mutex,
+                                     [&]() KOLVAET_NO_THREAD_SAFETY_ANALYSIS { return completion->done; });
+        error = completion->error;
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+std::size_t MainQueue::runUntilIdle() {
+    requireMainThread("MainQueue::runUntilIdle");
+    return loop()->runUntilIdle();
+}
+
+std::size_t MainQueue::runFor(RunLoop::Clock::duration duration) {
+    requireMainThread("MainQueue::runFor");
+    return loop()->runFor(duration);
+}
+
+void MainQueue::setMainThread() {
+    gMainThread.store(std::this_thread::get_id());
+}
+
+bool MainQueue::isMainThread() {
+    return gMainThread.load() == std::this_thread::get_id();
+}
+
+void performOnMainThread(MainQueue::Task task, bool waitUntilDone) {
+    if (waitUntilDone) {
+        MainQueue::sync(std::move(task));
+    } else {
+        MainQueue::async(std::move(task));
+    }
+}
+
+void performInBackground(MainQueue::Task task, const std::string& name) {
+    std::thread thread([task = std::move(task), name]() {
+        if (!name.empty()) {
+            ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+        }
+        task();
+    });
+    thread.detach();
+}
+
+}  // namespace platform
