@@ -1,0 +1,85 @@
+// The database options that value conversion, NUMERIC arithmetic and date text read, and the injectable
+// source of "now" and of the local time zone.
+//
+// The database object fills one CVValueOptions per database and makes it current for the request being
+// served (cvSetValueOptions); without one the creation defaults of the connection parameters apply. The
+// current options, the current collation binding and the time source are process-wide pointers read
+// under the engine mutex; tests set them on their own thread before the engine runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/values/CVValueTypes.h"
+
+struct CVCollationBinding;
+
+struct CVValueOptions {
+    std::string dateFormat = "YYYY-MM-DD";
+    std::string dateOrder = "YMD";
+    uint32_t nearestCentury = 50;
+    uint32_t precision = 30;
+    uint32_t scale = 6;
+    std::string timeFormat = "HH:NN:SS.SSS";
+    std::string timestampFormat = "YYYY-MM-DD HH:NN:SS.SSS";
+    std::string timestampTzFormat = "YYYY-MM-DD HH:NN:SS.SSS+HH:NN";
+    uint32_t timestampIncrement = 1;  // microseconds, 1..60000000
+    bool caseSensitive = false;       // the "case" creation parameter ("respect" sets it)
+    // Collation used for varchar comparison; null compares bytes with ASCII case folding when the
+    // options ask for case insensitivity (the database always sets one).
+    const CVCollationBinding* collation = nullptr;
+};
+
+// The options of the current database, or the creation defaults when none is current.
+const CVValueOptions& cvValueOptions();
+// Makes options current (null: back to the defaults). The caller keeps them alive while current.
+void cvSetValueOptions(const CVValueOptions* options);
+
+// 1 YMD, 2 MDY, 3 DMY by the first character of date_order.
+int cvDateOrder();
+
+// Source of the current instant and of the local zone. Implementations must be safe to call under the
+// engine mutex; the engine calls them from one thread at a time.
+class CVTimeSource {
+public:
+    virtual ~CVTimeSource() = default;
+    // Microseconds since 1970-01-01 00:00 UTC.
+    virtual int64_t NowMicros() = 0;
+    // Local minus UTC, in seconds, in force at the UTC instant (seconds since 1970).
+    virtual int32_t OffsetAtUtc(int64_t utcSeconds) = 0;
+    // Local minus UTC, in seconds, for a local date and time (daylight saving decided by the zone).
+    virtual int32_t OffsetAtLocal(const CVDateParts& local) = 0;
+};
+
+// The platform clock with the zone named by the TZ environment variable, or with an explicit zone name
+// ("Europe/Madrid", "UTC") read from the system's zone database through the C library.
+class CVSystemTimeSource : public CVTimeSource {
+public:
+    CVSystemTimeSource() = default;
+    explicit CVSystemTimeSource(std::string zone) : zone_(std::move(zone)) {}
+    int64_t NowMicros() override;
+    int32_t OffsetAtUtc(int64_t utcSeconds) override;
+    int32_t OffsetAtLocal(const CVDateParts& local) override;
+
+private:
+    std::string zone_;  // empty: the process's TZ
+};
+
+// A fixed instant and a fixed offset, or a zone with the fixed instant: for tests.
+class CVFixedTimeSource : public CVTimeSource {
+public:
+    CVFixedTimeSource(int64_t nowMicros, int32_t offsetSeconds) : now_(nowMicros), offset_(offsetSeconds) {}
+    void SetNow(int64_t nowMicros) { now_ = nowMicros; }
+    int64_t NowMicros() override { return now_; }
+    int32_t OffsetAtUtc(int64_t) override { return offset_; }
+    int32_t OffsetAtLocal(const CVDateParts&) override { return offset_; }
+
+private:
+    int64_t now_;
+    int32_t offset_;
+};
+
+// The current time source (the system's by default).
+CVTimeSource& cvTimeSource();
+// Installs a time source (null: back to the system's). The caller keeps it alive while installed.
+void cvSetTimeSource(CVTimeSource* source);

@@ -1,0 +1,28 @@
+// The compile's error exit: the first error of a statement is recorded in the statement, then a private
+// exception unwinds the compile work in progress to the compile entry, which catches it. The exception never
+// leaves the engine: every entry that compiles catches CVCompileAbort.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct CVStatement;
+
+// Thrown by the leaving reporters; carries nothing (the error is in the statement).
+struct CVCompileAbort {};
+
+// Records an error unless one is already recorded (the first error of a statement wins): the code, up to
+// two counted texts as parameters (null text: no parameter) and the byte offset of the offending token.
+void cvCompileReport(CVStatement* statement, int32_t code, uint32_t position, const char* text = nullptr,
+                     size_t length = 0, const char* text2 = nullptr, size_t length2 = 0);
+// As cvCompileReport, then leaves through the error exit.
+[[noreturn]] void cvCompileFail(CVStatement* statement, int32_t code, uint32_t position, const char* text = nullptr,
+                                size_t length = 0);
+// Leaves with -78 (out of memory).
+[[noreturn]] void cvCompileOutOfMemory(CVStatement* statement);
+
+// Pool allocation that leaves through the error exit when memory is short.
+void* cvStatementAlloc(CVStatement* statement, size_t size, size_t align = 8);
+
+template <typename T, typename... Args>
+T* cvStatementNew(CVStatement* statement, Args&&... args);
