@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 struct CVStatement;
 
@@ -24,5 +26,10 @@ void cvCompileReport(CVStatement* statement, int32_t code, uint32_t position, co
 // Pool allocation that leaves through the error exit when memory is short.
 void* cvStatementAlloc(CVStatement* statement, size_t size, size_t align = 8);
 
+// Constructs a T in the statement's pool. Pool objects are never destroyed one by one: T must own nothing
+// that needs a destructor.
 template <typename T, typename... Args>
-T* cvStatementNew(CVStatement* statement, Args&&... args);
+T* cvStatementNew(CVStatement* statement, Args&&... args) {
+    void* p = cvStatementAlloc(statement, sizeof(T), alignof(T) < 8 ? 8 : alignof(T));
+    return ::new (p) T(std::forward<Args>(args)...);
+}
