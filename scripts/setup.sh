@@ -8,6 +8,7 @@ packages=(
   libicu-dev libssl-dev libsqlcipher-dev zlib1g-dev libcurl4-openssl-dev
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  nginx
 )
 
 missing=()

@@ -1,0 +1,78 @@
+#pragma once
+// A TCP server on 127.0.0.1 with an ephemeral port, optionally speaking TLS, that runs a handler per connection on a
+// thread of its own. stop() (or the destructor) closes the listener and every open connection and joins the threads.
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+struct ServerTls {
+    std::string certFile;
+    std::string keyFile;
+    // When set, clients must present a certificate signed by this CA.
+    std::string clientCaFile;
+};
+
+class ServerConnection {
+public:
+    ServerConnection(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+    ~ServerConnection();
+
+    // Reads up to n bytes (after what readLine buffered): count, 0 at end, -1 on error.
+    ptrdiff_t readSome(void* buffer, size_t n);
+    bool readExact(void* buffer, size_t n);
+    // Reads a line ending in LF (CR LF removed). False at end of data or past maxLength.
+    bool readLine(std::string& line, size_t maxLength = 65536);
+    bool writeAll(const void* data, size_t n);
+    bool writeAll(const std::string& text) { return writeAll(text.data(), text.size()); }
+    // Closes the connection abruptly (no TLS close alert): the peer sees a broken connection.
+    void abort();
+    int fd() const { return fd_; }
+    // Client certificate's common name when one was presented over TLS.
+    std::string peerCommonName() const;
+
+private:
+    ptrdiff_t rawRead(void* buffer, size_t n);
+    int fd_;
+    SSL* ssl_;
+    std::string pending_;
+};
+
+class LoopbackServer {
+public:
+    using Handler = std::function<void(ServerConnection&)>;
+
+    // Starts listening at once; throws std::runtime_error on failure.
+    explicit LoopbackServer(Handler handler, const ServerTls* tls = nullptr);
+    ~LoopbackServer();
+
+    uint16_t port() const { return port_; }
+    void stop();
+    // Connections accepted so far.
+    int accepted() const { return accepted_.load(); }
+
+private:
+    void acceptLoop();
+
+    Handler handler_;
+    SSL_CTX* ctx_ = nullptr;
+    int listenFd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> accepted_{0};
+    std::thread acceptThread_;
+    std::mutex mutex_;
+    std::vector<std::thread> workers_;
+    std::vector<int> openFds_;
+};
+
+}  // namespace testsupport
