@@ -12,7 +12,9 @@ bool StringBox::isEqual(const Object& other) const {
     return o && o->value_ == value_;
 }
 
-std::size_t StringBox::hash() const { return hash32(value_); }
+std::size_t StringBox::hash() const {
+    return hash32(value_);
+}
 
 std::u16string DataBox::description() const {
     static constexpr char16_t kHex[] = u"0123456789abcdef";
@@ -20,7 +22,8 @@ std::u16string DataBox::description() const {
     out.reserve(2 + bytes_.size() * 2 + bytes_.size() / 4);
     out.push_back(u'<');
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
-        if (i && i % 4 == 0) out.push_back(u' ');
+        if (i && i % 4 == 0)
+            out.push_back(u' ');
         out.push_back(kHex[bytes_[i] >> 4]);
         out.push_back(kHex[bytes_[i] & 0xF]);
     }
@@ -49,7 +52,8 @@ bool DateBox::isEqual(const Object& other) const {
 
 std::size_t DateBox::hash() const {
     double s = date_.timeIntervalSinceReferenceDate();
-    if (s == 0.0) s = 0.0;  // -0.0 == 0.0 must hash alike
+    if (s == 0.0)
+        s = 0.0;  // -0.0 == 0.0 must hash alike
     return std::hash<uint64_t>()(std::bit_cast<uint64_t>(s));
 }
 
@@ -58,9 +62,13 @@ const std::shared_ptr<NullBox>& NullBox::null() {
     return instance;
 }
 
-bool NullBox::isNull(const Object* object) { return object && dynamic_cast<const NullBox*>(object) != nullptr; }
+bool NullBox::isNull(const Object* object) {
+    return object && dynamic_cast<const NullBox*>(object) != nullptr;
+}
 
-bool NullBox::isEqual(const Object& other) const { return dynamic_cast<const NullBox*>(&other) != nullptr; }
+bool NullBox::isEqual(const Object& other) const {
+    return dynamic_cast<const NullBox*>(&other) != nullptr;
+}
 
 namespace {
 
@@ -70,7 +78,8 @@ std::u16string indentNested(const std::u16string& text) {
     out.reserve(text.size());
     for (char16_t c : text) {
         out.push_back(c);
-        if (c == u'\n') out.append(u"    ");
+        if (c == u'\n')
+            out.append(u"    ");
     }
     return out;
 }
@@ -78,12 +87,14 @@ std::u16string indentNested(const std::u16string& text) {
 }  // namespace
 
 std::u16string ArrayBox::description() const {
-    if (items_.empty()) return u"()";
+    if (items_.empty())
+        return u"()";
     std::u16string out = u"(\n";
     for (std::size_t i = 0; i < items_.size(); ++i) {
         out.append(u"    ");
         out.append(indentNested(describe(items_[i])));
-        if (i + 1 < items_.size()) out.push_back(u',');
+        if (i + 1 < items_.size())
+            out.push_back(u',');
         out.push_back(u'\n');
     }
     out.push_back(u')');
@@ -92,18 +103,24 @@ std::u16string ArrayBox::description() const {
 
 bool ArrayBox::isEqual(const Object& other) const {
     auto* o = dynamic_cast<const ArrayBox*>(&other);
-    if (!o || o->items_.size() != items_.size()) return false;
-    if (o == this) return true;
+    if (!o || o->items_.size() != items_.size())
+        return false;
+    if (o == this)
+        return true;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (!platform::isEqual(items_[i], o->items_[i])) return false;
+        if (!platform::isEqual(items_[i], o->items_[i]))
+            return false;
     }
     return true;
 }
 
-std::size_t ArrayBox::hash() const { return items_.size(); }
+std::size_t ArrayBox::hash() const {
+    return items_.size();
+}
 
 DictionaryBox::DictionaryBox(std::initializer_list<Entry> entries) {
-    for (const auto& e : entries) set(e.first, e.second);
+    for (const auto& e : entries)
+        set(e.first, e.second);
 }
 
 std::size_t DictionaryBox::indexOf(std::u16string_view key) const {
@@ -111,7 +128,9 @@ std::size_t DictionaryBox::indexOf(std::u16string_view key) const {
     return it == index_.end() ? static_cast<std::size_t>(-1) : it->second;
 }
 
-bool DictionaryBox::contains(std::u16string_view key) const { return indexOf(key) != static_cast<std::size_t>(-1); }
+bool DictionaryBox::contains(std::u16string_view key) const {
+    return indexOf(key) != static_cast<std::size_t>(-1);
+}
 
 ObjectPtr DictionaryBox::get(std::u16string_view key) const {
     std::size_t i = indexOf(key);
@@ -130,10 +149,12 @@ void DictionaryBox::set(std::u16string key, ObjectPtr value) {
 
 bool DictionaryBox::remove(std::u16string_view key) {
     std::size_t i = indexOf(key);
-    if (i == static_cast<std::size_t>(-1)) return false;
+    if (i == static_cast<std::size_t>(-1))
+        return false;
     index_.erase(entries_[i].first);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-    for (std::size_t k = i; k < entries_.size(); ++k) index_[entries_[k].first] = k;
+    for (std::size_t k = i; k < entries_.size(); ++k)
+        index_[entries_[k].first] = k;
     return true;
 }
 
@@ -145,12 +166,14 @@ void DictionaryBox::clear() {
 std::vector<std::u16string> DictionaryBox::keys() const {
     std::vector<std::u16string> out;
     out.reserve(entries_.size());
-    for (const auto& e : entries_) out.push_back(e.first);
+    for (const auto& e : entries_)
+        out.push_back(e.first);
     return out;
 }
 
 std::u16string DictionaryBox::description() const {
-    if (entries_.empty()) return u"{}";
+    if (entries_.empty())
+        return u"{}";
     std::u16string out = u"{\n";
     for (const auto& [key, value] : entries_) {
         out.append(u"    ");
@@ -165,25 +188,42 @@ std::u16string DictionaryBox::description() const {
 
 bool DictionaryBox::isEqual(const Object& other) const {
     auto* o = dynamic_cast<const DictionaryBox*>(&other);
-    if (!o || o->entries_.size() != entries_.size()) return false;
-    if (o == this) return true;
+    if (!o || o->entries_.size() != entries_.size())
+        return false;
+    if (o == this)
+        return true;
     for (const auto& [key, value] : entries_) {
         std::size_t i = o->indexOf(key);
-        if (i == static_cast<std::size_t>(-1) || !platform::isEqual(value, o->entries_[i].second)) return false;
+        if (i == static_cast<std::size_t>(-1) || !platform::isEqual(value, o->entries_[i].second))
+            return false;
     }
     return true;
 }
 
-std::size_t DictionaryBox::hash() const { return entries_.size(); }
+std::size_t DictionaryBox::hash() const {
+    return entries_.size();
+}
 
-std::shared_ptr<StringBox> box(std::u16string value) { return std::make_shared<StringBox>(std::move(value)); }
+std::shared_ptr<StringBox> box(std::u16string value) {
+    return std::make_shared<StringBox>(std::move(value));
+}
 std::shared_ptr<StringBox> box(const char16_t* value) {
     return std::make_shared<StringBox>(value ? std::u16string(value) : std::u16string());
 }
-std::shared_ptr<StringBox> box(std::u16string_view value) { return std::make_shared<StringBox>(std::u16string(value)); }
-std::shared_ptr<DataBox> box(std::vector<uint8_t> bytes) { return std::make_shared<DataBox>(std::move(bytes)); }
-std::shared_ptr<DateBox> box(Date date) { return std::make_shared<DateBox>(date); }
-std::shared_ptr<NumberBox> box(float value) { return NumberBox::fromFloat(value); }
-std::shared_ptr<NumberBox> box(double value) { return NumberBox::fromDouble(value); }
+std::shared_ptr<StringBox> box(std::u16string_view value) {
+    return std::make_shared<StringBox>(std::u16string(value));
+}
+std::shared_ptr<DataBox> box(std::vector<uint8_t> bytes) {
+    return std::make_shared<DataBox>(std::move(bytes));
+}
+std::shared_ptr<DateBox> box(Date date) {
+    return std::make_shared<DateBox>(date);
+}
+std::shared_ptr<NumberBox> box(float value) {
+    return NumberBox::fromFloat(value);
+}
+std::shared_ptr<NumberBox> box(double value) {
+    return NumberBox::fromDouble(value);
+}
 
 }  // namespace platform

@@ -17,7 +17,8 @@ Date Date::now() {
 std::u16string Date::description() const {
     double t = std::floor(timeIntervalSince1970());
     // Beyond +-10^15 seconds the year no longer fits the civil algorithm below comfortably.
-    if (!std::isfinite(t) || std::fabs(t) > 1e15) return u"(invalid date)";
+    if (!std::isfinite(t) || std::fabs(t) > 1e15)
+        return u"(invalid date)";
     auto secs = static_cast<int64_t>(t);
     int64_t days = secs / 86400;
     int64_t rem = secs % 86400;
@@ -35,7 +36,8 @@ std::u16string Date::description() const {
     int64_t mp = (5 * doy + 2) / 153;
     int64_t d = doy - (153 * mp + 2) / 5 + 1;
     int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
+    if (m <= 2)
+        ++y;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld +0000", static_cast<long long>(y),
                   static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(rem / 3600),

@@ -10,7 +10,7 @@
 namespace platform {
 
 class Date {
-public:
+  public:
     // Seconds between 1970-01-01 00:00:00 GMT and the reference date.
     static constexpr double kTimeIntervalBetween1970AndReferenceDate = 978307200.0;
 
@@ -46,7 +46,7 @@ public:
     // Non-finite values give "(invalid date)".
     std::u16string description() const;
 
-private:
+  private:
     double seconds_ = 0.0;
 };
 

@@ -12,11 +12,14 @@ Exception::Exception(std::u16string name, std::optional<std::u16string> reason, 
 Exception::~Exception() = default;
 
 std::u16string Exception::description() const {
-    if (!reason_ || reason_->empty()) return name_;
+    if (!reason_ || reason_->empty())
+        return name_;
     return name_ + u": " + *reason_;
 }
 
-const char* Exception::what() const noexcept { return what_.c_str(); }
+const char* Exception::what() const noexcept {
+    return what_.c_str();
+}
 
 void Exception::setName(std::u16string name) {
     name_ = std::move(name);
@@ -28,7 +31,9 @@ void Exception::setReason(std::optional<std::u16string> reason) {
     refreshWhat();
 }
 
-void Exception::refreshWhat() { what_ = u8(reason_ && !reason_->empty() ? name_ + u": " + *reason_ : name_); }
+void Exception::refreshWhat() {
+    what_ = u8(reason_ && !reason_->empty() ? name_ + u": " + *reason_ : name_);
+}
 
 void throwNullArgument(std::u16string reason) {
     throw Exception(std::u16string(exception_names::kNullArgument), std::move(reason));

@@ -28,7 +28,7 @@ inline constexpr std::u16string_view kInternalInconsistency = u"InternalInconsis
 }  // namespace exception_names
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::u16string name, std::optional<std::u16string> reason = std::nullopt,
                        std::shared_ptr<DictionaryBox> userInfo = nullptr);
     ~Exception() override;
@@ -43,12 +43,12 @@ public:
     // UTF-8 of description() as it stood at construction or at the last setter call; valid while *this lives.
     const char* what() const noexcept override;
 
-protected:
+  protected:
     void setName(std::u16string name);
     void setReason(std::optional<std::u16string> reason);
     void setUserInfo(std::shared_ptr<DictionaryBox> userInfo) { userInfo_ = std::move(userInfo); }
 
-private:
+  private:
     void refreshWhat();
 
     std::u16string name_;

@@ -14,7 +14,8 @@
 //   %d %i       signed decimal                 %u %x %X %o  unsigned, at the argument's own width (int32 -1 with
 //                                                          "%x" prints ffffffff, int64 -1 prints 16 f's)
 //   %f %F %e %E %g %G %a %A  floating point, exactly as C's snprintf on the binary value
-//                                             ("%20.10f" of 123456789.123 gives "123456789.1229999959")
+//                                             ("%20.10f" of 123456789.123 gives "123456789.1229999959");
+//                                             a NaN prints as "nan", never "-nan"
 //   %@          an object's description(); "(null)" for a null pointer; a u16string prints as itself; numbers
 //               print as their NumberBox description; other kinds as for %s
 //   %s %S       text: const char* / std::string (UTF-8) or UTF-16 text; "(null)" for a null pointer
@@ -27,8 +28,8 @@
 // Defined results where C has none:
 //   a missing argument prints "(missing)"; an argument that a directive cannot take (text for %d, an object for
 //   %f) prints "(invalid)"; integers given to %f are converted to double, floating values given to %d/%x are
-//   truncated toward zero with saturation (NaN gives 0); %n writes nothing and prints nothing; an unknown
-//   conversion character is copied to the output as it stands, with its '%'; a lone '%' at the end prints '%'.
+//   truncated toward zero with saturation at the 64-bit bounds (NaN gives 0); %n writes nothing and prints nothing; an
+//   unknown conversion character is copied to the output as it stands, with its '%'; a lone '%' at the end prints '%'.
 //   Arguments left over are ignored.
 //
 // Thread safety: pure functions; an Object argument's description() is called on the calling thread.
@@ -51,7 +52,7 @@ namespace platform {
 // One argument of format(), built implicitly from the caller's value. It refers to the value (texts and objects
 // are not copied), so it lives only for the call.
 class FormatArg {
-public:
+  public:
     enum class Kind { Signed, Unsigned, Floating, Object, Text16, Text8, Char, Pointer, Null, Date };
 
     template <typename T>
@@ -61,8 +62,8 @@ public:
             *this = FormatArg(static_cast<const std::remove_extent_t<T>*>(value));
         } else if constexpr (std::is_same_v<D, bool>) {
             setSigned(value ? 1 : 0, 32);
-        } else if constexpr (std::is_same_v<D, char> || std::is_same_v<D, char16_t> ||
-                             std::is_same_v<D, char32_t> || std::is_same_v<D, wchar_t>) {
+        } else if constexpr (std::is_same_v<D, char> || std::is_same_v<D, char16_t> || std::is_same_v<D, char32_t> ||
+                             std::is_same_v<D, wchar_t>) {
             kind_ = Kind::Char;
             u_ = static_cast<uint32_t>(static_cast<std::make_unsigned_t<D>>(value));
         } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {
@@ -130,7 +131,7 @@ public:
     std::string_view text8() const { return s8_; }
     const void* pointer() const { return pointer_; }
 
-private:
+  private:
     template <typename P>
     struct isSharedPtr : std::false_type {};
     template <typename P>

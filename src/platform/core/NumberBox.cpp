@@ -11,22 +11,29 @@
 namespace platform {
 
 int64_t saturatingInt64(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-    if (d < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775808.0)
+        return std::numeric_limits<int64_t>::max();
+    if (d < -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(d);
 }
 
 int32_t saturatingInt32(double d) {
-    if (std::isnan(d)) return 0;
+    if (std::isnan(d))
+        return 0;
     double t = std::trunc(d);
-    if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (t <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    if (t >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (t <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(t);
 }
 
 float narrowToFloat(double d) {
-    if (!std::isfinite(d) || std::fabs(d) <= static_cast<double>(FLT_MAX)) return static_cast<float>(d);
+    if (!std::isfinite(d) || std::fabs(d) <= static_cast<double>(FLT_MAX))
+        return static_cast<float>(d);
     // Beyond FLT_MAX: round as IEEE does, to FLT_MAX within half an ulp, else to infinity.
     const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
     float f = std::fabs(d) < limit ? FLT_MAX : std::numeric_limits<float>::infinity();
@@ -34,44 +41,74 @@ float narrowToFloat(double d) {
 }
 
 std::partial_ordering compareExact(int64_t i, double d) {
-    if (std::isnan(d)) return std::partial_ordering::unordered;
-    if (d >= 9223372036854775808.0) return std::partial_ordering::less;
-    if (d < -9223372036854775808.0) return std::partial_ordering::greater;
+    if (std::isnan(d))
+        return std::partial_ordering::unordered;
+    if (d >= 9223372036854775808.0)
+        return std::partial_ordering::less;
+    if (d < -9223372036854775808.0)
+        return std::partial_ordering::greater;
     auto t = static_cast<int64_t>(d);
-    if (i < t) return std::partial_ordering::less;
-    if (i > t) return std::partial_ordering::greater;
+    if (i < t)
+        return std::partial_ordering::less;
+    if (i > t)
+        return std::partial_ordering::greater;
     double frac = d - static_cast<double>(t);
-    if (frac > 0) return std::partial_ordering::less;
-    if (frac < 0) return std::partial_ordering::greater;
+    if (frac > 0)
+        return std::partial_ordering::less;
+    if (frac < 0)
+        return std::partial_ordering::greater;
     return std::partial_ordering::equivalent;
 }
 
-std::shared_ptr<NumberBox> NumberBox::fromBool(bool v) { return std::make_shared<NumberBox>(Key{}, Kind::Bool, v ? 1 : 0, 0.0); }
-std::shared_ptr<NumberBox> NumberBox::fromInt32(int32_t v) { return std::make_shared<NumberBox>(Key{}, Kind::Int32, v, 0.0); }
-std::shared_ptr<NumberBox> NumberBox::fromInt64(int64_t v) { return std::make_shared<NumberBox>(Key{}, Kind::Int64, v, 0.0); }
+std::shared_ptr<NumberBox> NumberBox::fromBool(bool v) {
+    return std::make_shared<NumberBox>(Key{}, Kind::Bool, v ? 1 : 0, 0.0);
+}
+std::shared_ptr<NumberBox> NumberBox::fromInt32(int32_t v) {
+    return std::make_shared<NumberBox>(Key{}, Kind::Int32, v, 0.0);
+}
+std::shared_ptr<NumberBox> NumberBox::fromInt64(int64_t v) {
+    return std::make_shared<NumberBox>(Key{}, Kind::Int64, v, 0.0);
+}
 std::shared_ptr<NumberBox> NumberBox::fromFloat(float v) {
     return std::make_shared<NumberBox>(Key{}, Kind::Float, 0, static_cast<double>(v));
 }
-std::shared_ptr<NumberBox> NumberBox::fromDouble(double v) { return std::make_shared<NumberBox>(Key{}, Kind::Double, 0, v); }
+std::shared_ptr<NumberBox> NumberBox::fromDouble(double v) {
+    return std::make_shared<NumberBox>(Key{}, Kind::Double, 0, v);
+}
 
-bool NumberBox::boolValue() const { return isFloatingPoint() ? d_ != 0.0 || std::isnan(d_) : i_ != 0; }
+bool NumberBox::boolValue() const {
+    return isFloatingPoint() ? d_ != 0.0 || std::isnan(d_) : i_ != 0;
+}
 
-int32_t NumberBox::int32Value() const { return isFloatingPoint() ? saturatingInt32(d_) : static_cast<int32_t>(i_); }
+int32_t NumberBox::int32Value() const {
+    return isFloatingPoint() ? saturatingInt32(d_) : static_cast<int32_t>(i_);
+}
 
-int64_t NumberBox::int64Value() const { return isFloatingPoint() ? saturatingInt64(d_) : i_; }
+int64_t NumberBox::int64Value() const {
+    return isFloatingPoint() ? saturatingInt64(d_) : i_;
+}
 
-float NumberBox::floatValue() const { return isFloatingPoint() ? narrowToFloat(d_) : static_cast<float>(i_); }
+float NumberBox::floatValue() const {
+    return isFloatingPoint() ? narrowToFloat(d_) : static_cast<float>(i_);
+}
 
-double NumberBox::doubleValue() const { return isFloatingPoint() ? d_ : static_cast<double>(i_); }
+double NumberBox::doubleValue() const {
+    return isFloatingPoint() ? d_ : static_cast<double>(i_);
+}
 
 std::partial_ordering NumberBox::compare(const NumberBox& other) const {
     const bool f1 = isFloatingPoint(), f2 = other.isFloatingPoint();
-    if (!f1 && !f2) return i_ <=> other.i_;
-    if (f1 && f2) return d_ <=> other.d_;
-    if (!f1) return compareExact(i_, other.d_);
+    if (!f1 && !f2)
+        return i_ <=> other.i_;
+    if (f1 && f2)
+        return d_ <=> other.d_;
+    if (!f1)
+        return compareExact(i_, other.d_);
     auto r = compareExact(other.i_, d_);
-    if (r == std::partial_ordering::less) return std::partial_ordering::greater;
-    if (r == std::partial_ordering::greater) return std::partial_ordering::less;
+    if (r == std::partial_ordering::less)
+        return std::partial_ordering::greater;
+    if (r == std::partial_ordering::greater)
+        return std::partial_ordering::less;
     return r;
 }
 
@@ -85,7 +122,8 @@ std::u16string NumberBox::description() const {
             break;
         case Kind::Float:
         case Kind::Double:
-            if (std::isnan(d_)) return u"nan";
+            if (std::isnan(d_))
+                return u"nan";
             std::snprintf(buf, sizeof buf, kind_ == Kind::Float ? "%.7g" : "%.16g", d_);
             break;
     }
@@ -94,14 +132,18 @@ std::u16string NumberBox::description() const {
 
 bool NumberBox::isEqual(const Object& other) const {
     auto* o = dynamic_cast<const NumberBox*>(&other);
-    if (!o) return false;
-    if (isFloatingPoint() && o->isFloatingPoint() && std::isnan(d_) && std::isnan(o->d_)) return true;
+    if (!o)
+        return false;
+    if (isFloatingPoint() && o->isFloatingPoint() && std::isnan(d_) && std::isnan(o->d_))
+        return true;
     return compare(*o) == std::partial_ordering::equivalent;
 }
 
 std::size_t NumberBox::hash() const {
-    if (!isFloatingPoint()) return std::hash<int64_t>()(i_);
-    if (std::isnan(d_)) return 0x7ff80000u;
+    if (!isFloatingPoint())
+        return std::hash<int64_t>()(i_);
+    if (std::isnan(d_))
+        return 0x7ff80000u;
     // Integral values hash as the integer, so that Double 1.0 and Int32 1 agree.
     if (d_ == std::trunc(d_) && d_ >= -9223372036854775808.0 && d_ < 9223372036854775808.0) {
         return std::hash<int64_t>()(static_cast<int64_t>(d_));

@@ -15,16 +15,24 @@ std::u16string Object::description() const {
     return u16(buf);
 }
 
-bool Object::isEqual(const Object& other) const { return this == &other; }
+bool Object::isEqual(const Object& other) const {
+    return this == &other;
+}
 
-std::size_t Object::hash() const { return std::hash<const void*>()(this); }
+std::size_t Object::hash() const {
+    return std::hash<const void*>()(this);
+}
 
 bool isEqual(const Object* a, const Object* b) {
-    if (a == b) return true;
-    if (!a || !b) return false;
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
     return a->isEqual(*b);
 }
 
-std::u16string describe(const Object* object) { return object ? object->description() : u"(null)"; }
+std::u16string describe(const Object* object) {
+    return object ? object->description() : u"(null)";
+}
 
 }  // namespace platform

@@ -22,7 +22,7 @@
 namespace platform {
 
 class Object : public std::enable_shared_from_this<Object> {
-public:
+  public:
     Object() = default;
     Object(const Object&) = default;
     Object& operator=(const Object&) = default;
@@ -41,10 +41,14 @@ using ConstObjectPtr = std::shared_ptr<const Object>;
 
 // Null-aware helpers: two nullptr are equal; nullptr differs from every object (including the NullBox marker).
 bool isEqual(const Object* a, const Object* b);
-inline bool isEqual(const ObjectPtr& a, const ObjectPtr& b) { return isEqual(a.get(), b.get()); }
+inline bool isEqual(const ObjectPtr& a, const ObjectPtr& b) {
+    return isEqual(a.get(), b.get());
+}
 // description() of the object, "(null)" for nullptr.
 std::u16string describe(const Object* object);
-inline std::u16string describe(const ObjectPtr& object) { return describe(object.get()); }
+inline std::u16string describe(const ObjectPtr& object) {
+    return describe(object.get());
+}
 
 // Functors to key unordered containers by object value.
 struct ObjectPtrHash {
@@ -56,15 +60,15 @@ struct ObjectPtrEqual {
 
 // A text.
 class StringBox final : public Object {
-public:
+  public:
     explicit StringBox(std::u16string value) : value_(std::move(value)) {}
     const std::u16string& value() const { return value_; }
 
     std::u16string description() const override { return value_; }  // the text itself
-    bool isEqual(const Object& other) const override;                // same code units
-    std::size_t hash() const override;                               // hash32 of the text
+    bool isEqual(const Object& other) const override;               // same code units
+    std::size_t hash() const override;                              // hash32 of the text
 
-private:
+  private:
     std::u16string value_;
 };
 
@@ -77,7 +81,7 @@ private:
 // 2^53+1 differs from Double 2^53); NaN equals NaN in isEqual() so boxes can key containers, while compare() calls
 // it unordered. Float compares by its exact value widened to double (Float 0.1f != Double 0.1).
 class NumberBox final : public Object {
-public:
+  public:
     enum class Kind { Bool, Int32, Int64, Float, Double };
 
     static std::shared_ptr<NumberBox> fromBool(bool v);
@@ -108,7 +112,7 @@ public:
     struct Key {};
     NumberBox(Key, Kind kind, int64_t i, double d) : kind_(kind), i_(i), d_(d) {}
 
-private:
+  private:
     Kind kind_;
     int64_t i_;  // Bool, Int32, Int64
     double d_;   // Float (widened exactly), Double
@@ -116,7 +120,7 @@ private:
 
 // Binary data.
 class DataBox final : public Object {
-public:
+  public:
     explicit DataBox(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
@@ -125,13 +129,13 @@ public:
     bool isEqual(const Object& other) const override;
     std::size_t hash() const override;
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 
 // An instant.
 class DateBox final : public Object {
-public:
+  public:
     explicit DateBox(Date date) : date_(date) {}
     Date date() const { return date_; }
 
@@ -139,13 +143,13 @@ public:
     bool isEqual(const Object& other) const override;
     std::size_t hash() const override;
 
-private:
+  private:
     Date date_;
 };
 
 // The null marker that containers hold in place of an absent value. There is exactly one: NullBox::null().
 class NullBox final : public Object {
-public:
+  public:
     static const std::shared_ptr<NullBox>& null();
     // True when the object is the null marker (nullptr is not).
     static bool isNull(const Object* object);
@@ -164,7 +168,7 @@ public:
 
 // An ordered list of objects; items may be nullptr or the null marker.
 class ArrayBox final : public Object {
-public:
+  public:
     ArrayBox() = default;
     explicit ArrayBox(std::vector<ObjectPtr> items) : items_(std::move(items)) {}
 
@@ -180,13 +184,13 @@ public:
     bool isEqual(const Object& other) const override;  // same size, items equal in order
     std::size_t hash() const override;                 // the item count
 
-private:
+  private:
     std::vector<ObjectPtr> items_;
 };
 
 // Text keys to objects, kept in insertion order (a replaced value keeps its key's place).
 class DictionaryBox final : public Object {
-public:
+  public:
     using Entry = std::pair<std::u16string, ObjectPtr>;
 
     DictionaryBox() = default;
@@ -212,7 +216,7 @@ public:
     bool isEqual(const Object& other) const override;  // same keys with equal values, order ignored
     std::size_t hash() const override;                 // the entry count
 
-private:
+  private:
     std::size_t indexOf(std::u16string_view key) const;  // npos when absent
 
     std::vector<Entry> entries_;
@@ -230,8 +234,7 @@ std::shared_ptr<NumberBox> box(double value);
 // bool gives Bool; signed integers of up to 32 bits give Int32; wider ones and every unsigned type give Int64
 // (an unsigned 64-bit value above INT64_MAX wraps to negative).
 template <typename T>
-    requires std::is_integral_v<T>
-std::shared_ptr<NumberBox> box(T value) {
+requires std::is_integral_v<T> std::shared_ptr<NumberBox> box(T value) {
     if constexpr (std::is_same_v<T, bool>) {
         return NumberBox::fromBool(value);
     } else if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {

@@ -10,11 +10,14 @@
 namespace platform {
 namespace {
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 std::size_t skipSpace(std::u16string_view t) {
     std::size_t i = 0;
-    while (i < t.size() && isWhiteSpaceOrLineEnd(t[i])) ++i;
+    while (i < t.size() && isWhiteSpaceOrLineEnd(t[i]))
+        ++i;
     return i;
 }
 
@@ -27,7 +30,8 @@ NumberParse<T> parseInteger(std::u16string_view text) {
         negative = text[i] == u'-';
         ++i;
     }
-    if (i >= text.size() || !isDigit(text[i])) return r;
+    if (i >= text.size() || !isDigit(text[i]))
+        return r;
     // Accumulate as a negative number: its range is one larger.
     constexpr T kMin = std::numeric_limits<T>::min();
     T acc = 0;
@@ -60,8 +64,12 @@ NumberParse<T> parseInteger(std::u16string_view text) {
 
 }  // namespace
 
-NumberParse<int32_t> parseInt32(std::u16string_view text) { return parseInteger<int32_t>(text); }
-NumberParse<int64_t> parseInt64(std::u16string_view text) { return parseInteger<int64_t>(text); }
+NumberParse<int32_t> parseInt32(std::u16string_view text) {
+    return parseInteger<int32_t>(text);
+}
+NumberParse<int64_t> parseInt64(std::u16string_view text) {
+    return parseInteger<int64_t>(text);
+}
 
 NumberParse<double> parseDouble(std::u16string_view text) {
     NumberParse<double> r;
@@ -79,8 +87,10 @@ NumberParse<double> parseDouble(std::u16string_view text) {
     bool seenNonZero = false;
     for (; i < text.size() && isDigit(text[i]); ++i, ++digits) {
         ascii.push_back(static_cast<char>(text[i]));
-        if (text[i] != u'0') seenNonZero = true;
-        if (seenNonZero) ++leadingIntDigits;
+        if (text[i] != u'0')
+            seenNonZero = true;
+        if (seenNonZero)
+            ++leadingIntDigits;
     }
     if (i < text.size() && text[i] == u'.') {
         std::size_t j = i + 1;
@@ -102,7 +112,8 @@ NumberParse<double> parseDouble(std::u16string_view text) {
             i = j;
         }
     }
-    if (digits == 0) return r;
+    if (digits == 0)
+        return r;
     long exponent = 0;
     if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
         std::size_t j = i + 1;
@@ -113,12 +124,15 @@ NumberParse<double> parseDouble(std::u16string_view text) {
         }
         if (j < text.size() && isDigit(text[j])) {
             std::string e = "e";
-            if (expNegative) e.push_back('-');
+            if (expNegative)
+                e.push_back('-');
             for (; j < text.size() && isDigit(text[j]); ++j) {
                 e.push_back(static_cast<char>(text[j]));
-                if (exponent < 100000) exponent = exponent * 10 + (text[j] - u'0');
+                if (exponent < 100000)
+                    exponent = exponent * 10 + (text[j] - u'0');
             }
-            if (expNegative) exponent = -exponent;
+            if (expNegative)
+                exponent = -exponent;
             ascii += e;
             i = j;
         }
@@ -140,8 +154,14 @@ NumberParse<double> parseDouble(std::u16string_view text) {
     return r;
 }
 
-int32_t readInt32(std::u16string_view text) { return parseInt32(text).value; }
-int64_t readInt64(std::u16string_view text) { return parseInt64(text).value; }
-double readDouble(std::u16string_view text) { return parseDouble(text).value; }
+int32_t readInt32(std::u16string_view text) {
+    return parseInt32(text).value;
+}
+int64_t readInt64(std::u16string_view text) {
+    return parseInt64(text).value;
+}
+double readDouble(std::u16string_view text) {
+    return parseDouble(text).value;
+}
 
 }  // namespace platform

@@ -25,13 +25,17 @@ bool decodeOne(const unsigned char* s, std::size_t n, std::size_t i, char32_t& c
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         need = 2;
         value = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;  // overlong
-        if (b0 == 0xED) hi = 0x9F;  // surrogates
+        if (b0 == 0xE0)
+            lo = 0xA0;  // overlong
+        if (b0 == 0xED)
+            hi = 0x9F;  // surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         need = 3;
         value = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;  // overlong
-        if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+        if (b0 == 0xF0)
+            lo = 0x90;  // overlong
+        if (b0 == 0xF4)
+            hi = 0x8F;  // beyond U+10FFFF
     } else {
         len = 1;
         return false;
@@ -74,8 +78,10 @@ bool decode(std::string_view utf8, std::u16string& out, bool lossy) {
     std::size_t i = 0;
     while (i < n) {
         // ASCII run: the common case.
-        while (i < n && s[i] < 0x80) out.push_back(static_cast<char16_t>(s[i++]));
-        if (i >= n) break;
+        while (i < n && s[i] < 0x80)
+            out.push_back(static_cast<char16_t>(s[i++]));
+        if (i >= n)
+            break;
         char32_t cp;
         std::size_t len;
         if (decodeOne(s, n, i, cp, len)) {
@@ -118,7 +124,8 @@ bool encode(std::u16string_view utf16, std::string& out, bool lossy) {
             c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            if (!lossy) return false;
+            if (!lossy)
+                return false;
             c = kReplacement;
         }
         appendUtf8(out, c);
@@ -130,13 +137,15 @@ bool encode(std::u16string_view utf16, std::string& out, bool lossy) {
 
 std::optional<std::u16string> utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
-    if (!decode(utf8, out, false)) return std::nullopt;
+    if (!decode(utf8, out, false))
+        return std::nullopt;
     return out;
 }
 
 std::optional<std::string> utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
-    if (!encode(utf16, out, false)) return std::nullopt;
+    if (!encode(utf16, out, false))
+        return std::nullopt;
     return out;
 }
 
@@ -147,13 +156,16 @@ bool isValidUtf8(std::string_view utf8) {
     while (i < n) {
         char32_t cp;
         std::size_t len;
-        if (!decodeOne(s, n, i, cp, len)) return false;
+        if (!decodeOne(s, n, i, cp, len))
+            return false;
         i += len;
     }
     return true;
 }
 
-std::u16string u16(const char* utf8) { return utf8 ? u16(std::string_view(utf8)) : std::u16string(); }
+std::u16string u16(const char* utf8) {
+    return utf8 ? u16(std::string_view(utf8)) : std::u16string();
+}
 
 std::u16string u16(std::string_view utf8) {
     std::u16string out;

@@ -64,7 +64,7 @@ TEST(NumberParse, Double) {
         {u".5", 0.5, 2, true, false},
         {u"5.", 5.0, 2, true, false},
         {u"0.1", 0.1, 3, true, false},
-        {u"1e", 1.0, 1, true, false},  // an exponent without digits is not part of the number
+        {u"1e", 1.0, 1, true, false},   // an exponent without digits is not part of the number
         {u"1,5", 1.0, 1, true, false},  // '.' is the only decimal point
         {u"abc", 0.0, 0, false, false},
         {u".", 0.0, 0, false, false},

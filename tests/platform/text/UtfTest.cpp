@@ -14,7 +14,9 @@ TEST(Utf, RoundTripsValidText) {
     } cases[] = {
         {"", u""},
         {"abc", u"abc"},
-        {"ma\xC3\xB1" "ana", u"ma\u00F1ana"},
+        {"ma\xC3\xB1"
+         "ana",
+         u"ma\u00F1ana"},
         {"\xE2\x82\xAC", u"\u20AC"},
         {"\xEF\xBF\xBF", u"\uFFFF"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
@@ -41,7 +43,10 @@ TEST(Utf, RejectsMalformedUtf8) {
         std::string bytes;
         std::u16string lossy;  // what u16() makes of it
     } cases[] = {
-        {"overlong slash, 2 bytes", "a\xC0\xAF" "b", u"a\uFFFD\uFFFDb"},
+        {"overlong slash, 2 bytes",
+         "a\xC0\xAF"
+         "b",
+         u"a\uFFFD\uFFFDb"},
         {"overlong slash, 3 bytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
         {"overlong slash, 4 bytes", "\xF0\x80\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"lone continuation", "a\x80", u"a\uFFFD"},
@@ -62,8 +67,7 @@ TEST(Utf, RejectsMalformedUtf8) {
 
 TEST(Utf, RejectsUnpairedSurrogatesGoingToUtf8) {
     const std::u16string cases[] = {
-        std::u16string(1, char16_t(0xD800)),
-        u"a" + std::u16string(1, char16_t(0xDC00)) + u"b",
+        std::u16string(1, char16_t(0xD800)), u"a" + std::u16string(1, char16_t(0xDC00)) + u"b",
         std::u16string{char16_t(0xDC00), char16_t(0xD800)},  // wrong order
         u"x" + std::u16string(1, char16_t(0xDBFF)),          // high surrogate at the end
     };
@@ -73,7 +77,9 @@ TEST(Utf, RejectsUnpairedSurrogatesGoingToUtf8) {
     }
 }
 
-TEST(Utf, NullLiteralIsEmpty) { EXPECT_EQ(u16(static_cast<const char*>(nullptr)), u""); }
+TEST(Utf, NullLiteralIsEmpty) {
+    EXPECT_EQ(u16(static_cast<const char*>(nullptr)), u"");
+}
 
 }  // namespace
 }  // namespace platform
