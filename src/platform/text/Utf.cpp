@@ -1,6 +1,7 @@
 #include "platform/text/Utf.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -59,40 +60,49 @@ bool decodeOne(const unsigned char* s, std::size_t n, std::size_t i, char32_t& c
     return true;
 }
 
-void append(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
 // Decodes utf8; with `lossy`, bad subparts become U+FFFD, otherwise the first one fails the call.
+// Every input byte makes at most one code unit (a 4-byte sequence makes two), so `out` is sized to the input once.
 bool decode(std::string_view utf8, std::u16string& out, bool lossy) {
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
-    out.clear();
-    out.reserve(n);
+    out.resize(n);
+    char16_t* d = out.data();
     std::size_t i = 0;
     while (i < n) {
-        // ASCII run: the common case.
+        // ASCII runs, the common case: eight bytes at a time while no high bit is set.
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                d[k] = s[i + k];
+            d += 8;
+            i += 8;
+        }
         while (i < n && s[i] < 0x80)
-            out.push_back(static_cast<char16_t>(s[i++]));
+            *d++ = s[i++];
         if (i >= n)
             break;
         char32_t cp;
         std::size_t len;
         if (decodeOne(s, n, i, cp, len)) {
-            append(out, cp);
+            if (cp < 0x10000) {
+                *d++ = static_cast<char16_t>(cp);
+            } else {
+                cp -= 0x10000;
+                *d++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+                *d++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            }
         } else if (lossy) {
-            out.push_back(kReplacement);
+            *d++ = kReplacement;
         } else {
+            out.clear();
             return false;
         }
         i += len;
     }
+    out.resize(static_cast<std::size_t>(d - out.data()));
     return true;
 }
 
