@@ -124,7 +124,7 @@ DictionaryBox::DictionaryBox(std::initializer_list<Entry> entries) {
 }
 
 std::size_t DictionaryBox::indexOf(std::u16string_view key) const {
-    auto it = index_.find(std::u16string(key));
+    auto it = index_.find(key);
     return it == index_.end() ? static_cast<std::size_t>(-1) : it->second;
 }
 

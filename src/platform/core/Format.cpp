@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@ struct Spec {
 
 class Formatter {
   public:
-    Formatter(std::u16string_view fmt, std::initializer_list<FormatArg> args, std::u16string decimalSeparator)
-        : fmt_(fmt), args_(args.begin(), args.end()), separator_(std::move(decimalSeparator)) {}
+    Formatter(std::u16string_view fmt, std::span<const FormatArg> args, std::u16string decimalSeparator)
+        : fmt_(fmt), args_(args), separator_(std::move(decimalSeparator)) {}
 
     std::u16string run();
 
@@ -52,7 +53,7 @@ class Formatter {
     std::u16string localized(std::string text) const;
 
     std::u16string_view fmt_;
-    std::vector<FormatArg> args_;
+    std::span<const FormatArg> args_;
     std::u16string separator_;  // empty: '.'
     std::size_t next_ = 0;
     std::u16string out_;
@@ -583,13 +584,21 @@ std::u16string decimalSeparatorOf(const char* localeId) {
 
 }  // namespace
 
-std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatArg> args) {
+std::u16string formatArgs(std::u16string_view fmt, std::span<const FormatArg> args) {
     return Formatter(fmt, args, {}).run();
+}
+
+std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatArg> args) {
+    return formatArgs(fmt, std::span<const FormatArg>(args.begin(), args.size()));
+}
+
+std::u16string formatArgsLocalized(const char* localeId, std::u16string_view fmt, std::span<const FormatArg> args) {
+    return Formatter(fmt, args, decimalSeparatorOf(localeId)).run();
 }
 
 std::u16string formatArgsLocalized(const char* localeId, std::u16string_view fmt,
                                    std::initializer_list<FormatArg> args) {
-    return Formatter(fmt, args, decimalSeparatorOf(localeId)).run();
+    return formatArgsLocalized(localeId, fmt, std::span<const FormatArg>(args.begin(), args.size()));
 }
 
 }  // namespace platform

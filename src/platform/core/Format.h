@@ -3,7 +3,8 @@
 //   std::u16string s = platform::format(u"%@ has %d items (%.2f%%)", name, count, ratio);
 //
 // The format is always the program's own text: text from outside (files, servers, users) is never used as a
-// format; pass it as an argument to "%@" instead.
+// format; pass it as an argument to "%@" instead. (Even a hostile format cannot read or write memory beyond the
+// arguments, since every directive is checked against the argument it takes; it can only garble the output.)
 //
 // Directives: %[n$][flags][width][.precision][length]conversion
 //   flags '-', '0', '+', ' ', '#'; width and precision as numbers or '*' (taken from the next argument, an
@@ -18,7 +19,8 @@
 //                                             a NaN prints as "nan", never "-nan"
 //   %@          an object's description(); "(null)" for a null pointer; a u16string prints as itself; numbers
 //               print as their NumberBox description; other kinds as for %s
-//   %s %S       text: const char* / std::string (UTF-8) or UTF-16 text; "(null)" for a null pointer
+//   %s %S       text: const char* / std::string / char8_t text (UTF-8, malformed bytes shown as U+FFFD) or UTF-16
+//               text; "(null)" for a null pointer
 //   %c %C       one character: char, char16_t, char32_t or an integer code (code points above U+FFFF give a pair)
 //   %p          "0x" and lower-case hex of the pointer ("0x0" for null)
 //   %%          a percent sign
@@ -40,6 +42,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -87,6 +90,16 @@ class FormatArg {
                 kind_ = Kind::Text8;
                 s8_ = std::string_view(value);
             }
+        } else if constexpr (std::is_same_v<D, const char8_t*> || std::is_same_v<D, char8_t*>) {
+            if (value == nullptr) {
+                kind_ = Kind::Null;
+            } else {
+                kind_ = Kind::Text8;
+                s8_ = std::string_view(reinterpret_cast<const char*>(value));
+            }
+        } else if constexpr (std::is_same_v<D, std::u8string> || std::is_same_v<D, std::u8string_view>) {
+            kind_ = Kind::Text8;
+            s8_ = std::string_view(reinterpret_cast<const char*>(value.data()), value.size());
         } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
             kind_ = Kind::Text8;
             s8_ = std::string_view(value);
@@ -168,8 +181,9 @@ class FormatArg {
 };
 
 // Formats with the C locale ('.' as decimal point). Never throws for a bad format or argument (see above); may
-// throw std::bad_alloc.
+// throw std::bad_alloc. The span form serves argument lists built at run time (e.g. an exception's arguments).
 std::u16string formatArgs(std::u16string_view fmt, std::initializer_list<FormatArg> args);
+std::u16string formatArgs(std::u16string_view fmt, std::span<const FormatArg> args);
 
 template <typename... Args>
 std::u16string format(std::u16string_view fmt, const Args&... args) {
@@ -180,6 +194,7 @@ std::u16string format(std::u16string_view fmt, const Args&... args) {
 // the floating-point directives. An unknown or empty locale id uses the root locale ('.').
 std::u16string formatArgsLocalized(const char* localeId, std::u16string_view fmt,
                                    std::initializer_list<FormatArg> args);
+std::u16string formatArgsLocalized(const char* localeId, std::u16string_view fmt, std::span<const FormatArg> args);
 
 template <typename... Args>
 std::u16string formatLocalized(const char* localeId, std::u16string_view fmt, const Args&... args) {

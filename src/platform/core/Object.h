@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -219,8 +220,14 @@ class DictionaryBox final : public Object {
   private:
     std::size_t indexOf(std::u16string_view key) const;  // npos when absent
 
+    // Lets find() take a u16string_view without building a key.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+    };
+
     std::vector<Entry> entries_;
-    std::unordered_map<std::u16string, std::size_t> index_;
+    std::unordered_map<std::u16string, std::size_t, KeyHash, std::equal_to<>> index_;
 };
 
 // Boxing helpers.

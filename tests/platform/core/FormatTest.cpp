@@ -95,3 +95,30 @@ TEST(Format, LocalizedDecimalSeparator) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+enum class Color : uint8_t { kRed = 2 };
+
+TEST(Format, ArgumentKinds) {
+    const long long ll = -3;
+    const std::size_t size = 7;
+    const unsigned char byte = 200;
+    const signed char tiny = -5;
+    auto text = box(u"s");
+    const Object& ref = *text;
+    std::shared_ptr<const StringBox> constBox = text;
+    EXPECT_EQ(format(u"%lld %zu %u %d %d %@ %@ %@", ll, size, byte, tiny, Color::kRed, ref, constBox, true),
+              u"-3 7 200 -5 2 s s 1");
+    EXPECT_EQ(format(u"%s|%s", u8"\u00F1", std::u8string(u8"x")), u"\u00F1|x");
+    EXPECT_EQ(format(u"%s", "a\xFF"), u"a\uFFFD");
+
+    // Argument lists built at run time.
+    std::vector<FormatArg> args{FormatArg(u"b"), FormatArg(2)};
+    EXPECT_EQ(formatArgs(u"%@-%d-%@", args), u"b-2-(missing)");
+    EXPECT_EQ(formatArgsLocalized("es_ES", u"%.1f", std::vector<FormatArg>{FormatArg(0.5)}), u"0,5");
+}
+
+}  // namespace
+}  // namespace platform
