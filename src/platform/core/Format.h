@@ -17,14 +17,15 @@
 //   %f %F %e %E %g %G %a %A  floating point, exactly as C's snprintf on the binary value
 //                                             ("%20.10f" of 123456789.123 gives "123456789.1229999959");
 //                                             a NaN prints as "nan", never "-nan"
-//   %@          an object's description(); "(null)" for a null pointer; a u16string prints as itself; numbers
-//               print as their NumberBox description; other kinds as for %s
+//   %@          an object's description(); "(null)" for a null pointer; a u16string prints as itself; plain
+//               integers in decimal, plain floating values with "%.16g"; other kinds as for %s
 //   %s %S       text: const char* / std::string / char8_t text (UTF-8, malformed bytes shown as U+FFFD) or UTF-16
 //               text; "(null)" for a null pointer
 //   %c %C       one character: char, char16_t, char32_t or an integer code (code points above U+FFFF give a pair)
 //   %p          "0x" and lower-case hex of the pointer ("0x0" for null)
 //   %%          a percent sign
-// Precision on %s/%@ limits the output to that many UTF-16 code units. Widths pad by code units. Width and
+// Precision on %s/%@ limits the output to that many UTF-16 code units, never splitting a surrogate pair (the
+// pair is dropped instead). Widths pad by code units. Width and
 // precision are capped at 4096.
 //
 // Defined results where C has none:
