@@ -7,14 +7,29 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/core/CVParmList.h"
+
 namespace {
 
 const CVValueOptions* gOptions = nullptr;
 CVTimeSource* gTimeSource = nullptr;
 
 const CVValueOptions& DefaultOptions() {
-    static const CVValueOptions defaults;
+    static const CVValueOptions defaults = cvValueOptionsFromParms(nullptr);
     return defaults;
+}
+
+std::string TextOf(CVParmList* list, int id) {
+    const char* text = list != nullptr ? cvParmGetString(list, id) : cvParmDefinition(id).defaultText;
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+uint32_t NumberOf(CVParmList* list, int id, uint32_t low, uint32_t high) {
+    if (list != nullptr) {
+        return cvParmGetUnsignedInRange(list, id, low, high);
+    }
+    const char* text = cvParmDefinition(id).defaultText;
+    return text != nullptr ? cvParseDecimal(text) : low;
 }
 
 CVSystemTimeSource& SystemSource() {
@@ -70,6 +85,24 @@ int NewYearWeekday(int year) {
 }
 
 }  // namespace
+
+CVValueOptions cvValueOptionsFromParms(CVParmList* list) {
+    CVValueOptions o;
+    o.dateFormat = TextOf(list, kCVParmDateFormat);
+    o.dateOrder = TextOf(list, kCVParmDateOrder);
+    o.nearestCentury = NumberOf(list, kCVParmNearestCentury, 0, 100);
+    o.precision = NumberOf(list, kCVParmPrecision, 0, 127);
+    o.scale = NumberOf(list, kCVParmScale, 0, 127);
+    o.timeFormat = TextOf(list, kCVParmTimeFormat);
+    o.timestampFormat = TextOf(list, kCVParmTimestampFormat);
+    o.timestampTzFormat = TextOf(list, kCVParmTimestampTzFormat);
+    o.timestampIncrement = NumberOf(list, kCVParmTimestampIncrement, 1, 60000000);
+    if (o.timestampIncrement == 0) {
+        o.timestampIncrement = 1;
+    }
+    o.caseSensitive = list != nullptr && cvParmGetChoice(list, kCVParmCase, "ignore\0respect\0") == 1;
+    return o;
+}
 
 const CVValueOptions& cvValueOptions() { return gOptions ? *gOptions : DefaultOptions(); }
 

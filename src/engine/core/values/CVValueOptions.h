@@ -7,12 +7,16 @@
 // under the engine mutex; tests set them on their own thread before the engine runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "engine/core/values/CVValueTypes.h"
 
-struct CVCollationBinding;
+// Collation compare of two texts of the database character set (negative, zero, positive), the shorter
+// padded with blanks. The database object installs the one of its collation binding.
+using CVTextCompareFn = int (*)(const void* binding, const uint8_t* a, size_t lengthA, const uint8_t* b,
+                                size_t lengthB, bool caseSensitive);
 
 struct CVValueOptions {
     std::string dateFormat = "YYYY-MM-DD";
@@ -25,10 +29,17 @@ struct CVValueOptions {
     std::string timestampTzFormat = "YYYY-MM-DD HH:NN:SS.SSS+HH:NN";
     uint32_t timestampIncrement = 1;  // microseconds, 1..60000000
     bool caseSensitive = false;       // the "case" creation parameter ("respect" sets it)
-    // Collation used for varchar comparison; null compares bytes with ASCII case folding when the
-    // options ask for case insensitivity (the database always sets one).
-    const CVCollationBinding* collation = nullptr;
+    // Collation used for text comparison; without one bytes are compared, blank-padded, with ASCII case
+    // folding when the comparison ignores case (the database always sets one).
+    CVTextCompareFn compareText = nullptr;
+    const void* collationBinding = nullptr;
 };
+
+class CVParmList;
+
+// Options from the creation parameters: each absent one takes its default from the parameter table; a bad
+// value posts -1053 with the parameter's name and keeps the default. A null list gives the defaults.
+CVValueOptions cvValueOptionsFromParms(CVParmList* list);
 
 // The options of the current database, or the creation defaults when none is current.
 const CVValueOptions& cvValueOptions();

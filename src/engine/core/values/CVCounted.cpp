@@ -1,0 +1,196 @@
+#include "engine/core/values/CVCounted.h"
+
+#include <cstring>
+
+#include "engine/core/CVUtf.h"
+#include "engine/core/values/CVValueErrors.h"
+#include "engine/core/values/CVValueOptions.h"
+
+namespace {
+
+uint8_t FoldAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+
+// Blank-padded byte comparison: the fallback when no collation is installed.
+int ComparePadded(const uint8_t* a, size_t la, const uint8_t* b, size_t lb, bool caseSensitive) {
+    size_t n = la > lb ? la : lb;
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t x = i < la ? a[i] : ' ';
+        uint8_t y = i < lb ? b[i] : ' ';
+        if (!caseSensitive) {
+            x = FoldAscii(x);
+            y = FoldAscii(y);
+        }
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void cvCountedSet(uint16_t length, uint8_t* counted, const void* bytes) {
+    cvCountedSetLength(counted, length);
+    if (length != 0) {
+        std::memmove(counted + 2, bytes, length);
+    }
+}
+
+void cvCountedCopyN(uint16_t capacity, uint8_t* destination, const uint8_t* source) {
+    uint16_t length = cvCountedLength(source);
+    if (length > capacity) {
+        length = capacity;
+    }
+    cvCountedSet(length, destination, source + 2);
+}
+
+size_t cvTextCutLength(const uint8_t* text, size_t length, size_t limit) {
+    if (length <= limit) {
+        return length;
+    }
+    size_t cut = 0;
+    while (cut < limit) {
+        size_t n = cvUtf8SequenceLength(text[cut]);
+        if (text[cut] >= 0x80 && text[cut] < 0xC0) {
+            n = 1;  // a stray continuation byte counts as one character
+        }
+        if (cut + n > limit) {
+            break;
+        }
+        cut += n;
+    }
+    return cut;
+}
+
+uint16_t cvCountedFromCString(uint16_t capacity, uint8_t* counted, const char* text) {
+    size_t length = std::strlen(text);
+    size_t cut = cvTextCutLength(reinterpret_cast<const uint8_t*>(text), length, capacity);
+    cvCountedSet(static_cast<uint16_t>(cut), counted, text);
+    return static_cast<uint16_t>(cut);
+}
+
+int cvCountedFromCStringChecked(uint16_t capacity, uint8_t* counted, const char* text) {
+    size_t length = std::strlen(text);
+    if (length > capacity) {
+        cvReportTextNotVarchar(text, length);
+        return 1;
+    }
+    cvCountedFromCString(capacity, counted, text);
+    return 0;
+}
+
+size_t cvUintToTextSized(size_t size, char* buffer, uint32_t value, unsigned base) {
+    if (size == 0) {
+        return 0;
+    }
+    if (base < 2 || base > 16) {
+        base = 10;
+    }
+    char digits[40];
+    size_t n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value % base];
+        value /= base;
+    } while (value != 0);
+    size_t keep = n < size - 1 ? n : size - 1;
+    for (size_t i = 0; i < keep; ++i) {
+        buffer[i] = digits[n - 1 - i];
+    }
+    buffer[keep] = '\0';
+    return keep;
+}
+
+size_t cvIntToTextN(size_t size, char* buffer, int32_t value, unsigned base) {
+    if (value >= 0) {
+        return cvUintToTextSized(size, buffer, static_cast<uint32_t>(value), base);
+    }
+    if (size < 2) {
+        if (size == 1) {
+            buffer[0] = '\0';
+        }
+        return 0;
+    }
+    buffer[0] = '-';
+    return 1 + cvUintToTextSized(size - 1, buffer + 1, 0u - static_cast<uint32_t>(value), base);
+}
+
+void cvIntToBinary(uint16_t capacity, uint8_t* counted, uint32_t low, uint32_t high, unsigned width) {
+    uint64_t v = (static_cast<uint64_t>(high) << 32) | low;
+    unsigned n = capacity < width ? capacity : width;
+    for (unsigned i = 0; i < n; ++i) {
+        counted[2 + i] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+    }
+    cvCountedSetLength(counted, static_cast<uint16_t>(n));
+}
+
+void cvBinaryToInt(unsigned width, void* result, const uint8_t* counted) {
+    unsigned length = cvCountedLength(counted);
+    unsigned n = length < width ? length : width;
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        v = (v << 8) | counted[2 + i];
+    }
+    if (width == 4) {
+        int32_t x = static_cast<int32_t>(static_cast<uint32_t>(v));
+        std::memcpy(result, &x, 4);
+    } else {
+        int64_t x = static_cast<int64_t>(v);
+        std::memcpy(result, &x, 8);
+    }
+}
+
+int64_t cvParseDecimalInt(const char* text) {
+    bool neg = false;
+    if (*text == '+' || *text == '-') {
+        neg = *text == '-';
+        ++text;
+    }
+    uint64_t v = 0;
+    for (; *text != '\0'; ++text) {
+        v = v * 10 + static_cast<uint64_t>(static_cast<uint8_t>(*text) - '0');
+    }
+    return static_cast<int64_t>(neg ? 0 - v : v);
+}
+
+int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB, bool caseSensitive) {
+    const CVValueOptions& options = cvValueOptions();
+    if (options.compareText != nullptr) {
+        return options.compareText(options.collationBinding, a, lengthA, b, lengthB, caseSensitive);
+    }
+    return ComparePadded(a, lengthA, b, lengthB, caseSensitive);
+}
+
+int cvCompareBytesDb(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB) {
+    return cvCompareText(a, b, lengthA, lengthB, cvValueOptions().caseSensitive);
+}
+
+int cvNameCompare(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB) {
+    return cvCompareText(a, b, lengthA, lengthB, false);
+}
+
+bool cvCountedEqualsCString(const char* text, const uint8_t* counted) {
+    size_t length = std::strlen(text);
+    if (length != cvCountedLength(counted)) {
+        return false;
+    }
+    return cvNameCompare(reinterpret_cast<const uint8_t*>(text), counted + 2, length, length) == 0;
+}
+
+int cvCompareBinaryPadded(const uint8_t* a, const uint8_t* b) {
+    size_t la = cvCountedLength(a), lb = cvCountedLength(b);
+    const uint8_t* x = a + 2;
+    const uint8_t* y = b + 2;
+    size_t n = la < lb ? la : lb;
+    for (size_t i = 0; i < n; ++i) {
+        if (x[i] != y[i]) {
+            return x[i] < y[i] ? -1 : 1;
+        }
+    }
+    const uint8_t* rest = la > lb ? x : y;
+    for (size_t i = n; i < (la > lb ? la : lb); ++i) {
+        if (rest[i] != 0) {
+            return la > lb ? 1 : -1;
+        }
+    }
+    return 0;
+}

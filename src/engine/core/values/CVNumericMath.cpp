@@ -1,0 +1,1113 @@
+#include "engine/core/values/CVNumericMath.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/values/CVValueErrors.h"
+#include "engine/core/values/CVValueOptions.h"
+
+namespace {
+
+// Scratch form: digits least significant first, biased exponent that may leave 1..127 until normalised.
+constexpr int kWide = 300;
+struct Wide {
+    bool neg = false;
+    int exp = 64;
+    int len = 0;
+    uint8_t d[kWide];
+};
+
+int DigitBytes(int p) {
+    int m = p / 2 + 1;
+    return std::clamp(m, 1, kCVNumericMaxDigits);
+}
+
+Wide ToWide(const CVNumeric& n) {
+    Wide w;
+    w.neg = cvNumericIsNegative(n);
+    w.exp = n.signExp & 0x7F;
+    w.len = n.length;
+    std::memcpy(w.d, n.digits, n.length);
+    return w;
+}
+
+CVNumeric Normalise(Wide w, int m) {
+    CVNumeric r;
+    while (w.len > 0 && w.d[w.len - 1] == 0) {
+        --w.len;
+    }
+    if (w.len > m) {
+        int cut = w.len - m;
+        std::memmove(w.d, w.d + cut, m);
+        w.len = m;
+        w.exp += cut;
+    }
+    int low = 0;
+    while (low < w.len && w.d[low] == 0) {
+        ++low;
+    }
+    if (low > 0) {
+        std::memmove(w.d, w.d + low, w.len - low);
+        w.len -= low;
+        w.exp += low;
+    }
+    if (w.len == 0 || w.exp < 1) {
+        cvNumericSetZero(&r);
+        return r;
+    }
+    if (w.exp > 127) {
+        cvNumericSetInvalid(&r);
+        return r;
+    }
+    r.length = static_cast<uint8_t>(w.len);
+    r.signExp = static_cast<uint8_t>((w.neg ? 0 : 0x80) | w.exp);
+    std::memcpy(r.digits, w.d, w.len);
+    return r;
+}
+
+// Compares magnitudes of two digit strings at the same exponent.
+int CompareMagnitude(const uint8_t* a, int la, const uint8_t* b, int lb) {
+    while (la > 0 && a[la - 1] == 0) {
+        --la;
+    }
+    while (lb > 0 && b[lb - 1] == 0) {
+        --lb;
+    }
+    if (la != lb) {
+        return la < lb ? -1 : 1;
+    }
+    for (int i = la - 1; i >= 0; --i) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+Wide ShiftDown(const Wide& w, int k) {  // k zero digit bytes below, exponent lowered by k
+    k = std::min(k, kWide - w.len);
+    Wide r;
+    r.neg = w.neg;
+    r.exp = w.exp - k;
+    r.len = std::min(w.len + k, kWide);
+    std::memset(r.d, 0, std::min(k, kWide));
+    std::memcpy(r.d + k, w.d, r.len - k);
+    return r;
+}
+
+// Sum of two values that have digits; the result may need normalising.
+Wide AddWide(const Wide& a, const Wide& b, int m, bool* negligible) {
+    const Wide& h = a.exp >= b.exp ? a : b;
+    const Wide& l = a.exp >= b.exp ? b : a;
+    *negligible = false;
+    if ((h.exp - l.exp) + h.len >= l.len + m) {
+        *negligible = true;
+        return h;
+    }
+    Wide x = ShiftDown(h, h.exp - l.exp);
+    Wide r;
+    r.exp = l.exp;
+    int n = std::max(x.len, l.len);
+    if (x.neg == l.neg) {
+        r.neg = x.neg;
+        int carry = 0;
+        for (int i = 0; i < n; ++i) {
+            int s = (i < x.len ? x.d[i] : 0) + (i < l.len ? l.d[i] : 0) + carry;
+            carry = s > 99 ? 1 : 0;
+            r.d[i] = static_cast<uint8_t>(s - 100 * carry);
+        }
+        r.len = n;
+        if (carry != 0 && n < kWide) {
+            r.d[r.len++] = 1;
+        }
+        return r;
+    }
+    int cmp = CompareMagnitude(x.d, x.len, l.d, l.len);
+    if (cmp == 0) {
+        r.len = 0;
+        return r;
+    }
+    const Wide& big = cmp > 0 ? x : l;
+    const Wide& small = cmp > 0 ? l : x;
+    r.neg = big.neg;
+    int borrow = 0;
+    for (int i = 0; i < n; ++i) {
+        int s = (i < big.len ? big.d[i] : 0) - (i < small.len ? small.d[i] : 0) - borrow;
+        borrow = s < 0 ? 1 : 0;
+        r.d[i] = static_cast<uint8_t>(s + 100 * borrow);
+    }
+    r.len = n;
+    return r;
+}
+
+CVNumeric AddNumeric(const CVNumeric& a, const CVNumeric& b, int m) {
+    CVNumeric r;
+    if (cvNumericIsInvalid(a) || cvNumericIsInvalid(b)) {
+        cvNumericSetInvalid(&r);
+        return r;
+    }
+    if (a.length == 0) {
+        return Normalise(ToWide(b), m);
+    }
+    if (b.length == 0) {
+        return Normalise(ToWide(a), m);
+    }
+    bool negligible;
+    return Normalise(AddWide(ToWide(a), ToWide(b), m, &negligible), m);
+}
+
+// Integer part positions above the point (base-100), 0 for a value below 1.
+int IntegerPositions(const CVNumeric& n) { return std::max(0, (n.signExp & 0x7F) - 64 + n.length); }
+
+bool HasFraction(const CVNumeric& n) { return n.length > 0 && (n.signExp & 0x7F) < 64; }
+
+// Magnitude of the integer part, saturating at the top of 128 bits (at most 10 positions are read).
+unsigned __int128 IntegerMagnitude(const CVNumeric& n, int maxPositions, bool* tooLong) {
+    *tooLong = false;
+    unsigned __int128 v = 0;
+    if (n.length == 0 || cvNumericIsInvalid(n)) {
+        return 0;
+    }
+    int e = (n.signExp & 0x7F) - 64;
+    if (IntegerPositions(n) > maxPositions) {
+        *tooLong = true;
+        return 0;
+    }
+    for (int i = n.length - 1; i >= 0; --i) {
+        if (e + i >= 0) {
+            v = v * 100 + n.digits[i];
+        }
+    }
+    for (int i = 0; i < e; ++i) {
+        v *= 100;
+    }
+    return v;
+}
+
+// Decimal digit at decimal position k (0 units, -1 tenths).
+int DecimalDigit(const CVNumeric& n, int k) {
+    int e = (n.signExp & 0x7F) - 64;
+    int pair = (k >= 0 ? k / 2 : -((-k + 1) / 2));
+    int index = pair - e;
+    if (index < 0 || index >= n.length) {
+        return 0;
+    }
+    int byte = n.digits[index];
+    return (k - 2 * pair) == 1 ? byte / 10 : byte % 10;
+}
+
+// Highest and lowest non-zero decimal positions of a value with digits.
+void DecimalRange(const CVNumeric& n, int* top, int* bottom) {
+    int e = (n.signExp & 0x7F) - 64;
+    int hi = n.digits[n.length - 1];
+    *top = 2 * (e + n.length - 1) + (hi >= 10 ? 1 : 0);
+    int lo = n.digits[0];
+    *bottom = 2 * e + (lo % 10 == 0 ? 1 : 0);
+}
+
+Wide FromMagnitude(unsigned __int128 v, bool neg) {
+    Wide w;
+    w.neg = neg;
+    w.exp = 64;
+    w.len = 0;
+    while (v != 0) {
+        w.d[w.len++] = static_cast<uint8_t>(v % 100);
+        v /= 100;
+    }
+    return w;
+}
+
+CVNumeric FromText(const char* text, int p) {
+    CVNumeric n;
+    cvNumericParse(text, std::strlen(text), &n, DigitBytes(p));
+    return n;
+}
+
+int WorkingPrecision(int p) { return std::min(p + 12, 128); }
+
+}  // namespace
+
+void cvNumericSetZero(CVNumeric* value) {
+    value->length = 0;
+    value->signExp = kCVNumericZero;
+}
+
+void cvNumericSetInvalid(CVNumeric* value) {
+    value->length = 0;
+    value->signExp = kCVNumericInvalid;
+}
+
+void cvNumericAdd(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
+    *result = AddNumeric(a, b, DigitBytes(p));
+}
+
+void cvNumericSubtract(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
+    if (&a == &b) {
+        if (cvNumericIsInvalid(a)) {
+            cvNumericSetInvalid(result);
+        } else {
+            cvNumericSetZero(result);
+        }
+        return;
+    }
+    CVNumeric negated;
+    cvNumericNegate(&negated, b);
+    *result = AddNumeric(a, negated, DigitBytes(p));
+}
+
+void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
+    if (cvNumericIsInvalid(a) || cvNumericIsInvalid(b)) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    if (a.length == 0 || b.length == 0) {
+        cvNumericSetZero(result);
+        return;
+    }
+    uint32_t acc[2 * kCVNumericMaxDigits + 1] = {};
+    for (int i = 0; i < a.length; ++i) {
+        for (int j = 0; j < b.length; ++j) {
+            acc[i + j] += static_cast<uint32_t>(a.digits[i]) * b.digits[j];
+        }
+    }
+    Wide w;
+    w.neg = cvNumericIsNegative(a) != cvNumericIsNegative(b);
+    w.exp = (a.signExp & 0x7F) + (b.signExp & 0x7F) - 64;
+    w.len = a.length + b.length;
+    uint32_t carry = 0;
+    for (int i = 0; i < w.len; ++i) {
+        uint32_t s = acc[i] + carry;
+        w.d[i] = static_cast<uint8_t>(s % 100);
+        carry = s / 100;
+    }
+    while (carry != 0 && w.len < kWide) {
+        w.d[w.len++] = static_cast<uint8_t>(carry % 100);
+        carry /= 100;
+    }
+    *result = Normalise(w, DigitBytes(p));
+}
+
+void cvNumericDivide(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p) {
+    if (cvNumericIsInvalid(a) || cvNumericIsInvalid(b) || b.length == 0) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    if (a.length == 0) {
+        cvNumericSetZero(result);
+        return;
+    }
+    int m = DigitBytes(p);
+    int ea = a.signExp & 0x7F, eb = b.signExp & 0x7F;
+    int k = std::min(b.length + m - a.length, ea - 1);
+    // Dividend digits, most significant last, shifted by k digit bytes.
+    uint8_t num[kWide] = {};
+    int ln;
+    if (k >= 0) {
+        ln = a.length + k;
+        std::memcpy(num + k, a.digits, a.length);
+    } else {
+        ln = a.length + k;
+        if (ln <= 0) {
+            cvNumericSetZero(result);
+            return;
+        }
+        std::memcpy(num, a.digits - k, ln);
+    }
+    if (ln < b.length) {
+        cvNumericSetZero(result);
+        return;
+    }
+    // Long division in base 100, one quotient digit a step, chosen by bisection against the divisor.
+    Wide q;
+    q.neg = cvNumericIsNegative(a) != cvNumericIsNegative(b);
+    q.exp = ea + 64 - k - eb;
+    q.len = ln;
+    uint8_t rem[kCVNumericMaxDigits + 2] = {};
+    int lr = 0;
+    uint8_t trial[kCVNumericMaxDigits + 2];
+    auto times = [&](int digit, int* lt) {
+        int carry = 0;
+        for (int i = 0; i < b.length; ++i) {
+            int s = b.digits[i] * digit + carry;
+            trial[i] = static_cast<uint8_t>(s % 100);
+            carry = s / 100;
+        }
+        *lt = b.length;
+        if (carry != 0) {
+            trial[(*lt)++] = static_cast<uint8_t>(carry);
+        }
+    };
+    for (int i = ln - 1; i >= 0; --i) {
+        std::memmove(rem + 1, rem, lr);
+        rem[0] = num[i];
+        ++lr;
+        while (lr > 0 && rem[lr - 1] == 0) {
+            --lr;
+        }
+        int lo = 0, hi = 99;
+        while (lo < hi) {
+            int mid = (lo + hi + 1) / 2;
+            int lt;
+            times(mid, &lt);
+            if (CompareMagnitude(trial, lt, rem, lr) <= 0) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        q.d[i] = static_cast<uint8_t>(lo);
+        if (lo != 0) {
+            int lt;
+            times(lo, &lt);
+            int borrow = 0;
+            for (int j = 0; j < lr; ++j) {
+                int s = rem[j] - (j < lt ? trial[j] : 0) - borrow;
+                borrow = s < 0 ? 1 : 0;
+                rem[j] = static_cast<uint8_t>(s + 100 * borrow);
+            }
+            while (lr > 0 && rem[lr - 1] == 0) {
+                --lr;
+            }
+        }
+    }
+    *result = Normalise(q, m);
+}
+
+void cvNumericNegate(CVNumeric* result, const CVNumeric& a) {
+    *result = a;
+    if (a.length != 0 && !cvNumericIsInvalid(a)) {
+        result->signExp ^= 0x80;
+    }
+}
+
+int cvNumericCompare(const CVNumeric& a, const CVNumeric& b) {
+    bool za = a.length == 0, zb = b.length == 0;
+    if (za && zb) {
+        return 0;
+    }
+    if (za) {
+        return cvNumericIsNegative(b) ? 1 : -1;
+    }
+    if (zb) {
+        return cvNumericIsNegative(a) ? -1 : 1;
+    }
+    bool na = cvNumericIsNegative(a), nb = cvNumericIsNegative(b);
+    if (na != nb) {
+        return na ? -1 : 1;
+    }
+    int ta = (a.signExp & 0x7F) + a.length, tb = (b.signExp & 0x7F) + b.length;
+    int mag = 0;
+    if (ta != tb) {
+        mag = ta < tb ? -1 : 1;
+    } else {
+        int i = a.length - 1, j = b.length - 1;
+        while (i >= 0 && j >= 0 && mag == 0) {
+            if (a.digits[i] != b.digits[j]) {
+                mag = a.digits[i] < b.digits[j] ? -1 : 1;
+            }
+            --i;
+            --j;
+        }
+        if (mag == 0 && (i >= 0 || j >= 0)) {
+            mag = i >= 0 ? 1 : -1;
+        }
+    }
+    return na ? -mag : mag;
+}
+
+void cvNumericTruncate(CVNumeric* value, int precision, int scale, int) {
+    if (cvNumericIsInvalid(*value) || value->length == 0) {
+        return;
+    }
+    int e = (value->signExp & 0x7F) - 64;
+    int positions = IntegerPositions(*value);
+    int allowed = (precision - scale + 1) / 2;
+    bool tooLong = positions > allowed ||
+                   (positions > 0 && positions == allowed && (precision - scale) % 2 == 1 &&
+                    value->digits[value->length - 1] >= 10);
+    if (tooLong) {
+        cvNumericSetInvalid(value);
+        return;
+    }
+    Wide w = ToWide(*value);
+    int removed = 0;
+    for (int i = 0; i < w.len; ++i) {
+        int units = 2 * (e + i);
+        if (units + 1 < -scale) {
+            removed = i + 1;
+        } else if (units < -scale) {
+            w.d[i] = static_cast<uint8_t>(w.d[i] / 10 * 10);
+        }
+    }
+    std::memmove(w.d, w.d + removed, w.len - removed);
+    w.len -= removed;
+    w.exp += removed;
+    *value = Normalise(w, kCVNumericMaxDigits);
+}
+
+void cvNumericRound(CVNumeric* value, int precision, int scale, int p) {
+    if (cvNumericIsInvalid(*value) || value->length == 0) {
+        return;
+    }
+    int e = (value->signExp & 0x7F) - 64;
+    if (2 * e <= -(scale + 1)) {
+        // Half a unit of the last kept position, with the value's sign: halves round away from zero.
+        Wide half;
+        half.neg = cvNumericIsNegative(*value);
+        half.len = 1;
+        if ((scale + 1) % 2 == 0) {
+            half.d[0] = 5;
+            half.exp = 64 - (scale + 1) / 2;
+        } else {
+            half.d[0] = 50;
+            half.exp = 64 - (scale + 2) / 2;
+        }
+        bool negligible;
+        Wide sum = AddWide(ToWide(*value), half, kWide, &negligible);
+        // Cut below the kept scale before normalising, so that no digit above it is lost.
+        int drop = 0;
+        while (drop < sum.len && 2 * (sum.exp - 64 + drop) + 1 < -scale) {
+            ++drop;
+        }
+        std::memmove(sum.d, sum.d + drop, sum.len - drop);
+        sum.len -= drop;
+        sum.exp += drop;
+        *value = Normalise(sum, kCVNumericMaxDigits);
+        if (cvNumericIsInvalid(*value) || value->length == 0) {
+            return;
+        }
+    }
+    cvNumericTruncate(value, precision, scale, p);
+}
+
+bool cvNumericRoundChecked(int precision, int scale, CVNumeric* result, const CVNumeric& source) {
+    if (cvValueErrorPending()) {
+        return false;
+    }
+    *result = source;
+    cvNumericRound(result, precision, scale, static_cast<int>(cvValueOptions().precision));
+    if (cvNumericIsInvalid(*result)) {
+        cvReportNumericOverflow(source);
+        return true;
+    }
+    return false;
+}
+
+void cvNumericFromInt(int32_t value, CVNumeric* result, int p) { cvNumericFromInt64(value, result, p); }
+
+void cvNumericFromUint(uint32_t value, CVNumeric* result, int p) { cvNumericFromUint64(value, result, p); }
+
+void cvNumericFromInt64(int64_t value, CVNumeric* result, int p) {
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    *result = Normalise(FromMagnitude(magnitude, value < 0), DigitBytes(p));
+}
+
+void cvNumericFromUint64(uint64_t value, CVNumeric* result, int p) {
+    *result = Normalise(FromMagnitude(value, false), DigitBytes(p));
+}
+
+int32_t cvNumericToInt32(const CVNumeric& value) {
+    bool tooLong;
+    unsigned __int128 v = IntegerMagnitude(value, 5, &tooLong);
+    uint32_t low = static_cast<uint32_t>(v);
+    return static_cast<int32_t>(cvNumericIsNegative(value) ? 0u - low : low);
+}
+
+int64_t cvNumericToInt64(const CVNumeric& value) {
+    bool tooLong;
+    unsigned __int128 v = IntegerMagnitude(value, 10, &tooLong);
+    uint64_t low = static_cast<uint64_t>(v);
+    return static_cast<int64_t>(cvNumericIsNegative(value) ? 0u - low : low);
+}
+
+uint64_t cvNumericToUint64(const CVNumeric& value) {
+    bool tooLong;
+    return static_cast<uint64_t>(IntegerMagnitude(value, 10, &tooLong));
+}
+
+bool cvNumericFitsInt32(const CVNumeric& value) {
+    if (cvNumericIsInvalid(value) || HasFraction(value)) {
+        return false;
+    }
+    bool tooLong;
+    unsigned __int128 v = IntegerMagnitude(value, 5, &tooLong);
+    if (tooLong) {
+        return false;
+    }
+    return cvNumericIsNegative(value) ? v <= 2147483648u : v <= 2147483647u;
+}
+
+bool cvNumericFitsUint32(const CVNumeric& value) {
+    if (cvNumericIsInvalid(value) || HasFraction(value) || (value.length != 0 && cvNumericIsNegative(value))) {
+        return false;
+    }
+    bool tooLong;
+    unsigned __int128 v = IntegerMagnitude(value, 5, &tooLong);
+    return !tooLong && v <= 4294967295u;
+}
+
+bool cvNumericFitsInt64(const CVNumeric& value) {
+    if (cvNumericIsInvalid(value)) {
+        return false;
+    }
+    if (IntegerPositions(value) < 10) {
+        return true;
+    }
+    bool tooLong;
+    unsigned __int128 v = IntegerMagnitude(value, 10, &tooLong);
+    if (tooLong) {
+        return false;
+    }
+    unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (cvNumericIsNegative(value) ? 1 : 0);
+    return v <= limit;
+}
+
+bool cvNumericFitsUint64(const CVNumeric& value) {
+    if (cvNumericIsInvalid(value) || (value.length != 0 && cvNumericIsNegative(value))) {
+        return false;
+    }
+    if (IntegerPositions(value) < 10) {
+        return true;
+    }
+    bool tooLong;
+    unsigned __int128 v = IntegerMagnitude(value, 10, &tooLong);
+    return !tooLong && v <= UINT64_MAX;
+}
+
+size_t cvNumericParse(const char* text, size_t length, CVNumeric* result, int m, bool* sawDigits) {
+    size_t i = 0;
+    while (i < length && text[i] == ' ') {
+        ++i;
+    }
+    bool neg = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) {
+        neg = text[i] == '-';
+        ++i;
+    }
+    // Significant digits, at most 2m + 2 kept; value = digits x 10^scaleExp.
+    char digits[2 * kCVNumericMaxDigits + 4];
+    int count = 0;
+    int keep = 2 * m;
+    int64_t scaleExp = 0;
+    bool point = false, any = false;
+    for (; i < length; ++i) {
+        char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            break;
+        }
+        any = true;
+        if (count == 0 && c == '0') {
+            if (point) {
+                --scaleExp;
+            }
+            continue;
+        }
+        if (count < keep) {
+            digits[count++] = c;
+            if (point) {
+                --scaleExp;
+            }
+        } else if (!point) {
+            ++scaleExp;
+        }
+    }
+    if (any && length - i >= 2 && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        bool eneg = false;
+        if (j < length && (text[j] == '+' || text[j] == '-')) {
+            eneg = text[j] == '-';
+            ++j;
+        }
+        if (j < length && text[j] >= '0' && text[j] <= '9') {
+            int64_t x = 0;
+            while (j < length && text[j] >= '0' && text[j] <= '9') {
+                x = std::min<int64_t>(x * 10 + (text[j] - '0'), 100000);
+                ++j;
+            }
+            scaleExp += eneg ? -x : x;
+            i = j;
+        }
+    }
+    if (sawDigits != nullptr) {
+        *sawDigits = any;
+    }
+    while (count > 0 && digits[count - 1] == '0') {
+        --count;
+        ++scaleExp;
+    }
+    if (count == 0) {
+        cvNumericSetZero(result);
+        return i;
+    }
+    if (scaleExp % 2 != 0) {
+        digits[count++] = '0';
+        --scaleExp;
+    }
+    int64_t pairExp = scaleExp / 2 + 64;
+    if (pairExp > 1000) {
+        cvNumericSetInvalid(result);
+        return i;
+    }
+    if (pairExp < -1000) {
+        cvNumericSetZero(result);
+        return i;
+    }
+    Wide w;
+    w.neg = neg;
+    w.exp = static_cast<int>(pairExp);
+    w.len = 0;
+    for (int k = count; k > 0; k -= 2) {
+        int units = digits[k - 1] - '0';
+        int tens = k >= 2 ? digits[k - 2] - '0' : 0;
+        w.d[w.len++] = static_cast<uint8_t>(tens * 10 + units);
+    }
+    *result = Normalise(w, m);
+    return i;
+}
+
+int cvTextToNumeric(int precision, int scale, CVNumeric* result, const char* text, size_t length) {
+    if (length == 0) {
+        cvNumericSetZero(result);
+        return 0;
+    }
+    CVNumeric value;
+    bool sawDigits = false;
+    size_t used = cvNumericParse(text, length, &value, DigitBytes(static_cast<int>(cvValueOptions().precision)),
+                                 &sawDigits);
+    bool ok = true;
+    for (size_t i = used; i < length; ++i) {
+        if (text[i] != ' ') {
+            ok = false;
+        }
+    }
+    if (ok && !sawDigits) {
+        // Blanks alone read as zero; a sign or a point without digits is not a number.
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] != ' ') {
+                ok = false;
+            }
+        }
+    }
+    if (ok && cvNumericIsInvalid(value)) {
+        ok = false;
+    }
+    if (ok && value.length != 0) {
+        int fraction;
+        int integer = cvNumericIntegerDigits(value, &fraction);
+        if (fraction <= scale) {
+            ok = integer + scale <= precision;
+        } else {
+            CVNumeric rounded = value;
+            cvNumericRound(&rounded, std::min(integer + scale + 1, 255), scale, 127);
+            int f2;
+            ok = !cvNumericIsInvalid(rounded) && cvNumericIntegerDigits(rounded, &f2) + scale <= precision;
+        }
+    }
+    if (!ok) {
+        cvReportBytesNotConvertible(kCVNumeric, text, length);
+        return 1;
+    }
+    *result = value;
+    return 0;
+}
+
+size_t cvNumericToText(const CVNumeric& value, char* buffer, size_t size, int scale) {
+    size_t n = 0;
+    auto put = [&](char c) {
+        if (n < size) {
+            buffer[n++] = c;
+        }
+    };
+    if (cvNumericIsInvalid(value)) {
+        put('?');
+        return n;
+    }
+    if (value.length == 0) {
+        put('0');
+        if (scale >= 1 && size >= 3) {
+            put('.');
+            for (int i = 0; i < scale; ++i) {
+                put('0');
+            }
+        }
+        return n;
+    }
+    bool neg = cvNumericIsNegative(value);
+    int top, bottom;
+    DecimalRange(value, &top, &bottom);
+    int integerDigits = top >= 0 ? top + 1 : 0;
+    int ownFraction = bottom < 0 ? -bottom : 0;
+    int shown = scale > 0 ? scale : ownFraction;
+    size_t head = (neg ? 1 : 0) + static_cast<size_t>(integerDigits);
+    if (head > size) {
+        if (size < 9) {
+            return 0;
+        }
+        // Exponent form: first digit, up to size - 8 further significant digits, "E", exponent.
+        if (neg) {
+            put('-');
+        }
+        put(static_cast<char>('0' + DecimalDigit(value, top)));
+        int further = 0;
+        int room = static_cast<int>(size) - 8;
+        for (int k = top - 1; k >= bottom && further < room; --k) {
+            ++further;
+        }
+        while (further > 0 && DecimalDigit(value, top - further) == 0) {
+            --further;
+        }
+        if (further > 0) {
+            put('.');
+            for (int k = 1; k <= further; ++k) {
+                put(static_cast<char>('0' + DecimalDigit(value, top - k)));
+            }
+        }
+        put('E');
+        char exp[24];
+        size_t el = cvInt64ToText(top, exp);
+        for (size_t k = 0; k < el; ++k) {
+            put(exp[k]);
+        }
+        return n;
+    }
+    size_t room = size - head;
+    if (shown > 0 && static_cast<size_t>(shown) + 1 > room) {
+        shown = room >= 2 ? static_cast<int>(room - 1) : 0;
+    }
+    if (neg) {
+        put('-');
+    }
+    for (int k = integerDigits - 1; k >= 0; --k) {
+        put(static_cast<char>('0' + DecimalDigit(value, k)));
+    }
+    if (shown > 0) {
+        put('.');
+        for (int k = 1; k <= shown; ++k) {
+            put(static_cast<char>('0' + DecimalDigit(value, -k)));
+        }
+    }
+    return n;
+}
+
+size_t cvUint64ToText(uint64_t value, char* buffer) {
+    char tmp[24];
+    size_t n = 0;
+    do {
+        tmp[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (size_t i = 0; i < n; ++i) {
+        buffer[i] = tmp[n - 1 - i];
+    }
+    buffer[n] = '\0';
+    return n;
+}
+
+size_t cvInt64ToText(int64_t value, char* buffer) {
+    if (value < 0) {
+        buffer[0] = '-';
+        return 1 + cvUint64ToText(0 - static_cast<uint64_t>(value), buffer + 1);
+    }
+    return cvUint64ToText(static_cast<uint64_t>(value), buffer);
+}
+
+bool cvNumericFromPacked(const uint8_t* packed, int precision, int scale, CVNumeric* result, int m) {
+    int bytes = precision / 2 + 1;
+    int sign = packed[bytes - 1] & 0x0F;
+    if (sign != 0xC && sign != 0xD && sign != 0xF) {
+        cvNumericSetInvalid(result);
+        return false;
+    }
+    Wide w;
+    w.neg = sign == 0xD;
+    w.exp = 64 - (scale + 1) / 2;
+    w.len = 0;
+    std::memset(w.d, 0, sizeof w.d);
+    // Nibble k from the right (k = 0 the last digit) holds decimal position k - scale.
+    int nibbles = 2 * bytes - 1;
+    int lowest = -((scale + 1) / 2) * 2;  // units position of the lowest pair
+    for (int k = 0; k < nibbles; ++k) {
+        int index = nibbles - 1 - k;  // digit nibble index from the left
+        uint8_t byte = packed[index / 2];
+        int digit = (index % 2 == 0) ? byte >> 4 : byte & 0x0F;
+        if (digit > 9) {
+            digit = 9;
+        }
+        int position = k - scale;
+        int offset = position - lowest;
+        int pair = offset / 2;
+        if (pair >= kWide) {
+            break;
+        }
+        w.d[pair] = static_cast<uint8_t>(w.d[pair] + (offset % 2 == 1 ? digit * 10 : digit));
+        w.len = std::max(w.len, pair + 1);
+    }
+    *result = Normalise(w, m);
+    return true;
+}
+
+bool cvNumericToPacked(const CVNumeric& value, uint8_t* packed, int precision, int scale) {
+    int bytes = precision / 2 + 1;
+    std::memset(packed, 0, bytes);
+    if (cvNumericIsInvalid(value)) {
+        return false;
+    }
+    int fraction;
+    if (value.length != 0 && cvNumericIntegerDigits(value, &fraction) > precision - scale) {
+        return false;
+    }
+    int nibbles = 2 * bytes - 1;
+    for (int k = 0; k < nibbles; ++k) {
+        int index = nibbles - 1 - k;
+        int digit = value.length == 0 ? 0 : DecimalDigit(value, k - scale);
+        if (index % 2 == 0) {
+            packed[index / 2] = static_cast<uint8_t>(packed[index / 2] | (digit << 4));
+        } else {
+            packed[index / 2] = static_cast<uint8_t>(packed[index / 2] | digit);
+        }
+    }
+    bool neg = value.length != 0 && cvNumericIsNegative(value);
+    packed[bytes - 1] = static_cast<uint8_t>((packed[bytes - 1] & 0xF0) | (neg ? 0xD : 0xC));
+    return true;
+}
+
+int cvNumericDigits(const CVNumeric& value, int* fractionDigits) {
+    int integer = cvNumericIntegerDigits(value, fractionDigits);
+    return integer + *fractionDigits;
+}
+
+int cvNumericIntegerDigits(const CVNumeric& value, int* fractionDigits) {
+    *fractionDigits = 0;
+    if (value.length == 0 || cvNumericIsInvalid(value)) {
+        return 0;
+    }
+    int top, bottom;
+    DecimalRange(value, &top, &bottom);
+    *fractionDigits = bottom < 0 ? -bottom : 0;
+    return top >= 0 ? top + 1 : 0;
+}
+
+// Powers, logarithms and exponentials: series evaluated at a few digits above the working precision.
+
+namespace {
+
+const char* const kLn2 = "0.69314718055994530941723212145817656807550013436025525412068";
+const char* const kLn10 = "2.30258509299404568401799145468436420760110148862877297603333";
+
+// ln of a positive value.
+CVNumeric NaturalLog(const CVNumeric& x, int p) {
+    int wp = WorkingPrecision(p);
+    // x = f x 10^d with 1 <= f < 10.
+    int top, bottom;
+    DecimalRange(x, &top, &bottom);
+    // Divide by 10^top exactly: 100^(top div 2) through the exponent, a factor 10 for the odd part. The
+    // digits are cut first so that the lowest exponent stays representable.
+    int pairs = top >= 0 ? top / 2 : -((-top + 1) / 2);
+    int rest = top - 2 * pairs;  // 0 or 1
+    Wide scaled = ToWide(Normalise(ToWide(x), 60));
+    scaled.exp -= pairs;
+    CVNumeric f = Normalise(scaled, 60);
+    if (rest == 1) {
+        CVNumeric ten;
+        cvNumericFromInt(10, &ten, wp);
+        cvNumericDivide(&f, f, ten, wp);
+    }
+    // Halve f into [1, 2) and count the halvings.
+    CVNumeric one, two;
+    cvNumericFromInt(1, &one, wp);
+    cvNumericFromInt(2, &two, wp);
+    int halvings = 0;
+    while (cvNumericCompare(f, two) >= 0) {
+        cvNumericDivide(&f, f, two, wp);
+        ++halvings;
+    }
+    // ln f = 2 atanh(z), z = (f - 1) / (f + 1) <= 1/3.
+    CVNumeric num, den, z, z2, term, sum, k;
+    cvNumericSubtract(&num, f, one, wp);
+    cvNumericAdd(&den, f, one, wp);
+    cvNumericDivide(&z, num, den, wp);
+    cvNumericMultiply(&z2, z, z, wp);
+    sum = z;
+    CVNumeric power = z;
+    for (int i = 3; i < 400; i += 2) {
+        cvNumericMultiply(&power, power, z2, wp);
+        cvNumericFromInt(i, &k, wp);
+        cvNumericDivide(&term, power, k, wp);
+        if (term.length == 0) {
+            break;
+        }
+        CVNumeric next;
+        cvNumericAdd(&next, sum, term, wp);
+        if (cvNumericCompare(next, sum) == 0) {
+            break;
+        }
+        sum = next;
+    }
+    cvNumericMultiply(&sum, sum, two, wp);
+    CVNumeric ln2 = FromText(kLn2, wp), ln10 = FromText(kLn10, wp), c, d;
+    cvNumericFromInt(halvings, &c, wp);
+    cvNumericMultiply(&c, c, ln2, wp);
+    cvNumericFromInt(top, &d, wp);
+    cvNumericMultiply(&d, d, ln10, wp);
+    cvNumericAdd(&sum, sum, c, wp);
+    cvNumericAdd(&sum, sum, d, wp);
+    return sum;
+}
+
+// e^y for 0 <= y < 2.31 by its series.
+CVNumeric Exp(const CVNumeric& y, int p) {
+    int wp = WorkingPrecision(p);
+    CVNumeric sum, term, k;
+    cvNumericFromInt(1, &sum, wp);
+    term = sum;
+    for (int i = 1; i < 400; ++i) {
+        cvNumericMultiply(&term, term, y, wp);
+        cvNumericFromInt(i, &k, wp);
+        cvNumericDivide(&term, term, k, wp);
+        if (term.length == 0) {
+            break;
+        }
+        CVNumeric next;
+        cvNumericAdd(&next, sum, term, wp);
+        if (cvNumericCompare(next, sum) == 0) {
+            break;
+        }
+        sum = next;
+    }
+    return sum;
+}
+
+}  // namespace
+
+void cvNumericLog10(CVNumeric* result, const CVNumeric& x, int p) {
+    if (cvNumericIsInvalid(x) || x.length == 0 || cvNumericIsNegative(x)) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    int top, bottom;
+    DecimalRange(x, &top, &bottom);
+    if (top == bottom && DecimalDigit(x, top) == 1) {
+        cvNumericFromInt(top, result, p);  // exact powers of ten
+        return;
+    }
+    int wp = WorkingPrecision(p);
+    CVNumeric ln = NaturalLog(x, p);
+    CVNumeric ln10 = FromText(kLn10, wp), q;
+    cvNumericDivide(&q, ln, ln10, wp);
+    *result = Normalise(ToWide(q), DigitBytes(p));
+}
+
+void cvNumericExp10(CVNumeric* result, const CVNumeric& x, int p) {
+    if (cvNumericIsInvalid(x)) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    int wp = WorkingPrecision(p);
+    CVNumeric magnitude = x;
+    bool neg = x.length != 0 && cvNumericIsNegative(x);
+    if (neg) {
+        cvNumericNegate(&magnitude, x);
+    }
+    CVNumeric whole = magnitude;
+    cvNumericTruncate(&whole, 127, 0, 127);
+    if (cvNumericIsInvalid(whole) || !cvNumericFitsInt32(whole) || cvNumericToInt32(whole) > 260) {
+        if (neg) {
+            cvNumericSetZero(result);
+        } else {
+            cvNumericSetInvalid(result);
+        }
+        return;
+    }
+    int k = cvNumericToInt32(whole);
+    CVNumeric fraction, scaled, r;
+    cvNumericSubtract(&fraction, magnitude, whole, wp);
+    CVNumeric ln10 = FromText(kLn10, wp);
+    cvNumericMultiply(&scaled, fraction, ln10, wp);
+    r = Exp(scaled, p);
+    if (k % 2 == 1) {
+        CVNumeric ten;
+        cvNumericFromInt(10, &ten, wp);
+        cvNumericMultiply(&r, r, ten, wp);
+    }
+    Wide w = ToWide(r);
+    w.exp += k / 2;
+    CVNumeric positive = Normalise(w, kCVNumericMaxDigits);
+    if (cvNumericIsInvalid(positive) && !neg) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    if (neg) {
+        CVNumeric one;
+        cvNumericFromInt(1, &one, wp);
+        if (cvNumericIsInvalid(positive)) {
+            cvNumericSetZero(result);
+            return;
+        }
+        cvNumericDivide(&positive, one, positive, wp);
+    }
+    int e = positive.signExp & 0x7F;
+    if (positive.length != 0 && (e < 2 || e > 126)) {
+        if (e < 2) {
+            cvNumericSetZero(result);
+        } else {
+            cvNumericSetInvalid(result);
+        }
+        return;
+    }
+    *result = Normalise(ToWide(positive), DigitBytes(p));
+}
+
+void cvNumericPower(CVNumeric* result, const CVNumeric& base, const CVNumeric& exponent, int p) {
+    if (cvNumericIsInvalid(base) || cvNumericIsInvalid(exponent)) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    if (base.length == 0) {
+        if (exponent.length == 0) {
+            cvNumericSetInvalid(result);
+        } else {
+            cvNumericSetZero(result);
+        }
+        return;
+    }
+    if (cvNumericFitsInt32(exponent)) {
+        int64_t n = cvNumericToInt32(exponent);
+        bool inverse = n < 0;
+        uint64_t e = inverse ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+        int wp = WorkingPrecision(p);
+        CVNumeric acc, square = base;
+        cvNumericFromInt(1, &acc, wp);
+        while (e != 0) {
+            if (e & 1) {
+                cvNumericMultiply(&acc, acc, square, wp);
+            }
+            e >>= 1;
+            if (e != 0) {
+                cvNumericMultiply(&square, square, square, wp);
+            }
+            if (cvNumericIsInvalid(acc) || cvNumericIsInvalid(square)) {
+                break;
+            }
+        }
+        if (inverse) {
+            CVNumeric one;
+            cvNumericFromInt(1, &one, wp);
+            cvNumericDivide(&acc, one, acc, wp);
+        }
+        *result = Normalise(ToWide(acc), DigitBytes(p));
+        return;
+    }
+    if (cvNumericIsNegative(base)) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    int wp = WorkingPrecision(p);
+    CVNumeric lg, product;
+    cvNumericLog10(&lg, base, wp);
+    cvNumericMultiply(&product, exponent, lg, wp);
+    cvNumericExp10(result, product, p);
+}

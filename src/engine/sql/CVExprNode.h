@@ -1,0 +1,332 @@
+// Expression nodes: every value and condition of a statement is a tree of these, built by the parser,
+// resolved and typed by the compiler and computed by the executor.
+//
+// Nodes live in the statement pool and are never freed one by one (they own nothing that needs a
+// destructor). `first` and `second` of the operator family are the two links the tree walks follow;
+// `second` also chains list elements. A tree is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sql/CVCompileError.h"
+
+struct CVStatement;
+class CVRowSource;
+class CVSelectSource;
+
+enum CVNodeKind : uint8_t {
+    kCVNodeName = 0,
+    kCVNodeConstant = 1,
+    kCVNodeFunctionRef = 2,
+    kCVNodeAggregateRef = 3,
+    kCVNodeValueRef = 4,
+    kCVNodeCase = 5,
+    kCVNodeHostVariable = 6,
+    kCVNodeListItem = 7,
+    kCVNodeIdentifier = 8,
+    kCVNodeUnary = 9,
+    kCVNodeOperator = 10,
+    kCVNodeColumnRef = 11,
+    kCVNodeSubqueryColumn = 12,
+    kCVNodeAlias = 13,
+    kCVNodeTypedSlot = 14,
+    kCVNodeSubqueryPredicate = 15,
+};
+
+// Operator codes the parser stores in `op`.
+enum CVOpCode : uint8_t {
+    kCVOpNone = 0,
+    kCVOpNegate = 2,
+    kCVOpBitNot = 3,
+    kCVOpBitAnd = 4,
+    kCVOpBitOr = 5,
+    kCVOpBitXor = 6,
+    kCVOpMultiply = 7,
+    kCVOpDivide = 8,
+    kCVOpModulo = 9,
+    kCVOpAdd = 10,
+    kCVOpSubtract = 11,
+    kCVOpConcat = 12,
+    kCVOpNot = 13,
+    kCVOpAnd = 14,
+    kCVOpOr = 15,
+    kCVOpGreater = 16,
+    kCVOpLess = 17,
+    kCVOpGreaterEqual = 18,
+    kCVOpLessEqual = 19,
+    kCVOpEqual = 20,
+    kCVOpNotEqual = 21,
+    kCVOpLike = 22,
+    kCVOpIsFalse = 24,
+    kCVOpIsNull = 26,
+    kCVOpIsTrue = 28,
+    kCVOpIsUnknown = 30,
+    kCVOpIn = 32,
+    kCVOpQuantified = 35,  // '#'
+    kCVOpExists = 36,      // '$'
+    kCVOpQualified = 37,   // '%'
+    kCVOpCall = 38,        // '&'
+    kCVOpCallDistinct = 39,
+    kCVOpParenList = 40,     // '('
+    kCVOpDistinctList = 41,  // ')'
+    kCVOpCast = 42,
+    kCVOpSequence = 43,  // '+'
+};
+
+// Flag bits.
+constexpr uint8_t kCVNodeWalkMark = 0x01;
+constexpr uint8_t kCVNodeNull = 0x02;
+constexpr uint8_t kCVNodeTrue = 0x04;
+constexpr uint8_t kCVNodeBit3 = 0x08;  // bound placeholder / call written with (*) / ascending ORDER BY item
+constexpr uint8_t kCVNodeGroupLevel = 0x40;
+
+constexpr uint8_t kCVTypeTruth = 15;  // type of a predicate's truth value
+
+class CVExprNode {
+public:
+    uint16_t position = 0;
+    uint16_t length = 0;
+    uint8_t type = 0;
+    uint8_t op = 0;
+    uint8_t kind = 0;
+    uint8_t flags = 0;
+    CVExprNode* forward = nullptr;
+
+    // A copy in the statement pool keeping position, type and length.
+    virtual CVExprNode* Clone(CVStatement* statement) const = 0;
+    // The node this one stands for (itself unless an alias or a list item).
+    virtual CVExprNode* Underlying() { return this; }
+    // The node a value reference points at.
+    virtual CVExprNode* Target() { return this; }
+    // Structural equality of this node alone (children are compared by the caller's walk).
+    virtual bool SameAs(CVStatement* statement, const CVExprNode* other) const;
+
+    // Link shape seen by the tree walks: two links (`first`, `second`), one (`first`) or none.
+    int LinkCount() const;
+
+protected:
+    CVExprNode(uint8_t nodeKind, uint8_t nodeOp, uint16_t nodePosition) : position(nodePosition), op(nodeOp), kind(nodeKind) {}
+    // Copies position, length, type, op, kind and flag bits 1-6; the walk mark and `forward` start clear.
+    CVExprNode(const CVExprNode& other);
+    CVExprNode& operator=(const CVExprNode&) = delete;
+    ~CVExprNode() = default;
+};
+
+// Copies flag bits 1-6 and clears bit 0.
+inline void CVNodeCopyFlags(CVExprNode* to, const CVExprNode* from) {
+    to->flags = static_cast<uint8_t>(from->flags & 0x7E);
+}
+
+class CVNameNode final : public CVExprNode {
+public:
+    const char* text;
+    uint16_t textLength;
+    CVExprNode* word = nullptr;  // the select-list item it names
+    CVNameNode(const char* t, uint16_t n, uint16_t pos) : CVExprNode(kCVNodeName, 0, pos), text(t), textLength(n) {}
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
+};
+
+class CVConstant final : public CVExprNode {
+public:
+    uint8_t* value = nullptr;  // storage form of the type
+    // Allocates the node and a value buffer of valueSize bytes (at least 1) and copies value into it (when
+    // given). With no value and type 0 the node is the NULL literal.
+    static CVConstant* Create(CVStatement* statement, uint16_t position, uint8_t type, uint16_t length,
+                              const void* value, size_t valueSize);
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+    size_t valueSize = 0;
+
+    CVConstant(uint16_t pos) : CVExprNode(kCVNodeConstant, 0, pos) {}
+    CVConstant(const CVConstant&) = default;
+};
+
+// The NULL literal: type 0, length 1, flag NULL.
+CVConstant* cvMakeNullConstant(CVStatement* statement, uint16_t position);
+
+class CVFunctionRef final : public CVExprNode {
+public:
+    uint16_t argCount;
+    uint16_t functionId;
+    CVFunctionRef(uint16_t args, uint16_t id, uint16_t pos)
+        : CVExprNode(kCVNodeFunctionRef, 0, pos), argCount(args), functionId(id) {}
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+};
+
+class CVAggregateRef final : public CVExprNode {
+public:
+    uint16_t argCount;
+    uint16_t functionId;
+    uint32_t stateOffset = 0;
+    uint32_t previousOffset = 0;
+    uint16_t startMode = 0;
+    CVRowSource* block = nullptr;
+    CVAggregateRef(uint16_t args, uint16_t id, uint16_t pos)
+        : CVExprNode(kCVNodeAggregateRef, 0, pos), argCount(args), functionId(id) {
+        flags |= kCVNodeGroupLevel;
+    }
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+};
+
+class CVValueRef final : public CVExprNode {
+public:
+    CVExprNode* target;
+    uint32_t resultOffset = 0;
+    CVValueRef(CVExprNode* t, uint16_t pos) : CVExprNode(kCVNodeValueRef, 0, pos), target(t) {}
+    CVExprNode* Clone(CVStatement* statement) const override;
+    CVExprNode* Target() override { return target; }
+    bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
+};
+
+class CVOperator : public CVExprNode {
+public:
+    uint32_t resultOffset = 0;
+    uint8_t runOpcode = 0;
+    CVExprNode* first;
+    CVExprNode* second;
+    CVOperator(uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
+        : CVExprNode(kCVNodeOperator, opCode, pos), first(a), second(b) {}
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+
+protected:
+    CVOperator(uint8_t nodeKind, uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
+        : CVExprNode(nodeKind, opCode, pos), first(a), second(b) {}
+    CVOperator(const CVOperator&) = default;
+};
+
+class CVUnaryOp final : public CVOperator {
+public:
+    CVUnaryOp(uint8_t opCode, CVExprNode* a, uint16_t pos) : CVOperator(kCVNodeUnary, opCode, a, nullptr, pos) {}
+    CVExprNode* Clone(CVStatement* statement) const override;
+};
+
+class CVListItem final : public CVOperator {
+public:
+    CVListItem(uint8_t listOp, CVExprNode* expression, CVExprNode* rest, uint16_t pos)
+        : CVOperator(kCVNodeListItem, listOp, expression, rest, pos) {}
+    CVExprNode* Clone(CVStatement* statement) const override;
+    CVExprNode* Underlying() override { return first != nullptr ? first->Underlying() : this; }
+    bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
+    CVListItem* Next() const { return static_cast<CVListItem*>(second); }
+};
+
+class CVCaseExpr final : public CVOperator {
+public:
+    CVExprNode* thenValue;
+    CVExprNode* elseValue = nullptr;
+    CVExprNode* caseOperand = nullptr;
+    CVExprNode* caseValue = nullptr;
+    uint8_t unknownTakesElse;
+    CVCaseExpr(CVExprNode* condition, CVExprNode* thenV, uint8_t takesElse, uint16_t pos)
+        : CVOperator(kCVNodeCase, 0, condition, nullptr, pos), thenValue(thenV), unknownTakesElse(takesElse) {
+        type = kCVTypeTruth;
+    }
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+};
+
+class CVHostVariable final : public CVExprNode {
+public:
+    CVHostVariable* nextHostVariable = nullptr;
+    CVExprNode* bound = nullptr;
+    uint16_t nameOffset;
+    uint16_t nameLength;
+    void* targetColumn = nullptr;
+    // Appends the node to the statement's host-variable list.
+    CVHostVariable(CVStatement* statement, uint16_t nameOff, uint16_t nameLen, uint16_t pos);
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement*, const CVExprNode* other) const override { return other == this; }
+};
+
+class CVIdentifier final : public CVExprNode {
+public:
+    const char* text;
+    uint16_t textLength;
+    CVIdentifier(const char* t, uint16_t n, uint16_t pos) : CVExprNode(kCVNodeIdentifier, 0, pos), text(t), textLength(n) {}
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
+};
+
+class CVColumnRef final : public CVExprNode {
+public:
+    CVRowSource* source;
+    uint16_t column;
+    // Raises the source's count of needed leading columns when it reads a table.
+    CVColumnRef(CVRowSource* rowSource, uint16_t columnNumber, uint16_t pos, uint8_t columnType, uint16_t columnLength);
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+};
+
+class CVSubqueryColumn : public CVExprNode {
+public:
+    CVSelectSource* block;
+    uint16_t column;
+    uint8_t scalar = 0;
+    // Marks the statement as holding sub-queries.
+    CVSubqueryColumn(CVStatement* statement, CVSelectSource* subquery, uint16_t columnNumber, uint16_t pos);
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+
+protected:
+    CVSubqueryColumn(const CVSubqueryColumn&) = default;
+};
+
+class CVScalarSubquery final : public CVSubqueryColumn {
+public:
+    uint32_t resultOffset = 0;
+    CVScalarSubquery(CVStatement* statement, CVSelectSource* subquery, uint16_t pos)
+        : CVSubqueryColumn(statement, subquery, 0, pos) {
+        scalar = 1;
+    }
+    CVExprNode* Clone(CVStatement* statement) const override;
+};
+
+class CVAlias final : public CVExprNode {
+public:
+    CVExprNode* target;
+    CVAlias(CVExprNode* t, uint16_t pos) : CVExprNode(kCVNodeAlias, 0, pos), target(t) {
+        if (t != nullptr) {
+            type = t->type;
+            length = t->length;
+        }
+    }
+    CVExprNode* Clone(CVStatement* statement) const override;
+    CVExprNode* Underlying() override { return target; }
+    bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
+};
+
+class CVTypedSlot final : public CVExprNode {
+public:
+    uint32_t resultOffset = 0;
+    CVTypedSlot(uint8_t slotType, uint16_t slotLength, uint16_t pos) : CVExprNode(kCVNodeTypedSlot, 0, pos) {
+        type = slotType;
+        length = slotLength;
+    }
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
+};
+
+struct CVSubqueryCache;
+
+class CVSubqueryPredicate final : public CVOperator {
+public:
+    CVSelectSource* block;
+    CVSubqueryCache* cache = nullptr;
+    CVExprNode** outerRefs = nullptr;
+    uint16_t outerRefCount = 0;
+    // op '$' (EXISTS) or '#' (quantified comparison in `first`). Marks the statement as holding sub-queries.
+    CVSubqueryPredicate(CVStatement* statement, uint8_t opCode, CVExprNode* comparison, CVSelectSource* subquery,
+                        uint16_t pos);
+    CVExprNode* Clone(CVStatement* statement) const override;
+    bool SameAs(CVStatement*, const CVExprNode* other) const override { return other == this; }
+};
+
+// Storage for nodes comes from the statement pool (leaves through the error exit when memory is short).
+template <typename T, typename... Args>
+T* cvNewNode(CVStatement* statement, Args&&... args) {
+    return cvStatementNew<T>(statement, std::forward<Args>(args)...);
+}

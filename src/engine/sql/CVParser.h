@@ -1,0 +1,44 @@
+// The SQL parser: recognises exactly one statement per call and, through its actions, fills the statement
+// object: kind, flags, query and expression trees, and the descriptors of the other statements.
+//
+// Errors leave through the statement's error exit (CVCompileAbort); cvParseStatement is the entry that
+// catches it. One parse per statement, on the compiling thread, under the engine mutex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/sql/CVLexer.h"
+
+struct CVStatement;
+struct CVValueOptions;
+class CVRowSource;
+
+// Plan flags of a compilation (read by the compiler).
+constexpr uint8_t kCVPlanReorderJoins = 0x01;
+constexpr uint8_t kCVPlanForUpdate = 0x02;
+constexpr uint8_t kCVPlanReadOnly = 0x04;
+
+// Most nested expressions, sub-queries and signs the parser accepts before reporting -685 "parse stack".
+constexpr uint32_t kCVParseStackLimit = 1024;
+
+struct CVParseContext {
+    CVStatement* statement = nullptr;
+    CVLexer lexer;
+    // Creation options the actions read (NUMERIC precision and scale); null: the creation defaults.
+    const CVValueOptions* options = nullptr;
+    // TODO(database-core): the database's default hash size option once the database object holds it.
+    uint8_t defaultHashSize = 4;
+    uint8_t planFlags = kCVPlanReorderJoins;
+    uint16_t forPosition = 0;
+    CVRowSource* currentQuery = nullptr;
+    const CVCharClasses* classes = nullptr;  // null: UTF-8
+};
+
+// Parses text into ctx->statement (whose pool must be initialised). Reports -131 when text is null. On any
+// error leaves through the error exit (throws CVCompileAbort) with the error in statement->error.
+bool cvParseText(CVParseContext* ctx, const char* text, size_t length);
+
+// The entry that catches the error exit: true when the statement was parsed; false with statement->error
+// holding the first error (code, parameters, 1-based position) otherwise.
+bool cvParseStatement(CVParseContext* ctx, const char* text, size_t length);

@@ -1,0 +1,63 @@
+#pragma once
+// The parameter list a stream stack is opened with: name/value entries in the order given (names compared ignoring
+// ASCII case, the last entry of a name is the effective one, repeatable names keep every entry), with a used mark
+// per entry so that unknown parameters can be reported. The stack adds defaults to it while it is built.
+//
+// Values that are not text (credentials held in the database, ready identities) never travel inside the list:
+// they ride beside it in CVStreamCredentials, and entries of the internal names that once carried them are ignored.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class ClientIdentity;
+}
+
+struct CVStreamCredentials {
+    std::vector<uint8_t> trustedCertificates;  // PEM blocks or one DER certificate
+    std::vector<uint8_t> identity;             // PKCS#12 data
+    std::string identityPassword;
+    std::shared_ptr<platform::ClientIdentity> readyIdentity;  // an identity already imported
+};
+
+class CVStreamParams {
+public:
+    struct Entry {
+        std::string name;
+        std::string value;
+        bool used = false;
+    };
+
+    CVStreamParams() = default;
+    CVStreamParams(std::initializer_list<std::pair<std::string, std::string>> entries);
+
+    // Appends an entry.
+    void Add(std::string name, std::string value);
+    // Adds the entry only when no entry of that name exists.
+    void AddDefault(const std::string& name, std::string value);
+    // Removes every entry of that name.
+    void Remove(std::string_view name);
+
+    bool Has(std::string_view name) const;
+    // The effective (last) value of the name, marking the name's entries used; nullopt when absent.
+    std::optional<std::string> Get(std::string_view name);
+    // Every value of a repeatable name, in order, marking them used.
+    std::vector<std::string> GetAll(std::string_view name);
+
+    const std::vector<Entry>& Entries() const { return entries_; }
+    // Names of the entries that no layer asked for.
+    std::vector<std::string> Unused() const;
+
+    // Data handed over by the session beside the text; may be null.
+    const CVStreamCredentials* credentials = nullptr;
+
+private:
+    std::vector<Entry> entries_;
+};
+
+bool cvNamesEqual(std::string_view a, std::string_view b);
