@@ -189,13 +189,13 @@ public:
     CVExprNode* second;
     CVOperator(uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
         : CVExprNode(kCVNodeOperator, opCode, pos), first(a), second(b) {}
+    CVOperator(const CVOperator&) = default;
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
 
 protected:
     CVOperator(uint8_t nodeKind, uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
         : CVExprNode(nodeKind, opCode, pos), first(a), second(b) {}
-    CVOperator(const CVOperator&) = default;
 };
 
 class CVUnaryOp final : public CVOperator {
@@ -270,8 +270,6 @@ public:
     CVSubqueryColumn(CVStatement* statement, CVSelectSource* subquery, uint16_t columnNumber, uint16_t pos);
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
-
-protected:
     CVSubqueryColumn(const CVSubqueryColumn&) = default;
 };
 

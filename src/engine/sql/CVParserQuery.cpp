@@ -1,4 +1,5 @@
 // Queries (select blocks, table expressions, UNION chains, ORDER BY) and INSERT, UPDATE and DELETE.
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParserImpl.h"
 
