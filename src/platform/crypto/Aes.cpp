@@ -16,29 +16,42 @@ const EVP_CIPHER* evpCipher(AesMode mode, std::size_t keySize) {
     switch (keySize) {
         case 16:
             switch (mode) {
-                case AesMode::Cbc: return EVP_aes_128_cbc();
-                case AesMode::Ecb: return EVP_aes_128_ecb();
-                case AesMode::Cfb8: return EVP_aes_128_cfb8();
-                case AesMode::Cfb128: return EVP_aes_128_cfb128();
+                case AesMode::Cbc:
+                    return EVP_aes_128_cbc();
+                case AesMode::Ecb:
+                    return EVP_aes_128_ecb();
+                case AesMode::Cfb8:
+                    return EVP_aes_128_cfb8();
+                case AesMode::Cfb128:
+                    return EVP_aes_128_cfb128();
             }
             break;
         case 24:
             switch (mode) {
-                case AesMode::Cbc: return EVP_aes_192_cbc();
-                case AesMode::Ecb: return EVP_aes_192_ecb();
-                case AesMode::Cfb8: return EVP_aes_192_cfb8();
-                case AesMode::Cfb128: return EVP_aes_192_cfb128();
+                case AesMode::Cbc:
+                    return EVP_aes_192_cbc();
+                case AesMode::Ecb:
+                    return EVP_aes_192_ecb();
+                case AesMode::Cfb8:
+                    return EVP_aes_192_cfb8();
+                case AesMode::Cfb128:
+                    return EVP_aes_192_cfb128();
             }
             break;
         case 32:
             switch (mode) {
-                case AesMode::Cbc: return EVP_aes_256_cbc();
-                case AesMode::Ecb: return EVP_aes_256_ecb();
-                case AesMode::Cfb8: return EVP_aes_256_cfb8();
-                case AesMode::Cfb128: return EVP_aes_256_cfb128();
+                case AesMode::Cbc:
+                    return EVP_aes_256_cbc();
+                case AesMode::Ecb:
+                    return EVP_aes_256_ecb();
+                case AesMode::Cfb8:
+                    return EVP_aes_256_cfb8();
+                case AesMode::Cfb128:
+                    return EVP_aes_256_cfb128();
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return nullptr;
 }
@@ -57,7 +70,9 @@ CryptoError checkIv(AesMode mode, std::span<const uint8_t> iv) {
 
 }  // namespace
 
-void AesCipher::Free::operator()(evp_cipher_ctx_st* context) const { EVP_CIPHER_CTX_free(context); }
+void AesCipher::Free::operator()(evp_cipher_ctx_st* context) const {
+    EVP_CIPHER_CTX_free(context);
+}
 
 AesCipher::AesCipher(AesMode mode, CipherDirection direction, AesPadding padding)
     : mode_(mode), direction_(direction), padding_(padding), context_(EVP_CIPHER_CTX_new()) {}
@@ -133,8 +148,7 @@ bool AesCipher::process(const uint8_t* input, std::size_t size, uint8_t* output,
     for (std::size_t done = 0; done < size;) {
         const std::size_t piece = std::min(kMaxPiece, size - done);
         int length = 0;
-        if (EVP_CipherUpdate(context_.get(), output + *written, &length, input + done, static_cast<int>(piece)) !=
-            1) {
+        if (EVP_CipherUpdate(context_.get(), output + *written, &length, input + done, static_cast<int>(piece)) != 1) {
             return false;
         }
         *written += static_cast<std::size_t>(length);
@@ -207,9 +221,8 @@ std::optional<std::vector<uint8_t>> crypt(CipherDirection direction, AesMode mod
         return std::nullopt;
     }
     // Ciphertext of a block mode is always whole blocks; so is plaintext without padding.
-    const bool wholeBlocksOnly =
-        (mode == AesMode::Cbc || mode == AesMode::Ecb) &&
-        (padding == AesPadding::None || direction == CipherDirection::Decrypt);
+    const bool wholeBlocksOnly = (mode == AesMode::Cbc || mode == AesMode::Ecb) &&
+                                 (padding == AesPadding::None || direction == CipherDirection::Decrypt);
     if (wholeBlocksOnly && data.size() % kAesBlockSize != 0) {
         fail(error, CryptoError::InvalidDataLength);
         return std::nullopt;
@@ -225,15 +238,13 @@ std::optional<std::vector<uint8_t>> crypt(CipherDirection direction, AesMode mod
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> aesEncrypt(AesMode mode, std::span<const uint8_t> key,
-                                               std::span<const uint8_t> iv, std::span<const uint8_t> data,
-                                               AesPadding padding, CryptoError* error) {
+std::optional<std::vector<uint8_t>> aesEncrypt(AesMode mode, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                                               std::span<const uint8_t> data, AesPadding padding, CryptoError* error) {
     return crypt(CipherDirection::Encrypt, mode, key, iv, data, padding, error);
 }
 
-std::optional<std::vector<uint8_t>> aesDecrypt(AesMode mode, std::span<const uint8_t> key,
-                                               std::span<const uint8_t> iv, std::span<const uint8_t> data,
-                                               AesPadding padding, CryptoError* error) {
+std::optional<std::vector<uint8_t>> aesDecrypt(AesMode mode, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                                               std::span<const uint8_t> data, AesPadding padding, CryptoError* error) {
     return crypt(CipherDirection::Decrypt, mode, key, iv, data, padding, error);
 }
 

@@ -33,7 +33,7 @@ inline constexpr std::size_t kAesBlockSize = 16;
 // CBC and CFB keep their chain across update() calls; resetIv() restarts the chain with a new IV and keeps the key
 // (how a page cipher encrypts each page under its own IV). After finish(), call resetIv() before the next message.
 class AesCipher {
-public:
+  public:
     // Returns nullopt on InvalidKeySize, InvalidIvSize, InvalidArgument (padding for a CFB mode) or Internal.
     static std::optional<AesCipher> create(AesMode mode, CipherDirection direction, std::span<const uint8_t> key,
                                            std::span<const uint8_t> iv, AesPadding padding = AesPadding::None,
@@ -63,7 +63,7 @@ public:
     // padding.
     bool finish(std::vector<uint8_t>& output, CryptoError* error = nullptr);
 
-private:
+  private:
     struct Free {
         void operator()(evp_cipher_ctx_st* context) const;
     };
@@ -80,11 +80,11 @@ private:
 };
 
 // One whole message. Decrypted output is wiped and dropped on failure.
-std::optional<std::vector<uint8_t>> aesEncrypt(AesMode mode, std::span<const uint8_t> key,
-                                               std::span<const uint8_t> iv, std::span<const uint8_t> data,
-                                               AesPadding padding = AesPadding::None, CryptoError* error = nullptr);
-std::optional<std::vector<uint8_t>> aesDecrypt(AesMode mode, std::span<const uint8_t> key,
-                                               std::span<const uint8_t> iv, std::span<const uint8_t> data,
-                                               AesPadding padding = AesPadding::None, CryptoError* error = nullptr);
+std::optional<std::vector<uint8_t>> aesEncrypt(AesMode mode, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                                               std::span<const uint8_t> data, AesPadding padding = AesPadding::None,
+                                               CryptoError* error = nullptr);
+std::optional<std::vector<uint8_t>> aesDecrypt(AesMode mode, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+                                               std::span<const uint8_t> data, AesPadding padding = AesPadding::None,
+                                               CryptoError* error = nullptr);
 
 }  // namespace platform::crypto

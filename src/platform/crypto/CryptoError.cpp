@@ -6,14 +6,22 @@ namespace platform::crypto {
 
 std::string_view cryptoErrorText(CryptoError error) {
     switch (error) {
-        case CryptoError::None: return "no error";
-        case CryptoError::InvalidKeySize: return "invalid key size";
-        case CryptoError::InvalidIvSize: return "invalid initialisation vector size";
-        case CryptoError::InvalidDataLength: return "data is not a whole number of blocks";
-        case CryptoError::InvalidArgument: return "invalid argument";
-        case CryptoError::BadDecrypt: return "bad decrypt";
-        case CryptoError::RandomUnavailable: return "random bytes unavailable";
-        case CryptoError::Internal: return "internal crypto error";
+        case CryptoError::None:
+            return "no error";
+        case CryptoError::InvalidKeySize:
+            return "invalid key size";
+        case CryptoError::InvalidIvSize:
+            return "invalid initialisation vector size";
+        case CryptoError::InvalidDataLength:
+            return "data is not a whole number of blocks";
+        case CryptoError::InvalidArgument:
+            return "invalid argument";
+        case CryptoError::BadDecrypt:
+            return "bad decrypt";
+        case CryptoError::RandomUnavailable:
+            return "random bytes unavailable";
+        case CryptoError::Internal:
+            return "internal crypto error";
     }
     return "unknown crypto error";
 }

@@ -30,7 +30,9 @@ std::string_view cryptoErrorText(CryptoError error);
 
 // Overwrites the bytes with zeros in a way the compiler does not remove (OPENSSL_cleanse).
 void secureWipe(void* data, std::size_t size);
-inline void secureWipe(std::span<uint8_t> bytes) { secureWipe(bytes.data(), bytes.size()); }
+inline void secureWipe(std::span<uint8_t> bytes) {
+    secureWipe(bytes.data(), bytes.size());
+}
 // Wipes the vector's bytes, then empties it.
 void secureWipe(std::vector<uint8_t>& bytes);
 void secureWipe(std::string& text);

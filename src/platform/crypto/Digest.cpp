@@ -10,10 +10,14 @@ namespace platform::crypto {
 
 std::size_t digestSize(DigestAlgorithm algorithm) {
     switch (algorithm) {
-        case DigestAlgorithm::Md5: return 16;
-        case DigestAlgorithm::Sha1: return 20;
-        case DigestAlgorithm::Sha256: return 32;
-        case DigestAlgorithm::Sha512: return 64;
+        case DigestAlgorithm::Md5:
+            return 16;
+        case DigestAlgorithm::Sha1:
+            return 20;
+        case DigestAlgorithm::Sha256:
+            return 32;
+        case DigestAlgorithm::Sha512:
+            return 64;
     }
     return 0;
 }
@@ -34,9 +38,13 @@ std::vector<uint8_t> digest(DigestAlgorithm algorithm, std::span<const uint8_t> 
     return out;
 }
 
-void Digest::Free::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+void Digest::Free::operator()(evp_md_ctx_st* context) const {
+    EVP_MD_CTX_free(context);
+}
 
-Digest::Digest(DigestAlgorithm algorithm) : algorithm_(algorithm), context_(EVP_MD_CTX_new()) { reset(); }
+Digest::Digest(DigestAlgorithm algorithm) : algorithm_(algorithm), context_(EVP_MD_CTX_new()) {
+    reset();
+}
 
 Digest::~Digest() = default;
 

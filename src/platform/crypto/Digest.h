@@ -22,15 +22,23 @@ std::size_t digestSize(DigestAlgorithm algorithm);
 
 // The digest of `data`; empty only when OpenSSL fails (Internal).
 std::vector<uint8_t> digest(DigestAlgorithm algorithm, std::span<const uint8_t> data, CryptoError* error = nullptr);
-inline std::vector<uint8_t> md5(std::span<const uint8_t> data) { return digest(DigestAlgorithm::Md5, data); }
-inline std::vector<uint8_t> sha1(std::span<const uint8_t> data) { return digest(DigestAlgorithm::Sha1, data); }
-inline std::vector<uint8_t> sha256(std::span<const uint8_t> data) { return digest(DigestAlgorithm::Sha256, data); }
-inline std::vector<uint8_t> sha512(std::span<const uint8_t> data) { return digest(DigestAlgorithm::Sha512, data); }
+inline std::vector<uint8_t> md5(std::span<const uint8_t> data) {
+    return digest(DigestAlgorithm::Md5, data);
+}
+inline std::vector<uint8_t> sha1(std::span<const uint8_t> data) {
+    return digest(DigestAlgorithm::Sha1, data);
+}
+inline std::vector<uint8_t> sha256(std::span<const uint8_t> data) {
+    return digest(DigestAlgorithm::Sha256, data);
+}
+inline std::vector<uint8_t> sha512(std::span<const uint8_t> data) {
+    return digest(DigestAlgorithm::Sha512, data);
+}
 
 // Incremental digest: update() any number of times, then finish(); finish() starts the object over, so it can hash
 // the next message.
 class Digest {
-public:
+  public:
     explicit Digest(DigestAlgorithm algorithm);
     ~Digest();
     Digest(Digest&&) noexcept;
@@ -52,7 +60,7 @@ public:
     // Drops what was added.
     bool reset();
 
-private:
+  private:
     struct Free {
         void operator()(evp_md_ctx_st* context) const;
     };

@@ -9,10 +9,14 @@ namespace platform::crypto::detail {
 
 inline const EVP_MD* evpDigest(DigestAlgorithm algorithm) {
     switch (algorithm) {
-        case DigestAlgorithm::Md5: return EVP_md5();
-        case DigestAlgorithm::Sha1: return EVP_sha1();
-        case DigestAlgorithm::Sha256: return EVP_sha256();
-        case DigestAlgorithm::Sha512: return EVP_sha512();
+        case DigestAlgorithm::Md5:
+            return EVP_md5();
+        case DigestAlgorithm::Sha1:
+            return EVP_sha1();
+        case DigestAlgorithm::Sha256:
+            return EVP_sha256();
+        case DigestAlgorithm::Sha512:
+            return EVP_sha512();
     }
     return nullptr;
 }
@@ -20,10 +24,14 @@ inline const EVP_MD* evpDigest(DigestAlgorithm algorithm) {
 // The OpenSSL name of the digest, for EVP_MAC parameters.
 inline const char* evpDigestName(DigestAlgorithm algorithm) {
     switch (algorithm) {
-        case DigestAlgorithm::Md5: return "MD5";
-        case DigestAlgorithm::Sha1: return "SHA1";
-        case DigestAlgorithm::Sha256: return "SHA256";
-        case DigestAlgorithm::Sha512: return "SHA512";
+        case DigestAlgorithm::Md5:
+            return "MD5";
+        case DigestAlgorithm::Sha1:
+            return "SHA1";
+        case DigestAlgorithm::Sha256:
+            return "SHA256";
+        case DigestAlgorithm::Sha512:
+            return "SHA512";
     }
     return "";
 }

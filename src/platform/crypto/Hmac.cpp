@@ -29,8 +29,7 @@ EVP_MAC_CTX* newKeyedContext(DigestAlgorithm algorithm, std::span<const uint8_t>
         return nullptr;
     }
     OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(detail::evpDigestName(algorithm)),
-                                         0),
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(detail::evpDigestName(algorithm)), 0),
         OSSL_PARAM_construct_end(),
     };
     // An empty key needs a valid pointer.
@@ -57,7 +56,9 @@ std::vector<uint8_t> hmac(DigestAlgorithm algorithm, std::span<const uint8_t> ke
     return out;
 }
 
-void Hmac::Free::operator()(evp_mac_ctx_st* context) const { EVP_MAC_CTX_free(context); }
+void Hmac::Free::operator()(evp_mac_ctx_st* context) const {
+    EVP_MAC_CTX_free(context);
+}
 
 Hmac::Hmac(DigestAlgorithm algorithm, std::span<const uint8_t> key)
     : algorithm_(algorithm), keyed_(newKeyedContext(algorithm, key)) {

@@ -28,7 +28,7 @@ inline std::vector<uint8_t> hmacSha256(std::span<const uint8_t> key, std::span<c
 }
 
 class Hmac {
-public:
+  public:
     Hmac(DigestAlgorithm algorithm, std::span<const uint8_t> key);
     ~Hmac();
     Hmac(Hmac&&) noexcept;
@@ -45,7 +45,7 @@ public:
     // same key. Empty on failure.
     std::vector<uint8_t> finish();
 
-private:
+  private:
     struct Free {
         void operator()(evp_mac_ctx_st* context) const;
     };

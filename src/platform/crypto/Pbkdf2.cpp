@@ -17,10 +17,9 @@ bool pbkdf2Into(std::span<uint8_t> out, DigestAlgorithm algorithm, std::span<con
     } else {
         static const uint8_t kEmpty = 0;
         const char* passwordBytes = reinterpret_cast<const char*>(password.empty() ? &kEmpty : password.data());
-        if (PKCS5_PBKDF2_HMAC(passwordBytes, static_cast<int>(password.size()),
-                              salt.empty() ? &kEmpty : salt.data(), static_cast<int>(salt.size()),
-                              static_cast<int>(iterations), detail::evpDigest(algorithm), static_cast<int>(out.size()),
-                              out.data()) != 1) {
+        if (PKCS5_PBKDF2_HMAC(passwordBytes, static_cast<int>(password.size()), salt.empty() ? &kEmpty : salt.data(),
+                              static_cast<int>(salt.size()), static_cast<int>(iterations), detail::evpDigest(algorithm),
+                              static_cast<int>(out.size()), out.data()) != 1) {
             result = CryptoError::Internal;
         }
     }

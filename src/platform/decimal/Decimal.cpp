@@ -125,7 +125,9 @@ Decimal::Decimal(int64_t value) {
     *this = fromParts(negative, magnitude, 0);
 }
 
-Decimal Decimal::fromUint64(uint64_t value) { return fromParts(false, value, 0); }
+Decimal Decimal::fromUint64(uint64_t value) {
+    return fromParts(false, value, 0);
+}
 
 Decimal Decimal::fromParts(bool negative, unsigned __int128 mantissa, int64_t exponent) {
     if (mantissa >= kPow10[kMaxDigits] || exponent < kMinExponent || exponent > kMaxExponent ||
@@ -246,8 +248,12 @@ std::optional<Decimal> Decimal::parse(std::u16string_view text) {
     return parse(std::string_view(ascii));
 }
 
-Decimal Decimal::fromString(std::string_view text) { return parse(text).value_or(notANumber()); }
-Decimal Decimal::fromString(std::u16string_view text) { return parse(text).value_or(notANumber()); }
+Decimal Decimal::fromString(std::string_view text) {
+    return parse(text).value_or(notANumber());
+}
+Decimal Decimal::fromString(std::u16string_view text) {
+    return parse(text).value_or(notANumber());
+}
 
 std::string Decimal::toString() const {
     if (nan_) {
@@ -286,8 +292,7 @@ double Decimal::toDouble() const {
         return std::numeric_limits<double>::quiet_NaN();
     }
     // from_chars rounds correctly and ignores the process locale.
-    const std::string text =
-        (negative_ ? "-" : "") + mantissaDigits(mantissa_) + "e" + std::to_string(exponent_);
+    const std::string text = (negative_ ? "-" : "") + mantissaDigits(mantissa_) + "e" + std::to_string(exponent_);
     double value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;

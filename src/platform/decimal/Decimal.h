@@ -38,7 +38,7 @@ enum class DecimalStatus {
 };
 
 class Decimal {
-public:
+  public:
     static constexpr int kMaxDigits = 38;
     static constexpr int kMinExponent = -128;
     static constexpr int kMaxExponent = 127;
@@ -110,7 +110,7 @@ public:
     // Equal numbers give equal hashes (NaNs all hash alike).
     std::size_t hash() const;
 
-private:
+  private:
     unsigned __int128 mantissa_ = 0;
     int exponent_ = 0;
     bool negative_ = false;

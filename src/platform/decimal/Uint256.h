@@ -60,8 +60,8 @@ struct Uint256 {
 
     // Divides by a small divisor in place and returns the remainder.
     uint64_t divideSmall(uint64_t divisor) {
-        uint64_t limbs[4] = {static_cast<uint64_t>(hi >> 64), static_cast<uint64_t>(hi), static_cast<uint64_t>(lo >> 64),
-                             static_cast<uint64_t>(lo)};
+        uint64_t limbs[4] = {static_cast<uint64_t>(hi >> 64), static_cast<uint64_t>(hi),
+                             static_cast<uint64_t>(lo >> 64), static_cast<uint64_t>(lo)};
         u128 remainder = 0;
         for (uint64_t& limb : limbs) {
             const u128 current = (remainder << 64) | limb;

@@ -14,7 +14,8 @@ using testing::toHex;
 
 // NIST SP 800-38A, appendix F.
 const char* const kPlain =
-    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e5130c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2"
+    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e5130c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad"
+    "2"
     "b417be66c3710";
 const char* const kIv = "000102030405060708090a0b0c0d0e0f";
 const char* const kKey128 = "2b7e151628aed2a6abf7158809cf4f3c";
@@ -32,19 +33,24 @@ struct Vector {
 
 const Vector kVectors[] = {
     {"ECB-AES128", AesMode::Ecb, kKey128, "", kPlain,
-     "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f82"
+     "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8"
+     "2"
      "23207104725dd4"},
     {"CBC-AES128", AesMode::Cbc, kKey128, kIv, kPlain,
-     "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b273bed6b8e3c1743b7116e69e222295163ff1caa1681fac0912"
+     "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b273bed6b8e3c1743b7116e69e222295163ff1caa1681fac091"
+     "2"
      "0eca307586e1a7"},
     {"CBC-AES192", AesMode::Cbc, kKey192, kIv, kPlain,
-     "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a571b242012fb7ae07fa9baac3df102e008b0e27988598881d9"
+     "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a571b242012fb7ae07fa9baac3df102e008b0e27988598881d"
+     "9"
      "20a9e64f5615cd"},
     {"CBC-AES256", AesMode::Cbc, kKey256, kIv, kPlain,
-     "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda"
+     "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcd"
+     "a"
      "6c19078c6a9d1b"},
     {"CFB128-AES128", AesMode::Cfb128, kKey128, kIv, kPlain,
-     "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eea"
+     "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0ee"
+     "a"
      "c4c66f9ff7f2e6"},
     {"CFB8-AES128", AesMode::Cfb8, kKey128, kIv, "6bc1bee22e409f96e93d7e117393172aae2d",
      "3b79424c9c0dd436bace9e0ed4586a4f32b9"},

@@ -26,6 +26,8 @@ inline std::string toHex(const std::vector<uint8_t>& bytes) {
     return hex;
 }
 
-inline std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 }  // namespace platform::crypto::testing

@@ -15,7 +15,9 @@ Decimal dec(std::string_view text) {
     return value.value_or(Decimal::notANumber());
 }
 
-std::string repeat(char c, size_t count) { return std::string(count, c); }
+std::string repeat(char c, size_t count) {
+    return std::string(count, c);
+}
 
 TEST(DecimalParse, TableOfTexts) {
     struct Case {
@@ -139,10 +141,18 @@ TEST(DecimalArithmetic, TableOfOperations) {
         DecimalStatus status = DecimalStatus::Overflow;
         Decimal result;
         switch (c.op) {
-            case '+': result = Decimal::add(a, b, &status); break;
-            case '-': result = Decimal::subtract(a, b, &status); break;
-            case '*': result = Decimal::multiply(a, b, &status); break;
-            default: result = Decimal::divide(a, b, &status); break;
+            case '+':
+                result = Decimal::add(a, b, &status);
+                break;
+            case '-':
+                result = Decimal::subtract(a, b, &status);
+                break;
+            case '*':
+                result = Decimal::multiply(a, b, &status);
+                break;
+            default:
+                result = Decimal::divide(a, b, &status);
+                break;
         }
         EXPECT_EQ(status, DecimalStatus::Ok) << c.a << ' ' << c.op << ' ' << c.b;
         EXPECT_EQ(result.toString(), c.result) << c.a << ' ' << c.op << ' ' << c.b;
