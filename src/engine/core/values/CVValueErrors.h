@@ -6,17 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/CVError.h"
 #include "engine/core/values/CVValueTypes.h"
 
 struct CVValue;
 
-constexpr int32_t kCVErrOutOfMemory = -78;
+// Codes of the value layer beyond the shared table of CVError.h.
 constexpr int32_t kCVErrColumnNotFound = -143;
-constexpr int32_t kCVErrNotConvertible = -157;
-constexpr int32_t kCVErrOutOfRange = -158;
 constexpr int32_t kCVErrDivisionByZero = -628;
-constexpr int32_t kCVErrInvalidArgument = -735;
-constexpr int32_t kCVErrNotAvailable = -749;
 constexpr int32_t kCVErrSridMismatch = -1444;
 
 // True when the current request already holds an error (sqlcode below 0).

@@ -1,0 +1,158 @@
+#include "engine/stream/CVHttpAuth.h"
+
+#include <cstdio>
+
+#include "engine/stream/CVHttpParse.h"
+#include "engine/stream/CVStreamParams.h"
+#include "platform/crypto/CryptoError.h"
+#include "platform/crypto/Digest.h"
+#include "platform/crypto/Random.h"
+
+namespace {
+
+std::string hex(const uint8_t* data, size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}
+
+std::string nc8(uint32_t n) {
+    char buffer[9];
+    std::snprintf(buffer, sizeof(buffer), "%08x", n);
+    return buffer;
+}
+
+}  // namespace
+
+CVHttpAuthState::~CVHttpAuthState() {
+    platform::crypto::secureWipe(password);
+    platform::crypto::secureWipe(ha1);
+    platform::crypto::secureWipe(basic);
+}
+
+std::string cvMd5Hex(std::string_view text) {
+    auto d = platform::crypto::md5(platform::crypto::asBytes(text));
+    return hex(d.data(), d.size());
+}
+
+std::string cvBase64(std::string_view bytes) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
+                     static_cast<uint8_t>(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6) out += table[(v >> s) & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        out += table[(v >> 18) & 63];
+        out += table[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string cvHttpDigestHa1(std::string_view user, std::string_view realm, std::string_view password, bool md5Sess,
+                            std::string_view nonce, std::string_view cnonce) {
+    std::string a1 = std::string(user) + ":" + std::string(realm) + ":" + std::string(password);
+    std::string ha1 = cvMd5Hex(a1);
+    platform::crypto::secureWipe(a1);
+    if (md5Sess) ha1 = cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + std::string(cnonce));
+    return ha1;
+}
+
+std::string cvHttpDigestResponse(const std::string& ha1, std::string_view nonce, std::string_view nc,
+                                 std::string_view cnonce, std::string_view qop, std::string_view method,
+                                 std::string_view uri) {
+    std::string ha2 = cvMd5Hex(std::string(method) + ":" + std::string(uri));
+    if (qop.empty()) return cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + ha2);
+    return cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + std::string(nc) + ":" + std::string(cnonce) + ":" +
+                    std::string(qop) + ":" + ha2);
+}
+
+bool cvHttpReadDigestChallenge(CVHttpAuthState& state, std::string_view value, CVStreamError& error) {
+    CVAuthParams params;
+    if (!cvHttpParseAuthParams(value, true, params)) return error.SetWithText(kCVStreamErrHttpHeader, value), false;
+    const std::string* nonce = cvHttpAuthParam(params, "nonce");
+    if (nonce == nullptr) return error.SetWithText(kCVStreamErrHttpHeader, value), false;
+    bool md5Sess = false;
+    if (const std::string* algorithm = cvHttpAuthParam(params, "algorithm")) {
+        if (cvNamesEqual(*algorithm, "MD5-sess"))
+            md5Sess = true;
+        else if (!cvNamesEqual(*algorithm, "MD5"))
+            return error.SetWithText(kCVStreamErrDigestAlgorithm, *algorithm), false;
+    }
+    uint8_t random[16];
+    if (!platform::crypto::fillRandom(random)) return error.SetWithNumber(kCVStreamErrInternal, 4011), false;
+    state.digest = true;
+    state.md5Sess = md5Sess;
+    state.nonce = *nonce;
+    const std::string* opaque = cvHttpAuthParam(params, "opaque");
+    state.hasOpaque = opaque != nullptr;
+    state.opaque = opaque != nullptr ? *opaque : "";
+    const std::string* realm = cvHttpAuthParam(params, "realm");
+    state.realm = realm != nullptr ? *realm : "";
+    state.qopAuth = cvHttpAuthParam(params, "qop") != nullptr;
+    state.clientNonce = hex(random, sizeof(random));
+    state.nonceCount = 0;
+    platform::crypto::secureWipe(state.ha1);
+    return true;
+}
+
+std::string cvHttpAuthorization(CVHttpAuthState& state, std::string_view method, std::string_view uri) {
+    if (!state.digest) {
+        if (state.basic.empty()) {
+            std::string pair = state.user + ":" + state.password;
+            state.basic = "Basic " + cvBase64(pair);
+            platform::crypto::secureWipe(pair);
+        }
+        return state.basic;
+    }
+    if (state.ha1.empty())
+        state.ha1 = cvHttpDigestHa1(state.user, state.realm, state.password, state.md5Sess, state.nonce,
+                                    state.clientNonce);
+    ++state.nonceCount;
+    const std::string nc = nc8(state.nonceCount);
+    const std::string response = cvHttpDigestResponse(state.ha1, state.nonce, nc, state.clientNonce,
+                                                      state.qopAuth ? "auth" : "", method, uri);
+    std::string out = "Digest username=\"" + state.user + "\", realm=\"" + state.realm + "\"";
+    if (state.qopAuth) out += ", qop=\"auth\"";
+    out += std::string(", algorithm=\"") + (state.md5Sess ? "MD5-Sess" : "MD5") + "\"";
+    out += ", uri=\"" + std::string(uri) + "\", nonce=\"" + state.nonce + "\"";
+    if (state.qopAuth) out += ", nc=" + nc + ", cnonce=\"" + state.clientNonce + "\"";
+    out += ", response=\"" + response + "\"";
+    if (state.hasOpaque) out += ", opaque=\"" + state.opaque + "\"";
+    return out;
+}
+
+bool cvHttpCheckAuthInfo(CVHttpAuthState& state, std::string_view value, std::string_view uri, CVStreamError& error) {
+    CVAuthParams params;
+    if (!cvHttpParseAuthParams(value, false, params)) return error.SetWithText(kCVStreamErrHttpHeader, value), false;
+    const std::string nc = nc8(state.nonceCount);
+    if (const std::string* v = cvHttpAuthParam(params, "cnonce"); v != nullptr && *v != state.clientNonce)
+        return error.Set(kCVStreamErrDigestInfo), false;
+    if (const std::string* v = cvHttpAuthParam(params, "nc"); v != nullptr && !cvNamesEqual(*v, nc))
+        return error.Set(kCVStreamErrDigestInfo), false;
+    if (const std::string* v = cvHttpAuthParam(params, "qop"); v != nullptr && !cvNamesEqual(*v, "auth"))
+        return error.Set(kCVStreamErrDigestInfo), false;
+    if (const std::string* v = cvHttpAuthParam(params, "rspauth")) {
+        if (state.ha1.empty()) return error.Set(kCVStreamErrDigestInfo), false;
+        std::string expected = cvHttpDigestResponse(state.ha1, state.nonce, nc, state.clientNonce,
+                                                    state.qopAuth ? "auth" : "", "", uri);
+        if (*v != expected) return error.Set(kCVStreamErrDigestInfo), false;
+    }
+    if (const std::string* next = cvHttpAuthParam(params, "nextnonce")) {
+        state.nonce = *next;
+        state.nonceCount = 0;
+        if (state.md5Sess) platform::crypto::secureWipe(state.ha1);
+    }
+    return true;
+}

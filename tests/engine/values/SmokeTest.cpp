@@ -1,0 +1,2 @@
+#include "engine/core/values/CVValue.h"
+#include "engine/values/ValueTestSupport.h"
