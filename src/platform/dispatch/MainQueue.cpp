@@ -39,6 +39,10 @@ void MainQueue::async(Task task) {
     loop()->post(std::move(task));
 }
 
+std::shared_ptr<Timer> MainQueue::asyncAfter(RunLoop::Clock::duration delay, Task task) {
+    return Timer::schedule(*loop(), delay, false, [task = std::move(task)](Timer&) { task(); });
+}
+
 void MainQueue::asyncWhenIdle(Task task) {
     loop()->postWhenIdle(std::move(task));
 }

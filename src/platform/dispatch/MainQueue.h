@@ -23,6 +23,9 @@ class MainQueue {
 
     // Queues the task on the main queue; it runs on the main thread in posting order. Any thread.
     static void async(Task task);
+    // Runs the task on the main thread once the delay has passed (a one-shot timer on the main queue; cancel
+    // the returned timer to drop it). Any thread.
+    static std::shared_ptr<Timer> asyncAfter(RunLoop::Clock::duration delay, Task task);
     // Queues the task to run when the main queue has nothing else to do. Any thread.
     static void asyncWhenIdle(Task task);
     // Runs the task on the main thread and waits until it is done; on the main thread it runs inline. An

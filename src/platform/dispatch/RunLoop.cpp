@@ -57,8 +57,8 @@ void RunLoop::post(Task task) {
     {
         MutexLock lock(mutex_);
         tasks_.push_back(std::move(task));
+        changed_.notifyAll();
     }
-    changed_.notifyAll();
 }
 
 void RunLoop::postWhenIdle(Task task) {
@@ -68,24 +68,24 @@ void RunLoop::postWhenIdle(Task task) {
     {
         MutexLock lock(mutex_);
         idleTasks_.push_back(std::move(task));
+        changed_.notifyAll();
     }
-    changed_.notifyAll();
 }
 
 void RunLoop::stop() {
     {
         MutexLock lock(mutex_);
         stopRequested_ = true;
+        changed_.notifyAll();
     }
-    changed_.notifyAll();
 }
 
 void RunLoop::wake() {
     {
         MutexLock lock(mutex_);
         ++generation_;
+        changed_.notifyAll();
     }
-    changed_.notifyAll();
 }
 
 std::size_t RunLoop::pendingTasks() const {
@@ -108,8 +108,8 @@ void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
         MutexLock lock(mutex_);
         timers_.push_back(std::move(timer));
         ++generation_;
+        changed_.notifyAll();
     }
-    changed_.notifyAll();
 }
 
 std::size_t RunLoop::runPass() {

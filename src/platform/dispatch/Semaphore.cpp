@@ -3,10 +3,9 @@
 namespace platform {
 
 void Semaphore::signal() {
-    {
-        MutexLock lock(mutex_);
-        ++count_;
-    }
+    // Notify under the lock: a waiter may destroy the semaphore as soon as its wait returns.
+    MutexLock lock(mutex_);
+    ++count_;
     available_.notifyOne();
 }
 

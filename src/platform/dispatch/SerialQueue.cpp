@@ -62,8 +62,8 @@ SerialQueue::~SerialQueue() {
     {
         MutexLock lock(state_->mutex);
         state_->stopping = true;
+        state_->changed.notifyAll();
     }
-    state_->changed.notifyAll();
     if (std::this_thread::get_id() == state_->workerId) {
         state_->worker.detach();
     } else {
@@ -76,10 +76,9 @@ const std::string& SerialQueue::label() const {
 }
 
 void SerialQueue::async(Task task) {
-    {
-        MutexLock lock(state_->mutex);
-        state_->tasks.push_back(std::move(task));
-    }
+    // Nothing of *this is touched after the unlock: the task may hold the queue's last owner and destroy it.
+    MutexLock lock(state_->mutex);
+    state_->tasks.push_back(std::move(task));
     state_->changed.notifyAll();
 }
 

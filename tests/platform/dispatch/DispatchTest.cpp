@@ -282,11 +282,11 @@ TEST_F(DispatchTest, BackgroundRunLoopProcessesPostedTasksAndTimersInSlices) {
     EXPECT_EQ(tasks.load(), 1);
     EXPECT_EQ(oneShot.load(), 1);
     EXPECT_EQ(repeating.load(), 3);
-    EXPECT_FALSE(once->isValid());
-    EXPECT_FALSE(every->isValid());
     stop = true;
     loop->stop();
     thread.join();
+    EXPECT_FALSE(once->isValid());
+    EXPECT_FALSE(every->isValid());
     // The thread has ended: its loop drops what is posted now instead of keeping it.
     loop->post([&] { ++tasks; });
     EXPECT_EQ(loop->pendingTasks(), 0u);
@@ -297,9 +297,13 @@ TEST_F(DispatchTest, TimersOnTheMainQueue) {
     auto cancelled = Timer::scheduleOnMainQueue(1ms, false, [&](Timer&) { fired += 100; });
     cancelled->cancel();
     Timer::scheduleOnMainQueue(1ms, false, [&](Timer&) { ++fired; });  // handle dropped: the loop keeps it
+    bool delayed = false;
+    auto dropped = MainQueue::asyncAfter(1ms, [&] { fired += 1000; });
+    dropped->cancel();
+    std::thread([&] { MainQueue::asyncAfter(1ms, [&] { delayed = isMainThread(); }); }).join();
     int repeats = 0;
     auto repeating = Timer::scheduleOnMainQueue(2ms, true, [&](Timer&) { ++repeats; });
-    EXPECT_TRUE(pumpUntil([&] { return fired >= 1 && repeats >= 2; }));
+    EXPECT_TRUE(pumpUntil([&] { return fired >= 1 && repeats >= 2 && delayed; }));
     repeating->cancel();
     const int afterCancel = repeats;
     MainQueue::runFor(20ms);
