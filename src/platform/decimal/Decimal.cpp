@@ -119,10 +119,10 @@ static Decimal roundToDecimal(bool negative, Uint256 mantissa, int64_t exponent,
     return Decimal::fromParts(negative, mantissa.lo, exponent);
 }
 
-Decimal::Decimal(int64_t value) {
+Decimal Decimal::fromInt64(int64_t value) {
     const bool negative = value < 0;
     const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    *this = fromParts(negative, magnitude, 0);
+    return fromParts(negative, magnitude, 0);
 }
 
 Decimal Decimal::fromUint64(uint64_t value) {

@@ -23,11 +23,13 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace platform {
 
@@ -45,9 +47,16 @@ class Decimal {
 
     // Zero.
     constexpr Decimal() = default;
-    // Exact (an int64 has at most 19 digits).
-    Decimal(int64_t value);  // NOLINT(google-explicit-constructor): integers convert naturally
-    static Decimal fromInt64(int64_t value) { return Decimal(value); }
+    // Any integer converts exactly (64 bits need at most 20 digits). Doubles do not convert implicitly: 0.1 as a
+    // double is not 0.1, so the conversion is spelled out with fromDouble().
+    template <std::integral T>
+    requires(!std::same_as<T, bool>)
+        Decimal(T value)  // NOLINT(google-explicit-constructor): integers convert naturally
+        : Decimal(std::is_signed_v<T> ? fromInt64(static_cast<int64_t>(value))
+                                      : fromUint64(static_cast<uint64_t>(value))) {}
+    Decimal(double) = delete;
+    Decimal(float) = delete;
+    static Decimal fromInt64(int64_t value);
     static Decimal fromUint64(uint64_t value);
 
     // mantissa × 10^exponent, with the sign given; rounded to 38 digits; NaN when beyond the range.

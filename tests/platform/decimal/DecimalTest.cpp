@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace platform {
 namespace {
@@ -231,6 +232,14 @@ TEST(DecimalConvert, DoublesAndIntegers) {
     EXPECT_EQ(dec("-1e30").toInt64(), min);
     EXPECT_EQ(dec("9223372036854775808").toInt64(), max);
     EXPECT_EQ(dec("12e3").toInt64(), 12000);
+
+    // Integers of every width convert implicitly; doubles must go through fromDouble.
+    static_assert(!std::is_convertible_v<double, Decimal>);
+    static_assert(!std::is_convertible_v<bool, Decimal>);
+    EXPECT_EQ(Decimal(-3).toString(), "-3");
+    EXPECT_EQ(Decimal(uint64_t{18446744073709551615ULL}).toString(), "18446744073709551615");
+    EXPECT_EQ(Decimal(static_cast<int16_t>(-300)) + 1, dec("-299"));
+    EXPECT_TRUE(dec("2.0") == 2);
 }
 
 TEST(DecimalConvert, FromPartsRoundsAndCanonicalises) {

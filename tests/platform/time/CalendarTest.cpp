@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "platform/time/TimeTestSupport.h"
 
@@ -108,6 +111,28 @@ TEST(Calendar, NonFiniteDatesAreRejected) {
     EXPECT_FALSE(Calendar::gmt().components(Date(inf)).has_value());
     EXPECT_FALSE(Calendar::gmt().adding(Date(nan), {.days = 1}).has_value());
     EXPECT_FALSE(Calendar::gmt().startOfDay(Date(1e300)).has_value());
+}
+
+TEST(Calendar, OneCalendarServesManyThreadsAtOnce) {
+    const Calendar newYork(*TimeZone::named("America/New_York"));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const int32_t day = 1 + (i + t) % 28;
+                const auto date = newYork.date(2013, 1 + i % 12, day, t);
+                const auto back = date ? newYork.components(*date) : std::nullopt;
+                if (!back || back->day != day || back->hour != t || back->month != 1 + i % 12) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 class CalendarInForeignZone : public testing::ForeignZoneTest {};
