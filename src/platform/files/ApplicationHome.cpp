@@ -10,6 +10,7 @@ namespace {
 struct HomeState {
     std::mutex mutex;
     std::optional<std::filesystem::path> root;
+    bool created = false;  // every folder of `root` was made once; checked again only after reset()
 };
 
 HomeState& state() {
@@ -26,49 +27,7 @@ std::filesystem::path rootFromEnvironment() {
     return base / ".kolvaet";
 }
 
-std::filesystem::path ensured(std::filesystem::path dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return dir;
-}
-
-}  // namespace
-
-std::filesystem::path ApplicationHome::root() {
-    HomeState& s = state();
-    std::lock_guard lock(s.mutex);
-    if (!s.root) {
-        s.root = rootFromEnvironment();
-    }
-    return ensured(*s.root);
-}
-
-std::filesystem::path ApplicationHome::documents() {
-    return ensured(root() / "Documents");
-}
-
-std::filesystem::path ApplicationHome::library() {
-    return ensured(root() / "Library");
-}
-
-std::filesystem::path ApplicationHome::caches() {
-    return ensured(library() / "Caches");
-}
-
-std::filesystem::path ApplicationHome::preferences() {
-    return ensured(library() / "Preferences");
-}
-
-std::error_code ApplicationHome::ensureCreated() {
-    std::filesystem::path base;
-    {
-        HomeState& s = state();
-        std::lock_guard lock(s.mutex);
-        if (!s.root) {
-            s.root = rootFromEnvironment();
-        }
-        base = *s.root;
-    }
+std::error_code createAll(const std::filesystem::path& base) {
     for (const auto& dir :
          {base, base / "Documents", base / "Library", base / "Library" / "Caches", base / "Library" / "Preferences"}) {
         std::error_code ec;
@@ -83,10 +42,56 @@ std::error_code ApplicationHome::ensureCreated() {
     return {};
 }
 
+// The root, with its folders made on first use; a failure is tried again by the next call.
+std::filesystem::path preparedRoot(std::error_code* error = nullptr) {
+    HomeState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.root) {
+        s.root = rootFromEnvironment();
+    }
+    if (!s.created) {
+        std::error_code ec = createAll(*s.root);
+        s.created = !ec;
+        if (error != nullptr) {
+            *error = ec;
+        }
+    }
+    return *s.root;
+}
+
+}  // namespace
+
+std::filesystem::path ApplicationHome::root() {
+    return preparedRoot();
+}
+
+std::filesystem::path ApplicationHome::documents() {
+    return preparedRoot() / "Documents";
+}
+
+std::filesystem::path ApplicationHome::library() {
+    return preparedRoot() / "Library";
+}
+
+std::filesystem::path ApplicationHome::caches() {
+    return preparedRoot() / "Library" / "Caches";
+}
+
+std::filesystem::path ApplicationHome::preferences() {
+    return preparedRoot() / "Library" / "Preferences";
+}
+
+std::error_code ApplicationHome::ensureCreated() {
+    std::error_code ec;
+    preparedRoot(&ec);
+    return ec;
+}
+
 void ApplicationHome::reset() {
     HomeState& s = state();
     std::lock_guard lock(s.mutex);
     s.root.reset();
+    s.created = false;
 }
 
 }  // namespace platform

@@ -11,9 +11,10 @@ namespace platform {
 // "$HOME/.kolvaet" (or "./.kolvaet" when HOME is unset). The environment is read once, on first use; `reset()`
 // forgets the cached root so that tests can point KOLVAET_HOME somewhere else.
 //
-// Every accessor creates its folder (with parents) when it is missing and returns its path; a folder that cannot be
-// created is reported through `ensureCreated()` and otherwise the path is returned anyway, so that the following
-// file operation reports the failure to its caller. All functions may be called from any thread.
+// The first accessor called creates all the folders (with parents) and returns its path; a folder that cannot be
+// created is reported through `ensureCreated()` (and creation is tried again on the next call); otherwise the path
+// is returned anyway, so that the following file operation reports the failure to its caller. A folder deleted
+// later is not made again until reset(). All functions may be called from any thread.
 class ApplicationHome {
   public:
     // The home root ("$KOLVAET_HOME" or "~/.kolvaet").
@@ -27,8 +28,8 @@ class ApplicationHome {
     // root()/Library/Preferences: the user defaults and the settings bundle values.
     static std::filesystem::path preferences();
 
-    // Creates root, Documents, Library, Library/Caches and Library/Preferences. Returns the first error, or an
-    // empty error code when all exist.
+    // Creates root, Documents, Library, Library/Caches and Library/Preferences unless done already. Returns the
+    // first error, or an empty error code when all exist.
     static std::error_code ensureCreated();
 
     // Forgets the cached root; the next call reads the environment again. Callers must make sure no other
