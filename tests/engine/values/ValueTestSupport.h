@@ -23,6 +23,7 @@ protected:
         ASSERT_EQ(cvEngineInitMutex(&ctx_), 1);
         cvEngineMutexUnlock();
         cvEngineEnter(&ctx_);
+        options_ = cvValueOptionsFromParms(nullptr);
         cvSetValueOptions(&options_);
         cvSetTimeSource(&clock_);
     }

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/CVNumbers.h"
 #include "engine/core/values/CVCalendar.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVDateText.h"
-#include "engine/core/values/CVNumberText.h"
 #include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVUuid.h"
 #include "engine/core/values/CVValue.h"
@@ -156,13 +156,8 @@ size_t VarcharText(const CVValue& v, const char** text) {
 bool TextToInteger(const CVValue& source, unsigned target, uint64_t* out) {
     const char* text;
     size_t length = VarcharText(source, &text);
-    int rc = cvValueTextToInteger(text, length, out, target);
-    if (rc == 1) {
-        cvReportValueNotConvertible(target, source);
-    } else if (rc == 2) {
-        cvReportValueOverflow(source);
-    }
-    if (rc != 0) {
+    // Posts -157 (text, type name) for a bad text and -158 (text) out of the target's range.
+    if (cvTextToInteger(text, length, out, static_cast<int>(target)) != 0) {
         *out = 0;
         return false;
     }
@@ -652,7 +647,7 @@ void ToNumeric(CVValue* d, const CVValue& s) {
         case kCVFloat:
         case kCVDouble: {
             char text[32];
-            size_t length = cvValueDoubleToText(SourceDouble(s), text, sizeof text);
+            size_t length = cvDoubleToText(SourceDouble(s), text, sizeof text);
             if (length == 0) {
                 cvReportValueNotConvertible(kCVNumeric, s);  // infinity and NaN have no decimal form
                 return;
@@ -731,7 +726,7 @@ void ToVarchar(CVValue* d, const CVValue& s) {
         case kCVFloat:
         case kCVDouble: {
             char text[128];
-            size_t length = cvValueDoubleToText(SourceDouble(s), text, n < 128 ? n : 128);
+            size_t length = cvDoubleToText(SourceDouble(s), text, n < 128 ? n : 128);
             if (length == 0) {
                 cvReportCannotConvert(kCVVarchar, kCVDouble);
                 return;
@@ -1192,7 +1187,7 @@ size_t cvValueQuoteText(const CVValue& value, char* buffer, size_t size) {
         } else if (std::isinf(d)) {
             copy(d < 0 ? "-Inf" : "Inf", d < 0 ? 4 : 3);
         } else {
-            n = cvValueDoubleToText(d, buffer, room);
+            n = cvDoubleToText(d, buffer, room);
         }
     } else if (t == kCVNumeric) {
         int precision, scale;

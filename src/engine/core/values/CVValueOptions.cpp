@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/core/CVCollation.h"
 #include "engine/core/CVParmList.h"
 
 namespace {
@@ -17,6 +18,15 @@ CVTimeSource* gTimeSource = nullptr;
 const CVValueOptions& DefaultOptions() {
     static const CVValueOptions defaults = cvValueOptionsFromParms(nullptr);
     return defaults;
+}
+
+const CVCollationBinding* DefaultBinding() {
+    static const CVCollationBinding binding = [] {
+        CVCollationBinding b;
+        cvCollationBind(&b, cvCollationByName("1252LATIN1"), true);
+        return b;
+    }();
+    return binding.collation != nullptr ? &binding : nullptr;
 }
 
 std::string TextOf(CVParmList* list, int id) {
@@ -101,7 +111,22 @@ CVValueOptions cvValueOptionsFromParms(CVParmList* list) {
         o.timestampIncrement = 1;
     }
     o.caseSensitive = list != nullptr && cvParmGetChoice(list, kCVParmCase, "ignore\0respect\0") == 1;
+    if (const CVCollationBinding* binding = DefaultBinding()) {
+        cvValueOptionsUseCollation(&o, binding);
+    }
     return o;
+}
+
+int cvCompareWithBinding(const void* binding, const uint8_t* a, size_t lengthA, const uint8_t* b, size_t lengthB,
+                         bool caseSensitive) {
+    const auto* bound = static_cast<const CVCollationBinding*>(binding);
+    return bound->utf8 ? cvCollationCompareUtf8(bound, a, lengthA, b, lengthB, caseSensitive)
+                       : cvCollationCompareBytes(bound, a, lengthA, b, lengthB, caseSensitive);
+}
+
+void cvValueOptionsUseCollation(CVValueOptions* options, const CVCollationBinding* binding) {
+    options->compareText = cvCompareWithBinding;
+    options->collationBinding = binding;
 }
 
 const CVValueOptions& cvValueOptions() { return gOptions ? *gOptions : DefaultOptions(); }

@@ -36,9 +36,19 @@ struct CVValueOptions {
 };
 
 class CVParmList;
+struct CVCollationBinding;
+
+// Compares through a collation binding (UTF-8 or code-page texts as the binding says); the binding is
+// installed as options.collationBinding.
+int cvCompareWithBinding(const void* binding, const uint8_t* a, size_t lengthA, const uint8_t* b, size_t lengthB,
+                         bool caseSensitive);
+// Sets the options' comparison to the binding's collation (which must outlive the options).
+void cvValueOptionsUseCollation(CVValueOptions* options, const CVCollationBinding* binding);
 
 // Options from the creation parameters: each absent one takes its default from the parameter table; a bad
-// value posts -1053 with the parameter's name and keeps the default. A null list gives the defaults.
+// value posts -1053 with the parameter's name and keeps the default. A null list gives the defaults. The
+// comparison is that of the built-in default collation "1252LATIN1" over UTF-8 text until the database
+// installs its own.
 CVValueOptions cvValueOptionsFromParms(CVParmList* list);
 
 // The options of the current database, or the creation defaults when none is current.

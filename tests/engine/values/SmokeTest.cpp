@@ -1,2 +1,0 @@
-#include "engine/core/values/CVValue.h"
-#include "engine/values/ValueTestSupport.h"
