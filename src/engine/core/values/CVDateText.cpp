@@ -976,6 +976,7 @@ bool cvDateTimeParseByOrder(const char* text, size_t length, CVDateParts* parts,
     if (s.month < 0 && s.day < 0 && s.yearDay < 0 && s.week < 0) {
         if (s.year < 0) {
             s.year = today.year;
+            s.yearDigits = 4;
             s.month = today.month;
             s.day = today.day;
         } else if (s.yearDigits == 4) {

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/core/values/CVCalendar.h"
+#include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVDateText.h"
+#include "engine/values/ValueTestSupport.h"
+
+namespace {
+
+CVDateParts Parts(int year, int month, int day, int hour, int minute, int second, int micro) {
+    CVDateParts p;
+    p.year = static_cast<uint16_t>(year);
+    p.month = static_cast<uint8_t>(month - 1);
+    p.day = static_cast<uint8_t>(day);
+    p.hour = static_cast<uint8_t>(hour);
+    p.minute = static_cast<uint8_t>(minute);
+    p.second = static_cast<uint8_t>(second);
+    p.micro = static_cast<uint32_t>(micro);
+    CVTimestamp ts;
+    CVDateParts::ToTimestamp(p, &ts);
+    CVDateParts::FromTimestamp(ts, &p);  // fills the day of the week and of the year
+    return p;
+}
+
+std::string Format(const CVDateParts& p, const char* format, int offset = 0) {
+    char buffer[100];
+    return std::string(buffer, cvDateTimeFormatParts(p, buffer, sizeof buffer, format, offset));
+}
+
+std::string Show(const CVDateParts& p) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%06u", p.year, p.month + 1u, p.day, p.hour,
+                  p.minute, p.second, p.micro);
+    return text;
+}
+
+// The free parser's result as text, or "fail"; zone appended when the text had one.
+std::string Free(const char* text, int order, int nearestCentury = 50) {
+    CVDateParts p;
+    int zone = 0;
+    if (!cvDateTimeParseByOrder(text, std::strlen(text), &p, order, nearestCentury, &zone)) {
+        return "fail";
+    }
+    std::string out = Show(p);
+    if (zone != kCVNoZone) {
+        out += " zone " + std::to_string(zone);
+    }
+    return out;
+}
+
+std::string ByFormat(const char* text, const char* format) {
+    CVDateParts p;
+    if (!cvDateTimeParse(text, std::strlen(text), &p, format, 50)) {
+        return "fail";
+    }
+    return Show(p);
+}
+
+using DateTextTest = ValueTest;
+
+TEST_F(DateTextTest, FormatRuns) {
+    CVDateParts t = Parts(2024, 1, 5, 14, 7, 9, 120000);  // a Friday
+    struct Case {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"Mmm dd yyyy hh:nnAA", "Jan 05 2024 02:07PM"},
+        {"dd Mmm yyyy hh:nn:ss:sss", "05 Jan 2024 14:07:09:120"},
+        {cvConvertStyleFormat(12), "240105"},
+        {"D", "6"},
+        {"DDD", "FRI"},
+        {"Dddd", "Frid"},
+        {"HH.MM", "14.01"},  // M after a literal other than ":" is the month
+        {"ss.Sss", "09.12"},
+        {"EF-x-T", "-x-T"},
+        {"H", "*"},
+        {"YYY", "***"},
+        {"mmm dd", "jan 05"},
+        {"MMMMMMM", "JANUARY"},
+        {"Dd/Mm", "5/1"},  // mixed case is not padded
+        {"JJJ III UUUUUU I", "005 120 120000 *"},
+        {"hh:nn aa", "02:07 pm"},
+        {"HH PP p", "02 PM p"},
+        {"YYYY-MM-DD HH:NN:SS.SSSSSS", "2024-01-05 14:07:09.120000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Format(t, c.format), c.expected) << c.format;
+    }
+    EXPECT_EQ(Format(Parts(2024, 1, 5, 9, 0, 0, 0), "H"), "9");
+    EXPECT_EQ(Format(Parts(2024, 12, 5, 9, 0, 0, 0), "M"), "*");
+    EXPECT_EQ(Format(t, "YYYY-MM-DD HH:NN:SS.SSS+HH:NN", -330), "2024-01-05 14:07:09.120-05:30");
+    CVDateParts bad = t;
+    bad.month = 12;
+    bad.weekday = 9;
+    EXPECT_EQ(Format(bad, "Mmm DDD"), "ERR ERR");
+    char small[4];
+    EXPECT_EQ(cvDateTimeFormatParts(t, small, sizeof small, "YYYY-MM-DD", 0), 4u);  // stops when full
+}
+
+TEST_F(DateTextTest, ParseByFormat) {
+    EXPECT_EQ(ByFormat("2024-01-31 10:20:30.5", "yyyy-mm-dd hh:nn:ss.sss"), "2024-01-31 10:20:30.500000");
+    EXPECT_EQ(ByFormat("01.31.2024", cvConvertStyleFormat(101)), "2024-01-31 00:00:00.000000");
+    EXPECT_EQ(ByFormat("2024-01", "yyyy-mm-dd"), "2024-01-05 00:00:00.000000");  // the day from today
+    EXPECT_EQ(ByFormat("2024-01-05T14:07", "yyyy-mm-dd hh:nn"), "fail");
+    EXPECT_EQ(ByFormat("05 jan 24", "dd Mmm yy"), "2024-01-05 00:00:00.000000");
+    EXPECT_EQ(ByFormat("2:30 pm", "hh:nn aa"), "2024-01-05 14:30:00.000000");
+    EXPECT_EQ(ByFormat("2023-02-29", "yyyy-mm-dd"), "fail");
+    EXPECT_EQ(ByFormat("2024-01-05 junk", "yyyy-mm-dd"), "fail");
+    EXPECT_EQ(ByFormat("2024-01-05", "yyy-mm-dd"), "fail");
+}
+
+TEST_F(DateTextTest, FreeParserFollowsTheDateOrder) {
+    struct Case {
+        const char* text;
+        int order;
+        const char* expected;
+    } cases[] = {
+        {"1/2/3", 1, "2001-02-03 00:00:00.000000"},
+        {"1/2/3", 2, "2003-01-02 00:00:00.000000"},
+        {"1/2/3", 3, "2003-02-01 00:00:00.000000"},
+        {"3 Jan", 1, "2003-01-01 00:00:00.000000"},
+        {"05 Jan 2024", 2, "2024-01-05 00:00:00.000000"},
+        {"Jan 5 2024", 1, "2024-01-05 00:00:00.000000"},
+        {"24", 1, "2400-01-01 00:00:00.000000"},
+        {"2024", 1, "2024-01-01 00:00:00.000000"},
+        {"2024-", 1, "fail"},
+        {"12:30:45.5", 1, "2024-01-05 12:30:45.500000"},
+        {"31/01/2024", 3, "2024-01-31 00:00:00.000000"},
+        {"31/01/2024", 2, "fail"},
+        {"24-01-31", 1, "2024-01-31 00:00:00.000000"},
+        {"60-01-31", 1, "1960-01-31 00:00:00.000000"},
+        {"2024-01-31T10:00:00-05:00", 1, "2024-01-31 10:00:00.000000 zone -300"},
+        {"2024-01-31 10:00Z", 1, "2024-01-31 10:00:00.000000 zone 0"},
+        {"2024-01-31 10:00 +0130", 1, "2024-01-31 10:00:00.000000 zone 90"},
+        {"10:30 pm", 1, "2024-01-05 22:30:00.000000"},
+        {"12 am", 1, "2024-01-05 00:00:00.000000"},
+        {"20240131", 1, "2024-01-31 00:00:00.000000"},
+        {"2024032", 1, "2024-02-01 00:00:00.000000"},
+        {"2024-W05-3", 1, "2024-01-31 00:00:00.000000"},
+        {"2024-12-31 24:00", 1, "2025-01-01 00:00:00.000000"},
+        {"20240131102030", 1, "2024-01-31 10:20:30.000000"},
+        {"Friday 2024-01-05", 1, "2024-01-05 00:00:00.000000"},
+        {"2024-01-31 10:00 +15", 1, "fail"},
+        {"2024-01-31 10:00 +", 1, "fail"},
+        {"2024-02-30", 1, "fail"},
+        {"hello", 1, "fail"},
+        {"", 1, "fail"},
+        {"13 am", 1, "fail"},
+        {"13 pm", 1, "2024-01-05 13:00:00.000000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Free(c.text, c.order), c.expected) << c.text << " order " << c.order;
+    }
+}
+
+TEST_F(DateTextTest, ZoneOffsets) {
+    int minutes = 0;
+    EXPECT_TRUE(cvParseTimeZoneOffset(&minutes, "+14:59", 6));
+    EXPECT_EQ(minutes, 899);
+    EXPECT_TRUE(cvParseTimeZoneOffset(&minutes, "-00:30", 6));
+    EXPECT_EQ(minutes, -30);
+    EXPECT_TRUE(cvParseTimeZoneOffset(&minutes, "z", 1));
+    EXPECT_EQ(minutes, 0);
+    for (const char* bad : {"+15:00", "+5", "05:00", "+05:60", "+05:00x"}) {
+        EXPECT_FALSE(cvParseTimeZoneOffset(&minutes, bad, std::strlen(bad))) << bad;
+    }
+
+    CVTimestamp ten;
+    CVDateParts::ToTimestamp(Parts(2024, 1, 5, 10, 0, 0, 0), &ten);
+    ten.offset = 60;
+    CVTimestamp moved;
+    cvTimestampTzSwitchOffset(&moved, ten, 180);
+    CVDateParts p;
+    CVDateParts::FromTimestamp(moved, &p);
+    EXPECT_EQ(p.hour, 12);
+    EXPECT_EQ(moved.offset, 180);
+    EXPECT_EQ(Code(), 0);
+    cvTimestampTzSwitchOffset(&moved, ten, 900);
+    EXPECT_EQ(Code(), kCVErrInvalidArgument);
+
+    Clear();
+    CVTimestamp last;
+    CVDateParts::ToTimestamp(Parts(9999, 12, 31, 0, 0, 0, 0), &last);
+    CVTimestamp out;
+    EXPECT_FALSE(cvTimestampTzAdd(&out, kCVPartDay, 1, last));
+    EXPECT_EQ(Code(), kCVErrOutOfRange);
+}
+
+TEST_F(DateTextTest, ValueHelpersUseTheOptionsAndTheInjectedZone) {
+    CVTimestamp ts;
+    ASSERT_TRUE(cvTextToTimestamp(&ts, "2024-01-31 10:00", 16, nullptr));
+    EXPECT_EQ(cvDateToInt(ts), 20240131);
+    options_.dateFormat = "DD.MM.YYYY";
+    EXPECT_EQ(cvDateToInt(ts), 20240131);  // not an integer text: YYYYMMDD
+    options_.dateFormat = "YYYYMMDD";
+    EXPECT_EQ(cvDateToInt(ts), 20240131);
+
+    EXPECT_FALSE(cvTextToTimestamp(&ts, "not a date", 10, nullptr));
+    EXPECT_EQ(Code(), kCVErrNotConvertible);
+    EXPECT_EQ(Parms(), (std::vector<std::string>{"not a date", "date\\time\\timestamp"}));
+
+    Clear();
+    options_.timestampIncrement = 1000;
+    ASSERT_TRUE(cvTextToTimestamp(&ts, "2024-01-31 10:00:00.123456", 26, nullptr));
+    EXPECT_EQ(ts.micros, 123000u);
+
+    // Without a zone in the text, the local offset of that instant, from the injected zone.
+    CVSystemTimeSource madrid("Europe/Madrid");
+    cvSetTimeSource(&madrid);
+    CVTimestamp tz;
+    ASSERT_TRUE(cvTextToTimestampTz(&tz, "2024-07-01 12:00", 16));
+    EXPECT_EQ(tz.offset, 120);
+    ASSERT_TRUE(cvTextToTimestampTz(&tz, "2024-01-01 12:00 -03:00", 23));
+    EXPECT_EQ(tz.offset, -180);
+    uint8_t counted[2 + 100];
+    options_.timestampIncrement = 1;
+    cvTimestampTzToText(100, counted, tz);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(counted + 2), cvCountedLength(counted)),
+              "2024-01-01 12:00:00.000-03:00");
+}
+
+}  // namespace
