@@ -1,3 +1,2 @@
 #include "engine/stream/CVStreamRegistry.h"
-std::unique_ptr<CVStream> cvNewRsaE2eeStream(std::unique_ptr<CVStream>, CVStreamError*, const CVStreamAllocator*, void*) { return nullptr; }
 std::unique_ptr<CVStream> cvNewVrciStream(std::unique_ptr<CVStream>, CVStreamError*, const CVStreamAllocator*, void*) { return nullptr; }
