@@ -6,6 +6,9 @@
 //
 // Threads: every operation may be called from any thread; the map is guarded by one mutex that is never held while
 // an implementation runs.
+//
+// The registry is header-only on purpose: the object layer's utilities (exception messages) look services up
+// without linking objectlayer_mbs, so that objectlayer_mbs may itself build on objectlayer_util.
 #pragma once
 
 #include <memory>
@@ -18,7 +21,10 @@ namespace objectlayer {
 class ZYRServiceRegistry {
   public:
     // The one registry of the process, created empty on the first call; later calls return the same object.
-    static ZYRServiceRegistry& sharedInstance();
+    static ZYRServiceRegistry& sharedInstance() {
+        static ZYRServiceRegistry registry;
+        return registry;
+    }
 
     // The implementation registered under Interface, or nullptr when there is none. Changes nothing, throws nothing.
     template <typename Interface>
@@ -47,8 +53,28 @@ class ZYRServiceRegistry {
 
     // Type-erased map access. The key is the interface's type, so a typed read always finds an object that was
     // stored as that interface and the static casts above are exact.
-    std::shared_ptr<void> find(std::type_index interface) const;
-    std::shared_ptr<void> store(std::type_index interface, std::shared_ptr<void> implementation);
+    std::shared_ptr<void> find(std::type_index interface) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = services_.find(interface);
+        return it == services_.end() ? nullptr : it->second;
+    }
+
+    std::shared_ptr<void> store(std::type_index interface, std::shared_ptr<void> implementation) {
+        std::shared_ptr<void> previous;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = services_.find(interface);
+            if (it != services_.end()) {
+                previous = std::move(it->second);
+                services_.erase(it);
+            }
+            if (implementation)
+                services_.emplace(interface, std::move(implementation));
+        }
+        // The previous implementation is released by the caller, outside the lock: its destructor may use the
+        // registry.
+        return previous;
+    }
 
     mutable std::mutex mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;  // guarded by mutex_
