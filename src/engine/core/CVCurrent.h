@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/CVCollation.h"
 #include "engine/core/CVError.h"
 #include "engine/core/CVLocks.h"
 
@@ -16,9 +17,14 @@ struct CVStatement;
 struct CVStatementListEntry;
 struct CVStreamRegistry;
 
-// Failure state of a database. The database object of the database core derives from this record, so the
-// current database of CVCurrent is reached as a CVDbState everywhere in the core.
+// What the core needs of a database: its failure state and its text settings. The database object of the
+// database core derives from this record, so the current database of CVCurrent is reached as a CVDbState
+// everywhere in the core.
 struct CVDbState {
+    const CVCollation* collation = nullptr;  // null: "1252LATIN1"
+    uint8_t utf8 = 0;                        // text is stored as UTF-8
+    uint8_t caseSensitive = 0;               // the "case" creation parameter was "respect"
+
     uint16_t recoveryDepth = 0;   // raised around work that must not fail half-way (the error-keeping bracket)
     uint8_t damaged = 0;          // set whenever a storage or I/O failure is reported
     uint8_t failureRecorded = 0;  // once set, the database is failed until it is stopped

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kErrSyntax = -131;
 constexpr int32_t kErrStarSubquery = -151;
 constexpr int32_t kErrBadArgument = -735;
 

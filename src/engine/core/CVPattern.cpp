@@ -1,0 +1,411 @@
+#include "engine/core/CVPattern.h"
+
+#include <vector>
+
+namespace {
+
+// Writes into the program buffer; remembers when it ran out of room.
+struct ProgramWriter {
+    uint8_t* program;
+    size_t capacity;
+    size_t used = 1;  // byte 0 is the state count
+    bool full = false;
+
+    void Put(uint8_t b) {
+        if (used >= capacity) {
+            full = true;
+            return;
+        }
+        program[used++] = b;
+    }
+    void PutChar(const CVChar& c) {
+        uint8_t bytes[4];
+        size_t n = c.Encode(bytes);
+        for (size_t i = 0; i < n; ++i) Put(bytes[i]);
+    }
+};
+
+// A run of literal set members: 0x60 + n for n below 32, else 0x60 and a length byte.
+void putRun(ProgramWriter& w, const std::vector<uint8_t>& run) {
+    if (run.empty()) {
+        return;
+    }
+    if (run.size() < 32) {
+        w.Put(static_cast<uint8_t>(kCVPatSet + run.size()));
+    } else {
+        w.Put(kCVPatSet);
+        w.Put(static_cast<uint8_t>(run.size() > 255 ? 255 : run.size()));
+    }
+    for (size_t i = 0; i < run.size() && i < 255; ++i) w.Put(run[i]);
+}
+
+void appendBytes(std::vector<uint8_t>& run, const CVChar& c) {
+    uint8_t bytes[4];
+    size_t n = c.Encode(bytes);
+    run.insert(run.end(), bytes, bytes + n);
+}
+
+// Byte length of the character that starts at p (collation lead bytes or UTF-8 lead).
+size_t charLength(const uint8_t* p, size_t available) {
+    CVChar c;
+    size_t n = c.Decode(p, available);
+    return n ? n : available;
+}
+
+struct Element {
+    uint8_t kind;  // top three bits
+    size_t at;     // offset of the element byte
+    size_t end;    // offset after the element (after the set end for a set)
+};
+
+// Splits a program into its elements; false when it is malformed.
+bool parseProgram(const uint8_t* program, size_t length, std::vector<Element>* out) {
+    size_t i = 1;
+    while (i < length) {
+        uint8_t b = program[i];
+        uint8_t kind = b & 0xE0;
+        Element e{kind, i, 0};
+        if (kind == kCVPatLiteral) {
+            i += 1 + (b & 0x1F);
+        } else if (kind == kCVPatAny || kind == kCVPatSequence) {
+            i += 1;
+        } else if (kind == kCVPatSet || kind == kCVPatNotSet) {
+            ++i;
+            while (i < length && program[i] != kCVPatSetEnd) {
+                uint8_t m = program[i];
+                if ((m & 0xE0) == kCVPatSet) {
+                    size_t n = m & 0x1F;
+                    if (n == 0) {
+                        if (i + 1 >= length) return false;
+                        n = program[i + 1];
+                        i += 2 + n;
+                    } else {
+                        i += 1 + n;
+                    }
+                } else if ((m & 0xE0) == kCVPatRange) {
+                    i += 1 + (m & 0x1F);
+                } else {
+                    return false;
+                }
+            }
+            if (i >= length) return false;
+            ++i;  // the end element
+        } else {
+            return false;
+        }
+        if (i > length) return false;
+        e.end = i;
+        out->push_back(e);
+    }
+    return true;
+}
+
+bool equalChar(const CVChar& c, const uint8_t* bytes, size_t n) {
+    CVChar literal;
+    literal.Decode(bytes, n);
+    return c.Compare(literal) == 0;
+}
+
+bool setMatches(const uint8_t* program, const Element& e, const CVChar& c) {
+    size_t i = e.at + 1;
+    while (program[i] != kCVPatSetEnd) {
+        uint8_t m = program[i];
+        if ((m & 0xE0) == kCVPatSet) {
+            size_t n = m & 0x1F;
+            size_t start = i + 1;
+            if (n == 0) {
+                n = program[i + 1];
+                start = i + 2;
+            }
+            for (size_t k = start; k < start + n;) {
+                size_t len = charLength(program + k, start + n - k);
+                if (equalChar(c, program + k, len)) return true;
+                k += len;
+            }
+            i = start + n;
+        } else {
+            size_t n = m & 0x1F;
+            size_t lowLength = charLength(program + i + 1, n);
+            CVChar low;
+            CVChar high;
+            low.Decode(program + i + 1, lowLength);
+            high.Decode(program + i + 1 + lowLength, n - lowLength);
+            if (low.Compare(c) <= 0 && c.Compare(high) <= 0) return true;
+            i += 1 + n;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* program, size_t capacity,
+                     bool skipPrefix, size_t* programLength) {
+    if (capacity == 0) {
+        return 0;
+    }
+    ProgramWriter w{program, capacity};
+    size_t elements = 0;
+    if (skipPrefix) {
+        if (pattern->CharAt(0).data == '%') {
+            CVChar c;
+            while (pattern->CharAt(0).data == '%') pattern->GetChar(&c);
+        } else {
+            pattern->FindPatternSpecial(escape);
+        }
+    }
+    CVChar c;
+    while (pattern->GetChar(&c)) {
+        if (c.data == '%' || c.data == '_') {
+            bool sequence = false;
+            for (;;) {
+                if (c.data == '_') {
+                    w.Put(kCVPatAny);
+                    ++elements;
+                } else {
+                    sequence = true;
+                }
+                CVChar next = pattern->CharAt(0);
+                if (pattern->AtEnd() || (next.data != '%' && next.data != '_')) break;
+                pattern->GetChar(&c);
+            }
+            if (sequence) {
+                w.Put(kCVPatSequence);
+                ++elements;
+            }
+        } else if (escape.data != 0 && c.data == escape.data) {
+            CVChar next;
+            if (!pattern->GetChar(&next) ||
+                (next.data != '%' && next.data != '_' && next.data != '[' && next.data != escape.data)) {
+                return 0;
+            }
+            w.Put(static_cast<uint8_t>(kCVPatLiteral + next.ByteLength()));
+            w.PutChar(next);
+            ++elements;
+        } else if (c.data == '[') {
+            bool negated = false;
+            if (!pattern->AtEnd() && pattern->CharAt(0).data == '^') {
+                pattern->GetChar(&c);
+                negated = true;
+            }
+            if (!pattern->AtEnd() && pattern->CharAt(0).data == ']') {
+                // An empty set: the program stays empty and matches nothing.
+                program[0] = 0;
+                *programLength = 0;
+                return 1;
+            }
+            std::vector<uint8_t> run;
+            size_t memberCount = 0;
+            bool closed = false;
+            // Members are collected first so that a single plain member compiles as a literal.
+            struct Member {
+                CVChar low, high;
+                bool range;
+            };
+            std::vector<Member> list;
+            CVChar m;
+            while (pattern->GetChar(&m)) {
+                if (m.data == ']') {
+                    closed = true;
+                    break;
+                }
+                CVChar dash = pattern->CharAt(0);
+                CVChar after = pattern->CharAt(1);
+                if (dash.data == '-' && !pattern->AtEnd() && after.data != 0 && after.data != ']') {
+                    pattern->GetChar(&dash);
+                    CVChar high;
+                    pattern->GetChar(&high);
+                    list.push_back({m, high, true});
+                } else {
+                    list.push_back({m, m, false});
+                }
+                ++memberCount;
+            }
+            if (!closed) {
+                return 0;
+            }
+            if (!negated && list.size() == 1 && !list[0].range) {
+                w.Put(static_cast<uint8_t>(kCVPatLiteral + list[0].low.ByteLength()));
+                w.PutChar(list[0].low);
+                ++elements;
+                continue;
+            }
+            w.Put(negated ? kCVPatNotSet : kCVPatSet);
+            for (const Member& member : list) {
+                if (!member.range) {
+                    appendBytes(run, member.low);
+                    continue;
+                }
+                putRun(w, run);
+                run.clear();
+                w.Put(static_cast<uint8_t>(kCVPatRange + member.low.ByteLength() + member.high.ByteLength()));
+                w.PutChar(member.low);
+                w.PutChar(member.high);
+            }
+            putRun(w, run);
+            w.Put(kCVPatSetEnd);
+            elements += 1 + memberCount;
+        } else {
+            w.Put(static_cast<uint8_t>(kCVPatLiteral + c.ByteLength()));
+            w.PutChar(c);
+            ++elements;
+        }
+        if (w.full) {
+            return 0;
+        }
+    }
+    if (w.full) {
+        return 0;
+    }
+    program[0] = static_cast<uint8_t>(elements + 1 > 255 ? 255 : elements + 1);
+    *programLength = w.used;
+    return 1;
+}
+
+int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLength) {
+    if (programLength == 0 || program[0] == 0) {
+        return 0;
+    }
+    std::vector<Element> elements;
+    if (!parseProgram(program, programLength, &elements)) {
+        return 0;
+    }
+    const size_t n = elements.size();
+    std::vector<char> active(n + 1, 0);
+    std::vector<char> next(n + 1, 0);
+    active[0] = 1;
+    bool matched = false;
+    // Processes element e against character c (atEnd: past the text) into the next active set.
+    auto process = [&](auto& self, size_t e, const CVChar& c, bool atEnd) -> void {
+        if (e == n) {
+            if (atEnd) matched = true;
+            return;
+        }
+        const Element& el = elements[e];
+        if (el.kind == kCVPatSequence) {
+            next[e] = 1;
+            if (e + 1 == n) {
+                matched = true;  // a final "%" matches whatever remains
+                return;
+            }
+            self(self, e + 1, c, atEnd);
+            return;
+        }
+        if (atEnd) {
+            return;
+        }
+        bool advance = false;
+        if (el.kind == kCVPatAny) {
+            advance = true;
+        } else if (el.kind == kCVPatLiteral) {
+            advance = equalChar(c, program + el.at + 1, program[el.at] & 0x1F);
+        } else {
+            bool member = setMatches(program, el, c);
+            advance = el.kind == kCVPatSet ? member : !member;
+        }
+        if (advance) next[e + 1] = 1;
+    };
+    for (;;) {
+        CVChar c;
+        bool atEnd = !text->GetChar(&c);
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (size_t e = 0; e <= n; ++e) {
+            if (active[e]) {
+                any = true;
+                process(process, e, c, atEnd);
+            }
+        }
+        if (matched) {
+            return 1;
+        }
+        if (atEnd || !any) {
+            return 0;
+        }
+        active.swap(next);
+    }
+}
+
+size_t cvTextLocate(CVTextCursor* text, CVTextCursor* search, size_t start, size_t margin) {
+    if (search->Length() == 0) {
+        return 1;
+    }
+    if (text->Length() < start) {
+        return 0;
+    }
+    std::vector<CVChar> hay;
+    std::vector<CVChar> needle;
+    CVChar c;
+    text->Rewind();
+    while (text->GetChar(&c)) hay.push_back(c);
+    search->Rewind();
+    while (search->GetChar(&c)) needle.push_back(c);
+    // Bytes left after skipping start characters.
+    CVTextCursor skip;
+    skip.CopyFrom(*text);
+    skip.SkipChars(start);
+    if (search->Length() > skip.Length() - skip.Offset()) {
+        return 0;
+    }
+    const size_t total = hay.size();
+    // A character may be read only while more than margin characters, itself included, remain.
+    auto readable = [&](size_t k) { return k < total && total - k > margin; };
+    for (size_t i = start; i < total; ++i) {
+        if (!readable(i)) {
+            return 0;
+        }
+        if (hay[i].Compare(needle[0]) != 0) {
+            continue;
+        }
+        if (!readable(i + needle.size() - 1)) {
+            return 0;
+        }
+        bool all = true;
+        for (size_t k = 1; k < needle.size() && all; ++k) {
+            all = hay[i + k].Compare(needle[k]) == 0;
+        }
+        if (all) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+uint16_t cvSoundex(CVTextCursor* text) {
+    static const char kCodes[] = "01230120022455012623010202";  // a..z
+    text->Rewind();
+    CVChar c;
+    int letter = 0;
+    int previous = 0;
+    int codes[3] = {0, 0, 0};
+    int recorded = 0;
+    while (recorded < 3 && text->GetChar(&c)) {
+        if (c.ByteLength() != 1 && !(cvDbIsUtf8() && c.CodePoint() < 0x80)) {
+            continue;
+        }
+        CVChar lowered = c;
+        lowered.ToLower();
+        uint32_t b = lowered.CodePoint();
+        if (b < 'a' || b > 'z') {
+            continue;
+        }
+        int code = kCodes[b - 'a'] - '0';
+        if (letter == 0) {
+            letter = static_cast<int>(b);
+            previous = code;
+            continue;
+        }
+        if (code == 0) {
+            previous = 0;
+            continue;
+        }
+        if (code != previous) {
+            codes[recorded++] = code;
+        }
+        previous = code;
+    }
+    if (letter == 0) {
+        return 0;
+    }
+    return static_cast<uint16_t>(letter + codes[0] * 128 + codes[1] * 1024 + codes[2] * 8192);
+}

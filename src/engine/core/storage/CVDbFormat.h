@@ -1,0 +1,178 @@
+// The bytes of a database file: the 316-byte file header, page placement, the 16-byte page header, the
+// record directory of record pages and the page-map words. All integers in the file are little-endian.
+//
+// The header area is one page. Besides the header at offset 0 it holds a second copy of the header at
+// offset 512, each followed by a check word over all 316 bytes, so that a torn header write never leaves
+// the file without a valid header. Readers that know only the header at offset 0 are unaffected: the
+// copies live in the zero bytes that the format leaves unused.
+//
+// Pure functions over caller-owned memory; any thread. The checking functions return an SQL code and post
+// nothing; the callers post it with the file name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kCVHeaderSize = 316;
+constexpr size_t kCVHeaderCopyOffset = 512;  // second copy of the header inside the header area
+constexpr size_t kCVHeaderCheckOffset = kCVHeaderSize;  // check word after each copy (0 = absent)
+constexpr size_t kCVHeaderSlotSize = kCVHeaderSize + 4;
+constexpr uint16_t kCVFormatVersion = 13;
+constexpr uint32_t kCVEngineVersion = 0x10000827;
+constexpr uint32_t kCVNoPage = 0x7FFFFF;
+constexpr uint32_t kCVTempPageBit = 0x800000;
+constexpr uint32_t kCVPageHeaderSize = 16;
+constexpr uint16_t kCVMinPageSize = 1024;
+constexpr uint16_t kCVMaxPageSize = 16384;
+constexpr uint16_t kCVDefaultPageSize = 4096;
+
+extern const char kCVFileMagic[30];  // "Corvalden Persistent Storage\n" then 0x1A
+
+// Header offsets.
+enum CVHeaderOffset : size_t {
+    kCVHdrVersion = 32,
+    kCVHdrMinor = 34,
+    kCVHdrDbId = 36,
+    kCVHdrFlags = 44,
+    kCVHdrPageSize = 52,
+    kCVHdrLog2 = 54,
+    kCVHdrChecksumLevel = 55,
+    kCVHdrCheckpoints = 56,
+    kCVHdrRootRecord = 60,
+    kCVHdrRecordCount = 64,
+    kCVHdrState = 69,
+    kCVHdrOpenFlag = 70,
+    kCVHdrMapCopy = 71,
+    kCVHdrLogicalHigh = 72,
+    kCVHdrPhysicalPages = 76,
+    kCVHdrLogicalInUse = 80,
+    kCVHdrFileSize = 84,
+    kCVHdrExtensions = 88,
+    kCVHdrKeyCheck = 92,
+    kCVHdrCrc = 124,
+    kCVHdrRemoteId = 128,
+    kCVHdrCreatedMinutes = 272,
+    kCVHdrCreatedMicros = 276,
+    kCVHdrUuid = 280,
+    kCVHdrEngineVersion = 296,
+    kCVHdrKdfIterations = 300,
+    kCVHdrOpens = 304,
+    kCVHdrCleanCloses = 308,
+    kCVHdrMirrorReads = 312,
+};
+
+// Database flags (header offset 44).
+constexpr uint32_t kCVDbFlagMultiStep = 0x01;
+constexpr uint32_t kCVDbFlagFips = 0x02;
+constexpr uint32_t kCVDbFlagObfuscate = 0x04;
+constexpr uint32_t kCVDbFlagUtf8 = 0x08;
+constexpr uint32_t kCVDbFlagClusterRows = 0x10;
+constexpr uint32_t kCVDbFlagClusterLong = 0x20;
+constexpr uint32_t kCVDbFlagSeparateLong = 0x40;
+constexpr uint32_t kCVDbFlagRemoteId = 0x80;
+
+// Database states (header offset 69).
+constexpr uint8_t kCVStateCreated = 0;
+constexpr uint8_t kCVStateClosed = 1;
+constexpr uint8_t kCVStateOpen = 2;
+constexpr uint8_t kCVStateOpenSync = 3;
+
+// Page header fields and flags.
+enum CVPageHeaderOffset : size_t { kCVPgCrc = 0, kCVPgNumber = 4, kCVPgKey = 8, kCVPgFlags = 10, kCVPgWrites = 12 };
+constexpr uint16_t kCVPageTypeMask = 0xF000;
+constexpr uint16_t kCVPageTypeRecord = 0x1000;
+constexpr uint16_t kCVPageEncrypted = 0x0800;
+constexpr uint16_t kCVPageHasCrc = 0x0400;
+constexpr uint16_t kCVPageFreedSlots = 0x0001;
+
+// Record directory.
+constexpr size_t kCVSlotCountOffset = 16;
+constexpr size_t kCVSlotsOffset = 18;
+constexpr uint16_t kCVSlotFreed = 0x4000;
+constexpr uint16_t kCVSlotStartMask = 0x3FFF;
+
+// Page-map entry bits.
+constexpr uint32_t kCVMapPhysMask = 0x7FFFFF;
+constexpr uint32_t kCVMapPending = 0x10000000;  // last checkpoint's physical page, free at the next one
+constexpr uint32_t kCVMapWritten = 0x20000000;  // moved since the last checkpoint
+constexpr uint32_t kCVMapInUse = 0x40000000;
+constexpr uint32_t kCVMapBadBits = 0x8F800000;
+
+// Little-endian access.
+inline uint16_t cvGet16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t cvGet32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void cvPut16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void cvPut32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// log2 of a valid page size (1024..16384, a power of two), else 0.
+int cvPageSizeLog2(uint32_t pageSize);
+// File offset of physical page p.
+inline uint64_t cvPhysicalOffset(uint32_t physical, uint32_t pageSize) {
+    return (static_cast<uint64_t>(physical) + 1) * pageSize;
+}
+// Physical page on which logical page (g, j) starts in a new group, for L = log2(page size).
+inline uint32_t cvInitialPhysical(uint32_t logical, int log2) {
+    const uint32_t e = 1u << (log2 - 3);
+    return (logical / e) * (e + 1) + (logical % e) + 1;
+}
+
+// Complemented CRC-32 of bytes 0-123 (the header CRC) and of bytes 4..length-1 (pages, map pages).
+uint32_t cvHeaderCrc(const uint8_t* header);
+uint32_t cvPageCrc(const uint8_t* page, size_t length);
+// Stores the header CRC at 124.
+void cvHeaderSetCrc(uint8_t* header);
+// Check word over the 316 bytes of a header copy (never 0, so that 0 can mean "absent").
+uint32_t cvHeaderCopyCheck(const uint8_t* header);
+
+struct CVHeaderParams {
+    uint16_t pageSize = kCVDefaultPageSize;
+    uint8_t checksumLevel = 0;
+    uint16_t minor = 0;
+    uint32_t kdfIterations = 5;  // thousands
+};
+// Builds a new header: magic, version, minor, page size and L, checksum level, creation time (local
+// CVTimestamp), a random UUID, the engine version and the iterations. False when no UUID could be made.
+bool cvHeaderBuild(uint8_t* header, const CVHeaderParams& params);
+
+// Checks of a header read from a file of fileSize bytes (available = bytes of the header that could be
+// read): -1004 short or no magic, -1005 version, -934 minor field, -1006 page size, L, recorded size or CRC;
+// 0 when good. The actual size is not compared here (see cvHeaderCheckSize).
+int32_t cvHeaderCheck(const uint8_t* header, size_t available);
+// -1006 when the file is smaller than the recorded size; 1 when it is larger (to be truncated); else 0.
+int32_t cvHeaderCheckSize(const uint8_t* header, uint64_t fileSize);
+
+// Fills the remote-id area from text (flag 0x80 set) or clears it.
+void cvHeaderSetRemoteId(uint8_t* header, const char* remoteId);
+
+// Page checks after reading (and decrypting) logical page `logical`: 0 good, else the -305 reason (17 other
+// page number, 6 CRC, 9 check word not zero).
+int cvPageVerify(const uint8_t* page, uint32_t pageSize, uint32_t logical);
+// Before a write: CRC (flag 0x0400) or 0 in word 0. The write counter is the cipher's business.
+void cvPageSealCrc(uint8_t* page, uint32_t pageSize);
+
+// Record directory of a record page (all checked: a damaged directory never leads outside the page).
+struct CVRecordSpan {
+    uint32_t start = 0;
+    uint32_t length = 0;
+};
+// 0 when the directory is consistent, else the -305 reason 12-16: slot count too large (12), a start
+// outside the page (13), starts out of order (14), records overlapping the directory (15), freed slot with
+// data after compaction is left alone; trailing freed slot (16) is allowed and not reported.
+int cvRecordDirCheck(const uint8_t* page, uint32_t pageSize);
+uint16_t cvRecordSlotCount(const uint8_t* page);
+// Start and length of slot i of a page whose directory passed cvRecordDirCheck.
+CVRecordSpan cvRecordSlot(const uint8_t* page, uint32_t pageSize, uint32_t slot);
+bool cvRecordSlotFreed(const uint8_t* page, uint32_t slot);
+// Free bytes of a record page (room for one more slot entry kept; 0 when negative).
+uint32_t cvRecordFreeSpace(const uint8_t* page, uint32_t pageSize);

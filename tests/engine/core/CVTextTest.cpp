@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/core/CVMemory.h"
+#include "engine/core/CVPattern.h"
+#include "engine/core/CVText.h"
+
+namespace {
+
+// Runs each test as one request on a database whose collation and character set the test chooses.
+class CVTextTest : public EngineRequestTest {
+protected:
+    void SetUp() override {
+        EngineRequestTest::SetUp();
+        useText("1252LATIN1", false);
+    }
+    void useText(const char* collation, bool utf8, bool caseSensitive = false) {
+        db_.collation = cvCollationByName(collation);
+        db_.utf8 = utf8;
+        db_.caseSensitive = caseSensitive;
+        useDatabase(&db_);
+    }
+    CVTextCursor cursor(const std::string& s) {
+        texts_.push_back(s);
+        CVTextCursor c;
+        c.Set(texts_.back().data(), texts_.back().size());
+        return c;
+    }
+    bool like(const std::string& pattern, const std::string& text, char escape = 0) {
+        CVTextCursor p = cursor(pattern);
+        CVChar esc;
+        esc.SetByte(static_cast<uint8_t>(escape));
+        uint8_t program[kCVPatternCapacity];
+        size_t length = 0;
+        EXPECT_EQ(cvPatternCompile(&p, esc, program, sizeof program, false, &length), 1) << pattern;
+        CVTextCursor t = cursor(text);
+        return cvPatternMatch(&t, program, length) == 1;
+    }
+
+    CVDbState db_;
+    std::deque<std::string> texts_;  // stable addresses for the cursors
+};
+
+TEST_F(CVTextTest, CutMultibyteCharacterIsNotCountedAndReadsAsQuestionMark) {
+    useText("932JPN", false);
+    CVTextCursor c = cursor("a\x82\xA0\x82");
+    EXPECT_EQ(c.CharCount(), 2u);
+    CVChar ch;
+    ASSERT_TRUE(c.GetChar(&ch));
+    EXPECT_EQ(ch.data, 'a');
+    ASSERT_TRUE(c.GetChar(&ch));
+    EXPECT_EQ(ch.ByteLength(), 2u);
+    ASSERT_TRUE(c.GetChar(&ch));
+    EXPECT_EQ(ch.data, '?');
+    EXPECT_EQ(c.Offset(), c.Length());
+    EXPECT_FALSE(c.GetChar(&ch));
+}
+
+TEST_F(CVTextTest, Utf8CharactersAndEncodedLengths) {
+    useText("1252LATIN1", true);
+    CVTextCursor c = cursor("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(c.CharCount(), 4u);
+    size_t lengths[] = {1, 2, 3, 4};
+    for (size_t expected : lengths) {
+        CVChar ch;
+        ASSERT_TRUE(c.GetChar(&ch));
+        EXPECT_EQ(ch.ByteLength(), expected);
+    }
+    CVChar nul;
+    nul.Clear();
+    EXPECT_EQ(nul.ByteLength(), 2u);  // U+0000 takes the two-byte form
+    EXPECT_EQ(nul.ByteAt(0), 0xC0);
+    CVChar e;
+    e.Decode(reinterpret_cast<const uint8_t*>("\xC3\xA9"), 2);
+    EXPECT_EQ(e.CollationIndex(), 0xE9u);
+    EXPECT_TRUE(e.HasClass(kCVClassLetter));
+    e.ToUpper();
+    EXPECT_EQ(e.CodePoint(), 0xC9u);
+    CVChar plain;
+    plain.SetByte('E');
+    EXPECT_EQ(e.Compare(plain), 0);  // case- and accent-insensitive
+}
+
+TEST_F(CVTextTest, ParseInteger) {
+    struct Case {
+        const char* text;
+        unsigned base;
+        int ok;
+        int64_t value;
+    } cases[] = {
+        {" -42", 10, 1, -42}, {"42 ", 10, 0, 42}, {"0x1f", 16, 0, 0}, {"1f", 16, 1, 31},
+        {"7z", 36, 0, 7},     {"19", 8, 0, 1},    {"\t\n+5", 10, 1, 5},
+        {"99999999999999999999", 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CVTextCursor t = cursor(c.text);
+        int64_t value = -1;
+        EXPECT_EQ(t.ParseInteger(&value, c.base), c.ok) << c.text;
+        if (std::string(c.text).size() < 20) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST_F(CVTextTest, CursorWritingAndCopying) {
+    char buffer[8] = {};
+    CVTextCursor out;
+    out.Set(buffer, sizeof buffer - 1);
+    EXPECT_EQ(out.PutCapitalized("abc"), 3u);
+    EXPECT_EQ(out.PutSpaces(2), 2u);
+    CVTextCursor source = cursor("xyz");
+    EXPECT_EQ(out.AppendRest(source), 2u);  // only the room left
+    EXPECT_STREQ(buffer, "Abc  xy");
+    CVTextCursor words = cursor("   word");
+    EXPECT_EQ(words.SkipSpaces(), 1);
+    EXPECT_EQ(words.Offset(), 3u);
+    EXPECT_EQ(words.CharAt(1).data, 'o');
+    EXPECT_EQ(words.RemainingChars(), 4u);
+    CVTextCursor blanks = cursor("  ");
+    EXPECT_EQ(blanks.SkipSpaces(), 0);
+    char copy[4] = {};
+    CVTextCursor into;
+    into.Set(copy, 3);
+    CVTextCursor from = cursor("ab");
+    EXPECT_EQ(into.CopyChars(from, 3), 1);
+}
+
+TEST_F(CVTextTest, NextAndPrevFollowSortOrder) {
+    CVChar c;
+    c.SetByte('a');
+    ASSERT_EQ(c.Next(), 1);
+    EXPECT_EQ(c.data, 'B');  // weight 130 -> 132, shared by B and b: the first in code order
+    c.SetByte('b');
+    ASSERT_EQ(c.Prev(), 1);
+    EXPECT_EQ(c.data, 'A');
+    useText("1252LATIN1", false, true);
+    c.SetByte('a');
+    ASSERT_EQ(c.Next(), 1);
+    EXPECT_EQ(c.data, 'A');  // case-sensitively A (131) follows a (130)
+    c.SetByte(0);
+    EXPECT_EQ(c.Prev(), 0);
+    useText("932JPN", false);
+    c.data = 0x82 | (0xA0 << 8);
+    ASSERT_EQ(c.Next(), 1);
+    EXPECT_EQ(c.data, 0x82u | (0xA1u << 8));
+    useText("1252LATIN1", true);
+    c.data = 0x0410;  // outside the code page: the next unit also outside it
+    ASSERT_EQ(c.Next(), 1);
+    EXPECT_EQ(c.data, 0x0411u);
+}
+
+TEST_F(CVTextTest, WideConversions) {
+    useText("1252LATIN1", true);
+    const uint8_t text[] = "a\xC3\xA9\xF0\x9F\x98\x80\xFF";
+    uint16_t wide[8];
+    size_t consumed = 0;
+    EXPECT_EQ(cvTextToWide(wide, 8, text, -1, true, &consumed), 5u);
+    EXPECT_EQ(wide[1], 0xE9);
+    EXPECT_EQ(wide[2], 0xD83D);
+    EXPECT_EQ(wide[4], '?');
+    EXPECT_EQ(wide[5], 0);
+    EXPECT_EQ(consumed, 8u);
+    // The pair needs two units: with room for 3 units the conversion stops before it.
+    EXPECT_EQ(cvTextToWide(wide, 3, text, -1, false, &consumed), 2u);
+    EXPECT_EQ(consumed, 3u);
+    const uint16_t units[] = {'a', 0xE9, 0xD83D, 0xDE00, 0xDC00, 0};
+    uint8_t back[16];
+    EXPECT_EQ(cvWideToText(back, sizeof back, units, -1, true, &consumed), 1u + 2 + 4 + 1);
+    EXPECT_STREQ(reinterpret_cast<char*>(back), "a\xC3\xA9\xF0\x9F\x98\x80?");
+    EXPECT_EQ(cvWideToText(back, 4, units, -1, false, &consumed), 3u);  // the pair does not fit
+    EXPECT_EQ(consumed, 2u);
+    useText("1252LATIN1", false);
+    EXPECT_EQ(cvWideToText(back, sizeof back, units, 2, true, &consumed), 2u);
+    EXPECT_STREQ(reinterpret_cast<char*>(back), "a?");
+    EXPECT_EQ(cvTextToWide(wide, 8, text, 3, false, &consumed), 3u);
+    EXPECT_EQ(wide[1], 0xC3);
+}
+
+TEST_F(CVTextTest, CopyTruncatedKeepsWholeCharacters) {
+    useText("1252LATIN1", true);
+    uint8_t out[8];
+    bool truncated = false;
+    EXPECT_EQ(cvTextCopyTruncated(out, 3, reinterpret_cast<const uint8_t*>("a\xC3\xA9z"), -1, true, &truncated), 1u);
+    EXPECT_TRUE(truncated);
+    EXPECT_EQ(cvTextCopyTruncated(out, 8, reinterpret_cast<const uint8_t*>("a\xC3\xA9z"), -1, true, &truncated), 4u);
+    EXPECT_FALSE(truncated);
+    uint8_t* dup = cvStringDup("hello", 3);
+    ASSERT_NE(dup, nullptr);
+    CVTextCursor counted;
+    counted.SetCounted(dup);
+    EXPECT_EQ(counted.Length(), 3u);
+    EXPECT_EQ(std::memcmp(counted.base, "hel", 3), 0);
+    cvFree(dup, 0);
+}
+
+TEST_F(CVTextTest, InputFileReadsAndReportsFailure) {
+    std::string dir = ::testing::TempDir();
+    std::string path = dir + "/engrt_input_" + std::to_string(::getpid()) + ".txt";
+    {
+        std::ofstream f(path);
+        f << "0123456789";
+    }
+    CVInputFile file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    EXPECT_EQ(file.Size(), 10u);
+    char buffer[6];
+    bool more = false;
+    EXPECT_EQ(file.Read(buffer, 6, &more), 6u);
+    EXPECT_TRUE(more);
+    EXPECT_EQ(file.Read(buffer, 6, &more), 4u);
+    EXPECT_FALSE(more);
+    file.Close();
+    std::remove(path.c_str());
+    EXPECT_FALSE(file.Open(path.c_str()));
+    EXPECT_EQ(errorText(), "-602 (ERROR) %1:" + path + " %2:2");
+}
+
+TEST_F(CVTextTest, LikePatterns) {
+    EXPECT_TRUE(like("a%[b-d]_", "axxc9"));
+    EXPECT_FALSE(like("a%[b-d]_", "axxe9"));
+    EXPECT_TRUE(like("5!%", "5%", '!'));
+    EXPECT_FALSE(like("5!%", "5%x", '!'));
+    EXPECT_FALSE(like("5!%", "5", '!'));
+    EXPECT_TRUE(like("[^a]", "b"));
+    EXPECT_FALSE(like("[^a]", "a"));
+    EXPECT_FALSE(like("[^a]", "bb"));
+    EXPECT_FALSE(like("[]abc", ""));
+    EXPECT_FALSE(like("[]abc", "abc"));
+    EXPECT_TRUE(like("%", ""));
+    EXPECT_TRUE(like("", ""));
+    EXPECT_FALSE(like("", "a"));
+    EXPECT_TRUE(like("A_C", "abc"));  // case-insensitive by the database
+    EXPECT_TRUE(like("\xC9t\xE9", "ETE"));
+    EXPECT_TRUE(like("[a-]x", "-x"));
+    EXPECT_TRUE(like("[xyz]", "y"));
+    EXPECT_TRUE(like("%_%_", "ab"));
+    EXPECT_FALSE(like("%_%_", "a"));
+    useText("1252LATIN1", false, true);
+    EXPECT_FALSE(like("A_C", "abc"));
+}
+
+TEST_F(CVTextTest, BadPatternsAndCompiledForm) {
+    uint8_t program[kCVPatternCapacity];
+    size_t length = 0;
+    CVChar bang;
+    bang.SetByte('!');
+    CVChar none;
+    for (const char* bad : {"ab!", "a!b", "[ab"}) {
+        CVTextCursor p = cursor(bad);
+        EXPECT_EQ(cvPatternCompile(&p, bang, program, sizeof program, false, &length), 0) << bad;
+    }
+    CVTextCursor p = cursor("_%_x[a-c]");
+    ASSERT_EQ(cvPatternCompile(&p, none, program, sizeof program, false, &length), 1);
+    const uint8_t expected[] = {kCVPatAny, kCVPatAny, kCVPatSequence, 0x01, 'x', kCVPatSet,
+                                kCVPatRange + 2, 'a', 'c', kCVPatSetEnd};
+    ASSERT_EQ(length, 1 + sizeof expected);
+    EXPECT_EQ(std::memcmp(program + 1, expected, sizeof expected), 0);
+    CVTextCursor single = cursor("[%]");
+    ASSERT_EQ(cvPatternCompile(&single, none, program, sizeof program, false, &length), 1);
+    EXPECT_EQ(length, 3u);  // one literal
+    std::string longPattern(200, 'a');
+    CVTextCursor big = cursor(longPattern);
+    EXPECT_EQ(cvPatternCompile(&big, none, program, sizeof program, false, &length), 0);
+    CVTextCursor prefix = cursor("abc%d");
+    ASSERT_EQ(cvPatternCompile(&prefix, none, program, sizeof program, true, &length), 1);
+    EXPECT_EQ(program[1], kCVPatSequence);
+}
+
+TEST_F(CVTextTest, LocateWithMargin) {
+    CVTextCursor text = cursor("banana");
+    CVTextCursor search = cursor("ana");
+    EXPECT_EQ(cvTextLocate(&text, &search, 0, 0), 2u);
+    EXPECT_EQ(cvTextLocate(&text, &search, 0, 3), 0u);
+    EXPECT_EQ(cvTextLocate(&text, &search, 2, 0), 4u);
+    CVTextCursor empty = cursor("");
+    EXPECT_EQ(cvTextLocate(&text, &empty, 0, 0), 1u);
+    CVTextCursor tooLong = cursor("bananas");
+    EXPECT_EQ(cvTextLocate(&text, &tooLong, 0, 0), 0u);
+    CVTextCursor upper = cursor("NA");
+    EXPECT_EQ(cvTextLocate(&text, &upper, 0, 0), 3u);
+}
+
+TEST_F(CVTextTest, Soundex) {
+    auto code = [&](const char* s) {
+        CVTextCursor t = cursor(s);
+        return cvSoundex(&t);
+    };
+    auto make = [](char letter, int a, int b, int c) {
+        return static_cast<uint16_t>(letter + a * 128 + b * 1024 + c * 8192);
+    };
+    EXPECT_EQ(code("Robert"), make('r', 1, 6, 3));
+    EXPECT_EQ(code("Rupert"), code("Robert"));
+    EXPECT_EQ(code("Tymczak"), make('t', 5, 2, 2));
+    EXPECT_EQ(code("  Lee"), make('l', 0, 0, 0));
+    EXPECT_EQ(code("123"), 0);
+}
+
+// A simple reference matcher: backtracking over characters of a single-byte text.
+bool referenceLike(const std::string& p, size_t pi, const std::string& t, size_t ti) {
+    if (pi == p.size()) return ti == t.size();
+    char c = p[pi];
+    if (c == '%') {
+        for (size_t k = ti; k <= t.size(); ++k) {
+            if (referenceLike(p, pi + 1, t, k)) return true;
+        }
+        return false;
+    }
+    if (ti == t.size()) return false;
+    if (c == '_' || c == t[ti]) return referenceLike(p, pi + 1, t, ti + 1);
+    return false;
+}
+
+TEST_F(CVTextTest, MatchAgreesWithReferenceMatcher) {
+    useText("ISO_BINENG", false, true);
+    std::mt19937 random(7);
+    const char alphabet[] = "ab%_";
+    for (int round = 0; round < 2000; ++round) {
+        std::string p, t;
+        for (int i = random() % 6; i > 0; --i) p += alphabet[random() % 4];
+        for (int i = random() % 7; i > 0; --i) t += "ab"[random() % 2];
+        ASSERT_EQ(like(p, t), referenceLike(p, 0, t, 0)) << p << " / " << t;
+    }
+}
+
+}  // namespace
