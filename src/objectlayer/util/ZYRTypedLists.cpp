@@ -8,18 +8,22 @@ namespace objectlayer {
 namespace list_items {
 
 OptionalText textOf(const ObjectPtr& item) {
-    if (!item) return std::nullopt;
-    if (const auto* s = dynamic_cast<const platform::StringBox*>(item.get())) return s->value();
+    if (!item)
+        return std::nullopt;
+    if (const auto* s = dynamic_cast<const platform::StringBox*>(item.get()))
+        return s->value();
     return ZYRStringUtil::toString_object(item);
 }
 
 OptionalBinary binaryOf(const ObjectPtr& item) {
-    if (const auto* d = dynamic_cast<const platform::DataBox*>(item.get())) return d->bytes();
+    if (const auto* d = dynamic_cast<const platform::DataBox*>(item.get()))
+        return d->bytes();
     return std::nullopt;
 }
 
 OptionalDate dateOf(const ObjectPtr& item) {
-    if (const auto* d = dynamic_cast<const platform::DateBox*>(item.get())) return d->date();
+    if (const auto* d = dynamic_cast<const platform::DateBox*>(item.get()))
+        return d->date();
     return std::nullopt;
 }
 
@@ -37,10 +41,13 @@ void ZYRObjectList::addAll(const ZYRArrayList& other) {
 }
 
 void ZYRObjectList::addAllFromArray(const std::vector<platform::ObjectPtr>& array) {
-    for (const platform::ObjectPtr& item : array) addObject(item);
+    for (const platform::ObjectPtr& item : array)
+        addObject(item);
 }
 
-std::u16string ZYRStringList::concat() const { return ZYRStringUtil::concat(*this); }
+std::u16string ZYRStringList::concat() const {
+    return ZYRStringUtil::concat(*this);
+}
 
 std::u16string ZYRStringList::join(std::u16string_view separator) const {
     return ZYRStringUtil::join(*this, separator);
@@ -58,24 +65,32 @@ std::shared_ptr<ZYRStringList> ZYRStringList::splitWithLimit(std::u16string_view
         int32_t cuts = 0;
         while (cuts < limit) {
             const std::size_t found = text.find(separator, start);
-            if (found == std::u16string_view::npos) break;
+            if (found == std::u16string_view::npos)
+                break;
             list->add(std::u16string(text.substr(start, found - start)));
             start = found + separator.size();
             ++cuts;
         }
     }
-    if (start < text.size()) list->add(std::u16string(text.substr(start)));
+    if (start < text.size())
+        list->add(std::u16string(text.substr(start)));
     return list;
 }
 
-std::u16string ZYRNullableStringList::concat() const { return ZYRStringUtil::concat(*this); }
+std::u16string ZYRNullableStringList::concat() const {
+    return ZYRStringUtil::concat(*this);
+}
 
 std::u16string ZYRNullableStringList::join(std::u16string_view separator) const {
     return ZYRStringUtil::join(*this, separator);
 }
 
-std::u16string ZYRCharList::concat() const { return ZYRStringUtil::fromChars(*this); }
+std::u16string ZYRCharList::concat() const {
+    return ZYRStringUtil::fromChars(*this);
+}
 
-std::vector<uint8_t> ZYRByteList::concat() const { return ZYRBinaryUtil::fromBytes(*this); }
+std::vector<uint8_t> ZYRByteList::concat() const {
+    return ZYRBinaryUtil::fromBytes(*this);
+}
 
 }  // namespace objectlayer

@@ -32,7 +32,7 @@
 namespace objectlayer {
 
 class ZYRObjectList final : public ZYRTypedList<ZYRObjectList, list_items::BoxedItems<1>> {
-public:
+  public:
     using ZYRTypedList::ZYRTypedList;
     // Appends every stored reference of the other list's backing array, null markers included.
     void addAll(const ZYRArrayList& other);
@@ -41,7 +41,7 @@ public:
 };
 
 class ZYRStringList final : public ZYRTypedList<ZYRStringList, list_items::TextItems<3, false>> {
-public:
+  public:
     using ZYRTypedList::ZYRTypedList;
     // The items in order with nothing between them; "" for an empty list. Absent items add nothing.
     std::u16string concat() const;
@@ -57,21 +57,21 @@ public:
 };
 
 class ZYRNullableStringList final : public ZYRTypedList<ZYRNullableStringList, list_items::TextItems<3, true>> {
-public:
+  public:
     using ZYRTypedList::ZYRTypedList;
     std::u16string concat() const;
     std::u16string join(std::u16string_view separator) const;
 };
 
 class ZYRCharList final : public ZYRTypedList<ZYRCharList, list_items::CharItems> {
-public:
+  public:
     using ZYRTypedList::ZYRTypedList;
     // The characters in order as one text.
     std::u16string concat() const;
 };
 
 class ZYRByteList final : public ZYRTypedList<ZYRByteList, list_items::ByteItems> {
-public:
+  public:
     using ZYRTypedList::ZYRTypedList;
     // One byte per item: the low 8 bits of its value (an absent item gives 0).
     std::vector<uint8_t> concat() const;
@@ -106,36 +106,36 @@ ZYR_TYPED_LIST_CLASS(ZYRNullableDateTimeList, list_items::NullableDateTimeItems)
 
 // The 30 members with a JSON form, with the word of their ZYRJsonArray accessors (getInt / addInt, getNullableInt /
 // addNullableInt ...): X(ListClass, JsonWord).
-#define ZYR_JSON_TYPED_LISTS(X)                     \
-    X(ZYRBooleanList, Boolean)                      \
-    X(ZYRNullableBooleanList, NullableBoolean)      \
-    X(ZYRStringList, String)                        \
-    X(ZYRNullableStringList, NullableString)        \
-    X(ZYRBinaryList, Binary)                        \
-    X(ZYRNullableBinaryList, NullableBinary)        \
-    X(ZYRCharList, Char)                            \
-    X(ZYRNullableCharList, NullableChar)            \
-    X(ZYRByteList, Byte)                            \
-    X(ZYRNullableByteList, NullableByte)            \
-    X(ZYRShortList, Short)                          \
-    X(ZYRNullableShortList, NullableShort)          \
-    X(ZYRIntList, Int)                              \
-    X(ZYRNullableIntList, NullableInt)              \
-    X(ZYRLongList, Long)                            \
-    X(ZYRNullableLongList, NullableLong)            \
-    X(ZYRIntegerList, Integer)                      \
-    X(ZYRNullableIntegerList, NullableInteger)      \
-    X(ZYRDecimalList, Decimal)                      \
-    X(ZYRNullableDecimalList, NullableDecimal)      \
-    X(ZYRFloatList, Float)                          \
-    X(ZYRNullableFloatList, NullableFloat)          \
-    X(ZYRDoubleList, Double)                        \
-    X(ZYRNullableDoubleList, NullableDouble)        \
-    X(ZYRDateList, Date)                            \
-    X(ZYRNullableDateList, NullableDate)            \
-    X(ZYRTimeList, Time)                            \
-    X(ZYRNullableTimeList, NullableTime)            \
-    X(ZYRDateTimeList, DateTime)                    \
+#define ZYR_JSON_TYPED_LISTS(X)                \
+    X(ZYRBooleanList, Boolean)                 \
+    X(ZYRNullableBooleanList, NullableBoolean) \
+    X(ZYRStringList, String)                   \
+    X(ZYRNullableStringList, NullableString)   \
+    X(ZYRBinaryList, Binary)                   \
+    X(ZYRNullableBinaryList, NullableBinary)   \
+    X(ZYRCharList, Char)                       \
+    X(ZYRNullableCharList, NullableChar)       \
+    X(ZYRByteList, Byte)                       \
+    X(ZYRNullableByteList, NullableByte)       \
+    X(ZYRShortList, Short)                     \
+    X(ZYRNullableShortList, NullableShort)     \
+    X(ZYRIntList, Int)                         \
+    X(ZYRNullableIntList, NullableInt)         \
+    X(ZYRLongList, Long)                       \
+    X(ZYRNullableLongList, NullableLong)       \
+    X(ZYRIntegerList, Integer)                 \
+    X(ZYRNullableIntegerList, NullableInteger) \
+    X(ZYRDecimalList, Decimal)                 \
+    X(ZYRNullableDecimalList, NullableDecimal) \
+    X(ZYRFloatList, Float)                     \
+    X(ZYRNullableFloatList, NullableFloat)     \
+    X(ZYRDoubleList, Double)                   \
+    X(ZYRNullableDoubleList, NullableDouble)   \
+    X(ZYRDateList, Date)                       \
+    X(ZYRNullableDateList, NullableDate)       \
+    X(ZYRTimeList, Time)                       \
+    X(ZYRNullableTimeList, NullableTime)       \
+    X(ZYRDateTimeList, DateTime)               \
     X(ZYRNullableDateTimeList, NullableDateTime)
 
 }  // namespace objectlayer

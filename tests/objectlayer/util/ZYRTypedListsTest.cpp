@@ -123,7 +123,8 @@ TEST(ZYRTypedListsTest, AbsentItemsReadAsZeroOrFail) {
 
 TEST(ZYRTypedListsTest, SliceKeepsClassAndClipsRange) {
     auto list = ZYRIntList::getInstance();
-    for (int i = 0; i < 4; ++i) list->add(i * 10);
+    for (int i = 0; i < 4; ++i)
+        list->add(i * 10);
     std::shared_ptr<ZYRIntList> middle = list->slice(1, 3);
     ASSERT_EQ(middle->size(), 2);
     EXPECT_EQ(middle->item(0), 10);
@@ -155,7 +156,8 @@ TEST(ZYRTypedListsTest, SplitCases) {
         auto list = c.limit == 2147483647 ? ZYRStringList::split(c.text, u",")
                                           : ZYRStringList::splitWithLimit(c.text, u",", c.limit);
         std::vector<std::u16string> items;
-        for (int32_t i = 0; i < list->size(); ++i) items.push_back(list->item(i).value_or(u"<absent>"));
+        for (int32_t i = 0; i < list->size(); ++i)
+            items.push_back(list->item(i).value_or(u"<absent>"));
         EXPECT_EQ(items, c.items) << "limit " << c.limit << " case " << std::string(c.text.begin(), c.text.end());
     }
 }

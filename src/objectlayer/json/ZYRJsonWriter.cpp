@@ -1,0 +1,83 @@
+#include "objectlayer/json/ZYRJsonWriter.h"
+
+#include "objectlayer/json/ZYRJsonArray.h"
+#include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonPrimitives.h"
+#include "objectlayer/json/ZYRJsonValue.h"
+#include "objectlayer/util/ZYRStringUtil.h"
+
+namespace objectlayer {
+
+namespace {
+
+bool needsEscape(char16_t c) {
+    return c < 0x20 || c > 0x7e || c == u'"' || c == u'\\';
+}
+
+}  // namespace
+
+std::u16string ZYRJsonWriter::write(const platform::Object* value) {
+    std::u16string out;
+    appendTo(out, value);
+    return out;
+}
+
+void ZYRJsonWriter::appendQuoted(std::u16string& out, std::u16string_view text) {
+    out += u'"';
+    std::size_t i = 0;
+    while (i < text.size() && !needsEscape(text[i]))
+        ++i;
+    out.append(text.substr(0, i));
+    // Most texts need no escape; the rest goes through the one escaping routine of the string utilities.
+    if (i < text.size())
+        out += ZYRStringUtil::toJsonEscapedString(text.substr(i));
+    out += u'"';
+}
+
+void ZYRJsonWriter::appendTo(std::u16string& out, const platform::Object* value) {
+    switch (ZYRJsonValue::kindOf(value)) {
+        case ZYRJsonValue::Kind::Null:
+            out += u"null";
+            return;
+        case ZYRJsonValue::Kind::String:
+            appendQuoted(out, static_cast<const ZYRJsonString*>(value)->value());
+            return;
+        case ZYRJsonValue::Kind::Number:
+            out += static_cast<const ZYRJsonNumber*>(value)->value();
+            return;
+        case ZYRJsonValue::Kind::Boolean:
+            out += static_cast<const ZYRJsonBoolean*>(value)->value() ? u"true" : u"false";
+            return;
+        case ZYRJsonValue::Kind::Object: {
+            out += u'{';
+            bool first = true;
+            for (const auto& [name, member] : static_cast<const ZYRJsonObject*>(value)->members()) {
+                if (!first)
+                    out += u',';
+                first = false;
+                appendQuoted(out, name);
+                out += u':';
+                appendTo(out, member.get());
+            }
+            out += u'}';
+            return;
+        }
+        case ZYRJsonValue::Kind::Array: {
+            out += u'[';
+            bool first = true;
+            for (const platform::ObjectPtr& element : static_cast<const ZYRJsonArray*>(value)->array()->items()) {
+                if (!first)
+                    out += u',';
+                first = false;
+                appendTo(out, element.get());
+            }
+            out += u']';
+            return;
+        }
+        case ZYRJsonValue::Kind::Other:
+            out += value->description();
+            return;
+    }
+}
+
+}  // namespace objectlayer
