@@ -60,6 +60,15 @@ TEST_F(MBOLoggerTest, LineFormAndFileName) {
     EXPECT_NE(got[2].find(u"] macro works"), std::u16string::npos);
 }
 
+TEST_F(MBOLoggerTest, WithoutASinkTheLineGoesToStandardErrorWhole) {
+    MBOLogger::setSinkForTesting(nullptr);
+    MBOLogger::setLogLevel(3);
+    ::testing::internal::CaptureStderr();
+    MBOLogger::withLevel(3, "dir/x.cpp", 3, u"caf\u00e9 %d", 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("] [WARN] [x.cpp:3] caf\xc3\xa9 1\n"), std::string::npos) << err;
+}
+
 TEST_F(MBOLoggerTest, ThresholdDecidesWhatIsWritten) {
     struct Case {
         int32_t threshold;
