@@ -8,6 +8,7 @@
 namespace platform::defaults_codec {
 namespace {
 
+constexpr int kFormat = 1;
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 // Containers nested deeper than this are refused: the file is ours, but a damaged one must not overflow the stack.
 constexpr int kMaxDepth = 64;
@@ -278,6 +279,41 @@ ObjectPtr decode(const Json& value, std::string& error) {
 
 ObjectPtr decodePlain(const Json& value) {
     return decodePlainAt(value, 0);
+}
+
+std::string encodeDocument(const DictionaryBox& values) {
+    Json encoded = Json::object();
+    for (const auto& [key, value] : values.entries()) {
+        auto k = utf16ToUtf8(key);
+        auto v = encode(value.get());
+        if (k && v) {
+            encoded[*k] = std::move(*v);
+        }
+    }
+    Json root{{"format", kFormat}, {"values", std::move(encoded)}};
+    return root.dump(1, '\t');
+}
+
+std::string decodeDocument(std::string_view text, DictionaryBox& out) {
+    Json root = Json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        return "not valid JSON";
+    }
+    if (!root.is_object() || !root.contains("values") || !root.at("values").is_object()) {
+        return "no \"values\" object";
+    }
+    std::string error;
+    for (const auto& [key, value] : root.at("values").items()) {
+        auto k = utf8ToUtf16(key);
+        std::string valueError;
+        auto decoded = decode(value, valueError);
+        if (k && decoded) {
+            out.set(std::move(*k), std::move(decoded));
+        } else if (error.empty()) {
+            error = "value of \"" + key + "\": " + (k ? valueError : "key is not UTF-8");
+        }
+    }
+    return error;
 }
 
 ObjectPtr copyValue(const ObjectPtr& value) {

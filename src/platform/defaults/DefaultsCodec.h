@@ -24,6 +24,13 @@ namespace platform::defaults_codec {
 
 using Json = nlohmann::ordered_json;
 
+// The user domain's file: {"format": 1, "values": {key: tagged value, ...}}. Keys must be valid UTF-16 and values
+// storable (UserDefaults checks both when they are set).
+std::string encodeDocument(const DictionaryBox& values);
+// Reads a file's text into `out` (entries are added). Returns the empty text when all was read; otherwise what
+// was wrong first, with every readable value still added.
+std::string decodeDocument(std::string_view text, DictionaryBox& out);
+
 // The tagged form, or std::nullopt when the object (or something inside it) is not a storable box.
 std::optional<Json> encode(const Object* value);
 // The object for a tagged value; nullptr with `error` set when the value is malformed.

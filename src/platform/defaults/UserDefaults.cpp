@@ -10,8 +10,6 @@ namespace platform {
 namespace codec = defaults_codec;
 namespace {
 
-constexpr int kFormat = 1;
-
 struct StandardHolder {
     Mutex mutex;
     std::unique_ptr<UserDefaults> defaults KOLVAET_GUARDED_BY(mutex);
@@ -94,24 +92,7 @@ void UserDefaults::load() {
         loadError_ = "cannot read " + file_.string() + ": " + describe(ec);
         readBlocked_ = ec;
     } else {
-        std::string error;
-        codec::Json root = codec::Json::parse(text, nullptr, false);
-        if (root.is_discarded()) {
-            error = "not valid JSON";
-        } else if (!root.is_object() || !root.contains("values") || !root.at("values").is_object()) {
-            error = "no \"values\" object";
-        } else {
-            for (const auto& [key, value] : root.at("values").items()) {
-                auto k = utf8ToUtf16(key);
-                std::string valueError;
-                auto decoded = codec::decode(value, valueError);
-                if (k && decoded) {
-                    user_->set(std::move(*k), std::move(decoded));
-                } else if (error.empty()) {
-                    error = "value of \"" + key + "\": " + (k ? valueError : "key is not UTF-8");
-                }
-            }
-        }
+        std::string error = codec::decodeDocument(text, *user_);
         if (!error.empty()) {
             // Keep the damaged file for inspection; the next save writes what could be read.
             std::filesystem::path aside = file_;
@@ -344,13 +325,7 @@ std::error_code UserDefaults::save() {
             return {};
         }
         version = changes_;
-        codec::Json values = codec::Json::object();
-        for (const auto& [key, value] : user_->entries()) {
-            // Keys and values were checked when set.
-            values[*utf16ToUtf8(key)] = *codec::encode(value.get());
-        }
-        codec::Json root{{"format", kFormat}, {"values", std::move(values)}};
-        text = root.dump(1, '\t');
+        text = codec::encodeDocument(*user_);
     }
     if (auto ec = FileManager::createDirectory(file_.parent_path())) {
         return ec;

@@ -356,5 +356,32 @@ TEST(DefaultsCodec, MalformedTaggedValuesAreErrorsNotCrashes) {
     EXPECT_NE(error, "");
 }
 
+TEST(DefaultsCodec, DocumentRoundTripAndDamagedCopies) {
+    const auto values = everyKind();
+    const std::string text = defaults_codec::encodeDocument(*values);
+    DictionaryBox back;
+    EXPECT_EQ(defaults_codec::decodeDocument(text, back), "");
+    EXPECT_TRUE(back.isEqual(*values));
+
+    // Damaged copies (bytes replaced, the end cut off) must give an error or a partial result, never a crash.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = text;
+        for (int flips = 1 + next() % 3; flips > 0; --flips) {
+            damaged[next() % damaged.size()] = static_cast<char>(next() >> 8);
+        }
+        if (round % 5 == 0) {
+            damaged.resize(next() % damaged.size());
+        }
+        DictionaryBox partial;
+        std::string error = defaults_codec::decodeDocument(damaged, partial);
+        EXPECT_LE(partial.size(), values->size());
+        if (error.empty()) {
+            EXPECT_EQ(partial.size(), values->size()) << "no error but values lost";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform
