@@ -547,6 +547,7 @@ void CVValue::ReadBytePart(uint8_t* buffer, size_t bufferSize, size_t* length, b
                            CVLongPosition* position) const {
     *length = 0;
     *more = false;
+    position->charPosition = 0xFFFFFFFFu;  // byte reads do not track characters
     unsigned t = Type();
     if (IsLong(t)) {
         CVLongValueStreams* s = Streams();
@@ -586,6 +587,7 @@ void CVValue::ReadTextPart(char* buffer, size_t bufferSize, size_t* length, bool
     }
     size_t room = terminate ? bufferSize - 1 : bufferSize;
     unsigned t = Type();
+    position->charPosition = 0xFFFFFFFFu;
     if (IsLong(t)) {
         size_t got = 0;
         ReadBytePart(reinterpret_cast<uint8_t*>(buffer), room, &got, more, position);

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVUuid.h"
+#include "engine/core/values/CVValueErrors.h"
+#include "engine/values/ValueTestSupport.h"
+
+namespace {
+
+const uint8_t* U(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+
+using CountedTest = ValueTest;
+
+TEST_F(CountedTest, CheckedCopyAndTextCuts) {
+    uint8_t counted[2 + 8];
+    cvCountedSet(2, counted, "zz");
+    EXPECT_EQ(cvCountedFromCStringChecked(3, counted, "1234"), 1);
+    EXPECT_EQ(Code(), kCVErrNotConvertible);
+    EXPECT_EQ(Parms(), (std::vector<std::string>{"1234", "varchar"}));
+    EXPECT_EQ(cvCountedLength(counted), 2);
+    Clear();
+    EXPECT_EQ(cvCountedFromCStringChecked(4, counted, "1234"), 0);
+    EXPECT_EQ(cvCountedLength(counted), 4);
+    EXPECT_EQ(cvCountedFromCString(2, counted, "a\xC3\xA9"), 1);  // é is not cut in half
+    EXPECT_EQ(cvTextCutLength(U("\xE2\x82\xAC" "x"), 4, 3), 3u);
+}
+
+TEST_F(CountedTest, IntegersAsTextAndBinary) {
+    char text[16];
+    EXPECT_EQ(cvUintToTextSized(sizeof text, text, 255, 16), 2u);
+    EXPECT_STREQ(text, "ff");
+    EXPECT_EQ(cvUintToTextSized(4, text, 123456, 10), 3u);
+    EXPECT_STREQ(text, "123");
+    EXPECT_EQ(cvIntToTextN(sizeof text, text, -42, 10), 3u);
+    EXPECT_STREQ(text, "-42");
+
+    uint8_t counted[2 + 8];
+    cvIntToBinary(1, counted, 258, 0, 4);
+    EXPECT_EQ(cvCountedLength(counted), 1);
+    EXPECT_EQ(counted[2], 0x02);
+    const uint8_t bytes[] = {2, 0, 0x01, 0x02};
+    int32_t value = 0;
+    cvBinaryToInt(4, &value, bytes);
+    EXPECT_EQ(value, 258);
+    EXPECT_EQ(cvParseDecimalInt("-120"), -120);
+    EXPECT_EQ(cvParseDecimalInt("+"), 0);
+}
+
+TEST_F(CountedTest, TextComparisons) {
+    EXPECT_EQ(cvCompareBytesDb(U("abc"), U("abc  "), 3, 5), 0);
+    EXPECT_LT(cvCompareBytesDb(U("abc"), U("abd"), 3, 3), 0);
+    EXPECT_EQ(cvNameCompare(U("NAME"), U("name"), 4, 4), 0);
+    uint8_t counted[2 + 8];
+    cvCountedSet(3, counted, "Opt");
+    EXPECT_TRUE(cvCountedEqualsCString("opt", counted));
+    cvCountedSet(3, counted, "opt");
+    EXPECT_FALSE(cvCountedEqualsCString("option", counted));
+    // Without a collation the comparison falls back to blank-padded bytes.
+    options_.compareText = nullptr;
+    EXPECT_EQ(cvCompareBytesDb(U("ABC"), U("abc "), 3, 4), 0);
+    options_.caseSensitive = true;
+    EXPECT_LT(cvCompareBytesDb(U("ABC"), U("abc"), 3, 3), 0);
+}
+
+TEST_F(CountedTest, Reporters) {
+    double big = 1e300;
+    cvReportTypedOverflow(kCVDouble, &big);
+    EXPECT_EQ(Code(), kCVErrOutOfRange);
+    ASSERT_EQ(Parms().size(), 1u);
+    EXPECT_EQ(Parms()[0].substr(0, 2), "1.");  // the double's own text form
+    EXPECT_EQ(Parms()[0].substr(Parms()[0].size() - 4), "E300");
+    Clear();
+    cvReportTypedOverflow(kCVNumeric, nullptr);
+    EXPECT_EQ(Parms(), (std::vector<std::string>{"numeric"}));
+    Clear();
+    cvReportColumnNotFound(7);
+    EXPECT_EQ(Code(), kCVErrColumnNotFound);
+    EXPECT_EQ(Parms(), (std::vector<std::string>{"7"}));
+    Clear();
+    cvReportDivisionByZero();
+    EXPECT_EQ(Code(), kCVErrDivisionByZero);
+    Clear();
+    std::string longText(80, 'q');
+    cvReportBytesNotConvertible(kCVInteger, longText.data(), longText.size());
+    EXPECT_EQ(Parms()[0], std::string(50, 'q'));  // quoted by its first 50 bytes
+}
+
+TEST_F(CountedTest, UuidTextForms) {
+    const char* braced = "{0A1B2C3D-0000-0000-0000-000000000000}";
+    uint8_t text[2 + 40], value[2 + 16];
+    cvCountedSet(static_cast<uint16_t>(std::strlen(braced)), text, braced);
+    ASSERT_EQ(cvUuidFromText(16, value, text), 0);
+    EXPECT_EQ(cvCountedLength(value), 16);
+    EXPECT_EQ(value[2], 0x0A);
+    EXPECT_EQ(value[5], 0x3D);
+    uint8_t out[2 + 40];
+    ASSERT_EQ(cvUuidToText(40, out, value), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 2), 36), "0a1b2c3d-0000-0000-0000-000000000000");
+    EXPECT_EQ(cvUuidToText(35, out, value), 1);
+    EXPECT_EQ(Parms(), (std::vector<std::string>{"binary", "varchar"}));
+
+    std::set<std::string> seen;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(cvUuidGenerate(value));
+        EXPECT_EQ(value[2 + 6] >> 4, 4);  // version 4
+        seen.insert(std::string(reinterpret_cast<char*>(value + 2), 16));
+    }
+    EXPECT_EQ(seen.size(), 8u);
+
+    uint8_t guid[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    cvGuidSwapByteOrder(guid);
+    const uint8_t swapped[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    EXPECT_EQ(std::memcmp(guid, swapped, 16), 0);
+}
+
+TEST_F(CountedTest, OptionsComeFromTheCreationParameters) {
+    CVValueOptions defaults = cvValueOptionsFromParms(nullptr);
+    EXPECT_EQ(defaults.dateFormat, "YYYY-MM-DD");
+    EXPECT_EQ(defaults.dateOrder, "YMD");
+    EXPECT_EQ(defaults.nearestCentury, 50u);
+    EXPECT_EQ(defaults.precision, 30u);
+    EXPECT_EQ(defaults.scale, 6u);
+    EXPECT_EQ(defaults.timeFormat, "HH:NN:SS.SSS");
+    EXPECT_EQ(defaults.timestampFormat, "YYYY-MM-DD HH:NN:SS.SSS");
+    EXPECT_EQ(defaults.timestampTzFormat, "YYYY-MM-DD HH:NN:SS.SSS+HH:NN");
+    EXPECT_EQ(defaults.timestampIncrement, 1u);
+    EXPECT_FALSE(defaults.caseSensitive);
+    options_.dateOrder = "dmy";
+    EXPECT_EQ(cvDateOrder(), 3);
+    options_.dateOrder = "MDY";
+    EXPECT_EQ(cvDateOrder(), 2);
+}
+
+}  // namespace
