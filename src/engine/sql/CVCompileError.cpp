@@ -9,10 +9,12 @@ namespace {
 // Appends one parameter to the block's area, cut to fit; the area always ends in a NUL.
 void appendParameter(CVError* block, const char* text, size_t length) {
     size_t at = block->parmLength;
-    if (at >= kCVParmAreaSize) return;
+    if (at >= kCVParmAreaSize)
+        return;
     size_t room = kCVParmAreaSize - at - 1;
     size_t n = length < room ? length : room;
-    if (n != 0) std::memcpy(block->parms + at, text, n);
+    if (n != 0)
+        std::memcpy(block->parms + at, text, n);
     block->parms[at + n] = '\0';
     block->parmLength = static_cast<int16_t>(at + n + 1);
 }
@@ -21,13 +23,16 @@ void appendParameter(CVError* block, const char* text, size_t length) {
 
 void cvCompileReport(CVStatement* statement, int32_t code, uint32_t position, const char* text, size_t length,
                      const char* text2, size_t length2) {
-    if (statement->error.sqlcode < 0) return;
+    if (statement->error.sqlcode < 0)
+        return;
     // The block is filled here directly; the compile entry posts it to the caller's context.
     CVError& block = statement->error;
     block = CVError{};
     block.sqlcode = code;
-    if (text != nullptr) appendParameter(&block, text, length);
-    if (text2 != nullptr) appendParameter(&block, text2, length2);
+    if (text != nullptr)
+        appendParameter(&block, text, length);
+    if (text2 != nullptr)
+        appendParameter(&block, text2, length2);
     statement->errorPosition = static_cast<uint16_t>(position);
     block.errorPosition = static_cast<int32_t>(static_cast<uint16_t>(position)) + 1;
 }
@@ -44,6 +49,7 @@ void cvCompileOutOfMemory(CVStatement* statement) {
 
 void* cvStatementAlloc(CVStatement* statement, size_t size, size_t align) {
     void* p = cvPoolAlloc(&statement->pool, size, align);
-    if (p == nullptr) cvCompileOutOfMemory(statement);
+    if (p == nullptr)
+        cvCompileOutOfMemory(statement);
     return p;
 }

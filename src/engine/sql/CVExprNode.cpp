@@ -11,17 +11,20 @@ CVExprNode::CVExprNode(const CVExprNode& other)
 }
 
 bool CVExprNode::SameAs(CVStatement*, const CVExprNode* other) const {
-    return other != nullptr && other->kind == kind && other->type == type && other->length == length &&
-           other->op == op;
+    return other != nullptr && other->kind == kind && other->type == type && other->length == length && other->op == op;
 }
 
 int CVExprNode::LinkCount() const {
     switch (kind) {
-        case kCVNodeOperator: return 2;
-        case kCVNodeListItem: return op == kCVOpParenList ? 2 : 1;
+        case kCVNodeOperator:
+            return 2;
+        case kCVNodeListItem:
+            return op == kCVOpParenList ? 2 : 1;
         case kCVNodeCase:
-        case kCVNodeUnary: return 1;
-        default: return 0;
+        case kCVNodeUnary:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -38,7 +41,9 @@ CVExprNode* cloneOrNull(CVStatement* statement, const CVExprNode* node) {
 
 }  // namespace
 
-CVExprNode* CVNameNode::Clone(CVStatement* statement) const { return copyOf(statement, *this); }
+CVExprNode* CVNameNode::Clone(CVStatement* statement) const {
+    return copyOf(statement, *this);
+}
 
 CVConstant* CVConstant::Create(CVStatement* statement, uint16_t position, uint8_t type, uint16_t length,
                                const void* value, size_t valueSize) {
@@ -52,7 +57,8 @@ CVConstant* CVConstant::Create(CVStatement* statement, uint16_t position, uint8_
         std::memcpy(node->value, value, valueSize);
     else
         std::memset(node->value, 0, size);
-    if (value == nullptr && type == 0) node->flags |= kCVNodeNull;
+    if (value == nullptr && type == 0)
+        node->flags |= kCVNodeNull;
     return node;
 }
 
@@ -61,26 +67,31 @@ CVConstant* cvMakeNullConstant(CVStatement* statement, uint16_t position) {
 }
 
 CVExprNode* CVConstant::Clone(CVStatement* statement) const {
-    CVConstant* copy = Create(statement, position, type, length, (flags & kCVNodeNull) && type == 0 ? nullptr : value,
-                              valueSize);
+    CVConstant* copy =
+        Create(statement, position, type, length, (flags & kCVNodeNull) && type == 0 ? nullptr : value, valueSize);
     CVNodeCopyFlags(copy, this);
     return copy;
 }
 
 bool CVConstant::SameAs(CVStatement*, const CVExprNode* other) const {
-    if (other == nullptr || other->kind != kCVNodeConstant) return false;
+    if (other == nullptr || other->kind != kCVNodeConstant)
+        return false;
     auto* o = static_cast<const CVConstant*>(other);
     bool nullA = (flags & kCVNodeNull) != 0, nullB = (o->flags & kCVNodeNull) != 0;
-    if (nullA || nullB) return nullA && nullB;
+    if (nullA || nullB)
+        return nullA && nullB;
     // TODO(engine-values): compare by the type's comparison (a NUMERIC 1.0 equals 1.00) once it links.
     return o->type == type && o->length == length && o->valueSize == valueSize &&
            std::memcmp(o->value, value, valueSize) == 0;
 }
 
-CVExprNode* CVFunctionRef::Clone(CVStatement* statement) const { return copyOf(statement, *this); }
+CVExprNode* CVFunctionRef::Clone(CVStatement* statement) const {
+    return copyOf(statement, *this);
+}
 
 bool CVFunctionRef::SameAs(CVStatement*, const CVExprNode* other) const {
-    if (other == nullptr || other->kind != kind) return false;
+    if (other == nullptr || other->kind != kind)
+        return false;
     auto* o = static_cast<const CVFunctionRef*>(other);
     return o->argCount == argCount && o->functionId == functionId;
 }
@@ -93,7 +104,8 @@ CVExprNode* CVAggregateRef::Clone(CVStatement* statement) const {
 }
 
 bool CVAggregateRef::SameAs(CVStatement*, const CVExprNode* other) const {
-    if (other == nullptr || other->kind != kind) return false;
+    if (other == nullptr || other->kind != kind)
+        return false;
     auto* o = static_cast<const CVAggregateRef*>(other);
     return o->argCount == argCount && o->functionId == functionId && o->startMode == startMode;
 }
@@ -138,7 +150,8 @@ CVExprNode* CVCaseExpr::Clone(CVStatement* statement) const {
 }
 
 bool CVCaseExpr::SameAs(CVStatement* statement, const CVExprNode* other) const {
-    if (!CVExprNode::SameAs(statement, other)) return false;
+    if (!CVExprNode::SameAs(statement, other))
+        return false;
     auto* o = static_cast<const CVCaseExpr*>(other);
     auto same = [statement](const CVExprNode* a, const CVExprNode* b) {
         return (a == nullptr && b == nullptr) || (a != nullptr && a->SameAs(statement, b));
@@ -160,7 +173,9 @@ CVExprNode* CVHostVariable::Clone(CVStatement* statement) const {
     return cvNewNode<CVAlias>(statement, const_cast<CVHostVariable*>(this), position);
 }
 
-CVExprNode* CVIdentifier::Clone(CVStatement* statement) const { return copyOf(statement, *this); }
+CVExprNode* CVIdentifier::Clone(CVStatement* statement) const {
+    return copyOf(statement, *this);
+}
 
 CVColumnRef::CVColumnRef(CVRowSource* rowSource, uint16_t columnNumber, uint16_t pos, uint8_t columnType,
                          uint16_t columnLength)
@@ -169,14 +184,18 @@ CVColumnRef::CVColumnRef(CVRowSource* rowSource, uint16_t columnNumber, uint16_t
     length = columnLength;
     if (rowSource != nullptr && rowSource->kind == kCVRsScan) {
         auto* scan = static_cast<CVTableScanSource*>(rowSource);
-        if (scan->columnsToRead < columnNumber + 1) scan->columnsToRead = static_cast<uint16_t>(columnNumber + 1);
+        if (scan->columnsToRead < columnNumber + 1)
+            scan->columnsToRead = static_cast<uint16_t>(columnNumber + 1);
     }
 }
 
-CVExprNode* CVColumnRef::Clone(CVStatement* statement) const { return copyOf(statement, *this); }
+CVExprNode* CVColumnRef::Clone(CVStatement* statement) const {
+    return copyOf(statement, *this);
+}
 
 bool CVColumnRef::SameAs(CVStatement*, const CVExprNode* other) const {
-    if (other == nullptr || other->kind != kind) return false;
+    if (other == nullptr || other->kind != kind)
+        return false;
     auto* o = static_cast<const CVColumnRef*>(other);
     return o->source == source && o->column == column;
 }
@@ -192,7 +211,8 @@ CVExprNode* CVSubqueryColumn::Clone(CVStatement* statement) const {
 }
 
 bool CVSubqueryColumn::SameAs(CVStatement*, const CVExprNode* other) const {
-    if (other == nullptr || other->kind != kCVNodeSubqueryColumn) return false;
+    if (other == nullptr || other->kind != kCVNodeSubqueryColumn)
+        return false;
     auto* o = static_cast<const CVSubqueryColumn*>(other);
     return o->block == block && o->column == column;
 }
@@ -204,7 +224,9 @@ CVExprNode* CVScalarSubquery::Clone(CVStatement* statement) const {
     return copy;
 }
 
-CVExprNode* CVAlias::Clone(CVStatement* statement) const { return cvNewNode<CVAlias>(statement, target, position); }
+CVExprNode* CVAlias::Clone(CVStatement* statement) const {
+    return cvNewNode<CVAlias>(statement, target, position);
+}
 
 CVExprNode* CVTypedSlot::Clone(CVStatement* statement) const {
     return cvNewNode<CVAlias>(statement, const_cast<CVTypedSlot*>(this), position);

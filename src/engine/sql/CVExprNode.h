@@ -83,7 +83,7 @@ constexpr uint8_t kCVNodeGroupLevel = 0x40;
 constexpr uint8_t kCVTypeTruth = 15;  // type of a predicate's truth value
 
 class CVExprNode {
-public:
+  public:
     uint16_t position = 0;
     uint16_t length = 0;
     uint8_t type = 0;
@@ -104,8 +104,9 @@ public:
     // Link shape seen by the tree walks: two links (`first`, `second`), one (`first`) or none.
     int LinkCount() const;
 
-protected:
-    CVExprNode(uint8_t nodeKind, uint8_t nodeOp, uint16_t nodePosition) : position(nodePosition), op(nodeOp), kind(nodeKind) {}
+  protected:
+    CVExprNode(uint8_t nodeKind, uint8_t nodeOp, uint16_t nodePosition)
+        : position(nodePosition), op(nodeOp), kind(nodeKind) {}
     // Copies position, length, type, op, kind and flag bits 1-6; the walk mark and `forward` start clear.
     CVExprNode(const CVExprNode& other);
     CVExprNode& operator=(const CVExprNode&) = delete;
@@ -118,7 +119,7 @@ inline void CVNodeCopyFlags(CVExprNode* to, const CVExprNode* from) {
 }
 
 class CVNameNode final : public CVExprNode {
-public:
+  public:
     const char* text;
     uint16_t textLength;
     CVExprNode* word = nullptr;  // the select-list item it names
@@ -128,7 +129,7 @@ public:
 };
 
 class CVConstant final : public CVExprNode {
-public:
+  public:
     uint8_t* value = nullptr;  // storage form of the type
     // Allocates the node and a value buffer of valueSize bytes (at least 1) and copies value into it (when
     // given). With no value and type 0 the node is the NULL literal.
@@ -146,7 +147,7 @@ public:
 CVConstant* cvMakeNullConstant(CVStatement* statement, uint16_t position);
 
 class CVFunctionRef final : public CVExprNode {
-public:
+  public:
     uint16_t argCount;
     uint16_t functionId;
     CVFunctionRef(uint16_t args, uint16_t id, uint16_t pos)
@@ -156,7 +157,7 @@ public:
 };
 
 class CVAggregateRef final : public CVExprNode {
-public:
+  public:
     uint16_t argCount;
     uint16_t functionId;
     uint32_t stateOffset = 0;
@@ -172,7 +173,7 @@ public:
 };
 
 class CVValueRef final : public CVExprNode {
-public:
+  public:
     CVExprNode* target;
     uint32_t resultOffset = 0;
     CVValueRef(CVExprNode* t, uint16_t pos) : CVExprNode(kCVNodeValueRef, 0, pos), target(t) {}
@@ -182,7 +183,7 @@ public:
 };
 
 class CVOperator : public CVExprNode {
-public:
+  public:
     uint32_t resultOffset = 0;
     uint8_t runOpcode = 0;
     CVExprNode* first;
@@ -193,19 +194,19 @@ public:
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
 
-protected:
+  protected:
     CVOperator(uint8_t nodeKind, uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
         : CVExprNode(nodeKind, opCode, pos), first(a), second(b) {}
 };
 
 class CVUnaryOp final : public CVOperator {
-public:
+  public:
     CVUnaryOp(uint8_t opCode, CVExprNode* a, uint16_t pos) : CVOperator(kCVNodeUnary, opCode, a, nullptr, pos) {}
     CVExprNode* Clone(CVStatement* statement) const override;
 };
 
 class CVListItem final : public CVOperator {
-public:
+  public:
     CVListItem(uint8_t listOp, CVExprNode* expression, CVExprNode* rest, uint16_t pos)
         : CVOperator(kCVNodeListItem, listOp, expression, rest, pos) {}
     CVExprNode* Clone(CVStatement* statement) const override;
@@ -215,7 +216,7 @@ public:
 };
 
 class CVCaseExpr final : public CVOperator {
-public:
+  public:
     CVExprNode* thenValue;
     CVExprNode* elseValue = nullptr;
     CVExprNode* caseOperand = nullptr;
@@ -230,7 +231,7 @@ public:
 };
 
 class CVHostVariable final : public CVExprNode {
-public:
+  public:
     CVHostVariable* nextHostVariable = nullptr;
     CVExprNode* bound = nullptr;
     uint16_t nameOffset;
@@ -243,16 +244,17 @@ public:
 };
 
 class CVIdentifier final : public CVExprNode {
-public:
+  public:
     const char* text;
     uint16_t textLength;
-    CVIdentifier(const char* t, uint16_t n, uint16_t pos) : CVExprNode(kCVNodeIdentifier, 0, pos), text(t), textLength(n) {}
+    CVIdentifier(const char* t, uint16_t n, uint16_t pos)
+        : CVExprNode(kCVNodeIdentifier, 0, pos), text(t), textLength(n) {}
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
 };
 
 class CVColumnRef final : public CVExprNode {
-public:
+  public:
     CVRowSource* source;
     uint16_t column;
     // Raises the source's count of needed leading columns when it reads a table.
@@ -262,7 +264,7 @@ public:
 };
 
 class CVSubqueryColumn : public CVExprNode {
-public:
+  public:
     CVSelectSource* block;
     uint16_t column;
     uint8_t scalar = 0;
@@ -274,7 +276,7 @@ public:
 };
 
 class CVScalarSubquery final : public CVSubqueryColumn {
-public:
+  public:
     uint32_t resultOffset = 0;
     CVScalarSubquery(CVStatement* statement, CVSelectSource* subquery, uint16_t pos)
         : CVSubqueryColumn(statement, subquery, 0, pos) {
@@ -284,7 +286,7 @@ public:
 };
 
 class CVAlias final : public CVExprNode {
-public:
+  public:
     CVExprNode* target;
     CVAlias(CVExprNode* t, uint16_t pos) : CVExprNode(kCVNodeAlias, 0, pos), target(t) {
         if (t != nullptr) {
@@ -298,7 +300,7 @@ public:
 };
 
 class CVTypedSlot final : public CVExprNode {
-public:
+  public:
     uint32_t resultOffset = 0;
     CVTypedSlot(uint8_t slotType, uint16_t slotLength, uint16_t pos) : CVExprNode(kCVNodeTypedSlot, 0, pos) {
         type = slotType;
@@ -311,7 +313,7 @@ public:
 struct CVSubqueryCache;
 
 class CVSubqueryPredicate final : public CVOperator {
-public:
+  public:
     CVSelectSource* block;
     CVSubqueryCache* cache = nullptr;
     CVExprNode** outerRefs = nullptr;

@@ -17,24 +17,35 @@ CVCharClasses makeUtf8Classes() {
     CVCharClasses c{};
     for (int b = 0; b < 256; ++b) {
         uint8_t bits = 0;
-        if (b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == '\v') bits |= CVCharClasses::kBlank;
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0xC0) bits |= CVCharClasses::kLetter;
-        if (b >= '0' && b <= '9') bits |= CVCharClasses::kDigit;
+        if (b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == '\v')
+            bits |= CVCharClasses::kBlank;
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0xC0)
+            bits |= CVCharClasses::kLetter;
+        if (b >= '0' && b <= '9')
+            bits |= CVCharClasses::kDigit;
         c.bits[b] = bits;
         c.length[b] = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     }
     return c;
 }
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 unsigned hexValue(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<unsigned>(c - 'a' + 10);
     return static_cast<unsigned>(c - 'A' + 10);
 }
 
-uint8_t classOf(const CVLexer* lx, const char* p) { return lx->classes->bits[static_cast<unsigned char>(*p)]; }
-bool isDigit(const CVLexer* lx, const char* p) { return (classOf(lx, p) & CVCharClasses::kDigit) != 0; }
+uint8_t classOf(const CVLexer* lx, const char* p) {
+    return lx->classes->bits[static_cast<unsigned char>(*p)];
+}
+bool isDigit(const CVLexer* lx, const char* p) {
+    return (classOf(lx, p) & CVCharClasses::kDigit) != 0;
+}
 
 // Result of one raw scan; errors are returned, not raised, so that look-ahead can back off quietly.
 struct ScanError {
@@ -42,17 +53,21 @@ struct ScanError {
     const char* at = nullptr;
 };
 
-uint16_t offsetOf(const CVLexer* lx, const char* p) { return static_cast<uint16_t>(p - lx->text); }
+uint16_t offsetOf(const CVLexer* lx, const char* p) {
+    return static_cast<uint16_t>(p - lx->text);
+}
 
 // Skips blanks and comments. An open block comment at the end of the text ends the text.
 const char* skipBlanksAndComments(const CVLexer* lx, const char* p) {
     for (;;) {
-        if (*p == '\0') return p;
+        if (*p == '\0')
+            return p;
         if (classOf(lx, p) & CVCharClasses::kBlank) {
             p = cvCharNext(lx->classes, p);
         } else if ((p[0] == '-' && p[1] == '-') || (p[0] == '/' && p[1] == '/')) {
             p += 2;
-            while (*p != '\0' && *p != '\n') p = cvCharNext(lx->classes, p);
+            while (*p != '\0' && *p != '\n')
+                p = cvCharNext(lx->classes, p);
         } else if (p[0] == '/' && p[1] == '*') {
             p += 2;
             unsigned depth = 1;
@@ -102,7 +117,8 @@ ScanError scanNumber(CVLexer* lx, const char* p) {
             ++q;
             ++digits;
         }
-        if (digits == 0) return {kErrSyntax, q};
+        if (digits == 0)
+            return {kErrSyntax, q};
         lx->position = q;
         if (digits <= 8) {
             setToken(lx, kTokIntLit, start, static_cast<size_t>(q - start));
@@ -118,27 +134,34 @@ ScanError scanNumber(CVLexer* lx, const char* p) {
         kind = kTokDecLit;
     } else {
         while (isDigit(lx, p)) {
-            if (value < (uint64_t{1} << 32)) value = value * 10 + static_cast<unsigned>(*p - '0');
+            if (value < (uint64_t{1} << 32))
+                value = value * 10 + static_cast<unsigned>(*p - '0');
             ++p;
         }
-        if (value >= (uint64_t{1} << 31)) kind = kTokDecLit;
+        if (value >= (uint64_t{1} << 31))
+            kind = kTokDecLit;
     }
     if (*p == '.') {
         kind = kTokDecLit;
         ++p;
-        while (isDigit(lx, p)) ++p;
+        while (isDigit(lx, p))
+            ++p;
     }
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
-        if (*q == '+' || *q == '-') ++q;
-        if (!isDigit(lx, q)) return {kErrSyntax, q};
-        while (isDigit(lx, q)) ++q;
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (!isDigit(lx, q))
+            return {kErrSyntax, q};
+        while (isDigit(lx, q))
+            ++q;
         p = q;
         kind = kTokFloatLit;
     }
     lx->position = p;
     setToken(lx, kind, start, static_cast<size_t>(p - start));
-    if (kind == kTokIntLit) lx->token.value = static_cast<uint32_t>(value);
+    if (kind == kTokIntLit)
+        lx->token.value = static_cast<uint32_t>(value);
     return {};
 }
 
@@ -159,16 +182,19 @@ ScanError scanRaw(CVLexer* lx, bool quiet) {
         lx->position = q;
         uint8_t keyword = cvKeywordLookup(p, n);
         setToken(lx, keyword != 0 ? keyword : static_cast<uint8_t>(kTokIdent), p, n);
-        if (keyword != 0) lx->token.value = keyword;
+        if (keyword != 0)
+            lx->token.value = keyword;
     } else if (c == '"') {
         const char* q = p + 1;
-        while (*q != '\0' && *q != '"') q = cvCharNext(lx->classes, q);
+        while (*q != '\0' && *q != '"')
+            q = cvCharNext(lx->classes, q);
         if (*q == '\0') {
             err = {kErrSyntax, q};
         } else {
             lx->position = q + 1;
             setToken(lx, kTokIdent, p + 1, static_cast<size_t>(q - p - 1));
-            if (q[1] == '"') err = {kErrDoubledQuote, q + 1};
+            if (q[1] == '"')
+                err = {kErrDoubledQuote, q + 1};
         }
     } else if (c == '\'') {
         const char* q = p + 1;
@@ -206,8 +232,8 @@ ScanError scanRaw(CVLexer* lx, bool quiet) {
         static constexpr struct {
             char a, b;
             uint8_t kind;
-        } kTwo[] = {{'!', '=', kTokNotEqualBang}, {'!', '<', kTokNotLess},     {'!', '>', kTokNotGreater},
-                    {'<', '=', kTokLessEqual},    {'<', '>', kTokNotEqual},    {'>', '=', kTokGreaterEqual},
+        } kTwo[] = {{'!', '=', kTokNotEqualBang}, {'!', '<', kTokNotLess},  {'!', '>', kTokNotGreater},
+                    {'<', '=', kTokLessEqual},    {'<', '>', kTokNotEqual}, {'>', '=', kTokGreaterEqual},
                     {'|', '|', kTokConcat}};
         uint8_t kind = 0;
         size_t n = 1;
@@ -219,30 +245,69 @@ ScanError scanRaw(CVLexer* lx, bool quiet) {
             }
         if (kind == 0) {
             switch (c) {
-                case '%': kind = kTokPercent; break;
-                case '&': kind = kTokAmp; break;
-                case '(': kind = kTokLParen; break;
-                case ')': kind = kTokRParen; break;
-                case '*': kind = kTokStar; break;
-                case '+': kind = kTokPlus; break;
-                case ',': kind = kTokComma; break;
-                case '-': kind = kTokMinus; break;
-                case '.': kind = kTokDot; break;
-                case '/': kind = kTokSlash; break;
-                case ':': kind = kTokColon; break;
-                case '<': kind = kTokLess; break;
-                case '=': kind = kTokEqual; break;
-                case '>': kind = kTokGreater; break;
-                case '?': kind = kTokParam; break;
-                case '^': kind = kTokCaret; break;
-                case '|': kind = kTokBar; break;
-                case '~': kind = kTokTilde; break;
-                default: kind = kTokInvalid; break;
+                case '%':
+                    kind = kTokPercent;
+                    break;
+                case '&':
+                    kind = kTokAmp;
+                    break;
+                case '(':
+                    kind = kTokLParen;
+                    break;
+                case ')':
+                    kind = kTokRParen;
+                    break;
+                case '*':
+                    kind = kTokStar;
+                    break;
+                case '+':
+                    kind = kTokPlus;
+                    break;
+                case ',':
+                    kind = kTokComma;
+                    break;
+                case '-':
+                    kind = kTokMinus;
+                    break;
+                case '.':
+                    kind = kTokDot;
+                    break;
+                case '/':
+                    kind = kTokSlash;
+                    break;
+                case ':':
+                    kind = kTokColon;
+                    break;
+                case '<':
+                    kind = kTokLess;
+                    break;
+                case '=':
+                    kind = kTokEqual;
+                    break;
+                case '>':
+                    kind = kTokGreater;
+                    break;
+                case '?':
+                    kind = kTokParam;
+                    break;
+                case '^':
+                    kind = kTokCaret;
+                    break;
+                case '|':
+                    kind = kTokBar;
+                    break;
+                case '~':
+                    kind = kTokTilde;
+                    break;
+                default:
+                    kind = kTokInvalid;
+                    break;
             }
         }
         lx->position = p + n;
         setToken(lx, kind, p, n);
-        if (kind == kTokParam && !quiet) pushMarker(lx, 0, 0);
+        if (kind == kTokParam && !quiet)
+            pushMarker(lx, 0, 0);
     }
     if (err.code == 0 && static_cast<size_t>(lx->position - lx->tokenStart) >= kCVMaxTokenLength)
         err = {kErrTokenTooLong, lx->tokenStart};
@@ -251,9 +316,11 @@ ScanError scanRaw(CVLexer* lx, bool quiet) {
 
 [[noreturn]] void raise(CVLexer* lx, const ScanError& err) {
     uint32_t at = offsetOf(lx, lx->tokenStart);
-    if (err.code == kErrTokenTooLong) cvCompileFail(lx->statement, err.code, at);
+    if (err.code == kErrTokenTooLong)
+        cvCompileFail(lx->statement, err.code, at);
     const char* stop = err.at != nullptr && err.at > lx->tokenStart ? err.at : lx->tokenStart + 1;
-    if (stop > lx->end) stop = lx->end;
+    if (stop > lx->end)
+        stop = lx->end;
     cvCompileFail(lx->statement, err.code, at, lx->tokenStart, static_cast<size_t>(stop - lx->tokenStart));
 }
 
@@ -264,17 +331,20 @@ bool peekRaw(CVLexer* lx, uint8_t wanted, CVToken* out = nullptr) {
     const char* savedStart = lx->tokenStart;
     ScanError err = scanRaw(lx, true);
     bool ok = err.code == 0 && lx->token.kind == wanted;
-    if (ok && out != nullptr) *out = lx->token;
+    if (ok && out != nullptr)
+        *out = lx->token;
     lx->token = saved;
     lx->tokenStart = savedStart;
-    if (!ok) lx->position = savedPos;
+    if (!ok)
+        lx->position = savedPos;
     return ok;
 }
 
 // As peekRaw, for any of several kinds; returns the kind read or 0.
 uint8_t peekAnyOf(CVLexer* lx, std::initializer_list<uint8_t> kinds) {
     for (uint8_t k : kinds)
-        if (peekRaw(lx, k)) return k;
+        if (peekRaw(lx, k))
+            return k;
     return 0;
 }
 
@@ -284,11 +354,14 @@ bool peekHostName(CVLexer* lx, CVToken* name) {
     const char* savedPos = lx->position;
     const char* savedStart = lx->tokenStart;
     ScanError err = scanRaw(lx, true);
-    bool ok = err.code == 0 && (lx->token.kind == kTokIdent || (cvIsKeyword(lx->token.kind) && lx->token.kind != kTokZone));
-    if (ok) *name = lx->token;
+    bool ok =
+        err.code == 0 && (lx->token.kind == kTokIdent || (cvIsKeyword(lx->token.kind) && lx->token.kind != kTokZone));
+    if (ok)
+        *name = lx->token;
     lx->token = saved;
     lx->tokenStart = savedStart;
-    if (!ok) lx->position = savedPos;
+    if (!ok)
+        lx->position = savedPos;
     return ok;
 }
 
@@ -300,10 +373,12 @@ const CVCharClasses& cvUtf8CharClasses() {
 }
 
 const char* cvCharNext(const CVCharClasses* classes, const char* p) {
-    if (*p == '\0') return p;
+    if (*p == '\0')
+        return p;
     unsigned n = classes->length[static_cast<unsigned char>(*p)];
     ++p;
-    for (unsigned i = 1; i < n && *p != '\0'; ++i) ++p;
+    for (unsigned i = 1; i < n && *p != '\0'; ++i)
+        ++p;
     return p;
 }
 
@@ -319,7 +394,8 @@ void cvLexerStart(CVLexer* lexer, CVStatement* statement, const char* text, size
     lexer->statement = statement;
     lexer->classes = classes != nullptr ? classes : &cvUtf8CharClasses();
     auto* copy = static_cast<char*>(cvStatementAlloc(statement, length + 1, 1));
-    if (length != 0) std::memcpy(copy, text, length);
+    if (length != 0)
+        std::memcpy(copy, text, length);
     copy[length] = '\0';
     lexer->text = copy;
     lexer->end = copy + std::strlen(copy);
@@ -349,7 +425,8 @@ void cvLexerRestore(CVLexer* lexer, const CVLexerMark& mark) {
 
 void cvScanToken(CVLexer* lexer) {
     ScanError err = scanRaw(lexer, false);
-    if (err.code != 0) raise(lexer, err);
+    if (err.code != 0)
+        raise(lexer, err);
 }
 
 void cvNextToken(CVLexer* lx) {
@@ -367,49 +444,86 @@ void cvNextToken(CVLexer* lx) {
             break;
         case kTokCurrent:
             switch (peekAnyOf(lx, {kTokDate, kTokTime, kTokTimestamp, kTokUtc})) {
-                case kTokDate: merged = kTokCurrentDate; break;
-                case kTokTime: merged = kTokCurrentTime; break;
-                case kTokTimestamp: merged = kTokCurrentTimestamp; break;
+                case kTokDate:
+                    merged = kTokCurrentDate;
+                    break;
+                case kTokTime:
+                    merged = kTokCurrentTime;
+                    break;
+                case kTokTimestamp:
+                    merged = kTokCurrentTimestamp;
+                    break;
                 case kTokUtc:
                     if (peekRaw(lx, kTokTimestamp))
                         merged = kTokCurrentUtcTimestamp;
                     else
                         lx->position = afterFirst;
                     break;
-                default: break;
+                default:
+                    break;
             }
             break;
         case kTokForeign:
-            if (peekRaw(lx, kTokKey)) merged = kTokForeignKey;
+            if (peekRaw(lx, kTokKey))
+                merged = kTokForeignKey;
             break;
         case kTokPrimary:
-            if (peekRaw(lx, kTokKey)) merged = kTokPrimaryKey;
+            if (peekRaw(lx, kTokKey))
+                merged = kTokPrimaryKey;
             break;
         case kTokIs:
             switch (peekAnyOf(lx, {kTokFalse, kTokNull, kTokTrue, kTokUnknown, kTokNot})) {
-                case kTokFalse: merged = kTokIsFalse; break;
-                case kTokNull: merged = kTokIsNull; break;
-                case kTokTrue: merged = kTokIsTrue; break;
-                case kTokUnknown: merged = kTokIsUnknown; break;
+                case kTokFalse:
+                    merged = kTokIsFalse;
+                    break;
+                case kTokNull:
+                    merged = kTokIsNull;
+                    break;
+                case kTokTrue:
+                    merged = kTokIsTrue;
+                    break;
+                case kTokUnknown:
+                    merged = kTokIsUnknown;
+                    break;
                 case kTokNot:
                     switch (peekAnyOf(lx, {kTokFalse, kTokNull, kTokTrue, kTokUnknown})) {
-                        case kTokFalse: merged = kTokIsNotFalse; break;
-                        case kTokNull: merged = kTokIsNotNull; break;
-                        case kTokTrue: merged = kTokIsNotTrue; break;
-                        case kTokUnknown: merged = kTokIsNotUnknown; break;
-                        default: lx->position = afterFirst; break;
+                        case kTokFalse:
+                            merged = kTokIsNotFalse;
+                            break;
+                        case kTokNull:
+                            merged = kTokIsNotNull;
+                            break;
+                        case kTokTrue:
+                            merged = kTokIsNotTrue;
+                            break;
+                        case kTokUnknown:
+                            merged = kTokIsNotUnknown;
+                            break;
+                        default:
+                            lx->position = afterFirst;
+                            break;
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
             break;
         case kTokNot:
             switch (peekAnyOf(lx, {kTokBetween, kTokIn, kTokLike, kTokNull})) {
-                case kTokBetween: merged = kTokNotBetween; break;
-                case kTokIn: merged = kTokNotIn; break;
-                case kTokLike: merged = kTokNotLike; break;
-                case kTokNull: merged = kTokNotNull; break;
-                default: break;
+                case kTokBetween:
+                    merged = kTokNotBetween;
+                    break;
+                case kTokIn:
+                    merged = kTokNotIn;
+                    break;
+                case kTokLike:
+                    merged = kTokNotLike;
+                    break;
+                case kTokNull:
+                    merged = kTokNotNull;
+                    break;
+                default:
+                    break;
             }
             break;
         case kTokTimestamp:
@@ -428,12 +542,14 @@ void cvNextToken(CVLexer* lx) {
                 CVToken indicator;
                 const char* afterName = lx->position;
                 if (peekRaw(lx, kTokColon)) {
-                    if (!peekHostName(lx, &indicator)) lx->position = afterName;
+                    if (!peekHostName(lx, &indicator))
+                        lx->position = afterName;
                 }
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     if (merged != 0) {
         lx->token.kind = merged;
@@ -452,8 +568,10 @@ void cvUnescapeString(const CVLexer* lexer, char* destination, const char* q, si
             q += 4;
         } else {
             const char* r = cvCharNext(lexer->classes, q);
-            while (q < r && out < length) destination[out++] = *q++;
+            while (q < r && out < length)
+                destination[out++] = *q++;
         }
     }
-    while (out < length) destination[out++] = '\0';
+    while (out < length)
+        destination[out++] = '\0';
 }

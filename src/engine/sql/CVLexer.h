@@ -22,10 +22,10 @@ struct CVParamMarker {
 
 struct CVToken {
     uint8_t kind = kTokInvalid;
-    const char* text = nullptr;  // string literal / quoted identifier: the byte after the opening quote
-    uint16_t length = 0;         // string literal: content length after unescaping
-    uint16_t offset = 0;         // from the start of the statement text
-    uint32_t value = 0;          // keyword: its code; integer literal: its value
+    const char* text = nullptr;       // string literal / quoted identifier: the byte after the opening quote
+    uint16_t length = 0;              // string literal: content length after unescaping
+    uint16_t offset = 0;              // from the start of the statement text
+    uint32_t value = 0;               // keyword: its code; integer literal: its value
     CVParamMarker* marker = nullptr;  // PARAM: the marker it pushed
 };
 

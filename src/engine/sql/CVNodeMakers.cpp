@@ -71,14 +71,16 @@ CVConstant* cvMakeIntegerConstant(CVStatement* statement, int64_t value, uint16_
 CVConstant* cvMakeTextConstant(CVStatement* statement, const char* bytes, uint16_t length, uint16_t position) {
     CVConstant* c = CVConstant::Create(statement, position, kCVVarchar, length, nullptr, size_t{length} + 2);
     std::memcpy(c->value, &length, 2);
-    if (length != 0) std::memcpy(c->value + 2, bytes, length);
+    if (length != 0)
+        std::memcpy(c->value + 2, bytes, length);
     return c;
 }
 
 CVConstant* cvMakeBinaryConstant(CVStatement* statement, const uint8_t* bytes, uint16_t length, uint16_t position) {
     CVConstant* c = CVConstant::Create(statement, position, kCVBinary, length, nullptr, size_t{length} + 2);
     std::memcpy(c->value, &length, 2);
-    if (length != 0) std::memcpy(c->value + 2, bytes, length);
+    if (length != 0)
+        std::memcpy(c->value + 2, bytes, length);
     return c;
 }
 
@@ -89,14 +91,16 @@ CVConstant* cvMakeDoubleConstant(CVStatement* statement, const char* text, size_
         // Overflow reads as infinity and underflow as zero, as the C library's conversion does.
         bool negativeExponent = false;
         for (size_t i = 0; i + 1 < length; ++i)
-            if ((text[i] == 'e' || text[i] == 'E') && text[i + 1] == '-') negativeExponent = true;
+            if ((text[i] == 'e' || text[i] == 'E') && text[i + 1] == '-')
+                negativeExponent = true;
         value = negativeExponent ? 0.0 : __builtin_huge_val();
     }
     return CVConstant::Create(statement, position, kCVDouble, 8, &value, sizeof value);
 }
 
 CVExprNode* cvCloneNode(CVStatement* statement, const CVExprNode* node) {
-    if (node == nullptr) return nullptr;
+    if (node == nullptr)
+        return nullptr;
     CVExprNode* copy = node->Clone(statement);
     copy->position = node->position;
     copy->type = node->type;
@@ -105,12 +109,16 @@ CVExprNode* cvCloneNode(CVStatement* statement, const CVExprNode* node) {
 }
 
 bool cvNameEqualsAscii(const char* a, size_t lengthA, const char* b, size_t lengthB) {
-    if (lengthA != lengthB) return false;
+    if (lengthA != lengthB)
+        return false;
     for (size_t i = 0; i < lengthA; ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -127,6 +135,7 @@ uint16_t cvListLength(const CVExprNode* node) {
 }
 
 CVExprNode** cvListTail(CVExprNode** link) {
-    while (*link != nullptr) link = &static_cast<CVOperator*>(*link)->second;
+    while (*link != nullptr)
+        link = &static_cast<CVOperator*>(*link)->second;
     return link;
 }

@@ -12,7 +12,8 @@ constexpr size_t kMaxNameLength = 128;
 
 bool cvParseText(CVParseContext* ctx, const char* text, size_t length) {
     CVStatement* st = ctx->statement;
-    if (text == nullptr) cvCompileFail(st, kErrSyntax, 0);
+    if (text == nullptr)
+        cvCompileFail(st, kErrSyntax, 0);
     cvLexerStart(&ctx->lexer, st, text, length, ctx->classes);
     ctx->currentQuery = nullptr;
     CVParser parser(ctx);
@@ -33,13 +34,15 @@ bool cvParseStatement(CVParseContext* ctx, const char* text, size_t length) {
 // ---- Token helpers -------------------------------------------------------------------------------------
 
 bool CVParser::accept(uint8_t k) {
-    if (kind() != k) return false;
+    if (kind() != k)
+        return false;
     advance();
     return true;
 }
 
 void CVParser::expect(uint8_t k) {
-    if (kind() != k) syntaxError();
+    if (kind() != k)
+        syntaxError();
     advance();
 }
 
@@ -59,11 +62,13 @@ uint8_t CVParser::peekKind() {
 }
 
 bool CVParser::parenLeadsToSelect() {
-    if (kind() != kTokLParen) return false;
+    if (kind() != kTokLParen)
+        return false;
     CVLexerMark mark = cvLexerSave(lx_);
     bool select = false;
     try {
-        while (kind() == kTokLParen) advance();
+        while (kind() == kTokLParen)
+            advance();
         select = kind() == kTokSelect;
     } catch (const CVCompileAbort&) {
         st_->error = CVError{};
@@ -77,28 +82,34 @@ bool CVParser::isWord(const char* word) const {
 }
 
 CVToken CVParser::expectWord(const char* word) {
-    if (!isWord(word)) syntaxError();
+    if (!isWord(word))
+        syntaxError();
     CVToken t = tok();
     advance();
     return t;
 }
 
 CVToken CVParser::expectIdent() {
-    if (kind() != kTokIdent) syntaxError();
+    if (kind() != kTokIdent)
+        syntaxError();
     CVToken t = tok();
     advance();
     return t;
 }
 
 CVName CVParser::expectName() {
-    if (kind() != kTokIdent) syntaxError();
-    if (tok().length > kMaxNameLength) syntaxError();
+    if (kind() != kTokIdent)
+        syntaxError();
+    if (tok().length > kMaxNameLength)
+        syntaxError();
     CVName n = nameOf(tok());
     advance();
     return n;
 }
 
-void CVParser::syntaxError() { failAt(kErrSyntax, tok(), kind() != kTokEnd); }
+void CVParser::syntaxError() {
+    failAt(kErrSyntax, tok(), kind() != kTokEnd);
+}
 
 void CVParser::failAt(int32_t code, const CVToken& t, bool withText) {
     if (withText) {
@@ -120,20 +131,45 @@ void CVParser::ParseStatement() {
     advance();
     switch (kind()) {
         case kTokSelect:
-        case kTokLParen: parseQueryStatement(); break;
-        case kTokInsert: parseInsert(); break;
-        case kTokUpdate: parseUpdate(); break;
-        case kTokDelete: parseDelete(); break;
-        case kTokCreate: parseCreate(); break;
-        case kTokAlter: parseAlter(); break;
-        case kTokDrop: parseDrop(); break;
-        case kTokTruncate: parseTruncate(); break;
-        case kTokSet: parseSetOption(); break;
-        case kTokLoad: parseLoadTable(); break;
-        case kTokSynchronize: parseSynchronize(); break;
-        default: parseSimpleStatements(); break;
+        case kTokLParen:
+            parseQueryStatement();
+            break;
+        case kTokInsert:
+            parseInsert();
+            break;
+        case kTokUpdate:
+            parseUpdate();
+            break;
+        case kTokDelete:
+            parseDelete();
+            break;
+        case kTokCreate:
+            parseCreate();
+            break;
+        case kTokAlter:
+            parseAlter();
+            break;
+        case kTokDrop:
+            parseDrop();
+            break;
+        case kTokTruncate:
+            parseTruncate();
+            break;
+        case kTokSet:
+            parseSetOption();
+            break;
+        case kTokLoad:
+            parseLoadTable();
+            break;
+        case kTokSynchronize:
+            parseSynchronize();
+            break;
+        default:
+            parseSimpleStatements();
+            break;
     }
-    if (kind() != kTokEnd) syntaxError();
+    if (kind() != kTokEnd)
+        syntaxError();
 }
 
 void CVParser::parseSimpleStatements() {
@@ -161,7 +197,8 @@ void CVParser::parseSimpleStatements() {
             st_->kind = k;
             return;
         }
-        default: syntaxError();
+        default:
+            syntaxError();
     }
 }
 
@@ -188,13 +225,15 @@ void CVParser::parseForAndOptionClauses(CVRowSource* root) {
         }
         ctx_->forPosition = forToken.offset;
         auto* select = static_cast<CVSelectSource*>(root);
-        if (select->input != nullptr && select->input->kind == kCVRsUnionAll) failAt(kErrSyntax, forToken);
+        if (select->input != nullptr && select->input->kind == kCVRsUnionAll)
+            failAt(kErrSyntax, forToken);
     }
     parseOptionClause();
 }
 
 bool CVParser::parseOptionClause() {
-    if (!accept(kTokOption)) return false;
+    if (!accept(kTokOption))
+        return false;
     expect(kTokLParen);
     expect(kTokForce);
     expect(kTokOrder);
@@ -223,7 +262,8 @@ void CVParser::parseUserStatement(uint8_t stmtKind) {
     CVToken user = expectIdent();
     st_->kind = stmtKind;
     st_->operands.userName = cvMakeIdentifier(st_, user.text, user.length, user.offset);
-    if (stmtKind == kCVStmtDropUser) return;
+    if (stmtKind == kCVStmtDropUser)
+        return;
     expect(kTokIdentified);
     expect(kTokBy);
     if (kind() == kTokIdent) {
@@ -248,14 +288,16 @@ void CVParser::parseSynchronize() {
         st_->operands.profile = nameOf(name);
         if (isWord("merge")) {
             advance();
-            if (kind() != kTokStringLit) syntaxError();
+            if (kind() != kTokStringLit)
+                syntaxError();
             st_->operands.profileOptions = static_cast<CVConstant*>(makeStringConstant(tok()));
             advance();
         }
         return;
     }
     expectWord("using");
-    if (kind() != kTokStringLit) syntaxError();
+    if (kind() != kTokStringLit)
+        syntaxError();
     st_->operands.profileOptions = static_cast<CVConstant*>(makeStringConstant(tok()));
     advance();
 }
@@ -265,7 +307,8 @@ void CVParser::parseTruncate() {
     expect(kTokTable);
     st_->kind = kCVStmtTruncate;
     CVName name = expectName();
-    if (accept(kTokDot)) name = expectName();
+    if (accept(kTokDot))
+        name = expectName();
     st_->operands.table = name;
 }
 
@@ -294,12 +337,14 @@ void CVParser::parseLoadTable() {
     st_->rootPlan = cvNewNode<CVSelectSource>(st_, kCVRsSelect, scan);
 
     auto onOff = [this]() -> bool {
-        if (accept(kTokOn)) return true;
+        if (accept(kTokOn))
+            return true;
         expect(kTokOff);
         return false;
     };
     auto nameOrString = [this](CVToken* out) {
-        if (kind() != kTokIdent && kind() != kTokStringLit) syntaxError();
+        if (kind() != kTokIdent && kind() != kTokStringLit)
+            syntaxError();
         *out = tok();
         advance();
     };
@@ -309,15 +354,18 @@ void CVParser::parseLoadTable() {
             case kTokCheck:
                 advance();
                 expect(kTokConstraints);
-                if (!onOff()) load.optionFlags |= kCVLoadCheckConstraintsOff;
+                if (!onOff())
+                    load.optionFlags |= kCVLoadCheckConstraintsOff;
                 continue;
             case kTokComputes:
                 advance();
-                if (!onOff()) load.optionFlags |= kCVLoadComputesOff;
+                if (!onOff())
+                    load.optionFlags |= kCVLoadComputesOff;
                 continue;
             case kTokDefaults:
                 advance();
-                if (onOff()) load.optionFlags |= kCVLoadDefaults;
+                if (onOff())
+                    load.optionFlags |= kCVLoadDefaults;
                 continue;
             case kTokDelimited: {
                 advance();
@@ -326,7 +374,8 @@ void CVParser::parseLoadTable() {
                 nameOrString(&value);
                 if (value.length != 0) {
                     char byte = value.text[0];
-                    if (value.kind == kTokStringLit) cvUnescapeString(lx_, &byte, value.text, 1);
+                    if (value.kind == kTokStringLit)
+                        cvUnescapeString(lx_, &byte, value.text, 1);
                     load.delimiter = static_cast<uint8_t>(byte);
                 }
                 continue;
@@ -335,13 +384,15 @@ void CVParser::parseLoadTable() {
                 advance();
                 CVToken value;
                 nameOrString(&value);
-                if (cvNameEqualsAscii(value.text, value.length, "UTF-8", 5)) load.optionFlags |= kCVLoadUtf8;
+                if (cvNameEqualsAscii(value.text, value.length, "UTF-8", 5))
+                    load.optionFlags |= kCVLoadUtf8;
                 continue;
             }
             case kTokEscapes:
             case kTokQuotes:
                 advance();
-                if (!onOff()) failAt(-201, option);
+                if (!onOff())
+                    failAt(-201, option);
                 continue;
             case kTokFormat: {
                 advance();
@@ -358,22 +409,26 @@ void CVParser::parseLoadTable() {
                 continue;
             case kTokSkip:
                 advance();
-                if (kind() != kTokIntLit) syntaxError();
+                if (kind() != kTokIntLit)
+                    syntaxError();
                 load.skipRows = tok().value;
                 advance();
                 continue;
             case kTokStrip:
                 advance();
-                if (kind() != kTokBoth && kind() != kTokOff && kind() != kTokOn) syntaxError();
+                if (kind() != kTokBoth && kind() != kTokOff && kind() != kTokOn)
+                    syntaxError();
                 load.strip = kind();
                 advance();
                 continue;
             case kTokWith:
                 advance();
                 expect(kTokCheckpoint);
-                if (onOff()) load.optionFlags |= kCVLoadCheckpoint;
+                if (onOff())
+                    load.optionFlags |= kCVLoadCheckpoint;
                 continue;
-            default: break;
+            default:
+                break;
         }
         break;
     }

@@ -24,23 +24,47 @@ constexpr uint8_t kMaxHashSize = 32;
 
 bool CVParser::atDataType() const {
     switch (kind()) {
-        case kTokBigint: case kTokBit: case kTokInt: case kTokInteger: case kTokReal: case kTokSmallint:
-        case kTokTinyint: case kTokDatetime: case kTokDate: case kTokTime: case kTokTimestampWithTimeZone:
-        case kTokDatetimeoffset: case kTokTimestamp: case kTokDouble: case kTokLong: case kTokUnsigned:
-        case kTokUniqueidentifier: case kTokFloat: case kTokCharacter: case kTokChar: case kTokVarchar:
-        case kTokBinary: case kTokVarbinary: case kTokStGeometry: case kTokDec: case kTokDecimal:
+        case kTokBigint:
+        case kTokBit:
+        case kTokInt:
+        case kTokInteger:
+        case kTokReal:
+        case kTokSmallint:
+        case kTokTinyint:
+        case kTokDatetime:
+        case kTokDate:
+        case kTokTime:
+        case kTokTimestampWithTimeZone:
+        case kTokDatetimeoffset:
+        case kTokTimestamp:
+        case kTokDouble:
+        case kTokLong:
+        case kTokUnsigned:
+        case kTokUniqueidentifier:
+        case kTokFloat:
+        case kTokCharacter:
+        case kTokChar:
+        case kTokVarchar:
+        case kTokBinary:
+        case kTokVarbinary:
+        case kTokStGeometry:
+        case kTokDec:
+        case kTokDecimal:
         case kTokNumeric:
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
 // "(" n ")" with 1 <= n <= 32767 (-156 at n otherwise).
 uint16_t CVParser::parseLengthArgument() {
     expect(kTokLParen);
-    if (kind() != kTokIntLit) syntaxError();
+    if (kind() != kTokIntLit)
+        syntaxError();
     const CVToken n = tok();
-    if (n.value < 1 || n.value > 32767) failAt(kErrBadLength, n);
+    if (n.value < 1 || n.value > 32767)
+        failAt(kErrBadLength, n);
     advance();
     expect(kTokRParen);
     return static_cast<uint16_t>(n.value);
@@ -48,42 +72,62 @@ uint16_t CVParser::parseLengthArgument() {
 
 CVTypeWord CVParser::parseDataType() {
     const uint8_t k = kind();
-    if (!atDataType()) syntaxError();
+    if (!atDataType())
+        syntaxError();
     advance();
     switch (k) {
-        case kTokBigint: return {kCVBigint, 8};
-        case kTokBit: return {kCVBit, 1};
+        case kTokBigint:
+            return {kCVBigint, 8};
+        case kTokBit:
+            return {kCVBit, 1};
         case kTokInt:
-        case kTokInteger: return {kCVInteger, 4};
-        case kTokReal: return {kCVFloat, 4};
-        case kTokSmallint: return {kCVSmallint, 2};
-        case kTokTinyint: return {kCVTinyint, 1};
-        case kTokDatetime: return {kCVTimestampType, 8};
-        case kTokDate: return {kCVDate, 8};
-        case kTokTime: return {kCVTime, 8};
+        case kTokInteger:
+            return {kCVInteger, 4};
+        case kTokReal:
+            return {kCVFloat, 4};
+        case kTokSmallint:
+            return {kCVSmallint, 2};
+        case kTokTinyint:
+            return {kCVTinyint, 1};
+        case kTokDatetime:
+            return {kCVTimestampType, 8};
+        case kTokDate:
+            return {kCVDate, 8};
+        case kTokTime:
+            return {kCVTime, 8};
         case kTokTimestampWithTimeZone:
-        case kTokDatetimeoffset: return {kCVTimestampTz, 10};
-        case kTokTimestamp: return {kCVTimestampType, 8};
+        case kTokDatetimeoffset:
+            return {kCVTimestampTz, 10};
+        case kTokTimestamp:
+            return {kCVTimestampType, 8};
         case kTokDouble:
             accept(kTokPrecision);
             return {kCVDouble, 8};
         case kTokLong:
-            if (accept(kTokBinary) || accept(kTokVarbinary)) return {kCVLongBinary, 32767};
+            if (accept(kTokBinary) || accept(kTokVarbinary))
+                return {kCVLongBinary, 32767};
             expect(kTokVarchar);
             return {kCVLongVarchar, 32767};
         case kTokUnsigned:
-            if (accept(kTokBigint)) return {kCVUnsignedBigint, 8};
-            if (accept(kTokInt) || accept(kTokInteger)) return {kCVUnsignedInt, 4};
-            if (accept(kTokSmallint)) return {kCVUnsignedSmallint, 2};
+            if (accept(kTokBigint))
+                return {kCVUnsignedBigint, 8};
+            if (accept(kTokInt) || accept(kTokInteger))
+                return {kCVUnsignedInt, 4};
+            if (accept(kTokSmallint))
+                return {kCVUnsignedSmallint, 2};
             expect(kTokTinyint);
             return {kCVTinyint, 1};
-        case kTokUniqueidentifier: return {kCVUniqueIdentifier, 16};
+        case kTokUniqueidentifier:
+            return {kCVUniqueIdentifier, 16};
         case kTokFloat: {
-            if (kind() != kTokLParen) return {kCVFloat, 4};
+            if (kind() != kTokLParen)
+                return {kCVFloat, 4};
             advance();
-            if (kind() != kTokIntLit) syntaxError();
+            if (kind() != kTokIntLit)
+                syntaxError();
             const CVToken p = tok();
-            if (p.value < 1 || p.value > 127) failAt(kErrBadLength, p);
+            if (p.value < 1 || p.value > 127)
+                failAt(kErrBadLength, p);
             advance();
             expect(kTokRParen);
             return p.value < 6 ? CVTypeWord{kCVFloat, 4} : CVTypeWord{kCVDouble, 8};
@@ -91,22 +135,28 @@ CVTypeWord CVParser::parseDataType() {
         case kTokCharacter:
         case kTokChar:
         case kTokVarchar: {
-            if (k == kTokCharacter) accept(kTokVarying);
-            if (kind() != kTokLParen) return {kCVVarchar, 0};
+            if (k == kTokCharacter)
+                accept(kTokVarying);
+            if (kind() != kTokLParen)
+                return {kCVVarchar, 0};
             return {kCVVarchar, parseLengthArgument()};
         }
         case kTokBinary:
         case kTokVarbinary:
-            if (kind() != kTokLParen) return {kCVBinary, 1};
+            if (kind() != kTokLParen)
+                return {kCVBinary, 1};
             return {kCVBinary, parseLengthArgument()};
         case kTokStGeometry: {
-            if (kind() != kTokLParen) return {kCVGeometry, 32767};
+            if (kind() != kTokLParen)
+                return {kCVGeometry, 32767};
             advance();
             expectWord("srid");
             expect(kTokEqual);
-            if (kind() != kTokIntLit) syntaxError();
+            if (kind() != kTokIntLit)
+                syntaxError();
             const CVToken n = tok();
-            if (n.value != 0 && n.value != 4326 && n.value != 32767) failAt(kErrBadSrid, n);
+            if (n.value != 0 && n.value != 4326 && n.value != 32767)
+                failAt(kErrBadSrid, n);
             advance();
             expect(kTokRParen);
             return {kCVGeometry, static_cast<uint16_t>(n.value)};
@@ -114,17 +164,22 @@ CVTypeWord CVParser::parseDataType() {
         default: {  // DEC, DECIMAL, NUMERIC
             static const CVValueOptions kDefaults;
             const CVValueOptions& options = ctx_->options != nullptr ? *ctx_->options : kDefaults;
-            if (kind() != kTokLParen) return {kCVNumeric, cvNumericSize(options.precision, options.scale)};
+            if (kind() != kTokLParen)
+                return {kCVNumeric, cvNumericSize(options.precision, options.scale)};
             advance();
-            if (kind() != kTokIntLit) syntaxError();
+            if (kind() != kTokIntLit)
+                syntaxError();
             const CVToken p = tok();
-            if (p.value < 1 || p.value > 127) failAt(kErrBadLength, p);
+            if (p.value < 1 || p.value > 127)
+                failAt(kErrBadLength, p);
             advance();
             uint32_t scale = 0;
             if (accept(kTokComma)) {
-                if (kind() != kTokIntLit) syntaxError();
+                if (kind() != kTokIntLit)
+                    syntaxError();
                 const CVToken s = tok();
-                if (s.value >= 128 || s.value > p.value) failAt(kErrBadLength, s);
+                if (s.value >= 128 || s.value > p.value)
+                    failAt(kErrBadLength, s);
                 scale = s.value;
                 advance();
             }
@@ -137,14 +192,16 @@ CVTypeWord CVParser::parseDataType() {
 // ---- Helpers -------------------------------------------------------------------------------------------
 
 bool CVParser::parseOptIfExists() {
-    if (!accept(kTokIf)) return false;
+    if (!accept(kTokIf))
+        return false;
     expect(kTokExists);
     st_->flags |= kCVStmtFlagIfExists;
     return true;
 }
 
 bool CVParser::parseOptIfNotExists() {
-    if (!accept(kTokIf)) return false;
+    if (!accept(kTokIf))
+        return false;
     expect(kTokNot);
     expect(kTokExists);
     st_->flags |= kCVStmtFlagIfNotExists;
@@ -152,13 +209,15 @@ bool CVParser::parseOptIfNotExists() {
 }
 
 void CVParser::appendColumn(CVColumnDef* column) {
-    if (st_->operands.columnsTail == nullptr) st_->operands.columnsTail = &st_->operands.columns;
+    if (st_->operands.columnsTail == nullptr)
+        st_->operands.columnsTail = &st_->operands.columns;
     *st_->operands.columnsTail = column;
     st_->operands.columnsTail = &column->next;
 }
 
 void CVParser::appendKey(CVKeyDescriptor** list, CVKeyDescriptor* key) {
-    while (*list != nullptr) list = &(*list)->next;
+    while (*list != nullptr)
+        list = &(*list)->next;
     *list = key;
 }
 
@@ -176,7 +235,8 @@ CVKeyColumn* CVParser::parseKeyColumns() {
             accept(kTokAsc);
         *tail = column;
         tail = &column->next;
-        if (!accept(kTokComma)) break;
+        if (!accept(kTokComma))
+            break;
     }
     expect(kTokRParen);
     return head;
@@ -184,16 +244,20 @@ CVKeyColumn* CVParser::parseKeyColumns() {
 
 // WITH MAX HASH SIZE n; the database's default when absent.
 uint8_t CVParser::parseOptHashSize(bool allowed) {
-    if (kind() != kTokWith) return ctx_->defaultHashSize;
+    if (kind() != kTokWith)
+        return ctx_->defaultHashSize;
     const CVToken with = tok();
-    if (!allowed) failAt(kErrSyntax, with);
+    if (!allowed)
+        failAt(kErrSyntax, with);
     advance();
     expectWord("max");
     expectWord("hash");
     expectWord("size");
-    if (kind() != kTokIntLit) syntaxError();
+    if (kind() != kTokIntLit)
+        syntaxError();
     const CVToken n = tok();
-    if (n.value > kMaxHashSize) failAt(kErrSyntax, n);
+    if (n.value > kMaxHashSize)
+        failAt(kErrSyntax, n);
     advance();
     return static_cast<uint8_t>(n.value);
 }
@@ -201,14 +265,24 @@ uint8_t CVParser::parseOptHashSize(bool allowed) {
 void CVParser::parseSyncClause() {
     const CVToken sync = tok();
     expect(kTokSynchronize);
-    if (st_->flags & kCVStmtFlagSyncClause) failAt(kErrSecondSyncClause, sync);
+    if (st_->flags & kCVStmtFlagSyncClause)
+        failAt(kErrSecondSyncClause, sync);
     uint8_t value;
     switch (kind()) {
-        case kTokOff: value = kCVSyncOff; break;
-        case kTokOn: value = kCVSyncOn; break;
-        case kTokAll: value = kCVSyncAll; break;
-        case kTokDownload: value = kCVSyncDownload; break;
-        default: syntaxError();
+        case kTokOff:
+            value = kCVSyncOff;
+            break;
+        case kTokOn:
+            value = kCVSyncOn;
+            break;
+        case kTokAll:
+            value = kCVSyncAll;
+            break;
+        case kTokDownload:
+            value = kCVSyncDownload;
+            break;
+        default:
+            syntaxError();
     }
     advance();
     st_->flags |= kCVStmtFlagSyncClause;
@@ -231,7 +305,9 @@ void CVParser::parseCreate() {
             advance();
             parseCreateIndex(false, create.offset);
             return;
-        case kTokPublication: parseCreatePublication(); return;
+        case kTokPublication:
+            parseCreatePublication();
+            return;
         case kTokSynchronization:
             advance();
             parseCreateSyncProfile(false);
@@ -242,19 +318,29 @@ void CVParser::parseCreate() {
             expect(kTokSynchronization);
             parseCreateSyncProfile(true);
             return;
-        case kTokUser: advance(); parseUserStatement(kCVStmtCreateUser); return;
-        case kTokTable: advance(); parseCreateTable(); return;
-        default: parseCreateTable(); return;
+        case kTokUser:
+            advance();
+            parseUserStatement(kCVStmtCreateUser);
+            return;
+        case kTokTable:
+            advance();
+            parseCreateTable();
+            return;
+        default:
+            parseCreateTable();
+            return;
     }
 }
 
 void CVParser::parseCreateIndex(bool unique, uint16_t) {
     parseOptIfNotExists();
     CVName name;
-    if (kind() == kTokIdent) name = expectName();
+    if (kind() == kTokIdent)
+        name = expectName();
     expect(kTokOn);
     CVName table = expectName();
-    if (accept(kTokDot)) table = expectName();
+    if (accept(kTokDot))
+        table = expectName();
     auto* index = cvStatementNew<CVKeyDescriptor>(st_);
     index->name = name;
     index->flags = unique ? kCVKeyUniqueIndex : kCVKeyIndex;
@@ -268,7 +354,8 @@ void CVParser::parseCreateIndex(bool unique, uint16_t) {
 void CVParser::parseCreateTable() {
     parseOptIfNotExists();
     CVName table = expectName();
-    if (accept(kTokDot)) table = expectName();
+    if (accept(kTokDot))
+        table = expectName();
     st_->kind = kCVStmtCreateTable;
     st_->operands.table = table;
     inCreateTable_ = true;
@@ -280,23 +367,33 @@ void CVParser::parseCreateTable() {
 void CVParser::parseTableElements() {
     for (;;) {
         switch (kind()) {
-            case kTokIdent: parseColumnDefinition(false, false); break;
-            case kTokSynchronize: parseSyncClause(); break;
-            default: parseTableConstraint(false); break;
+            case kTokIdent:
+                parseColumnDefinition(false, false);
+                break;
+            case kTokSynchronize:
+                parseSyncClause();
+                break;
+            default:
+                parseTableConstraint(false);
+                break;
         }
-        if (!accept(kTokComma)) return;
-        if (kind() == kTokRParen) return;  // a trailing comma is accepted
+        if (!accept(kTokComma))
+            return;
+        if (kind() == kTokRParen)
+            return;  // a trailing comma is accepted
     }
 }
 
 void CVParser::parseColumnDefinition(bool alter, bool add) {
     CVName name = expectName();
     CVTypeWord type;
-    if (!alter || atDataType()) type = parseDataType();
+    if (!alter || atDataType())
+        type = parseDataType();
     CVColumnWork work;
     parseColumnAttributes(&work, alter);
     // CHAR without a length is CHAR(1) in a column definition.
-    if (type.code == kCVVarchar && type.length == 0) type.length = 1;
+    if (type.code == kCVVarchar && type.length == 0)
+        type.length = 1;
     bool nullable;
     if (work.nullGiven == 2 || work.keyGiven == 2)
         nullable = false;
@@ -304,7 +401,8 @@ void CVParser::parseColumnDefinition(bool alter, bool add) {
         nullable = true;
     else
         nullable = type.code != kCVBit;
-    if (work.keyGiven == 2 && add) cvCompileFail(st_, kErrPrimaryKeyChange, work.primaryKeyPosition);
+    if (work.keyGiven == 2 && add)
+        cvCompileFail(st_, kErrPrimaryKeyChange, work.primaryKeyPosition);
     if (work.keyGiven == 2 && alter)
         cvCompileFail(st_, kErrPrimaryKeyChange, work.primaryKeyPosition, name.text, name.length);
     auto* column = cvStatementNew<CVColumnDef>(st_);
@@ -314,14 +412,16 @@ void CVParser::parseColumnDefinition(bool alter, bool add) {
     column->defaultKind = work.defaultKind;
     column->defaultText = work.defaultText;
     appendColumn(column);
-    if (alter) st_->operands.nullabilityChange = work.nullGiven;
+    if (alter)
+        st_->operands.nullabilityChange = work.nullGiven;
     if (work.keyGiven != 0) {
         auto* key = cvStatementNew<CVKeyDescriptor>(st_);
         key->hashSize = ctx_->defaultHashSize;
         key->columns = cvStatementNew<CVKeyColumn>(st_);
         key->columns->name = name;
         if (work.keyGiven == 2) {
-            if (st_->operands.primaryKey != nullptr) cvCompileFail(st_, kErrSecondPrimaryKey, work.primaryKeyPosition);
+            if (st_->operands.primaryKey != nullptr)
+                cvCompileFail(st_, kErrSecondPrimaryKey, work.primaryKeyPosition);
             key->flags = kCVKeyPrimary;
             key->name = {"primary", 7, work.primaryKeyPosition};
             st_->operands.primaryKey = key;
@@ -338,19 +438,23 @@ void CVParser::parseColumnAttributes(CVColumnWork* work, bool) {
         switch (kind()) {
             case kTokNull:
             case kTokNotNull:
-                if (work->nullGiven != 0) failAt(kErrSyntax, t);
+                if (work->nullGiven != 0)
+                    failAt(kErrSyntax, t);
                 work->nullGiven = kind() == kTokNull ? 1 : 2;
                 advance();
                 continue;
             case kTokUnique:
             case kTokPrimaryKey:
-                if (work->keyGiven != 0) failAt(kErrSyntax, t);
+                if (work->keyGiven != 0)
+                    failAt(kErrSyntax, t);
                 work->keyGiven = kind() == kTokUnique ? 1 : 2;
-                if (work->keyGiven == 2) work->primaryKeyPosition = t.offset;
+                if (work->keyGiven == 2)
+                    work->primaryKeyPosition = t.offset;
                 advance();
                 continue;
             case kTokDefault:
-                if (work->defaultGiven) failAt(kErrSyntax, t);
+                if (work->defaultGiven)
+                    failAt(kErrSyntax, t);
                 work->defaultGiven = true;
                 advance();
                 parseDefault(work);
@@ -368,7 +472,8 @@ void CVParser::parseColumnAttributes(CVColumnWork* work, bool) {
                 expectIdent();
                 expect(kTokRParen);
                 continue;
-            default: return;
+            default:
+                return;
         }
     }
 }
@@ -384,7 +489,8 @@ void CVParser::parseDefault(CVColumnWork* work) {
             work->defaultText = text;
         } else {
             work->defaultText = cvPoolCountedString(&st_->pool, literal.text, literal.length);
-            if (work->defaultText == nullptr) cvCompileOutOfMemory(st_);
+            if (work->defaultText == nullptr)
+                cvCompileOutOfMemory(st_);
         }
     };
     switch (kind()) {
@@ -393,18 +499,37 @@ void CVParser::parseDefault(CVColumnWork* work) {
             expect(kTokAutoincrement);
             work->defaultKind = kCVDefaultGlobalAutoincrement;
             if (accept(kTokLParen)) {
-                if (kind() != kTokDecLit && kind() != kTokIntLit) syntaxError();
+                if (kind() != kTokDecLit && kind() != kTokIntLit)
+                    syntaxError();
                 keepText(tok());
                 advance();
                 expect(kTokRParen);
             }
             return;
-        case kTokAutoincrement: advance(); work->defaultKind = kCVDefaultAutoincrement; return;
-        case kTokCurrentDate: advance(); work->defaultKind = kCVDefaultCurrentDate; return;
-        case kTokCurrentTime: advance(); work->defaultKind = kCVDefaultCurrentTime; return;
-        case kTokCurrentTimestamp: advance(); work->defaultKind = kCVDefaultCurrentTimestamp; return;
-        case kTokCurrentUtcTimestamp: advance(); work->defaultKind = kCVDefaultCurrentUtcTimestamp; return;
-        case kTokNull: advance(); work->defaultKind = kCVDefaultNull; return;
+        case kTokAutoincrement:
+            advance();
+            work->defaultKind = kCVDefaultAutoincrement;
+            return;
+        case kTokCurrentDate:
+            advance();
+            work->defaultKind = kCVDefaultCurrentDate;
+            return;
+        case kTokCurrentTime:
+            advance();
+            work->defaultKind = kCVDefaultCurrentTime;
+            return;
+        case kTokCurrentTimestamp:
+            advance();
+            work->defaultKind = kCVDefaultCurrentTimestamp;
+            return;
+        case kTokCurrentUtcTimestamp:
+            advance();
+            work->defaultKind = kCVDefaultCurrentUtcTimestamp;
+            return;
+        case kTokNull:
+            advance();
+            work->defaultKind = kCVDefaultNull;
+            return;
         case kTokHexLit:
         case kTokIntLit:
         case kTokDecLit:
@@ -420,26 +545,31 @@ void CVParser::parseDefault(CVColumnWork* work) {
                 // name ( 'a', 'b' ): accepted, builds nothing.
                 advance();
                 expect(kTokComma);
-                if (kind() != kTokStringLit) syntaxError();
+                if (kind() != kTokStringLit)
+                    syntaxError();
                 advance();
                 expect(kTokRParen);
                 return;
             }
-            if (!cvNameEqualsAscii(t.text, t.length, "newid", 5)) failAt(kErrSyntax, t);
+            if (!cvNameEqualsAscii(t.text, t.length, "newid", 5))
+                failAt(kErrSyntax, t);
             expect(kTokRParen);
             work->defaultKind = kCVDefaultNewid;
             return;
         }
-        default: syntaxError();
+        default:
+            syntaxError();
     }
 }
 
 void CVParser::parseTableConstraint(bool inAlter) {
     if (kind() == kTokConstraint) {
         advance();
-        if (kind() != kTokIdent) syntaxError();
+        if (kind() != kTokIdent)
+            syntaxError();
         const CVToken name = tok();
-        if (name.length > kMaxNameLength) syntaxError();
+        if (name.length > kMaxNameLength)
+            syntaxError();
         advance();
         parseConstraintBody(&name, inAlter);
         return;
@@ -450,14 +580,18 @@ void CVParser::parseTableConstraint(bool inAlter) {
 void CVParser::parseConstraintBody(const CVToken* constraintName, bool inAlter) {
     const CVToken t = tok();
     auto* key = cvStatementNew<CVKeyDescriptor>(st_);
-    if (constraintName != nullptr) key->name = nameOf(*constraintName);
+    if (constraintName != nullptr)
+        key->name = nameOf(*constraintName);
     switch (kind()) {
         case kTokPrimaryKey:
-            if (inAlter) failAt(kErrSyntax, t);
+            if (inAlter)
+                failAt(kErrSyntax, t);
             advance();
-            if (st_->operands.primaryKey != nullptr) cvCompileFail(st_, kErrSecondPrimaryKey, t.offset);
+            if (st_->operands.primaryKey != nullptr)
+                cvCompileFail(st_, kErrSecondPrimaryKey, t.offset);
             key->flags = kCVKeyPrimary;
-            if (constraintName == nullptr) key->name = {"primary", 7, t.offset};
+            if (constraintName == nullptr)
+                key->name = {"primary", 7, t.offset};
             key->columns = parseKeyColumns();
             key->hashSize = parseOptHashSize(!inAlter);
             st_->operands.primaryKey = key;
@@ -468,15 +602,18 @@ void CVParser::parseConstraintBody(const CVToken* constraintName, bool inAlter) 
             key->columns = parseKeyColumns();
             key->hashSize = parseOptHashSize(true);
             appendKey(&st_->operands.uniqueConstraints, key);
-            if (inAlter) st_->kind = kCVStmtAddUnique;
+            if (inAlter)
+                st_->kind = kCVStmtAddUnique;
             return;
         case kTokNotNull:
         case kTokForeignKey: {
             bool notNull = accept(kTokNotNull);
             expect(kTokForeignKey);
             if (kind() == kTokIdent) {
-                if (constraintName != nullptr) syntaxError();
-                if (tok().length > kMaxNameLength) syntaxError();
+                if (constraintName != nullptr)
+                    syntaxError();
+                if (tok().length > kMaxNameLength)
+                    syntaxError();
                 key->name = nameOf(tok());
                 advance();
             }
@@ -484,16 +621,20 @@ void CVParser::parseConstraintBody(const CVToken* constraintName, bool inAlter) 
             key->columns = parseKeyColumns();
             expect(kTokReferences);
             CVName referenced = expectName();
-            if (accept(kTokDot)) referenced = expectName();
+            if (accept(kTokDot))
+                referenced = expectName();
             key->referencedTable = referenced;
             key->referencedColumns = parseKeyColumns();
-            if (accept(kTokCheckOnCommit)) key->flags |= kCVKeyCheckOnCommit;
+            if (accept(kTokCheckOnCommit))
+                key->flags |= kCVKeyCheckOnCommit;
             key->hashSize = parseOptHashSize(true);
             appendKey(&st_->operands.foreignKeys, key);
-            if (inAlter) st_->kind = kCVStmtAddForeignKey;
+            if (inAlter)
+                st_->kind = kCVStmtAddForeignKey;
             return;
         }
-        default: syntaxError();
+        default:
+            syntaxError();
     }
 }
 
@@ -508,7 +649,8 @@ void CVParser::parseCreatePublication() {
         CVArticle* article = parseArticle();
         *tail = article;
         tail = &article->next;
-        if (!accept(kTokComma)) break;
+        if (!accept(kTokComma))
+            break;
     }
     expect(kTokRParen);
 }
@@ -517,7 +659,8 @@ CVArticle* CVParser::parseArticle() {
     expect(kTokTable);
     auto* article = cvStatementNew<CVArticle>(st_);
     CVName table = expectName();
-    if (accept(kTokDot)) table = expectName();
+    if (accept(kTokDot))
+        table = expectName();
     article->table = table;
     if (accept(kTokWhere)) {
         uint16_t start = tok().offset;
@@ -525,7 +668,8 @@ CVArticle* CVParser::parseArticle() {
         // The condition's text runs to the start of the token after it, less trailing blanks.
         const char* end = st_->text + tok().offset;
         const char* begin = st_->text + start;
-        while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) --end;
+        while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r'))
+            --end;
         article->whereOffset = start;
         article->whereLength = static_cast<uint16_t>(end - begin);
     }
@@ -535,7 +679,8 @@ CVArticle* CVParser::parseArticle() {
 void CVParser::parseCreateSyncProfile(bool orReplace) {
     expectWord("profile");
     st_->operands.profile = expectName();
-    if (kind() != kTokStringLit) syntaxError();
+    if (kind() != kTokStringLit)
+        syntaxError();
     st_->operands.profileOptions = static_cast<CVConstant*>(makeStringConstant(tok()));
     advance();
     st_->kind = orReplace ? kCVStmtCreateOrReplaceSyncProfile : kCVStmtCreateSyncProfile;
@@ -546,19 +691,32 @@ void CVParser::parseCreateSyncProfile(bool orReplace) {
 void CVParser::parseAlter() {
     advance();
     switch (kind()) {
-        case kTokTable: parseAlterTable(); return;
-        case kTokPublication: parseAlterPublication(); return;
-        case kTokSynchronization: parseAlterSyncProfile(); return;
-        case kTokDatabase: parseAlterDatabase(); return;
-        case kTokUser: advance(); parseUserStatement(kCVStmtAlterUser); return;
-        default: syntaxError();
+        case kTokTable:
+            parseAlterTable();
+            return;
+        case kTokPublication:
+            parseAlterPublication();
+            return;
+        case kTokSynchronization:
+            parseAlterSyncProfile();
+            return;
+        case kTokDatabase:
+            parseAlterDatabase();
+            return;
+        case kTokUser:
+            advance();
+            parseUserStatement(kCVStmtAlterUser);
+            return;
+        default:
+            syntaxError();
     }
 }
 
 void CVParser::parseAlterTable() {
     advance();
     CVName table = expectName();
-    if (accept(kTokDot)) table = expectName();
+    if (accept(kTokDot))
+        table = expectName();
     st_->operands.table = table;
     switch (kind()) {
         case kTokAdd:
@@ -584,7 +742,8 @@ void CVParser::parseAlterTable() {
         case kTokDrop:
             advance();
             if (accept(kTokConstraint)) {
-                if (kind() != kTokIdent && kind() != kTokStringLit) syntaxError();
+                if (kind() != kTokIdent && kind() != kTokStringLit)
+                    syntaxError();
                 st_->operands.objectName = nameOf(tok());
                 advance();
                 st_->kind = kCVStmtDropConstraint;
@@ -611,14 +770,16 @@ void CVParser::parseAlterTable() {
             st_->operands.newName = st_->operands.objectName;
             st_->kind = kCVStmtRenameTable;
             return;
-        default: syntaxError();
+        default:
+            syntaxError();
     }
 }
 
 void CVParser::parseAlterPublication() {
     advance();
     CVName name = expectName();
-    if (accept(kTokDot)) name = expectName();
+    if (accept(kTokDot))
+        name = expectName();
     st_->operands.publication = name;
     switch (kind()) {
         case kTokAdd:
@@ -637,7 +798,8 @@ void CVParser::parseAlterPublication() {
             expect(kTokTable);
             auto* article = cvStatementNew<CVArticle>(st_);
             CVName table = expectName();
-            if (accept(kTokDot)) table = expectName();
+            if (accept(kTokDot))
+                table = expectName();
             article->table = table;
             st_->operands.articles = article;
             st_->kind = kCVStmtPublicationDrop;
@@ -645,12 +807,14 @@ void CVParser::parseAlterPublication() {
         }
         case kTokRename:
             advance();
-            if (kind() != kTokIdent && kind() != kTokStringLit) syntaxError();
+            if (kind() != kTokIdent && kind() != kTokStringLit)
+                syntaxError();
             st_->operands.newName = nameOf(tok());
             advance();
             st_->kind = kCVStmtRenamePublication;
             return;
-        default: syntaxError();
+        default:
+            syntaxError();
     }
 }
 
@@ -665,7 +829,8 @@ void CVParser::parseAlterSyncProfile() {
     else
         syntaxError();
     advance();
-    if (kind() != kTokStringLit) syntaxError();
+    if (kind() != kTokStringLit)
+        syntaxError();
     st_->operands.profileOptions = static_cast<CVConstant*>(makeStringConstant(tok()));
     advance();
 }
@@ -675,7 +840,8 @@ void CVParser::parseAlterDatabase() {
     expectWord("schema");
     expect(kTokFrom);
     expectWord("file");
-    if (kind() != kTokStringLit) syntaxError();
+    if (kind() != kTokStringLit)
+        syntaxError();
     st_->operands.schemaFile = static_cast<CVConstant*>(makeStringConstant(tok()));
     advance();
     st_->kind = kCVStmtAlterDatabaseSchema;
@@ -688,7 +854,8 @@ void CVParser::parseDrop() {
             advance();
             parseOptIfExists();
             CVName table = nameOf(expectIdent());
-            if (accept(kTokDot)) table = nameOf(expectIdent());
+            if (accept(kTokDot))
+                table = nameOf(expectIdent());
             st_->operands.table = table;
             st_->kind = kCVStmtDropTable;
             return;
@@ -719,7 +886,11 @@ void CVParser::parseDrop() {
             st_->operands.profile = nameOf(expectIdent());
             st_->kind = kCVStmtDropSyncProfile;
             return;
-        case kTokUser: advance(); parseUserStatement(kCVStmtDropUser); return;
-        default: syntaxError();
+        case kTokUser:
+            advance();
+            parseUserStatement(kCVStmtDropUser);
+            return;
+        default:
+            syntaxError();
     }
 }

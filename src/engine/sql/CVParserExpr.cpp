@@ -20,9 +20,9 @@ struct DatePart {
     const char* shortName;
 };
 constexpr DatePart kDateParts[] = {
-    {"year", "yy"},       {"month", "mm"},      {"day", "dd"},          {"hour", "hh"},
-    {"minute", "mi"},     {"second", "ss"},     {"weekday", "dw"},      {"quarter", "qq"},
-    {"week", "wk"},       {"dayofyear", "dy"},  {"millisecond", "ms"},  {"microsecond", "mcs"},
+    {"year", "yy"},           {"month", "mm"},          {"day", "dd"},           {"hour", "hh"},
+    {"minute", "mi"},         {"second", "ss"},         {"weekday", "dw"},       {"quarter", "qq"},
+    {"week", "wk"},           {"dayofyear", "dy"},      {"millisecond", "ms"},   {"microsecond", "mcs"},
     {"calweekofyear", "cwk"}, {"calyearofweek", "cyr"}, {"caldayofweek", "cdw"}, {"tzoffset", "tz"},
 };
 constexpr unsigned kMicrosecondCode = 12;
@@ -33,27 +33,40 @@ bool equalsWord(const char* text, size_t length, const char* word) {
 
 uint8_t complementOf(uint8_t op) {
     switch (op) {
-        case kCVOpGreater: return kCVOpLessEqual;
-        case kCVOpLess: return kCVOpGreaterEqual;
-        case kCVOpGreaterEqual: return kCVOpLess;
-        case kCVOpLessEqual: return kCVOpGreater;
-        case kCVOpEqual: return kCVOpNotEqual;
-        default: return kCVOpEqual;
+        case kCVOpGreater:
+            return kCVOpLessEqual;
+        case kCVOpLess:
+            return kCVOpGreaterEqual;
+        case kCVOpGreaterEqual:
+            return kCVOpLess;
+        case kCVOpLessEqual:
+            return kCVOpGreater;
+        case kCVOpEqual:
+            return kCVOpNotEqual;
+        default:
+            return kCVOpEqual;
     }
 }
 
 uint8_t comparisonOf(uint8_t token) {
     switch (token) {
-        case kTokGreater: return kCVOpGreater;
-        case kTokLess: return kCVOpLess;
+        case kTokGreater:
+            return kCVOpGreater;
+        case kTokLess:
+            return kCVOpLess;
         case kTokGreaterEqual:
-        case kTokNotLess: return kCVOpGreaterEqual;
+        case kTokNotLess:
+            return kCVOpGreaterEqual;
         case kTokLessEqual:
-        case kTokNotGreater: return kCVOpLessEqual;
-        case kTokEqual: return kCVOpEqual;
+        case kTokNotGreater:
+            return kCVOpLessEqual;
+        case kTokEqual:
+            return kCVOpEqual;
         case kTokNotEqual:
-        case kTokNotEqualBang: return kCVOpNotEqual;
-        default: return 0;
+        case kTokNotEqualBang:
+            return kCVOpNotEqual;
+        default:
+            return 0;
     }
 }
 
@@ -65,23 +78,38 @@ CVExprNode* CVParser::parseCondition() {
     uint8_t op = 0;
     bool negate = false;
     switch (kind()) {
-        case kTokIsFalse: op = kCVOpIsFalse; break;
-        case kTokIsNotFalse: op = kCVOpIsFalse, negate = true; break;
-        case kTokIsTrue: op = kCVOpIsTrue; break;
-        case kTokIsNotTrue: op = kCVOpIsTrue, negate = true; break;
-        case kTokIsUnknown: op = kCVOpIsUnknown; break;
-        case kTokIsNotUnknown: op = kCVOpIsUnknown, negate = true; break;
-        default: return e;
+        case kTokIsFalse:
+            op = kCVOpIsFalse;
+            break;
+        case kTokIsNotFalse:
+            op = kCVOpIsFalse, negate = true;
+            break;
+        case kTokIsTrue:
+            op = kCVOpIsTrue;
+            break;
+        case kTokIsNotTrue:
+            op = kCVOpIsTrue, negate = true;
+            break;
+        case kTokIsUnknown:
+            op = kCVOpIsUnknown;
+            break;
+        case kTokIsNotUnknown:
+            op = kCVOpIsUnknown, negate = true;
+            break;
+        default:
+            return e;
     }
     advance();
     e = cvMakeUnaryOperator(st_, e, op);
-    if (negate) e = cvMakeUnaryOperator(st_, e, kCVOpNot);
+    if (negate)
+        e = cvMakeUnaryOperator(st_, e, kCVOpNot);
     return e;
 }
 
 CVExprNode* CVParser::parseOr() {
     CVExprNode* e = parseAnd();
-    while (accept(kTokOr)) e = cvMakeOperator(st_, kCVOpOr, e, parseAnd());
+    while (accept(kTokOr))
+        e = cvMakeOperator(st_, kCVOpOr, e, parseAnd());
     return e;
 }
 
@@ -149,7 +177,8 @@ CVExprNode* CVParser::parsePredicate() {
         case kTokNotIn: {
             advance();
             bool negate = k == kTokNotIn;
-            if (kind() != kTokLParen) syntaxError();
+            if (kind() != kTokLParen)
+                syntaxError();
             if (peekKind() == kTokSelect) {
                 uint16_t at = tok().offset;
                 CVSelectSource* q = parseSubquery();
@@ -180,12 +209,13 @@ CVExprNode* CVParser::parsePredicate() {
             return cvMakeOperator(st_, kCVOpOr, cvMakeOperator(st_, kCVOpLess, a, low),
                                   cvMakeOperator(st_, kCVOpGreater, copy, high));
         }
-        default: return a;
+        default:
+            return a;
     }
 }
 
-CVExprNode* CVParser::makeQuantified(CVExprNode* left, uint8_t compareOp, bool all, CVSelectSource* query,
-                                     bool negate, uint16_t position) {
+CVExprNode* CVParser::makeQuantified(CVExprNode* left, uint8_t compareOp, bool all, CVSelectSource* query, bool negate,
+                                     uint16_t position) {
     // The sub-query must name its first select item; a "*" list names none.
     CVSelectSource* block = cvFirstSelectBlock(query);
     if ((block->selectFlags & kCVSelectStar) || block->items == nullptr)
@@ -210,18 +240,38 @@ CVExprNode* CVParser::parseBinary(int level) {
     for (;;) {
         uint8_t op = 0;
         switch (kind()) {
-            case kTokConcat: op = level == 6 ? kCVOpConcat : 0; break;
-            case kTokPlus: op = level == 7 ? kCVOpAdd : 0; break;
-            case kTokMinus: op = level == 7 ? kCVOpSubtract : 0; break;
-            case kTokStar: op = level == 8 ? kCVOpMultiply : 0; break;
-            case kTokSlash: op = level == 8 ? kCVOpDivide : 0; break;
-            case kTokPercent: op = level == 8 ? kCVOpModulo : 0; break;
-            case kTokAmp: op = level == 9 ? kCVOpBitAnd : 0; break;
-            case kTokBar: op = level == 9 ? kCVOpBitOr : 0; break;
-            case kTokCaret: op = level == 9 ? kCVOpBitXor : 0; break;
-            default: break;
+            case kTokConcat:
+                op = level == 6 ? kCVOpConcat : 0;
+                break;
+            case kTokPlus:
+                op = level == 7 ? kCVOpAdd : 0;
+                break;
+            case kTokMinus:
+                op = level == 7 ? kCVOpSubtract : 0;
+                break;
+            case kTokStar:
+                op = level == 8 ? kCVOpMultiply : 0;
+                break;
+            case kTokSlash:
+                op = level == 8 ? kCVOpDivide : 0;
+                break;
+            case kTokPercent:
+                op = level == 8 ? kCVOpModulo : 0;
+                break;
+            case kTokAmp:
+                op = level == 9 ? kCVOpBitAnd : 0;
+                break;
+            case kTokBar:
+                op = level == 9 ? kCVOpBitOr : 0;
+                break;
+            case kTokCaret:
+                op = level == 9 ? kCVOpBitXor : 0;
+                break;
+            default:
+                break;
         }
-        if (op == 0) return left;
+        if (op == 0)
+            return left;
         advance();
         left = cvMakeOperator(st_, op, left, parseBinary(level + 1));
     }
@@ -236,23 +286,37 @@ CVExprNode* CVParser::parseSigned() {
             static constexpr char kName[] = "parse stack";
             cvCompileFail(st_, -685, tok().offset, kName, sizeof(kName) - 1);
         }
-        if (kind() == kTokMinus) ++minus;
+        if (kind() == kTokMinus)
+            ++minus;
         advance();
     }
     CVExprNode* e = parsePrimary();
-    while (minus-- != 0) e = cvMakeUnaryOperator(st_, e, kCVOpNegate);
+    while (minus-- != 0)
+        e = cvMakeUnaryOperator(st_, e, kCVOpNegate);
     return e;
 }
 
 CVExprNode* CVParser::parsePrimary() {
     const CVToken t = tok();
     switch (t.kind) {
-        case kTokNull: advance(); return cvMakeNullConstant(st_, t.offset);
-        case kTokStringLit: advance(); return makeStringConstant(t);
-        case kTokHexLit: advance(); return makeHexLiteral(t);
-        case kTokFloatLit: advance(); return cvMakeDoubleConstant(st_, t.text, t.length, t.offset);
-        case kTokIntLit: advance(); return makeIntLiteral(t);
-        case kTokDecLit: advance(); return makeDecLiteral(t);
+        case kTokNull:
+            advance();
+            return cvMakeNullConstant(st_, t.offset);
+        case kTokStringLit:
+            advance();
+            return makeStringConstant(t);
+        case kTokHexLit:
+            advance();
+            return makeHexLiteral(t);
+        case kTokFloatLit:
+            advance();
+            return cvMakeDoubleConstant(st_, t.text, t.length, t.offset);
+        case kTokIntLit:
+            advance();
+            return makeIntLiteral(t);
+        case kTokDecLit:
+            advance();
+            return makeDecLiteral(t);
         case kTokParam: {
             advance();
             uint16_t nameOffset = t.marker != nullptr ? t.marker->nameOffset : 0;
@@ -268,10 +332,16 @@ CVExprNode* CVParser::parsePrimary() {
             call->runOpcode = 74;
             return call;
         }
-        case kTokCurrentDate: advance(); return makeCallNamed("today", t.offset);
+        case kTokCurrentDate:
+            advance();
+            return makeCallNamed("today", t.offset);
         case kTokCurrentTime:
-        case kTokCurrentTimestamp: advance(); return makeCallNamed("now", t.offset);
-        case kTokCurrentUtcTimestamp: advance(); return makeCallNamed("now_utc", t.offset);
+        case kTokCurrentTimestamp:
+            advance();
+            return makeCallNamed("now", t.offset);
+        case kTokCurrentUtcTimestamp:
+            advance();
+            return makeCallNamed("now_utc", t.offset);
         case kTokCast: {
             advance();
             expect(kTokLParen);
@@ -295,19 +365,25 @@ CVExprNode* CVParser::parsePrimary() {
             expect(kTokRParen);
             return e;
         }
-        case kTokCase: return parseCase();
-        case kTokIf: return parseIf();
-        case kTokConvert: return parseConvert();
+        case kTokCase:
+            return parseCase();
+        case kTokIf:
+            return parseIf();
+        case kTokConvert:
+            return parseConvert();
         case kTokIdent:
-            if (peekKind() == kTokLParen) return parseFunctionCall();
+            if (peekKind() == kTokLParen)
+                return parseFunctionCall();
             return parseColumnReference();
         case kTokLeft:
         case kTokChar:
         case kTokDate:
         case kTokDatetime:
-            if (peekKind() == kTokLParen) return parseFunctionCall();
+            if (peekKind() == kTokLParen)
+                return parseFunctionCall();
             syntaxError();
-        default: syntaxError();
+        default:
+            syntaxError();
     }
 }
 
@@ -323,7 +399,8 @@ CVListItem* CVParser::parseConditionList(uint8_t listOp) {
         CVListItem* item = cvMakeListItem(st_, parseCondition(), listOp);
         *tail = item;
         tail = &item->second;
-        if (!accept(kTokComma)) return head;
+        if (!accept(kTokComma))
+            return head;
     }
 }
 
@@ -345,17 +422,18 @@ CVExprNode* CVParser::parseFunctionCall() {
         for (;;) {
             bool itemDistinct = accept(kTokDistinct);
             distinct = distinct || itemDistinct;
-            CVListItem* item =
-                cvMakeListItem(st_, parseCondition(), itemDistinct ? kCVOpDistinctList : kCVOpParenList);
+            CVListItem* item = cvMakeListItem(st_, parseCondition(), itemDistinct ? kCVOpDistinctList : kCVOpParenList);
             *tail = item;
             tail = &item->second;
-            if (!accept(kTokComma)) break;
+            if (!accept(kTokComma))
+                break;
         }
     }
     expect(kTokRParen);
     CVOperator* call = cvNewNode<CVOperator>(st_, distinct ? kCVOpCallDistinct : kCVOpCall, id, head, name.offset);
     if (distinct)
-        for (CVListItem* item = head; item != nullptr; item = item->Next()) item->op = kCVOpParenList;
+        for (CVListItem* item = head; item != nullptr; item = item->Next())
+            item->op = kCVOpParenList;
     if (equalsWord(name.text, name.length, "dateadd") || equalsWord(name.text, name.length, "datediff") ||
         equalsWord(name.text, name.length, "datename") || equalsWord(name.text, name.length, "datepart"))
         makeDatePartArgument(name, head);
@@ -363,9 +441,11 @@ CVExprNode* CVParser::parseFunctionCall() {
 }
 
 CVExprNode* CVParser::makeDatePartArgument(const CVToken& name, CVListItem* args) {
-    if (args == nullptr) failAt(kErrBadArgument, name, false);
+    if (args == nullptr)
+        failAt(kErrBadArgument, name, false);
     CVExprNode* arg = args->first;
-    if (arg->kind != kCVNodeIdentifier) cvCompileFail(st_, kErrBadArgument, arg->position);
+    if (arg->kind != kCVNodeIdentifier)
+        cvCompileFail(st_, kErrBadArgument, arg->position);
     auto* id = static_cast<CVIdentifier*>(arg);
     unsigned code = 0;
     for (unsigned i = 0; i < sizeof kDateParts / sizeof kDateParts[0]; ++i)
@@ -374,7 +454,8 @@ CVExprNode* CVParser::makeDatePartArgument(const CVToken& name, CVListItem* args
             code = i + 1;
             break;
         }
-    if (code == 0 || code == kMicrosecondCode) cvCompileFail(st_, kErrBadArgument, arg->position);
+    if (code == 0 || code == kMicrosecondCode)
+        cvCompileFail(st_, kErrBadArgument, arg->position);
     args->first = cvMakeIntegerConstant(st_, code, arg->position, kCVSmallint);
     return args->first;
 }
@@ -401,10 +482,12 @@ CVExprNode* CVParser::parseConvert() {
             CVListItem* item = cvMakeListItem(st_, parseCondition(), kCVOpParenList);
             *tail = item;
             tail = &item->second;
-            if (!accept(kTokComma)) break;
+            if (!accept(kTokComma))
+                break;
         }
         call->second = head;
-        if (distinct) call->op = kCVOpCallDistinct;
+        if (distinct)
+            call->op = kCVOpCallDistinct;
     }
     expect(kTokRParen);
     return call;
@@ -451,7 +534,8 @@ CVExprNode* CVParser::parseCase() {
             elseLink = &node->elseValue;
         }
     }
-    if (accept(kTokElse)) *elseLink = parseCondition();
+    if (accept(kTokElse))
+        *elseLink = parseCondition();
     expect(kTokEndWord);
     accept(kTokCase);
     return first;
@@ -464,7 +548,8 @@ CVExprNode* CVParser::parseIf() {
     expect(kTokThen);
     CVExprNode* a = parseCondition();
     auto* node = cvNewNode<CVCaseExpr>(st_, c, a, 0, ifToken.offset);
-    if (accept(kTokElse)) node->elseValue = parseCondition();
+    if (accept(kTokElse))
+        node->elseValue = parseCondition();
     if (!accept(kTokEndif)) {
         expect(kTokEndWord);
         expect(kTokIf);
@@ -474,7 +559,8 @@ CVExprNode* CVParser::parseIf() {
 
 CVExprNode* CVParser::parseColumnReference() {
     CVToken a = expectIdent();
-    if (kind() != kTokDot) return cvMakeIdentifier(st_, a.text, a.length, a.offset);
+    if (kind() != kTokDot)
+        return cvMakeIdentifier(st_, a.text, a.length, a.offset);
     CVToken dot = tok();
     advance();
     CVToken b = expectIdent();
@@ -511,8 +597,10 @@ CVExprNode* CVParser::makeHexLiteral(const CVToken& t) {
     CVConstant* c = CVConstant::Create(st_, t.offset, kCVBinary, n, nullptr, size_t{n} + 2);
     std::memcpy(c->value, &n, 2);
     auto hex = [](char ch) -> unsigned {
-        if (ch >= '0' && ch <= '9') return static_cast<unsigned>(ch - '0');
-        if (ch >= 'a' && ch <= 'f') return static_cast<unsigned>(ch - 'a' + 10);
+        if (ch >= '0' && ch <= '9')
+            return static_cast<unsigned>(ch - '0');
+        if (ch >= 'a' && ch <= 'f')
+            return static_cast<unsigned>(ch - 'a' + 10);
         return static_cast<unsigned>(ch - 'A' + 10);
     };
     for (size_t i = 0; i < count; ++i) {
@@ -530,18 +618,22 @@ CVExprNode* CVParser::makeDecLiteral(const CVToken& t) {
     const char* point = static_cast<const char*>(std::memchr(p, '.', t.length));
     const char* intEnd = point != nullptr ? point : end;
     const char* firstDigit = p;
-    while (firstDigit < intEnd && *firstDigit == '0') ++firstDigit;
+    while (firstDigit < intEnd && *firstDigit == '0')
+        ++firstDigit;
     size_t intDigits = static_cast<size_t>(intEnd - firstDigit);
     size_t fracDigits = 0;
     if (point != nullptr) {
         const char* fracEnd = end;
-        while (fracEnd > point + 1 && fracEnd[-1] == '0') --fracEnd;
+        while (fracEnd > point + 1 && fracEnd[-1] == '0')
+            --fracEnd;
         fracDigits = static_cast<size_t>(fracEnd - point - 1);
     }
     size_t precision = intDigits + fracDigits;
     size_t scale = fracDigits;
-    if (precision == 0) precision = 1, scale = 0;
-    if (precision > 255) cvCompileFail(st_, -158, t.offset, t.text, t.length);
+    if (precision == 0)
+        precision = 1, scale = 0;
+    if (precision > 255)
+        cvCompileFail(st_, -158, t.offset, t.text, t.length);
     uint16_t length = cvNumericSize(static_cast<unsigned>(precision), static_cast<unsigned>(scale));
     size_t storage = precision / 2 + 3;
 #if KOLVAET_SQL_HAVE_VALUES

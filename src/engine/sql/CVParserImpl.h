@@ -29,11 +29,11 @@ struct CVColumnWork {
 };
 
 class CVParser {
-public:
+  public:
     explicit CVParser(CVParseContext* ctx) : ctx_(ctx), st_(ctx->statement), lx_(&ctx->lexer) {}
     void ParseStatement();
 
-private:
+  private:
     // Tokens.
     const CVToken& tok() const { return lx_->token; }
     uint8_t kind() const { return lx_->token.kind; }

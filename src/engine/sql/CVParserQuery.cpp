@@ -10,7 +10,8 @@ constexpr int32_t kErrDuplicateAlias = -830;
 
 bool isUnionWrapper(const CVRowSource* r) {
     auto k = cvRowSourceKind(r->kind);
-    if (k != kCVRsSelect && k != kCVRsSubquery) return false;
+    if (k != kCVRsSelect && k != kCVRsSubquery)
+        return false;
     const auto* s = static_cast<const CVSelectSource*>(r);
     return s->input != nullptr && cvRowSourceKind(s->input->kind) == kCVRsUnionAll;
 }
@@ -34,7 +35,8 @@ CVSelectSource* cvFirstSelectBlock(CVSelectSource* top) {
             r = static_cast<CVSelectSource*>(r)->input;
         } else if (k == kCVRsUnionAll) {
             auto* u = static_cast<CVUnionAllSource*>(r);
-            if (u->branchCount == 0) return top;
+            if (u->branchCount == 0)
+                return top;
             r = u->branches[0];
         } else {
             break;
@@ -51,8 +53,10 @@ CVSelectSource* CVParser::parseQuery() {
 }
 
 CVSelectSource* CVParser::parseQueryTerm() {
-    if (kind() == kTokSelect) return parseSelectBlock();
-    if (kind() == kTokLParen) return parseParenthesisedQuery();
+    if (kind() == kTokSelect)
+        return parseSelectBlock();
+    if (kind() == kTokLParen)
+        return parseParenthesisedQuery();
     syntaxError();
 }
 
@@ -67,7 +71,8 @@ CVSelectSource* CVParser::parseParenthesisedQuery() {
 CVSelectSource* CVParser::parseSubquery() {
     Depth depth(this);
     expect(kTokLParen);
-    if (kind() != kTokSelect) syntaxError();
+    if (kind() != kTokSelect)
+        syntaxError();
     CVSelectSource* block = parseSelectBlock();
     parseOptOrderBy(block);
     expect(kTokRParen);
@@ -78,39 +83,47 @@ CVSelectSource* CVParser::parseSubquery() {
 // up to the one right of the rightmost UNION [DISTINCT] form one distinct union, the rest join it in one
 // union-all.
 CVSelectSource* CVParser::parseUnionChain(bool insertChain) {
-    CVSelectSource* firstTerm = insertChain ? (kind() == kTokSelect ? parseSelectBlock() : (syntaxError(), nullptr))
-                                            : parseQueryTerm();
-    if (kind() != kTokUnion) return firstTerm;
+    CVSelectSource* firstTerm =
+        insertChain ? (kind() == kTokSelect ? parseSelectBlock() : (syntaxError(), nullptr)) : parseQueryTerm();
+    if (kind() != kTokUnion)
+        return firstTerm;
     auto* head = cvStatementNew<UnionTerm>(st_, UnionTerm{firstTerm, nullptr});
     UnionTerm* last = head;
     uint32_t count = 1;
     int64_t distinctThrough = -1;  // index of the term right of the rightmost non-ALL UNION
     while (accept(kTokUnion)) {
         bool all = accept(kTokAll);
-        if (!all) accept(kTokDistinct);
+        if (!all)
+            accept(kTokDistinct);
         CVSelectSource* term = parseQueryTerm();
         last->next = cvStatementNew<UnionTerm>(st_, UnionTerm{term, nullptr});
         last = last->next;
-        if (!all) distinctThrough = count;
+        if (!all)
+            distinctThrough = count;
         ++count;
     }
-    for (UnionTerm* t = head; t != nullptr; t = t->next) t->term->selectFlags |= kCVSelectDerived | kCVSelectUnion;
+    for (UnionTerm* t = head; t != nullptr; t = t->next)
+        t->term->selectFlags |= kCVSelectDerived | kCVSelectUnion;
 
     auto makeUnion = [this](UnionTerm* from, uint32_t n, bool distinct, CVRowSource* leading) {
         uint32_t total = n + (leading != nullptr ? 1 : 0);
         auto** branches = static_cast<CVRowSource**>(cvStatementAlloc(st_, sizeof(CVRowSource*) * total));
         uint32_t i = 0;
-        if (leading != nullptr) branches[i++] = leading;
-        for (UnionTerm* t = from; i < total; t = t->next) branches[i++] = t->term;
+        if (leading != nullptr)
+            branches[i++] = leading;
+        for (UnionTerm* t = from; i < total; t = t->next)
+            branches[i++] = t->term;
         return cvNewNode<CVUnionAllSource>(st_, branches, static_cast<uint16_t>(total), distinct);
     };
-    if (count > 65535) syntaxError();
+    if (count > 65535)
+        syntaxError();
     CVUnionAllSource* result;
     if (distinctThrough >= 0) {
         auto groupSize = static_cast<uint32_t>(distinctThrough + 1);
         CVUnionAllSource* group = makeUnion(head, groupSize, true, nullptr);
         UnionTerm* rest = head;
-        for (uint32_t i = 0; i < groupSize; ++i) rest = rest->next;
+        for (uint32_t i = 0; i < groupSize; ++i)
+            rest = rest->next;
         result = rest == nullptr ? group : makeUnion(rest, count - groupSize, false, group);
     } else {
         result = makeUnion(head, count, false, nullptr);
@@ -122,7 +135,8 @@ CVSelectSource* CVParser::parseUnionChain(bool insertChain) {
 }
 
 void CVParser::parseOptOrderBy(CVSelectSource* top) {
-    if (kind() != kTokOrder) return;
+    if (kind() != kTokOrder)
+        return;
     advance();
     expect(kTokBy);
     bool overUnion = isUnionWrapper(top);
@@ -130,7 +144,8 @@ void CVParser::parseOptOrderBy(CVSelectSource* top) {
     CVExprNode** tail = reinterpret_cast<CVExprNode**>(&head);
     for (;;) {
         CVExprNode* e = parseCondition();
-        if (overUnion && !isIntegerConstant(e)) cvCompileFail(st_, kErrUnionOrderBy, e->position);
+        if (overUnion && !isIntegerConstant(e))
+            cvCompileFail(st_, kErrUnionOrderBy, e->position);
         CVListItem* item = cvMakeListItem(st_, e, kCVOpSequence);
         if (!accept(kTokDesc)) {
             accept(kTokAsc);
@@ -138,7 +153,8 @@ void CVParser::parseOptOrderBy(CVSelectSource* top) {
         }
         *tail = item;
         tail = &item->second;
-        if (!accept(kTokComma)) break;
+        if (!accept(kTokComma))
+            break;
     }
     top->orderBy = head;
 }
@@ -149,18 +165,21 @@ CVSelectSource* CVParser::parseSelectBlock() {
     // The block record of this SELECT: row count, start row, flags.
     uint32_t rowCount = 0, startRow = 0;
     uint16_t flags = 0, starPosition = 0;
-    if (accept(kTokDistinct)) flags |= kCVSelectDistinct;
+    if (accept(kTokDistinct))
+        flags |= kCVSelectDistinct;
     if (accept(kTokFirst)) {
         rowCount = 1;
         startRow = 1;
     } else if (accept(kTokTop)) {
-        if (kind() != kTokIntLit) syntaxError();
+        if (kind() != kTokIntLit)
+            syntaxError();
         rowCount = tok().value;
         startRow = 1;
         advance();
         if (accept(kTokStart)) {
             expect(kTokAt);
-            if (kind() != kTokIntLit) syntaxError();
+            if (kind() != kTokIntLit)
+                syntaxError();
             startRow = tok().value;
             advance();
         }
@@ -179,7 +198,8 @@ CVSelectSource* CVParser::parseSelectBlock() {
             *itemTail = item;
             itemTail = &item->second;
             bool hasAlias = accept(kTokAs);
-            if (hasAlias && kind() != kTokIdent) syntaxError();
+            if (hasAlias && kind() != kTokIdent)
+                syntaxError();
             if (kind() == kTokIdent) {
                 const CVToken name = tok();
                 for (CVListItem* a = aliases; a != nullptr; a = a->Next()) {
@@ -194,7 +214,8 @@ CVSelectSource* CVParser::parseSelectBlock() {
                 aliasTail = &aliasItem->second;
                 advance();
             }
-            if (!accept(kTokComma)) break;
+            if (!accept(kTokComma))
+                break;
         }
     }
     CVRowSource* input;
@@ -202,7 +223,8 @@ CVSelectSource* CVParser::parseSelectBlock() {
         input = parseTableExpression();
     else
         input = cvNewNode<CVDummySource>(st_);
-    if (CVExprNode* where = parseOptWhere(); where != nullptr) input = cvNewNode<CVFilterSource>(st_, input, where);
+    if (CVExprNode* where = parseOptWhere(); where != nullptr)
+        input = cvNewNode<CVFilterSource>(st_, input, where);
     CVListItem* groupBy = nullptr;
     if (accept(kTokGroup)) {
         expect(kTokBy);
@@ -227,7 +249,9 @@ CVSelectSource* CVParser::parseSelectBlock() {
     return block;
 }
 
-CVExprNode* CVParser::parseOptWhere() { return accept(kTokWhere) ? parseCondition() : nullptr; }
+CVExprNode* CVParser::parseOptWhere() {
+    return accept(kTokWhere) ? parseCondition() : nullptr;
+}
 
 CVRowSource* CVParser::parseTableExpression() {
     CVRowSource* left = parseTablePrimary();
@@ -262,7 +286,8 @@ CVRowSource* CVParser::parseTableExpression() {
                 left = cvNewNode<CVOuterJoinSource>(st_, left, right, on);
                 continue;
             }
-            default: return left;
+            default:
+                return left;
         }
     }
 }
@@ -292,7 +317,8 @@ CVRowSource* CVParser::parseTablePrimary() {
 
 CVTableScanSource* CVParser::parseTableName(bool withCorrelation) {
     CVName name = nameOf(expectIdent());
-    if (accept(kTokDot)) name = nameOf(expectIdent());  // the owner is ignored
+    if (accept(kTokDot))
+        name = nameOf(expectIdent());  // the owner is ignored
     CVName correlation;
     if (withCorrelation) {
         if (accept(kTokAs))
@@ -311,7 +337,8 @@ CVListItem* CVParser::parseNameList() {
         CVListItem* item = cvMakeListItem(st_, cvMakeIdentifier(st_, t.text, t.length, t.offset), kCVOpSequence);
         *tail = item;
         tail = &item->second;
-        if (!accept(kTokComma)) return head;
+        if (!accept(kTokComma))
+            return head;
     }
 }
 
@@ -374,10 +401,12 @@ void CVParser::parseUpdate() {
         columnTail = &c->second;
         *valueTail = v;
         valueTail = &v->second;
-        if (!accept(kTokComma)) break;
+        if (!accept(kTokComma))
+            break;
     }
     CVRowSource* input = scan;
-    if (CVExprNode* where = parseOptWhere(); where != nullptr) input = cvNewNode<CVFilterSource>(st_, scan, where);
+    if (CVExprNode* where = parseOptWhere(); where != nullptr)
+        input = cvNewNode<CVFilterSource>(st_, scan, where);
     auto* root = cvNewNode<CVSelectSource>(st_, kCVRsSelect, input);
     root->items = values;
     st_->updateColumns = columns;
@@ -391,7 +420,8 @@ void CVParser::parseDelete() {
     CVTableScanSource* scan = parseTableName(true);
     st_->targetScan = scan;
     CVRowSource* input = scan;
-    if (CVExprNode* where = parseOptWhere(); where != nullptr) input = cvNewNode<CVFilterSource>(st_, scan, where);
+    if (CVExprNode* where = parseOptWhere(); where != nullptr)
+        input = cvNewNode<CVFilterSource>(st_, scan, where);
     st_->rootPlan = cvNewNode<CVSelectSource>(st_, kCVRsSelect, input);
     st_->kind = kCVStmtDelete;
 }

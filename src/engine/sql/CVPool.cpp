@@ -12,11 +12,14 @@ struct CVPoolChunk {
     alignas(16) unsigned char memory[];
 };
 
-void cvPoolInit(CVPool* pool) { *pool = CVPool{}; }
+void cvPoolInit(CVPool* pool) {
+    *pool = CVPool{};
+}
 
 void* cvPoolAlloc(CVPool* pool, size_t size, size_t align) {
     size_t rounded = (size + 3) & ~size_t{3};
-    if (rounded < size || rounded > UINT32_MAX - 64) return nullptr;
+    if (rounded < size || rounded > UINT32_MAX - 64)
+        return nullptr;
     if (pool->chunks != nullptr) {
         size_t start = (static_cast<size_t>(pool->used) + align - 1) & ~(align - 1);
         if (start <= pool->chunkSize && rounded <= pool->chunkSize - start) {
@@ -26,7 +29,8 @@ void* cvPoolAlloc(CVPool* pool, size_t size, size_t align) {
     }
     size_t capacity = rounded < kCVPoolMinChunk ? kCVPoolMinChunk : rounded;
     auto* chunk = static_cast<CVPoolChunk*>(std::malloc(sizeof(CVPoolChunk) + capacity));
-    if (chunk == nullptr) return nullptr;
+    if (chunk == nullptr)
+        return nullptr;
     chunk->older = pool->chunks;
     chunk->usedAtRelease = 0;
     chunk->capacity = static_cast<uint32_t>(capacity);
@@ -37,7 +41,8 @@ void* cvPoolAlloc(CVPool* pool, size_t size, size_t align) {
 }
 
 void cvPoolRelease(CVPool* pool) {
-    if (pool->chunks != nullptr) pool->chunks->usedAtRelease = pool->used;
+    if (pool->chunks != nullptr)
+        pool->chunks->usedAtRelease = pool->used;
     CVPoolChunk* chunk = pool->chunks;
     while (chunk != nullptr) {
         CVPoolChunk* older = chunk->older;
@@ -48,14 +53,16 @@ void cvPoolRelease(CVPool* pool) {
 }
 
 bool cvListAppend(CVPool* pool, CVCircularList* list, void* value) {
-    if (!cvListPrepend(pool, list, value)) return false;
+    if (!cvListPrepend(pool, list, value))
+        return false;
     list->tail = list->tail->next;
     return true;
 }
 
 bool cvListPrepend(CVPool* pool, CVCircularList* list, void* value) {
     auto* cell = static_cast<CVListCell*>(cvPoolAlloc(pool, sizeof(CVListCell)));
-    if (cell == nullptr) return false;
+    if (cell == nullptr)
+        return false;
     cell->value = value;
     if (list->tail == nullptr) {
         cell->next = cell;
@@ -69,14 +76,18 @@ bool cvListPrepend(CVPool* pool, CVCircularList* list, void* value) {
 }
 
 CVListCell* cvListNextCell(const CVCircularList* list, const CVListCell* cell) {
-    if (list->tail == nullptr) return nullptr;
-    if (cell == nullptr) return list->tail->next;
-    if (cell == list->tail) return nullptr;
+    if (list->tail == nullptr)
+        return nullptr;
+    if (cell == nullptr)
+        return list->tail->next;
+    if (cell == list->tail)
+        return nullptr;
     return cell->next;
 }
 
 void* cvListPopFirst(CVCircularList* list) {
-    if (list->tail == nullptr) return nullptr;
+    if (list->tail == nullptr)
+        return nullptr;
     CVListCell* first = list->tail->next;
     if (first == list->tail)
         list->tail = nullptr;
@@ -88,8 +99,10 @@ void* cvListPopFirst(CVCircularList* list) {
 
 uint8_t* cvPoolCountedString(CVPool* pool, const void* bytes, uint16_t length) {
     auto* out = static_cast<uint8_t*>(cvPoolAlloc(pool, size_t{length} + 2, 2));
-    if (out == nullptr) return nullptr;
+    if (out == nullptr)
+        return nullptr;
     std::memcpy(out, &length, 2);
-    if (length != 0) std::memcpy(out + 2, bytes, length);
+    if (length != 0)
+        std::memcpy(out + 2, bytes, length);
     return out;
 }

@@ -10,9 +10,9 @@
 struct CVPoolChunk;
 
 struct CVPool {
-    uint32_t chunkSize = 0;          // capacity of the newest chunk
-    uint32_t used = 0;               // bytes taken from it
-    CVPoolChunk* chunks = nullptr;   // newest chunk first
+    uint32_t chunkSize = 0;         // capacity of the newest chunk
+    uint32_t used = 0;              // bytes taken from it
+    CVPoolChunk* chunks = nullptr;  // newest chunk first
 };
 
 constexpr uint32_t kCVPoolMinChunk = 512;
@@ -37,7 +37,9 @@ struct CVCircularList {
     uint16_t count = 0;
 };
 
-inline void cvListNew(CVCircularList* list) { *list = CVCircularList{}; }
+inline void cvListNew(CVCircularList* list) {
+    *list = CVCircularList{};
+}
 // Both return false when memory is short (nothing changes then).
 bool cvListAppend(CVPool* pool, CVCircularList* list, void* value);
 bool cvListPrepend(CVPool* pool, CVCircularList* list, void* value);

@@ -34,26 +34,28 @@ enum CVRowSourceKind : uint8_t {
 
 // Bit 7 of the kind byte is the plan walk's mark while it is in a join's right input.
 constexpr uint8_t kCVRsWalkMark = 0x80;
-inline uint8_t cvRowSourceKind(uint8_t kindByte) { return kindByte & 0x7F; }
+inline uint8_t cvRowSourceKind(uint8_t kindByte) {
+    return kindByte & 0x7F;
+}
 
 class CVRowSource {
-public:
+  public:
     uint32_t stateOffset = 0;
     uint32_t rowsReturned = 0;
     uint8_t kind;
     uint8_t flags = 1;
 
-protected:
+  protected:
     explicit CVRowSource(uint8_t k) : kind(k) {}
     ~CVRowSource() = default;
 };
 
 // Every operator with exactly one input derives from this, so that the plan walk finds the input link.
 class CVSingleInputSource : public CVRowSource {
-public:
+  public:
     CVRowSource* input;
 
-protected:
+  protected:
     CVSingleInputSource(uint8_t k, CVRowSource* in) : CVRowSource(k), input(in) {}
 };
 
@@ -67,7 +69,7 @@ constexpr uint16_t kCVSelectNamesResult = 0x4000;
 
 // A query block: its input plus the select-list evaluation. Kind 0 as a statement root, 16 otherwise.
 class CVSelectSource final : public CVSingleInputSource {
-public:
+  public:
     CVListItem* items = nullptr;    // select list ('+' list), or INSERT VALUES / UPDATE SET values
     CVListItem* aliases = nullptr;  // '+' list of CVNameNode, only for items that have one
     CVExprNode* having = nullptr;
@@ -77,52 +79,53 @@ public:
     uint32_t startRow = 0;
     uint16_t starPosition = 0;
     uint16_t selectFlags = 0;
-    CVName alias;                        // derived table
-    CVListItem* columnNames = nullptr;   // derived table
+    CVName alias;                       // derived table
+    CVListItem* columnNames = nullptr;  // derived table
     CVSelectSource(uint8_t k, CVRowSource* in) : CVSingleInputSource(k, in) {}
 };
 
 class CVTableScanSource final : public CVRowSource {
-public:
+  public:
     CVName table;
     CVName correlation;
-    uint16_t columnsToRead = 0;       // leading columns needed; 32767 all
+    uint16_t columnsToRead = 0;        // leading columns needed; 32767 all
     CVRowSource* nextTable = nullptr;  // the chain of table sources of a block
-    CVTableScanSource(const CVName& name, const CVName& corr) : CVRowSource(kCVRsScan), table(name), correlation(corr) {}
+    CVTableScanSource(const CVName& name, const CVName& corr)
+        : CVRowSource(kCVRsScan), table(name), correlation(corr) {}
 };
 
 class CVDummySource final : public CVRowSource {
-public:
+  public:
     CVRowSource* nextTable = nullptr;
     CVDummySource() : CVRowSource(kCVRsDummy) {}
 };
 
 class CVFilterSource final : public CVSingleInputSource {
-public:
+  public:
     CVExprNode* condition;
     CVFilterSource(CVRowSource* in, CVExprNode* cond) : CVSingleInputSource(kCVRsFilter, in), condition(cond) {}
 };
 
 // Inner join (kind 7) and left outer join (kind 8).
 class CVJoinSource : public CVRowSource {
-public:
+  public:
     CVRowSource* left;
     CVRowSource* right;
     CVExprNode* condition;
     CVJoinSource(CVRowSource* l, CVRowSource* r, CVExprNode* cond) : CVJoinSource(kCVRsJoin, l, r, cond) {}
 
-protected:
+  protected:
     CVJoinSource(uint8_t k, CVRowSource* l, CVRowSource* r, CVExprNode* cond)
         : CVRowSource(k), left(l), right(r), condition(cond) {}
 };
 
 class CVOuterJoinSource final : public CVJoinSource {
-public:
+  public:
     CVOuterJoinSource(CVRowSource* l, CVRowSource* r, CVExprNode* cond) : CVJoinSource(kCVRsOuterJoin, l, r, cond) {}
 };
 
 class CVUnionAllSource final : public CVRowSource {
-public:
+  public:
     CVRowSource** branches;
     uint16_t branchCount;
     uint16_t currentBranch = 0;  // the plan walk's position

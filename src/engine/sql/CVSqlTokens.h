@@ -212,7 +212,9 @@ constexpr size_t kCVNameTableSize = kCVPlanFormatCount + kCVFunctionCount + kCVK
 constexpr uint8_t kCVFirstKeyword = 3;
 constexpr uint8_t kCVLastKeyword = 158;
 
-inline bool cvIsKeyword(unsigned token) { return token >= kCVFirstKeyword && token <= kCVLastKeyword; }
+inline bool cvIsKeyword(unsigned token) {
+    return token >= kCVFirstKeyword && token <= kCVLastKeyword;
+}
 
 // The name table: plan formats (0-16), built-in function names (17-146), keywords (147-302).
 const char* const* cvNameTable();

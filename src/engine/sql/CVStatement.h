@@ -171,15 +171,15 @@ struct CVLoadTableDef {
 
 // What data definition, control and other non-query statements carry.
 struct CVStatementOperands {
-    CVName table;                          // CREATE/ALTER/DROP/TRUNCATE TABLE, CREATE INDEX, DROP INDEX t.i
-    CVColumnDef* columns = nullptr;        // in source order
+    CVName table;                    // CREATE/ALTER/DROP/TRUNCATE TABLE, CREATE INDEX, DROP INDEX t.i
+    CVColumnDef* columns = nullptr;  // in source order
     CVColumnDef** columnsTail = nullptr;
     CVKeyDescriptor* primaryKey = nullptr;
     CVKeyDescriptor* uniqueConstraints = nullptr;  // in source order
     CVKeyDescriptor* foreignKeys = nullptr;        // in source order
     CVKeyDescriptor* index = nullptr;              // CREATE INDEX
-    CVName objectName;  // DROP INDEX's index, DROP COLUMN, RENAME's old name, ALTER column, the constraint
-    CVName newName;     // RENAME ... TO new
+    CVName objectName;              // DROP INDEX's index, DROP COLUMN, RENAME's old name, ALTER column, the constraint
+    CVName newName;                 // RENAME ... TO new
     uint8_t nullabilityChange = 0;  // ALTER column: 1 NULL given, 2 NOT NULL given
     CVName publication;
     CVArticle* articles = nullptr;

@@ -6,17 +6,26 @@
 
 namespace {
 
-CVOperator* asOp(CVExprNode* n) { return static_cast<CVOperator*>(n); }
-bool marked(const CVExprNode* n) { return (n->flags & kCVNodeWalkMark) != 0; }
-void setMark(CVExprNode* n) { n->flags |= kCVNodeWalkMark; }
-void clearMark(CVExprNode* n) { n->flags &= static_cast<uint8_t>(~kCVNodeWalkMark); }
+CVOperator* asOp(CVExprNode* n) {
+    return static_cast<CVOperator*>(n);
+}
+bool marked(const CVExprNode* n) {
+    return (n->flags & kCVNodeWalkMark) != 0;
+}
+void setMark(CVExprNode* n) {
+    n->flags |= kCVNodeWalkMark;
+}
+void clearMark(CVExprNode* n) {
+    n->flags &= static_cast<uint8_t>(~kCVNodeWalkMark);
+}
 
 // Goes down from the current node to the first node in post-order, reversing links.
 void descend(CVExprWalk* w) {
     for (;;) {
         CVExprNode* n = w->current;
         int links = n->LinkCount();
-        if (links == 0) return;
+        if (links == 0)
+            return;
         CVOperator* o = asOp(n);
         CVExprNode* child;
         if (o->first != nullptr) {
@@ -71,15 +80,19 @@ CVExprNode* climb(CVExprWalk* w) {
 
 }  // namespace
 
-void cvWalkStart(CVExprWalk* walk, CVExprNode* root) { *walk = CVExprWalk{nullptr, root, nullptr, 1}; }
+void cvWalkStart(CVExprWalk* walk, CVExprNode* root) {
+    *walk = CVExprWalk{nullptr, root, nullptr, 1};
+}
 
 CVExprNode* cvWalkNext(CVExprWalk* w) {
     if (w->fresh) {
         w->fresh = 0;
-        if (w->current != nullptr) descend(w);
+        if (w->current != nullptr)
+            descend(w);
         return w->current;
     }
-    if (w->current == nullptr) return nullptr;
+    if (w->current == nullptr)
+        return nullptr;
     CVExprNode* p = w->parent;
     if (p == nullptr) {
         w->current = nullptr;
@@ -113,7 +126,8 @@ CVExprNode* cvWalkNext(CVExprWalk* w) {
 
 void cvWalkReplace(CVExprWalk* walk, CVExprNode* node) {
     walk->current = node;
-    if (walk->parent == nullptr && walk->rootLink != nullptr) *walk->rootLink = node;
+    if (walk->parent == nullptr && walk->rootLink != nullptr)
+        *walk->rootLink = node;
 }
 
 void cvWalkFinish(CVExprWalk* walk) {
@@ -121,7 +135,9 @@ void cvWalkFinish(CVExprWalk* walk) {
     }
 }
 
-void cvWalkStartPre(CVExprWalk* walk, CVExprNode* root) { cvWalkStart(walk, root); }
+void cvWalkStartPre(CVExprWalk* walk, CVExprNode* root) {
+    cvWalkStart(walk, root);
+}
 
 CVExprNode* cvWalkNextPre(CVExprWalk* w) {
     if (w->fresh) {
@@ -129,7 +145,8 @@ CVExprNode* cvWalkNextPre(CVExprWalk* w) {
         return w->current;
     }
     CVExprNode* n = w->current;
-    if (n == nullptr) return nullptr;
+    if (n == nullptr)
+        return nullptr;
     int links = n->LinkCount();
     if (links != 0) {
         CVOperator* o = asOp(n);
@@ -157,7 +174,8 @@ CVExprNode* cvWalkSkipPre(CVExprWalk* w) {
         w->fresh = 0;
         return w->current;
     }
-    if (w->current == nullptr) return nullptr;
+    if (w->current == nullptr)
+        return nullptr;
     return climb(w);
 }
 
@@ -171,7 +189,9 @@ void cvWalkFinishPre(CVExprWalk* w) {
 
 namespace {
 
-uint8_t kindOf(const CVRowSource* r) { return cvRowSourceKind(r->kind); }
+uint8_t kindOf(const CVRowSource* r) {
+    return cvRowSourceKind(r->kind);
+}
 
 bool isSingleInput(uint8_t k) {
     switch (k) {
@@ -181,22 +201,27 @@ bool isSingleInput(uint8_t k) {
         case kCVRsRowLimit:
         case kCVRsGroupSingle:
         case kCVRsGroupBy:
-        case kCVRsSubquery: return true;
-        default: return false;
+        case kCVRsSubquery:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool hasInputs(const CVPlanWalk* w, CVRowSource* r) {
     uint8_t k = kindOf(r);
     if (k == kCVRsSubquery || k == kCVRsUnionAll) {
-        if (!(w->mode & kCVPlanWalkNested)) return false;
+        if (!(w->mode & kCVPlanWalkNested))
+            return false;
     }
-    if (k == kCVRsUnionAll) return static_cast<CVUnionAllSource*>(r)->branchCount != 0;
+    if (k == kCVRsUnionAll)
+        return static_cast<CVUnionAllSource*>(r)->branchCount != 0;
     if (k == kCVRsJoin || k == kCVRsOuterJoin) {
         auto* j = static_cast<CVJoinSource*>(r);
         return j->left != nullptr || j->right != nullptr;
     }
-    if (isSingleInput(k)) return static_cast<CVSingleInputSource*>(r)->input != nullptr;
+    if (isSingleInput(k))
+        return static_cast<CVSingleInputSource*>(r)->input != nullptr;
     return false;
 }
 
@@ -227,11 +252,13 @@ void stepDown(CVPlanWalk* w) {
     }
     w->parent = r;
     w->current = child;
-    if (w->mode & kCVPlanWalkLocal) w->mode &= static_cast<uint8_t>(~(kCVPlanWalkLocal | kCVPlanWalkNested));
+    if (w->mode & kCVPlanWalkLocal)
+        w->mode &= static_cast<uint8_t>(~(kCVPlanWalkLocal | kCVPlanWalkNested));
 }
 
 void descendFully(CVPlanWalk* w) {
-    while (hasInputs(w, w->current)) stepDown(w);
+    while (hasInputs(w, w->current))
+        stepDown(w);
 }
 
 // Entering a further input (right side of a join, next union branch): visit it on the way down or descend.
@@ -261,10 +288,12 @@ void cvPlanWalkStartBoth(CVPlanWalk* walk, CVRowSource* root) {
 }
 
 CVRowSource* cvPlanWalkNext(CVPlanWalk* w) {
-    if (w->current == nullptr) return nullptr;
+    if (w->current == nullptr)
+        return nullptr;
     if (w->mode & kCVPlanWalkFresh) {
         w->mode &= static_cast<uint8_t>(~kCVPlanWalkFresh);
-        if (w->mode & kCVPlanWalkBoth) return w->current;
+        if (w->mode & kCVPlanWalkBoth)
+            return w->current;
         descendFully(w);
         w->mode &= static_cast<uint8_t>(~kCVPlanWalkDown);
         return w->current;
@@ -335,9 +364,11 @@ CVRowSource* cvPlanWalkNext(CVPlanWalk* w) {
 
 void cvPlanWalkDetach(CVPlanWalk* walk) {
     CVRowSource* r = walk->current;
-    if (r == nullptr) return;
+    if (r == nullptr)
+        return;
     uint8_t k = kindOf(r);
-    if (k != kCVRsSubquery && k != kCVRsFilter) return;
+    if (k != kCVRsSubquery && k != kCVRsFilter)
+        return;
     auto* s = static_cast<CVSingleInputSource*>(r);
     walk->current = s->input;
     s->input = nullptr;
@@ -356,7 +387,8 @@ CVExprNode* reduce(CVExprNode* n) {
     for (;;) {
         CVExprNode* r = n->Underlying();
         r = r->Target();
-        if (r == n) return n;
+        if (r == n)
+            return n;
         n = r;
     }
 }
@@ -364,10 +396,12 @@ CVExprNode* reduce(CVExprNode* n) {
 }  // namespace
 
 bool cvExprSameAs(CVStatement* statement, CVExprNode* a, CVExprNode* b) {
-    if (a == nullptr || b == nullptr) return a == b;
+    if (a == nullptr || b == nullptr)
+        return a == b;
     a = reduce(a);
     b = reduce(b);
-    if (a == b) return true;
+    if (a == b)
+        return true;
     CVExprWalk wa, wb;
     cvWalkStart(&wa, a);
     cvWalkStart(&wb, b);

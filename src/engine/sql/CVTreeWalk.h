@@ -39,8 +39,8 @@ CVExprNode* cvWalkSkipPre(CVExprWalk* walk);
 void cvWalkFinishPre(CVExprWalk* walk);
 
 // Plan-walk mode bits.
-constexpr uint8_t kCVPlanWalkBoth = 0x01;    // visit each row source on the way down as well as up
-constexpr uint8_t kCVPlanWalkDown = 0x02;    // going down (for a visit: this is the visit on the way down)
+constexpr uint8_t kCVPlanWalkBoth = 0x01;  // visit each row source on the way down as well as up
+constexpr uint8_t kCVPlanWalkDown = 0x02;  // going down (for a visit: this is the visit on the way down)
 constexpr uint8_t kCVPlanWalkFresh = 0x04;
 constexpr uint8_t kCVPlanWalkLocal = 0x08;   // enter nested blocks only at the root
 constexpr uint8_t kCVPlanWalkNested = 0x10;  // enter nested blocks (sub-query inputs, union-all branches)

@@ -5,16 +5,21 @@
 
 namespace {
 
-std::string name(const CVName& n) { return std::string(n.text, n.length); }
+std::string name(const CVName& n) {
+    return std::string(n.text, n.length);
+}
 
 // "c:9/1 null" per column, joined by "; ".
 std::string columns(const CVStatement& st) {
     std::string out;
     for (const CVColumnDef* c = st.operands.columns; c != nullptr; c = c->next) {
-        if (!out.empty()) out += "; ";
+        if (!out.empty())
+            out += "; ";
         out += name(c->name) + ":" + std::to_string(c->type & 0x7F) + "/" + std::to_string(c->length);
-        if (c->type & kCVColumnNullable) out += " null";
-        if (c->defaultKind != kCVDefaultNone) out += " default " + std::to_string(c->defaultKind);
+        if (c->type & kCVColumnNullable)
+            out += " null";
+        if (c->defaultKind != kCVDefaultNone)
+            out += " default " + std::to_string(c->defaultKind);
     }
     return out;
 }
@@ -22,9 +27,11 @@ std::string columns(const CVStatement& st) {
 std::string keyColumns(const CVKeyColumn* k) {
     std::string out;
     for (; k != nullptr; k = k->next) {
-        if (!out.empty()) out += ",";
+        if (!out.empty())
+            out += ",";
         out += name(k->name);
-        if (k->order & kCVKeyDescending) out += " desc";
+        if (k->order & kCVKeyDescending)
+            out += " desc";
     }
     return out;
 }
@@ -167,11 +174,12 @@ TEST(DdlTest, AlterDropAndOtherDefinitions) {
     ParsedStatement alter("ALTER TABLE t ALTER c NOT NULL");
     EXPECT_EQ(alter.statement.operands.nullabilityChange, 2);
 
-    ParsedStatement load("LOAD TABLE t (a) FROM 'f' DELIMITED BY '|' SKIP 2 STRIP BOTH ENCODING 'UTF-8' DEFAULTS ON "
-                         "WITH CHECKPOINT ON COMPUTES OFF CHECK CONSTRAINTS OFF");
+    ParsedStatement load(
+        "LOAD TABLE t (a) FROM 'f' DELIMITED BY '|' SKIP 2 STRIP BOTH ENCODING 'UTF-8' DEFAULTS ON "
+        "WITH CHECKPOINT ON COMPUTES OFF CHECK CONSTRAINTS OFF");
     const CVLoadTableDef& def = load.statement.operands.load;
-    EXPECT_EQ(def.optionFlags, kCVLoadCheckpoint | kCVLoadDefaults | kCVLoadUtf8 | kCVLoadComputesOff |
-                                   kCVLoadCheckConstraintsOff);
+    EXPECT_EQ(def.optionFlags,
+              kCVLoadCheckpoint | kCVLoadDefaults | kCVLoadUtf8 | kCVLoadComputesOff | kCVLoadCheckConstraintsOff);
     EXPECT_EQ(def.delimiter, '|');
     EXPECT_EQ(def.skipRows, 2u);
     EXPECT_EQ(def.strip, kTokBoth);

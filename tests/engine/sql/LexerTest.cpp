@@ -37,12 +37,14 @@ Lexed lex(const std::string& text) {
                 out.markerNames.emplace_back(-1, -1);
             out.tokens.back().marker = nullptr;
             out.tokens.back().text = nullptr;
-            if (lx.token.kind == kTokEnd) break;
+            if (lx.token.kind == kTokEnd)
+                break;
         }
     } catch (const CVCompileAbort&) {
         out.code = st.error.sqlcode;
         out.position = st.error.errorPosition;
-        if (st.error.parmLength > 0) out.parameter = st.error.parms;
+        if (st.error.parmLength > 0)
+            out.parameter = st.error.parms;
     }
     out.markers = lx.markerCount;
     cvPoolRelease(&st.pool);
@@ -51,7 +53,8 @@ Lexed lex(const std::string& text) {
 
 std::vector<unsigned> kinds(const Lexed& l) {
     std::vector<unsigned> k;
-    for (const auto& t : l.tokens) k.push_back(t.kind);
+    for (const auto& t : l.tokens)
+        k.push_back(t.kind);
     return k;
 }
 
@@ -85,10 +88,11 @@ TEST(LexerTest, MergesMultiWordKeywordsAndBacksOff) {
         {"primary key foreign key", {kTokPrimaryKey, kTokForeignKey, kTokEnd}},
         {"true", {kTokTrue, kTokEnd}},
         {"a;", {kTokIdent, kTokInvalid, kTokEnd}},
-        {"a <= b !< c || d", {kTokIdent, kTokLessEqual, kTokIdent, kTokNotLess, kTokIdent, kTokConcat, kTokIdent,
-                              kTokEnd}},
+        {"a <= b !< c || d",
+         {kTokIdent, kTokLessEqual, kTokIdent, kTokNotLess, kTokIdent, kTokConcat, kTokIdent, kTokEnd}},
     };
-    for (const auto& c : cases) EXPECT_EQ(kinds(lex(c.text)), c.kinds) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(kinds(lex(c.text)), c.kinds) << c.text;
     Lexed merged = lex("IS NOT NULL");
     EXPECT_EQ(merged.texts[0], "IS");
 }
@@ -111,9 +115,15 @@ TEST(LexerTest, Numbers) {
         unsigned kind;
         uint32_t value;
     } cases[] = {
-        {"2147483647", kTokIntLit, 2147483647u}, {"2147483648", kTokDecLit, 0},  {"0xFFFFFFFF", kTokIntLit, 0xFFFFFFFFu},
-        {"0x123", kTokIntLit, 0x123},            {"0x123456789", kTokHexLit, 0}, {"1e5", kTokFloatLit, 0},
-        {"1.5E-3", kTokFloatLit, 0},             {".5", kTokDecLit, 0},          {"12.50", kTokDecLit, 0},
+        {"2147483647", kTokIntLit, 2147483647u},
+        {"2147483648", kTokDecLit, 0},
+        {"0xFFFFFFFF", kTokIntLit, 0xFFFFFFFFu},
+        {"0x123", kTokIntLit, 0x123},
+        {"0x123456789", kTokHexLit, 0},
+        {"1e5", kTokFloatLit, 0},
+        {"1.5E-3", kTokFloatLit, 0},
+        {".5", kTokDecLit, 0},
+        {"12.50", kTokDecLit, 0},
         {"99999999999999999999999", kTokDecLit, 0},
     };
     for (const auto& c : cases) {

@@ -15,25 +15,37 @@ TEST(ParserTest, ExpressionTrees) {
     const TreeCase cases[] = {
         {"SELECT a*b&c FROM t", "{select [(* a (& b c))] from scan(t)}"},
         {"SELECT 1 WHERE a AND b AND c", "{select [1:s] from filter((and a (and b c)), dummy)}"},
-        {"SELECT a - b - c, - - 5, + x, NOT a = b", "{select [(- (- a b) c), (neg (neg 5:s)), x, (not (= a b))] from dummy}"},
+        {"SELECT a - b - c, - - 5, + x, NOT a = b",
+         "{select [(- (- a b) c), (neg (neg 5:s)), x, (not (= a b))] from dummy}"},
         {"SELECT a OR b AND c", "{select [(or a (and b c))] from dummy}"},
         {"SELECT x BETWEEN 1 AND 2 AND y = 3", "{select [(and (and (>= x 1:s) (<= x 2:s)) (= y 3:s))] from dummy}"},
         {"SELECT x NOT BETWEEN 1 AND 5", "{select [(or (< x 1:s) (> x 5:s))] from dummy}"},
-        {"SELECT a || b + c * d, ~x, a !< b, a !> b, a != b", "{select [(|| a (+ b (* c d))), (~ x), (>= a b), (<= a b), (<> a b)] from dummy}"},
+        {"SELECT a || b + c * d, ~x, a !< b, a !> b, a != b",
+         "{select [(|| a (+ b (* c d))), (~ x), (>= a b), (<= a b), (<> a b)] from dummy}"},
         {"SELECT a IS NOT NULL, a NOT LIKE 'x%', a IN (1, 2), a NOT IN (3), a = b IS NOT TRUE",
-         "{select [(not (is-null a)), (not (like a 'x%')), (in a [1:s, 2:s]), (not (in a [3:s])), (not (is-true (= a b)))] from dummy}"},
-        {"SELECT 1 WHERE x > ALL (SELECT c FROM t)", "{select [1:s] from filter((not (any (<= x col0) {sub [c] from scan(t)})), dummy)}"},
+         "{select [(not (is-null a)), (not (like a 'x%')), (in a [1:s, 2:s]), (not (in a [3:s])), (not (is-true (= a "
+         "b)))] from dummy}"},
+        {"SELECT 1 WHERE x > ALL (SELECT c FROM t)",
+         "{select [1:s] from filter((not (any (<= x col0) {sub [c] from scan(t)})), dummy)}"},
         {"SELECT 1 WHERE x <> ANY (SELECT c FROM t) OR x IN (SELECT c FROM t)",
-         "{select [1:s] from filter((or (any (<> x col0) {sub [c] from scan(t)}) (any (= x col0) {sub [c] from scan(t)})), dummy)}"},
+         "{select [1:s] from filter((or (any (<> x col0) {sub [c] from scan(t)}) (any (= x col0) {sub [c] from "
+         "scan(t)})), dummy)}"},
         {"SELECT 1 WHERE x NOT IN (SELECT c FROM t) AND EXISTS (SELECT * FROM u)",
-         "{select [1:s] from filter((and (not (any (= x col0) {sub [c] from scan(t)})) (exists {sub * from scan(u)})), dummy)}"},
+         "{select [1:s] from filter((and (not (any (= x col0) {sub [c] from scan(t)})) (exists {sub * from scan(u)})), "
+         "dummy)}"},
         {"SELECT (SELECT MAX(c) FROM t), (a)", "{select [(scalar {sub [(call MAX [c])] from scan(t)}), a] from dummy}"},
-        {"SELECT count(*), count(DISTINCT a), t.a, s.t.b, CURRENT DATE, CURRENT TIMESTAMP, CURRENT UTC TIMESTAMP, SQLCODE",
-         "{select [(call count *), (call-distinct count [a]), (. t a), (. t b), (call today), (call now), (call now_utc), (call fn131)] from dummy}"},
-        {"SELECT left(a, 2), char(65), date(x), f()", "{select [(call left [a, 2:s]), (call char [65:s]), (call date [x]), (call f)] from dummy}"},
-        {"SELECT DATEADD(MM, 1, d), datepart(calweekofyear, d)", "{select [(call DATEADD [2:s, 1:s, d]), (call datepart [13:s, d])] from dummy}"},
-        {"SELECT CASE x WHEN 1 THEN 'a' WHEN 2 THEN 'b' END", "{select [(case (= x 1:s) 'a' (case when 2:s 'b' -))] from dummy}"},
-        {"SELECT CASE WHEN a THEN 1 WHEN b THEN 2 ELSE 3 END CASE", "{select [(case a 1:s (case b 2:s 3:s))] from dummy}"},
+        {"SELECT count(*), count(DISTINCT a), t.a, s.t.b, CURRENT DATE, CURRENT TIMESTAMP, CURRENT UTC TIMESTAMP, "
+         "SQLCODE",
+         "{select [(call count *), (call-distinct count [a]), (. t a), (. t b), (call today), (call now), (call "
+         "now_utc), (call fn131)] from dummy}"},
+        {"SELECT left(a, 2), char(65), date(x), f()",
+         "{select [(call left [a, 2:s]), (call char [65:s]), (call date [x]), (call f)] from dummy}"},
+        {"SELECT DATEADD(MM, 1, d), datepart(calweekofyear, d)",
+         "{select [(call DATEADD [2:s, 1:s, d]), (call datepart [13:s, d])] from dummy}"},
+        {"SELECT CASE x WHEN 1 THEN 'a' WHEN 2 THEN 'b' END",
+         "{select [(case (= x 1:s) 'a' (case when 2:s 'b' -))] from dummy}"},
+        {"SELECT CASE WHEN a THEN 1 WHEN b THEN 2 ELSE 3 END CASE",
+         "{select [(case a 1:s (case b 2:s 3:s))] from dummy}"},
         {"SELECT IF a THEN 1 ELSE 2 ENDIF, IF b THEN 3 END IF", "{select [(if a 1:s 2:s), (if b 3:s -)] from dummy}"},
         {"SELECT CAST(a AS VARCHAR(10)), CONVERT(INT, b), 1e5, 'it''s', 'A\\x41', NULL",
          "{select [(cast a), (call convert [b]), 100000:d, 'it's', 'AA', null] from dummy}"},
@@ -52,7 +64,8 @@ TEST(ParserTest, LiteralConstants) {
         {"SELECT 2147483647, 7000, 70000, -1", "{select [2147483647:i, 7000:s, 70000:i, (neg 1:s)] from dummy}"},
         {"SELECT 0xFFFFFFFF, 0x80000000, 0x123, 0x123456789, 0x1234567890A",
          "{select [-1:s, -2147483648:i, 291:s, x'1234567890', x'1234567890A0'] from dummy}"},
-        {"SELECT 2147483648, 1.50, 007.0, 0.0, .5", "{select [num:n(10,0), num:n(2,1), num:n(1,0), num:n(1,0), num:n(1,1)] from dummy}"},
+        {"SELECT 2147483648, 1.50, 007.0, 0.0, .5",
+         "{select [num:n(10,0), num:n(2,1), num:n(1,0), num:n(1,0), num:n(1,1)] from dummy}"},
     };
     for (const auto& c : cases) {
         ParsedStatement p(c.text);
@@ -65,17 +78,23 @@ TEST(ParserTest, QueryTrees) {
     const TreeCase cases[] = {
         {"SELECT 1", "{select [1:s] from dummy}"},
         {"SELECT 1 FROM a, b JOIN c ON a.x = c.x LEFT OUTER JOIN d ON d.y = 1 CROSS JOIN e INNER JOIN f LEFT JOIN g",
-         "{select [1:s] from lojoin(join(join(lojoin(join(join(scan(a), scan(b)), scan(c) on (= (. a x) (. c x))), scan(d) on (= (. d y) 1:s)), scan(e)), scan(f)), scan(g))}"},
+         "{select [1:s] from lojoin(join(join(lojoin(join(join(scan(a), scan(b)), scan(c) on (= (. a x) (. c x))), "
+         "scan(d) on (= (. d y) 1:s)), scan(e)), scan(f)), scan(g))}"},
         {"SELECT * FROM (SELECT a FROM t) AS d (x), own.u v, (w AS z, y)",
          "{select * from join(join({sub [a] named d[x] from scan(t)}, scan(u v)), join(scan(w z), scan(y)))}"},
-        {"SELECT DISTINCT TOP 5 START AT 2 a AS x, b y FROM t GROUP BY a, b HAVING count(*) > 1 ORDER BY a DESC, 2 ASC, c",
-         "{select distinct top 5@2 [a, b] as [x, y] from scan(t) group [a, b] having (> (call count *) 1:s) order [a, 2:s asc, c asc]}"},
+        {"SELECT DISTINCT TOP 5 START AT 2 a AS x, b y FROM t GROUP BY a, b HAVING count(*) > 1 ORDER BY a DESC, 2 "
+         "ASC, c",
+         "{select distinct top 5@2 [a, b] as [x, y] from scan(t) group [a, b] having (> (call count *) 1:s) order [a, "
+         "2:s asc, c asc]}"},
         {"SELECT FIRST a FROM t", "{select top 1@1 [a] from scan(t)}"},
         {"SELECT a FROM t UNION ALL SELECT b FROM t UNION SELECT c FROM t UNION ALL SELECT d FROM t",
-         "{select from union-all(union({sub [a] from scan(t)}, {sub [b] from scan(t)}, {sub [c] from scan(t)}), {sub [d] from scan(t)})}"},
+         "{select from union-all(union({sub [a] from scan(t)}, {sub [b] from scan(t)}, {sub [c] from scan(t)}), {sub "
+         "[d] from scan(t)})}"},
         {"SELECT a UNION ALL SELECT b UNION ALL (SELECT c UNION SELECT d)",
-         "{select from union-all({sub [a] from dummy}, {sub [b] from dummy}, {sub from union({sub [c] from dummy}, {sub [d] from dummy})})}"},
-        {"SELECT 1 UNION SELECT 2 ORDER BY 1", "{select from union({sub [1:s] from dummy}, {sub [2:s] from dummy}) order [1:s asc]}"},
+         "{select from union-all({sub [a] from dummy}, {sub [b] from dummy}, {sub from union({sub [c] from dummy}, "
+         "{sub [d] from dummy})})}"},
+        {"SELECT 1 UNION SELECT 2 ORDER BY 1",
+         "{select from union({sub [1:s] from dummy}, {sub [2:s] from dummy}) order [1:s asc]}"},
         {"(SELECT a FROM t) ORDER BY a", "{select [a] from scan(t) order [a asc]}"},
         {"SELECT a FROM t FOR UPDATE", "{select [a] from scan(t)}"},
         {"SELECT a FROM t FOR READ ONLY OPTION (FORCE ORDER)", "{select [a] from scan(t)}"},
@@ -120,8 +139,8 @@ TEST(ParserTest, DmlStatements) {
     } cases[] = {
         {"INSERT INTO t (a, b) VALUES (1, 'x')", kCVStmtInsertValues, "{select [1:s, 'x'] from -}"},
         {"INSERT t", kCVStmtInsertValues, "-"},
-        {"INSERT t SELECT * FROM u UNION ALL SELECT * FROM v ORDER BY 1",
-         kCVStmtInsertSelect, "{select from union-all({sub * from scan(u)}, {sub * from scan(v)}) order [1:s asc]}"},
+        {"INSERT t SELECT * FROM u UNION ALL SELECT * FROM v ORDER BY 1", kCVStmtInsertSelect,
+         "{select from union-all({sub * from scan(u)}, {sub * from scan(v)}) order [1:s asc]}"},
         {"UPDATE t AS c SET a = 1, b = a + 1 WHERE c.x = 2", kCVStmtUpdate,
          "{select [1:s, (+ a 1:s)] from filter((= (. c x) 2:s), scan(t c))}"},
         {"DELETE t", kCVStmtDelete, "{select from scan(t)}"},
@@ -191,9 +210,7 @@ TEST(ParserTest, ErrorsCarryCodePositionAndToken) {
 }
 
 TEST(ParserTest, ParseStackLimit) {
-    auto nested = [](int depth) {
-        return "SELECT " + std::string(depth, '(') + "1" + std::string(depth, ')');
-    };
+    auto nested = [](int depth) { return "SELECT " + std::string(depth, '(') + "1" + std::string(depth, ')'); };
     ParsedStatement deep(nested(1000));
     EXPECT_TRUE(deep.ok) << deep.code();
     ParsedStatement tooDeep(nested(1100));
@@ -202,16 +219,19 @@ TEST(ParserTest, ParseStackLimit) {
     EXPECT_EQ(tooDeep.parameter(), "parse stack");
     // Signs and nested sub-queries count as well.
     std::string minus;
-    for (int i = 0; i < 2000; ++i) minus += "- ";
+    for (int i = 0; i < 2000; ++i)
+        minus += "- ";
     ParsedStatement signs("SELECT " + minus + "1");
     EXPECT_EQ(signs.code(), -685);
     std::string subqueries = "SELECT 1";
-    for (int i = 0; i < 1100; ++i) subqueries = "SELECT (" + subqueries + ")";
+    for (int i = 0; i < 1100; ++i)
+        subqueries = "SELECT (" + subqueries + ")";
     ParsedStatement sub(subqueries);
     EXPECT_EQ(sub.code(), -685);
     // A long flat AND chain and a long list are no nesting.
     std::string chain = "SELECT 1 WHERE a = 1";
-    for (int i = 0; i < 3000; ++i) chain += " AND a = 1";
+    for (int i = 0; i < 3000; ++i)
+        chain += " AND a = 1";
     EXPECT_TRUE(ParsedStatement(chain).ok);
 }
 

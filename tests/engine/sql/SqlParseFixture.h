@@ -10,7 +10,7 @@
 #include "engine/sql/SqlTreePrinter.h"
 
 class ParsedStatement {
-public:
+  public:
     explicit ParsedStatement(const std::string& text) {
         cvPoolInit(&statement.pool);
         context.statement = &statement;

@@ -17,11 +17,15 @@ std::string label(const CVExprNode* n) {
             auto* id = static_cast<const CVIdentifier*>(n);
             return std::string(id->text, id->textLength);
         }
-        case kCVNodeConstant: return "k";
-        case kCVNodeListItem: return "item";
+        case kCVNodeConstant:
+            return "k";
+        case kCVNodeListItem:
+            return "item";
         case kCVNodeOperator:
-        case kCVNodeUnary: return "op" + std::to_string(n->op);
-        default: return "n" + std::to_string(n->kind);
+        case kCVNodeUnary:
+            return "op" + std::to_string(n->op);
+        default:
+            return "n" + std::to_string(n->kind);
     }
 }
 
@@ -33,7 +37,8 @@ std::vector<std::string> postOrder(CVExprNode* root) {
     std::vector<std::string> out;
     CVExprWalk w;
     cvWalkStart(&w, root);
-    for (CVExprNode* n = cvWalkNext(&w); n != nullptr; n = cvWalkNext(&w)) out.push_back(label(n));
+    for (CVExprNode* n = cvWalkNext(&w); n != nullptr; n = cvWalkNext(&w))
+        out.push_back(label(n));
     return out;
 }
 
@@ -48,7 +53,8 @@ TEST(ExprWalkTest, PostAndPreOrder) {
     CVExprWalk w;
     cvWalkStartPre(&w, root);
     Labels pre;
-    for (CVExprNode* n = cvWalkNextPre(&w); n != nullptr; n = cvWalkNextPre(&w)) pre.push_back(label(n));
+    for (CVExprNode* n = cvWalkNextPre(&w); n != nullptr; n = cvWalkNextPre(&w))
+        pre.push_back(label(n));
     EXPECT_EQ(pre, (Labels{"op7", "op10", "a", "b", "op2", "c"}));
 
     cvWalkStartPre(&w, root);
@@ -57,7 +63,8 @@ TEST(ExprWalkTest, PostAndPreOrder) {
     skipped.push_back(label(n));
     n = cvWalkNextPre(&w);  // the sum
     skipped.push_back(label(n));
-    for (n = cvWalkSkipPre(&w); n != nullptr; n = cvWalkNextPre(&w)) skipped.push_back(label(n));
+    for (n = cvWalkSkipPre(&w); n != nullptr; n = cvWalkNextPre(&w))
+        skipped.push_back(label(n));
     EXPECT_EQ(skipped, (Labels{"op7", "op10", "op2", "c"}));
     EXPECT_EQ(cvPrintExpr(&p.statement, root), "(* (+ a b) (neg c))");
 }
@@ -128,14 +135,17 @@ TEST(ExprWalkTest, StructuralEquality) {
     EXPECT_FALSE(cvExprSameAs(&p.statement, a, nullptr));
     EXPECT_TRUE(cvExprSameAs(&p.statement, a, cvMakeAlias(&p.statement, a)));
     // Unresolved names are never the same; column references of one source and column are.
-    EXPECT_FALSE(cvExprSameAs(&p.statement, items->Next()->Next()->Next()->first, items->Next()->Next()->Next()->first->Clone(&p.statement)));
+    EXPECT_FALSE(cvExprSameAs(&p.statement, items->Next()->Next()->Next()->first,
+                              items->Next()->Next()->Next()->first->Clone(&p.statement)));
     CVStatement* st = &p.statement;
     auto* x1 = cvNewNode<CVColumnRef>(st, root->input, uint16_t{0}, uint16_t{0}, uint8_t{kCVInteger}, uint16_t{4});
     auto* x2 = cvNewNode<CVColumnRef>(st, root->input, uint16_t{0}, uint16_t{9}, uint8_t{kCVInteger}, uint16_t{4});
     auto* y = cvNewNode<CVColumnRef>(st, root->input, uint16_t{1}, uint16_t{0}, uint8_t{kCVInteger}, uint16_t{4});
     auto* one = cvMakeIntegerConstant(st, 1, 0, kCVSmallint);
-    EXPECT_TRUE(cvExprSameAs(st, cvMakeOperator(st, kCVOpAdd, x1, one), cvMakeOperator(st, kCVOpAdd, x2, one->Clone(st))));
-    EXPECT_FALSE(cvExprSameAs(st, cvMakeOperator(st, kCVOpAdd, x1, one), cvMakeOperator(st, kCVOpAdd, y, one->Clone(st))));
+    EXPECT_TRUE(
+        cvExprSameAs(st, cvMakeOperator(st, kCVOpAdd, x1, one), cvMakeOperator(st, kCVOpAdd, x2, one->Clone(st))));
+    EXPECT_FALSE(
+        cvExprSameAs(st, cvMakeOperator(st, kCVOpAdd, x1, one), cvMakeOperator(st, kCVOpAdd, y, one->Clone(st))));
     EXPECT_EQ(static_cast<CVTableScanSource*>(root->input)->columnsToRead, 2);
     EXPECT_EQ(p.tree(), "{select [(+ 1:s 2:s), (+ 1:s 2:s), (+ 2:s 1:s), x] from scan(t)}");
 }
@@ -146,14 +156,22 @@ std::string planLabel(const CVRowSource* r) {
             auto* s = static_cast<const CVTableScanSource*>(r);
             return std::string(s->table.text, s->table.length);
         }
-        case kCVRsSelect: return "root";
-        case kCVRsSubquery: return "sub";
-        case kCVRsDummy: return "dummy";
-        case kCVRsFilter: return "filter";
-        case kCVRsJoin: return "join";
-        case kCVRsOuterJoin: return "lojoin";
-        case kCVRsUnionAll: return "union";
-        default: return "?";
+        case kCVRsSelect:
+            return "root";
+        case kCVRsSubquery:
+            return "sub";
+        case kCVRsDummy:
+            return "dummy";
+        case kCVRsFilter:
+            return "filter";
+        case kCVRsJoin:
+            return "join";
+        case kCVRsOuterJoin:
+            return "lojoin";
+        case kCVRsUnionAll:
+            return "union";
+        default:
+            return "?";
     }
 }
 
@@ -165,15 +183,17 @@ TEST(PlanWalkTest, OrdersAndRestores) {
     CVPlanWalk w;
     Labels all;
     cvPlanWalkStart(&w, root);
-    for (CVRowSource* r = cvPlanWalkNext(&w); r != nullptr; r = cvPlanWalkNext(&w)) all.push_back(planLabel(r));
-    EXPECT_EQ(all, (Labels{"a", "b", "lojoin", "c", "join", "filter", "sub", "d", "sub", "dummy", "sub", "union",
-                           "root"}));
+    for (CVRowSource* r = cvPlanWalkNext(&w); r != nullptr; r = cvPlanWalkNext(&w))
+        all.push_back(planLabel(r));
+    EXPECT_EQ(all,
+              (Labels{"a", "b", "lojoin", "c", "join", "filter", "sub", "d", "sub", "dummy", "sub", "union", "root"}));
     auto* unionOp = static_cast<CVUnionAllSource*>(static_cast<CVSelectSource*>(root)->input);
     EXPECT_EQ(unionOp->currentBranch, 0);
 
     Labels local;
     cvPlanWalkStartLocal(&w, root);
-    for (CVRowSource* r = cvPlanWalkNext(&w); r != nullptr; r = cvPlanWalkNext(&w)) local.push_back(planLabel(r));
+    for (CVRowSource* r = cvPlanWalkNext(&w); r != nullptr; r = cvPlanWalkNext(&w))
+        local.push_back(planLabel(r));
     EXPECT_EQ(local, (Labels{"union", "root"}));
 
     Labels both;
@@ -196,7 +216,8 @@ TEST(PlanWalkTest, DetachReplacesAFilterByItsInput) {
     CVPlanWalk w;
     cvPlanWalkStart(&w, p.statement.rootPlan);
     CVRowSource* r = cvPlanWalkNext(&w);
-    while (r != nullptr && cvRowSourceKind(r->kind) != kCVRsFilter) r = cvPlanWalkNext(&w);
+    while (r != nullptr && cvRowSourceKind(r->kind) != kCVRsFilter)
+        r = cvPlanWalkNext(&w);
     ASSERT_NE(r, nullptr);
     cvPlanWalkDetach(&w);
     cvPlanWalkFinish(&w);

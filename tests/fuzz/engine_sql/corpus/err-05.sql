@@ -1,0 +1,1 @@
+SELECT DATEADD(mcs, 1, d) FROM t

@@ -1,0 +1,1 @@
+SELECT a AS x, b AS X FROM t

@@ -1,0 +1,1 @@
+CREATE TABLE t (c NUMERIC(5,6))

@@ -1,0 +1,1 @@
+LOAD TABLE t (a) FROM 'f' FORMAT 'CSV'

@@ -1,0 +1,1 @@
+CREATE t (c INT)

@@ -1,0 +1,1 @@
+SELECT DATEADD(MM, 1, d) FROM t

@@ -1,0 +1,1 @@
+SELECT * FROM (SELECT a FROM t) AS d (x) LEFT OUTER JOIN u ON d.x = u.y CROSS JOIN v

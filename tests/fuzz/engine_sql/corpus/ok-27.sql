@@ -1,0 +1,1 @@
+UPDATE t AS c SET a = 1, b = a + 1 WHERE c.x = 2

@@ -1,0 +1,1 @@
+SET OPTION a = 'b'

@@ -1,0 +1,1 @@
+LOAD INTO TABLE t (a, b) FROM 'f.txt' FORMAT 'ascii' DELIMITED BY ',' SKIP 1 STRIP OFF

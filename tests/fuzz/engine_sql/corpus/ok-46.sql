@@ -1,0 +1,2 @@
+SELECT a /* outer /* inner */ still comment */ FROM t -- line
+ // another
