@@ -168,30 +168,51 @@ TEST_F(DispatchTest, SerialQueueIsFifoOnOneThread) {
     EXPECT_EQ(SerialQueue::currentLabel(), std::nullopt);
 }
 
-TEST_F(DispatchTest, SerialQueueShutdownDrainsOrDiscards) {
-    for (auto policy : {SerialQueue::Shutdown::Drain, SerialQueue::Shutdown::Discard}) {
-        std::atomic<int> ran{0};
-        Semaphore started, release;
-        std::thread releaser;
-        {
-            SerialQueue queue("kolvaet.test.shutdown", policy);
-            queue.async([&] {
-                started.signal();
-                release.wait();
-                ++ran;
-            });
-            for (int i = 0; i < 10; ++i) {
-                queue.async([&] { ++ran; });
-            }
-            ASSERT_TRUE(started.waitFor(kPatience));
-            releaser = std::thread([&] {
-                std::this_thread::sleep_for(50ms);  // let the destructor start while the first task blocks
-                release.signal();
-            });
-        }  // ~SerialQueue
-        releaser.join();
-        EXPECT_EQ(ran.load(), policy == SerialQueue::Shutdown::Drain ? 11 : 1);
+TEST_F(DispatchTest, SerialQueueShutdownDrainsEverythingQueued) {
+    std::atomic<int> ran{0};
+    Semaphore started, release;
+    std::thread releaser;
+    {
+        SerialQueue queue("kolvaet.test.drain");
+        queue.async([&] {
+            started.signal();
+            release.wait();
+            ++ran;
+            queue.async([&] { ++ran; });  // queued while draining: runs too
+        });
+        for (int i = 0; i < 10; ++i) {
+            queue.async([&] { ++ran; });
+        }
+        ASSERT_TRUE(started.waitFor(kPatience));
+        releaser = std::thread([&] {
+            std::this_thread::sleep_for(20ms);  // most likely the destructor is waiting by now; either way is fine
+            release.signal();
+        });
+    }  // ~SerialQueue
+    releaser.join();
+    EXPECT_EQ(ran.load(), 12);
+}
+
+TEST_F(DispatchTest, SerialQueueShutdownDiscardsWhatIsLeft) {
+    // The last owner lets go inside a task, so the shutdown starts at a known point: after that task.
+    auto queue = std::make_shared<SerialQueue>("kolvaet.test.discard", SerialQueue::Shutdown::Discard);
+    std::atomic<int> ran{0};
+    Semaphore gate, discarded;
+    // Signals when the last queued task is destroyed without running.
+    auto sentinel = std::shared_ptr<void>(nullptr, [&](void*) { discarded.signal(); });
+    queue->async([&] { gate.wait(); });
+    queue->async([&ran, q = queue]() mutable {
+        ++ran;
+        q.reset();
+    });
+    for (int i = 0; i < 10; ++i) {
+        queue->async([&ran, sentinel] { ran += 100; });
     }
+    sentinel.reset();
+    queue.reset();  // the task above now holds the last owner
+    gate.signal();
+    ASSERT_TRUE(discarded.waitFor(kPatience));
+    EXPECT_EQ(ran.load(), 1);
 }
 
 TEST_F(DispatchTest, SerialQueueDestroyedFromItsOwnTask) {
