@@ -814,11 +814,11 @@ void ToBinary(CVValue* d, const CVValue& s) {
             integer(Load<uint16_t>(s.data), 2);
             return;
         case kCVBigint:
-        case kCVUnsignedBigint:
-            integer(ReadInteger(s).negative ? static_cast<uint64_t>(ReadInteger(s).AsSigned())
-                                            : ReadInteger(s).magnitude,
-                    8);
+        case kCVUnsignedBigint: {
+            IntValue v = ReadInteger(s);
+            integer(v.negative ? 0 - v.magnitude : v.magnitude, 8);
             return;
+        }
         case kCVNumeric: {
             uint64_t v;
             if (ToUnsignedBigint(s, &v)) {

@@ -1237,8 +1237,9 @@ void cvTimestampTzSwitchOffset(CVTimestamp* result, const CVTimestamp& source, i
 }
 
 CVTimestamp cvTimestampTzToUtc(const CVTimestamp& value) {
-    CVTimestamp utc;
-    cvTimestampAddMinutes(&utc, value, -static_cast<int64_t>(value.offset));
+    // No timestamp_increment here: ordering must not merge values that differ below it.
+    CVTimestamp utc = value;
+    cvDateAdd(kCVPartMinute, -static_cast<int64_t>(value.offset), &utc);
     utc.offset = 0;
     return utc;
 }
