@@ -8,6 +8,8 @@ extern const CVCollation kCVBuiltinCollations[kCVBuiltinCollationCount];
 
 namespace {
 
+constexpr uint8_t kBlank = 0x20;
+
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The sort-key bytes of a code-page text, one position at a time, blanks past the end. Comparing two such
@@ -24,10 +26,10 @@ struct ByteKeyStream {
     uint8_t Next() {
         if (pendingTrail > 0) {
             --pendingTrail;
-            return pos < length ? text[pos++] : weights[' '];
+            return pos < length ? text[pos++] : weights[kBlank];
         }
         if (pos >= length) {
-            return weights[' '];
+            return weights[kBlank];
         }
         uint8_t b = text[pos++];
         pendingTrail = collation->TrailBytes(b);
@@ -127,7 +129,7 @@ uint32_t cvCollationUtf8Weight(const CVCollationBinding* binding, const uint8_t*
     const CVCollation* c = binding->collation;
     if (length == 0) {
         *consumed = 0;
-        return c->Weights(caseSensitive)[' '];
+        return c->Weights(caseSensitive)[kBlank];
     }
     unsigned n = cvUtf8SequenceLength(text[0]);
     if (n > length) {

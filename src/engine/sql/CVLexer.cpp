@@ -413,11 +413,12 @@ void cvLexerReset(CVLexer* lexer) {
 }
 
 CVLexerMark cvLexerSave(const CVLexer* lexer) {
-    return {lexer->position, lexer->token, lexer->markers, lexer->markerCount};
+    return {lexer->position, lexer->tokenStart, lexer->token, lexer->markers, lexer->markerCount};
 }
 
 void cvLexerRestore(CVLexer* lexer, const CVLexerMark& mark) {
     lexer->position = mark.position;
+    lexer->tokenStart = mark.tokenStart;
     lexer->token = mark.token;
     lexer->markers = mark.markers;
     lexer->markerCount = mark.markerCount;

@@ -60,6 +60,7 @@ struct CVLexer {
 // Everything needed to re-read from a point (the parser's look-ahead); markers pushed after it are dropped.
 struct CVLexerMark {
     const char* position;
+    const char* tokenStart;
     CVToken token;
     CVParamMarker* markers;
     uint16_t markerCount;

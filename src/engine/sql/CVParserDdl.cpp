@@ -663,15 +663,13 @@ CVArticle* CVParser::parseArticle() {
         table = expectName();
     article->table = table;
     if (accept(kTokWhere)) {
-        uint16_t start = tok().offset;
+        // The condition's text runs from its first token to the start of the token after it, less blanks.
+        const char* begin = lx_->tokenStart;
         parseCondition();
-        // The condition's text runs to the start of the token after it, less trailing blanks.
-        const char* end = st_->text + tok().offset;
-        const char* begin = st_->text + start;
-        while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r'))
-            --end;
-        article->whereOffset = start;
-        article->whereLength = static_cast<uint16_t>(end - begin);
+        const char* end = lx_->tokenStart;
+        while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) --end;
+        article->whereOffset = static_cast<uint32_t>(begin - st_->text);
+        article->whereLength = static_cast<uint32_t>(end - begin);
     }
     return article;
 }

@@ -148,8 +148,8 @@ struct CVKeyDescriptor {
 struct CVArticle {
     CVArticle* next = nullptr;
     CVName table;
-    uint16_t whereOffset = 0;  // offset and length of the WHERE condition's text; 0 without one
-    uint16_t whereLength = 0;
+    uint32_t whereOffset = 0;  // offset and length of the WHERE condition's text; 0 without one
+    uint32_t whereLength = 0;
 };
 
 // LOAD TABLE option flags.

@@ -1,7 +1,9 @@
 #pragma once
-// The parameter list a stream stack is opened with: name/value entries in the order given (names compared ignoring
-// ASCII case, the last entry of a name is the effective one, repeatable names keep every entry), with a used mark
-// per entry so that unknown parameters can be reported. The stack adds defaults to it while it is built.
+// The parameter list a stream stack is opened with: a view over the engine's parsed parameter list (CVParmList,
+// from the stream-parameter text of the synchronisation), or a list of its own. Names compare ignoring ASCII case;
+// the effective entry of a name is the last one (a name qualified for this platform beats an unqualified one);
+// repeatable names keep every entry; lookups mark entries used so that unknown parameters can be reported. The
+// stack adds defaults to the list while it is built.
 //
 // Values that are not text (credentials held in the database, ready identities) never travel inside the list:
 // they ride beside it in CVStreamCredentials, and entries of the internal names that once carried them are ignored.
@@ -13,6 +15,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+class CVParmList;
 
 namespace platform {
 class ClientIdentity;
@@ -27,14 +31,16 @@ struct CVStreamCredentials {
 
 class CVStreamParams {
 public:
-    struct Entry {
-        std::string name;
-        std::string value;
-        bool used = false;
-    };
-
-    CVStreamParams() = default;
+    // A list of its own, empty or with the given entries.
+    CVStreamParams();
     CVStreamParams(std::initializer_list<std::pair<std::string, std::string>> entries);
+    // A view over the caller's list, which must outlive this object; defaults are added to it.
+    explicit CVStreamParams(CVParmList& list);
+    CVStreamParams(const CVStreamParams& other);  // copies the entries into a list of its own
+    CVStreamParams& operator=(const CVStreamParams&) = delete;
+    ~CVStreamParams();
+
+    CVParmList& List() { return *list_; }
 
     // Appends an entry.
     void Add(std::string name, std::string value);
@@ -49,7 +55,8 @@ public:
     // Every value of a repeatable name, in order, marking them used.
     std::vector<std::string> GetAll(std::string_view name);
 
-    const std::vector<Entry>& Entries() const { return entries_; }
+    // Every entry's name and value in order.
+    std::vector<std::pair<std::string, std::string>> Entries() const;
     // Names of the entries that no layer asked for.
     std::vector<std::string> Unused() const;
 
@@ -57,7 +64,8 @@ public:
     const CVStreamCredentials* credentials = nullptr;
 
 private:
-    std::vector<Entry> entries_;
+    std::unique_ptr<CVParmList> owned_;
+    CVParmList* list_;
 };
 
 bool cvNamesEqual(std::string_view a, std::string_view b);

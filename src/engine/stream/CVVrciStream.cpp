@@ -63,7 +63,7 @@ bool CVVrciStream::Open(CVStreamParams& params) {
     if (streamIface_->create(environment_, &callbacks_, this, 0, &providerError_, &stream_) != 0)
         return Report(nullptr, nullptr);
     options_.clear();
-    for (const auto& e : params.Entries()) options_.push_back({e.name, e.value, false});
+    for (const auto& [name, value] : params.Entries()) options_.push_back({name, value, false});
     if (streamIface_->setOptions(stream_, 0, &options_) != 0) return Report(streamIface_->getError, stream_);
     for (const auto& option : options_)
         if (option.used) params.Get(option.name);

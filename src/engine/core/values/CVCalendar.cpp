@@ -149,7 +149,9 @@ void IsoWeek(uint32_t dayNumber, int* week, int* weekYear) {
 
 }  // namespace
 
-bool cvIsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool cvIsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int cvDaysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -304,11 +306,17 @@ void cvCurrentTimestamp(CVTimestamp* timestamp) {
     CVDateParts::ToTimestamp(parts, timestamp);
 }
 
-int32_t cvLocalOffsetSeconds(const CVDateParts& parts) { return cvTimeSource().OffsetAtLocal(parts); }
+int32_t cvLocalOffsetSeconds(const CVDateParts& parts) {
+    return cvTimeSource().OffsetAtLocal(parts);
+}
 
-uint32_t cvTimestampDays(uint32_t word) { return static_cast<uint32_t>(SplitWord(word).day); }
+uint32_t cvTimestampDays(uint32_t word) {
+    return static_cast<uint32_t>(SplitWord(word).day);
+}
 
-uint32_t cvTimestampMinuteOfDay(uint32_t word) { return static_cast<uint32_t>(SplitWord(word).minute); }
+uint32_t cvTimestampMinuteOfDay(uint32_t word) {
+    return static_cast<uint32_t>(SplitWord(word).minute);
+}
 
 uint32_t cvTimestampDateOnly(uint32_t word) {
     if (word >= kCVDateOnlyFlag) {
@@ -328,9 +336,15 @@ uint32_t cvTimestampWeeks(const CVTimestamp& timestamp) {
     return static_cast<uint32_t>((SplitWord(timestamp.minutes).day + 2) / 7);
 }
 
-void cvTimestampShiftYears(CVTimestamp* ts, int64_t n) { AddYears(ts, n); }
-void cvTimestampShiftMonths(CVTimestamp* ts, int64_t n) { AddMonths(ts, n); }
-void cvTimestampShiftWeeks(CVTimestamp* ts, int64_t n) { cvTimestampShiftDays(ts, 7 * n); }
+void cvTimestampShiftYears(CVTimestamp* ts, int64_t n) {
+    AddYears(ts, n);
+}
+void cvTimestampShiftMonths(CVTimestamp* ts, int64_t n) {
+    AddMonths(ts, n);
+}
+void cvTimestampShiftWeeks(CVTimestamp* ts, int64_t n) {
+    cvTimestampShiftDays(ts, 7 * n);
+}
 void cvTimestampShiftDays(CVTimestamp* ts, int64_t n) {
     Split s = SplitWord(ts->minutes);
     ts->minutes = JoinWord(s.day + n, s.minute);
@@ -339,9 +353,15 @@ void cvTimestampShiftHours(CVTimestamp* ts, int64_t n) {
     Split s = SplitWord(ts->minutes);
     ts->minutes = JoinWord(s.day + n / 24, s.minute + 60 * (n % 24));
 }
-void cvTimestampShiftMinutes(CVTimestamp* ts, int64_t n) { AddMinutes(ts, n); }
-void cvTimestampShiftSeconds(CVTimestamp* ts, int64_t n) { AddMicros(ts, n, 1000000); }
-void cvTimestampShiftMicroseconds(CVTimestamp* ts, int64_t n) { AddMicros(ts, n, 1); }
+void cvTimestampShiftMinutes(CVTimestamp* ts, int64_t n) {
+    AddMinutes(ts, n);
+}
+void cvTimestampShiftSeconds(CVTimestamp* ts, int64_t n) {
+    AddMicros(ts, n, 1000000);
+}
+void cvTimestampShiftMicroseconds(CVTimestamp* ts, int64_t n) {
+    AddMicros(ts, n, 1);
+}
 
 int64_t cvTimestampYearsBetween(const CVTimestamp& a, const CVTimestamp& b) {
     return DateOf(b.minutes).year - DateOf(a.minutes).year;
@@ -369,7 +389,8 @@ int64_t cvTimestampMinutesBetween(const CVTimestamp& a, const CVTimestamp& b) {
     return MinuteCount(b.minutes) - MinuteCount(a.minutes);
 }
 int64_t cvTimestampSecondsBetween(const CVTimestamp& a, const CVTimestamp& b) {
-    int64_t ms = (MinuteCount(b.minutes) * 60000 + b.micros / 1000) - (MinuteCount(a.minutes) * 60000 + a.micros / 1000);
+    int64_t ms =
+        (MinuteCount(b.minutes) * 60000 + b.micros / 1000) - (MinuteCount(a.minutes) * 60000 + a.micros / 1000);
     return ms / 1000;
 }
 
@@ -440,7 +461,8 @@ int64_t cvDateDiff(int part, const CVTimestamp& a, const CVTimestamp& b) {
         case kCVPartSecond:
             return cvTimestampSecondsBetween(a, b);
         case kCVPartMillisecond:
-            return (MinuteCount(b.minutes) * 60000 + b.micros / 1000) - (MinuteCount(a.minutes) * 60000 + a.micros / 1000);
+            return (MinuteCount(b.minutes) * 60000 + b.micros / 1000) -
+                   (MinuteCount(a.minutes) * 60000 + a.micros / 1000);
         case kCVPartMicrosecond:
             // 64 bits: a 32-bit difference wraps after about 35 minutes.
             return (MinuteCount(b.minutes) * 60000000 + b.micros) - (MinuteCount(a.minutes) * 60000000 + a.micros);

@@ -43,7 +43,9 @@ uint32_t cvDayNumber(int year, int month, int day);
 // Date of a day number > 0: year, month 0..11, day 1..31, day of the year (0-based).
 void cvDayNumberToDate(uint32_t dayNumber, int* year, int* month, int* day, int* yearDay);
 // 0 = Sunday.
-inline int cvDayOfWeek(uint32_t dayNumber) { return static_cast<int>((dayNumber + 2) % 7); }
+inline int cvDayOfWeek(uint32_t dayNumber) {
+    return static_cast<int>((dayNumber + 2) % 7);
+}
 
 // Minute word of a date at midnight (month 1..12): date-only for years 7911 and later, 0 for year 0.
 uint32_t cvDateToMinuteWord(int month, int day, int year);

@@ -37,7 +37,9 @@ int CompareTimestamp(const CVTimestamp& a, const CVTimestamp& b) {
     return c != 0 ? c : Order(a.micros, b.micros);
 }
 
-int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int Sign(int v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 }  // namespace
 

@@ -31,7 +31,9 @@ void Store(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-int OptionPrecision() { return static_cast<int>(cvValueOptions().precision); }
+int OptionPrecision() {
+    return static_cast<int>(cvValueOptions().precision);
+}
 
 // Declared precision and scale of a NUMERIC holder; a size of 0 takes the database options.
 void NumericShape(const CVValue& v, int* precision, int* scale) {
@@ -43,7 +45,9 @@ void NumericShape(const CVValue& v, int* precision, int* scale) {
     }
 }
 
-CVNumeric LoadNumeric(const CVValue& v) { return cvNumericLoad(v.data); }
+CVNumeric LoadNumeric(const CVValue& v) {
+    return cvNumericLoad(v.data);
+}
 
 void ReportIntOverflow(int64_t value) {
     char text[24];
@@ -84,7 +88,9 @@ bool IsIntegerType(unsigned t) {
 struct IntValue {
     bool negative = false;
     uint64_t magnitude = 0;
-    int64_t AsSigned() const { return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude); }
+    int64_t AsSigned() const {
+        return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    }
 };
 
 IntValue ReadInteger(const CVValue& v) {
@@ -385,8 +391,7 @@ bool ToUnsignedBigint(const CVValue& s, uint64_t* out) {
 }
 
 bool IsNarrowableSource(unsigned t) {
-    return IsIntegerType(t) || t == kCVNumeric || t == kCVFloat || t == kCVDouble || t == kCVVarchar ||
-           t == kCVBinary;
+    return IsIntegerType(t) || t == kCVNumeric || t == kCVFloat || t == kCVDouble || t == kCVVarchar || t == kCVBinary;
 }
 
 bool ToSmallint(const CVValue& s, int16_t* out) {
@@ -886,7 +891,9 @@ void ToLong(CVValue* d, const CVValue& s) {
 
 // ---- date and time targets ----
 
-void StoreTimestamp(CVValue* d, CVTimestamp ts) { Store(d->data, ts); }
+void StoreTimestamp(CVValue* d, CVTimestamp ts) {
+    Store(d->data, ts);
+}
 
 bool ParseVarcharTimestamp(const CVValue& s, CVTimestamp* ts) {
     const char* text;

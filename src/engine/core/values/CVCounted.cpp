@@ -8,7 +8,9 @@
 
 namespace {
 
-uint8_t FoldAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+uint8_t FoldAscii(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c;
+}
 
 // Blank-padded byte comparison: the fallback when no collation is installed.
 int ComparePadded(const uint8_t* a, size_t la, const uint8_t* b, size_t lb, bool caseSensitive) {

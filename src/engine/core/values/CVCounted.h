@@ -9,8 +9,12 @@
 inline uint16_t cvCountedLength(const uint8_t* counted) {
     return static_cast<uint16_t>(counted[0] | (counted[1] << 8));
 }
-inline const uint8_t* cvCountedBytes(const uint8_t* counted) { return counted + 2; }
-inline uint8_t* cvCountedBytes(uint8_t* counted) { return counted + 2; }
+inline const uint8_t* cvCountedBytes(const uint8_t* counted) {
+    return counted + 2;
+}
+inline uint8_t* cvCountedBytes(uint8_t* counted) {
+    return counted + 2;
+}
 inline void cvCountedSetLength(uint8_t* counted, uint16_t length) {
     counted[0] = static_cast<uint8_t>(length & 0xFF);
     counted[1] = static_cast<uint8_t>(length >> 8);

@@ -20,10 +20,18 @@ const char* const kMonthNames[12] = {"January", "February", "March",     "April"
 const char* const kShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+char Upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
 
 // ---- formatting ----
 
@@ -75,7 +83,9 @@ void PutName(Out& out, const char* name, size_t count, RunCase runCase) {
     }
 }
 
-bool IsFormatLetter(char u) { return std::strchr("YMDHNSIUJAPEF", u) != nullptr && u != '\0'; }
+bool IsFormatLetter(char u) {
+    return std::strchr("YMDHNSIUJAPEF", u) != nullptr && u != '\0';
+}
 
 // ---- reading helpers ----
 
@@ -135,7 +145,9 @@ size_t WordLength(const Cursor& c) {
     return n;
 }
 
-int TwoDigitYear(int year, int nearestCentury) { return year + (year < nearestCentury ? 2000 : 1900); }
+int TwoDigitYear(int year, int nearestCentury) {
+    return year + (year < nearestCentury ? 2000 : 1900);
+}
 
 // The check shared by both parsers: month length, then the range checks of a date and time.
 bool FinishParts(int year, int month, int day, int hour, int minute, int second, int micro, bool yearRead,
@@ -150,8 +162,8 @@ bool FinishParts(int year, int month, int day, int hour, int minute, int second,
     if (month == 1 && day == 29 && yearRead && !cvIsLeapYear(year)) {
         return false;
     }
-    if (year < 1 || year > 9999 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-        second > 59 || micro < 0 || micro > 999999) {
+    if (year < 1 || year > 9999 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        micro < 0 || micro > 999999) {
         return false;
     }
     cvDatePartsClear(parts);
@@ -264,7 +276,9 @@ bool TimeFormatTail(const char* f) {
     return true;
 }
 
-bool IsDateSeparator(char c) { return c == '-' || c == '.' || c == '/'; }
+bool IsDateSeparator(char c) {
+    return c == '-' || c == '.' || c == '/';
+}
 
 }  // namespace
 
@@ -392,8 +406,7 @@ size_t cvDateTimeFormatParts(const CVDateParts& parts, char* buffer, size_t size
     return out.n;
 }
 
-void cvTimestampToText(uint16_t size, uint8_t* counted, const CVTimestamp& timestamp, const char* format,
-                       int offset) {
+void cvTimestampToText(uint16_t size, uint8_t* counted, const CVTimestamp& timestamp, const char* format, int offset) {
     CVDateParts parts;
     CVDateParts::FromTimestamp(timestamp, &parts);
     char text[100];
@@ -571,7 +584,7 @@ struct FreeState {
     int nearestCentury;
     int year = -1, month = -1, day = -1;
     int hour = -1, minute = -1, second = -1, micro = -1;
-    int yearDigits = 0;           // digits the year was read with
+    int yearDigits = 0;            // digits the year was read with
     bool yearProvisional = false;  // a 1-2 digit number taken as the year
     int provisionalValue = -1;
     int dayOfWeek = -1, yearDay = -1, week = -1, isoWeekday = -1;
@@ -1083,7 +1096,8 @@ int64_t cvDateToInt(const CVTimestamp& timestamp) {
     const uint8_t* bytes = counted + 2;
     bool integer = length > 0;
     for (size_t i = 0; i < length && integer; ++i) {
-        integer = IsDigit(static_cast<char>(bytes[i])) || (i == 0 && (bytes[i] == '-' || bytes[i] == '+') && length > 1);
+        integer =
+            IsDigit(static_cast<char>(bytes[i])) || (i == 0 && (bytes[i] == '-' || bytes[i] == '+') && length > 1);
     }
     if (integer && length <= 18) {
         return cvParseDecimalInt(std::string(reinterpret_cast<const char*>(bytes), length).c_str());

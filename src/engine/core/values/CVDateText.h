@@ -20,8 +20,7 @@ constexpr uint16_t kCVNoZone = 65535;
 size_t cvDateTimeFormatParts(const CVDateParts& parts, char* buffer, size_t size, const char* format, int offset);
 // Breaks the timestamp down, formats it into 100 bytes and copies it, cut to size between characters, into
 // a counted string.
-void cvTimestampToText(uint16_t size, uint8_t* counted, const CVTimestamp& timestamp, const char* format,
-                       int offset);
+void cvTimestampToText(uint16_t size, uint8_t* counted, const CVTimestamp& timestamp, const char* format, int offset);
 // Format of a CONVERT style, or null.
 const char* cvConvertStyleFormat(int style);
 

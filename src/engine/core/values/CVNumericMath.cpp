@@ -157,9 +157,13 @@ CVNumeric AddNumeric(const CVNumeric& a, const CVNumeric& b, int m) {
 }
 
 // Integer part positions above the point (base-100), 0 for a value below 1.
-int IntegerPositions(const CVNumeric& n) { return std::max(0, (n.signExp & 0x7F) - 64 + n.length); }
+int IntegerPositions(const CVNumeric& n) {
+    return std::max(0, (n.signExp & 0x7F) - 64 + n.length);
+}
 
-bool HasFraction(const CVNumeric& n) { return n.length > 0 && (n.signExp & 0x7F) < 64; }
+bool HasFraction(const CVNumeric& n) {
+    return n.length > 0 && (n.signExp & 0x7F) < 64;
+}
 
 // Magnitude of the integer part, saturating at the top of 128 bits (at most 10 positions are read).
 unsigned __int128 IntegerMagnitude(const CVNumeric& n, int maxPositions, bool* tooLong) {
@@ -223,7 +227,9 @@ CVNumeric FromText(const char* text, int p) {
     return n;
 }
 
-int WorkingPrecision(int p) { return std::min(p + 12, 128); }
+int WorkingPrecision(int p) {
+    return std::min(p + 12, 128);
+}
 
 }  // namespace
 
@@ -422,9 +428,8 @@ void cvNumericTruncate(CVNumeric* value, int precision, int scale, int) {
     int e = (value->signExp & 0x7F) - 64;
     int positions = IntegerPositions(*value);
     int allowed = (precision - scale + 1) / 2;
-    bool tooLong = positions > allowed ||
-                   (positions > 0 && positions == allowed && (precision - scale) % 2 == 1 &&
-                    value->digits[value->length - 1] >= 10);
+    bool tooLong = positions > allowed || (positions > 0 && positions == allowed && (precision - scale) % 2 == 1 &&
+                                           value->digits[value->length - 1] >= 10);
     if (tooLong) {
         cvNumericSetInvalid(value);
         return;
@@ -493,9 +498,13 @@ bool cvNumericRoundChecked(int precision, int scale, CVNumeric* result, const CV
     return false;
 }
 
-void cvNumericFromInt(int32_t value, CVNumeric* result, int p) { cvNumericFromInt64(value, result, p); }
+void cvNumericFromInt(int32_t value, CVNumeric* result, int p) {
+    cvNumericFromInt64(value, result, p);
+}
 
-void cvNumericFromUint(uint32_t value, CVNumeric* result, int p) { cvNumericFromUint64(value, result, p); }
+void cvNumericFromUint(uint32_t value, CVNumeric* result, int p) {
+    cvNumericFromUint64(value, result, p);
+}
 
 void cvNumericFromInt64(int64_t value, CVNumeric* result, int p) {
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
@@ -676,8 +685,8 @@ int cvTextToNumeric(int precision, int scale, CVNumeric* result, const char* tex
     }
     CVNumeric value;
     bool sawDigits = false;
-    size_t used = cvNumericParse(text, length, &value, DigitBytes(static_cast<int>(cvValueOptions().precision)),
-                                 &sawDigits);
+    size_t used =
+        cvNumericParse(text, length, &value, DigitBytes(static_cast<int>(cvValueOptions().precision)), &sawDigits);
     bool ok = true;
     for (size_t i = used; i < length; ++i) {
         if (text[i] != ' ') {

@@ -19,7 +19,9 @@ namespace {
 CVLongValueStreams* gStreams = nullptr;
 CVPointCodec* gCodec = nullptr;
 
-void* DefaultHeapAlloc(size_t size) { return cvAlloc(size, 0); }
+void* DefaultHeapAlloc(size_t size) {
+    return cvAlloc(size, 0);
+}
 CVValueHeapAllocFn gHeapAlloc = DefaultHeapAlloc;
 
 template <class T>
@@ -34,8 +36,12 @@ void Store(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-bool IsCounted(unsigned type) { return type == kCVVarchar || type == kCVBinary || type == kCVUniqueIdentifier; }
-bool IsLong(unsigned type) { return type == kCVLongVarchar || type == kCVLongBinary; }
+bool IsCounted(unsigned type) {
+    return type == kCVVarchar || type == kCVBinary || type == kCVUniqueIdentifier;
+}
+bool IsLong(unsigned type) {
+    return type == kCVLongVarchar || type == kCVLongBinary;
+}
 
 constexpr size_t kAllOnes = static_cast<size_t>(-1);
 
@@ -76,10 +82,18 @@ CVValueHeapAllocFn cvSetValueHeapAllocator(CVValueHeapAllocFn allocator) {
     return previous;
 }
 
-void cvSetLongValueStreams(CVLongValueStreams* streams) { gStreams = streams; }
-CVLongValueStreams* cvLongValueStreams() { return gStreams; }
-void cvSetPointCodec(CVPointCodec* codec) { gCodec = codec; }
-CVPointCodec* cvPointCodec() { return gCodec; }
+void cvSetLongValueStreams(CVLongValueStreams* streams) {
+    gStreams = streams;
+}
+CVLongValueStreams* cvLongValueStreams() {
+    return gStreams;
+}
+void cvSetPointCodec(CVPointCodec* codec) {
+    gCodec = codec;
+}
+CVPointCodec* cvPointCodec() {
+    return gCodec;
+}
 
 CVValue& CVValue::InitOwned(unsigned valueType, uint16_t declaredSize) {
     FreeOwned();
@@ -157,16 +171,36 @@ void CVValue::SetZero() {
     }
 }
 
-void CVValue::SetSmallint(int16_t x) { SetNumber(this, kCVSmallint, x); }
-void CVValue::SetInteger(int32_t x) { SetNumber(this, kCVInteger, x); }
-void CVValue::SetFloat(float x) { SetNumber(this, kCVFloat, x); }
-void CVValue::SetDouble(double x) { SetNumber(this, kCVDouble, x); }
-void CVValue::SetTinyint(uint8_t x) { SetNumber(this, kCVTinyint, x); }
-void CVValue::SetBigint(int64_t x) { SetNumber(this, kCVBigint, x); }
-void CVValue::SetUnsignedInt(uint32_t x) { SetNumber(this, kCVUnsignedInt, x); }
-void CVValue::SetUnsignedSmallint(uint16_t x) { SetNumber(this, kCVUnsignedSmallint, x); }
-void CVValue::SetUnsignedBigint(uint64_t x) { SetNumber(this, kCVUnsignedBigint, x); }
-void CVValue::SetBit(uint8_t x) { SetNumber(this, kCVBit, x); }
+void CVValue::SetSmallint(int16_t x) {
+    SetNumber(this, kCVSmallint, x);
+}
+void CVValue::SetInteger(int32_t x) {
+    SetNumber(this, kCVInteger, x);
+}
+void CVValue::SetFloat(float x) {
+    SetNumber(this, kCVFloat, x);
+}
+void CVValue::SetDouble(double x) {
+    SetNumber(this, kCVDouble, x);
+}
+void CVValue::SetTinyint(uint8_t x) {
+    SetNumber(this, kCVTinyint, x);
+}
+void CVValue::SetBigint(int64_t x) {
+    SetNumber(this, kCVBigint, x);
+}
+void CVValue::SetUnsignedInt(uint32_t x) {
+    SetNumber(this, kCVUnsignedInt, x);
+}
+void CVValue::SetUnsignedSmallint(uint16_t x) {
+    SetNumber(this, kCVUnsignedSmallint, x);
+}
+void CVValue::SetUnsignedBigint(uint64_t x) {
+    SetNumber(this, kCVUnsignedBigint, x);
+}
+void CVValue::SetBit(uint8_t x) {
+    SetNumber(this, kCVBit, x);
+}
 
 void CVValue::SetTimestamp(CVTimestamp* x) {
     cvTimestampApplyIncrement(x);
@@ -212,7 +246,9 @@ void CVValue::SetCountedText(const uint8_t* counted) {
     SetText(reinterpret_cast<const char*>(cvCountedBytes(counted)), cvCountedLength(counted));
 }
 
-void CVValue::SetCString(const char* text) { SetText(text, kAllOnes); }
+void CVValue::SetCString(const char* text) {
+    SetText(text, kAllOnes);
+}
 
 void CVValue::SetFromVarchar(const uint8_t* counted) {
     CVValue source;
@@ -242,7 +278,9 @@ void CVValue::SetBinary(const uint8_t* bytes, size_t length) {
     ConvertTo(this, binary);
 }
 
-void CVValue::SetCountedBinary(const uint8_t* counted) { SetBinary(cvCountedBytes(counted), cvCountedLength(counted)); }
+void CVValue::SetCountedBinary(const uint8_t* counted) {
+    SetBinary(cvCountedBytes(counted), cvCountedLength(counted));
+}
 
 void CVValue::SetUuid(const uint8_t* counted) {
     if (cvCountedLength(counted) != 16) {
@@ -332,16 +370,36 @@ void CVValue::FinishLongValue(CVLongPosition* position) {
     }
 }
 
-int16_t CVValue::GetSmallint() const { return GetNumber<int16_t>(*this, kCVSmallint); }
-int32_t CVValue::GetInteger() const { return GetNumber<int32_t>(*this, kCVInteger); }
-float CVValue::GetFloat() const { return GetNumber<float>(*this, kCVFloat); }
-double CVValue::GetDouble() const { return GetNumber<double>(*this, kCVDouble); }
-uint8_t CVValue::GetTinyint() const { return GetNumber<uint8_t>(*this, kCVTinyint); }
-int64_t CVValue::GetBigint() const { return GetNumber<int64_t>(*this, kCVBigint); }
-uint32_t CVValue::GetUnsignedInt() const { return GetNumber<uint32_t>(*this, kCVUnsignedInt); }
-uint16_t CVValue::GetUnsignedSmallint() const { return GetNumber<uint16_t>(*this, kCVUnsignedSmallint); }
-uint64_t CVValue::GetUnsignedBigint() const { return GetNumber<uint64_t>(*this, kCVUnsignedBigint); }
-uint8_t CVValue::GetBit() const { return GetNumber<uint8_t>(*this, kCVBit); }
+int16_t CVValue::GetSmallint() const {
+    return GetNumber<int16_t>(*this, kCVSmallint);
+}
+int32_t CVValue::GetInteger() const {
+    return GetNumber<int32_t>(*this, kCVInteger);
+}
+float CVValue::GetFloat() const {
+    return GetNumber<float>(*this, kCVFloat);
+}
+double CVValue::GetDouble() const {
+    return GetNumber<double>(*this, kCVDouble);
+}
+uint8_t CVValue::GetTinyint() const {
+    return GetNumber<uint8_t>(*this, kCVTinyint);
+}
+int64_t CVValue::GetBigint() const {
+    return GetNumber<int64_t>(*this, kCVBigint);
+}
+uint32_t CVValue::GetUnsignedInt() const {
+    return GetNumber<uint32_t>(*this, kCVUnsignedInt);
+}
+uint16_t CVValue::GetUnsignedSmallint() const {
+    return GetNumber<uint16_t>(*this, kCVUnsignedSmallint);
+}
+uint64_t CVValue::GetUnsignedBigint() const {
+    return GetNumber<uint64_t>(*this, kCVUnsignedBigint);
+}
+uint8_t CVValue::GetBit() const {
+    return GetNumber<uint8_t>(*this, kCVBit);
+}
 
 void CVValue::GetDateParts(CVDateParts* parts) const {
     CVTimestamp ts = GetNumber<CVTimestamp>(*this, kCVTimestampType);

@@ -138,7 +138,7 @@ int cvCompareGeometry(const uint8_t* a, const uint8_t* b);
 
 // The storage layer's long-value streams. Values are the holder's 8-byte reference and its owner.
 class CVLongValueStreams {
-public:
+  public:
     virtual ~CVLongValueStreams() = default;
     // Writes bytes into the holder's long value: a new value without a position (finished at once); with a
     // position appended at it and the position saved back. Posts its own errors; false on failure.
@@ -153,7 +153,7 @@ CVLongValueStreams* cvLongValueStreams();
 
 // The spatial point codec of the built-in functions (28-byte storage form).
 class CVPointCodec {
-public:
+  public:
     virtual ~CVPointCodec() = default;
     // The point (0, 0) with identifier 0 written over 28 zero bytes.
     virtual void MakeZero(uint8_t* storage) = 0;

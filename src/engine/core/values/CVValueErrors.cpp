@@ -12,11 +12,15 @@ namespace {
 
 constexpr size_t kQuoteBytes = 50;
 
-int QuoteLength(size_t length) { return static_cast<int>(length < kQuoteBytes ? length : kQuoteBytes); }
+int QuoteLength(size_t length) {
+    return static_cast<int>(length < kQuoteBytes ? length : kQuoteBytes);
+}
 
 }  // namespace
 
-bool cvValueErrorPending() { return cvCurrent().context != nullptr && cvCurrentSqlCode() < 0; }
+bool cvValueErrorPending() {
+    return cvCurrent().context != nullptr && cvCurrentSqlCode() < 0;
+}
 
 void cvReportCannotConvert(unsigned target, unsigned sourceType) {
     cvSetErrorText2(kCVErrNotConvertible, cvTypeName(sourceType), cvTypeName(target));
@@ -84,10 +88,18 @@ void cvReportTypedOverflow(unsigned type, const void* data) {
     cvReportValueOverflow(reference);
 }
 
-void cvReportDivisionByZero() { cvSetError(kCVErrDivisionByZero); }
+void cvReportDivisionByZero() {
+    cvSetError(kCVErrDivisionByZero);
+}
 
-void cvReportInvalidArgument() { cvSetError(kCVErrInvalidArgument); }
+void cvReportInvalidArgument() {
+    cvSetError(kCVErrInvalidArgument);
+}
 
-void cvReportOutOfMemory() { cvSetError(kCVErrOutOfMemory); }
+void cvReportOutOfMemory() {
+    cvSetError(kCVErrOutOfMemory);
+}
 
-void cvReportColumnNotFound(int column) { cvSetErrorInt(kCVErrColumnNotFound, column); }
+void cvReportColumnNotFound(int column) {
+    cvSetErrorInt(kCVErrColumnNotFound, column);
+}

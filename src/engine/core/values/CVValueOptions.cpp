@@ -54,7 +54,7 @@ std::mutex& ZoneMutex() {
 }
 
 class ZoneScope {
-public:
+  public:
     explicit ZoneScope(const std::string& zone) : active_(!zone.empty()) {
         if (!active_) {
             return;
@@ -80,13 +80,15 @@ public:
     ZoneScope(const ZoneScope&) = delete;
     ZoneScope& operator=(const ZoneScope&) = delete;
 
-private:
+  private:
     bool active_;
     std::unique_lock<std::mutex> lock_;
     std::optional<std::string> saved_;
 };
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 // Weekday of 1 January (0 = Sunday) of a Gregorian year.
 int NewYearWeekday(int year) {
@@ -129,9 +131,13 @@ void cvValueOptionsUseCollation(CVValueOptions* options, const CVCollationBindin
     options->collationBinding = binding;
 }
 
-const CVValueOptions& cvValueOptions() { return gOptions ? *gOptions : DefaultOptions(); }
+const CVValueOptions& cvValueOptions() {
+    return gOptions ? *gOptions : DefaultOptions();
+}
 
-void cvSetValueOptions(const CVValueOptions* options) { gOptions = options; }
+void cvSetValueOptions(const CVValueOptions* options) {
+    gOptions = options;
+}
 
 int cvDateOrder() {
     const std::string& order = cvValueOptions().dateOrder;
@@ -190,8 +196,8 @@ int32_t CVSystemTimeSource::OffsetAtLocal(const CVDateParts& parts) {
     }
     struct tm utc {};
     gmtime_r(&t, &utc);
-    int32_t diff = ((local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min)) * 60 +
-                   (local.tm_sec - utc.tm_sec);
+    int32_t diff =
+        ((local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min)) * 60 + (local.tm_sec - utc.tm_sec);
     if (local.tm_yday != utc.tm_yday || local.tm_year != utc.tm_year) {
         bool localLater = local.tm_year > utc.tm_year || (local.tm_year == utc.tm_year && local.tm_yday > utc.tm_yday);
         diff += localLater ? 86400 : -86400;
@@ -199,6 +205,10 @@ int32_t CVSystemTimeSource::OffsetAtLocal(const CVDateParts& parts) {
     return diff;
 }
 
-CVTimeSource& cvTimeSource() { return gTimeSource ? *gTimeSource : SystemSource(); }
+CVTimeSource& cvTimeSource() {
+    return gTimeSource ? *gTimeSource : SystemSource();
+}
 
-void cvSetTimeSource(CVTimeSource* source) { gTimeSource = source; }
+void cvSetTimeSource(CVTimeSource* source) {
+    gTimeSource = source;
+}

@@ -15,8 +15,8 @@
 
 // Collation compare of two texts of the database character set (negative, zero, positive), the shorter
 // padded with blanks. The database object installs the one of its collation binding.
-using CVTextCompareFn = int (*)(const void* binding, const uint8_t* a, size_t lengthA, const uint8_t* b,
-                                size_t lengthB, bool caseSensitive);
+using CVTextCompareFn = int (*)(const void* binding, const uint8_t* a, size_t lengthA, const uint8_t* b, size_t lengthB,
+                                bool caseSensitive);
 
 struct CVValueOptions {
     std::string dateFormat = "YYYY-MM-DD";
@@ -62,7 +62,7 @@ int cvDateOrder();
 // Source of the current instant and of the local zone. Implementations must be safe to call under the
 // engine mutex; the engine calls them from one thread at a time.
 class CVTimeSource {
-public:
+  public:
     virtual ~CVTimeSource() = default;
     // Microseconds since 1970-01-01 00:00 UTC.
     virtual int64_t NowMicros() = 0;
@@ -75,27 +75,27 @@ public:
 // The platform clock with the zone named by the TZ environment variable, or with an explicit zone name
 // ("Europe/Madrid", "UTC") read from the system's zone database through the C library.
 class CVSystemTimeSource : public CVTimeSource {
-public:
+  public:
     CVSystemTimeSource() = default;
     explicit CVSystemTimeSource(std::string zone) : zone_(std::move(zone)) {}
     int64_t NowMicros() override;
     int32_t OffsetAtUtc(int64_t utcSeconds) override;
     int32_t OffsetAtLocal(const CVDateParts& local) override;
 
-private:
+  private:
     std::string zone_;  // empty: the process's TZ
 };
 
 // A fixed instant and a fixed offset, or a zone with the fixed instant: for tests.
 class CVFixedTimeSource : public CVTimeSource {
-public:
+  public:
     CVFixedTimeSource(int64_t nowMicros, int32_t offsetSeconds) : now_(nowMicros), offset_(offsetSeconds) {}
     void SetNow(int64_t nowMicros) { now_ = nowMicros; }
     int64_t NowMicros() override { return now_; }
     int32_t OffsetAtUtc(int64_t) override { return offset_; }
     int32_t OffsetAtLocal(const CVDateParts&) override { return offset_; }
 
-private:
+  private:
     int64_t now_;
     int32_t offset_;
 };

@@ -15,36 +15,36 @@ constexpr uint8_t kSized = 0xFF;
 constexpr uint16_t kDeclared = 0xFFFF;
 
 constexpr TypeInfo kTypes[30] = {
-    {"?", 0, 1, 0},                             // 0
-    {"smallint", 2, 2, 32},                     // 1
-    {"integer", 4, 4, 32},                      // 2
-    {"numeric", kSized, 1, 128},                // 3
-    {"float", 4, 4, 32},                        // 4
-    {"double", 8, 8, 32},                       // 5
-    {"date", 12, 4, 100},                       // 6
-    {"?", 0, 1, 0},                             // 7
-    {"?", 0, 1, 0},                             // 8
-    {"varchar", kSized, 2, kDeclared},          // 9
-    {"long varchar", 8, 8, 32767},              // 10
-    {"binary", kSized, 2, kDeclared},           // 11
-    {"long binary", 8, 8, 32767},               // 12
-    {"date\\time\\timestamp", 12, 4, 100},      // 13
-    {"time", 12, 4, 100},                       // 14
-    {"?", 0, 1, 0},                             // 15
-    {"st_geometry", 28, 4, 75},                 // 16
-    {"?", 0, 1, 0},                             // 17
-    {"?", 0, 1, 0},                             // 18
-    {"tinyint", 1, 1, 32},                      // 19
-    {"bigint", 8, 8, 32},                       // 20
-    {"unsigned int", 4, 4, 32},                 // 21
-    {"unsigned smallint", 2, 2, 32},            // 22
-    {"unsigned bigint", 8, 8, 32},              // 23
-    {"bit", 1, 1, 32},                          // 24
-    {"?", 0, 1, 0},                             // 25
-    {"timestamp with time zone", 12, 4, 100},   // 26
-    {"?", 0, 1, 0},                             // 27
-    {"?", 0, 1, 0},                             // 28
-    {"uniqueidentifier", kSized, 2, 36},        // 29
+    {"?", 0, 1, 0},                            // 0
+    {"smallint", 2, 2, 32},                    // 1
+    {"integer", 4, 4, 32},                     // 2
+    {"numeric", kSized, 1, 128},               // 3
+    {"float", 4, 4, 32},                       // 4
+    {"double", 8, 8, 32},                      // 5
+    {"date", 12, 4, 100},                      // 6
+    {"?", 0, 1, 0},                            // 7
+    {"?", 0, 1, 0},                            // 8
+    {"varchar", kSized, 2, kDeclared},         // 9
+    {"long varchar", 8, 8, 32767},             // 10
+    {"binary", kSized, 2, kDeclared},          // 11
+    {"long binary", 8, 8, 32767},              // 12
+    {"date\\time\\timestamp", 12, 4, 100},     // 13
+    {"time", 12, 4, 100},                      // 14
+    {"?", 0, 1, 0},                            // 15
+    {"st_geometry", 28, 4, 75},                // 16
+    {"?", 0, 1, 0},                            // 17
+    {"?", 0, 1, 0},                            // 18
+    {"tinyint", 1, 1, 32},                     // 19
+    {"bigint", 8, 8, 32},                      // 20
+    {"unsigned int", 4, 4, 32},                // 21
+    {"unsigned smallint", 2, 2, 32},           // 22
+    {"unsigned bigint", 8, 8, 32},             // 23
+    {"bit", 1, 1, 32},                         // 24
+    {"?", 0, 1, 0},                            // 25
+    {"timestamp with time zone", 12, 4, 100},  // 26
+    {"?", 0, 1, 0},                            // 27
+    {"?", 0, 1, 0},                            // 28
+    {"uniqueidentifier", kSized, 2, 36},       // 29
 };
 
 }  // namespace

@@ -47,8 +47,12 @@ bool cvTypeExists(unsigned type);
 inline uint16_t cvNumericSize(unsigned precision, unsigned scale) {
     return static_cast<uint16_t>((precision & 0xFF) | ((scale & 0xFF) << 8));
 }
-inline unsigned cvNumericSizePrecision(uint16_t size) { return size & 0xFF; }
-inline unsigned cvNumericSizeScale(uint16_t size) { return size >> 8; }
+inline unsigned cvNumericSizePrecision(uint16_t size) {
+    return size & 0xFF;
+}
+inline unsigned cvNumericSizeScale(uint16_t size) {
+    return size >> 8;
+}
 
 // The 12-byte storage form of date (6), timestamp (13), time (14) and timestamp with time zone (26).
 // minutes: day number x 1440 + minute of the day, or 0xF8000000 | day number (date-only form, no time).
@@ -84,7 +88,9 @@ struct CVDateParts {
     static void FromTimestamp(const CVTimestamp& timestamp, CVDateParts* parts);
 };
 
-inline void cvDatePartsClear(CVDateParts* parts) { *parts = CVDateParts{}; }
+inline void cvDatePartsClear(CVDateParts* parts) {
+    *parts = CVDateParts{};
+}
 
 // Decimal floating number: value = (digits as base-100 integer, least significant first) x 100^(e - 64),
 // e = signExp & 0x7F; bit 7 of signExp set for zero and positive. Zero: length 0, 0x81. Invalid: exponent 0.
@@ -99,9 +105,15 @@ struct CVNumeric {
 constexpr uint8_t kCVNumericZero = 0x81;
 constexpr uint8_t kCVNumericInvalid = 0x80;
 
-inline bool cvNumericIsInvalid(const CVNumeric& n) { return (n.signExp & 0x7F) == 0; }
-inline bool cvNumericIsNegative(const CVNumeric& n) { return (n.signExp & 0x80) == 0; }
-inline bool cvNumericIsZero(const CVNumeric& n) { return n.length == 0 && !cvNumericIsInvalid(n); }
+inline bool cvNumericIsInvalid(const CVNumeric& n) {
+    return (n.signExp & 0x7F) == 0;
+}
+inline bool cvNumericIsNegative(const CVNumeric& n) {
+    return (n.signExp & 0x80) == 0;
+}
+inline bool cvNumericIsZero(const CVNumeric& n) {
+    return n.length == 0 && !cvNumericIsInvalid(n);
+}
 
 // Reads a NUMERIC from its storage bytes (length byte, sign and exponent, digits). A stored length above
 // the record's room is cut (storage written by this engine never has one).

@@ -1,0 +1,442 @@
+#include "engine/core/storage/CVDbFile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/CVParmList.h"
+#include "engine/core/storage/CVDbFormat.h"
+#include "platform/crypto/Random.h"
+
+namespace {
+
+constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSlotSize;
+
+bool readFully(int fd, void* buffer, size_t length, uint64_t offset, size_t* got) {
+    size_t done = 0;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (done < length) {
+        ssize_t n = pread(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (got) {
+        *got = done;
+    }
+    return done == length;
+}
+
+bool writeFully(int fd, const void* data, size_t length, uint64_t offset) {
+    size_t done = 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (done < length) {
+        ssize_t n = pwrite(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool syncFd(int fd) {
+#ifdef F_FULLFSYNC
+    if (fcntl(fd, F_FULLFSYNC) == 0) {
+        return true;
+    }
+#endif
+    return fsync(fd) == 0;
+}
+
+// One header copy with its check word.
+void fillSlot(uint8_t* slot, const uint8_t* header) {
+    std::memcpy(slot, header, kCVHeaderSize);
+    cvPut32(slot + kCVHeaderCheckOffset, cvHeaderCopyCheck(header));
+}
+
+int32_t checkCopy(const uint8_t* copy, size_t available, bool requireCheck) {
+    int32_t code = cvHeaderCheck(copy, available);
+    if (code != 0) {
+        return code;
+    }
+    const uint32_t check = available >= kCVHeaderSlotSize ? cvGet32(copy + kCVHeaderCheckOffset) : 0;
+    if (check == 0) {
+        return requireCheck ? kCVErrHeaderDamaged : 0;
+    }
+    return check == cvHeaderCopyCheck(copy) ? 0 : kCVErrHeaderDamaged;
+}
+
+void postSystemText(int32_t code, int errnum) {
+    char text[128];
+    const char* message = strerror_r(errnum, text, sizeof text);
+    cvSetErrorText(code, message);
+}
+
+}  // namespace
+
+void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length) {
+    char message[96];
+    char text[200];
+    const char* system = strerror_r(errnum, message, sizeof message);
+    snprintf(text, sizeof text, "%d [%s,%u,%u]", reason + 200000, system, static_cast<unsigned>(offset),
+             static_cast<unsigned>(length));
+    cvDbMarkDamaged();
+    cvSetErrorText(kCVErrStorage, text);
+}
+
+int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint8_t* header, bool* repair) {
+    *repair = false;
+    const int32_t first = checkCopy(area, available, false);
+    const size_t secondAvailable = available > kCVHeaderCopyOffset ? available - kCVHeaderCopyOffset : 0;
+    const int32_t second =
+        secondAvailable >= kCVHeaderSlotSize ? checkCopy(area + kCVHeaderCopyOffset, secondAvailable, true) : -1;
+    if (first == 0) {
+        std::memcpy(header, area, kCVHeaderSize);
+        *repair = second != 0 || std::memcmp(area, area + kCVHeaderCopyOffset, kCVHeaderSlotSize) != 0;
+        return 0;
+    }
+    if (second == 0) {
+        std::memcpy(header, area + kCVHeaderCopyOffset, kCVHeaderSize);
+        *repair = true;
+        return 0;
+    }
+    return first;
+}
+
+CVPosixDbFile::~CVPosixDbFile() { Close(false); }
+
+bool CVPosixDbFile::WriteAt(int fd, const void* data, size_t length, uint64_t offset) {
+    if (!writeFully(fd, data, length, offset)) {
+        cvReportFileError(20, errno, offset, length);
+        return false;
+    }
+    return true;
+}
+
+bool CVPosixDbFile::WriteHeader(int copy, const uint8_t* header) {
+    uint8_t slot[kCVHeaderSlotSize];
+    fillSlot(slot, header);
+    const uint64_t offset = copy == 0 ? 0 : kCVHeaderCopyOffset;
+    if (!WriteAt(fd_, slot, sizeof slot, offset)) {
+        return false;
+    }
+    return mirrorFd_ < 0 || WriteAt(mirrorFd_, slot, sizeof slot, offset);
+}
+
+bool CVPosixDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) {
+    const uint64_t offset = cvPhysicalOffset(physical, pageSize_);
+    const int fd = fromMirror && mirrorFd_ >= 0 ? mirrorFd_ : fd_;
+    size_t got = 0;
+    if (!readFully(fd, buffer, pageSize_, offset, &got)) {
+        cvReportFileError(19, got < pageSize_ && errno == 0 ? EIO : errno, offset, pageSize_);
+        return false;
+    }
+    if (fd == mirrorFd_) {
+        ++mirrorReads_;
+    }
+    return true;
+}
+
+bool CVPosixDbFile::WritePage(uint32_t physical, const uint8_t* buffer) {
+    const uint64_t offset = cvPhysicalOffset(physical, pageSize_);
+    if (!WriteAt(fd_, buffer, pageSize_, offset)) {
+        return false;
+    }
+    return mirrorFd_ < 0 || WriteAt(mirrorFd_, buffer, pageSize_, offset);
+}
+
+bool CVPosixDbFile::Extend(uint32_t pages) {
+    uint64_t n = pages;
+    if (n * pageSize_ <= size_) {
+        return true;
+    }
+    if (n > 16) {
+        n = (n + 15) / 16 * 16;
+    } else if (n > 8) {
+        n = (n + 7) / 8 * 8;
+    }
+    if (n * pageSize_ > 0xFFFFFFFFull) {
+        cvDbMarkDamaged();
+        cvSetError(kCVErrFileTooLarge);
+        return false;
+    }
+    const uint8_t mark = 0xAA;
+    const uint64_t last = n * pageSize_ - 1;
+    for (int fd : {fd_, mirrorFd_}) {
+        if (fd >= 0 && !writeFully(fd, &mark, 1, last)) {
+            cvReportFileError(22, errno, last, 1);
+            return false;
+        }
+    }
+    size_ = n * pageSize_;
+    ++extensions_;
+    return true;
+}
+
+bool CVPosixDbFile::Flush() {
+    if (!flush_) {
+        return true;
+    }
+    for (int fd : {fd_, mirrorFd_}) {
+        if (fd >= 0 && !syncFd(fd)) {
+            cvReportFileError(21, errno, 0, 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CVPosixDbFile::Close(bool deleteFile) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        if (deleteFile) {
+            unlink(path_.c_str());
+        }
+    }
+    if (mirrorFd_ >= 0) {
+        ::close(mirrorFd_);
+        mirrorFd_ = -1;
+    }
+}
+
+bool CVPosixDbFile::Publish(const std::string& newPath) {
+    if (!cvRenameNoReplace(path_, newPath)) {
+        return false;
+    }
+    path_ = newPath;
+    return true;
+}
+
+bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::unique_ptr<CVPosixDbFile>* out) {
+    const char* path = description.path.c_str();
+    int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            cvSetErrorText(kCVErrDatabaseNotFound, path);
+        } else {
+            postSystemText(kCVErrCannotOpen, errno);
+        }
+        return false;
+    }
+    auto file = std::make_unique<CVPosixDbFile>();
+    file->fd_ = fd;
+    file->path_ = description.path;
+    file->flush_ = description.flushToStorage;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        cvSetError(kCVErrFileLocked);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        cvReportFileError(24, errno, 0, 0);
+        return false;
+    }
+    uint8_t area[kHeaderAreaRead] = {};
+    size_t got = 0;
+    readFully(fd, area, sizeof area, 0, &got);
+    bool repair = false;
+    int32_t code = cvHeaderAreaSelect(area, got, header, &repair);
+    if (code != 0) {
+        cvSetErrorText(code, path);
+        return false;
+    }
+    if (cvGet32(header + kCVHdrFlags) & kCVDbFlagMultiStep) {
+        cvSetErrorText(kCVErrHeaderDamaged, path);
+        return false;
+    }
+    file->pageSize_ = cvGet16(header + kCVHdrPageSize);
+    int32_t size = cvHeaderCheckSize(header, static_cast<uint64_t>(st.st_size));
+    if (size < 0) {
+        cvSetErrorText(size, path);
+        return false;
+    }
+    file->size_ = cvGet32(header + kCVHdrFileSize);
+    if (size > 0 && ftruncate(fd, static_cast<off_t>(file->size_)) != 0) {
+        cvReportFileError(23, errno, file->size_, 0);
+        return false;
+    }
+    file->extensions_ = cvGet32(header + kCVHdrExtensions);
+    file->mirrorReads_ = cvGet32(header + kCVHdrMirrorReads);
+    if (repair) {
+        // A crash tore one copy: put the good header into both before anything else is written.
+        if (!file->WriteHeader(0, header) || !file->WriteHeader(1, header) || !file->Flush()) {
+            return false;
+        }
+    }
+    if (!file->Extend(description.reservePages)) {
+        return false;
+    }
+    *out = std::move(file);
+    return true;
+}
+
+bool cvDbFileCreate(const CVDbFileDescription& description, uint8_t* header, bool overwrite,
+                    std::unique_ptr<CVPosixDbFile>* out) {
+    const char* path = description.path.c_str();
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    int fd = ::open(path, flags, 0600);
+    if (fd < 0) {
+        postSystemText(kCVErrCannotCreate, errno);
+        return false;
+    }
+    auto file = std::make_unique<CVPosixDbFile>();
+    file->fd_ = fd;
+    file->path_ = description.path;
+    file->flush_ = description.flushToStorage;
+    file->pageSize_ = cvGet16(header + kCVHdrPageSize);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        cvSetErrorText(kCVErrCannotCreate, path);
+        file->Close(true);
+        return false;
+    }
+    if (overwrite && ftruncate(fd, 0) != 0) {
+        postSystemText(kCVErrCannotCreate, errno);
+        file->Close(true);
+        return false;
+    }
+    cvPut32(header + kCVHdrFileSize, file->pageSize_);
+    cvHeaderSetCrc(header);
+    std::vector<uint8_t> area(file->pageSize_, 0);
+    fillSlot(area.data(), header);
+    fillSlot(area.data() + kCVHeaderCopyOffset, header);
+    if (!writeFully(fd, area.data(), area.size(), 0) || !syncFd(fd)) {
+        postSystemText(kCVErrCannotCreate, errno);
+        file->Close(true);
+        return false;
+    }
+    file->size_ = file->pageSize_;
+    const uint32_t reserve = description.reservePages > 6 ? description.reservePages : 6;
+    if (!file->Extend(reserve)) {
+        file->Close(true);
+        return false;
+    }
+    cvPut32(header + kCVHdrFileSize, static_cast<uint32_t>(file->size_));
+    cvPut32(header + kCVHdrExtensions, file->extensions_);
+    *out = std::move(file);
+    return true;
+}
+
+bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& description, const uint8_t* header) {
+    const char* mirror = description.mirrorPath.c_str();
+    int fd = ::open(mirror, O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        uint8_t area[kHeaderAreaRead] = {};
+        size_t got = 0;
+        readFully(fd, area, sizeof area, 0, &got);
+        uint8_t copy[kCVHeaderSize];
+        bool repair = false;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || cvHeaderAreaSelect(area, got, copy, &repair) != 0 ||
+            cvGet32(copy + kCVHdrCrc) != cvGet32(header + kCVHdrCrc) ||
+            cvGet32(copy + kCVHdrCheckpoints) != cvGet32(header + kCVHdrCheckpoints)) {
+            ::close(fd);
+            cvSetErrorText2(kCVErrMirrorMismatch, mirror, file->path_.c_str());
+            return false;
+        }
+        file->mirrorFd_ = fd;
+        file->mirrorPath_ = description.mirrorPath;
+        return true;
+    }
+    fd = ::open(mirror, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        postSystemText(kCVErrCannotCreate, errno);
+        return false;
+    }
+    std::vector<uint8_t> block(file->pageSize_);
+    for (uint64_t offset = 0; offset < file->size_; offset += file->pageSize_) {
+        size_t got = 0;
+        readFully(file->fd_, block.data(), block.size(), offset, &got);
+        if (!writeFully(fd, block.data(), got, offset)) {
+            cvReportFileError(20, errno, offset, got);
+            ::close(fd);
+            unlink(mirror);
+            return false;
+        }
+    }
+    if (!syncFd(fd)) {
+        cvReportFileError(21, errno, 0, 0);
+        ::close(fd);
+        unlink(mirror);
+        return false;
+    }
+    file->mirrorFd_ = fd;
+    file->mirrorPath_ = description.mirrorPath;
+    return true;
+}
+
+std::string cvTempFileName(const std::string& mainPath, const std::string& tempDir) {
+    const size_t slash = mainPath.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : mainPath.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? mainPath : mainPath.substr(slash + 1);
+    if (name.size() >= 5 && name[name.size() - 4] == '.' && name[name.size() - 3] != '~') {
+        name[name.size() - 3] = '~';
+    } else {
+        name += '~';
+    }
+    if (!tempDir.empty()) {
+        dir = tempDir;
+        if (dir.back() != '/') {
+            dir += '/';
+        }
+    }
+    return dir + name;
+}
+
+int cvCreateUniqueBeside(const std::string& target, std::string* createdPath) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        uint8_t random[8];
+        if (!platform::crypto::fillRandom(random)) {
+            errno = EIO;
+            return -1;
+        }
+        char hex[17];
+        cvHexEncode(hex, random, sizeof random);
+        std::string path = target + "." + hex + ".tmp";
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            *createdPath = path;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool cvRenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+#endif
+    // link() refuses an existing name, so an unrelated file is never replaced.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    unlink(from.c_str());
+    return true;
+}

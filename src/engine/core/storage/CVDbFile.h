@@ -1,0 +1,119 @@
+// The file layer of a database: one object per file (main or temporary) with a table of operations, so
+// that tests can put a fault-injecting file in place of the real one.
+//
+// Operations post their own failures into the current request: -305 with the reasons 19 (read),
+// 20 (write), 21 (flush), 22 (extension), 23 (truncation), 24 (size) and the text
+// "%d [%s,%u,%u]" (reason + 200000, system error text, offset, length); the current database is marked
+// damaged. Used under the engine mutex, by one store at a time.
+//
+// Crash safety rests on these contracts: WritePage and WriteHeader change only the bytes they are given;
+// Flush makes every earlier write durable; nothing is durable before its Flush.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CVDbFile {
+public:
+    virtual ~CVDbFile() = default;
+
+    // Writes one copy of the header (copy 0 at offset 0, copy 1 in the rest of the header area) with its
+    // check word, to the main file and the mirror.
+    virtual bool WriteHeader(int copy, const uint8_t* header) = 0;
+    // Reads physical page p (from the mirror when asked; counts a mirror read).
+    virtual bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) = 0;
+    // Writes physical page p to the main file and the mirror.
+    virtual bool WritePage(uint32_t physical, const uint8_t* buffer) = 0;
+    // Makes the file hold n pages (the header area counts as one) by writing one byte at the new end.
+    virtual bool Extend(uint32_t pages) = 0;
+    // Flushes the main file and the mirror to stable storage (a no-op when the description says so).
+    virtual bool Flush() = 0;
+    // Closes the file, deleting it when asked. Idempotent; the destructor closes without deleting.
+    virtual void Close(bool deleteFile) = 0;
+
+    virtual uint64_t Size() const = 0;
+    virtual uint32_t Extensions() const = 0;
+    virtual uint32_t MirrorReads() const = 0;
+    virtual bool HasMirror() const = 0;
+    virtual const std::string& Path() const = 0;
+    virtual uint32_t PageSize() const = 0;
+};
+
+// How a store opens its files.
+struct CVDbFileDescription {
+    std::string path;
+    std::string mirrorPath;  // empty: none
+    bool flushToStorage = true;
+    uint32_t reservePages = 0;  // extend to at least this many pages at open and creation
+};
+
+// Test hook: wraps every file a store opens or creates (null: none).
+using CVDbFileWrapper = std::function<std::unique_ptr<CVDbFile>(std::unique_ptr<CVDbFile>)>;
+
+// The real file. fd() is for the fault-injecting test file only.
+class CVPosixDbFile : public CVDbFile {
+public:
+    ~CVPosixDbFile() override;
+    bool WriteHeader(int copy, const uint8_t* header) override;
+    bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
+    bool WritePage(uint32_t physical, const uint8_t* buffer) override;
+    bool Extend(uint32_t pages) override;
+    bool Flush() override;
+    void Close(bool deleteFile) override;
+    uint64_t Size() const override { return size_; }
+    uint32_t Extensions() const override { return extensions_; }
+    uint32_t MirrorReads() const override { return mirrorReads_; }
+    bool HasMirror() const override { return mirrorFd_ >= 0; }
+    const std::string& Path() const override { return path_; }
+    uint32_t PageSize() const override { return pageSize_; }
+    int fd() const { return fd_; }
+
+    // Renames the file to newPath unless something already has that name (then false, errno EEXIST).
+    bool Publish(const std::string& newPath);
+
+private:
+    friend bool cvDbFileOpen(const CVDbFileDescription&, uint8_t*, std::unique_ptr<CVPosixDbFile>*);
+    friend bool cvDbFileCreate(const CVDbFileDescription&, uint8_t*, bool, std::unique_ptr<CVPosixDbFile>*);
+    friend bool cvDbFileAttachMirror(CVPosixDbFile*, const CVDbFileDescription&, const uint8_t*);
+    bool WriteAt(int fd, const void* data, size_t length, uint64_t offset);
+
+    std::string path_;
+    std::string mirrorPath_;
+    int fd_ = -1;
+    int mirrorFd_ = -1;
+    uint64_t size_ = 0;
+    uint32_t pageSize_ = 0;
+    uint32_t extensions_ = 0;
+    uint32_t mirrorReads_ = 0;
+    bool flush_ = true;
+};
+
+// Opens an existing file read-write under an exclusive non-blocking lock and checks its header (taking the
+// valid copy of the two; a damaged copy is rewritten from the good one). header gets the 316 bytes. Errors:
+// -954 missing, -82 other open failure, -816 locked, -1004/-1005/-934/-1006 header, -305 reason 23 when a
+// longer file cannot be cut back to its recorded size.
+bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::unique_ptr<CVPosixDbFile>* out);
+// Creates the file (mode 0600, exclusively unless overwrite), locks it, writes the header page (both
+// copies), flushes and extends to max(6, reserve) pages. On failure (-645) nothing is left behind.
+bool cvDbFileCreate(const CVDbFileDescription& description, uint8_t* header, bool overwrite,
+                    std::unique_ptr<CVPosixDbFile>* out);
+// Opens or creates the mirror of an open main file (checksum level 2): it must carry the same header CRC and
+// checkpoint count (else -1138); a missing mirror is made by copying the main file.
+bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& description, const uint8_t* header);
+
+// Picks the valid copy of a header area read from a file: 0 with the copy in header, else the code of the
+// first copy's failure. *repair is set when the copies differ (one must be rewritten).
+int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint8_t* header, bool* repair);
+
+// Name of the temporary file beside the main file: data.cvl -> data.~vl, db -> db~ (in tempDir when given).
+std::string cvTempFileName(const std::string& mainPath, const std::string& tempDir);
+// A new, exclusively created, owner-only file beside target ("<target>.<random>.tmp"), or -1 with errno.
+int cvCreateUniqueBeside(const std::string& target, std::string* createdPath);
+// Renames from to to unless to exists (then false with errno EEXIST); never replaces a file.
+bool cvRenameNoReplace(const std::string& from, const std::string& to);
+
+// Posts -305 with reason and the system error text of errnum, offset and length; marks damaged.
+void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length);

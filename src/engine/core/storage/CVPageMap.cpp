@@ -1,0 +1,379 @@
+#include "engine/core/storage/CVPageMap.h"
+
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/storage/CVDbFile.h"
+#include "engine/core/storage/CVDbFormat.h"
+
+namespace {
+
+constexpr uint32_t kStateBits = kCVMapInUse | kCVMapWritten | kCVMapPending;
+constexpr uint32_t kMaxLogical = 0x7FFFFE;
+
+uint8_t* word(CVPageMap* map, uint32_t logical, uint32_t offsetWords) {
+    CVMapPage& page = map->pages[logical / map->e];
+    return page.buffer.data() + 4 * (offsetWords + logical % map->e);
+}
+
+void setEntry(CVPageMap* map, uint32_t logical, uint32_t value) {
+    CVMapPage& page = map->pages[logical / map->e];
+    cvPut32(page.buffer.data() + 4 * (logical % map->e), value);
+    cvPut32(page.buffer.data() + 4 * map->e, 0);  // changed: written by the next two checkpoints
+}
+
+uint32_t mapPhysical(const CVPageMap* map, uint32_t group, uint32_t copy) { return group * (map->e + 1) + copy; }
+
+bool startGroup(CVPageMap* map) {
+    const uint32_t g = static_cast<uint32_t>(map->pages.size());
+    if (static_cast<uint64_t>(g + 1) * map->e > kMaxLogical + 1) {
+        cvReportStorageError(25);
+        return false;
+    }
+    if (!map->file->Extend(mapPhysical(map, g, 1) + 2)) {
+        return false;
+    }
+    CVMapPage page;
+    page.buffer.assign(map->pageSize, 0);
+    map->pages.push_back(std::move(page));
+    for (uint32_t j = 1; j < map->e; ++j) {
+        const uint32_t logical = g * map->e + j;
+        cvPut32(word(map, logical, 0), cvInitialPhysical(logical, map->log2));
+    }
+    map->logicalHigh = g * map->e + 1;
+    if (map->physicalPages < mapPhysical(map, g, 1) + 1) {
+        map->physicalPages = mapPhysical(map, g, 1) + 1;
+    }
+    return true;
+}
+
+// A free entry (bits 30 and 28 clear) from the hint, growing the high-water mark when none is left.
+uint32_t findFree(CVPageMap* map) {
+    uint32_t logical = map->hint < 1 ? 1 : map->hint;
+    while (logical < map->logicalHigh) {
+        CVMapPage& page = map->pages[logical / map->e];
+        if (!page.mayHaveFree) {
+            logical = (logical / map->e + 1) * map->e;
+            continue;
+        }
+        const uint32_t groupEnd = std::min((logical / map->e + 1) * map->e, map->logicalHigh);
+        bool scannedWhole = logical % map->e <= 1;
+        for (; logical < groupEnd; ++logical) {
+            if (logical % map->e == 0) {
+                continue;
+            }
+            if ((map->Entry(logical) & (kCVMapInUse | kCVMapPending)) == 0) {
+                map->hint = logical;
+                return logical;
+            }
+        }
+        if (scannedWhole) {
+            page.mayHaveFree = false;
+        }
+    }
+    if (map->logicalHigh == 0 || map->logicalHigh % map->e == 0) {
+        if (map->logicalHigh >= kMaxLogical || !startGroup(map)) {
+            if (map->logicalHigh >= kMaxLogical) {
+                cvReportStorageError(25);
+            }
+            return kCVNoPage;
+        }
+    }
+    logical = map->logicalHigh++;
+    const uint32_t physical = map->Entry(logical) & kCVMapPhysMask;
+    if (!map->file->Extend(physical + 2)) {
+        --map->logicalHigh;
+        return kCVNoPage;
+    }
+    if (map->physicalPages < physical + 1) {
+        map->physicalPages = physical + 1;
+    }
+    return logical;
+}
+
+bool validLogical(const CVPageMap* map, uint32_t logical) {
+    return logical < map->logicalHigh && logical % map->e != 0;
+}
+
+}  // namespace
+
+uint32_t CVPageMap::Entry(uint32_t logical) const {
+    return cvGet32(pages[logical / e].buffer.data() + 4 * (logical % e));
+}
+
+uint32_t CVPageMap::Tag(uint32_t logical) const {
+    return cvGet32(pages[logical / e].buffer.data() + 4 * (e + logical % e));
+}
+
+std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header) {
+    auto map = std::make_unique<CVPageMap>();
+    map->file = file;
+    map->pageSize = cvGet16(header + kCVHdrPageSize);
+    map->log2 = cvPageSizeLog2(map->pageSize);
+    map->e = map->pageSize / 8;
+    const uint8_t lastCopy = header[kCVHdrMapCopy] & 1;
+    map->currentCopy = lastCopy ^ 1;
+    map->logicalHigh = cvGet32(header + kCVHdrLogicalHigh);
+    map->physicalPages = cvGet32(header + kCVHdrPhysicalPages);
+    const uint32_t inUse = cvGet32(header + kCVHdrLogicalInUse);
+    if (map->logicalHigh > kMaxLogical + 1) {
+        cvReportStorageError(11);
+        return nullptr;
+    }
+    const uint32_t groups = map->logicalHigh == 0 ? 0 : (map->logicalHigh - 1) / map->e + 1;
+    const uint64_t filePages = file->Size() / map->pageSize;
+    for (uint32_t g = 0; g < groups; ++g) {
+        CVMapPage page;
+        page.buffer.assign(map->pageSize, 0);
+        if (!file->ReadPage(mapPhysical(map.get(), g, lastCopy), page.buffer.data(), false)) {
+            return nullptr;
+        }
+        if (cvGet32(page.buffer.data()) != cvPageCrc(page.buffer.data(), map->pageSize)) {
+            cvReportStorageError(7);
+            return nullptr;
+        }
+        map->pages.push_back(std::move(page));
+    }
+    uint32_t counted = 0;
+    std::vector<uint8_t> seen(groups * (map->e + 1), 0);
+    for (uint32_t logical = 0; logical < groups * map->e; ++logical) {
+        if (logical % map->e == 0) {
+            continue;
+        }
+        if (logical >= map->logicalHigh) {
+            // Not handed out yet: only the initial placement is meaningful.
+            const uint32_t initial = cvInitialPhysical(logical, map->log2);
+            if (seen[initial]) {
+                cvReportStorageError(10);
+                return nullptr;
+            }
+            seen[initial] = 1;
+            cvPut32(word(map.get(), logical, 0), initial);
+            continue;
+        }
+        uint32_t entry = map->Entry(logical) & ~(kCVMapWritten | kCVMapPending);
+        const uint32_t physical = entry & kCVMapPhysMask;
+        // Entries come from the file: refuse any that would name a page outside it or twice.
+        if ((entry & kCVMapBadBits) || physical + 2 > filePages || physical >= seen.size() ||
+            physical % (map->e + 1) < 2 || seen[physical]) {
+            cvReportStorageError(10);
+            return nullptr;
+        }
+        seen[physical] = 1;
+        cvPut32(word(map.get(), logical, 0), entry);
+        counted += (entry & kCVMapInUse) ? 1 : 0;
+    }
+    if (counted != inUse) {
+        cvReportStorageError(11);
+        return nullptr;
+    }
+    map->inUse = inUse;
+    return map;
+}
+
+uint32_t cvPageMapAllocate(CVPageMap* map) {
+    const uint32_t logical = findFree(map);
+    if (logical == kCVNoPage) {
+        return kCVNoPage;
+    }
+    const uint32_t entry = map->Entry(logical);
+    setEntry(map, logical, (entry & kCVMapPhysMask) | kCVMapInUse | kCVMapWritten);
+    cvPut32(word(map, logical, map->e), 0);
+    ++map->inUse;
+    map->hint = logical + 1;
+    return logical;
+}
+
+void cvPageMapFree(CVPageMap* map, uint32_t logical) {
+    if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
+        return;
+    }
+    const uint32_t entry = map->Entry(logical);
+    if (entry & kCVMapWritten) {
+        setEntry(map, logical, entry & ~kCVMapInUse);
+        map->pages[logical / map->e].mayHaveFree = true;
+        if (logical < map->hint) {
+            map->hint = logical;
+        }
+    } else {
+        setEntry(map, logical, (entry & kCVMapPhysMask) | kCVMapWritten | kCVMapPending);
+        ++map->pending;
+    }
+    cvPut32(word(map, logical, map->e), 0);
+    --map->inUse;
+}
+
+CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer, uint32_t* tag, bool fromMirror,
+                               bool allowFree) {
+    if (!validLogical(map, logical)) {
+        cvReportStorageError(10);
+        return kCVPageReadFailed;
+    }
+    const uint32_t entry = map->Entry(logical);
+    if (tag) {
+        *tag = map->Tag(logical);
+    }
+    if (!(entry & kCVMapInUse)) {
+        if (allowFree) {
+            return kCVPageReadFree;
+        }
+        cvReportStorageError(10);
+        return kCVPageReadFailed;
+    }
+    return map->file->ReadPage(entry & kCVMapPhysMask, buffer, fromMirror) ? kCVPageReadOk : kCVPageReadFailed;
+}
+
+bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag) {
+    if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
+        cvReportStorageError(10);
+        return false;
+    }
+    uint32_t entry = map->Entry(logical);
+    if (!(entry & kCVMapWritten)) {
+        const uint32_t donor = findFree(map);
+        if (donor == kCVNoPage) {
+            return false;
+        }
+        const uint32_t donorEntry = map->Entry(donor);
+        setEntry(map, donor, (entry & kCVMapPhysMask) | kCVMapWritten | kCVMapPending);
+        entry = (donorEntry & kCVMapPhysMask) | kCVMapInUse | kCVMapWritten;
+        setEntry(map, logical, entry);
+        ++map->pending;
+        map->hint = donor + 1;
+    }
+    if (map->Tag(logical) != tag) {
+        cvPut32(word(map, logical, map->e), tag);
+        cvPut32(map->pages[logical / map->e].buffer.data() + 4 * map->e, 0);
+    }
+    const uint32_t physical = entry & kCVMapPhysMask;
+    return map->file->Extend(physical + 2) && map->file->WritePage(physical, buffer);
+}
+
+bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer) {
+    if (!validLogical(map, logical)) {
+        cvReportStorageError(10);
+        return false;
+    }
+    return map->file->WritePage(map->Entry(logical) & kCVMapPhysMask, buffer);
+}
+
+void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag) {
+    if (validLogical(map, logical) && map->Tag(logical) != tag) {
+        cvPut32(word(map, logical, map->e), tag);
+        cvPut32(map->pages[logical / map->e].buffer.data() + 4 * map->e, 0);
+    }
+}
+
+uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, uint32_t bytes) {
+    const uint32_t want = 0x8000u | (static_cast<uint32_t>(key) << 16);
+    const uint32_t high = map->logicalHigh;
+    if (high == 0) {
+        return kCVNoPage;
+    }
+    uint32_t start = *cursor < high ? *cursor : 0;
+    for (uint32_t n = 0; n < high; ++n) {
+        const uint32_t logical = (start + n) % high;
+        if (logical % map->e == 0 || !(map->Entry(logical) & kCVMapInUse)) {
+            continue;
+        }
+        const uint32_t tag = map->Tag(logical);
+        if ((tag & 0xFFFFC000u) == want && (tag & 0x3FFF) >= bytes) {
+            *cursor = logical;
+            return logical;
+        }
+    }
+    return kCVNoPage;
+}
+
+uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* tag) {
+    for (uint32_t logical = position; logical < map->logicalHigh; ++logical) {
+        if (logical % map->e != 0 && (map->Entry(logical) & kCVMapInUse)) {
+            if (tag) {
+                *tag = map->Tag(logical);
+            }
+            return logical;
+        }
+    }
+    return kCVNoPage;
+}
+
+bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header) {
+    for (uint32_t g = 0; g < map->pages.size(); ++g) {
+        CVMapPage& page = map->pages[g];
+        uint8_t* bytes = page.buffer.data();
+        const uint32_t generation = cvGet32(bytes + 4 * map->e) & 3;
+        if (generation >= 2) {
+            continue;
+        }
+        bool cleared = false;
+        for (uint32_t j = 1; j < map->e; ++j) {
+            const uint32_t entry = cvGet32(bytes + 4 * j);
+            if (entry & (kCVMapWritten | kCVMapPending)) {
+                cvPut32(bytes + 4 * j, entry & ~(kCVMapWritten | kCVMapPending));
+                cleared = true;
+            }
+        }
+        if (cleared) {
+            page.mayHaveFree = true;
+            if (g * map->e + 1 < map->hint) {
+                map->hint = g * map->e + 1;
+            }
+        }
+        cvPut32(bytes + 4 * map->e, generation + 1);
+        cvPut32(bytes, cvPageCrc(bytes, map->pageSize));
+        if (!map->file->WritePage(mapPhysical(map, g, map->currentCopy), bytes)) {
+            return false;
+        }
+    }
+    map->pending = 0;
+    header[kCVHdrMapCopy] = map->currentCopy;
+    cvPut32(header + kCVHdrLogicalHigh, map->logicalHigh);
+    cvPut32(header + kCVHdrPhysicalPages, map->physicalPages);
+    cvPut32(header + kCVHdrLogicalInUse, map->inUse);
+    return true;
+}
+
+void cvPageMapSwitchCopy(CVPageMap* map) { map->currentCopy ^= 1; }
+
+int cvPageMapCheck(const CVPageMap* map) {
+    std::vector<uint8_t> seen(map->physicalPages + map->e + 2, 0);
+    uint32_t inUse = 0;
+    uint32_t pending = 0;
+    for (uint32_t logical = 0; logical < map->pages.size() * map->e; ++logical) {
+        if (logical % map->e == 0) {
+            continue;
+        }
+        const uint32_t entry = map->Entry(logical);
+        const uint32_t physical = entry & kCVMapPhysMask;
+        if ((entry & kCVMapBadBits) || physical >= seen.size() || seen[physical]) {
+            return 10;
+        }
+        seen[physical] = 1;
+        inUse += (entry & kCVMapInUse) ? 1 : 0;
+        pending += (entry & kStateBits) == (kCVMapWritten | kCVMapPending) ? 1 : 0;
+    }
+    return inUse == map->inUse && pending == map->pending ? 0 : 11;
+}
+
+uint64_t cvPageMapProperty(const CVPageMap* map, int n) {
+    const uint64_t groups = map->pages.size();
+    const uint64_t data = map->physicalPages > 2 * groups ? map->physicalPages - 2 * groups : 0;
+    const uint64_t used = static_cast<uint64_t>(map->inUse) + map->pending;
+    switch (n) {
+        case 7:
+            return map->physicalPages;
+        case 8:
+            return map->inUse;
+        case 9:
+            return data > used ? data - used : 0;
+        case 10:
+            return map->pending;
+        case 18: {
+            const uint64_t free = data > used ? data - used : 0;
+            return map->physicalPages > 0 && free * 100 <= map->physicalPages &&
+                   static_cast<uint64_t>(map->pending) * 10 >= map->physicalPages;
+        }
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,75 @@
+// The page map of one file: logical page numbers to physical pages, with shadow paging.
+//
+// Invariants (between calls):
+//  1. A physical page that an in-use entry of the last checkpoint names is never written until a later
+//     checkpoint has been made durable (the entry moves to a donor page first: state 1/1/0, and the donor
+//     keeps the old page pending, 0/1/1).
+//  2. Every map page changed since the last checkpoint has generation 0; a checkpoint writes each map page
+//     of generation below 2 into the copy the previous checkpoint did not use, so both copies agree after
+//     two checkpoints without change.
+//  3. The header written after a checkpoint names the copy just written; until it is durable, the other
+//     copy and the pages it names are intact.
+//
+//   entry states (bits 30/29/28):  free 0/0/0 --alloc--> 1/1/0 --checkpoint--> 1/0/0 --write--> 1/1/0
+//                                  1/1/0 --free--> 0/1/0 (free at once)   1/0/0 --free--> 0/1/1 --ckpt--> 0/0/0
+//
+// Map pages are read when the map is made, so that a damaged map is an error at open (-305 reason 7 or 10),
+// never later. Errors are posted into the current request. Engine mutex held.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CVDbFile;
+
+struct CVMapPage {
+    std::vector<uint8_t> buffer;  // page size bytes: CRC, entries, generation, tags
+    bool mayHaveFree = true;
+};
+
+struct CVPageMap {
+    CVDbFile* file = nullptr;
+    uint32_t pageSize = 0;
+    int log2 = 0;
+    uint32_t e = 0;  // entries per map page
+    uint8_t currentCopy = 1;  // the copy the next checkpoint writes
+    uint32_t logicalHigh = 0;
+    uint32_t physicalPages = 0;
+    uint32_t inUse = 0;
+    uint32_t pending = 0;
+    uint32_t hint = 1;
+    std::vector<CVMapPage> pages;
+
+    uint32_t Entry(uint32_t logical) const;
+    uint32_t Tag(uint32_t logical) const;
+};
+
+enum CVPageReadResult { kCVPageReadFailed = 0, kCVPageReadOk = 1, kCVPageReadFree = 2 };
+
+// Builds the map from the header image (offsets 71, 72, 76, 80) and reads its map pages. Null on failure.
+std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header);
+// A new logical page (state 1/1/0, tag 0), or 0x7FFFFF after posting the failure.
+uint32_t cvPageMapAllocate(CVPageMap* map);
+void cvPageMapFree(CVPageMap* map, uint32_t logical);
+// Reads a logical page; with allowFree a page not in use gives kCVPageReadFree and no read.
+CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer, uint32_t* tag, bool fromMirror,
+                               bool allowFree);
+// Writes a page in use, moving it first when it still belongs to the last checkpoint.
+bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag);
+// Writes a page in place, without moving it (re-encryption inside a multi-step change).
+bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer);
+void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag);
+// A logical page in use whose tag is 0x8000 | key << 16 with at least bytes free, starting at *cursor
+// (updated); 0x7FFFFF when none.
+uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, uint32_t bytes);
+// The next logical page in use at or after position, 0x7FFFFF at the end.
+uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* tag);
+// Writes the map pages due (generation below 2) into the current copy and records copy and counters in the
+// header image. The caller then writes the header and calls cvPageMapSwitchCopy.
+bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header);
+void cvPageMapSwitchCopy(CVPageMap* map);
+// Consistency of entries and counters: 0, or the -305 reason 10 (entries) or 11 (counters).
+int cvPageMapCheck(const CVPageMap* map);
+// 7 physical pages, 8 in use, 9 free, 10 pending, 18 checkpoint recommended; others 0.
+uint64_t cvPageMapProperty(const CVPageMap* map, int n);
