@@ -40,7 +40,7 @@ TEST_F(CalendarTest, DayNumbersAndWeekdays) {
     EXPECT_EQ(cvDayNumber(1970, 1, 1), 719469u);
     EXPECT_EQ(cvDayNumber(9999, 12, 31), 3652365u);
     EXPECT_EQ(cvDayNumber(0, 5, 5), 0u);
-    EXPECT_EQ(cvDayOfWeek(719469), 4);  // Thursday
+    EXPECT_EQ(cvDayOfWeek(719469), 4);                   // Thursday
     EXPECT_EQ(cvDayOfWeek(cvDayNumber(2024, 1, 1)), 1);  // Monday
     // Every day of a few centuries survives the round trip, including leap days.
     for (uint32_t n = cvDayNumber(1899, 12, 25); n < cvDayNumber(2101, 1, 5); ++n) {

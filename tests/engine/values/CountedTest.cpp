@@ -11,7 +11,9 @@
 
 namespace {
 
-const uint8_t* U(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+const uint8_t* U(const char* s) {
+    return reinterpret_cast<const uint8_t*>(s);
+}
 
 using CountedTest = ValueTest;
 
@@ -26,7 +28,10 @@ TEST_F(CountedTest, CheckedCopyAndTextCuts) {
     EXPECT_EQ(cvCountedFromCStringChecked(4, counted, "1234"), 0);
     EXPECT_EQ(cvCountedLength(counted), 4);
     EXPECT_EQ(cvCountedFromCString(2, counted, "a\xC3\xA9"), 1);  // é is not cut in half
-    EXPECT_EQ(cvTextCutLength(U("\xE2\x82\xAC" "x"), 4, 3), 3u);
+    EXPECT_EQ(cvTextCutLength(U("\xE2\x82\xAC"
+                                "x"),
+                              4, 3),
+              3u);
 }
 
 TEST_F(CountedTest, IntegersAsTextAndBinary) {

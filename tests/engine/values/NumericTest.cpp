@@ -69,9 +69,9 @@ TEST_F(NumericTest, RoundingAndTruncationToDeclaredShapes) {
         bool round;
         const char* expected;  // null: invalid
     } cases[] = {
-        {"2.5", 5, 0, true, "3"},        {"-2.5", 5, 0, true, "-3"},      {"2.45", 5, 1, true, "2.5"},
-        {"9.99", 3, 1, true, "10.0"},    {"99.96", 3, 1, true, nullptr},  {"123.456", 5, 2, false, "123.45"},
-        {"123.456", 4, 2, false, nullptr}, {"0.004", 5, 2, true, "0.00"},    {"-0.005", 5, 2, true, "-.01"},
+        {"2.5", 5, 0, true, "3"},          {"-2.5", 5, 0, true, "-3"},     {"2.45", 5, 1, true, "2.5"},
+        {"9.99", 3, 1, true, "10.0"},      {"99.96", 3, 1, true, nullptr}, {"123.456", 5, 2, false, "123.45"},
+        {"123.456", 4, 2, false, nullptr}, {"0.004", 5, 2, true, "0.00"},  {"-0.005", 5, 2, true, "-.01"},
     };
     for (const Case& c : cases) {
         CVNumeric n = Num(c.value);
@@ -114,7 +114,7 @@ TEST_F(NumericTest, TextFormsFixedAndExponent) {
     EXPECT_EQ(Text(Num("0"), 2), "0.00");
     EXPECT_EQ(Text(Num("1e25"), 0, 12), "1E25");
     EXPECT_EQ(Text(Num("12345678901234.5678"), 4, 16), "12345678901234.5");  // fewer fraction digits fit
-    EXPECT_EQ(Text(Num("123456789"), 0, 5), "");  // no room even for the exponent form
+    EXPECT_EQ(Text(Num("123456789"), 0, 5), "");                             // no room even for the exponent form
     CVNumeric invalid;
     cvNumericSetInvalid(&invalid);
     EXPECT_EQ(Text(invalid), "?");

@@ -18,7 +18,7 @@ namespace {
 
 // Long values kept in a map; the holder's 8-byte reference holds the key.
 class MemoryStreams : public CVLongValueStreams {
-public:
+  public:
     bool Write(CVValue* value, const uint8_t* bytes, size_t length, CVLongPosition* position) override {
         uint64_t key;
         std::memcpy(&key, value->data, 8);
@@ -52,14 +52,14 @@ public:
     }
     int finished_ = 0;
 
-private:
+  private:
     std::map<uint64_t, std::string> store_;
     uint64_t next_ = 0;
 };
 
 // Points as x, y (doubles) and the identifier (i32) in the first 20 of the 28 bytes.
 class SimpleCodec : public CVPointCodec {
-public:
+  public:
     void MakeZero(uint8_t* storage) override { std::memset(storage, 0, 28); }
     bool ToText(const uint8_t* p, char* buffer, size_t size, size_t* length) override {
         int n = std::snprintf(buffer, size, "SRID=%d;POINT(%g %g)", Srid(p), X(p), Y(p));
@@ -99,7 +99,7 @@ public:
 };
 
 class SeamTest : public ValueTest {
-protected:
+  protected:
     void SetUp() override {
         ValueTest::SetUp();
         cvSetLongValueStreams(&streams_);
@@ -126,8 +126,7 @@ TEST_F(SeamTest, LongValuesGoThroughTheStreams) {
 
     CVValue shortText(kCVVarchar, 5);
     CVValue::ConvertTo(&shortText, text);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(shortText.data + 2), cvCountedLength(shortText.data)),
-              "h\xC3\xA9ll");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(shortText.data + 2), cvCountedLength(shortText.data)), "h\xC3\xA9ll");
 
     CVValue copy(kCVLongVarchar, 0);
     CVValue::ConvertTo(&copy, text);
@@ -178,8 +177,7 @@ TEST_F(SeamTest, GeometryThroughThePointCodec) {
 
     CVValue back(kCVVarchar, 64);
     CVValue::ConvertTo(&back, any);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(back.data + 2), cvCountedLength(back.data)),
-              "SRID=4326;POINT(5 1)");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back.data + 2), cvCountedLength(back.data)), "SRID=4326;POINT(5 1)");
     text.SetCString("LINE(1 2)");
     CVValue::ConvertTo(&other, text);
     EXPECT_EQ(Code(), kCVErrNotConvertible);

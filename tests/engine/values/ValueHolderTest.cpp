@@ -20,7 +20,9 @@ std::string Counted(const uint8_t* counted) {
     return std::string(reinterpret_cast<const char*>(counted + 2), cvCountedLength(counted));
 }
 
-void* FailingAlloc(size_t) { return nullptr; }
+void* FailingAlloc(size_t) {
+    return nullptr;
+}
 
 using ValueHolderTest = ValueTest;
 

@@ -16,7 +16,7 @@
 constexpr int64_t kTestNowMicros = 1704463629120000;
 
 class ValueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctx_.Init();
         ctx_.SetConnectionSlot(kCVNoConnectionSlot);

@@ -29,10 +29,10 @@ struct Engine {
     }
 };
 
-const char* const kFormats[] = {"yyyy-mm-dd", "dd Mmm yyyy hh:nn:ss:sss", "mm/dd/yy hh:nn aa", "yyyymmdd",
-                                "hh:nn:ss.ssssss", "Mmm dd, yyyy"};
-const unsigned kIntegerTargets[] = {kCVSmallint, kCVInteger,  kCVBigint,         kCVUnsignedInt,
-                                    kCVTinyint,  kCVBit,      kCVUnsignedBigint, kCVUnsignedSmallint};
+const char* const kFormats[] = {"yyyy-mm-dd", "dd Mmm yyyy hh:nn:ss:sss", "mm/dd/yy hh:nn aa",
+                                "yyyymmdd",   "hh:nn:ss.ssssss",          "Mmm dd, yyyy"};
+const unsigned kIntegerTargets[] = {kCVSmallint, kCVInteger, kCVBigint,         kCVUnsignedInt,
+                                    kCVTinyint,  kCVBit,     kCVUnsignedBigint, kCVUnsignedSmallint};
 
 }  // namespace
 
