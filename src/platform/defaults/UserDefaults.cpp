@@ -2,7 +2,6 @@
 
 #include "platform/defaults/DefaultsCodec.h"
 #include "platform/files/ApplicationHome.h"
-#include "platform/files/FileManager.h"
 #include "platform/text/NumberParse.h"
 #include "platform/text/Utf.h"
 
@@ -65,8 +64,9 @@ void UserDefaults::resetStandard() {
     // ~UserDefaults writes what is pending, outside the holder's lock.
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file, std::filesystem::path settingsFile)
-    : file_(std::move(file)),
+UserDefaults::UserDefaults(std::filesystem::path file, std::filesystem::path settingsFile, FileSystem& files)
+    : files_(files),
+      file_(std::move(file)),
       settingsFile_(std::move(settingsFile)),
       user_(std::make_shared<DictionaryBox>()),
       settings_(std::make_shared<DictionaryBox>()),
@@ -83,7 +83,7 @@ UserDefaults::UserDefaults(std::filesystem::path file, std::filesystem::path set
 
 void UserDefaults::load() {
     std::string text;
-    std::error_code ec = FileManager::read(file_, text);
+    std::error_code ec = files_.read(file_, text);
     MutexLock lock(mutex_);
     if (ec == std::errc::no_such_file_or_directory) {
         // First start: nothing stored yet.
@@ -97,7 +97,7 @@ void UserDefaults::load() {
             // Keep the damaged file for inspection; the next save writes what could be read.
             std::filesystem::path aside = file_;
             aside += ".corrupt";
-            auto renamed = FileManager::rename(file_, aside);
+            auto renamed = files_.rename(file_, aside);
             loadError_ = file_.string() + ": " + error +
                          (renamed ? " (could not move it aside: " + describe(renamed) + ")"
                                   : " (moved to " + aside.string() + ")");
@@ -120,7 +120,7 @@ std::error_code UserDefaults::reloadSettings() {
     }
     auto settings = std::make_shared<DictionaryBox>();
     std::string text;
-    std::error_code ec = FileManager::read(settingsFile_, text);
+    std::error_code ec = files_.read(settingsFile_, text);
     if (!ec) {
         codec::Json root = codec::Json::parse(text, nullptr, false);
         auto decoded = root.is_object() ? std::dynamic_pointer_cast<DictionaryBox>(codec::decodePlain(root)) : nullptr;
@@ -327,12 +327,12 @@ std::error_code UserDefaults::save() {
         version = changes_;
         text = codec::encodeDocument(*user_);
     }
-    if (auto ec = FileManager::createDirectory(file_.parent_path())) {
+    if (auto ec = files_.createDirectory(file_.parent_path(), false)) {
         return ec;
     }
     AtomicWriteOptions options;
     options.ownerOnly = true;
-    if (auto ec = FileManager::writeAtomically(file_, text, options)) {
+    if (auto ec = files_.writeAtomically(file_, text, options)) {
         return ec;
     }
     MutexLock lock(mutex_);

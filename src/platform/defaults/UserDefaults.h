@@ -36,6 +36,7 @@
 #include "platform/core/Object.h"
 #include "platform/dispatch/Mutex.h"
 #include "platform/dispatch/SerialQueue.h"
+#include "platform/files/FileSystem.h"
 
 namespace platform {
 
@@ -47,8 +48,10 @@ class UserDefaults {
     // application home. For tests: references obtained before are dangling afterwards.
     static void resetStandard();
 
-    // Opens the defaults kept in `file`, with the settings bundle values of `settingsFile` (none when empty).
-    explicit UserDefaults(std::filesystem::path file, std::filesystem::path settingsFile = {});
+    // Opens the defaults kept in `file`, with the settings bundle values of `settingsFile` (none when empty),
+    // through the file system `files` (which must outlive this object and be thread safe).
+    explicit UserDefaults(std::filesystem::path file, std::filesystem::path settingsFile = {},
+                          FileSystem& files = FileSystem::real());
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
     ~UserDefaults();
@@ -105,6 +108,7 @@ class UserDefaults {
     void scheduleSave() KOLVAET_EXCLUDES(mutex_);
     std::error_code save() KOLVAET_EXCLUDES(mutex_);
 
+    FileSystem& files_;
     const std::filesystem::path file_;
     const std::filesystem::path settingsFile_;
     mutable Mutex mutex_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -256,6 +257,37 @@ TEST_F(UserDefaultsTest, UnreadableFileIsNeverOverwritten) {
     defaults->setString(u"v", u"k");
     EXPECT_TRUE(defaults->synchronize());
     EXPECT_TRUE(FileManager::isDirectory(file_));
+}
+
+// Fails every atomic write while `failing` is set.
+class FailingWrites : public FileSystemWrapper {
+  public:
+    FailingWrites() : FileSystemWrapper(FileSystem::real()) {}
+    std::error_code writeAtomically(const fs::path& path, std::string_view bytes,
+                                    const AtomicWriteOptions& options) override {
+        if (failing) {
+            return std::make_error_code(std::errc::no_space_on_device);
+        }
+        return FileSystemWrapper::writeAtomically(path, bytes, options);
+    }
+    std::atomic<bool> failing{false};
+};
+
+TEST_F(UserDefaultsTest, FailedWriteIsReportedAndRetriedAndKeepsTheOldFile) {
+    FailingWrites files;
+    {
+        UserDefaults defaults(file_, {}, files);
+        defaults.setString(u"old", u"k");
+        ASSERT_FALSE(defaults.synchronize());
+        files.failing = true;
+        defaults.setString(u"new", u"k");
+        EXPECT_EQ(defaults.synchronize(), std::errc::no_space_on_device);
+        EXPECT_EQ(defaults.stringForKey(u"k"), u"new") << "the value stays in memory";
+        EXPECT_EQ(UserDefaults(file_).stringForKey(u"k"), u"old") << "the file still holds the old value";
+        files.failing = false;
+        EXPECT_FALSE(defaults.synchronize()) << "the unsaved change is written by the next synchronize";
+    }
+    EXPECT_EQ(UserDefaults(file_).stringForKey(u"k"), u"new");
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersAndReaders) {

@@ -173,6 +173,24 @@ TEST_F(FilesTest, ExtendedAttributes) {
     EXPECT_TRUE(FileManager::setExtendedAttribute(dir_ / "missing", "a", value));
 }
 
+TEST_F(FilesTest, WrapperForwardsAndLetsATestOverrideOneCall) {
+    struct NoRenames : FileSystemWrapper {
+        NoRenames() : FileSystemWrapper(FileSystem::real()) {}
+        std::error_code rename(const fs::path&, const fs::path&) override {
+            return std::make_error_code(std::errc::read_only_file_system);
+        }
+    } files;
+    fs::path f = dir_ / "f";
+    ASSERT_FALSE(files.writeAtomically(f, "via wrapper", {}));
+    std::string text;
+    ASSERT_FALSE(files.read(f, text));
+    EXPECT_EQ(text, "via wrapper");
+    EXPECT_EQ(files.rename(f, dir_ / "g"), std::errc::read_only_file_system);
+    EXPECT_TRUE(files.exists(f));
+    ASSERT_FALSE(files.remove(f));
+    EXPECT_FALSE(FileManager::exists(f));
+}
+
 TEST(JoinChildPath, AcceptsOnlyNamesThatStayBelowParent) {
     struct Case {
         std::string name;
