@@ -5,11 +5,16 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int sextet(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 
@@ -32,8 +37,10 @@ long cvBase64Encode(char* out, const uint8_t* data, size_t length, size_t lineLe
     for (size_t i = 0; i < length; i += 3) {
         uint32_t triple = static_cast<uint32_t>(data[i]) << 16;
         size_t n = length - i < 3 ? length - i : 3;
-        if (n > 1) triple |= static_cast<uint32_t>(data[i + 1]) << 8;
-        if (n > 2) triple |= data[i + 2];
+        if (n > 1)
+            triple |= static_cast<uint32_t>(data[i + 1]) << 8;
+        if (n > 2)
+            triple |= data[i + 2];
         put(kAlphabet[(triple >> 18) & 0x3F]);
         put(kAlphabet[(triple >> 12) & 0x3F]);
         put(n > 1 ? kAlphabet[(triple >> 6) & 0x3F] : '=');

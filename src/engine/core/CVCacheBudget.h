@@ -35,8 +35,8 @@ struct CVCacheClient {
 
 struct CVCacheBudget {
     CVCacheClient clients[2];
-    std::vector<void*> chunks;     // addresses of all chunks; the first chunkCount are in use
-    std::vector<uint8_t> owners;   // per chunk: owner client, 255 = given back
+    std::vector<void*> chunks;    // addresses of all chunks; the first chunkCount are in use
+    std::vector<uint8_t> owners;  // per chunk: owner client, 255 = given back
     uint32_t chunkCount = 0;
     uint32_t maximum = 0;  // in chunks
     uint32_t minimum = 0;

@@ -10,7 +10,9 @@ namespace {
 
 constexpr uint8_t kBlank = 0x20;
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The sort-key bytes of a code-page text, one position at a time, blanks past the end. Comparing two such
 // streams position by position is what memcmp of two keys does, so compare and key always agree.

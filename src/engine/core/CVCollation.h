@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint8_t kCVClassBlank = 0x80;   // tab, line feed, vertical tab, form feed, carriage return, space
+constexpr uint8_t kCVClassBlank = 0x80;  // tab, line feed, vertical tab, form feed, carriage return, space
 constexpr uint8_t kCVClassDigit = 0x40;
 constexpr uint8_t kCVClassLetter = 0x20;
 constexpr uint8_t kCVClassTrailMask = 0x03;  // trail bytes that follow a lead byte

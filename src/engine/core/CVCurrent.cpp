@@ -34,7 +34,9 @@ int cvEngineInitMutex(CVContext* ctx) {
     return 1;
 }
 
-void cvEngineMutexUnlock() { cvEngineGlobals().engineMutex->mutex.unlock(); }
+void cvEngineMutexUnlock() {
+    cvEngineGlobals().engineMutex->mutex.unlock();
+}
 
 void cvUnregisterContext() {
     CVEngineGlobals& globals = cvEngineGlobals();
@@ -121,5 +123,9 @@ void cvEngineResume(const CVEngineSaveArea* save, void* scanPosition) {
     }
 }
 
-void cvEngineCounterIncrement() { ++cvEngineGlobals().engineCounter; }
-void cvEngineCounterDecrement() { --cvEngineGlobals().engineCounter; }
+void cvEngineCounterIncrement() {
+    ++cvEngineGlobals().engineCounter;
+}
+void cvEngineCounterDecrement() {
+    --cvEngineGlobals().engineCounter;
+}

@@ -69,8 +69,8 @@ using CVSyncObserverFn = int (*)(void* observerData, const void* status);
 using CVRunSyncProfileFn = void (*)(CVContext* connection, const char* profileName, const char* optionText,
                                     uint32_t optionLength, CVSyncObserverFn observer, void* observerData);
 // Returns non-zero when it produced a result and then sets *length to the result's length.
-using CVServerNotificationFn = int (*)(const char* parameterText, const char* firstArgument,
-                                       const char* thirdArgument, char* result, uint32_t* length);
+using CVServerNotificationFn = int (*)(const char* parameterText, const char* firstArgument, const char* thirdArgument,
+                                       char* result, uint32_t* length);
 using CVProviderReleaseFn = void (*)();
 
 struct CVEngineGlobals {

@@ -59,9 +59,21 @@ uint32_t cvCrc32(uint32_t crc, const void* data, size_t length) {
 CVDigestContext::CVDigestContext() = default;
 CVDigestContext::~CVDigestContext() = default;
 
-bool cvSha256Init(CVSha256Context* context) { return start(context, platform::crypto::DigestAlgorithm::Sha256); }
-void cvSha256Update(CVSha256Context* context, const void* data, size_t length) { update(context, data, length); }
-void cvSha256Final(CVSha256Context* context, uint8_t out[32]) { finish(context, out, 32); }
-bool cvMd5Init(CVMd5Context* context) { return start(context, platform::crypto::DigestAlgorithm::Md5); }
-void cvMd5Update(CVMd5Context* context, const void* data, size_t length) { update(context, data, length); }
-void cvMd5Final(CVMd5Context* context, uint8_t out[16]) { finish(context, out, 16); }
+bool cvSha256Init(CVSha256Context* context) {
+    return start(context, platform::crypto::DigestAlgorithm::Sha256);
+}
+void cvSha256Update(CVSha256Context* context, const void* data, size_t length) {
+    update(context, data, length);
+}
+void cvSha256Final(CVSha256Context* context, uint8_t out[32]) {
+    finish(context, out, 32);
+}
+bool cvMd5Init(CVMd5Context* context) {
+    return start(context, platform::crypto::DigestAlgorithm::Md5);
+}
+void cvMd5Update(CVMd5Context* context, const void* data, size_t length) {
+    update(context, data, length);
+}
+void cvMd5Final(CVMd5Context* context, uint8_t out[16]) {
+    finish(context, out, 16);
+}

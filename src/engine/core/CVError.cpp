@@ -128,8 +128,10 @@ size_t cvErrorGetParameter(const CVError* block, size_t n, char* buffer, size_t 
 }
 
 const char* cvErrorCodeName(int32_t code) {
-    if (code == 0) return "OK";
-    if (code > 0) return "WARNING";
+    if (code == 0)
+        return "OK";
+    if (code > 0)
+        return "WARNING";
     switch (code) {
         case -1305:
             return "TESSARO_COMMUNICATIONS_ERROR";

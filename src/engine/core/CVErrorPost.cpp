@@ -60,7 +60,9 @@ int cvPostError(const CVError* block) {
     return 0;
 }
 
-void cvSetError(int32_t code) { cvSetErrorFmt(code, ""); }
+void cvSetError(int32_t code) {
+    cvSetErrorFmt(code, "");
+}
 
 void cvSetErrorFmt(int32_t code, const char* format, ...) {
     va_list args;
@@ -75,14 +77,24 @@ void cvSetErrorV(int32_t code, const char* format, va_list args) {
     cvPostError(&block);
 }
 
-void cvSetErrorCounted(int32_t code, const char* text, int length) { postFormat(code, "S", text, length); }
-void cvSetErrorText(int32_t code, const char* text) { postFormat(code, "s", text); }
+void cvSetErrorCounted(int32_t code, const char* text, int length) {
+    postFormat(code, "S", text, length);
+}
+void cvSetErrorText(int32_t code, const char* text) {
+    postFormat(code, "s", text);
+}
 void cvSetErrorCounted2(int32_t code, const char* text1, int length1, const char* text2, int length2) {
     postFormat(code, "SS", text1, length1, text2, length2);
 }
-void cvSetErrorText2(int32_t code, const char* text1, const char* text2) { postFormat(code, "ss", text1, text2); }
-void cvSetErrorInt(int32_t code, int value) { postFormat(code, "d", value); }
-void cvSetErrorInt2(int32_t code, int value1, int value2) { postFormat(code, "dd", value1, value2); }
+void cvSetErrorText2(int32_t code, const char* text1, const char* text2) {
+    postFormat(code, "ss", text1, text2);
+}
+void cvSetErrorInt(int32_t code, int value) {
+    postFormat(code, "d", value);
+}
+void cvSetErrorInt2(int32_t code, int value1, int value2) {
+    postFormat(code, "dd", value1, value2);
+}
 void cvSetErrorIntCounted(int32_t code, int value, const char* text, int length) {
     postFormat(code, "dS", value, text, length);
 }
@@ -125,7 +137,9 @@ void cvApiPostError(CVContext* ctx, int32_t code, const char* format, ...) {
     va_end(args);
 }
 
-void cvApiSetError(CVContext* ctx, int32_t code) { cvApiPostError(ctx, code, ""); }
+void cvApiSetError(CVContext* ctx, int32_t code) {
+    cvApiPostError(ctx, code, "");
+}
 
 int32_t cvCurrentSqlCode() {
     CVContext* ctx = cvCurrent().context;
@@ -176,7 +190,9 @@ void cvErrorRestore() {
     ++current.errorCount;
 }
 
-void cvErrorWorstInit(CVErrorWorst* tracker) { *tracker = CVErrorWorst{}; }
+void cvErrorWorstInit(CVErrorWorst* tracker) {
+    *tracker = CVErrorWorst{};
+}
 
 void cvErrorWorstNote(CVErrorWorst* tracker) {
     CVCurrent& current = cvCurrent();

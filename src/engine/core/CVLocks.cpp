@@ -64,7 +64,9 @@ bool cvEventCreate(std::unique_ptr<CVEvent>& slot, int32_t* error) {
     return true;
 }
 
-void cvEventDestroy(std::unique_ptr<CVEvent>& slot) { slot.reset(); }
+void cvEventDestroy(std::unique_ptr<CVEvent>& slot) {
+    slot.reset();
+}
 
 void cvEventSignal(CVEvent* event) {
     if (!event) {

@@ -44,8 +44,12 @@ void CVFormatBuffer::AppendBytes(const char* bytes, size_t n) {
     length += n;
 }
 
-void CVFormatBuffer::AppendText(const char* text) { AppendBytes(text, std::strlen(text)); }
-void CVFormatBuffer::AppendChar(char c) { AppendBytes(&c, 1); }
+void CVFormatBuffer::AppendText(const char* text) {
+    AppendBytes(text, std::strlen(text));
+}
+void CVFormatBuffer::AppendChar(char c) {
+    AppendBytes(&c, 1);
+}
 
 void CVFormatBuffer::AppendPrintf(const char* format, ...) {
     va_list args;
@@ -63,8 +67,12 @@ bool cvCompareAndSwap(std::atomic<uint32_t>* word, uint32_t* expected, uint32_t 
     return word->compare_exchange_strong(*expected, desired, std::memory_order_seq_cst);
 }
 
-int cvCompareInt64(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
-int cvCompareUint64(uint64_t a, uint64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+int cvCompareInt64(int64_t a, int64_t b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+int cvCompareUint64(uint64_t a, uint64_t b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 
 void cvDivModUint64(uint64_t a, uint64_t b, uint64_t* quotient, uint64_t* remainder) {
     *quotient = a / b;

@@ -11,7 +11,9 @@
 
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoreCase(const char* a, const char* b) {
     while (*a && asciiLower(*a) == asciiLower(*b)) {
@@ -30,7 +32,9 @@ bool startsWithIgnoreCase(const char* text, const char* prefix) {
     return true;
 }
 
-bool inSet(const char* set, char c) { return c != '\0' && set && std::strchr(set, c) != nullptr; }
+bool inSet(const char* set, char c) {
+    return c != '\0' && set && std::strchr(set, c) != nullptr;
+}
 
 const char kNameSkip[] = " ;\n\r\t";
 const char kTrim[] = " \n\r\t";
@@ -84,14 +88,18 @@ bool readCNumber(const char** p, uint64_t* out) {
     return true;
 }
 
-uint32_t saturate32(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value); }
+uint32_t saturate32(uint64_t value) {
+    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+}
 
 }  // namespace
 
 // ---- CVSecretBuffer ----
 
 CVSecretBuffer::CVSecretBuffer(size_t size) : bytes_(size, '\0') {}
-CVSecretBuffer::~CVSecretBuffer() { clear(); }
+CVSecretBuffer::~CVSecretBuffer() {
+    clear();
+}
 CVSecretBuffer::CVSecretBuffer(CVSecretBuffer&& other) noexcept : bytes_(std::move(other.bytes_)) {
     other.bytes_.clear();
 }
@@ -214,7 +222,9 @@ int CVTokenizer::NextTokenCopy(char** text, char** name, size_t* nameLength, cha
 
 // ---- CVParm ----
 
-bool CVParm::NameEquals(const char* other) const { return equalsIgnoreCase(BaseName(), other); }
+bool CVParm::NameEquals(const char* other) const {
+    return equalsIgnoreCase(BaseName(), other);
+}
 
 bool CVParm::HasPrefix(const char* prefix) {
     size_t n = std::strlen(prefix);
@@ -528,7 +538,9 @@ CVParm* CVParmList::FindEffective(const char* const* names, size_t count, unsign
     return candidate;
 }
 
-CVParm* CVParmList::FindFlagged(uint16_t mask) { return NextFlagged(mask, nullptr); }
+CVParm* CVParmList::FindFlagged(uint16_t mask) {
+    return NextFlagged(mask, nullptr);
+}
 
 CVParm* CVParmList::NextFlagged(uint16_t mask, const CVParm* after) {
     for (size_t i = after ? IndexOf(after) + 1 : 0; i < entries_.size(); ++i) {
@@ -539,7 +551,9 @@ CVParm* CVParmList::NextFlagged(uint16_t mask, const CVParm* after) {
     return nullptr;
 }
 
-void CVParmList::SetFlag(const char* name, uint16_t flag) { SetFlagAll(&name, 1, flag); }
+void CVParmList::SetFlag(const char* name, uint16_t flag) {
+    SetFlagAll(&name, 1, flag);
+}
 void CVParmList::SetFlagAll(const char* const* names, size_t count, uint16_t flag) {
     for (auto& entry : entries_) {
         if (matchesAny(entry.get(), names, count)) {
@@ -547,7 +561,9 @@ void CVParmList::SetFlagAll(const char* const* names, size_t count, uint16_t fla
         }
     }
 }
-void CVParmList::ClearFlag(const char* name, uint16_t flag) { ClearFlagAll(&name, 1, flag); }
+void CVParmList::ClearFlag(const char* name, uint16_t flag) {
+    ClearFlagAll(&name, 1, flag);
+}
 void CVParmList::ClearFlagAll(const char* const* names, size_t count, uint16_t flag) {
     for (auto& entry : entries_) {
         if (matchesAny(entry.get(), names, count)) {
@@ -572,8 +588,7 @@ int CVParmList::GetBool(bool* out, const char* const* names, size_t count, unsig
     return entry ? entry->GetBool(out) : kCVParmNone;
 }
 
-int CVParmList::GetRange(uint32_t* low, uint32_t* high, const char* const* names, size_t count,
-                         unsigned lookupFlags) {
+int CVParmList::GetRange(uint32_t* low, uint32_t* high, const char* const* names, size_t count, unsigned lookupFlags) {
     CVParm* entry = FindEffective(names, count, lookupFlags);
     return entry ? entry->GetRange(low, high) : kCVParmNone;
 }
@@ -582,7 +597,9 @@ int CVParmList::Add(const char* name, const char* value, bool copy) {
     return InsertBefore(name, value, nullptr, copy);
 }
 
-int CVParmList::AddCopy(const CVParm* entry) { return InsertCopyBefore(entry, nullptr); }
+int CVParmList::AddCopy(const CVParm* entry) {
+    return InsertCopyBefore(entry, nullptr);
+}
 
 int CVParmList::InsertBefore(const char* name, const char* value, const CVParm* before, bool copy) {
     size_t at = before ? IndexOf(before) : entries_.size();
@@ -621,7 +638,9 @@ int CVParmList::InsertCopyBefore(const CVParm* entry, const CVParm* before) {
     return kCVParmOk;
 }
 
-void CVParmList::RemoveName(const char* name) { RemoveNames(&name, 1); }
+void CVParmList::RemoveName(const char* name) {
+    RemoveNames(&name, 1);
+}
 
 int CVParmList::RemoveNames(const char* const* names, size_t count) {
     size_t before = entries_.size();
@@ -694,8 +713,8 @@ void postSyntaxError(const char* at) {
     name[nameEnd] = '\0';
     if (cvParmNameIsSecret(name)) {
         size_t plain = 0;
-        while (plain < nameEnd && (std::isalnum(static_cast<unsigned char>(name[plain])) || name[plain] == '_' ||
-                                   name[plain] == ':')) {
+        while (plain < nameEnd &&
+               (std::isalnum(static_cast<unsigned char>(name[plain])) || name[plain] == '_' || name[plain] == ':')) {
             ++plain;
         }
         name[plain] = '\0';
@@ -731,4 +750,6 @@ std::unique_ptr<CVParmList> cvParseParmString(const char* text, int length) {
     return nullptr;
 }
 
-std::unique_ptr<CVParmList> cvParseParmCString(const char* text) { return cvParseParmString(text, -1); }
+std::unique_ptr<CVParmList> cvParseParmCString(const char* text) {
+    return cvParseParmString(text, -1);
+}

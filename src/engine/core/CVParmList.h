@@ -16,7 +16,7 @@
 
 // Splits text into tokens by seven character sets (each a NUL-terminated string).
 class CVTokenizer {
-public:
+  public:
     CVTokenizer(const char* skip, const char* trim, const char* terminators, const char* quoteOpeners,
                 const char* quoteClosers, const char* groupOpeners, const char* groupClosers);
 
@@ -36,7 +36,7 @@ public:
     char quote() const { return quote_; }
     char groupOpener() const { return groupOpener_; }
 
-private:
+  private:
     const char* skip_;
     const char* trim_;
     const char* terminators_;
@@ -50,7 +50,7 @@ private:
 
 // A byte buffer that is wiped before its memory is released.
 class CVSecretBuffer {
-public:
+  public:
     CVSecretBuffer() = default;
     explicit CVSecretBuffer(size_t size);
     ~CVSecretBuffer();
@@ -63,17 +63,23 @@ public:
     size_t size() const { return bytes_.size(); }
     void clear();
 
-private:
+  private:
     std::vector<char> bytes_;
 };
 
 // Results of the entry and list readers.
-enum CVParmResult { kCVParmOk = 0, kCVParmNoMemory = 1, kCVParmBad = 2, kCVParmNone = 3, kCVParmUnbalanced = 4,
-                    kCVParmUnterminated = 5 };
+enum CVParmResult {
+    kCVParmOk = 0,
+    kCVParmNoMemory = 1,
+    kCVParmBad = 2,
+    kCVParmNone = 3,
+    kCVParmUnbalanced = 4,
+    kCVParmUnterminated = 5
+};
 
 // Entry flags.
-constexpr uint16_t kCVParmUnused = 1;          // not yet asked for by a lookup
-constexpr uint16_t kCVParmOverridden = 2;      // a later (or platform-qualified) entry of the same name won
+constexpr uint16_t kCVParmUnused = 1;      // not yet asked for by a lookup
+constexpr uint16_t kCVParmOverridden = 2;  // a later (or platform-qualified) entry of the same name won
 constexpr uint16_t kCVParmQuoted = 4;
 constexpr uint16_t kCVParmThisPlatform = 8;    // the name carries a prefix of this platform
 constexpr uint16_t kCVParmOtherPlatform = 16;  // the name carries another platform's prefix: ignored
@@ -84,7 +90,7 @@ constexpr unsigned kCVLookupMarkOverridden = 2;
 
 // One entry. name and value are NUL-terminated and point into the list's text or the entry's own buffer.
 class CVParm {
-public:
+  public:
     char* name = nullptr;
     char* value = nullptr;
     uint16_t flags = 0;
@@ -108,7 +114,7 @@ public:
     // parts are kept by the entry until it is destroyed. kCVParmNone without opener, kCVParmUnbalanced.
     int GetGroup(const char** head, const char** inner);
 
-private:
+  private:
     friend class CVParmList;
     CVSecretBuffer owned_;  // name and value when the entry owns them
     CVSecretBuffer groupHead_;
@@ -116,7 +122,7 @@ private:
 };
 
 class CVParmList {
-public:
+  public:
     CVParmList() = default;
     ~CVParmList();  // destroys every entry, wipes and frees the text
     CVParmList(const CVParmList&) = delete;
@@ -140,7 +146,9 @@ public:
     int GetUnsigned(uint32_t* out, const char* const* names, size_t count, bool allowSuffix, unsigned lookupFlags);
     int GetBool(bool* out, const char* const* names, size_t count, unsigned lookupFlags);
     int GetRange(uint32_t* low, uint32_t* high, const char* const* names, size_t count, unsigned lookupFlags);
-    int GetString(const char** out, const char* name, unsigned lookupFlags) { return GetString(out, &name, 1, lookupFlags); }
+    int GetString(const char** out, const char* name, unsigned lookupFlags) {
+        return GetString(out, &name, 1, lookupFlags);
+    }
     int GetUnsigned(uint32_t* out, const char* name, bool allowSuffix, unsigned lookupFlags) {
         return GetUnsigned(out, &name, 1, allowSuffix, lookupFlags);
     }
@@ -185,7 +193,7 @@ public:
     size_t count() const { return entries_.size(); }
     CVParm* entry(size_t i) const { return i < entries_.size() ? entries_[i].get() : nullptr; }
 
-private:
+  private:
     int Parse(char* text);
     int MakeEntry(const char* name, const char* value, bool copy, std::unique_ptr<CVParm>* out);
     size_t IndexOf(const CVParm* entry) const;
@@ -205,15 +213,49 @@ std::unique_ptr<CVParmList> cvParseParmCString(const char* text);
 
 // The connection and creation parameters.
 enum CVParmId : int {
-    kCVParmDbf = 0, kCVParmDbn, kCVParmTempDir, kCVParmMirrorFile, kCVParmDbKey, kCVParmCacheSize,
-    kCVParmCacheMinSize, kCVParmCacheMaxSize, kCVParmDisableRowCache, kCVParmReserveSize, kCVParmCommitFlush,
-    kCVParmDlog, kCVParmUid, kCVParmPwd, kCVParmCon, kCVParmDbFlags, kCVParmEncryptionLibrary,
-    kCVParmDateFormat, kCVParmDateOrder, kCVParmNearestCentury, kCVParmPrecision, kCVParmScale,
-    kCVParmTimeFormat, kCVParmTimestampFormat, kCVParmTimestampTzFormat, kCVParmTimestampIncrement,
-    kCVParmUtf8Encoding, kCVParmCase, kCVParmPageSize, kCVParmObfuscate, kCVParmFips, kCVParmMaxHashSize,
-    kCVParmChecksumLevel, kCVParmClusterMode, kCVParmCollation, kCVParmKdfIterations,
-    kCVParmExposeRemoteId, kCVParmDeployFile, kCVParmStart, kCVParmLinks, kCVParmSyncProfile,
-    kCVParmAutostopLinger, kCVParmCount
+    kCVParmDbf = 0,
+    kCVParmDbn,
+    kCVParmTempDir,
+    kCVParmMirrorFile,
+    kCVParmDbKey,
+    kCVParmCacheSize,
+    kCVParmCacheMinSize,
+    kCVParmCacheMaxSize,
+    kCVParmDisableRowCache,
+    kCVParmReserveSize,
+    kCVParmCommitFlush,
+    kCVParmDlog,
+    kCVParmUid,
+    kCVParmPwd,
+    kCVParmCon,
+    kCVParmDbFlags,
+    kCVParmEncryptionLibrary,
+    kCVParmDateFormat,
+    kCVParmDateOrder,
+    kCVParmNearestCentury,
+    kCVParmPrecision,
+    kCVParmScale,
+    kCVParmTimeFormat,
+    kCVParmTimestampFormat,
+    kCVParmTimestampTzFormat,
+    kCVParmTimestampIncrement,
+    kCVParmUtf8Encoding,
+    kCVParmCase,
+    kCVParmPageSize,
+    kCVParmObfuscate,
+    kCVParmFips,
+    kCVParmMaxHashSize,
+    kCVParmChecksumLevel,
+    kCVParmClusterMode,
+    kCVParmCollation,
+    kCVParmKdfIterations,
+    kCVParmExposeRemoteId,
+    kCVParmDeployFile,
+    kCVParmStart,
+    kCVParmLinks,
+    kCVParmSyncProfile,
+    kCVParmAutostopLinger,
+    kCVParmCount
 };
 
 struct CVParmDefinition {

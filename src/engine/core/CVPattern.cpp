@@ -21,7 +21,8 @@ struct ProgramWriter {
     void PutChar(const CVChar& c) {
         uint8_t bytes[4];
         size_t n = c.Encode(bytes);
-        for (size_t i = 0; i < n; ++i) Put(bytes[i]);
+        for (size_t i = 0; i < n; ++i)
+            Put(bytes[i]);
     }
 };
 
@@ -36,7 +37,8 @@ void putRun(ProgramWriter& w, const std::vector<uint8_t>& run) {
         w.Put(kCVPatSet);
         w.Put(static_cast<uint8_t>(run.size() > 255 ? 255 : run.size()));
     }
-    for (size_t i = 0; i < run.size() && i < 255; ++i) w.Put(run[i]);
+    for (size_t i = 0; i < run.size() && i < 255; ++i)
+        w.Put(run[i]);
 }
 
 void appendBytes(std::vector<uint8_t>& run, const CVChar& c) {
@@ -76,7 +78,8 @@ bool parseProgram(const uint8_t* program, size_t length, std::vector<Element>* o
                 if ((m & 0xE0) == kCVPatSet) {
                     size_t n = m & 0x1F;
                     if (n == 0) {
-                        if (i + 1 >= length) return false;
+                        if (i + 1 >= length)
+                            return false;
                         n = program[i + 1];
                         i += 2 + n;
                     } else {
@@ -88,12 +91,14 @@ bool parseProgram(const uint8_t* program, size_t length, std::vector<Element>* o
                     return false;
                 }
             }
-            if (i >= length) return false;
+            if (i >= length)
+                return false;
             ++i;  // the end element
         } else {
             return false;
         }
-        if (i > length) return false;
+        if (i > length)
+            return false;
         e.end = i;
         out->push_back(e);
     }
@@ -119,7 +124,8 @@ bool setMatches(const uint8_t* program, const Element& e, const CVChar& c) {
             }
             for (size_t k = start; k < start + n;) {
                 size_t len = charLength(program + k, start + n - k);
-                if (equalChar(c, program + k, len)) return true;
+                if (equalChar(c, program + k, len))
+                    return true;
                 k += len;
             }
             i = start + n;
@@ -130,7 +136,8 @@ bool setMatches(const uint8_t* program, const Element& e, const CVChar& c) {
             CVChar high;
             low.Decode(program + i + 1, lowLength);
             high.Decode(program + i + 1 + lowLength, n - lowLength);
-            if (low.Compare(c) <= 0 && c.Compare(high) <= 0) return true;
+            if (low.Compare(c) <= 0 && c.Compare(high) <= 0)
+                return true;
             i += 1 + n;
         }
     }
@@ -139,8 +146,8 @@ bool setMatches(const uint8_t* program, const Element& e, const CVChar& c) {
 
 }  // namespace
 
-int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* program, size_t capacity,
-                     bool skipPrefix, size_t* programLength) {
+int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* program, size_t capacity, bool skipPrefix,
+                     size_t* programLength) {
     if (capacity == 0) {
         return 0;
     }
@@ -149,7 +156,8 @@ int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* progr
     if (skipPrefix) {
         if (pattern->CharAt(0).data == '%') {
             CVChar c;
-            while (pattern->CharAt(0).data == '%') pattern->GetChar(&c);
+            while (pattern->CharAt(0).data == '%')
+                pattern->GetChar(&c);
         } else {
             pattern->FindPatternSpecial(escape);
         }
@@ -166,7 +174,8 @@ int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* progr
                     sequence = true;
                 }
                 CVChar next = pattern->CharAt(0);
-                if (pattern->AtEnd() || (next.data != '%' && next.data != '_')) break;
+                if (pattern->AtEnd() || (next.data != '%' && next.data != '_'))
+                    break;
                 pattern->GetChar(&c);
             }
             if (sequence) {
@@ -278,7 +287,8 @@ int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLen
     // Processes element e against character c (atEnd: past the text) into the next active set.
     auto process = [&](auto& self, size_t e, const CVChar& c, bool atEnd) -> void {
         if (e == n) {
-            if (atEnd) matched = true;
+            if (atEnd)
+                matched = true;
             return;
         }
         const Element& el = elements[e];
@@ -303,7 +313,8 @@ int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLen
             bool member = setMatches(program, el, c);
             advance = el.kind == kCVPatSet ? member : !member;
         }
-        if (advance) next[e + 1] = 1;
+        if (advance)
+            next[e + 1] = 1;
     };
     for (;;) {
         CVChar c;
@@ -337,9 +348,11 @@ size_t cvTextLocate(CVTextCursor* text, CVTextCursor* search, size_t start, size
     std::vector<CVChar> needle;
     CVChar c;
     text->Rewind();
-    while (text->GetChar(&c)) hay.push_back(c);
+    while (text->GetChar(&c))
+        hay.push_back(c);
     search->Rewind();
-    while (search->GetChar(&c)) needle.push_back(c);
+    while (search->GetChar(&c))
+        needle.push_back(c);
     // Bytes left after skipping start characters.
     CVTextCursor skip;
     skip.CopyFrom(*text);

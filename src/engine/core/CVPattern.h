@@ -20,8 +20,8 @@ constexpr size_t kCVPatternCapacity = 256;
 // Compiles the pattern into program (byte 0: the state count, then the elements). escape may be empty.
 // skipPrefix (for patindex): leading "%" are skipped, or else the literal prefix up to the first special
 // character. Returns 1 on success with *programLength set, 0 for a bad pattern or when it does not fit.
-int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* program, size_t capacity,
-                     bool skipPrefix, size_t* programLength);
+int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* program, size_t capacity, bool skipPrefix,
+                     size_t* programLength);
 // 1 when the whole text matches the program.
 int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLength);
 // 1-based character position of the first occurrence of search in text from character start, or 0. Every

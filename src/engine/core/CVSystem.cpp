@@ -16,8 +16,7 @@ void systemMemoryFigures(uint64_t* physical, uint64_t* freeBytes) {
     long pages = sysconf(_SC_PHYS_PAGES);
     long freePages = sysconf(_SC_AVPHYS_PAGES);
     *physical = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
-    *freeBytes =
-        freePages > 0 && pageSize > 0 ? static_cast<uint64_t>(freePages) * static_cast<uint64_t>(pageSize) : 0;
+    *freeBytes = freePages > 0 && pageSize > 0 ? static_cast<uint64_t>(freePages) * static_cast<uint64_t>(pageSize) : 0;
 }
 
 }  // namespace
@@ -28,7 +27,8 @@ uint32_t cvClockMillis() {
     }
     timeval now{};
     gettimeofday(&now, nullptr);
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_usec) / 1000u);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(now.tv_usec) / 1000u);
 }
 
 CVClockFn cvSetClock(CVClockFn clock) {
@@ -60,7 +60,9 @@ bool cvFileOpen(const char* path, int* fd, bool readOnly, int* error) {
     return true;
 }
 
-void cvFileClose(int fd) { ::close(fd); }
+void cvFileClose(int fd) {
+    ::close(fd);
+}
 
 bool cvFileRead(int fd, void* buffer, size_t length, size_t* readOut) {
     size_t done = 0;

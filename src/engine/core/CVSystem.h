@@ -11,13 +11,13 @@ using CVClockFn = uint32_t (*)();
 // Replaces the clock (null restores the system clock); returns the previous replacement or null.
 CVClockFn cvSetClock(CVClockFn clock);
 
-constexpr uint64_t kCVMemoryReserve = 0x500000;        // 5 MiB kept free for the system
-constexpr uint64_t kCVCacheParamMin = 256 * 1024;      // bounds of the cache size parameters
+constexpr uint64_t kCVMemoryReserve = 0x500000;    // 5 MiB kept free for the system
+constexpr uint64_t kCVCacheParamMin = 256 * 1024;  // bounds of the cache size parameters
 constexpr uint64_t kCVCacheParamMax = 256 * 1024 * 1024;
 
 struct CVMemoryInfo {
-    uint64_t physical = 0;    // physical memory size
-    uint64_t freeBytes = 0;   // free pages * page size
+    uint64_t physical = 0;   // physical memory size
+    uint64_t freeBytes = 0;  // free pages * page size
     uint64_t reserve = kCVMemoryReserve;
     uint64_t paramMin = kCVCacheParamMin;
     uint64_t paramMax = kCVCacheParamMax;

@@ -25,8 +25,12 @@ uint32_t decodeUtf8(const uint8_t* p, unsigned n) {
     return code;
 }
 
-bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool isHighSurrogate(uint32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLowSurrogate(uint32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 uint32_t unitsToCodePoint(uint32_t data) {
     uint32_t u0 = data & 0xFFFF;
@@ -109,7 +113,9 @@ CVTextEnv cvTextEnv() {
     return env;
 }
 
-bool cvDbIsUtf8() { return cvTextEnv().utf8; }
+bool cvDbIsUtf8() {
+    return cvTextEnv().utf8;
+}
 
 // ---- CVChar ----
 
@@ -137,7 +143,9 @@ size_t CVChar::Decode(const uint8_t* bytes, size_t available) {
     return n;
 }
 
-uint32_t CVChar::CodePoint() const { return cvTextEnv().utf8 ? unitsToCodePoint(data) : (data & 0xFF); }
+uint32_t CVChar::CodePoint() const {
+    return cvTextEnv().utf8 ? unitsToCodePoint(data) : (data & 0xFF);
+}
 
 size_t CVChar::Encode(uint8_t* out) const {
     CVTextEnv env = cvTextEnv();
@@ -274,14 +282,16 @@ int stepChar(CVChar* c, bool up) {
         size_t n = 1 + env.collation->TrailBytes(static_cast<uint8_t>(c->data));
         if (n > 1) {
             uint8_t b[4];
-            for (size_t i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(c->data >> (8 * i));
+            for (size_t i = 0; i < 4; ++i)
+                b[i] = static_cast<uint8_t>(c->data >> (8 * i));
             for (size_t i = n - 1; i >= 1; --i) {
                 if (up ? b[i] < 255 : b[i] > 0) {
                     b[i] = static_cast<uint8_t>(up ? b[i] + 1 : b[i] - 1);
                     c->data = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
                     return 1;
                 }
-                if (i >= 2) b[i] = up ? 0 : 255;  // trailing bytes from the third on start over
+                if (i >= 2)
+                    b[i] = up ? 0 : 255;  // trailing bytes from the third on start over
             }
         }
         lead = c->data & 0xFF;
@@ -326,8 +336,12 @@ int stepChar(CVChar* c, bool up) {
 
 }  // namespace
 
-int CVChar::Next() { return stepChar(this, true); }
-int CVChar::Prev() { return stepChar(this, false); }
+int CVChar::Next() {
+    return stepChar(this, true);
+}
+int CVChar::Prev() {
+    return stepChar(this, false);
+}
 
 // ---- CVTextCursor ----
 
@@ -438,7 +452,9 @@ size_t CVTextCursor::AppendBytes(CVTextCursor& source, size_t n) {
     return n;
 }
 
-size_t CVTextCursor::AppendRest(CVTextCursor& source) { return AppendBytes(source, source.length - source.offset); }
+size_t CVTextCursor::AppendRest(CVTextCursor& source) {
+    return AppendBytes(source, source.length - source.offset);
+}
 
 int CVTextCursor::CopyChars(CVTextCursor& source, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -582,8 +598,8 @@ size_t CVTextCursor::FindPatternSpecial(const CVChar& escape) {
 
 size_t cvTextToWide(uint16_t* destination, size_t destinationUnits, const uint8_t* source, long sourceLength,
                     bool addNul, size_t* consumed) {
-    size_t length = sourceLength < 0 ? std::strlen(reinterpret_cast<const char*>(source))
-                                     : static_cast<size_t>(sourceLength);
+    size_t length =
+        sourceLength < 0 ? std::strlen(reinterpret_cast<const char*>(source)) : static_cast<size_t>(sourceLength);
     size_t room = destinationUnits;
     if (addNul) {
         if (room == 0) {
@@ -597,25 +613,29 @@ size_t cvTextToWide(uint16_t* destination, size_t destinationUnits, const uint8_
     size_t i = 0;
     while (i < length) {
         if (!utf8) {
-            if (written >= room) break;
+            if (written >= room)
+                break;
             destination[written++] = source[i++];
             continue;
         }
         unsigned n = cvUtf8SequenceLength(source[i]);
         if (n > length - i || !cvUtf8SequenceValid(source + i, n)) {
-            if (written >= room) break;
+            if (written >= room)
+                break;
             destination[written++] = kQuestion;
             ++i;
             continue;
         }
         uint32_t code = decodeUtf8(source + i, n);
         if (code >= 0x10000) {
-            if (room - written < 2) break;
+            if (room - written < 2)
+                break;
             uint32_t units = codePointToUnits(code);
             destination[written++] = static_cast<uint16_t>(units & 0xFFFF);
             destination[written++] = static_cast<uint16_t>(units >> 16);
         } else {
-            if (written >= room) break;
+            if (written >= room)
+                break;
             destination[written++] = static_cast<uint16_t>(code);
         }
         i += n;
@@ -631,7 +651,8 @@ size_t cvWideToText(uint8_t* destination, size_t destinationBytes, const uint16_
                     size_t* consumed) {
     size_t units = 0;
     if (count < 0) {
-        while (source[units]) ++units;
+        while (source[units])
+            ++units;
     } else {
         units = static_cast<size_t>(count);
     }
@@ -669,7 +690,8 @@ size_t cvWideToText(uint8_t* destination, size_t destinationBytes, const uint16_
                 n = encodeCodePoint(code, bytes);
             }
         }
-        if (room - written < n) break;
+        if (room - written < n)
+            break;
         std::memcpy(destination + written, bytes, n);
         written += n;
         i += take;
@@ -732,7 +754,9 @@ uint8_t* cvStringDup(const char* text, long length) {
 
 // ---- CVInputFile ----
 
-CVInputFile::~CVInputFile() { Close(); }
+CVInputFile::~CVInputFile() {
+    Close();
+}
 
 bool CVInputFile::Open(const char* path) {
     Close();
@@ -755,8 +779,10 @@ size_t CVInputFile::Read(void* buffer, size_t n, bool* more) {
     size_t done = 0;
     while (fd_ >= 0 && done < n) {
         ssize_t got = ::read(fd_, static_cast<char*>(buffer) + done, n - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
         done += static_cast<size_t>(got);
     }
     read_ += done;

@@ -104,7 +104,7 @@ struct CVTextCursor {
     // Moves to the first pattern-special character; returns its byte offset (the length when none).
     size_t FindPatternSpecial(const CVChar& escape);
 
-private:
+  private:
     size_t CharLengthAt(size_t at) const;
 };
 
@@ -128,7 +128,7 @@ uint8_t* cvStringDup(const char* text, long length);
 
 // A file read in pieces. Not thread-safe.
 class CVInputFile {
-public:
+  public:
     CVInputFile() = default;
     ~CVInputFile();
     CVInputFile(const CVInputFile&) = delete;
@@ -141,7 +141,7 @@ public:
     void Close();
     uint64_t Size() const { return size_; }
 
-private:
+  private:
     int fd_ = -1;
     uint64_t size_ = 0;
     uint64_t read_ = 0;

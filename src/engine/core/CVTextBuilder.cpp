@@ -35,7 +35,9 @@ void CVTextBuilder::AppendText(const char* text) {
     }
 }
 
-void CVTextBuilder::AppendChar(char c) { Append(&c, 1); }
+void CVTextBuilder::AppendChar(char c) {
+    Append(&c, 1);
+}
 
 void CVTextBuilder::AppendUintBase(uint64_t value, unsigned base) {
     if (base < 2 || base > 16) {
@@ -148,8 +150,11 @@ const char* cvStrRChr(const char* text, char c) {
 }
 
 unsigned cvHexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<unsigned>(c - 'A' + 10);
     return 0;
 }

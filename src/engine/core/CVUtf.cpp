@@ -1,9 +1,12 @@
 #include "engine/core/CVUtf.h"
 
 unsigned cvUtf8SequenceLength(uint8_t lead) {
-    if (lead < 0x80) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
+    if (lead < 0x80)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
     return 4;
 }
 
@@ -47,7 +50,8 @@ size_t cvUtf8ToUtf16(uint16_t* destination, const uint8_t* source, size_t destin
             break;
         }
         if ((lead >= 0x80 && lead <= 0xBF) || lead >= 0xF8) {
-            if (!room(2)) break;
+            if (!room(2))
+                break;
             put(0x3F);
             ++i;
             continue;
@@ -66,12 +70,14 @@ size_t cvUtf8ToUtf16(uint16_t* destination, const uint8_t* source, size_t destin
             break;
         }
         if (n == 4) {
-            if (!room(4)) break;
+            if (!room(4))
+                break;
             code -= 0x10000;
             put(static_cast<uint16_t>(0xD800 + ((code >> 10) & 0x3FF)));
             put(static_cast<uint16_t>(0xDC00 + (code & 0x3FF)));
         } else {
-            if (!room(2)) break;
+            if (!room(2))
+                break;
             put(static_cast<uint16_t>(code));
         }
         i += n;

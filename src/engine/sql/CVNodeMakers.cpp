@@ -108,6 +108,32 @@ CVExprNode* cvCloneNode(CVStatement* statement, const CVExprNode* node) {
     return copy;
 }
 
+CVExprNode** cvCloneListAsItems(CVStatement* statement, const CVListItem* list, CVExprNode** tail) {
+    for (; list != nullptr; list = list->Next()) {
+        CVListItem* item = cvMakeListItem(statement, cvCloneNode(statement, list->first), kCVOpSequence);
+        *tail = item;
+        tail = &item->second;
+    }
+    return tail;
+}
+
+CVExprNode* cvShareOf(CVStatement* statement, CVExprNode* node) {
+    CVExprNode* target = node->Underlying();
+    bool plainConstant = target->kind == kCVNodeConstant && !(target->flags & kCVNodeBit3);
+    if (plainConstant || target->kind == kCVNodeColumnRef) return cvCloneNode(statement, target);
+    return cvNewNode<CVAlias>(statement, target, node->position);
+}
+
+CVValueRef* cvMakeValueRefItem(CVStatement* statement, CVListItem* item) {
+    auto* ref = cvNewNode<CVValueRef>(statement, item->first, item->position);
+    if (item->first != nullptr) {
+        ref->type = item->first->type;
+        ref->length = item->first->length;
+    }
+    item->first = ref;
+    return ref;
+}
+
 bool cvNameEqualsAscii(const char* a, size_t lengthA, const char* b, size_t lengthB) {
     if (lengthA != lengthB)
         return false;

@@ -29,6 +29,14 @@ CVConstant* cvMakeDoubleConstant(CVStatement* statement, const char* text, size_
 
 // Clone keeping the source's position, type and length.
 CVExprNode* cvCloneNode(CVStatement* statement, const CVExprNode* node);
+// For each item of a list, a clone of its expression in a new '+' list item, appended at *tail; returns the
+// new tail link.
+CVExprNode** cvCloneListAsItems(CVStatement* statement, const CVListItem* list, CVExprNode** tail);
+// A node standing for the node's value at a second place: a copy of a plain constant or a column reference,
+// otherwise an alias of what the node stands for.
+CVExprNode* cvShareOf(CVStatement* statement, CVExprNode* node);
+// Replaces the item's expression by a value reference over it and returns the reference.
+CVValueRef* cvMakeValueRefItem(CVStatement* statement, CVListItem* item);
 
 // Equal lengths and equal bytes after folding ASCII letters to lower case.
 bool cvNameEqualsAscii(const char* a, size_t lengthA, const char* b, size_t lengthB);

@@ -74,9 +74,11 @@ struct CVSyncStream {
     const CVStreamAllocator* allocator = nullptr;
 };
 
-// Builds and opens the stack for the transport kind ("tcpip", "http", "https" or "tls", case ignored). Adds the
-// defaults it derives ("_default_port", "_using_https", "_default_proxy_port") to params. Returns the stack, or
-// nullptr with the stream error set; nothing is left half-built.
+// Builds and opens the stack for the transport kind ("tcpip", "http", "https" or "tls", case ignored). params is
+// usually a view over the synchronisation's parsed stream parameters (CVStreamParams(list)), with the database's
+// credentials beside it in params.credentials. Adds the defaults it derives ("_default_port", "_using_https",
+// "_default_proxy_port") to params. Returns the stack, or nullptr with the stream error set; nothing is left
+// half-built. The caller then calls Connect on stack->top and, at the end, Disconnect and cvSyncStreamClose.
 std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const char* streamType,
                                                CVStreamError* error, CVStreamParams& params,
                                                const CVStreamAllocator* allocator, void* owner = nullptr);

@@ -10,7 +10,9 @@
 
 namespace {
 
-const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* bytes(const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 CVCollationBinding bind(const char* name, bool utf8) {
     CVCollationBinding binding;
@@ -33,7 +35,9 @@ std::vector<uint8_t> key(const CVCollationBinding& b, const std::string& x, size
     return out;
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 TEST(CVCollationTest, AllBuiltinsAreFoundByNameIgnoringCase) {
     for (size_t i = 0; i < kCVBuiltinCollationCount; ++i) {
@@ -61,9 +65,9 @@ TEST(CVCollationTest, Latin1TellingWeights) {
         uint8_t byte;
         int noCase, withCase;
     } rows[] = {
-        {' ', 37, 37},   {'_', 38, 38},   {'0', 117, 117}, {'9', 129, 129}, {'a', 130, 130}, {'A', 130, 131},
-        {0xE0, 130, 130}, {0xC0, 130, 131}, {'e', 138, 138}, {0xE9, 138, 138}, {'z', 180, 180}, {'Z', 180, 181},
-        {0xF1, 156, 156}, {0xD1, 156, 157}, {0xDF, 166, 166},
+        {' ', 37, 37},   {'_', 38, 38},    {'0', 117, 117},  {'9', 129, 129},  {'a', 130, 130},
+        {'A', 130, 131}, {0xE0, 130, 130}, {0xC0, 130, 131}, {'e', 138, 138},  {0xE9, 138, 138},
+        {'z', 180, 180}, {'Z', 180, 181},  {0xF1, 156, 156}, {0xD1, 156, 157}, {0xDF, 166, 166},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(c->weightNoCase[r.byte], r.noCase) << std::hex << int(r.byte);
@@ -81,7 +85,11 @@ TEST(CVCollationTest, Latin1TellingWeights) {
 TEST(CVCollationTest, Latin1CompareRules) {
     CVCollationBinding b = bind("1252LATIN1", false);
     EXPECT_EQ(compare(b, "abc", "ABC  ", false), 0);
-    EXPECT_EQ(compare(b, "abc", "\xC0" "bc", false), 0);
+    EXPECT_EQ(compare(b, "abc",
+                      "\xC0"
+                      "bc",
+                      false),
+              0);
     EXPECT_LT(compare(b, "abc", "Abc", true), 0);
     EXPECT_EQ(compare(b, "abc   ", "abc", true), 0);  // trailing blanks never decide
     EXPECT_LT(compare(b, "ab", "abc", false), 0);
@@ -91,9 +99,17 @@ TEST(CVCollationTest, Latin1CompareRules) {
 
 TEST(CVCollationTest, TailoredAndBinaryCollations) {
     CVCollationBinding spa = bind("1252SPA", false);
-    EXPECT_LT(compare(spa, "nz", "\xF1" "a", false), 0);  // ñ is a letter of its own after n
+    EXPECT_LT(compare(spa, "nz",
+                      "\xF1"
+                      "a",
+                      false),
+              0);  // ñ is a letter of its own after n
     CVCollationBinding latin = bind("1252LATIN1", false);
-    EXPECT_EQ(compare(latin, "na", "\xF1" "a", false), 0);
+    EXPECT_EQ(compare(latin, "na",
+                      "\xF1"
+                      "a",
+                      false),
+              0);
     CVCollationBinding turkish = bind("1254TRK", false);
     const CVCollation* trk = turkish.collation;
     EXPECT_EQ(trk->upper['i'], 0xDD);  // i -> İ
@@ -112,6 +128,10 @@ TEST(CVCollationTest, TailoredAndBinaryCollations) {
     EXPECT_EQ(u->TrailBytes(0xE2), 2u);
     EXPECT_EQ(u->TrailBytes(0xF0), 3u);
     EXPECT_EQ(u->TrailBytes(0xA9), 0u);
+    CVCollationBinding latin1 = bind("1252LATIN1", true);
+    EXPECT_EQ(cvCollationCompareChars(&latin1, 0xE0, 'A', false), 0);
+    EXPECT_LT(cvCollationCompareChars(&latin1, 0xE0, 'A', true), 0);
+    EXPECT_GT(cvCollationCompareChars(&latin1, 0x0416, 'z', true), 0);
     CVCollationBinding utf8bin = bind("UTF8BIN", true);
     EXPECT_FALSE(utf8bin.utf8);  // compared by bytes
 }
@@ -137,7 +157,8 @@ TEST(CVCollationTest, MultibyteTrailBytes) {
     // Every lead byte has a weight of its own, so leads never compare equal by accident.
     std::vector<int> leadWeights;
     for (int x = 0x80; x < 256; ++x) {
-        if (jpn->TrailBytes(static_cast<uint8_t>(x))) leadWeights.push_back(jpn->weightCase[x]);
+        if (jpn->TrailBytes(static_cast<uint8_t>(x)))
+            leadWeights.push_back(jpn->weightCase[x]);
     }
     std::sort(leadWeights.begin(), leadWeights.end());
     EXPECT_EQ(std::adjacent_find(leadWeights.begin(), leadWeights.end()), leadWeights.end());
@@ -146,7 +167,7 @@ TEST(CVCollationTest, MultibyteTrailBytes) {
 TEST(CVCollationTest, Utf8DatabaseThroughTheCodePage) {
     CVCollationBinding b = bind("1252LATIN1", true);
     ASSERT_TRUE(b.utf8);
-    EXPECT_EQ(compare(b, "\xC3\xA9", "e", false), 0);     // é equals e case-insensitively
+    EXPECT_EQ(compare(b, "\xC3\xA9", "e", false), 0);         // é equals e case-insensitively
     EXPECT_LT(compare(b, "\xC3\xBF", "\xD0\x96", false), 0);  // Ж is outside 1252: after ÿ
     EXPECT_GT(compare(b, "\xD0\x96", "zzz", true), 0);
     // U+012C lies outside 1252: weight 0x12C + 256 = 556, key FE 01 2C.
@@ -157,7 +178,10 @@ TEST(CVCollationTest, Utf8KeyEncodingOfWeights) {
     struct Case {
         uint32_t weight;
         std::vector<uint8_t> encoded;
-    } cases[] = {{300, {0xFE, 0x00, 0x2C}}, {252, {0xFC}}, {253, {0xFD, 0xFD}}, {65791, {0xFE, 0xFF, 0xFF}},
+    } cases[] = {{300, {0xFE, 0x00, 0x2C}},
+                 {252, {0xFC}},
+                 {253, {0xFD, 0xFD}},
+                 {65791, {0xFE, 0xFF, 0xFF}},
                  {65792, {0xFF, 0x01, 0x00, 0x00}}};
     for (const Case& c : cases) {
         uint8_t out[4];
@@ -175,8 +199,23 @@ TEST(CVCollationTest, Utf8KeyEncodingOfWeights) {
 
 TEST(CVCollationTest, CompareAlwaysAgreesWithTheSortKey) {
     std::mt19937 random(20261216);
-    const char* alphabet[] = {"a", "A", "\xC3\xA0", "e", "\xC3\xA9", " ", "_", "0", "9", "z",
-                              "\xC4\x80", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\x82", "\xA0", "\xFF"};
+    const char* alphabet[] = {"a",
+                              "A",
+                              "\xC3\xA0",
+                              "e",
+                              "\xC3\xA9",
+                              " ",
+                              "_",
+                              "0",
+                              "9",
+                              "z",
+                              "\xC4\x80",
+                              "\xE2\x82\xAC",
+                              "\xF0\x9F\x98\x80",
+                              "\xC3",
+                              "\x82",
+                              "\xA0",
+                              "\xFF"};
     for (size_t ci = 0; ci < kCVBuiltinCollationCount; ++ci) {
         const CVCollation* c = cvBuiltinCollation(ci);
         for (bool utf8 : {false, true}) {
@@ -185,9 +224,12 @@ TEST(CVCollationTest, CompareAlwaysAgreesWithTheSortKey) {
             for (int round = 0; round < 300; ++round) {
                 std::string x, y;
                 int lx = random() % 6, ly = random() % 6;
-                for (int i = 0; i < lx; ++i) x += alphabet[random() % 17];
-                for (int i = 0; i < ly; ++i) y += alphabet[random() % 17];
-                if (random() % 4 == 0) y = x + "  ";
+                for (int i = 0; i < lx; ++i)
+                    x += alphabet[random() % 17];
+                for (int i = 0; i < ly; ++i)
+                    y += alphabet[random() % 17];
+                if (random() % 4 == 0)
+                    y = x + "  ";
                 bool cs = random() % 2;
                 size_t length = 4 * (x.size() + y.size()) + 8;
                 int byCompare = sign(compare(b, x, y, cs));

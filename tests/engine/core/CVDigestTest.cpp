@@ -97,9 +97,9 @@ TEST(CVBase64Test, DecodeRules) {
         {"Zm8=Zm9v", 5, "fofoo"},  // a padded group does not end the input
         {"Zg==", 1, "f"},
         {"", 0, ""},
-        {"Zm9", -1, nullptr},      // incomplete group
-        {"Z===", -1, nullptr},     // "=" in the second place
-        {"Zm=v", -1, nullptr},     // third-place "=" not followed by "="
+        {"Zm9", -1, nullptr},   // incomplete group
+        {"Z===", -1, nullptr},  // "=" in the second place
+        {"Zm=v", -1, nullptr},  // third-place "=" not followed by "="
         {"Zm9*", -1, nullptr},
         {"Zm9\xC3", -1, nullptr},
     };
@@ -119,11 +119,21 @@ TEST(CVNumbersTest, DoubleToTextExamples) {
         size_t size;
         const char* text;
     } cases[] = {
-        {0.5, 30, ".5"},           {-0.05, 30, "-.05"},     {1.0, 30, "1"},
-        {100.0, 30, "100"},        {2.5e-7, 30, ".00000025"}, {2.5e-7, 8, "2.5E-7"},
-        {1e20, 30, "100000000000000000000"}, {1e20, 10, "1.E20"}, {1234567.0, 5, "1.2E6"},
-        {99999.99, 6, "100000"},   {1.0 / 3.0, 8, ".3333333"}, {0.0, 5, "0"},
-        {-0.0, 5, "0"},            {999.99, 3, ""},          {-1.5, 30, "-1.5"},
+        {0.5, 30, ".5"},
+        {-0.05, 30, "-.05"},
+        {1.0, 30, "1"},
+        {100.0, 30, "100"},
+        {2.5e-7, 30, ".00000025"},
+        {2.5e-7, 8, "2.5E-7"},
+        {1e20, 30, "100000000000000000000"},
+        {1e20, 10, "1.E20"},
+        {1234567.0, 5, "1.2E6"},
+        {99999.99, 6, "100000"},
+        {1.0 / 3.0, 8, ".3333333"},
+        {0.0, 5, "0"},
+        {-0.0, 5, "0"},
+        {999.99, 3, ""},
+        {-1.5, 30, "-1.5"},
     };
     for (const Case& c : cases) {
         char out[64];

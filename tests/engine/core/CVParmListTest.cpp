@@ -41,11 +41,9 @@ TEST(CVParmListTest, ValueShapes) {
         const char* value;
         char quote;
     } cases[] = {
-        {"a='x'y;b=1", "'x'y", 0},     // text after the closing quote: taken unquoted
-        {"a=(a;b);b=1", "(a;b)", 0},   // a group keeps its separator
-        {"a={x(;)};b=1", "{x(;)}", 0},
-        {"a=\"q\"  ;b=1", "q", '"'},
-        {"a#v;b=1", "v", 0},           // "#" separates like "="
+        {"a='x'y;b=1", "'x'y", 0},    // text after the closing quote: taken unquoted
+        {"a=(a;b);b=1", "(a;b)", 0},  // a group keeps its separator
+        {"a={x(;)};b=1", "{x(;)}", 0}, {"a=\"q\"  ;b=1", "q", '"'}, {"a#v;b=1", "v", 0},  // "#" separates like "="
         {"cache_size=;b=1", "", 0},
     };
     for (const Case& c : cases) {
@@ -110,10 +108,11 @@ TEST(CVParmListTest, UnsignedValues) {
         int result;
         uint32_t expected;
     } cases[] = {
-        {"4G", true, kCVParmOk, 4294967295u}, {"3G", true, kCVParmOk, 3u << 30}, {"64k", true, kCVParmOk, 65536},
-        {"0x10", true, kCVParmOk, 16},        {"010", false, kCVParmOk, 8},      {"12x", true, kCVParmBad, 0},
-        {"4K", false, kCVParmBad, 0},         {"", true, kCVParmBad, 0},         {"-1", true, kCVParmBad, 0},
-        {"99999999999", false, kCVParmOk, 4294967295u},
+        {"4G", true, kCVParmOk, 4294967295u}, {"3G", true, kCVParmOk, 3u << 30},
+        {"64k", true, kCVParmOk, 65536},      {"0x10", true, kCVParmOk, 16},
+        {"010", false, kCVParmOk, 8},         {"12x", true, kCVParmBad, 0},
+        {"4K", false, kCVParmBad, 0},         {"", true, kCVParmBad, 0},
+        {"-1", true, kCVParmBad, 0},          {"99999999999", false, kCVParmOk, 4294967295u},
     };
     for (const Case& c : cases) {
         CVParm entry;
@@ -257,6 +256,59 @@ TEST_F(CVParmReportTest, SyntaxErrorNeverShowsASecret) {
     auto ok = cvParseParmCString("UID=dba;PWD=s3cret");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->count(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CVTokenizerTest, TransportStyleSetsAndResults) {
+    // A tokenizer with its own sets, as the transport uses it: ","-separated values with quotes and groups.
+    CVTokenizer tokens(" ", " ", ",", "\"", "\"", "(", ")");
+    std::string text = " one , \"two, three\" ,f(a,b) ,\"open";
+    char* p = text.data();
+    char* start = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(tokens.NextToken(&p, &start, &length), CVTokenizer::kAtTerminator);
+    EXPECT_EQ(std::string(start, length), "one");
+    ++p;
+    EXPECT_EQ(tokens.NextToken(&p, &start, &length), CVTokenizer::kAtTerminator);
+    EXPECT_EQ(std::string(start, length), "two, three");
+    EXPECT_EQ(tokens.quote(), '"');
+    ++p;
+    EXPECT_EQ(tokens.NextToken(&p, &start, &length), CVTokenizer::kAtTerminator);
+    EXPECT_EQ(std::string(start, length), "f(a,b)");
+    EXPECT_EQ(tokens.groupOpener(), '(');
+    ++p;
+    EXPECT_EQ(tokens.NextToken(&p, &start, &length), CVTokenizer::kUnterminated);
+    EXPECT_EQ(start, nullptr);
+}
+
+TEST(CVTokenizerTest, NameWithoutValueAndInPlaceParsing) {
+    CVTokenizer names(" ;", " ", "=", "", "", "", "");
+    CVTokenizer values(" ", " ", ";", "'", "'", "", "");
+    std::string text = "flag;x=1";
+    char* p = text.data();
+    char* name = nullptr;
+    char* value = nullptr;
+    size_t nameLength = 0, valueLength = 0;
+    EXPECT_EQ(CVTokenizer::NextTokenCopy(&p, &name, &nameLength, &value, &valueLength, names, values),
+              CVTokenizer::kNameWithoutValue);
+    EXPECT_EQ(std::string(name, nameLength), "flag");
+    EXPECT_EQ(value, nullptr);
+
+    std::string owned = "a=1;b=(x";
+    CVParmList list;
+    EXPECT_EQ(list.ParseText(owned.data(), 0), kCVParmUnterminated);
+    ASSERT_EQ(list.count(), 1u);
+    EXPECT_EQ(list.entry(0)->name, owned.data());  // parsed in place
+    EXPECT_EQ(list.ParseText(nullptr, 1), kCVParmOk);
+    CVParm group;
+    std::string v = "f((a)";
+    group.value = v.data();
+    const char* head = nullptr;
+    const char* inner = nullptr;
+    EXPECT_EQ(group.GetGroup(&head, &inner), kCVParmUnbalanced);
 }
 
 }  // namespace

@@ -204,7 +204,8 @@ struct FakeCache {
     std::vector<void*> chunks;
     static void* giveBack(void* self) {
         auto* cache = static_cast<FakeCache*>(self);
-        if (cache->chunks.empty()) return nullptr;
+        if (cache->chunks.empty())
+            return nullptr;
         void* chunk = cache->chunks.back();
         cache->chunks.pop_back();
         return chunk;
@@ -214,7 +215,7 @@ struct FakeCache {
 };
 
 class CVCacheBudgetTest : public EngineRequestTest {
-protected:
+  protected:
     void SetUp() override {
         EngineRequestTest::SetUp();
         cvSetMemoryFigures(fakeMemory);
@@ -235,8 +236,8 @@ TEST_F(CVCacheBudgetTest, BoundsFromParametersAndDevice) {
         uint32_t minimum, maximum;
     } cases[] = {
         {std::nullopt, std::nullopt, 4, 320},
-        {100000, 100000, 4, 4},                   // min raised to 256 KiB, max below 256 KiB
-        {1ull << 30, 1ull << 30, 4096, 4096},     // both capped at 256 MiB
+        {100000, 100000, 4, 4},                // min raised to 256 KiB, max below 256 KiB
+        {1ull << 30, 1ull << 30, 4096, 4096},  // both capped at 256 MiB
         {1u << 20, 8u << 20, 16, 128},
     };
     for (const Case& c : cases) {

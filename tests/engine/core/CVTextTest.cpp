@@ -16,7 +16,7 @@ namespace {
 
 // Runs each test as one request on a database whose collation and character set the test chooses.
 class CVTextTest : public EngineRequestTest {
-protected:
+  protected:
     void SetUp() override {
         EngineRequestTest::SetUp();
         useText("1252LATIN1", false);
@@ -95,9 +95,8 @@ TEST_F(CVTextTest, ParseInteger) {
         int ok;
         int64_t value;
     } cases[] = {
-        {" -42", 10, 1, -42}, {"42 ", 10, 0, 42}, {"0x1f", 16, 0, 0}, {"1f", 16, 1, 31},
-        {"7z", 36, 0, 7},     {"19", 8, 0, 1},    {"\t\n+5", 10, 1, 5},
-        {"99999999999999999999", 10, 0, 0},
+        {" -42", 10, 1, -42}, {"42 ", 10, 0, 42}, {"0x1f", 16, 0, 0},   {"1f", 16, 1, 31},
+        {"7z", 36, 0, 7},     {"19", 8, 0, 1},    {"\t\n+5", 10, 1, 5}, {"99999999999999999999", 10, 0, 0},
     };
     for (const Case& c : cases) {
         CVTextCursor t = cursor(c.text);
@@ -258,8 +257,8 @@ TEST_F(CVTextTest, BadPatternsAndCompiledForm) {
     }
     CVTextCursor p = cursor("_%_x[a-c]");
     ASSERT_EQ(cvPatternCompile(&p, none, program, sizeof program, false, &length), 1);
-    const uint8_t expected[] = {kCVPatAny, kCVPatAny, kCVPatSequence, 0x01, 'x', kCVPatSet,
-                                kCVPatRange + 2, 'a', 'c', kCVPatSetEnd};
+    const uint8_t expected[] = {kCVPatAny, kCVPatAny, kCVPatSequence, 0x01, 'x', kCVPatSet, kCVPatRange + 2,
+                                'a',       'c',       kCVPatSetEnd};
     ASSERT_EQ(length, 1 + sizeof expected);
     EXPECT_EQ(std::memcmp(program + 1, expected, sizeof expected), 0);
     CVTextCursor single = cursor("[%]");
@@ -304,16 +303,20 @@ TEST_F(CVTextTest, Soundex) {
 
 // A simple reference matcher: backtracking over characters of a single-byte text.
 bool referenceLike(const std::string& p, size_t pi, const std::string& t, size_t ti) {
-    if (pi == p.size()) return ti == t.size();
+    if (pi == p.size())
+        return ti == t.size();
     char c = p[pi];
     if (c == '%') {
         for (size_t k = ti; k <= t.size(); ++k) {
-            if (referenceLike(p, pi + 1, t, k)) return true;
+            if (referenceLike(p, pi + 1, t, k))
+                return true;
         }
         return false;
     }
-    if (ti == t.size()) return false;
-    if (c == '_' || c == t[ti]) return referenceLike(p, pi + 1, t, ti + 1);
+    if (ti == t.size())
+        return false;
+    if (c == '_' || c == t[ti])
+        return referenceLike(p, pi + 1, t, ti + 1);
     return false;
 }
 
@@ -323,8 +326,10 @@ TEST_F(CVTextTest, MatchAgreesWithReferenceMatcher) {
     const char alphabet[] = "ab%_";
     for (int round = 0; round < 2000; ++round) {
         std::string p, t;
-        for (int i = random() % 6; i > 0; --i) p += alphabet[random() % 4];
-        for (int i = random() % 7; i > 0; --i) t += "ab"[random() % 2];
+        for (int i = random() % 6; i > 0; --i)
+            p += alphabet[random() % 4];
+        for (int i = random() % 7; i > 0; --i)
+            t += "ab"[random() % 2];
         ASSERT_EQ(like(p, t), referenceLike(p, 0, t, 0)) << p << " / " << t;
     }
 }

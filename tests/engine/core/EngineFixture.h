@@ -15,7 +15,7 @@ struct CVFatalReached : std::runtime_error {
 };
 
 class EngineRequestTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previousHandler_ = cvSetFatalHandler([](const char* text) { throw CVFatalReached(text); });
         ctx_.Init();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/CVParmList.h"
 #include "engine/stream/CVStreamRegistry.h"
 #include "engine/stream/CVZlibStream.h"
 #include "StreamTestSupport.h"
@@ -221,4 +222,22 @@ TEST(CVZlibStream, UncompressedWindowStillNegotiates) {
     ASSERT_EQ(memory->written.size(), 22u);
     EXPECT_EQ(memory->written[7], 1);  // upload compression: none
     EXPECT_EQ(std::string(memory->written.begin() + 19, memory->written.end()), "abc");
+}
+
+TEST(CVStreamParams, ViewOverTheEnginesParsedList) {
+    CVParmList list;
+    const std::string text = "host=a.test; iPhone_host=b.test; NT_port=1; port=7; custom_header=X: 1;"
+                             "custom_header=Y: 2; mystery=1";
+    ASSERT_EQ(list.ParseCopy(text.data(), text.size()), kCVParmOk);
+    cvParmMarkPlatforms(&list);
+    CVStreamParams params(list);
+    EXPECT_EQ(params.Get("HOST").value_or(""), "b.test");  // qualified for this platform
+    EXPECT_EQ(params.Get("port").value_or(""), "7");       // another platform's entry is ignored
+    EXPECT_EQ(params.GetAll("custom_header"), (std::vector<std::string>{"X: 1", "Y: 2"}));
+    EXPECT_EQ(params.Unused(), std::vector<std::string>{"mystery"});
+    params.AddDefault("_default_port", "80");
+    params.AddDefault("port", "9");
+    EXPECT_EQ(list.count(), 8u);  // defaults land in the caller's list
+    CVStreamParams copy(params);
+    EXPECT_EQ(copy.Get("_default_port").value_or(""), "80");
 }

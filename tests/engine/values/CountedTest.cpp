@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "engine/core/CVParmList.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVUuid.h"
 #include "engine/core/values/CVValueErrors.h"
@@ -134,6 +136,19 @@ TEST_F(CountedTest, OptionsComeFromTheCreationParameters) {
     EXPECT_EQ(defaults.timestampTzFormat, "YYYY-MM-DD HH:NN:SS.SSS+HH:NN");
     EXPECT_EQ(defaults.timestampIncrement, 1u);
     EXPECT_FALSE(defaults.caseSensitive);
+
+    std::unique_ptr<CVParmList> parms =
+        cvParseParmCString("date_order=DMY;precision=40;case=respect;timestamp_increment=1000;nearest_century=200");
+    ASSERT_NE(parms, nullptr);
+    CVValueOptions given = cvValueOptionsFromParms(parms.get());
+    EXPECT_EQ(given.dateOrder, "DMY");
+    EXPECT_EQ(given.precision, 40u);
+    EXPECT_TRUE(given.caseSensitive);
+    EXPECT_EQ(given.timestampIncrement, 1000u);
+    EXPECT_EQ(given.dateFormat, "YYYY-MM-DD");
+    EXPECT_EQ(Code(), kCVErrBadParmValue);  // nearest_century above 100
+    EXPECT_EQ(Parms(), (std::vector<std::string>{"nearest_century"}));
+
     options_.dateOrder = "dmy";
     EXPECT_EQ(cvDateOrder(), 3);
     options_.dateOrder = "MDY";

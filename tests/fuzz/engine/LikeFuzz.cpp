@@ -16,9 +16,11 @@ bool referenceLike(const std::string& p, const std::string& t) {
     for (char c : p) {
         std::vector<char> next(t.size() + 1, 0);
         for (size_t j = 0; j <= t.size(); ++j) {
-            if (!reachable[j]) continue;
+            if (!reachable[j])
+                continue;
             if (c == '%') {
-                for (size_t k = j; k <= t.size(); ++k) next[k] = 1;
+                for (size_t k = j; k <= t.size(); ++k)
+                    next[k] = 1;
             } else if (j < t.size() && (c == '_' || c == t[j])) {
                 next[j + 1] = 1;
             }
@@ -60,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Mapped onto a small alphabet (no sets, no escape), the result must equal the reference.
     static const char kPattern[] = "ab%_";
     std::string p, t;
-    for (char c : pattern) p += kPattern[static_cast<uint8_t>(c) % 4];
-    for (char c : text) t += "ab"[static_cast<uint8_t>(c) % 2];
+    for (char c : pattern)
+        p += kPattern[static_cast<uint8_t>(c) % 4];
+    for (char c : text)
+        t += "ab"[static_cast<uint8_t>(c) % 2];
     bool ok = match(p, t, 0, &compiled);
     if (compiled && ok != referenceLike(p, t)) {
         __builtin_trap();

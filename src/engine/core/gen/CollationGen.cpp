@@ -11,8 +11,8 @@
 // Usage: engine_collation_gen <output.cpp>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/ucnv.h>
 #include <unicode/uclean.h>
+#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -40,8 +40,21 @@ struct Spec {
 const std::vector<Spec>& specs() {
     static const std::vector<Spec> list = {
         {"1250LATIN2", 1250, "windows-1250", false, false, false, false, {}},
-        {"1250POL", 1250, "windows-1250", false, false, false, false,
-         {{U'ą', 'a'}, {U'ć', 'c'}, {U'ę', 'e'}, {U'ł', 'l'}, {U'ń', 'n'}, {U'ó', 'o'}, {U'ś', 's'}, {U'ź', 'z'},
+        {"1250POL",
+         1250,
+         "windows-1250",
+         false,
+         false,
+         false,
+         false,
+         {{U'ą', 'a'},
+          {U'ć', 'c'},
+          {U'ę', 'e'},
+          {U'ł', 'l'},
+          {U'ń', 'n'},
+          {U'ó', 'o'},
+          {U'ś', 's'},
+          {U'ź', 'z'},
           {U'ż', 'z'}}},
         {"1251CYR", 1251, "windows-1251", false, false, false, false, {}},
         {"1252LATIN1", 1252, "windows-1252", false, false, false, false, {}},
@@ -50,9 +63,21 @@ const std::vector<Spec>& specs() {
         {"1252SPA", 1252, "windows-1252", false, false, false, false, {{U'ñ', 'n'}}},
         {"1252SWEFIN", 1252, "windows-1252", false, false, false, false, {{U'å', 'z'}, {U'ä', 'z'}, {U'ö', 'z'}}},
         {"1253ELL", 1253, "windows-1253", false, false, false, false, {}},
-        {"1254TRK", 1254, "windows-1254", false, false, false, true,
+        {"1254TRK",
+         1254,
+         "windows-1254",
+         false,
+         false,
+         false,
+         true,
          {{U'ç', 'c'}, {U'ğ', 'g'}, {U'ı', 'h'}, {U'ö', 'o'}, {U'ş', 's'}, {U'ü', 'u'}}},
-        {"1254TRKALT", 1254, "windows-1254", false, false, false, false,
+        {"1254TRKALT",
+         1254,
+         "windows-1254",
+         false,
+         false,
+         false,
+         false,
          {{U'ç', 'c'}, {U'ğ', 'g'}, {U'ö', 'o'}, {U'ş', 's'}, {U'ü', 'u'}}},
         {"1255HEB", 1255, "windows-1255", false, false, false, false, {}},
         {"1256ARA", 1256, "windows-1256", false, false, false, false, {}},
@@ -265,7 +290,8 @@ void buildWeights(const Spec& spec, const std::vector<ByteInfo>& bytes, Table& t
     // Accent-sensitive: an accented letter follows its base letter.
     auto anchorOf = [&](char32_t key) -> char32_t {
         for (const auto& [letter, anchor] : spec.tailored) {
-            if (letter == key) return static_cast<char32_t>(anchor);
+            if (letter == key)
+                return static_cast<char32_t>(anchor);
         }
         return spec.accentSensitive ? baseLetter(key, false) : key;
     };
@@ -290,7 +316,8 @@ void buildWeights(const Spec& spec, const std::vector<ByteInfo>& bytes, Table& t
         if (spec.accentSensitive) {
             std::vector<char32_t> accented;
             for (char32_t other : keys) {
-                if (other != key && anchorOf(other) == key) accented.push_back(other);
+                if (other != key && anchorOf(other) == key)
+                    accented.push_back(other);
             }
             std::sort(accented.begin(), accented.end());
             followers.insert(followers.end(), accented.begin(), accented.end());
@@ -329,7 +356,8 @@ void buildWeights(const Spec& spec, const std::vector<ByteInfo>& bytes, Table& t
         int va, vb;
         isDigitLike(bytes[a].codePoint, &va);
         isDigitLike(bytes[b].codePoint, &vb);
-        if (va != vb) return va < vb;
+        if (va != vb)
+            return va < vb;
         return bytes[a].codePoint < bytes[b].codePoint;
     });
     std::sort(symbols.begin(), symbols.end(),
@@ -352,13 +380,14 @@ void buildWeights(const Spec& spec, const std::vector<ByteInfo>& bytes, Table& t
         ++w;
     }
     w = anchored ? 37 : std::min<unsigned>(static_cast<unsigned>(controls.size()), controlRoom) + 1;
-    uint8_t space = static_cast<uint8_t>(w);
     for (unsigned b = 0; b < 256; ++b) {
-        if (bytes[b].kind == Kind::Space) t.weightCase[b] = static_cast<uint8_t>(w);
+        if (bytes[b].kind == Kind::Space)
+            t.weightCase[b] = static_cast<uint8_t>(w);
     }
     ++w;
     for (unsigned b = 0; b < 256; ++b) {
-        if (bytes[b].kind == Kind::Underscore) t.weightCase[b] = static_cast<uint8_t>(w);
+        if (bytes[b].kind == Kind::Underscore)
+            t.weightCase[b] = static_cast<uint8_t>(w);
     }
     ++w;
     for (unsigned b : symbols) {
@@ -383,7 +412,6 @@ void buildWeights(const Spec& spec, const std::vector<ByteInfo>& bytes, Table& t
         std::fprintf(stderr, "engine_collation_gen: %s needs %u weights; the last ones are shared\n", spec.name, w);
     }
     t.weightCase[0] = 0;
-    (void)space;
     for (unsigned b = 0; b < 256; ++b) {
         t.weightNoCase[b] = t.weightCase[b];
         if (bytes[b].kind != Kind::Letter) {
@@ -418,10 +446,14 @@ Table build(const Spec& spec) {
             UChar32 lower = u_tolower(c);
             UChar32 upper = u_toupper(c);
             if (spec.turkish) {
-                if (c == U'I') lower = U'ı';
-                if (c == U'İ') lower = U'i';
-                if (c == U'i') upper = U'İ';
-                if (c == U'ı') upper = U'I';
+                if (c == U'I')
+                    lower = U'ı';
+                if (c == U'İ')
+                    lower = U'i';
+                if (c == U'i')
+                    upper = U'İ';
+                if (c == U'ı')
+                    upper = U'I';
             }
             if (!spec.converter) {  // UTF8BIN: ASCII only
                 lower = c >= 'A' && c <= 'Z' ? c + 32 : c;
@@ -431,8 +463,10 @@ Table build(const Spec& spec) {
             t.upper[b] = mapped(b, upper);
         }
         uint8_t cls = static_cast<uint8_t>(info.trail & 3);
-        if (b == 9 || b == 10 || b == 11 || b == 12 || b == 13 || b == 32) cls |= 0x80;
-        if (b >= '0' && b <= '9') cls |= 0x40;
+        if (b == 9 || b == 10 || b == 11 || b == 12 || b == 13 || b == 32)
+            cls |= 0x80;
+        if (b >= '0' && b <= '9')
+            cls |= 0x40;
         if (info.kind == Kind::Letter || info.kind == Kind::Lead ||
             (info.real && isLetter(info.codePoint) && (spec.converter || b < 0x80))) {
             cls |= 0x20;

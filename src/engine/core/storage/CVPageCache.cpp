@@ -1,0 +1,449 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/CVMemory.h"
+#include "engine/core/storage/CVStoreInternal.h"
+
+namespace {
+
+constexpr uint32_t kPinMask = 0x60000000u;
+constexpr uint32_t kPinUnit = 0x20000000u;
+constexpr uint32_t kWritePin = 0x80000000u;
+constexpr uint32_t kHeatUnit = 0x04000000u;
+constexpr uint32_t kHeatMask = 0x1C000000u;
+constexpr uint32_t kStampMask = 0x03FFFFFFu;
+constexpr uint32_t kClockLimit = 0x3FFFFFEu;
+constexpr uint16_t kNoFrame = 0xFFFF;
+
+uint32_t frameKey(int file, uint32_t page) {
+    return (page & kCVNoPage) | (file == kCVTempFile ? kCVFrameFile : 0);
+}
+
+uint32_t bucketOf(const CVPageCache& cache, uint32_t page) {
+    return page % static_cast<uint32_t>(cache.buckets.size());
+}
+
+void hashRemove(CVPageCache& cache, uint32_t frame) {
+    const uint32_t word = cache.frameWord[frame];
+    if (!(word & kCVFrameValid)) {
+        return;
+    }
+    uint16_t* link = &cache.buckets[bucketOf(cache, word & kCVNoPage)];
+    while (*link != kNoFrame) {
+        if (*link == frame) {
+            *link = cache.hashLink[frame];
+            return;
+        }
+        link = &cache.hashLink[*link];
+    }
+}
+
+void hashInsert(CVPageCache& cache, uint32_t frame) {
+    uint16_t& head = cache.buckets[bucketOf(cache, cache.frameWord[frame] & kCVNoPage)];
+    cache.hashLink[frame] = head;
+    head = static_cast<uint16_t>(frame);
+}
+
+int findFrame(const CVPageCache& cache, int file, uint32_t page) {
+    const uint32_t key = frameKey(file, page) | kCVFrameValid;
+    for (uint16_t f = cache.buckets[bucketOf(cache, page & kCVNoPage)]; f != kNoFrame; f = cache.hashLink[f]) {
+        if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameFile | kCVNoPage)) == key) {
+            return f;
+        }
+    }
+    return -1;
+}
+
+void advanceClock(CVPageCache& cache) {
+    if (++cache.clock >= kClockLimit) {
+        for (uint32_t f = 0; f < cache.frames; ++f) {
+            cache.age[f] &= ~kStampMask;
+        }
+        cache.clock = 0;
+    }
+}
+
+void resizeWindow(CVPageCache& cache) {
+    cache.window = std::max<uint32_t>(1, cache.frames / 8);
+    cache.step = std::max<uint32_t>(1, static_cast<uint32_t>(std::sqrt(static_cast<double>(cache.window))));
+}
+
+// Adds the frames of newly acquired chunks.
+void addChunks(CVStore* store, void** chunks, uint32_t count) {
+    CVPageCache& cache = store->cache;
+    for (uint32_t c = 0; c < count && cache.frames + cache.framesPerChunk <= cache.maxFrames; ++c) {
+        cache.chunks.push_back(chunks[c]);
+        auto* base = static_cast<uint8_t*>(chunks[c]);
+        std::memset(base, 0, kCVChunkSize);
+        for (uint32_t i = 0; i < cache.framesPerChunk; ++i) {
+            const uint32_t f = cache.frames++;
+            cache.data[f] = base + i * store->pageSize;
+            cache.frameWord[f] = 0;
+            cache.age[f] = 0;
+            cache.tag[f] = 0;
+            cache.hashLink[f] = kNoFrame;
+        }
+    }
+    resizeWindow(cache);
+}
+
+bool grow(CVStore* store, uint32_t wishChunks) {
+    CVPageCache& cache = store->cache;
+    const uint32_t room = (cache.maxFrames - cache.frames) / cache.framesPerChunk;
+    uint32_t count = std::min(wishChunks, room);
+    if (count == 0) {
+        return false;
+    }
+    void** chunks = cvCacheBudgetAcquire(&store->budget, kCVPageCacheClient, &count);
+    if (!chunks || count == 0) {
+        return false;
+    }
+    addChunks(store, chunks, count);
+    return true;
+}
+
+bool writeBack(CVStore* store, uint32_t frame) {
+    CVPageCache& cache = store->cache;
+    const uint32_t word = cache.frameWord[frame];
+    const int file = (word & kCVFrameFile) ? kCVTempFile : kCVMainFile;
+    ++cache.writes;
+    uint8_t* page = cache.data[frame];
+    cvPageBeforeWrite(&store->cipher, page, store->pageSize);
+    std::memcpy(store->scratch.data(), page, store->pageSize);
+    if (!cvPageCrypt(&store->cipher, 1, store->scratch.data(), store->pageSize) ||
+        !cvPageMapWrite(store->maps[file].get(), word & kCVNoPage, store->scratch.data(), cache.tag[frame])) {
+        return false;
+    }
+    cache.frameWord[frame] &= ~kCVFrameDirty;
+    return true;
+}
+
+// Decrypts and verifies a page read into buf: 0, or the -305 reason.
+int verifyLoaded(CVStore* store, uint8_t* buf, uint32_t page) {
+    if (!cvPageCrypt(&store->cipher, 0, buf, store->pageSize)) {
+        cvErrorFlushPending();
+        return 6;
+    }
+    return cvPageVerify(buf, store->pageSize, page);
+}
+
+bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode) {
+    CVPageCache& cache = store->cache;
+    uint8_t* buf = cache.data[frame];
+    if (mode & (kCVPinNew | kCVPinScratch)) {
+        std::memset(buf, 0, store->pageSize);
+        cache.tag[frame] = 0;
+        return true;
+    }
+    ++cache.reads;
+    CVPageMap* map = store->maps[file].get();
+    if (cvPageMapRead(map, page, buf, &cache.tag[frame], false, false) != kCVPageReadOk) {
+        return false;
+    }
+    int reason = verifyLoaded(store, buf, page);
+    if (reason == 0) {
+        return true;
+    }
+    if (!store->files[file]->HasMirror()) {
+        cvReportStorageError(reason);
+        return false;
+    }
+    cvSetErrorInt(kCVWarnPageFromMirror, static_cast<int>(page));
+    if (cvPageMapRead(map, page, buf, &cache.tag[frame], true, false) != kCVPageReadOk) {
+        return false;
+    }
+    reason = verifyLoaded(store, buf, page);
+    if (reason != 0) {
+        cvReportStorageError(reason);
+        return false;
+    }
+    cache.frameWord[frame] |= kCVFrameDirty;  // the good copy goes back to the main file
+    return true;
+}
+
+// A frame to reuse, or -1 when every frame is pinned.
+int chooseVictim(CVPageCache& cache) {
+    if (cache.frames == 0) {
+        return -1;
+    }
+    uint32_t threshold = cache.clock > cache.window ? cache.clock - cache.window : 0;
+    uint32_t nextRaise = cache.step;
+    uint32_t best = 0xFFFFFFFFu;
+    int bestFrame = -1;
+    for (uint32_t n = 0; n < cache.frames; ++n) {
+        const uint32_t f = (cache.victimCursor + n) % cache.frames;
+        uint32_t a = cache.age[f];
+        if (a & (kWritePin | kPinMask)) {
+            // pinned frames are never chosen
+        } else {
+            if (a & kHeatMask) {
+                a -= kHeatUnit;
+                cache.age[f] = a;
+            }
+            if (!(cache.frameWord[f] & kCVFrameValid) || a <= threshold) {
+                bestFrame = static_cast<int>(f);
+                break;
+            }
+            if (a < best) {
+                best = a;
+                bestFrame = static_cast<int>(f);
+            }
+        }
+        if (n + 1 == nextRaise) {
+            nextRaise += cache.step;
+            if ((threshold & kHeatMask) != kHeatMask) {
+                threshold += kHeatUnit;
+            }
+        }
+    }
+    if (bestFrame >= 0) {
+        cache.victimCursor = (static_cast<uint32_t>(bestFrame) + 1) % cache.frames;
+    }
+    return bestFrame;
+}
+
+void maybeGrow(CVStore* store) {
+    CVPageCache& cache = store->cache;
+    if (++cache.assignments < cache.frames) {
+        return;
+    }
+    const uint64_t pins = cache.pinsTotal + cache.pins - cache.pinsAtCheck;
+    const uint64_t reads = cache.readsTotal + cache.reads - cache.readsAtCheck;
+    if (reads > 0 && (pins / reads) / 4 < 125) {
+        const uint64_t frames = (store->files[kCVMainFile]->Size() / 8) / store->pageSize;
+        grow(store, static_cast<uint32_t>(std::max<uint64_t>(1, frames / cache.framesPerChunk)));
+    }
+    cache.assignments = 0;
+    cache.pinsAtCheck = cache.pinsTotal + cache.pins;
+    cache.readsAtCheck = cache.readsTotal + cache.reads;
+}
+
+// Budget callback: the last chunk's frames are written back (until a write fails) and dropped.
+void* giveBackChunk(void* context) {
+    auto* store = static_cast<CVStore*>(context);
+    CVPageCache& cache = store->cache;
+    if (cache.chunks.size() <= 1) {
+        return nullptr;
+    }
+    const uint32_t first = cache.frames - cache.framesPerChunk;
+    for (uint32_t f = first; f < cache.frames; ++f) {
+        if (cache.age[f] & (kWritePin | kPinMask)) {
+            return nullptr;
+        }
+    }
+    bool writing = true;
+    for (uint32_t f = first; f < cache.frames; ++f) {
+        if (writing && (cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty)) {
+            writing = writeBack(store, f);
+        }
+        hashRemove(cache, f);
+        cache.frameWord[f] = 0;
+    }
+    void* chunk = cache.chunks.back();
+    cache.chunks.pop_back();
+    cache.frames = first;
+    cache.victimCursor = 0;
+    std::memset(chunk, 0, kCVChunkSize);
+    resizeWindow(cache);
+    return chunk;
+}
+
+}  // namespace
+
+bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
+    CVPageCache& cache = store->cache;
+    CVMemoryInfo memory;
+    cvSystemMemoryInfo(&memory);
+    if (!cvCacheBudgetInitBounds(&store->budget,
+                                 cvCacheBudgetBounds(params.cacheMinSize, params.cacheMaxSize, memory))) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    cache.framesPerChunk = static_cast<uint32_t>(kCVChunkSize / store->pageSize);
+    cache.maxFrames = std::min<uint32_t>(store->budget.maximum * cache.framesPerChunk, 65536 - cache.framesPerChunk);
+    cache.minFrames = std::min(store->budget.minimum * cache.framesPerChunk, cache.maxFrames);
+    const uint64_t wanted = params.cacheSize ? *params.cacheSize / store->pageSize
+                                             : store->files[kCVMainFile]->Size() / 8 / store->pageSize;
+    const uint32_t initial =
+        static_cast<uint32_t>(std::clamp<uint64_t>(wanted, cache.minFrames, cache.maxFrames));
+    cache.data.assign(cache.maxFrames, nullptr);
+    cache.frameWord.assign(cache.maxFrames, 0);
+    cache.age.assign(cache.maxFrames, 0);
+    cache.tag.assign(cache.maxFrames, 0);
+    cache.hashLink.assign(cache.maxFrames, kNoFrame);
+    const uint32_t buckets = (std::max(initial, cache.maxFrames / 8) + 2047) / 2048 * 2048;
+    cache.buckets.assign(buckets, kNoFrame);
+    cvCacheBudgetRegister(&store->budget, kCVPageCacheClient, 1, giveBackChunk, nullptr,
+                          cache.maxFrames / cache.framesPerChunk, store);
+    store->scratch.assign(store->pageSize, 0);
+    const uint32_t chunks = std::max<uint32_t>(1, (initial + cache.framesPerChunk - 1) / cache.framesPerChunk);
+    if (!grow(store, chunks)) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    return true;
+}
+
+void cvCacheRelease(CVStore* store) {
+    store->cache.chunks.clear();
+    store->cache.frames = 0;
+    cvCacheBudgetFree(&store->budget);
+}
+
+uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle) {
+    CVPageCache& cache = store->cache;
+    int frame = (mode & (kCVPinNew | kCVPinScratch)) ? -1 : findFrame(cache, file, page);
+    if (frame < 0 && (mode & kCVPinNew)) {
+        frame = findFrame(cache, file, page);  // a dropped page whose frame lingers
+        if (frame >= 0) {
+            hashRemove(cache, static_cast<uint32_t>(frame));
+            cache.frameWord[frame] = 0;
+            frame = -1;
+        }
+    }
+    if (frame < 0) {
+        frame = chooseVictim(cache);
+        if (frame < 0 && grow(store, 1)) {
+            frame = chooseVictim(cache);
+        }
+        if (frame < 0) {
+            // Every frame is pinned and no memory can be had: an error for the caller, not the end.
+            cvSetErrorText(kCVErrResourceLimit, "PAGE CACHE");
+            return nullptr;
+        }
+        const uint32_t f = static_cast<uint32_t>(frame);
+        if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+            !writeBack(store, f)) {
+            return nullptr;
+        }
+        hashRemove(cache, f);
+        cache.frameWord[f] = kCVFrameValid | frameKey(file, page);
+        advanceClock(cache);
+        cache.age[f] = cache.clock & kStampMask;
+        if (!(mode & kCVPinScratch)) {
+            hashInsert(cache, f);
+        }
+        if (!load(store, file, page, f, mode)) {
+            hashRemove(cache, f);
+            cache.frameWord[f] = 0;
+            cache.age[f] = 0;
+            return nullptr;
+        }
+        maybeGrow(store);
+    }
+    const uint32_t f = static_cast<uint32_t>(frame);
+    if ((cache.age[f] & kPinMask) == kPinMask) {
+        cvInternalError(3);
+    }
+    cache.age[f] += kPinUnit;
+    ++cache.pins;
+    ++cache.outstanding;
+    handle->data = cache.data[f];
+    handle->tag = &cache.tag[f];
+    handle->log2 = store->log2;
+    handle->writePinned = 0;
+    handle->frame = static_cast<uint16_t>(f);
+    if (mode & kCVPinWrite) {
+        cvCacheMarkDirty(store, handle);
+    }
+    return handle->data;
+}
+
+void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
+    CVPageCache& cache = store->cache;
+    if (handle->writePinned) {
+        cache.frameWord[handle->frame] |= kCVFrameDirty;
+        return;
+    }
+    if (cache.age[handle->frame] & kWritePin) {
+        cvInternalError(4);
+    }
+    cache.frameWord[handle->frame] |= kCVFrameDirty;
+    cache.age[handle->frame] |= kWritePin;
+    handle->writePinned = 1;
+}
+
+void cvCacheUnpin(CVStore* store, CVPageHandle* handle) {
+    CVPageCache& cache = store->cache;
+    if (!handle->data) {
+        return;
+    }
+    const uint32_t f = handle->frame;
+    if (handle->writePinned) {
+        cache.age[f] &= ~kWritePin;
+    }
+    if (cache.age[f] & kPinMask) {
+        cache.age[f] -= kPinUnit;
+    }
+    if (cache.outstanding) {
+        --cache.outstanding;
+    }
+    if (!(cache.age[f] & kPinMask) && (cache.frameWord[f] & kCVFrameValid)) {
+        const uint32_t stamp = cache.age[f] & kStampMask;
+        if (cache.clock - stamp > cache.window) {
+            uint32_t heat = cache.age[f] & kHeatMask;
+            if (heat != kHeatMask) {
+                heat += kHeatUnit;
+            }
+            cache.age[f] = heat | (cache.clock & kStampMask);
+        }
+    }
+    handle->data = nullptr;
+    handle->writePinned = 0;
+}
+
+bool cvCacheFlushFile(CVStore* store, int file) {
+    CVPageCache& cache = store->cache;
+    const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
+    for (uint32_t f = 0; f < cache.frames; ++f) {
+        const uint32_t word = cache.frameWord[f];
+        if ((word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+            (word & kCVFrameFile) == fileBit && !writeBack(store, f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void cvCacheForget(CVStore* store, int file, uint32_t page) {
+    CVPageCache& cache = store->cache;
+    const int f = findFrame(cache, file, page);
+    if (f >= 0) {
+        hashRemove(cache, static_cast<uint32_t>(f));
+        cache.frameWord[f] = 0;
+        cache.tag[f] = 0;
+    }
+}
+
+void cvCacheSyncTags(CVStore* store, int file, uint32_t key) {
+    CVPageCache& cache = store->cache;
+    const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
+    for (uint32_t f = 0; f < cache.frames; ++f) {
+        const uint32_t word = cache.frameWord[f];
+        if ((word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+            (word & kCVFrameFile) == fileBit && (cache.tag[f] >> 16) == key) {
+            cvPageMapSetTag(store->maps[file].get(), word & kCVNoPage, cache.tag[f]);
+        }
+    }
+}
+
+uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* cursor, uint32_t bytes) {
+    CVPageCache& cache = store->cache;
+    if (cache.frames == 0) {
+        return kCVNoPage;
+    }
+    const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
+    const uint32_t want = 0x8000u | (key << 16);
+    for (uint32_t n = 0; n < cache.frames; ++n) {
+        const uint32_t f = (*cursor + n) % cache.frames;
+        const uint32_t word = cache.frameWord[f];
+        if ((word & kCVFrameValid) && (word & kCVFrameFile) == fileBit &&
+            (cache.tag[f] & 0xFFFFC000u) == want && (cache.tag[f] & 0x3FFF) >= bytes) {
+            *cursor = static_cast<uint16_t>(f);
+            return word & kCVNoPage;
+        }
+    }
+    return kCVNoPage;
+}

@@ -1,0 +1,31 @@
+// Internal operations of the store shared by its source files.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/storage/CVStore.h"
+
+constexpr uint32_t kCVPinNew = 0x1;
+constexpr uint32_t kCVPinWrite = 0x2;
+constexpr uint32_t kCVPinScratch = 0x1000;
+
+constexpr uint32_t kCVFrameValid = 0x80000000u;
+constexpr uint32_t kCVFrameDirty = 0x40000000u;
+constexpr uint32_t kCVFrameFile = 0x00800000u;
+
+bool cvCacheInit(CVStore* store, const CVStoreParams& params);
+void cvCacheRelease(CVStore* store);
+// Pins a page of a file in a frame; null with the error posted.
+uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle);
+void cvCacheUnpin(CVStore* store, CVPageHandle* handle);
+void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
+bool cvCacheFlushFile(CVStore* store, int file);
+// Drops the page's frame (its contents are forgotten, not written).
+void cvCacheForget(CVStore* store, int file, uint32_t page);
+// Writes the tags of the dirty cached record pages of key into the page map.
+void cvCacheSyncTags(CVStore* store, int file, uint32_t key);
+// A cached page of the file whose tag has room for bytes for the key (frame cursor updated), or 0x7FFFFF.
+uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* cursor, uint32_t bytes);
+
+inline int cvFileOfPage(uint32_t pageId) { return (pageId & kCVTempPageBit) ? kCVTempFile : kCVMainFile; }
+inline uint32_t cvLogicalOfPage(uint32_t pageId) { return pageId & kCVNoPage; }
