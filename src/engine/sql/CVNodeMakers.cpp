@@ -120,7 +120,8 @@ CVExprNode** cvCloneListAsItems(CVStatement* statement, const CVListItem* list, 
 CVExprNode* cvShareOf(CVStatement* statement, CVExprNode* node) {
     CVExprNode* target = node->Underlying();
     bool plainConstant = target->kind == kCVNodeConstant && !(target->flags & kCVNodeBit3);
-    if (plainConstant || target->kind == kCVNodeColumnRef) return cvCloneNode(statement, target);
+    if (plainConstant || target->kind == kCVNodeColumnRef)
+        return cvCloneNode(statement, target);
     return cvNewNode<CVAlias>(statement, target, node->position);
 }
 

@@ -667,7 +667,8 @@ CVArticle* CVParser::parseArticle() {
         const char* begin = lx_->tokenStart;
         parseCondition();
         const char* end = lx_->tokenStart;
-        while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) --end;
+        while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r'))
+            --end;
         article->whereOffset = static_cast<uint32_t>(begin - st_->text);
         article->whereLength = static_cast<uint32_t>(end - begin);
     }
