@@ -146,6 +146,7 @@ TEST_F(CountedTest, OptionsComeFromTheCreationParameters) {
     EXPECT_TRUE(given.caseSensitive);
     EXPECT_EQ(given.timestampIncrement, 1000u);
     EXPECT_EQ(given.dateFormat, "YYYY-MM-DD");
+    EXPECT_EQ(given.nearestCentury, 50u);
     EXPECT_EQ(Code(), kCVErrBadParmValue);  // nearest_century above 100
     EXPECT_EQ(Parms(), (std::vector<std::string>{"nearest_century"}));
 

@@ -35,11 +35,14 @@ std::string TextOf(CVParmList* list, int id) {
 }
 
 uint32_t NumberOf(CVParmList* list, int id, uint32_t low, uint32_t high) {
-    if (list != nullptr) {
-        return cvParmGetUnsignedInRange(list, id, low, high);
-    }
     const char* text = cvParmDefinition(id).defaultText;
-    return text != nullptr ? cvParseDecimal(text) : low;
+    uint32_t fallback = text != nullptr ? cvParseDecimal(text) : low;
+    if (list == nullptr) {
+        return fallback;
+    }
+    // A bad value has been reported; the option keeps its default.
+    uint32_t value = cvParmGetUnsignedInRange(list, id, low, high);
+    return value < low || value > high ? fallback : value;
 }
 
 CVSystemTimeSource& SystemSource() {
