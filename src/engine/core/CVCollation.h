@@ -58,7 +58,8 @@ int cvCollationCompareUtf8(const CVCollationBinding* binding, const uint8_t* tex
                            const uint8_t* text2, size_t length2, bool caseSensitive);
 int cvCollationCompareChars(const CVCollationBinding* binding, uint32_t codePoint1, uint32_t codePoint2,
                             bool caseSensitive);
-// Weight of one UTF-8 character (cut sequences use the bytes present); *length receives its byte count.
+// Weight of one UTF-8 character (cut sequences use the bytes present); *consumed receives its byte count
+// (0 past the end, where the weight is the blank's).
 uint32_t cvCollationUtf8Weight(const CVCollationBinding* binding, const uint8_t* text, size_t length,
                                bool caseSensitive, size_t* consumed);
 // Weight of a code point under the binding's code page (below 0x80 its own byte).

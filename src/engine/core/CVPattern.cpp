@@ -26,19 +26,21 @@ struct ProgramWriter {
     }
 };
 
-// A run of literal set members: 0x60 + n for n below 32, else 0x60 and a length byte.
+// A run of literal set members (at most 255 bytes): 0x60 + n for n below 32, else 0x60 and a length byte.
 void putRun(ProgramWriter& w, const std::vector<uint8_t>& run) {
-    if (run.empty()) {
-        return;
+    for (size_t at = 0; at < run.size();) {
+        size_t n = run.size() - at < 255 ? run.size() - at : 255;
+        if (n < 32) {
+            w.Put(static_cast<uint8_t>(kCVPatSet + n));
+        } else {
+            w.Put(kCVPatSet);
+            w.Put(static_cast<uint8_t>(n));
+        }
+        for (size_t i = 0; i < n; ++i) {
+            w.Put(run[at + i]);
+        }
+        at += n;
     }
-    if (run.size() < 32) {
-        w.Put(static_cast<uint8_t>(kCVPatSet + run.size()));
-    } else {
-        w.Put(kCVPatSet);
-        w.Put(static_cast<uint8_t>(run.size() > 255 ? 255 : run.size()));
-    }
-    for (size_t i = 0; i < run.size() && i < 255; ++i)
-        w.Put(run[i]);
 }
 
 void appendBytes(std::vector<uint8_t>& run, const CVChar& c) {
@@ -242,6 +244,10 @@ int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* progr
             w.Put(negated ? kCVPatNotSet : kCVPatSet);
             for (const Member& member : list) {
                 if (!member.range) {
+                    if (run.size() + member.low.ByteLength() > 255) {
+                        putRun(w, run);  // runs end on character boundaries
+                        run.clear();
+                    }
                     appendBytes(run, member.low);
                     continue;
                 }

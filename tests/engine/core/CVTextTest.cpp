@@ -335,3 +335,35 @@ TEST_F(CVTextTest, MatchAgreesWithReferenceMatcher) {
 }
 
 }  // namespace
+
+namespace {
+
+class CVPatternRunTest : public EngineRequestTest {};
+
+TEST_F(CVPatternRunTest, LongSetsSplitIntoRunsOnCharacterBoundaries) {
+    CVDbState db;
+    db.collation = cvCollationByName("1252LATIN1");
+    db.utf8 = 1;
+    useDatabase(&db);
+    std::string members;
+    for (int i = 0; i < 130; ++i) {
+        members += "\xC3\xA9";  // é, two bytes each: 260 bytes of members
+    }
+    std::string pattern = "[" + members + "x]";
+    CVTextCursor p;
+    p.Set(pattern.data(), pattern.size());
+    std::vector<uint8_t> program(1024);
+    size_t length = 0;
+    CVChar none;
+    ASSERT_EQ(cvPatternCompile(&p, none, program.data(), program.size(), false, &length), 1);
+    for (const char* text : {"x", "\xC3\xA9", "E"}) {
+        CVTextCursor t;
+        t.Set(text, std::strlen(text));
+        EXPECT_EQ(cvPatternMatch(&t, program.data(), length), 1) << text;
+    }
+    CVTextCursor other;
+    other.Set("y", 1);
+    EXPECT_EQ(cvPatternMatch(&other, program.data(), length), 0);
+}
+
+}  // namespace

@@ -138,7 +138,7 @@ TEST_F(CountedTest, OptionsComeFromTheCreationParameters) {
     EXPECT_FALSE(defaults.caseSensitive);
 
     std::unique_ptr<CVParmList> parms =
-        cvParseParmCString("date_order=DMY;precision=40;case=respect;timestamp_increment=1000;nearest_century=200");
+        cvParseParmCString("date_order=DMY;precision=40;case=respect;timestamp_increment=1000;nearest_century=200;scale=x");
     ASSERT_NE(parms, nullptr);
     CVValueOptions given = cvValueOptionsFromParms(parms.get());
     EXPECT_EQ(given.dateOrder, "DMY");
@@ -147,6 +147,7 @@ TEST_F(CountedTest, OptionsComeFromTheCreationParameters) {
     EXPECT_EQ(given.timestampIncrement, 1000u);
     EXPECT_EQ(given.dateFormat, "YYYY-MM-DD");
     EXPECT_EQ(given.nearestCentury, 50u);
+    EXPECT_EQ(given.scale, 6u);
     EXPECT_EQ(Code(), kCVErrBadParmValue);  // nearest_century above 100
     EXPECT_EQ(Parms(), (std::vector<std::string>{"nearest_century"}));
 

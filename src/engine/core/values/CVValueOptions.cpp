@@ -40,9 +40,22 @@ uint32_t NumberOf(CVParmList* list, int id, uint32_t low, uint32_t high) {
     if (list == nullptr) {
         return fallback;
     }
-    // A bad value has been reported; the option keeps its default.
-    uint32_t value = cvParmGetUnsignedInRange(list, id, low, high);
-    return value < low || value > high ? fallback : value;
+    const char* given = cvParmGetString(list, id);
+    if (given == nullptr) {
+        return fallback;
+    }
+    uint64_t value = 0;
+    bool ok = *given != '\0';
+    for (const char* c = given; *c != '\0' && ok; ++c) {
+        ok = *c >= '0' && *c <= '9';
+        value = value * 10 + static_cast<uint64_t>(*c - '0');
+        ok = ok && value <= high;
+    }
+    if (!ok || value < low) {
+        cvParmReportBad(list, id);  // -1053 with the name; the option keeps its default
+        return fallback;
+    }
+    return static_cast<uint32_t>(value);
 }
 
 CVSystemTimeSource& SystemSource() {

@@ -1,0 +1,411 @@
+#include "engine/core/storage/CVStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/storage/CVStoreInternal.h"
+
+namespace {
+
+void syncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool writeHeader(CVStore* store, int file) {
+    CVDbFile* f = store->files[file].get();
+    uint8_t* header = store->header[file];
+    cvPut32(header + kCVHdrFileSize, static_cast<uint32_t>(f->Size()));
+    cvPut32(header + kCVHdrExtensions, f->Extensions());
+    cvPut32(header + kCVHdrMirrorReads, f->MirrorReads());
+    cvHeaderSetCrc(header);
+    // Data and map pages are durable before the header names them; copy 1 is written only after copy 0 is,
+    // so a torn write leaves one good copy.
+    return f->Flush() && f->WriteHeader(0, header) && f->Flush() && f->WriteHeader(1, header) && f->Flush();
+}
+
+std::unique_ptr<CVDbFile> wrap(const CVStoreParams& params, std::unique_ptr<CVDbFile> file) {
+    return params.wrapFile ? params.wrapFile(std::move(file)) : std::move(file);
+}
+
+bool openTempFile(CVStore* store, const CVStoreParams& params) {
+    const uint8_t* main = store->header[kCVMainFile];
+    uint8_t* header = store->header[kCVTempFile];
+    CVHeaderParams hp;
+    hp.pageSize = store->pageSize;
+    hp.checksumLevel = main[kCVHdrChecksumLevel];
+    hp.minor = cvGet16(main + kCVHdrMinor);
+    hp.kdfIterations = cvGet32(main + kCVHdrKdfIterations);
+    if (!cvHeaderBuild(header, hp)) {
+        cvSetError(kCVErrCannotCreate);
+        return false;
+    }
+    CVDbFileDescription description;
+    description.path = cvTempFileName(store->paths[kCVMainFile].empty() ? params.path : params.path, params.tempDir);
+    description.flushToStorage = false;  // the temporary file never has to survive a crash
+    std::unique_ptr<CVPosixDbFile> file;
+    if (!cvDbFileCreate(description, header, true, &file)) {
+        return false;
+    }
+    store->paths[kCVTempFile] = description.path;
+    store->files[kCVTempFile] = wrap(params, std::move(file));
+    store->maps[kCVTempFile] = cvPageMapCreate(store->files[kCVTempFile].get(), header);
+    return store->maps[kCVTempFile] != nullptr;
+}
+
+}  // namespace
+
+CVStore::~CVStore() {
+    for (auto& file : files) {
+        if (file) {
+            file->Close(false);
+        }
+    }
+}
+
+bool cvStoreFailed(const CVStore* store) { return store->database && store->database->failureRecorded; }
+
+std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* stateOut) {
+    auto store = std::make_unique<CVStore>();
+    store->database = params.database;
+    uint8_t* header = store->header[kCVMainFile];
+    CVDbFileDescription description;
+    description.flushToStorage = params.flushToStorage;
+    std::unique_ptr<CVPosixDbFile> file;
+    if (params.create) {
+        const int log2 = cvPageSizeLog2(params.pageSize);
+        if (log2 == 0) {
+            cvSetError(kCVErrBadPageSize);
+            return nullptr;
+        }
+        struct stat st;
+        if (lstat(params.path.c_str(), &st) == 0) {
+            cvSetErrorText(kCVErrCannotCreate, strerror(EEXIST));
+            return nullptr;
+        }
+        CVHeaderParams hp;
+        hp.pageSize = params.pageSize;
+        hp.checksumLevel = params.checksumLevel;
+        hp.kdfIterations = params.kdfIterations;
+        if (!cvHeaderBuild(header, hp)) {
+            cvSetError(kCVErrCannotCreate);
+            return nullptr;
+        }
+        cvPut32(header + kCVHdrFlags, params.dbFlags & ~kCVDbFlagMultiStep);
+        if (!cvCipherSetup(&store->cipher, header, params.key) || !cvKeyCheckWrite(&store->cipher, header + kCVHdrKeyCheck)) {
+            return nullptr;
+        }
+        // Made under a unique name of our own; it takes its real name only once complete.
+        std::string temporary;
+        const int fd = cvCreateUniqueBeside(params.path, &temporary);
+        if (fd < 0) {
+            cvSetErrorText(kCVErrCannotCreate, strerror(errno));
+            return nullptr;
+        }
+        ::close(fd);
+        description.path = temporary;
+        description.reservePages = static_cast<uint32_t>(params.reserveSize / params.pageSize);
+        if (!cvDbFileCreate(description, header, true, &file)) {
+            unlink(temporary.c_str());
+            return nullptr;
+        }
+        store->created = true;
+        store->published = false;
+        store->finalPath = params.path;
+        *stateOut = kCVStateCreated;
+    } else {
+        description.path = params.path;
+        if (!cvDbFileOpen(description, header, &file)) {
+            return nullptr;
+        }
+        const uint32_t pageSize = cvGet16(header + kCVHdrPageSize);
+        if (params.reserveSize / pageSize > 0 && !file->Extend(static_cast<uint32_t>(params.reserveSize / pageSize))) {
+            return nullptr;
+        }
+        if (!cvCipherSetup(&store->cipher, header, params.key)) {
+            return nullptr;
+        }
+        if (!cvKeyCheckMatches(&store->cipher, header + kCVHdrKeyCheck)) {
+            cvSetError(kCVErrBadKey);
+            return nullptr;
+        }
+        store->unchangedSinceOpen = true;
+        const uint8_t state = header[kCVHdrState];
+        *stateOut = state == kCVStateCreated ? kCVStateOpen : state;
+    }
+    store->pageSize = cvGet16(header + kCVHdrPageSize);
+    store->log2 = header[kCVHdrLog2];
+    store->slotMask = static_cast<uint16_t>(store->pageSize / 2 - 1);
+    store->checksumLevel = header[kCVHdrChecksumLevel];
+    store->paths[kCVMainFile] = description.path;
+    header[kCVHdrOpenFlag] = 1;
+    cvPut32(header + kCVHdrOpens, cvGet32(header + kCVHdrOpens) + 1);
+    if (!params.mirrorPath.empty()) {
+        if (store->checksumLevel < 2) {
+            cvSetError(kCVWarnMirrorChecksumLevel);
+        } else {
+            CVDbFileDescription mirror = description;
+            mirror.mirrorPath = params.mirrorPath;
+            if (!cvDbFileAttachMirror(file.get(), mirror, header)) {
+                if (store->created) {
+                    file->Close(true);
+                }
+                return nullptr;
+            }
+        }
+    }
+    store->files[kCVMainFile] = wrap(params, std::move(file));
+    if (!cvCacheInit(store.get(), params)) {
+        if (store->created) {
+            store->files[kCVMainFile]->Close(true);
+        }
+        return nullptr;
+    }
+    store->maps[kCVMainFile] = cvPageMapCreate(store->files[kCVMainFile].get(), header);
+    if (!store->maps[kCVMainFile] || (params.withTempFile && !openTempFile(store.get(), params))) {
+        if (store->created) {
+            store->files[kCVMainFile]->Close(true);
+        }
+        return nullptr;
+    }
+    return store;
+}
+
+bool cvStoreFinishCreation(CVStore* store) {
+    if (store->published) {
+        return true;
+    }
+    uint8_t* header = store->header[kCVMainFile];
+    if (header[kCVHdrState] == kCVStateCreated) {
+        header[kCVHdrState] = kCVStateOpen;
+    }
+    if (!cvStoreCheckpoint(store, kCVMainFile, true)) {
+        return false;
+    }
+    if (!cvRenameNoReplace(store->paths[kCVMainFile], store->finalPath)) {
+        cvSetErrorText(kCVErrCannotCreate, strerror(errno));
+        return false;
+    }
+    syncDirectoryOf(store->finalPath);
+    store->paths[kCVMainFile] = store->finalPath;
+    store->published = true;
+    return true;
+}
+
+bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep) {
+    cvStoreReleaseRecordSlots(store);
+    if (cvCurrent().errorPosted || cvStoreFailed(store) || !store->files[file]) {
+        return false;
+    }
+    uint8_t* header = store->header[file];
+    if (file == kCVMainFile) {
+        store->unchangedSinceOpen = false;
+        cvPut32(header + kCVHdrCheckpoints, cvGet32(header + kCVHdrCheckpoints) + 1);
+        uint32_t flags = cvGet32(header + kCVHdrFlags);
+        if (multiStep) {
+            flags |= kCVDbFlagMultiStep;
+        } else if (final) {
+            flags &= ~kCVDbFlagMultiStep;
+        }
+        cvPut32(header + kCVHdrFlags, flags);
+    } else {
+        std::memcpy(header + kCVHdrCheckpoints, store->header[kCVMainFile] + kCVHdrCheckpoints, 4);
+    }
+    if (!cvCacheFlushFile(store, file) || !cvPageMapCheckpoint(store->maps[file].get(), header) ||
+        !writeHeader(store, file)) {
+        return false;
+    }
+    cvPageMapSwitchCopy(store->maps[file].get());
+    return true;
+}
+
+bool cvStoreCommit(CVStore* store) { return cvStoreCheckpoint(store, kCVMainFile, true); }
+
+bool cvStoreFlushAll(CVStore* store) {
+    if (cvStoreFailed(store)) {
+        return false;
+    }
+    for (int f = 0; f < 2; ++f) {
+        if (store->files[f] && !cvCacheFlushFile(store, f)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
+    if (!store) {
+        return;
+    }
+    cvStoreReleaseRecordSlots(store.get());
+    uint8_t* header = store->header[kCVMainFile];
+    if (!deleteMain && store->published && !store->unchangedSinceOpen && !cvStoreFailed(store.get()) &&
+        !cvCurrent().errorPosted) {
+        header[kCVHdrOpenFlag] = 0;
+        cvPut32(header + kCVHdrCleanCloses, cvGet32(header + kCVHdrCleanCloses) + 1);
+        cvStoreCheckpoint(store.get(), kCVMainFile, true);
+    }
+    if (store->files[kCVTempFile]) {
+        store->files[kCVTempFile]->Close(true);
+    }
+    store->files[kCVMainFile]->Close(deleteMain || !store->published);
+    cvCacheRelease(store.get());
+}
+
+void cvStoreSetState(CVStore* store, uint8_t state) { store->header[kCVMainFile][kCVHdrState] = state; }
+
+uint8_t cvStoreState(const CVStore* store) { return store ? store->header[kCVMainFile][kCVHdrState] : 0; }
+
+uint8_t* cvStoreHeader(CVStore* store) { return store->header[kCVMainFile]; }
+
+uint64_t cvStoreProperty(CVStore* store, int n) {
+    CVPageCache& cache = store->cache;
+    CVPageMap* map = store->maps[kCVMainFile].get();
+    switch (n) {
+        case 0:
+        case 1:
+        case 2: {
+            uint64_t* counters[3] = {&cache.pins, &cache.reads, &cache.writes};
+            uint64_t* totals[3] = {&cache.pinsTotal, &cache.readsTotal, &cache.writesTotal};
+            const uint64_t value = *counters[n];
+            *totals[n] += value;
+            *counters[n] = 0;
+            return value;
+        }
+        case 3:
+            return cache.frames;
+        case 4:
+            return cache.minFrames;
+        case 5:
+            return cache.maxFrames;
+        case 6:
+            return cvGet32(store->header[kCVMainFile] + kCVHdrRecordCount);
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 18:
+            return map ? cvPageMapProperty(map, n) : 0;
+        case 11:
+            return store->pageSize;
+        case 12:
+            return store->checksumLevel;
+        case 13:
+            return cache.outstanding;
+        case 14: {
+            uint64_t dirty = 0;
+            for (uint32_t f = 0; f < cache.frames; ++f) {
+                dirty += (cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty);
+            }
+            return dirty;
+        }
+        case 15:
+        case 16: {
+            CVMemoryInfo memory;
+            cvSystemMemoryInfo(&memory);
+            return (n == 15 ? memory.physical : memory.freeBytes) / 1024;
+        }
+        case 17:
+            return cvGet32(store->header[kCVMainFile] + kCVHdrCheckpoints);
+        case 21: {
+            uint64_t held = 0;
+            for (const CVRecordSlot& slot : store->recordSlots) {
+                held += slot.page != kCVNoPage ? 1 : 0;
+            }
+            return cache.outstanding > held ? cache.outstanding - held : 0;
+        }
+        case 23:
+            return store->files[kCVMainFile]->Size();
+        default:
+            return 0;
+    }
+}
+
+uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey) {
+    const uint32_t flags = cvGet32(store->header[kCVMainFile] + kCVHdrFlags);
+    const uint16_t handle = static_cast<uint16_t>(kindId & 0xFFFF);
+    uint32_t kind = (kindId >> 16) & 3;
+    if (handle == 0x4000 && kind > 0) {
+        kind = 3;
+    }
+    switch (kind) {
+        case 0:
+            return handle == 0xFFFE ? 4 : clusterKey;
+        case 1:
+            return (flags & kCVDbFlagClusterRows) ? clusterKey : 0;
+        case 2:
+            return static_cast<uint16_t>(((flags & kCVDbFlagSeparateLong) ? 0x8000 : 0) |
+                                         ((flags & kCVDbFlagClusterLong) ? clusterKey : 0));
+        default:
+            return (flags & (kCVDbFlagClusterRows | kCVDbFlagClusterLong | kCVDbFlagSeparateLong)) ? 2 : 0;
+    }
+}
+
+uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle) {
+    if (cvStoreFailed(store)) {
+        return kCVNoPage;
+    }
+    const int file = (kindId & 0x8000) ? kCVTempFile : kCVMainFile;
+    if (!store->files[file]) {
+        cvSetError(kCVErrInvalidArgument);
+        return kCVNoPage;
+    }
+    const uint32_t logical = cvPageMapAllocate(store->maps[file].get());
+    if (logical == kCVNoPage) {
+        return kCVNoPage;
+    }
+    uint8_t* page = cvCachePin(store, file, logical, kCVPinNew | kCVPinWrite, handle);
+    if (!page) {
+        cvPageMapFree(store->maps[file].get(), logical);
+        return kCVNoPage;
+    }
+    const uint16_t type = flags & kCVPageTypeMask;
+    const bool crc = (type >= 0x2000 && type <= 0x4000) ? store->checksumLevel >= 1 : store->checksumLevel >= 2;
+    const uint16_t key = cvPageKeyFor(store, kindId);
+    cvPut32(page + kCVPgNumber, logical);
+    cvPut16(page + kCVPgKey, key);
+    cvPut16(page + kCVPgFlags, static_cast<uint16_t>(flags | (crc ? kCVPageHasCrc : 0)));
+    *handle->tag = static_cast<uint32_t>(key) << 16;
+    return logical | (file == kCVTempFile ? kCVTempPageBit : 0);
+}
+
+void cvPageDrop(CVStore* store, uint32_t pageId) {
+    if (cvStoreFailed(store)) {
+        return;
+    }
+    const int file = cvFileOfPage(pageId);
+    if (!store->maps[file]) {
+        return;
+    }
+    cvPageMapFree(store->maps[file].get(), cvLogicalOfPage(pageId));
+    cvCacheForget(store, file, cvLogicalOfPage(pageId));
+}
+
+uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
+    if (cvStoreFailed(store) || !store->maps[cvFileOfPage(pageId)]) {
+        return nullptr;
+    }
+    return cvCachePin(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), 0, handle);
+}
+
+uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
+    if (cvStoreFailed(store) || !store->maps[cvFileOfPage(pageId)]) {
+        return nullptr;
+    }
+    return cvCachePin(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), kCVPinWrite, handle);
+}
+
+void cvPageMarkDirty(CVStore* store, CVPageHandle* handle) { cvCacheMarkDirty(store, handle); }
+
+void cvPagePut(CVStore* store, CVPageHandle* handle) { cvCacheUnpin(store, handle); }
