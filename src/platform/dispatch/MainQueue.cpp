@@ -1,6 +1,7 @@
 #include "platform/dispatch/MainQueue.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <exception>
@@ -10,9 +11,9 @@
 namespace platform {
 namespace {
 
-// The thread that ran static initialisation is the process's first thread. Only an id is captured here; the
-// queue itself is made on first use.
-std::atomic<std::thread::id> gMainThread{std::this_thread::get_id()};
+// Constant-initialised, so they are valid even for code that runs during static initialisation.
+std::atomic<bool> gMainThreadSet{false};
+std::atomic<std::thread::id> gMainThread{};
 
 void requireMainThread(const char* what) {
     if (!MainQueue::isMainThread()) {
@@ -91,10 +92,15 @@ std::size_t MainQueue::runFor(RunLoop::Clock::duration duration) {
 
 void MainQueue::setMainThread() {
     gMainThread.store(std::this_thread::get_id());
+    gMainThreadSet.store(true);
 }
 
 bool MainQueue::isMainThread() {
-    return gMainThread.load() == std::this_thread::get_id();
+    if (gMainThreadSet.load()) {
+        return gMainThread.load() == std::this_thread::get_id();
+    }
+    // Until one is named, the main thread is the process's initial thread: the one whose id is the process id.
+    return ::gettid() == ::getpid();
 }
 
 void performOnMainThread(MainQueue::Task task, bool waitUntilDone) {

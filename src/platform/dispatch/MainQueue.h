@@ -1,7 +1,7 @@
 // The main queue: the main thread's run loop, to which every other thread hands its results.
 //
-// The main thread is the thread that started the process (the one that ran static initialisation), unless the
-// application or a test names another one with setMainThread(). Nothing runs the main queue by itself: the
+// The main thread is the thread that started the process (the one that runs main()), unless the application or a
+// test names another one with setMainThread(). Nothing runs the main queue by itself: the
 // application's event loop pumps it, and tests call runUntilIdle() or runFor() on the main thread. On the main
 // thread, RunLoop::current() is the main queue's loop, so a blocked caller that turns its run loop there also
 // drains the main queue.

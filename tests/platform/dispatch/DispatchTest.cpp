@@ -34,6 +34,15 @@ bool pumpUntil(Condition condition) {
     return true;
 }
 
+// Without setMainThread() the main thread is the process's initial thread (the one running the tests); naming the
+// same thread later changes nothing, so the result does not depend on test order.
+TEST(MainThreadDefault, IsTheProcessInitialThread) {
+    EXPECT_TRUE(isMainThread());
+    bool otherIsMain = true;
+    std::thread([&] { otherIsMain = isMainThread(); }).join();
+    EXPECT_FALSE(otherIsMain);
+}
+
 class DispatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -43,10 +52,15 @@ class DispatchTest : public ::testing::Test {
 };
 
 TEST_F(DispatchTest, MainThreadIdentity) {
+    // Another thread can be named the main thread (and the queue then refuses to run elsewhere).
+    std::thread([] {
+        MainQueue::setMainThread();
+        EXPECT_TRUE(isMainThread());
+    }).join();
+    EXPECT_FALSE(isMainThread());
+    EXPECT_THROW(MainQueue::runUntilIdle(), std::logic_error);
+    MainQueue::setMainThread();
     EXPECT_TRUE(isMainThread());
-    bool otherIsMain = true;
-    std::thread([&] { otherIsMain = isMainThread(); }).join();
-    EXPECT_FALSE(otherIsMain);
     EXPECT_EQ(&RunLoop::current(), MainQueue::loop().get()) << "the main thread's run loop is the main queue";
     std::thread([] { EXPECT_THROW(MainQueue::runUntilIdle(), std::logic_error); }).join();
 }
