@@ -41,8 +41,10 @@ int cvPostError(const CVError* block) {
     }
     CVDbState* db = current.database;
     if (ctx->sqlcode < 0) {
-        if (!db || !db->InRecoveryOrDamaged() || db->failureRecorded) {
-            return 0;  // the earlier error stays
+        // Only an error of a database in recovery (or damaged) that has not recorded its failure replaces
+        // an earlier error; a warning never does, not even then.
+        if (block->sqlcode >= 0 || !db || !db->InRecoveryOrDamaged() || db->failureRecorded) {
+            return 0;
         }
         if (current.errorPosted) {
             revertPosted(current);

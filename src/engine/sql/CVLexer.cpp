@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/core/CVCollation.h"
 #include "engine/core/CVError.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVStatement.h"
@@ -370,6 +371,20 @@ bool peekHostName(CVLexer* lx, CVToken* name) {
 const CVCharClasses& cvUtf8CharClasses() {
     static const CVCharClasses classes = makeUtf8Classes();
     return classes;
+}
+
+void cvCharClassesFromCollation(CVCharClasses* out, const CVCollation* collation, bool utf8) {
+    *out = makeUtf8Classes();
+    for (int b = 0; b < 256; ++b) {
+        if (utf8 && b >= 0x80) continue;
+        uint8_t cls = collation->charClass[b];
+        uint8_t bits = 0;
+        if (cls & kCVClassBlank) bits |= CVCharClasses::kBlank;
+        if (cls & kCVClassLetter) bits |= CVCharClasses::kLetter;
+        if (cls & kCVClassDigit) bits |= CVCharClasses::kDigit;
+        out->bits[b] = bits;
+        if (!utf8) out->length[b] = static_cast<uint8_t>(1 + collation->TrailBytes(static_cast<uint8_t>(b)));
+    }
 }
 
 const char* cvCharNext(const CVCharClasses* classes, const char* p) {

@@ -12,6 +12,7 @@
 #include "engine/sql/CVSqlTokens.h"
 
 struct CVStatement;
+struct CVCollation;
 
 // A parameter marker: "?" (name offset and length 0) or ":name".
 struct CVParamMarker {
@@ -40,8 +41,11 @@ struct CVCharClasses {
 
 // The classes of a UTF-8 database: ASCII blanks, letters and digits; lead bytes 0xC0 and above are letters
 // (so identifiers may hold non-ASCII characters); character length from the lead byte.
-// TODO(engine-values): take the classes from the database collation's character-set tables once they exist.
 const CVCharClasses& cvUtf8CharClasses();
+// The classes of a database with that collation: blank, letter and digit bits from the collation's class
+// table, character lengths from its trail-byte counts, or from the lead byte when the database is UTF-8
+// (then the ASCII classes come from the collation and every lead byte from 0xC0 on is a letter).
+void cvCharClassesFromCollation(CVCharClasses* out, const CVCollation* collation, bool utf8);
 
 constexpr size_t kCVMaxTokenLength = 32753;  // a token this long or longer reports -1313
 

@@ -1,6 +1,7 @@
 // Parser entry, token helpers and the statements that carry no trees.
 #include <cstring>
 
+#include "engine/core/CVErrorPost.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParserImpl.h"
@@ -26,7 +27,9 @@ bool cvParseStatement(CVParseContext* ctx, const char* text, size_t length) {
     try {
         return cvParseText(ctx, text, length);
     } catch (const CVCompileAbort&) {
+        // The first error of the statement goes to the current request's context (when one is current).
         ctx->statement->state = kCVStmtFailed;
+        cvPostError(&ctx->statement->error);
         return false;
     }
 }

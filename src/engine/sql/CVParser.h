@@ -40,5 +40,7 @@ struct CVParseContext {
 bool cvParseText(CVParseContext* ctx, const char* text, size_t length);
 
 // The entry that catches the error exit: true when the statement was parsed; false with statement->error
-// holding the first error (code, parameters, 1-based position) otherwise.
+// holding the first error (code, parameters, 1-based position), which is also posted to the current
+// request's context (cvPostError: an earlier error of the request stays) when one is current. Called with
+// the engine mutex held when a context is current.
 bool cvParseStatement(CVParseContext* ctx, const char* text, size_t length);

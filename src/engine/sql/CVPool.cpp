@@ -1,10 +1,11 @@
 #include "engine/sql/CVPool.h"
 
-#include <cstdlib>
 #include <cstring>
 
-// The chunk record sits in front of the chunk's memory, so one allocation serves both.
-// TODO(engine-core): draw chunks from cvAlloc once the engine allocator links; std::malloc stands in.
+#include "engine/core/CVMemory.h"
+
+// The chunk record sits in front of the chunk's memory, so one allocation serves both. Chunks come from the
+// engine allocator, uncleared.
 struct CVPoolChunk {
     CVPoolChunk* older;
     uint32_t usedAtRelease;
@@ -28,7 +29,7 @@ void* cvPoolAlloc(CVPool* pool, size_t size, size_t align) {
         }
     }
     size_t capacity = rounded < kCVPoolMinChunk ? kCVPoolMinChunk : rounded;
-    auto* chunk = static_cast<CVPoolChunk*>(std::malloc(sizeof(CVPoolChunk) + capacity));
+    auto* chunk = static_cast<CVPoolChunk*>(cvAlloc(sizeof(CVPoolChunk) + capacity, 0));
     if (chunk == nullptr)
         return nullptr;
     chunk->older = pool->chunks;
@@ -46,7 +47,7 @@ void cvPoolRelease(CVPool* pool) {
     CVPoolChunk* chunk = pool->chunks;
     while (chunk != nullptr) {
         CVPoolChunk* older = chunk->older;
-        std::free(chunk);
+        cvFree(chunk, 0);
         chunk = older;
     }
     *pool = CVPool{};

@@ -172,6 +172,19 @@ TEST_F(CVErrorPostTest, InRecoveryTheNewErrorBecomesTheRecordedFailure) {
     EXPECT_EQ(cvSavedErrorCode(), -305);
 }
 
+TEST_F(CVErrorPostTest, InRecoveryAWarningStillNeverReplacesAnError) {
+    CVDbState db;
+    useDatabase(&db);
+    cvDbRecoveryEnter();
+    cvSetErrorText(-1002, "first");
+    cvDbRecoveryLeave();
+    db.failureRecorded = 0;  // forget the failure, so only the warning rule is at stake
+    db.damaged = 1;
+    cvSetErrorText(139, "warn");
+    EXPECT_EQ(ctx_.sqlcode, -1002);
+    EXPECT_EQ(cvSavedErrorCode(), -1002);
+}
+
 TEST_F(CVErrorPostTest, WithoutRecoveryAnErrorIsNotRecordedAsFailure) {
     CVDbState db;
     useDatabase(&db);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CVCollation.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVLexer.h"
 #include "engine/sql/CVStatement.h"
@@ -186,6 +187,37 @@ TEST(LexerTest, FunctionLookup) {
     EXPECT_FALSE(cvFunctionLookup("mon", 3, &n));
     EXPECT_STREQ(cvNameTable()[147], "add");
     EXPECT_STREQ(cvNameTable()[302], "zone");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LexerTest, ClassesFromACollation) {
+    CVCollation collation{};
+    for (int b = 'a'; b <= 'z'; ++b) collation.charClass[b] = kCVClassLetter;
+    for (int b = '0'; b <= '9'; ++b) collation.charClass[b] = kCVClassDigit;
+    collation.charClass[' '] = kCVClassBlank;
+    collation.charClass['$'] = kCVClassLetter;  // a code page that counts "$" as a letter
+    collation.charClass[0x81] = kCVClassLetter | 1;  // a lead byte with one trail byte
+    CVCharClasses classes;
+    cvCharClassesFromCollation(&classes, &collation, false);
+    EXPECT_TRUE(classes.bits[static_cast<unsigned char>('$')] & CVCharClasses::kLetter);
+    EXPECT_EQ(classes.length[0x81], 2);
+    EXPECT_FALSE(classes.bits['A'] & CVCharClasses::kLetter);
+    cvCharClassesFromCollation(&classes, &collation, true);
+    EXPECT_EQ(classes.length[0x81], 2);
+    EXPECT_EQ(classes.length[0xE2], 3);
+    EXPECT_TRUE(classes.bits[0xC3] & CVCharClasses::kLetter);
+
+    CVStatement st;
+    cvPoolInit(&st.pool);
+    CVLexer lx;
+    cvLexerStart(&lx, &st, "a$b", 3, &classes);
+    cvNextToken(&lx);
+    EXPECT_EQ(lx.token.kind, kTokIdent);
+    EXPECT_EQ(lx.token.length, 3);
+    cvPoolRelease(&st.pool);
 }
 
 }  // namespace

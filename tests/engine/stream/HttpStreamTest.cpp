@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include <zlib.h>
+
 #include "engine/stream/CVHttpAuth.h"
 #include "engine/stream/CVHttpStream.h"
 #include "engine/stream/CVStreamRegistry.h"
@@ -474,4 +476,135 @@ TEST_F(HttpStreams, NginxOverTlsWithClientCertificate) {
     // A chain nginx's certificate does not lead to is not trusted.
     EXPECT_EQ(run({{"trusted_certificates", pki.otherCertFile}}, "localhost"), "<failed>");
     EXPECT_EQ(error.Code(), 24);
+}
+
+TEST_F(HttpStreams, DroppedPersistentConnectionIsRetriedWithoutPersistence) {
+    HttpTestServer server([](const HttpRequest& r) {
+        HttpReply reply = answer(r, "k");
+        reply.dropAfterReply = true;  // the server forgets the connection without a word
+        return reply;
+    });
+    auto s = open(server.port(), {});
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "1"));
+    EXPECT_EQ(readN(*s->top, 1), "k");
+    ASSERT_TRUE(send(*s->top, "2"));
+    EXPECT_EQ(readN(*s->top, 1), "k");
+    auto r = server.requests();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r.back().body, "2");
+    EXPECT_EQ(r.back().header("Connection").value_or(""), "close");
+}
+
+TEST_F(HttpStreams, KeepAliveAuthRequestAndInterimAnswers) {
+    HttpTestServer server([](const HttpRequest& r) {
+        HttpReply reply = answer(r);
+        if (r.target == "/login") {
+            reply.status = 302;
+            reply.reason = "Found";
+            reply.add("Location", "/elsewhere");
+        }
+        if (r.target == "/interim") {
+            reply.rawHead = true;
+            reply.body = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        }
+        return reply;
+    });
+    auto s = open(server.port(), {{"_auth_url_suffix", "login"}, {"_auth_content", "user=u"}});
+    ASSERT_TRUE(s->top->Connect());
+    EXPECT_EQ(s->top->GetOption(2, kCVGetOwnKeepAlive), 1);
+    EXPECT_EQ(s->top->KeepAlive(), 1);  // nothing buffered: an empty POST
+    ASSERT_EQ(s->top->Write("abc", 3), 3);
+    EXPECT_EQ(s->top->KeepAlive(), 1);  // buffered bytes go out
+    auto r = server.requests();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].method + " " + r[0].target + " " + r[0].body, "POST /login user=u");
+    EXPECT_FALSE(r[1].has("Content-Length"));
+    EXPECT_EQ(r[2].body, "abc");
+    EXPECT_FALSE(r[2].has("qz-flushed-post"));
+
+    // A redirect answers only the authentication request.
+    s = open(server.port(), {{"url_suffix", "login"}});
+    ASSERT_TRUE(s->top->Connect());
+    EXPECT_FALSE(send(*s->top, "a"));
+    EXPECT_EQ(error.Code(), 86);
+    EXPECT_EQ(error.Parameters()[0], "302");
+
+    s = open(server.port(), {{"url_suffix", "interim"}});
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "a"));
+    EXPECT_EQ(readN(*s->top, 2), "ok");
+}
+
+TEST_F(HttpStreams, PlainProxyGetsAbsoluteTargetsAndNoPlainBasic) {
+    HttpTestServer proxy([](const HttpRequest& r) {
+        if (!r.has("Proxy-Authorization")) {
+            HttpReply reply;
+            reply.status = 407;
+            reply.add("Proxy-Authenticate", "Basic realm=\"p\"");
+            return reply;
+        }
+        return answer(r, "p");
+    });
+    CVStreamParams params{{"proxy_host", "127.0.0.1"}, {"proxy_port", std::to_string(proxy.port())},
+                          {"host", "sync.test"},   {"port", "8000"},
+                          {"url_suffix", "x"},     {"http_proxy_userid", "pu"},
+                          {"http_proxy_password", "pp"}};
+    error.Clear();
+    auto s = cvSyncStreamOpen(&registry, "http", &error, params, &registry.allocator);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->top->Connect());
+    EXPECT_FALSE(send(*s->top, "a"));
+    EXPECT_EQ(error.Code(), 212);
+    auto r = proxy.requests();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].target, "http://sync.test:8000/x");
+    EXPECT_EQ(r[0].header("Host").value_or(""), "sync.test:8000");
+
+    CVStreamParams allowed(params);
+    allowed.Add("allow_plain_proxy_basic_auth", "1");
+    error.Clear();
+    s = cvSyncStreamOpen(&registry, "http", &error, allowed, &registry.allocator);
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "a"));
+    EXPECT_EQ(readN(*s->top, 1), "p");
+    EXPECT_EQ(proxy.requests().back().header("Proxy-Authorization").value_or(""),
+              testsupport::basicCredentials("pu", "pp"));
+}
+
+TEST_F(HttpStreams, CompressionOverHttp) {
+    // The server inflates what arrives after the negotiation record and answers with deflated data.
+    HttpTestServer server([](const HttpRequest& r) {
+        HttpReply reply = answer(r);
+        if (r.method != "POST" || r.body.size() < 19) return reply;
+        z_stream in{};
+        inflateInit2(&in, 12);
+        std::string plain(4096, '\0');
+        in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(r.body.data() + 19));
+        in.avail_in = static_cast<uInt>(r.body.size() - 19);
+        in.next_out = reinterpret_cast<Bytef*>(plain.data());
+        in.avail_out = static_cast<uInt>(plain.size());
+        inflate(&in, Z_SYNC_FLUSH);
+        plain.resize(plain.size() - in.avail_out);
+        inflateEnd(&in);
+        z_stream out{};
+        deflateInit2(&out, 6, Z_DEFLATED, 12, 5, Z_DEFAULT_STRATEGY);
+        const std::string answerText = "echo:" + plain;
+        std::string packed(answerText.size() + 64, '\0');
+        out.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(answerText.data()));
+        out.avail_in = static_cast<uInt>(answerText.size());
+        out.next_out = reinterpret_cast<Bytef*>(packed.data());
+        out.avail_out = static_cast<uInt>(packed.size());
+        deflate(&out, Z_FULL_FLUSH);
+        packed.resize(packed.size() - out.avail_out);
+        deflateEnd(&out);
+        reply.body = std::string("\x05\x00\x64\x00\x03\x02\x00", 7) + packed;
+        return reply;
+    });
+    auto s = open(server.port(), {{"compression", "zlib"}});
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->slots, (std::vector<int>{11, 2, 6}));
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "records"));
+    EXPECT_EQ(readN(*s->top, 12), "echo:records");
 }

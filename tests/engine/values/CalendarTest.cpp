@@ -100,6 +100,16 @@ TEST_F(CalendarTest, AddingClampsMonthEndsAndCarries) {
     }
 }
 
+TEST_F(CalendarTest, HugeAddsWrapWithoutOverflow) {
+    for (int part = kCVPartYear; part <= kCVPartTzOffset; ++part) {
+        for (int64_t n : {INT64_MAX, INT64_MIN, int64_t{-4000000000}}) {
+            CVTimestamp ts = At(2024, 1, 5, 10, 30);
+            cvDateAdd(part, n, &ts);  // the sanitizers fail the test on a signed overflow
+            EXPECT_LT(ts.micros, 60000000u);
+        }
+    }
+}
+
 TEST_F(CalendarTest, DifferencesCountCalendarUnits) {
     CVTimestamp a = At(2023, 12, 31), b = At(2024, 1, 1);
     EXPECT_EQ(cvDateDiff(kCVPartYear, a, b), 1);

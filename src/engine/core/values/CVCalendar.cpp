@@ -37,6 +37,15 @@ uint32_t JoinWord(int64_t day, int64_t minute) {
     return static_cast<uint32_t>(static_cast<uint64_t>(day) * 1440u + static_cast<uint64_t>(minute));
 }
 
+// Wrapping addition for day counts far outside the calendar (the adds wrap silently, never overflow).
+int64_t WrapAdd(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t WrapMul(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+constexpr int64_t kFarBeyondCalendar = 1000000000;
+
 // Minutes since the origin, with a date-only word counted at its midnight.
 int64_t MinuteCount(uint32_t word) {
     Split s = SplitWord(word);
@@ -69,6 +78,10 @@ void AddMonths(CVTimestamp* ts, int64_t n) {
     if (s.day <= 0) {
         return;
     }
+    if (n > kFarBeyondCalendar || n < -kFarBeyondCalendar) {
+        ts->minutes = JoinWord(WrapAdd(s.day, WrapMul(n, 30)), s.minute);
+        return;
+    }
     int year, month, day, yearDay;
     cvDayNumberToDate(static_cast<uint32_t>(s.day), &year, &month, &day, &yearDay);
     int64_t total = static_cast<int64_t>(year) * 12 + month + n;
@@ -76,7 +89,7 @@ void AddMonths(CVTimestamp* ts, int64_t n) {
     int newMonth = static_cast<int>(total - newYear * 12);
     if (newYear < 1 || newYear > 65535) {
         // Outside the calendar: wrap like the other adds, by moving the day number.
-        ts->minutes = JoinWord(s.day + n * 30, s.minute);
+        ts->minutes = JoinWord(WrapAdd(s.day, WrapMul(n, 30)), s.minute);
         return;
     }
     int64_t dn = cvDayNumber(static_cast<int>(newYear), newMonth + 1, day);
@@ -95,9 +108,9 @@ void AddYears(CVTimestamp* ts, int64_t n) {
     }
     int year, month, day, yearDay;
     cvDayNumberToDate(static_cast<uint32_t>(s.day), &year, &month, &day, &yearDay);
-    int64_t newYear = year + n;
-    if (newYear < 1 || newYear > 65535) {
-        ts->minutes = JoinWord(s.day + n * 365, s.minute);
+    int64_t newYear = WrapAdd(year, n);
+    if (n > kFarBeyondCalendar || n < -kFarBeyondCalendar || newYear < 1 || newYear > 65535) {
+        ts->minutes = JoinWord(WrapAdd(s.day, WrapMul(n, 365)), s.minute);
         return;
     }
     if (month == 1 && day == 29 && !cvIsLeapYear(static_cast<int>(newYear))) {
@@ -403,7 +416,7 @@ void cvDateAdd(int part, int64_t n, CVTimestamp* ts) {
             AddMonths(ts, n);
             break;
         case kCVPartQuarter:
-            AddMonths(ts, 3 * n);
+            AddMonths(ts, n > kFarBeyondCalendar || n < -kFarBeyondCalendar ? n : 3 * n);
             break;
         case kCVPartDay:
         case kCVPartWeekday:
@@ -411,7 +424,7 @@ void cvDateAdd(int part, int64_t n, CVTimestamp* ts) {
             cvTimestampShiftDays(ts, n);
             break;
         case kCVPartWeek:
-            cvTimestampShiftDays(ts, 7 * n);
+            cvTimestampShiftWeeks(ts, n);
             break;
         case kCVPartHour:
             cvTimestampShiftHours(ts, n);
