@@ -62,8 +62,13 @@ void AddMinutes(CVTimestamp* ts, int64_t n) {
 // Adds n microseconds, n given as whole minutes and a non-negative remainder below a minute.
 void AddMicros(CVTimestamp* ts, int64_t n, int64_t unit) {
     int64_t perMinute = kMicrosPerMinute / unit;
-    int64_t minutes = FloorDiv(n, perMinute);
-    int64_t rest = (n - minutes * perMinute) * unit;
+    int64_t minutes = n / perMinute;
+    int64_t remainder = n % perMinute;
+    if (remainder < 0) {
+        remainder += perMinute;
+        --minutes;
+    }
+    int64_t rest = remainder * unit;
     uint64_t micros = static_cast<uint64_t>(ts->micros) + static_cast<uint64_t>(rest);
     if (micros >= kMicrosPerMinute) {
         micros -= kMicrosPerMinute;
@@ -356,11 +361,11 @@ void cvTimestampShiftMonths(CVTimestamp* ts, int64_t n) {
     AddMonths(ts, n);
 }
 void cvTimestampShiftWeeks(CVTimestamp* ts, int64_t n) {
-    cvTimestampShiftDays(ts, 7 * n);
+    cvTimestampShiftDays(ts, WrapMul(7, n));
 }
 void cvTimestampShiftDays(CVTimestamp* ts, int64_t n) {
     Split s = SplitWord(ts->minutes);
-    ts->minutes = JoinWord(s.day + n, s.minute);
+    ts->minutes = JoinWord(WrapAdd(s.day, n), s.minute);
 }
 void cvTimestampShiftHours(CVTimestamp* ts, int64_t n) {
     Split s = SplitWord(ts->minutes);
@@ -478,7 +483,8 @@ int64_t cvDateDiff(int part, const CVTimestamp& a, const CVTimestamp& b) {
                    (MinuteCount(a.minutes) * 60000 + a.micros / 1000);
         case kCVPartMicrosecond:
             // 64 bits: a 32-bit difference wraps after about 35 minutes.
-            return (MinuteCount(b.minutes) * 60000000 + b.micros) - (MinuteCount(a.minutes) * 60000000 + a.micros);
+            return WrapAdd(WrapMul(MinuteCount(b.minutes) - MinuteCount(a.minutes), 60000000),
+                           static_cast<int64_t>(b.micros) - static_cast<int64_t>(a.micros));
         default:
             return 0;
     }
