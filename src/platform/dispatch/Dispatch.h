@@ -2,6 +2,7 @@
 // timers, serial queues, the counting semaphore and the annotated mutex with its condition variable.
 #pragma once
 
+#include "platform/dispatch/Interval.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/Mutex.h"
 #include "platform/dispatch/RunLoop.h"

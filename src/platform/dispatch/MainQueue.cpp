@@ -40,7 +40,7 @@ void MainQueue::async(Task task) {
     loop()->post(std::move(task));
 }
 
-std::shared_ptr<Timer> MainQueue::asyncAfter(RunLoop::Clock::duration delay, Task task) {
+std::shared_ptr<Timer> MainQueue::asyncAfter(Interval delay, Task task) {
     return Timer::schedule(*loop(), delay, false, [task = std::move(task)](Timer&) { task(); });
 }
 
@@ -85,7 +85,7 @@ std::size_t MainQueue::runUntilIdle() {
     return loop()->runUntilIdle();
 }
 
-std::size_t MainQueue::runFor(RunLoop::Clock::duration duration) {
+std::size_t MainQueue::runFor(Interval duration) {
     requireMainThread("MainQueue::runFor");
     return loop()->runFor(duration);
 }

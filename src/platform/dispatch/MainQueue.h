@@ -25,7 +25,7 @@ class MainQueue {
     static void async(Task task);
     // Runs the task on the main thread once the delay has passed (a one-shot timer on the main queue; cancel
     // the returned timer to drop it). Any thread.
-    static std::shared_ptr<Timer> asyncAfter(RunLoop::Clock::duration delay, Task task);
+    static std::shared_ptr<Timer> asyncAfter(Interval delay, Task task);
     // Queues the task to run when the main queue has nothing else to do. Any thread.
     static void asyncWhenIdle(Task task);
     // Runs the task on the main thread and waits until it is done; on the main thread it runs inline. An
@@ -37,7 +37,7 @@ class MainQueue {
     // timer firings run. Main thread only (throws std::logic_error elsewhere).
     static std::size_t runUntilIdle();
     // Runs the main queue for the given time, sleeping when idle. Main thread only (std::logic_error elsewhere).
-    static std::size_t runFor(RunLoop::Clock::duration duration);
+    static std::size_t runFor(Interval duration);
 
     // Makes the calling thread the main thread (tests, or an application whose event loop runs elsewhere).
     static void setMainThread();

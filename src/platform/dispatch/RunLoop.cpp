@@ -201,8 +201,8 @@ std::size_t RunLoop::runUntilIdle() {
     }
 }
 
-std::size_t RunLoop::runFor(Clock::duration duration) {
-    const auto deadline = Clock::now() + duration;
+std::size_t RunLoop::runFor(Interval duration) {
+    const auto deadline = Clock::now() + toSteadyDuration(duration);
     std::size_t total = 0;
     for (;;) {
         total += runPass();
@@ -237,7 +237,8 @@ std::size_t RunLoop::runFor(Clock::duration duration) {
 Timer::Timer(Key, Clock::duration interval, bool repeats, Callback callback, std::weak_ptr<RunLoop> loop)
     : interval_(interval), repeats_(repeats), callback_(std::move(callback)), loop_(std::move(loop)) {}
 
-std::shared_ptr<Timer> Timer::schedule(RunLoop& loop, Clock::duration interval, bool repeats, Callback callback) {
+std::shared_ptr<Timer> Timer::schedule(RunLoop& loop, Interval seconds, bool repeats, Callback callback) {
+    Clock::duration interval = toSteadyDuration(seconds);
     // A repeating timer with no interval would spin the loop; give it the smallest step instead.
     if (repeats && interval <= Clock::duration::zero()) {
         interval = Clock::duration(1);
@@ -248,7 +249,7 @@ std::shared_ptr<Timer> Timer::schedule(RunLoop& loop, Clock::duration interval, 
     return timer;
 }
 
-std::shared_ptr<Timer> Timer::scheduleOnMainQueue(Clock::duration interval, bool repeats, Callback callback) {
+std::shared_ptr<Timer> Timer::scheduleOnMainQueue(Interval interval, bool repeats, Callback callback) {
     return schedule(*MainQueue::loop(), interval, repeats, std::move(callback));
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dispatch/Interval.h"
 #include "platform/dispatch/Mutex.h"
 
 namespace platform {
@@ -53,7 +54,7 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
 
     // Runs tasks and due timers for the given time, sleeping while there is nothing to do; returns early only
     // when stop() is called. Returns the number of tasks and timer firings handled. Owner thread only.
-    std::size_t runFor(Clock::duration duration);
+    std::size_t runFor(Interval duration);
     // Runs until no task is queued and no timer is due (never sleeps); returns the count handled. Owner only.
     std::size_t runUntilIdle();
     // Makes the innermost runFor() in progress (or the next one) return as soon as its current task is done.
@@ -93,9 +94,9 @@ class Timer {
     using Callback = std::function<void(Timer&)>;
 
     // Schedules on the given loop (any thread may schedule on any loop).
-    static std::shared_ptr<Timer> schedule(RunLoop& loop, Clock::duration interval, bool repeats, Callback callback);
+    static std::shared_ptr<Timer> schedule(RunLoop& loop, Interval interval, bool repeats, Callback callback);
     // Schedules on the main queue's loop.
-    static std::shared_ptr<Timer> scheduleOnMainQueue(Clock::duration interval, bool repeats, Callback callback);
+    static std::shared_ptr<Timer> scheduleOnMainQueue(Interval interval, bool repeats, Callback callback);
 
     // Stops the timer: after cancel() returns the callback is not started again (a firing already running on the
     // loop's thread finishes). Any thread; cancelling twice is harmless.

@@ -15,9 +15,9 @@ void Semaphore::wait() {
     --count_;
 }
 
-bool Semaphore::waitFor(std::chrono::steady_clock::duration timeout) {
+bool Semaphore::waitFor(Interval timeout) {
     MutexLock lock(mutex_);
-    if (!available_.waitUntil(mutex_, std::chrono::steady_clock::now() + timeout,
+    if (!available_.waitUntil(mutex_, std::chrono::steady_clock::now() + toSteadyDuration(timeout),
                               [this]() KOLVAET_NO_THREAD_SAFETY_ANALYSIS { return count_ > 0; })) {
         return false;
     }

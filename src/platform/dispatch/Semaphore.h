@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/dispatch/Interval.h"
 #include "platform/dispatch/Mutex.h"
 
 namespace platform {
@@ -19,7 +20,7 @@ class Semaphore {
     // Blocks until a unit is available and takes it.
     void wait();
     // Takes a unit if one becomes available within the timeout; returns false (and takes nothing) otherwise.
-    bool waitFor(std::chrono::steady_clock::duration timeout);
+    bool waitFor(Interval timeout);
     // Takes a unit without blocking when one is available.
     bool tryWait();
 

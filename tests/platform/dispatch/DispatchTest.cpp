@@ -256,7 +256,8 @@ TEST_F(DispatchTest, SemaphoreCountsAndTimesOut) {
     EXPECT_TRUE(sem.tryWait());
     EXPECT_TRUE(sem.waitFor(0s));
     EXPECT_FALSE(sem.tryWait());
-    EXPECT_FALSE(sem.waitFor(20ms)) << "no unit: the wait times out";
+    EXPECT_FALSE(sem.waitFor(0.02s)) << "no unit: the wait times out";
+    EXPECT_FALSE(sem.waitFor(-1s)) << "a negative timeout is no wait";
 
     std::thread signaller([&] {
         std::this_thread::sleep_for(20ms);
@@ -296,7 +297,7 @@ TEST_F(DispatchTest, BackgroundRunLoopProcessesPostedTasksAndTimersInSlices) {
         ready.signal();
         // A blocked caller waiting for an answer turns its loop in 0.1-second slices.
         while (!stop) {
-            RunLoop::current().runFor(100ms);
+            RunLoop::current().runFor(0.1s);
         }
     });
     ASSERT_TRUE(ready.waitFor(kPatience));
