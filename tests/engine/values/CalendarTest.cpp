@@ -33,9 +33,9 @@ std::string Show(const CVTimestamp& ts) {
     return text;
 }
 
-using CalendarTest = ValueTest;
+using ValuesCalendarTest = ValueTest;
 
-TEST_F(CalendarTest, DayNumbersAndWeekdays) {
+TEST_F(ValuesCalendarTest, DayNumbersAndWeekdays) {
     EXPECT_EQ(cvDayNumber(1, 1, 1), 307u);
     EXPECT_EQ(cvDayNumber(1970, 1, 1), 719469u);
     EXPECT_EQ(cvDayNumber(9999, 12, 31), 3652365u);
@@ -51,7 +51,7 @@ TEST_F(CalendarTest, DayNumbersAndWeekdays) {
     }
 }
 
-TEST_F(CalendarTest, PartsCheckRejectsImpossibleDatesAndUsesTheDateOnlyForm) {
+TEST_F(ValuesCalendarTest, PartsCheckRejectsImpossibleDatesAndUsesTheDateOnlyForm) {
     CVDateParts p;
     p.year = 2023;
     p.month = 1;
@@ -75,7 +75,7 @@ TEST_F(CalendarTest, PartsCheckRejectsImpossibleDatesAndUsesTheDateOnlyForm) {
     EXPECT_EQ(Show(late), "8000-03-01 00:00:15.000005");  // hour and minute lost, seconds kept
 }
 
-TEST_F(CalendarTest, AddingClampsMonthEndsAndCarries) {
+TEST_F(ValuesCalendarTest, AddingClampsMonthEndsAndCarries) {
     struct Case {
         CVTimestamp from;
         int part;
@@ -100,7 +100,7 @@ TEST_F(CalendarTest, AddingClampsMonthEndsAndCarries) {
     }
 }
 
-TEST_F(CalendarTest, HugeAddsWrapWithoutOverflow) {
+TEST_F(ValuesCalendarTest, HugeAddsWrapWithoutOverflow) {
     for (int part = kCVPartYear; part <= kCVPartTzOffset; ++part) {
         for (int64_t n : {INT64_MAX, INT64_MIN, int64_t{-4000000000}}) {
             CVTimestamp ts = At(2024, 1, 5, 10, 30);
@@ -110,7 +110,7 @@ TEST_F(CalendarTest, HugeAddsWrapWithoutOverflow) {
     }
 }
 
-TEST_F(CalendarTest, DifferencesCountCalendarUnits) {
+TEST_F(ValuesCalendarTest, DifferencesCountCalendarUnits) {
     CVTimestamp a = At(2023, 12, 31), b = At(2024, 1, 1);
     EXPECT_EQ(cvDateDiff(kCVPartYear, a, b), 1);
     EXPECT_EQ(cvDateDiff(kCVPartMonth, a, b), 1);
@@ -123,7 +123,7 @@ TEST_F(CalendarTest, DifferencesCountCalendarUnits) {
     EXPECT_EQ(cvDateDiff(kCVPartSecond, At(2024, 1, 5, 0, 0, 1, 900000), At(2024, 1, 5, 0, 0, 3, 100000)), 1);
 }
 
-TEST_F(CalendarTest, MicrosecondDifferencesDoNotWrap) {
+TEST_F(ValuesCalendarTest, MicrosecondDifferencesDoNotWrap) {
     // Three hours is 1.08e10 microseconds: beyond 32 bits, which would wrap after about 35 minutes.
     CVTimestamp a = At(2024, 1, 5, 9, 0), b = At(2024, 1, 5, 12, 0, 0, 7);
     EXPECT_EQ(cvDateDiff(kCVPartMicrosecond, a, b), 10800000007LL);
@@ -131,7 +131,7 @@ TEST_F(CalendarTest, MicrosecondDifferencesDoNotWrap) {
     EXPECT_EQ(cvDateDiff(kCVPartMillisecond, At(2024, 1, 1), At(2024, 3, 1)), 60LL * 86400000);
 }
 
-TEST_F(CalendarTest, ExtractsIsoWeekDates) {
+TEST_F(ValuesCalendarTest, ExtractsIsoWeekDates) {
     CVTimestamp jan3 = At(2021, 1, 3);  // a Sunday
     EXPECT_EQ(cvDatePart(kCVPartCalWeekOfYear, jan3), 53);
     EXPECT_EQ(cvDatePart(kCVPartCalYearOfWeek, jan3), 2020);
@@ -151,7 +151,7 @@ TEST_F(CalendarTest, ExtractsIsoWeekDates) {
     EXPECT_EQ(cvDatePart(kCVPartQuarter, At(2024, 10, 1)), 4);
 }
 
-TEST_F(CalendarTest, NowComesFromTheInjectedClockAndZone) {
+TEST_F(ValuesCalendarTest, NowComesFromTheInjectedClockAndZone) {
     CVDateParts now;
     cvCurrentParts(&now);
     EXPECT_EQ(now.year, 2024);
@@ -168,7 +168,7 @@ TEST_F(CalendarTest, NowComesFromTheInjectedClockAndZone) {
     EXPECT_EQ(cvCurrentDate(), cvDayNumber(2024, 1, 6) * 1440);
 }
 
-TEST_F(CalendarTest, SystemZonesReadTheZoneDatabase) {
+TEST_F(ValuesCalendarTest, SystemZonesReadTheZoneDatabase) {
     CVSystemTimeSource madrid("Europe/Madrid");
     CVDateParts summer;
     summer.year = 2024;
@@ -185,7 +185,7 @@ TEST_F(CalendarTest, SystemZonesReadTheZoneDatabase) {
     EXPECT_EQ(newYork.OffsetAtLocal(summer), -4 * 3600);
 }
 
-TEST_F(CalendarTest, NumericDaysBecomeMinutesAndMicroseconds) {
+TEST_F(ValuesCalendarTest, NumericDaysBecomeMinutesAndMicroseconds) {
     CVNumeric days;
     cvNumericParse("1.5", 3, &days, 16);
     uint32_t minutes = 0, micros = 0;

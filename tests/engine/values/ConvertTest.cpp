@@ -80,9 +80,9 @@ struct Case {
     const char* result;  // null: not checked
 };
 
-using ConvertTest = ValueTest;
+using ValuesConvertTest = ValueTest;
 
-TEST_F(ConvertTest, ConversionMatrix) {
+TEST_F(ValuesConvertTest, ConversionMatrix) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {"70000 to smallint", Int(70000), kCVSmallint, 0, -158, {"70000"}, nullptr},
@@ -234,7 +234,7 @@ TEST_F(ConvertTest, ConversionMatrix) {
     }
 }
 
-TEST_F(ConvertTest, TimeIsPlacedOnTodayAndTimestampsTakeTheLocalOffset) {
+TEST_F(ValuesConvertTest, TimeIsPlacedOnTodayAndTimestampsTakeTheLocalOffset) {
     CVFixedTimeSource zone(kTestNowMicros, -3 * 3600);
     cvSetTimeSource(&zone);
     CVValue time(kCVTime, 0);

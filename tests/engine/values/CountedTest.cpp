@@ -17,9 +17,9 @@ const uint8_t* U(const char* s) {
     return reinterpret_cast<const uint8_t*>(s);
 }
 
-using CountedTest = ValueTest;
+using ValuesCountedTest = ValueTest;
 
-TEST_F(CountedTest, CheckedCopyAndTextCuts) {
+TEST_F(ValuesCountedTest, CheckedCopyAndTextCuts) {
     uint8_t counted[2 + 8];
     cvCountedSet(2, counted, "zz");
     EXPECT_EQ(cvCountedFromCStringChecked(3, counted, "1234"), 1);
@@ -36,7 +36,7 @@ TEST_F(CountedTest, CheckedCopyAndTextCuts) {
               3u);
 }
 
-TEST_F(CountedTest, IntegersAsTextAndBinary) {
+TEST_F(ValuesCountedTest, IntegersAsTextAndBinary) {
     char text[16];
     EXPECT_EQ(cvUintToTextSized(sizeof text, text, 255, 16), 2u);
     EXPECT_STREQ(text, "ff");
@@ -57,7 +57,7 @@ TEST_F(CountedTest, IntegersAsTextAndBinary) {
     EXPECT_EQ(cvParseDecimalInt("+"), 0);
 }
 
-TEST_F(CountedTest, TextComparisons) {
+TEST_F(ValuesCountedTest, TextComparisons) {
     EXPECT_EQ(cvCompareBytesDb(U("abc"), U("abc  "), 3, 5), 0);
     EXPECT_LT(cvCompareBytesDb(U("abc"), U("abd"), 3, 3), 0);
     EXPECT_EQ(cvNameCompare(U("NAME"), U("name"), 4, 4), 0);
@@ -73,7 +73,7 @@ TEST_F(CountedTest, TextComparisons) {
     EXPECT_LT(cvCompareBytesDb(U("ABC"), U("abc"), 3, 3), 0);
 }
 
-TEST_F(CountedTest, Reporters) {
+TEST_F(ValuesCountedTest, Reporters) {
     double big = 1e300;
     cvReportTypedOverflow(kCVDouble, &big);
     EXPECT_EQ(Code(), kCVErrOutOfRange);
@@ -96,7 +96,7 @@ TEST_F(CountedTest, Reporters) {
     EXPECT_EQ(Parms()[0], std::string(50, 'q'));  // quoted by its first 50 bytes
 }
 
-TEST_F(CountedTest, UuidTextForms) {
+TEST_F(ValuesCountedTest, UuidTextForms) {
     const char* braced = "{0A1B2C3D-0000-0000-0000-000000000000}";
     uint8_t text[2 + 40], value[2 + 16];
     cvCountedSet(static_cast<uint16_t>(std::strlen(braced)), text, braced);
@@ -124,7 +124,7 @@ TEST_F(CountedTest, UuidTextForms) {
     EXPECT_EQ(std::memcmp(guid, swapped, 16), 0);
 }
 
-TEST_F(CountedTest, OptionsComeFromTheCreationParameters) {
+TEST_F(ValuesCountedTest, OptionsComeFromTheCreationParameters) {
     CVValueOptions defaults = cvValueOptionsFromParms(nullptr);
     EXPECT_EQ(defaults.dateFormat, "YYYY-MM-DD");
     EXPECT_EQ(defaults.dateOrder, "YMD");

@@ -60,9 +60,9 @@ std::string ByFormat(const char* text, const char* format) {
     return Show(p);
 }
 
-using DateTextTest = ValueTest;
+using ValuesDateTextTest = ValueTest;
 
-TEST_F(DateTextTest, FormatRuns) {
+TEST_F(ValuesDateTextTest, FormatRuns) {
     CVDateParts t = Parts(2024, 1, 5, 14, 7, 9, 120000);  // a Friday
     struct Case {
         const char* format;
@@ -101,7 +101,7 @@ TEST_F(DateTextTest, FormatRuns) {
     EXPECT_EQ(cvDateTimeFormatParts(t, small, sizeof small, "YYYY-MM-DD", 0), 4u);  // stops when full
 }
 
-TEST_F(DateTextTest, ParseByFormat) {
+TEST_F(ValuesDateTextTest, ParseByFormat) {
     EXPECT_EQ(ByFormat("2024-01-31 10:20:30.5", "yyyy-mm-dd hh:nn:ss.sss"), "2024-01-31 10:20:30.500000");
     EXPECT_EQ(ByFormat("01.31.2024", cvConvertStyleFormat(101)), "2024-01-31 00:00:00.000000");
     EXPECT_EQ(ByFormat("2024-01", "yyyy-mm-dd"), "2024-01-05 00:00:00.000000");  // the day from today
@@ -113,7 +113,7 @@ TEST_F(DateTextTest, ParseByFormat) {
     EXPECT_EQ(ByFormat("2024-01-05", "yyy-mm-dd"), "fail");
 }
 
-TEST_F(DateTextTest, FreeParserFollowsTheDateOrder) {
+TEST_F(ValuesDateTextTest, FreeParserFollowsTheDateOrder) {
     struct Case {
         const char* text;
         int order;
@@ -157,7 +157,7 @@ TEST_F(DateTextTest, FreeParserFollowsTheDateOrder) {
     }
 }
 
-TEST_F(DateTextTest, ZoneOffsets) {
+TEST_F(ValuesDateTextTest, ZoneOffsets) {
     int minutes = 0;
     EXPECT_TRUE(cvParseTimeZoneOffset(&minutes, "+14:59", 6));
     EXPECT_EQ(minutes, 899);
@@ -190,7 +190,7 @@ TEST_F(DateTextTest, ZoneOffsets) {
     EXPECT_EQ(Code(), kCVErrOutOfRange);
 }
 
-TEST_F(DateTextTest, ValueHelpersUseTheOptionsAndTheInjectedZone) {
+TEST_F(ValuesDateTextTest, ValueHelpersUseTheOptionsAndTheInjectedZone) {
     CVTimestamp ts;
     ASSERT_TRUE(cvTextToTimestamp(&ts, "2024-01-31 10:00", 16, nullptr));
     EXPECT_EQ(cvDateToInt(ts), 20240131);

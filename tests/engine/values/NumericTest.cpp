@@ -22,9 +22,9 @@ std::string Text(const CVNumeric& n, int scale = 0, size_t size = 100) {
     return std::string(buffer, length);
 }
 
-using NumericTest = ValueTest;
+using ValuesNumericTest = ValueTest;
 
-TEST_F(NumericTest, ArithmeticIsExactAndTruncatesQuotients) {
+TEST_F(ValuesNumericTest, ArithmeticIsExactAndTruncatesQuotients) {
     CVNumeric r;
     cvNumericAdd(&r, Num("0.1"), Num("0.2"), kP);
     EXPECT_EQ(cvNumericCompare(r, Num("0.3")), 0);
@@ -54,7 +54,7 @@ TEST_F(NumericTest, ArithmeticIsExactAndTruncatesQuotients) {
     EXPECT_TRUE(cvNumericIsInvalid(r));  // the invalid value propagates
 }
 
-TEST_F(NumericTest, CompareOrdersSignsMagnitudesAndZero) {
+TEST_F(ValuesNumericTest, CompareOrdersSignsMagnitudesAndZero) {
     EXPECT_LT(cvNumericCompare(Num("-2"), Num("-1.5")), 0);
     EXPECT_GT(cvNumericCompare(Num("10"), Num("9.999")), 0);
     EXPECT_LT(cvNumericCompare(Num("1.2"), Num("1.25")), 0);
@@ -62,7 +62,7 @@ TEST_F(NumericTest, CompareOrdersSignsMagnitudesAndZero) {
     EXPECT_EQ(cvNumericCompare(Num("0"), Num("0.0")), 0);
 }
 
-TEST_F(NumericTest, RoundingAndTruncationToDeclaredShapes) {
+TEST_F(ValuesNumericTest, RoundingAndTruncationToDeclaredShapes) {
     struct Case {
         const char* value;
         int precision, scale;
@@ -88,7 +88,7 @@ TEST_F(NumericTest, RoundingAndTruncationToDeclaredShapes) {
     }
 }
 
-TEST_F(NumericTest, TextToNumericAcceptsNumbersAndRejectsTheRest) {
+TEST_F(ValuesNumericTest, TextToNumericAcceptsNumbersAndRejectsTheRest) {
     CVNumeric n;
     EXPECT_EQ(cvTextToNumeric(10, 2, &n, "  -1.5E+2  ", 11), 0);
     EXPECT_EQ(Text(n), "-150");
@@ -107,7 +107,7 @@ TEST_F(NumericTest, TextToNumericAcceptsNumbersAndRejectsTheRest) {
     }
 }
 
-TEST_F(NumericTest, TextFormsFixedAndExponent) {
+TEST_F(ValuesNumericTest, TextFormsFixedAndExponent) {
     EXPECT_EQ(Text(Num("1234.5"), 2, 10), "1234.50");
     EXPECT_EQ(Text(Num("-0.5"), 1), "-.5");
     EXPECT_EQ(Text(Num("0.05"), 2), ".05");
@@ -123,7 +123,7 @@ TEST_F(NumericTest, TextFormsFixedAndExponent) {
     EXPECT_EQ(std::string(text, cvUint64ToText(UINT64_MAX, text)), "18446744073709551615");
 }
 
-TEST_F(NumericTest, PackedDecimalBothWays) {
+TEST_F(ValuesNumericTest, PackedDecimalBothWays) {
     CVNumeric n;
     const uint8_t positive[] = {0x12, 0x3C}, negative[] = {0x12, 0x3D}, bad[] = {0x12, 0x3A};
     ASSERT_TRUE(cvNumericFromPacked(positive, 3, 1, &n, 16));
@@ -142,7 +142,7 @@ TEST_F(NumericTest, PackedDecimalBothWays) {
     EXPECT_FALSE(cvNumericToPacked(Num("12345"), out, 6, 2));
 }
 
-TEST_F(NumericTest, IntegersInAndOut) {
+TEST_F(ValuesNumericTest, IntegersInAndOut) {
     CVNumeric n;
     cvNumericFromInt64(INT64_MIN, &n, kP);
     EXPECT_EQ(cvNumericToInt64(n), INT64_MIN);
@@ -160,7 +160,7 @@ TEST_F(NumericTest, IntegersInAndOut) {
     EXPECT_EQ(cvNumericToInt32(Num("-2.9")), -2);
 }
 
-TEST_F(NumericTest, PowersLogarithmsAndExponentials) {
+TEST_F(ValuesNumericTest, PowersLogarithmsAndExponentials) {
     CVNumeric r;
     cvNumericPower(&r, Num("0"), Num("0"), kP);
     EXPECT_TRUE(cvNumericIsInvalid(r));

@@ -98,7 +98,7 @@ class SimpleCodec : public CVPointCodec {
     }
 };
 
-class SeamTest : public ValueTest {
+class ValuesSeamTest : public ValueTest {
   protected:
     void SetUp() override {
         ValueTest::SetUp();
@@ -114,7 +114,7 @@ class SeamTest : public ValueTest {
     SimpleCodec codec_;
 };
 
-TEST_F(SeamTest, LongValuesGoThroughTheStreams) {
+TEST_F(ValuesSeamTest, LongValuesGoThroughTheStreams) {
     CVValue text(kCVLongVarchar, 0);
     text.SetCString("h\xC3\xA9llo world");
     EXPECT_EQ(text.ByteLength(), 12u);
@@ -158,7 +158,7 @@ TEST_F(SeamTest, LongValuesGoThroughTheStreams) {
     EXPECT_EQ(Code(), 0);
 }
 
-TEST_F(SeamTest, GeometryThroughThePointCodec) {
+TEST_F(ValuesSeamTest, GeometryThroughThePointCodec) {
     CVValue text(kCVVarchar, 64);
     text.SetCString("SRID=4326;POINT(5 1)");
     CVValue any(kCVGeometry, 32767);
@@ -184,7 +184,7 @@ TEST_F(SeamTest, GeometryThroughThePointCodec) {
     EXPECT_EQ(Parms(), (std::vector<std::string>{"LINE(1 2)", "st_geometry"}));
 }
 
-TEST_F(SeamTest, WithoutTheSeamsTheFeatureIsNotAvailable) {
+TEST_F(ValuesSeamTest, WithoutTheSeamsTheFeatureIsNotAvailable) {
     cvSetLongValueStreams(nullptr);
     CVValue text(kCVLongVarchar, 0);
     text.SetCString("x");

@@ -73,7 +73,9 @@ class CVTimeSource {
 };
 
 // The platform clock with the zone named by the TZ environment variable, or with an explicit zone name
-// ("Europe/Madrid", "UTC") read from the system's zone database through the C library.
+// ("Europe/Madrid", "UTC") read from the system's zone database through the C library. An explicit zone is
+// applied by setting TZ for the duration of one call under a process-wide lock, then putting it back; code
+// elsewhere in the process that reads the local zone during that call sees the explicit zone.
 class CVSystemTimeSource : public CVTimeSource {
   public:
     CVSystemTimeSource() = default;
