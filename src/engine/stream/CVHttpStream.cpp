@@ -272,10 +272,10 @@ bool CVHttpStream::Attempt(Kind kind, const uint8_t* body, size_t length, unsign
     }
     std::string head;
     if (!BuildHead(kind, length, flags, head)) return false;
+    ++requestsOnConnection_;
     if (lower_->WriteFully(head.data(), head.size()) < 0) return false;
     if (length > 0 && lower_->WriteFully(body, length) < 0) return false;
     if (!lower_->EndRequest(1)) return false;
-    ++requestsOnConnection_;
     return ReadHead(kind, flags);
 }
 

@@ -25,6 +25,7 @@ struct HttpStreams : ::testing::Test {
     CVStreamError error;
     HttpStreams() {
         cvEnableHttpStream(&registry);
+        cvEnableZlibStream(&registry);
         error.Init(&registry.allocator);
     }
     std::unique_ptr<CVSyncStream> open(uint16_t port, CVStreamParams params, const char* type = "http") {

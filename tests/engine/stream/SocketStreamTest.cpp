@@ -115,6 +115,7 @@ TEST_F(SocketStreams, SilentServerTimesOutAndWaitCallbackCancels) {
     EXPECT_EQ(error.Code(), 201);
 
     static std::atomic<int> waits{0};
+    waits = 0;
     allocator.wait = [](void*) { return ++waits < 2 ? 1 : 0; };
     CVStreamParams again{{"host", "127.0.0.1"}, {"port", std::to_string(server.port())}};
     s = open("tcpip", again);

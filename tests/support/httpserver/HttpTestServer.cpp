@@ -152,7 +152,7 @@ void HttpTestServer::serve(ServerConnection& connection) {
             relay(connection, reply.tunnelPort);
             return;
         }
-        if (reply.close) return;
+        if (reply.close || reply.dropAfterReply) return;
     }
 }
 

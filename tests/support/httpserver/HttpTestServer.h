@@ -37,6 +37,7 @@ struct HttpReply {
     std::string body;
     size_t chunkSize = 0;          // > 0: send the body chunked in pieces of this size
     bool close = false;            // close the connection after this reply
+    bool dropAfterReply = false;   // close the connection after this reply without saying so
     std::optional<size_t> breakAfter;  // send the head and this many body bytes, then break the connection
     bool breakBeforeReply = false;     // break the connection without any answer
     uint16_t tunnelPort = 0;       // for CONNECT: after the reply, relay bytes to 127.0.0.1:tunnelPort
