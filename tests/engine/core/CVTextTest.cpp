@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -200,8 +203,10 @@ TEST_F(CVTextTest, CopyTruncatedKeepsWholeCharacters) {
 }
 
 TEST_F(CVTextTest, InputFileReadsAndReportsFailure) {
-    std::string dir = ::testing::TempDir();
-    std::string path = dir + "/engrt_input_" + std::to_string(::getpid()) + ".txt";
+    const char* root = std::getenv("KOLVAET_TEST_TMP");
+    std::filesystem::path dir = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / ("engine_input_" + std::to_string(::getpid()) + ".txt")).string();
     {
         std::ofstream f(path);
         f << "0123456789";
