@@ -376,14 +376,19 @@ const CVCharClasses& cvUtf8CharClasses() {
 void cvCharClassesFromCollation(CVCharClasses* out, const CVCollation* collation, bool utf8) {
     *out = makeUtf8Classes();
     for (int b = 0; b < 256; ++b) {
-        if (utf8 && b >= 0x80) continue;
+        if (utf8 && b >= 0x80)
+            continue;
         uint8_t cls = collation->charClass[b];
         uint8_t bits = 0;
-        if (cls & kCVClassBlank) bits |= CVCharClasses::kBlank;
-        if (cls & kCVClassLetter) bits |= CVCharClasses::kLetter;
-        if (cls & kCVClassDigit) bits |= CVCharClasses::kDigit;
+        if (cls & kCVClassBlank)
+            bits |= CVCharClasses::kBlank;
+        if (cls & kCVClassLetter)
+            bits |= CVCharClasses::kLetter;
+        if (cls & kCVClassDigit)
+            bits |= CVCharClasses::kDigit;
         out->bits[b] = bits;
-        if (!utf8) out->length[b] = static_cast<uint8_t>(1 + collation->TrailBytes(static_cast<uint8_t>(b)));
+        if (!utf8)
+            out->length[b] = static_cast<uint8_t>(1 + collation->TrailBytes(static_cast<uint8_t>(b)));
     }
 }
 

@@ -27,9 +27,9 @@ bool cvParseStatement(CVParseContext* ctx, const char* text, size_t length) {
     try {
         return cvParseText(ctx, text, length);
     } catch (const CVCompileAbort&) {
-        // The first error of the statement goes to the current request's context (when one is current).
         ctx->statement->state = kCVStmtFailed;
-        cvPostError(&ctx->statement->error);
+        if (ctx->postErrors)
+            cvPostError(&ctx->statement->error);
         return false;
     }
 }

@@ -33,6 +33,7 @@ struct CVParseContext {
     uint16_t forPosition = 0;
     CVRowSource* currentQuery = nullptr;
     const CVCharClasses* classes = nullptr;  // null: UTF-8
+    bool postErrors = false;                 // post a failure to the current request's context
 };
 
 // Parses text into ctx->statement (whose pool must be initialised). Reports -131 when text is null. On any
@@ -40,7 +41,7 @@ struct CVParseContext {
 bool cvParseText(CVParseContext* ctx, const char* text, size_t length);
 
 // The entry that catches the error exit: true when the statement was parsed; false with statement->error
-// holding the first error (code, parameters, 1-based position), which is also posted to the current
-// request's context (cvPostError: an earlier error of the request stays) when one is current. Called with
-// the engine mutex held when a context is current.
+// holding the first error (code, parameters, 1-based position). With ctx->postErrors set, the error is also
+// posted to the current request's context (cvPostError: an earlier error of the request stays); the caller
+// then holds the engine mutex inside a request (cvEngineEnter).
 bool cvParseStatement(CVParseContext* ctx, const char* text, size_t length);

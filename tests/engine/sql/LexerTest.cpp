@@ -195,10 +195,12 @@ namespace {
 
 TEST(LexerTest, ClassesFromACollation) {
     CVCollation collation{};
-    for (int b = 'a'; b <= 'z'; ++b) collation.charClass[b] = kCVClassLetter;
-    for (int b = '0'; b <= '9'; ++b) collation.charClass[b] = kCVClassDigit;
+    for (int b = 'a'; b <= 'z'; ++b)
+        collation.charClass[b] = kCVClassLetter;
+    for (int b = '0'; b <= '9'; ++b)
+        collation.charClass[b] = kCVClassDigit;
     collation.charClass[' '] = kCVClassBlank;
-    collation.charClass['$'] = kCVClassLetter;  // a code page that counts "$" as a letter
+    collation.charClass['$'] = kCVClassLetter;       // a code page that counts "$" as a letter
     collation.charClass[0x81] = kCVClassLetter | 1;  // a lead byte with one trail byte
     CVCharClasses classes;
     cvCharClassesFromCollation(&classes, &collation, false);

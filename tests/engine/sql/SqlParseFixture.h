@@ -11,9 +11,10 @@
 
 class ParsedStatement {
   public:
-    explicit ParsedStatement(const std::string& text) {
+    explicit ParsedStatement(const std::string& text, bool postErrors = false) {
         cvPoolInit(&statement.pool);
         context.statement = &statement;
+        context.postErrors = postErrors;
         ok = cvParseStatement(&context, text.data(), text.size());
     }
     ~ParsedStatement() { cvPoolRelease(&statement.pool); }
