@@ -186,6 +186,22 @@ TEST_F(ValueHolderTest, TextLengthsAndReads) {
     EXPECT_EQ(position.bytePosition, fresh.bytePosition);
     EXPECT_EQ(position.bytePosition, 6u);
 
+    // UTF-16 pieces never split the surrogate pair of the emoji.
+    CVLongPosition wide;
+    std::u16string units;
+    do {
+        uint16_t piece[3];
+        text.ReadWideTextPart(piece, 3, &length, true, &more, &wide);
+        ASSERT_GT(length, 0u);
+        units.append(reinterpret_cast<char16_t*>(piece), length);
+    } while (more);
+    EXPECT_EQ(units, u"h\u00e9llo\U0001F600");
+
+    CVValue built(kCVVarchar, 20);
+    const char16_t source[] = u"\u00e9t\U0001F600";
+    built.AppendWideText(reinterpret_cast<const uint16_t*>(source), 4, nullptr);
+    EXPECT_EQ(Counted(built.data), "\xC3\xA9t\xF0\x9F\x98\x80");
+
     text.SetCString("abc");
     text.AppendText("defghij", 7, nullptr);
     text.AppendBytes(reinterpret_cast<const uint8_t*>("0123456789abcdef"), 16, nullptr);

@@ -680,3 +680,68 @@ void CVValue::ReadTextPart(char* buffer, size_t bufferSize, size_t* length, bool
         buffer[*length] = '\0';
     }
 }
+
+void CVValue::ReadWideTextPart(uint16_t* buffer, size_t count, size_t* length, bool terminate, bool* more,
+                               CVLongPosition* position) const {
+    *length = 0;
+    *more = false;
+    if (count == 0) {
+        return;
+    }
+    size_t room = terminate ? count - 1 : count;
+    unsigned t = Type();
+    // The bytes to read from: the value's own, a long value's through its stream, or a conversion.
+    CVValue text;
+    const uint8_t* bytes = nullptr;
+    size_t total = 0;
+    if (t == kCVVarchar || t == kCVBinary) {
+        bytes = data + 2;
+        total = cvCountedLength(data);
+    } else if (!IsLong(t)) {
+        text.InitOwned(kCVVarchar, 126);
+        ConvertTo(&text, *this);
+        bytes = text.data + 2;
+        total = cvCountedLength(text.data);
+    } else if (Streams() == nullptr) {
+        return;
+    } else {
+        total = static_cast<size_t>(gStreams->Length(*this));
+    }
+    if (position->charPosition == 0xFFFFFFFFu && position->bytePosition == 0) {
+        position->charPosition = 0;
+    }
+    while (position->bytePosition < total) {
+        uint8_t sequence[4];
+        size_t have = 0;
+        if (bytes != nullptr) {
+            have = std::min<size_t>(4, total - position->bytePosition);
+            std::memcpy(sequence, bytes + position->bytePosition, have);
+        } else if (!gStreams->Read(*this, position->bytePosition, sequence, 4, &have) || have == 0) {
+            break;
+        }
+        unsigned n = cvUtf8SequenceLength(sequence[0]);
+        if (n > have) {
+            n = static_cast<unsigned>(have);  // a character cut off by the end counts as what remains
+        }
+        size_t units = n == 4 ? 2 : 1;
+        if (*length + units > room) {
+            break;
+        }
+        uint16_t wide[2];
+        size_t written = cvUtf8ToUtf16(wide, sequence, sizeof wide, n) / 2;
+        if (written == 0) {
+            wide[0] = '?';
+            written = 1;
+        }
+        std::memcpy(buffer + *length, wide, written * 2);
+        *length += written;
+        position->bytePosition += n;
+        if (position->charPosition != 0xFFFFFFFFu) {
+            position->charPosition += static_cast<uint32_t>(written);
+        }
+    }
+    *more = position->bytePosition < total;
+    if (terminate) {
+        buffer[*length] = 0;
+    }
+}

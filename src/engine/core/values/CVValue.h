@@ -123,6 +123,9 @@ struct CVValue {
     void ReadBytePart(uint8_t* buffer, size_t bufferSize, size_t* length, bool* more, CVLongPosition* position) const;
     void ReadTextPart(char* buffer, size_t bufferSize, size_t* length, bool terminate, bool* more,
                       CVLongPosition* position) const;
+    // The same in UTF-16: count units of room (one kept for a NUL with terminate); length in units.
+    void ReadWideTextPart(uint16_t* buffer, size_t count, size_t* length, bool terminate, bool* more,
+                          CVLongPosition* position) const;
 
     // Converts source into destination's type, declared size and storage.
     static void ConvertTo(CVValue* destination, const CVValue& source);
