@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/stream/CVSocketStream.h"
+
 namespace {
 
 const char* const kSlotNames[] = {"",        "tcpip",    "http",     "sim_fail",      "stats",  "buffer", "zlib",
@@ -218,6 +220,13 @@ std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const
     }
     stream->top = std::move(top);
     return stream;
+}
+
+void cvSyncStreamCancel(CVSyncStream* stream) {
+    if (stream == nullptr) return;
+    CVStream* layer = stream->top.get();
+    while (layer != nullptr && layer->Lower() != nullptr) layer = layer->Lower();
+    if (auto* socket = dynamic_cast<CVSocketStream*>(layer)) socket->Cancel();
 }
 
 int cvSyncStreamClose(CVStreamRegistry*, std::unique_ptr<CVSyncStream> stream) {

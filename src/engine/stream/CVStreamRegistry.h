@@ -82,6 +82,9 @@ struct CVSyncStream {
 std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const char* streamType,
                                                CVStreamError* error, CVStreamParams& params,
                                                const CVStreamAllocator* allocator, void* owner = nullptr);
+// Any thread: makes the stack's current and later network waits fail with stream error 218 (cancelled). The stack
+// must stay alive during the call (the synchronising thread is the one that closes it).
+void cvSyncStreamCancel(CVSyncStream* stream);
 // Closes and releases the stack. Returns 1.
 int cvSyncStreamClose(CVStreamRegistry* registry, std::unique_ptr<CVSyncStream> stream);
 

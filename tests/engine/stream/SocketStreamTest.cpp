@@ -125,12 +125,12 @@ TEST_F(SocketStreams, SilentServerTimesOutAndWaitCallbackCancels) {
     EXPECT_EQ(waits.load(), 2);
     allocator.wait = nullptr;
 
-    // Cancel from another thread.
-    s = open("tcpip", again);
+    // Cancel from another thread, through the layers above the socket.
+    s = open("http", again);
     ASSERT_TRUE(s->top->Connect());
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        socket(*s)->Cancel();
+        cvSyncStreamCancel(s.get());
     });
     EXPECT_EQ(s->top->Read(&c, 1), -1);
     EXPECT_EQ(error.Code(), 218);
