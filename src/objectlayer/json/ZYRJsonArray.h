@@ -50,27 +50,27 @@ class ZYRJsonArray : public ZYRArrayList {
     // A new array of the elements from start up to, not including, end, clipped to the size.
     std::shared_ptr<ZYRJsonArray> slice(int32_t start, int32_t end) const;
 
-#define ZYR_JSON_ARRAY_ACCESSORS(Type, In, Out, NIn, NOut)   \
-    Out get##Type(int32_t index) const {                     \
-        return ZYRJsonValue::get##Type(item(index));         \
-    }                                                        \
-    NOut getNullable##Type(int32_t index) const {            \
-        return ZYRJsonValue::getNullable##Type(item(index)); \
-    }                                                        \
-    void add##Type(In value) {                               \
-        addObject(ZYRJsonValue::from##Type(value));          \
-    }                                                        \
-    void addNullable##Type(NIn value) {                      \
-        addObject(ZYRJsonValue::fromNullable##Type(value));  \
+#define ZYR_JSON_ARRAY_ACCESSORS(Type, In, Out, NIn, NOut)         \
+    Out get##Type(int32_t index) const {                           \
+        return ZYRJsonValue::get##Type(elementRef(index));         \
+    }                                                              \
+    NOut getNullable##Type(int32_t index) const {                  \
+        return ZYRJsonValue::getNullable##Type(elementRef(index)); \
+    }                                                              \
+    void add##Type(In value) {                                     \
+        addObject(ZYRJsonValue::from##Type(value));                \
+    }                                                              \
+    void addNullable##Type(NIn value) {                            \
+        addObject(ZYRJsonValue::fromNullable##Type(value));        \
     }
     ZYR_JSON_SCALAR_TYPES(ZYR_JSON_ARRAY_ACCESSORS)
 #undef ZYR_JSON_ARRAY_ACCESSORS
 
     std::shared_ptr<ZYRJsonArray> getArray(int32_t index) const {
-        return ZYRJsonValue::getArray(item(index));
+        return ZYRJsonValue::getArray(elementRef(index));
     }
     std::shared_ptr<ZYRJsonObject> getObject(int32_t index) const {
-        return ZYRJsonValue::getObject(item(index));
+        return ZYRJsonValue::getObject(elementRef(index));
     }
     void addArray(const std::shared_ptr<ZYRJsonArray>& value) {
         addObject(ZYRJsonValue::fromArray(value));
@@ -78,6 +78,13 @@ class ZYRJsonArray : public ZYRArrayList {
 
     // The compact JSON text.
     std::u16string toString() const override;
+
+  private:
+    // The stored element (the null marker for a null element); RangeException outside 0..size()-1.
+    const platform::ObjectPtr& elementRef(int32_t index) const {
+        checkIndex(index, array()->size());
+        return array()->items()[static_cast<std::size_t>(index)];
+    }
 };
 
 }  // namespace objectlayer

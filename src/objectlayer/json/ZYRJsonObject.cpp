@@ -76,6 +76,12 @@ platform::ObjectPtr ZYRJsonObject::item(std::u16string_view name) const {
     return i < 0 ? nullptr : members_[static_cast<std::size_t>(i)].second;
 }
 
+const platform::ObjectPtr& ZYRJsonObject::itemRef(std::u16string_view name) const {
+    static const platform::ObjectPtr kMissing;
+    const int32_t i = indexOf(name);
+    return i < 0 ? kMissing : members_[static_cast<std::size_t>(i)].second;
+}
+
 const platform::Object* ZYRJsonObject::find(std::u16string_view name) const {
     const int32_t i = indexOf(name);
     return i < 0 ? nullptr : members_[static_cast<std::size_t>(i)].second.get();

@@ -64,10 +64,10 @@ class ZYRJsonObject final : public platform::Object {
 
 #define ZYR_JSON_OBJECT_ACCESSORS(Type, In, Out, NIn, NOut)            \
     Out get##Type(std::u16string_view name) const {                    \
-        return ZYRJsonValue::get##Type(item(name));                    \
+        return ZYRJsonValue::get##Type(itemRef(name));                 \
     }                                                                  \
     NOut getNullable##Type(std::u16string_view name) const {           \
-        return ZYRJsonValue::getNullable##Type(item(name));            \
+        return ZYRJsonValue::getNullable##Type(itemRef(name));         \
     }                                                                  \
     void set##Type(std::u16string name, In value) {                    \
         add(std::move(name), ZYRJsonValue::from##Type(value));         \
@@ -79,10 +79,10 @@ class ZYRJsonObject final : public platform::Object {
 #undef ZYR_JSON_OBJECT_ACCESSORS
 
     std::shared_ptr<ZYRJsonArray> getArray(std::u16string_view name) const {
-        return ZYRJsonValue::getArray(item(name));
+        return ZYRJsonValue::getArray(itemRef(name));
     }
     std::shared_ptr<ZYRJsonObject> getObject(std::u16string_view name) const {
-        return ZYRJsonValue::getObject(item(name));
+        return ZYRJsonValue::getObject(itemRef(name));
     }
     void setArray(std::u16string name, const std::shared_ptr<ZYRJsonArray>& value) {
         add(std::move(name), ZYRJsonValue::fromArray(value));
@@ -92,6 +92,8 @@ class ZYRJsonObject final : public platform::Object {
     }
 
   private:
+    // The stored value, or a shared nullptr for a missing member; valid until the object changes.
+    const platform::ObjectPtr& itemRef(std::u16string_view name) const;
     // Position of the member, -1 when missing.
     int32_t indexOf(std::u16string_view name) const;
     void rebuildIndex();

@@ -67,19 +67,38 @@ std::shared_ptr<T> valueOfKind(const ObjectPtr& value, ZYRJsonValue::Kind kind, 
     return std::static_pointer_cast<T>(value);
 }
 
+// Raw views of a value of one kind (no reference count traffic on the getters' path).
+template <class T>
+const T* rawOfKind(const ObjectPtr& value, ZYRJsonValue::Kind kind, std::u16string_view name) {
+    const ZYRJsonValue::Kind found = ZYRJsonValue::kindOf(value.get());
+    if (found == ZYRJsonValue::Kind::Null)
+        return nullptr;
+    if (found != kind)
+        throwExpected(name, value);
+    return static_cast<const T*>(value.get());
+}
+
+const ZYRJsonNumber* literalOf(const ObjectPtr& value) {
+    return rawOfKind<ZYRJsonNumber>(value, ZYRJsonValue::Kind::Number, u"number");
+}
+const ZYRJsonString* stringOf(const ObjectPtr& value) {
+    return rawOfKind<ZYRJsonString>(value, ZYRJsonValue::Kind::String, u"string");
+}
+const ZYRJsonBoolean* booleanOf(const ObjectPtr& value) {
+    return rawOfKind<ZYRJsonBoolean>(value, ZYRJsonValue::Kind::Boolean, u"boolean");
+}
+
+// The literal / text of a present value; a missing or null one is "missing required value". The reference lives
+// as long as the caller's value.
 const std::u16string& numberLiteral(const ObjectPtr& value) {
-    auto number = ZYRJsonValue::getJsonNumber(value);
+    const ZYRJsonNumber* number = literalOf(value);
     if (!number)
         throw ZYRJsonValue::unexpectedNull();
     return number->value();
 }
 
-std::shared_ptr<ZYRJsonNumber> literalOf(const ObjectPtr& value) {
-    return ZYRJsonValue::getJsonNumber(value);
-}
-
 const std::u16string& stringText(const ObjectPtr& value) {
-    auto text = ZYRJsonValue::getJsonString(value);
+    const ZYRJsonString* text = stringOf(value);
     if (!text)
         throw ZYRJsonValue::unexpectedNull();
     return text->value();
@@ -103,7 +122,7 @@ platform::Date parseDate(const ObjectPtr& value, std::u16string_view kind, Parse
 
 template <class Parse>
 OptionalDate parseNullableDate(const ObjectPtr& value, std::u16string_view kind, Parse parse) {
-    auto text = ZYRJsonValue::getJsonString(value);
+    const ZYRJsonString* text = stringOf(value);
     if (!text)
         return std::nullopt;
     if (auto date = parse(text->value()))
@@ -163,13 +182,13 @@ ObjectPtr ZYRJsonValue::fromNullableBoolean(const ObjectPtr& value) {
     return value ? fromBoolean(ZYRBooleanUtil::getBoolean(value)) : nullptr;
 }
 bool ZYRJsonValue::getBoolean(const ObjectPtr& value) {
-    auto b = getJsonBoolean(value);
+    const ZYRJsonBoolean* b = booleanOf(value);
     if (!b)
         throw unexpectedNull();
     return b->value();
 }
 NumberPtr ZYRJsonValue::getNullableBoolean(const ObjectPtr& value) {
-    auto b = getJsonBoolean(value);
+    const ZYRJsonBoolean* b = booleanOf(value);
     return b ? ZYRBooleanUtil::getNullableBoolean(b->value()) : nullptr;
 }
 
@@ -186,7 +205,7 @@ std::u16string ZYRJsonValue::getString(const ObjectPtr& value) {
     return stringText(value);
 }
 OptionalText ZYRJsonValue::getNullableString(const ObjectPtr& value) {
-    auto s = getJsonString(value);
+    const ZYRJsonString* s = stringOf(value);
     return s ? OptionalText(s->value()) : std::nullopt;
 }
 
@@ -203,7 +222,7 @@ Binary ZYRJsonValue::getBinary(const ObjectPtr& value) {
     return ZYRBase64Encoding::decode(stringText(value));
 }
 OptionalBinary ZYRJsonValue::getNullableBinary(const ObjectPtr& value) {
-    auto s = getJsonString(value);
+    const ZYRJsonString* s = stringOf(value);
     return s ? OptionalBinary(ZYRBase64Encoding::decode(s->value())) : std::nullopt;
 }
 
@@ -218,7 +237,7 @@ char16_t ZYRJsonValue::getChar(const ObjectPtr& value) {
     return ZYRStringUtil::getChar_s(stringText(value));
 }
 OptionalText ZYRJsonValue::getNullableChar(const ObjectPtr& value) {
-    auto s = getJsonString(value);
+    const ZYRJsonString* s = stringOf(value);
     return s ? ZYRStringUtil::getNullableChar_s(s->value()) : std::nullopt;
 }
 
