@@ -1,0 +1,436 @@
+// Records packed into record pages, reached through 8 record-page slots that keep their pages pinned
+// between requests. Records move only while their page's slot holds a single pin, so no other handle holds
+// an address into the page when it changes shape.
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/CVMemory.h"
+#include "engine/core/storage/CVStoreInternal.h"
+
+namespace {
+
+constexpr uint16_t kPinShift = 12;
+constexpr uint16_t kStampMask = 0x0FFF;
+
+uint16_t pinsOf(const CVRecordSlot& slot) { return slot.pinState >> kPinShift; }
+
+uint32_t startOf(const uint8_t* page, uint32_t i) {
+    return (cvGet16(page + kCVSlotsOffset + 2 * i) & kCVSlotStartMask) + 1u;
+}
+
+void setStart(uint8_t* page, uint32_t i, uint32_t start, bool freed) {
+    cvPut16(page + kCVSlotsOffset + 2 * i,
+            static_cast<uint16_t>(((start - 1) & kCVSlotStartMask) | (freed ? kCVSlotFreed : 0)));
+}
+
+void updateTag(CVStore* store, CVRecordSlot& slot) {
+    const uint8_t* page = slot.handle.data;
+    *slot.handle.tag = 0x8000u | (slot.pageKey << 16) | (cvRecordFreeSpace(page, store->pageSize) & 0x3FFF);
+}
+
+// Resizes slot i to n bytes, keeping its first bytes and moving the records below it.
+void resizeSlot(CVStore* store, uint8_t* page, uint32_t i, uint32_t n) {
+    const uint32_t count = cvRecordSlotCount(page);
+    const CVRecordSpan span = cvRecordSlot(page, store->pageSize, i);
+    const int64_t d = static_cast<int64_t>(n) - span.length;
+    if (d == 0) {
+        return;
+    }
+    const uint32_t lowest = startOf(page, count - 1);
+    const uint32_t keep = span.length < n ? span.length : n;
+    const uint32_t moved = span.start + keep - lowest;
+    cvMemMove(page + lowest - d, page + lowest, moved);
+    for (uint32_t j = i; j < count; ++j) {
+        const bool freed = cvRecordSlotFreed(page, j);
+        setStart(page, j, static_cast<uint32_t>(startOf(page, j) - d), freed);
+    }
+}
+
+void removeTrailingFreed(uint8_t* page) {
+    uint16_t n = cvRecordSlotCount(page);
+    while (n > 0 && cvRecordSlotFreed(page, n - 1)) {
+        --n;
+    }
+    cvPut16(page + kCVSlotCountOffset, n);
+}
+
+void closeGaps(CVStore* store, uint8_t* page) {
+    const uint32_t n = cvRecordSlotCount(page);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (cvRecordSlotFreed(page, i)) {
+            resizeSlot(store, page, i, 0);
+        }
+    }
+    removeTrailingFreed(page);
+}
+
+void stampSlot(CVStore* store, CVRecordSlot& slot) {
+    if (++store->slotClock >= 4094) {
+        for (CVRecordSlot& s : store->recordSlots) {
+            s.pinState &= static_cast<uint16_t>(~kStampMask);
+        }
+        store->slotClock = 0;
+    }
+    slot.pinState = static_cast<uint16_t>(store->slotClock & kStampMask);
+}
+
+// Step 13: compaction, unpin, and the page goes when its directory is empty.
+void releaseSlot(CVStore* store, CVRecordSlot& slot) {
+    if (slot.page == kCVNoPage) {
+        return;
+    }
+    uint8_t* page = slot.handle.data;
+    const int file = cvFileOfPage(slot.page);
+    if (slot.compact) {
+        cvCacheMarkDirty(store, &slot.handle);
+        closeGaps(store, page);
+        updateTag(store, slot);
+        slot.compact = false;
+    }
+    const bool empty = cvRecordSlotCount(page) == 0;
+    cvCacheUnpin(store, &slot.handle);
+    if (empty) {
+        cvPageMapFree(store->maps[file].get(), cvLogicalOfPage(slot.page));
+        cvCacheForget(store, file, cvLogicalOfPage(slot.page));
+    }
+    slot.page = kCVNoPage;
+    slot.pinState &= kStampMask;
+}
+
+// Pins a record page in a slot; returns the slot index or -1 with the error posted.
+int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
+    int chosen = -1;
+    for (int i = 0; i < 8; ++i) {
+        if (store->recordSlots[i].page == pageId) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen < 0) {
+        uint16_t best = 0xFFFF;
+        for (int i = 0; i < 8; ++i) {
+            const CVRecordSlot& s = store->recordSlots[i];
+            const uint16_t rank = s.page == kCVNoPage ? 0 : static_cast<uint16_t>(s.pinState + 1);
+            if (chosen < 0 || rank < best) {
+                best = rank;
+                chosen = i;
+            }
+        }
+        CVRecordSlot& slot = store->recordSlots[chosen];
+        if (pinsOf(slot) > 0) {
+            cvInternalError(8);
+        }
+        releaseSlot(store, slot);
+        if (!cvCachePin(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), 0, &slot.handle)) {
+            return -1;
+        }
+        const uint8_t* page = slot.handle.data;
+        // The directory comes from the file: check it before any offset in it is used.
+        int reason = (cvGet16(page + kCVPgFlags) & kCVPageTypeMask) != kCVPageTypeRecord ? 12 : 0;
+        if (reason == 0) {
+            reason = cvRecordDirCheck(page, store->pageSize);
+        }
+        if (reason != 0) {
+            cvCacheUnpin(store, &slot.handle);
+            cvReportStorageError(reason);
+            return -1;
+        }
+        slot.page = pageId;
+        slot.pageKey = cvGet16(page + kCVPgKey);
+        slot.compact = false;
+        slot.pinState = 0;
+    }
+    CVRecordSlot& slot = store->recordSlots[chosen];
+    if (pinsOf(slot) == 15) {
+        cvInternalError(8);
+    }
+    slot.pinState = static_cast<uint16_t>((pinsOf(slot) + 1) << kPinShift);
+    if (write) {
+        cvCacheMarkDirty(store, &slot.handle);
+    }
+    return chosen;
+}
+
+void unpinRecordSlot(CVStore* store, int index) {
+    CVRecordSlot& slot = store->recordSlots[index];
+    if (pinsOf(slot) <= 1) {
+        stampSlot(store, slot);
+    } else {
+        slot.pinState = static_cast<uint16_t>((pinsOf(slot) - 1) << kPinShift);
+    }
+}
+
+CVHintEntry& hintFor(CVStore* store, uint32_t key) {
+    for (int i = 0; i < 8; ++i) {
+        if (store->hints[i].key == key) {
+            if (i >= 4) {
+                CVHintEntry hit = store->hints[i];
+                std::memmove(&store->hints[1], &store->hints[0], sizeof(CVHintEntry) * i);
+                store->hints[0] = hit;
+                return store->hints[0];
+            }
+            return store->hints[i];
+        }
+    }
+    std::memmove(&store->hints[1], &store->hints[0], sizeof(CVHintEntry) * 7);
+    store->hints[0] = CVHintEntry{key, 0, 0};
+    return store->hints[0];
+}
+
+uint32_t recordIdOf(const CVStore* store, uint32_t pageId, uint32_t slot) {
+    return slot | (cvLogicalOfPage(pageId) << (store->log2 - 1)) |
+           (cvFileOfPage(pageId) == kCVTempFile ? kCVTempRecordBit : 0);
+}
+
+uint32_t pageIdOf(const CVStore* store, uint32_t recordId) {
+    const uint32_t logical = (recordId & ~kCVTempRecordBit) >> (store->log2 - 1);
+    return (logical & kCVNoPage) | ((recordId & kCVTempRecordBit) ? kCVTempPageBit : 0);
+}
+
+// Adds a slot of n bytes (the page has room); returns the slot number.
+uint32_t addSlot(CVStore* store, CVRecordSlot& slot, uint32_t n) {
+    uint8_t* page = slot.handle.data;
+    const uint32_t count = cvRecordSlotCount(page);
+    uint16_t flags = cvGet16(page + kCVPgFlags);
+    if (pinsOf(slot) == 1 && (flags & kCVPageFreedSlots)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (cvRecordSlotFreed(page, i)) {
+                setStart(page, i, startOf(page, i), false);
+                resizeSlot(store, page, i, n);
+                updateTag(store, slot);
+                return i;
+            }
+        }
+        cvPut16(page + kCVPgFlags, static_cast<uint16_t>(flags & ~kCVPageFreedSlots));
+    }
+    const uint32_t last = count == 0 ? store->pageSize : startOf(page, count - 1);
+    setStart(page, count, last - n, false);
+    cvPut16(page + kCVSlotCountOffset, static_cast<uint16_t>(count + 1));
+    updateTag(store, slot);
+    return count;
+}
+
+uint32_t newRecordPage(CVStore* store, uint32_t kindId) {
+    CVPageHandle handle;
+    const uint32_t pageId = cvPageNew(store, kindId, kCVPageTypeRecord | kCVPageEncrypted, &handle);
+    if (pageId == kCVNoPage) {
+        return kCVNoPage;
+    }
+    cvPut16(handle.data + kCVSlotCountOffset, 0);
+    const uint16_t key = cvGet16(handle.data + kCVPgKey);
+    *handle.tag = 0x8000u | (static_cast<uint32_t>(key) << 16) | (cvRecordFreeSpace(handle.data, store->pageSize) & 0x3FFF);
+    cvCacheUnpin(store, &handle);
+    return pageId;
+}
+
+uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bool write) {
+    if (cvStoreFailed(store)) {
+        return nullptr;
+    }
+    const uint32_t pageId = pageIdOf(store, recordId);
+    if (!store->maps[cvFileOfPage(pageId)]) {
+        cvReportStorageError(12);
+        return nullptr;
+    }
+    const int index = pinRecordPage(store, pageId, write);
+    if (index < 0) {
+        return nullptr;
+    }
+    CVRecordSlot& slot = store->recordSlots[index];
+    const uint32_t n = recordId & store->slotMask;
+    const uint8_t* page = slot.handle.data;
+    if (n >= cvRecordSlotCount(page) || cvRecordSlotFreed(page, n)) {
+        unpinRecordSlot(store, index);
+        cvReportStorageError(n >= cvRecordSlotCount(page) ? 12 : 16);
+        return nullptr;
+    }
+    const CVRecordSpan span = cvRecordSlot(page, store->pageSize, n);
+    ++cvCurrent().workCounter;
+    ++store->recordPins;
+    handle->data = slot.handle.data + span.start;
+    handle->length = static_cast<uint16_t>(span.length);
+    handle->write = write ? 1 : 0;
+    handle->slot = static_cast<uint16_t>(n);
+    handle->recordSlot = static_cast<uint16_t>(index);
+    return handle->data;
+}
+
+}  // namespace
+
+void cvStoreReleaseRecordSlots(CVStore* store) {
+    for (CVRecordSlot& slot : store->recordSlots) {
+        if (slot.page != kCVNoPage && pinsOf(slot) == 0) {
+            releaseSlot(store, slot);
+        }
+    }
+}
+
+uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle) {
+    if (cvStoreFailed(store)) {
+        return 0;
+    }
+    if (length > store->pageSize - 20u) {
+        cvSetError(kCVErrRecordTooLarge);
+        return 0;
+    }
+    const int file = (kindId & 0x8000) ? kCVTempFile : kCVMainFile;
+    if (!store->maps[file]) {
+        cvSetError(kCVErrInvalidArgument);
+        return 0;
+    }
+    const uint32_t key = cvPageKeyFor(store, kindId);
+    CVHintEntry& hint = hintFor(store, key | (static_cast<uint32_t>(file) << 16));
+    uint32_t logical = cvCacheFindWithRoom(store, file, key, &hint.frameCursor, length);
+    if (logical == kCVNoPage) {
+        cvCacheSyncTags(store, file, key);
+        logical = cvPageMapFindWithRoom(store->maps[file].get(), static_cast<uint16_t>(key), &hint.mapCursor, length);
+    }
+    int index = -1;
+    const uint32_t fileBit = file == kCVTempFile ? kCVTempPageBit : 0;
+    if (logical != kCVNoPage) {
+        index = pinRecordPage(store, logical | fileBit, true);
+        if (index < 0) {
+            return 0;
+        }
+        if (cvRecordFreeSpace(store->recordSlots[index].handle.data, store->pageSize) < length) {
+            unpinRecordSlot(store, index);  // a stale tag: take a new page instead
+            index = -1;
+        }
+    }
+    if (index < 0) {
+        const uint32_t pageId = newRecordPage(store, kindId);
+        if (pageId == kCVNoPage) {
+            return 0;
+        }
+        index = pinRecordPage(store, pageId, true);
+        if (index < 0) {
+            return 0;
+        }
+    }
+    CVRecordSlot& slot = store->recordSlots[index];
+    const uint32_t n = addSlot(store, slot, length);
+    const CVRecordSpan span = cvRecordSlot(slot.handle.data, store->pageSize, n);
+    ++store->recordPins;
+    handle->data = slot.handle.data + span.start;
+    handle->length = static_cast<uint16_t>(span.length);
+    handle->write = 1;
+    handle->slot = static_cast<uint16_t>(n);
+    handle->recordSlot = static_cast<uint16_t>(index);
+    uint8_t* header = store->header[file];
+    cvPut32(header + kCVHdrRecordCount, cvGet32(header + kCVHdrRecordCount) + 1);
+    return recordIdOf(store, slot.page, n);
+}
+
+void cvPageFree(CVStore* store, uint32_t recordId) {
+    CVRecordHandle handle;
+    if (!pinRecord(store, recordId, &handle, true)) {
+        return;
+    }
+    CVRecordSlot& slot = store->recordSlots[handle.recordSlot];
+    uint8_t* page = slot.handle.data;
+    const uint32_t n = handle.slot;
+    setStart(page, n, startOf(page, n), true);
+    cvPut16(page + kCVPgFlags, static_cast<uint16_t>(cvGet16(page + kCVPgFlags) | kCVPageFreedSlots));
+    const bool last = n + 1 == cvRecordSlotCount(page);
+    if (pinsOf(slot) == 1 || last) {
+        resizeSlot(store, page, n, 0);
+        if (last) {
+            removeTrailingFreed(page);
+        }
+    } else {
+        slot.compact = true;
+    }
+    updateTag(store, slot);
+    const int file = cvFileOfPage(slot.page);
+    hintFor(store, slot.pageKey | (static_cast<uint32_t>(file) << 16)).frameCursor = 0;
+    --store->recordPins;
+    unpinRecordSlot(store, handle.recordSlot);
+    uint8_t* header = store->header[file];
+    const uint32_t records = cvGet32(header + kCVHdrRecordCount);
+    cvPut32(header + kCVHdrRecordCount, records > 0 ? records - 1 : 0);
+}
+
+uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle) {
+    return pinRecord(store, recordId, handle, false);
+}
+
+uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handle) {
+    return pinRecord(store, recordId, handle, true);
+}
+
+void cvRecordMarkDirty(CVStore* store, CVRecordHandle* handle) {
+    cvCacheMarkDirty(store, &store->recordSlots[handle->recordSlot].handle);
+    handle->write = 1;
+}
+
+void cvPageRelease(CVStore* store, CVRecordHandle* handle) {
+    if (!handle->data) {
+        return;
+    }
+    if (store->recordPins > 0) {
+        --store->recordPins;
+    }
+    unpinRecordSlot(store, handle->recordSlot);
+    handle->data = nullptr;
+}
+
+bool cvStoreRecordShrink(CVStore* store, CVRecordHandle* handle, uint32_t length) {
+    CVRecordSlot& slot = store->recordSlots[handle->recordSlot];
+    if (pinsOf(slot) != 1 || length > handle->length) {
+        return false;
+    }
+    cvCacheMarkDirty(store, &slot.handle);
+    resizeSlot(store, slot.handle.data, handle->slot, length);
+    updateTag(store, slot);
+    handle->data = slot.handle.data + cvRecordSlot(slot.handle.data, store->pageSize, handle->slot).start;
+    handle->length = static_cast<uint16_t>(length);
+    return true;
+}
+
+bool cvStoreRecordGrow(CVStore* store, CVRecordHandle* handle, uint32_t length) {
+    CVRecordSlot& slot = store->recordSlots[handle->recordSlot];
+    if (pinsOf(slot) != 1 || length < handle->length ||
+        cvRecordFreeSpace(slot.handle.data, store->pageSize) + handle->length < length) {
+        return false;
+    }
+    cvCacheMarkDirty(store, &slot.handle);
+    resizeSlot(store, slot.handle.data, handle->slot, length);
+    updateTag(store, slot);
+    handle->data = slot.handle.data + cvRecordSlot(slot.handle.data, store->pageSize, handle->slot).start;
+    handle->length = static_cast<uint16_t>(length);
+    return true;
+}
+
+bool cvStoreCheckPages(CVStore* store) {
+    const uint8_t errors = cvCurrent().errorCount;
+    for (int file = 0; file < 2; ++file) {
+        CVPageMap* map = store->maps[file].get();
+        if (!map) {
+            continue;
+        }
+        const int reason = cvPageMapCheck(map);
+        if (reason != 0) {
+            cvReportStorageError(reason);
+            return false;
+        }
+        const uint32_t fileBit = file == kCVTempFile ? kCVTempPageBit : 0;
+        for (uint32_t logical = cvPageMapNextInUse(map, 1, nullptr); logical != kCVNoPage;
+             logical = cvPageMapNextInUse(map, logical + 1, nullptr)) {
+            CVPageHandle handle;
+            const uint8_t* page = cvPageGet(store, logical | fileBit, &handle);
+            if (!page) {
+                return false;
+            }
+            int dir = 0;
+            if ((cvGet16(page + kCVPgFlags) & kCVPageTypeMask) == kCVPageTypeRecord) {
+                dir = cvRecordDirCheck(page, store->pageSize);
+            }
+            cvPagePut(store, &handle);
+            if (dir != 0) {
+                cvReportStorageError(dir);
+                return false;
+            }
+        }
+    }
+    return cvCurrent().errorCount == errors;
+}

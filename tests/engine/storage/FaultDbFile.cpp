@@ -1,0 +1,168 @@
+#include "engine/storage/FaultDbFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/core/storage/CVDbFormat.h"
+
+FaultDbFile::FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::shared_ptr<FaultCounters> counters)
+    : inner_(std::move(inner)), plan_(plan), counters_(std::move(counters)) {
+    flushedSize_ = inner_->Size();
+}
+
+FaultDbFile::~FaultDbFile() = default;
+
+int FaultDbFile::fd() const { return static_cast<CVPosixDbFile*>(inner_.get())->fd(); }
+
+FaultDbFile::Gate FaultDbFile::Step() {
+    const uint64_t step = ++counters_->steps;
+    const bool due = plan_.kind != FaultKind::None && (step == plan_.atStep || (plan_.sticky && step > plan_.atStep));
+    if (!due) {
+        return Gate::Proceed;
+    }
+    counters_->fired = true;
+    switch (plan_.kind) {
+        case FaultKind::FailEio:
+        case FaultKind::FailEnospc:
+            return Gate::Fail;
+        case FaultKind::Tear:
+            return Gate::Tear;
+        case FaultKind::Crash:
+            _exit(plan_.exitCode);
+        case FaultKind::PowerLoss:
+            DropUnflushed();
+            _exit(plan_.exitCode);
+        case FaultKind::None:
+            break;
+    }
+    return Gate::Proceed;
+}
+
+bool FaultDbFile::Failed(uint64_t offset, uint64_t length) {
+    cvReportFileError(20, plan_.kind == FaultKind::FailEnospc ? ENOSPC : EIO, offset, length);
+    return false;
+}
+
+void FaultDbFile::Remember(uint64_t offset, size_t length) {
+    Undo undo{offset, std::vector<uint8_t>(length, 0)};
+    const uint64_t size = inner_->Size();
+    if (offset < size) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, size - offset));
+        if (pread(fd(), undo.bytes.data(), n, static_cast<off_t>(offset)) != static_cast<ssize_t>(n)) {
+            undo.bytes.resize(0);
+        }
+        undo.bytes.resize(n);
+    } else {
+        undo.bytes.clear();
+    }
+    undo_.push_back(std::move(undo));
+}
+
+bool FaultDbFile::TornWrite(const uint8_t* data, size_t length, uint64_t offset) {
+    // The first half reaches the disk, the rest never does; then the process is gone.
+    Remember(offset, length);
+    if (pwrite(fd(), data, length / 2, static_cast<off_t>(offset)) < 0) {
+        _exit(plan_.exitCode + 1);
+    }
+    fsync(fd());
+    _exit(plan_.exitCode);
+}
+
+bool FaultDbFile::WriteHeader(int copy, const uint8_t* header) {
+    ++counters_->headerWrites;
+    const uint64_t offset = copy == 0 ? 0 : kCVHeaderCopyOffset;
+    switch (Step()) {
+        case Gate::Fail:
+            return Failed(offset, kCVHeaderSlotSize);
+        case Gate::Tear: {
+            uint8_t slot[kCVHeaderSlotSize];
+            std::memcpy(slot, header, kCVHeaderSize);
+            cvPut32(slot + kCVHeaderCheckOffset, cvHeaderCopyCheck(header));
+            return TornWrite(slot, sizeof slot, offset);
+        }
+        case Gate::Proceed:
+            break;
+    }
+    Remember(offset, kCVHeaderSlotSize);
+    return inner_->WriteHeader(copy, header);
+}
+
+bool FaultDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) {
+    ++counters_->pageReads;
+    return inner_->ReadPage(physical, buffer, fromMirror);
+}
+
+bool FaultDbFile::WritePage(uint32_t physical, const uint8_t* buffer) {
+    ++counters_->pageWrites;
+    counters_->writtenPages.push_back(physical);
+    const uint64_t offset = cvPhysicalOffset(physical, PageSize());
+    switch (Step()) {
+        case Gate::Fail:
+            return Failed(offset, PageSize());
+        case Gate::Tear:
+            return TornWrite(buffer, PageSize(), offset);
+        case Gate::Proceed:
+            break;
+    }
+    Remember(offset, PageSize());
+    return inner_->WritePage(physical, buffer);
+}
+
+bool FaultDbFile::Extend(uint32_t pages) {
+    if (static_cast<uint64_t>(pages) * PageSize() <= inner_->Size()) {
+        return true;  // nothing to do: not a step
+    }
+    ++counters_->extends;
+    switch (Step()) {
+        case Gate::Fail:
+            cvReportFileError(22, plan_.kind == FaultKind::FailEnospc ? ENOSPC : EIO, Size(), 1);
+            return false;
+        case Gate::Tear:  // a one-byte write cannot tear: it is lost instead
+            _exit(plan_.exitCode);
+        case Gate::Proceed:
+            break;
+    }
+    return inner_->Extend(pages);
+}
+
+bool FaultDbFile::Flush() {
+    ++counters_->flushes;
+    switch (Step()) {
+        case Gate::Fail:
+            cvReportFileError(21, EIO, 0, 0);
+            return false;
+        case Gate::Tear:
+            DropUnflushed();
+            _exit(plan_.exitCode);
+        case Gate::Proceed:
+            break;
+    }
+    if (!inner_->Flush()) {
+        return false;
+    }
+    undo_.clear();
+    flushedSize_ = inner_->Size();
+    return true;
+}
+
+void FaultDbFile::DropUnflushed() {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+        if (!it->bytes.empty()) {
+            (void)!pwrite(fd(), it->bytes.data(), it->bytes.size(), static_cast<off_t>(it->offset));
+        }
+    }
+    undo_.clear();
+    (void)!ftruncate(fd(), static_cast<off_t>(flushedSize_));
+    fsync(fd());
+}
+
+void FaultDbFile::Close(bool deleteFile) { inner_->Close(deleteFile); }
+
+CVDbFileWrapper faultWrapper(FaultPlan plan, std::shared_ptr<FaultCounters> counters) {
+    return [plan, counters](std::unique_ptr<CVDbFile> file) -> std::unique_ptr<CVDbFile> {
+        return std::make_unique<FaultDbFile>(std::move(file), plan, counters);
+    };
+}

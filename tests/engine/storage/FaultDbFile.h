@@ -1,0 +1,75 @@
+// A database file that counts the calls of the file layer and injects faults at one of them: a failed call
+// (EIO or ENOSPC, once or from then on), a torn write, a crash (the process ends before the call), or a
+// power loss (every write since the last completed flush is undone, then the process ends).
+//
+// Steps count the calls that change the file or make it durable: WriteHeader, WritePage, Extend, Flush.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/storage/CVDbFile.h"
+
+enum class FaultKind { None, FailEio, FailEnospc, Tear, Crash, PowerLoss };
+
+struct FaultPlan {
+    FaultKind kind = FaultKind::None;
+    uint64_t atStep = 0;   // 1-based
+    bool sticky = false;   // failures: every step from atStep on fails
+    int exitCode = 77;     // process exit of Tear, Crash and PowerLoss
+};
+
+struct FaultCounters {
+    uint64_t steps = 0;
+    uint64_t headerWrites = 0;
+    uint64_t pageWrites = 0;
+    uint64_t pageReads = 0;
+    uint64_t extends = 0;
+    uint64_t flushes = 0;
+    std::vector<uint32_t> writtenPages;  // physical pages, in order
+    bool fired = false;
+};
+
+class FaultDbFile : public CVDbFile {
+public:
+    FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::shared_ptr<FaultCounters> counters);
+    ~FaultDbFile() override;
+
+    bool WriteHeader(int copy, const uint8_t* header) override;
+    bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
+    bool WritePage(uint32_t physical, const uint8_t* buffer) override;
+    bool Extend(uint32_t pages) override;
+    bool Flush() override;
+    void Close(bool deleteFile) override;
+    uint64_t Size() const override { return inner_->Size(); }
+    uint32_t Extensions() const override { return inner_->Extensions(); }
+    uint32_t MirrorReads() const override { return inner_->MirrorReads(); }
+    bool HasMirror() const override { return inner_->HasMirror(); }
+    const std::string& Path() const override { return inner_->Path(); }
+    uint32_t PageSize() const override { return inner_->PageSize(); }
+
+    // Undoes every write since the last completed flush (what a power loss leaves on disk).
+    void DropUnflushed();
+
+private:
+    enum class Gate { Proceed, Fail, Tear };
+    Gate Step();
+    bool Failed(uint64_t offset, uint64_t length);
+    void Remember(uint64_t offset, size_t length);
+    bool TornWrite(const uint8_t* data, size_t length, uint64_t offset);
+    int fd() const;
+
+    std::unique_ptr<CVDbFile> inner_;
+    FaultPlan plan_;
+    std::shared_ptr<FaultCounters> counters_;
+    struct Undo {
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Undo> undo_;
+    uint64_t flushedSize_ = 0;
+};
+
+// A wrapper for CVStoreParams::wrapFile that puts every file of a store behind a FaultDbFile.
+CVDbFileWrapper faultWrapper(FaultPlan plan, std::shared_ptr<FaultCounters> counters);

@@ -1,0 +1,278 @@
+// The bytes of the file header and where pages lie; which headers are refused.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/core/CVDigest.h"
+#include "engine/storage/FaultDbFile.h"
+#include "engine/storage/StorageFixture.h"
+
+namespace {
+
+class FormatTest : public StorageTest {
+protected:
+    // A closed 4 KiB database with one record, and its bytes.
+    std::vector<uint8_t> makeDatabase(const std::string& name) {
+        auto store = create(params(name, true));
+        CVRecordHandle record;
+        EXPECT_NE(cvPageAllocate(store.get(), 0x10001, 40, &record), 0u);
+        cvPageRelease(store.get(), &record);
+        cvStoreClose(std::move(store), false);
+        return readFile(path(name));
+    }
+
+    void fixCrc(std::vector<uint8_t>& bytes, size_t at) { cvHeaderSetCrc(bytes.data() + at); }
+
+    int32_t openCode(const std::string& name) {
+        resetRequest();
+        auto store = open(params(name, false));
+        const int32_t code = store ? 0 : sqlcode();
+        if (store) {
+            cvStoreClose(std::move(store), false);
+        }
+        return code;
+    }
+
+    // Without the second header copy and check words: a file as the format's other writers make it.
+    void makeLegacy(std::vector<uint8_t>& bytes) {
+        std::memset(bytes.data() + kCVHeaderSize, 0, 4096 - kCVHeaderSize);
+    }
+};
+
+TEST_F(FormatTest, HeaderBytes) {
+    const std::vector<uint8_t> bytes = makeDatabase("h.db");
+    ASSERT_GE(bytes.size(), 4096u * 3);
+    EXPECT_EQ(0, std::memcmp(bytes.data(), "Corvalden Persistent Storage\n\x1A", 30));
+    EXPECT_EQ(13, cvGet16(&bytes[32]));
+    EXPECT_EQ(4096, cvGet16(&bytes[52]));
+    EXPECT_EQ(12, bytes[54]);
+    EXPECT_EQ(~cvCrc32(0xFFFFFFFFu, bytes.data(), 124), cvGet32(&bytes[124]));
+    EXPECT_EQ(kCVStateOpen, bytes[69]);  // creation finished, never set to closed by a database layer
+    EXPECT_EQ(0, bytes[70]);             // closed
+    EXPECT_EQ(0x10000827u, cvGet32(&bytes[296]));
+    EXPECT_EQ(5u, cvGet32(&bytes[300]));
+    EXPECT_EQ(bytes.size(), cvGet32(&bytes[84]));
+    // The second copy sits in the unused part of the header area and equals the first.
+    EXPECT_EQ(0, std::memcmp(bytes.data(), bytes.data() + 512, 316));
+}
+
+TEST_F(FormatTest, RefusedHeaders) {
+    const std::vector<uint8_t> good = makeDatabase("good.db");
+    struct Case {
+        const char* name;
+        void (*change)(std::vector<uint8_t>&);
+        bool bothCopies;
+        bool legacy;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"short", [](std::vector<uint8_t>& b) { b.resize(315); }, false, false, kCVErrNotDatabaseFile},
+        {"magic", [](std::vector<uint8_t>& b) { b[29] ^= 1; }, true, false, kCVErrNotDatabaseFile},
+        {"version", [](std::vector<uint8_t>& b) { b[32] = 12; }, true, false, kCVErrFormatVersion},
+        {"minor", [](std::vector<uint8_t>& b) { b[34] = 1; }, true, false, kCVErrNewerFormat},
+        {"page size", [](std::vector<uint8_t>& b) { cvPut16(&b[52], 3000); }, true, false, kCVErrHeaderDamaged},
+        {"zero size", [](std::vector<uint8_t>& b) { cvPut16(&b[52], 0); b[54] = 0; }, true, false, kCVErrHeaderDamaged},
+        {"log2", [](std::vector<uint8_t>& b) { b[54] = 11; }, true, false, kCVErrHeaderDamaged},
+        {"recorded size", [](std::vector<uint8_t>& b) { cvPut32(&b[84], 4097); }, true, false, kCVErrHeaderDamaged},
+        {"multi-step", [](std::vector<uint8_t>& b) { b[44] |= 1; }, true, false, kCVErrHeaderDamaged},
+        {"bigger recorded size", [](std::vector<uint8_t>& b) { cvPut32(&b[84], cvGet32(&b[84]) + 4096); }, true,
+         false, kCVErrHeaderDamaged},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.change(bytes);
+        if (bytes.size() > 1024) {
+            std::string why = c.name;
+            if (why != "magic") {
+                fixCrc(bytes, 0);
+            }
+            if (c.bothCopies) {
+                std::memcpy(&bytes[512], bytes.data(), 316);
+                cvPut32(&bytes[316], cvHeaderCopyCheck(bytes.data()));
+                cvPut32(&bytes[828], cvHeaderCopyCheck(&bytes[512]));
+            }
+        }
+        writeFile(path("bad.db"), bytes);
+        EXPECT_EQ(c.code, openCode("bad.db")) << c.name;
+    }
+}
+
+TEST_F(FormatTest, ChangedCoveredByteRefusedUnlessTheCopyIsGood) {
+    std::vector<uint8_t> bytes = makeDatabase("c.db");
+    bytes[40] ^= 0x10;  // a reserved byte inside 0-123, CRC not fixed
+
+    std::vector<uint8_t> legacy = bytes;
+    makeLegacy(legacy);
+    writeFile(path("legacy.db"), legacy);
+    EXPECT_EQ(kCVErrHeaderDamaged, openCode("legacy.db"));
+    char name[80];
+    CVError block;
+    block.CopyFromContext(&ctx_);
+    cvErrorGetParameter(&block, 1, name, sizeof name);
+    EXPECT_EQ(0u, path("legacy.db").rfind(name, 0));  // the file name, cut to the parameter area
+
+    std::vector<uint8_t> both = bytes;
+    both[512 + 40] ^= 0x10;
+    writeFile(path("both.db"), both);
+    EXPECT_EQ(kCVErrHeaderDamaged, openCode("both.db"));
+
+    // Only the first copy damaged (a torn header write): the second copy is used and the first repaired.
+    writeFile(path("torn.db"), bytes);
+    EXPECT_EQ(0, openCode("torn.db"));
+    const std::vector<uint8_t> repaired = readFile(path("torn.db"));
+    EXPECT_EQ(0, std::memcmp(repaired.data(), repaired.data() + 512, 316));
+    EXPECT_EQ(0, cvHeaderCheck(repaired.data(), repaired.size()));
+}
+
+TEST_F(FormatTest, UuidAndRemoteIdAreNotCovered) {
+    std::vector<uint8_t> bytes = makeDatabase("u.db");
+    makeLegacy(bytes);
+    bytes[280] ^= 0xFF;
+    bytes[130] ^= 0xFF;
+    writeFile(path("u2.db"), bytes);
+    EXPECT_EQ(0, openCode("u2.db"));
+}
+
+TEST_F(FormatTest, LongerFileIsCutBack) {
+    std::vector<uint8_t> bytes = makeDatabase("l.db");
+    const size_t recorded = cvGet32(&bytes[84]);
+    bytes.resize(recorded + 3 * 4096 + 17, 0x55);
+    writeFile(path("l.db"), bytes);
+    EXPECT_EQ(0, openCode("l.db"));
+    EXPECT_EQ(recorded, std::filesystem::file_size(path("l.db")));
+}
+
+TEST_F(FormatTest, PagePlacementWith4KiBPages) {
+    CVHeaderParams hp;
+    uint8_t header[kCVHeaderSize];
+    ASSERT_TRUE(cvHeaderBuild(header, hp));
+    CVDbFileDescription description;
+    description.path = path("map.db");
+    description.flushToStorage = false;
+    std::unique_ptr<CVPosixDbFile> file;
+    ASSERT_TRUE(cvDbFileCreate(description, header, false, &file)) << errorText();
+    auto map = cvPageMapCreate(file.get(), header);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(1u, cvPageMapAllocate(map.get()));
+    EXPECT_EQ(2u, map->Entry(1) & kCVMapPhysMask);
+    EXPECT_EQ(12288u, cvPhysicalOffset(2, 4096));
+    for (uint32_t logical = 2; logical < 512; ++logical) {
+        ASSERT_EQ(logical, cvPageMapAllocate(map.get()));
+    }
+    EXPECT_EQ(513u, cvPageMapAllocate(map.get()));  // 512 is a map slot, never a page
+    EXPECT_EQ(515u, map->Entry(513) & kCVMapPhysMask);
+    EXPECT_GE(file->Size(), 517u * 4096);
+
+    // Map copies A and B of group 0 are physical pages 0 and 1.
+    std::vector<uint8_t> page(4096, 0);
+    cvPut32(&page[4], 1);
+    ASSERT_TRUE(cvPageMapWrite(map.get(), 1, page.data(), 0));
+    ASSERT_TRUE(cvPageMapCheckpoint(map.get(), header));
+    std::vector<uint8_t> bytes = readFile(path("map.db"));
+    const uint8_t* copyB = &bytes[8192];
+    EXPECT_EQ(cvPageCrc(copyB, 4096), cvGet32(copyB));
+    EXPECT_EQ(kCVMapInUse | 2u, cvGet32(copyB + 4));
+    EXPECT_EQ(1u, cvGet32(&bytes[12288 + 4]));
+}
+
+TEST_F(FormatTest, TenPageFileNeedingPage20GrowsTo32) {
+    CVHeaderParams hp;
+    hp.pageSize = 1024;
+    uint8_t header[kCVHeaderSize];
+    ASSERT_TRUE(cvHeaderBuild(header, hp));
+    CVDbFileDescription description;
+    description.path = path("grow.db");
+    std::unique_ptr<CVPosixDbFile> file;
+    ASSERT_TRUE(cvDbFileCreate(description, header, false, &file));
+    ASSERT_EQ(0, ftruncate(file->fd(), 10 * 1024));
+    cvPut32(header + kCVHdrFileSize, 10 * 1024);
+    cvHeaderSetCrc(header);
+    ASSERT_TRUE(file->WriteHeader(0, header));
+    ASSERT_TRUE(file->WriteHeader(1, header));
+    file.reset();
+    ASSERT_TRUE(cvDbFileOpen(description, header, &file)) << errorText();
+    EXPECT_EQ(10u * 1024, file->Size());
+    ASSERT_TRUE(file->Extend(20 + 2));  // physical page 20 plus the header area
+    EXPECT_EQ(32u * 1024, file->Size());
+    EXPECT_EQ(32u * 1024, std::filesystem::file_size(description.path));
+}
+
+TEST_F(FormatTest, ChangedMapPageReachesBothCopiesOverTwoCheckpoints) {
+    auto counters = std::make_shared<FaultCounters>();
+    CVStoreParams p = params("two.db", true);
+    p.wrapFile = faultWrapper({}, counters);
+    auto store = create(p);
+    ASSERT_TRUE(store);
+    CVRecordHandle record;
+    ASSERT_NE(cvPageAllocate(store.get(), 0x10001, 100, &record), 0u);
+    std::memset(record.data, 7, 100);
+    cvPageRelease(store.get(), &record);
+    auto mapWrites = [&] {
+        std::vector<uint32_t> maps;
+        for (uint32_t p : counters->writtenPages) {
+            if (p < 2) {
+                maps.push_back(p);
+            }
+        }
+        counters->writtenPages.clear();
+        return maps;
+    };
+    mapWrites();
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const std::vector<uint32_t> first = mapWrites();
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const std::vector<uint32_t> second = mapWrites();
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const std::vector<uint32_t> third = mapWrites();
+    ASSERT_EQ(1u, first.size());
+    ASSERT_EQ(1u, second.size());
+    EXPECT_NE(first[0], second[0]);
+    EXPECT_TRUE(third.empty());
+    cvStoreClose(std::move(store), false);
+    const std::vector<uint8_t> bytes = readFile(path("two.db"));
+    EXPECT_EQ(0, std::memcmp(&bytes[4096 + 4], &bytes[8192 + 4], 4 * 511));
+}
+
+TEST_F(FormatTest, RecordDirectoryFreeSpace) {
+    std::vector<uint8_t> page(4096, 0);
+    cvPut16(&page[16], 3);
+    cvPut16(&page[18], 4000 - 1);
+    cvPut16(&page[20], 2000 - 1);
+    cvPut16(&page[22], 100 - 1);
+    EXPECT_EQ(0, cvRecordDirCheck(page.data(), 4096));
+    EXPECT_EQ(74u, cvRecordFreeSpace(page.data(), 4096));
+    EXPECT_EQ(1900u, cvRecordSlot(page.data(), 4096, 2).length);
+    cvPut16(&page[22], 10);  // starts inside the directory
+    EXPECT_EQ(15, cvRecordDirCheck(page.data(), 4096));
+    cvPut16(&page[22], 2500);  // out of order
+    EXPECT_EQ(14, cvRecordDirCheck(page.data(), 4096));
+    cvPut16(&page[16], 3000);
+    EXPECT_EQ(12, cvRecordDirCheck(page.data(), 4096));
+}
+
+TEST_F(FormatTest, TemporaryFileNames) {
+    EXPECT_EQ("/d/data.~vl", cvTempFileName("/d/data.cvl", ""));
+    EXPECT_EQ("db~", cvTempFileName("db", ""));
+    EXPECT_EQ("/t/x.~db", cvTempFileName("/d/x.cdb", "/t"));
+}
+
+TEST_F(FormatTest, CreatingOverAnExistingFileFails) {
+    writeFile(path("exists.db"), {1, 2, 3});
+    uint8_t state = 0;
+    EXPECT_FALSE(cvStoreOpen(params("exists.db", true), &state));
+    EXPECT_EQ(kCVErrCannotCreate, sqlcode());
+    EXPECT_EQ(3u, std::filesystem::file_size(path("exists.db")));
+}
+
+TEST_F(FormatTest, MissingFileAndLockedFile) {
+    EXPECT_FALSE(open(params("none.db", false)));
+    EXPECT_EQ(kCVErrDatabaseNotFound, sqlcode());
+    resetRequest();
+    auto store = create(params("lock.db", true));
+    auto second = open(params("lock.db", false));
+    EXPECT_FALSE(second);
+    EXPECT_EQ(kCVErrFileLocked, sqlcode());
+    cvStoreClose(std::move(store), false);
+}
+
+}  // namespace
