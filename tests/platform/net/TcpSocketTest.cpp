@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/net/Reachability.h"
 #include "platform/net/RsaPublicKey.h"
 #include "support/httpserver/LoopbackServer.h"
 #include "support/httpserver/TempDir.h"
@@ -212,4 +213,11 @@ TEST_F(TlsSocketTest, CertificateListsAndRsaKey) {
     EXPECT_EQ(out.size(), 256u);
     std::vector<uint8_t> tooLong(246, 1);
     EXPECT_FALSE(key->encrypt(tooLong.data(), tooLong.size(), out));
+}
+
+TEST(Reachability, ConnectsOnlyWhereSomeoneListens) {
+    LoopbackServer server([](ServerConnection&) {});
+    EXPECT_TRUE(platform::canConnect("127.0.0.1", server.port(), 2));
+    EXPECT_FALSE(platform::canConnect("127.0.0.1", closedPort(), 2));
+    (void)platform::hasNetworkInterface();  // machine-dependent; must simply answer
 }
