@@ -6,6 +6,10 @@
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVStatement.h"
 
+#if KOLVAET_SQL_HAVE_VALUES
+#include "engine/core/values/CVCounted.h"
+#endif
+
 CVOperator* cvMakeOperator(CVStatement* statement, uint8_t op, CVExprNode* first, CVExprNode* second) {
     uint16_t position = first != nullptr ? first->position : second != nullptr ? second->position : 0;
     return cvNewNode<CVOperator>(statement, op, first, second, position);
@@ -148,6 +152,15 @@ bool cvNameEqualsAscii(const char* a, size_t lengthA, const char* b, size_t leng
             return false;
     }
     return true;
+}
+
+bool cvNameEquals(const char* a, size_t lengthA, const char* b, size_t lengthB) {
+#if KOLVAET_SQL_HAVE_VALUES
+    return cvNameCompare(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b), lengthA, lengthB) ==
+           0;
+#else
+    return cvNameEqualsAscii(a, lengthA, b, lengthB);
+#endif
 }
 
 uint16_t cvListLength(const CVExprNode* node) {

@@ -41,6 +41,9 @@ CVValueRef* cvMakeValueRefItem(CVStatement* statement, CVListItem* item);
 // Equal lengths and equal bytes after folding ASCII letters to lower case.
 bool cvNameEqualsAscii(const char* a, size_t lengthA, const char* b, size_t lengthB);
 
+// Equal under the current database collation's name comparison (blank-padded, case-insensitive).
+bool cvNameEquals(const char* a, size_t lengthA, const char* b, size_t lengthB);
+
 // Number of nodes along the `second` links starting at node (0 for null).
 uint16_t cvListLength(const CVExprNode* node);
 // Address of the last `second` link of the list held in link (where an element is appended).

@@ -1,5 +1,7 @@
+#include <cstring>
 #include <string>
 
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/SqlParseFixture.h"
@@ -270,3 +272,28 @@ TEST(ParserTest, ControlStatements) {
 }
 
 }  // namespace
+
+#if KOLVAET_SQL_HAVE_VALUES
+#include "engine/core/values/CVNumericMath.h"
+
+namespace {
+
+TEST(ParserTest, DecimalLiteralsHoldNumericValues) {
+    ParsedStatement p("SELECT 12.50, 2147483648, 0.0, 000123.4500");
+    ASSERT_TRUE(p.ok);
+    const char* expected[] = {"12.5", "2147483648", "0", "123.45"};
+    int i = 0;
+    for (CVListItem* item = static_cast<CVSelectSource*>(p.statement.rootPlan)->items; item != nullptr;
+         item = item->Next(), ++i) {
+        auto* c = static_cast<CVConstant*>(item->first);
+        ASSERT_EQ(c->type, kCVNumeric);
+        CVNumeric value;
+        std::memcpy(&value, c->value, size_t{c->value[0]} + 2);
+        char text[64];
+        size_t n = cvNumericToText(value, text, sizeof text, c->length >> 8);
+        EXPECT_EQ(std::string(text, n), expected[i]);
+    }
+}
+
+}  // namespace
+#endif

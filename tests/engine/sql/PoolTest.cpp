@@ -74,6 +74,8 @@ TEST(NodeMakersTest, NamesListsAndCopies) {
     EXPECT_TRUE(cvNameEqualsAscii("Name", 4, "nAME", 4));
     EXPECT_FALSE(cvNameEqualsAscii("name", 4, "names", 5));
     EXPECT_FALSE(cvNameEqualsAscii("\xC3\x89", 2, "\xC3\xA9", 2));  // only ASCII letters fold
+    EXPECT_TRUE(cvNameEquals("Name", 4, "nAME", 4));
+    EXPECT_FALSE(cvNameEquals("name", 4, "nbme", 4));
 
     ParsedStatement p("SELECT a + 1, b, 'x' FROM t");
     CVStatement* st = &p.statement;
