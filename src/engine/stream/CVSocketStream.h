@@ -40,6 +40,7 @@ public:
     uint16_t Port() const { return port_; }
     const std::string& Host() const { return host_; }
     size_t AnchorCount() const { return anchors_.size(); }
+    bool TlsOn() const { return tls_ != TlsState::off; }
     // Any thread: makes the current and later waits fail with stream error 218.
     void Cancel() { socket_.cancel(); }
 

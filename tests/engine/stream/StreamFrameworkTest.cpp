@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/CVParmList.h"
+#include "engine/stream/CVSocketStream.h"
 #include "engine/stream/CVStreamRegistry.h"
 #include "engine/stream/CVZlibStream.h"
 #include "StreamTestSupport.h"
+#include "support/httpserver/TempDir.h"
+#include "support/httpserver/TestPki.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ TEST_F(Registry, UnknownTypeBuildsNothing) {
 }
 
 TEST_F(Registry, StackShapesAndDefaults) {
+    testsupport::TempDir dir("stack-shapes");
+    testsupport::TestPki pki(dir.path().string(), 1024);
     struct Case {
         const char* type;
         CVStreamParams params;
@@ -58,27 +63,29 @@ TEST_F(Registry, StackShapesAndDefaults) {
     cases.push_back({"HTTPS", {}, {11, 2}, "443"});
     cases.push_back({"tcpip", {}, {11}, "2439"});
     cases.push_back({"Tls", {}, {11}, "2439"});
-    cases.push_back({"http", {{"compression", "zlib"}, {"e2ee_public_key", "k.pem"}}, {11, 2, 8, 6}, "80"});
+    // Compression sits above end-to-end encryption.
+    cases.push_back({"http", {{"compression", "zlib"}, {"e2ee_public_key", pki.serverCertFile}}, {11, 2, 8, 6}, "80"});
     cases.push_back({"tcpip", {{"_default_compression", "zlib"}}, {11, 6}, "2439"});
     cases.push_back({"tcpip", {{"compression", "none"}, {"_default_compression", "zlib"}}, {11}, "2439"});
     for (auto& c : cases) {
         SCOPED_TRACE(c.type);
         error.Clear();
-        // Build only: a missing key file makes the end-to-end layer's open fail after the stack is laid out, so
-        // check the layout through a stack without that layer's open where needed.
         auto stream = cvSyncStreamOpen(&registry, c.type, &error, c.params, &registry.allocator);
-        if (stream) {
-            EXPECT_EQ(stream->slots, c.slots);
-        } else {
-            EXPECT_EQ(error.Code(), 264);  // the key file of the end-to-end layer does not exist
-        }
+        ASSERT_NE(stream, nullptr) << error.Code();
+        EXPECT_EQ(stream->slots, c.slots);
         EXPECT_EQ(c.params.Get("_default_port").value_or(""), c.defaultPort);
+        cvSyncStreamClose(&registry, std::move(stream));
     }
     CVStreamParams https;
     error.Clear();
     auto stream = cvSyncStreamOpen(&registry, "https", &error, https, &registry.allocator);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(https.Get("_using_https").value_or(""), "true");
+    EXPECT_TRUE(static_cast<CVSocketStream*>(stream->top->Lower())->TlsOn());
+    CVStreamParams http;
+    auto plain = cvSyncStreamOpen(&registry, "http", &error, http, &registry.allocator);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(static_cast<CVSocketStream*>(plain->top->Lower())->TlsOn());
     cvSyncStreamClose(&registry, std::move(stream));
 }
 
