@@ -67,11 +67,14 @@ bool openTempFile(CVStore* store, const CVStoreParams& params) {
 }  // namespace
 
 CVStore::~CVStore() {
-    for (auto& file : files) {
-        if (file) {
-            file->Close(false);
-        }
+    // A store given up without cvStoreClose leaves no half-made database and no temporary file behind.
+    if (files[kCVMainFile]) {
+        files[kCVMainFile]->Close(created && !published);
     }
+    if (files[kCVTempFile]) {
+        files[kCVTempFile]->Close(true);
+    }
+    cvCacheRelease(this);
 }
 
 bool cvStoreFailed(const CVStore* store) { return store->database && store->database->failureRecorded; }

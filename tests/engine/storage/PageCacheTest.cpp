@@ -1,0 +1,265 @@
+// Records and whole pages through the cache: sizes, freeing, damaged pages and exhausted frames.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/storage/StorageFixture.h"
+
+namespace {
+
+class PageCacheTest : public StorageTest {
+protected:
+    // Physical file offset of a logical page of the main file.
+    uint64_t offsetOf(CVStore* store, uint32_t logical) {
+        return cvPhysicalOffset(store->maps[kCVMainFile]->Entry(logical) & kCVMapPhysMask, store->pageSize);
+    }
+
+    void patchFile(const std::string& file, uint64_t offset, uint8_t value) {
+        int fd = ::open(file.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(1, pwrite(fd, &value, 1, static_cast<off_t>(offset)));
+        ::close(fd);
+    }
+
+    uint32_t pageOf(CVStore* store, uint32_t recordId) { return recordId >> (store->log2 - 1); }
+};
+
+TEST_F(PageCacheTest, RecordSizeLimit) {
+    CVStoreParams p = params("size.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(store.get(), 0x10001, 1024 - 20, &record);
+    ASSERT_NE(0u, id);
+    EXPECT_EQ(1004, record.length);
+    std::memset(record.data, 0x5A, record.length);
+    cvPageRelease(store.get(), &record);
+    EXPECT_EQ(0u, cvPageAllocate(store.get(), 0x10001, 1024 - 19, &record));
+    EXPECT_EQ(kCVErrRecordTooLarge, sqlcode());
+    resetRequest();
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, RecordsSurviveReopenAndFreeingTheLastOneFreesThePage) {
+    auto store = create(params("rec.db", true));
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 50; ++i) {
+        CVRecordHandle record;
+        const uint32_t id = cvPageAllocate(store.get(), 0x10001, 30 + i, &record);
+        ASSERT_NE(0u, id);
+        std::memset(record.data, i, record.length);
+        cvPageRelease(store.get(), &record);
+        ids.push_back(id);
+    }
+    EXPECT_EQ(50u, cvStoreProperty(store.get(), 6));
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    cvStoreClose(std::move(store), false);
+
+    store = open(params("rec.db", false));
+    ASSERT_TRUE(store) << errorText();
+    for (int i = 0; i < 50; ++i) {
+        CVRecordHandle record;
+        ASSERT_TRUE(cvPagePinRead(store.get(), ids[i], &record)) << i << errorText();
+        EXPECT_EQ(30 + i, record.length);
+        EXPECT_EQ(i, record.data[record.length - 1]);
+        cvPageRelease(store.get(), &record);
+    }
+    // Free every record but one in the middle, then check the survivor moved intact.
+    for (int i = 0; i < 50; ++i) {
+        if (i != 25) {
+            cvPageFree(store.get(), ids[i]);
+        }
+    }
+    CVRecordHandle survivor;
+    ASSERT_TRUE(cvPagePinRead(store.get(), ids[25], &survivor));
+    EXPECT_EQ(55, survivor.length);
+    EXPECT_EQ(std::vector<uint8_t>(55, 25), std::vector<uint8_t>(survivor.data, survivor.data + 55));
+    cvPageRelease(store.get(), &survivor);
+    const uint64_t pagesBefore = cvStoreProperty(store.get(), 8);
+    cvPageFree(store.get(), ids[25]);
+    cvStoreReleaseRecordSlots(store.get());
+    EXPECT_EQ(pagesBefore - 1, cvStoreProperty(store.get(), 8));
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), 6));
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, GrowAndShrinkInPlaceOnlyUnderASinglePin) {
+    auto store = create(params("grow.db", true));
+    CVRecordHandle a;
+    const uint32_t id = cvPageAllocate(store.get(), 0x10001, 10, &a);
+    std::memcpy(a.data, "0123456789", 10);
+    ASSERT_TRUE(cvStoreRecordGrow(store.get(), &a, 20));
+    EXPECT_EQ(0, std::memcmp(a.data, "0123456789", 10));
+    CVRecordHandle b;
+    ASSERT_TRUE(cvPagePinRead(store.get(), id, &b));
+    EXPECT_FALSE(cvStoreRecordGrow(store.get(), &a, 30));
+    cvPageRelease(store.get(), &b);
+    ASSERT_TRUE(cvStoreRecordShrink(store.get(), &a, 4));
+    EXPECT_EQ(0, std::memcmp(a.data, "0123", 4));
+    cvPageRelease(store.get(), &a);
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, ChecksumFailureIsRepairedFromTheMirror) {
+    CVStoreParams p = params("m.db", true);
+    p.checksumLevel = 2;
+    p.mirrorPath = path("m.mirror");
+    auto store = create(p);
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(store.get(), 0x10001, 64, &record);
+    std::memset(record.data, 0x42, 64);
+    cvPageRelease(store.get(), &record);
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const uint64_t offset = offsetOf(store.get(), pageOf(store.get(), id));
+    cvStoreClose(std::move(store), false);
+    patchFile(path("m.db"), offset + 4096 - 10, 0x43);
+
+    CVStoreParams again = params("m.db", false);
+    again.mirrorPath = path("m.mirror");
+    store = open(again);
+    ASSERT_TRUE(store) << errorText();
+    ASSERT_TRUE(cvPagePinRead(store.get(), id, &record));
+    EXPECT_EQ(kCVWarnPageFromMirror, sqlcode());
+    EXPECT_EQ(0x42, record.data[63]);
+    cvPageRelease(store.get(), &record);
+    EXPECT_GE(cvStoreProperty(store.get(), 14), 1u);  // the good copy waits to be written back
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    cvStoreClose(std::move(store), false);
+
+    // Without the mirror the main file now reads cleanly.
+    resetRequest();
+    store = open(params("m.db", false));
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(cvPagePinRead(store.get(), id, &record)) << errorText();
+    EXPECT_EQ(0, sqlcode());
+    cvPageRelease(store.get(), &record);
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, DamagedPagesAreErrorsNotCrashes) {
+    CVStoreParams p = params("d.db", true);
+    p.checksumLevel = 2;
+    auto store = create(p);
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(store.get(), 0x10001, 64, &record);
+    cvPageRelease(store.get(), &record);
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const uint64_t offset = offsetOf(store.get(), pageOf(store.get(), id));
+    cvStoreClose(std::move(store), false);
+
+    patchFile(path("d.db"), offset + 2000, 0x99);
+    store = open(params("d.db", false));
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(cvPagePinRead(store.get(), id, &record));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    EXPECT_TRUE(cvStoreFailed(store.get()));
+    EXPECT_EQ(0u, cvPageAllocate(store.get(), 0x10001, 10, &record));  // a failed database does nothing
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, DamagedRecordDirectoryIsAnError) {
+    auto store = create(params("dir.db", true));  // checksum level 0: nothing catches the damage but the checks
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(store.get(), 0x10001, 64, &record);
+    cvPageRelease(store.get(), &record);
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const uint64_t offset = offsetOf(store.get(), pageOf(store.get(), id));
+    cvStoreClose(std::move(store), false);
+    patchFile(path("dir.db"), offset + 19, 0x3F);  // slot 0 now starts far outside the page
+    patchFile(path("dir.db"), offset + 18, 0xFF);
+    store = open(params("dir.db", false));
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(cvPagePinRead(store.get(), id, &record));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    CVError block;
+    block.CopyFromContext(&ctx_);
+    char reason[16];
+    cvErrorGetParameter(&block, 1, reason, sizeof reason);
+    EXPECT_STREQ("200013", reason);
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, DamagedMapPageIsAnErrorAtOpen) {
+    auto store = create(params("map.db", true));
+    CVRecordHandle record;
+    cvPageAllocate(store.get(), 0x10001, 64, &record);
+    cvPageRelease(store.get(), &record);
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    cvStoreClose(std::move(store), false);
+    const uint8_t copy = readFile(path("map.db"))[kCVHdrMapCopy];
+    patchFile(path("map.db"), (copy + 1) * 4096 + 100, 0x77);
+    EXPECT_FALSE(open(params("map.db", false)));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+}
+
+TEST_F(PageCacheTest, NoFreeFrameIsAnError) {
+    CVStoreParams p = params("frames.db", true);
+    p.pageSize = 16384;
+    p.cacheMaxSize = 256 * 1024;  // 4 chunks of 4 frames
+    p.cacheMinSize = 256 * 1024;
+    auto store = create(p);
+    const uint64_t frames = cvStoreProperty(store.get(), 5);
+    std::vector<CVPageHandle> handles(frames + 1);
+    uint64_t pinned = 0;
+    for (; pinned <= frames; ++pinned) {
+        if (cvPageNew(store.get(), 0, 0x2000, &handles[pinned]) == kCVNoPage) {
+            break;
+        }
+    }
+    EXPECT_EQ(frames, pinned);
+    EXPECT_EQ(kCVErrResourceLimit, sqlcode());
+    for (uint64_t i = 0; i < pinned; ++i) {
+        cvPagePut(store.get(), &handles[i]);
+    }
+    resetRequest();
+    CVPageHandle one;
+    EXPECT_NE(kCVNoPage, cvPageNew(store.get(), 0, 0x2000, &one));
+    cvPagePut(store.get(), &one);
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, FourthPinOfAFrameIsFatal) {
+    auto store = create(params("pins.db", true));
+    CVPageHandle h[4];
+    const uint32_t page = cvPageNew(store.get(), 0, 0x2000, &h[0]);
+    ASSERT_NE(kCVNoPage, page);
+    ASSERT_TRUE(cvPageGet(store.get(), page, &h[1]));
+    ASSERT_TRUE(cvPageGet(store.get(), page, &h[2]));
+    EXPECT_THROW(cvPageGet(store.get(), page, &h[3]), CVFatalReached);
+    for (int i = 0; i < 3; ++i) {
+        cvPagePut(store.get(), &h[i]);
+    }
+    resetRequest();
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, ManyPagesThroughASmallCache) {
+    CVStoreParams p = params("many.db", true);
+    p.pageSize = 1024;
+    p.cacheMaxSize = 256 * 1024;
+    auto store = create(p);
+    std::vector<uint32_t> pages;
+    for (uint32_t i = 0; i < 600; ++i) {  // more than one map group (E = 128) and than the cache holds
+        CVPageHandle h;
+        const uint32_t page = cvPageNew(store.get(), 0, 0x2000, &h);
+        ASSERT_NE(kCVNoPage, page) << errorText();
+        cvPut32(h.data + 100, i);
+        cvPagePut(store.get(), &h);
+        pages.push_back(page);
+    }
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    cvStoreClose(std::move(store), false);
+    store = open(params("many.db", false));
+    ASSERT_TRUE(store) << errorText();
+    for (uint32_t i = 0; i < pages.size(); ++i) {
+        CVPageHandle h;
+        ASSERT_TRUE(cvPageGet(store.get(), pages[i], &h)) << errorText();
+        EXPECT_EQ(i, cvGet32(h.data + 100));
+        cvPagePut(store.get(), &h);
+    }
+    EXPECT_TRUE(cvStoreCheckPages(store.get()));
+    cvStoreClose(std::move(store), false);
+}
+
+}  // namespace
