@@ -29,13 +29,15 @@ std::string pemLabel(const std::vector<uint8_t>& data) {
     std::string text(data.begin(), data.end());
     size_t begin = text.find("-----BEGIN ");
     size_t end = text.find("-----", begin + 11);
-    if (begin == std::string::npos || end == std::string::npos) return {};
+    if (begin == std::string::npos || end == std::string::npos)
+        return {};
     return text.substr(begin + 11, end - begin - 11);
 }
 
 bool startsWithPem(const std::vector<uint8_t>& data) {
     size_t i = 0;
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
     return data.size() - i >= 11 && std::memcmp(data.data() + i, "-----BEGIN ", 11) == 0;
 }
 
@@ -50,11 +52,14 @@ CVE2eeStream::CVE2eeStream(std::unique_ptr<CVStream> lower, CVStreamError* error
                            void* owner)
     : CVStream(std::move(lower), error, allocator, owner) {}
 
-CVE2eeStream::~CVE2eeStream() { platform::crypto::secureWipe(keyB_.data(), keyB_.size()); }
+CVE2eeStream::~CVE2eeStream() {
+    platform::crypto::secureWipe(keyB_.data(), keyB_.size());
+}
 
 std::optional<std::array<uint8_t, 16>> CVE2eeStream::CheckValue(const std::array<uint8_t, 16>& key) {
     auto out = platform::crypto::aesEncrypt(AesMode::Ecb, key, {}, kCVE2eeCheckBlock);
-    if (!out || out->size() != 16) return std::nullopt;
+    if (!out || out->size() != 16)
+        return std::nullopt;
     std::array<uint8_t, 16> value;
     std::memcpy(value.data(), out->data(), 16);
     return value;
@@ -62,11 +67,14 @@ std::optional<std::array<uint8_t, 16>> CVE2eeStream::CheckValue(const std::array
 
 bool CVE2eeStream::LoadPublicKey(const std::string& file) {
     struct stat st;
-    if (::stat(file.c_str(), &st) != 0) return error_->SetWithText(kCVStreamErrE2eeKeyFile, file), false;
+    if (::stat(file.c_str(), &st) != 0)
+        return error_->SetWithText(kCVStreamErrE2eeKeyFile, file), false;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return error_->Set(kCVStreamErrE2eeKey), false;
+    if (!in)
+        return error_->Set(kCVStreamErrE2eeKey), false;
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return error_->SetWithNumber(kCVStreamErrInternal, 4000), false;
+    if (in.bad())
+        return error_->SetWithNumber(kCVStreamErrInternal, 4000), false;
     if (startsWithPem(data)) {
         const std::string label = pemLabel(data);
         if (label != "CERTIFICATE" && label != "X509 CERTIFICATE" && label != "TRUSTED CERTIFICATE")
@@ -74,18 +82,22 @@ bool CVE2eeStream::LoadPublicKey(const std::string& file) {
     }
     std::vector<std::shared_ptr<platform::Certificate>> certificates;
     platform::Certificate::parseList(data, certificates);
-    if (certificates.empty()) return error_->Set(kCVStreamErrE2eeKey), false;
+    if (certificates.empty())
+        return error_->Set(kCVStreamErrE2eeKey), false;
     publicKey_ = platform::RsaPublicKey::fromCertificate(*certificates.front());
-    if (!publicKey_) return error_->Set(kCVStreamErrE2eeKey), false;
+    if (!publicKey_)
+        return error_->Set(kCVStreamErrE2eeKey), false;
     return true;
 }
 
 bool CVE2eeStream::Open(CVStreamParams& params) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     LogHook("_log_e2ee", "rsa_e2ee");
     auto file = params.Get("e2ee_public_key");
     if (!file || !LoadPublicKey(*file)) {
-        if (!file) error_->SetWithText(kCVStreamErrE2eeKeyFile, "");
+        if (!file)
+            error_->SetWithText(kCVStreamErrE2eeKeyFile, "");
         return false;
     }
     sendBuffer_.reserve(kMaxFrameData);
@@ -117,28 +129,36 @@ bool CVE2eeStream::SetKeysForTesting(const std::array<uint8_t, 16>& keyA, const 
 }
 
 bool CVE2eeStream::SendHandshake() {
-    if (handshakeSent_) return true;
+    if (handshakeSent_)
+        return true;
     handshakeSent_ = true;
     const size_t block = publicKey_ ? publicKey_->blockSize() : 0;
-    if (block == 0) return error_->SetWithNumber(kCVStreamErrInternal, 4003), false;
-    if (block + 62 >= 65536) return error_->SetWithNumber(kCVStreamErrInternal, 4004), false;
+    if (block == 0)
+        return error_->SetWithNumber(kCVStreamErrInternal, 4003), false;
+    if (block + 62 >= 65536)
+        return error_->SetWithNumber(kCVStreamErrInternal, 4004), false;
     std::array<uint8_t, 32> keys;
     std::array<uint8_t, 16> iv;
-    if (!platform::crypto::fillRandom(keys)) return error_->SetWithNumber(kCVStreamErrInternal, 4011), false;
-    if (!platform::crypto::fillRandom(iv)) return error_->SetWithNumber(kCVStreamErrInternal, 4011), false;
+    if (!platform::crypto::fillRandom(keys))
+        return error_->SetWithNumber(kCVStreamErrInternal, 4011), false;
+    if (!platform::crypto::fillRandom(iv))
+        return error_->SetWithNumber(kCVStreamErrInternal, 4011), false;
     std::array<uint8_t, 16> keyA;
     std::memcpy(keyA.data(), keys.data(), 16);
     std::memcpy(keyB_.data(), keys.data() + 16, 16);
     auto checkA = CheckValue(keyA);
     auto checkB = CheckValue(keyB_);
-    if (!checkA || !checkB) return error_->SetWithNumber(kCVStreamErrInternal, 4005), false;
+    if (!checkA || !checkB)
+        return error_->SetWithNumber(kCVStreamErrInternal, 4005), false;
     std::vector<uint8_t> encrypted;
     bool ok = publicKey_->encrypt(keys.data(), keys.size(), encrypted);
     platform::crypto::secureWipe(keys.data(), keys.size());
-    if (!ok) return error_->SetWithNumber(kCVStreamErrInternal, 4006), false;
+    if (!ok)
+        return error_->SetWithNumber(kCVStreamErrInternal, 4006), false;
     send_ = AesCipher::create(AesMode::Cbc, CipherDirection::Encrypt, keyA, iv);
     platform::crypto::secureWipe(keyA.data(), keyA.size());
-    if (!send_) return error_->SetWithNumber(kCVStreamErrInternal, 4007), false;
+    if (!send_)
+        return error_->SetWithNumber(kCVStreamErrInternal, 4007), false;
 
     std::vector<uint8_t> record(62 + block);
     uint8_t* p = record.data();
@@ -159,14 +179,18 @@ bool CVE2eeStream::SendHandshake() {
 }
 
 bool CVE2eeStream::ReadAnswer() {
-    if (answerRead_) return true;
+    if (answerRead_)
+        return true;
     answerRead_ = true;
     uint8_t head[7];
     ptrdiff_t r = lower_->ReadFully(head, sizeof(head));
-    if (r < 0) return false;
-    if (r < 7) return error_->SetWithNumber(kCVStreamErrRead, 7), false;
+    if (r < 0)
+        return false;
+    if (r < 7)
+        return error_->SetWithNumber(kCVStreamErrRead, 7), false;
     const uint16_t length = cvGetU16(head);
-    if (cvGetU16(head + 2) != kRecordId || length < 5) return error_->Set(kCVStreamErrProtocol), false;
+    if (cvGetU16(head + 2) != kRecordId || length < 5)
+        return error_->Set(kCVStreamErrProtocol), false;
     const uint16_t type = cvGetU16(head + 5);
     size_t rest = length - 5u;
     auto skip = [&](size_t n) {
@@ -182,20 +206,27 @@ bool CVE2eeStream::ReadAnswer() {
     if (type == kAnswerRefused) {
         // Refusal: u16 and a 32-bit reason, then whatever the fragment still holds.
         uint8_t reason[6] = {0};
-        if (rest < 6 || lower_->ReadFully(reason, 6) != 6) return error_->Set(kCVStreamErrProtocol), false;
-        if (!skip(rest - 6)) return false;
+        if (rest < 6 || lower_->ReadFully(reason, 6) != 6)
+            return error_->Set(kCVStreamErrProtocol), false;
+        if (!skip(rest - 6))
+            return false;
         return error_->SetWithNumber(kCVStreamErrServerRefused, cvGetU32(reason + 2)), false;
     }
-    if (type != kAnswerAccepted || rest < 17) return error_->Set(kCVStreamErrProtocol), false;
+    if (type != kAnswerAccepted || rest < 17)
+        return error_->Set(kCVStreamErrProtocol), false;
     uint8_t answer[17];
-    if (lower_->ReadFully(answer, 17) != 17) return error_->SetWithNumber(kCVStreamErrRead, 17), false;
-    if (answer[0] != 16) return error_->Set(kCVStreamErrProtocol), false;
-    if (!skip(rest - 17)) return false;
+    if (lower_->ReadFully(answer, 17) != 17)
+        return error_->SetWithNumber(kCVStreamErrRead, 17), false;
+    if (answer[0] != 16)
+        return error_->Set(kCVStreamErrProtocol), false;
+    if (!skip(rest - 17))
+        return false;
     std::array<uint8_t, 16> iv;
     std::memcpy(iv.data(), answer + 1, 16);
     receive_ = AesCipher::create(AesMode::Cbc, CipherDirection::Decrypt, keyB_, iv);
     platform::crypto::secureWipe(keyB_.data(), keyB_.size());
-    if (!receive_) return error_->SetWithNumber(kCVStreamErrInternal, 4008), false;
+    if (!receive_)
+        return error_->SetWithNumber(kCVStreamErrInternal, 4008), false;
     return true;
 }
 
@@ -208,7 +239,8 @@ bool CVE2eeStream::SendFrame() {
     frame.reserve(2 + plain.size());
     bool ok = send_ && send_->update(plain, frame) && frame.size() == 2 + plain.size();
     platform::crypto::secureWipe(plain);
-    if (!ok) return error_->SetWithNumber(kCVStreamErrInternal, 4009), false;
+    if (!ok)
+        return error_->SetWithNumber(kCVStreamErrInternal, 4009), false;
     cvPutU16(frame.data(), static_cast<uint16_t>(frame.size() - 2));
     platform::crypto::secureWipe(sendBuffer_);
     return lower_->WriteFully(frame.data(), frame.size()) >= 0;
@@ -217,15 +249,21 @@ bool CVE2eeStream::SendFrame() {
 int CVE2eeStream::ReadFrame() {
     uint8_t head[2];
     ptrdiff_t r = lower_->ReadFully(head, 2);
-    if (r < 0) return -1;
-    if (r == 0) return 0;  // the data ended between frames
-    if (r < 2) return error_->SetWithNumber(kCVStreamErrRead, 2), -1;
+    if (r < 0)
+        return -1;
+    if (r == 0)
+        return 0;  // the data ended between frames
+    if (r < 2)
+        return error_->SetWithNumber(kCVStreamErrRead, 2), -1;
     const uint16_t length = cvGetU16(head);
-    if (length == 0 || length % 16 != 0) return error_->Set(kCVStreamErrProtocol), -1;
+    if (length == 0 || length % 16 != 0)
+        return error_->Set(kCVStreamErrProtocol), -1;
     std::vector<uint8_t> cipher(length);
     r = lower_->ReadFully(cipher.data(), length);
-    if (r < 0) return -1;
-    if (r < length) return error_->SetWithNumber(kCVStreamErrRead, length), -1;
+    if (r < 0)
+        return -1;
+    if (r < length)
+        return error_->SetWithNumber(kCVStreamErrRead, length), -1;
     platform::crypto::secureWipe(receive_Data_);
     if (!receive_ || !receive_->update(cipher, receive_Data_) || receive_Data_.size() != length)
         return error_->SetWithNumber(kCVStreamErrInternal, 4010), -1;
@@ -233,43 +271,54 @@ int CVE2eeStream::ReadFrame() {
     if (last > 15 || static_cast<size_t>(last) + 1 > receive_Data_.size())
         return error_->Set(kCVStreamErrProtocol), -1;
     for (size_t i = receive_Data_.size() - 1 - last; i < receive_Data_.size(); ++i)
-        if (receive_Data_[i] != last) return error_->Set(kCVStreamErrProtocol), -1;
+        if (receive_Data_[i] != last)
+            return error_->Set(kCVStreamErrProtocol), -1;
     receive_Data_.resize(receive_Data_.size() - 1 - last);
     readPos_ = 0;
     return 1;
 }
 
 ptrdiff_t CVE2eeStream::Write(const void* data, size_t n) {
-    if (Failed()) return -1;
+    if (Failed())
+        return -1;
     CVReentryGuard guard(insideWrite_, error_);
-    if (!guard.entered() || !SendHandshake()) return -1;
+    if (!guard.entered() || !SendHandshake())
+        return -1;
     const auto* p = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < n) {
         size_t take = std::min(n - done, kMaxFrameData - sendBuffer_.size());
         sendBuffer_.insert(sendBuffer_.end(), p + done, p + done + take);
         done += take;
-        if (sendBuffer_.size() == kMaxFrameData && !SendFrame()) return -1;
+        if (sendBuffer_.size() == kMaxFrameData && !SendFrame())
+            return -1;
     }
     return static_cast<ptrdiff_t>(n);
 }
 
 bool CVE2eeStream::EndRequest(int flag) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     CVReentryGuard guard(insideWrite_, error_);
-    if (!guard.entered() || !SendHandshake()) return false;
-    if (!sendBuffer_.empty() && !SendFrame()) return false;
+    if (!guard.entered() || !SendHandshake())
+        return false;
+    if (!sendBuffer_.empty() && !SendFrame())
+        return false;
     return lower_->EndRequest(flag);
 }
 
 ptrdiff_t CVE2eeStream::Read(void* buffer, size_t n) {
-    if (Failed()) return -1;
+    if (Failed())
+        return -1;
     CVReentryGuard guard(insideRead_, error_);
-    if (!guard.entered() || !ReadAnswer()) return -1;
-    if (n == 0) return 0;
+    if (!guard.entered() || !ReadAnswer())
+        return -1;
+    if (n == 0)
+        return 0;
     while (readPos_ >= receive_Data_.size()) {
         int got = ReadFrame();
-        if (got <= 0) return got;
+        if (got <= 0)
+            return got;
     }
     size_t take = std::min(n, receive_Data_.size() - readPos_);
     std::memcpy(buffer, receive_Data_.data() + readPos_, take);

@@ -21,7 +21,7 @@
 extern const std::array<uint8_t, 16> kCVE2eeCheckBlock;
 
 class CVE2eeStream : public CVStream {
-public:
+  public:
     static constexpr size_t kMaxFrameData = 4095;
 
     CVE2eeStream(std::unique_ptr<CVStream> lower, CVStreamError* error, const CVStreamAllocator* allocator,
@@ -42,7 +42,7 @@ public:
     // The check value of a key: the check block encrypted as one block with a zero initialisation vector.
     static std::optional<std::array<uint8_t, 16>> CheckValue(const std::array<uint8_t, 16>& key);
 
-private:
+  private:
     bool LoadPublicKey(const std::string& file);
     bool SendHandshake();
     bool ReadAnswer();
@@ -53,7 +53,7 @@ private:
     std::optional<platform::crypto::AesCipher> send_;
     std::optional<platform::crypto::AesCipher> receive_;
     std::array<uint8_t, 16> keyB_{};
-    std::vector<uint8_t> sendBuffer_;   // data waiting for the next frame
+    std::vector<uint8_t> sendBuffer_;    // data waiting for the next frame
     std::vector<uint8_t> receive_Data_;  // decrypted data of the current frame
     size_t readPos_ = 0;
     bool handshakeSent_ = false;

@@ -47,11 +47,13 @@ std::string cvBase64(std::string_view bytes) {
     for (; i + 2 < bytes.size(); i += 3) {
         uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
                      static_cast<uint8_t>(bytes[i + 2]);
-        for (int s = 18; s >= 0; s -= 6) out += table[(v >> s) & 63];
+        for (int s = 18; s >= 0; s -= 6)
+            out += table[(v >> s) & 63];
     }
     if (i < bytes.size()) {
         uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (i + 1 < bytes.size())
+            v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
         out += table[(v >> 18) & 63];
         out += table[(v >> 12) & 63];
         out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
@@ -65,7 +67,8 @@ std::string cvHttpDigestHa1(std::string_view user, std::string_view realm, std::
     std::string a1 = std::string(user) + ":" + std::string(realm) + ":" + std::string(password);
     std::string ha1 = cvMd5Hex(a1);
     platform::crypto::secureWipe(a1);
-    if (md5Sess) ha1 = cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + std::string(cnonce));
+    if (md5Sess)
+        ha1 = cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + std::string(cnonce));
     return ha1;
 }
 
@@ -73,16 +76,19 @@ std::string cvHttpDigestResponse(const std::string& ha1, std::string_view nonce,
                                  std::string_view cnonce, std::string_view qop, std::string_view method,
                                  std::string_view uri) {
     std::string ha2 = cvMd5Hex(std::string(method) + ":" + std::string(uri));
-    if (qop.empty()) return cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + ha2);
+    if (qop.empty())
+        return cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + ha2);
     return cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + std::string(nc) + ":" + std::string(cnonce) + ":" +
                     std::string(qop) + ":" + ha2);
 }
 
 bool cvHttpReadDigestChallenge(CVHttpAuthState& state, std::string_view value, CVStreamError& error) {
     CVAuthParams params;
-    if (!cvHttpParseAuthParams(value, true, params)) return error.SetWithText(kCVStreamErrHttpHeader, value), false;
+    if (!cvHttpParseAuthParams(value, true, params))
+        return error.SetWithText(kCVStreamErrHttpHeader, value), false;
     const std::string* nonce = cvHttpAuthParam(params, "nonce");
-    if (nonce == nullptr) return error.SetWithText(kCVStreamErrHttpHeader, value), false;
+    if (nonce == nullptr)
+        return error.SetWithText(kCVStreamErrHttpHeader, value), false;
     bool md5Sess = false;
     if (const std::string* algorithm = cvHttpAuthParam(params, "algorithm")) {
         if (cvNamesEqual(*algorithm, "MD5-sess"))
@@ -91,7 +97,8 @@ bool cvHttpReadDigestChallenge(CVHttpAuthState& state, std::string_view value, C
             return error.SetWithText(kCVStreamErrDigestAlgorithm, *algorithm), false;
     }
     uint8_t random[16];
-    if (!platform::crypto::fillRandom(random)) return error.SetWithNumber(kCVStreamErrInternal, 4011), false;
+    if (!platform::crypto::fillRandom(random))
+        return error.SetWithNumber(kCVStreamErrInternal, 4011), false;
     state.digest = true;
     state.md5Sess = md5Sess;
     state.nonce = *nonce;
@@ -117,25 +124,29 @@ std::string cvHttpAuthorization(CVHttpAuthState& state, std::string_view method,
         return state.basic;
     }
     if (state.ha1.empty())
-        state.ha1 = cvHttpDigestHa1(state.user, state.realm, state.password, state.md5Sess, state.nonce,
-                                    state.clientNonce);
+        state.ha1 =
+            cvHttpDigestHa1(state.user, state.realm, state.password, state.md5Sess, state.nonce, state.clientNonce);
     ++state.nonceCount;
     const std::string nc = nc8(state.nonceCount);
-    const std::string response = cvHttpDigestResponse(state.ha1, state.nonce, nc, state.clientNonce,
-                                                      state.qopAuth ? "auth" : "", method, uri);
+    const std::string response =
+        cvHttpDigestResponse(state.ha1, state.nonce, nc, state.clientNonce, state.qopAuth ? "auth" : "", method, uri);
     std::string out = "Digest username=\"" + state.user + "\", realm=\"" + state.realm + "\"";
-    if (state.qopAuth) out += ", qop=\"auth\"";
+    if (state.qopAuth)
+        out += ", qop=\"auth\"";
     out += std::string(", algorithm=\"") + (state.md5Sess ? "MD5-Sess" : "MD5") + "\"";
     out += ", uri=\"" + std::string(uri) + "\", nonce=\"" + state.nonce + "\"";
-    if (state.qopAuth) out += ", nc=" + nc + ", cnonce=\"" + state.clientNonce + "\"";
+    if (state.qopAuth)
+        out += ", nc=" + nc + ", cnonce=\"" + state.clientNonce + "\"";
     out += ", response=\"" + response + "\"";
-    if (state.hasOpaque) out += ", opaque=\"" + state.opaque + "\"";
+    if (state.hasOpaque)
+        out += ", opaque=\"" + state.opaque + "\"";
     return out;
 }
 
 bool cvHttpCheckAuthInfo(CVHttpAuthState& state, std::string_view value, std::string_view uri, CVStreamError& error) {
     CVAuthParams params;
-    if (!cvHttpParseAuthParams(value, false, params)) return error.SetWithText(kCVStreamErrHttpHeader, value), false;
+    if (!cvHttpParseAuthParams(value, false, params))
+        return error.SetWithText(kCVStreamErrHttpHeader, value), false;
     const std::string nc = nc8(state.nonceCount);
     if (const std::string* v = cvHttpAuthParam(params, "cnonce"); v != nullptr && *v != state.clientNonce)
         return error.Set(kCVStreamErrDigestInfo), false;
@@ -144,15 +155,18 @@ bool cvHttpCheckAuthInfo(CVHttpAuthState& state, std::string_view value, std::st
     if (const std::string* v = cvHttpAuthParam(params, "qop"); v != nullptr && !cvNamesEqual(*v, "auth"))
         return error.Set(kCVStreamErrDigestInfo), false;
     if (const std::string* v = cvHttpAuthParam(params, "rspauth")) {
-        if (state.ha1.empty()) return error.Set(kCVStreamErrDigestInfo), false;
-        std::string expected = cvHttpDigestResponse(state.ha1, state.nonce, nc, state.clientNonce,
-                                                    state.qopAuth ? "auth" : "", "", uri);
-        if (*v != expected) return error.Set(kCVStreamErrDigestInfo), false;
+        if (state.ha1.empty())
+            return error.Set(kCVStreamErrDigestInfo), false;
+        std::string expected =
+            cvHttpDigestResponse(state.ha1, state.nonce, nc, state.clientNonce, state.qopAuth ? "auth" : "", "", uri);
+        if (*v != expected)
+            return error.Set(kCVStreamErrDigestInfo), false;
     }
     if (const std::string* next = cvHttpAuthParam(params, "nextnonce")) {
         state.nonce = *next;
         state.nonceCount = 0;
-        if (state.md5Sess) platform::crypto::secureWipe(state.ha1);
+        if (state.md5Sess)
+            platform::crypto::secureWipe(state.ha1);
     }
     return true;
 }

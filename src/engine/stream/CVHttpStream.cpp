@@ -36,10 +36,12 @@ CVHttpStream::CVHttpStream(std::unique_ptr<CVStream> lower, CVStreamError* error
 CVHttpStream::~CVHttpStream() = default;
 
 bool CVHttpStream::Open(CVStreamParams& params) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     LogHook("_log_http", "http");
     bool ok = GetBoolParameter(params, "_using_https", https_) && GetBoolParameter(params, "persistent", persistent_);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     if (auto version = params.Get("version")) {
         if (*version == "1.1")
             http11_ = true;
@@ -66,13 +68,16 @@ bool CVHttpStream::Open(CVStreamParams& params) {
     GetTextParameter(params, "_user_agent", userAgent_);
     customHeaders_ = params.GetAll("custom_header");
     for (const auto& cookie : params.GetAll("set_cookie"))
-        if (!cvHttpParseCookies(cookie, cookies_)) return error_->SetWithText(kCVStreamErrCookie, cookie), false;
+        if (!cvHttpParseCookies(cookie, cookies_))
+            return error_->SetWithText(kCVStreamErrCookie, cookie), false;
 
     auto credentials = [&](const char* userName, const char* passwordName, CVHttpAuthState& state) {
         auto user = params.Get(userName);
         auto password = params.Get(passwordName);
-        if (user && !password) return error_->Set(kCVStreamErrUserNoPassword), false;
-        if (password && !user) return error_->Set(kCVStreamErrPasswordNoUser), false;
+        if (user && !password)
+            return error_->Set(kCVStreamErrUserNoPassword), false;
+        if (password && !user)
+            return error_->Set(kCVStreamErrPasswordNoUser), false;
         if (user) {
             state.user = *user;
             state.password = *password;
@@ -85,33 +90,43 @@ bool CVHttpStream::Open(CVStreamParams& params) {
         return false;
 
     int64_t size = static_cast<int64_t>(bufferSize_);
-    if (!GetIntParameter(params, "buffer_size", size)) return false;
-    if (size <= 0 || size > (1 << 26)) return error_->SetWithText(kCVStreamErrRange, "buffer_size"), false;
+    if (!GetIntParameter(params, "buffer_size", size))
+        return false;
+    if (size <= 0 || size > (1 << 26))
+        return error_->SetWithText(kCVStreamErrRange, "buffer_size"), false;
     bufferSize_ = static_cast<size_t>(size);
     int64_t maxLine = static_cast<int64_t>(maxLine_);
-    if (!GetIntParameter(params, "_http_max_line", maxLine)) return false;
-    if (maxLine < 16) return error_->SetWithText(kCVStreamErrRange, "_http_max_line"), false;
+    if (!GetIntParameter(params, "_http_max_line", maxLine))
+        return false;
+    if (maxLine < 16)
+        return error_->SetWithText(kCVStreamErrRange, "_http_max_line"), false;
     maxLine_ = static_cast<size_t>(maxLine);
     ok = GetBoolParameter(params, "http_buffer_responses", bufferResponses_) &&
          GetBoolParameter(params, "_http_enable_resumption", resumption_) &&
          GetBoolParameter(params, "allow_plain_basic_auth", allowPlainBasic_) &&
          GetBoolParameter(params, "allow_plain_proxy_basic_auth", allowPlainProxyBasic_);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     authSuffix_ = params.Get("_auth_url_suffix");
     authContent_ = params.Get("_auth_content");
-    if (authContent_ && !authSuffix_) authSuffix_ = urlSuffix_;
+    if (authContent_ && !authSuffix_)
+        authSuffix_ = urlSuffix_;
 
     // Nothing that ends up in a header line may carry a line break or another control character.
-    for (const std::string* text : {&host_, &port_, &clientId_, &urlSuffix_, &userAgent_, &server_.user,
-                                    &proxy_.user})
-        if (cvHttpHasControl(*text)) return error_->Set(kCVStreamErrControlChar), false;
+    for (const std::string* text : {&host_, &port_, &clientId_, &urlSuffix_, &userAgent_, &server_.user, &proxy_.user})
+        if (cvHttpHasControl(*text))
+            return error_->Set(kCVStreamErrControlChar), false;
     for (const auto& line : customHeaders_)
-        if (cvHttpHasControl(line, true)) return error_->Set(kCVStreamErrControlChar), false;
-    if (authSuffix_ && cvHttpHasControl(*authSuffix_)) return error_->Set(kCVStreamErrControlChar), false;
+        if (cvHttpHasControl(line, true))
+            return error_->Set(kCVStreamErrControlChar), false;
+    if (authSuffix_ && cvHttpHasControl(*authSuffix_))
+        return error_->Set(kCVStreamErrControlChar), false;
 
-    if (!CVStream::Open(params)) return false;
+    if (!CVStream::Open(params))
+        return false;
     auto uuid = platform::crypto::randomUuidString();
-    if (!uuid) return error_->SetWithNumber(kCVStreamErrInternal, 4011), false;
+    if (!uuid)
+        return error_->SetWithNumber(kCVStreamErrInternal, 4011), false;
     sessionId_ = *uuid;
     sessionConfirmed_ = false;
     request_.reserve(bufferSize_);
@@ -126,7 +141,8 @@ void CVHttpStream::Close() {
     cookies_.clear();
     relayCookies_.clear();
     sessionId_.clear();
-    if (ownsClientId_) clientId_.clear();
+    if (ownsClientId_)
+        clientId_.clear();
     CVStream::Close();
 }
 
@@ -136,7 +152,8 @@ bool CVHttpStream::Resumable() const {
 }
 
 void CVHttpStream::DropConnection() {
-    if (lower_) lower_->Disconnect();
+    if (lower_)
+        lower_->Disconnect();
     connected_ = false;
     in_.clear();
     inPos_ = 0;
@@ -144,8 +161,10 @@ void CVHttpStream::DropConnection() {
 }
 
 bool CVHttpStream::Connect() {
-    if (Failed()) return false;
-    if (!EnsureConnected()) return false;
+    if (Failed())
+        return false;
+    if (!EnsureConnected())
+        return false;
     if (authSuffix_) {
         if (authContent_)
             return Request(Kind::post, reinterpret_cast<const uint8_t*>(authContent_->data()), authContent_->size(),
@@ -156,9 +175,12 @@ bool CVHttpStream::Connect() {
 }
 
 bool CVHttpStream::EnsureConnected() {
-    if (connected_) return true;
-    if (viaProxy_ && https_) return OpenTunnel();
-    if (!lower_->Connect()) return false;
+    if (connected_)
+        return true;
+    if (viaProxy_ && https_)
+        return OpenTunnel();
+    if (!lower_->Connect())
+        return false;
     connected_ = true;
     requestsOnConnection_ = 0;
     in_.clear();
@@ -168,7 +190,8 @@ bool CVHttpStream::EnsureConnected() {
 
 bool CVHttpStream::OpenTunnel() {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0) error_->Clear();
+        if (attempt > 0)
+            error_->Clear();
         DropConnection();
         lower_->SetOption(kCVSlotSocket, kCVOptTlsOff, 0, nullptr);
         if (lower_->Connect()) {
@@ -186,7 +209,8 @@ bool CVHttpStream::OpenTunnel() {
 
 std::string CVHttpStream::Path(unsigned flags) const {
     const std::string& suffix = (flags & kAuthRequest) != 0 && authSuffix_ ? *authSuffix_ : urlSuffix_;
-    if (suffix.empty()) return "/";
+    if (suffix.empty())
+        return "/";
     return suffix[0] == '/' ? suffix : "/" + suffix;
 }
 
@@ -196,7 +220,8 @@ bool CVHttpStream::BuildHead(Kind kind, size_t length, unsigned flags, std::stri
     const bool post = kind == Kind::post || kind == Kind::endSession;
     std::vector<std::string> lines;
     std::string line = std::string(method) + " ";
-    if (viaProxy_ && !connect) line += "http://" + host_ + ":" + port_;
+    if (viaProxy_ && !connect)
+        line += "http://" + host_ + ":" + port_;
     if (connect)
         line += host_ + ":" + port_;
     else
@@ -207,8 +232,10 @@ bool CVHttpStream::BuildHead(Kind kind, size_t length, unsigned flags, std::stri
         lines.push_back("Content-Type: application/octet-stream");
         lines.push_back("Content-Length: " + std::to_string(length));
     }
-    if (kind == Kind::endSession) lines.push_back("qz-eos: y");
-    if (http11_) lines.push_back("Host: " + host_ + ":" + port_);
+    if (kind == Kind::endSession)
+        lines.push_back("qz-eos: y");
+    if (http11_)
+        lines.push_back("Host: " + host_ + ":" + port_);
     if (!connect) {
         lines.push_back("qz-client-id: " + clientId_);
         lines.push_back((sessionConfirmed_ ? "qz-session-id: " : "qz-session-id-from-client: ") + sessionId_);
@@ -227,22 +254,29 @@ bool CVHttpStream::BuildHead(Kind kind, size_t length, unsigned flags, std::stri
         lines.push_back("Proxy-Authorization: " + cvHttpAuthorization(proxy_, method, uri));
     }
     if (!connect) {
-        if (!cookies_.empty()) lines.push_back("Cookie: " + cvHttpFormatCookies(cookies_, "; "));
-        if (!relayCookies_.empty()) lines.push_back("QVT-RS-Cookie: " + cvHttpFormatCookies(relayCookies_, "; "));
+        if (!cookies_.empty())
+            lines.push_back("Cookie: " + cvHttpFormatCookies(cookies_, "; "));
+        if (!relayCookies_.empty())
+            lines.push_back("QVT-RS-Cookie: " + cvHttpFormatCookies(relayCookies_, "; "));
         if (!persistent_) {
-            if (http11_) lines.push_back("Connection: close");
-            if (http11_ && viaProxy_) lines.push_back("Proxy-Connection: close");
+            if (http11_)
+                lines.push_back("Connection: close");
+            if (http11_ && viaProxy_)
+                lines.push_back("Proxy-Connection: close");
             lines.push_back("qz-connection: close");
         } else if (!http11_) {
             lines.push_back("Connection: Keep-Alive");
-            if (viaProxy_) lines.push_back("Proxy-Connection: Keep-Alive");
+            if (viaProxy_)
+                lines.push_back("Proxy-Connection: Keep-Alive");
             lines.push_back("qz-connection: Keep-Alive");
         }
-        if ((flags & kResendProbe) != 0) lines.push_back("qz-request-post-bytes:");
+        if ((flags & kResendProbe) != 0)
+            lines.push_back("qz-request-post-bytes:");
         if (kind == Kind::get || ((flags & kResendProbe) != 0 && (flags & kEndsMessage) != 0))
             lines.push_back("qz-GET-bytes: " + std::to_string(responseBytes_));
         lines.push_back("User-Agent: " + userAgent_);
-        for (const auto& custom : customHeaders_) lines.push_back(custom);
+        for (const auto& custom : customHeaders_)
+            lines.push_back(custom);
     } else {
         lines.push_back("User-Agent: " + userAgent_);
     }
@@ -250,7 +284,8 @@ bool CVHttpStream::BuildHead(Kind kind, size_t length, unsigned flags, std::stri
         lines.push_back("qz-flushed-post:");
     head.clear();
     for (const auto& l : lines) {
-        if (cvHttpHasControl(l, true)) return error_->Set(kCVStreamErrControlChar), false;
+        if (cvHttpHasControl(l, true))
+            return error_->Set(kCVStreamErrControlChar), false;
         head += l;
         head += "\r\n";
     }
@@ -259,23 +294,29 @@ bool CVHttpStream::BuildHead(Kind kind, size_t length, unsigned flags, std::stri
 }
 
 bool CVHttpStream::Attempt(Kind kind, const uint8_t* body, size_t length, unsigned flags) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     ++requestNo_;
     if (kind == Kind::connect) {
         if (!connected_) {
             lower_->SetOption(kCVSlotSocket, kCVOptTlsOff, 0, nullptr);
-            if (!lower_->Connect()) return false;
+            if (!lower_->Connect())
+                return false;
             connected_ = true;
         }
     } else if (!EnsureConnected()) {
         return false;
     }
     std::string head;
-    if (!BuildHead(kind, length, flags, head)) return false;
+    if (!BuildHead(kind, length, flags, head))
+        return false;
     ++requestsOnConnection_;
-    if (lower_->WriteFully(head.data(), head.size()) < 0) return false;
-    if (length > 0 && lower_->WriteFully(body, length) < 0) return false;
-    if (!lower_->EndRequest(1)) return false;
+    if (lower_->WriteFully(head.data(), head.size()) < 0)
+        return false;
+    if (length > 0 && lower_->WriteFully(body, length) < 0)
+        return false;
+    if (!lower_->EndRequest(1))
+        return false;
     return ReadHead(kind, flags);
 }
 
@@ -289,7 +330,8 @@ bool CVHttpStream::FillInput() {
     ptrdiff_t r = lower_->Read(in_.data() + at, kInputChunk);
     if (r <= 0) {
         in_.resize(at);
-        if (r == 0) error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(kInputChunk));
+        if (r == 0)
+            error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(kInputChunk));
         return false;
     }
     in_.resize(at + static_cast<size_t>(r));
@@ -302,52 +344,66 @@ bool CVHttpStream::ReadLine(std::string& line) {
         while (inPos_ < in_.size()) {
             const uint8_t c = in_[inPos_++];
             if (c == '\r') {
-                if (inPos_ >= in_.size() && !FillInput()) return false;
-                if (in_[inPos_] != '\n') return error_->Set(kCVStreamErrControlChar), false;
+                if (inPos_ >= in_.size() && !FillInput())
+                    return false;
+                if (in_[inPos_] != '\n')
+                    return error_->Set(kCVStreamErrControlChar), false;
                 ++inPos_;
                 return true;
             }
-            if (c < 32) return error_->Set(kCVStreamErrControlChar), false;
+            if (c < 32)
+                return error_->Set(kCVStreamErrControlChar), false;
             if (line.size() >= maxLine_)
                 return error_->SetWithText(kCVStreamErrHttpHeader, "line too long: " + line.substr(0, 40)), false;
             line += static_cast<char>(c);
         }
-        if (!FillInput()) return false;
+        if (!FillInput())
+            return false;
     }
 }
 
 bool CVHttpStream::ProcessHeader(const std::string& line, unsigned flags) {
     std::string_view name, value;
-    if (!cvHttpSplitHeader(line, name, value)) return error_->SetWithText(kCVStreamErrHttpHeader, line), false;
+    if (!cvHttpSplitHeader(line, name, value))
+        return error_->SetWithText(kCVStreamErrHttpHeader, line), false;
     if (cvNamesEqual(name, "Content-Length")) {
-        if (!cvHttpParseDecimal(value, contentLength_)) return error_->SetWithText(kCVStreamErrHttpHeader, line), false;
+        if (!cvHttpParseDecimal(value, contentLength_))
+            return error_->SetWithText(kCVStreamErrHttpHeader, line), false;
     } else if (cvNamesEqual(name, "Transfer-Encoding")) {
         chunked_ = cvNamesEqual(value, "chunked");
     } else if (cvNamesEqual(name, "qz-session-id")) {
         if (value != sessionId_) {
             sessionId_.assign(value);
             // The server does not know the id we made: it cannot resume what we started under it.
-            if (!sessionConfirmed_) resumption_ = false;
+            if (!sessionConfirmed_)
+                resumption_ = false;
         }
         sessionConfirmed_ = true;
     } else if (cvNamesEqual(name, "Set-Cookie") || cvNamesEqual(name, "Set-Cookie2")) {
-        if (!cvHttpParseCookies(value, cookies_)) return error_->SetWithText(kCVStreamErrCookie, value), false;
+        if (!cvHttpParseCookies(value, cookies_))
+            return error_->SetWithText(kCVStreamErrCookie, value), false;
     } else if (cvNamesEqual(name, "QVT-RS-Set-Cookie")) {
-        if (!cvHttpParseCookies(value, relayCookies_)) return error_->SetWithText(kCVStreamErrCookie, value), false;
+        if (!cvHttpParseCookies(value, relayCookies_))
+            return error_->SetWithText(kCVStreamErrCookie, value), false;
     } else if (cvNamesEqual(name, "WWW-Authenticate") || cvNamesEqual(name, "Proxy-Authenticate")) {
         CVHttpAuthState& state = cvNamesEqual(name, "WWW-Authenticate") ? server_ : proxy_;
         if (value.size() >= 6 && cvNamesEqual(value.substr(0, 6), "Digest")) {
             const std::string previous = state.nonce;
             const bool sent = state.sendAuthorization;
-            if (!cvHttpReadDigestChallenge(state, value, *error_)) return false;
-            if (sent && state.nonce != previous) state.infoReceived = true;
+            if (!cvHttpReadDigestChallenge(state, value, *error_))
+                return false;
+            if (sent && state.nonce != previous)
+                state.infoReceived = true;
         }
     } else if (cvNamesEqual(name, "Authentication-Info")) {
-        if (server_.digest && !cvHttpCheckAuthInfo(server_, value, lastUri_, *error_)) return false;
+        if (server_.digest && !cvHttpCheckAuthInfo(server_, value, lastUri_, *error_))
+            return false;
     } else if (cvNamesEqual(name, "Proxy-Authentication-Info")) {
-        if (proxy_.digest && !cvHttpCheckAuthInfo(proxy_, value, lastUri_, *error_)) return false;
+        if (proxy_.digest && !cvHttpCheckAuthInfo(proxy_, value, lastUri_, *error_))
+            return false;
     } else if (cvNamesEqual(name, "Connection") || cvNamesEqual(name, "Proxy-Connection")) {
-        if (cvNamesEqual(value, "close")) closeAfter_ = true;
+        if (cvNamesEqual(value, "close"))
+            closeAfter_ = true;
     } else if (cvNamesEqual(name, "qz-response-no")) {
         uint64_t number = 0;
         if (!cvHttpParseDecimal(value, number) || number != requestNo_)
@@ -369,21 +425,27 @@ bool CVHttpStream::ReadHead(Kind, unsigned flags) {
         closeAfter_ = false;
         havePostBytes_ = false;
         std::string line;
-        if (!ReadLine(line)) return false;
+        if (!ReadLine(line))
+            return false;
         if (!cvHttpParseStatusLine(line, status_))
             return error_->SetWithText(kCVStreamErrHttpHeader, line.substr(0, 80)), false;
         for (;;) {
-            if (!ReadLine(line)) return false;
-            if (line.empty()) break;
-            if (!ProcessHeader(line, flags)) return false;
+            if (!ReadLine(line))
+                return false;
+            if (line.empty())
+                break;
+            if (!ProcessHeader(line, flags))
+                return false;
         }
-        if (status_[0] != '1') return true;  // 1xx answers are skipped
+        if (status_[0] != '1')
+            return true;  // 1xx answers are skipped
     }
 }
 
 bool CVHttpStream::StatusAccepted(unsigned flags) {
     const char c = status_[0];
-    if (c == '2' || (c == '3' && (flags & kAuthRequest) != 0)) return true;
+    if (c == '2' || (c == '3' && (flags & kAuthRequest) != 0))
+        return true;
     return error_->SetWithText(kCVStreamErrHttpStatus, status_), false;
 }
 
@@ -393,7 +455,8 @@ bool CVHttpStream::Request(Kind kind, const uint8_t* body, size_t length, unsign
     int resumeAttempts = 0;
     for (;;) {
         if (!Attempt(kind, body, length, flags)) {
-            if (kind == Kind::connect || !Resumable()) return false;
+            if (kind == Kind::connect || !Resumable())
+                return false;
             if (persistent_ && requestsOnConnection_ >= 2 && !persistenceRetried) {
                 // The server may have dropped an idle persistent connection: try once more on a new one.
                 persistenceRetried = true;
@@ -402,11 +465,13 @@ bool CVHttpStream::Request(Kind kind, const uint8_t* body, size_t length, unsign
                 DropConnection();
                 continue;
             }
-            if (!resumption_ || resumeAttempts >= 3) return false;
+            if (!resumption_ || resumeAttempts >= 3)
+                return false;
             ++resumeAttempts;
             error_->Clear();
             DropConnection();
-            if (kind != Kind::get && length > 0) return ResumePost(body, length, flags, resumeAttempts);
+            if (kind != Kind::get && length > 0)
+                return ResumePost(body, length, flags, resumeAttempts);
             continue;
         }
         if (status_ == "401" || status_ == "407") {
@@ -424,13 +489,15 @@ bool CVHttpStream::Request(Kind kind, const uint8_t* body, size_t length, unsign
             }
             state.infoReceived = false;
             if (persistent_ && !closeAfter_) {
-                if (!DiscardBody()) return false;
+                if (!DiscardBody())
+                    return false;
             } else {
                 DropConnection();
             }
             continue;
         }
-        if (!StatusAccepted(flags)) return false;
+        if (!StatusAccepted(flags))
+            return false;
         return FinishAnswer(kind, flags);
     }
 }
@@ -440,21 +507,27 @@ bool CVHttpStream::ResumePost(const uint8_t* body, size_t length, unsigned flags
     for (;;) {
         bool ok = Attempt(Kind::post, nullptr, 0, flags | kResendProbe);
         if (ok) {
-            if (!StatusAccepted(flags)) return false;
-            if (!havePostBytes_) return error_->SetWithNumber(kCVStreamErrWrite, static_cast<int64_t>(length)), false;
-            if (postHeld_ >= length) return FinishAnswer(Kind::post, flags);  // the server has it all
+            if (!StatusAccepted(flags))
+                return false;
+            if (!havePostBytes_)
+                return error_->SetWithNumber(kCVStreamErrWrite, static_cast<int64_t>(length)), false;
+            if (postHeld_ >= length)
+                return FinishAnswer(Kind::post, flags);  // the server has it all
             if (persistent_ && !closeAfter_) {
-                if (!DiscardBody()) return false;
+                if (!DiscardBody())
+                    return false;
             } else {
                 DropConnection();
             }
             ok = Attempt(Kind::post, body + postHeld_, length - static_cast<size_t>(postHeld_), flags);
             if (ok) {
-                if (!StatusAccepted(flags)) return false;
+                if (!StatusAccepted(flags))
+                    return false;
                 return FinishAnswer(Kind::post, flags);
             }
         }
-        if (!Resumable() || attempts >= 3) return false;
+        if (!Resumable() || attempts >= 3)
+            return false;
         ++attempts;
         error_->Clear();
         DropConnection();
@@ -462,11 +535,13 @@ bool CVHttpStream::ResumePost(const uint8_t* body, size_t length, unsigned flags
 }
 
 bool CVHttpStream::FinishAnswer(Kind kind, unsigned flags) {
-    if (kind == Kind::connect) return true;
-    const bool answer = (flags & kAuthRequest) == 0 &&
-                        (kind == Kind::get || (kind == Kind::post && (flags & kEndsMessage) != 0));
+    if (kind == Kind::connect)
+        return true;
+    const bool answer =
+        (flags & kAuthRequest) == 0 && (kind == Kind::get || (kind == Kind::post && (flags & kEndsMessage) != 0));
     if (!answer) {
-        if (persistent_ && !closeAfter_) return DiscardBody();
+        if (persistent_ && !closeAfter_)
+            return DiscardBody();
         DropConnection();
         return true;
     }
@@ -476,13 +551,16 @@ bool CVHttpStream::FinishAnswer(Kind kind, unsigned flags) {
 // The body state machine: bodyLeft_ bytes remain in the current piece (the whole body, or the current chunk).
 bool CVHttpStream::NextChunk() {
     std::string line;
-    if (!ReadLine(line)) return false;
+    if (!ReadLine(line))
+        return false;
     uint64_t size = 0;
-    if (!cvHttpParseChunkSize(line, size)) return error_->SetWithText(kCVStreamErrHttpHeader, line), false;
+    if (!cvHttpParseChunkSize(line, size))
+        return error_->SetWithText(kCVStreamErrHttpHeader, line), false;
     bodyLeft_ = size;
     if (size == 0) {
         do {
-            if (!ReadLine(line)) return false;  // trailers
+            if (!ReadLine(line))
+                return false;  // trailers
         } while (!line.empty());
     }
     return true;
@@ -497,34 +575,42 @@ ptrdiff_t CVHttpStream::ReadBodyBytes(void* buffer, size_t n) {
         inPos_ += static_cast<size_t>(got);
     } else {
         got = lower_->Read(buffer, n);
-        if (got == 0) error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(n));
-        if (got <= 0) return -1;
+        if (got == 0)
+            error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(n));
+        if (got <= 0)
+            return -1;
     }
     bodyLeft_ -= static_cast<uint64_t>(got);
     if (bodyLeft_ == 0 && chunked_) {
         std::string crlf;
-        if (!ReadLine(crlf)) return -1;
-        if (!crlf.empty()) return error_->SetWithText(kCVStreamErrHttpHeader, crlf), -1;
-        if (!NextChunk()) return -1;
+        if (!ReadLine(crlf))
+            return -1;
+        if (!crlf.empty())
+            return error_->SetWithText(kCVStreamErrHttpHeader, crlf), -1;
+        if (!NextChunk())
+            return -1;
     }
     return got;
 }
 
 bool CVHttpStream::DiscardBody() {
     if (chunked_) {
-        if (!NextChunk()) return false;
+        if (!NextChunk())
+            return false;
     } else {
         bodyLeft_ = contentLength_;
     }
     uint8_t scratch[4096];
     while (bodyLeft_ > 0)
-        if (ReadBodyBytes(scratch, sizeof(scratch)) < 0) return false;
+        if (ReadBodyBytes(scratch, sizeof(scratch)) < 0)
+            return false;
     return true;
 }
 
 bool CVHttpStream::StartBody(bool) {
     if (chunked_) {
-        if (!NextChunk()) return false;
+        if (!NextChunk())
+            return false;
     } else {
         bodyLeft_ = contentLength_;
     }
@@ -535,21 +621,25 @@ bool CVHttpStream::StartBody(bool) {
         uint8_t scratch[4096];
         while (bodyLeft_ > 0) {
             ptrdiff_t got = ReadBodyBytes(scratch, sizeof(scratch));
-            if (got < 0) return false;
+            if (got < 0)
+                return false;
             if (buffered_.size() + static_cast<size_t>(got) > kMaxBufferedBody)
                 return error_->SetWithText(kCVStreamErrHttpHeader, "response body too large"), false;
             buffered_.insert(buffered_.end(), scratch, scratch + got);
             responseBytes_ += static_cast<uint64_t>(got);
         }
     }
-    if (!pending_) return AfterBody();
+    if (!pending_)
+        return AfterBody();
     return true;
 }
 
 bool CVHttpStream::AfterBody() {
     pending_ = false;
-    if (!persistent_ || closeAfter_) DropConnection();
-    if (!SendHeldAside()) return false;
+    if (!persistent_ || closeAfter_)
+        DropConnection();
+    if (!SendHeldAside())
+        return false;
     if (keepAliveDeferred_) {
         keepAliveDeferred_ = false;
         return DoKeepAlive();
@@ -577,9 +667,11 @@ bool CVHttpStream::PostBuffer(bool endsMessage) {
 }
 
 ptrdiff_t CVHttpStream::Write(const void* data, size_t n) {
-    if (Failed()) return -1;
+    if (Failed())
+        return -1;
     CVReentryGuard guard(insideIo_, error_);
-    if (!guard.entered()) return -1;
+    if (!guard.entered())
+        return -1;
     const auto* p = static_cast<const uint8_t*>(data);
     if (pending_) {
         heldAside_.insert(heldAside_.end(), p, p + n);
@@ -590,7 +682,8 @@ ptrdiff_t CVHttpStream::Write(const void* data, size_t n) {
         size_t take = std::min(n - done, bufferSize_ - request_.size());
         request_.insert(request_.end(), p + done, p + done + take);
         done += take;
-        if (request_.size() >= bufferSize_ && !PostBuffer(false)) return -1;
+        if (request_.size() >= bufferSize_ && !PostBuffer(false))
+            return -1;
         if (pending_ && done < n) {  // only after a POST whose answer is pending; keep the rest aside
             heldAside_.insert(heldAside_.end(), p + done, p + n);
             done = n;
@@ -600,23 +693,31 @@ ptrdiff_t CVHttpStream::Write(const void* data, size_t n) {
 }
 
 bool CVHttpStream::EndRequest(int flag) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     if (pending_) {
-        if (flag == 1) heldEnd_ = 1;
-        else if (heldEnd_ < 0) heldEnd_ = 0;
+        if (flag == 1)
+            heldEnd_ = 1;
+        else if (heldEnd_ < 0)
+            heldEnd_ = 0;
         return true;
     }
-    if (request_.empty() && flag != 1) return true;
+    if (request_.empty() && flag != 1)
+        return true;
     CVReentryGuard guard(insideIo_, error_);
-    if (!guard.entered()) return false;
+    if (!guard.entered())
+        return false;
     return PostBuffer(flag == 1);
 }
 
 ptrdiff_t CVHttpStream::Read(void* buffer, size_t n) {
-    if (Failed()) return -1;
+    if (Failed())
+        return -1;
     CVReentryGuard guard(insideIo_, error_);
-    if (!guard.entered()) return -1;
-    if (n == 0) return 0;
+    if (!guard.entered())
+        return -1;
+    if (n == 0)
+        return 0;
     int resumes = 0;
     for (;;) {
         if (pending_) {
@@ -627,33 +728,41 @@ ptrdiff_t CVHttpStream::Read(void* buffer, size_t n) {
                 if (bufferedPos_ >= buffered_.size()) {
                     buffered_.clear();
                     bufferedPos_ = 0;
-                    if (!AfterBody()) return -1;
+                    if (!AfterBody())
+                        return -1;
                 }
                 return static_cast<ptrdiff_t>(take);
             }
             ptrdiff_t got = ReadBodyBytes(buffer, n);
             if (got < 0) {
-                if (!Resumable() || !resumption_ || resumes >= 3) return -1;
+                if (!Resumable() || !resumption_ || resumes >= 3)
+                    return -1;
                 // The answer broke off: ask again; qz-GET-bytes tells the server how far we got.
                 ++resumes;
                 error_->Clear();
                 DropConnection();
                 pending_ = false;
-                if (!Request(Kind::get, nullptr, 0, 0)) return -1;
+                if (!Request(Kind::get, nullptr, 0, 0))
+                    return -1;
                 continue;
             }
             responseBytes_ += static_cast<uint64_t>(got);
-            if (bodyLeft_ == 0 && !AfterBody()) return -1;
+            if (bodyLeft_ == 0 && !AfterBody())
+                return -1;
             return got;
         }
-        if (!SendHeldAside()) return -1;
-        if (pending_) continue;
-        if (!Request(Kind::get, nullptr, 0, 0)) return -1;
+        if (!SendHeldAside())
+            return -1;
+        if (pending_)
+            continue;
+        if (!Request(Kind::get, nullptr, 0, 0))
+            return -1;
     }
 }
 
 int CVHttpStream::KeepAlive() {
-    if (Failed()) return -1;
+    if (Failed())
+        return -1;
     if (insideIo_) {
         keepAliveDeferred_ = true;
         return 0;
@@ -663,13 +772,15 @@ int CVHttpStream::KeepAlive() {
 }
 
 bool CVHttpStream::DoKeepAlive() {
-    if (!request_.empty()) return PostBuffer(false);
+    if (!request_.empty())
+        return PostBuffer(false);
     if (pending_) {
         pending_ = false;
         if (persistent_ && !closeAfter_ && !bufferResponses_) {
             uint8_t scratch[4096];
             while (bodyLeft_ > 0)
-                if (ReadBodyBytes(scratch, sizeof(scratch)) < 0) return false;
+                if (ReadBodyBytes(scratch, sizeof(scratch)) < 0)
+                    return false;
         } else if (!bufferResponses_) {
             DropConnection();
         }
@@ -693,7 +804,8 @@ bool CVHttpStream::Disconnect() {
                 DropConnection();
             }
         }
-        if (!Failed() && persistent_ && hasUrlSuffix_ && connected_) Request(Kind::endSession, nullptr, 0, 0);
+        if (!Failed() && persistent_ && hasUrlSuffix_ && connected_)
+            Request(Kind::endSession, nullptr, 0, 0);
     }
     connected_ = false;
     in_.clear();
@@ -702,20 +814,24 @@ bool CVHttpStream::Disconnect() {
 }
 
 bool CVHttpStream::SetOption(int layer, int option, int64_t value, const void* extra) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     if (option == kCVOptRelayCookies && extra != nullptr) {
         const char* text = static_cast<const char*>(extra);
-        if (!cvHttpParseCookies(text, relayCookies_)) return error_->SetWithText(kCVStreamErrCookie, text), false;
+        if (!cvHttpParseCookies(text, relayCookies_))
+            return error_->SetWithText(kCVStreamErrCookie, text), false;
     }
     return lower_->SetOption(layer, option, value, extra);
 }
 
 int64_t CVHttpStream::GetOption(int layer, int option) {
-    if (option == kCVGetOwnKeepAlive) return 1;
+    if (option == kCVGetOwnKeepAlive)
+        return 1;
     return lower_->GetOption(layer, option);
 }
 
 std::optional<std::string> CVHttpStream::GetTextOption(int layer, int option) {
-    if (option == kCVGetRelayCookies) return cvHttpFormatCookies(relayCookies_, ",");
+    if (option == kCVGetRelayCookies)
+        return cvHttpFormatCookies(relayCookies_, ",");
     return lower_->GetTextOption(layer, option);
 }

@@ -22,7 +22,7 @@
 #include "engine/stream/CVStream.h"
 
 class CVHttpStream : public CVStream {
-public:
+  public:
     CVHttpStream(std::unique_ptr<CVStream> lower, CVStreamError* error, const CVStreamAllocator* allocator,
                  void* owner);
     ~CVHttpStream() override;
@@ -44,12 +44,12 @@ public:
     uint64_t RequestCount() const { return requestNo_; }
     const CVCookieList& Cookies() const { return cookies_; }
 
-private:
+  private:
     enum class Kind { get, post, connect, endSession };
     enum Flags : unsigned {
-        kEndsMessage = 1,    // POST that ends a message: its answer is the pending response
-        kResendProbe = 2,    // POST without body asking how much of a broken POST the server holds
-        kAuthRequest = 4,    // the authentication request after connecting
+        kEndsMessage = 1,  // POST that ends a message: its answer is the pending response
+        kResendProbe = 2,  // POST without body asking how much of a broken POST the server holds
+        kAuthRequest = 4,  // the authentication request after connecting
     };
 
     bool Request(Kind kind, const uint8_t* body, size_t length, unsigned flags);

@@ -1,17 +1,21 @@
 #include "engine/stream/CVSocketStream.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include "engine/stream/CVStreamRegistry.h"
 
 namespace {
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) { return cvNamesEqual(a, b); }
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return cvNamesEqual(a, b);
+}
 
-int normaliseTimeout(int64_t seconds) { return seconds >= 1 && seconds <= 600 ? static_cast<int>(seconds) : 600; }
+int normaliseTimeout(int64_t seconds) {
+    return seconds >= 1 && seconds <= 600 ? static_cast<int>(seconds) : 600;
+}
 
 }  // namespace
 
@@ -23,7 +27,8 @@ std::unique_ptr<CVStream> cvNewSocketStream(std::unique_ptr<CVStream>, CVStreamE
 CVSocketStream::CVSocketStream(CVStreamError* error, const CVStreamAllocator* allocator, void* owner)
     : CVStream(nullptr, error, allocator, owner) {
     socket_.setWaitHook([this] {
-        if (allocator_ == nullptr || allocator_->wait == nullptr) return true;
+        if (allocator_ == nullptr || allocator_->wait == nullptr)
+            return true;
         return allocator_->wait(allocator_->waitArgument) != 0;
     });
 }
@@ -41,7 +46,8 @@ bool CVSocketStream::LoadFile(const std::string& name, std::vector<uint8_t>& out
 }
 
 bool CVSocketStream::Open(CVStreamParams& params) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     LogHook("_log_tcpip", "iphone");
     bool ok = true;
     const bool viaProxy = params.Has("proxy_host") || params.Has("proxy_port");
@@ -57,7 +63,8 @@ bool CVSocketStream::Open(CVStreamParams& params) {
         ok &= GetIntParameter(params, "_default_proxy_port", port);
         ok &= GetIntParameter(params, "proxy_port", port);
     }
-    if (!ok) return false;
+    if (!ok)
+        return false;
     if (port < 0 || port > 65535) {
         error_->SetWithNumber(kCVStreamErrPortRange, port);
         return false;
@@ -65,7 +72,8 @@ bool CVSocketStream::Open(CVStreamParams& params) {
     host_ = host;
     port_ = static_cast<uint16_t>(port);
     int64_t timeout = 240;
-    if (!GetIntParameter(params, "timeout", timeout)) return false;
+    if (!GetIntParameter(params, "timeout", timeout))
+        return false;
     timeout_ = normaliseTimeout(timeout);
 
     std::string name = "@@__connect__";
@@ -85,7 +93,8 @@ bool CVSocketStream::Open(CVStreamParams& params) {
     const CVStreamCredentials* credentials = params.credentials;
     std::vector<uint8_t> trusted;
     if (auto file = params.Get("trusted_certificates")) {
-        if (!LoadFile(*file, trusted)) return false;
+        if (!LoadFile(*file, trusted))
+            return false;
     } else if (credentials != nullptr) {
         trusted = credentials->trustedCertificates;
     }
@@ -101,11 +110,14 @@ bool CVSocketStream::Open(CVStreamParams& params) {
     std::vector<uint8_t> identityData;
     identity_.reset();
     if (auto file = params.Get("identity")) {
-        if (!LoadFile(*file, identityData)) return false;
+        if (!LoadFile(*file, identityData))
+            return false;
     } else if (credentials != nullptr) {
-        if (credentials->readyIdentity) identity_ = credentials->readyIdentity;
+        if (credentials->readyIdentity)
+            identity_ = credentials->readyIdentity;
         identityData = credentials->identity;
-        if (!credentials->identityPassword.empty()) password = credentials->identityPassword;
+        if (!credentials->identityPassword.empty())
+            password = credentials->identityPassword;
     }
     if (!identity_ && !identityData.empty()) {
         platform::NetError importError;
@@ -170,7 +182,8 @@ void CVSocketStream::ReportNetError(const platform::NetError& e, bool reading, s
 }
 
 bool CVSocketStream::Connect() {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     socket_.setTimeout(timeout_);
     if (!socket_.connect(host_, port_)) {
         // A connection that could not be made is a failed write in waiting terms.
@@ -215,24 +228,32 @@ bool CVSocketStream::VerifyServer() {
 }
 
 ptrdiff_t CVSocketStream::Read(void* buffer, size_t n) {
-    if (Failed()) return -1;
-    if (tls_ == TlsState::on && !VerifyServer()) return -1;
+    if (Failed())
+        return -1;
+    if (tls_ == TlsState::on && !VerifyServer())
+        return -1;
     ptrdiff_t r = socket_.read(buffer, n);
-    if (r > 0) return r;
+    if (r > 0)
+        return r;
     ReportNetError(r == 0 ? platform::NetError{} : socket_.lastError(), true, n);
     return -1;
 }
 
 ptrdiff_t CVSocketStream::Write(const void* data, size_t n) {
-    if (Failed()) return -1;
-    if (tls_ == TlsState::on && !VerifyServer()) return -1;
+    if (Failed())
+        return -1;
+    if (tls_ == TlsState::on && !VerifyServer())
+        return -1;
     ptrdiff_t w = socket_.write(data, n);
-    if (w > 0) return w;
+    if (w > 0)
+        return w;
     ReportNetError(w == 0 ? platform::NetError{} : socket_.lastError(), false, n);
     return -1;
 }
 
-bool CVSocketStream::EndRequest(int) { return !Failed(); }
+bool CVSocketStream::EndRequest(int) {
+    return !Failed();
+}
 
 bool CVSocketStream::SetOption(int, int option, int64_t value, const void*) {
     if (option == kCVOptTimeout) {
@@ -248,12 +269,14 @@ bool CVSocketStream::SetOption(int, int option, int64_t value, const void*) {
 }
 
 int64_t CVSocketStream::GetOption(int, int option) {
-    if (option != kCVGetLastActivity) return 0;
+    if (option != kCVGetLastActivity)
+        return 0;
     return std::chrono::duration_cast<std::chrono::seconds>(socket_.lastActivity().time_since_epoch()).count();
 }
 
 bool CVSocketStream::Disconnect() {
     socket_.close();
-    if (tls_ == TlsState::verified) tls_ = TlsState::on;
+    if (tls_ == TlsState::verified)
+        tls_ = TlsState::on;
     return !Failed();
 }

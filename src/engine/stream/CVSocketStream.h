@@ -21,7 +21,7 @@
 #include "platform/net/TcpSocket.h"
 
 class CVSocketStream : public CVStream {
-public:
+  public:
     CVSocketStream(CVStreamError* error, const CVStreamAllocator* allocator, void* owner);
     ~CVSocketStream() override;
 
@@ -44,7 +44,7 @@ public:
     // Any thread: makes the current and later waits fail with stream error 218.
     void Cancel() { socket_.cancel(); }
 
-private:
+  private:
     enum class NameMode { connect, any, platformName, subject };
     enum class TlsState { off, on, verified };
 

@@ -19,14 +19,14 @@
 
 // Option numbers of SetOption and GetOption.
 enum : int {
-    kCVOptTlsOff = 3,     // value non-zero: TLS on, zero: off (3 and 4 act alike)
+    kCVOptTlsOff = 3,  // value non-zero: TLS on, zero: off (3 and 4 act alike)
     kCVOptTlsOn = 4,
     kCVOptProviderEnv = 5,
     kCVOptProviderStream = 6,
     kCVOptProviderConnection = 7,
     kCVOptProviderError = 8,
-    kCVOptTimeout = 9,         // network time-out in seconds
-    kCVOptRelayCookies = 11,   // extra: a relay-cookie text for the HTTP layer
+    kCVOptTimeout = 9,        // network time-out in seconds
+    kCVOptRelayCookies = 11,  // extra: a relay-cookie text for the HTTP layer
 };
 enum : int {
     kCVGetOwnKeepAlive = 0,  // 1 when a layer sends its own keep-alives
@@ -35,7 +35,7 @@ enum : int {
 };
 
 class CVStream {
-public:
+  public:
     CVStream(std::unique_ptr<CVStream> lower, CVStreamError* error, const CVStreamAllocator* allocator, void* owner);
     virtual ~CVStream();
     CVStream(const CVStream&) = delete;
@@ -74,7 +74,7 @@ public:
     const CVStreamAllocator* Allocator() const { return allocator_; }
     bool BadParameters() const { return badParameters_; }
 
-protected:
+  protected:
     // A missing parameter leaves out unchanged and is not an error. A malformed value sets stream error 2 (number)
     // or 4 (boolean) with the text and marks the parameters bad; the result is then false.
     bool GetIntParameter(CVStreamParams& params, const char* name, int64_t& out);
@@ -94,7 +94,7 @@ protected:
 
 // Marks a layer as inside its own read or write; a second entry sets stream error 220 with 1003.
 class CVReentryGuard {
-public:
+  public:
     CVReentryGuard(bool& flag, CVStreamError* error) : flag_(flag) {
         if (flag_) {
             error->SetWithNumber(kCVStreamErrInternal, 1003);
@@ -105,11 +105,12 @@ public:
         }
     }
     ~CVReentryGuard() {
-        if (entered_) flag_ = false;
+        if (entered_)
+            flag_ = false;
     }
     bool entered() const { return entered_; }
 
-private:
+  private:
     bool& flag_;
     bool entered_;
 };
@@ -120,9 +121,12 @@ inline void cvPutU16(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 inline void cvPutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint16_t cvGetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t cvGetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t cvGetU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);

@@ -23,7 +23,8 @@ void CVStreamError::Clear() {
 }
 
 bool CVStreamError::Set(uint16_t code, uint32_t systemCode) {
-    if (code_ != 0 || code == 0) return false;
+    if (code_ != 0 || code == 0)
+        return false;
     code_ = code;
     systemCode_ = systemCode;
     parameters_.clear();
@@ -31,27 +32,32 @@ bool CVStreamError::Set(uint16_t code, uint32_t systemCode) {
 }
 
 bool CVStreamError::SetWithNumber(uint16_t code, int64_t number, uint32_t systemCode) {
-    if (!Set(code, systemCode)) return false;
+    if (!Set(code, systemCode))
+        return false;
     parameters_.push_back(std::to_string(number));
     return true;
 }
 
 bool CVStreamError::SetWithText(uint16_t code, std::string_view text, uint32_t systemCode) {
-    if (!Set(code, systemCode)) return false;
+    if (!Set(code, systemCode))
+        return false;
     parameters_.emplace_back(text);
     return true;
 }
 
 bool CVStreamError::SetWithList(uint16_t code, int64_t a, int64_t b, int64_t c, int64_t d) {
-    if (!Set(code)) return false;
-    for (int64_t n : {a, b, c, d}) parameters_.push_back(std::to_string(n));
+    if (!Set(code))
+        return false;
+    for (int64_t n : {a, b, c, d})
+        parameters_.push_back(std::to_string(n));
     return true;
 }
 
 size_t CVStreamError::FormatParameters(char* buffer, size_t size) const {
     std::string text;
     for (size_t i = 0; i < parameters_.size(); ++i) {
-        if (i > 0) text += ',';
+        if (i > 0)
+            text += ',';
         text += parameters_[i];
     }
     if (buffer != nullptr && size > 0) {

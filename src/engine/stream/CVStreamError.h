@@ -72,7 +72,7 @@ enum : uint16_t {
 };
 
 class CVStreamError {
-public:
+  public:
     static constexpr size_t kMaxParameters = 4;
 
     // Remembers the allocator table and clears the record.
@@ -95,7 +95,7 @@ public:
     // 0). Returns the length the whole text needs without the NUL.
     size_t FormatParameters(char* buffer, size_t size) const;
 
-private:
+  private:
     const CVStreamAllocator* allocator_ = nullptr;
     uint16_t code_ = 0;
     uint32_t systemCode_ = 0;

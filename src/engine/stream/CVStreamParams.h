@@ -30,7 +30,7 @@ struct CVStreamCredentials {
 };
 
 class CVStreamParams {
-public:
+  public:
     // A list of its own, empty or with the given entries.
     CVStreamParams();
     CVStreamParams(std::initializer_list<std::pair<std::string, std::string>> entries);
@@ -63,7 +63,7 @@ public:
     // Data handed over by the session beside the text; may be null.
     const CVStreamCredentials* credentials = nullptr;
 
-private:
+  private:
     std::unique_ptr<CVParmList> owned_;
     CVParmList* list_;
 };

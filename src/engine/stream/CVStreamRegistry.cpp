@@ -6,8 +6,8 @@
 
 namespace {
 
-const char* const kSlotNames[] = {"",        "tcpip",    "http",     "sim_fail",      "stats",  "buffer", "zlib",
-                                  "vrci",    "rsa_e2ee", "ecc_e2ee", "rsa_fips_e2ee", "iphone", "winrt"};
+const char* const kSlotNames[] = {"",     "tcpip",    "http",     "sim_fail",      "stats",  "buffer", "zlib",
+                                  "vrci", "rsa_e2ee", "ecc_e2ee", "rsa_fips_e2ee", "iphone", "winrt"};
 const char* const kProviderNames[] = {"", "vrcistub", "ecc_tls", "rsa_tls", "rsa_tls_fips", "rsa_tls_fips_capi"};
 
 // Entry-function names per provider: env, stream, connection, error.
@@ -27,7 +27,8 @@ const char* const kKindNames[] = {"", "tcpip", "http", "https", "tls"};
 const char* const kDefaultPorts[] = {"", "2439", "80", "443", "2439"};
 
 void insertSlot(std::vector<int>& slots, int slot, size_t position) {
-    if (std::find(slots.begin(), slots.end(), slot) != slots.end()) return;
+    if (std::find(slots.begin(), slots.end(), slot) != slots.end())
+        return;
     slots.insert(slots.begin() + static_cast<ptrdiff_t>(std::min(position, slots.size())), slot);
 }
 
@@ -41,11 +42,13 @@ CVStreamRegistry::CVStreamRegistry() {
 
 CVStreamRegistry::~CVStreamRegistry() {
     for (int p = 1; p <= kProviderCount; ++p)
-        if (environments_[p] != nullptr && providers_[p].env != nullptr) providers_[p].env->destroy(environments_[p]);
+        if (environments_[p] != nullptr && providers_[p].env != nullptr)
+            providers_[p].env->destroy(environments_[p]);
 }
 
 void CVStreamRegistry::Register(int slot, CVStreamFactory factory) {
-    if (slot >= 1 && slot <= kCVSlotCount) factories_[slot] = factory;
+    if (slot >= 1 && slot <= kCVSlotCount)
+        factories_[slot] = factory;
 }
 
 CVStreamFactory CVStreamRegistry::Factory(int slot) const {
@@ -53,7 +56,8 @@ CVStreamFactory CVStreamRegistry::Factory(int slot) const {
 }
 
 bool CVStreamRegistry::CheckStream(int slot, CVStreamError& error) const {
-    if (Factory(slot) != nullptr) return true;
+    if (Factory(slot) != nullptr)
+        return true;
     error.SetWithText(kCVStreamErrNotAvailable, SlotName(slot));
     return false;
 }
@@ -67,7 +71,8 @@ const char* CVStreamRegistry::ProviderName(int provider) {
 }
 
 bool CVStreamRegistry::LoadProvider(int provider, const CVVrciProviderDescriptor* descriptor, CVStreamError& error) {
-    if (provider < 1 || provider > kProviderCount) return error.SetWithText(kCVStreamErrNotAvailable, ""), false;
+    if (provider < 1 || provider > kProviderCount)
+        return error.SetWithText(kCVStreamErrNotAvailable, ""), false;
     if (!loaded_[provider]) {
         if (descriptor == nullptr || descriptor->version == nullptr || descriptor->lookup == nullptr) {
             error.SetWithText(kCVStreamErrNotAvailable, ProviderName(provider));
@@ -111,7 +116,8 @@ bool CVStreamRegistry::LoadProvider(int provider, const CVVrciProviderDescriptor
 }
 
 void CVStreamRegistry::SetProviderEnvironment(int provider, void* environment) {
-    if (provider < 1 || provider > kProviderCount) return;
+    if (provider < 1 || provider > kProviderCount)
+        return;
     if (environments_[provider] != nullptr && environments_[provider] != environment && providers_[provider].env)
         providers_[provider].env->destroy(environments_[provider]);
     environments_[provider] = environment;
@@ -125,16 +131,23 @@ void* CVStreamRegistry::ProviderEnvironment(int provider) const {
     return provider >= 1 && provider <= kProviderCount ? environments_[provider] : nullptr;
 }
 
-void cvEnableHttpStream(CVStreamRegistry* registry) { registry->Register(kCVSlotHttp, cvNewHttpStream); }
-void cvEnableZlibStream(CVStreamRegistry* registry) { registry->Register(kCVSlotZlib, cvNewZlibStream); }
-void cvEnableRsaE2eeStream(CVStreamRegistry* registry) { registry->Register(kCVSlotRsaE2ee, cvNewRsaE2eeStream); }
+void cvEnableHttpStream(CVStreamRegistry* registry) {
+    registry->Register(kCVSlotHttp, cvNewHttpStream);
+}
+void cvEnableZlibStream(CVStreamRegistry* registry) {
+    registry->Register(kCVSlotZlib, cvNewZlibStream);
+}
+void cvEnableRsaE2eeStream(CVStreamRegistry* registry) {
+    registry->Register(kCVSlotRsaE2ee, cvNewRsaE2eeStream);
+}
 
-std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const char* streamType,
-                                               CVStreamError* error, CVStreamParams& params,
-                                               const CVStreamAllocator* allocator, void* owner) {
+std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const char* streamType, CVStreamError* error,
+                                               CVStreamParams& params, const CVStreamAllocator* allocator,
+                                               void* owner) {
     int kind = 0;
     for (int k = kTcpip; k <= kTls; ++k)
-        if (streamType != nullptr && cvNamesEqual(streamType, kKindNames[k])) kind = k;
+        if (streamType != nullptr && cvNamesEqual(streamType, kKindNames[k]))
+            kind = k;
     if (kind == 0) {
         error->SetWithText(kCVStreamErrUnknownType, streamType != nullptr ? streamType : "");
         return nullptr;
@@ -143,8 +156,9 @@ std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const
     const bool useProvider = secure && registry->providerTls;
 
     bool fips = false;
-    if (auto value = params.Get("fips")) fips = cvNamesEqual(*value, "true") || cvNamesEqual(*value, "1") ||
-                                                cvNamesEqual(*value, "yes") || cvNamesEqual(*value, "on");
+    if (auto value = params.Get("fips"))
+        fips = cvNamesEqual(*value, "true") || cvNamesEqual(*value, "1") || cvNamesEqual(*value, "yes") ||
+               cvNamesEqual(*value, "on");
     if (fips) {
         error->SetWithText(kCVStreamErrUnknownType, "fips");
         return nullptr;
@@ -155,8 +169,10 @@ std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const
     }
 
     std::vector<int> slots{kCVSlotSocket};
-    if (useProvider) insertSlot(slots, kCVSlotVrci, slots.size());
-    if (kind == kHttp || kind == kHttps) insertSlot(slots, kCVSlotHttp, slots.size());
+    if (useProvider)
+        insertSlot(slots, kCVSlotVrci, slots.size());
+    if (kind == kHttp || kind == kHttps)
+        insertSlot(slots, kCVSlotHttp, slots.size());
     if (params.Has("e2ee_public_key")) {
         if (auto type = params.Get("e2ee_type"); type && !cvNamesEqual(*type, "rsa")) {
             error->SetWithText(kCVStreamErrUnknownType, *type);
@@ -165,7 +181,8 @@ std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const
         insertSlot(slots, kCVSlotRsaE2ee, slots.size());
     }
     auto compression = params.Get("compression");
-    if (!compression) compression = params.Get("_default_compression");
+    if (!compression)
+        compression = params.Get("_default_compression");
     if (compression) {
         if (cvNamesEqual(*compression, "zlib")) {
             insertSlot(slots, kCVSlotZlib, slots.size());
@@ -178,23 +195,27 @@ std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const
         size_t position = slots.size();
         if (auto before = params.Get("_buffer_before")) {
             for (size_t i = 0; i < slots.size(); ++i)
-                if (cvNamesEqual(*before, CVStreamRegistry::SlotName(slots[i]))) position = i;
+                if (cvNamesEqual(*before, CVStreamRegistry::SlotName(slots[i])))
+                    position = i;
         }
         insertSlot(slots, kCVSlotBuffer, position);
     }
     if ((params.Has("proxy_host") || params.Has("proxy_port")) && (kind == kHttp || kind == kHttps))
         params.AddDefault("_default_proxy_port", kind == kHttp ? "8080" : "8081");
     params.AddDefault("_default_port", kDefaultPorts[kind]);
-    if (kind == kHttps) params.AddDefault("_using_https", "true");
+    if (kind == kHttps)
+        params.AddDefault("_using_https", "true");
 
     for (int slot : slots)
-        if (!registry->CheckStream(slot, *error)) return nullptr;
+        if (!registry->CheckStream(slot, *error))
+            return nullptr;
 
     auto stream = std::make_unique<CVSyncStream>();
     stream->allocator = allocator;
     stream->slots = slots;
     if (useProvider) {
-        if (!registry->LoadProvider(1, registry->providerDescriptor, *error)) return nullptr;
+        if (!registry->LoadProvider(1, registry->providerDescriptor, *error))
+            return nullptr;
         stream->provider = 1;
     }
     std::unique_ptr<CVStream> top;
@@ -223,10 +244,13 @@ std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const
 }
 
 void cvSyncStreamCancel(CVSyncStream* stream) {
-    if (stream == nullptr) return;
+    if (stream == nullptr)
+        return;
     CVStream* layer = stream->top.get();
-    while (layer != nullptr && layer->Lower() != nullptr) layer = layer->Lower();
-    if (auto* socket = dynamic_cast<CVSocketStream*>(layer)) socket->Cancel();
+    while (layer != nullptr && layer->Lower() != nullptr)
+        layer = layer->Lower();
+    if (auto* socket = dynamic_cast<CVSocketStream*>(layer))
+        socket->Cancel();
 }
 
 int cvSyncStreamClose(CVStreamRegistry*, std::unique_ptr<CVSyncStream> stream) {

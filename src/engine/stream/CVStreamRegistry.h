@@ -30,7 +30,7 @@ enum : int {
 };
 
 class CVStreamRegistry {
-public:
+  public:
     static constexpr int kProviderCount = 5;
 
     // A registry with slots 11 and 7 registered, the provider-TLS flag cleared and the allocator set to the
@@ -59,7 +59,7 @@ public:
     const CVVrciProviderDescriptor* providerDescriptor = nullptr;
     CVStreamAllocator allocator;
 
-private:
+  private:
     std::array<CVStreamFactory, kCVSlotCount + 1> factories_{};
     std::array<CVVrciProviderInterfaces, kProviderCount + 1> providers_{};
     std::array<bool, kProviderCount + 1> loaded_{};
@@ -79,9 +79,9 @@ struct CVSyncStream {
 // credentials beside it in params.credentials. Adds the defaults it derives ("_default_port", "_using_https",
 // "_default_proxy_port") to params. Returns the stack, or nullptr with the stream error set; nothing is left
 // half-built. The caller then calls Connect on stack->top and, at the end, Disconnect and cvSyncStreamClose.
-std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const char* streamType,
-                                               CVStreamError* error, CVStreamParams& params,
-                                               const CVStreamAllocator* allocator, void* owner = nullptr);
+std::unique_ptr<CVSyncStream> cvSyncStreamOpen(CVStreamRegistry* registry, const char* streamType, CVStreamError* error,
+                                               CVStreamParams& params, const CVStreamAllocator* allocator,
+                                               void* owner = nullptr);
 // Any thread: makes the stack's current and later network waits fail with stream error 218 (cancelled). The stack
 // must stay alive during the call (the synchronising thread is the one that closes it).
 void cvSyncStreamCancel(CVSyncStream* stream);

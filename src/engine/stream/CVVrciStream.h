@@ -12,7 +12,7 @@
 #include "engine/stream/CVVrciProvider.h"
 
 class CVVrciStream : public CVStream {
-public:
+  public:
     CVVrciStream(std::unique_ptr<CVStream> lower, CVStreamError* error, const CVStreamAllocator* allocator,
                  void* owner);
     ~CVVrciStream() override;
@@ -26,7 +26,7 @@ public:
     bool EndRequest(int flag) override;
     bool SetOption(int layer, int option, int64_t value, const void* extra) override;
 
-private:
+  private:
     static int LowerRead(void* context, void* buffer, size_t n, size_t* count);
     static int LowerWrite(void* context, const void* data, size_t n, size_t* count);
     bool Report(void (*getError)(void*, CVVrciError*), void* handle);

@@ -16,9 +16,13 @@ voidpf zAlloc(voidpf opaque, uInt items, uInt size) {
     return allocator->alloc(static_cast<size_t>(items) * size);
 }
 
-void zFree(voidpf opaque, voidpf block) { static_cast<const CVStreamAllocator*>(opaque)->free(block); }
+void zFree(voidpf opaque, voidpf block) {
+    static_cast<const CVStreamAllocator*>(opaque)->free(block);
+}
 
-bool windowAllowed(int64_t bits) { return bits == 0 || (bits >= 9 && bits <= 15); }
+bool windowAllowed(int64_t bits) {
+    return bits == 0 || (bits >= 9 && bits <= 15);
+}
 
 }  // namespace
 
@@ -32,8 +36,10 @@ CVZlibStream::CVZlibStream(std::unique_ptr<CVStream> lower, CVStreamError* error
     : CVStream(std::move(lower), error, allocator, owner) {}
 
 CVZlibStream::~CVZlibStream() {
-    if (deflateReady_) deflateEnd(&deflate_);
-    if (inflateReady_) inflateEnd(&inflate_);
+    if (deflateReady_)
+        deflateEnd(&deflate_);
+    if (inflateReady_)
+        inflateEnd(&inflate_);
 }
 
 std::vector<uint8_t> CVZlibStream::NegotiationRecord(int uploadBits, int downloadBits) {
@@ -50,16 +56,22 @@ std::vector<uint8_t> CVZlibStream::NegotiationRecord(int uploadBits, int downloa
 }
 
 bool CVZlibStream::Open(CVStreamParams& params) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     LogHook("_log_zlib", "zlib");
     int64_t up = 12, down = 12;
-    if (!GetIntParameter(params, "zlib_upload_window_size", up)) return false;
-    if (!windowAllowed(up)) return error_->SetWithText(kCVStreamErrRange, "zlib_upload_window_size"), false;
-    if (!GetIntParameter(params, "zlib_download_window_size", down)) return false;
-    if (!windowAllowed(down)) return error_->SetWithText(kCVStreamErrRange, "zlib_download_window_size"), false;
+    if (!GetIntParameter(params, "zlib_upload_window_size", up))
+        return false;
+    if (!windowAllowed(up))
+        return error_->SetWithText(kCVStreamErrRange, "zlib_upload_window_size"), false;
+    if (!GetIntParameter(params, "zlib_download_window_size", down))
+        return false;
+    if (!windowAllowed(down))
+        return error_->SetWithText(kCVStreamErrRange, "zlib_download_window_size"), false;
     uploadBits_ = static_cast<int>(up);
     downloadBits_ = static_cast<int>(down);
-    if (!CVStream::Open(params)) return false;
+    if (!CVStream::Open(params))
+        return false;
     void* opaque = const_cast<CVStreamAllocator*>(allocator_);
     if (uploadBits_ != 0) {
         deflate_ = z_stream{};
@@ -86,8 +98,10 @@ bool CVZlibStream::Open(CVStreamParams& params) {
 }
 
 void CVZlibStream::Close() {
-    if (deflateReady_) deflateEnd(&deflate_);
-    if (inflateReady_) inflateEnd(&inflate_);
+    if (deflateReady_)
+        deflateEnd(&deflate_);
+    if (inflateReady_)
+        inflateEnd(&inflate_);
     deflateReady_ = inflateReady_ = false;
     out_.clear();
     in_.clear();
@@ -95,31 +109,38 @@ void CVZlibStream::Close() {
 }
 
 bool CVZlibStream::SendNegotiation() {
-    if (negotiationSent_) return true;
+    if (negotiationSent_)
+        return true;
     negotiationSent_ = true;
     auto record = NegotiationRecord(uploadBits_, downloadBits_);
     return lower_->WriteFully(record.data(), record.size()) >= 0;
 }
 
 bool CVZlibStream::ReadAnswer() {
-    if (answerRead_) return true;
+    if (answerRead_)
+        return true;
     answerRead_ = true;
     uint8_t head[7];
     ptrdiff_t r = lower_->ReadFully(head, sizeof(head));
-    if (r < 0) return false;
-    if (r < 7) return error_->SetWithNumber(kCVStreamErrRead, 7), false;
+    if (r < 0)
+        return false;
+    if (r < 7)
+        return error_->SetWithNumber(kCVStreamErrRead, 7), false;
     const uint16_t length = cvGetU16(head);
-    if (cvGetU16(head + 2) != kRecordId || length < 5) return error_->Set(kCVStreamErrProtocol), false;
+    if (cvGetU16(head + 2) != kRecordId || length < 5)
+        return error_->Set(kCVStreamErrProtocol), false;
     const uint16_t type = cvGetU16(head + 5);
     size_t rest = length - 5u;
     if (type == kRefused) {
         // The refusal carries a 32-bit reason after its header; 0 when it is missing.
         uint8_t reason[4] = {0, 0, 0, 0};
-        if (rest >= 4 && lower_->ReadFully(reason, 4) != 4) return false;
+        if (rest >= 4 && lower_->ReadFully(reason, 4) != 4)
+            return false;
         error_->SetWithNumber(kCVStreamErrServerRefused, cvGetU32(reason));
         return false;
     }
-    if (type != kAccepted) return error_->Set(kCVStreamErrProtocol), false;
+    if (type != kAccepted)
+        return error_->Set(kCVStreamErrProtocol), false;
     uint8_t skip[64];
     while (rest > 0) {
         size_t take = rest < sizeof(skip) ? rest : sizeof(skip);
@@ -135,56 +156,75 @@ bool CVZlibStream::Deflate(int flush) {
         deflate_.next_out = out_.data();
         deflate_.avail_out = static_cast<uInt>(out_.size());
         int rc = deflate(&deflate_, flush);
-        if (rc != Z_OK && rc != Z_BUF_ERROR) return error_->SetWithNumber(kCVStreamErrInternal, 2002), false;
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            return error_->SetWithNumber(kCVStreamErrInternal, 2002), false;
         size_t produced = out_.size() - deflate_.avail_out;
-        if (produced > 0 && lower_->WriteFully(out_.data(), produced) < 0) return false;
+        if (produced > 0 && lower_->WriteFully(out_.data(), produced) < 0)
+            return false;
         // A full buffer may hide more output; otherwise everything given has been consumed.
-        if (deflate_.avail_out != 0 && (flush != Z_NO_FLUSH || deflate_.avail_in == 0)) return true;
+        if (deflate_.avail_out != 0 && (flush != Z_NO_FLUSH || deflate_.avail_in == 0))
+            return true;
     }
 }
 
 ptrdiff_t CVZlibStream::Write(const void* data, size_t n) {
-    if (Failed()) return -1;
+    if (Failed())
+        return -1;
     CVReentryGuard guard(inside_, error_);
-    if (!guard.entered() || !SendNegotiation()) return -1;
-    if (uploadBits_ == 0) return lower_->Write(data, n);
+    if (!guard.entered() || !SendNegotiation())
+        return -1;
+    if (uploadBits_ == 0)
+        return lower_->Write(data, n);
     deflate_.next_in = static_cast<Bytef*>(const_cast<void*>(data));
     deflate_.avail_in = static_cast<uInt>(n);
-    if (!Deflate(Z_NO_FLUSH)) return -1;
+    if (!Deflate(Z_NO_FLUSH))
+        return -1;
     return static_cast<ptrdiff_t>(n);
 }
 
 bool CVZlibStream::EndRequest(int flag) {
-    if (Failed()) return false;
+    if (Failed())
+        return false;
     CVReentryGuard guard(inside_, error_);
-    if (!guard.entered() || !SendNegotiation()) return false;
+    if (!guard.entered() || !SendNegotiation())
+        return false;
     if (uploadBits_ != 0) {
         deflate_.next_in = nullptr;
         deflate_.avail_in = 0;
-        if (!Deflate(Z_FULL_FLUSH)) return false;
+        if (!Deflate(Z_FULL_FLUSH))
+            return false;
     }
     return lower_->EndRequest(flag);
 }
 
 ptrdiff_t CVZlibStream::Read(void* buffer, size_t n) {
-    if (Failed()) return -1;
+    if (Failed())
+        return -1;
     CVReentryGuard guard(inside_, error_);
-    if (!guard.entered() || !ReadAnswer()) return -1;
-    if (downloadBits_ == 0) return lower_->Read(buffer, n);
-    if (inflateEnded_ || n == 0) return 0;
+    if (!guard.entered() || !ReadAnswer())
+        return -1;
+    if (downloadBits_ == 0)
+        return lower_->Read(buffer, n);
+    if (inflateEnded_ || n == 0)
+        return 0;
     inflate_.next_out = static_cast<Bytef*>(buffer);
     inflate_.avail_out = static_cast<uInt>(n);
     for (;;) {
         if (inflate_.avail_in > 0) {
             int rc = inflate(&inflate_, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) inflateEnded_ = true;
-            else if (rc != Z_OK && rc != Z_BUF_ERROR) return error_->SetWithNumber(kCVStreamErrInternal, 2003), -1;
+            if (rc == Z_STREAM_END)
+                inflateEnded_ = true;
+            else if (rc != Z_OK && rc != Z_BUF_ERROR)
+                return error_->SetWithNumber(kCVStreamErrInternal, 2003), -1;
             size_t produced = n - inflate_.avail_out;
-            if (produced > 0 || inflateEnded_) return static_cast<ptrdiff_t>(produced);
+            if (produced > 0 || inflateEnded_)
+                return static_cast<ptrdiff_t>(produced);
         }
         ptrdiff_t r = lower_->Read(in_.data(), in_.size());
-        if (r < 0) return -1;
-        if (r == 0) return 0;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            return 0;
         inflate_.next_in = in_.data();
         inflate_.avail_in = static_cast<uInt>(r);
     }

@@ -17,7 +17,7 @@
 #include "engine/stream/CVStream.h"
 
 class CVZlibStream : public CVStream {
-public:
+  public:
     static constexpr size_t kNegotiationSize = 19;
 
     CVZlibStream(std::unique_ptr<CVStream> lower, CVStreamError* error, const CVStreamAllocator* allocator,
@@ -33,7 +33,7 @@ public:
     // The negotiation record for the given window bits (0 = uncompressed).
     static std::vector<uint8_t> NegotiationRecord(int uploadBits, int downloadBits);
 
-private:
+  private:
     bool SendNegotiation();
     bool ReadAnswer();
     bool Deflate(int flush);

@@ -20,7 +20,8 @@ struct BioFree {
 // Offset of "-----BEGIN " after leading blanks and line ends, or npos when the data is not PEM.
 size_t pemStart(const std::vector<uint8_t>& data) {
     size_t i = 0;
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
     static const char kBegin[] = "-----BEGIN ";
     if (data.size() - i >= sizeof(kBegin) - 1 && std::memcmp(data.data() + i, kBegin, sizeof(kBegin) - 1) == 0)
         return i;
@@ -52,12 +53,14 @@ bool Certificate::parseList(const std::vector<uint8_t>& data, std::vector<std::s
     const size_t start = pemStart(data);
     if (start == std::string::npos) {
         auto cert = fromDer(data.data(), data.size());
-        if (!cert) return false;
+        if (!cert)
+            return false;
         out.push_back(cert);
         return true;
     }
     std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(data.data() + start, static_cast<int>(data.size() - start)));
-    if (!bio) return false;
+    if (!bio)
+        return false;
     bool any = false;
     for (;;) {
         char* name = nullptr;
@@ -74,7 +77,8 @@ bool Certificate::parseList(const std::vector<uint8_t>& data, std::vector<std::s
         OPENSSL_free(name);
         OPENSSL_free(header);
         OPENSSL_free(body);
-        if (!cert) return false;
+        if (!cert)
+            return false;
         out.push_back(cert);
         any = true;
     }
@@ -101,7 +105,8 @@ std::string Certificate::subjectSummary() const {
 std::vector<uint8_t> Certificate::der() const {
     unsigned char* out = nullptr;
     int n = i2d_X509(impl_->x509.get(), &out);
-    if (n <= 0) return {};
+    if (n <= 0)
+        return {};
     std::vector<uint8_t> bytes(out, out + n);
     OPENSSL_free(out);
     return bytes;
@@ -110,8 +115,12 @@ std::vector<uint8_t> Certificate::der() const {
 ClientIdentity::ClientIdentity(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ClientIdentity::~ClientIdentity() = default;
 
-std::shared_ptr<Certificate> ClientIdentity::certificate() const { return impl_->certificate; }
-const std::vector<std::shared_ptr<Certificate>>& ClientIdentity::chain() const { return impl_->chain; }
+std::shared_ptr<Certificate> ClientIdentity::certificate() const {
+    return impl_->certificate;
+}
+const std::vector<std::shared_ptr<Certificate>>& ClientIdentity::chain() const {
+    return impl_->chain;
+}
 
 std::shared_ptr<ClientIdentity> ClientIdentity::fromPkcs12(const std::vector<uint8_t>& data,
                                                            const std::string& password, NetError& error) {
@@ -144,7 +153,8 @@ std::shared_ptr<ClientIdentity> ClientIdentity::fromPkcs12(const std::vector<uin
     auto impl = std::make_unique<Impl>();
     impl->key.reset(key);
     impl->certificate = wrap(cert);
-    for (int i = 0; ca != nullptr && i < sk_X509_num(ca); ++i) impl->chain.push_back(wrap(sk_X509_value(ca, i)));
+    for (int i = 0; ca != nullptr && i < sk_X509_num(ca); ++i)
+        impl->chain.push_back(wrap(sk_X509_value(ca, i)));
     sk_X509_free(ca);  // the certificates now belong to the chain
     error = {};
     return std::make_shared<ClientIdentity>(std::move(impl));

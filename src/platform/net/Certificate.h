@@ -13,7 +13,7 @@
 namespace platform {
 
 class Certificate {
-public:
+  public:
     struct Impl;
 
     // Reads one DER certificate. Returns nullptr when the bytes are not a certificate.
@@ -31,13 +31,13 @@ public:
     ~Certificate();
     const Impl& impl() const { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
 // A private key with its certificate and chain, presented to servers that ask for a client certificate.
 class ClientIdentity {
-public:
+  public:
     struct Impl;
 
     // Imports PKCS#12 data. A wrong pass phrase gives NetStatus::identityPassword, other failures identityInvalid.
@@ -51,7 +51,7 @@ public:
     ~ClientIdentity();
     const Impl& impl() const { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

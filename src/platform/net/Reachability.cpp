@@ -9,7 +9,8 @@ namespace platform {
 
 bool hasNetworkInterface() {
     ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return false;
+    if (::getifaddrs(&list) != 0)
+        return false;
     bool found = false;
     for (ifaddrs* i = list; i != nullptr && !found; i = i->ifa_next)
         found = i->ifa_addr != nullptr && (i->ifa_flags & IFF_UP) != 0 && (i->ifa_flags & IFF_LOOPBACK) == 0;

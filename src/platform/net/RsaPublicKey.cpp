@@ -16,7 +16,8 @@ RsaPublicKey::~RsaPublicKey() = default;
 
 std::shared_ptr<RsaPublicKey> RsaPublicKey::fromCertificate(const Certificate& certificate) {
     EVP_PKEY* key = X509_get_pubkey(certificate.impl().x509.get());
-    if (key == nullptr) return nullptr;
+    if (key == nullptr)
+        return nullptr;
     if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
         EVP_PKEY_free(key);
         return nullptr;
@@ -26,20 +27,25 @@ std::shared_ptr<RsaPublicKey> RsaPublicKey::fromCertificate(const Certificate& c
     return std::make_shared<RsaPublicKey>(std::move(impl));
 }
 
-size_t RsaPublicKey::blockSize() const { return static_cast<size_t>(EVP_PKEY_get_size(impl_->key.get())); }
+size_t RsaPublicKey::blockSize() const {
+    return static_cast<size_t>(EVP_PKEY_get_size(impl_->key.get()));
+}
 
 bool RsaPublicKey::encrypt(const uint8_t* data, size_t size, std::vector<uint8_t>& out) const {
     const size_t block = blockSize();
-    if (size + 11 > block) return false;
+    if (size + 11 > block)
+        return false;
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(impl_->key.get(), nullptr);
-    if (ctx == nullptr) return false;
+    if (ctx == nullptr)
+        return false;
     bool ok = EVP_PKEY_encrypt_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1;
     size_t length = block;
     out.assign(block, 0);
     ok = ok && EVP_PKEY_encrypt(ctx, out.data(), &length, data, size) == 1 && length == block;
     EVP_PKEY_CTX_free(ctx);
     ERR_clear_error();
-    if (!ok) out.clear();
+    if (!ok)
+        out.clear();
     return ok;
 }
 

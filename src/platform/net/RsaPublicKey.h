@@ -10,7 +10,7 @@
 namespace platform {
 
 class RsaPublicKey {
-public:
+  public:
     struct Impl;
 
     // The RSA key of the certificate; nullptr when it holds another kind of key.
@@ -26,7 +26,7 @@ public:
     explicit RsaPublicKey(std::unique_ptr<Impl> impl);
     ~RsaPublicKey();
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -24,8 +24,10 @@ struct TcpSocket::Tls {
     SSL* ssl = nullptr;
     std::shared_ptr<Certificate> peer;
     ~Tls() {
-        if (ssl != nullptr) SSL_free(ssl);
-        if (ctx != nullptr) SSL_CTX_free(ctx);
+        if (ssl != nullptr)
+            SSL_free(ssl);
+        if (ctx != nullptr)
+            SSL_CTX_free(ctx);
     }
 };
 
@@ -44,7 +46,8 @@ int bioWrite(BIO* bio, const char* data, int length) {
     BIO_clear_retry_flags(bio);
     int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
     ssize_t r = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_write(bio);
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_write(bio);
     return static_cast<int>(r);
 }
 
@@ -52,11 +55,14 @@ int bioRead(BIO* bio, char* data, int length) {
     BIO_clear_retry_flags(bio);
     int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
     ssize_t r = ::recv(fd, data, static_cast<size_t>(length), 0);
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(bio);
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_read(bio);
     return static_cast<int>(r);
 }
 
-long bioCtrl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+long bioCtrl(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
 
 int bioCreate(BIO* bio) {
     BIO_set_init(bio, 1);
@@ -73,7 +79,8 @@ BIO* newSocketBio(int fd) {
         return m;
     }();
     BIO* bio = BIO_new(method);
-    if (bio != nullptr) BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+    if (bio != nullptr)
+        BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
     return bio;
 }
 
@@ -87,11 +94,17 @@ bool isIpAddress(const std::string& host) {
 
 TcpSocket::TcpSocket() = default;
 
-TcpSocket::~TcpSocket() { close(); }
+TcpSocket::~TcpSocket() {
+    close();
+}
 
-bool TcpSocket::tlsActive() const { return tls_ && tls_->ssl != nullptr; }
+bool TcpSocket::tlsActive() const {
+    return tls_ && tls_->ssl != nullptr;
+}
 
-std::shared_ptr<Certificate> TcpSocket::peerCertificate() const { return tls_ ? tls_->peer : nullptr; }
+std::shared_ptr<Certificate> TcpSocket::peerCertificate() const {
+    return tls_ ? tls_->peer : nullptr;
+}
 
 bool TcpSocket::fail(NetStatus status, int code, std::string description) {
     error_ = {status, code, std::move(description)};
@@ -115,16 +128,21 @@ bool TcpSocket::waitFor(Direction direction) {
     auto lastHook = start;
     const auto limit = std::chrono::seconds(timeoutSeconds_);
     for (;;) {
-        if (cancelled_.load()) return fail(NetStatus::cancelled, 0, "cancelled");
+        if (cancelled_.load())
+            return fail(NetStatus::cancelled, 0, "cancelled");
         pollfd p{fd_, static_cast<short>(direction == Direction::readable ? POLLIN : POLLOUT), 0};
         int r = ::poll(&p, 1, static_cast<int>(slice_.count()));
-        if (r > 0) return true;  // errors and hang-ups show up in the following call
-        if (r < 0 && errno != EINTR) return failErrno(errno);
+        if (r > 0)
+            return true;  // errors and hang-ups show up in the following call
+        if (r < 0 && errno != EINTR)
+            return failErrno(errno);
         const auto now = Clock::now();
-        if (now - start > limit) return fail(NetStatus::timedOut, 0, "timed out");
+        if (now - start > limit)
+            return fail(NetStatus::timedOut, 0, "timed out");
         if (now - lastHook >= std::chrono::seconds(1)) {
             lastHook = now;
-            if (waitHook_ && !waitHook_()) return fail(NetStatus::cancelled, 0, "cancelled");
+            if (waitHook_ && !waitHook_())
+                return fail(NetStatus::cancelled, 0, "cancelled");
         }
     }
 }
@@ -139,7 +157,8 @@ bool TcpSocket::connect(const std::string& host, uint16_t port) {
     addrinfo* list = nullptr;
     const std::string service = std::to_string(port);
     int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-    if (rc != 0) return fail(NetStatus::hostNotFound, rc, gai_strerror(rc));
+    if (rc != 0)
+        return fail(NetStatus::hostNotFound, rc, gai_strerror(rc));
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> guard(list, ::freeaddrinfo);
     for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
         int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
@@ -158,7 +177,8 @@ bool TcpSocket::connect(const std::string& host, uint16_t port) {
             if (!waitFor(Direction::writable)) {
                 ::close(fd);
                 fd_ = -1;
-                if (error_.status == NetStatus::cancelled || error_.status == NetStatus::timedOut) return false;
+                if (error_.status == NetStatus::cancelled || error_.status == NetStatus::timedOut)
+                    return false;
                 continue;
             }
             int soError = 0;
@@ -181,18 +201,21 @@ bool TcpSocket::connect(const std::string& host, uint16_t port) {
 }
 
 bool TcpSocket::startTls(const TlsSettings& settings) {
-    if (fd_ < 0) return fail(NetStatus::systemError, ENOTCONN, "not connected");
+    if (fd_ < 0)
+        return fail(NetStatus::systemError, ENOTCONN, "not connected");
     tls_ = std::make_unique<Tls>();
     Tls& t = *tls_;
     t.ctx = SSL_CTX_new(TLS_client_method());
-    if (t.ctx == nullptr) return fail(NetStatus::tlsFailed, static_cast<int>(ERR_get_error()), "no TLS context");
+    if (t.ctx == nullptr)
+        return fail(NetStatus::tlsFailed, static_cast<int>(ERR_get_error()), "no TLS context");
     // Older protocol levels are not offered at all.
     SSL_CTX_set_min_proto_version(t.ctx, TLS1_2_VERSION);
     if (settings.anchors.empty()) {
         SSL_CTX_set_default_verify_paths(t.ctx);
     } else {
         X509_STORE* store = SSL_CTX_get_cert_store(t.ctx);
-        for (const auto& anchor : settings.anchors) X509_STORE_add_cert(store, anchor->impl().x509.get());
+        for (const auto& anchor : settings.anchors)
+            X509_STORE_add_cert(store, anchor->impl().x509.get());
     }
     SSL_CTX_set_verify(t.ctx, SSL_VERIFY_PEER, nullptr);
     if (settings.identity) {
@@ -203,13 +226,15 @@ bool TcpSocket::startTls(const TlsSettings& settings) {
             close();
             return fail(NetStatus::identityInvalid, static_cast<int>(err), openSslText(err));
         }
-        for (const auto& c : id.chain) SSL_CTX_add1_chain_cert(t.ctx, c->impl().x509.get());
+        for (const auto& c : id.chain)
+            SSL_CTX_add1_chain_cert(t.ctx, c->impl().x509.get());
     }
     t.ssl = SSL_new(t.ctx);
     BIO* bio = newSocketBio(fd_);
     SSL_set_bio(t.ssl, bio, bio);
     const std::string& name = settings.nameCheck == TlsSettings::NameCheck::explicitName ? settings.peerName : host_;
-    if (!name.empty() && !isIpAddress(name)) SSL_set_tlsext_host_name(t.ssl, name.c_str());
+    if (!name.empty() && !isIpAddress(name))
+        SSL_set_tlsext_host_name(t.ssl, name.c_str());
     if (settings.nameCheck != TlsSettings::NameCheck::none) {
         X509_VERIFY_PARAM* param = SSL_get0_param(t.ssl);
         if (isIpAddress(name)) {
@@ -222,7 +247,8 @@ bool TcpSocket::startTls(const TlsSettings& settings) {
     for (;;) {
         ERR_clear_error();
         int r = SSL_connect(t.ssl);
-        if (r == 1) break;
+        if (r == 1)
+            break;
         int e = SSL_get_error(t.ssl, r);
         if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
             if (!waitFor(e == SSL_ERROR_WANT_READ ? Direction::readable : Direction::writable)) {
@@ -241,7 +267,8 @@ bool TcpSocket::startTls(const TlsSettings& settings) {
         if (verify != X509_V_OK)
             return fail(NetStatus::certificateUntrusted, static_cast<int>(verify),
                         X509_verify_cert_error_string(verify));
-        if (e == SSL_ERROR_SYSCALL && err == 0) return fail(NetStatus::closed, errno, "connection closed in handshake");
+        if (e == SSL_ERROR_SYSCALL && err == 0)
+            return fail(NetStatus::closed, errno, "connection closed in handshake");
         return fail(NetStatus::tlsFailed, static_cast<int>(err), openSslText(err));
     }
     if (X509* peer = SSL_get1_peer_certificate(t.ssl)) {
@@ -265,18 +292,21 @@ ptrdiff_t TcpSocket::tlsIo(bool reading, void* buffer, size_t n) {
         }
         int e = SSL_get_error(ssl, r);
         if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-            if (!waitFor(e == SSL_ERROR_WANT_READ ? Direction::readable : Direction::writable)) return -1;
+            if (!waitFor(e == SSL_ERROR_WANT_READ ? Direction::readable : Direction::writable))
+                return -1;
             continue;
         }
         if (e == SSL_ERROR_ZERO_RETURN) {
-            if (reading) return 0;
+            if (reading)
+                return 0;
             fail(NetStatus::closed, 0, "connection closed");
             return -1;
         }
         unsigned long err = ERR_get_error();
         if (e == SSL_ERROR_SYSCALL && err == 0) {
             // The peer went away without a close alert.
-            if (reading && (errno == 0 || errno == ECONNRESET)) return 0;
+            if (reading && (errno == 0 || errno == ECONNRESET))
+                return 0;
             failErrno(errno == 0 ? EPIPE : errno);
             return -1;
         }
@@ -290,20 +320,25 @@ ptrdiff_t TcpSocket::read(void* buffer, size_t n) {
         fail(NetStatus::closed, 0, "not connected");
         return -1;
     }
-    if (tlsActive()) return tlsIo(true, buffer, n);
+    if (tlsActive())
+        return tlsIo(true, buffer, n);
     for (;;) {
         ssize_t r = ::recv(fd_, buffer, n, 0);
         if (r >= 0) {
-            if (r > 0) lastActivity_ = Clock::now();
+            if (r > 0)
+                lastActivity_ = Clock::now();
             return r;
         }
-        if (errno == EINTR) continue;
-        if (errno == ECONNRESET) return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno == ECONNRESET)
+            return 0;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             failErrno(errno);
             return -1;
         }
-        if (!waitFor(Direction::readable)) return -1;
+        if (!waitFor(Direction::readable))
+            return -1;
     }
 }
 
@@ -312,24 +347,28 @@ ptrdiff_t TcpSocket::write(const void* data, size_t n) {
         fail(NetStatus::closed, 0, "not connected");
         return -1;
     }
-    if (tlsActive()) return tlsIo(false, const_cast<void*>(data), n);
+    if (tlsActive())
+        return tlsIo(false, const_cast<void*>(data), n);
     for (;;) {
         ssize_t r = ::send(fd_, data, n, MSG_NOSIGNAL);
         if (r >= 0) {
             lastActivity_ = Clock::now();
             return r;
         }
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+            continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             failErrno(errno);
             return -1;
         }
-        if (!waitFor(Direction::writable)) return -1;
+        if (!waitFor(Direction::writable))
+            return -1;
     }
 }
 
 void TcpSocket::close() {
-    if (tls_ && tls_->ssl != nullptr && fd_ >= 0) SSL_shutdown(tls_->ssl);  // best effort, never waits
+    if (tls_ && tls_->ssl != nullptr && fd_ >= 0)
+        SSL_shutdown(tls_->ssl);  // best effort, never waits
     tls_.reset();
     if (fd_ >= 0) {
         ::close(fd_);

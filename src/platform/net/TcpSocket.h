@@ -33,7 +33,7 @@ struct TlsSettings {
 };
 
 class TcpSocket {
-public:
+  public:
     TcpSocket();
     ~TcpSocket();
     TcpSocket(const TcpSocket&) = delete;
@@ -75,7 +75,7 @@ public:
     // Time of the last successful connect, read or write.
     std::chrono::steady_clock::time_point lastActivity() const { return lastActivity_; }
 
-private:
+  private:
     struct Tls;
     enum class Direction { readable, writable };
     bool waitFor(Direction direction);

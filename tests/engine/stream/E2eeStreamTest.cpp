@@ -5,10 +5,10 @@
 
 #include <cstring>
 
+#include "StreamTestSupport.h"
 #include "engine/stream/CVE2eeStream.h"
 #include "engine/stream/CVStreamRegistry.h"
 #include "platform/crypto/Aes.h"
-#include "StreamTestSupport.h"
 #include "support/httpserver/TempDir.h"
 #include "support/httpserver/TestPki.h"
 
@@ -37,7 +37,8 @@ std::vector<uint8_t> rsaDecrypt(const std::string& keyPem, const uint8_t* data, 
     EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
     std::vector<uint8_t> out(512);
     size_t length = out.size();
-    if (EVP_PKEY_decrypt(ctx, out.data(), &length, data, n) != 1) length = 0;
+    if (EVP_PKEY_decrypt(ctx, out.data(), &length, data, n) != 1)
+        length = 0;
     out.resize(length);
     EVP_PKEY_CTX_free(ctx);
     EVP_PKEY_free(key);
@@ -95,7 +96,8 @@ TEST_F(E2ee, HandshakeFramesAndAnswer) {
     auto plain = platform::crypto::aesDecrypt(AesMode::Cbc, keyA, ivA, std::span<const uint8_t>(&w[320], 32));
     ASSERT_TRUE(plain);
     EXPECT_EQ(std::string(plain->begin(), plain->begin() + 16), data);
-    for (size_t i = 16; i < 32; ++i) EXPECT_EQ((*plain)[i], 15);
+    for (size_t i = 16; i < 32; ++i)
+        EXPECT_EQ((*plain)[i], 15);
 
     // The answer and two frames from the server, on one CBC chain.
     std::array<uint8_t, 16> ivB{};
@@ -138,9 +140,9 @@ TEST_F(E2ee, AnswerAndFrameErrors) {
     std::vector<uint8_t> good{22, 0, 200, 0, 3, 20, 0, 16};
     good.resize(7 + 17, 0);
     std::vector<Case> cases{
-        {{22, 0, 201, 0, 3, 20, 0, 16}, 231},          // record id other than 200
+        {{22, 0, 201, 0, 3, 20, 0, 16}, 231},               // record id other than 200
         {{11, 0, 200, 0, 3, 1, 0, 0, 0, 5, 0, 0, 0}, 228},  // refused, reason 5
-        {{5, 0, 200, 0, 3, 7, 0}, 231},                 // unknown answer type
+        {{5, 0, 200, 0, 3, 7, 0}, 231},                     // unknown answer type
     };
     auto badIv = good;
     badIv[7] = 8;

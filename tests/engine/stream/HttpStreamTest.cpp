@@ -42,7 +42,8 @@ struct HttpStreams : ::testing::Test {
 HttpReply answer(const HttpRequest& r, std::string body = "") {
     HttpReply reply;
     reply.body = std::move(body);
-    if (auto n = r.header("qz-request-no")) reply.add("qz-response-no", *n);
+    if (auto n = r.header("qz-request-no"))
+        reply.add("qz-response-no", *n);
     return reply;
 }
 
@@ -62,7 +63,8 @@ bool send(CVStream& s, const std::string& text) {
 TEST_F(HttpStreams, ExactRequestHeaders) {
     HttpTestServer server([](const HttpRequest& r) {
         HttpReply reply = answer(r, r.method == "GET" ? "from-get" : "");
-        if (r.method == "POST") reply.add("Set-Cookie", "sid=\"a;b\"; Path=/; expires=Wed, 09 Jun 2021 10:18:14 GMT");
+        if (r.method == "POST")
+            reply.add("Set-Cookie", "sid=\"a;b\"; Path=/; expires=Wed, 09 Jun 2021 10:18:14 GMT");
         return reply;
     });
     auto s = open(server.port(), {{"url_suffix", "sync/v1"}, {"custom_header", "X-Trace: 7"}});
@@ -85,11 +87,11 @@ TEST_F(HttpStreams, ExactRequestHeaders) {
                                         "User-Agent: Corvalden/16.0.0.2087", "X-Trace: 7", "qz-flushed-post:"}));
     EXPECT_EQ(requests[0].body, "hello");
     EXPECT_EQ(requests[1].method + " " + requests[1].target, "GET /sync/v1");
-    EXPECT_EQ(requests[1].headerLines,
-              (std::vector<std::string>{"Host: 127.0.0.1:" + port, "qz-client-id: client-1",
-                                        "qz-session-id-from-client: " + session, "qz-request-no: 2",
-                                        "Cookie: sid=\"a;b\"", "qz-GET-bytes: 0",
-                                        "User-Agent: Corvalden/16.0.0.2087", "X-Trace: 7"}));
+    EXPECT_EQ(
+        requests[1].headerLines,
+        (std::vector<std::string>{"Host: 127.0.0.1:" + port, "qz-client-id: client-1",
+                                  "qz-session-id-from-client: " + session, "qz-request-no: 2", "Cookie: sid=\"a;b\"",
+                                  "qz-GET-bytes: 0", "User-Agent: Corvalden/16.0.0.2087", "X-Trace: 7"}));
     EXPECT_EQ(requests[2].header("qz-eos").value_or(""), "y");
     EXPECT_EQ(requests[2].header("qz-request-no").value_or(""), "3");
     EXPECT_EQ(server.connections(), 1);  // one persistent connection
@@ -116,15 +118,18 @@ TEST_F(HttpStreams, PathsVersionsAndPersistence) {
 TEST_F(HttpStreams, ResponseNumberAndStatusErrors) {
     HttpTestServer server([](const HttpRequest& r) {
         HttpReply reply;
-        if (r.target == "/wrong-number") reply.add("qz-response-no", "99");
+        if (r.target == "/wrong-number")
+            reply.add("qz-response-no", "99");
         if (r.target == "/missing") {
             reply.status = 404;
             reply.reason = "Not Found";
         }
-        if (r.target == "/long") reply.add("X-Long", std::string(200, 'z'));
-        if (r.target == "/badheader") reply.rawHead = true, reply.body = "HTTP/1.1 200 OK\r\nno colon here\r\n\r\n";
-        if (r.target == "/badchunk") reply.rawHead = true, reply.body =
-                                         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x\r\n";
+        if (r.target == "/long")
+            reply.add("X-Long", std::string(200, 'z'));
+        if (r.target == "/badheader")
+            reply.rawHead = true, reply.body = "HTTP/1.1 200 OK\r\nno colon here\r\n\r\n";
+        if (r.target == "/badchunk")
+            reply.rawHead = true, reply.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x\r\n";
         return reply;
     });
     struct Case {
@@ -132,9 +137,8 @@ TEST_F(HttpStreams, ResponseNumberAndStatusErrors) {
         uint16_t code;
         const char* parameter;
     };
-    for (const Case& c : {Case{"wrong-number", 220, "5000"}, Case{"missing", 86, "404"},
-                          Case{"long", 216, nullptr}, Case{"badheader", 216, "no colon here"},
-                          Case{"badchunk", 216, "5;x"}}) {
+    for (const Case& c : {Case{"wrong-number", 220, "5000"}, Case{"missing", 86, "404"}, Case{"long", 216, nullptr},
+                          Case{"badheader", 216, "no colon here"}, Case{"badchunk", 216, "5;x"}}) {
         SCOPED_TRACE(c.path);
         auto s = open(server.port(), {{"url_suffix", c.path}, {"_http_max_line", "64"}});
         ASSERT_TRUE(s->top->Connect());
@@ -165,7 +169,8 @@ TEST_F(HttpStreams, ChunkedAnswersAndBufferedResponses) {
 TEST_F(HttpStreams, CookiesAndControlCharacters) {
     HttpTestServer server([](const HttpRequest& r) {
         HttpReply reply = answer(r);
-        if (r.target == "/bad-cookie") reply.add("Set-Cookie", "=novalue");
+        if (r.target == "/bad-cookie")
+            reply.add("Set-Cookie", "=novalue");
         reply.add("QVT-RS-Set-Cookie", "rs1=one, rs2=two");
         return reply;
     });
@@ -235,7 +240,8 @@ TEST_F(HttpStreams, BasicAuthentication) {
     ASSERT_TRUE(s->top->Connect());
     EXPECT_FALSE(send(*s->top, "a"));
     EXPECT_EQ(error.Code(), 211);
-    for (const auto& r : server.requests()) EXPECT_FALSE(r.has("Authorization"));
+    for (const auto& r : server.requests())
+        EXPECT_FALSE(r.has("Authorization"));
 
     s = open(server.port(), {{"http_userid", "user"}, {"http_password", "pa:ss"}, {"allow_plain_basic_auth", "1"}});
     ASSERT_TRUE(s->top->Connect());
@@ -273,17 +279,19 @@ TEST(HttpDigest, Rfc2617Vectors) {
     state.user = "Mufasa";
     state.password = "Circle Of Life";
     ASSERT_TRUE(cvHttpReadDigestChallenge(
-        state, "Digest realm=\"testrealm@host.com\", qop=\"auth,auth-int\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
-               "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"",
+        state,
+        "Digest realm=\"testrealm@host.com\", qop=\"auth,auth-int\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+        "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"",
         error));
     EXPECT_EQ(state.clientNonce.size(), 32u);
     const std::string first = state.clientNonce;
     const std::string header = cvHttpAuthorization(state, "GET", "/dir/index.html");
-    const std::string response = cvHttpDigestResponse(ha1, state.nonce, "00000001", first, "auth", "GET",
-                                                      "/dir/index.html");
-    EXPECT_EQ(header, "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", qop=\"auth\", algorithm=\"MD5\", "
-                      "uri=\"/dir/index.html\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", nc=00000001, cnonce=\"" +
-                          first + "\", response=\"" + response + "\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"");
+    const std::string response =
+        cvHttpDigestResponse(ha1, state.nonce, "00000001", first, "auth", "GET", "/dir/index.html");
+    EXPECT_EQ(header,
+              "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", qop=\"auth\", algorithm=\"MD5\", "
+              "uri=\"/dir/index.html\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", nc=00000001, cnonce=\"" +
+                  first + "\", response=\"" + response + "\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"");
     ASSERT_TRUE(cvHttpReadDigestChallenge(state, "Digest nonce=\"n2\", algorithm=MD5-sess", error));
     EXPECT_NE(state.clientNonce, first);  // fresh random nonce per challenge
 
@@ -310,9 +318,8 @@ TEST_F(HttpStreams, DigestAuthenticationWithAuthenticationInfo) {
         }
         auto p = testsupport::parseAuthParams(*auth);
         auto get = [&](const char* n) { return testsupport::authParam(p, n); };
-        const std::string expected = testsupport::digestResponse("user", "sync@test", "secret", "MD5", get("nonce"),
-                                                                 get("nc"), get("cnonce"), "auth", r.method,
-                                                                 get("uri"));
+        const std::string expected = testsupport::digestResponse(
+            "user", "sync@test", "secret", "MD5", get("nonce"), get("nc"), get("cnonce"), "auth", r.method, get("uri"));
         if (get("response") != expected || get("uri") != "/s") {
             HttpReply reply;
             reply.status = 403;
@@ -324,8 +331,8 @@ TEST_F(HttpStreams, DigestAuthenticationWithAuthenticationInfo) {
                          : testsupport::digestResponse("user", "sync@test", "secret", "MD5", get("nonce"), get("nc"),
                                                        get("cnonce"), "auth", "", get("uri"));
         HttpReply reply = answer(r, "in");
-        reply.add("Authentication-Info", "qop=auth, rspauth=\"" + rspauth + "\", cnonce=\"" + get("cnonce") +
-                                             "\", nc=" + get("nc"));
+        reply.add("Authentication-Info",
+                  "qop=auth, rspauth=\"" + rspauth + "\", cnonce=\"" + get("cnonce") + "\", nc=" + get("nc"));
         return reply;
     });
     auto s = open(server.port(), {{"http_userid", "user"}, {"http_password", "secret"}, {"url_suffix", "s"}});
@@ -355,7 +362,8 @@ TEST_F(HttpStreams, ResumesBrokenGetAndPost) {
         if (r.method == "GET") {
             size_t from = std::stoul(r.header("qz-GET-bytes").value_or("0"));
             reply.body = payload.substr(from);
-            if (seen["get"]++ == 0) reply.breakAfter = 1000;  // the first answer breaks off
+            if (seen["get"]++ == 0)
+                reply.breakAfter = 1000;  // the first answer breaks off
             return reply;
         }
         if (r.has("qz-request-post-bytes")) {
@@ -378,7 +386,8 @@ TEST_F(HttpStreams, ResumesBrokenGetAndPost) {
     auto requests = server.requests();
     std::vector<std::string> gets;
     for (const auto& r : requests)
-        if (r.method == "GET") gets.push_back(r.header("qz-GET-bytes").value_or("?"));
+        if (r.method == "GET")
+            gets.push_back(r.header("qz-GET-bytes").value_or("?"));
     ASSERT_EQ(gets.size(), 2u);
     EXPECT_EQ(gets[0], "0");
     EXPECT_NE(gets[1], "0");
@@ -441,7 +450,8 @@ TEST_F(HttpStreams, HttpsThroughConnectProxy) {
 }
 
 TEST_F(HttpStreams, NginxOverTlsWithClientCertificate) {
-    if (testsupport::NginxServer::binary().empty()) FAIL() << "nginx is not installed; scripts/setup.sh installs it";
+    if (testsupport::NginxServer::binary().empty())
+        FAIL() << "nginx is not installed; scripts/setup.sh installs it";
     testsupport::TempDir dir("nginx");
     testsupport::TestPki pki(dir.path().string());
     testsupport::NginxOptions options{pki.serverCertFile, pki.serverKeyFile, pki.caCertFile, "nginx-ok"};
@@ -452,7 +462,8 @@ TEST_F(HttpStreams, NginxOverTlsWithClientCertificate) {
         params.Add("url_suffix", "sync");
         error.Clear();
         auto s = cvSyncStreamOpen(&registry, "https", &error, params, &registry.allocator);
-        if (!s || !s->top->Connect() || !send(*s->top, "payload")) return std::string("<failed>");
+        if (!s || !s->top->Connect() || !send(*s->top, "payload"))
+            return std::string("<failed>");
         std::string got = readN(*s->top, 8);
         s->top->Disconnect();
         return got;
@@ -547,9 +558,9 @@ TEST_F(HttpStreams, PlainProxyGetsAbsoluteTargetsAndNoPlainBasic) {
         }
         return answer(r, "p");
     });
-    CVStreamParams params{{"proxy_host", "127.0.0.1"}, {"proxy_port", std::to_string(proxy.port())},
-                          {"host", "sync.test"},   {"port", "8000"},
-                          {"url_suffix", "x"},     {"http_proxy_userid", "pu"},
+    CVStreamParams params{{"proxy_host", "127.0.0.1"},  {"proxy_port", std::to_string(proxy.port())},
+                          {"host", "sync.test"},        {"port", "8000"},
+                          {"url_suffix", "x"},          {"http_proxy_userid", "pu"},
                           {"http_proxy_password", "pp"}};
     error.Clear();
     auto s = cvSyncStreamOpen(&registry, "http", &error, params, &registry.allocator);
@@ -577,7 +588,8 @@ TEST_F(HttpStreams, CompressionOverHttp) {
     // The server inflates what arrives after the negotiation record and answers with deflated data.
     HttpTestServer server([](const HttpRequest& r) {
         HttpReply reply = answer(r);
-        if (r.method != "POST" || r.body.size() < 19) return reply;
+        if (r.method != "POST" || r.body.size() < 19)
+            return reply;
         z_stream in{};
         inflateInit2(&in, 12);
         std::string plain(4096, '\0');

@@ -54,7 +54,8 @@ TEST_F(SocketStreams, TimeoutsAndDefaultPort) {
     };
     for (const Case& c : {Case{"0", 600}, Case{"601", 600}, Case{"30", 30}, Case{nullptr, 240}}) {
         CVStreamParams params;
-        if (c.timeout != nullptr) params.Add("timeout", c.timeout);
+        if (c.timeout != nullptr)
+            params.Add("timeout", c.timeout);
         auto s = open("tcpip", params);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(socket(*s)->Timeout(), c.expected);
@@ -73,7 +74,8 @@ TEST_F(SocketStreams, TimeoutsAndDefaultPort) {
 TEST_F(SocketStreams, DataPeerCloseAndRefusal) {
     LoopbackServer server([](ServerConnection& c) {
         char b[4];
-        if (c.readExact(b, 4)) c.writeAll(std::string("pong"));
+        if (c.readExact(b, 4))
+            c.writeAll(std::string("pong"));
     });
     CVStreamParams params{{"host", "127.0.0.1"}, {"port", std::to_string(server.port())}};
     auto s = open("tcpip", params);
@@ -105,7 +107,8 @@ TEST_F(SocketStreams, DataPeerCloseAndRefusal) {
 TEST_F(SocketStreams, SilentServerTimesOutAndWaitCallbackCancels) {
     std::atomic<bool> release{false};
     LoopbackServer server([&](ServerConnection&) {
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
     CVStreamParams params{{"host", "127.0.0.1"}, {"port", std::to_string(server.port())}, {"timeout", "1"}};
     auto s = open("tcpip", params);
@@ -139,7 +142,7 @@ TEST_F(SocketStreams, SilentServerTimesOutAndWaitCallbackCancels) {
 }
 
 class TlsStreams : public SocketStreams {
-protected:
+  protected:
     testsupport::TempDir dir{"stream-tls"};
     testsupport::TestPki pki{dir.path().string()};
 
@@ -148,8 +151,10 @@ protected:
         params.Add("host", host);
         params.Add("port", std::to_string(port));
         auto s = open("tls", params);
-        if (!s) return "<open failed>";
-        if (!s->top->Connect()) return "<connect failed>";
+        if (!s)
+            return "<open failed>";
+        if (!s->top->Connect())
+            return "<connect failed>";
         std::string got = readSome(*s->top, 5);
         s->top->Disconnect();
         return got;
@@ -174,11 +179,10 @@ TEST_F(TlsStreams, TrustAndNames) {
     LoopbackServer misnamed([](ServerConnection& c) { c.writeAll(std::string("hello")); }, &wrong);
     EXPECT_EQ(exchange(misnamed.port(), {{"trusted_certificates", pki.caCertFile}}), "");
     EXPECT_EQ(error.Code(), 24);
-    EXPECT_EQ(exchange(misnamed.port(), {{"trusted_certificates", pki.caCertFile},
-                                         {"certificate_name", "@@elsewhere.test"}}),
-              "hello");
-    EXPECT_EQ(exchange(misnamed.port(), {{"trusted_certificates", pki.caCertFile},
-                                         {"certificate_name", "@@__any__"}}),
+    EXPECT_EQ(
+        exchange(misnamed.port(), {{"trusted_certificates", pki.caCertFile}, {"certificate_name", "@@elsewhere.test"}}),
+        "hello");
+    EXPECT_EQ(exchange(misnamed.port(), {{"trusted_certificates", pki.caCertFile}, {"certificate_name", "@@__any__"}}),
               "hello");
 }
 

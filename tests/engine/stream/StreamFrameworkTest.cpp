@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "StreamTestSupport.h"
 #include "engine/core/CVParmList.h"
 #include "engine/stream/CVSocketStream.h"
 #include "engine/stream/CVStreamRegistry.h"
 #include "engine/stream/CVZlibStream.h"
-#include "StreamTestSupport.h"
 #include "support/httpserver/TempDir.h"
 #include "support/httpserver/TestPki.h"
 
@@ -104,8 +104,8 @@ TEST_F(Registry, ParameterFailures) {
     cases.push_back({{{"_read_buffer_size", "10"}}, "tcpip", 227, "buffer"});
     cases.push_back({{{"port", "70000"}}, "tcpip", 74, "70000"});
     cases.push_back({{{"port", "12x"}}, "tcpip", 2, "12x"});
-    cases.push_back({{{"zlib_upload_window_size", "8"}, {"compression", "zlib"}}, "tcpip", 233,
-                     "zlib_upload_window_size"});
+    cases.push_back(
+        {{{"zlib_upload_window_size", "8"}, {"compression", "zlib"}}, "tcpip", 233, "zlib_upload_window_size"});
     cases.push_back({{{"trusted_certificates", "/no/such/file.pem"}}, "tls", 41, "/no/such/file.pem"});
     for (auto& c : cases) {
         SCOPED_TRACE(c.parameter);
@@ -233,8 +233,9 @@ TEST(CVZlibStream, UncompressedWindowStillNegotiates) {
 
 TEST(CVStreamParams, ViewOverTheEnginesParsedList) {
     CVParmList list;
-    const std::string text = "host=a.test; iPhone_host=b.test; NT_port=1; port=7; custom_header=X: 1;"
-                             "custom_header=Y: 2; mystery=1";
+    const std::string text =
+        "host=a.test; iPhone_host=b.test; NT_port=1; port=7; custom_header=X: 1;"
+        "custom_header=Y: 2; mystery=1";
     ASSERT_EQ(list.ParseCopy(text.data(), text.size()), kCVParmOk);
     cvParmMarkPlatforms(&list);
     CVStreamParams params(list);

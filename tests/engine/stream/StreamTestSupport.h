@@ -10,17 +10,20 @@
 #include "engine/stream/CVStream.h"
 
 class MemoryStream : public CVStream {
-public:
-    MemoryStream(CVStreamError* error, const CVStreamAllocator* allocator) : CVStream(nullptr, error, allocator, nullptr) {}
+  public:
+    MemoryStream(CVStreamError* error, const CVStreamAllocator* allocator)
+        : CVStream(nullptr, error, allocator, nullptr) {}
 
     ptrdiff_t Write(const void* data, size_t n) override {
-        if (Failed()) return -1;
+        if (Failed())
+            return -1;
         const auto* p = static_cast<const uint8_t*>(data);
         written.insert(written.end(), p, p + n);
         return static_cast<ptrdiff_t>(n);
     }
     ptrdiff_t Read(void* buffer, size_t n) override {
-        if (Failed()) return -1;
+        if (Failed())
+            return -1;
         size_t take = std::min({n, input.size() - readAt, maxRead});
         std::copy_n(input.begin() + static_cast<ptrdiff_t>(readAt), take, static_cast<uint8_t*>(buffer));
         readAt += take;

@@ -27,7 +27,8 @@ int streamCreate(void*, const CVVrciCallbacks* callbacks, void*, int, CVVrciErro
 }
 int streamSetOptions(void*, int, std::vector<CVVrciOption>* options) {
     for (auto& o : *options)
-        if (o.name == "vrci_cipher") o.used = true;
+        if (o.name == "vrci_cipher")
+            o.used = true;
     return 0;
 }
 void streamClose(void*) {}
@@ -46,22 +47,28 @@ int connRead(void* connection, void* buffer, size_t n, size_t* count) {
         *count = 0;
         return 0;
     }
-    for (size_t i = 0; i < *count; ++i) static_cast<uint8_t*>(buffer)[i] ^= 0x5a;
+    for (size_t i = 0; i < *count; ++i)
+        static_cast<uint8_t*>(buffer)[i] ^= 0x5a;
     return rc;
 }
 int connWrite(void* connection, const void* data, size_t n, size_t* count) {
     auto* c = static_cast<FakeConnection*>(connection);
     std::vector<uint8_t> flipped(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
-    for (auto& b : flipped) b ^= 0x5a;
+    for (auto& b : flipped)
+        b ^= 0x5a;
     return c->callbacks->write(c->callbacks->context, flipped.data(), n, count);
 }
-int connFlush(void*) { return 0; }
+int connFlush(void*) {
+    return 0;
+}
 void connGetError(void*, CVVrciError* error) {
     error->code = 266;
     error->text = "provider failed";
 }
 void connDestroy(void*) {}
-void errorClear(void*, CVVrciError* error) { *error = CVVrciError{}; }
+void errorClear(void*, CVVrciError* error) {
+    *error = CVVrciError{};
+}
 
 const CVVrciEnvIface kEnv{envCreate, envDestroy};
 const CVVrciStreamIface kStream{streamCreate, streamSetOptions, streamClose, streamGetError, streamDestroy};
@@ -75,11 +82,16 @@ void version(int* major, int* minor) {
     *minor = versionMinor;
 }
 const void* lookup(const char* name) {
-    if (std::strcmp(name, missing) == 0) return nullptr;
-    if (std::strcmp(name, "VRCIGetEnvIface") == 0) return &kEnv;
-    if (std::strcmp(name, "VRCIGetStreamIface") == 0) return &kStream;
-    if (std::strcmp(name, "VRCIGetStreamConnIface") == 0) return &kConn;
-    if (std::strcmp(name, "VRCIGetErrorIface") == 0) return &kError;
+    if (std::strcmp(name, missing) == 0)
+        return nullptr;
+    if (std::strcmp(name, "VRCIGetEnvIface") == 0)
+        return &kEnv;
+    if (std::strcmp(name, "VRCIGetStreamIface") == 0)
+        return &kStream;
+    if (std::strcmp(name, "VRCIGetStreamConnIface") == 0)
+        return &kConn;
+    if (std::strcmp(name, "VRCIGetErrorIface") == 0)
+        return &kError;
     return nullptr;
 }
 const CVVrciProviderDescriptor kDescriptor{version, lookup};
@@ -89,7 +101,8 @@ const CVVrciProviderDescriptor kDescriptor{version, lookup};
 TEST(VrciStream, ProviderCarriesTheBytesWhenTheFlagIsSet) {
     testsupport::LoopbackServer server([](testsupport::ServerConnection& c) {
         char b[4];
-        if (c.readExact(b, 4)) c.writeAll(b, 4);  // echoes what arrived, flipped as it is
+        if (c.readExact(b, 4))
+            c.writeAll(b, 4);  // echoes what arrived, flipped as it is
     });
     CVStreamRegistry registry;
     registry.providerTls = true;

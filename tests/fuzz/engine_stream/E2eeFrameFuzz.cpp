@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         memory->Feed(std::vector<uint8_t>(data, data + size));
     }
     CVE2eeStream layer(std::move(bottom), &error, &allocator, nullptr);
-    if (!layer.SetKeysForTesting(key, iv, key, iv)) return 0;
+    if (!layer.SetKeysForTesting(key, iv, key, iv))
+        return 0;
     uint8_t buffer[256];
     for (int i = 0; i < 1024 && layer.Read(buffer, sizeof(buffer)) > 0; ++i) {
     }

@@ -42,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory->Feed(std::vector<uint8_t>(data, data + size));
     memory->maxRead = 7;
     auto http = cvNewHttpStream(std::move(bottom), &error, &allocator, nullptr);
-    CVStreamParams params{{"http_userid", "user"},     {"http_password", "pw"},   {"allow_plain_basic_auth", "1"},
+    CVStreamParams params{{"http_userid", "user"},    {"http_password", "pw"}, {"allow_plain_basic_auth", "1"},
                           {"_http_max_line", "1024"}, {"_client_id_", "fuzz"}, {"url_suffix", "s"}};
-    if (!http->Open(params) || !http->Connect()) return 0;
+    if (!http->Open(params) || !http->Connect())
+        return 0;
     if (http->Write("x", 1) == 1 && http->EndRequest(1)) {
         char buffer[512];
         for (int i = 0; i < 64 && http->Read(buffer, sizeof(buffer)) > 0; ++i) {

@@ -13,11 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto bottom = std::make_unique<MemoryStream>(&error, &allocator);
     MemoryStream* memory = bottom.get();
     // Most inputs get a valid answer in front so that the inflater itself is reached.
-    if (size > 0 && (data[0] & 1) == 0) memory->Feed({5, 0, 100, 0, 3, 2, 0});
+    if (size > 0 && (data[0] & 1) == 0)
+        memory->Feed({5, 0, 100, 0, 3, 2, 0});
     memory->Feed(std::vector<uint8_t>(data, data + size));
     auto zlib = cvNewZlibStream(std::move(bottom), &error, &allocator, nullptr);
     CVStreamParams params;
-    if (!zlib->Open(params)) return 0;
+    if (!zlib->Open(params))
+        return 0;
     uint8_t buffer[1024];
     for (int i = 0; i < 4096 && zlib->Read(buffer, sizeof(buffer)) > 0; ++i) {
     }

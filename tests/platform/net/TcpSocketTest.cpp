@@ -20,7 +20,9 @@ using testsupport::ServerConnection;
 
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 // A port on which nobody listens: bound once, then released.
 uint16_t closedPort() {
@@ -35,7 +37,8 @@ std::string readAll(TcpSocket& s) {
     char buffer[256];
     for (;;) {
         ptrdiff_t r = s.read(buffer, sizeof(buffer));
-        if (r <= 0) return out;
+        if (r <= 0)
+            return out;
         out.append(buffer, static_cast<size_t>(r));
     }
 }
@@ -45,7 +48,8 @@ std::string readAll(TcpSocket& s) {
 TEST(TcpSocket, EchoesAndSeesPeerClose) {
     LoopbackServer server([](ServerConnection& c) {
         std::string line;
-        if (c.readLine(line)) c.writeAll("echo:" + line);
+        if (c.readLine(line))
+            c.writeAll("echo:" + line);
     });
     TcpSocket s;
     ASSERT_TRUE(s.connect("127.0.0.1", server.port()));
@@ -70,7 +74,8 @@ TEST(TcpSocket, UnknownHostIsHostNotFound) {
 TEST(TcpSocket, SilentServerTimesOutAndHookRunsEverySecond) {
     std::atomic<bool> release{false};
     LoopbackServer server([&](ServerConnection&) {
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
     TcpSocket s;
     s.setTimeout(2);
@@ -90,7 +95,8 @@ TEST(TcpSocket, SilentServerTimesOutAndHookRunsEverySecond) {
 TEST(TcpSocket, WaitHookAndCancelStopAWait) {
     std::atomic<bool> release{false};
     LoopbackServer server([&](ServerConnection&) {
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
     {
         TcpSocket s;
@@ -114,7 +120,7 @@ TEST(TcpSocket, WaitHookAndCancelStopAWait) {
 }
 
 class TlsSocketTest : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir dir{"net-tls"};
     testsupport::TestPki pki{dir.path().string()};
 
@@ -200,8 +206,8 @@ TEST_F(TlsSocketTest, CertificateListsAndRsaKey) {
     EXPECT_EQ(list.size(), 1u);
     list.clear();
     EXPECT_FALSE(platform::Certificate::parseList(bytes("garbage"), list));
-    EXPECT_FALSE(platform::Certificate::parseList(bytes("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"),
-                                                  list));
+    EXPECT_FALSE(platform::Certificate::parseList(
+        bytes("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"), list));
 
     ASSERT_TRUE(platform::Certificate::parseList(bytes(pki.serverCertPem), list));
     auto key = platform::RsaPublicKey::fromCertificate(*list.back());

@@ -16,14 +16,17 @@ namespace testsupport {
 
 std::optional<std::string> HttpRequest::header(const std::string& name) const {
     for (const auto& [n, v] : headers)
-        if (strcasecmp(n.c_str(), name.c_str()) == 0) return v;
+        if (strcasecmp(n.c_str(), name.c_str()) == 0)
+            return v;
     return std::nullopt;
 }
 
 HttpTestServer::HttpTestServer(Handler handler, const ServerTls* tls)
     : handler_(std::move(handler)), server_([this](ServerConnection& c) { serve(c); }, tls) {}
 
-HttpTestServer::~HttpTestServer() { server_.stop(); }
+HttpTestServer::~HttpTestServer() {
+    server_.stop();
+}
 
 std::vector<HttpRequest> HttpTestServer::requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -45,14 +48,17 @@ void relay(ServerConnection& client, uint16_t port) {
     char buffer[16384];
     for (;;) {
         pollfd p[2] = {{client.fd(), POLLIN, 0}, {fd, POLLIN, 0}};
-        if (::poll(p, 2, 200) < 0) break;
+        if (::poll(p, 2, 200) < 0)
+            break;
         if (p[0].revents != 0) {
             ptrdiff_t r = client.readSome(buffer, sizeof(buffer));
-            if (r <= 0 || ::send(fd, buffer, static_cast<size_t>(r), MSG_NOSIGNAL) != r) break;
+            if (r <= 0 || ::send(fd, buffer, static_cast<size_t>(r), MSG_NOSIGNAL) != r)
+                break;
         }
         if (p[1].revents != 0) {
             ssize_t r = ::recv(fd, buffer, sizeof(buffer), 0);
-            if (r <= 0 || !client.writeAll(buffer, static_cast<size_t>(r))) break;
+            if (r <= 0 || !client.writeAll(buffer, static_cast<size_t>(r)))
+                break;
         }
     }
     ::close(fd);
@@ -71,42 +77,50 @@ void HttpTestServer::serve(ServerConnection& connection) {
         request.connectionIndex = index;
         request.clientCommonName = connection.peerCommonName();
         std::string line;
-        if (!connection.readLine(line)) return;
+        if (!connection.readLine(line))
+            return;
         {
             size_t a = line.find(' ');
             size_t b = line.rfind(' ');
-            if (a == std::string::npos || a == b) return;
+            if (a == std::string::npos || a == b)
+                return;
             request.method = line.substr(0, a);
             request.target = line.substr(a + 1, b - a - 1);
             request.version = line.substr(b + 1);
         }
         for (;;) {
-            if (!connection.readLine(line)) return;
-            if (line.empty()) break;
+            if (!connection.readLine(line))
+                return;
+            if (line.empty())
+                break;
             request.headerLines.push_back(line);
             size_t colon = line.find(':');
             std::string name = line.substr(0, colon);
             std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
-            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+            while (!value.empty() && value.front() == ' ')
+                value.erase(0, 1);
             request.headers.emplace_back(name, value);
         }
         if (auto te = request.header("Transfer-Encoding"); te && strcasecmp(te->c_str(), "chunked") == 0) {
             request.chunkedBody = true;
             for (;;) {
-                if (!connection.readLine(line)) return;
+                if (!connection.readLine(line))
+                    return;
                 size_t size = std::strtoul(line.c_str(), nullptr, 16);
                 if (size == 0) {
                     connection.readLine(line);
                     break;
                 }
                 std::string piece(size, '\0');
-                if (!connection.readExact(piece.data(), size) || !connection.readLine(line)) return;
+                if (!connection.readExact(piece.data(), size) || !connection.readLine(line))
+                    return;
                 request.body += piece;
             }
         } else if (auto cl = request.header("Content-Length")) {
             size_t size = std::strtoul(cl->c_str(), nullptr, 10);
             request.body.assign(size, '\0');
-            if (size > 0 && !connection.readExact(request.body.data(), size)) return;
+            if (size > 0 && !connection.readExact(request.body.data(), size))
+                return;
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -119,16 +133,19 @@ void HttpTestServer::serve(ServerConnection& connection) {
         }
         if (reply.rawHead) {
             connection.writeAll(reply.body);
-            if (reply.close) return;
+            if (reply.close)
+                return;
             continue;
         }
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
-        for (const auto& [n, v] : reply.headers) head += n + ": " + v + "\r\n";
+        for (const auto& [n, v] : reply.headers)
+            head += n + ": " + v + "\r\n";
         if (reply.chunkSize > 0)
             head += "Transfer-Encoding: chunked\r\n";
         else if (!reply.noContentLength && request.method != "CONNECT")
             head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-        if (reply.close) head += "Connection: close\r\n";
+        if (reply.close)
+            head += "Connection: close\r\n";
         head += "\r\n";
         std::string body = reply.body;
         if (reply.chunkSize > 0) {
@@ -147,12 +164,14 @@ void HttpTestServer::serve(ServerConnection& connection) {
             connection.abort();
             return;
         }
-        if (!connection.writeAll(head + body)) return;
+        if (!connection.writeAll(head + body))
+            return;
         if (reply.tunnelPort != 0 && reply.status == 200) {
             relay(connection, reply.tunnelPort);
             return;
         }
-        if (reply.close || reply.dropAfterReply) return;
+        if (reply.close || reply.dropAfterReply)
+            return;
     }
 }
 
@@ -186,9 +205,11 @@ std::vector<std::pair<std::string, std::string>> parseAuthParams(const std::stri
     size_t i = value.find(' ');
     i = i == std::string::npos ? value.size() : i + 1;
     while (i < value.size()) {
-        while (i < value.size() && (value[i] == ' ' || value[i] == ',')) ++i;
+        while (i < value.size() && (value[i] == ' ' || value[i] == ','))
+            ++i;
         size_t eq = value.find('=', i);
-        if (eq == std::string::npos) break;
+        if (eq == std::string::npos)
+            break;
         std::string name = value.substr(i, eq - i);
         i = eq + 1;
         std::string v;
@@ -198,7 +219,8 @@ std::vector<std::pair<std::string, std::string>> parseAuthParams(const std::stri
             i = end == std::string::npos ? value.size() : end + 1;
         } else {
             size_t end = value.find(',', i);
-            if (end == std::string::npos) end = value.size();
+            if (end == std::string::npos)
+                end = value.size();
             v = value.substr(i, end - i);
             i = end;
         }
@@ -209,7 +231,8 @@ std::vector<std::pair<std::string, std::string>> parseAuthParams(const std::stri
 
 std::string authParam(const std::vector<std::pair<std::string, std::string>>& params, const std::string& name) {
     for (const auto& [n, v] : params)
-        if (strcasecmp(n.c_str(), name.c_str()) == 0) return v;
+        if (strcasecmp(n.c_str(), name.c_str()) == 0)
+            return v;
     return {};
 }
 
@@ -218,9 +241,11 @@ std::string digestResponse(const std::string& user, const std::string& realm, co
                            const std::string& cnonce, const std::string& qop, const std::string& method,
                            const std::string& uri) {
     std::string ha1 = md5Hex(user + ":" + realm + ":" + password);
-    if (strcasecmp(algorithm.c_str(), "MD5-sess") == 0) ha1 = md5Hex(ha1 + ":" + nonce + ":" + cnonce);
+    if (strcasecmp(algorithm.c_str(), "MD5-sess") == 0)
+        ha1 = md5Hex(ha1 + ":" + nonce + ":" + cnonce);
     std::string ha2 = md5Hex(method + ":" + uri);
-    if (qop.empty()) return md5Hex(ha1 + ":" + nonce + ":" + ha2);
+    if (qop.empty())
+        return md5Hex(ha1 + ":" + nonce + ":" + ha2);
     return md5Hex(ha1 + ":" + nonce + ":" + nc + ":" + cnonce + ":" + qop + ":" + ha2);
 }
 

@@ -35,14 +35,14 @@ struct HttpReply {
     std::string reason = "OK";
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    size_t chunkSize = 0;          // > 0: send the body chunked in pieces of this size
-    bool close = false;            // close the connection after this reply
-    bool dropAfterReply = false;   // close the connection after this reply without saying so
+    size_t chunkSize = 0;              // > 0: send the body chunked in pieces of this size
+    bool close = false;                // close the connection after this reply
+    bool dropAfterReply = false;       // close the connection after this reply without saying so
     std::optional<size_t> breakAfter;  // send the head and this many body bytes, then break the connection
     bool breakBeforeReply = false;     // break the connection without any answer
-    uint16_t tunnelPort = 0;       // for CONNECT: after the reply, relay bytes to 127.0.0.1:tunnelPort
-    bool noContentLength = false;  // leave Content-Length out (the body then ends with the connection)
-    bool rawHead = false;          // body holds the complete raw answer (head included); sent as it is
+    uint16_t tunnelPort = 0;           // for CONNECT: after the reply, relay bytes to 127.0.0.1:tunnelPort
+    bool noContentLength = false;      // leave Content-Length out (the body then ends with the connection)
+    bool rawHead = false;              // body holds the complete raw answer (head included); sent as it is
 
     HttpReply& add(const std::string& name, const std::string& value) {
         headers.emplace_back(name, value);
@@ -51,7 +51,7 @@ struct HttpReply {
 };
 
 class HttpTestServer {
-public:
+  public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
 
     explicit HttpTestServer(Handler handler, const ServerTls* tls = nullptr);
@@ -62,7 +62,7 @@ public:
     int connections() const { return server_.accepted(); }
     void stop() { server_.stop(); }
 
-private:
+  private:
     void serve(ServerConnection& connection);
 
     Handler handler_;

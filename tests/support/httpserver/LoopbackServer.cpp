@@ -18,7 +18,8 @@ namespace testsupport {
 
 ServerConnection::~ServerConnection() {
     if (ssl_ != nullptr) {
-        if (fd_ >= 0) SSL_shutdown(ssl_);
+        if (fd_ >= 0)
+            SSL_shutdown(ssl_);
         SSL_free(ssl_);
     }
 }
@@ -26,14 +27,16 @@ ServerConnection::~ServerConnection() {
 ptrdiff_t ServerConnection::rawRead(void* buffer, size_t n) {
     if (ssl_ != nullptr) {
         size_t done = 0;
-        if (SSL_read_ex(ssl_, buffer, n, &done) == 1) return static_cast<ptrdiff_t>(done);
+        if (SSL_read_ex(ssl_, buffer, n, &done) == 1)
+            return static_cast<ptrdiff_t>(done);
         int e = SSL_get_error(ssl_, 0);
         ERR_clear_error();
         return e == SSL_ERROR_ZERO_RETURN ? 0 : -1;
     }
     for (;;) {
         ssize_t r = ::recv(fd_, buffer, n, 0);
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR)
+            continue;
         return r;
     }
 }
@@ -52,7 +55,8 @@ bool ServerConnection::readExact(void* buffer, size_t n) {
     auto* p = static_cast<char*>(buffer);
     while (n > 0) {
         ptrdiff_t r = readSome(p, n);
-        if (r <= 0) return false;
+        if (r <= 0)
+            return false;
         p += r;
         n -= static_cast<size_t>(r);
     }
@@ -65,13 +69,16 @@ bool ServerConnection::readLine(std::string& line, size_t maxLength) {
         if (lf != std::string::npos) {
             line = pending_.substr(0, lf);
             pending_.erase(0, lf + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
             return true;
         }
-        if (pending_.size() > maxLength) return false;
+        if (pending_.size() > maxLength)
+            return false;
         char buffer[4096];
         ptrdiff_t r = rawRead(buffer, sizeof(buffer));
-        if (r <= 0) return false;
+        if (r <= 0)
+            return false;
         pending_.append(buffer, static_cast<size_t>(r));
     }
 }
@@ -86,9 +93,11 @@ bool ServerConnection::writeAll(const void* data, size_t n) {
             ERR_clear_error();
         } else {
             w = ::send(fd_, p, n, MSG_NOSIGNAL);
-            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno == EINTR)
+                continue;
         }
-        if (w <= 0) return false;
+        if (w <= 0)
+            return false;
         p += w;
         n -= static_cast<size_t>(w);
     }
@@ -108,9 +117,11 @@ void ServerConnection::abort() {
 }
 
 std::string ServerConnection::peerCommonName() const {
-    if (ssl_ == nullptr) return {};
+    if (ssl_ == nullptr)
+        return {};
     X509* peer = SSL_get1_peer_certificate(ssl_);
-    if (peer == nullptr) return {};
+    if (peer == nullptr)
+        return {};
     char cn[256] = {0};
     X509_NAME_get_text_by_NID(X509_get_subject_name(peer), NID_commonName, cn, sizeof(cn));
     X509_free(peer);
@@ -146,15 +157,18 @@ LoopbackServer::LoopbackServer(Handler handler, const ServerTls* tls) : handler_
 
 LoopbackServer::~LoopbackServer() {
     stop();
-    if (ctx_ != nullptr) SSL_CTX_free(ctx_);
+    if (ctx_ != nullptr)
+        SSL_CTX_free(ctx_);
 }
 
 void LoopbackServer::acceptLoop() {
     while (!stopping_.load()) {
         pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0)
+            continue;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         accepted_++;
@@ -175,7 +189,8 @@ void LoopbackServer::acceptLoop() {
             }
             {
                 ServerConnection connection(fd, ssl);
-                if (ok) handler_(connection);
+                if (ok)
+                    handler_(connection);
             }
             std::lock_guard<std::mutex> guard(mutex_);
             openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
@@ -185,16 +200,20 @@ void LoopbackServer::acceptLoop() {
 }
 
 void LoopbackServer::stop() {
-    if (stopping_.exchange(true)) return;
-    if (acceptThread_.joinable()) acceptThread_.join();
+    if (stopping_.exchange(true))
+        return;
+    if (acceptThread_.joinable())
+        acceptThread_.join();
     ::close(listenFd_);
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);  // wakes handlers blocked in reads
+        for (int fd : openFds_)
+            ::shutdown(fd, SHUT_RDWR);  // wakes handlers blocked in reads
         workers.swap(workers_);
     }
-    for (auto& t : workers) t.join();
+    for (auto& t : workers)
+        t.join();
 }
 
 }  // namespace testsupport

@@ -23,7 +23,7 @@ struct ServerTls {
 };
 
 class ServerConnection {
-public:
+  public:
     ServerConnection(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
     ~ServerConnection();
 
@@ -40,7 +40,7 @@ public:
     // Client certificate's common name when one was presented over TLS.
     std::string peerCommonName() const;
 
-private:
+  private:
     ptrdiff_t rawRead(void* buffer, size_t n);
     int fd_;
     SSL* ssl_;
@@ -48,7 +48,7 @@ private:
 };
 
 class LoopbackServer {
-public:
+  public:
     using Handler = std::function<void(ServerConnection&)>;
 
     // Starts listening at once; throws std::runtime_error on failure.
@@ -60,7 +60,7 @@ public:
     // Connections accepted so far.
     int accepted() const { return accepted_.load(); }
 
-private:
+  private:
     void acceptLoop();
 
     Handler handler_;

@@ -45,13 +45,15 @@ bool accepts(uint16_t port) {
 
 std::string NginxServer::binary() {
     for (const char* candidate : {"/usr/sbin/nginx", "/usr/bin/nginx", "/usr/local/sbin/nginx"})
-        if (::access(candidate, X_OK) == 0) return candidate;
+        if (::access(candidate, X_OK) == 0)
+            return candidate;
     return {};
 }
 
 NginxServer::NginxServer(const std::string& folder, const NginxOptions& options) {
     const std::string nginx = binary();
-    if (nginx.empty()) throw std::runtime_error("nginx is not installed (scripts/setup.sh installs it)");
+    if (nginx.empty())
+        throw std::runtime_error("nginx is not installed (scripts/setup.sh installs it)");
     std::filesystem::create_directories(folder + "/logs");
     port_ = freePort();
     std::string conf;
@@ -79,7 +81,8 @@ NginxServer::NginxServer(const std::string& folder, const NginxOptions& options)
         ::_exit(127);
     }
     for (int i = 0; i < 200; ++i) {
-        if (accepts(port_)) return;
+        if (accepts(port_))
+            return;
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
@@ -91,10 +94,13 @@ NginxServer::NginxServer(const std::string& folder, const NginxOptions& options)
     throw std::runtime_error("nginx did not accept connections: " + readFile(folder + "/logs/error.log"));
 }
 
-NginxServer::~NginxServer() { stop(); }
+NginxServer::~NginxServer() {
+    stop();
+}
 
 void NginxServer::stop() {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0)
+        return;
     ::kill(pid_, SIGTERM);
     for (int i = 0; i < 100; ++i) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {

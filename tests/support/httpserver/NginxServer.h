@@ -17,7 +17,7 @@ struct NginxOptions {
 };
 
 class NginxServer {
-public:
+  public:
     // Path of the nginx binary, or empty when nginx is not installed.
     static std::string binary();
 
@@ -28,7 +28,7 @@ public:
     uint16_t port() const { return port_; }
     void stop();
 
-private:
+  private:
     pid_t pid_ = -1;
     uint16_t port_ = 0;
 };

@@ -12,8 +12,8 @@ namespace testsupport {
 
 TempDir::TempDir(const std::string& tag) {
     const char* root = std::getenv("KOLVAET_TEST_TMP");
-    std::filesystem::path base = root != nullptr && *root != '\0' ? std::filesystem::path(root)
-                                                                  : std::filesystem::temp_directory_path();
+    std::filesystem::path base =
+        root != nullptr && *root != '\0' ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
     std::filesystem::create_directories(base);
     static std::atomic<int> counter{0};
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -34,7 +34,8 @@ TempDir::~TempDir() {
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::string readFile(const std::string& path) {

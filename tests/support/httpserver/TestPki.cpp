@@ -25,7 +25,8 @@ using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Cert = std::unique_ptr<X509, CertFree>;
 
 void check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(std::string("test PKI: ") + what);
+    if (!ok)
+        throw std::runtime_error(std::string("test PKI: ") + what);
 }
 
 Key makeKey(int bits) {
@@ -53,10 +54,9 @@ Cert makeCert(EVP_PKEY* key, const std::string& cn, X509* issuer, EVP_PKEY* issu
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * 30);
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("KolvaEt Test"), -1,
-                               -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1,
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("KolvaEt Test"), -1, -1,
                                0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
     X509* signer = issuer != nullptr ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
     if (ca) {
@@ -66,7 +66,8 @@ Cert makeCert(EVP_PKEY* key, const std::string& cn, X509* issuer, EVP_PKEY* issu
         addExtension(cert.get(), signer, NID_basic_constraints, "CA:FALSE");
     }
     addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
-    if (san != nullptr) addExtension(cert.get(), signer, NID_subject_alt_name, san);
+    if (san != nullptr)
+        addExtension(cert.get(), signer, NID_subject_alt_name, san);
     check(X509_sign(cert.get(), issuerKey != nullptr ? issuerKey : key, EVP_sha256()) > 0, "signing");
     return cert;
 }
@@ -105,8 +106,7 @@ TestPki::TestPki(const std::string& folder, int rsaBits) {
     Key caKey = makeKey(rsaBits);
     Cert ca = makeCert(caKey.get(), "KolvaEt Test CA", nullptr, nullptr, true, nullptr, 1);
     Key serverKey = makeKey(rsaBits);
-    Cert server = makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false,
-                           "DNS:localhost,IP:127.0.0.1", 2);
+    Cert server = makeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false, "DNS:localhost,IP:127.0.0.1", 2);
     Key otherKey = makeKey(rsaBits);
     Cert other = makeCert(otherKey.get(), "localhost", nullptr, nullptr, false, "DNS:localhost,IP:127.0.0.1", 3);
     Key wrongKey = makeKey(rsaBits);
@@ -127,8 +127,8 @@ TestPki::TestPki(const std::string& folder, int rsaBits) {
 
     STACK_OF(X509)* chain = sk_X509_new_null();
     sk_X509_push(chain, ca.get());
-    PKCS12* p12 = PKCS12_create(clientP12Password.c_str(), "client", clientKey.get(), client.get(), chain, 0, 0, 0,
-                                0, 0);
+    PKCS12* p12 =
+        PKCS12_create(clientP12Password.c_str(), "client", clientKey.get(), client.get(), chain, 0, 0, 0, 0, 0);
     sk_X509_free(chain);
     check(p12 != nullptr, "PKCS#12");
     unsigned char* out = nullptr;

@@ -11,17 +11,17 @@ struct TestPki {
     // Generates everything into folder; throws std::runtime_error on failure.
     explicit TestPki(const std::string& folder, int rsaBits = 2048);
 
-    std::string caCertPem;       // CA certificate (PEM)
-    std::string caCertDer;       // CA certificate (DER)
-    std::string serverCertPem;   // server certificate, CN=localhost, SAN localhost and 127.0.0.1
+    std::string caCertPem;      // CA certificate (PEM)
+    std::string caCertDer;      // CA certificate (DER)
+    std::string serverCertPem;  // server certificate, CN=localhost, SAN localhost and 127.0.0.1
     std::string serverKeyPem;
-    std::string otherCertPem;    // self-signed, CN=localhost: its chain never verifies
+    std::string otherCertPem;  // self-signed, CN=localhost: its chain never verifies
     std::string otherKeyPem;
     std::string wrongNameCertPem;  // CA-signed, CN and SAN "elsewhere.test"
     std::string wrongNameKeyPem;
     std::string clientCertPem;
     std::string clientKeyPem;
-    std::string clientP12;       // PKCS#12 of the client identity, pass phrase below
+    std::string clientP12;  // PKCS#12 of the client identity, pass phrase below
     std::string clientP12Password = "test-pass";
 
     // File paths of the above (in folder).
