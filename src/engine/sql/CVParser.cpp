@@ -70,7 +70,9 @@ bool CVParser::parenLeadsToSelect() {
     CVLexerMark mark = cvLexerSave(lx_);
     bool select = false;
     try {
-        while (kind() == kTokLParen)
+        // A run longer than the nesting limit fails there anyway; do not rescan it at every level.
+        uint32_t run = 0;
+        while (kind() == kTokLParen && ++run <= kCVParseStackLimit)
             advance();
         select = kind() == kTokSelect;
     } catch (const CVCompileAbort&) {
