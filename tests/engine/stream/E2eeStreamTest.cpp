@@ -4,11 +4,14 @@
 #include <openssl/rsa.h>
 
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include "StreamTestSupport.h"
 #include "engine/stream/CVE2eeStream.h"
 #include "engine/stream/CVStreamRegistry.h"
 #include "platform/crypto/Aes.h"
+#include "support/httpserver/HttpTestServer.h"
 #include "support/httpserver/TempDir.h"
 #include "support/httpserver/TestPki.h"
 
@@ -185,4 +188,72 @@ TEST_F(E2ee, KeyFiles) {
     EXPECT_EQ(error.Code(), 263);
     error.Clear();
     EXPECT_TRUE(open(pki().pki.caCertDerFile));
+}
+
+// The whole stack against a server of ours that plays the synchronisation server's side of the handshake.
+TEST(E2eeOverHttp, ServerReadsTheKeysAndAnswersInFrames) {
+    std::mutex mutex;
+    std::optional<AesCipher> toServer, toClient;
+    std::string seen;
+    testsupport::HttpTestServer server([&](const testsupport::HttpRequest& r) {
+        std::lock_guard<std::mutex> lock(mutex);
+        testsupport::HttpReply reply;
+        if (auto n = r.header("qz-request-no"))
+            reply.add("qz-response-no", *n);
+        const auto* b = reinterpret_cast<const uint8_t*>(r.body.data());
+        size_t at = 0;
+        std::vector<uint8_t> out;
+        if (!toServer && r.body.size() >= 318) {
+            auto keys = rsaDecrypt(pki().pki.serverKeyPem, b + 11, 256);
+            if (keys.size() != 32)
+                return reply;
+            std::array<uint8_t, 16> keyA, keyB, ivA, ivB{};
+            std::memcpy(keyA.data(), keys.data(), 16);
+            std::memcpy(keyB.data(), keys.data() + 16, 16);
+            std::memcpy(ivA.data(), b + 302, 16);
+            ivB[15] = 1;
+            toServer = AesCipher::create(AesMode::Cbc, CipherDirection::Decrypt, keyA, ivA);
+            toClient = AesCipher::create(AesMode::Cbc, CipherDirection::Encrypt, keyB, ivB);
+            out = {22, 0, 200, 0, 3, 20, 0, 16};
+            out.insert(out.end(), ivB.begin(), ivB.end());
+            at = 318;
+        }
+        while (toServer && at + 2 <= r.body.size()) {
+            const size_t length = cvGetU16(b + at);
+            std::vector<uint8_t> plain;
+            toServer->update(std::span<const uint8_t>(b + at + 2, length), plain);
+            plain.resize(plain.size() - 1 - plain.back());
+            seen.append(plain.begin(), plain.end());
+            at += 2 + length;
+        }
+        if (toClient && r.has("qz-flushed-post")) {
+            std::string text = "echo:" + seen;
+            std::vector<uint8_t> padded(text.begin(), text.end());
+            const size_t pad = 16 - padded.size() % 16;
+            padded.insert(padded.end(), pad, static_cast<uint8_t>(pad - 1));
+            std::vector<uint8_t> frame(2);
+            toClient->update(padded, frame);
+            cvPutU16(frame.data(), static_cast<uint16_t>(frame.size() - 2));
+            out.insert(out.end(), frame.begin(), frame.end());
+        }
+        reply.body.assign(out.begin(), out.end());
+        return reply;
+    });
+    CVStreamRegistry registry;
+    cvEnableHttpStream(&registry);
+    cvEnableRsaE2eeStream(&registry);
+    CVStreamError error;
+    error.Init(&registry.allocator);
+    CVStreamParams params{
+        {"host", "127.0.0.1"}, {"port", std::to_string(server.port())}, {"e2ee_public_key", pki().pki.serverCertFile}};
+    auto s = cvSyncStreamOpen(&registry, "http", &error, params, &registry.allocator);
+    ASSERT_NE(s, nullptr) << error.Code();
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_EQ(s->top->WriteFully("upload records", 14), 14);
+    ASSERT_TRUE(s->top->EndRequest(1));
+    std::string got(19, '\0');
+    ASSERT_EQ(s->top->ReadFully(got.data(), got.size()), 19) << error.Code();
+    EXPECT_EQ(got, "echo:upload records");
+    s->top->Disconnect();
+    cvSyncStreamClose(&registry, std::move(s));
 }
