@@ -1,0 +1,102 @@
+// Long values: byte strings too long for a row, kept as a chain of records of the page cache and read and
+// written through CVLongValueStream. A row refers to a value by an 8-byte reference (u32 record id of the
+// first record, 0 for an empty value; u32 total length). Several rows may share a value: the first record
+// holds a reference count.
+//
+// Record layout: bytes 0-3 link (next record id; 0 in the last record of a finished value; 0x80000000 in a
+// last record not yet trimmed), byte 4 of the first record the reference count, then data. In an untrimmed
+// record the last byte gives the data end: bytes in use after the link word for records up to 255 bytes,
+// the unused bytes at the end for longer ones.
+//
+// A stream belongs to one request at a time (engine mutex held); failures are posted (-1107 too many
+// references; -305 a damaged chain; the page cache's own errors) and end the operation with 0 or false.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/storage/CVStore.h"
+
+constexpr uint32_t kCVLongLinkUntrimmed = 0x80000000u;
+constexpr uint16_t kCVCatalogHandle = 16384;
+constexpr uint16_t kCVSpecialHandle = 65534;
+
+struct CVLongValuePosition {
+    uint32_t position = 0;
+    uint32_t recordId = 0;
+    uint32_t offset = 0;
+};
+
+inline uint32_t cvLongValueFirst(const uint8_t* reference) { return cvGet32(reference); }
+inline uint32_t cvLongValueLength(const uint8_t* reference) { return cvGet32(reference + 4); }
+
+class CVLongValueStream {
+public:
+    // A closed stream over the 8-byte reference (owned by the caller, e.g. inside a row buffer).
+    CVLongValueStream(CVStore* store, uint8_t* reference, uint16_t objectHandle);
+    ~CVLongValueStream();
+    CVLongValueStream(const CVLongValueStream&) = delete;
+    CVLongValueStream& operator=(const CVLongValueStream&) = delete;
+
+    void Clear();
+    // Positioned before the chain that starts at recordId.
+    void InitAtPage(uint32_t recordId);
+    // Starts a new value in writing mode; the reference becomes (0, 0).
+    void Create(int16_t temporaryOwner);
+    bool OpenForRead(const CVLongValuePosition* saved);
+    bool OpenForWrite(const CVLongValuePosition* saved);
+    // Walks to the last record, adding up the data, and pins it for writing.
+    bool OpenForAppend();
+    void GetPosition(CVLongValuePosition* out) const;
+    void Close();
+    void ReleasePage();
+
+    // Writes n bytes (pieces of at most 65535); returns the bytes written (short when no record can be had).
+    size_t Write(const void* bytes, size_t n);
+    // Makes up to n contiguous bytes writable at Reserved(); returns how many.
+    uint32_t Reserve(uint32_t n, bool exact);
+    uint8_t* Reserved() const;
+    void Advance(uint32_t n);
+    // Trims the last record to the bytes used, sets its link to 0 and releases it.
+    bool Finish();
+
+    // Reads (or skips, with a null buffer) up to n bytes; returns the bytes read.
+    size_t Read(void* buffer, size_t n);
+    const uint8_t* ReadSpan(uint32_t n, uint32_t* count);
+    bool HasMore();
+    uint32_t BytesLeftInPage();
+    bool NextPage();
+
+    bool AdjustRefCount(int delta);
+    bool AddRef() { return AdjustRefCount(1); }
+    // Drops one reference; the last one frees every record of the chain.
+    bool Release();
+
+    uint32_t position() const { return position_; }
+
+private:
+    bool PinCurrent(bool write);
+    uint32_t DataStart() const { return current_ == first() ? 5 : 4; }
+    uint32_t DataEnd();
+    void WriteTrailer();
+    uint32_t first() const { return cvLongValueFirst(reference_); }
+    uint32_t KindId() const;
+
+    CVStore* store_;
+    uint8_t* reference_;
+    uint16_t objectHandle_;
+    int16_t temporaryOwner_ = -1;
+    uint32_t current_ = 0;
+    CVRecordHandle pin_;
+    bool pinned_ = false;
+    uint32_t position_ = 0;
+    uint32_t offset_ = 0;
+    bool writing_ = false;
+    bool started_ = false;  // reading: positioned at the first record already
+};
+
+// Drops one reference of the value (frees it at 0).
+bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference);
+// Copies the chain into new records (same piece sizes, reference count 1) and points the reference at the
+// copy. False when out of space (what was copied is freed again).
+bool cvLongValueCopy(CVStore* store, uint16_t objectHandle, uint8_t* reference);
