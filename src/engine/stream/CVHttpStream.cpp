@@ -419,6 +419,9 @@ bool CVHttpStream::ProcessHeader(const std::string& line, unsigned flags) {
 }
 
 bool CVHttpStream::ReadHead(Kind, unsigned flags) {
+    // The peer decides how many lines a head has (interim answers included): bound them as the lines themselves.
+    size_t lines = 0;
+    constexpr size_t kMaxHeadLines = 1000;
     for (;;) {
         contentLength_ = 0;
         chunked_ = false;
@@ -430,6 +433,8 @@ bool CVHttpStream::ReadHead(Kind, unsigned flags) {
         if (!cvHttpParseStatusLine(line, status_))
             return error_->SetWithText(kCVStreamErrHttpHeader, line.substr(0, 80)), false;
         for (;;) {
+            if (++lines > kMaxHeadLines)
+                return error_->SetWithText(kCVStreamErrHttpHeader, "too many header lines"), false;
             if (!ReadLine(line))
                 return false;
             if (line.empty())

@@ -111,6 +111,13 @@ TEST_F(HttpStreams, PathsVersionsAndPersistence) {
     EXPECT_FALSE(r[0].has("Host"));
     EXPECT_EQ(r[0].header("qz-connection").value_or(""), "close");
 
+    s = open(server.port(), {{"version", "1.0"}});
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "b"));
+    r = server.requests();
+    EXPECT_EQ(r.back().header("Connection").value_or(""), "Keep-Alive");
+    EXPECT_EQ(r.back().header("qz-connection").value_or(""), "Keep-Alive");
+
     EXPECT_EQ(open(server.port(), {{"version", "2"}}), nullptr);
     EXPECT_EQ(error.Code(), 54);
 }
@@ -128,6 +135,13 @@ TEST_F(HttpStreams, ResponseNumberAndStatusErrors) {
             reply.add("X-Long", std::string(200, 'z'));
         if (r.target == "/badheader")
             reply.rawHead = true, reply.body = "HTTP/1.1 200 OK\r\nno colon here\r\n\r\n";
+        if (r.target == "/endless") {
+            reply.rawHead = true;
+            reply.body = "HTTP/1.1 200 OK\r\n";
+            for (int i = 0; i < 1100; ++i)
+                reply.body += "X-Filler: " + std::to_string(i) + "\r\n";
+            reply.body += "\r\n";
+        }
         if (r.target == "/badchunk")
             reply.rawHead = true, reply.body = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x\r\n";
         return reply;
@@ -138,7 +152,8 @@ TEST_F(HttpStreams, ResponseNumberAndStatusErrors) {
         const char* parameter;
     };
     for (const Case& c : {Case{"wrong-number", 220, "5000"}, Case{"missing", 86, "404"}, Case{"long", 216, nullptr},
-                          Case{"badheader", 216, "no colon here"}, Case{"badchunk", 216, "5;x"}}) {
+                          Case{"badheader", 216, "no colon here"}, Case{"badchunk", 216, "5;x"},
+                          Case{"endless", 216, "too many header lines"}}) {
         SCOPED_TRACE(c.path);
         auto s = open(server.port(), {{"url_suffix", c.path}, {"_http_max_line", "64"}});
         ASSERT_TRUE(s->top->Connect());

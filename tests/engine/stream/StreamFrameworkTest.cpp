@@ -249,3 +249,33 @@ TEST(CVStreamParams, ViewOverTheEnginesParsedList) {
     CVStreamParams copy(params);
     EXPECT_EQ(copy.Get("_default_port").value_or(""), "80");
 }
+
+TEST(CVStreamLayers, ReenteringALayerIsInternalError1003) {
+    // A lower layer that calls back into the layer above while that one is inside its own read or write, as a
+    // keep-alive from a wait callback would.
+    struct Reentrant : MemoryStream {
+        using MemoryStream::MemoryStream;
+        CVStream* upper = nullptr;
+        ptrdiff_t Write(const void* data, size_t n) override {
+            if (upper != nullptr) {
+                CVStream* u = upper;
+                upper = nullptr;
+                EXPECT_EQ(u->Write("x", 1), -1);
+            }
+            return MemoryStream::Write(data, n);
+        }
+    };
+    CVStreamAllocator allocator;
+    cvDefaultAllocatorInit(&allocator);
+    CVStreamError error;
+    error.Init(&allocator);
+    auto bottom = std::make_unique<Reentrant>(&error, &allocator);
+    Reentrant* raw = bottom.get();
+    auto zlib = cvNewZlibStream(std::move(bottom), &error, &allocator, nullptr);
+    CVStreamParams params;
+    ASSERT_TRUE(zlib->Open(params));
+    raw->upper = zlib.get();
+    EXPECT_EQ(zlib->Write("abc", 3), -1);
+    EXPECT_EQ(error.Code(), 220);
+    EXPECT_EQ(error.Parameters()[0], "1003");
+}
