@@ -27,10 +27,14 @@ function(kolvaet_library name)
 endfunction()
 
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...])
-# One GoogleTest program built from every *_test.cpp / *Test.cpp / *.cpp of the folder it is called in.
+# One GoogleTest program built from every .cpp of the folder it is called in.
 function(kolvaet_test name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT srcs AND NOT ARG_SOURCES)
+    message(STATUS "${name}: no test sources yet, not built")
+    return()
+  endif()
   add_executable(${name} ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)

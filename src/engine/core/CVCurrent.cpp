@@ -87,8 +87,11 @@ void cvEngineEnter(CVContext* ctx) {
 
 void cvEngineLeave() {
     CVCurrent& current = cvCurrent();
-    if (current.nestingCount > 0) {
-        --current.nestingCount;
+    if (current.nestingCount > 0 && --current.nestingCount == 0) {
+        // Outside a request there is no current context: an error posted after the caller's context is gone
+        // must find nothing to write into.
+        current.context = nullptr;
+        current.database = nullptr;
     }
     cvEngineGlobals().engineMutex->mutex.unlock();
 }
