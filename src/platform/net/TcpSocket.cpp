@@ -150,6 +150,8 @@ bool TcpSocket::waitFor(Direction direction) {
 bool TcpSocket::connect(const std::string& host, uint16_t port) {
     close();
     error_ = {};
+    if (cancelled_.load())
+        return fail(NetStatus::cancelled, 0, "cancelled");
     host_ = host;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -316,6 +318,11 @@ ptrdiff_t TcpSocket::tlsIo(bool reading, void* buffer, size_t n) {
 }
 
 ptrdiff_t TcpSocket::read(void* buffer, size_t n) {
+    // A cancel must win even while data keeps arriving and no wait is needed.
+    if (cancelled_.load()) {
+        fail(NetStatus::cancelled, 0, "cancelled");
+        return -1;
+    }
     if (fd_ < 0) {
         fail(NetStatus::closed, 0, "not connected");
         return -1;
@@ -343,6 +350,10 @@ ptrdiff_t TcpSocket::read(void* buffer, size_t n) {
 }
 
 ptrdiff_t TcpSocket::write(const void* data, size_t n) {
+    if (cancelled_.load()) {
+        fail(NetStatus::cancelled, 0, "cancelled");
+        return -1;
+    }
     if (fd_ < 0) {
         fail(NetStatus::closed, 0, "not connected");
         return -1;

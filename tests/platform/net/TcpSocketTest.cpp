@@ -116,6 +116,12 @@ TEST(TcpSocket, WaitHookAndCancelStopAWait) {
     EXPECT_EQ(s.read(&c, 1), -1);
     EXPECT_EQ(s.lastError().status, NetStatus::cancelled);
     canceller.join();
+    // The cancel stays until reset, also for operations that would not wait.
+    EXPECT_EQ(s.write("x", 1), -1);
+    EXPECT_FALSE(s.connect("127.0.0.1", server.port()));
+    EXPECT_EQ(s.lastError().status, NetStatus::cancelled);
+    s.resetCancel();
+    EXPECT_TRUE(s.connect("127.0.0.1", server.port()));
     release = true;
 }
 
