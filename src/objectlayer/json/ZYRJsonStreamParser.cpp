@@ -1,0 +1,615 @@
+#include "objectlayer/json/ZYRJsonStreamParser.h"
+
+#include <algorithm>
+
+#include "objectlayer/json/ZYRJsonArray.h"
+#include "objectlayer/json/ZYRJsonInputStream.h"
+#include "objectlayer/json/ZYRJsonLimits.h"
+#include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonPrimitives.h"
+#include "objectlayer/json/ZYRJsonStringDecoding.h"
+#include "objectlayer/json/ZYRJsonValue.h"
+#include "objectlayer/util/ZYRBase64Encoding.h"
+#include "objectlayer/util/ZYRBooleanUtil.h"
+#include "objectlayer/util/ZYRNumberUtil.h"
+#include "objectlayer/util/ZYRStringUtil.h"
+
+namespace objectlayer {
+
+namespace {
+
+[[noreturn]] void fail(std::u16string message) {
+    throw ZYRJsonException(0, std::move(message));
+}
+
+[[noreturn]] void failEndInString() {
+    fail(u"end of stream reached inside a JSON string");
+}
+
+bool isNumberChar(char16_t c) {
+    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
+}
+
+// Counts one level of getNextObject / getNextArray for as long as it runs.
+class TreeDepth {
+  public:
+    explicit TreeDepth(int32_t& depth) : depth_(depth) {
+        if (depth_ >= kZYRJsonMaxNestingDepth)
+            fail(kZYRJsonNestingTooDeep);
+        ++depth_;
+    }
+    ~TreeDepth() { --depth_; }
+    TreeDepth(const TreeDepth&) = delete;
+    TreeDepth& operator=(const TreeDepth&) = delete;
+
+  private:
+    int32_t& depth_;
+};
+
+}  // namespace
+
+// --- Set-up and fields ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<ZYRJsonStreamParser> ZYRJsonStreamParser::parserFromInputStream(
+    std::shared_ptr<ZYRJsonInputStream> stream) {
+    if (!stream)
+        fail(u"attempt to parse null stream");
+    auto parser = std::make_shared<ZYRJsonStreamParser>();
+    parser->stream_ = std::move(stream);
+    parser->maxStringSize_ = kDefaultMaxStringSize;
+    parser->nextState();
+    return parser;
+}
+
+std::optional<std::u16string> ZYRJsonStreamParser::token() const {
+    if (!hasToken_)
+        return std::nullopt;
+    return token_;
+}
+
+void ZYRJsonStreamParser::setToken(std::optional<std::u16string> token) {
+    hasToken_ = token.has_value();
+    token_ = token ? std::move(*token) : std::u16string();
+}
+
+void ZYRJsonStreamParser::setStream(std::shared_ptr<ZYRJsonInputStream> stream) {
+    stream_ = std::move(stream);
+    position_ = 0;
+    filled_ = 0;
+}
+
+bool ZYRJsonStreamParser::refill() {
+    position_ = 0;
+    filled_ = 0;
+    if (!stream_)
+        return false;
+    const int32_t n = stream_->readBlock(block_.data(), static_cast<int32_t>(kBlockSize));
+    if (n <= 0)
+        return false;
+    filled_ = std::min(static_cast<std::size_t>(n), kBlockSize);
+    return true;
+}
+
+// --- Events --------------------------------------------------------------------------------------------------------
+
+int32_t ZYRJsonStreamParser::closeContainer(int32_t newState, char16_t close) {
+    if (nestedStates_.empty()) {
+        std::u16string message = u"Unexpected character in JSON stream - '";
+        message += close;
+        message += u"'";
+        fail(std::move(message));
+    }
+    nestedStates_.pop_back();
+    token_.assign(1, close);
+    hasToken_ = true;
+    setState(newState);
+    return newState;
+}
+
+void ZYRJsonStreamParser::expectWord(std::u16string_view rest) {
+    for (char16_t c : rest) {
+        if (next() != c)
+            fail(u"corrupt boolean in JSON stream");
+    }
+}
+
+int32_t ZYRJsonStreamParser::nextState() {
+    // A "}" or "]" that ended a number was consumed with it and is delivered now.
+    if (state() == kNumber && (lastChar_ == u'}' || lastChar_ == u']'))
+        return lastChar_ == u'}' ? closeContainer(kEndObject, u'}') : closeContainer(kEndArray, u']');
+
+    for (;;) {
+        char16_t x = next();
+        if (x == 0 && withinString_)
+            failEndInString();
+        if (withinString_) {
+            // The string that the last part left open goes on, or ends right here.
+            if (x == u'"' && nbs_ % 2 == 0) {
+                withinString_ = false;
+                nbs_ = 0;
+                token_.clear();
+                hasToken_ = true;
+                setState(kLastPart);
+                return kLastPart;
+            }
+            return readString(x, true);
+        }
+        while (x == u' ')
+            x = next();
+        if (x == 0) {
+            setState(kEnd);
+            token_.clear();
+            hasToken_ = false;
+            return kEnd;
+        }
+        switch (x) {
+            case u'"':
+                return readString(0, false);
+            case u'[':
+                nestedStates_.push_back(kStartArray);
+                token_.assign(1, x);
+                hasToken_ = true;
+                lastChar_ = x;
+                setState(kStartArray);
+                return kStartArray;
+            case u'{':
+                nestedStates_.push_back(kStartObject);
+                token_.assign(1, x);
+                hasToken_ = true;
+                lastChar_ = x;
+                setState(kStartObject);
+                return kStartObject;
+            case u']':
+            case u'}': {
+                const int32_t closed = closeContainer(x == u']' ? kEndArray : kEndObject, x);
+                lastChar_ = x;
+                return closed;
+            }
+            case u':':
+                token_.assign(1, x);
+                hasToken_ = true;
+                if (state() != kFieldName)
+                    fail(u"Unexpected character in JSON stream - ':'");
+                continue;
+            case u',': {
+                token_.assign(1, x);
+                hasToken_ = true;
+                const int32_t current = state();
+                if (current == kStartArray || current == kStartObject || (inObject() && current == kFieldName))
+                    fail(u"Unexpected character in JSON stream - ','");
+                continue;
+            }
+            case u't':
+                expectWord(u"rue");
+                token_ = u"true";
+                hasToken_ = true;
+                setState(kBoolean);
+                return kBoolean;
+            case u'f':
+                expectWord(u"alse");
+                token_ = u"false";
+                hasToken_ = true;
+                setState(kBoolean);
+                return kBoolean;
+            case u'n':
+                expectWord(u"ull");
+                token_ = u"null";
+                hasToken_ = true;
+                setState(kNull);
+                return kNull;
+            default: {
+                token_.clear();
+                while (isNumberChar(x)) {
+                    token_ += x;
+                    x = next();
+                }
+                if (token_.empty())
+                    fail(u"unexpected character in JSON stream, expected number");
+                hasToken_ = true;
+                lastChar_ = x;  // consumed: a close here is delivered by the next call, anything else is dropped
+                setState(kNumber);
+                return kNumber;
+            }
+        }
+    }
+}
+
+int32_t ZYRJsonStreamParser::readString(char16_t kept, bool resuming) {
+    if (!withinString_) {
+        nbs_ = 0;
+        withinString_ = true;
+    }
+    token_.clear();
+    char16_t x = 0;
+    if (resuming) {
+        token_ += kept;
+        nbs_ = kept == u'\\' ? 1 : 0;
+        x = kept;
+    }
+    const std::size_t max = maxStringSize_ > 0 ? static_cast<std::size_t>(maxStringSize_) : 0;
+    while (withinString_) {
+        if (nbs_ % 2 == 0) {
+            // A run of ordinary characters is copied from the block in one go, up to the part's limit.
+            if (position_ == filled_ && !refill())
+                failEndInString();
+            std::size_t available = filled_ - position_;
+            if (max > 0)
+                available = std::min(available, token_.size() < max ? max - token_.size() : std::size_t{1});
+            const char16_t* p = block_.data() + position_;
+            std::size_t k = 0;
+            while (k < available && p[k] != u'\\' && p[k] != u'"' && p[k] != 0)
+                ++k;
+            if (k > 0) {
+                token_.append(p, k);
+                position_ += k;
+                x = p[k - 1];
+                nbs_ = 0;
+                if (max > 0 && token_.size() >= max)
+                    break;  // the part is full; the string goes on
+                continue;
+            }
+        }
+        x = next();
+        if (x == 0)
+            failEndInString();
+        if (x == u'u' && nbs_ % 2 == 1) {
+            // The four digits of a unicode escape stay with it.
+            token_ += x;
+            for (int digit = 0; digit < 4; ++digit) {
+                x = next();
+                if (x == 0)
+                    failEndInString();
+                token_ += x;
+            }
+            nbs_ = 0;
+        } else if (x == u'\\') {
+            token_ += x;
+            ++nbs_;
+        } else if (x == u'"') {
+            if (nbs_ % 2 == 1) {
+                token_ += x;
+            } else {
+                withinString_ = false;
+            }
+            nbs_ = 0;
+        } else {
+            token_ += x;
+            nbs_ = 0;
+            if (max > 0 && token_.size() >= max)
+                break;
+        }
+    }
+    hasToken_ = true;
+    const int32_t previous = state();
+    const bool inParts = previous == kFirstPart || previous == kNextPart;
+    int32_t result;
+    if (withinString_) {
+        result = inParts ? kNextPart : kFirstPart;
+    } else if (inParts) {
+        result = kLastPart;
+    } else if (previous == kFieldName) {
+        result = kString;
+    } else {
+        result = inObject() ? kFieldName : kString;
+    }
+    lastChar_ = x;
+    setState(result);
+    return result;
+}
+
+void ZYRJsonStreamParser::padBinaryToken() {
+    while (token_.size() % 4 != 0) {
+        if (position_ == filled_ && !refill())
+            failEndInString();
+        const char16_t c = block_[position_];
+        // The closing quote, an escape or the end belong to nextState(): padding never takes them.
+        if (c == u'"' || c == u'\\' || c == 0)
+            break;
+        ++position_;
+        token_ += c;
+        lastChar_ = c;
+    }
+}
+
+// --- Getters -------------------------------------------------------------------------------------------------------
+
+void ZYRJsonStreamParser::requireState(const char* getter, std::initializer_list<int32_t> states) const {
+    const int32_t current = state();
+    if (std::find(states.begin(), states.end(), current) != states.end())
+        return;
+    std::u16string message(getter, getter + std::char_traits<char>::length(getter));
+    message += u" called in invalid JSON state";
+    fail(std::move(message));
+}
+
+bool ZYRJsonStreamParser::nullOrState(const char* getter, std::initializer_list<int32_t> states) const {
+    if (state() == kNull)
+        return true;
+    requireState(getter, states);
+    return false;
+}
+
+std::u16string ZYRJsonStreamParser::getFieldName() const {
+    requireState("getFieldName", {kFieldName});
+    return parseString(token_);
+}
+
+std::u16string ZYRJsonStreamParser::getStringValue() const {
+    requireState("getStringValue", {kString, kFirstPart, kNextPart, kLastPart});
+    return parseString(token_);
+}
+
+std::optional<std::u16string> ZYRJsonStreamParser::getNullableStringValue() const {
+    if (nullOrState("getNullableStringValue", {kString, kFirstPart, kNextPart, kLastPart}))
+        return std::nullopt;
+    return parseString(token_);
+}
+
+bool ZYRJsonStreamParser::getBooleanValue() const {
+    requireState("getBooleanValue", {kBoolean});
+    return ZYRBooleanUtil::getBoolean_s(token_);
+}
+
+std::shared_ptr<platform::NumberBox> ZYRJsonStreamParser::getNullableBooleanValue() const {
+    if (nullOrState("getNullableBooleanValue", {kBoolean}))
+        return nullptr;
+    return ZYRBooleanUtil::getNullableBoolean(ZYRBooleanUtil::getBoolean_s(token_));
+}
+
+std::shared_ptr<ZYRJsonNumber> ZYRJsonStreamParser::getNumberValue() const {
+    requireState("getNumberValue", {kNumber});
+    return std::make_shared<ZYRJsonNumber>(token_);
+}
+
+// The fixed-size numbers convert the literal exactly as the value model's getters do.
+#define ZYR_STREAM_NUMBER_GETTERS(Type, CType)                                                   \
+    CType ZYRJsonStreamParser::get##Type##Value() const {                                        \
+        requireState("get" #Type "Value", {kNumber});                                            \
+        return ZYRNumberUtil::get##Type##_s(token_);                                             \
+    }                                                                                            \
+    std::shared_ptr<platform::NumberBox> ZYRJsonStreamParser::getNullable##Type##Value() const { \
+        if (nullOrState("getNullable" #Type "Value", {kNumber}))                                 \
+            return nullptr;                                                                      \
+        return ZYRNumberUtil::getNullable##Type(ZYRNumberUtil::get##Type##_s(token_));           \
+    }
+ZYR_STREAM_NUMBER_GETTERS(Byte, int8_t)
+ZYR_STREAM_NUMBER_GETTERS(Short, int16_t)
+ZYR_STREAM_NUMBER_GETTERS(Int, int32_t)
+ZYR_STREAM_NUMBER_GETTERS(Long, int64_t)
+#undef ZYR_STREAM_NUMBER_GETTERS
+
+float ZYRJsonStreamParser::getFloatValue() const {
+    requireState("getFloatValue", {kNumber});
+    return ZYRNumberUtil::getFloat_s(token_);
+}
+
+std::shared_ptr<platform::NumberBox> ZYRJsonStreamParser::getNullableFloatValue() const {
+    if (nullOrState("getNullableFloatValue", {kNumber}))
+        return nullptr;
+    return ZYRNumberUtil::getNullableFloat_d(ZYRNumberUtil::getFloat_s(token_));
+}
+
+double ZYRJsonStreamParser::getDoubleValue() const {
+    requireState("getDoubleValue", {kNumber});
+    return ZYRNumberUtil::getDouble_s(token_);
+}
+
+std::shared_ptr<platform::NumberBox> ZYRJsonStreamParser::getNullableDoubleValue() const {
+    if (nullOrState("getNullableDoubleValue", {kNumber}))
+        return nullptr;
+    return ZYRNumberUtil::getNullableDouble_d(ZYRNumberUtil::getDouble_s(token_));
+}
+
+platform::Decimal ZYRJsonStreamParser::getIntegerValue() const {
+    requireState("getIntegerValue", {kNumber});
+    return ZYRJsonValue::getInteger(std::make_shared<ZYRJsonNumber>(token_));
+}
+
+platform::Decimal ZYRJsonStreamParser::getDecimalValue() const {
+    requireState("getDecimalValue", {kNumber});
+    return ZYRJsonValue::getDecimal(std::make_shared<ZYRJsonNumber>(token_));
+}
+
+std::optional<platform::Decimal> ZYRJsonStreamParser::getNullableIntegerValue() const {
+    if (nullOrState("getNullableIntegerValue", {kNumber}))
+        return std::nullopt;
+    return ZYRNumberUtil::getNullableInteger_s(token_);
+}
+
+std::optional<platform::Decimal> ZYRJsonStreamParser::getNullableDecimalValue() const {
+    if (nullOrState("getNullableDecimalValue", {kNumber}))
+        return std::nullopt;
+    return ZYRNumberUtil::getNullableDecimal_s(token_);
+}
+
+char16_t ZYRJsonStreamParser::getCharValue() const {
+    requireState("getCharValue", {kString});
+    return ZYRStringUtil::getChar_s(parseString(token_));
+}
+
+std::optional<std::u16string> ZYRJsonStreamParser::getNullableCharValue() const {
+    if (nullOrState("getNullableCharValue", {kString}))
+        return std::nullopt;
+    return ZYRStringUtil::getNullableChar_s(parseString(token_));
+}
+
+// Dates, times and date-times read the raw token as the value model reads a string member.
+#define ZYR_STREAM_DATE_GETTERS(Type)                                                     \
+    platform::Date ZYRJsonStreamParser::get##Type##Value() const {                        \
+        requireState("get" #Type "Value", {kString});                                     \
+        return ZYRJsonValue::get##Type(std::make_shared<ZYRJsonString>(token_));          \
+    }                                                                                     \
+    std::optional<platform::Date> ZYRJsonStreamParser::getNullable##Type##Value() const { \
+        if (nullOrState("getNullable" #Type "Value", {kString}))                          \
+            return std::nullopt;                                                          \
+        return ZYRJsonValue::getNullable##Type(std::make_shared<ZYRJsonString>(token_));  \
+    }
+ZYR_STREAM_DATE_GETTERS(Date)
+ZYR_STREAM_DATE_GETTERS(Time)
+ZYR_STREAM_DATE_GETTERS(DateTime)
+#undef ZYR_STREAM_DATE_GETTERS
+
+std::vector<uint8_t> ZYRJsonStreamParser::getBinaryValue() {
+    requireState("getBinaryValue", {kString, kFirstPart, kNextPart, kLastPart});
+    if (state() == kFirstPart || state() == kNextPart)
+        padBinaryToken();
+    return ZYRBase64Encoding::decode(token_);
+}
+
+std::optional<std::vector<uint8_t>> ZYRJsonStreamParser::getNullableBinaryValue() {
+    if (nullOrState("getNullableBinaryValue", {kString, kFirstPart, kNextPart, kLastPart}))
+        return std::nullopt;
+    if (state() == kFirstPart || state() == kNextPart)
+        padBinaryToken();
+    return ZYRBase64Encoding::decode(token_);
+}
+
+// --- Whole containers ----------------------------------------------------------------------------------------------
+
+std::u16string ZYRJsonStreamParser::joinedString() {
+    std::u16string text = getStringValue();
+    while (state() != kLastPart) {
+        nextState();
+        text += getStringValue();
+    }
+    return text;
+}
+
+std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
+    while (state() != kStartObject && state() != kEnd)
+        nextState();
+    if (state() == kEnd)
+        fail(u"end of stream reached, no JSON object found");
+    TreeDepth depth(treeDepth_);
+    auto object = std::make_shared<ZYRJsonObject>();
+    for (;;) {
+        const int32_t event = nextState();
+        if (event == kEndObject)
+            return object;
+        if (event == kEnd)
+            fail(u"end of stream reached inside a JSON object");
+        if (event != kFieldName)
+            continue;
+        std::u16string name = getFieldName();
+        switch (nextState()) {
+            case kEnd:
+                fail(u"end of stream reached inside a JSON object");
+            case kStartArray:
+                object->setArray(std::move(name), getNextArray());
+                break;
+            case kStartObject:
+                object->setObject(std::move(name), getNextObject());
+                break;
+            case kString:
+                object->add(std::move(name), std::make_shared<ZYRJsonString>(getStringValue()));
+                break;
+            case kBoolean:
+                object->setBoolean(std::move(name), getBooleanValue());
+                break;
+            case kNumber:
+                object->add(std::move(name), std::make_shared<ZYRJsonNumber>(token_));
+                break;
+            case kNull:
+                object->add(std::move(name), nullptr);
+                break;
+            case kFirstPart:
+                object->add(std::move(name), std::make_shared<ZYRJsonString>(joinedString()));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
+    while (state() != kStartArray && state() != kEnd)
+        nextState();
+    if (state() == kEnd)
+        fail(u"end of stream reached, no JSON array found");
+    TreeDepth depth(treeDepth_);
+    auto array = std::make_shared<ZYRJsonArray>();
+    for (;;) {
+        switch (nextState()) {
+            case kEndArray:
+                return array;
+            case kEnd:
+                fail(u"end of stream reached inside a JSON array");
+            case kStartArray:
+                array->addArray(getNextArray());
+                break;
+            case kStartObject:
+                array->add(getNextObject());
+                break;
+            case kString:
+                array->add(std::make_shared<ZYRJsonString>(getStringValue()));
+                break;
+            case kBoolean:
+                array->addBoolean(getBooleanValue());
+                break;
+            case kNumber:
+                array->add(std::make_shared<ZYRJsonNumber>(token_));
+                break;
+            case kNull:
+                array->add(nullptr);
+                break;
+            case kFirstPart:
+                array->add(std::make_shared<ZYRJsonString>(joinedString()));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// Iterative, with the end state each open container waits for, so that skipping never recurses.
+void ZYRJsonStreamParser::skip(int32_t endState) {
+    std::vector<int32_t> waitingFor{endState};
+    while (!waitingFor.empty()) {
+        const int32_t event = nextState();
+        if (event == waitingFor.back()) {
+            waitingFor.pop_back();
+        } else if (event == kEnd) {
+            fail(waitingFor.back() == kEndObject ? u"end of stream reached inside a JSON object"
+                                                 : u"end of stream reached inside a JSON array");
+        } else if (event == kStartObject) {
+            waitingFor.push_back(kEndObject);
+        } else if (event == kStartArray) {
+            waitingFor.push_back(kEndArray);
+        }
+    }
+}
+
+void ZYRJsonStreamParser::skipObject() {
+    skip(kEndObject);
+}
+
+void ZYRJsonStreamParser::skipArray() {
+    skip(kEndArray);
+}
+
+// --- Class operations ----------------------------------------------------------------------------------------------
+
+std::u16string ZYRJsonStreamParser::parseString(std::u16string_view raw) {
+    std::u16string out;
+    out.reserve(raw.size());
+    json_decoding::decodeStringInto(raw, out, false);
+    return out;
+}
+
+int32_t ZYRJsonStreamParser::parseHex1(char16_t c) {
+    return json_decoding::hexDigit(c);
+}
+
+char16_t ZYRJsonStreamParser::parseHex4(char16_t a, char16_t b, char16_t c, char16_t d) {
+    return static_cast<char16_t>((parseHex1(a) << 12) | (parseHex1(b) << 8) | (parseHex1(c) << 4) | parseHex1(d));
+}
+
+std::shared_ptr<ZYRJsonNumber> ZYRJsonStreamParser::parseNumber(std::u16string literal) {
+    return std::make_shared<ZYRJsonNumber>(std::move(literal));
+}
+
+ZYRJsonException ZYRJsonStreamParser::jsonExceptionWithMessage(std::u16string message) {
+    return ZYRJsonException(0, std::move(message));
+}
+
+}  // namespace objectlayer

@@ -1,0 +1,241 @@
+#include "objectlayer/json/ZYRJsonReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "objectlayer/json/ZYRJson.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/util/ZYRTypedLists.h"
+#include "platform/text/Utf.h"
+
+namespace objectlayer {
+namespace {
+
+using platform::ObjectPtr;
+using platform::u8;
+
+std::u16string errorOf(std::u16string_view text) {
+    try {
+        ZYRJsonReader::read(text);
+    } catch (const ZYRJsonException& e) {
+        EXPECT_EQ(e.errorCode(), 0);
+        return e.message().value_or(u"(absent)");
+    }
+    return u"(no error)";
+}
+
+std::u16string textOf(const ObjectPtr& value) {
+    return ZYRJsonWriter::write(value);
+}
+
+// The reader's error messages, one row per kind of bad text.
+TEST(ZYRJsonReaderTest, ErrorMessages) {
+    struct Case {
+        std::u16string text;
+        std::u16string message;
+    };
+    const std::vector<Case> cases = {
+        // structure
+        {u"[1,2,]", u"expected '{' or '[', found ']'"},
+        {u"[,1]", u"expected '{' or '[', found ','"},
+        {u"{\"a\":1,}", u"expected '{' or '[', found '}'"},
+        {u"{,\"a\":1}", u"expected '{' or '[', found ','"},
+        {u"]", u"expected '{' or '[', found ']'"},
+        {u":", u"expected '{' or '[', found ':'"},
+        {u"[1 2]", u"expected ',', found '2'"},
+        {u"{\"a\":1 \"b\":2}", u"expected ',', found '\"b\"'"},
+        {u"[1", u"missing ']' at end of array"},
+        {u"[1,", u"missing ']' at end of array"},
+        {u"[[1]", u"missing ']' at end of array"},
+        {u"{\"a\":1", u"missing '}' at end of object"},
+        {u"{\"a\"", u"missing '}' at end of object"},
+        {u"{\"a\":", u"missing '}' at end of object"},
+        {u"{\"a\" 1}", u"expected ':', found '1'"},
+        {u"{1:2}", u"expected member name, found '1'"},
+        {u"{null:2}", u"expected member name, found 'null'"},
+        {u"{[1,2]:3}", u"expected member name, found '[1,2]'"},
+        {u"true false", u"unexpected tokens follow the parsed value"},
+        {u"[1] [2]", u"unexpected tokens follow the parsed value"},
+        {u"{\"a\":1}}", u"unexpected tokens follow the parsed value"},
+        {u"", u"no JSON value found"},
+        {u" \t\r\n", u"no JSON value found"},
+        // words and numbers
+        {u"[tru]", u"invalid value (expected true)"},
+        {u"fals", u"invalid value (expected false)"},
+        {u"nul", u"invalid value (expected null)"},
+        {u"'a'", u"invalid value (expected number) starting with '''"},
+        {u"/* note */ 1", u"invalid value (expected number) starting with '/'"},
+        {u"{a:1}", u"invalid value (expected number) starting with 'a'"},
+        // the tokens are cut before the structure is read: a later token error wins
+        {u"[1 2] 'x'", u"invalid value (expected number) starting with '''"},
+        // strings
+        {u"\"abc", u"unterminated string"},
+        {u"\"abc\\\"", u"unterminated string"},
+        {u"\"\\q\"", u"invalid string escape character"},
+        {u"\"\\u12\"", u"invalid unicode escape sequence"},
+        {u"\"\\u12G4\"", u"invalid hexadecimal digit: G"},
+        {u"\"a\tb\"", u"invalid string character"},
+        {u"\"a\x85"
+         u"b\"",
+         u"invalid string character"},                                       // U+0085, a C1 control
+        {u"\x7f", u"invalid value (expected number) starting with '\x7f'"},  // U+007F is not white space
+        {u"[\"\\q\", 'x']", u"invalid string escape character"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf(c.text), c.message) << u8(c.text);
+}
+
+TEST(ZYRJsonReaderTest, TopLevelValuesOfEveryKind) {
+    auto number = ZYRJsonValue::getJsonNumber(ZYRJsonReader::read(u"42"));
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->value(), u"42");
+    EXPECT_EQ(ZYRJsonReader::read(u"null"), nullptr);
+    EXPECT_TRUE(ZYRJsonValue::getBoolean(ZYRJsonReader::read(u" true ")));
+    EXPECT_EQ(ZYRJsonValue::getString(ZYRJsonReader::read(u"\"x\"")), u"x");
+    EXPECT_EQ(textOf(ZYRJsonReader::read(u"{}")), u"{}");
+    EXPECT_EQ(textOf(ZYRJsonReader::read(u"[]")), u"[]");
+}
+
+TEST(ZYRJsonReaderTest, NumberLiteralsAreKeptUnchecked) {
+    auto array = ZYRJsonValue::getArray(ZYRJsonReader::read(u"[1e5,-0.5E-3,1-2]"));
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->size(), 3);
+    EXPECT_EQ(ZYRJsonValue::getJsonNumber(array->item(0))->value(), u"1e5");
+    EXPECT_EQ(ZYRJsonValue::getJsonNumber(array->item(1))->value(), u"-0.5E-3");
+    EXPECT_EQ(ZYRJsonValue::getJsonNumber(array->item(2))->value(), u"1-2");
+    EXPECT_EQ(array->getDouble(0), 100000.0);
+}
+
+TEST(ZYRJsonReaderTest, StringEscapes) {
+    struct Case {
+        std::u16string text;
+        std::u16string value;
+    };
+    const std::vector<Case> cases = {
+        {u"\"\\u00e9\"", u"\u00e9"},
+        {u"\"a\\fb\"", u"a\fb"},
+        {u"\"\\\"\\\\\\/\\b\\n\\r\\t\"", u"\"\\/\b\n\r\t"},
+        {u"\"\\ud83d\\ude00\"", u"\U0001F600"},
+        {u"\"caf\u00e9 a\u00f1o\"", u"caf\u00e9 a\u00f1o"},  // raw non-ASCII needs no escape
+        {u"\"\u00a0\"", u"\u00a0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZYRJsonValue::getString(ZYRJsonReader::read(c.text)), c.value) << u8(c.text);
+}
+
+// A lone surrogate escape is kept as the one code unit it spells: texts are UTF-16 code units, and the writer writes
+// it back as the same escape, so a text the system wrote itself reads back unchanged.
+TEST(ZYRJsonReaderTest, LoneSurrogateEscapeIsKept) {
+    const ObjectPtr value = ZYRJsonReader::read(u"[\"a\\ud800\",\"\\udc00b\"]");
+    auto array = ZYRJsonValue::getArray(value);
+    EXPECT_EQ(array->getString(0), (std::u16string{u'a', char16_t(0xd800)}));
+    EXPECT_EQ(array->getString(1), (std::u16string{char16_t(0xdc00), u'b'}));
+    EXPECT_EQ(textOf(value), u"[\"a\\ud800\",\"\\udc00b\"]");
+}
+
+TEST(ZYRJsonReaderTest, ControlCharactersSeparateTokens) {
+    EXPECT_EQ(textOf(ZYRJsonReader::read(u"\x01[\t1,\n2\r,\x1f 3 ] ")), u"[1,2,3]");
+}
+
+TEST(ZYRJsonReaderTest, ObjectsKeepTheLastOfARepeatedNameAndNullMembers) {
+    auto object = ZYRJsonValue::getObject(ZYRJsonReader::read(u"{\"a\":1,\"b\":null,\"a\":\"two\"}"));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->size(), 2);
+    EXPECT_EQ(object->getString(u"a"), u"two");
+    EXPECT_TRUE(object->containsKey(u"b"));
+    EXPECT_EQ(object->item(u"b"), nullptr);
+}
+
+TEST(ZYRJsonReaderTest, NestedTreeReadsBackToTheSameText) {
+    const std::u16string text =
+        u"{\"h\":{\"method\":\"import\",\"n\":[1,2.5,-3],\"e\":[],\"o\":{}},\"c\":[{\"k\":true,\"v\":null},"
+        u"[[\"x\"]],\"\",\"\\u00e9\\n\"],\"z\":false}";
+    EXPECT_EQ(textOf(ZYRJsonReader::read(text)), text);
+}
+
+TEST(ZYRJsonReaderTest, EmptyStringIsTheSharedValue) {
+    auto array = ZYRJsonValue::getArray(ZYRJsonReader::read(u"[\"\",\"\"]"));
+    EXPECT_EQ(array->item(0), ObjectPtr(ZYRJsonString::emptyString()));
+    EXPECT_EQ(array->item(1), ObjectPtr(ZYRJsonString::emptyString()));
+}
+
+TEST(ZYRJsonReaderTest, NestingIsBounded) {
+    const auto nested = [](int depth) {
+        return std::u16string(static_cast<std::size_t>(depth), u'[') +
+               std::u16string(static_cast<std::size_t>(depth), u']');
+    };
+    EXPECT_EQ(textOf(ZYRJsonReader::read(nested(kZYRJsonMaxNestingDepth))), nested(kZYRJsonMaxNestingDepth));
+    EXPECT_EQ(errorOf(nested(kZYRJsonMaxNestingDepth + 1)), kZYRJsonNestingTooDeep);
+    EXPECT_EQ(errorOf(std::u16string(100000, u'[')), kZYRJsonNestingTooDeep);
+    std::u16string objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += u"{\"a\":";
+    EXPECT_EQ(errorOf(objects), kZYRJsonNestingTooDeep);
+}
+
+TEST(ZYRJsonReaderTest, AbsentTextIsLoggedAndGivesNothing) {
+    std::vector<std::u16string> lines;
+    MBOLogger::setSinkForTesting([&](const std::u16string& line) { lines.push_back(line); });
+    const int32_t level = MBOLogger::level();
+    MBOLogger::setLogLevel(4);
+    EXPECT_EQ(ZYRJsonReader::read(std::optional<std::u16string>()), nullptr);
+    MBOLogger::setLogLevel(level);
+    MBOLogger::setSinkForTesting({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(u"Invalid JSON string"), std::u16string::npos);
+    EXPECT_NE(lines[0].find(u"ERROR"), std::u16string::npos);
+}
+
+TEST(ZYRJsonReaderTest, Utf8Input) {
+    EXPECT_EQ(ZYRJsonValue::getString(ZYRJsonReader::readUtf8("\"a\xc3\xb1o\"")), u"a\u00f1o");
+    try {
+        ZYRJsonReader::readUtf8("\"\xc3\"");
+        FAIL() << "malformed UTF-8 accepted";
+    } catch (const ZYRJsonException& e) {
+        EXPECT_EQ(e.message(), u"invalid UTF-8 in JSON text");
+    }
+}
+
+TEST(ZYRJsonReaderTest, TokensAndPartialReads) {
+    const std::u16string text = u"[{\"a\\n\":1},\"s\",true,null]";
+    const ZYRJsonTokenList tokens = ZYRJsonReader::parseTokens(text);
+    ASSERT_EQ(tokens.size(), 13);
+    EXPECT_TRUE(ZYRJsonReader::isToken(tokens, 0, u'['));
+    EXPECT_FALSE(ZYRJsonReader::isToken(tokens, 0, u']'));
+    EXPECT_EQ(tokens.text(tokens.at(2)), u"a\n");
+    EXPECT_EQ(tokens.describe(2), u"\"a\\n\"");
+
+    auto objects = tokens.toObjectList();
+    ASSERT_EQ(objects->size(), 13);
+    EXPECT_EQ(objects->item(0), ObjectPtr(ZYRJsonCharToken::leftBracket()));
+    EXPECT_EQ(objects->item(3), ObjectPtr(ZYRJsonCharToken::colon()));
+    EXPECT_EQ(objects->item(11), nullptr);
+
+    int32_t end = -1;
+    auto object = ZYRJsonReader::readObject(tokens, 2, end);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(object->getInt(u"a\n"), 1);
+    auto array = ZYRJsonReader::readArray(tokens, 1, end);
+    EXPECT_EQ(end, 12);
+    EXPECT_EQ(array->size(), 4);
+    ObjectPtr item = ZYRJsonReader::readItem(tokens, 7, end);
+    EXPECT_EQ(end, 7);
+    EXPECT_EQ(ZYRJsonValue::getString(item), u"s");
+}
+
+TEST(ZYRJsonReaderTest, SmallHelpers) {
+    EXPECT_EQ(ZYRJsonReader::parseHex4(u'0', u'0', u'e', u'9'), 0xe9);
+    EXPECT_EQ(ZYRJsonReader::parseHex1(u'F'), 15);
+    EXPECT_THROW(ZYRJsonReader::parseHex1(u'g'), ZYRJsonException);
+    EXPECT_TRUE(ZYRJsonReader::isSpace(u' '));
+    EXPECT_TRUE(ZYRJsonReader::isSpace(u'\x01'));
+    EXPECT_FALSE(ZYRJsonReader::isSpace(u'!'));
+    EXPECT_EQ(ZYRJsonReader::parseString(u"a\\tb")->value(), u"a\tb");
+    EXPECT_EQ(ZYRJsonReader::removeEscapeChar(u"  a\\\" b\\\"c"), u"abc");
+    EXPECT_EQ(ZYRJsonCharToken::comma()->toString(), u",");
+}
+
+}  // namespace
+}  // namespace objectlayer

@@ -1,0 +1,379 @@
+#include "objectlayer/json/ZYRJsonStreamParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "objectlayer/json/ZYRJson.h"
+#include "objectlayer/json/ZYRJsonInputStream.h"
+#include "objectlayer/json/ZYRJsonLimits.h"
+#include "objectlayer/util/ZYRBase64Encoding.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "platform/text/Utf.h"
+
+namespace objectlayer {
+namespace {
+
+using platform::u8;
+
+std::shared_ptr<ZYRJsonStreamParser> parserOver(std::u16string text) {
+    return ZYRJsonStreamParser::parserFromInputStream(ZYRJsonStringInputStream::streamWithString(std::move(text)));
+}
+
+// A stream that supplies only read(), one code unit per call, as a minimal implementation does.
+class CharByCharStream final : public ZYRJsonInputStream {
+  public:
+    explicit CharByCharStream(std::u16string text) : text_(std::move(text)) {}
+    char16_t read() override { return at_ < text_.size() ? text_[at_++] : 0; }
+    int64_t skip(int32_t) override { return 0; }
+    void mark() override {}
+    void reset() override {}
+    bool markSupported() const override { return false; }
+    void close() override {}
+    std::u16string toString() const override { return u"chars"; }
+
+  private:
+    std::u16string text_;
+    std::size_t at_ = 0;
+};
+
+struct Event {
+    int32_t state;
+    std::optional<std::u16string> token;
+    bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& e, std::ostream* os) {
+    *os << e.state << ":" << (e.token ? u8(*e.token) : "(absent)");
+}
+
+// Every event up to and including the end.
+std::vector<Event> events(std::shared_ptr<ZYRJsonStreamParser> parser) {
+    std::vector<Event> out{{parser->state(), parser->token()}};
+    while (parser->state() != 0 && out.size() < 10000) {
+        parser->nextState();
+        out.push_back({parser->state(), parser->token()});
+    }
+    return out;
+}
+
+std::vector<int32_t> states(std::u16string text) {
+    std::vector<int32_t> out;
+    for (const Event& e : events(parserOver(std::move(text))))
+        out.push_back(e.state);
+    return out;
+}
+
+template <class F>
+std::u16string errorOf(F f) {
+    try {
+        f();
+    } catch (const ZYRJsonException& e) {
+        EXPECT_EQ(e.errorCode(), 0);
+        return e.message().value_or(u"(absent)");
+    }
+    return u"(no error)";
+}
+
+std::u16string drainError(std::u16string text) {
+    return errorOf([&] { events(parserOver(std::move(text))); });
+}
+
+TEST(ZYRJsonStreamParserTest, StateSequences) {
+    EXPECT_EQ(events(parserOver(u"{\"a\":1}")),
+              (std::vector<Event>{{3, u"{"}, {5, u"a"}, {8, u"1"}, {4, u"}"}, {0, std::nullopt}}));
+    EXPECT_EQ(states(u"[1,2]"), (std::vector<int32_t>{1, 8, 8, 2, 0}));
+    EXPECT_EQ(states(u"[1,,2]"), (std::vector<int32_t>{1, 8, 8, 2, 0}));
+    EXPECT_EQ(states(u"[1,2,]"), (std::vector<int32_t>{1, 8, 8, 2, 0}));
+    EXPECT_EQ(drainError(u"[,1]"), u"Unexpected character in JSON stream - ','");
+    // Strings: a value after a name is 6, the next string in the object a name again; in an array always 6.
+    EXPECT_EQ(events(parserOver(u"{\"a\":\"b\",\"c\":[\"d\",\"e\"],\"f\":null,\"g\":true}")),
+              (std::vector<Event>{{3, u"{"},
+                                  {5, u"a"},
+                                  {6, u"b"},
+                                  {5, u"c"},
+                                  {1, u"["},
+                                  {6, u"d"},
+                                  {6, u"e"},
+                                  {2, u"]"},
+                                  {5, u"f"},
+                                  {9, u"null"},
+                                  {5, u"g"},
+                                  {7, u"true"},
+                                  {4, u"}"},
+                                  {0, std::nullopt}}));
+    // Spaces separate tokens; a number ended by a space drops it; trailing spaces end the input.
+    EXPECT_EQ(states(u" [ 1 , -2.5e3 ,\"x\" ]  "), (std::vector<int32_t>{1, 8, 8, 6, 2, 0}));
+    EXPECT_EQ(states(u""), (std::vector<int32_t>{0}));
+}
+
+TEST(ZYRJsonStreamParserTest, ErrorMessages) {
+    struct Case {
+        std::u16string text;
+        std::u16string message;
+    };
+    const std::vector<Case> cases = {
+        {u"[,1]", u"Unexpected character in JSON stream - ','"},
+        {u"{,}", u"Unexpected character in JSON stream - ','"},
+        {u"{\"a\",1}", u"Unexpected character in JSON stream - ','"},
+        {u"[:1]", u"Unexpected character in JSON stream - ':'"},
+        {u"{\"a\":true:1}", u"Unexpected character in JSON stream - ':'"},
+        {u"tru", u"corrupt boolean in JSON stream"},
+        {u"[fals]", u"corrupt boolean in JSON stream"},
+        {u"nul", u"corrupt boolean in JSON stream"},
+        {u"[1,\t2]", u"unexpected character in JSON stream, expected number"},
+        {u"{\n}", u"unexpected character in JSON stream, expected number"},
+        {u"'a'", u"unexpected character in JSON stream, expected number"},
+        {u"[1]]", u"Unexpected character in JSON stream - ']'"},
+        {u"}", u"Unexpected character in JSON stream - '}'"},
+        {u"\"abc", u"end of stream reached inside a JSON string"},
+        {u"[\"ab\\u00", u"end of stream reached inside a JSON string"},
+        {u"[\"ab\\", u"end of stream reached inside a JSON string"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drainError(c.text), c.message) << u8(c.text);
+    EXPECT_EQ(errorOf([] { ZYRJsonStreamParser::parserFromInputStream(nullptr); }), u"attempt to parse null stream");
+}
+
+TEST(ZYRJsonStreamParserTest, LongStringsComeInParts) {
+    std::u16string text(2500, u'x');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(u'a' + i % 26);  // plain letters, 'u' included
+    const auto parts = events(parserOver(u"[\"" + text + u"\"]"));
+    ASSERT_EQ(parts.size(), 6u);
+    EXPECT_EQ(parts[1].state, 10);
+    EXPECT_EQ(parts[2].state, 11);
+    EXPECT_EQ(parts[3].state, 12);
+    EXPECT_EQ(parts[1].token, text.substr(0, 1000));
+    EXPECT_EQ(parts[2].token, text.substr(1000, 1000));
+    EXPECT_EQ(parts[3].token, text.substr(2000, 500));
+    EXPECT_EQ(parts[4].state, 2);
+
+    const std::u16string exactly(1000, u'y');
+    const auto whole = events(parserOver(u"[\"" + exactly + u"\"]"));
+    ASSERT_EQ(whole.size(), 5u);
+    EXPECT_EQ(whole[1], (Event{10, exactly}));
+    EXPECT_EQ(whole[2], (Event{12, u""}));
+
+    auto unlimited = ZYRJsonStringInputStream::streamWithString(u"\"" + text + u"\"");
+    auto parser = ZYRJsonStreamParser::getInstance();
+    parser->setStream(unlimited);
+    parser->setMaxStringSize(0);
+    EXPECT_EQ(parser->nextState(), 6);
+    EXPECT_EQ(parser->tokenView(), text);
+}
+
+TEST(ZYRJsonStreamParserTest, EscapesNeverStraddleParts) {
+    // An escape that would cross the 1000th character stays whole in the first part.
+    for (const std::u16string escape : {u"\\\"", u"\\u00e9", u"\\\\", u"\\n"}) {
+        for (std::size_t lead = 995; lead <= 1000; ++lead) {
+            const std::u16string raw = std::u16string(lead, u'a') + escape + std::u16string(600, u'b');
+            auto parser = parserOver(u"{\"k\":\"" + raw + u"\"}");
+            ASSERT_EQ(parser->nextState(), 5);
+            std::u16string joined;
+            std::vector<std::u16string> rawParts;
+            parser->nextState();
+            for (;;) {
+                ASSERT_TRUE(parser->state() >= 10 && parser->state() <= 12) << parser->state();
+                rawParts.emplace_back(parser->tokenView());
+                joined += parser->getStringValue();  // each part decodes on its own
+                if (parser->state() == 12)
+                    break;
+                parser->nextState();
+            }
+            const std::size_t cut = rawParts[0].size();
+            EXPECT_TRUE(cut <= lead || cut >= lead + escape.size()) << u8(escape) << " " << lead << " cut " << cut;
+            std::u16string concatenated;
+            for (const auto& part : rawParts)
+                concatenated += part;
+            EXPECT_EQ(concatenated, raw);
+            EXPECT_EQ(joined, ZYRJsonStreamParser::parseString(raw));
+            EXPECT_EQ(parser->nextState(), 4);
+        }
+    }
+}
+
+TEST(ZYRJsonStreamParserTest, LongMemberNameMakesTheColonAnError) {
+    auto parser = parserOver(u"{\"" + std::u16string(1200, u'n') + u"\":1}");
+    EXPECT_EQ(parser->nextState(), 10);
+    EXPECT_EQ(parser->nextState(), 12);
+    EXPECT_EQ(errorOf([&] { parser->nextState(); }), u"Unexpected character in JSON stream - ':'");
+}
+
+TEST(ZYRJsonStreamParserTest, TruncatedInputEndsWithAnError) {
+    EXPECT_EQ(errorOf([] { parserOver(u"{\"a\":[1,{\"b\":2")->getNextObject(); }),
+              u"end of stream reached inside a JSON object");
+    EXPECT_EQ(errorOf([] { parserOver(u"[[1,2")->getNextArray(); }), u"end of stream reached inside a JSON array");
+    EXPECT_EQ(errorOf([] { parserOver(u"{\"a\":")->getNextObject(); }), u"end of stream reached inside a JSON object");
+    EXPECT_EQ(errorOf([] {
+                  auto p = parserOver(u"[1,[2,{\"x\":3");
+                  p->skipArray();
+              }),
+              u"end of stream reached inside a JSON object");
+    EXPECT_EQ(errorOf([] {
+                  auto p = parserOver(u"{\"a\":[1,2");
+                  p->skipObject();
+              }),
+              u"end of stream reached inside a JSON array");
+    // A long string cut short inside getNextObject.
+    EXPECT_EQ(errorOf([] { parserOver(u"{\"a\":\"" + std::u16string(1500, u'z'))->getNextObject(); }),
+              u"end of stream reached inside a JSON string");
+    EXPECT_EQ(errorOf([] { parserOver(u"  ")->getNextObject(); }), u"end of stream reached, no JSON object found");
+    EXPECT_EQ(errorOf([] { parserOver(u"{}")->getNextArray(); }), u"end of stream reached, no JSON array found");
+}
+
+TEST(ZYRJsonStreamParserTest, WholeObjectsAndArrays) {
+    auto parser = parserOver(u"{\"a\":{\"b\":{\"k\":[1,null]}},\"d\":null,\"s\":\"x\\ty\",\"t\":false,\"long\":\"" +
+                             std::u16string(2100, u'L') + u"\"}");
+    auto object = parser->getNextObject();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->toString(),
+              u"{\"a\":{\"b\":{\"k\":[1,null]}},\"d\":null,\"s\":\"x\\ty\",\"t\":false,\"long\":\"" +
+                  std::u16string(2100, u'L') + u"\"}");
+    EXPECT_EQ(parser->state(), 4);
+    EXPECT_EQ(parser->nextState(), 0);
+
+    // Events before the first array are passed over; a first element that is an object is kept.
+    auto array = parserOver(u"\"skip\" 7 [{\"a\":1},[],\"s\",8]")->getNextArray();
+    EXPECT_EQ(array->toString(), u"[{\"a\":1},[],\"s\",8]");
+}
+
+TEST(ZYRJsonStreamParserTest, SkippingPassesOverNestedContainers) {
+    auto parser = parserOver(u"[{\"a\":[1,{\"b\":[]}]},[[2]],3],\"after\"");
+    ASSERT_EQ(parser->state(), 1);
+    parser->skipArray();
+    EXPECT_EQ(parser->state(), 2);
+    EXPECT_EQ(parser->nextState(), 6);
+    EXPECT_EQ(parser->getStringValue(), u"after");
+}
+
+TEST(ZYRJsonStreamParserTest, DeepNestingIsBounded) {
+    const std::u16string deep(100000, u'[');
+    EXPECT_EQ(errorOf([&] { parserOver(deep)->getNextArray(); }), kZYRJsonNestingTooDeep);
+    // Skipping keeps no stack of its own calls: it ends at the end of the input with the end-of-stream error.
+    EXPECT_EQ(errorOf([&] { parserOver(deep)->skipArray(); }), u"end of stream reached inside a JSON array");
+    const std::u16string ok =
+        std::u16string(kZYRJsonMaxNestingDepth, u'[') + std::u16string(kZYRJsonMaxNestingDepth, u']');
+    EXPECT_EQ(parserOver(ok)->getNextArray()->toString(), ok);
+}
+
+TEST(ZYRJsonStreamParserTest, TypedGetters) {
+    auto parser = parserOver(u"{\"i\":-12,\"s\":\"12\",\"b\":true,\"n\":null,\"c\":\"\",\"d\":\"2024-02-29\"}");
+    EXPECT_TRUE(parser->inObject());
+    parser->nextState();
+    EXPECT_EQ(parser->getFieldName(), u"i");
+    parser->nextState();
+    EXPECT_EQ(parser->getIntValue(), -12);
+    EXPECT_EQ(parser->getLongValue(), -12);
+    EXPECT_EQ(parser->getByteValue(), -12);
+    EXPECT_DOUBLE_EQ(parser->getDoubleValue(), -12.0);
+    EXPECT_EQ(parser->getNumberValue()->value(), u"-12");
+    EXPECT_EQ(parser->getNullableIntValue()->int32Value(), -12);
+    EXPECT_EQ(parser->getDecimalValue(), platform::Decimal(-12));
+    EXPECT_EQ(errorOf([&] { parser->getStringValue(); }), u"getStringValue called in invalid JSON state");
+
+    parser->nextState();
+    parser->nextState();
+    EXPECT_EQ(parser->state(), 6);
+    EXPECT_EQ(errorOf([&] { parser->getIntValue(); }), u"getIntValue called in invalid JSON state");
+    EXPECT_EQ(parser->getStringValue(), u"12");
+    EXPECT_EQ(parser->getCharValue(), u'1');
+
+    parser->nextState();
+    parser->nextState();
+    EXPECT_TRUE(parser->getBooleanValue());
+    EXPECT_TRUE(parser->getNullableBooleanValue()->boolValue());
+
+    parser->nextState();
+    parser->nextState();
+    EXPECT_EQ(parser->state(), 9);
+    EXPECT_EQ(parser->getNullableIntValue(), nullptr);
+    EXPECT_FALSE(parser->getNullableStringValue().has_value());
+    EXPECT_FALSE(parser->getNullableDateValue().has_value());
+    EXPECT_EQ(errorOf([&] { parser->getIntValue(); }), u"getIntValue called in invalid JSON state");
+
+    parser->nextState();
+    parser->nextState();
+    EXPECT_EQ(parser->getCharValue(), u' ');
+    EXPECT_FALSE(parser->getNullableCharValue().has_value());
+
+    parser->nextState();
+    parser->nextState();
+    EXPECT_EQ(ZYRJsonValue::getString(ZYRJsonValue::fromDate(parser->getDateValue())), u"2024-02-29");
+    EXPECT_EQ(parser->nextState(), 4);
+    EXPECT_FALSE(parser->inObject());
+}
+
+TEST(ZYRJsonStreamParserTest, BinaryPartsDecodeOnTheirOwn) {
+    std::vector<uint8_t> data(3000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 3);
+    const std::u16string base64 = ZYRBase64Encoding::encode(data);
+    for (int32_t partSize : {1000, 999, 1001}) {
+        auto parser = ZYRJsonStreamParser::parserFromInputStream(
+            ZYRJsonStringInputStream::streamWithString(u"[\"" + base64 + u"\",1]"));
+        parser->setMaxStringSize(partSize);
+        std::vector<uint8_t> joined;
+        parser->nextState();
+        for (;;) {
+            const auto part = parser->getBinaryValue();
+            joined.insert(joined.end(), part.begin(), part.end());
+            if (parser->state() == 12 || parser->state() == 6)
+                break;
+            parser->nextState();
+        }
+        EXPECT_EQ(joined, data) << partSize;
+        EXPECT_EQ(parser->nextState(), 8);
+    }
+}
+
+TEST(ZYRJsonStreamParserTest, StreamWithOnlyReadGivesTheSameEvents) {
+    const std::u16string text = u"{\"a\":[1,2.5,\"x\\\"y\"],\"b\":{\"c\":null}}";
+    auto chars = ZYRJsonStreamParser::parserFromInputStream(std::make_shared<CharByCharStream>(text));
+    EXPECT_EQ(events(chars), events(parserOver(text)));
+}
+
+TEST(ZYRJsonStreamParserTest, NulCodeUnitEndsTheInputWhereATokenMayStart) {
+    EXPECT_EQ(states(std::u16string(u"[1,2]\0[3]", 9)), (std::vector<int32_t>{1, 8, 8, 2, 0}));
+    auto chars =
+        ZYRJsonStreamParser::parserFromInputStream(std::make_shared<CharByCharStream>(std::u16string(u"[1]\0[", 5)));
+    EXPECT_EQ(chars->nextState(), 8);
+    EXPECT_EQ(chars->nextState(), 2);
+    EXPECT_EQ(chars->nextState(), 0);
+}
+
+TEST(ZYRJsonStreamParserTest, StringInputStream) {
+    auto stream = ZYRJsonStringInputStream::streamWithString(u"abcde");
+    EXPECT_EQ(stream->toString(), u"abcde....");
+    EXPECT_EQ(ZYRJsonStringInputStream::streamWithString(std::u16string(30, u'q'))->toString(),
+              std::u16string(20, u'q') + u"....");
+    stream->setCurrentIndex(2);
+    EXPECT_EQ(stream->skip(10), 3);
+    EXPECT_EQ(stream->read(), 0);
+    EXPECT_EQ(stream->read(), 0);
+    stream->setCurrentIndex(1);
+    stream->mark();
+    EXPECT_EQ(stream->read(), u'b');
+    stream->reset();
+    EXPECT_EQ(stream->read(), u'b');
+    EXPECT_TRUE(stream->markSupported());
+    EXPECT_THROW(stream->close(), ZYRAbstractOperationException);
+    char16_t block[8];
+    EXPECT_EQ(stream->readBlock(block, 8), 3);
+    EXPECT_EQ(block[0], u'c');
+    EXPECT_EQ(stream->readBlock(block, 8), 0);
+}
+
+TEST(ZYRJsonStreamParserTest, EscapeDecoding) {
+    EXPECT_EQ(ZYRJsonStreamParser::parseString(u"a\\u00e9\\/\\\"\x85"), u"a\u00e9/\"\x85");
+    EXPECT_EQ(errorOf([] { ZYRJsonStreamParser::parseString(u"a\x01"); }), u"invalid string character");
+    EXPECT_EQ(errorOf([] { ZYRJsonStreamParser::parseString(u"\\x"); }), u"invalid string escape character");
+    EXPECT_EQ(errorOf([] { ZYRJsonStreamParser::parseString(u"\\u00"); }), u"invalid unicode escape sequence");
+    EXPECT_EQ(errorOf([] { ZYRJsonStreamParser::parseString(u"\\u00z0"); }), u"invalid hexadecimal digit: z");
+    EXPECT_TRUE(ZYRJsonStreamParser::isSpace(u' '));
+    EXPECT_FALSE(ZYRJsonStreamParser::isSpace(u'\t'));
+}
+
+}  // namespace
+}  // namespace objectlayer
