@@ -1,0 +1,159 @@
+#include "platform/url/UrlLoading.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/url/MultipartFormBody.h"
+#include "support/httpserver/HttpTestServer.h"
+#include "support/httpserver/LoopbackServer.h"
+#include "support/httpserver/TempDir.h"
+#include "support/httpserver/TestPki.h"
+
+using platform::MultipartFormBody;
+using platform::sendSynchronousRequest;
+using platform::UrlError;
+using platform::UrlRequest;
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::HttpTestServer;
+
+namespace {
+
+std::string baseUrl(const HttpTestServer& server, const char* scheme = "http") {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(server.port());
+}
+
+UrlRequest makeRequest(std::string url, std::string method = "GET", double timeoutSeconds = 10) {
+    UrlRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.timeoutSeconds = timeoutSeconds;
+    return request;
+}
+
+uint16_t closedPort() {
+    testsupport::LoopbackServer server([](testsupport::ServerConnection&) {});
+    uint16_t port = server.port();
+    server.stop();
+    return port;
+}
+
+}  // namespace
+
+TEST(UrlLoading, PostSendsHeadersAndExactBodyAndReadsTheAnswer) {
+    HttpTestServer server([](const HttpRequest& request) {
+        HttpReply reply;
+        reply.status = 201;
+        reply.reason = "Created";
+        reply.add("X-Echo-Length", std::to_string(request.body.size()));
+        reply.body = "stored:" + request.body;
+        return reply;
+    });
+    UrlRequest request = makeRequest(baseUrl(server) + "/upload?x=1", "POST");
+    request.headers = {{"Content-Type", "text/xml"}, {"X-Custom", "a b"}};
+    request.body = std::string("<a>\xc3\xb1</a>\0tail", 15);
+    UrlError error;
+    auto response = sendSynchronousRequest(request, &error);
+    ASSERT_TRUE(response) << error.message;
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(response->status, 201);
+    EXPECT_EQ(response->reason, "Created");
+    EXPECT_EQ(response->header("x-echo-length"), "15");
+    EXPECT_EQ(response->body, "stored:" + request.body);
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/upload?x=1");
+    EXPECT_EQ(requests[0].header("Content-Type"), "text/xml");
+    EXPECT_EQ(requests[0].header("X-Custom"), "a b");
+    EXPECT_EQ(requests[0].header("Content-Length"), "15");
+    EXPECT_FALSE(requests[0].has("Expect"));
+    EXPECT_EQ(requests[0].body, request.body);
+}
+
+TEST(UrlLoading, ErrorStatusesAreResponsesAndGetSendsNoBody) {
+    HttpTestServer server([](const HttpRequest&) {
+        HttpReply reply;
+        reply.status = 500;
+        reply.reason = "Internal Server Error";
+        reply.body = "boom";
+        return reply;
+    });
+    auto response = sendSynchronousRequest(makeRequest(baseUrl(server) + "/x"));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 500);
+    EXPECT_EQ(response->body, "boom");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_TRUE(requests[0].body.empty());
+}
+
+TEST(UrlLoading, TransportFailuresGiveAnError) {
+    UrlError error;
+    EXPECT_FALSE(sendSynchronousRequest(makeRequest("http://127.0.0.1:" + std::to_string(closedPort()) + "/"), &error));
+    EXPECT_NE(error.code, 0);
+    EXPECT_FALSE(error.message.empty());
+
+    UrlError schemeError;
+    EXPECT_FALSE(sendSynchronousRequest(makeRequest("file:///etc/passwd"), &schemeError));
+    EXPECT_NE(schemeError.code, 0);
+}
+
+TEST(UrlLoading, HeaderLinesCannotBeInjected) {
+    HttpTestServer server([](const HttpRequest&) { return HttpReply{}; });
+    UrlRequest request = makeRequest(baseUrl(server) + "/");
+    request.headers = {{"X-A", "1\r\nX-Injected: yes"}};
+    UrlError error;
+    EXPECT_FALSE(sendSynchronousRequest(request, &error));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(UrlLoading, TlsIsVerifiedByDefault) {
+    testsupport::TempDir dir("url-tls");
+    testsupport::TestPki pki(dir.path().string());
+    testsupport::ServerTls tls;
+    tls.certFile = pki.serverCertFile;
+    tls.keyFile = pki.serverKeyFile;
+    HttpTestServer server(
+        [](const HttpRequest&) {
+            HttpReply reply;
+            reply.body = "secure";
+            return reply;
+        },
+        &tls);
+    std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+
+    UrlError error;
+    EXPECT_FALSE(sendSynchronousRequest(makeRequest(url), &error));
+    EXPECT_NE(error.code, 0);
+
+    UrlRequest trustedRequest = makeRequest(url);
+    trustedRequest.caFile = pki.caCertFile;
+    auto trusted = sendSynchronousRequest(trustedRequest);
+    ASSERT_TRUE(trusted);
+    EXPECT_EQ(trusted->body, "secure");
+}
+
+TEST(UrlLoading, ResolvesReferencesAgainstABase) {
+    EXPECT_EQ(platform::resolveUrl("http://h:8080/app/x", "/E2EClientTraceUploadW/UploadForm.jsp"),
+              "http://h:8080/E2EClientTraceUploadW/UploadForm.jsp");
+    EXPECT_EQ(platform::resolveUrl("http://h/a/b", "c"), "http://h/a/c");
+    EXPECT_EQ(platform::resolveUrl("not a url", "/x"), std::nullopt);
+    EXPECT_EQ(platform::reasonPhraseForStatusCode(200), "OK");
+    EXPECT_EQ(platform::reasonPhraseForStatusCode(404), "Not Found");
+    EXPECT_EQ(platform::reasonPhraseForStatusCode(299), "unknown");
+}
+
+TEST(MultipartFormBody, WritesPartsAndTheClosingDelimiter) {
+    MultipartFormBody form("XyZ");
+    form.addField("note", "hi");
+    form.addFile("optionalFile", "Business\"Transaction\r\n.xml", "text/xml", "<a/>");
+    EXPECT_EQ(form.contentType(), "multipart/form-data; boundary=XyZ");
+    EXPECT_EQ(form.body(),
+              "--XyZ\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhi\r\n"
+              "--XyZ\r\nContent-Disposition: form-data; name=\"optionalFile\"; "
+              "filename=\"Business%22Transaction%0D%0A.xml\"\r\nContent-Type: text/xml\r\n\r\n<a/>\r\n"
+              "--XyZ--\r\n");
+    EXPECT_EQ(MultipartFormBody("b").body(), "--b--\r\n");
+}
