@@ -109,7 +109,7 @@ void CVE2eeStream::Close() {
     send_.reset();
     receive_.reset();
     platform::crypto::secureWipe(sendBuffer_);
-    platform::crypto::secureWipe(receive_Data_);
+    platform::crypto::secureWipe(receiveData_);
     CVStream::Close();
 }
 
@@ -264,16 +264,16 @@ int CVE2eeStream::ReadFrame() {
         return -1;
     if (r < length)
         return error_->SetWithNumber(kCVStreamErrRead, length), -1;
-    platform::crypto::secureWipe(receive_Data_);
-    if (!receive_ || !receive_->update(cipher, receive_Data_) || receive_Data_.size() != length)
+    platform::crypto::secureWipe(receiveData_);
+    if (!receive_ || !receive_->update(cipher, receiveData_) || receiveData_.size() != length)
         return error_->SetWithNumber(kCVStreamErrInternal, 4010), -1;
-    const uint8_t last = receive_Data_.back();
-    if (last > 15 || static_cast<size_t>(last) + 1 > receive_Data_.size())
+    const uint8_t last = receiveData_.back();
+    if (last > 15 || static_cast<size_t>(last) + 1 > receiveData_.size())
         return error_->Set(kCVStreamErrProtocol), -1;
-    for (size_t i = receive_Data_.size() - 1 - last; i < receive_Data_.size(); ++i)
-        if (receive_Data_[i] != last)
+    for (size_t i = receiveData_.size() - 1 - last; i < receiveData_.size(); ++i)
+        if (receiveData_[i] != last)
             return error_->Set(kCVStreamErrProtocol), -1;
-    receive_Data_.resize(receive_Data_.size() - 1 - last);
+    receiveData_.resize(receiveData_.size() - 1 - last);
     readPos_ = 0;
     return 1;
 }
@@ -315,13 +315,13 @@ ptrdiff_t CVE2eeStream::Read(void* buffer, size_t n) {
         return -1;
     if (n == 0)
         return 0;
-    while (readPos_ >= receive_Data_.size()) {
+    while (readPos_ >= receiveData_.size()) {
         int got = ReadFrame();
         if (got <= 0)
             return got;
     }
-    size_t take = std::min(n, receive_Data_.size() - readPos_);
-    std::memcpy(buffer, receive_Data_.data() + readPos_, take);
+    size_t take = std::min(n, receiveData_.size() - readPos_);
+    std::memcpy(buffer, receiveData_.data() + readPos_, take);
     readPos_ += take;
     return static_cast<ptrdiff_t>(take);
 }

@@ -54,7 +54,7 @@ class CVE2eeStream : public CVStream {
     std::optional<platform::crypto::AesCipher> receive_;
     std::array<uint8_t, 16> keyB_{};
     std::vector<uint8_t> sendBuffer_;    // data waiting for the next frame
-    std::vector<uint8_t> receive_Data_;  // decrypted data of the current frame
+    std::vector<uint8_t> receiveData_;  // decrypted data of the current frame
     size_t readPos_ = 0;
     bool handshakeSent_ = false;
     bool answerRead_ = false;

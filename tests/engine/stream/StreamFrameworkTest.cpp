@@ -10,10 +10,10 @@
 
 namespace {
 
-struct Registry : ::testing::Test {
+struct StreamRegistry : ::testing::Test {
     CVStreamRegistry registry;
     CVStreamError error;
-    Registry() {
+    StreamRegistry() {
         error.Init(&registry.allocator);
         cvEnableHttpStream(&registry);
         cvEnableZlibStream(&registry);
@@ -42,7 +42,7 @@ TEST(CVStreamError, FirstErrorWinsAndParametersFormat) {
     EXPECT_STREQ(buffer, "1,10,");
 }
 
-TEST_F(Registry, UnknownTypeBuildsNothing) {
+TEST_F(StreamRegistry, UnknownTypeBuildsNothing) {
     CVStreamParams params;
     EXPECT_EQ(cvSyncStreamOpen(&registry, "ftp", &error, params, &registry.allocator), nullptr);
     EXPECT_EQ(error.Code(), 226);
@@ -50,7 +50,7 @@ TEST_F(Registry, UnknownTypeBuildsNothing) {
     EXPECT_TRUE(params.Entries().empty());
 }
 
-TEST_F(Registry, StackShapesAndDefaults) {
+TEST_F(StreamRegistry, StackShapesAndDefaults) {
     testsupport::TempDir dir("stack-shapes");
     testsupport::TestPki pki(dir.path().string(), 1024);
     struct Case {
@@ -89,7 +89,7 @@ TEST_F(Registry, StackShapesAndDefaults) {
     cvSyncStreamClose(&registry, std::move(stream));
 }
 
-TEST_F(Registry, ParameterFailures) {
+TEST_F(StreamRegistry, ParameterFailures) {
     struct Case {
         CVStreamParams params;
         const char* type;
