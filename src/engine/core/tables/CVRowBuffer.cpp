@@ -1,0 +1,221 @@
+#include "engine/core/tables/CVRowBuffer.h"
+
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/tables/CVRowCache.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/tables/CVRowImage.h"
+#include "engine/core/values/CVValueTypes.h"
+
+namespace {
+constexpr int kDamagedImage = 30;
+
+bool isLong(unsigned type) { return type == kCVLongVarchar || type == kCVLongBinary; }
+}  // namespace
+
+CVRowBuffer::CVRowBuffer(CVTableDescriptor* table) : table_(table), rows_(table->rows) {
+    block_ = rows_->TakeBlock();
+}
+
+void CVRowBuffer::InitEmpty(CVRowStore* rows) {
+    ReleaseBlock();
+    table_ = nullptr;
+    rows_ = rows;
+    block_ = rows_->TakeBlock();
+}
+
+void CVRowBuffer::ReleaseBlock() {
+    if (block_ && rows_) {
+        rows_->GiveBlock(block_);
+    }
+    block_ = nullptr;
+}
+
+void CVRowBuffer::SetNull(uint16_t column, bool flag) {
+    uint8_t& byte = block_[4 + (column + 1) / 8];
+    const uint8_t mask = static_cast<uint8_t>(1u << ((column + 1) % 8));
+    byte = flag ? (byte | mask) : (byte & static_cast<uint8_t>(~mask));
+}
+
+bool CVRowBuffer::SetNullChecked(uint16_t column, bool flag) {
+    if (flag && !table_->columns[column].Nullable()) {
+        cvSetErrorText2(kCVErrNullNotAllowed, table_->columns[column].name.c_str(), table_->name.c_str());
+        return false;
+    }
+    SetNull(column, flag);
+    return true;
+}
+
+void CVRowBuffer::SetAllNull(bool flag) { std::memset(block_ + 4, flag ? 0xFF : 0x00, table_->nullBytes); }
+
+size_t CVRowBuffer::Encode(uint8_t* image) const {
+    const CVTableDescriptor* t = table_;
+    CVPackCursor c;
+    c.Start(image, t->bitVectorBytes);
+    const uint16_t n = t->ColumnCount();
+    for (uint16_t p = 0; p < n; ++p) {
+        const CVColumnDescriptor& col = t->AtStorage(p);
+        if (col.Nullable()) {
+            const bool null = NullBit(col.number);
+            c.PutBit(null);
+            if (null) {
+                continue;
+            }
+        }
+        cvPackValue(&c, col.DataType(), col.size, block_ + col.valueOffset);
+    }
+    const size_t length = cvRowImageLength(t, c.bytes, c.slots);
+    if (image && t->longColumns) {
+        CVSlotList list;
+        list.CreateInBuffer(c.slots, image, length);
+        for (uint16_t p = 0; p < n; ++p) {
+            const CVColumnDescriptor& col = t->AtStorage(p);
+            if (isLong(col.DataType()) && !(col.Nullable() && NullBit(col.number))) {
+                std::memcpy(list.Next(), block_ + col.valueOffset, 8);
+            }
+        }
+    }
+    return length;
+}
+
+uint32_t CVRowBuffer::StoreImage() const {
+    const size_t length = Encode(nullptr);
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(rows_->store, 0x10000u + table_->handle, static_cast<uint32_t>(length), &record);
+    if (id == 0) {
+        return 0;
+    }
+    Encode(record.data);
+    cvPageRelease(rows_->store, &record);
+    return id;
+}
+
+size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n) {
+    const CVTableDescriptor* t = table_;
+    const uint16_t count = n > t->ColumnCount() ? t->ColumnCount() : n;
+    std::memset(block_ + 4, 0, t->nullBytes);
+    const size_t dataLength = cvRowDataLength(t, image, imageLength);
+    if (t->longColumns && dataLength == 0) {
+        cvReportStorageError(kDamagedImage);
+        return 0;
+    }
+    CVReadCursor c;
+    c.Start(image, dataLength, t->bitVectorBytes);
+    for (uint16_t p = 0; p < count && !c.bad; ++p) {
+        const CVColumnDescriptor& col = t->AtStorage(p);
+        if (col.Nullable()) {
+            const bool null = c.GetBit();
+            if (null) {
+                SetNull(col.number, true);
+                continue;
+            }
+        }
+        cvUnpackValue(&c, col.DataType(), col.size, block_ + col.valueOffset);
+    }
+    if (c.bad) {
+        cvReportStorageError(kDamagedImage);
+        return 0;
+    }
+    const size_t used = c.Consumed(image);
+    if (consumed) {
+        *consumed = used;
+    }
+    if (t->longColumns) {
+        CVSlotList list;
+        list.AttachRow(image, imageLength);
+        for (uint16_t p = 0; p < count; ++p) {
+            const CVColumnDescriptor& col = t->AtStorage(p);
+            if (isLong(col.DataType()) && !(col.Nullable() && NullBit(col.number))) {
+                const uint8_t* entry = list.Next();
+                if (!entry) {
+                    cvReportStorageError(kDamagedImage);
+                    return 0;
+                }
+                std::memcpy(block_ + col.valueOffset, entry, 8);
+            }
+        }
+    }
+    return used;
+}
+
+bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n) {
+    CVRecordHandle record;
+    const uint8_t* data = cvPagePinRead(rows_->store, recordId, &record);
+    if (!data) {
+        return false;
+    }
+    const bool ok = Decode(data, nullptr, record.length, n) != 0 || record.length == 0;
+    cvPageRelease(rows_->store, &record);
+    return ok && cvCurrentSqlCode() >= 0;
+}
+
+bool CVRowBuffer::ColumnAsUint64(uint16_t column, uint64_t* value) const {
+    if (IsNull(column)) {
+        return false;
+    }
+    const uint8_t* p = ColumnData(column);
+    switch (table_->columns[column].DataType()) {
+        case kCVSmallint: {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            *value = static_cast<uint64_t>(static_cast<int64_t>(v));
+            return v >= 0;
+        }
+        case kCVInteger: {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            *value = static_cast<uint64_t>(static_cast<int64_t>(v));
+            return v >= 0;
+        }
+        case kCVBigint: {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            *value = static_cast<uint64_t>(v);
+            return v >= 0;
+        }
+        case kCVTinyint:
+        case kCVBit:
+            *value = p[0];
+            return true;
+        case kCVUnsignedSmallint: {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            *value = v;
+            return true;
+        }
+        case kCVUnsignedInt: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            *value = v;
+            return true;
+        }
+        case kCVUnsignedBigint:
+            std::memcpy(value, p, 8);
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint32_t cvRowDirGetInto(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* buffer) {
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    const uint32_t address = cvRowDirGet(table, rowId, &owner, &flags);
+    if (address) {
+        buffer->SetStatus(owner, flags);
+    }
+    return address;
+}
+
+bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
+    return buffer->Table()->rows->rowCache->FetchRow(buffer, rowId, n);
+}
+
+bool cvCopyColumnValue(const CVRowBuffer& from, uint16_t fromColumn, CVRowBuffer* to, uint16_t toColumn) {
+    const CVColumnDescriptor& col = from.Table()->columns[fromColumn];
+    const bool null = from.NullBit(fromColumn) && col.Nullable();
+    to->SetNull(toColumn, null);
+    std::memcpy(to->ColumnData(toColumn), from.ColumnData(fromColumn), cvTypeStorageSize(col.DataType(), col.size));
+    return null;
+}

@@ -1,0 +1,72 @@
+// CVRowBuffer: one row of a table in its working form, a row block with an aligned slot and a NULL flag
+// per column, and its moves to and from the stored row image.
+//
+// Row block: u16 owner state (15 = no owner), u16 row flags, NULL flags ((columns + 8) / 8 bytes; column c
+// owns bit c + 1), then the value slots in storage order at the offsets of the table's layout. Blocks come
+// from the row store's pool and go back to it; encoding and decoding allocate nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/tables/CVTableDescriptor.h"
+
+class CVRowBuffer {
+  public:
+    CVRowBuffer() = default;
+    // Binds to the table and takes a row block from its row store (none, with -78 posted, when memory is
+    // short: Block() is then null).
+    explicit CVRowBuffer(CVTableDescriptor* table);
+    ~CVRowBuffer() { ReleaseBlock(); }
+    CVRowBuffer(const CVRowBuffer&) = delete;
+    CVRowBuffer& operator=(const CVRowBuffer&) = delete;
+
+    // A block of the row store without a table.
+    void InitEmpty(CVRowStore* rows);
+    void ReleaseBlock();
+
+    CVTableDescriptor* Table() const { return table_; }
+    uint8_t* Block() const { return block_; }
+    uint16_t OwnerState() const { return cvGet16(block_); }
+    uint16_t RowFlags() const { return cvGet16(block_ + 2); }
+    void SetStatus(uint16_t ownerState, uint16_t rowFlags) {
+        cvPut16(block_, ownerState);
+        cvPut16(block_ + 2, rowFlags);
+    }
+
+    bool IsNull(uint16_t column) const { return table_->columns[column].Nullable() && NullBit(column); }
+    bool NullBit(uint16_t column) const { return (block_[4 + (column + 1) / 8] >> ((column + 1) % 8)) & 1; }
+    void SetNull(uint16_t column, bool flag);
+    // As SetNull; NULL for a column that cannot be NULL posts -195 (column, table) and returns false.
+    bool SetNullChecked(uint16_t column, bool flag);
+    void SetAllNull(bool flag);
+    uint8_t* ColumnData(uint16_t column) const { return block_ + table_->columns[column].valueOffset; }
+
+    // Packs the row into image (or only counts with null) and returns the image length, slot list included.
+    size_t Encode(uint8_t* image) const;
+    // Stores the row as a new record of kind 0x10000 + table handle; its record id, 0 when no record could
+    // be had (error posted).
+    uint32_t StoreImage() const;
+    // Unpacks the first n storage positions (kCVAllColumns or above the count: all) of an image of
+    // imageLength bytes; the long columns' references are taken from the slot list. Returns the bytes
+    // consumed before the slot list, or 0 with -305 posted when the image is damaged (it never reads past
+    // imageLength).
+    size_t Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n);
+    // Pins the record, decodes it, releases it; false when it cannot be pinned or is damaged.
+    bool DecodeRecord(uint32_t recordId, uint16_t n);
+    // The column as an unsigned 64-bit number (integer types; false for NULL and other types).
+    bool ColumnAsUint64(uint16_t column, uint64_t* value) const;
+
+  private:
+    CVTableDescriptor* table_ = nullptr;
+    CVRowStore* rows_ = nullptr;
+    uint8_t* block_ = nullptr;
+};
+
+// Loads row id's first n storage positions through the row cache, with its owner state and row flags in the
+// block header. False when the row id has no directory entry or its record cannot be read.
+bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
+// The record address of the row, its owner state and flags copied into the buffer's header (0 when free).
+uint32_t cvRowDirGetInto(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* buffer);
+// Copies one column's value and NULL flag between row blocks of the two tables; true when it was NULL.
+bool cvCopyColumnValue(const CVRowBuffer& from, uint16_t fromColumn, CVRowBuffer* to, uint16_t toColumn);

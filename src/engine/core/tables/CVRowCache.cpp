@@ -1,0 +1,399 @@
+#include "engine/core/tables/CVRowCache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/CVMemory.h"
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/values/CVValueTypes.h"
+
+// In a block every entry is preceded by two words: the entry's offset (top bit once freed) and the bytes
+// allocated. The entry's segments and kept bytes follow its header.
+struct CVRowCache::Entry {
+    uint16_t table;
+    uint16_t columns;  // in storage order; kCVAllColumns = all
+    uint32_t rowId;
+    uint32_t stamp;  // low 29 bits: clock of the last use; top 3: hit counter
+    Entry* next;
+    uint16_t kept;
+    uint16_t segments;
+
+    uint16_t* Segments() { return reinterpret_cast<uint16_t*>(this + 1); }
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(Segments() + 2 * segments); }
+};
+
+namespace {
+constexpr uint32_t kClockMask = 0x1FFFFFFF;
+constexpr uint32_t kFreedBit = 0x80000000u;
+constexpr uint32_t kBlockStart = 16;
+constexpr uint32_t kUnusedTail = 17;
+
+uint32_t round8(uint32_t n) { return (n + 7) & ~7u; }
+}  // namespace
+
+CVRowCache::~CVRowCache() { Reset(); }
+
+void CVRowCache::Init(CVRowStore* rows) {
+    rows_ = rows;
+    buckets_.assign(kBuckets, nullptr);
+    const uint64_t fileBytes = rows->store ? cvStoreProperty(rows->store, 23) : 0;
+    blockLimit_ = std::max<uint32_t>(16, static_cast<uint32_t>((fileBytes / 8 + kBlockSize - 1) / kBlockSize));
+}
+
+template <typename F>
+void CVRowCache::ForEachLive(size_t index, F f) {
+    Block& b = blocks_[index];
+    for (uint32_t off = kBlockStart; off < b.used;) {
+        const uint32_t word = cvGet32(b.data + off);
+        const uint32_t bytes = cvGet32(b.data + off + 4);
+        if (bytes == 0) {
+            break;
+        }
+        if (!(word & kFreedBit)) {
+            f(reinterpret_cast<Entry*>(b.data + off + 8));
+        }
+        off += bytes;
+    }
+}
+
+void CVRowCache::Clear() {
+    std::fill(buckets_.begin(), buckets_.end(), nullptr);
+    for (auto& b : blocks_) {
+        b.used = kBlockStart;
+        b.freed = 0;
+    }
+    entries_ = 0;
+    bytesInUse_ = 0;
+}
+
+void CVRowCache::Reset() {
+    Clear();
+    for (auto& b : blocks_) {
+        cvFree(b.data, 0);
+    }
+    blocks_.clear();
+    current_ = 0;
+    noMemory_ = false;
+}
+
+void CVRowCache::ClearAndRewind() {
+    Clear();
+    current_ = 0;
+    clock_ = 0;
+}
+
+CVRowCache::Entry* CVRowCache::Find(uint16_t table, uint32_t rowId, Entry*** link) const {
+    Entry* const* l = &buckets_[BucketOf(table, rowId)];
+    for (Entry* e = *l; e; l = &e->next, e = e->next) {
+        if (e->table == table && e->rowId == rowId) {
+            if (link) {
+                *link = const_cast<Entry**>(l);
+            }
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+void CVRowCache::Unlink(Entry* entry) {
+    Entry** link = nullptr;
+    if (Find(entry->table, entry->rowId, &link) == entry) {
+        *link = entry->next;
+    }
+}
+
+void CVRowCache::FreeEntry(Entry* entry) {
+    Unlink(entry);
+    uint8_t* prefix = reinterpret_cast<uint8_t*>(entry) - 8;
+    const uint32_t offset = cvGet32(prefix);
+    const uint32_t bytes = cvGet32(prefix + 4);
+    cvPut32(prefix, offset | kFreedBit);
+    for (auto& b : blocks_) {
+        if (prefix >= b.data && prefix < b.data + kBlockSize) {
+            b.freed += bytes;
+            break;
+        }
+    }
+    bytesInUse_ -= std::min(bytesInUse_, bytes);
+    --entries_;
+}
+
+bool CVRowCache::AddBlock() {
+    if (noMemory_ || blocks_.size() >= blockLimit_) {
+        return false;
+    }
+    auto* data = static_cast<uint8_t*>(cvAlloc(kBlockSize, 0));
+    if (!data) {
+        noMemory_ = true;
+        return false;
+    }
+    blocks_.push_back(Block{data, kBlockStart, 0});
+    current_ = blocks_.size() - 1;
+    return true;
+}
+
+void CVRowCache::CompactBlock(size_t index) {
+    Block& b = blocks_[index];
+    uint32_t write = kBlockStart;
+    for (uint32_t off = kBlockStart; off < b.used;) {
+        const uint32_t word = cvGet32(b.data + off);
+        const uint32_t bytes = cvGet32(b.data + off + 4);
+        if (bytes == 0) {
+            break;
+        }
+        if (!(word & kFreedBit)) {
+            auto* e = reinterpret_cast<Entry*>(b.data + off + 8);
+            Entry** link = nullptr;
+            Find(e->table, e->rowId, &link);
+            if (write != off) {
+                std::memmove(b.data + write, b.data + off, bytes);
+                cvPut32(b.data + write, write);
+                if (link) {
+                    *link = reinterpret_cast<Entry*>(b.data + write + 8);
+                }
+            }
+            write += bytes;
+        }
+        off += bytes;
+    }
+    b.used = write;
+    b.freed = 0;
+}
+
+CVRowCache::Entry* CVRowCache::AllocEntry(uint32_t bytes) {
+    if (blocks_.empty() || kBlockSize - blocks_[current_].used < bytes) {
+        if (!AddBlock()) {
+            // Clock sweep: evict entries not used since the threshold, three blocks at a time, raising the
+            // limit (so that entries with more hits go too) after every round without room.
+            const uint32_t unrounded = bytes;
+            uint32_t limit = clock_ > threshold_ ? clock_ - threshold_ : 0;
+            bool found = false;
+            for (int round = 0; !found && !blocks_.empty() && round < 8; ++round) {
+                for (int visit = 0; visit < 3 && !found; ++visit) {
+                    sweep_ = (sweep_ + 1) % blocks_.size();
+                    ForEachLive(sweep_, [&](Entry* e) {
+                        if (e->stamp >> 29) {
+                            e->stamp -= 1u << 29;
+                        }
+                        if (e->stamp <= limit) {
+                            FreeEntry(e);
+                        }
+                    });
+                    const Block& b = blocks_[sweep_];
+                    const uint32_t free = kBlockSize - b.used + b.freed;
+                    found = free >= (unrounded >= 6533 ? unrounded + 20 : 6553) && free >= bytes;
+                }
+                if (!found && limit < 0xE0000000u) {
+                    limit += 0x20000000u;
+                }
+            }
+            threshold_ = std::max<uint32_t>(static_cast<uint32_t>(entries_ / 8), 256);
+            if (!found) {
+                return nullptr;
+            }
+            CompactBlock(sweep_);
+            current_ = sweep_;
+            if (kBlockSize - blocks_[current_].used < bytes) {
+                return nullptr;
+            }
+        }
+    }
+    Block& b = blocks_[current_];
+    uint8_t* prefix = b.data + b.used;
+    cvPut32(prefix, b.used);
+    cvPut32(prefix + 4, bytes);
+    b.used += bytes;
+    bytesInUse_ += bytes;
+    return reinterpret_cast<Entry*>(prefix + 8);
+}
+
+uint32_t CVRowCache::NextStamp() {
+    if (clock_ >= kClockMask) {
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            ForEachLive(i, [](Entry* e) { e->stamp &= ~kClockMask; });
+        }
+        clock_ = 0;
+    }
+    return ++clock_;
+}
+
+void CVRowCache::Adapt() {
+    nextAdapt_ = (nextAdapt_ + 1024) & kClockMask;
+    if (hits_ < hitsRef_ || misses_ < missesRef_) {
+        hits_ = misses_ = hitsRef_ = missesRef_ = 0;
+        return;
+    }
+    const uint64_t hitsSince = hits_ - hitsRef_;
+    const uint64_t missesSince = misses_ - missesRef_;
+    const uint64_t blockBytes = static_cast<uint64_t>(blocks_.size()) * kBlockSize;
+    if (missesSince > 0 && hitsSince / missesSince <= 9 && blockBytes > 0 &&
+        bytesInUse_ * 100ull >= blockBytes * 91) {
+        // Too many misses in a full cache: allow one more block.
+        if (!noMemory_) {
+            ++blockLimit_;
+        }
+        hitsRef_ = hits_;
+        missesRef_ = misses_;
+    }
+}
+
+void CVRowCache::FillEntry(uint16_t table, uint32_t rowId, uint16_t n, const CVRowBuffer& buffer) {
+    const CVTableDescriptor* t = buffer.Table();
+    const uint16_t count = std::min<uint16_t>(n, t->ColumnCount());
+    // Segments of the block to keep: everything up to the end of the last cached column, less big unused
+    // varchar and binary tails.
+    uint16_t segments[2 * 128];
+    uint16_t segmentCount = 0;
+    uint32_t start = 0, kept = 0;
+    uint32_t end = 4 + t->nullBytes;
+    for (uint16_t p = 0; p < count; ++p) {
+        const CVColumnDescriptor& c = t->AtStorage(p);
+        const uint32_t size = static_cast<uint32_t>(cvTypeStorageSize(c.DataType(), c.size));
+        end = c.valueOffset + size;
+        if ((c.DataType() == kCVVarchar || c.DataType() == kCVBinary) && !buffer.IsNull(c.number)) {
+            const uint16_t length = cvGet16(buffer.Block() + c.valueOffset);
+            if (c.size >= length && static_cast<uint32_t>(c.size - length) >= kUnusedTail) {
+                if (segmentCount == 128) {
+                    return;  // too fragmented to be worth caching
+                }
+                const uint32_t cut = c.valueOffset + 2u + length;
+                segments[2 * segmentCount] = static_cast<uint16_t>(start);
+                segments[2 * segmentCount + 1] = static_cast<uint16_t>(cut - start);
+                ++segmentCount;
+                kept += cut - start;
+                start = end;
+            }
+        }
+    }
+    if (end > start) {
+        if (segmentCount == 128) {
+            return;
+        }
+        segments[2 * segmentCount] = static_cast<uint16_t>(start);
+        segments[2 * segmentCount + 1] = static_cast<uint16_t>(end - start);
+        ++segmentCount;
+        kept += end - start;
+    }
+    const uint32_t bytes = round8(8 + sizeof(Entry) + 4u * segmentCount + kept);
+    if (bytes > kBlockSize - kBlockStart) {
+        return;
+    }
+    Entry* e = AllocEntry(bytes);
+    if (!e) {
+        return;
+    }
+    e->table = table;
+    e->rowId = rowId;
+    e->columns = n >= t->ColumnCount() ? kCVAllColumns : n;
+    e->segments = segmentCount;
+    e->kept = static_cast<uint16_t>(kept);
+    std::memcpy(e->Segments(), segments, 4u * segmentCount);
+    uint8_t* out = e->Bytes();
+    for (uint16_t s = 0; s < segmentCount; ++s) {
+        std::memcpy(out, buffer.Block() + segments[2 * s], segments[2 * s + 1]);
+        out += segments[2 * s + 1];
+    }
+    Entry*& head = buckets_[BucketOf(table, rowId)];
+    e->next = head;
+    head = e;
+    e->stamp = NextStamp();
+    if (clock_ == nextAdapt_) {
+        Adapt();
+    }
+    ++entries_;
+}
+
+bool CVRowCache::FetchRow(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
+    CVTableDescriptor* t = buffer->Table();
+    const uint16_t table = t->handle;
+    const bool usable = enabled_ && !noMemory_ && excluded_ != table && excluded_ != kAllTables && !buckets_.empty();
+    if (usable) {
+        if (Entry* e = Find(table, rowId, nullptr)) {
+            if (e->columns == kCVAllColumns || e->columns >= n) {
+                ++hits_;
+                const uint8_t* in = e->Bytes();
+                for (uint16_t s = 0; s < e->segments; ++s) {
+                    const uint16_t off = e->Segments()[2 * s], len = e->Segments()[2 * s + 1];
+                    std::memcpy(buffer->Block() + off, in, len);
+                    in += len;
+                }
+                if (((clock_ - e->stamp) & kClockMask) > threshold_) {
+                    const uint32_t hitsOf = e->stamp >> 29;
+                    e->stamp = (std::min<uint32_t>(hitsOf + 1, 7) << 29) | (clock_ & kClockMask);
+                }
+                return true;
+            }
+            FreeEntry(e);
+        }
+        ++misses_;
+    }
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    const uint32_t address = cvRowDirGet(t, rowId, &owner, &flags);
+    if (address == 0 || !buffer->DecodeRecord(address, n)) {
+        return false;
+    }
+    buffer->SetStatus(owner, flags);
+    if (usable) {
+        FillEntry(table, rowId, n, *buffer);
+    }
+    return true;
+}
+
+void CVRowCache::StoreRow(uint16_t table, uint32_t rowId, const CVRowBuffer& buffer) {
+    if (!enabled_ || noMemory_ || excluded_ == table || excluded_ == kAllTables || buckets_.empty()) {
+        return;
+    }
+    Remove(table, rowId);
+    FillEntry(table, rowId, kCVAllColumns, buffer);
+}
+
+void CVRowCache::Remove(uint16_t table, uint32_t rowId) {
+    if (buckets_.empty()) {
+        return;
+    }
+    if (Entry* e = Find(table, rowId, nullptr)) {
+        FreeEntry(e);
+    }
+}
+
+void CVRowCache::UpdateStatus(uint16_t table, uint32_t rowId, uint16_t ownerState, uint16_t rowFlags) {
+    if (buckets_.empty()) {
+        return;
+    }
+    if (Entry* e = Find(table, rowId, nullptr)) {
+        // The first segment always starts at the block header.
+        cvPut16(e->Bytes(), ownerState);
+        cvPut16(e->Bytes() + 2, rowFlags);
+    }
+}
+
+void CVRowCache::DropTable(uint16_t table) {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        ForEachLive(i, [&](Entry* e) {
+            if (table == kAllTables || e->table == table) {
+                FreeEntry(e);
+            }
+        });
+    }
+}
+
+void CVRowCache::ExcludeTable(uint16_t table) {
+    DropTable(table);
+    excluded_ = table;
+}
+
+void CVRowCache::EndExclusion() { excluded_ = 0xFFFE; }
+
+uint16_t CVRowCache::CachedColumns(uint16_t table, uint32_t rowId, uint16_t* keptBytes) const {
+    if (buckets_.empty()) {
+        return 0;
+    }
+    Entry* e = Find(table, rowId, nullptr);
+    if (keptBytes) {
+        *keptBytes = e ? e->kept : 0;
+    }
+    return e ? e->columns : 0;
+}

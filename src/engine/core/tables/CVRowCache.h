@@ -1,0 +1,88 @@
+// CVRowCache: decoded row blocks kept per open database, so that repeated reads by row id need neither the
+// page nor the decoder. Entries live in 64 KiB blocks and are found through 16,384 buckets keyed by
+// (table handle, row id); an entry keeps the row block up to its last cached column, less the unused tails
+// of varchar and binary slots of 17 bytes or more. A clock with a 3-bit hit counter per entry chooses what
+// a full cache evicts. Used under the engine mutex; no lock of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct CVRowStore;
+class CVRowBuffer;
+
+class CVRowCache {
+  public:
+    static constexpr uint32_t kBuckets = 16384;
+    static constexpr uint32_t kBlockSize = 65536;
+    static constexpr uint16_t kAllTables = 0xFFFF;
+
+    CVRowCache() = default;
+    ~CVRowCache();
+    CVRowCache(const CVRowCache&) = delete;
+    CVRowCache& operator=(const CVRowCache&) = delete;
+
+    // Sizes the cache: one eighth of the database file in blocks (at least blockLimit()). No block is
+    // allocated before it is needed.
+    void Init(CVRowStore* rows);
+    void Clear();
+    // Clear at close: the blocks are given back.
+    void Reset();
+    void ClearAndRewind();
+    // The body of cvRowFetch.
+    bool FetchRow(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
+    // Caches a freshly stored row with all its columns.
+    void StoreRow(uint16_t table, uint32_t rowId, const CVRowBuffer& buffer);
+    void Remove(uint16_t table, uint32_t rowId);
+    void UpdateStatus(uint16_t table, uint32_t rowId, uint16_t ownerState, uint16_t rowFlags);
+    void DropTable(uint16_t table);
+    // Drops the table's entries (all with kAllTables) and bypasses the cache for it until EndExclusion.
+    void ExcludeTable(uint16_t table);
+    void EndExclusion();
+    void SetEnabled(bool on) { enabled_ = on; }
+
+    uint64_t Hits() const { return hits_; }
+    uint64_t Misses() const { return misses_; }
+    uint64_t Entries() const { return entries_; }
+    // Columns cached for the row (0 when it is not cached) and the bytes of row block it keeps.
+    uint16_t CachedColumns(uint16_t table, uint32_t rowId, uint16_t* keptBytes = nullptr) const;
+    uint32_t BlockLimit() const { return blockLimit_; }
+    void SetBlockLimit(uint32_t blocks) { blockLimit_ = blocks ? blocks : 1; }
+
+  private:
+    struct Entry;
+    struct Block {
+        uint8_t* data = nullptr;
+        uint32_t used = 0;
+        uint32_t freed = 0;
+    };
+
+    static uint32_t BucketOf(uint16_t table, uint32_t rowId) { return (rowId + 1929u * table) % kBuckets; }
+    Entry* Find(uint16_t table, uint32_t rowId, Entry*** link) const;
+    void Unlink(Entry* entry);
+    void FreeEntry(Entry* entry);
+    Entry* AllocEntry(uint32_t bytes);
+    bool AddBlock();
+    void CompactBlock(size_t index);
+    uint32_t NextStamp();
+    void Adapt();
+    void FillEntry(uint16_t table, uint32_t rowId, uint16_t n, const CVRowBuffer& buffer);
+    template <typename F>
+    void ForEachLive(size_t block, F f);
+
+    CVRowStore* rows_ = nullptr;
+    std::vector<Entry*> buckets_;
+    std::vector<Block> blocks_;
+    size_t current_ = 0;
+    size_t sweep_ = 0;
+    uint64_t entries_ = 0, hits_ = 0, misses_ = 0, hitsRef_ = 0, missesRef_ = 0;
+    uint32_t clock_ = 0;
+    uint32_t threshold_ = 256;
+    uint32_t nextAdapt_ = 1024;
+    uint32_t bytesInUse_ = 0;
+    uint32_t blockLimit_ = 16;
+    bool enabled_ = true;
+    bool noMemory_ = false;
+    uint16_t excluded_ = 0xFFFE;  // 0xFFFE: none
+};

@@ -1,0 +1,674 @@
+#include "engine/core/tables/CVRowDirectory.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/tables/CVRowCache.h"
+
+namespace {
+
+constexpr int kDamagedDirectory = 31;
+CVRowDeadFn gDeadRowHook = nullptr;
+
+struct Geometry {
+    uint32_t perLeaf;
+    uint32_t perInterior;
+    CVStore* store;
+};
+
+Geometry geometryOf(const CVTableDescriptor* t) {
+    return {t->rows->dirEntriesPerLeaf, t->rows->dirPagesPerInterior, t->rows->store};
+}
+
+uint32_t pageType(const uint8_t* page) { return cvGet16(page + kCVPgFlags) & kCVPageTypeMask; }
+
+bool damaged() {
+    cvReportStorageError(kDamagedDirectory);
+    return false;
+}
+
+bool leafSound(const uint8_t* p, const Geometry& g) {
+    const uint32_t first = cvGetUint24(p + kCVLeafFirstRow);
+    return pageType(p) == kCVDirLeafType && cvGet16(p + kCVLeafUsed) <= g.perLeaf &&
+           cvGet16(p + kCVLeafChanged) <= g.perLeaf && first >= 1 && (first - 1) % g.perLeaf == 0;
+}
+
+// Pins a directory page and checks its type and counts; null (error posted) otherwise.
+uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPageHandle* h) {
+    if (page == kCVNoPage) {
+        damaged();
+        return nullptr;
+    }
+    uint8_t* p = write ? cvPageGetForWrite(g.store, page, h) : cvPageGet(g.store, page, h);
+    if (!p) {
+        return nullptr;
+    }
+    if (leaf ? !leafSound(p, g) : pageType(p) != kCVDirInteriorType) {
+        cvPagePut(g.store, h);
+        damaged();
+        return nullptr;
+    }
+    return p;
+}
+
+uint32_t childAt(const uint8_t* p, uint32_t i) { return cvGetUint24(p + 16 + 3 * i); }
+
+// The leaf page that holds rowId, kCVNoPage when the directory does not reach it (error only for damage).
+uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
+    const Geometry g = geometryOf(t);
+    const uint8_t* h = t->DirHeader();
+    const uint8_t depth = h[kCVDirDepth];
+    if (rowId == 0 || depth == 0) {
+        return kCVNoPage;
+    }
+    const uint32_t leafNo = (rowId - 1) / g.perLeaf;
+    const uint32_t a = leafNo / g.perInterior;
+    const uint32_t b = leafNo % g.perInterior;
+    uint32_t page = cvGet32(h + kCVDirRoot);
+    if (depth == 1) {
+        return leafNo == 0 ? page : kCVNoPage;
+    }
+    if (depth > 3 || (depth == 2 && a != 0) || a >= g.perInterior) {
+        if (depth > 3) {
+            damaged();
+        }
+        return kCVNoPage;
+    }
+    CVPageHandle ph;
+    if (depth == 3) {
+        const uint8_t* root = pinPage(g, page, false, false, &ph);
+        if (!root) {
+            return kCVNoPage;
+        }
+        page = childAt(root, a);
+        cvPagePut(g.store, &ph);
+        if (page == kCVNoPage) {
+            return kCVNoPage;
+        }
+    }
+    const uint8_t* interior = pinPage(g, page, false, false, &ph);
+    if (!interior) {
+        return kCVNoPage;
+    }
+    page = childAt(interior, b);
+    cvPagePut(g.store, &ph);
+    return page;
+}
+
+uint32_t newInterior(const Geometry& g, uint16_t handle, uint32_t firstChild) {
+    CVPageHandle ph;
+    const uint32_t page = cvPageNew(g.store, handle, kCVDirInteriorType, &ph);
+    if (page == kCVNoPage) {
+        return page;
+    }
+    for (uint32_t i = 0; i < g.perInterior; ++i) {
+        cvPutUint24(ph.data + 16 + 3 * i, kCVNoPage);
+    }
+    cvPutUint24(ph.data + 16, firstChild);
+    cvPagePut(g.store, &ph);
+    return page;
+}
+
+bool setChild(const Geometry& g, uint32_t page, uint32_t i, uint32_t child) {
+    CVPageHandle ph;
+    uint8_t* p = pinPage(g, page, true, false, &ph);
+    if (!p) {
+        return false;
+    }
+    cvPutUint24(p + 16 + 3 * i, child);
+    cvPagePut(g.store, &ph);
+    return true;
+}
+
+// Links leaf number leafNo (page) into the tree, adding a level or an interior page as needed.
+bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
+    const Geometry g = geometryOf(t);
+    uint8_t* h = t->DirHeader();
+    if (h[kCVDirDepth] == 0) {
+        cvPut32(h + kCVDirRoot, page);
+        h[kCVDirDepth] = 1;
+        return true;
+    }
+    const uint32_t a = leafNo / g.perInterior;
+    const uint32_t b = leafNo % g.perInterior;
+    const uint8_t needed = leafNo == 0 ? 1 : a == 0 ? 2 : 3;
+    while (h[kCVDirDepth] < needed) {
+        const uint32_t root = newInterior(g, t->handle, cvGet32(h + kCVDirRoot));
+        if (root == kCVNoPage) {
+            return false;
+        }
+        cvPut32(h + kCVDirRoot, root);
+        ++h[kCVDirDepth];
+    }
+    uint32_t parent = cvGet32(h + kCVDirRoot);
+    if (h[kCVDirDepth] == 3) {
+        CVPageHandle ph;
+        const uint8_t* root = pinPage(g, parent, false, false, &ph);
+        if (!root) {
+            return false;
+        }
+        uint32_t child = childAt(root, a);
+        cvPagePut(g.store, &ph);
+        if (child == kCVNoPage) {
+            child = newInterior(g, t->handle, kCVNoPage);
+            if (child == kCVNoPage || !setChild(g, parent, a, child)) {
+                return false;
+            }
+        }
+        parent = child;
+    }
+    return setChild(g, parent, b, page);
+}
+
+bool isDead(uint16_t state) {
+    const uint16_t flags = state >> 4;
+    return (state & 0xF) == kCVNoTransactionSlot && (flags & 0x0C) == 8 && (flags & 0x30) == 0;
+}
+
+// Changed-row bookkeeping when an entry's row flags go from oldFlags to newFlags.
+void countChange(CVTableDescriptor* t, uint8_t* leaf, uint32_t page, uint16_t oldFlags, uint16_t newFlags) {
+    uint8_t* h = t->DirHeader();
+    uint16_t changed = cvGet16(leaf + kCVLeafChanged);
+    if (oldFlags == 0 && newFlags != 0) {
+        cvPut16(leaf + kCVLeafChanged, ++changed);
+        if (changed == 1) {
+            cvPut32(h + kCVDirChangedPages, cvGet32(h + kCVDirChangedPages) + 1);
+            if (!(leaf[kCVPgFlags] & 1)) {
+                cvPutUint24(leaf + kCVLeafNextChanged, cvGet32(h + kCVDirChangedChain));
+                cvPut32(h + kCVDirChangedChain, page);
+                leaf[kCVPgFlags] |= 1;
+            }
+        }
+    } else if (oldFlags != 0 && newFlags == 0 && changed > 0) {
+        cvPut16(leaf + kCVLeafChanged, --changed);
+        if (changed == 0 && cvGet32(h + kCVDirChangedPages) > 0) {
+            cvPut32(h + kCVDirChangedPages, cvGet32(h + kCVDirChangedPages) - 1);
+        }
+    }
+}
+
+// Pins the leaf of rowId for writing; null when there is none (error posted for damage).
+uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHandle* ph, uint32_t* page) {
+    *page = findLeaf(t, rowId);
+    if (*page == kCVNoPage) {
+        return nullptr;
+    }
+    uint8_t* p = pinPage(geometryOf(t), *page, write, true, ph);
+    if (p && cvGetUint24(p + kCVLeafFirstRow) != rowId - (rowId - 1) % t->rows->dirEntriesPerLeaf) {
+        cvPagePut(t->rows->store, ph);
+        damaged();
+        return nullptr;
+    }
+    return p;
+}
+
+uint32_t pageLimit(const Geometry& g) { return (1u << 24) / g.perLeaf + 2; }
+
+}  // namespace
+
+void cvRowDirGeometry(uint32_t pageSize, uint32_t* entriesPerLeaf, uint32_t* pagesPerInterior) {
+    *entriesPerLeaf = (pageSize - 36) / 6;
+    *pagesPerInterior = (pageSize - 16) / 3;
+}
+
+void cvRowDirInitHeader(uint8_t* header) {
+    std::memset(header, 0, kCVDirHeaderSize);
+    cvPut32(header + kCVDirRoot, kCVNoPage);
+    cvPut32(header + kCVDirLastLeaf, kCVNoPage);
+    cvPut32(header + kCVDirChangedChain, kCVNoPage);
+    cvPut32(header + kCVDirFreeChain, kCVNoPage);
+}
+
+void cvRowDirSetDeadRowHook(CVRowDeadFn hook) { gDeadRowHook = hook; }
+
+uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ownerState, uint16_t rowFlags) {
+    const Geometry g = geometryOf(t);
+    uint8_t* h = t->DirHeader();
+    uint32_t page = cvGet32(h + kCVDirFreeChain);
+    CVPageHandle ph;
+    uint8_t* p = nullptr;
+    if (page == kCVNoPage) {
+        if (h[kCVDirFull]) {
+            cvSetError(kCVErrDirectoryFull);
+            return 0;
+        }
+        const uint32_t last = cvGet32(h + kCVDirLastLeaf);
+        uint32_t first = 1;
+        if (last != kCVNoPage) {
+            CVPageHandle lh;
+            uint8_t* lp = pinPage(g, last, false, true, &lh);
+            if (!lp) {
+                return 0;
+            }
+            first = cvGetUint24(lp + kCVLeafFirstRow) + g.perLeaf;
+            cvPagePut(g.store, &lh);
+        }
+        page = cvPageNew(g.store, t->handle, kCVDirLeafType, &ph);
+        if (page == kCVNoPage) {
+            return 0;
+        }
+        p = ph.data;
+        std::memset(p + 16, 0, g.perLeaf * 6 + kCVLeafEntries - 16);
+        cvPutUint24(p + kCVLeafNext, kCVNoPage);
+        cvPutUint24(p + kCVLeafPrevious, last);
+        cvPutUint24(p + kCVLeafNextFree, kCVNoPage);
+        cvPutUint24(p + kCVLeafNextChanged, kCVNoPage);
+        cvPutUint24(p + kCVLeafFirstRow, first);
+        const uint32_t leafNo = (first - 1) / g.perLeaf;
+        if (!linkLeaf(t, page, leafNo)) {
+            cvPagePut(g.store, &ph);
+            cvPageDrop(g.store, page);
+            return 0;
+        }
+        if (last != kCVNoPage) {
+            CVPageHandle lh;
+            uint8_t* lp = pinPage(g, last, true, true, &lh);
+            if (!lp) {
+                cvPagePut(g.store, &ph);
+                return 0;
+            }
+            cvPutUint24(lp + kCVLeafNext, page);
+            cvPagePut(g.store, &lh);
+        }
+        cvPut32(h + kCVDirLastLeaf, page);
+        cvPut32(h + kCVDirFreeChain, page);
+        t->freeEntryHint = 0;
+        const uint32_t a = leafNo / g.perInterior, b = leafNo % g.perInterior;
+        if ((h[kCVDirDepth] == 3 && a == g.perInterior - 1 && b == g.perInterior - 1) ||
+            static_cast<uint64_t>(first) + 2ull * g.perLeaf >= t->rows->dirRowIdLimit) {
+            h[kCVDirFull] = 1;
+        }
+    } else {
+        p = pinPage(g, page, true, true, &ph);
+        if (!p) {
+            return 0;
+        }
+    }
+    uint32_t index = g.perLeaf;
+    for (uint32_t i = t->freeEntryHint; i < g.perLeaf; ++i) {
+        if (cvGet32(p + kCVLeafEntries + 6 * i) == 0) {
+            index = i;
+            break;
+        }
+    }
+    for (uint32_t i = 0; index == g.perLeaf && i < g.perLeaf; ++i) {
+        if (cvGet32(p + kCVLeafEntries + 6 * i) == 0) {
+            index = i;
+        }
+    }
+    if (index == g.perLeaf) {
+        // A page in the free-entry chain without a free entry.
+        cvPagePut(g.store, &ph);
+        damaged();
+        return 0;
+    }
+    t->freeEntryHint = static_cast<uint16_t>(index + 1);
+    const uint16_t used = static_cast<uint16_t>(cvGet16(p + kCVLeafUsed) + 1);
+    cvPut16(p + kCVLeafUsed, used);
+    if (used >= g.perLeaf) {
+        cvPut32(h + kCVDirFreeChain, cvGetUint24(p + kCVLeafNextFree));
+        cvPutUint24(p + kCVLeafNextFree, kCVNoPage);
+        t->freeEntryHint = 0;
+    }
+    const uint16_t state = static_cast<uint16_t>((ownerState & 0xF) | (rowFlags << 4));
+    countChange(t, p, page, 0, state >> 4);
+    cvPut32(p + kCVLeafEntries + 6 * index, recordAddress);
+    cvPut16(p + kCVLeafEntries + 6 * index + 4, state);
+    const uint32_t rowId = cvGetUint24(p + kCVLeafFirstRow) + index;
+    cvPagePut(g.store, &ph);
+    return rowId;
+}
+
+uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags) {
+    CVPageHandle ph;
+    uint32_t page;
+    const uint8_t* p = pinRowLeaf(t, rowId, false, &ph, &page);
+    if (!p) {
+        return 0;
+    }
+    const uint32_t i = (rowId - 1) % t->rows->dirEntriesPerLeaf;
+    const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
+    const uint16_t state = cvGet16(p + kCVLeafEntries + 6 * i + 4);
+    cvPagePut(t->rows->store, &ph);
+    if (ownerState) {
+        *ownerState = static_cast<uint8_t>(state & 0xF);
+    }
+    if (rowFlags) {
+        *rowFlags = static_cast<uint16_t>(state >> 4);
+    }
+    return address;
+}
+
+uint16_t cvRowDirGetFlags(CVTableDescriptor* t, uint32_t rowId) {
+    uint16_t flags = 0;
+    cvRowDirGet(t, rowId, nullptr, &flags);
+    return flags;
+}
+
+bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint16_t rowFlags) {
+    CVPageHandle ph;
+    uint32_t page;
+    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
+    if (!p) {
+        return false;
+    }
+    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % t->rows->dirEntriesPerLeaf);
+    if (cvGet32(e) == 0) {
+        cvPagePut(t->rows->store, &ph);
+        return false;
+    }
+    const uint16_t old = cvGet16(e + 4);
+    const uint16_t state = static_cast<uint16_t>((ownerState & 0xF) | (rowFlags << 4));
+    countChange(t, p, page, old >> 4, state >> 4);
+    cvPut16(e + 4, state);
+    cvPagePut(t->rows->store, &ph);
+    if (isDead(state) && !isDead(old) && gDeadRowHook) {
+        gDeadRowHook(t, rowId);
+    }
+    if (t->rows->rowCache) {
+        t->rows->rowCache->UpdateStatus(t->handle, rowId, ownerState & 0xF, rowFlags & 0xFFF);
+    }
+    return true;
+}
+
+bool cvRowDirSetAddress(CVTableDescriptor* t, uint32_t rowId, uint32_t recordAddress) {
+    CVPageHandle ph;
+    uint32_t page;
+    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
+    if (!p) {
+        return false;
+    }
+    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % t->rows->dirEntriesPerLeaf);
+    const bool present = cvGet32(e) != 0 && recordAddress != 0;
+    if (present) {
+        cvPut32(e, recordAddress);
+    }
+    cvPagePut(t->rows->store, &ph);
+    if (t->rows->rowCache) {
+        t->rows->rowCache->Remove(t->handle, rowId);
+    }
+    return present;
+}
+
+uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
+    const Geometry g = geometryOf(t);
+    CVPageHandle ph;
+    uint32_t page;
+    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
+    if (!p) {
+        return 0;
+    }
+    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % g.perLeaf);
+    const uint32_t address = cvGet32(e);
+    if (address != 0) {
+        const uint16_t old = cvGet16(e + 4);
+        cvPut32(e, 0);
+        cvPut16(e + 4, 0);
+        const uint16_t used = static_cast<uint16_t>(cvGet16(p + kCVLeafUsed) - 1);
+        cvPut16(p + kCVLeafUsed, used);
+        if (used == g.perLeaf - 1) {
+            uint8_t* h = t->DirHeader();
+            cvPutUint24(p + kCVLeafNextFree, cvGet32(h + kCVDirFreeChain));
+            cvPut32(h + kCVDirFreeChain, page);
+            t->freeEntryHint = 0;
+        }
+        countChange(t, p, page, old >> 4, 0);
+    }
+    cvPagePut(g.store, &ph);
+    if (address != 0 && t->rows->rowCache) {
+        t->rows->rowCache->Remove(t->handle, rowId);
+    }
+    return address;
+}
+
+bool cvRowDirHasChangedRows(const CVTableDescriptor* t) { return cvGet32(t->DirHeader() + kCVDirChangedPages) != 0; }
+
+uint32_t cvRowDirCount(CVTableDescriptor* t) {
+    const Geometry g = geometryOf(t);
+    uint32_t page = cvGet32(t->DirHeader() + kCVDirLastLeaf);
+    uint32_t count = 0;
+    for (uint32_t steps = 0; page != kCVNoPage; ++steps) {
+        if (steps > pageLimit(g)) {
+            damaged();
+            return 0;
+        }
+        CVPageHandle ph;
+        const uint8_t* p = pinPage(g, page, false, true, &ph);
+        if (!p) {
+            return 0;
+        }
+        count += cvGet16(p + kCVLeafUsed);
+        page = cvGetUint24(p + kCVLeafPrevious);
+        cvPagePut(g.store, &ph);
+    }
+    return count;
+}
+
+bool cvRowDirDropAll(CVTableDescriptor* t) {
+    const Geometry g = geometryOf(t);
+    uint8_t* h = t->DirHeader();
+    std::vector<uint32_t> pages;
+    uint32_t page = cvGet32(h + kCVDirLastLeaf);
+    for (uint32_t steps = 0; page != kCVNoPage; ++steps) {
+        if (steps > pageLimit(g)) {
+            return damaged();
+        }
+        CVPageHandle ph;
+        const uint8_t* p = pinPage(g, page, false, true, &ph);
+        if (!p) {
+            return false;
+        }
+        for (uint32_t i = 0; i < g.perLeaf; ++i) {
+            const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
+            if (address != 0) {
+                cvPageFree(g.store, address);
+            }
+        }
+        pages.push_back(page);
+        page = cvGetUint24(p + kCVLeafPrevious);
+        cvPagePut(g.store, &ph);
+    }
+    const uint8_t depth = h[kCVDirDepth];
+    if (depth >= 2) {
+        const uint32_t root = cvGet32(h + kCVDirRoot);
+        if (depth == 3) {
+            CVPageHandle ph;
+            const uint8_t* p = pinPage(g, root, false, false, &ph);
+            if (!p) {
+                return false;
+            }
+            for (uint32_t i = 0; i < g.perInterior; ++i) {
+                if (childAt(p, i) != kCVNoPage) {
+                    pages.push_back(childAt(p, i));
+                }
+            }
+            cvPagePut(g.store, &ph);
+        }
+        pages.push_back(root);
+    }
+    for (uint32_t p : pages) {
+        cvPageDrop(g.store, p);
+    }
+    cvRowDirInitHeader(h);
+    t->freeEntryHint = 0;
+    if (t->rows->rowCache) {
+        t->rows->rowCache->DropTable(t->handle);
+    }
+    return true;
+}
+
+namespace {
+
+bool enterPage(CVRowDirCursor* c, uint32_t page, bool fromEnd) {
+    const Geometry g = geometryOf(c->table);
+    cvRowDirUnpin(c);
+    c->page = page;
+    if (page == kCVNoPage) {
+        c->done = true;
+        return false;
+    }
+    ++cvCurrent().workCounter;
+    if (!pinPage(g, page, false, true, &c->leaf)) {
+        c->page = kCVNoPage;
+        return false;
+    }
+    c->entry = fromEnd ? static_cast<int32_t>(g.perLeaf) : -1;
+    c->firstRow = cvGetUint24(c->leaf.data + kCVLeafFirstRow);
+    return true;
+}
+
+// Takes a changed-chain page whose changed count fell to 0 out of the chain; returns the next chain page.
+uint32_t unlinkChanged(CVRowDirCursor* c, uint32_t page) {
+    const Geometry g = geometryOf(c->table);
+    CVPageHandle ph;
+    uint8_t* p = pinPage(g, page, true, true, &ph);
+    if (!p) {
+        return kCVNoPage;
+    }
+    const uint32_t next = cvGetUint24(p + kCVLeafNextChanged);
+    p[kCVPgFlags] &= static_cast<uint8_t>(~1u);
+    cvPutUint24(p + kCVLeafNextChanged, kCVNoPage);
+    cvPagePut(g.store, &ph);
+    if (c->previousChanged == kCVNoPage) {
+        cvPut32(c->table->DirHeader() + kCVDirChangedChain, next);
+    } else {
+        uint8_t* q = pinPage(g, c->previousChanged, true, true, &ph);
+        if (!q) {
+            return kCVNoPage;
+        }
+        cvPutUint24(q + kCVLeafNextChanged, next);
+        cvPagePut(g.store, &ph);
+    }
+    return next;
+}
+
+}  // namespace
+
+bool cvRowDirOpen(CVTableDescriptor* t, CVRowDirCursor* c, bool changedOnly) {
+    c->table = t;
+    c->changedOnly = changedOnly;
+    c->previousChanged = kCVNoPage;
+    c->page = kCVNoPage;
+    c->leaf = CVPageHandle{};
+    c->entry = -1;
+    c->done = false;
+    const uint8_t* h = t->DirHeader();
+    if (h[kCVDirDepth] == 0) {
+        return false;
+    }
+    if (changedOnly) {
+        return cvGet32(h + kCVDirChangedPages) != 0 && cvGet32(h + kCVDirChangedChain) != kCVNoPage;
+    }
+    return true;
+}
+
+bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord) {
+    CVTableDescriptor* t = c->table;
+    if (!t || c->done) {
+        return false;
+    }
+    const Geometry g = geometryOf(t);
+    for (uint32_t steps = 0; steps <= pageLimit(g); ++steps) {
+        if (!c->leaf.data) {
+            // Start or move on to the next page of the walk.
+            uint32_t next;
+            if (c->page == kCVNoPage) {
+                next = c->changedOnly ? cvGet32(t->DirHeader() + kCVDirChangedChain) : findLeaf(t, 1);
+            } else {
+                next = c->pageAfter;
+                if (c->changedOnly) {
+                    c->previousChanged = c->page;
+                }
+            }
+            while (c->changedOnly && next != kCVNoPage) {
+                CVPageHandle ph;
+                const uint8_t* p = pinPage(g, next, false, true, &ph);
+                if (!p) {
+                    return false;
+                }
+                const bool empty = cvGet16(p + kCVLeafChanged) == 0;
+                cvPagePut(g.store, &ph);
+                if (!empty) {
+                    break;
+                }
+                next = unlinkChanged(c, next);
+                if (cvCurrentSqlCode() < 0) {
+                    return false;
+                }
+            }
+            if (!enterPage(c, next, false)) {
+                return false;
+            }
+            c->pageAfter = cvGetUint24(c->leaf.data + (c->changedOnly ? kCVLeafNextChanged : kCVLeafNext));
+        }
+        while (++c->entry < static_cast<int32_t>(g.perLeaf)) {
+            const uint8_t* e = c->leaf.data + kCVLeafEntries + 6 * c->entry;
+            const uint32_t address = cvGet32(e);
+            const uint16_t state = cvGet16(e + 4);
+            if (address != 0 && (!c->changedOnly || state >= 16)) {
+                *rowId = c->firstRow + static_cast<uint32_t>(c->entry);
+                *recordAddress = address;
+                *stateWord = state;
+                return true;
+            }
+        }
+        cvPagePut(g.store, &c->leaf);
+    }
+    damaged();
+    return false;
+}
+
+bool cvRowDirPrevious(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord) {
+    CVTableDescriptor* t = c->table;
+    if (!t || c->done) {
+        return false;
+    }
+    const Geometry g = geometryOf(t);
+    for (uint32_t steps = 0; steps <= pageLimit(g); ++steps) {
+        if (!c->leaf.data) {
+            const uint32_t next = c->page == kCVNoPage ? cvGet32(t->DirHeader() + kCVDirLastLeaf) : c->pageAfter;
+            if (!enterPage(c, next, true)) {
+                return false;
+            }
+            c->pageAfter = cvGetUint24(c->leaf.data + kCVLeafPrevious);
+        }
+        while (--c->entry >= 0) {
+            const uint8_t* e = c->leaf.data + kCVLeafEntries + 6 * c->entry;
+            const uint32_t address = cvGet32(e);
+            if (address != 0) {
+                *rowId = c->firstRow + static_cast<uint32_t>(c->entry);
+                *recordAddress = address;
+                *stateWord = cvGet16(e + 4);
+                return true;
+            }
+        }
+        cvPagePut(g.store, &c->leaf);
+    }
+    damaged();
+    return false;
+}
+
+void cvRowDirRelease(CVRowDirCursor* c) {
+    cvRowDirUnpin(c);
+    c->page = kCVNoPage;
+    c->table = nullptr;
+}
+
+void cvRowDirUnpin(CVRowDirCursor* c) {
+    if (c->leaf.data && c->table) {
+        cvPagePut(c->table->rows->store, &c->leaf);
+    }
+}
+
+bool cvRowDirRepin(CVRowDirCursor* c) {
+    if (!c->table || c->page == kCVNoPage || c->leaf.data) {
+        return c->table != nullptr;
+    }
+    const int32_t entry = c->entry;
+    if (!pinPage(geometryOf(c->table), c->page, false, true, &c->leaf)) {
+        return false;
+    }
+    c->entry = entry;
+    return true;
+}

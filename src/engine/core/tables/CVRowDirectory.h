@@ -1,0 +1,89 @@
+// The row directory of a table: a map from row id (1 .. 2^24 - 1, dense, reused) to the record holding the
+// row's image, with each row's 4-bit owner state and 12-bit row flags.
+//
+// Pages: leaves of (page size - 36) / 6 entries (page type 0x3000), interior pages of (page size - 16) / 3
+// page numbers (0x2000), at most three levels. The 36-byte header lives in the table's map area. Leaves
+// with a free entry form the free-entry chain; leaves holding rows with non-zero row flags the changed-page
+// chain, so that walks over changed rows skip clean pages.
+//
+// Every page read is checked (page type, counts, links) before use: a damaged page posts -305 and the
+// operation fails; it never reads outside the page. All functions run under the engine mutex.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/storage/CVStore.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+
+constexpr uint16_t kCVDirLeafType = 0x3000;
+constexpr uint16_t kCVDirInteriorType = 0x2000;
+constexpr size_t kCVDirHeaderSize = 36;
+
+// Header fields (offsets in the 36-byte header).
+constexpr size_t kCVDirDepth = 2;
+constexpr size_t kCVDirFull = 3;
+constexpr size_t kCVDirRoot = 8;
+constexpr size_t kCVDirLastLeaf = 12;
+constexpr size_t kCVDirChangedChain = 16;
+constexpr size_t kCVDirChangedPages = 20;
+constexpr size_t kCVDirFreeChain = 24;
+
+// Leaf page fields.
+constexpr size_t kCVLeafNext = 16;
+constexpr size_t kCVLeafPrevious = 19;
+constexpr size_t kCVLeafNextFree = 22;
+constexpr size_t kCVLeafNextChanged = 25;
+constexpr size_t kCVLeafFirstRow = 28;
+constexpr size_t kCVLeafUsed = 32;
+constexpr size_t kCVLeafChanged = 34;
+constexpr size_t kCVLeafEntries = 36;
+
+void cvRowDirGeometry(uint32_t pageSize, uint32_t* entriesPerLeaf, uint32_t* pagesPerInterior);
+void cvRowDirInitHeader(uint8_t* header);
+
+// Adds a row; its row id, or 0 with the error posted (-604 when the directory is full).
+uint32_t cvRowDirInsert(CVTableDescriptor* table, uint32_t recordAddress, uint8_t ownerState, uint16_t rowFlags);
+// The row's record address (0 for a free entry or a row id beyond the directory); owner state and flags
+// through the outputs (may be null).
+uint32_t cvRowDirGet(CVTableDescriptor* table, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags);
+uint16_t cvRowDirGetFlags(CVTableDescriptor* table, uint32_t rowId);
+// Rewrites owner state and row flags, keeps the changed-page bookkeeping and tells the row cache. False
+// when the row is not there (error posted for damage).
+bool cvRowDirSet(CVTableDescriptor* table, uint32_t rowId, uint8_t ownerState, uint16_t rowFlags);
+// Replaces the record address (state kept) and drops the row from the row cache.
+bool cvRowDirSetAddress(CVTableDescriptor* table, uint32_t rowId, uint32_t recordAddress);
+// Frees the entry; the old record address (0 when there was none).
+uint32_t cvRowDirDelete(CVTableDescriptor* table, uint32_t rowId);
+bool cvRowDirHasChangedRows(const CVTableDescriptor* table);
+// Used entries over all leaves (0 on failure, error posted).
+uint32_t cvRowDirCount(CVTableDescriptor* table);
+// Frees every row's record and every directory page and makes the directory empty. Long values of the rows
+// are the long-value layer's to free before this is called.
+bool cvRowDirDropAll(CVTableDescriptor* table);
+
+// Called when a row becomes dead (owner 15, delete mark 8, no upload history); set by the transaction layer.
+using CVRowDeadFn = void (*)(CVTableDescriptor* table, uint32_t rowId);
+void cvRowDirSetDeadRowHook(CVRowDeadFn hook);
+
+// A walk over a table's rows in row-id order (or from the last row down). Holds a pin on the current leaf.
+struct CVRowDirCursor {
+    CVTableDescriptor* table = nullptr;
+    CVPageHandle leaf;
+    uint32_t page = kCVNoPage;
+    int32_t entry = -1;
+    bool changedOnly = false;
+    uint32_t previousChanged = kCVNoPage;  // the chain page before the current one
+    uint32_t firstRow = 0;
+    uint32_t pageAfter = kCVNoPage;  // the page the walk takes next
+    bool done = false;
+};
+
+// False when there is nothing to walk (an empty directory, or no changed pages in changed-only mode).
+bool cvRowDirOpen(CVTableDescriptor* table, CVRowDirCursor* cursor, bool changedOnly);
+// The next row (changed-only mode: only rows with non-zero flags); false at the end or on damage (error).
+bool cvRowDirNext(CVRowDirCursor* cursor, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord);
+bool cvRowDirPrevious(CVRowDirCursor* cursor, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord);
+void cvRowDirRelease(CVRowDirCursor* cursor);
+// Around a pause of the engine mutex; Repin returns false when the page is gone (the walk stops).
+void cvRowDirUnpin(CVRowDirCursor* cursor);
+bool cvRowDirRepin(CVRowDirCursor* cursor);

@@ -1,0 +1,494 @@
+#include "engine/core/tables/CVRowImage.h"
+
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/core/values/CVValueTypes.h"
+
+namespace {
+
+constexpr size_t kGeometryWkb = 21;
+constexpr size_t kGeometryWkbOffset = 4;  // row-block slot: i32 spatial reference id, then the point
+
+template <typename T>
+T load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T>
+void store(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace
+
+bool cvTypeHasImageBit(unsigned type) {
+    switch (type & 0x1F) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVGeometry:
+        case kCVBigint:
+        case kCVBit:
+        case kCVTimestampTz:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CVPackCursor::Start(uint8_t* image, uint16_t bitBytes) {
+    bits = image;
+    out = image ? image + bitBytes : nullptr;
+    bit = 0;
+    bytes = bitBytes;
+    slots = 0;
+    if (image && bitBytes) {
+        image[bitBytes - 1] = 0;
+    }
+}
+
+void CVPackCursor::PutBit(bool set) {
+    if (bits) {
+        const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
+        if (set) {
+            bits[bit >> 3] |= mask;
+        } else {
+            bits[bit >> 3] &= static_cast<uint8_t>(~mask);
+        }
+    }
+    ++bit;
+}
+
+void CVPackCursor::PutByte(uint8_t b) {
+    if (out) {
+        *out++ = b;
+    }
+    ++bytes;
+}
+
+void CVPackCursor::PutBytes(const uint8_t* p, size_t n) {
+    if (out) {
+        std::memcpy(out, p, n);
+        out += n;
+    }
+    bytes += static_cast<uint32_t>(n);
+}
+
+void CVPackCursor::PutVarint(uint64_t v) {
+    while (v >= 0x80) {
+        PutByte(static_cast<uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    PutByte(static_cast<uint8_t>(v));
+}
+
+void CVPackCursor::PutSigned(int64_t v) {
+    PutBit(v < 0);
+    // The magnitude of the most negative value is its own bit pattern as an unsigned number.
+    PutVarint(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+}
+
+void CVPackCursor::PutBigEndian(uint64_t v, unsigned width) {
+    for (unsigned i = width; i-- > 0;) {
+        PutByte(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+void CVReadCursor::Start(const uint8_t* image, size_t length, uint16_t bitVectorBytes) {
+    bits = image;
+    bitBytes = bitVectorBytes;
+    end = image + length;
+    bit = 0;
+    slots = 0;
+    bad = length < bitVectorBytes;
+    pos = bad ? end : image + bitVectorBytes;
+}
+
+bool CVReadCursor::GetBit() {
+    const uint16_t i = bit++;
+    if ((i >> 3) >= bitBytes) {
+        bad = true;
+        return false;
+    }
+    return (bits[i >> 3] >> (i & 7)) & 1;
+}
+
+uint8_t CVReadCursor::GetByte() {
+    if (pos >= end) {
+        bad = true;
+        return 0;
+    }
+    return *pos++;
+}
+
+void CVReadCursor::GetBytes(uint8_t* p, size_t n) {
+    if (static_cast<size_t>(end - pos) < n) {
+        bad = true;
+        std::memset(p, 0, n);
+        pos = end;
+        return;
+    }
+    std::memcpy(p, pos, n);
+    pos += n;
+}
+
+void CVReadCursor::Skip(size_t n) {
+    if (static_cast<size_t>(end - pos) < n) {
+        bad = true;
+        pos = end;
+        return;
+    }
+    pos += n;
+}
+
+uint64_t CVReadCursor::GetVarint(unsigned maxBytes) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < maxBytes; ++i) {
+        const uint8_t b = GetByte();
+        if (7 * i < 64) {
+            v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+        }
+        if (b < 0x80) {
+            break;
+        }
+    }
+    return v;
+}
+
+int64_t CVReadCursor::GetSigned(unsigned maxBytes, unsigned width) {
+    const bool negative = GetBit();
+    uint64_t magnitude = GetVarint(maxBytes);
+    if (width < 64) {
+        magnitude &= (uint64_t{1} << width) - 1;
+    }
+    return static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+}
+
+uint64_t CVReadCursor::GetBigEndian(unsigned width) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < width; ++i) {
+        v = (v << 8) | GetByte();
+    }
+    return v;
+}
+
+void cvPackValue(CVPackCursor* c, unsigned type, uint16_t declaredSize, const uint8_t* slot) {
+    (void)declaredSize;
+    switch (type & 0x1F) {
+        case kCVSmallint:
+            c->PutSigned(load<int16_t>(slot));
+            break;
+        case kCVInteger:
+            c->PutSigned(load<int32_t>(slot));
+            break;
+        case kCVBigint:
+            c->PutSigned(load<int64_t>(slot));
+            break;
+        case kCVNumeric: {
+            const uint8_t n = slot[0];
+            c->PutBytes(slot, static_cast<size_t>(n) + 2);
+            break;
+        }
+        case kCVFloat: {
+            uint32_t bitsOf = load<uint32_t>(slot);
+            c->PutBigEndian(bitsOf, 4);
+            break;
+        }
+        case kCVDouble:
+            c->PutBigEndian(load<uint64_t>(slot), 8);
+            break;
+        case kCVDate:
+            c->PutVarint(load<uint32_t>(slot));
+            break;
+        case kCVTimestampType:
+        case kCVTime:
+            c->PutVarint(load<uint32_t>(slot + 4));
+            c->PutVarint(load<uint32_t>(slot));
+            break;
+        case kCVTimestampTz: {
+            const int16_t offset = load<int16_t>(slot + 8);
+            c->PutBit(offset < 0);
+            c->PutVarint(offset < 0 ? 0u - static_cast<uint32_t>(offset) : static_cast<uint32_t>(offset));
+            c->PutVarint(load<uint32_t>(slot + 4));
+            // Stored in UTC: minus the offset, added in minutes (wrapping like the minute word does).
+            c->PutVarint(static_cast<uint32_t>(load<uint32_t>(slot) - static_cast<uint32_t>(offset)));
+            break;
+        }
+        case kCVVarchar:
+        case kCVBinary: {
+            const uint16_t length = load<uint16_t>(slot);
+            c->PutVarint(length);
+            c->PutBytes(slot + 2, length);
+            break;
+        }
+        case kCVUniqueIdentifier:
+            c->PutBytes(slot + 2, 16);
+            break;
+        case kCVLongVarchar:
+        case kCVLongBinary:
+            ++c->slots;
+            break;
+        case kCVGeometry:
+            c->PutSigned(load<int32_t>(slot));
+            c->PutByte(0);
+            c->PutByte(static_cast<uint8_t>(kGeometryWkb));
+            c->PutBytes(slot + kGeometryWkbOffset, kGeometryWkb);
+            break;
+        case kCVTinyint:
+            c->PutVarint(slot[0]);
+            break;
+        case kCVUnsignedSmallint:
+            c->PutVarint(load<uint16_t>(slot));
+            break;
+        case kCVUnsignedInt:
+            c->PutVarint(load<uint32_t>(slot));
+            break;
+        case kCVUnsignedBigint:
+            c->PutVarint(load<uint64_t>(slot));
+            break;
+        case kCVBit:
+            c->PutBit(slot[0] != 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void cvUnpackValue(CVReadCursor* c, unsigned type, uint16_t declaredSize, uint8_t* slot) {
+    switch (type & 0x1F) {
+        case kCVSmallint:
+            store<int16_t>(slot, static_cast<int16_t>(c->GetSigned(5, 16)));
+            break;
+        case kCVInteger:
+            store<int32_t>(slot, static_cast<int32_t>(c->GetSigned(5, 32)));
+            break;
+        case kCVBigint:
+            store<int64_t>(slot, c->GetSigned(10, 64));
+            break;
+        case kCVNumeric: {
+            const size_t capacity = cvTypeStorageSize(kCVNumeric, declaredSize);
+            const uint8_t n = c->GetByte();
+            if (static_cast<size_t>(n) + 2 > capacity) {
+                c->bad = true;
+                std::memset(slot, 0, capacity);
+                return;
+            }
+            slot[0] = n;
+            c->GetBytes(slot + 1, static_cast<size_t>(n) + 1);
+            break;
+        }
+        case kCVFloat:
+            store<uint32_t>(slot, static_cast<uint32_t>(c->GetBigEndian(4)));
+            break;
+        case kCVDouble:
+            store<uint64_t>(slot, c->GetBigEndian(8));
+            break;
+        case kCVDate:
+            store<uint32_t>(slot, static_cast<uint32_t>(c->GetVarint(5)));
+            store<uint32_t>(slot + 4, 0);
+            store<uint32_t>(slot + 8, 0);
+            break;
+        case kCVTimestampType:
+        case kCVTime: {
+            const uint32_t micros = static_cast<uint32_t>(c->GetVarint(5));
+            store<uint32_t>(slot, static_cast<uint32_t>(c->GetVarint(5)));
+            store<uint32_t>(slot + 4, micros);
+            store<uint32_t>(slot + 8, 0);
+            break;
+        }
+        case kCVTimestampTz: {
+            const int16_t offset = static_cast<int16_t>(c->GetSigned(5, 16));
+            const uint32_t micros = static_cast<uint32_t>(c->GetVarint(5));
+            const uint32_t utc = static_cast<uint32_t>(c->GetVarint(5));
+            store<uint32_t>(slot, utc + static_cast<uint32_t>(offset));
+            store<uint32_t>(slot + 4, micros);
+            store<int16_t>(slot + 8, offset);
+            store<uint16_t>(slot + 10, 0);
+            break;
+        }
+        case kCVVarchar:
+        case kCVBinary: {
+            const uint64_t length = c->GetVarint(5);
+            if (length > declaredSize) {
+                c->bad = true;
+                store<uint16_t>(slot, 0);
+                return;
+            }
+            store<uint16_t>(slot, static_cast<uint16_t>(length));
+            c->GetBytes(slot + 2, static_cast<size_t>(length));
+            break;
+        }
+        case kCVUniqueIdentifier:
+            store<uint16_t>(slot, 16);
+            c->GetBytes(slot + 2, 16);
+            break;
+        case kCVLongVarchar:
+        case kCVLongBinary:
+            ++c->slots;
+            break;
+        case kCVGeometry: {
+            store<int32_t>(slot, static_cast<int32_t>(c->GetSigned(5, 32)));
+            c->GetByte();
+            const uint64_t length = c->GetVarint(5);
+            if (length == kGeometryWkb) {
+                c->GetBytes(slot + kGeometryWkbOffset, kGeometryWkb);
+            } else {
+                std::memset(slot + kGeometryWkbOffset, 0, kGeometryWkb);
+                c->Skip(static_cast<size_t>(length));
+            }
+            break;
+        }
+        case kCVTinyint:
+            slot[0] = static_cast<uint8_t>(c->GetVarint(5));
+            break;
+        case kCVUnsignedSmallint:
+            store<uint16_t>(slot, static_cast<uint16_t>(c->GetVarint(5)));
+            break;
+        case kCVUnsignedInt:
+            store<uint32_t>(slot, static_cast<uint32_t>(c->GetVarint(5)));
+            break;
+        case kCVUnsignedBigint:
+            store<uint64_t>(slot, c->GetVarint(10));
+            break;
+        case kCVBit:
+            slot[0] = c->GetBit() ? 1 : 0;
+            break;
+        default:
+            break;
+    }
+}
+
+size_t cvRowDataLength(const CVTableDescriptor* table, const uint8_t* image, size_t length) {
+    if (table->longColumns == 0) {
+        return length;
+    }
+    if (length == 0) {
+        return 0;
+    }
+    const size_t n = image[length - 1];
+    if (8 * n + 1 > length) {
+        return 0;
+    }
+    return length - 1 - 8 * n;
+}
+
+size_t cvRowImageLength(const CVTableDescriptor* table, size_t dataLength, unsigned slotCount) {
+    return table->longColumns ? dataLength + 8 * static_cast<size_t>(slotCount) + 1 : dataLength;
+}
+
+void CVSlotList::Release() {
+    if (store_ && record_.data) {
+        cvPageRelease(store_, &record_);
+    }
+    image_ = nullptr;
+    first_ = nullptr;
+}
+
+bool CVSlotList::Place(uint8_t* image, size_t length) {
+    if (length == 0 || 8 * static_cast<size_t>(count_) + 1 > length) {
+        return false;
+    }
+    image_ = image;
+    length_ = length;
+    first_ = image + length - 1 - 8 * static_cast<size_t>(count_);
+    return true;
+}
+
+bool CVSlotList::CreateOnPage(CVStore* store, unsigned n, uint32_t recordId) {
+    Release();
+    store_ = store;
+    recordId_ = recordId;
+    writing_ = true;
+    count_ = n;
+    next_ = 0;
+    uint8_t* data = cvPagePinWrite(store, recordId, &record_);
+    if (!data) {
+        return false;
+    }
+    if (!Place(data, record_.length)) {
+        Release();
+        cvReportStorageError(30);
+        return false;
+    }
+    data[record_.length - 1] = static_cast<uint8_t>(n);
+    return true;
+}
+
+uint8_t* CVSlotList::PinPage() {
+    if (!store_ || recordId_ == 0) {
+        return nullptr;
+    }
+    if (!record_.data) {
+        uint8_t* data = writing_ ? cvPagePinWrite(store_, recordId_, &record_) : cvPagePinRead(store_, recordId_, &record_);
+        if (!data) {
+            return nullptr;
+        }
+        if (!writing_) {
+            count_ = record_.length ? data[record_.length - 1] : 0;
+        }
+        if (!Place(data, record_.length) || next_ > count_) {
+            Release();
+            return nullptr;
+        }
+    }
+    return first_ + 8 * static_cast<ptrdiff_t>(next_) - 8;
+}
+
+void CVSlotList::CreateInBuffer(unsigned n, uint8_t* image, size_t length) {
+    Release();
+    store_ = nullptr;
+    recordId_ = 0;
+    writing_ = true;
+    count_ = n;
+    next_ = 0;
+    if (Place(image, length)) {
+        image[length - 1] = static_cast<uint8_t>(n);
+    } else {
+        count_ = 0;
+    }
+}
+
+bool CVSlotList::AttachRow(const uint8_t* image, size_t length) {
+    Release();
+    store_ = nullptr;
+    recordId_ = 0;
+    writing_ = false;
+    next_ = 0;
+    count_ = length ? image[length - 1] : 0;
+    // The list only reads through this pointer in reading mode.
+    if (!Place(const_cast<uint8_t*>(image), length)) {
+        count_ = 0;
+        return false;
+    }
+    return true;
+}
+
+bool CVSlotList::OpenPage(CVStore* store, const CVTableDescriptor* table, uint32_t recordId) {
+    Release();
+    count_ = 0;
+    next_ = 0;
+    if (table->longColumns == 0) {
+        store_ = nullptr;
+        recordId_ = 0;
+        return false;
+    }
+    store_ = store;
+    recordId_ = recordId;
+    writing_ = false;
+    if (!PinPage()) {
+        if (cvCurrentSqlCode() >= 0) {
+            cvReportStorageError(30);
+        }
+        return false;
+    }
+    return count_ != 0;
+}
+
+uint8_t* CVSlotList::Next() {
+    if (!first_ || next_ >= count_) {
+        return nullptr;
+    }
+    return first_ + 8 * static_cast<size_t>(next_++);
+}

@@ -1,0 +1,111 @@
+// The row image: the stored byte form of one row. A bit vector (null flags, signs, bit values), then the
+// columns in storage order packed per type with 7-bit variable-length integers, and for tables with long
+// columns a trailing slot list of 8-byte long-value references closed by a count byte.
+//
+// The cursors work on caller memory and never allocate. Reading checks every byte against the end of the
+// image: a damaged image sets the cursor's `bad` flag and reads zeros, never beyond the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/storage/CVStore.h"
+
+struct CVTableDescriptor;
+
+// Packing cursor. out == nullptr is counting mode: nothing is written, bytes and slots are counted.
+struct CVPackCursor {
+    uint8_t* out = nullptr;
+    uint8_t* bits = nullptr;
+    uint16_t bit = 0;
+    uint32_t bytes = 0;  // starts at the bit-vector size
+    uint16_t slots = 0;
+
+    // Over an image buffer (or none) for a table whose bit vector has bitBytes bytes; clears the vector's
+    // last byte.
+    void Start(uint8_t* image, uint16_t bitBytes);
+    void PutBit(bool set);
+    void PutByte(uint8_t b);
+    void PutBytes(const uint8_t* p, size_t n);
+    void PutVarint(uint64_t v);
+    void PutSigned(int64_t v);  // sign bit, then the magnitude
+    void PutBigEndian(uint64_t v, unsigned width);
+};
+
+struct CVReadCursor {
+    const uint8_t* pos = nullptr;
+    const uint8_t* end = nullptr;
+    const uint8_t* bits = nullptr;
+    uint16_t bit = 0;
+    uint16_t bitBytes = 0;
+    uint16_t slots = 0;
+    bool bad = false;
+
+    void Start(const uint8_t* image, size_t length, uint16_t bitVectorBytes);
+    bool GetBit();
+    uint8_t GetByte();
+    // Copies n bytes (zeros and bad when the image ends first).
+    void GetBytes(uint8_t* p, size_t n);
+    void Skip(size_t n);
+    // maxBytes 5 for 8-, 16- and 32-bit targets, 10 for 64-bit; bits beyond the target are dropped by the
+    // caller's cast.
+    uint64_t GetVarint(unsigned maxBytes);
+    int64_t GetSigned(unsigned maxBytes, unsigned width);
+    uint64_t GetBigEndian(unsigned width);
+    size_t Consumed(const uint8_t* start) const { return static_cast<size_t>(pos - start); }
+};
+
+// Packs one value of a data type from its row-block slot (the value only: no null bit). Long columns pack
+// nothing and count a slot entry.
+void cvPackValue(CVPackCursor* cursor, unsigned type, uint16_t declaredSize, const uint8_t* slot);
+// Unpacks one value into its row-block slot of the type's storage size. A varchar or binary whose stored
+// length exceeds the declared size is damage (bad set).
+void cvUnpackValue(CVReadCursor* cursor, unsigned type, uint16_t declaredSize, uint8_t* slot);
+// True for the types that own a bit in the bit vector besides the null bit.
+bool cvTypeHasImageBit(unsigned type);
+
+// Length of the image without its slot list; 0 when the count byte claims more entries than the image holds
+// (a damaged image).
+size_t cvRowDataLength(const CVTableDescriptor* table, const uint8_t* image, size_t length);
+size_t cvRowImageLength(const CVTableDescriptor* table, size_t dataLength, unsigned slotCount);
+
+// Reader and writer of the slot list at the end of an image, in memory or on a pinned record. Never owns
+// the image; holds a record pin only while open.
+class CVSlotList {
+  public:
+    CVSlotList() = default;
+    ~CVSlotList() { Release(); }
+    CVSlotList(const CVSlotList&) = delete;
+    CVSlotList& operator=(const CVSlotList&) = delete;
+
+    // Releases a pinned record (the position is kept for PinPage).
+    void Release();
+    // Writing mode on a stored image: pins the record for writing and writes n into its last byte. False
+    // (error posted) when the record cannot be pinned or is too short for n entries.
+    bool CreateOnPage(CVStore* store, unsigned n, uint32_t recordId);
+    // Pins the list's record again; the entry last returned by Next (8 bytes before the first entry when
+    // Next was not called yet), or null when the record cannot be pinned or no longer holds the list.
+    uint8_t* PinPage();
+    // Writing over a buffer in memory holding an image of length L.
+    void CreateInBuffer(unsigned n, uint8_t* image, size_t length);
+    // Reading mode over an image in memory. False when the count byte does not fit the image (damage).
+    bool AttachRow(const uint8_t* image, size_t length);
+    // Reading mode on the stored image of a table with long columns: true when the list has entries.
+    bool OpenPage(CVStore* store, const CVTableDescriptor* table, uint32_t recordId);
+    // The next entry, or null after the last.
+    uint8_t* Next();
+    unsigned Count() const { return count_; }
+
+  private:
+    bool Place(uint8_t* image, size_t length);
+
+    unsigned count_ = 0;
+    unsigned next_ = 0;
+    uint8_t* first_ = nullptr;
+    uint8_t* image_ = nullptr;
+    uint32_t recordId_ = 0;
+    CVStore* store_ = nullptr;
+    CVRecordHandle record_;
+    size_t length_ = 0;
+    bool writing_ = false;
+};

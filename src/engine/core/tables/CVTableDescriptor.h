@@ -1,0 +1,227 @@
+// Table and index descriptors: what the engine knows of a table while it is open (columns, row layout,
+// indexes, row directory header, autoincrement counter), and CVRowStore, the part of an open database that
+// rows, row directories and B-trees work on.
+//
+// The catalog fills the descriptors (names, columns, indexes, ids); cvTableFinishDescriptor then derives
+// the row layout. All of it is used under the engine mutex; nothing here has a lock of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/storage/CVStore.h"
+
+class CVRowCache;
+struct CVTableDescriptor;
+struct CVTableScanLink;
+
+constexpr uint16_t kCVNoTable = 0xFFFF;
+constexpr uint16_t kCVAllColumns = 32767;
+constexpr uint16_t kCVMaxRowBlock = 65535;
+constexpr uint32_t kCVPageBeforeFirst = 0xFFFFFF;
+constexpr uint32_t kCVPageAfterLast = 0xFFFFFE;
+constexpr uint32_t kCVMaxLongColumns = 255;  // the slot list's count byte
+
+// Column type byte.
+constexpr uint8_t kCVColTypeMask = 0x1F;
+constexpr uint8_t kCVColOtherKey = 0x20;    // only while the layout is computed
+constexpr uint8_t kCVColPrimaryKey = 0x40;  // only while the layout is computed
+constexpr uint8_t kCVColNullable = 0x80;
+
+// Default kinds.
+enum CVDefaultKind : uint8_t {
+    kCVDefaultNone = 0,
+    kCVDefaultAutoincrement = 1,
+    kCVDefaultGlobalAutoincrement = 2,
+    kCVDefaultCurrentDate = 3,
+    kCVDefaultCurrentTime = 4,
+    kCVDefaultCurrentTimestamp = 5,
+    kCVDefaultNewId = 6,
+    kCVDefaultCurrentUtcTimestamp = 8,
+    kCVDefaultConstant = 255,
+};
+
+struct CVColumnDescriptor {
+    uint16_t id = 0;
+    uint8_t defaultKind = kCVDefaultNone;
+    uint8_t type = 0;  // bits 0-4 data type, bit 7 nullable
+    uint16_t size = 0;  // declared size; precision | scale << 8 for numeric
+    std::string name;
+    std::string defaultText;
+    uint16_t storagePosition = 0;
+    uint16_t valueOffset = 0;      // in the row block
+    uint16_t number = 0;           // column number (0-based)
+    uint16_t columnAtStorage = 0;  // the column that occupies storage position `number`
+
+    unsigned DataType() const { return type & kCVColTypeMask; }
+    bool Nullable() const { return (type & kCVColNullable) != 0; }
+};
+
+// Index flags.
+constexpr uint16_t kCVIndexUnique = 0x0001;
+constexpr uint16_t kCVIndexUniqueKey = 0x0002;
+constexpr uint16_t kCVIndexForeignKey = 0x0004;
+constexpr uint16_t kCVIndexFkCheckOnCommit = 0x0010;
+constexpr uint16_t kCVIndexFkNullable = 0x0020;
+constexpr uint16_t kCVIndexLastKeyKnown = 0x0040;
+constexpr uint16_t kCVIndexAppending = 0x0080;
+constexpr uint16_t kCVIndexRootChanged = 0x0100;
+constexpr uint16_t kCVIndexRootUnread = 0x0200;
+constexpr uint16_t kCVIndexPrefixExact = 0x0400;
+constexpr uint16_t kCVIndexReused = 0x0800;
+
+constexpr uint16_t kCVKeyColumnMask = 0x3FFF;
+constexpr uint16_t kCVKeyDescending = 0x4000;
+constexpr uint8_t kCVMaxHashSize = 32;
+
+struct CVIndexDescriptor {
+    uint16_t number = 0;
+    uint16_t tableHandle = kCVNoTable;
+    uint16_t flags = 0;
+    uint16_t keyDecodeCount = 0;  // leading storage positions that hold every key column
+    std::vector<uint16_t> keys;   // column number | kCVKeyDescending
+    std::string name;
+    uint16_t refTable = kCVNoTable;  // foreign key: referenced table and index
+    uint16_t refIndex = 0;
+    uint32_t headerRecord = 0;
+    uint32_t root = kCVNoPage;
+    uint8_t hashSize = 0;
+    uint8_t lastKey[3 + kCVMaxHashSize] = {};  // row id, then the prefix
+    uint32_t lastLeaf = kCVNoPage;
+    uint32_t lastParent = kCVNoPage;
+
+    uint16_t KeyCount() const { return static_cast<uint16_t>(keys.size()); }
+    uint16_t KeyColumn(size_t i) const { return keys[i] & kCVKeyColumnMask; }
+    bool KeyDescending(size_t i) const { return (keys[i] & kCVKeyDescending) != 0; }
+};
+
+// Table flags byte.
+constexpr uint8_t kCVTableNoSync = 0x01;
+constexpr uint8_t kCVTableAllSync = 0x02;
+constexpr uint8_t kCVTableDownloadOnly = 0x80;
+constexpr uint8_t kCVTableStoredFlags = 0x83;
+
+// Offsets in the map area (the 52 bytes at offset 20 of the table's map record).
+constexpr size_t kCVMapAreaSize = 52;
+constexpr size_t kCVMapDirHeader = 0;  // 36 bytes of row directory header
+constexpr size_t kCVMapAutoinc = 36;   // u64
+constexpr size_t kCVMapExtra = 44;     // u32
+constexpr size_t kCVMapClusterKey = 48;
+
+// A table scan as far as index maintenance needs it: the index position that entry moves must follow. The
+// table scans of the scan layer embed one and link it into their table's list while open.
+struct CVTableScanLink {
+    CVTableScanLink* next = nullptr;
+    uint16_t index = 0;
+    int16_t position = -1;
+    uint32_t page = kCVPageBeforeFirst;
+    uint32_t currentRow = 0;
+};
+
+struct CVTableDescriptor {
+    std::string name;
+    std::vector<CVColumnDescriptor> columns;
+    std::vector<CVIndexDescriptor> indexes;
+    uint8_t flags = 0;
+    uint8_t flags2 = 0;  // bit 0: read-only system table
+    uint16_t longColumns = 0;
+    uint16_t geometryColumns = 0;
+    uint16_t keyDecodeCount = 0;  // largest over the indexes
+    uint16_t rowBlockSize = 0;
+    uint16_t nullBytes = 0;
+    uint16_t bitVectorBytes = 0;  // B of the row images
+    uint64_t gaPartition = 0;     // global autoincrement partition size P
+    uint32_t publicationMask[2] = {1, 0};
+    uint16_t objectId = 0;
+    uint16_t handle = kCVNoTable;
+    uint32_t mapRecord = 0;
+    uint8_t mapArea[kCVMapAreaSize] = {};
+    uint8_t mapDigest[16] = {};
+    std::vector<std::pair<uint16_t, uint16_t>> referencingKeys;  // (table, index) of foreign keys to this table
+    uint16_t freeEntryHint = 0;  // row directory search hint
+    struct CVRowStore* rows = nullptr;
+    CVTableScanLink* openScans = nullptr;
+
+    uint16_t ColumnCount() const { return static_cast<uint16_t>(columns.size()); }
+    uint16_t IndexCount() const { return static_cast<uint16_t>(indexes.size()); }
+    uint8_t* DirHeader() { return mapArea + kCVMapDirHeader; }
+    const uint8_t* DirHeader() const { return mapArea + kCVMapDirHeader; }
+    // The column at storage position p.
+    const CVColumnDescriptor& AtStorage(uint16_t p) const { return columns[columns[p].columnAtStorage]; }
+};
+
+// Decides whether the current connection sees a row version (owner state, row flags). Installed by the
+// transaction layer; without one, engine-internal work (no transaction slot) sees every row and a
+// connection sees rows by the read-committed rule.
+using CVRowVisibleFn = bool (*)(uint16_t rowFlags, uint8_t ownerState);
+bool cvRowVisibleDefault(uint16_t rowFlags, uint8_t ownerState);
+
+// What the table layer needs of an open database (seam: the database object of the database core owns one
+// and fills it at open). Owns the row cache and the pool of row blocks; the tables are the catalog's.
+struct CVRowStore {
+    CVStore* store = nullptr;
+    CVDbState* database = nullptr;
+    uint32_t dirEntriesPerLeaf = 0;     // row directory geometry from the page size
+    uint32_t dirPagesPerInterior = 0;
+    uint16_t maxRowBlock = 0;           // largest row block over all tables
+    uint32_t globalDatabaseId = 0x7FFFFFFF;  // G; 0x7FFFFFFF = not set
+    std::vector<CVTableDescriptor*> tables;  // user tables by handle (segment 0)
+    std::unique_ptr<CVRowCache> rowCache;
+    std::vector<uint8_t*> freeBlocks;         // row blocks given back
+    struct BlockFree {
+        void operator()(uint8_t* p) const;
+    };
+    std::vector<std::unique_ptr<uint8_t, BlockFree>> blocks;  // every row block made
+    CVRowVisibleFn visible = nullptr;
+    uint16_t lastIdentityTable = kCVNoTable;  // of the current connection
+    uint32_t dirRowIdLimit = 1u << 24;        // tests lower it to reach a full row directory
+
+    CVRowStore();
+    ~CVRowStore();
+    CVRowStore(const CVRowStore&) = delete;
+    CVRowStore& operator=(const CVRowStore&) = delete;
+
+    // Binds to an open store: directory geometry from its page size, row cache started. The row blocks
+    // made so far are dropped, so call it before any row buffer exists.
+    void Attach(CVStore* openStore, CVDbState* db);
+    CVTableDescriptor* Table(uint16_t handle) const {
+        return handle < tables.size() ? tables[handle] : nullptr;
+    }
+    // Registers a table under the next handle (sets its handle and rows pointer) and raises maxRowBlock.
+    uint16_t AddTable(CVTableDescriptor* table);
+    // A row block of maxRowBlock bytes (null with -78 posted when memory is short); owner state 15, flags 0.
+    uint8_t* TakeBlock();
+    void GiveBlock(uint8_t* block);
+    bool Visible(uint16_t rowFlags, uint8_t ownerState) const {
+        return visible ? visible(rowFlags, ownerState) : cvRowVisibleDefault(rowFlags, ownerState);
+    }
+};
+
+// Derives the layout of a table whose columns and indexes are filled: storage order, row block offsets
+// and size, bit-vector size, long and geometry column counts, key-decode counts. False with the error
+// posted: -1132 (table name) for a row block of 65,536 bytes or more (the size is then 65535), and also
+// -1132 for more than 255 long columns, which a row image's slot list could not count.
+bool cvTableFinishDescriptor(CVTableDescriptor* table);
+
+constexpr int32_t kCVErrRowTooLarge = -1132;
+constexpr int32_t kCVErrNullNotAllowed = -195;
+constexpr int32_t kCVErrDuplicateKey = -193;
+constexpr int32_t kCVErrDuplicateIndexKey = -196;
+constexpr int32_t kCVErrDirectoryFull = -604;
+
+// Little-endian fields at any byte address.
+inline uint16_t cvGetUint16(const uint8_t* p) { return cvGet16(p); }
+inline uint32_t cvGetUint32(const uint8_t* p) { return cvGet32(p); }
+inline void cvPutUint16(uint8_t* p, uint16_t v) { cvPut16(p, v); }
+inline void cvPutUint32(uint8_t* p, uint32_t v) { cvPut32(p, v); }
+inline uint32_t cvGetUint24(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+}
+inline void cvPutUint24(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+}

@@ -1,0 +1,224 @@
+// Row image bytes, the slot list and the row layout.
+#include <climits>
+#include <functional>
+#include <cstring>
+
+#include "engine/core/tables/CVRowImage.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/tables/TablesFixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class RowImageTest : public TablesTest {
+  protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        openStore();
+    }
+};
+
+TEST_F(RowImageTest, IntegerMinimumPacksAsSignBitAndFiveBytesAndRoundTrips) {
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, INT_MIN);
+    const Bytes image = encode(row);
+    EXPECT_EQ((Bytes{0x01, 0x80, 0x80, 0x80, 0x80, 0x08}), image);
+    CVRowBuffer back(t);
+    EXPECT_EQ(image.size(), back.Decode(image.data(), nullptr, image.size(), kCVAllColumns));
+    EXPECT_EQ(INT_MIN, get<int32_t>(back, 0));
+}
+
+TEST_F(RowImageTest, PackedBytesPerType) {
+    struct Case {
+        const char* what;
+        uint8_t type;
+        uint16_t size;
+        std::function<void(CVRowBuffer&)> fill;
+        Bytes expected;  // bit vector included
+    };
+    const std::string text200(200, 'x');
+    Bytes varchar200 = {0xC8, 0x01};
+    varchar200.insert(varchar200.end(), text200.begin(), text200.end());
+    varchar200.insert(varchar200.begin(), 0x00);  // one nullable bit, clear
+    const Case cases[] = {
+        {"empty varchar", kCVVarchar, 10, [](CVRowBuffer& r) { putText(r, 0, ""); }, {0x00, 0x00}},
+        {"varchar of 200", kCVVarchar, 300, [&](CVRowBuffer& r) { putText(r, 0, text200); }, varchar200},
+        {"bit true", kCVBit, 0, [](CVRowBuffer& r) { put<uint8_t>(r, 0, 1); }, {0x02}},
+        {"smallint -1", kCVSmallint, 0, [](CVRowBuffer& r) { put<int16_t>(r, 0, -1); }, {0x02, 0x01}},
+        {"bigint 300", kCVBigint, 0, [](CVRowBuffer& r) { put<int64_t>(r, 0, 300); }, {0x00, 0xAC, 0x02}},
+        {"unsigned bigint max", kCVUnsignedBigint, 0, [](CVRowBuffer& r) { put<uint64_t>(r, 0, UINT64_MAX); },
+         {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
+        {"double 1.0", kCVDouble, 0, [](CVRowBuffer& r) { put<double>(r, 0, 1.0); },
+         {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
+        {"float -2.0", kCVFloat, 0, [](CVRowBuffer& r) { put<float>(r, 0, -2.0f); }, {0x00, 0xC0, 0x00, 0x00, 0x00}},
+        {"tinyint 200", kCVTinyint, 0, [](CVRowBuffer& r) { put<uint8_t>(r, 0, 200); }, {0x00, 0xC8, 0x01}},
+        {"timestamp", kCVTimestampType, 0,
+         [](CVRowBuffer& r) { put<CVTimestamp>(r, 0, CVTimestamp{1000, 5, 0, 0}); }, {0x00, 0x05, 0xE8, 0x07}},
+        {"timestamp with zone +60", kCVTimestampTz, 0,
+         [](CVRowBuffer& r) { put<CVTimestamp>(r, 0, CVTimestamp{1000, 0, 60, 0}); },
+         {0x00, 0x3C, 0x00, 0xAC, 0x07}},
+        {"numeric", kCVNumeric, cvNumericSize(10, 2),
+         [](CVRowBuffer& r) {
+             const uint8_t n[] = {2, 0xC1, 5, 7};
+             std::memcpy(r.ColumnData(0), n, sizeof n);
+             r.SetNull(0, false);
+         },
+         {0x00, 2, 0xC1, 5, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* t = makeTable(c.what, {{"a", c.type, c.size, true}});
+        CVRowBuffer row(t);
+        c.fill(row);
+        const Bytes image = encode(row);
+        EXPECT_EQ(c.expected, image);
+        CVRowBuffer back(t);
+        ASSERT_NE(0u, back.Decode(image.data(), nullptr, image.size(), kCVAllColumns)) << errorText();
+        EXPECT_EQ(encode(back), image);
+    }
+}
+
+TEST_F(RowImageTest, NullSmallintTakesOneBitAndNegativeOneTwo) {
+    auto* t = makeTable("t", {{"a", kCVSmallint, 0, true}, {"b", kCVSmallint, 0, true}});
+    EXPECT_EQ(1, t->bitVectorBytes);
+    CVRowBuffer row(t);
+    row.SetNull(0, true);
+    put<int16_t>(row, 1, -5);
+    const Bytes image = encode(row);
+    EXPECT_EQ((Bytes{0x05, 0x05}), image);  // bits: a NULL, b not NULL, b negative
+    CVRowBuffer back(t);
+    back.Decode(image.data(), nullptr, image.size(), kCVAllColumns);
+    EXPECT_TRUE(back.IsNull(0));
+    EXPECT_EQ(-5, get<int16_t>(back, 1));
+
+    row.SetNull(1, true);
+    EXPECT_EQ((Bytes{0x03}), encode(row));  // all NULL: the bit vector only
+}
+
+TEST_F(RowImageTest, SlotListAndItsCountByte) {
+    auto* t = makeTable("t", {{"id", kCVInteger}, {"l1", kCVLongVarchar, 0, true}, {"l2", kCVLongBinary, 0, true}});
+    EXPECT_EQ(2, t->longColumns);
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, 7);
+    row.SetNull(1, true);
+    row.SetNull(2, true);
+    EXPECT_EQ((Bytes{0x06, 0x07, 0x00}), encode(row));  // bits: id's sign, l1 NULL, l2 NULL
+
+    const uint8_t ref[8] = {0x11, 0x22, 0x33, 0x44, 0x05, 0, 0, 0};
+    std::memcpy(row.ColumnData(2), ref, 8);
+    row.SetNull(2, false);  // l1 stays NULL: l2 takes the first entry
+    const Bytes image = encode(row);
+    Bytes expected = {0x02, 0x07};
+    expected.insert(expected.end(), ref, ref + 8);
+    expected.push_back(0x01);
+    EXPECT_EQ(expected, image);
+    EXPECT_EQ(2u, cvRowDataLength(t, image.data(), image.size()));
+    EXPECT_EQ(image.size(), cvRowImageLength(t, 2, 1));
+
+    CVRowBuffer back(t);
+    ASSERT_EQ(2u, back.Decode(image.data(), nullptr, image.size(), kCVAllColumns));
+    EXPECT_TRUE(back.IsNull(1));
+    EXPECT_EQ(0, std::memcmp(ref, back.ColumnData(2), 8));
+
+    // The same image stored as a record reads back identically, and its slot list reads on the page.
+    const uint32_t id = row.StoreImage();
+    ASSERT_NE(0u, id);
+    CVRowBuffer stored(t);
+    ASSERT_TRUE(stored.DecodeRecord(id, kCVAllColumns));
+    EXPECT_EQ(image, encode(stored));
+    CVSlotList list;
+    ASSERT_TRUE(list.OpenPage(store_.get(), t, id));
+    const uint8_t* entry = list.Next();
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(0, std::memcmp(ref, entry, 8));
+    EXPECT_EQ(nullptr, list.Next());
+    list.Release();
+    EXPECT_EQ(entry, list.PinPage());  // the position survives an unpin
+    list.Release();
+}
+
+TEST_F(RowImageTest, GeometryWithAnotherLengthReadsAsZeroPointAndDecodingGoesOn) {
+    auto* t = makeTable("t", {{"g", kCVGeometry}, {"n", kCVInteger}});
+    // Bits: srid sign 0, n sign 0. srid 4326 = E6 21; 00; length 3 and 3 bytes; then n = 9.
+    const Bytes image = {0x00, 0xE6, 0x21, 0x00, 0x03, 1, 2, 3, 0x09};
+    CVRowBuffer row(t);
+    ASSERT_EQ(image.size(), row.Decode(image.data(), nullptr, image.size(), kCVAllColumns)) << errorText();
+    EXPECT_EQ(4326, get<int32_t>(row, 0));
+    EXPECT_EQ(Bytes(21, 0), Bytes(row.ColumnData(0) + 4, row.ColumnData(0) + 25));
+    EXPECT_EQ(9, get<int32_t>(row, 1));
+}
+
+TEST_F(RowImageTest, DamagedImagesAreErrorsNotReads) {
+    auto* t = makeTable("t", {{"a", kCVVarchar, 10}, {"l", kCVLongVarchar, 0, true}});
+    const Bytes cases[] = {
+        {0x00, 0x05, 'a', 0x00},     // varchar runs past the end
+        {0x00, 0x0B, 'a', 0x00},     // longer than declared
+        {0x00, 0x01, 'a', 0x03},     // slot count larger than the image
+        {},                          // nothing at all
+        {0x00, 0x01, 'a', 0x00, 0x01},  // count 1 but l is NULL-free without room
+    };
+    for (const auto& image : cases) {
+        resetRequest();
+        CVRowBuffer row(t);
+        EXPECT_EQ(0u, row.Decode(image.data(), nullptr, image.size(), kCVAllColumns));
+        EXPECT_EQ(kCVErrStorage, sqlcode());
+    }
+}
+
+TEST_F(RowImageTest, LayoutPutsKeyColumnsFirst) {
+    auto* t = makeTable("t", {{"a", kCVInteger}, {"b", kCVVarchar, 20}, {"c", kCVSmallint}, {"d", kCVBigint}},
+                        {{{3, 1}, kCVIndexUniqueKey}, {{2}, 0}});
+    // Primary key (d, b): b and d first in column order, then c of the other index, then a.
+    EXPECT_EQ(0, t->columns[1].storagePosition);
+    EXPECT_EQ(1, t->columns[3].storagePosition);
+    EXPECT_EQ(2, t->columns[2].storagePosition);
+    EXPECT_EQ(3, t->columns[0].storagePosition);
+    EXPECT_EQ(2, t->indexes[0].keyDecodeCount);
+    EXPECT_EQ(3, t->indexes[1].keyDecodeCount);
+    EXPECT_EQ(3, t->keyDecodeCount);
+    // Header 4 + 1 NULL byte; b at 6 (22 bytes), d at 32, c at 40, a at 44; size 48.
+    EXPECT_EQ(6, t->columns[1].valueOffset);
+    EXPECT_EQ(32, t->columns[3].valueOffset);
+    EXPECT_EQ(40, t->columns[2].valueOffset);
+    EXPECT_EQ(44, t->columns[0].valueOffset);
+    EXPECT_EQ(48, t->rowBlockSize);
+    for (const auto& c : t->columns) {
+        EXPECT_EQ(0, c.type & (kCVColPrimaryKey | kCVColOtherKey));
+    }
+}
+
+TEST_F(RowImageTest, OversizedTablesAreRefusedWhenDefined) {
+    auto* big = makeTable("big", {{"a", kCVVarchar, 30000}, {"b", kCVVarchar, 30000}, {"c", kCVVarchar, 6000}}, {},
+                          false);
+    EXPECT_EQ(kCVErrRowTooLarge, sqlcode());
+    EXPECT_EQ(65535, big->rowBlockSize);
+    EXPECT_NE(std::string::npos, errorText().find("big"));
+
+    resetRequest();
+    auto t = std::make_unique<CVTableDescriptor>();
+    t->name = "longs";
+    for (int i = 0; i < 256; ++i) {
+        CVColumnDescriptor c;
+        c.type = kCVLongVarchar | kCVColNullable;
+        t->columns.push_back(c);
+    }
+    EXPECT_FALSE(cvTableFinishDescriptor(t.get()));
+    EXPECT_EQ(kCVErrRowTooLarge, sqlcode());
+    t->columns.pop_back();
+    resetRequest();
+    EXPECT_TRUE(cvTableFinishDescriptor(t.get()));
+}
+
+TEST_F(RowImageTest, NotNullColumnRefusesNull) {
+    auto* t = makeTable("t", {{"a", kCVInteger}, {"b", kCVInteger, 0, true}});
+    CVRowBuffer row(t);
+    EXPECT_TRUE(row.SetNullChecked(1, true));
+    EXPECT_TRUE(row.SetNullChecked(0, false));
+    EXPECT_FALSE(row.SetNullChecked(0, true));
+    EXPECT_EQ(kCVErrNullNotAllowed, sqlcode());
+    EXPECT_FALSE(row.IsNull(0));
+}
+
+}  // namespace
