@@ -55,6 +55,14 @@ NginxServer::NginxServer(const std::string& folder, const NginxOptions& options)
     if (nginx.empty())
         throw std::runtime_error("nginx is not installed (scripts/setup.sh installs it)");
     std::filesystem::create_directories(folder + "/logs");
+    // The free port may be taken by another test before nginx binds it: then try another one.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (tryStart(nginx, folder, options))
+            return;
+    throw std::runtime_error("nginx did not start: " + readFile(folder + "/logs/error.log"));
+}
+
+bool NginxServer::tryStart(const std::string& nginx, const std::string& folder, const NginxOptions& options) {
     port_ = freePort();
     std::string conf;
     conf += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
@@ -80,13 +88,13 @@ NginxServer::NginxServer(const std::string& folder, const NginxOptions& options)
                 (folder + "/nginx.conf").c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 400; ++i) {
         if (accepts(port_))
-            return;
+            return true;
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            throw std::runtime_error("nginx did not start: " + readFile(folder + "/logs/error.log"));
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }

@@ -29,6 +29,8 @@ class NginxServer {
     void stop();
 
   private:
+    bool tryStart(const std::string& nginx, const std::string& folder, const NginxOptions& options);
+
     pid_t pid_ = -1;
     uint16_t port_ = 0;
 };
