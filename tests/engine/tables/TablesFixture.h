@@ -2,6 +2,7 @@
 // engine-internal work (no transaction slot), under which every row is visible.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>

@@ -1,0 +1,236 @@
+// Row directory geometry, growth, reuse of ids, the changed-page chain, walks and damage.
+#include <algorithm>
+#include <set>
+
+#include "engine/core/tables/CVRowCache.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/tables/TablesFixture.h"
+
+namespace {
+
+class RowDirectoryTest : public TablesTest {
+  protected:
+    uint32_t lastLeaf(CVTableDescriptor* t) { return cvGet32(t->DirHeader() + kCVDirLastLeaf); }
+    uint8_t depth(CVTableDescriptor* t) { return t->DirHeader()[kCVDirDepth]; }
+    uint32_t changedPages(CVTableDescriptor* t) { return cvGet32(t->DirHeader() + kCVDirChangedPages); }
+
+    std::vector<uint32_t> walk(CVTableDescriptor* t, bool changedOnly, bool backward = false) {
+        std::vector<uint32_t> ids;
+        CVRowDirCursor c;
+        if (!cvRowDirOpen(t, &c, changedOnly)) {
+            return ids;
+        }
+        uint32_t id, address;
+        uint16_t state;
+        while (backward ? cvRowDirPrevious(&c, &id, &address, &state) : cvRowDirNext(&c, &id, &address, &state)) {
+            ids.push_back(id);
+        }
+        cvRowDirRelease(&c);
+        return ids;
+    }
+};
+
+TEST_F(RowDirectoryTest, Row677StartsTheSecondLeafWith4KiBPages) {
+    openStore(4096);
+    EXPECT_EQ(676u, rows_.dirEntriesPerLeaf);
+    EXPECT_EQ(1360u, rows_.dirPagesPerInterior);
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    for (uint32_t i = 1; i <= 676; ++i) {
+        ASSERT_EQ(i, cvRowDirInsert(t, 1000 + i, 15, 0)) << errorText();
+    }
+    const uint32_t first = lastLeaf(t);
+    EXPECT_EQ(1, depth(t));
+    ASSERT_EQ(677u, cvRowDirInsert(t, 5000, 15, 0));
+    EXPECT_NE(first, lastLeaf(t));
+    EXPECT_EQ(2, depth(t));
+    CVPageHandle h;
+    const uint8_t* leaf = cvPageGet(store_.get(), lastLeaf(t), &h);
+    ASSERT_NE(nullptr, leaf);
+    EXPECT_EQ(677u, cvGetUint24(leaf + kCVLeafFirstRow));
+    EXPECT_EQ(5000u, cvGet32(leaf + kCVLeafEntries));  // entry 0
+    EXPECT_EQ(first, cvGetUint24(leaf + kCVLeafPrevious));
+    cvPagePut(store_.get(), &h);
+    EXPECT_EQ(1676u, cvRowDirGet(t, 676, nullptr, nullptr));
+    EXPECT_EQ(677u, cvRowDirCount(t));
+}
+
+TEST_F(RowDirectoryTest, DepthGrowsToThreeAndEveryRowIsFound) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    const uint32_t e = rows_.dirEntriesPerLeaf, p = rows_.dirPagesPerInterior;
+    const uint32_t total = e * p + 1;  // the first row of leaf number p
+    for (uint32_t i = 1; i <= total; ++i) {
+        ASSERT_EQ(i, cvRowDirInsert(t, i * 2, 15, 0)) << errorText();
+        if (i == e) {
+            EXPECT_EQ(1, depth(t));
+        } else if (i == e + 1 || i == e * p) {
+            EXPECT_EQ(2, depth(t));
+        }
+    }
+    EXPECT_EQ(3, depth(t));
+    for (uint32_t i = 1; i <= total; i += 997) {
+        EXPECT_EQ(i * 2, cvRowDirGet(t, i, nullptr, nullptr));
+    }
+    EXPECT_EQ(total * 2, cvRowDirGet(t, total, nullptr, nullptr));
+    EXPECT_EQ(0u, cvRowDirGet(t, total + 1, nullptr, nullptr));
+    EXPECT_EQ(total, cvRowDirCount(t));
+    EXPECT_EQ(total, walk(t, false).size());
+    EXPECT_EQ(total, walk(t, false, true).front());
+}
+
+TEST_F(RowDirectoryTest, FreedIdsAreReusedAndAFullDirectoryGives604) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    const uint32_t e = rows_.dirEntriesPerLeaf;
+    rows_.dirRowIdLimit = 3 * e;  // two leaves, then the directory is full
+    for (uint32_t i = 1; i <= 2 * e; ++i) {
+        ASSERT_EQ(i, cvRowDirInsert(t, i, 15, 0)) << errorText();
+    }
+    EXPECT_EQ(0u, cvRowDirInsert(t, 9999, 15, 0));
+    EXPECT_EQ(kCVErrDirectoryFull, sqlcode());
+    resetRequest();
+    // A full leaf with a freed entry goes back into the free-entry chain.
+    EXPECT_EQ(5u, cvRowDirDelete(t, 5));
+    EXPECT_EQ(e + 7, cvRowDirDelete(t, e + 7));
+    EXPECT_EQ(0u, cvRowDirDelete(t, 5));
+    std::set<uint32_t> again = {cvRowDirInsert(t, 77, 15, 0), cvRowDirInsert(t, 78, 15, 0)};
+    EXPECT_EQ((std::set<uint32_t>{5, e + 7}), again);
+    EXPECT_EQ(0u, cvRowDirInsert(t, 79, 15, 0));
+    EXPECT_EQ(kCVErrDirectoryFull, sqlcode());
+}
+
+TEST_F(RowDirectoryTest, ChangedPageChainAndChangedOnlyWalks) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    const uint32_t e = rows_.dirEntriesPerLeaf;
+    for (uint32_t i = 1; i <= 3 * e; ++i) {
+        ASSERT_NE(0u, cvRowDirInsert(t, i, 15, 0));
+    }
+    EXPECT_FALSE(cvRowDirHasChangedRows(t));
+    EXPECT_TRUE(walk(t, true).empty());
+
+    ASSERT_TRUE(cvRowDirSet(t, 3, 2, 17));
+    ASSERT_TRUE(cvRowDirSet(t, 2 * e + 4, 15, 32));
+    ASSERT_TRUE(cvRowDirSet(t, 2 * e + 5, 15, 16));
+    EXPECT_EQ(2u, changedPages(t));
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    EXPECT_EQ(3u, cvRowDirGet(t, 3, &owner, &flags));
+    EXPECT_EQ(2, owner);
+    EXPECT_EQ(17, flags);
+    std::vector<uint32_t> changed = walk(t, true);
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ((std::vector<uint32_t>{3, 2 * e + 4, 2 * e + 5}), changed);
+
+    // Back to zero: the page's count drops at once; the page leaves the chain at the next changed walk.
+    ASSERT_TRUE(cvRowDirSet(t, 3, 15, 0));
+    EXPECT_EQ(1u, changedPages(t));
+    CVPageHandle h;
+    EXPECT_EQ((std::vector<uint32_t>{2 * e + 4, 2 * e + 5}), walk(t, true));
+    const uint32_t chain = cvGet32(t->DirHeader() + kCVDirChangedChain);
+    const uint8_t* leaf = cvPageGet(store_.get(), chain, &h);
+    ASSERT_NE(nullptr, leaf);
+    EXPECT_EQ(2 * e + 1, cvGetUint24(leaf + kCVLeafFirstRow));
+    EXPECT_EQ(kCVNoPage, cvGetUint24(leaf + kCVLeafNextChanged));  // the first leaf was unlinked
+    cvPagePut(store_.get(), &h);
+
+    // Deleting a changed row counts it out.
+    EXPECT_NE(0u, cvRowDirDelete(t, 2 * e + 4));
+    EXPECT_NE(0u, cvRowDirDelete(t, 2 * e + 5));
+    EXPECT_FALSE(cvRowDirHasChangedRows(t));
+}
+
+TEST_F(RowDirectoryTest, DamagedLeafIsAnError) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    ASSERT_EQ(1u, cvRowDirInsert(t, 10, 15, 0));
+    CVPageHandle h;
+    uint8_t* leaf = cvPageGetForWrite(store_.get(), lastLeaf(t), &h);
+    ASSERT_NE(nullptr, leaf);
+    cvPut16(leaf + kCVLeafUsed, 0xFFFF);
+    cvPagePut(store_.get(), &h);
+    EXPECT_EQ(0u, cvRowDirGet(t, 1, nullptr, nullptr));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+}
+
+TEST_F(RowDirectoryTest, RowCacheKeepsRowsWithoutBigVarcharTails) {
+    openStore(4096);
+    auto* t = makeTable("t", {{"id", kCVInteger}, {"big", kCVVarchar, 100}, {"small", kCVVarchar, 20}},
+                        {{{0}, kCVIndexUniqueKey}});
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, 42);
+    putText(row, 1, "0123456789");
+    putText(row, 2, "abcdefghij");
+    const uint32_t record = row.StoreImage();
+    ASSERT_NE(0u, record);
+    const uint32_t id = cvRowDirInsert(t, record, 15, 0);
+    ASSERT_NE(0u, id);
+
+    CVRowCache& cache = *rows_.rowCache;
+    CVRowBuffer out(t);
+    ASSERT_TRUE(cvRowFetch(&out, id, 2)) << errorText();
+    EXPECT_EQ(1u, cache.Misses());
+    uint16_t kept = 0;
+    EXPECT_EQ(2, cache.CachedColumns(t->handle, id, &kept));
+    // Up to the end of big, less its 90-byte unused tail.
+    EXPECT_EQ(t->columns[1].valueOffset + 102u - 90u, kept);
+
+    ASSERT_TRUE(cvRowFetch(&out, id, kCVAllColumns));
+    EXPECT_EQ(2u, cache.Misses());  // the partial entry was replaced
+    EXPECT_EQ(kCVAllColumns, cache.CachedColumns(t->handle, id, &kept));
+    // small keeps its 10-byte tail (under 17 bytes).
+    EXPECT_EQ(t->columns[1].valueOffset + 12u + 22u, kept);
+
+    CVRowBuffer again(t);
+    ASSERT_TRUE(cvRowFetch(&again, id, kCVAllColumns));
+    EXPECT_EQ(1u, cache.Hits());
+    EXPECT_EQ(42, get<int32_t>(again, 0));
+    EXPECT_EQ("0123456789", getText(again, 1));
+    EXPECT_EQ("abcdefghij", getText(again, 2));
+
+    // A status change reaches the cached header; a removed row is fetched from the page again.
+    ASSERT_TRUE(cvRowDirSet(t, id, 3, 17));
+    ASSERT_TRUE(cvRowFetch(&again, id, kCVAllColumns));
+    EXPECT_EQ(3, again.OwnerState());
+    EXPECT_EQ(17, again.RowFlags());
+    cache.Remove(t->handle, id);
+    EXPECT_EQ(0, cache.CachedColumns(t->handle, id));
+    EXPECT_FALSE(cvRowFetch(&again, id + 1, kCVAllColumns));
+}
+
+TEST_F(RowDirectoryTest, RowCacheEvictsWhenFull) {
+    openStore(4096);
+    auto* t = makeTable("t", {{"id", kCVInteger}, {"pad", kCVVarchar, 200}});
+    CVRowCache& cache = *rows_.rowCache;
+    cache.SetBlockLimit(1);
+    CVRowBuffer row(t);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 600; ++i) {
+        put<int32_t>(row, 0, i);
+        putText(row, 1, std::string(190, static_cast<char>('a' + i % 26)));
+        const uint32_t id = cvRowDirInsert(t, row.StoreImage(), 15, 0);
+        ASSERT_NE(0u, id) << errorText();
+        ids.push_back(id);
+    }
+    CVRowBuffer out(t);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 600; ++i) {
+            ASSERT_TRUE(cvRowFetch(&out, ids[i], kCVAllColumns)) << errorText();
+            ASSERT_EQ(i, get<int32_t>(out, 0));
+            ASSERT_EQ(std::string(190, static_cast<char>('a' + i % 26)), getText(out, 1));
+        }
+    }
+    EXPECT_LT(cache.Entries(), 600u);  // one 64 KiB block cannot hold them all
+    EXPECT_GT(cache.Entries(), 0u);
+
+    // Dropping everything frees the records and pages and forgets the cached rows.
+    const uint64_t records = cvStoreProperty(store_.get(), 6);
+    ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
+    EXPECT_EQ(records - 600, cvStoreProperty(store_.get(), 6));
+    EXPECT_EQ(0, t->DirHeader()[kCVDirDepth]);
+    EXPECT_EQ(0u, cache.Entries());
+    EXPECT_FALSE(cvRowFetch(&out, ids[0], kCVAllColumns));
+    EXPECT_EQ(1u, cvRowDirInsert(t, 77, 15, 0));
+}
+
+}  // namespace
