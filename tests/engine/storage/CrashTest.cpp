@@ -1,0 +1,263 @@
+// Crash safety: a forked child runs a scripted sequence of commits and is stopped at every write and flush
+// in turn (killed, killed in the middle of a write, or with its unflushed writes dropped as by a power loss).
+// The parent reopens the file and checks that every acknowledged commit is there and nothing else.
+//
+// The normal suite runs a short script; KOLVAET_CRASH_FULL=1 (the "long" CTest label) runs the full one.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "engine/storage/FaultDbFile.h"
+#include "engine/storage/StorageFixture.h"
+
+namespace {
+
+using Model = std::map<uint32_t, uint32_t>;  // key -> version
+
+uint32_t lengthOf(uint32_t key) { return 16 + (key * 53) % 400; }
+
+uint8_t filler(uint32_t key, uint32_t version, uint32_t at) {
+    return static_cast<uint8_t>(key * 31 + version * 7 + at);
+}
+
+void fill(uint8_t* data, uint32_t key, uint32_t version) {
+    cvPut32(data, key);
+    cvPut32(data + 4, version);
+    for (uint32_t at = 8; at < lengthOf(key); ++at) {
+        data[at] = filler(key, version, at);
+    }
+}
+
+// What commit i does, applied to the model; the child does the same to the store.
+void applyCommit(Model& model, uint32_t i) {
+    model[2 * i] = i;
+    model[2 * i + 1] = i;
+    if (i >= 2) {
+        model[2 * (i - 1)] = i;
+    }
+    if (i >= 3) {
+        model.erase(2 * (i - 2) + 1);
+    }
+}
+
+Model modelAfter(int commits) {
+    Model model;
+    for (int i = 1; i <= commits; ++i) {
+        applyCommit(model, static_cast<uint32_t>(i));
+    }
+    return model;
+}
+
+struct Variant {
+    const char* name;
+    const char* key;
+    uint8_t checksumLevel;
+};
+
+class CrashTest : public StorageTest, public ::testing::WithParamInterface<Variant> {
+protected:
+    CVStoreParams storeParams(bool create) {
+        CVStoreParams p = params("crash.db", create);
+        p.pageSize = 1024;
+        p.key = GetParam().key;
+        p.kdfIterations = 1;
+        p.checksumLevel = GetParam().checksumLevel;
+        return p;
+    }
+
+    // Creation, then commits 1..commits, each acknowledged once durable. Returns false when a step failed
+    // (an injected failure); a crash fault ends the process inside the file layer instead.
+    bool runScript(FaultPlan plan, int commits, const std::function<void(int32_t)>& ack) {
+        auto counters = std::make_shared<FaultCounters>();
+        CVStoreParams p = storeParams(true);
+        p.wrapFile = faultWrapper(plan, counters);
+        uint8_t state = 0;
+        auto store = cvStoreOpen(p, &state);
+        if (!store) {
+            return false;
+        }
+        bool ok = cvStoreFinishCreation(store.get());
+        if (ok) {
+            ack(0);
+        }
+        std::map<uint32_t, uint32_t> ids;
+        for (uint32_t i = 1; ok && i <= static_cast<uint32_t>(commits); ++i) {
+            for (uint32_t key : {2 * i, 2 * i + 1}) {
+                CVRecordHandle record;
+                const uint32_t id = cvPageAllocate(store.get(), 0x10001, lengthOf(key), &record);
+                if (id == 0) {
+                    ok = false;
+                    break;
+                }
+                fill(record.data, key, i);
+                cvPageRelease(store.get(), &record);
+                ids[key] = id;
+            }
+            if (ok && i >= 2) {
+                CVRecordHandle record;
+                ok = cvPagePinWrite(store.get(), ids[2 * (i - 1)], &record) != nullptr;
+                if (ok) {
+                    fill(record.data, 2 * (i - 1), i);
+                    cvPageRelease(store.get(), &record);
+                }
+            }
+            if (ok && i >= 3) {
+                cvPageFree(store.get(), ids[2 * (i - 2) + 1]);
+            }
+            ok = ok && cvStoreCommit(store.get());
+            if (ok) {
+                ack(static_cast<int32_t>(i));
+            }
+        }
+        // A store that failed is given up as a crashed process would leave it; a good one is closed.
+        if (ok) {
+            cvStoreClose(std::move(store), false);
+        }
+        steps_ = counters->steps;
+        return ok && !counters->fired;
+    }
+
+    [[noreturn]] void runChild(FaultPlan plan, int commits, int ackFd) {
+        const bool clean = runScript(plan, commits, [&](int32_t n) {
+            if (write(ackFd, &n, sizeof n) != sizeof n) {
+                _exit(4);
+            }
+        });
+        _exit(clean ? 0 : 8);
+    }
+
+    // What the reopened file holds, or nullopt when it does not exist.
+    std::optional<Model> reopen(std::string* problem) {
+        if (!std::filesystem::exists(path("crash.db"))) {
+            return std::nullopt;
+        }
+        resetRequest();
+        auto store = open(storeParams(false));
+        if (!store) {
+            *problem = "reopen failed: " + errorText();
+            return Model{};
+        }
+        Model found;
+        CVPageMap* map = store->maps[kCVMainFile].get();
+        for (uint32_t logical = cvPageMapNextInUse(map, 1, nullptr); logical != kCVNoPage;
+             logical = cvPageMapNextInUse(map, logical + 1, nullptr)) {
+            CVPageHandle handle;
+            const uint8_t* page = cvPageGet(store.get(), logical, &handle);
+            if (!page) {
+                *problem = "page unreadable: " + errorText();
+                break;
+            }
+            if (cvRecordDirCheck(page, 1024) != 0) {
+                *problem = "bad directory";
+            }
+            for (uint32_t slot = 0; problem->empty() && slot < cvRecordSlotCount(page); ++slot) {
+                if (cvRecordSlotFreed(page, slot)) {
+                    continue;
+                }
+                const CVRecordSpan span = cvRecordSlot(page, 1024, slot);
+                const uint8_t* data = page + span.start;
+                const uint32_t key = cvGet32(data);
+                const uint32_t version = cvGet32(data + 4);
+                bool intact = span.length == lengthOf(key);
+                for (uint32_t at = 8; intact && at < span.length; ++at) {
+                    intact = data[at] == filler(key, version, at);
+                }
+                if (!intact || found.count(key)) {
+                    *problem = "damaged or duplicated record " + std::to_string(key);
+                }
+                found[key] = version;
+            }
+            cvPagePut(store.get(), &handle);
+        }
+        if (problem->empty() && !cvStoreCheckPages(store.get())) {
+            *problem = "page check: " + errorText();
+        }
+        cvStoreClose(std::move(store), false);
+        return found;
+    }
+
+    bool runForked(FaultPlan plan, int commits, int32_t* acked) {
+        int fds[2];
+        EXPECT_EQ(0, pipe(fds));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            runChild(plan, commits, fds[1]);
+        }
+        close(fds[1]);
+        int32_t n;
+        while (read(fds[0], &n, sizeof n) == sizeof n) {
+            *acked = n;
+        }
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        EXPECT_TRUE(code == 0 || code == plan.exitCode) << "child exit " << code << " at step " << plan.atStep;
+        return code == plan.exitCode;
+    }
+
+    // Runs the script once with the plan; returns whether the fault fired.
+    bool runOnce(FaultPlan plan, int commits) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        int32_t acked = -1;
+        bool fired = false;
+        if (plan.kind == FaultKind::FailEio || plan.kind == FaultKind::FailEnospc) {
+            // Failures do not end the process: run in it, then reopen as after a restart.
+            fired = !runScript(plan, commits, [&](int32_t n) { acked = n; });
+            resetRequest();
+        } else {
+            fired = runForked(plan, commits, &acked);
+        }
+
+        std::string problem;
+        const std::optional<Model> found = reopen(&problem);
+        const std::string where = std::string(GetParam().name) + " fault " + std::to_string(int(plan.kind)) +
+                                  " at step " + std::to_string(plan.atStep) + ", acknowledged " +
+                                  std::to_string(acked);
+        EXPECT_TRUE(problem.empty()) << where << ": " << problem;
+        if (!found) {
+            EXPECT_EQ(-1, acked) << where << ": the database vanished";
+        } else {
+            const bool asAcked = acked >= 0 && *found == modelAfter(acked);
+            const bool inFlight = acked < commits && *found == modelAfter(acked + 1);
+            EXPECT_TRUE(asAcked || inFlight) << where << ": holds " << found->size() << " records";
+        }
+        ++runs_;
+        return fired;
+    }
+
+    uint64_t steps_ = 0;
+    uint64_t runs_ = 0;
+
+    void runAll(int commits) {
+        for (FaultKind kind : {FaultKind::Crash, FaultKind::PowerLoss, FaultKind::Tear, FaultKind::FailEio,
+                               FaultKind::FailEnospc}) {
+            for (uint64_t step = 1;; ++step) {
+                FaultPlan plan;
+                plan.kind = kind;
+                plan.atStep = step;
+                if (!runOnce(plan, commits) || HasFailure() || step > 5000) {
+                    break;
+                }
+            }
+        }
+    }
+};
+
+TEST_P(CrashTest, EveryWriteAndFlush) {
+    const char* full = std::getenv("KOLVAET_CRASH_FULL");
+    runAll(full && *full == '1' ? 30 : 3);
+    RecordProperty("runs", static_cast<int>(runs_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CrashTest,
+                         ::testing::Values(Variant{"plain", nullptr, 0}, Variant{"encrypted", "crash-key", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
