@@ -636,3 +636,66 @@ TEST_F(HttpStreams, CompressionOverHttp) {
     ASSERT_TRUE(send(*s->top, "records"));
     EXPECT_EQ(readN(*s->top, 12), "echo:records");
 }
+
+TEST_F(HttpStreams, DigestFreshNonceIsRetriedOnceAndProxyDigest) {
+    // The server rejects the first nonce as stale and accepts credentials made with the second.
+    std::mutex mutex;
+    int challenges = 0;
+    HttpTestServer server([&](const HttpRequest& r) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto auth = r.header("Authorization");
+        auto p = testsupport::parseAuthParams(auth.value_or(""));
+        if (!auth || testsupport::authParam(p, "nonce") != "n2" || r.target == "/never") {
+            HttpReply reply;
+            reply.status = 401;
+            const std::string nonce = challenges++ == 0 ? "n1" : "n2";
+            reply.add("WWW-Authenticate",
+                      "Digest realm=\"r\", nonce=\"" + nonce + "\", algorithm=MD5-sess, qop=\"auth\"");
+            return reply;
+        }
+        auto get = [&](const char* n) { return testsupport::authParam(p, n); };
+        if (get("response") != testsupport::digestResponse("u", "r", "pw", "MD5-sess", "n2", get("nc"), get("cnonce"),
+                                                           "auth", r.method, get("uri")) ||
+            get("algorithm") != "MD5-Sess") {
+            HttpReply reply;
+            reply.status = 403;
+            return reply;
+        }
+        return answer(r, "fine");
+    });
+    auto s = open(server.port(), {{"http_userid", "u"}, {"http_password", "pw"}});
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "a"));
+    EXPECT_EQ(readN(*s->top, 4), "fine");
+
+    s = open(server.port(), {{"http_userid", "u"}, {"http_password", "pw"}, {"url_suffix", "never"}});
+    ASSERT_TRUE(s->top->Connect());
+    EXPECT_FALSE(send(*s->top, "a"));
+    EXPECT_EQ(error.Code(), 211);
+
+    // Digest towards a proxy needs no permission: the password does not travel.
+    HttpTestServer proxy([](const HttpRequest& r) {
+        auto auth = r.header("Proxy-Authorization");
+        if (!auth) {
+            HttpReply reply;
+            reply.status = 407;
+            reply.add("Proxy-Authenticate", "Digest realm=\"proxy\", nonce=\"pn\"");
+            return reply;
+        }
+        auto p = testsupport::parseAuthParams(*auth);
+        auto get = [&](const char* n) { return testsupport::authParam(p, n); };
+        HttpReply reply = answer(r, "via");
+        if (get("response") !=
+            testsupport::digestResponse("pu", "proxy", "pp", "MD5", "pn", "", "", "", r.method, get("uri")))
+            reply.status = 403;
+        return reply;
+    });
+    CVStreamParams params{{"proxy_host", "127.0.0.1"}, {"proxy_port", std::to_string(proxy.port())},
+                          {"http_proxy_userid", "pu"}, {"http_proxy_password", "pp"},
+                          {"host", "sync.test"},       {"url_suffix", "x"}};
+    error.Clear();
+    s = cvSyncStreamOpen(&registry, "http", &error, params, &registry.allocator);
+    ASSERT_TRUE(s->top->Connect());
+    ASSERT_TRUE(send(*s->top, "a"));
+    EXPECT_EQ(readN(*s->top, 3), "via");
+}
