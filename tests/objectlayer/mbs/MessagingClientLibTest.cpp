@@ -1,0 +1,42 @@
+#include "objectlayer/mbs/MessagingClientLib.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace objectlayer {
+namespace {
+
+class NullClient : public MessagingClientLib {
+  public:
+    platform::ObjectPtr getConfigProperty(int32_t) override { return nullptr; }
+    void addTraceFileForUpload(const std::optional<std::u16string>&, const std::optional<std::u16string>&) override {}
+    void log(const std::u16string&, int32_t) override {}
+    void addRequestListener(std::shared_ptr<RequestListenerDelegate>) override {}
+    std::optional<std::u16string> getAppID() override { return u"app"; }
+    std::u16string getDeviceID() override { return u"device"; }
+};
+
+TEST(MessagingClientLibInstall, AbsentUntilInstalledAndInstallReturnsThePreviousClient) {
+    EXPECT_EQ(MessagingClientLib::getInstance(), nullptr);
+    auto first = std::make_shared<NullClient>();
+    auto second = std::make_shared<NullClient>();
+    EXPECT_EQ(MessagingClientLib::install(first), nullptr);
+    EXPECT_EQ(MessagingClientLib::getInstance(), first);
+    EXPECT_EQ(MessagingClientLib::install(second), first);
+    EXPECT_EQ(MessagingClientLib::install(nullptr), second);
+    EXPECT_EQ(MessagingClientLib::getInstance(), nullptr);
+}
+
+TEST(MessagingClientLibInstall, RegistrationIsFalseWithoutACheckOrWhenTheCheckThrows) {
+    EXPECT_FALSE(MessagingClientLib::isApplicationRegistered());
+    MessagingClientLib::setRegistrationCheck([] { return true; });
+    EXPECT_TRUE(MessagingClientLib::isApplicationRegistered());
+    MessagingClientLib::setRegistrationCheck([]() -> bool { throw std::runtime_error("not ready"); });
+    EXPECT_FALSE(MessagingClientLib::isApplicationRegistered());
+    MessagingClientLib::setRegistrationCheck(nullptr);
+    EXPECT_FALSE(MessagingClientLib::isApplicationRegistered());
+}
+
+}  // namespace
+}  // namespace objectlayer
