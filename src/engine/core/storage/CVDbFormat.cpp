@@ -65,7 +65,7 @@ int32_t cvHeaderCheck(const uint8_t* header, size_t available) {
     const uint32_t pageSize = cvGet16(header + kCVHdrPageSize);
     const uint8_t log2 = header[kCVHdrLog2];
     // Only the sizes of the format: a zero or odd size would give empty page groups or overflowing buffers.
-    if (cvPageSizeLog2(pageSize) == 0 || pageSize != (1u << log2)) {
+    if (cvPageSizeLog2(pageSize) == 0 || log2 != cvPageSizeLog2(pageSize)) {
         return kCVErrHeaderDamaged;
     }
     if (cvGet32(header + kCVHdrFileSize) % pageSize != 0) {

@@ -122,6 +122,12 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
     }
     const uint32_t groups = map->logicalHigh == 0 ? 0 : (map->logicalHigh - 1) / map->e + 1;
     const uint64_t filePages = file->Size() / map->pageSize;
+    // Counters come from the file: none may promise more pages than the file holds.
+    if (map->physicalPages + 1 > filePages ||
+        (groups > 0 && static_cast<uint64_t>(groups - 1) * (map->e + 1) + 3 > filePages)) {
+        cvReportStorageError(11);
+        return nullptr;
+    }
     for (uint32_t g = 0; g < groups; ++g) {
         CVMapPage page;
         page.buffer.assign(map->pageSize, 0);
