@@ -1,0 +1,48 @@
+#include "objectlayer/trace/ZYRSystemLog.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/text/Utf.h"
+#include "platform/time/DateFormatter.h"
+
+namespace objectlayer {
+
+namespace {
+
+std::mutex& sinkMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const std::u16string&)>& sink() {
+    static std::function<void(const std::u16string&)> current;
+    return current;
+}
+
+}  // namespace
+
+void ZYRSystemLog::write(std::u16string_view line) {
+    std::function<void(const std::u16string&)> testSink;
+    {
+        std::lock_guard<std::mutex> lock(sinkMutex());
+        testSink = sink();
+    }
+    if (testSink) {
+        testSink(std::u16string(line));
+        return;
+    }
+    std::string text = platform::u8(platform::formatLocal(platform::Date::now(), u"yyyy-MM-dd HH:mm:ss.SSS"));
+    text += ' ';
+    text += platform::u8(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void ZYRSystemLog::setSinkForTesting(std::function<void(const std::u16string& line)> newSink) {
+    std::lock_guard<std::mutex> lock(sinkMutex());
+    sink() = std::move(newSink);
+}
+
+}  // namespace objectlayer
