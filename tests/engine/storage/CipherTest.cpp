@@ -4,6 +4,7 @@
 #include "engine/core/CVParmList.h"
 #include "engine/core/storage/CVAesProvider.h"
 #include "engine/core/storage/CVCipher.h"
+#include "engine/storage/FaultDbFile.h"
 #include "engine/storage/StorageFixture.h"
 
 namespace {
@@ -188,6 +189,100 @@ TEST(AesProvider, ParameterLists) {
     EXPECT_STREQ("abc", cvVrciFindParameter(params, "DatabaseUUID"));
     cvVrciFreeParameters(&params, nullptr);
     EXPECT_EQ(nullptr, params);
+}
+
+}  // namespace
+
+namespace {
+
+class RekeyTest : public StorageTest {
+protected:
+    std::vector<uint32_t> fill(CVStore* store) {
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < 40; ++i) {
+            CVRecordHandle record;
+            ids.push_back(cvPageAllocate(store, 0x10001, 300, &record));
+            std::memset(record.data, i, 300);
+            cvPageRelease(store, &record);
+        }
+        return ids;
+    }
+
+    // Opens with the key, checks every record; false when the key does not open the file.
+    bool opensWith(const char* key, const std::vector<uint32_t>& ids) {
+        resetRequest();
+        CVStoreParams p = params("r.db", false);
+        p.key = key;
+        p.kdfIterations = 1;
+        auto store = open(p);
+        if (!store) {
+            EXPECT_EQ(kCVErrBadKey, sqlcode());
+            return false;
+        }
+        for (size_t i = 0; i < ids.size(); ++i) {
+            CVRecordHandle record;
+            EXPECT_TRUE(cvPagePinRead(store.get(), ids[i], &record)) << errorText();
+            if (record.data) {
+                EXPECT_EQ(static_cast<uint8_t>(i), record.data[299]);
+                cvPageRelease(store.get(), &record);
+            }
+        }
+        cvStoreClose(std::move(store), false);
+        return true;
+    }
+};
+
+TEST_F(RekeyTest, PlainDatabaseBecomesEncrypted) {
+    CVStoreParams p = params("r.db", true);
+    p.kdfIterations = 1;
+    auto store = create(p);
+    const std::vector<uint32_t> ids = fill(store.get());
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    EXPECT_FALSE(cvStoreChangeKey(store.get(), " spaced"));
+    EXPECT_EQ(kCVErrNotPlain, sqlcode());
+    resetRequest();
+    ASSERT_TRUE(cvStoreChangeKey(store.get(), "new-key")) << errorText();
+    CVRecordHandle record;
+    ASSERT_TRUE(cvPagePinRead(store.get(), ids[5], &record));
+    EXPECT_EQ(5, record.data[0]);
+    cvPageRelease(store.get(), &record);
+    cvStoreClose(std::move(store), false);
+    EXPECT_FALSE(opensWith(nullptr, ids));
+    EXPECT_TRUE(opensWith("new-key", ids));
+}
+
+TEST_F(RekeyTest, AFailureAtAnyWriteLeavesOneKeyThatOpens) {
+    for (uint64_t step = 1; step < 400; ++step) {
+        std::filesystem::remove(path("r.db"));
+        resetRequest();
+        auto counters = std::make_shared<FaultCounters>();
+        CVStoreParams p = params("r.db", true);
+        p.key = "old";
+        p.kdfIterations = 1;
+        auto store = create(p);
+        const std::vector<uint32_t> ids = fill(store.get());
+        ASSERT_TRUE(cvStoreCommit(store.get()));
+        cvStoreClose(std::move(store), false);
+
+        CVStoreParams again = params("r.db", false);
+        again.key = "old";
+        again.kdfIterations = 1;
+        again.wrapFile = faultWrapper({FaultKind::FailEio, step}, counters);
+        store = open(again);
+        ASSERT_TRUE(store);
+        const bool changed = cvStoreChangeKey(store.get(), "new");
+        store.reset();  // given up as after a crash
+        const bool withOld = opensWith("old", ids);
+        const bool withNew = opensWith("new", ids);
+        EXPECT_NE(withOld, withNew) << "step " << step;
+        if (changed) {
+            EXPECT_TRUE(withNew);
+        }
+        if (!counters->fired) {
+            EXPECT_TRUE(changed);
+            break;
+        }
+    }
 }
 
 }  // namespace

@@ -189,6 +189,12 @@ void cvPageRelease(CVStore* store, CVRecordHandle* handle);
 bool cvStoreRecordShrink(CVStore* store, CVRecordHandle* handle, uint32_t length);
 bool cvStoreRecordGrow(CVStore* store, CVRecordHandle* handle, uint32_t length);
 
+// Re-encrypts the store under a new key (a database without a cipher becomes an AES database), crash-safely:
+// until the final checkpoint is durable the file opens with the old key, afterwards with the new one.
+// -760 for a key that is not a plain value, -1109 for a scrambled ("Simple") database, -305 reason 26/27.
+// No page may be pinned.
+bool cvStoreChangeKey(CVStore* store, const char* newKey);
+
 // Reads every page of the store through the cache and checks record directories and the map (the database
 // check's page pass). True when no error was posted.
 bool cvStoreCheckPages(CVStore* store);
