@@ -18,6 +18,13 @@ CVRowBuffer::CVRowBuffer(CVTableDescriptor* table) : table_(table), rows_(table-
     block_ = rows_->TakeBlock();
 }
 
+void CVRowBuffer::Bind(CVTableDescriptor* table) {
+    ReleaseBlock();
+    table_ = table;
+    rows_ = table->rows;
+    block_ = rows_->TakeBlock();
+}
+
 void CVRowBuffer::InitEmpty(CVRowStore* rows) {
     ReleaseBlock();
     table_ = nullptr;

@@ -21,6 +21,8 @@ class CVRowBuffer {
     CVRowBuffer(const CVRowBuffer&) = delete;
     CVRowBuffer& operator=(const CVRowBuffer&) = delete;
 
+    // Binds to the table (giving back any block held) and takes a block of its row store.
+    void Bind(CVTableDescriptor* table);
     // A block of the row store without a table.
     void InitEmpty(CVRowStore* rows);
     void ReleaseBlock();

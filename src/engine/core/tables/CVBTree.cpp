@@ -1,0 +1,706 @@
+// B-tree insertion, deletion, header records and checks. See CVBTree.h for the page layout.
+#include "engine/core/tables/CVBTree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/core/tables/CVBTreeInternal.h"
+
+
+
+using namespace cvbtree;
+
+void cvIndexAdjustScans(CVTableDescriptor* t, uint16_t index, uint32_t page, int first, int last, uint32_t newPage,
+                        int delta) {
+    for (CVTableScanLink* s = t->openScans; s; s = s->next) {
+        if (s->index == index && s->page == page && s->position >= first && s->position <= last) {
+            s->page = newPage;
+            s->position = static_cast<int16_t>(s->position + delta);
+        }
+    }
+}
+
+bool cvIndexCreateHeader(CVTableDescriptor* t, uint16_t index) {
+    CVIndexDescriptor& x = t->indexes[index];
+    CVRecordHandle r;
+    const uint32_t id = cvPageAllocate(t->rows->store, 0x30000u + t->handle, kCVIndexHeaderRecordSize, &r);
+    if (!id) {
+        return false;
+    }
+    std::memset(r.data, 0, r.length);
+    cvPut32(r.data + kCVIndexHeaderRoot, kCVNoPage);
+    cvPageRelease(t->rows->store, &r);
+    x.headerRecord = id;
+    x.root = kCVNoPage;
+    x.flags &= static_cast<uint16_t>(~(kCVIndexRootUnread | kCVIndexRootChanged | kCVIndexLastKeyKnown));
+    return true;
+}
+
+bool cvIndexLoadRoot(CVTableDescriptor* t, uint16_t index) {
+    CVIndexDescriptor& x = t->indexes[index];
+    if (!(x.flags & kCVIndexRootUnread)) {
+        return true;
+    }
+    CVRecordHandle r;
+    const uint8_t* p = cvPagePinRead(t->rows->store, x.headerRecord, &r);
+    if (!p) {
+        return false;
+    }
+    if (r.length < kCVIndexHeaderRecordSize) {
+        cvPageRelease(t->rows->store, &r);
+        return damaged();
+    }
+    x.root = cvGet32(p + kCVIndexHeaderRoot);
+    cvPageRelease(t->rows->store, &r);
+    x.flags &= static_cast<uint16_t>(~kCVIndexRootUnread);
+    return true;
+}
+
+bool cvIndexSaveRoot(CVTableDescriptor* t, uint16_t index) {
+    CVIndexDescriptor& x = t->indexes[index];
+    if (!(x.flags & kCVIndexRootChanged) || x.headerRecord == 0) {
+        return true;
+    }
+    CVRecordHandle r;
+    uint8_t* p = cvPagePinWrite(t->rows->store, x.headerRecord, &r);
+    if (!p) {
+        return false;
+    }
+    if (r.length < kCVIndexHeaderRecordSize) {
+        cvPageRelease(t->rows->store, &r);
+        return damaged();
+    }
+    cvPut32(p + kCVIndexHeaderRoot, x.root);
+    cvPageRelease(t->rows->store, &r);
+    x.flags &= static_cast<uint16_t>(~kCVIndexRootChanged);
+    return true;
+}
+
+namespace {
+
+// Makes a new leaf or internal page of the index; its number, or kCVNoPage (error posted).
+uint32_t newPage(Op& o, bool leaf, bool root, CVPageHandle* ph) {
+    const uint16_t flags =
+        static_cast<uint16_t>(o.PageFlags() | (leaf ? kCVIndexLeafFlag : 0) | (root ? kCVIndexRootFlag : 0));
+    const uint32_t page = cvPageNew(o.store, o.t->handle, flags, ph);
+    if (page == kCVNoPage) {
+        return page;
+    }
+    std::memset(ph->data + 16, 0, o.store->pageSize - 16);
+    ph->data[18] = static_cast<uint8_t>(o.h);
+    if (leaf) {
+        cvPutUint24(ph->data + kLeafPrev, kCVPageBeforeFirst);
+        cvPutUint24(ph->data + kLeafNext, kCVPageAfterLast);
+    }
+    return page;
+}
+
+// Inserts key (3 + h bytes) at position c of an internal node, with `right` as child c + 1.
+void innerInsert(Op& o, uint8_t* p, uint32_t c, const uint8_t* key, uint32_t right) {
+    const uint32_t n = count(p);
+    uint8_t* at = innerKey(o, p, c);
+    const size_t tail = (innerChildAt(o, p, n) + 3) - at;
+    std::memmove(at + o.h + 6, at, tail);
+    std::memcpy(at, key, 3 + o.h);
+    cvPutUint24(at + 3 + o.h, right);
+    setCount(p, n + 1);
+}
+
+// Removes key c and child c + 1 of an internal node.
+void innerRemove(Op& o, uint8_t* p, uint32_t c) {
+    const uint32_t n = count(p);
+    uint8_t* at = innerKey(o, p, c);
+    const size_t tail = (innerChildAt(o, p, n) + 3) - (at + o.h + 6);
+    std::memmove(at, at + o.h + 6, tail);
+    setCount(p, n - 1);
+}
+
+// Splits the full child (page cp, data c) at position pos of the parent (data p). The new right half is
+// left pinned in *rh; its page number is returned (kCVNoPage on failure).
+uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CVPageHandle* rh) {
+    const bool leaf = isLeaf(c);
+    const uint32_t rp = newPage(o, leaf, false, rh);
+    if (rp == kCVNoPage) {
+        return rp;
+    }
+    uint8_t* r = rh->data;
+    uint8_t separator[3 + kCVMaxHashSize];
+    if (leaf) {
+        const uint32_t n = count(c);
+        const uint32_t keep = (n + 1) / 2;
+        const uint32_t move = n - keep;
+        std::memcpy(leafEntry(o, r, 0), leafEntry(o, c, keep), move * (o.h + 3));
+        setCount(r, move);
+        setCount(c, keep);
+        const uint32_t next = cvGetUint24(c + kLeafNext);
+        cvPutUint24(r + kLeafPrev, cp);
+        cvPutUint24(r + kLeafNext, next);
+        cvPutUint24(c + kLeafNext, rp);
+        if (next != kCVPageAfterLast) {
+            CVPageHandle nh;
+            uint8_t* np = pin(o, next, true, &nh);
+            if (!np) {
+                return kCVNoPage;
+            }
+            cvPutUint24(np + kLeafPrev, rp);
+            unpin(o, &nh);
+        } else {
+            o.x->lastLeaf = rp;
+        }
+        std::memcpy(separator, leafEntry(o, r, 0), 3 + o.h);
+        cvIndexAdjustScans(o.t, o.x->number, cp, static_cast<int>(keep), 0x7FFF, rp, -static_cast<int>(keep));
+    } else {
+        const uint32_t n = count(c);
+        const uint32_t keep = n / 2;
+        std::memcpy(separator, innerKey(o, c, keep), 3 + o.h);
+        // Child keep + 1 and everything after it moves.
+        const uint8_t* from = innerChildAt(o, c, keep + 1);
+        const size_t bytes = (innerChildAt(o, c, n) + 3) - from;
+        std::memcpy(innerChildAt(o, r, 0), from, bytes);
+        setCount(r, n - keep - 1);
+        setCount(c, keep);
+    }
+    innerInsert(o, p, pos, separator, rp);
+    return rp;
+}
+
+bool isNullKey(const Op& o, const CVRowBuffer& row) {
+    for (uint16_t i = 0; i < o.x->KeyCount(); ++i) {
+        if (row.IsNull(o.x->KeyColumn(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void reportDuplicate(Op& o, const CVRowBuffer& row) {
+    if (o.x->flags & kCVIndexUniqueKey) {
+        char text[72] = "";
+        size_t length = 0;
+        const CVColumnDescriptor& col = o.t->columns[o.x->KeyColumn(0)];
+        if (row.IsNull(col.number)) {
+            std::strcpy(text, "NULL");
+            length = 4;
+        } else {
+            CVValue v;
+            v.Set(0xFFFF, row.ColumnData(col.number), col.DataType(), col.size);
+            v.ToText(text, 71, &length, true);
+            length = std::min<size_t>(length, 70);
+            text[length] = 0;
+        }
+        if (o.x->KeyCount() >= 2 && length < 65) {
+            std::strcat(text, ",...");
+        }
+        cvErrorFlushPending();  // a conversion problem of the text is not the error to report
+        cvSetErrorText2(kCVErrDuplicateKey, o.t->name.c_str(), text);
+    } else {
+        cvSetErrorText2(kCVErrDuplicateIndexKey, o.x->name.c_str(), o.t->name.c_str());
+    }
+}
+
+// Examines the entries next to position pos of the leaf whose key equals the probe's, across leaves.
+void scanEqualKeys(Op& o, uint8_t* leaf, uint32_t pos) {
+    // Backward from pos - 1.
+    {
+        uint8_t* p = leaf;
+        CVPageHandle ph;
+        int32_t i = static_cast<int32_t>(pos) - 1;
+        for (int guard = 0; guard < 1 << 20 && !o.failed; ++guard) {
+            if (i < 0) {
+                const uint32_t prev = cvGetUint24(p + kLeafPrev);
+                unpin(o, &ph);
+                if (prev == kCVPageBeforeFirst) {
+                    break;
+                }
+                p = pin(o, prev, false, &ph);
+                if (!p) {
+                    o.failed = true;
+                    break;
+                }
+                i = count(p) - 1;
+                continue;
+            }
+            if (compareEntry(o, leafEntry(o, p, static_cast<uint32_t>(i)), false) != 0) {
+                break;
+            }
+            --i;
+        }
+        unpin(o, &ph);
+    }
+    {
+        uint8_t* p = leaf;
+        CVPageHandle ph;
+        uint32_t i = pos;
+        for (int guard = 0; guard < 1 << 20 && !o.failed; ++guard) {
+            if (i >= count(p)) {
+                const uint32_t next = cvGetUint24(p + kLeafNext);
+                unpin(o, &ph);
+                if (next == kCVPageAfterLast) {
+                    break;
+                }
+                p = pin(o, next, false, &ph);
+                if (!p) {
+                    o.failed = true;
+                    break;
+                }
+                i = 0;
+                continue;
+            }
+            if (compareEntry(o, leafEntry(o, p, i), false) != 0) {
+                break;
+            }
+            ++i;
+        }
+        unpin(o, &ph);
+    }
+}
+
+bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row, bool checked,
+                 bool* conflict) {
+    if (conflict) {
+        *conflict = false;
+    }
+    if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
+        return false;
+    }
+    Op o(t, index);
+    o.SetProbe(row, o.x->KeyCount(), rowId);
+    CVPageHandle ch;
+    uint8_t* c;
+    uint32_t cp = o.x->root;
+    if (cp == kCVNoPage) {
+        cp = newPage(o, true, true, &ch);
+        if (cp == kCVNoPage) {
+            return false;
+        }
+        o.x->root = cp;
+        o.x->lastLeaf = cp;
+        o.x->flags |= kCVIndexRootChanged;
+        c = ch.data;
+    } else if (!(c = pin(o, cp, true, &ch))) {
+        return false;
+    }
+    if (count(c) >= (isLeaf(c) ? o.leafCap : o.innerCap)) {
+        CVPageHandle rooth;
+        const uint32_t root = newPage(o, false, true, &rooth);
+        if (root == kCVNoPage) {
+            unpin(o, &ch);
+            return false;
+        }
+        cvPutUint24(innerChildAt(o, rooth.data, 0), cp);
+        cvPut16(c + kCVPgFlags, static_cast<uint16_t>(cvGet16(c + kCVPgFlags) & ~kCVIndexRootFlag));
+        CVPageHandle rh;
+        const uint32_t rp = splitChild(o, rooth.data, 0, cp, c, &rh);
+        unpin(o, &rh);
+        unpin(o, &ch);
+        if (rp == kCVNoPage) {
+            unpin(o, &rooth);
+            return false;
+        }
+        o.x->root = root;
+        o.x->flags |= kCVIndexRootChanged;
+        ch = rooth;
+        c = rooth.data;
+        cp = root;
+    }
+    for (int depth = 0; !isLeaf(c); ++depth) {
+        uint32_t pos = childSearch(o, c);
+        uint32_t np = innerChild(o, c, pos);
+        CVPageHandle nh;
+        uint8_t* n = o.failed || depth > kMaxDepth ? nullptr : pin(o, np, true, &nh);
+        if (!n) {
+            unpin(o, &ch);
+            return o.failed || depth > kMaxDepth ? (depth > kMaxDepth ? damaged() : false) : false;
+        }
+        if (count(n) >= (isLeaf(n) ? o.leafCap : o.innerCap)) {
+            CVPageHandle rh;
+            const uint32_t rp = splitChild(o, c, pos, np, n, &rh);
+            if (rp == kCVNoPage) {
+                unpin(o, &nh);
+                unpin(o, &ch);
+                return false;
+            }
+            if (compareEntry(o, innerKey(o, c, pos), true) >= 0) {
+                unpin(o, &nh);
+                nh = rh;
+                n = rh.data;
+                np = rp;
+            } else {
+                unpin(o, &rh);
+            }
+        }
+        unpin(o, &ch);
+        ch = nh;
+        c = n;
+        cp = np;
+    }
+    const uint32_t pos = leafSearch(o, c, true);
+    if (!o.failed && checked && (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey))) {
+        scanEqualKeys(o, c, pos);
+        if (!o.failed && (o.marks.liveDuplicate || o.marks.otherDuplicate) &&
+            ((o.x->flags & kCVIndexUniqueKey) || !isNullKey(o, row))) {
+            unpin(o, &ch);
+            reportDuplicate(o, row);
+            cvIndexSaveRoot(t, index);
+            return false;
+        }
+    }
+    if (o.failed) {
+        unpin(o, &ch);
+        return false;
+    }
+    const uint32_t n = count(c);
+    uint8_t* at = leafEntry(o, c, pos);
+    std::memmove(at + o.h + 3, at, (n - pos) * (o.h + 3));
+    cvPutUint24(at, rowId);
+    std::memcpy(at + 3, o.prefix, o.h);
+    setCount(c, n + 1);
+    cvIndexAdjustScans(t, index, cp, static_cast<int>(pos), 0x7FFF, cp, 1);
+    for (CVTableScanLink* s = t->openScans; s; s = s->next) {
+        if (s->index == index && s->currentRow == rowId) {
+            s->page = cp;
+            s->position = static_cast<int16_t>(pos);
+        }
+    }
+    unpin(o, &ch);
+    if (conflict) {
+        *conflict = o.marks.conflict && (o.x->flags & kCVIndexUniqueKey);
+    }
+    return cvIndexSaveRoot(t, index);
+}
+
+struct Level {
+    uint32_t page;
+    uint32_t child;
+};
+
+// Borrows or merges the underfull node (page np) at path level k - 1 with a sibling under path[k-1].
+// Returns false on failure; *done when the tree is balanced again.
+bool rebalance(Op& o, std::vector<Level>& path, uint32_t np) {
+    for (size_t k = path.size(); k-- > 0;) {
+        CVPageHandle nh, ph, sh;
+        uint8_t* n = pin(o, np, true, &nh);
+        if (!n) {
+            return false;
+        }
+        const bool leaf = isLeaf(n);
+        const uint32_t min = leaf ? o.leafCap / 2 : (o.innerCap - 1) / 2;
+        if (count(n) >= min) {
+            unpin(o, &nh);
+            return true;
+        }
+        const uint32_t pp = path[k].page;
+        const uint32_t c = path[k].child;
+        uint8_t* p = pin(o, pp, true, &ph);
+        if (!p) {
+            unpin(o, &nh);
+            return false;
+        }
+        if (count(p) == 0) {
+            unpin(o, &ph);
+            unpin(o, &nh);
+            return damaged();
+        }
+        const bool left = c > 0;
+        const uint32_t sp = innerChild(o, p, left ? c - 1 : c + 1);
+        uint8_t* s = pin(o, sp, true, &sh);
+        if (!s || isLeaf(s) != leaf) {
+            unpin(o, &sh);
+            unpin(o, &ph);
+            unpin(o, &nh);
+            return s ? damaged() : false;
+        }
+        const size_t es = leaf ? o.h + 3 : o.h + 6;
+        const uint32_t nn = count(n), sn = count(s);
+        if (sn > min) {
+            if (leaf && left) {
+                std::memmove(leafEntry(o, n, 1), leafEntry(o, n, 0), nn * es);
+                std::memcpy(leafEntry(o, n, 0), leafEntry(o, s, sn - 1), es);
+                cvIndexAdjustScans(o.t, o.x->number, np, -1, 0x7FFF, np, 1);
+                cvIndexAdjustScans(o.t, o.x->number, sp, static_cast<int>(sn - 1), static_cast<int>(sn - 1), np,
+                                   -static_cast<int>(sn - 1));
+                std::memcpy(innerKey(o, p, c - 1), leafEntry(o, n, 0), 3 + o.h);
+            } else if (leaf) {
+                std::memcpy(leafEntry(o, n, nn), leafEntry(o, s, 0), es);
+                std::memmove(leafEntry(o, s, 0), leafEntry(o, s, 1), (sn - 1) * es);
+                cvIndexAdjustScans(o.t, o.x->number, sp, -1, 0, np, static_cast<int>(nn));
+                cvIndexAdjustScans(o.t, o.x->number, sp, 1, 0x7FFF, sp, -1);
+                std::memcpy(innerKey(o, p, c), leafEntry(o, s, 0), 3 + o.h);
+            } else if (left) {
+                // Rotate right: the separator comes down, the partner's last key goes up.
+                const size_t bytes = (innerChildAt(o, n, nn) + 3) - innerChildAt(o, n, 0);
+                std::memmove(innerChildAt(o, n, 0) + es, innerChildAt(o, n, 0), bytes);
+                std::memcpy(innerKey(o, n, 0), innerKey(o, p, c - 1), 3 + o.h);
+                std::memcpy(innerChildAt(o, n, 0), innerChildAt(o, s, sn), 3);
+                std::memcpy(innerKey(o, p, c - 1), innerKey(o, s, sn - 1), 3 + o.h);
+            } else {
+                std::memcpy(innerKey(o, n, nn), innerKey(o, p, c), 3 + o.h);
+                std::memcpy(innerChildAt(o, n, nn + 1), innerChildAt(o, s, 0), 3);
+                std::memcpy(innerKey(o, p, c), innerKey(o, s, 0), 3 + o.h);
+                const size_t bytes = (innerChildAt(o, s, sn) + 3) - innerChildAt(o, s, 1);
+                std::memmove(innerChildAt(o, s, 0), innerChildAt(o, s, 1), bytes);
+            }
+            setCount(n, nn + 1);
+            setCount(s, sn - 1);
+            unpin(o, &sh);
+            unpin(o, &ph);
+            unpin(o, &nh);
+            return true;
+        }
+        // Merge the right-hand node of the pair into the left-hand one.
+        uint8_t* l = left ? s : n;
+        uint8_t* r = left ? n : s;
+        const uint32_t lp = left ? sp : np, rp = left ? np : sp;
+        const uint32_t lc = left ? c - 1 : c;
+        const uint32_t ln = count(l), rn = count(r);
+        if (leaf) {
+            std::memcpy(leafEntry(o, l, ln), leafEntry(o, r, 0), rn * es);
+            setCount(l, ln + rn);
+            const uint32_t next = cvGetUint24(r + kLeafNext);
+            cvPutUint24(l + kLeafNext, next);
+            if (next != kCVPageAfterLast) {
+                CVPageHandle xh;
+                uint8_t* x = pin(o, next, true, &xh);
+                if (!x) {
+                    unpin(o, &sh);
+                    unpin(o, &ph);
+                    unpin(o, &nh);
+                    return false;
+                }
+                cvPutUint24(x + kLeafPrev, lp);
+                unpin(o, &xh);
+            } else {
+                o.x->lastLeaf = lp;
+            }
+            cvIndexAdjustScans(o.t, o.x->number, rp, -1, 0x7FFF, lp, static_cast<int>(ln));
+        } else {
+            std::memcpy(innerKey(o, l, ln), innerKey(o, p, lc), 3 + o.h);
+            const size_t bytes = (innerChildAt(o, r, rn) + 3) - innerChildAt(o, r, 0);
+            std::memcpy(innerChildAt(o, l, ln + 1), innerChildAt(o, r, 0), bytes);
+            setCount(l, ln + 1 + rn);
+        }
+        innerRemove(o, p, lc);
+        unpin(o, &sh);
+        unpin(o, &nh);
+        cvPageDrop(o.store, rp);
+        if (k == 0 && count(p) == 0) {
+            // The root lost its last key: the merged node becomes the root.
+            unpin(o, &ph);
+            cvPageDrop(o.store, pp);
+            CVPageHandle lh;
+            uint8_t* x = pin(o, lp, true, &lh);
+            if (!x) {
+                return false;
+            }
+            cvPut16(x + kCVPgFlags, static_cast<uint16_t>(cvGet16(x + kCVPgFlags) | kCVIndexRootFlag));
+            unpin(o, &lh);
+            o.x->root = lp;
+            o.x->flags |= kCVIndexRootChanged;
+            return true;
+        }
+        unpin(o, &ph);
+        np = pp;
+        path.resize(k);
+    }
+    return true;
+}
+
+void freeSubtree(Op& o, uint32_t page, int depth) {
+    CVPageHandle ph;
+    uint8_t* p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
+    if (!p || isLeaf(p)) {
+        unpin(o, &ph);
+        return;
+    }
+    std::vector<uint32_t> children;
+    for (uint32_t i = 0; i <= count(p); ++i) {
+        children.push_back(innerChild(o, p, i));
+    }
+    unpin(o, &ph);
+    for (uint32_t child : children) {
+        freeSubtree(o, child, depth + 1);
+        cvPageDrop(o.store, child);
+    }
+}
+
+}  // namespace
+
+bool cvIndexInsert(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row, bool* conflict) {
+    return insertEntry(t, index, rowId, row, true, conflict);
+}
+
+bool cvIndexInsertUnchecked(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {
+    return insertEntry(t, index, rowId, row, false, nullptr);
+}
+
+bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {
+    if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
+        return false;
+    }
+    Op o(t, index);
+    if (o.x->root == kCVNoPage) {
+        return true;
+    }
+    o.SetProbe(row, o.x->KeyCount(), rowId);
+    std::vector<Level> path;
+    uint32_t cp = o.x->root;
+    CVPageHandle ch;
+    uint8_t* c = pin(o, cp, true, &ch);
+    while (c && !isLeaf(c)) {
+        if (path.size() > kMaxDepth) {
+            unpin(o, &ch);
+            return damaged();
+        }
+        const uint32_t pos = childSearch(o, c);
+        path.push_back({cp, pos});
+        const uint32_t np = innerChild(o, c, pos);
+        unpin(o, &ch);
+        cp = np;
+        c = o.failed ? nullptr : pin(o, cp, true, &ch);
+    }
+    if (!c) {
+        return false;
+    }
+    const uint32_t pos = leafSearch(o, c, true);
+    const uint32_t n = count(c);
+    o.marks.foundEntry = false;
+    if (o.failed || pos >= n || compareEntry(o, leafEntry(o, c, pos), true) != 0 || !o.marks.foundEntry) {
+        unpin(o, &ch);
+        return !o.failed;
+    }
+    uint8_t removed[3 + kCVMaxHashSize];
+    std::memcpy(removed, leafEntry(o, c, pos), 3 + o.h);
+    std::memmove(leafEntry(o, c, pos), leafEntry(o, c, pos + 1), (n - pos - 1) * (o.h + 3));
+    setCount(c, n - 1);
+    cvIndexAdjustScans(t, index, cp, static_cast<int>(pos) + 1, 0x7FFF, cp, -1);
+    uint8_t first[3 + kCVMaxHashSize];
+    const bool replaceSeparator = pos == 0 && n > 1;
+    if (replaceSeparator) {
+        std::memcpy(first, leafEntry(o, c, 0), 3 + o.h);
+    }
+    unpin(o, &ch);
+    if (replaceSeparator) {
+        // The separator equal to the removed entry, if any, is in the deepest ancestor entered right of a key.
+        for (size_t k = path.size(); k-- > 0;) {
+            if (path[k].child == 0) {
+                continue;
+            }
+            CVPageHandle ph;
+            uint8_t* p = pin(o, path[k].page, true, &ph);
+            if (!p) {
+                return false;
+            }
+            uint8_t* key = innerKey(o, p, path[k].child - 1);
+            if (std::memcmp(key, removed, 3 + o.h) == 0) {
+                std::memcpy(key, first, 3 + o.h);
+            }
+            unpin(o, &ph);
+            break;
+        }
+    }
+    if (!rebalance(o, path, cp)) {
+        return false;
+    }
+    return cvIndexSaveRoot(t, index);
+}
+
+bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
+    if (!cvIndexLoadRoot(t, index)) {
+        return false;
+    }
+    Op o(t, index);
+    if (o.x->root == kCVNoPage) {
+        return true;
+    }
+    freeSubtree(o, o.x->root, 0);
+    CVPageHandle ph;
+    uint8_t* p = cvPageGetForWrite(o.store, o.x->root, &ph);
+    if (!p) {
+        return false;
+    }
+    std::memset(p + 16, 0, o.store->pageSize - 16);
+    cvPut16(p + kCVPgFlags, static_cast<uint16_t>((cvGet16(p + kCVPgFlags) & ~kCVPageTypeMask & ~0x3) |
+                                                  o.PageFlags() | kCVIndexLeafFlag | kCVIndexRootFlag));
+    p[18] = static_cast<uint8_t>(o.h);
+    cvPutUint24(p + kLeafPrev, kCVPageBeforeFirst);
+    cvPutUint24(p + kLeafNext, kCVPageAfterLast);
+    cvPagePut(o.store, &ph);
+    o.x->lastLeaf = o.x->root;
+    o.x->flags &= static_cast<uint16_t>(~kCVIndexLastKeyKnown);
+    o.x->flags |= kCVIndexRootChanged;
+    return cvIndexSaveRoot(t, index);
+}
+
+bool cvIndexDrop(CVTableDescriptor* t, uint16_t index) {
+    if (!cvIndexTruncate(t, index)) {
+        return false;
+    }
+    CVIndexDescriptor& x = t->indexes[index];
+    if (x.root != kCVNoPage) {
+        cvPageDrop(t->rows->store, x.root);
+    }
+    if (x.headerRecord) {
+        cvPageFree(t->rows->store, x.headerRecord);
+    }
+    x.root = kCVNoPage;
+    x.headerRecord = 0;
+    x.flags &= static_cast<uint16_t>(~kCVIndexRootChanged);
+    return true;
+}
+
+bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
+    const uint32_t rows = cvRowDirCount(t);
+    if (cvCurrentSqlCode() < 0) {
+        return false;
+    }
+    for (uint16_t index = 0; index < t->IndexCount(); ++index) {
+        if (!cvIndexLoadRoot(t, index)) {
+            return false;
+        }
+        Op o(t, index);
+        uint32_t entries = 0;
+        uint32_t page = o.x->root;
+        CVPageHandle ph;
+        // Leftmost leaf.
+        for (int depth = 0; page != kCVNoPage; ++depth) {
+            uint8_t* p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
+            if (!p) {
+                return depth > kMaxDepth ? damaged() : false;
+            }
+            const bool leaf = isLeaf(p);
+            const uint32_t child = leaf ? page : innerChild(o, p, 0);
+            unpin(o, &ph);
+            if (leaf) {
+                break;
+            }
+            page = child;
+        }
+        for (uint32_t steps = 0; page != kCVNoPage && page != kCVPageAfterLast; ++steps) {
+            uint8_t* p = steps > (1u << 24) ? nullptr : pin(o, page, false, &ph);
+            if (!p) {
+                return false;
+            }
+            const uint32_t n = count(p);
+            entries += n;
+            for (uint32_t i = 0; checkEntries && i < n; ++i) {
+                const uint32_t rid = cvGetUint24(leafEntry(o, p, i));
+                if (rid == 0 || rid == 0xFFFFFF || cvRowDirGet(t, rid, nullptr, nullptr) == 0) {
+                    unpin(o, &ph);
+                    cvSetErrorInt(kCVErrCheckTable, kCVIndexCheckEntry);
+                    return false;
+                }
+            }
+            page = cvGetUint24(p + kLeafNext);
+            unpin(o, &ph);
+        }
+        if (entries != rows) {
+            cvSetErrorInt(kCVErrCheckTable, kCVIndexCheckCount);
+            return false;
+        }
+    }
+    return true;
+}

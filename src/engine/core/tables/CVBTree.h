@@ -1,0 +1,114 @@
+// B+tree indexes. Every index of a table (the primary key is index 0) is a tree of pages whose entries are
+// (row id, key prefix): the prefix is a normalised byte string of the first key columns, so that unsigned
+// byte comparison orders prefixes like their keys. Equal prefixes that do not represent the whole key are
+// decided by fetching the rows; equal keys are ordered by row id, so every entry is unique.
+//
+// Pages (type 0x4000; 0x0002 leaf, 0x0001 root, 0x0800 when the prefix is encrypted with the database):
+//   16 u16 number of keys n, 18 u8 hash size h;
+//   leaf: 20 previous leaf, 23 next leaf (3 bytes each), 26 n entries of row id (3) + prefix (h);
+//   internal: 20 child 0, then n times [row id (3), prefix (h), child (3)].
+// Insertion splits full nodes on the way down; deletion borrows from or merges with a sibling on the way
+// back up. Every page read is checked (type, hash size, count against capacity, links): damage posts -305
+// and fails the operation, never a read outside the page.
+//
+// Runs under the engine mutex. A probe lives in the index descriptor's operation only; nothing is cached
+// across calls except the root reference.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+
+constexpr uint16_t kCVIndexPageType = 0x4000;
+constexpr uint16_t kCVIndexLeafFlag = 0x0002;
+constexpr uint16_t kCVIndexRootFlag = 0x0001;
+constexpr size_t kCVIndexHeaderRecordSize = 40;
+constexpr size_t kCVIndexHeaderRoot = 24;
+
+constexpr int32_t kCVIndexCheckCount = 120;
+constexpr int32_t kCVIndexCheckEntry = 121;
+
+// What the comparisons of one search noted about entries whose key equals the probe's.
+struct CVEqualMarks {
+    bool equalKey = false;        // an equal key was met
+    bool liveDuplicate = false;   // of a live row that is the connection's own or committed
+    bool otherDuplicate = false;  // held by another connection
+    bool foundEntry = false;      // the very entry (key and row id) was met
+    bool conflict = false;        // an equal key whose row flags pass the conflict test
+};
+
+// Builds the key prefix of the first k key columns of the row into out (hashSize bytes, zero-filled first).
+// Returns the bytes written; *exact tells whether they represent those key columns completely.
+size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out,
+                        bool* exact);
+
+// Adds the entry (row id, key of the row) with the uniqueness checks: -193 (table name, key text) for a
+// duplicate in a unique key or the primary key, -196 (index name, table name) for a duplicate without
+// NULLs in a unique index. False on failure, nothing inserted. *conflict (may be null) tells whether an
+// equal key of a row that passes the conflict test was met.
+bool cvIndexInsert(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row,
+                   bool* conflict = nullptr);
+bool cvIndexInsertUnchecked(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
+// Removes the exact entry (a missing one is ignored). The row buffer holds at least the key columns.
+bool cvIndexDelete(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
+
+// Header record and root of an index.
+bool cvIndexCreateHeader(CVTableDescriptor* table, uint16_t index);
+bool cvIndexLoadRoot(CVTableDescriptor* table, uint16_t index);
+bool cvIndexSaveRoot(CVTableDescriptor* table, uint16_t index);
+// Frees every page below the root and makes the root an empty leaf.
+bool cvIndexTruncate(CVTableDescriptor* table, uint16_t index);
+// Truncates, then frees the root page and the header record.
+bool cvIndexDrop(CVTableDescriptor* table, uint16_t index);
+
+// Moves the open scans of the index that sit on page at a position in [first, last] to newPage at
+// position + delta.
+void cvIndexAdjustScans(CVTableDescriptor* table, uint16_t index, uint32_t page, int first, int last,
+                        uint32_t newPage, int delta);
+
+// Walks the leaf chain of every index of the table: the entries must be as many as the table's rows
+// (-1185 with 120), and with checkEntries every entry's row id must be in the row directory (-1185 with
+// 121). True when the table is sound.
+bool cvValidateIndexes(CVTableDescriptor* table, bool checkEntries);
+
+// A position in one index. While initialised it is linked into its table's open scans, so that splits,
+// merges and shifts move it with its entry.
+class CVIndexScan {
+  public:
+    static constexpr int kForward = 1;
+    static constexpr int kBackward = 255;
+
+    CVIndexScan() = default;
+    ~CVIndexScan() { Close(); }
+    CVIndexScan(const CVIndexScan&) = delete;
+    CVIndexScan& operator=(const CVIndexScan&) = delete;
+
+    // Not positioned (before the first entry).
+    void Init(CVTableDescriptor* table, uint16_t index);
+    void Reset();
+    void Close();
+    // Before the first entry (forward) or after the last (backward).
+    void Start(int direction);
+    // Moves one entry; the row id, or 0 at either end or on failure. With a row buffer, rows the
+    // connection may not see are skipped and the first `columns` storage positions are fetched.
+    uint32_t Step(int direction, CVRowBuffer* row, uint16_t columns);
+    // Steps (fetching into row) and returns the row id only when the row's first k key columns equal those
+    // of key; else 0.
+    uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row);
+    // Positions on the entry equal to (first k key columns of key, rowId) or else on the last entry below
+    // it (position -1 of the first leaf when there is none): rowId 0 lands before the equal keys, 0xFFFFFF
+    // on the last of them. With skipEqual on a unique, key or foreign-key index, then advances while the
+    // key equals and stays on the first entry that differs. False on failure.
+    bool SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual);
+    // The row id at the position (0 when not on an entry); fetched into row when it differs from rowId.
+    uint32_t CurrentRow(CVRowBuffer* row, uint32_t rowId);
+
+    uint32_t Page() const { return link_.page; }
+    int16_t Position() const { return link_.position; }
+
+  private:
+    CVTableDescriptor* table_ = nullptr;
+    CVTableScanLink link_;
+    bool linked_ = false;
+};

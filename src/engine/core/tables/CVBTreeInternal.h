@@ -1,0 +1,208 @@
+// Page access, probes and comparisons shared by the B-tree operations and the index scan.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/values/CVValue.h"
+
+namespace cvbtree {
+
+constexpr int kDamagedIndex = 32;
+constexpr size_t kLeafEntries = 26;
+constexpr size_t kLeafPrev = 20;
+constexpr size_t kLeafNext = 23;
+constexpr size_t kInternalStart = 20;
+constexpr int kMaxDepth = 40;
+
+// One operation on one index: the probe, its marks and the scratch row used for tie-breaking comparisons.
+struct Op {
+    CVTableDescriptor* t;
+    CVIndexDescriptor* x;
+    CVStore* store;
+    size_t h;
+    uint32_t leafCap;
+    uint32_t innerCap;
+    uint8_t prefix[kCVMaxHashSize];
+    size_t prefixLength = 0;
+    bool exact = false;
+    uint32_t rowId = 0;
+    const CVRowBuffer* key = nullptr;
+    uint16_t keyColumns = 0;
+    CVEqualMarks marks;
+    CVRowBuffer scratch;
+    bool failed = false;
+
+    Op(CVTableDescriptor* table, uint16_t index)
+        : t(table), x(&table->indexes[index]), store(table->rows->store), h(x->hashSize) {
+        const uint32_t s = store->pageSize;
+        leafCap = static_cast<uint32_t>((s - 26) / (h + 3));
+        innerCap = static_cast<uint32_t>((s - 23) / (h + 6));
+    }
+
+    void SetProbe(const CVRowBuffer& row, uint16_t k, uint32_t id) {
+        key = &row;
+        keyColumns = std::min<uint16_t>(k, x->KeyCount());
+        rowId = id;
+        prefixLength = cvBuildKeyPrefix(*x, row, keyColumns, prefix, &exact);
+        x->flags = static_cast<uint16_t>(exact ? (x->flags | kCVIndexPrefixExact) : (x->flags & ~kCVIndexPrefixExact));
+    }
+
+    uint16_t PageFlags() const {
+        return static_cast<uint16_t>(kCVIndexPageType | (h > 0 ? kCVPageEncrypted : 0));
+    }
+};
+
+inline uint16_t count(const uint8_t* p) { return cvGet16(p + 16); }
+inline void setCount(uint8_t* p, uint32_t n) { cvPut16(p + 16, static_cast<uint16_t>(n)); }
+inline bool isLeaf(const uint8_t* p) { return (cvGet16(p + kCVPgFlags) & kCVIndexLeafFlag) != 0; }
+inline uint8_t* leafEntry(const Op& o, uint8_t* p, uint32_t i) { return p + kLeafEntries + i * (o.h + 3); }
+inline uint8_t* innerChildAt(const Op& o, uint8_t* p, uint32_t i) { return p + kInternalStart + i * (o.h + 6); }
+inline uint8_t* innerKey(const Op& o, uint8_t* p, uint32_t i) { return innerChildAt(o, p, i) + 3; }
+inline uint32_t innerChild(const Op& o, uint8_t* p, uint32_t i) { return cvGetUint24(innerChildAt(o, p, i)); }
+
+inline bool damaged() {
+    cvReportStorageError(kDamagedIndex);
+    return false;
+}
+
+// Pins an index page and checks it; null (error posted) when it is not a sound page of this index.
+inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
+    if (page == kCVNoPage || page == kCVPageBeforeFirst || page == kCVPageAfterLast) {
+        damaged();
+        return nullptr;
+    }
+    uint8_t* p = write ? cvPageGetForWrite(o.store, page, ph) : cvPageGet(o.store, page, ph);
+    if (!p) {
+        return nullptr;
+    }
+    const uint16_t flags = cvGet16(p + kCVPgFlags);
+    const bool leaf = (flags & kCVIndexLeafFlag) != 0;
+    if ((flags & kCVPageTypeMask) != kCVIndexPageType || p[18] != o.h ||
+        count(p) > (leaf ? o.leafCap : o.innerCap)) {
+        cvPagePut(o.store, ph);
+        damaged();
+        return nullptr;
+    }
+    return p;
+}
+
+inline void unpin(Op& o, CVPageHandle* ph) {
+    if (ph->data) {
+        cvPagePut(o.store, ph);
+    }
+}
+
+// Key columns of the probe against a fetched row: NULL lowest, descending columns inverted.
+inline int compareKeys(const Op& o, const CVRowBuffer& a, const CVRowBuffer& b) {
+    for (uint16_t i = 0; i < o.keyColumns; ++i) {
+        const CVColumnDescriptor& col = o.t->columns[o.x->KeyColumn(i)];
+        const bool na = a.IsNull(col.number), nb = b.IsNull(col.number);
+        int r;
+        if (na || nb) {
+            r = cvCompareNulls(na, nb);
+        } else {
+            CVValue va, vb;
+            va.Set(0xFFFF, a.ColumnData(col.number), col.DataType(), col.size);
+            vb.Set(0xFFFF, b.ColumnData(col.number), col.DataType(), col.size);
+            r = cvCompareValues(va, vb);
+        }
+        if (o.x->KeyDescending(i)) {
+            r = -r;
+        }
+        if (r) {
+            return r < 0 ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+inline void noteEqual(Op& o, uint8_t owner, uint16_t flags) {
+    o.marks.equalKey = true;
+    const bool own = owner == kCVNoTransactionSlot || owner == cvCurrent().transactionSlot;
+    if (!(flags & 0x0C)) {
+        (own ? o.marks.liveDuplicate : o.marks.otherDuplicate) = true;
+    } else if (!own) {
+        o.marks.otherDuplicate = true;
+    }
+    if ((flags & 12) != 8 && (!(flags & 1) || (flags & 48) == 32)) {
+        o.marks.conflict = true;
+    }
+}
+
+// Probe against an entry (row id, prefix): -1, 0, 1. With tieBreak equal keys are ordered by row id.
+inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
+    const int d = std::memcmp(o.prefix, entry + 3, o.prefixLength);
+    if (d) {
+        return d < 0 ? -1 : 1;
+    }
+    const uint32_t rid = cvGetUint24(entry);
+    uint8_t owner = kCVNoTransactionSlot;
+    uint16_t flags = 0;
+    if (o.exact) {
+        if (cvRowDirGet(o.t, rid, &owner, &flags) == 0 && cvCurrentSqlCode() < 0) {
+            o.failed = true;
+        }
+    } else {
+        if (!o.scratch.Block()) {
+            o.scratch.Bind(o.t);
+        }
+        if (!o.scratch.Block() || !cvRowFetch(&o.scratch, rid, o.x->keyDecodeCount)) {
+            o.failed = true;
+            if (cvCurrentSqlCode() >= 0) {
+                damaged();  // an index entry whose row is gone
+            }
+            return 0;
+        }
+        owner = static_cast<uint8_t>(o.scratch.OwnerState());
+        flags = o.scratch.RowFlags();
+        const int r = compareKeys(o, *o.key, o.scratch);
+        if (r) {
+            return r;
+        }
+    }
+    noteEqual(o, owner, flags);
+    if (tieBreak) {
+        if (o.rowId < rid) {
+            return -1;
+        }
+        if (o.rowId > rid) {
+            return 1;
+        }
+        o.marks.foundEntry = true;
+    }
+    return 0;
+}
+
+// First entry of the leaf not below the probe.
+inline uint32_t leafSearch(Op& o, uint8_t* p, bool tieBreak) {
+    uint32_t lo = 0, hi = count(p);
+    while (lo < hi && !o.failed) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (compareEntry(o, leafEntry(o, p, mid), tieBreak) > 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// The child after the last key not above the probe.
+inline uint32_t childSearch(Op& o, uint8_t* p) {
+    uint32_t lo = 0, hi = count(p);
+    while (lo < hi && !o.failed) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (compareEntry(o, innerKey(o, p, mid), true) >= 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+}  // namespace cvbtree

@@ -1,0 +1,267 @@
+// Index scans: stepping along the leaf chain and seeking a key.
+#include "engine/core/tables/CVBTreeInternal.h"
+
+using namespace cvbtree;
+
+void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
+    Close();
+    table_ = table;
+    link_ = CVTableScanLink{};
+    link_.index = index;
+    link_.next = table->openScans;
+    table->openScans = &link_;
+    linked_ = true;
+}
+
+void CVIndexScan::Reset() {
+    link_.page = kCVPageBeforeFirst;
+    link_.position = 0;
+    link_.currentRow = 0;
+}
+
+void CVIndexScan::Close() {
+    if (linked_ && table_) {
+        for (CVTableScanLink** l = &table_->openScans; *l; l = &(*l)->next) {
+            if (*l == &link_) {
+                *l = link_.next;
+                break;
+            }
+        }
+    }
+    linked_ = false;
+    table_ = nullptr;
+}
+
+void CVIndexScan::Start(int direction) {
+    link_.page = direction == kForward ? kCVPageBeforeFirst : kCVPageAfterLast;
+    link_.position = 0;
+    link_.currentRow = 0;
+}
+
+namespace {
+
+// The leftmost or rightmost leaf of the index, kCVNoPage for an empty index (or on failure, error posted).
+uint32_t edgeLeaf(Op& o, bool rightmost) {
+    if (!cvIndexLoadRoot(o.t, o.x->number)) {
+        return kCVNoPage;
+    }
+    uint32_t page = o.x->root;
+    for (int depth = 0; page != kCVNoPage; ++depth) {
+        CVPageHandle ph;
+        uint8_t* p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
+        if (!p) {
+            if (depth > kMaxDepth) {
+                damaged();
+            }
+            return kCVNoPage;
+        }
+        if (isLeaf(p)) {
+            unpin(o, &ph);
+            return page;
+        }
+        const uint32_t child = innerChild(o, p, rightmost ? count(p) : 0);
+        unpin(o, &ph);
+        page = child;
+    }
+    return kCVNoPage;
+}
+
+}  // namespace
+
+uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
+    if (!table_) {
+        return 0;
+    }
+    const bool forward = direction == kForward;
+    Op o(table_, link_.index);
+    for (uint32_t guard = 0; guard < (1u << 24) + 2; ++guard) {
+        if (link_.page == kCVNoPage) {
+            return 0;
+        }
+        if (link_.page == (forward ? kCVPageAfterLast : kCVPageBeforeFirst)) {
+            return 0;
+        }
+        if (link_.page == kCVPageBeforeFirst || link_.page == kCVPageAfterLast) {
+            const uint32_t leaf = edgeLeaf(o, !forward);
+            if (leaf == kCVNoPage) {
+                if (cvCurrentSqlCode() < 0) {
+                    link_.page = kCVNoPage;
+                }
+                return 0;
+            }
+            CVPageHandle ph;
+            uint8_t* p = pin(o, leaf, false, &ph);
+            if (!p) {
+                link_.page = kCVNoPage;
+                return 0;
+            }
+            link_.page = leaf;
+            link_.position = static_cast<int16_t>(forward ? -1 : count(p));
+            unpin(o, &ph);
+        }
+        CVPageHandle ph;
+        uint8_t* p = pin(o, link_.page, false, &ph);
+        if (!p) {
+            link_.page = kCVNoPage;
+            return 0;
+        }
+        const int32_t n = count(p);
+        int32_t pos = link_.position + (forward ? 1 : -1);
+        if (pos < 0 || pos >= n) {
+            const uint32_t next = cvGetUint24(p + (forward ? kLeafNext : kLeafPrev));
+            unpin(o, &ph);
+            if (next == kCVPageAfterLast || next == kCVPageBeforeFirst) {
+                link_.page = forward ? kCVPageAfterLast : kCVPageBeforeFirst;
+                link_.position = 0;
+                link_.currentRow = 0;
+                return 0;
+            }
+            CVPageHandle nh;
+            uint8_t* np = pin(o, next, false, &nh);
+            if (!np || !isLeaf(np)) {
+                unpin(o, &nh);
+                link_.page = kCVNoPage;
+                if (np) {
+                    damaged();
+                }
+                return 0;
+            }
+            link_.page = next;
+            link_.position = static_cast<int16_t>(forward ? -1 : count(np));
+            unpin(o, &nh);
+            continue;
+        }
+        link_.position = static_cast<int16_t>(pos);
+        const uint32_t rid = cvGetUint24(leafEntry(o, p, static_cast<uint32_t>(pos)));
+        unpin(o, &ph);
+        ++cvCurrent().workCounter;
+        link_.currentRow = rid;
+        if (!row) {
+            return rid;
+        }
+        uint8_t owner = 0;
+        uint16_t flags = 0;
+        if (cvRowDirGet(table_, rid, &owner, &flags) == 0) {
+            if (cvCurrentSqlCode() < 0) {
+                return 0;
+            }
+            continue;
+        }
+        if (!table_->rows->Visible(flags, owner)) {
+            continue;
+        }
+        if (!cvRowFetch(row, rid, columns)) {
+            return 0;
+        }
+        return rid;
+    }
+    damaged();
+    return 0;
+}
+
+uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row) {
+    const uint32_t rid = Step(direction, row, table_ ? table_->indexes[link_.index].keyDecodeCount : 0);
+    if (!rid) {
+        return 0;
+    }
+    Op o(table_, link_.index);
+    o.keyColumns = std::min<uint16_t>(k, o.x->KeyCount());
+    return compareKeys(o, key, *row) == 0 ? rid : 0;
+}
+
+bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual) {
+    if (!table_ || !cvIndexLoadRoot(table_, link_.index)) {
+        return false;
+    }
+    Op o(table_, link_.index);
+    o.SetProbe(key, k, rowId);
+    uint32_t page = o.x->root;
+    if (page == kCVNoPage) {
+        link_.page = kCVPageBeforeFirst;
+        link_.position = 0;
+        return true;
+    }
+    CVPageHandle ph;
+    uint8_t* p = nullptr;
+    for (int depth = 0;; ++depth) {
+        p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
+        if (!p || o.failed) {
+            unpin(o, &ph);
+            link_.page = kCVNoPage;
+            return depth > kMaxDepth ? damaged() : false;
+        }
+        if (isLeaf(p)) {
+            break;
+        }
+        const uint32_t child = innerChild(o, p, childSearch(o, p));
+        unpin(o, &ph);
+        page = child;
+    }
+    uint32_t pos = leafSearch(o, p, true);
+    o.marks.foundEntry = false;
+    const bool equal = pos < count(p) && compareEntry(o, leafEntry(o, p, pos), true) == 0 && o.marks.foundEntry;
+    link_.page = page;
+    link_.position = static_cast<int16_t>(equal ? static_cast<int32_t>(pos) : static_cast<int32_t>(pos) - 1);
+    unpin(o, &ph);
+    if (o.failed) {
+        return false;
+    }
+    if (skipEqual && (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey | kCVIndexForeignKey))) {
+        const bool foreign = (o.x->flags & kCVIndexForeignKey) != 0;
+        for (uint32_t guard = 0; guard < (1u << 24); ++guard) {
+            if (foreign && o.marks.liveDuplicate) {
+                break;
+            }
+            p = pin(o, link_.page, false, &ph);
+            if (!p) {
+                return false;
+            }
+            int32_t next = link_.position + 1;
+            if (next >= count(p)) {
+                const uint32_t after = cvGetUint24(p + kLeafNext);
+                unpin(o, &ph);
+                if (after == kCVPageAfterLast) {
+                    break;
+                }
+                link_.page = after;
+                link_.position = -1;
+                continue;
+            }
+            const int r = compareEntry(o, leafEntry(o, p, static_cast<uint32_t>(next)), false);
+            unpin(o, &ph);
+            if (o.failed) {
+                return false;
+            }
+            link_.position = static_cast<int16_t>(next);
+            if (r != 0) {
+                break;  // on the first entry that differs
+            }
+        }
+    }
+    if (marks) {
+        *marks = o.marks;
+    }
+    return true;
+}
+
+uint32_t CVIndexScan::CurrentRow(CVRowBuffer* row, uint32_t rowId) {
+    if (!table_ || link_.page == kCVNoPage || link_.page == kCVPageBeforeFirst || link_.page == kCVPageAfterLast ||
+        link_.position < 0) {
+        return 0;
+    }
+    Op o(table_, link_.index);
+    CVPageHandle ph;
+    uint8_t* p = pin(o, link_.page, false, &ph);
+    if (!p) {
+        return 0;
+    }
+    uint32_t rid = 0;
+    if (link_.position < count(p)) {
+        rid = cvGetUint24(leafEntry(o, p, static_cast<uint32_t>(link_.position)));
+    }
+    unpin(o, &ph);
+    if (rid && rid != rowId && row && !cvRowFetch(row, rid, kCVAllColumns)) {
+        return 0;
+    }
+    return rid;
+}

@@ -1,0 +1,173 @@
+// Key prefixes: the normalised bytes of an index entry.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/CVCollation.h"
+#include "engine/core/CVCurrent.h"
+#include "engine/core/tables/CVBTree.h"
+#include "engine/core/values/CVValueTypes.h"
+
+namespace {
+
+template <typename T>
+T load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void bigEndian(uint8_t* out, uint64_t v, unsigned width) {
+    for (unsigned i = 0; i < width; ++i) {
+        out[i] = static_cast<uint8_t>(v >> (8 * (width - 1 - i)));
+    }
+}
+
+const CVCollation* databaseCollation(bool* utf8, bool* caseSensitive) {
+    const CVDbState* db = cvCurrent().database;
+    *utf8 = db && db->utf8;
+    *caseSensitive = db && db->caseSensitive;
+    static const CVCollation* fallback = cvCollationByName("1252LATIN1");
+    return db && db->collation ? db->collation : fallback;
+}
+
+}  // namespace
+
+size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out,
+                        bool* exact) {
+    const size_t h = index.hashSize;
+    std::memset(out, 0, h);
+    *exact = true;
+    const CVTableDescriptor* t = row.Table();
+    size_t used = 0;
+    const uint16_t count = std::min<uint16_t>(k, index.KeyCount());
+    uint16_t i = 0;
+    for (; i < count && used < h; ++i) {
+        const CVColumnDescriptor& col = t->columns[index.KeyColumn(i)];
+        if (row.IsNull(col.number)) {
+            *exact = false;
+            return used;
+        }
+        const uint8_t* v = row.ColumnData(col.number);
+        uint8_t bytes[512];
+        size_t width = 0;
+        bool stop = false;
+        switch (col.DataType()) {
+            case kCVSmallint:
+                bigEndian(bytes, static_cast<uint16_t>(load<int16_t>(v)) ^ 0x8000u, 2);
+                width = 2;
+                break;
+            case kCVInteger:
+                bigEndian(bytes, static_cast<uint32_t>(load<int32_t>(v)) ^ 0x80000000u, 4);
+                width = 4;
+                break;
+            case kCVBigint:
+                bigEndian(bytes, static_cast<uint64_t>(load<int64_t>(v)) ^ 0x8000000000000000ull, 8);
+                width = 8;
+                break;
+            case kCVUnsignedSmallint:
+                bigEndian(bytes, load<uint16_t>(v), 2);
+                width = 2;
+                break;
+            case kCVUnsignedInt:
+                bigEndian(bytes, load<uint32_t>(v), 4);
+                width = 4;
+                break;
+            case kCVUnsignedBigint:
+                bigEndian(bytes, load<uint64_t>(v), 8);
+                width = 8;
+                break;
+            case kCVTinyint:
+            case kCVBit:
+                bytes[0] = v[0];
+                width = 1;
+                break;
+            case kCVDate:
+                bigEndian(bytes, load<uint32_t>(v), 4);
+                width = 4;
+                break;
+            case kCVTime:
+            case kCVTimestampType:
+                bigEndian(bytes, load<uint32_t>(v), 4);
+                bigEndian(bytes + 4, load<uint32_t>(v + 4), 4);
+                width = 8;
+                break;
+            case kCVTimestampTz: {
+                const uint32_t utc = load<uint32_t>(v) - static_cast<uint32_t>(load<int16_t>(v + 8));
+                bigEndian(bytes, utc, 4);
+                bigEndian(bytes + 4, load<uint32_t>(v + 4), 4);
+                width = 8;
+                break;
+            }
+            case kCVNumeric: {
+                width = cvTypeStorageSize(kCVNumeric, col.size);
+                const uint8_t n = std::min<uint8_t>(v[0], static_cast<uint8_t>(width - 2));
+                const uint8_t se = v[1];
+                const uint8_t b = (se & 0x80) ? 0x00 : 0xFF;
+                std::memset(bytes, b, width);
+                if (n == 0) {
+                    bytes[0] = 0x80;
+                    bytes[1] = 0x00;
+                } else {
+                    bytes[0] = static_cast<uint8_t>(((se + n) | 0x80) ^ b);
+                    for (uint8_t d = 0; d < n; ++d) {
+                        bytes[1 + d] = static_cast<uint8_t>((v[2 + n - 1 - d] | 0x80) ^ b);
+                    }
+                }
+                break;
+            }
+            case kCVVarchar: {
+                width = std::min<size_t>({col.size, sizeof bytes, h - used});
+                bool utf8 = false, cs = false;
+                CVCollationBinding binding;
+                cvCollationBind(&binding, databaseCollation(&utf8, &cs), utf8);
+                const uint16_t length = load<uint16_t>(v);
+                if (binding.utf8) {
+                    cvCollationKeyUtf8(&binding, v + 2, length, bytes, width, cs);
+                } else {
+                    cvCollationKeyBytes(&binding, v + 2, length, bytes, width, cs);
+                }
+                if (col.size > h - used) {
+                    width = col.size;  // cut below
+                }
+                break;
+            }
+            case kCVBinary:
+            case kCVUniqueIdentifier: {
+                width = col.DataType() == kCVUniqueIdentifier ? 16 : col.size;
+                const size_t length = std::min<size_t>(load<uint16_t>(v), width);
+                const size_t take = std::min<size_t>(width, sizeof bytes);
+                std::memset(bytes, 0, take);
+                std::memcpy(bytes, v + 2, std::min(length, take));
+                break;
+            }
+            default:  // float, double, geometry, long columns: no prefix bytes
+                stop = true;
+                break;
+        }
+        if (stop) {
+            *exact = false;
+            return used;
+        }
+        const size_t take = std::min({width, h - used, sizeof bytes});
+        if (take < width) {
+            *exact = false;
+        }
+        for (size_t j = 0; j < take; ++j) {
+            out[used + j] = index.KeyDescending(i) ? static_cast<uint8_t>(~bytes[j]) : bytes[j];
+        }
+        if (col.Nullable()) {
+            bool allZero = true;
+            for (size_t j = 0; j < take && allZero; ++j) {
+                allZero = out[used + j] == 0;
+            }
+            if (allZero) {
+                *exact = false;  // could be taken for a NULL
+            }
+        }
+        used += take;
+    }
+    if (i < count) {
+        *exact = false;
+    }
+    return used;
+}

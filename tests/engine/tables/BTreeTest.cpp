@@ -1,0 +1,438 @@
+// B-tree indexes against a model, uniqueness errors, scans through splits, key prefixes and damage.
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+#include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowCache.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/tables/TablesFixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class BTreeTest : public TablesTest {
+  protected:
+    // A stored row with its index entries; 0 when an index refused it (the row is then removed again).
+    uint32_t insertRow(CVTableDescriptor* t, CVRowBuffer& row) {
+        const uint32_t record = row.StoreImage();
+        if (!record) {
+            return 0;
+        }
+        const uint32_t id = cvRowDirInsert(t, record, 15, 0);
+        if (!id) {
+            return 0;
+        }
+        for (uint16_t i = 0; i < t->IndexCount(); ++i) {
+            if (!cvIndexInsert(t, i, id, row)) {
+                for (uint16_t j = 0; j < i; ++j) {
+                    cvIndexDelete(t, j, id, row);
+                }
+                cvRowDirDelete(t, id);
+                cvPageFree(store_.get(), record);
+                return 0;
+            }
+        }
+        return id;
+    }
+
+    bool deleteRow(CVTableDescriptor* t, uint32_t id) {
+        CVRowBuffer row(t);
+        if (!cvRowFetch(&row, id, kCVAllColumns)) {
+            return false;
+        }
+        for (uint16_t i = 0; i < t->IndexCount(); ++i) {
+            if (!cvIndexDelete(t, i, id, row)) {
+                return false;
+            }
+        }
+        cvPageFree(store_.get(), cvRowDirDelete(t, id));
+        return true;
+    }
+
+    std::vector<uint32_t> scanAll(CVTableDescriptor* t, uint16_t index, int direction = CVIndexScan::kForward) {
+        std::vector<uint32_t> ids;
+        CVIndexScan scan;
+        scan.Init(t, index);
+        scan.Start(direction);
+        while (uint32_t id = scan.Step(direction, nullptr, 0)) {
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
+    uint8_t rootDepth(CVTableDescriptor* t, uint16_t index) {
+        uint8_t depth = 0;
+        uint32_t page = t->indexes[index].root;
+        while (page != kCVNoPage) {
+            ++depth;
+            CVPageHandle h;
+            const uint8_t* p = cvPageGet(store_.get(), page, &h);
+            const bool leaf = cvGet16(p + kCVPgFlags) & kCVIndexLeafFlag;
+            const uint32_t child = cvGetUint24(p + 20);
+            cvPagePut(store_.get(), &h);
+            page = leaf ? kCVNoPage : child;
+        }
+        return depth;
+    }
+};
+
+class BTreeModelTest : public BTreeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BTreeModelTest, RandomInsertsAndDeletesMatchAMultimap) {
+    openStore(1024);
+    const uint8_t h = static_cast<uint8_t>(GetParam());
+    auto* t = makeTable("t", {{"k", kCVInteger}, {"s", kCVVarchar, 20, true}, {"pad", kCVInteger}},
+                        {{{0, 1}, 0, h, "ks"}, {{0 | kCVKeyDescending}, 0, h, "kdesc"}});
+    ASSERT_TRUE(cvIndexCreateHeader(t, 0));
+    ASSERT_TRUE(cvIndexCreateHeader(t, 1));
+    std::multimap<std::pair<int, std::string>, uint32_t> model;  // (k, s) -> row ids, ascending within a key
+    std::map<uint32_t, std::pair<int, std::string>> byId;
+    std::mt19937 random(1234 + h);
+    const char* words[] = {"", "a", "abc", "b", "zz"};
+    uint8_t maxDepth = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const bool insert = byId.empty() || random() % 100 < 62;
+        if (insert) {
+            CVRowBuffer row(t);
+            const int k = static_cast<int>(random() % 120) - 60;
+            const std::string s = words[random() % 5];
+            put<int32_t>(row, 0, k);
+            putText(row, 1, s);
+            put<int32_t>(row, 2, step);
+            const uint32_t id = insertRow(t, row);
+            ASSERT_NE(0u, id) << errorText();
+            model.emplace(std::make_pair(k, s), id);
+            byId[id] = {k, s};
+        } else {
+            auto it = byId.begin();
+            std::advance(it, random() % byId.size());
+            ASSERT_TRUE(deleteRow(t, it->first)) << errorText();
+            auto range = model.equal_range(it->second);
+            for (auto m = range.first; m != range.second; ++m) {
+                if (m->second == it->first) {
+                    model.erase(m);
+                    break;
+                }
+            }
+            byId.erase(it);
+        }
+        maxDepth = std::max(maxDepth, rootDepth(t, 0));
+        if (step % 500 == 499) {
+            // Expected order: key, then row id.
+            std::vector<std::pair<std::pair<int, std::string>, uint32_t>> expected(model.begin(), model.end());
+            std::sort(expected.begin(), expected.end());
+            std::vector<uint32_t> ids;
+            for (const auto& e : expected) {
+                ids.push_back(e.second);
+            }
+            ASSERT_EQ(ids, scanAll(t, 0)) << "step " << step;
+            std::vector<uint32_t> backward(ids.rbegin(), ids.rend());
+            ASSERT_EQ(backward, scanAll(t, 0, CVIndexScan::kBackward));
+            // The descending index: k descending, then row id ascending.
+            std::vector<std::pair<int, uint32_t>> desc;
+            for (const auto& [id, key] : byId) {
+                desc.push_back({-key.first, id});
+            }
+            std::sort(desc.begin(), desc.end());
+            std::vector<uint32_t> descIds;
+            for (const auto& d : desc) {
+                descIds.push_back(d.second);
+            }
+            ASSERT_EQ(descIds, scanAll(t, 1));
+            ASSERT_TRUE(cvValidateIndexes(t, true)) << errorText();
+        }
+    }
+    EXPECT_GE(maxDepth, h == 32 ? 3 : 2);
+    // Delete everything: the tree collapses back to one empty root leaf.
+    while (!byId.empty()) {
+        ASSERT_TRUE(deleteRow(t, byId.begin()->first)) << errorText();
+        byId.erase(byId.begin());
+    }
+    EXPECT_EQ(1, rootDepth(t, 0));
+    EXPECT_TRUE(scanAll(t, 0).empty());
+    EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();
+    // The root reference reached the header record.
+    const uint32_t root = t->indexes[0].root;
+    t->indexes[0].flags |= kCVIndexRootUnread;
+    t->indexes[0].root = 0;
+    ASSERT_TRUE(cvIndexLoadRoot(t, 0));
+    EXPECT_EQ(root, t->indexes[0].root);
+}
+
+INSTANTIATE_TEST_SUITE_P(HashSizes, BTreeModelTest, ::testing::Values(0, 4, 32));
+
+TEST_F(BTreeTest, UniqueKeyAndUniqueIndexErrors) {
+    openStore(1024);
+    auto* t = makeTable("orders", {{"a", kCVInteger}, {"b", kCVInteger}, {"c", kCVInteger, 0, true}},
+                        {{{0, 1}, kCVIndexUniqueKey, 8, "pk"}, {{0, 2}, kCVIndexUnique, 8, "uix"}});
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, 1);
+    put<int32_t>(row, 1, 2);
+    row.SetNull(2, true);
+    ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    EXPECT_EQ(0u, insertRow(t, row));
+    EXPECT_EQ(kCVErrDuplicateKey, sqlcode());
+    CVError e;
+    e.CopyFromContext(&ctx_);
+    char parm[80];
+    cvErrorGetParameter(&e, 1, parm, sizeof parm);
+    EXPECT_STREQ("orders", parm);
+    cvErrorGetParameter(&e, 2, parm, sizeof parm);
+    EXPECT_STREQ("1,...", parm);
+
+    // (1, NULL) twice in the unique index is fine; (1, 5) twice is not.
+    resetRequest();
+    put<int32_t>(row, 1, 3);
+    ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    put<int32_t>(row, 1, 4);
+    put<int32_t>(row, 2, 5);
+    ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    put<int32_t>(row, 1, 6);
+    EXPECT_EQ(0u, insertRow(t, row));
+    EXPECT_EQ(kCVErrDuplicateIndexKey, sqlcode());
+    e.CopyFromContext(&ctx_);
+    cvErrorGetParameter(&e, 1, parm, sizeof parm);
+    EXPECT_STREQ("uix", parm);
+    resetRequest();
+    EXPECT_EQ(3u, scanAll(t, 0).size());
+    EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();
+
+    // A deleted duplicate of the own connection no longer blocks; one of another connection does.
+    const uint32_t id = scanAll(t, 0).back();
+    ASSERT_TRUE(cvRowDirSet(t, id, 15, 4));
+    bool conflict = true;
+    CVRowBuffer again(t);
+    ASSERT_TRUE(cvRowFetch(&again, id, kCVAllColumns));
+    const uint32_t newId = cvRowDirInsert(t, again.StoreImage(), 15, 0);
+    EXPECT_TRUE(cvIndexInsert(t, 0, newId, again, &conflict)) << errorText();
+    EXPECT_TRUE(conflict);  // an equal key whose deletion still waits for upload
+    ASSERT_TRUE(cvIndexDelete(t, 0, newId, again));
+    ASSERT_TRUE(cvRowDirSet(t, id, 3, 4));
+    EXPECT_FALSE(cvIndexInsert(t, 0, newId, again));
+    EXPECT_EQ(kCVErrDuplicateKey, sqlcode());
+}
+
+TEST_F(BTreeTest, ScansFollowTheirEntryThroughSplitsAndMerges) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 32, "k"}});
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, 100000);
+    const uint32_t target = insertRow(t, row);
+    ASSERT_NE(0u, target);
+    CVIndexScan scan;
+    scan.Init(t, 0);
+    CVEqualMarks marks;
+    ASSERT_TRUE(scan.SeekKey(target, &marks, 1, row, false));
+    EXPECT_EQ(target, scan.CurrentRow(nullptr, 0));
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 1500; ++i) {
+        put<int32_t>(row, 0, i);
+        ids.push_back(insertRow(t, row));
+        ASSERT_NE(0u, ids.back()) << errorText();
+        ASSERT_EQ(target, scan.CurrentRow(nullptr, 0)) << i;
+    }
+    EXPECT_GE(rootDepth(t, 0), 3);
+    for (uint32_t id : ids) {
+        ASSERT_TRUE(deleteRow(t, id)) << errorText();
+        ASSERT_EQ(target, scan.CurrentRow(nullptr, 0));
+    }
+    EXPECT_EQ(1, rootDepth(t, 0));
+    EXPECT_EQ(0u, scan.Step(CVIndexScan::kForward, nullptr, 0));
+}
+
+TEST_F(BTreeTest, SeekLandsBeforeAndOnEqualKeysAndSkipsThem) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}, {"v", kCVInteger}}, {{{0}, kCVIndexForeignKey, 4, "fk"}});
+    CVRowBuffer row(t);
+    std::vector<uint32_t> fives;
+    for (int i = 0; i < 300; ++i) {
+        put<int32_t>(row, 0, i % 10);
+        put<int32_t>(row, 1, i);
+        const uint32_t id = insertRow(t, row);
+        ASSERT_NE(0u, id);
+        if (i % 10 == 5) {
+            fives.push_back(id);
+        }
+    }
+    CVIndexScan scan;
+    scan.Init(t, 0);
+    CVRowBuffer key(t), out(t);
+    put<int32_t>(key, 0, 5);
+    ASSERT_TRUE(scan.SeekKey(0, nullptr, 1, key, false));
+    std::vector<uint32_t> got;
+    while (uint32_t id = scan.StepRow(CVIndexScan::kForward, key, 1, &out)) {
+        got.push_back(id);
+    }
+    EXPECT_EQ(fives, got);
+    ASSERT_TRUE(scan.SeekKey(0xFFFFFF, nullptr, 1, key, false));
+    EXPECT_EQ(fives.back(), scan.CurrentRow(nullptr, 0));
+
+    CVEqualMarks marks;
+    ASSERT_TRUE(scan.SeekKey(0, &marks, 1, key, true));
+    EXPECT_TRUE(marks.liveDuplicate);  // a foreign key stops at the first live duplicate
+    put<int32_t>(key, 0, -1);
+    ASSERT_TRUE(scan.SeekKey(0, &marks, 1, key, false));
+    EXPECT_EQ(0u, scan.Step(CVIndexScan::kBackward, nullptr, 0));  // nothing below the smallest key
+}
+
+TEST_F(BTreeTest, HiddenRowsAreSkippedByScansWithARowBuffer) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});
+    CVRowBuffer row(t);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 5; ++i) {
+        put<int32_t>(row, 0, i);
+        ids.push_back(insertRow(t, row));
+    }
+    ASSERT_TRUE(cvRowDirSet(t, ids[1], 3, 1));   // another connection's insert
+    ASSERT_TRUE(cvRowDirSet(t, ids[3], 15, 4));  // a committed delete
+    cvCurrent().transactionSlot = 2;
+    CVIndexScan scan;
+    scan.Init(t, 0);
+    scan.Start(CVIndexScan::kForward);
+    std::vector<int> seen;
+    CVRowBuffer out(t);
+    while (scan.Step(CVIndexScan::kForward, &out, 1)) {
+        seen.push_back(get<int32_t>(out, 0));
+    }
+    cvCurrent().transactionSlot = kCVNoTransactionSlot;
+    EXPECT_EQ((std::vector<int>{0, 2, 4}), seen);
+    EXPECT_EQ(5u, scanAll(t, 0).size());
+}
+
+TEST_F(BTreeTest, KeyPrefixes) {
+    openStore(1024);
+    auto* t = makeTable("t",
+                        {{"s", kCVSmallint},
+                         {"i", kCVInteger, 0, true},
+                         {"b", kCVBigint},
+                         {"n", kCVNumeric, cvNumericSize(6, 2)},
+                         {"v", kCVVarchar, 3},
+                         {"d", kCVDouble}});
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;
+        uint8_t h;
+        std::function<void(CVRowBuffer&)> fill;
+        Bytes expected;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"smallint -2", {0}, 4, [](CVRowBuffer& r) { put<int16_t>(r, 0, -2); }, {0x7F, 0xFE, 0, 0}, true},
+        {"integer 1", {1}, 4, [](CVRowBuffer& r) { put<int32_t>(r, 1, 1); }, {0x80, 0, 0, 1}, true},
+        {"bigint -1", {2}, 8, [](CVRowBuffer& r) { put<int64_t>(r, 2, -1); },
+         {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {"integer cut", {1}, 2, [](CVRowBuffer& r) { put<int32_t>(r, 1, 1); }, {0x80, 0}, false},
+        {"NULL", {1, 0}, 6, [](CVRowBuffer& r) { r.SetNull(1, true); }, {0, 0, 0, 0, 0, 0}, false},
+        {"descending", {0 | kCVKeyDescending}, 2, [](CVRowBuffer& r) { put<int16_t>(r, 0, 1); }, {0x7F, 0xFE},
+         true},
+        {"numeric 5.07", {3}, 6,
+         [](CVRowBuffer& r) {
+             const uint8_t n[] = {2, 0xC1, 7, 5};
+             std::memcpy(r.ColumnData(3), n, sizeof n);
+         },
+         {0xC3, 0x85, 0x87, 0x00, 0x00, 0x00}, true},
+        {"numeric -5", {3}, 6,
+         [](CVRowBuffer& r) {
+             const uint8_t n[] = {1, 0x41, 5};
+             std::memcpy(r.ColumnData(3), n, sizeof n);
+         },
+         {0x3D, 0x7A, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {"numeric 0", {3}, 6,
+         [](CVRowBuffer& r) {
+             const uint8_t n[] = {0, 0x81};
+             std::memcpy(r.ColumnData(3), n, sizeof n);
+         },
+         {0x80, 0x00, 0, 0, 0, 0}, true},
+        {"varchar", {4}, 4, [](CVRowBuffer& r) { putText(r, 4, "ab"); }, {}, true},
+        {"double", {5, 0}, 4, [](CVRowBuffer& r) { put<double>(r, 5, 1.5); }, {0, 0, 0, 0}, false},
+        {"two columns", {0, 1}, 4,
+         [](CVRowBuffer& r) {
+             put<int16_t>(r, 0, 0);
+             put<int32_t>(r, 1, 0);
+         },
+         {0x80, 0x00, 0x80, 0x00}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVIndexDescriptor x;
+        x.keys = c.keys;
+        x.hashSize = c.h;
+        CVRowBuffer row(t);
+        c.fill(row);
+        Bytes out(c.h, 0xEE);
+        bool exact = !c.exact;
+        const size_t used = cvBuildKeyPrefix(x, row, x.KeyCount(), out.data(), &exact);
+        EXPECT_EQ(c.exact, exact);
+        if (c.expected.empty()) {
+            // The collation's sort key: "ab" orders below "b" and like "AB".
+            EXPECT_EQ(3u, used);
+            CVRowBuffer other(t);
+            putText(other, 4, "b");
+            Bytes second(c.h, 0);
+            cvBuildKeyPrefix(x, other, 1, second.data(), &exact);
+            EXPECT_LT(out, second);
+            putText(other, 4, "AB");
+            cvBuildKeyPrefix(x, other, 1, second.data(), &exact);
+            EXPECT_EQ(out, second);
+        } else {
+            EXPECT_EQ(c.expected, out);
+        }
+    }
+}
+
+TEST_F(BTreeTest, DamagedIndexPageIsAnError) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});
+    CVRowBuffer row(t);
+    for (int i = 0; i < 10; ++i) {
+        put<int32_t>(row, 0, i);
+        ASSERT_NE(0u, insertRow(t, row));
+    }
+    CVPageHandle h;
+    uint8_t* p = cvPageGetForWrite(store_.get(), t->indexes[0].root, &h);
+    ASSERT_NE(nullptr, p);
+    cvPut16(p + 16, 5000);
+    cvPagePut(store_.get(), &h);
+    EXPECT_TRUE(scanAll(t, 0).empty());
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+    EXPECT_EQ(0u, insertRow(t, row));
+    EXPECT_NE(0, sqlcode());
+}
+
+TEST_F(BTreeTest, CountMismatchIsReported) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, 1);
+    ASSERT_NE(0u, insertRow(t, row));
+    ASSERT_NE(0u, cvRowDirInsert(t, row.StoreImage(), 15, 0));  // a row without its index entry
+    EXPECT_FALSE(cvValidateIndexes(t, false));
+    EXPECT_EQ(kCVErrCheckTable, sqlcode());
+    EXPECT_NE(std::string::npos, errorText().find("120"));
+}
+
+TEST_F(BTreeTest, TruncateAndDrop) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});
+    ASSERT_TRUE(cvIndexCreateHeader(t, 0));
+    CVRowBuffer row(t);
+    for (int i = 0; i < 800; ++i) {
+        put<int32_t>(row, 0, i);
+        ASSERT_NE(0u, insertRow(t, row));
+    }
+    const uint64_t pages = cvStoreProperty(store_.get(), 8);
+    ASSERT_TRUE(cvIndexTruncate(t, 0)) << errorText();
+    EXPECT_LT(cvStoreProperty(store_.get(), 8), pages);
+    EXPECT_TRUE(scanAll(t, 0).empty());
+    EXPECT_EQ(1, rootDepth(t, 0));
+    ASSERT_TRUE(cvIndexDrop(t, 0));
+    EXPECT_EQ(kCVNoPage, t->indexes[0].root);
+    EXPECT_EQ(0u, t->indexes[0].headerRecord);
+}
+
+}  // namespace
