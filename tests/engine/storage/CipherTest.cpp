@@ -10,7 +10,7 @@
 namespace {
 
 class CipherTest : public StorageTest {
-protected:
+  protected:
     CVStoreParams keyed(const std::string& name, bool create, const char* key) {
         CVStoreParams p = params(name, create);
         p.key = key;
@@ -196,7 +196,7 @@ TEST(AesProvider, ParameterLists) {
 namespace {
 
 class RekeyTest : public StorageTest {
-protected:
+  protected:
     std::vector<uint32_t> fill(CVStore* store) {
         std::vector<uint32_t> ids;
         for (int i = 0; i < 40; ++i) {

@@ -18,7 +18,9 @@ namespace {
 
 using Model = std::map<uint32_t, uint32_t>;  // key -> version
 
-uint32_t lengthOf(uint32_t key) { return 16 + (key * 53) % 400; }
+uint32_t lengthOf(uint32_t key) {
+    return 16 + (key * 53) % 400;
+}
 
 uint8_t filler(uint32_t key, uint32_t version, uint32_t at) {
     return static_cast<uint8_t>(key * 31 + version * 7 + at);
@@ -59,7 +61,7 @@ struct Variant {
 };
 
 class CrashTest : public StorageTest, public ::testing::WithParamInterface<Variant> {
-protected:
+  protected:
     CVStoreParams storeParams(bool create) {
         CVStoreParams p = params("crash.db", create);
         p.pageSize = 1024;
@@ -218,8 +220,7 @@ protected:
         std::string problem;
         const std::optional<Model> found = reopen(&problem);
         const std::string where = std::string(GetParam().name) + " fault " + std::to_string(int(plan.kind)) +
-                                  " at step " + std::to_string(plan.atStep) + ", acknowledged " +
-                                  std::to_string(acked);
+                                  " at step " + std::to_string(plan.atStep) + ", acknowledged " + std::to_string(acked);
         EXPECT_TRUE(problem.empty()) << where << ": " << problem;
         if (!found) {
             EXPECT_EQ(-1, acked) << where << ": the database vanished";
@@ -236,8 +237,8 @@ protected:
     uint64_t runs_ = 0;
 
     void runAll(int commits) {
-        for (FaultKind kind : {FaultKind::Crash, FaultKind::PowerLoss, FaultKind::Tear, FaultKind::FailEio,
-                               FaultKind::FailEnospc}) {
+        for (FaultKind kind :
+             {FaultKind::Crash, FaultKind::PowerLoss, FaultKind::Tear, FaultKind::FailEio, FaultKind::FailEnospc}) {
             for (uint64_t step = 1;; ++step) {
                 FaultPlan plan;
                 plan.kind = kind;

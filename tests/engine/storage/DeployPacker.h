@@ -16,8 +16,8 @@
 struct DeployOptions {
     const char* password = nullptr;  // null: not encrypted
     bool badMagic = false;
-    int lastPad = 0;        // non-zero: the last block ends in this byte instead of proper padding
-    size_t cutBody = 0;     // bytes removed from the end of the (encrypted) body
+    int lastPad = 0;     // non-zero: the last block ends in this byte instead of proper padding
+    size_t cutBody = 0;  // bytes removed from the end of the (encrypted) body
 };
 
 inline std::vector<uint8_t> packDeploy(const std::vector<uint8_t>& image, const DeployOptions& options) {
@@ -39,8 +39,9 @@ inline std::vector<uint8_t> packDeploy(const std::vector<uint8_t>& image, const 
         uint8_t key[32];
         cvDeriveKey(options.password, std::strlen(options.password), &out[32], 16, kCVDeployIterations, key);
         const uint8_t zero[16] = {};
-        auto check = crypto::aesEncrypt(crypto::AesMode::Cbc, key, zero,
-                                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(kCVDeployCheckText), 16));
+        auto check =
+            crypto::aesEncrypt(crypto::AesMode::Cbc, key, zero,
+                               std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(kCVDeployCheckText), 16));
         std::memcpy(&out[48], check->data(), 16);
         if (options.lastPad) {
             const size_t pad = 16 - body.size() % 16;

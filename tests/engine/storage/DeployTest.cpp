@@ -10,7 +10,7 @@
 namespace {
 
 class DeployTest : public StorageTest {
-protected:
+  protected:
     void SetUp() override {
         StorageTest::SetUp();
         // A plain database with records on two map groups' worth of pages (1 KiB pages: E = 128).

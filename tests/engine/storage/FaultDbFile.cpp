@@ -15,7 +15,9 @@ FaultDbFile::FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::s
 
 FaultDbFile::~FaultDbFile() = default;
 
-int FaultDbFile::fd() const { return static_cast<CVPosixDbFile*>(inner_.get())->fd(); }
+int FaultDbFile::fd() const {
+    return static_cast<CVPosixDbFile*>(inner_.get())->fd();
+}
 
 FaultDbFile::Gate FaultDbFile::Step() {
     const uint64_t step = ++counters_->steps;
@@ -159,7 +161,9 @@ void FaultDbFile::DropUnflushed() {
     fsync(fd());
 }
 
-void FaultDbFile::Close(bool deleteFile) { inner_->Close(deleteFile); }
+void FaultDbFile::Close(bool deleteFile) {
+    inner_->Close(deleteFile);
+}
 
 CVDbFileWrapper faultWrapper(FaultPlan plan, std::shared_ptr<FaultCounters> counters) {
     return [plan, counters](std::unique_ptr<CVDbFile> file) -> std::unique_ptr<CVDbFile> {

@@ -15,9 +15,9 @@ enum class FaultKind { None, FailEio, FailEnospc, Tear, Crash, PowerLoss };
 
 struct FaultPlan {
     FaultKind kind = FaultKind::None;
-    uint64_t atStep = 0;   // 1-based
-    bool sticky = false;   // failures: every step from atStep on fails
-    int exitCode = 77;     // process exit of Tear, Crash and PowerLoss
+    uint64_t atStep = 0;  // 1-based
+    bool sticky = false;  // failures: every step from atStep on fails
+    int exitCode = 77;    // process exit of Tear, Crash and PowerLoss
 };
 
 struct FaultCounters {
@@ -32,7 +32,7 @@ struct FaultCounters {
 };
 
 class FaultDbFile : public CVDbFile {
-public:
+  public:
     FaultDbFile(std::unique_ptr<CVDbFile> inner, FaultPlan plan, std::shared_ptr<FaultCounters> counters);
     ~FaultDbFile() override;
 
@@ -52,7 +52,7 @@ public:
     // Undoes every write since the last completed flush (what a power loss leaves on disk).
     void DropUnflushed();
 
-private:
+  private:
     enum class Gate { Proceed, Fail, Tear };
     Gate Step();
     bool Failed(uint64_t offset, uint64_t length);

@@ -10,7 +10,7 @@
 namespace {
 
 class FormatTest : public StorageTest {
-protected:
+  protected:
     // A closed 4 KiB database with one record, and its bytes.
     std::vector<uint8_t> makeDatabase(const std::string& name) {
         auto store = create(params(name, true));
@@ -34,9 +34,7 @@ protected:
     }
 
     // Without the second header copy and check words: a file as the format's other writers make it.
-    void makeLegacy(std::vector<uint8_t>& bytes) {
-        std::memset(bytes.data() + kCVHeaderSize, 0, 4096 - kCVHeaderSize);
-    }
+    void makeLegacy(std::vector<uint8_t>& bytes) { std::memset(bytes.data() + kCVHeaderSize, 0, 4096 - kCVHeaderSize); }
 };
 
 TEST_F(FormatTest, HeaderBytes) {
@@ -71,12 +69,17 @@ TEST_F(FormatTest, RefusedHeaders) {
         {"version", [](std::vector<uint8_t>& b) { b[32] = 12; }, true, false, kCVErrFormatVersion},
         {"minor", [](std::vector<uint8_t>& b) { b[34] = 1; }, true, false, kCVErrNewerFormat},
         {"page size", [](std::vector<uint8_t>& b) { cvPut16(&b[52], 3000); }, true, false, kCVErrHeaderDamaged},
-        {"zero size", [](std::vector<uint8_t>& b) { cvPut16(&b[52], 0); b[54] = 0; }, true, false, kCVErrHeaderDamaged},
+        {"zero size",
+         [](std::vector<uint8_t>& b) {
+             cvPut16(&b[52], 0);
+             b[54] = 0;
+         },
+         true, false, kCVErrHeaderDamaged},
         {"log2", [](std::vector<uint8_t>& b) { b[54] = 11; }, true, false, kCVErrHeaderDamaged},
         {"recorded size", [](std::vector<uint8_t>& b) { cvPut32(&b[84], 4097); }, true, false, kCVErrHeaderDamaged},
         {"multi-step", [](std::vector<uint8_t>& b) { b[44] |= 1; }, true, false, kCVErrHeaderDamaged},
-        {"bigger recorded size", [](std::vector<uint8_t>& b) { cvPut32(&b[84], cvGet32(&b[84]) + 4096); }, true,
-         false, kCVErrHeaderDamaged},
+        {"bigger recorded size", [](std::vector<uint8_t>& b) { cvPut32(&b[84], cvGet32(&b[84]) + 4096); }, true, false,
+         kCVErrHeaderDamaged},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;

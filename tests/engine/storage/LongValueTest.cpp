@@ -8,7 +8,7 @@
 namespace {
 
 class LongValueTest : public StorageTest {
-protected:
+  protected:
     void SetUp() override {
         StorageTest::SetUp();
         store_ = create(params("lv.db", true));

@@ -9,7 +9,7 @@
 namespace {
 
 class PageCacheTest : public StorageTest {
-protected:
+  protected:
     // Physical file offset of a logical page of the main file.
     uint64_t offsetOf(CVStore* store, uint32_t logical) {
         return cvPhysicalOffset(store->maps[kCVMainFile]->Entry(logical) & kCVMapPhysMask, store->pageSize);

@@ -15,7 +15,7 @@
 #include "engine/core/storage/CVStore.h"
 
 class StorageTest : public EngineRequestTest {
-protected:
+  protected:
     void SetUp() override {
         EngineRequestTest::SetUp();
         const char* base = std::getenv("KOLVAET_TEST_TMP");

@@ -11,10 +11,18 @@ namespace crypto = platform::crypto;
 
 namespace {
 
-void* defaultAllocate(uintptr_t, size_t size) { return std::malloc(size); }
-void* defaultReallocate(uintptr_t, void* block, size_t size) { return std::realloc(block, size); }
-void defaultFree(uintptr_t, void* block) { std::free(block); }
-uintptr_t identity(uintptr_t value) { return value; }
+void* defaultAllocate(uintptr_t, size_t size) {
+    return std::malloc(size);
+}
+void* defaultReallocate(uintptr_t, void* block, size_t size) {
+    return std::realloc(block, size);
+}
+void defaultFree(uintptr_t, void* block) {
+    std::free(block);
+}
+uintptr_t identity(uintptr_t value) {
+    return value;
+}
 
 const uint8_t kZeroIv[16] = {};
 
@@ -231,7 +239,8 @@ void cvVrciFreeParameters(CVVrciParameter** slot, const CVMemFuncs* funcs) {
 
 bool CVDeployCipher::Create(int direction, const uint8_t key[32]) {
     const auto dir = direction == 1 ? crypto::CipherDirection::Encrypt : crypto::CipherDirection::Decrypt;
-    ciphers_[direction == 1] = crypto::AesCipher::create(crypto::AesMode::Cbc, dir, std::span<const uint8_t>(key, 32), kZeroIv);
+    ciphers_[direction == 1] =
+        crypto::AesCipher::create(crypto::AesMode::Cbc, dir, std::span<const uint8_t>(key, 32), kZeroIv);
     return ciphers_[direction == 1].has_value();
 }
 

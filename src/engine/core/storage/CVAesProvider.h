@@ -24,8 +24,9 @@ struct CVMemFuncs {
     uintptr_t context = 0;
 };
 // Fills a table; missing functions become the system allocator's (and the identity).
-void cvMemFuncsInit(CVMemFuncs* table, void* (*allocate)(uintptr_t, size_t), void* (*reallocate)(uintptr_t, void*, size_t),
-                    void (*free)(uintptr_t, void*), uintptr_t (*fourth)(uintptr_t), uintptr_t context);
+void cvMemFuncsInit(CVMemFuncs* table, void* (*allocate)(uintptr_t, size_t),
+                    void* (*reallocate)(uintptr_t, void*, size_t), void (*free)(uintptr_t, void*),
+                    uintptr_t (*fourth)(uintptr_t), uintptr_t context);
 void cvMemFuncsCopy(CVMemFuncs* table, const CVMemFuncs* source);
 
 struct CVCryptoContext {
@@ -78,7 +79,7 @@ void cvVrciFreeParameters(CVVrciParameter** slot, const CVMemFuncs* funcs);
 
 // The cipher of the deploy-file unpacker: AES-256-CBC without padding, one platform cipher per direction.
 class CVDeployCipher {
-public:
+  public:
     // Creates the direction's cipher from a 32-byte key (replacing an existing one).
     bool Create(int direction, const uint8_t key[32]);
     bool Reset(int direction, const uint8_t iv[16]);
@@ -86,6 +87,6 @@ public:
     bool Process(int direction, uint8_t* data, size_t length);
     void Release();
 
-private:
+  private:
     std::optional<platform::crypto::AesCipher> ciphers_[2];  // 0 decrypt, 1 encrypt
 };

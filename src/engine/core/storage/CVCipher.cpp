@@ -43,7 +43,9 @@ bool aesProcess(CVAesCipher* cipher, int direction, const uint8_t iv[16], uint8_
 
 }  // namespace
 
-CVCipherState::~CVCipherState() { cvCipherRelease(this); }
+CVCipherState::~CVCipherState() {
+    cvCipherRelease(this);
+}
 
 bool cvDeriveKey(const char* keyText, size_t keyLength, const uint8_t* salt, size_t saltLength, uint32_t iterations,
                  uint8_t out[32]) {
@@ -100,7 +102,9 @@ void cvCipherRelease(CVCipherState* state) {
     state->kind = kCVCipherNone;
 }
 
-bool cvCipherActive(const CVCipherState* state) { return state->kind != kCVCipherNone; }
+bool cvCipherActive(const CVCipherState* state) {
+    return state->kind != kCVCipherNone;
+}
 
 bool cvKeyCheckWrite(CVCipherState* state, uint8_t out[32]) {
     std::memcpy(out, kCVKeyCheckText, 32);
@@ -131,7 +135,9 @@ bool cvKeyCheckMatches(CVCipherState* state, const uint8_t block[32]) {
     return std::memcmp(expected, block, 32) == 0;
 }
 
-bool cvKeyCheckIsPlain(const uint8_t block[32]) { return std::memcmp(block, kCVKeyCheckText, 32) == 0; }
+bool cvKeyCheckIsPlain(const uint8_t block[32]) {
+    return std::memcmp(block, kCVKeyCheckText, 32) == 0;
+}
 
 void cvPageBeforeWrite(const CVCipherState* state, uint8_t* page, uint32_t pageSize) {
     if (state && state->kind != kCVCipherNone && (cvGet16(page + kCVPgFlags) & kCVPageEncrypted)) {

@@ -122,7 +122,9 @@ int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint8_t* heade
     return first;
 }
 
-CVPosixDbFile::~CVPosixDbFile() { Close(false); }
+CVPosixDbFile::~CVPosixDbFile() {
+    Close(false);
+}
 
 bool CVPosixDbFile::WriteAt(int fd, const void* data, size_t length, uint64_t offset) {
     if (!writeFully(fd, data, length, offset)) {

@@ -17,7 +17,7 @@
 #include <string>
 
 class CVDbFile {
-public:
+  public:
     virtual ~CVDbFile() = default;
 
     // Writes one copy of the header (copy 0 at offset 0, copy 1 in the rest of the header area) with its
@@ -55,7 +55,7 @@ using CVDbFileWrapper = std::function<std::unique_ptr<CVDbFile>(std::unique_ptr<
 
 // The real file. fd() is for the fault-injecting test file only.
 class CVPosixDbFile : public CVDbFile {
-public:
+  public:
     ~CVPosixDbFile() override;
     bool WriteHeader(int copy, const uint8_t* header) override;
     bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
@@ -74,7 +74,7 @@ public:
     // Renames the file to newPath unless something already has that name (then false, errno EEXIST).
     bool Publish(const std::string& newPath);
 
-private:
+  private:
     friend bool cvDbFileOpen(const CVDbFileDescription&, uint8_t*, std::unique_ptr<CVPosixDbFile>*);
     friend bool cvDbFileCreate(const CVDbFileDescription&, uint8_t*, bool, std::unique_ptr<CVPosixDbFile>*);
     friend bool cvDbFileAttachMirror(CVPosixDbFile*, const CVDbFileDescription&, const uint8_t*);

@@ -7,7 +7,7 @@
 #include "engine/core/values/CVCalendar.h"
 #include "engine/core/values/CVUuid.h"
 
-const char kCVFileMagic[30] = {'C', 'o', 'r', 'v', 'a', 'l', 'd', 'e', 'n', ' ', 'P', 'e', 'r', 's', 'i',
+const char kCVFileMagic[30] = {'C', 'o', 'r', 'v', 'a', 'l', 'd', 'e', 'n', ' ', 'P', 'e', 'r', 's',  'i',
                                's', 't', 'e', 'n', 't', ' ', 'S', 't', 'o', 'r', 'a', 'g', 'e', '\n', 0x1A};
 
 int cvPageSizeLog2(uint32_t pageSize) {
@@ -19,11 +19,17 @@ int cvPageSizeLog2(uint32_t pageSize) {
     return 0;
 }
 
-uint32_t cvHeaderCrc(const uint8_t* header) { return ~cvCrc32(0xFFFFFFFFu, header, kCVHdrCrc); }
+uint32_t cvHeaderCrc(const uint8_t* header) {
+    return ~cvCrc32(0xFFFFFFFFu, header, kCVHdrCrc);
+}
 
-uint32_t cvPageCrc(const uint8_t* page, size_t length) { return ~cvCrc32(0xFFFFFFFFu, page + 4, length - 4); }
+uint32_t cvPageCrc(const uint8_t* page, size_t length) {
+    return ~cvCrc32(0xFFFFFFFFu, page + 4, length - 4);
+}
 
-void cvHeaderSetCrc(uint8_t* header) { cvPut32(header + kCVHdrCrc, cvHeaderCrc(header)); }
+void cvHeaderSetCrc(uint8_t* header) {
+    cvPut32(header + kCVHdrCrc, cvHeaderCrc(header));
+}
 
 uint32_t cvHeaderCopyCheck(const uint8_t* header) {
     uint32_t check = ~cvCrc32(0x5EBA7ADAu, header, kCVHeaderSize);
@@ -117,7 +123,9 @@ void cvPageSealCrc(uint8_t* page, uint32_t pageSize) {
     cvPut32(page + kCVPgCrc, crc ? cvPageCrc(page, pageSize) : 0);
 }
 
-uint16_t cvRecordSlotCount(const uint8_t* page) { return cvGet16(page + kCVSlotCountOffset); }
+uint16_t cvRecordSlotCount(const uint8_t* page) {
+    return cvGet16(page + kCVSlotCountOffset);
+}
 
 static uint32_t slotStart(const uint8_t* page, uint32_t slot) {
     return (cvGet16(page + kCVSlotsOffset + 2 * slot) & kCVSlotStartMask) + 1u;

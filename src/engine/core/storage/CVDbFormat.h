@@ -14,7 +14,7 @@
 #include <cstdint>
 
 constexpr size_t kCVHeaderSize = 316;
-constexpr size_t kCVHeaderCopyOffset = 512;  // second copy of the header inside the header area
+constexpr size_t kCVHeaderCopyOffset = 512;             // second copy of the header inside the header area
 constexpr size_t kCVHeaderCheckOffset = kCVHeaderSize;  // check word after each copy (0 = absent)
 constexpr size_t kCVHeaderSlotSize = kCVHeaderSize + 4;
 constexpr uint16_t kCVFormatVersion = 13;
@@ -99,7 +99,9 @@ constexpr uint32_t kCVMapInUse = 0x40000000;
 constexpr uint32_t kCVMapBadBits = 0x8F800000;
 
 // Little-endian access.
-inline uint16_t cvGet16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t cvGet16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t cvGet32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);

@@ -294,9 +294,13 @@ bool inflateBody(Source* source, Decryptor* decryptor, PageWriter* writer) {
 
 }  // namespace
 
-void cvDeploySetDefaultPassword(const std::string& password) { defaultPassword() = password; }
+void cvDeploySetDefaultPassword(const std::string& password) {
+    defaultPassword() = password;
+}
 
-const std::string& cvDeployDefaultPassword() { return defaultPassword(); }
+const std::string& cvDeployDefaultPassword() {
+    return defaultPassword();
+}
 
 bool cvDeployUnpack(const char* targetPath, const char* password, const char* deployPath) {
     if (password && !cvParmValueIsPlain(password, -1)) {

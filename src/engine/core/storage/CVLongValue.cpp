@@ -10,7 +10,9 @@ namespace {
 
 constexpr int32_t kTooManyReferences = -1107;
 
-bool chainEnd(uint32_t link) { return link == 0 || link == kCVLongLinkUntrimmed; }
+bool chainEnd(uint32_t link) {
+    return link == 0 || link == kCVLongLinkUntrimmed;
+}
 
 // The data end of a record (checked against the record: a damaged trailer is an error, not a wild read).
 bool dataEndOf(const uint8_t* record, uint32_t length, uint32_t start, uint32_t* end) {
@@ -35,7 +37,9 @@ bool dataEndOf(const uint8_t* record, uint32_t length, uint32_t start, uint32_t*
 CVLongValueStream::CVLongValueStream(CVStore* store, uint8_t* reference, uint16_t objectHandle)
     : store_(store), reference_(reference), objectHandle_(objectHandle) {}
 
-CVLongValueStream::~CVLongValueStream() { Close(); }
+CVLongValueStream::~CVLongValueStream() {
+    Close();
+}
 
 uint32_t CVLongValueStream::KindId() const {
     return objectHandle_ == kCVSpecialHandle ? 0x30000u + objectHandle_ : 0x20000u + objectHandle_;
@@ -168,7 +172,9 @@ void CVLongValueStream::GetPosition(CVLongValuePosition* out) const {
     out->offset = offset_;
 }
 
-uint8_t* CVLongValueStream::Reserved() const { return pinned_ ? pin_.data + offset_ : nullptr; }
+uint8_t* CVLongValueStream::Reserved() const {
+    return pinned_ ? pin_.data + offset_ : nullptr;
+}
 
 uint32_t CVLongValueStream::Reserve(uint32_t n, bool exact) {
     if (n == 0) {
@@ -411,7 +417,9 @@ bool CVLongValueStream::AdjustRefCount(int delta) {
     return true;
 }
 
-bool CVLongValueStream::Release() { return AdjustRefCount(-1); }
+bool CVLongValueStream::Release() {
+    return AdjustRefCount(-1);
+}
 
 bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference) {
     CVLongValueStream stream(store, reference, objectHandle);

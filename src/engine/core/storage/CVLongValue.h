@@ -27,11 +27,15 @@ struct CVLongValuePosition {
     uint32_t offset = 0;
 };
 
-inline uint32_t cvLongValueFirst(const uint8_t* reference) { return cvGet32(reference); }
-inline uint32_t cvLongValueLength(const uint8_t* reference) { return cvGet32(reference + 4); }
+inline uint32_t cvLongValueFirst(const uint8_t* reference) {
+    return cvGet32(reference);
+}
+inline uint32_t cvLongValueLength(const uint8_t* reference) {
+    return cvGet32(reference + 4);
+}
 
 class CVLongValueStream {
-public:
+  public:
     // A closed stream over the 8-byte reference (owned by the caller, e.g. inside a row buffer).
     CVLongValueStream(CVStore* store, uint8_t* reference, uint16_t objectHandle);
     ~CVLongValueStream();
@@ -74,7 +78,7 @@ public:
 
     uint32_t position() const { return position_; }
 
-private:
+  private:
     bool PinCurrent(bool write);
     uint32_t DataStart() const { return current_ == first() ? 5 : 4; }
     uint32_t DataEnd();

@@ -266,8 +266,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
     cache.minFrames = std::min(store->budget.minimum * cache.framesPerChunk, cache.maxFrames);
     const uint64_t wanted = params.cacheSize ? *params.cacheSize / store->pageSize
                                              : store->files[kCVMainFile]->Size() / 8 / store->pageSize;
-    const uint32_t initial =
-        static_cast<uint32_t>(std::clamp<uint64_t>(wanted, cache.minFrames, cache.maxFrames));
+    const uint32_t initial = static_cast<uint32_t>(std::clamp<uint64_t>(wanted, cache.minFrames, cache.maxFrames));
     cache.data.assign(cache.maxFrames, nullptr);
     cache.frameWord.assign(cache.maxFrames, 0);
     cache.age.assign(cache.maxFrames, 0);
@@ -439,8 +438,8 @@ uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* c
     for (uint32_t n = 0; n < cache.frames; ++n) {
         const uint32_t f = (*cursor + n) % cache.frames;
         const uint32_t word = cache.frameWord[f];
-        if ((word & kCVFrameValid) && (word & kCVFrameFile) == fileBit &&
-            (cache.tag[f] & 0xFFFFC000u) == want && (cache.tag[f] & 0x3FFF) >= bytes) {
+        if ((word & kCVFrameValid) && (word & kCVFrameFile) == fileBit && (cache.tag[f] & 0xFFFFC000u) == want &&
+            (cache.tag[f] & 0x3FFF) >= bytes) {
             *cursor = static_cast<uint16_t>(f);
             return word & kCVNoPage;
         }

@@ -22,7 +22,9 @@ void setEntry(CVPageMap* map, uint32_t logical, uint32_t value) {
     cvPut32(page.buffer.data() + 4 * map->e, 0);  // changed: written by the next two checkpoints
 }
 
-uint32_t mapPhysical(const CVPageMap* map, uint32_t group, uint32_t copy) { return group * (map->e + 1) + copy; }
+uint32_t mapPhysical(const CVPageMap* map, uint32_t group, uint32_t copy) {
+    return group * (map->e + 1) + copy;
+}
 
 bool startGroup(CVPageMap* map) {
     const uint32_t g = static_cast<uint32_t>(map->pages.size());
@@ -339,7 +341,9 @@ bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header) {
     return true;
 }
 
-void cvPageMapSwitchCopy(CVPageMap* map) { map->currentCopy ^= 1; }
+void cvPageMapSwitchCopy(CVPageMap* map) {
+    map->currentCopy ^= 1;
+}
 
 int cvPageMapCheck(const CVPageMap* map) {
     std::vector<uint8_t> seen(map->physicalPages + map->e + 2, 0);

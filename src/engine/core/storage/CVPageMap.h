@@ -32,7 +32,7 @@ struct CVPageMap {
     CVDbFile* file = nullptr;
     uint32_t pageSize = 0;
     int log2 = 0;
-    uint32_t e = 0;  // entries per map page
+    uint32_t e = 0;           // entries per map page
     uint8_t currentCopy = 1;  // the copy the next checkpoint writes
     uint32_t logicalHigh = 0;
     uint32_t physicalPages = 0;

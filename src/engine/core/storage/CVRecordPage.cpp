@@ -12,7 +12,9 @@ namespace {
 constexpr uint16_t kPinShift = 12;
 constexpr uint16_t kStampMask = 0x0FFF;
 
-uint16_t pinsOf(const CVRecordSlot& slot) { return slot.pinState >> kPinShift; }
+uint16_t pinsOf(const CVRecordSlot& slot) {
+    return slot.pinState >> kPinShift;
+}
 
 uint32_t startOf(const uint8_t* page, uint32_t i) {
     return (cvGet16(page + kCVSlotsOffset + 2 * i) & kCVSlotStartMask) + 1u;
@@ -218,7 +220,8 @@ uint32_t newRecordPage(CVStore* store, uint32_t kindId) {
     }
     cvPut16(handle.data + kCVSlotCountOffset, 0);
     const uint16_t key = cvGet16(handle.data + kCVPgKey);
-    *handle.tag = 0x8000u | (static_cast<uint32_t>(key) << 16) | (cvRecordFreeSpace(handle.data, store->pageSize) & 0x3FFF);
+    *handle.tag =
+        0x8000u | (static_cast<uint32_t>(key) << 16) | (cvRecordFreeSpace(handle.data, store->pageSize) & 0x3FFF);
     cvCacheUnpin(store, &handle);
     return pageId;
 }

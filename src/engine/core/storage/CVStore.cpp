@@ -77,7 +77,9 @@ CVStore::~CVStore() {
     cvCacheRelease(this);
 }
 
-bool cvStoreFailed(const CVStore* store) { return store->database && store->database->failureRecorded; }
+bool cvStoreFailed(const CVStore* store) {
+    return store->database && store->database->failureRecorded;
+}
 
 std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* stateOut) {
     auto store = std::make_unique<CVStore>();
@@ -106,7 +108,8 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
             return nullptr;
         }
         cvPut32(header + kCVHdrFlags, params.dbFlags & ~kCVDbFlagMultiStep);
-        if (!cvCipherSetup(&store->cipher, header, params.key) || !cvKeyCheckWrite(&store->cipher, header + kCVHdrKeyCheck)) {
+        if (!cvCipherSetup(&store->cipher, header, params.key) ||
+            !cvKeyCheckWrite(&store->cipher, header + kCVHdrKeyCheck)) {
             return nullptr;
         }
         // Made under a unique name of our own; it takes its real name only once complete.
@@ -233,7 +236,9 @@ bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep) {
     return true;
 }
 
-bool cvStoreCommit(CVStore* store) { return cvStoreCheckpoint(store, kCVMainFile, true); }
+bool cvStoreCommit(CVStore* store) {
+    return cvStoreCheckpoint(store, kCVMainFile, true);
+}
 
 bool cvStoreFlushAll(CVStore* store) {
     if (cvStoreFailed(store)) {
@@ -266,11 +271,17 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
     cvCacheRelease(store.get());
 }
 
-void cvStoreSetState(CVStore* store, uint8_t state) { store->header[kCVMainFile][kCVHdrState] = state; }
+void cvStoreSetState(CVStore* store, uint8_t state) {
+    store->header[kCVMainFile][kCVHdrState] = state;
+}
 
-uint8_t cvStoreState(const CVStore* store) { return store ? store->header[kCVMainFile][kCVHdrState] : 0; }
+uint8_t cvStoreState(const CVStore* store) {
+    return store ? store->header[kCVMainFile][kCVHdrState] : 0;
+}
 
-uint8_t* cvStoreHeader(CVStore* store) { return store->header[kCVMainFile]; }
+uint8_t* cvStoreHeader(CVStore* store) {
+    return store->header[kCVMainFile];
+}
 
 uint64_t cvStoreProperty(CVStore* store, int n) {
     CVPageCache& cache = store->cache;
@@ -409,6 +420,10 @@ uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle
     return cvCachePin(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), kCVPinWrite, handle);
 }
 
-void cvPageMarkDirty(CVStore* store, CVPageHandle* handle) { cvCacheMarkDirty(store, handle); }
+void cvPageMarkDirty(CVStore* store, CVPageHandle* handle) {
+    cvCacheMarkDirty(store, handle);
+}
 
-void cvPagePut(CVStore* store, CVPageHandle* handle) { cvCacheUnpin(store, handle); }
+void cvPagePut(CVStore* store, CVPageHandle* handle) {
+    cvCacheUnpin(store, handle);
+}

@@ -27,5 +27,9 @@ void cvCacheSyncTags(CVStore* store, int file, uint32_t key);
 // A cached page of the file whose tag has room for bytes for the key (frame cursor updated), or 0x7FFFFF.
 uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* cursor, uint32_t bytes);
 
-inline int cvFileOfPage(uint32_t pageId) { return (pageId & kCVTempPageBit) ? kCVTempFile : kCVMainFile; }
-inline uint32_t cvLogicalOfPage(uint32_t pageId) { return pageId & kCVNoPage; }
+inline int cvFileOfPage(uint32_t pageId) {
+    return (pageId & kCVTempPageBit) ? kCVTempFile : kCVMainFile;
+}
+inline uint32_t cvLogicalOfPage(uint32_t pageId) {
+    return pageId & kCVNoPage;
+}

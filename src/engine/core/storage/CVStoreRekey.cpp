@@ -43,8 +43,7 @@ bool reencryptFile(CVStore* store, int file, CVCipherState* fresh) {
             return false;
         }
         cvPageBeforeWrite(fresh, page.data(), store->pageSize);
-        if (!cvPageCrypt(fresh, 1, page.data(), store->pageSize) ||
-            !cvPageMapWrite(map, logical, page.data(), tag)) {
+        if (!cvPageCrypt(fresh, 1, page.data(), store->pageSize) || !cvPageMapWrite(map, logical, page.data(), tag)) {
             return false;
         }
     }
