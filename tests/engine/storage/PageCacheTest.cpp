@@ -263,3 +263,90 @@ TEST_F(PageCacheTest, ManyPagesThroughASmallCache) {
 }
 
 }  // namespace
+
+namespace {
+
+class StoreLifecycleTest : public StorageTest {};
+
+TEST_F(StoreLifecycleTest, AFileLeftInStateZeroIsRecoveredNotRecreated) {
+    auto store = create(params("s.db", true));
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(store.get(), 0x10001, 40, &record);
+    std::memset(record.data, 0x33, 40);
+    cvPageRelease(store.get(), &record);
+    cvStoreSetState(store.get(), kCVStateCreated);  // as a writer that crashed during creation leaves it
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    cvStoreClose(std::move(store), false);
+    uint8_t state = 0xFF;
+    store = open(params("s.db", false), &state);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(kCVStateOpen, state);  // "not closed cleanly": recovery, never a second initialisation
+    ASSERT_TRUE(cvPagePinRead(store.get(), id, &record));
+    EXPECT_EQ(0x33, record.data[39]);
+    cvPageRelease(store.get(), &record);
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(StoreLifecycleTest, UnfinishedCreationLeavesNoFile) {
+    CVStoreParams p = params("u.db", true);
+    uint8_t state = 0;
+    auto store = cvStoreOpen(p, &state);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(kCVStateCreated, state);
+    EXPECT_FALSE(std::filesystem::exists(path("u.db")));  // made under a name of its own
+    cvStoreClose(std::move(store), false);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+TEST_F(StoreLifecycleTest, TemporaryFileHoldsItsOwnRecordsAndGoesAway) {
+    CVStoreParams p = params("t.cdb", true);
+    p.withTempFile = true;
+    auto store = create(p);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(std::filesystem::exists(path("t.~db")));
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(store.get(), 0x18001, 50, &record);
+    ASSERT_NE(0u, id);
+    EXPECT_TRUE(id & kCVTempRecordBit);
+    std::memset(record.data, 9, 50);
+    cvPageRelease(store.get(), &record);
+    ASSERT_TRUE(cvPagePinRead(store.get(), id, &record));
+    EXPECT_EQ(9, record.data[49]);
+    cvPageRelease(store.get(), &record);
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), 6));  // counted in the temporary file's header
+    cvStoreClose(std::move(store), false);
+    EXPECT_FALSE(std::filesystem::exists(path("t.~db")));
+    EXPECT_TRUE(std::filesystem::exists(path("t.cdb")));
+}
+
+TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
+    CVStoreParams p = params("b.db", true);
+    p.pageSize = 4096;
+    p.cacheSize = 1024 * 1024;
+    p.cacheMaxSize = 2 * 1024 * 1024;
+    auto store = create(p);
+    const uint64_t frames = cvStoreProperty(store.get(), 3);
+    ASSERT_GE(frames, 32u);
+    std::vector<uint32_t> pages;
+    for (uint32_t i = 0; i < frames; ++i) {
+        CVPageHandle h;
+        pages.push_back(cvPageNew(store.get(), 0, 0x2000, &h));
+        cvPut32(h.data + 64, i + 1000);
+        cvPagePut(store.get(), &h);
+    }
+    cvCacheBudgetSetTarget(&store->budget, store->budget.minimum);
+    EXPECT_LT(cvStoreProperty(store.get(), 3), frames);
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    cvStoreClose(std::move(store), false);
+    store = open(params("b.db", false));
+    ASSERT_TRUE(store);
+    for (uint32_t i = 0; i < pages.size(); ++i) {
+        CVPageHandle h;
+        ASSERT_TRUE(cvPageGet(store.get(), pages[i], &h));
+        EXPECT_EQ(i + 1000, cvGet32(h.data + 64));
+        cvPagePut(store.get(), &h);
+    }
+    cvStoreClose(std::move(store), false);
+}
+
+}  // namespace

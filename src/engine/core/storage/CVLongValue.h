@@ -54,6 +54,9 @@ class CVLongValueStream {
     void GetPosition(CVLongValuePosition* out) const;
     void Close();
     void ReleasePage();
+    // Drop and take back the pin without losing the position (around waits that release the engine mutex).
+    void Unpin() { ReleasePage(); }
+    bool Repin() { return current_ == 0 || PinCurrent(writing_); }
 
     // Writes n bytes (pieces of at most 65535); returns the bytes written (short when no record can be had).
     size_t Write(const void* bytes, size_t n);
