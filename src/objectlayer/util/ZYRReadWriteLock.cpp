@@ -1,5 +1,6 @@
 #include "objectlayer/util/ZYRReadWriteLock.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "objectlayer/util/ZYRExceptions.h"
@@ -11,6 +12,28 @@ namespace {
 
 constexpr int32_t kLockMisuse = 555;
 
+// The calling thread's holds: one record per lock it holds, so a re-entry or the last unlock is found without
+// looking at shared state. Threads hold a handful of locks at most.
+struct Hold {
+    uint64_t lock;
+    int32_t lockCount;
+    bool writer;
+};
+thread_local std::vector<Hold> tlsHolds;
+
+Hold* findHold(uint64_t lock) {
+    for (Hold& hold : tlsHolds) {
+        if (hold.lock == lock)
+            return &hold;
+    }
+    return nullptr;
+}
+
+uint64_t nextLockId() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 std::u16string ZYRReadWriteThread::description() const {
@@ -20,79 +43,92 @@ std::u16string ZYRReadWriteThread::description() const {
 }
 
 ZYRReadWriteLockBase::ZYRReadWriteLockBase(bool distinguishWriters)
-    : distinguishWriters_(distinguishWriters), condition_(std::make_shared<ZYRCondition>()) {}
+    : distinguishWriters_(distinguishWriters), id_(nextLockId()), condition_(std::make_shared<ZYRCondition>()) {}
 
-ZYRReadWriteLockBase::Holder* ZYRReadWriteLockBase::findHolder(std::thread::id thread) {
-    for (Holder& holder : holders_) {
-        if (holder.thread == thread)
-            return &holder;
-    }
-    return nullptr;
-}
-
-const ZYRReadWriteLockBase::Holder* ZYRReadWriteLockBase::findHolder(std::thread::id thread) const {
-    return const_cast<ZYRReadWriteLockBase*>(this)->findHolder(thread);
-}
-
-bool ZYRReadWriteLockBase::admissible(bool writer) const {
+bool ZYRReadWriteLockBase::admissible(uint64_t word, bool writer) const {
     if (writer && distinguishWriters_)
-        return !writer_.has_value();  // a writer waits for the other writer only, never for readers
+        return (word & kWriter) == 0;  // a writer waits for the other writer only, never for readers
     const int32_t max = maxReaders_.load(std::memory_order_relaxed);
-    return max <= 0 || holders_.size() < static_cast<std::size_t>(max);
+    return max <= 0 || (word & kHolderMask) < static_cast<uint64_t>(max);
+}
+
+uint64_t ZYRReadWriteLockBase::admitted(uint64_t word, bool writer) const {
+    return word + kHolder + (writer && distinguishWriters_ ? kWriter : 0);
 }
 
 void ZYRReadWriteLockBase::acquire(bool writer) {
-    const std::thread::id self = std::this_thread::get_id();
-    ZYRCondition& condition = *condition_;
-    platform::MutexLock hold(condition.mutex());
-
-    if (Holder* holder = findHolder(self)) {
-        if (writer && distinguishWriters_ && writer_ != self) {
+    if (Hold* hold = findHold(id_)) {
+        if (writer && distinguishWriters_ && !hold->writer) {
             throw ZYRPersistenceException::persistenceExceptionWithErrorCode(
                 kLockMisuse, u"attempt to writelock inside an outermost readlock");
         }
-        ++holder->lockCount;
+        ++hold->lockCount;
         return;
     }
+    tlsHolds.reserve(tlsHolds.size() + 1);  // so that recording the hold below cannot fail
 
-    // Nobody queued ahead and the rule allows it: admitted at once, exactly as after an empty queue turn.
-    if (!waiting_.empty() || !admissible(writer)) {
-        Waiter me;
-        waiting_.push_back(&me);
-        // Only the head of the queue waits on the lock's condition; the others wait for their turn, so a wake-up
-        // reaches the one thread that can use it.
-        while (waiting_.front() != &me)
-            me.turn.wait(condition.mutex());
-        while (!admissible(writer))
-            condition.wait();
-        waiting_.pop_front();
-        if (!waiting_.empty())
-            waiting_.front()->turn.notifyOne();
+    // Nobody queued and the rule allows it: admitted at once, exactly as after an empty queue turn.
+    uint64_t word = word_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (word >= kQueued || !admissible(word, writer)) {
+            acquireQueued(writer);
+            break;
+        }
+        if (word_.compare_exchange_weak(word, admitted(word, writer), std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+            break;
+        }
     }
+    tlsHolds.push_back(Hold{id_, 1, writer && distinguishWriters_});
+}
 
-    holders_.push_back(Holder{self, 1});
-    if (writer && distinguishWriters_)
-        writer_ = self;
+void ZYRReadWriteLockBase::acquireQueued(bool writer) {
+    ZYRCondition& condition = *condition_;
+    platform::MutexLock hold(condition.mutex());
+    // Counted before the test, so that no thread gets in ahead through the free path from now on.
+    word_.fetch_add(kQueued, std::memory_order_relaxed);
+    Waiter me;
+    waiting_.push_back(&me);
+    // Only the head of the queue waits on the lock's condition; the others wait for their turn, so a wake-up
+    // reaches the one thread that can use it.
+    while (waiting_.front() != &me)
+        me.turn.wait(condition.mutex());
+    uint64_t word = word_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (!admissible(word, writer)) {
+            condition.wait();
+            word = word_.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (word_.compare_exchange_weak(word, admitted(word, writer) - kQueued, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+            break;
+        }
+    }
+    waiting_.pop_front();
+    if (!waiting_.empty())
+        waiting_.front()->turn.notifyOne();
     condition.broadcast();
 }
 
 void ZYRReadWriteLockBase::unlock() {
-    const std::thread::id self = std::this_thread::get_id();
-    ZYRCondition& condition = *condition_;
-    platform::MutexLock hold(condition.mutex());
-
-    Holder* holder = findHolder(self);
-    if (!holder) {
+    Hold* hold = findHold(id_);
+    if (!hold) {
         throw ZYRPersistenceException::persistenceExceptionWithErrorCode(kLockMisuse,
                                                                          u"attempt to unlock when not locked");
     }
-    if (--holder->lockCount > 0)
+    if (--hold->lockCount > 0)
         return;
-    *holder = holders_.back();
-    holders_.pop_back();
-    if (writer_ == self)
-        writer_.reset();
-    condition.broadcast();
+    const uint64_t release = kHolder + (hold->writer ? kWriter : 0);
+    *hold = tlsHolds.back();
+    tlsHolds.pop_back();
+    const uint64_t before = word_.fetch_sub(release, std::memory_order_release);
+    if (before >= kQueued) {
+        // Someone waits: the head tests its rule again. Taking the mutex orders this after its test.
+        ZYRCondition& condition = *condition_;
+        platform::MutexLock lock(condition.mutex());
+        condition.broadcast();
+    }
 }
 
 void ZYRReadWriteLockBase::setMaxReaders(int32_t maxReaders) {
@@ -107,16 +143,13 @@ void ZYRReadWriteLockBase::setCondition(std::shared_ptr<ZYRCondition> condition)
 }
 
 std::optional<ZYRReadWriteThread> ZYRReadWriteLockBase::currentThreadObject() const {
-    const std::thread::id self = std::this_thread::get_id();
-    platform::MutexLock hold(condition_->mutex());
-    if (const Holder* holder = findHolder(self))
-        return ZYRReadWriteThread{holder->thread, holder->lockCount};
+    if (const Hold* hold = findHold(id_))
+        return ZYRReadWriteThread{std::this_thread::get_id(), hold->lockCount};
     return std::nullopt;
 }
 
 int32_t ZYRReadWriteLockBase::holderCount() const {
-    platform::MutexLock hold(condition_->mutex());
-    return static_cast<int32_t>(holders_.size());
+    return static_cast<int32_t>(word_.load(std::memory_order_relaxed) & kHolderMask);
 }
 
 int32_t ZYRReadWriteLockBase::waitingCount() const {

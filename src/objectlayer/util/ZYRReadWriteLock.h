@@ -117,26 +117,29 @@ class ZYRReadWriteLockBase : public ZYRReadWriteLockManager {
     explicit ZYRReadWriteLockBase(bool distinguishWriters);
 
   private:
-    struct Holder {
-        std::thread::id thread;
-        int32_t lockCount;
-    };
     // A thread waiting for admission; lives on that thread's stack while it is queued.
     struct Waiter {
         platform::ConditionVariable turn;
     };
 
     void acquire(bool writer);
-    bool admissible(bool writer) const;
-    Holder* findHolder(std::thread::id thread);
-    const Holder* findHolder(std::thread::id thread) const;
+    void acquireQueued(bool writer);
+    bool admissible(uint64_t word, bool writer) const;
+    uint64_t admitted(uint64_t word, bool writer) const;
+
+    // The admission state in one word, so that a thread arriving at a free lock with nobody queued, and a holder
+    // leaving with nobody queued, never touch the mutex: holders in the low 32 bits, the writer flag in bit 32, the
+    // number of queued threads above it. Each thread's own depth is kept in a thread-local record.
+    static constexpr uint64_t kHolder = 1;
+    static constexpr uint64_t kHolderMask = 0xffffffffu;
+    static constexpr uint64_t kWriter = uint64_t{1} << 32;
+    static constexpr uint64_t kQueued = uint64_t{1} << 33;
 
     const bool distinguishWriters_;
+    const uint64_t id_;  // names this lock in the thread-local records
     std::shared_ptr<ZYRCondition> condition_;
-    // Guarded by condition_->mutex().
-    std::vector<Holder> holders_;
-    std::deque<Waiter*> waiting_;
-    std::optional<std::thread::id> writer_;
+    std::atomic<uint64_t> word_{0};
+    std::deque<Waiter*> waiting_;  // guarded by condition_->mutex()
     std::atomic<int32_t> maxReaders_{-1};
 };
 
