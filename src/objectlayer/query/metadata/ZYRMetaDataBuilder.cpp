@@ -33,7 +33,7 @@ ZYRDataType::Ptr typeNamed(const ZYRClassDescriptor& descriptor, std::u16string_
 
 // One operation record as the generated classes make it: the factory with the static switch on, then the
 // parameters, then the switches set explicitly.
-struct OperationSpec {
+struct OperationPlan {
     std::u16string name;
     std::u16string returnType;
     bool isStatic = false;
@@ -41,28 +41,28 @@ struct OperationSpec {
     std::vector<ZYRParameterDescriptor> parameters;
 };
 
-ZYROperationMetaData::Ptr makeOperation(const ZYRClassDescriptor& descriptor, int32_t id, const OperationSpec& spec) {
+ZYROperationMetaData::Ptr makeOperation(const ZYRClassDescriptor& descriptor, int32_t id, const OperationPlan& plan) {
     auto record = ZYROperationMetaData::createOperationMetaData(
-        id, spec.name, typeNamed(descriptor, spec.returnType, spec.name), true);
-    if (!spec.parameters.empty()) {
-        auto list = ZYRObjectList::listWithCapacity(static_cast<int32_t>(spec.parameters.size()));
+        id, plan.name, typeNamed(descriptor, plan.returnType, plan.name), true);
+    if (!plan.parameters.empty()) {
+        auto list = ZYRObjectList::listWithCapacity(static_cast<int32_t>(plan.parameters.size()));
         int32_t position = 1;
-        for (const auto& parameter : spec.parameters)
+        for (const auto& parameter : plan.parameters)
             list->add(ZYRParameterMetaData::createParameterMetaData(
                 position++, text(parameter.name), typeNamed(descriptor, parameter.dataType, parameter.name)));
         record->setParameters(std::move(list));
     }
-    record->setIsStatic(spec.isStatic);
-    record->setIsCreate(spec.kind == ZYROperationKind::Create);
-    record->setIsUpdate(spec.kind == ZYROperationKind::Update);
-    record->setIsDelete(spec.kind == ZYROperationKind::Delete);
+    record->setIsStatic(plan.isStatic);
+    record->setIsCreate(plan.kind == ZYROperationKind::Create);
+    record->setIsUpdate(plan.kind == ZYROperationKind::Update);
+    record->setIsDelete(plan.kind == ZYROperationKind::Delete);
     return record;
 }
 
-std::vector<OperationSpec> operationSpecs(const ZYRClassDescriptor& descriptor) {
-    std::vector<OperationSpec> specs;
+std::vector<OperationPlan> operationPlans(const ZYRClassDescriptor& descriptor) {
+    std::vector<OperationPlan> plans;
     for (const auto& op : descriptor.operations)
-        specs.push_back({text(op.name), text(op.returnType), op.isStatic, op.kind,
+        plans.push_back({text(op.name), text(op.returnType), op.isStatic, op.kind,
                          std::vector<ZYRParameterDescriptor>(op.parameters.begin(), op.parameters.end())});
 
     const std::u16string listType = text(descriptor.name) + u"*";
@@ -71,9 +71,9 @@ std::vector<OperationSpec> operationSpecs(const ZYRClassDescriptor& descriptor) 
             ? (descriptor.kind == ZYRMetaDataKind::SynchronizationParameters ? u"string?" : u"long?")
             : text(descriptor.pkType);
     const std::vector<ZYRParameterDescriptor> query{{u"query", kQueryType}};
-    auto add = [&specs](std::u16string name, std::u16string returnType, bool isStatic,
+    auto add = [&plans](std::u16string name, std::u16string returnType, bool isStatic,
                         std::vector<ZYRParameterDescriptor> parameters = {}) {
-        specs.push_back(
+        plans.push_back(
             {std::move(name), std::move(returnType), isStatic, ZYROperationKind::Other, std::move(parameters)});
     };
 
@@ -126,7 +126,7 @@ std::vector<OperationSpec> operationSpecs(const ZYRClassDescriptor& descriptor) 
         case ZYRMetaDataKind::Structure:
             break;
     }
-    return specs;
+    return plans;
 }
 
 ZYRAttributeMetaDataRBS::Ptr makeAttribute(const ZYRClassDescriptor& descriptor, const ZYRAttributeDescriptor& a,
@@ -178,11 +178,11 @@ void fillAttributes(ZYRClassMetaDataRBS& record, const ZYRClassDescriptor& descr
 }
 
 void fillOperations(ZYRClassMetaDataRBS& record, const ZYRClassDescriptor& descriptor) {
-    const auto specs = operationSpecs(descriptor);
-    auto list = ZYRObjectList::listWithCapacity(static_cast<int32_t>(specs.size()));
+    const auto plans = operationPlans(descriptor);
+    auto list = ZYRObjectList::listWithCapacity(static_cast<int32_t>(plans.size()));
     int32_t id = 1;
-    for (const auto& spec : specs)
-        list->add(makeOperation(descriptor, id++, spec));
+    for (const auto& plan : plans)
+        list->add(makeOperation(descriptor, id++, plan));
     record.setOperations(list);
     auto map = ZYROperationMap::getInstance();
     map->setOperations(list);
