@@ -22,15 +22,6 @@ namespace {
     throw ZYRJsonException(0, std::move(message));
 }
 
-[[noreturn]] void failFound(std::u16string_view expected, const ZYRJsonTokenList& tokens, int32_t index) {
-    std::u16string message = u"expected ";
-    message += expected;
-    message += u", found '";
-    message += tokens.describe(index);
-    message += u"'";
-    fail(std::move(message));
-}
-
 bool isNumberChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
 }
@@ -76,27 +67,6 @@ ZYR_SHARED_CHAR_TOKEN(colon, u':')
 std::u16string_view ZYRJsonTokenList::text(const ZYRJsonToken& token) const {
     const std::u16string_view from = token.pooled ? std::u16string_view(pool_) : source_;
     return from.substr(token.offset, token.length);
-}
-
-std::u16string ZYRJsonTokenList::describe(int32_t index) const {
-    const ZYRJsonToken& token = at(index);
-    switch (token.kind) {
-        case Kind::String: {
-            std::u16string out;
-            ZYRJsonWriter::appendQuoted(out, text(token));
-            return out;
-        }
-        case Kind::Number:
-            return std::u16string(text(token));
-        case Kind::True:
-            return u"true";
-        case Kind::False:
-            return u"false";
-        case Kind::Null:
-            return u"null";
-        default:
-            return std::u16string(1, structuralChar(token.kind));
-    }
 }
 
 ObjectPtr ZYRJsonTokenList::objectAt(int32_t index) const {
@@ -160,32 +130,51 @@ std::shared_ptr<ZYRJsonString> ZYRJsonReader::parseString(std::u16string_view ra
 
 // --- Tokenizing ---------------------------------------------------------------------------------------------------
 
-ZYRJsonTokenList ZYRJsonReader::parseTokens(std::u16string_view text) {
-    if (text.size() > std::numeric_limits<uint32_t>::max())
-        fail(u"failed to allocate enough buffer memory");
-    ZYRJsonTokenList list;
-    list.source_ = text;
-    // Most tokens of real headers and entities are a few characters long: one token per 6 code units avoids
-    // regrowing the list without overcommitting much.
-    list.tokens_.reserve(text.size() / 6 + 4);
-    auto push = [&list](Kind kind, std::size_t offset = 0, std::size_t length = 0, bool pooled = false) {
-        list.tokens_.push_back(
-            ZYRJsonToken{kind, pooled, static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
-    };
-    const std::size_t n = text.size();
-    const char16_t* s = text.data();
-    std::size_t i = 0;
-    while (i < n) {
-        const char16_t c = s[i];
-        if (c < 33) {
-            ++i;
-            continue;
+namespace {
+
+// Cuts a text into tokens one at a time. The reader pulls tokens from it as it builds the tree, so no token list is
+// held; parseTokens() collects them into one. A tokenizer error is raised when the token is reached.
+class TextTokens {
+  public:
+    explicit TextTokens(std::u16string_view text) : text_(text) { load(); }
+
+    bool atEnd() const { return atEnd_; }
+    Kind kind() const { return token_.kind; }
+    // A string's decoded text (valid until the next advance) or a number's literal.
+    std::u16string_view text() const {
+        return token_.pooled ? std::u16string_view(scratch_) : text_.substr(token_.offset, token_.length);
+    }
+    const ZYRJsonToken& token() const { return token_; }
+    void advance() { load(); }
+
+    // A structural error: the whole text is tokenized first, as a reader over the complete token list would have
+    // done, so that a tokenizer error anywhere is the one reported.
+    [[noreturn]] void fail(std::u16string message) {
+        while (!atEnd_)
+            load();
+        throw ZYRJsonException(0, std::move(message));
+    }
+
+  private:
+    void set(Kind kind, std::size_t offset = 0, std::size_t length = 0, bool pooled = false) {
+        token_ = ZYRJsonToken{kind, pooled, static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+    }
+
+    void load() {
+        const std::size_t n = text_.size();
+        const char16_t* s = text_.data();
+        while (pos_ < n && s[pos_] < 33)
+            ++pos_;
+        if (pos_ >= n) {
+            atEnd_ = true;
+            return;
         }
+        const char16_t c = s[pos_];
         switch (c) {
             case u'"': {
                 // The closing mark is the first one not taken by a backslash; it is found before anything is
                 // decoded, so a text that ends inside a string is "unterminated" whatever it holds.
-                const std::size_t start = i + 1;
+                const std::size_t start = pos_ + 1;
                 std::size_t j = start;
                 bool needsDecoding = false;
                 while (j < n) {
@@ -202,74 +191,147 @@ ZYRJsonTokenList ZYRJsonReader::parseTokens(std::u16string_view text) {
                     ++j;
                 }
                 if (j >= n)
-                    fail(u"unterminated string");
+                    throw ZYRJsonException(0, u"unterminated string");
                 if (needsDecoding) {
-                    const std::size_t at = list.pool_.size();
-                    decodeStringInto(text.substr(start, j - start), list.pool_);
-                    push(Kind::String, at, list.pool_.size() - at, true);
+                    scratch_.clear();
+                    json_decoding::decodeStringInto(text_.substr(start, j - start), scratch_, true);
+                    set(Kind::String, 0, scratch_.size(), true);
                 } else {
-                    push(Kind::String, start, j - start);
+                    set(Kind::String, start, j - start);
                 }
-                i = j + 1;
-                break;
+                pos_ = j + 1;
+                return;
             }
             case u'[':
-                push(Kind::LeftBracket);
-                ++i;
+                set(Kind::LeftBracket);
                 break;
             case u']':
-                push(Kind::RightBracket);
-                ++i;
+                set(Kind::RightBracket);
                 break;
             case u'{':
-                push(Kind::LeftCurlyBrace);
-                ++i;
+                set(Kind::LeftCurlyBrace);
                 break;
             case u'}':
-                push(Kind::RightCurlyBrace);
-                ++i;
+                set(Kind::RightCurlyBrace);
                 break;
             case u',':
-                push(Kind::Comma);
-                ++i;
+                set(Kind::Comma);
                 break;
             case u':':
-                push(Kind::Colon);
-                ++i;
+                set(Kind::Colon);
                 break;
             case u't':
-                if (i + 3 >= n || s[i + 1] != u'r' || s[i + 2] != u'u' || s[i + 3] != u'e')
-                    fail(u"invalid value (expected true)");
-                push(Kind::True);
-                i += 4;
-                break;
+                if (pos_ + 3 >= n || s[pos_ + 1] != u'r' || s[pos_ + 2] != u'u' || s[pos_ + 3] != u'e')
+                    throw ZYRJsonException(0, u"invalid value (expected true)");
+                set(Kind::True);
+                pos_ += 4;
+                return;
             case u'f':
-                if (i + 4 >= n || s[i + 1] != u'a' || s[i + 2] != u'l' || s[i + 3] != u's' || s[i + 4] != u'e')
-                    fail(u"invalid value (expected false)");
-                push(Kind::False);
-                i += 5;
-                break;
+                if (pos_ + 4 >= n || s[pos_ + 1] != u'a' || s[pos_ + 2] != u'l' || s[pos_ + 3] != u's' ||
+                    s[pos_ + 4] != u'e')
+                    throw ZYRJsonException(0, u"invalid value (expected false)");
+                set(Kind::False);
+                pos_ += 5;
+                return;
             case u'n':
-                if (i + 3 >= n || s[i + 1] != u'u' || s[i + 2] != u'l' || s[i + 3] != u'l')
-                    fail(u"invalid value (expected null)");
-                push(Kind::Null);
-                i += 4;
-                break;
+                if (pos_ + 3 >= n || s[pos_ + 1] != u'u' || s[pos_ + 2] != u'l' || s[pos_ + 3] != u'l')
+                    throw ZYRJsonException(0, u"invalid value (expected null)");
+                set(Kind::Null);
+                pos_ += 4;
+                return;
             default: {
-                std::size_t j = i;
+                std::size_t j = pos_;
                 while (j < n && isNumberChar(s[j]))
                     ++j;
-                if (j == i) {
+                if (j == pos_) {
                     std::u16string message = u"invalid value (expected number) starting with '";
                     message += c;
                     message += u"'";
-                    fail(std::move(message));
+                    throw ZYRJsonException(0, std::move(message));
                 }
-                push(Kind::Number, i, j - i);
-                i = j;
-                break;
+                set(Kind::Number, pos_, j - pos_);
+                pos_ = j;
+                return;
             }
         }
+        ++pos_;  // a structural character
+    }
+
+    std::u16string_view text_;
+    std::size_t pos_ = 0;
+    bool atEnd_ = false;
+    ZYRJsonToken token_{Kind::Null};
+    std::u16string scratch_;  // the decoding of the current string, reused for every string
+};
+
+// The same interface over a token list made earlier, from a start index.
+class ListTokens {
+  public:
+    ListTokens(const ZYRJsonTokenList& tokens, int32_t index) : tokens_(tokens), index_(index) {}
+
+    bool atEnd() const { return index_ >= tokens_.size(); }
+    Kind kind() const { return tokens_.at(index_).kind; }
+    std::u16string_view text() const { return tokens_.text(tokens_.at(index_)); }
+    const ZYRJsonToken& token() const { return tokens_.at(index_); }
+    void advance() { ++index_; }
+    [[noreturn]] void fail(std::u16string message) { throw ZYRJsonException(0, std::move(message)); }
+    int32_t index() const { return index_; }
+
+  private:
+    const ZYRJsonTokenList& tokens_;
+    int32_t index_;
+};
+
+// The token's text as messages show it.
+template <class Tokens>
+std::u16string describe(const Tokens& tokens) {
+    switch (tokens.kind()) {
+        case Kind::String: {
+            std::u16string out;
+            ZYRJsonWriter::appendQuoted(out, tokens.text());
+            return out;
+        }
+        case Kind::Number:
+            return std::u16string(tokens.text());
+        case Kind::True:
+            return u"true";
+        case Kind::False:
+            return u"false";
+        case Kind::Null:
+            return u"null";
+        default:
+            return std::u16string(1, structuralChar(tokens.kind()));
+    }
+}
+
+template <class Tokens>
+[[noreturn]] void failFound(Tokens& tokens, std::u16string_view expected) {
+    std::u16string message = u"expected ";
+    message += expected;
+    message += u", found '";
+    message += describe(tokens);
+    message += u"'";
+    tokens.fail(std::move(message));
+}
+
+}  // namespace
+
+std::u16string ZYRJsonTokenList::describe(int32_t index) const {
+    return objectlayer::describe(ListTokens(*this, index));
+}
+
+ZYRJsonTokenList ZYRJsonReader::parseTokens(std::u16string_view text) {
+    if (text.size() > std::numeric_limits<uint32_t>::max())
+        fail(u"failed to allocate enough buffer memory");
+    ZYRJsonTokenList list;
+    list.source_ = text;
+    for (TextTokens tokens(text); !tokens.atEnd(); tokens.advance()) {
+        ZYRJsonToken token = tokens.token();
+        if (token.pooled) {
+            token.offset = static_cast<uint32_t>(list.pool_.size());
+            list.pool_ += tokens.text();
+        }
+        list.tokens_.push_back(token);
     }
     return list;
 }
@@ -281,25 +343,28 @@ namespace {
 enum class Start { Value, InsideArray, InsideObject };
 
 // One open container. The reader keeps its own stack instead of recursing, so depth costs heap, not stack, and
-// the limit is a plain check.
+// the limit is a plain check. A container's items are collected first and the container is made at its close with
+// room for all of them; the frames, with the capacity of their lists, are reused for every container at that depth.
 struct Frame {
-    std::shared_ptr<ZYRJsonArray> array;    // set for an array
-    std::shared_ptr<ZYRJsonObject> object;  // set for an object
+    bool isArray = false;
     bool first = true;
     bool expectingName = false;  // object: the value being read stands where a member name should be
     std::u16string name;         // object: the member whose value is being read
+    std::vector<ObjectPtr> elements;
+    std::vector<ZYRJsonObject::Member> members;
 };
 
-ObjectPtr scalarValue(const ZYRJsonTokenList& tokens, const ZYRJsonToken& token) {
-    switch (token.kind) {
+template <class Tokens>
+ObjectPtr scalarValue(const Tokens& tokens) {
+    switch (tokens.kind()) {
         case Kind::String: {
-            const std::u16string_view text = tokens.text(token);
+            const std::u16string_view text = tokens.text();
             if (text.empty())
                 return ZYRJsonString::emptyString();
             return std::make_shared<ZYRJsonString>(std::u16string(text));
         }
         case Kind::Number:
-            return std::make_shared<ZYRJsonNumber>(std::u16string(tokens.text(token)));
+            return std::make_shared<ZYRJsonNumber>(std::u16string(tokens.text()));
         case Kind::True:
             return std::make_shared<ZYRJsonBoolean>(true);
         case Kind::False:
@@ -309,22 +374,26 @@ ObjectPtr scalarValue(const ZYRJsonTokenList& tokens, const ZYRJsonToken& token)
     }
 }
 
-// The value that starts at index i (Start::Value) or the rest of the container whose first inner token is at i.
-ObjectPtr readFrom(const ZYRJsonTokenList& tokens, int32_t i, int32_t& endIndex, Start start) {
-    const int32_t n = tokens.size();
-    std::vector<Frame> stack;
-    auto open = [&stack](bool isArray) {
-        if (stack.size() >= static_cast<std::size_t>(kZYRJsonMaxNestingDepth))
-            fail(kZYRJsonNestingTooDeep);
-        Frame& frame = stack.emplace_back();
-        if (isArray) {
-            frame.array = std::make_shared<ZYRJsonArray>();
-        } else {
-            frame.object = std::make_shared<ZYRJsonObject>();
-        }
+// The value that starts at the current token (Start::Value) or the rest of the container whose first inner token is
+// the current one. On return the tokens stand after the value's last token.
+template <class Tokens>
+ObjectPtr readFrom(Tokens& tokens, Start start) {
+    std::vector<Frame> frames;
+    std::size_t depth = 0;
+    auto open = [&frames, &depth, &tokens](bool isArray) {
+        if (depth >= static_cast<std::size_t>(kZYRJsonMaxNestingDepth))
+            tokens.fail(kZYRJsonNestingTooDeep);
+        if (depth == frames.size())
+            frames.emplace_back();
+        Frame& frame = frames[depth++];
+        frame.isArray = isArray;
+        frame.first = true;
+        frame.expectingName = false;
+        frame.elements.clear();
+        frame.members.clear();
     };
-    auto missingClose = [&stack]() {
-        fail(stack.back().array ? u"missing ']' at end of array" : u"missing '}' at end of object");
+    auto missingClose = [&frames, &depth, &tokens]() {
+        tokens.fail(frames[depth - 1].isArray ? u"missing ']' at end of array" : u"missing '}' at end of object");
     };
 
     bool readValue = start == Start::Value;
@@ -333,114 +402,127 @@ ObjectPtr readFrom(const ZYRJsonTokenList& tokens, int32_t i, int32_t& endIndex,
 
     for (;;) {
         ObjectPtr value;
-        int32_t end = i;
         if (readValue) {
-            // A value starts at i.
-            const ZYRJsonToken& token = tokens.at(i);
-            const bool name = !stack.empty() && stack.back().expectingName;
-            if (token.kind == Kind::LeftBracket || token.kind == Kind::LeftCurlyBrace) {
-                open(token.kind == Kind::LeftBracket);
-                ++i;
+            // A value starts at the current token.
+            const Kind kind = tokens.kind();
+            if (kind == Kind::LeftBracket || kind == Kind::LeftCurlyBrace) {
+                open(kind == Kind::LeftBracket);
+                tokens.advance();
                 readValue = false;
                 continue;
             }
-            if (structuralChar(token.kind) != 0)
-                failFound(u"'{' or '['", tokens, i);
-            if (name) {
-                if (token.kind != Kind::String)
-                    failFound(u"member name", tokens, i);
-                Frame& frame = stack.back();
-                frame.name.assign(tokens.text(token));
+            if (structuralChar(kind) != 0)
+                failFound(tokens, u"'{' or '['");
+            if (depth > 0 && frames[depth - 1].expectingName) {
+                if (kind != Kind::String)
+                    failFound(tokens, u"member name");
+                Frame& frame = frames[depth - 1];
+                frame.name.assign(tokens.text());
                 frame.expectingName = false;
-                i = i + 1;
-                if (i >= n)
+                tokens.advance();
+                if (tokens.atEnd())
                     missingClose();
-                if (tokens.at(i).kind != Kind::Colon)
-                    failFound(u"':'", tokens, i);
-                ++i;
-                if (i >= n)
+                if (tokens.kind() != Kind::Colon)
+                    failFound(tokens, u"':'");
+                tokens.advance();
+                if (tokens.atEnd())
                     missingClose();
-                continue;  // readValue stays set: the member's value starts at i
+                continue;  // readValue stays set: the member's value starts here
             }
-            value = scalarValue(tokens, token);
+            value = scalarValue(tokens);
+            tokens.advance();
         } else {
             // Inside the innermost container, at its next token.
-            Frame& frame = stack.back();
-            const Kind close = frame.array ? Kind::RightBracket : Kind::RightCurlyBrace;
-            if (i >= n)
+            Frame& frame = frames[depth - 1];
+            const Kind close = frame.isArray ? Kind::RightBracket : Kind::RightCurlyBrace;
+            if (tokens.atEnd())
                 missingClose();
-            if (tokens.at(i).kind != close) {
+            if (tokens.kind() != close) {
                 if (!frame.first) {
-                    if (tokens.at(i).kind != Kind::Comma)
-                        failFound(u"','", tokens, i);
-                    ++i;
-                    if (i >= n)
+                    if (tokens.kind() != Kind::Comma)
+                        failFound(tokens, u"','");
+                    tokens.advance();
+                    if (tokens.atEnd())
                         missingClose();
                 }
-                if (frame.object)
+                if (!frame.isArray)
                     frame.expectingName = true;
                 readValue = true;
                 continue;
             }
             // The container ends here.
-            if (frame.array) {
-                value = std::move(frame.array);
+            if (frame.isArray) {
+                auto array = std::make_shared<ZYRJsonArray>(static_cast<int32_t>(frame.elements.size()));
+                for (ObjectPtr& element : frame.elements)
+                    array->addObject(std::move(element));
+                value = std::move(array);
             } else {
-                value = std::move(frame.object);
+                auto object = std::make_shared<ZYRJsonObject>();
+                object->reserve(frame.members.size());
+                for (ZYRJsonObject::Member& member : frame.members)
+                    object->add(std::move(member.first), std::move(member.second));  // a repeated name: the last wins
+                value = std::move(object);
             }
-            stack.pop_back();
+            --depth;
+            tokens.advance();
         }
 
-        // A complete value ended at token `end`: hand it to the container it belongs to, or return it.
-        if (stack.empty()) {
-            endIndex = end;
+        // A complete value: hand it to the container it belongs to, or return it.
+        if (depth == 0)
             return value;
-        }
-        Frame& parent = stack.back();
-        i = end + 1;
+        Frame& parent = frames[depth - 1];
         readValue = false;
-        if (parent.array) {
-            parent.array->addObject(std::move(value));
+        if (parent.isArray) {
+            parent.elements.push_back(std::move(value));
         } else if (parent.expectingName) {
             // A container where a member name should be: refused once it has been read whole.
             std::u16string message = u"expected member name, found '";
             message += ZYRJsonWriter::write(value);
             message += u"'";
-            fail(std::move(message));
+            tokens.fail(std::move(message));
         } else {
-            parent.object->add(std::move(parent.name), std::move(value));
+            parent.members.emplace_back(std::move(parent.name), std::move(value));
             parent.name.clear();
         }
         parent.first = false;
     }
 }
 
+template <class T>
+std::shared_ptr<T> readFromList(const ZYRJsonTokenList& list, int32_t index, int32_t& endIndex, Start start) {
+    if (index < 0 || (start == Start::Value && index >= list.size()))
+        fail(u"no JSON value found");
+    ListTokens tokens(list, index);
+    ObjectPtr value = readFrom(tokens, start);
+    endIndex = tokens.index() - 1;
+    return std::static_pointer_cast<T>(std::move(value));
+}
+
 }  // namespace
 
 ObjectPtr ZYRJsonReader::readItem(const ZYRJsonTokenList& tokens, int32_t index, int32_t& endIndex) {
-    if (index < 0 || index >= tokens.size())
-        fail(u"no JSON value found");
-    return readFrom(tokens, index, endIndex, Start::Value);
+    return readFromList<platform::Object>(tokens, index, endIndex, Start::Value);
 }
 
 std::shared_ptr<ZYRJsonArray> ZYRJsonReader::readArray(const ZYRJsonTokenList& tokens, int32_t index,
                                                        int32_t& endIndex) {
-    return std::static_pointer_cast<ZYRJsonArray>(readFrom(tokens, index, endIndex, Start::InsideArray));
+    return readFromList<ZYRJsonArray>(tokens, index, endIndex, Start::InsideArray);
 }
 
 std::shared_ptr<ZYRJsonObject> ZYRJsonReader::readObject(const ZYRJsonTokenList& tokens, int32_t index,
                                                          int32_t& endIndex) {
-    return std::static_pointer_cast<ZYRJsonObject>(readFrom(tokens, index, endIndex, Start::InsideObject));
+    return readFromList<ZYRJsonObject>(tokens, index, endIndex, Start::InsideObject);
 }
 
 ObjectPtr ZYRJsonReader::read(std::u16string_view text) {
-    const ZYRJsonTokenList tokens = parseTokens(text);
-    if (tokens.size() == 0)
+    if (text.size() > std::numeric_limits<uint32_t>::max())
+        fail(u"failed to allocate enough buffer memory");
+    TextTokens tokens(text);
+    if (tokens.atEnd())
         fail(u"no JSON value found");
-    int32_t end = 0;
-    ObjectPtr value = readFrom(tokens, 0, end, Start::Value);
-    if (end + 1 < tokens.size())
-        fail(u"unexpected tokens follow the parsed value");
+    ObjectPtr value = readFrom(tokens, Start::Value);
+    if (!tokens.atEnd())
+        tokens.fail(u"unexpected tokens follow the parsed value");
     return value;
 }
 

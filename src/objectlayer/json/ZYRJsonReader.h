@@ -130,6 +130,8 @@ class ZYRJsonReader {
 
     // The tokens of the text (the list refers to the text). Throws on a tokenizer error.
     static ZYRJsonTokenList parseTokens(std::u16string_view text);
+    // A temporary text would leave the list dangling.
+    static ZYRJsonTokenList parseTokens(std::u16string&& text) = delete;
     // The value starting at the index; endIndex is set to the index of its last token.
     static platform::ObjectPtr readItem(const ZYRJsonTokenList& tokens, int32_t index, int32_t& endIndex);
     // The array / object whose first token after "[" / "{" is at the index; endIndex is set to its closing token.

@@ -70,6 +70,8 @@ TEST(ZYRJsonReaderTest, ErrorMessages) {
         {u"{a:1}", u"invalid value (expected number) starting with 'a'"},
         // the tokens are cut before the structure is read: a later token error wins
         {u"[1 2] 'x'", u"invalid value (expected number) starting with '''"},
+        {u"[1,]\"abc", u"unterminated string"},
+        {u"true false nul", u"invalid value (expected null)"},
         // strings
         {u"\"abc", u"unterminated string"},
         {u"\"abc\\\"", u"unterminated string"},
