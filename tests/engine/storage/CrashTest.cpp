@@ -132,23 +132,14 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
         _exit(clean ? 0 : 8);
     }
 
-    // What the reopened file holds, or nullopt when it does not exist.
-    std::optional<Model> reopen(std::string* problem) {
-        if (!std::filesystem::exists(path("crash.db"))) {
-            return std::nullopt;
-        }
-        resetRequest();
-        auto store = open(storeParams(false));
-        if (!store) {
-            *problem = "reopen failed: " + errorText();
-            return Model{};
-        }
+    // The records of every record page, checked for damage.
+    Model scan(CVStore* store, std::string* problem) {
         Model found;
         CVPageMap* map = store->maps[kCVMainFile].get();
         for (uint32_t logical = cvPageMapNextInUse(map, 1, nullptr); logical != kCVNoPage;
              logical = cvPageMapNextInUse(map, logical + 1, nullptr)) {
             CVPageHandle handle;
-            const uint8_t* page = cvPageGet(store.get(), logical, &handle);
+            const uint8_t* page = cvPageGet(store, logical, &handle);
             if (!page) {
                 *problem = "page unreadable: " + errorText();
                 break;
@@ -173,10 +164,48 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
                 }
                 found[key] = version;
             }
-            cvPagePut(store.get(), &handle);
+            cvPagePut(store, &handle);
         }
-        if (problem->empty() && !cvStoreCheckPages(store.get())) {
+        if (problem->empty() && !cvStoreCheckPages(store)) {
             *problem = "page check: " + errorText();
+        }
+        return found;
+    }
+
+    // What the reopened file holds, or nullopt when it does not exist. The recovered database must then
+    // take further commits and reopen with them.
+    std::optional<Model> reopen(std::string* problem) {
+        if (!std::filesystem::exists(path("crash.db"))) {
+            return std::nullopt;
+        }
+        resetRequest();
+        auto store = open(storeParams(false));
+        if (!store) {
+            *problem = "reopen failed: " + errorText();
+            return Model{};
+        }
+        const Model found = scan(store.get(), problem);
+        if (!problem->empty()) {
+            return found;
+        }
+        const uint32_t key = 1000001;
+        CVRecordHandle record;
+        bool ok = cvStoreCommit(store.get()) && cvPageAllocate(store.get(), 0x10001, lengthOf(key), &record) != 0;
+        if (ok) {
+            fill(record.data, key, 1);
+            cvPageRelease(store.get(), &record);
+            ok = cvStoreCommit(store.get());
+        }
+        cvStoreClose(std::move(store), false);
+        store = open(storeParams(false));
+        if (!ok || !store) {
+            *problem = "no commit after recovery: " + errorText();
+            return found;
+        }
+        Model expected = found;
+        expected[key] = 1;
+        if (scan(store.get(), problem) != expected && problem->empty()) {
+            *problem = "the commit after recovery did not survive";
         }
         cvStoreClose(std::move(store), false);
         return found;

@@ -279,3 +279,96 @@ TEST_F(FormatTest, MissingFileAndLockedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class PageMapRecoveryTest : public StorageTest {
+  protected:
+    void SetUp() override {
+        StorageTest::SetUp();
+        hp_.pageSize = 1024;
+        ASSERT_TRUE(cvHeaderBuild(header_, hp_));
+        description_.path = path("groups.db");
+        description_.flushToStorage = false;
+        std::unique_ptr<CVPosixDbFile> file;
+        ASSERT_TRUE(cvDbFileCreate(description_, header_, false, &file));
+        file_ = std::move(file);
+        map_ = cvPageMapCreate(file_.get(), header_);
+        ASSERT_TRUE(map_);
+    }
+
+    void writePage(uint32_t logical, uint32_t value) {
+        std::vector<uint8_t> page(1024, 0);
+        cvPut32(&page[4], logical);
+        cvPut32(&page[100], value);
+        ASSERT_TRUE(cvPageMapWrite(map_.get(), logical, page.data(), 0));
+    }
+
+    uint32_t readPage(uint32_t logical) {
+        std::vector<uint8_t> page(1024, 0);
+        EXPECT_EQ(kCVPageReadOk, cvPageMapRead(map_.get(), logical, page.data(), nullptr, false, false));
+        return cvGet32(&page[100]);
+    }
+
+    // A checkpoint, with or without its header (a crash before the header write).
+    void checkpoint(bool withHeader) {
+        ASSERT_TRUE(cvPageMapCheckpoint(map_.get(), header_));
+        if (withHeader) {
+            cvPut32(header_ + kCVHdrFileSize, static_cast<uint32_t>(file_->Size()));
+            cvHeaderSetCrc(header_);
+            ASSERT_TRUE(file_->WriteHeader(0, header_) && file_->WriteHeader(1, header_));
+            durable_.assign(header_, header_ + kCVHeaderSize);
+        }
+        cvPageMapSwitchCopy(map_.get());
+    }
+
+    void reopen() {
+        map_.reset();
+        file_.reset();
+        std::unique_ptr<CVPosixDbFile> file;
+        ASSERT_TRUE(cvDbFileOpen(description_, header_, &file)) << errorText();
+        ASSERT_EQ(0, std::memcmp(header_, durable_.data(), kCVHeaderSize));
+        file_ = std::move(file);
+        map_ = cvPageMapCreate(file_.get(), header_);
+        ASSERT_TRUE(map_) << errorText();
+    }
+
+    CVHeaderParams hp_;
+    uint8_t header_[kCVHeaderSize];
+    std::vector<uint8_t> durable_;
+    CVDbFileDescription description_;
+    std::unique_ptr<CVDbFile> file_;
+    std::unique_ptr<CVPageMap> map_;
+};
+
+// A map page that an unfinished checkpoint wrote into the spare copy must be written again before a later
+// header names that copy, even when it does not change after the restart.
+TEST_F(PageMapRecoveryTest, SpareCopyIsRewrittenAfterAnUnfinishedCheckpoint) {
+    const uint32_t e = 128;
+    for (uint32_t i = 1; i < e + 10; ++i) {
+        if (i % e != 0) {
+            ASSERT_EQ(i, cvPageMapAllocate(map_.get()));
+            writePage(i, i);
+        }
+    }
+    cvPageMapFree(map_.get(), 5);  // a free entry in group 0: the donor of the moves below
+    checkpoint(true);
+    checkpoint(true);       // both map pages now agree in both copies (generation 2)
+    writePage(e + 3, 777);  // moves: group 1 changes
+    checkpoint(false);      // group 1 reaches the spare copy, the header never follows
+    reopen();
+    EXPECT_EQ(e + 3, readPage(e + 3));
+    writePage(1, 555);  // group 0 changes; group 1 does not
+    checkpoint(true);
+    reopen();
+    EXPECT_EQ(555u, readPage(1));
+    EXPECT_EQ(e + 3, readPage(e + 3));
+    for (uint32_t i = 2; i < e + 10; ++i) {
+        if (i % e != 0 && i != 5) {
+            EXPECT_EQ(i, readPage(i)) << i;
+        }
+    }
+    EXPECT_EQ(0, cvPageMapCheck(map_.get()));
+}
+
+}  // namespace

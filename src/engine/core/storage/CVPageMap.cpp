@@ -140,6 +140,9 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
             cvReportStorageError(7);
             return nullptr;
         }
+        // The other copy may hold what a checkpoint that never completed wrote: generation 1 makes the next
+        // checkpoint write every map page into it again.
+        cvPut32(page.buffer.data() + 4 * map->e, 1);
         map->pages.push_back(std::move(page));
     }
     uint32_t counted = 0;
