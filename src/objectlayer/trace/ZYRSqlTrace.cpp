@@ -1,0 +1,383 @@
+#include "objectlayer/trace/ZYRSqlTrace.h"
+
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonWriter.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/util/ZYRBaseException.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "objectlayer/util/ZYRTimeUtil.h"
+#include "platform/core/Date.h"
+#include "platform/files/FileSystem.h"
+#include "platform/text/TextOps.h"
+#include "platform/text/Utf.h"
+
+namespace objectlayer {
+
+namespace {
+
+constexpr char kSourceFile[] = "codegen/afx/src/oc/framework/util/ZYRSqlTrace";
+constexpr std::u16string_view kMask = u"***";
+
+struct TraceState {
+    std::mutex fileMutex;  // one line at a time for the process: size check, roll-over and append
+    std::mutex hookMutex;
+    platform::FileSystem* fileSystem = nullptr;             // guarded by hookMutex; nullptr: the real one
+    std::function<void(const std::u16string&)> consoleSink;  // guarded by hookMutex
+};
+
+TraceState& state() {
+    static TraceState s;
+    return s;
+}
+
+platform::FileSystem& fileSystem() {
+    std::lock_guard<std::mutex> lock(state().hookMutex);
+    return state().fileSystem ? *state().fileSystem : platform::FileSystem::real();
+}
+
+void writeSystemLog(const std::u16string& line) {
+    std::function<void(const std::u16string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(state().hookMutex);
+        sink = state().consoleSink;
+    }
+    if (sink) {
+        sink(line);
+        return;
+    }
+    const std::string text = platform::u8(platform::Date::now().description()) + " " + program_invocation_short_name +
+                             "[" + std::to_string(::getpid()) + "] " + platform::u8(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// The frames of the calling thread's stack, innermost first, without this function's own frame.
+std::vector<std::u16string> callStack() {
+    std::array<void*, 64> frames{};
+    const int count = ::backtrace(frames.data(), static_cast<int>(frames.size()));
+    std::vector<std::u16string> out;
+    if (count <= 1)
+        return out;
+    std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames.data(), count), &std::free);
+    if (!symbols)
+        return out;
+    for (int i = 1; i < count; ++i)
+        out.push_back(platform::u16(symbols.get()[i]));
+    return out;
+}
+
+bool isNameChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'-';
+}
+
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+bool endsPlainValue(char16_t c) {
+    return c == u';' || c == u',' || c == u'&' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u')' ||
+           c == u'}' || c == u']';
+}
+
+// From `pos` at a value's first character: the end of the value (past its closing quote when quoted).
+// Appends the masked value to `out`.
+std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string& out) {
+    if (pos < text.size() && (text[pos] == u'"' || text[pos] == u'\'')) {
+        const char16_t quote = text[pos];
+        std::size_t end = pos + 1;
+        while (end < text.size() && text[end] != quote) {
+            if (text[end] == u'\\' && end + 1 < text.size())
+                ++end;
+            ++end;
+        }
+        out += quote;
+        out += kMask;
+        if (end < text.size()) {
+            out += quote;
+            ++end;
+        }
+        return end;
+    }
+    std::size_t end = pos;
+    while (end < text.size() && !endsPlainValue(text[end]))
+        ++end;
+    out += kMask;
+    return end;
+}
+
+}  // namespace
+
+bool ZYRSqlTrace::isSecretName(std::u16string_view name) {
+    std::u16string folded;
+    for (char16_t c : platform::toLower(name)) {
+        if (c != u'_' && c != u'-' && c != u'.')
+            folded += c;
+    }
+    static constexpr std::array<std::u16string_view, 8> kParts = {
+        u"password", u"passwd", u"pwd", u"secret", u"credential", u"token", u"passphrase", u"pin"};
+    for (auto part : kParts) {
+        if (part == u"pin" ? folded == part : folded.find(part) != std::u16string::npos)
+            return true;
+    }
+    static constexpr std::array<std::u16string_view, 10> kKeys = {
+        u"key",        u"upa",        u"dbkey",       u"encryptionkey", u"cipherkey",
+        u"privatekey", u"identitykey", u"secretkey",  u"aeskey",        u"authorization"};
+    for (auto key : kKeys) {
+        if (folded == key)
+            return true;
+    }
+    return false;
+}
+
+std::u16string ZYRSqlTrace::maskSecrets(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!isNameChar(text[i]) || (i > 0 && isNameChar(text[i - 1]))) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t nameEnd = i;
+        while (nameEnd < text.size() && isNameChar(text[nameEnd]))
+            ++nameEnd;
+        const std::u16string_view name = text.substr(i, nameEnd - i);
+        out += name;
+        i = nameEnd;
+        if (!isSecretName(name))
+            continue;
+
+        // name [quote] [spaces] (= | :) [spaces] value, or a key literal: KEY 'value'.
+        std::size_t p = i;
+        if (p < text.size() && (text[p] == u'"' || text[p] == u'\''))
+            ++p;
+        while (p < text.size() && isSpace(text[p]))
+            ++p;
+        const bool assigned = p < text.size() && (text[p] == u'=' || text[p] == u':');
+        if (assigned) {
+            ++p;
+            while (p < text.size() && isSpace(text[p]))
+                ++p;
+        }
+        const bool literal = !assigned && p > i && p < text.size() && (text[p] == u'\'' || text[p] == u'"');
+        if (!assigned && !literal)
+            continue;
+        out += text.substr(i, p - i);
+        i = maskValue(text, p, out);
+    }
+    return out;
+}
+
+bool ZYRSqlTrace::getEnabled(const Profile& profile) {
+    if (!profile)
+        return false;
+    try {
+        profile->initTrace();
+        return profile->getBooleanWithDefault(u"enableTrace", false);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZYRSqlTrace::withPayload(const Profile& profile) {
+    try {
+        return profile && profile->getBooleanWithDefault(u"withPayload", false);
+    } catch (...) {
+        return false;
+    }
+}
+
+ZYRSqlTrace::Profile ZYRSqlTrace::syncProfileOf(const Profile& connectionProfile) {
+    try {
+        return connectionProfile ? connectionProfile->syncTraceProfile() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::optional<std::u16string> ZYRSqlTrace::levelString(int32_t level) {
+    return MBOLogger::levelString(level);
+}
+
+std::u16string ZYRSqlTrace::logToConsole(int32_t level, const std::u16string& message, std::u16string_view tag) {
+    const std::u16string line = platform::format(u"[%@][%@] %@", tag, levelString(level), message);
+    writeSystemLog(line);
+    return line;
+}
+
+void ZYRSqlTrace::writeEntry(const Profile& profile, int32_t level, std::u16string_view tag,
+                             const std::u16string& message, bool console) {
+    try {
+        const std::u16string masked = maskSecrets(message);
+        const std::u16string entry = console ? logToConsole(level, masked, tag)
+                                             : platform::format(u"[%@][%@] %@", tag, levelString(level), masked);
+        writeTrace(profile, entry);
+    } catch (...) {
+        // Tracing never fails the traced operation.
+    }
+}
+
+void ZYRSqlTrace::writeMbsLine(const Profile& profile, const std::u16string& message) {
+    try {
+        writeTrace(profile, platform::format(u"[%@] %@", kMbsTag, maskSecrets(message)));
+    } catch (...) {
+    }
+}
+
+void ZYRSqlTrace::error(const Profile& profile, bool withThrow, const std::optional<std::u16string>& message) {
+    if (!getEnabled(profile))
+        return;
+    try {
+        std::u16string entry = logToConsole(2, maskSecrets(message.value_or(u"(null)")), kSqlTag);
+        if (withThrow) {
+            for (const auto& frame : callStack()) {
+                writeSystemLog(frame);
+                entry += platform::format(u"\n%@", frame);
+            }
+        }
+        writeTrace(profile, entry);
+    } catch (...) {
+    }
+}
+
+void ZYRSqlTrace::rethrow(const std::exception_ptr& exception) {
+    if (exception)
+        std::rethrow_exception(exception);
+    throw std::bad_exception();
+}
+
+void ZYRSqlTrace::writeHeaderCopy(const Profile& connectionProfile, const std::shared_ptr<ZYRJsonObject>& copy,
+                                  const std::optional<std::u16string>& title) {
+    const Profile sync = syncProfileOf(connectionProfile);
+    const std::u16string tag = platform::format(u"[%@ HEADER]", kMbsTag);
+    writeEntry(sync, 5, tag, title.value_or(u"(null)"), true);
+    writeEntry(sync, 5, tag, ZYRJsonWriter::write(copy), true);
+}
+
+void ZYRSqlTrace::mbsLogJsonHeader(const Profile& connectionProfile, const std::shared_ptr<ZYRJsonObject>& headers,
+                                   const std::optional<std::u16string>& title) {
+    if (!getEnabled(syncProfileOf(connectionProfile)))
+        return;
+    try {
+        auto copy = ZYRJsonObject::getInstance();
+        if (headers) {
+            for (const auto& [name, value] : headers->members())
+                copy->add(name, isSecretName(name) ? platform::ObjectPtr(ZYRJsonValue::jsonStringWithValue(
+                                                         std::u16string(kMask)))
+                                                   : value);
+        }
+        copy->remove(u"upa");
+        copy->remove(u"ppm");
+        writeHeaderCopy(connectionProfile, copy, title);
+    } catch (...) {
+    }
+}
+
+void ZYRSqlTrace::mbsLogJsonHeader(const Profile& connectionProfile,
+                                   const std::shared_ptr<platform::DictionaryBox>& headers,
+                                   const std::optional<std::u16string>& title) {
+    if (!getEnabled(syncProfileOf(connectionProfile)))
+        return;
+    try {
+        auto object = ZYRJsonObject::getInstance();
+        if (headers) {
+            for (const auto& [name, value] : headers->entries())
+                object->add(name, value);
+        }
+        mbsLogJsonHeader(connectionProfile, object, title);
+    } catch (...) {
+    }
+}
+
+void ZYRSqlTrace::mbsLogJsonContent(const Profile& connectionProfile, const platform::ObjectPtr& value,
+                                    const std::optional<std::u16string>& title) {
+    const Profile sync = syncProfileOf(connectionProfile);
+    if (!getEnabled(sync) || !withPayload(sync))
+        return;
+    try {
+        const std::u16string tag = platform::format(u"[%@ DATA]", kMbsTag);
+        writeEntry(sync, 5, tag, title.value_or(u"(null)"), true);
+        writeEntry(sync, 5, tag, ZYRJsonWriter::write(value), true);
+    } catch (...) {
+    }
+}
+
+void ZYRSqlTrace::mbsLogJsonStreamedContent(const Profile& connectionProfile, const std::optional<std::u16string>& text,
+                                            const std::optional<std::u16string>& title) {
+    const Profile sync = syncProfileOf(connectionProfile);
+    if (!getEnabled(sync) || !withPayload(sync))
+        return;
+    const std::u16string tag = platform::format(u"[%@ DATA]", kMbsTag);
+    writeEntry(sync, 5, tag, title.value_or(u"(null)"), true);
+    writeEntry(sync, 5, tag, text.value_or(u"(null)"), true);
+}
+
+void ZYRSqlTrace::writeTrace(const Profile& profile, const std::u16string& text) {
+    if (!profile)
+        return;
+    std::filesystem::path path;
+    int32_t limit = 0;
+    try {
+        path = std::filesystem::path(platform::u8(profile->getString(u"traceFile")));
+        limit = profile->getIntWithDefault(u"maxTraceFileSize", 0);
+    } catch (const std::exception&) {
+        MBOLogger::withLevel(2, kSourceFile, 84, u"write trace file failed. %@\n",
+                             ZYRBaseException::reasonOf(std::current_exception()));
+        return;
+    }
+
+    const std::string line =
+        platform::u8(platform::format(u"[%@]%@\n", ZYRTimeUtil::toString(platform::Date::now()), text));
+    platform::FileSystem& fs = fileSystem();
+    std::lock_guard<std::mutex> lock(state().fileMutex);
+    try {
+        const bool exists = fs.exists(path);
+        std::uintmax_t size = 0;
+        if (exists && fs.size(path, size))
+            size = 0;
+        // Only an existing file rolls over: with none there is nothing to move, and the line starts the file.
+        if (exists && static_cast<std::uintmax_t>(limit < 0 ? 0 : limit) <= size) {
+            std::filesystem::path backup = path;
+            backup += ".bak";
+            if (fs.exists(backup) && fs.remove(backup))
+                throw ZYRPersistenceException(555, u"fail to remove backup tracefile");
+            if (fs.rename(path, backup))
+                throw ZYRPersistenceException(555, u"fail to rename the tracefile");
+        }
+        if (!fs.exists(path)) {
+            platform::AtomicWriteOptions options;
+            options.ownerOnly = true;
+            if (auto error = fs.writeAtomically(path, line, options))
+                throw ZYRPersistenceException(555, platform::u16(error.message()));
+        } else {
+            if (auto error = fs.append(path, line))
+                throw ZYRPersistenceException(555, platform::u16(error.message()));
+            fs.setOwnerOnly(path);
+        }
+    } catch (const std::exception&) {
+        MBOLogger::withLevel(2, kSourceFile, 84, u"write trace file failed. %@\n",
+                             ZYRBaseException::reasonOf(std::current_exception()));
+    }
+}
+
+void ZYRSqlTrace::setFileSystemForTesting(platform::FileSystem* fs) {
+    std::lock_guard<std::mutex> lock(state().hookMutex);
+    state().fileSystem = fs;
+}
+
+void ZYRSqlTrace::setConsoleSinkForTesting(std::function<void(const std::u16string&)> sink) {
+    std::lock_guard<std::mutex> lock(state().hookMutex);
+    state().consoleSink = std::move(sink);
+}
+
+}  // namespace objectlayer
