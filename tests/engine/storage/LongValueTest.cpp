@@ -154,4 +154,33 @@ TEST_F(LongValueTest, TooManyReferences) {
     resetRequest();
 }
 
+TEST_F(LongValueTest, ACircularChainIsAnErrorNotAHang) {
+    uint8_t reference[8];
+    const std::vector<uint8_t> data = pattern(600);
+    {
+        CVLongValueStream stream(store_.get(), reference, 5);
+        stream.Create(-1);
+        stream.Write(data.data(), data.size());
+        stream.Finish();
+    }
+    // Point the last record back at the first.
+    uint32_t id = cvLongValueFirst(reference);
+    for (;;) {
+        CVRecordHandle record;
+        ASSERT_TRUE(cvPagePinWrite(store_.get(), id, &record));
+        const uint32_t next = cvGet32(record.data);
+        if (next == 0) {
+            cvPut32(record.data, cvLongValueFirst(reference));
+            cvPageRelease(store_.get(), &record);
+            break;
+        }
+        cvPageRelease(store_.get(), &record);
+        id = next;
+    }
+    CVLongValueStream stream(store_.get(), reference, 5);
+    EXPECT_FALSE(stream.OpenForAppend());
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+}
+
 }  // namespace

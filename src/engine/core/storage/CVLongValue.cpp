@@ -14,6 +14,11 @@ bool chainEnd(uint32_t link) {
     return link == 0 || link == kCVLongLinkUntrimmed;
 }
 
+// More records than the file can hold means the links of a damaged chain run in a circle.
+uint64_t maxChain(CVStore* store) {
+    return cvStoreProperty(store, 8) * (store->pageSize / 2u) + 1;
+}
+
 // The data end of a record (checked against the record: a damaged trailer is an error, not a wild read).
 bool dataEndOf(const uint8_t* record, uint32_t length, uint32_t start, uint32_t* end) {
     if (length < start) {
@@ -138,7 +143,7 @@ bool CVLongValueStream::OpenForAppend() {
     if (current_ == 0) {
         return true;
     }
-    uint32_t steps = 0;
+    uint64_t steps = 0;
     while (true) {
         if (!PinCurrent(false)) {
             return false;
@@ -156,7 +161,7 @@ bool CVLongValueStream::OpenForAppend() {
             cvRecordMarkDirty(store_, &pin_);
             return true;
         }
-        if (++steps > (1u << 24)) {
+        if (++steps > maxChain(store_)) {
             ReleasePage();
             cvReportStorageError(12);  // a chain that loops
             return false;
@@ -403,8 +408,8 @@ bool CVLongValueStream::AdjustRefCount(int delta) {
     // Last reference: free the chain, reading each link before its record goes.
     Close();
     uint32_t id = head;
-    for (uint32_t steps = 0; id != 0 && !chainEnd(id); ++steps) {
-        if (!cvPagePinRead(store_, id, &record) || steps > (1u << 24)) {
+    for (uint64_t steps = 0; id != 0 && !chainEnd(id); ++steps) {
+        if (steps > maxChain(store_) || !cvPagePinRead(store_, id, &record)) {
             return false;
         }
         const uint32_t next = record.length >= 4 ? cvGet32(record.data) : 0;
@@ -437,9 +442,9 @@ bool cvLongValueCopy(CVStore* store, uint16_t objectHandle, uint8_t* reference) 
     std::vector<uint8_t> piece;
     uint32_t previous = 0;
     bool ok = true;
-    for (uint32_t steps = 0; id != 0 && !chainEnd(id) && ok; ++steps) {
+    for (uint64_t steps = 0; id != 0 && !chainEnd(id) && ok; ++steps) {
         CVRecordHandle source;
-        if (!cvPagePinRead(store, id, &source) || steps > (1u << 24)) {
+        if (steps > maxChain(store) || !cvPagePinRead(store, id, &source)) {
             ok = false;
             break;
         }
