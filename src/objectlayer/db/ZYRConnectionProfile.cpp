@@ -80,8 +80,7 @@ ZYRConnectionProfile::Map ZYRConnectionProfile::internalMap() const {
 std::u16string ZYRConnectionProfile::getString(std::u16string_view key) const {
     auto value = item(key);
     if (!value) {
-        throw ZYRPersistenceException(0,
-                                      platform::format(u"Missing required connection profile property: %@", key));
+        throw ZYRPersistenceException(0, platform::format(u"Missing required connection profile property: %@", key));
     }
     return std::move(*value);
 }
@@ -158,8 +157,8 @@ void ZYRConnectionProfile::initTrace() {
                 break;
         }
         if (size == 0 && client) {
-            size = static_cast<int64_t>(ZYRNumberUtil::getInt_n(
-                       client->getConfigProperty(MessagingClientLib::kTraceFileSizeProperty))) *
+            size = static_cast<int64_t>(
+                       ZYRNumberUtil::getInt_n(client->getConfigProperty(MessagingClientLib::kTraceFileSizeProperty))) *
                    1024;
         }
         setInt(u"maxTraceFileSize", clampToInt32(size));

@@ -88,7 +88,7 @@ class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
 
   private:
     mutable std::mutex mutex_;
-    Map settings_;                                  // guarded by mutex_
+    Map settings_;                                       // guarded by mutex_
     std::shared_ptr<ZYRConnectionProfile> syncProfile_;  // guarded by mutex_
     std::atomic<int32_t> maxDbConnections_{2};
     std::atomic<bool> initTraceCalled_{false};

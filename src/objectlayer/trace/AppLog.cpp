@@ -37,9 +37,9 @@ void consoleLog(std::u16string_view format, const Args&... args) {
 
 struct ClassState {
     std::mutex monitor;
-    std::shared_ptr<AppLog> instance;           // guarded by monitor
+    std::shared_ptr<AppLog> instance;  // guarded by monitor
     std::mutex clockMutex;
-    std::function<platform::Date()> clock;      // guarded by clockMutex
+    std::function<platform::Date()> clock;  // guarded by clockMutex
 };
 
 ClassState& classState() {
@@ -328,8 +328,7 @@ std::shared_ptr<ZYRArrayList> AppLog::readAll(KeptStatement& kept, const char* s
 }
 
 std::shared_ptr<ZYRArrayList> AppLog::getAllLogItems() {
-    return readAll(all_, kAllSql, false,
-                   "Error in gettings all logs from applogs table - sqlite3_prepare_v2 error: %d",
+    return readAll(all_, kAllSql, false, "Error in gettings all logs from applogs table - sqlite3_prepare_v2 error: %d",
                    "Error in gettings all logs from applogs table - sqlite3_step error: %d");
 }
 
@@ -383,7 +382,8 @@ bool AppLog::purgeLogs(int32_t days) {
         return false;
     }
     // In 64 bits: days * 86,400 leaves the 32-bit range beyond 24,855 days.
-    const double cutoff = now().timeIntervalSince1970() - static_cast<double>(static_cast<int64_t>(days) * kSecondsPerDay);
+    const double cutoff =
+        now().timeIntervalSince1970() - static_cast<double>(static_cast<int64_t>(days) * kSecondsPerDay);
     rc = sqlite3_bind_double(purge.get(), 1, cutoff);
     if (rc != SQLITE_OK) {
         consoleLog(u"Unable to purge logs items in applogs table - sqlite3_bind_int error: %d", rc);

@@ -86,8 +86,8 @@ class AppLog {
     bool prepareKept(KeptStatement& kept, const char* sql, int* resultCode);
     bool hasExpectedSchema(bool* emptyDatabase);
     std::shared_ptr<AppLogItem> readItem(sqlite3_stmt* statement) const;
-    std::shared_ptr<ZYRArrayList> readAll(KeptStatement& kept, const char* sql, bool idsOnly,
-                                          const char* prepareError, const char* stepError);
+    std::shared_ptr<ZYRArrayList> readAll(KeptStatement& kept, const char* sql, bool idsOnly, const char* prepareError,
+                                          const char* stepError);
 
     mutable std::recursive_mutex monitor_;
     sqlite3* db_ = nullptr;  // guarded by monitor_

@@ -11,8 +11,7 @@ std::shared_ptr<AppLogItem> AppLogItem::initAppLogItemWithContent(int32_t logId,
                                         platform::Date::fromTimeIntervalSince1970(secondsSince1970));
 }
 
-AppLogItem::AppLogItem(int32_t logId, int32_t logType, int32_t logCode, std::u16string logMsg,
-                       platform::Date logTime)
+AppLogItem::AppLogItem(int32_t logId, int32_t logType, int32_t logCode, std::u16string logMsg, platform::Date logTime)
     : logId_(logId), logType_(logType), logCode_(logCode), logMsg_(std::move(logMsg)), logTime_(logTime) {}
 
 std::shared_ptr<platform::DictionaryBox> AppLogItem::toDictionary() const {

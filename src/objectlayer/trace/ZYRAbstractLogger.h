@@ -29,8 +29,7 @@ class ZYRAbstractLogger : public ZYRLogger {
     // Whether a message of the level is recorded: level >= logLevel.
     bool isLogable(int32_t level) const;
 
-    std::shared_ptr<ZYRLogRecord> createLogRecord(int32_t level,
-                                                  const std::optional<std::u16string>& message) override;
+    std::shared_ptr<ZYRLogRecord> createLogRecord(int32_t level, const std::optional<std::u16string>& message) override;
     void fatal(const std::optional<std::u16string>& message) override;
     void error(const std::optional<std::u16string>& message) override;
     void warn(const std::optional<std::u16string>& message) override;

@@ -58,8 +58,8 @@ void ZYRCFSCTraceWriter::log(Text mboName, Text functionName, Text key, Text syn
 }
 
 void ZYRCFSCTraceWriter::logDetail(Text mboName, Text functionName, Text key, Text syncGroup, Text message,
-                                   bool isPending, bool isNew, bool isUpdated, bool isDeleted, bool isCreated,
-                                   Text sql, Text parameters) {
+                                   bool isPending, bool isNew, bool isUpdated, bool isDeleted, bool isCreated, Text sql,
+                                   Text parameters) {
     if (!traceStarted() || getTraceLevel() < 2)
         return;
     auto record = ZYRCFSCTraceDetailRequest::getInstance();
@@ -80,9 +80,8 @@ void ZYRCFSCTraceWriter::logDetail(Text mboName, Text functionName, Text key, Te
     inBufQ_->enqueue(std::move(record));
 }
 
-void ZYRCFSCTraceWriter::logAll(Text mboName, Text functionName, Text key, Text syncGroup, Text message,
-                                bool isPending, bool isNew, bool isUpdated, bool isDeleted, bool isCreated, Text sql,
-                                Text parameters) {
+void ZYRCFSCTraceWriter::logAll(Text mboName, Text functionName, Text key, Text syncGroup, Text message, bool isPending,
+                                bool isNew, bool isUpdated, bool isDeleted, bool isCreated, Text sql, Text parameters) {
     switch (getTraceLevel()) {
         case 2:
             logDetail(std::move(mboName), std::move(functionName), std::move(key), std::move(syncGroup),
@@ -90,8 +89,7 @@ void ZYRCFSCTraceWriter::logAll(Text mboName, Text functionName, Text key, Text 
                       std::move(parameters));
             break;
         case 1:
-            log(std::move(mboName), std::move(functionName), std::move(key), std::move(syncGroup),
-                std::move(message));
+            log(std::move(mboName), std::move(functionName), std::move(key), std::move(syncGroup), std::move(message));
             break;
         default:
             logError(message);

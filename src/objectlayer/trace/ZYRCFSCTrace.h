@@ -62,8 +62,8 @@ class ZYRCFSCTraceWriter : public std::enable_shared_from_this<ZYRCFSCTraceWrite
     void log(Text mboName, Text functionName, Text key, Text syncGroup, Text message);
     // Only when the thread already runs and the level is 2 or more: queues a detail record with the texts, begin
     // time now, the flags and the SQL and parameter texts. Never starts the thread.
-    void logDetail(Text mboName, Text functionName, Text key, Text syncGroup, Text message, bool isPending,
-                   bool isNew, bool isUpdated, bool isDeleted, bool isCreated, Text sql, Text parameters);
+    void logDetail(Text mboName, Text functionName, Text key, Text syncGroup, Text message, bool isPending, bool isNew,
+                   bool isUpdated, bool isDeleted, bool isCreated, Text sql, Text parameters);
     // Level 2: logDetail; level 1: the plain log with the five texts; any other level: logError(message).
     void logAll(Text mboName, Text functionName, Text key, Text syncGroup, Text message, bool isPending, bool isNew,
                 bool isUpdated, bool isDeleted, bool isCreated, Text sql, Text parameters);

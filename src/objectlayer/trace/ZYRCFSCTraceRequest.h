@@ -85,10 +85,12 @@ class ZYRCFSCTraceDetailRequest : public ZYRCFSCTraceRequest {
     }
     // initWithParams: the base's eight fields and threadName, then the flags in the order new, pending, created,
     // deleted, updated, then the SQL text and the parameter text.
-    static std::shared_ptr<ZYRCFSCTraceDetailRequest> initWithParams(
-        Text mboName, Text functionName, Text key, Text syncGroup, OptionalDate beginTime, OptionalDate endTime,
-        int64_t count, Text context, bool isNew, bool isPending, bool isCreated, bool isDeleted, bool isUpdated,
-        Text sqlquery, Text parameters);
+    static std::shared_ptr<ZYRCFSCTraceDetailRequest> initWithParams(Text mboName, Text functionName, Text key,
+                                                                     Text syncGroup, OptionalDate beginTime,
+                                                                     OptionalDate endTime, int64_t count, Text context,
+                                                                     bool isNew, bool isPending, bool isCreated,
+                                                                     bool isDeleted, bool isUpdated, Text sqlquery,
+                                                                     Text parameters);
 
     bool isNew() const { return isNew_; }
     void setIsNew(bool value) { isNew_ = value; }

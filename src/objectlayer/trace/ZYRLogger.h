@@ -38,7 +38,8 @@ class ZYRLogger {
     virtual void setLogLevel(int32_t level) = 0;
     virtual int32_t getLogLevel() const = 0;
     // Makes, fills and saves a record with the level and text, and returns it.
-    virtual std::shared_ptr<ZYRLogRecord> createLogRecord(int32_t level, const std::optional<std::u16string>& message) = 0;
+    virtual std::shared_ptr<ZYRLogRecord> createLogRecord(int32_t level,
+                                                          const std::optional<std::u16string>& message) = 0;
     virtual void fatal(const std::optional<std::u16string>& message) = 0;
     virtual void error(const std::optional<std::u16string>& message) = 0;
     virtual void warn(const std::optional<std::u16string>& message) = 0;

@@ -30,7 +30,7 @@ constexpr std::u16string_view kMask = u"***";
 struct TraceState {
     std::mutex fileMutex;  // one line at a time for the process: size check, roll-over and append
     std::mutex hookMutex;
-    platform::FileSystem* fileSystem = nullptr;             // guarded by hookMutex; nullptr: the real one
+    platform::FileSystem* fileSystem = nullptr;              // guarded by hookMutex; nullptr: the real one
     std::function<void(const std::u16string&)> consoleSink;  // guarded by hookMutex
 };
 
@@ -76,8 +76,7 @@ std::vector<std::u16string> callStack() {
 }
 
 bool isNameChar(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-           c == u'-';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
 }
 
 bool isSpace(char16_t c) {
@@ -123,15 +122,15 @@ bool ZYRSqlTrace::isSecretName(std::u16string_view name) {
         if (c != u'_' && c != u'-' && c != u'.')
             folded += c;
     }
-    static constexpr std::array<std::u16string_view, 8> kParts = {
-        u"password", u"passwd", u"pwd", u"secret", u"credential", u"token", u"passphrase", u"pin"};
+    static constexpr std::array<std::u16string_view, 8> kParts = {u"password",   u"passwd", u"pwd",        u"secret",
+                                                                  u"credential", u"token",  u"passphrase", u"pin"};
     for (auto part : kParts) {
         if (part == u"pin" ? folded == part : folded.find(part) != std::u16string::npos)
             return true;
     }
     static constexpr std::array<std::u16string_view, 10> kKeys = {
-        u"key",        u"upa",        u"dbkey",       u"encryptionkey", u"cipherkey",
-        u"privatekey", u"identitykey", u"secretkey",  u"aeskey",        u"authorization"};
+        u"key",        u"upa",         u"dbkey",     u"encryptionkey", u"cipherkey",
+        u"privatekey", u"identitykey", u"secretkey", u"aeskey",        u"authorization"};
     for (auto key : kKeys) {
         if (folded == key)
             return true;
@@ -272,9 +271,9 @@ void ZYRSqlTrace::mbsLogJsonHeader(const Profile& connectionProfile, const std::
         auto copy = ZYRJsonObject::getInstance();
         if (headers) {
             for (const auto& [name, value] : headers->members())
-                copy->add(name, isSecretName(name) ? platform::ObjectPtr(ZYRJsonValue::jsonStringWithValue(
-                                                         std::u16string(kMask)))
-                                                   : value);
+                copy->add(name, isSecretName(name)
+                                    ? platform::ObjectPtr(ZYRJsonValue::jsonStringWithValue(std::u16string(kMask)))
+                                    : value);
         }
         copy->remove(u"upa");
         copy->remove(u"ppm");

@@ -192,9 +192,9 @@ Binary ZYRDataEncryption::decryptData(const std::optional<Binary>& data) const {
     if (!equalInConstantTime(expected, all.last(kTagSize)))
         fail(u"data could not be authenticated");
 
-    auto plain = crypto::aesDecrypt(crypto::AesMode::Cbc, keys.cipher, all.first(kIvSize),
-                                    all.subspan(kIvSize, cipherSize),
-                                    pad_ ? crypto::AesPadding::Pkcs7 : crypto::AesPadding::None);
+    auto plain =
+        crypto::aesDecrypt(crypto::AesMode::Cbc, keys.cipher, all.first(kIvSize), all.subspan(kIvSize, cipherSize),
+                           pad_ ? crypto::AesPadding::Pkcs7 : crypto::AesPadding::None);
     if (!plain)
         fail(u"decryption failed");
     return std::move(*plain);
@@ -214,7 +214,8 @@ std::u16string ZYRDataEncryption::decryptText(const std::optional<std::u16string
         fail(u"text is null");
     try {
         Binary plain = decryptData(ZYRBase64Encoding::decode(text));
-        auto decoded = platform::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+        auto decoded =
+            platform::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
         crypto::secureWipe(plain);
         if (!decoded)
             fail(u"decrypted data is not valid UTF-8");

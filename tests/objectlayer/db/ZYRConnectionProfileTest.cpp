@@ -41,8 +41,8 @@ TEST(ZYRConnectionProfileSettings, TypedGettersReadTheTexts) {
         bool boolean;
         int32_t integer;
     };
-    const std::vector<Case> table = {{u"true", true, 0},  {u"TRUE", true, 0},  {u"yes", false, 0},
-                                     {u"1", false, 1},    {u"51200", false, 51200}, {u"-7", false, -7},
+    const std::vector<Case> table = {{u"true", true, 0},    {u"TRUE", true, 0},       {u"yes", false, 0},
+                                     {u"1", false, 1},      {u"51200", false, 51200}, {u"-7", false, -7},
                                      {u"12abc", false, 12}, {u"", false, 0}};
     for (const auto& c : table) {
         profile->setString(u"k", c.text);
@@ -136,8 +136,9 @@ TEST_F(InitTraceTest, TheServerTraceLevelDecides) {
         const char16_t* payload;
         int32_t callTraceLevel;  // -1: unchanged
     };
-    const std::vector<Case> table = {{2, nullptr, nullptr, 1}, {3, u"true", u"false", -1}, {4, nullptr, nullptr, 2},
-                                     {5, u"true", u"true", -1}, {1, u"false", u"false", -1}, {7, u"false", u"false", -1}};
+    const std::vector<Case> table = {{2, nullptr, nullptr, 1},    {3, u"true", u"false", -1},
+                                     {4, nullptr, nullptr, 2},    {5, u"true", u"true", -1},
+                                     {1, u"false", u"false", -1}, {7, u"false", u"false", -1}};
     for (const auto& c : table) {
         InstalledClient installed;
         MessagingClientLib::setRegistrationCheck([] { return true; });
@@ -172,8 +173,9 @@ TEST_F(InitTraceTest, AConfigurationFailureIsLoggedAndRetriedLater) {
     EXPECT_FALSE(profile->initTraceCalled());
     EXPECT_FALSE(profile->containsKey(u"traceFile"));
     ASSERT_FALSE(logged.empty());
-    EXPECT_NE(logged[0].find("fail to getConfigProperty ZYRBaseException: RuntimeException: Failure in getConfigProperty "),
-              std::string::npos)
+    EXPECT_NE(
+        logged[0].find("fail to getConfigProperty ZYRBaseException: RuntimeException: Failure in getConfigProperty "),
+        std::string::npos)
         << logged[0];
 
     installed.client->failConfig = false;

@@ -89,11 +89,11 @@ TEST_F(AppLogTest, AFreshStoreIsEmpty) {
 TEST_F(AppLogTest, AnEntryIsStoredAndAnnouncedOnTheMainQueue) {
     std::vector<platform::Notification> received;
     auto& center = platform::NotificationCenter::defaultCenter();
-    auto token = center.addObserver(std::u16string(AppLog::kNotificationName), nullptr,
-                                    [&](const platform::Notification& n) {
-                                        EXPECT_TRUE(platform::MainQueue::isMainThread());
-                                        received.push_back(n);
-                                    });
+    auto token =
+        center.addObserver(std::u16string(AppLog::kNotificationName), nullptr, [&](const platform::Notification& n) {
+            EXPECT_TRUE(platform::MainQueue::isMainThread());
+            received.push_back(n);
+        });
     auto store = AppLog::getInstance();
     std::thread writer([&] { EXPECT_TRUE(store->logMessage(u"a", 7, 2)); });
     writer.join();

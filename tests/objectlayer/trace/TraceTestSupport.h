@@ -129,7 +129,8 @@ class FakeTraceProfile : public ZYRTraceProfile {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = values.find(std::u16string(key));
         if (it == values.end())
-            throw ZYRPersistenceException(0, platform::format(u"Missing required connection profile property: %@", key));
+            throw ZYRPersistenceException(0,
+                                          platform::format(u"Missing required connection profile property: %@", key));
         return it->second;
     }
     bool getBooleanWithDefault(std::u16string_view key, bool defaultValue) const override {

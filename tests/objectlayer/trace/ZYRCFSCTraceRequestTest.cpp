@@ -33,23 +33,82 @@ TEST(ZYRCFSCTraceRequestText, PlainRecordShapes) {
     const platform::Date epoch = platform::Date::fromTimeIntervalSince1970(0);
     const platform::Date begin = platform::Date::fromTimeIntervalSince1970(1766000000.25);
     const std::vector<RecordCase> cases = {
-        {"finder", u"PDV", u"findAll", {}, {}, platform::Date(0.5), platform::Date(0.5015), 3, {},
+        {"finder",
+         u"PDV",
+         u"findAll",
+         {},
+         {},
+         platform::Date(0.5),
+         platform::Date(0.5015),
+         3,
+         {},
          withRule(u"OAPI: \nTHREAD:{0x1}\tINVOCATION TIME:1.500000 ms\tMBO:PDV\tFUNC:findAll\tROWS:3 \t")},
-        {"begin only, UTC", {}, {}, {}, {}, epoch, {}, 0, u"x",
+        {"begin only, UTC",
+         {},
+         {},
+         {},
+         {},
+         epoch,
+         {},
+         0,
+         u"x",
          withRule(u"OAPI: \nTHREAD:{0x1}\tTIMESTAMP:1970-01-01 00:00:00.000\tx")},
-        {"end only", {}, {}, {}, {}, {}, begin, 0, u"x",
+        {"end only",
+         {},
+         {},
+         {},
+         {},
+         {},
+         begin,
+         0,
+         u"x",
          withRule(u"OAPI: \nTHREAD:{0x1}\tTIMESTAMP:2025-12-17 19:33:20.250\tx")},
-        {"entity with zero rows", u"PDV", {}, {}, {}, {}, {}, 0, {}, withRule(u"OAPI: \nTHREAD:{0x1}\tMBO:PDV\tROWS:0 \t")},
+        {"entity with zero rows",
+         u"PDV",
+         {},
+         {},
+         {},
+         {},
+         {},
+         0,
+         {},
+         withRule(u"OAPI: \nTHREAD:{0x1}\tMBO:PDV\tROWS:0 \t")},
         {"context only", {}, {}, {}, {}, {}, {}, 0, u"ctx", withRule(u"OAPI: \nTHREAD:{0x1}\tctx")},
-        {"context with rows", {}, {}, {}, {}, {}, {}, 3, u"ctx",
+        {"context with rows",
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
+         3,
+         u"ctx",
          withRule(u"OAPI: \nTHREAD:{0x1}\tROWS:3 \tMESSAGE:ctx")},
-        {"all fields", u"PDV", u"save", u"42", u"SyncGrpPdvData", {}, {}, 1, u"ok",
-         withRule(u"OAPI: \nTHREAD:{0x1}\tMBO:PDV\tSURROGATE_KEY:42\tFUNC:save\tSYNCGROUP:SyncGrpPdvData\tROWS:1 \tMESSAGE:ok")},
-        {"empty text is present", u"", {}, {}, {}, {}, {}, 0, u"", withRule(u"OAPI: \nTHREAD:{0x1}\tMBO:\tROWS:0 \tMESSAGE:")},
+        {"all fields",
+         u"PDV",
+         u"save",
+         u"42",
+         u"SyncGrpPdvData",
+         {},
+         {},
+         1,
+         u"ok",
+         withRule(u"OAPI: \nTHREAD:{0x1}\tMBO:PDV\tSURROGATE_KEY:42\tFUNC:save\tSYNCGROUP:SyncGrpPdvData\tROWS:1 "
+                  u"\tMESSAGE:ok")},
+        {"empty text is present",
+         u"",
+         {},
+         {},
+         {},
+         {},
+         {},
+         0,
+         u"",
+         withRule(u"OAPI: \nTHREAD:{0x1}\tMBO:\tROWS:0 \tMESSAGE:")},
     };
     for (const auto& c : cases) {
-        auto record = ZYRCFSCTraceRequest::initWithParams(c.mbo, c.function, c.key, c.group, c.begin, c.end, c.count,
-                                                          c.context);
+        auto record =
+            ZYRCFSCTraceRequest::initWithParams(c.mbo, c.function, c.key, c.group, c.begin, c.end, c.count, c.context);
         record->setThreadName(u"{0x1}");
         EXPECT_EQ(platform::u8(record->description()), platform::u8(c.expected)) << c.name;
     }
@@ -92,17 +151,17 @@ TEST(ZYRCFSCTraceDetailRequestText, InitialiserFlagOrderDiffersFromTheTextOrder)
     for (const auto& [position, flags] : table) {
         bool f[5] = {false, false, false, false, false};
         f[position] = true;
-        auto record = ZYRCFSCTraceDetailRequest::initWithParams({}, {}, u"k", {}, {}, {}, 0, {}, f[0], f[1], f[2],
-                                                                f[3], f[4], {}, {});
-        EXPECT_NE(record->description().find(u"SURROGATE_KEY:k(" + flags + u")\t"), std::u16string::npos)
-            << position;
+        auto record = ZYRCFSCTraceDetailRequest::initWithParams({}, {}, u"k", {}, {}, {}, 0, {}, f[0], f[1], f[2], f[3],
+                                                                f[4], {}, {});
+        EXPECT_NE(record->description().find(u"SURROGATE_KEY:k(" + flags + u")\t"), std::u16string::npos) << position;
     }
 }
 
 TEST(ZYRCFSCTraceSyncText, EntityNamesOnlyAtLevelTwo) {
     auto sync = ZYRCFSCTraceSync::getInstance();
-    EXPECT_EQ(sync->description(),
-              u"\n{tables=0, SentInserts=0, SentUpdates=0, SentDeletes=0, RcvdInserts=0, RcvdUpdates=0, RcvdDeletes=0}\n");
+    EXPECT_EQ(
+        sync->description(),
+        u"\n{tables=0, SentInserts=0, SentUpdates=0, SentDeletes=0, RcvdInserts=0, RcvdUpdates=0, RcvdDeletes=0}\n");
 
     auto map = std::make_shared<platform::DictionaryBox>();
     map->set(u"kolva_1_0_pdv", std::make_shared<platform::StringBox>(u"PDV"));
@@ -118,11 +177,13 @@ TEST(ZYRCFSCTraceSyncText, EntityNamesOnlyAtLevelTwo) {
 
     const int32_t saved = ZYRCFSCTrace::getTraceLevel();
     ZYRCFSCTrace::setTraceLevel(1);
-    EXPECT_EQ(sync->description(), u"\n{tables=3, SentInserts=1, SentUpdates=2, SentDeletes=3, RcvdInserts=4, "
-                                   u"RcvdUpdates=5, RcvdDeletes=6000000000}\n");
+    EXPECT_EQ(sync->description(),
+              u"\n{tables=3, SentInserts=1, SentUpdates=2, SentDeletes=3, RcvdInserts=4, "
+              u"RcvdUpdates=5, RcvdDeletes=6000000000}\n");
     ZYRCFSCTrace::setTraceLevel(2);
-    EXPECT_EQ(sync->description(), u"\n{MBOS = PDV,ACTVT,ALERT\ntables=3, SentInserts=1, SentUpdates=2, SentDeletes=3, "
-                                   u"RcvdInserts=4, RcvdUpdates=5, RcvdDeletes=6000000000}\n");
+    EXPECT_EQ(sync->description(),
+              u"\n{MBOS = PDV,ACTVT,ALERT\ntables=3, SentInserts=1, SentUpdates=2, SentDeletes=3, "
+              u"RcvdInserts=4, RcvdUpdates=5, RcvdDeletes=6000000000}\n");
 
     auto copy = ZYRCFSCTraceSync::getInstance();
     copy->copyAll(*sync);

@@ -20,8 +20,8 @@ int32_t assertionCode(const std::function<void()>& action) {
 }
 
 TEST(ZYRLogLevel, NamesAndValuesBothWays) {
-    const std::vector<std::pair<int32_t, std::u16string>> table = {
-        {1, u"trace"}, {2, u"debug"}, {3, u"info"}, {4, u"warn"}, {5, u"error"}, {6, u"fatal"}};
+    const std::vector<std::pair<int32_t, std::u16string>> table = {{1, u"trace"}, {2, u"debug"}, {3, u"info"},
+                                                                   {4, u"warn"},  {5, u"error"}, {6, u"fatal"}};
     for (const auto& [level, name] : table) {
         EXPECT_EQ(ZYRLogLevel::toString(level), name);
         EXPECT_EQ(ZYRLogLevel::fromString(name), level);

@@ -72,7 +72,8 @@ TEST_F(SqlTraceTest, LineFormAndConsoleEntry) {
     ZYRSqlTrace::log(profile, u"select %d from %@", 1, std::u16string(u"t"));
     const auto lines = linesOf(readFile(file));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]\[SQL TRACE\]\[DEBUG\] select 1 from t)")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]\[SQL TRACE\]\[DEBUG\] select 1 from t)")))
         << lines[0];
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0], "[SQL TRACE][DEBUG] select 1 from t");
@@ -215,8 +216,8 @@ TEST(ZYRSqlTraceMask, SecretValuesBecomeStars) {
 
 TEST_F(SqlTraceTest, BoundSecretsAreMaskedInTheFile) {
     profile->set(u"withPayload", u"true");
-    ZYRSqlTrace::logWithDetail(profile, u"{thread:%p,dbConn:%p}:%@ = %@", nullptr, nullptr,
-                               std::u16string(u"password"), std::u16string(u"topsecret"));
+    ZYRSqlTrace::logWithDetail(profile, u"{thread:%p,dbConn:%p}:%@ = %@", nullptr, nullptr, std::u16string(u"password"),
+                               std::u16string(u"topsecret"));
     const std::string content = readFile(file);
     EXPECT_EQ(content.find("topsecret"), std::string::npos);
     EXPECT_NE(content.find("password = ***"), std::string::npos);
@@ -290,7 +291,8 @@ TEST_F(SqlTraceTest, ConcurrentWritersNeverLoseOrSplitALine) {
     const auto lines = linesOf(readFile(file));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kEach));
     for (const auto& line : lines)
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[[0-9:.]{12}\]\[SQL TRACE\]\[DEBUG\] thread \d line \d+ end)")))
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex(R"(\[[0-9:.]{12}\]\[SQL TRACE\]\[DEBUG\] thread \d line \d+ end)")))
             << line;
 }
 

@@ -179,7 +179,8 @@ TEST(ZYRDataEncryptionText, DecryptFailureIsTracedAndRaisedWithItsDescription) {
     const std::u16string message = messageOf([&] { e->decryptText(u"abc"); });
     EXPECT_EQ(message, u"ZYRBase64EncodingException: text length not multiple of 4 bytes");
     // A well-formed Base64 text that is not ours fails authentication, reported the same way.
-    const std::u16string foreign = messageOf([&] { e->decryptText(u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"); });
+    const std::u16string foreign =
+        messageOf([&] { e->decryptText(u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"); });
     EXPECT_EQ(foreign, u"ZYRDataEncryptionException: data could not be authenticated");
 
     {
