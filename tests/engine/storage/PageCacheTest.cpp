@@ -350,3 +350,57 @@ TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
 }
 
 }  // namespace
+
+#include "engine/core/storage/CVStoreCheck.h"
+
+namespace {
+
+class StoreCheckTest : public PageCacheTest {
+  protected:
+    static int record(const CVCheckStatus& status, void* context) {
+        auto* self = static_cast<StoreCheckTest*>(context);
+        self->phases_.push_back(status.phase);
+        return self->stopAt_ == status.phase ? 1 : 0;
+    }
+    std::vector<uint16_t> phases_;
+    uint16_t stopAt_ = 0;
+};
+
+TEST_F(StoreCheckTest, GoodStoreProgressAndADamagedPage) {
+    CVStoreParams p = params("chk.db", true);
+    p.pageSize = 1024;
+    p.checksumLevel = 2;
+    auto store = create(p);
+    uint32_t last = 0;
+    for (int i = 0; i < 300; ++i) {
+        CVRecordHandle r;
+        last = cvPageAllocate(store.get(), 0x10001, 600, &r);
+        cvPageRelease(store.get(), &r);
+    }
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    EXPECT_TRUE(cvStoreCheck(store.get(), kCVCheckPages, &StoreCheckTest::record, this)) << errorText();
+    EXPECT_EQ(kCVCheckStart, phases_.front());
+    EXPECT_EQ(kCVCheckFinished, phases_.back());
+    EXPECT_EQ(2, std::count(phases_.begin(), phases_.end(), kCVCheckProgress));  // 300 pages, every 128
+
+    stopAt_ = kCVCheckProgress;
+    phases_.clear();
+    EXPECT_FALSE(cvStoreCheck(store.get(), kCVCheckPages, &StoreCheckTest::record, this));
+    EXPECT_EQ(kCVErrInterrupted, sqlcode());
+    EXPECT_NE(phases_.end(), std::find(phases_.begin(), phases_.end(), kCVCheckStopped));
+    resetRequest();
+
+    const uint64_t offset = offsetOf(store.get(), pageOf(store.get(), last));
+    cvStoreClose(std::move(store), false);
+    patchFile(path("chk.db"), offset + 500, 0x01);
+    store = open(params("chk.db", false));
+    ASSERT_TRUE(store);
+    stopAt_ = 0;
+    phases_.clear();
+    EXPECT_FALSE(cvStoreCheck(store.get(), kCVCheckPages, &StoreCheckTest::record, this));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    EXPECT_NE(phases_.end(), std::find(phases_.begin(), phases_.end(), kCVCheckPage));
+    cvStoreClose(std::move(store), false);
+}
+
+}  // namespace
