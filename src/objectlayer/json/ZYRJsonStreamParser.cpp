@@ -50,6 +50,9 @@ class TreeDepth {
 
 // --- Set-up and fields ---------------------------------------------------------------------------------------------
 
+// User-provided, so that making a parser does not zero its block first.
+ZYRJsonStreamParser::ZYRJsonStreamParser() {}
+
 std::shared_ptr<ZYRJsonStreamParser> ZYRJsonStreamParser::parserFromInputStream(
     std::shared_ptr<ZYRJsonInputStream> stream) {
     if (!stream)
@@ -481,11 +484,14 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
     if (state() == kEnd)
         fail(u"end of stream reached, no JSON object found");
     TreeDepth depth(treeDepth_);
-    auto object = std::make_shared<ZYRJsonObject>();
+    while (memberLists_.size() < static_cast<std::size_t>(treeDepth_))
+        memberLists_.emplace_back();
+    auto& members = memberLists_[static_cast<std::size_t>(treeDepth_ - 1)];
+    members.clear();
     for (;;) {
         const int32_t event = nextState();
         if (event == kEndObject)
-            return object;
+            break;
         if (event == kEnd)
             fail(u"end of stream reached inside a JSON object");
         if (event != kFieldName)
@@ -495,30 +501,36 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
             case kEnd:
                 fail(u"end of stream reached inside a JSON object");
             case kStartArray:
-                object->setArray(std::move(name), getNextArray());
+                members.emplace_back(std::move(name), getNextArray());
                 break;
             case kStartObject:
-                object->setObject(std::move(name), getNextObject());
+                members.emplace_back(std::move(name), getNextObject());
                 break;
             case kString:
-                object->add(std::move(name), std::make_shared<ZYRJsonString>(getStringValue()));
+                members.emplace_back(std::move(name), std::make_shared<ZYRJsonString>(getStringValue()));
                 break;
             case kBoolean:
-                object->setBoolean(std::move(name), getBooleanValue());
+                members.emplace_back(std::move(name), std::make_shared<ZYRJsonBoolean>(getBooleanValue()));
                 break;
             case kNumber:
-                object->add(std::move(name), std::make_shared<ZYRJsonNumber>(token_));
+                members.emplace_back(std::move(name), std::make_shared<ZYRJsonNumber>(token_));
                 break;
             case kNull:
-                object->add(std::move(name), nullptr);
+                members.emplace_back(std::move(name), nullptr);
                 break;
             case kFirstPart:
-                object->add(std::move(name), std::make_shared<ZYRJsonString>(joinedString()));
+                members.emplace_back(std::move(name), std::make_shared<ZYRJsonString>(joinedString()));
                 break;
             default:
                 break;
         }
     }
+    auto object = std::make_shared<ZYRJsonObject>();
+    object->reserve(members.size());
+    for (auto& member : members)
+        object->add(std::move(member.first), std::move(member.second));  // a repeated name: the last wins
+    members.clear();
+    return object;
 }
 
 std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
@@ -527,38 +539,47 @@ std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
     if (state() == kEnd)
         fail(u"end of stream reached, no JSON array found");
     TreeDepth depth(treeDepth_);
-    auto array = std::make_shared<ZYRJsonArray>();
-    for (;;) {
+    while (elementLists_.size() < static_cast<std::size_t>(treeDepth_))
+        elementLists_.emplace_back();
+    auto& elements = elementLists_[static_cast<std::size_t>(treeDepth_ - 1)];
+    elements.clear();
+    for (bool open = true; open;) {
         switch (nextState()) {
             case kEndArray:
-                return array;
+                open = false;
+                break;
             case kEnd:
                 fail(u"end of stream reached inside a JSON array");
             case kStartArray:
-                array->addArray(getNextArray());
+                elements.push_back(getNextArray());
                 break;
             case kStartObject:
-                array->add(getNextObject());
+                elements.push_back(getNextObject());
                 break;
             case kString:
-                array->add(std::make_shared<ZYRJsonString>(getStringValue()));
+                elements.push_back(std::make_shared<ZYRJsonString>(getStringValue()));
                 break;
             case kBoolean:
-                array->addBoolean(getBooleanValue());
+                elements.push_back(std::make_shared<ZYRJsonBoolean>(getBooleanValue()));
                 break;
             case kNumber:
-                array->add(std::make_shared<ZYRJsonNumber>(token_));
+                elements.push_back(std::make_shared<ZYRJsonNumber>(token_));
                 break;
             case kNull:
-                array->add(nullptr);
+                elements.push_back(nullptr);
                 break;
             case kFirstPart:
-                array->add(std::make_shared<ZYRJsonString>(joinedString()));
+                elements.push_back(std::make_shared<ZYRJsonString>(joinedString()));
                 break;
             default:
                 break;
         }
     }
+    auto array = std::make_shared<ZYRJsonArray>(static_cast<int32_t>(elements.size()));
+    for (auto& element : elements)
+        array->addObject(std::move(element));
+    elements.clear();
+    return array;
 }
 
 // Iterative, with the end state each open container waits for, so that skipping never recurses.

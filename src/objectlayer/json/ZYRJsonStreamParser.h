@@ -39,10 +39,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "objectlayer/json/ZYRJsonException.h"
@@ -79,7 +81,7 @@ class ZYRJsonStreamParser final : public platform::Object {
     // A parser over the stream, standing on its first event. An absent stream throws "attempt to parse null stream".
     static std::shared_ptr<ZYRJsonStreamParser> parserFromInputStream(std::shared_ptr<ZYRJsonInputStream> stream);
     // A parser with every field 0, false or empty: of no use until its stream and part size are set.
-    ZYRJsonStreamParser() = default;
+    ZYRJsonStreamParser();
     static std::shared_ptr<ZYRJsonStreamParser> getInstance() { return std::make_shared<ZYRJsonStreamParser>(); }
 
     // Consumes input up to the next event, sets state and token and returns the state.
@@ -200,7 +202,12 @@ class ZYRJsonStreamParser final : public platform::Object {
     bool withinString_ = false;
     int32_t maxStringSize_ = 0;
     int32_t treeDepth_ = 0;  // nested getNextObject / getNextArray calls
-    std::array<char16_t, kBlockSize> block_{};
+    // Members and elements of the containers that getNextObject / getNextArray are building, one list per level,
+    // kept for their capacity (a deque, so a deeper level never moves a shallower one).
+    std::deque<std::vector<std::pair<std::u16string, platform::ObjectPtr>>> memberLists_;
+    std::deque<std::vector<platform::ObjectPtr>> elementLists_;
+    // Only [position_, filled_) is ever read, so the block is left uninitialised.
+    std::array<char16_t, kBlockSize> block_;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
 };
