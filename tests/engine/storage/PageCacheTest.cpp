@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/core/storage/CVStoreCheck.h"
 #include "engine/storage/StorageFixture.h"
 
 namespace {
@@ -351,7 +352,6 @@ TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
 
 }  // namespace
 
-#include "engine/core/storage/CVStoreCheck.h"
 
 namespace {
 
