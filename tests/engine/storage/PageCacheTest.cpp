@@ -320,6 +320,26 @@ TEST_F(StoreLifecycleTest, TemporaryFileHoldsItsOwnRecordsAndGoesAway) {
     EXPECT_TRUE(std::filesystem::exists(path("t.cdb")));
 }
 
+TEST_F(StoreLifecycleTest, TemporaryFileNeverReplacesAnUnrelatedFile) {
+    writeFile(path("x.~db"), {'m', 'i', 'n', 'e'});
+    CVStoreParams p = params("x.cdb", true);
+    p.withTempFile = true;
+    auto store = create(p);
+    ASSERT_TRUE(store);
+    EXPECT_NE(path("x.~db"), store->paths[kCVTempFile]);
+    cvStoreClose(std::move(store), false);
+    EXPECT_EQ((std::vector<uint8_t>{'m', 'i', 'n', 'e'}), readFile(path("x.~db")));
+
+    // A stale temporary file of a database (left by a crash) is replaced.
+    std::filesystem::copy_file(path("x.cdb"), path("x.~db"), std::filesystem::copy_options::overwrite_existing);
+    p.create = false;
+    store = open(p);
+    ASSERT_TRUE(store) << errorText();
+    EXPECT_EQ(path("x.~db"), store->paths[kCVTempFile]);
+    cvStoreClose(std::move(store), false);
+    EXPECT_FALSE(std::filesystem::exists(path("x.~db")));
+}
+
 TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
     CVStoreParams p = params("b.db", true);
     p.pageSize = 4096;
@@ -351,7 +371,6 @@ TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
 }
 
 }  // namespace
-
 
 namespace {
 

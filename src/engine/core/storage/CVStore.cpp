@@ -1,6 +1,7 @@
 #include "engine/core/storage/CVStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,19 @@ std::unique_ptr<CVDbFile> wrap(const CVStoreParams& params, std::unique_ptr<CVDb
     return params.wrapFile ? params.wrapFile(std::move(file)) : std::move(file);
 }
 
+// A database file (by its magic) that no store holds locked.
+bool isStaleDatabaseFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    char magic[sizeof kCVFileMagic] = {};
+    const bool ours = pread(fd, magic, sizeof magic, 0) == static_cast<ssize_t>(sizeof magic) &&
+                      std::memcmp(magic, kCVFileMagic, sizeof magic) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return ours;
+}
+
 bool openTempFile(CVStore* store, const CVStoreParams& params) {
     const uint8_t* main = store->header[kCVMainFile];
     uint8_t* header = store->header[kCVTempFile];
@@ -52,10 +66,28 @@ bool openTempFile(CVStore* store, const CVStoreParams& params) {
         return false;
     }
     CVDbFileDescription description;
-    description.path = cvTempFileName(store->paths[kCVMainFile].empty() ? params.path : params.path, params.tempDir);
+    description.path = cvTempFileName(params.path, params.tempDir);
     description.flushToStorage = false;  // the temporary file never has to survive a crash
     std::unique_ptr<CVPosixDbFile> file;
-    if (!cvDbFileCreate(description, header, true, &file)) {
+    // Only a stale temporary file of ours (a database file nobody holds) is replaced; anything else that
+    // has the name is left alone and the file gets a unique name instead.
+    bool overwrite = false;
+    struct stat st;
+    if (lstat(description.path.c_str(), &st) == 0) {
+        overwrite = S_ISREG(st.st_mode) && isStaleDatabaseFile(description.path);
+        if (!overwrite) {
+            std::string unique;
+            const int fd = cvCreateUniqueBeside(description.path, &unique);
+            if (fd < 0) {
+                cvSetErrorText(kCVErrCannotCreate, strerror(errno));
+                return false;
+            }
+            ::close(fd);
+            description.path = unique;
+            overwrite = true;
+        }
+    }
+    if (!cvDbFileCreate(description, header, overwrite, &file)) {
         return false;
     }
     store->paths[kCVTempFile] = description.path;
