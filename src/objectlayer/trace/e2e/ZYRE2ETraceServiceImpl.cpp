@@ -54,17 +54,7 @@ int32_t ZYRE2ETraceServiceImpl::traceLevel() {
 }
 
 void ZYRE2ETraceServiceImpl::startTrace() {
-    {
-        platform::MutexLock lock(mutex_);
-        if (started_) {
-            throw ZYRE2ETraceIllegalStateException::e2ETraceIllegalStateExceptionWithErrorCode(
-                40001, u"E2E tracing has already started.");
-        }
-        started_ = true;
-        stopped_ = false;
-    }
-
-    // Asked outside the lock: the messaging client may take its own locks.
+    // Asked before the lock is taken: the messaging client may take its own locks.
     std::optional<std::u16string> name = std::u16string(kDefaultTransactionName);
     std::optional<std::u16string> deviceId = std::u16string();
     try {
@@ -76,7 +66,14 @@ void ZYRE2ETraceServiceImpl::startTrace() {
         // Whatever was obtained before the failure stays.
     }
 
+    // The check and the new document are one step, so no message lands between them.
     platform::MutexLock lock(mutex_);
+    if (started_) {
+        throw ZYRE2ETraceIllegalStateException::e2ETraceIllegalStateExceptionWithErrorCode(
+            40001, u"E2E tracing has already started.");
+    }
+    started_ = true;
+    stopped_ = false;
     controller_ = &ZYRE2ETraceController::sharedController();
     controller_->setTraceLevel(ZYRE2ETraceLevelHelper::mappedPassportTraceLevel(traceLevel_));
     transaction_ = controller_->createTransaction();
