@@ -305,13 +305,12 @@ TEST_F(BTreeTest, HiddenRowsAreSkippedByScansWithARowBuffer) {
 
 TEST_F(BTreeTest, KeyPrefixes) {
     openStore(1024);
-    auto* t = makeTable("t",
-                        {{"s", kCVSmallint},
-                         {"i", kCVInteger, 0, true},
-                         {"b", kCVBigint},
-                         {"n", kCVNumeric, cvNumericSize(6, 2)},
-                         {"v", kCVVarchar, 3},
-                         {"d", kCVDouble}});
+    auto* t = makeTable("t", {{"s", kCVSmallint},
+                              {"i", kCVInteger, 0, true},
+                              {"b", kCVBigint},
+                              {"n", kCVNumeric, cvNumericSize(6, 2)},
+                              {"v", kCVVarchar, 3},
+                              {"d", kCVDouble}});
     struct Case {
         const char* what;
         std::vector<uint16_t> keys;
@@ -323,38 +322,53 @@ TEST_F(BTreeTest, KeyPrefixes) {
     const Case cases[] = {
         {"smallint -2", {0}, 4, [](CVRowBuffer& r) { put<int16_t>(r, 0, -2); }, {0x7F, 0xFE, 0, 0}, true},
         {"integer 1", {1}, 4, [](CVRowBuffer& r) { put<int32_t>(r, 1, 1); }, {0x80, 0, 0, 1}, true},
-        {"bigint -1", {2}, 8, [](CVRowBuffer& r) { put<int64_t>(r, 2, -1); },
-         {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {"bigint -1",
+         {2},
+         8,
+         [](CVRowBuffer& r) { put<int64_t>(r, 2, -1); },
+         {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         true},
         {"integer cut", {1}, 2, [](CVRowBuffer& r) { put<int32_t>(r, 1, 1); }, {0x80, 0}, false},
         {"NULL", {1, 0}, 6, [](CVRowBuffer& r) { r.SetNull(1, true); }, {0, 0, 0, 0, 0, 0}, false},
-        {"descending", {0 | kCVKeyDescending}, 2, [](CVRowBuffer& r) { put<int16_t>(r, 0, 1); }, {0x7F, 0xFE},
-         true},
-        {"numeric 5.07", {3}, 6,
+        {"descending", {0 | kCVKeyDescending}, 2, [](CVRowBuffer& r) { put<int16_t>(r, 0, 1); }, {0x7F, 0xFE}, true},
+        {"numeric 5.07",
+         {3},
+         6,
          [](CVRowBuffer& r) {
              const uint8_t n[] = {2, 0xC1, 7, 5};
              std::memcpy(r.ColumnData(3), n, sizeof n);
          },
-         {0xC3, 0x85, 0x87, 0x00, 0x00, 0x00}, true},
-        {"numeric -5", {3}, 6,
+         {0xC3, 0x85, 0x87, 0x00, 0x00, 0x00},
+         true},
+        {"numeric -5",
+         {3},
+         6,
          [](CVRowBuffer& r) {
              const uint8_t n[] = {1, 0x41, 5};
              std::memcpy(r.ColumnData(3), n, sizeof n);
          },
-         {0x3D, 0x7A, 0xFF, 0xFF, 0xFF, 0xFF}, true},
-        {"numeric 0", {3}, 6,
+         {0x3D, 0x7A, 0xFF, 0xFF, 0xFF, 0xFF},
+         true},
+        {"numeric 0",
+         {3},
+         6,
          [](CVRowBuffer& r) {
              const uint8_t n[] = {0, 0x81};
              std::memcpy(r.ColumnData(3), n, sizeof n);
          },
-         {0x80, 0x00, 0, 0, 0, 0}, true},
+         {0x80, 0x00, 0, 0, 0, 0},
+         true},
         {"varchar", {4}, 4, [](CVRowBuffer& r) { putText(r, 4, "ab"); }, {}, true},
         {"double", {5, 0}, 4, [](CVRowBuffer& r) { put<double>(r, 5, 1.5); }, {0, 0, 0, 0}, false},
-        {"two columns", {0, 1}, 4,
+        {"two columns",
+         {0, 1},
+         4,
          [](CVRowBuffer& r) {
              put<int16_t>(r, 0, 0);
              put<int32_t>(r, 1, 0);
          },
-         {0x80, 0x00, 0x80, 0x00}, false},
+         {0x80, 0x00, 0x80, 0x00},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,6 +428,42 @@ TEST_F(BTreeTest, CountMismatchIsReported) {
     EXPECT_FALSE(cvValidateIndexes(t, false));
     EXPECT_EQ(kCVErrCheckTable, sqlcode());
     EXPECT_NE(std::string::npos, errorText().find("120"));
+}
+
+TEST_F(BTreeTest, AscendingKeysFillLeavesFromTheLeftThroughTheLastLeaf) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, kCVIndexUniqueKey, 4, "k"}});
+    const uint32_t capacity = (1024 - 26) / 7;
+    CVRowBuffer row(t);
+    int appended = 0;
+    for (uint32_t i = 0; i < 3 * capacity + 5; ++i) {
+        put<int32_t>(row, 0, static_cast<int32_t>(i));
+        ASSERT_NE(0u, insertRow(t, row)) << errorText();
+        appended += (t->indexes[0].flags & kCVIndexAppending) ? 1 : 0;
+    }
+    // Every insertion but the first of each leaf went straight to the remembered last leaf.
+    EXPECT_EQ(static_cast<int>(3 * capacity + 5 - 4), appended);
+    std::vector<uint32_t> counts;
+    CVPageHandle h;
+    uint32_t page = t->indexes[0].lastLeaf;
+    while (page != kCVPageBeforeFirst) {
+        const uint8_t* p = cvPageGet(store_.get(), page, &h);
+        ASSERT_NE(nullptr, p);
+        counts.insert(counts.begin(), cvGet16(p + 16));
+        page = cvGetUint24(p + 20);
+        cvPagePut(store_.get(), &h);
+    }
+    EXPECT_EQ((std::vector<uint32_t>{capacity, capacity, capacity, 5}), counts);
+    // A key that is not above the last one still gets its uniqueness check.
+    put<int32_t>(row, 0, 7);
+    EXPECT_EQ(0u, insertRow(t, row));
+    EXPECT_EQ(kCVErrDuplicateKey, sqlcode());
+    resetRequest();
+    put<int32_t>(row, 0, static_cast<int32_t>(3 * capacity + 4));
+    EXPECT_EQ(0u, insertRow(t, row));  // equal to the last key
+    EXPECT_EQ(kCVErrDuplicateKey, sqlcode());
+    resetRequest();
+    EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();
 }
 
 TEST_F(BTreeTest, TruncateAndDrop) {

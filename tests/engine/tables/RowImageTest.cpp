@@ -1,7 +1,7 @@
 // Row image bytes, the slot list and the row layout.
 #include <climits>
-#include <functional>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/tables/CVRowImage.h"
 #include "engine/core/values/CVValueTypes.h"
@@ -48,18 +48,35 @@ TEST_F(RowImageTest, PackedBytesPerType) {
         {"bit true", kCVBit, 0, [](CVRowBuffer& r) { put<uint8_t>(r, 0, 1); }, {0x02}},
         {"smallint -1", kCVSmallint, 0, [](CVRowBuffer& r) { put<int16_t>(r, 0, -1); }, {0x02, 0x01}},
         {"bigint 300", kCVBigint, 0, [](CVRowBuffer& r) { put<int64_t>(r, 0, 300); }, {0x00, 0xAC, 0x02}},
-        {"unsigned bigint max", kCVUnsignedBigint, 0, [](CVRowBuffer& r) { put<uint64_t>(r, 0, UINT64_MAX); },
+        {"unsigned bigint max",
+         kCVUnsignedBigint,
+         0,
+         [](CVRowBuffer& r) { put<uint64_t>(r, 0, UINT64_MAX); },
          {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
-        {"double 1.0", kCVDouble, 0, [](CVRowBuffer& r) { put<double>(r, 0, 1.0); },
+        {"double 1.0",
+         kCVDouble,
+         0,
+         [](CVRowBuffer& r) { put<double>(r, 0, 1.0); },
          {0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
         {"float -2.0", kCVFloat, 0, [](CVRowBuffer& r) { put<float>(r, 0, -2.0f); }, {0x00, 0xC0, 0x00, 0x00, 0x00}},
         {"tinyint 200", kCVTinyint, 0, [](CVRowBuffer& r) { put<uint8_t>(r, 0, 200); }, {0x00, 0xC8, 0x01}},
-        {"timestamp", kCVTimestampType, 0,
-         [](CVRowBuffer& r) { put<CVTimestamp>(r, 0, CVTimestamp{1000, 5, 0, 0}); }, {0x00, 0x05, 0xE8, 0x07}},
-        {"timestamp with zone +60", kCVTimestampTz, 0,
-         [](CVRowBuffer& r) { put<CVTimestamp>(r, 0, CVTimestamp{1000, 0, 60, 0}); },
+        {"timestamp",
+         kCVTimestampType,
+         0,
+         [](CVRowBuffer& r) {
+             put<CVTimestamp>(r, 0, CVTimestamp{1000, 5, 0, 0});
+         },
+         {0x00, 0x05, 0xE8, 0x07}},
+        {"timestamp with zone +60",
+         kCVTimestampTz,
+         0,
+         [](CVRowBuffer& r) {
+             put<CVTimestamp>(r, 0, CVTimestamp{1000, 0, 60, 0});
+         },
          {0x00, 0x3C, 0x00, 0xAC, 0x07}},
-        {"numeric", kCVNumeric, cvNumericSize(10, 2),
+        {"numeric",
+         kCVNumeric,
+         cvNumericSize(10, 2),
          [](CVRowBuffer& r) {
              const uint8_t n[] = {2, 0xC1, 5, 7};
              std::memcpy(r.ColumnData(0), n, sizeof n);
@@ -153,10 +170,10 @@ TEST_F(RowImageTest, GeometryWithAnotherLengthReadsAsZeroPointAndDecodingGoesOn)
 TEST_F(RowImageTest, DamagedImagesAreErrorsNotReads) {
     auto* t = makeTable("t", {{"a", kCVVarchar, 10}, {"l", kCVLongVarchar, 0, true}});
     const Bytes cases[] = {
-        {0x00, 0x05, 'a', 0x00},     // varchar runs past the end
-        {0x00, 0x0B, 'a', 0x00},     // longer than declared
-        {0x00, 0x01, 'a', 0x03},     // slot count larger than the image
-        {},                          // nothing at all
+        {0x00, 0x05, 'a', 0x00},        // varchar runs past the end
+        {0x00, 0x0B, 'a', 0x00},        // longer than declared
+        {0x00, 0x01, 'a', 0x03},        // slot count larger than the image
+        {},                             // nothing at all
         {0x00, 0x01, 'a', 0x00, 0x01},  // count 1 but l is NULL-free without room
     };
     for (const auto& image : cases) {
@@ -190,8 +207,8 @@ TEST_F(RowImageTest, LayoutPutsKeyColumnsFirst) {
 }
 
 TEST_F(RowImageTest, OversizedTablesAreRefusedWhenDefined) {
-    auto* big = makeTable("big", {{"a", kCVVarchar, 30000}, {"b", kCVVarchar, 30000}, {"c", kCVVarchar, 6000}}, {},
-                          false);
+    auto* big =
+        makeTable("big", {{"a", kCVVarchar, 30000}, {"b", kCVVarchar, 30000}, {"c", kCVVarchar, 6000}}, {}, false);
     EXPECT_EQ(kCVErrRowTooLarge, sqlcode());
     EXPECT_EQ(65535, big->rowBlockSize);
     EXPECT_NE(std::string::npos, errorText().find("big"));

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/tables/CVBTreeInternal.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/values/CVValue.h"
-#include "engine/core/tables/CVBTreeInternal.h"
-
-
 
 using namespace cvbtree;
 
@@ -131,7 +129,14 @@ uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CV
     uint8_t separator[3 + kCVMaxHashSize];
     if (leaf) {
         const uint32_t n = count(c);
-        const uint32_t keep = (n + 1) / 2;
+        uint32_t keep = (n + 1) / 2;
+        // Appending after the last entry of the last leaf: leave the full leaf as it is and start the new
+        // one with the new entry, so that ascending keys fill their leaves completely.
+        const bool append = cvGetUint24(c + kLeafNext) == kCVPageAfterLast && n > 0 &&
+                            compareEntry(o, leafEntry(o, c, n - 1), true) > 0;
+        if (append) {
+            keep = n;
+        }
         const uint32_t move = n - keep;
         std::memcpy(leafEntry(o, r, 0), leafEntry(o, c, keep), move * (o.h + 3));
         setCount(r, move);
@@ -151,7 +156,12 @@ uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CV
         } else {
             o.x->lastLeaf = rp;
         }
-        std::memcpy(separator, leafEntry(o, r, 0), 3 + o.h);
+        if (append) {
+            cvPutUint24(separator, o.rowId);
+            std::memcpy(separator + 3, o.prefix, o.h);
+        } else {
+            std::memcpy(separator, leafEntry(o, r, 0), 3 + o.h);
+        }
         cvIndexAdjustScans(o.t, o.x->number, cp, static_cast<int>(keep), 0x7FFF, rp, -static_cast<int>(keep));
     } else {
         const uint32_t n = count(c);
@@ -188,14 +198,17 @@ void reportDuplicate(Op& o, const CVRowBuffer& row) {
         } else {
             CVValue v;
             v.Set(0xFFFF, row.ColumnData(col.number), col.DataType(), col.size);
+            const bool clean = cvCurrentSqlCode() >= 0;
             v.ToText(text, 71, &length, true);
+            if (clean && cvCurrentSqlCode() < 0) {
+                cvErrorFlushPending();  // a key that has no text form is not the error to report
+            }
             length = std::min<size_t>(length, 70);
             text[length] = 0;
         }
         if (o.x->KeyCount() >= 2 && length < 65) {
             std::strcat(text, ",...");
         }
-        cvErrorFlushPending();  // a conversion problem of the text is not the error to report
         cvSetErrorText2(kCVErrDuplicateKey, o.t->name.c_str(), text);
     } else {
         cvSetErrorText2(kCVErrDuplicateIndexKey, o.x->name.c_str(), o.t->name.c_str());
@@ -259,6 +272,49 @@ void scanEqualKeys(Op& o, uint8_t* leaf, uint32_t pos) {
     }
 }
 
+void rememberLastKey(Op& o, uint32_t leaf, const uint8_t* entry) {
+    std::memcpy(o.x->lastKey, entry, 3 + o.h);
+    o.x->lastLeaf = leaf;
+    o.x->flags |= kCVIndexLastKeyKnown;
+}
+
+// Ascending insertions go straight to the remembered last leaf while it has room: no descent and no
+// uniqueness check, since the key is above every key of the index. True when the entry was appended.
+bool appendAtLastLeaf(Op& o) {
+    o.x->flags &= static_cast<uint16_t>(~kCVIndexAppending);
+    if (!(o.x->flags & kCVIndexLastKeyKnown) || o.x->root == kCVNoPage || compareEntry(o, o.x->lastKey, false) <= 0 ||
+        o.failed) {
+        o.marks = CVEqualMarks{};
+        return false;
+    }
+    CVPageHandle ph;
+    uint8_t* p = pin(o, o.x->lastLeaf, true, &ph);
+    if (!p) {
+        o.failed = true;
+        return false;
+    }
+    const uint32_t n = count(p);
+    if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 || n >= o.leafCap ||
+        std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, 3 + o.h) != 0) {
+        unpin(o, &ph);
+        return false;
+    }
+    o.x->flags |= kCVIndexAppending;
+    uint8_t* at = leafEntry(o, p, n);
+    cvPutUint24(at, o.rowId);
+    std::memcpy(at + 3, o.prefix, o.h);
+    setCount(p, n + 1);
+    rememberLastKey(o, o.x->lastLeaf, at);
+    for (CVTableScanLink* s = o.t->openScans; s; s = s->next) {
+        if (s->index == o.x->number && s->currentRow == o.rowId) {
+            s->page = o.x->lastLeaf;
+            s->position = static_cast<int16_t>(n);
+        }
+    }
+    unpin(o, &ph);
+    return true;
+}
+
 bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row, bool checked,
                  bool* conflict) {
     if (conflict) {
@@ -269,6 +325,12 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
     }
     Op o(t, index);
     o.SetProbe(row, o.x->KeyCount(), rowId);
+    if (appendAtLastLeaf(o)) {
+        return !o.failed && cvIndexSaveRoot(t, index);
+    }
+    if (o.failed) {
+        return false;
+    }
     CVPageHandle ch;
     uint8_t* c;
     uint32_t cp = o.x->root;
@@ -359,6 +421,11 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
     cvPutUint24(at, rowId);
     std::memcpy(at + 3, o.prefix, o.h);
     setCount(c, n + 1);
+    if (pos == n && cvGetUint24(c + kLeafNext) == kCVPageAfterLast) {
+        rememberLastKey(o, cp, at);
+    } else if (pos < n) {
+        o.x->flags &= static_cast<uint16_t>(~kCVIndexLastKeyKnown);
+    }
     cvIndexAdjustScans(t, index, cp, static_cast<int>(pos), 0x7FFF, cp, 1);
     for (CVTableScanLink* s = t->openScans; s; s = s->next) {
         if (s->index == index && s->currentRow == rowId) {
@@ -574,6 +641,13 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
     }
     uint8_t removed[3 + kCVMaxHashSize];
     std::memcpy(removed, leafEntry(o, c, pos), 3 + o.h);
+    if (pos == n - 1 && cvGetUint24(c + kLeafNext) == kCVPageAfterLast) {
+        if (n > 1) {
+            rememberLastKey(o, cp, leafEntry(o, c, n - 2));
+        } else {
+            o.x->flags &= static_cast<uint16_t>(~kCVIndexLastKeyKnown);
+        }
+    }
     std::memmove(leafEntry(o, c, pos), leafEntry(o, c, pos + 1), (n - pos - 1) * (o.h + 3));
     setCount(c, n - 1);
     cvIndexAdjustScans(t, index, cp, static_cast<int>(pos) + 1, 0x7FFF, cp, -1);
@@ -623,8 +697,8 @@ bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
         return false;
     }
     std::memset(p + 16, 0, o.store->pageSize - 16);
-    cvPut16(p + kCVPgFlags, static_cast<uint16_t>((cvGet16(p + kCVPgFlags) & ~kCVPageTypeMask & ~0x3) |
-                                                  o.PageFlags() | kCVIndexLeafFlag | kCVIndexRootFlag));
+    cvPut16(p + kCVPgFlags, static_cast<uint16_t>((cvGet16(p + kCVPgFlags) & ~kCVPageTypeMask & ~0x3) | o.PageFlags() |
+                                                  kCVIndexLeafFlag | kCVIndexRootFlag));
     p[18] = static_cast<uint8_t>(o.h);
     cvPutUint24(p + kLeafPrev, kCVPageBeforeFirst);
     cvPutUint24(p + kLeafNext, kCVPageAfterLast);

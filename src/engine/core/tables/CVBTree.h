@@ -40,8 +40,7 @@ struct CVEqualMarks {
 
 // Builds the key prefix of the first k key columns of the row into out (hashSize bytes, zero-filled first).
 // Returns the bytes written; *exact tells whether they represent those key columns completely.
-size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out,
-                        bool* exact);
+size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact);
 
 // Adds the entry (row id, key of the row) with the uniqueness checks: -193 (table name, key text) for a
 // duplicate in a unique key or the primary key, -196 (index name, table name) for a duplicate without
@@ -64,8 +63,8 @@ bool cvIndexDrop(CVTableDescriptor* table, uint16_t index);
 
 // Moves the open scans of the index that sit on page at a position in [first, last] to newPage at
 // position + delta.
-void cvIndexAdjustScans(CVTableDescriptor* table, uint16_t index, uint32_t page, int first, int last,
-                        uint32_t newPage, int delta);
+void cvIndexAdjustScans(CVTableDescriptor* table, uint16_t index, uint32_t page, int first, int last, uint32_t newPage,
+                        int delta);
 
 // Walks the leaf chain of every index of the table: the entries must be as many as the table's rows
 // (-1185 with 120), and with checkEntries every entry's row id must be in the row directory (-1185 with

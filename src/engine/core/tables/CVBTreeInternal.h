@@ -51,18 +51,30 @@ struct Op {
         x->flags = static_cast<uint16_t>(exact ? (x->flags | kCVIndexPrefixExact) : (x->flags & ~kCVIndexPrefixExact));
     }
 
-    uint16_t PageFlags() const {
-        return static_cast<uint16_t>(kCVIndexPageType | (h > 0 ? kCVPageEncrypted : 0));
-    }
+    uint16_t PageFlags() const { return static_cast<uint16_t>(kCVIndexPageType | (h > 0 ? kCVPageEncrypted : 0)); }
 };
 
-inline uint16_t count(const uint8_t* p) { return cvGet16(p + 16); }
-inline void setCount(uint8_t* p, uint32_t n) { cvPut16(p + 16, static_cast<uint16_t>(n)); }
-inline bool isLeaf(const uint8_t* p) { return (cvGet16(p + kCVPgFlags) & kCVIndexLeafFlag) != 0; }
-inline uint8_t* leafEntry(const Op& o, uint8_t* p, uint32_t i) { return p + kLeafEntries + i * (o.h + 3); }
-inline uint8_t* innerChildAt(const Op& o, uint8_t* p, uint32_t i) { return p + kInternalStart + i * (o.h + 6); }
-inline uint8_t* innerKey(const Op& o, uint8_t* p, uint32_t i) { return innerChildAt(o, p, i) + 3; }
-inline uint32_t innerChild(const Op& o, uint8_t* p, uint32_t i) { return cvGetUint24(innerChildAt(o, p, i)); }
+inline uint16_t count(const uint8_t* p) {
+    return cvGet16(p + 16);
+}
+inline void setCount(uint8_t* p, uint32_t n) {
+    cvPut16(p + 16, static_cast<uint16_t>(n));
+}
+inline bool isLeaf(const uint8_t* p) {
+    return (cvGet16(p + kCVPgFlags) & kCVIndexLeafFlag) != 0;
+}
+inline uint8_t* leafEntry(const Op& o, uint8_t* p, uint32_t i) {
+    return p + kLeafEntries + i * (o.h + 3);
+}
+inline uint8_t* innerChildAt(const Op& o, uint8_t* p, uint32_t i) {
+    return p + kInternalStart + i * (o.h + 6);
+}
+inline uint8_t* innerKey(const Op& o, uint8_t* p, uint32_t i) {
+    return innerChildAt(o, p, i) + 3;
+}
+inline uint32_t innerChild(const Op& o, uint8_t* p, uint32_t i) {
+    return cvGetUint24(innerChildAt(o, p, i));
+}
 
 inline bool damaged() {
     cvReportStorageError(kDamagedIndex);
@@ -81,8 +93,7 @@ inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
     }
     const uint16_t flags = cvGet16(p + kCVPgFlags);
     const bool leaf = (flags & kCVIndexLeafFlag) != 0;
-    if ((flags & kCVPageTypeMask) != kCVIndexPageType || p[18] != o.h ||
-        count(p) > (leaf ? o.leafCap : o.innerCap)) {
+    if ((flags & kCVPageTypeMask) != kCVIndexPageType || p[18] != o.h || count(p) > (leaf ? o.leafCap : o.innerCap)) {
         cvPagePut(o.store, ph);
         damaged();
         return nullptr;
@@ -164,7 +175,9 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
             return r;
         }
     }
-    noteEqual(o, owner, flags);
+    if (rid != o.rowId) {
+        noteEqual(o, owner, flags);  // an entry is no duplicate of itself
+    }
     if (tieBreak) {
         if (o.rowId < rid) {
             return -1;

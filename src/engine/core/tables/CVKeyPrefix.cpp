@@ -32,8 +32,7 @@ const CVCollation* databaseCollation(bool* utf8, bool* caseSensitive) {
 
 }  // namespace
 
-size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out,
-                        bool* exact) {
+size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact) {
     const size_t h = index.hashSize;
     std::memset(out, 0, h);
     *exact = true;

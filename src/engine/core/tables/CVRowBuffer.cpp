@@ -11,7 +11,9 @@
 namespace {
 constexpr int kDamagedImage = 30;
 
-bool isLong(unsigned type) { return type == kCVLongVarchar || type == kCVLongBinary; }
+bool isLong(unsigned type) {
+    return type == kCVLongVarchar || type == kCVLongBinary;
+}
 }  // namespace
 
 CVRowBuffer::CVRowBuffer(CVTableDescriptor* table) : table_(table), rows_(table->rows) {
@@ -54,7 +56,9 @@ bool CVRowBuffer::SetNullChecked(uint16_t column, bool flag) {
     return true;
 }
 
-void CVRowBuffer::SetAllNull(bool flag) { std::memset(block_ + 4, flag ? 0xFF : 0x00, table_->nullBytes); }
+void CVRowBuffer::SetAllNull(bool flag) {
+    std::memset(block_ + 4, flag ? 0xFF : 0x00, table_->nullBytes);
+}
 
 size_t CVRowBuffer::Encode(uint8_t* image) const {
     const CVTableDescriptor* t = table_;

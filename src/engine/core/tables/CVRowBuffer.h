@@ -59,6 +59,18 @@ class CVRowBuffer {
     // The column as an unsigned 64-bit number (integer types; false for NULL and other types).
     bool ColumnAsUint64(uint16_t column, uint64_t* value) const;
 
+    // Fills a column the statement did not set from its default kind (NULL, autoincrement, global
+    // autoincrement, current date, time, timestamp or UTC timestamp, a new UUID, or the default text
+    // converted). A missing value of a column that cannot be NULL reports -195 (column, table), except in
+    // mode 1, where it gets the zero value of its type. False when an error is set.
+    bool ApplyColumnDefault(uint16_t column, int mode);
+    // For an autoincrement or global-autoincrement column given a value: raises the table's counter to it
+    // and decrements *counter (may be null). Other columns: nothing.
+    void ApplyAutoIncrement(uint16_t column, uint32_t* counter);
+    // Defaults for every column flagged in missing (one byte per column, cleared once filled), counters
+    // raised for the others. Stops with false at the first failure.
+    bool CompleteForInsert(uint8_t* missing, int mode);
+
   private:
     CVTableDescriptor* table_ = nullptr;
     CVRowStore* rows_ = nullptr;

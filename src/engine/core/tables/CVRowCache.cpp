@@ -30,10 +30,14 @@ constexpr uint32_t kFreedBit = 0x80000000u;
 constexpr uint32_t kBlockStart = 16;
 constexpr uint32_t kUnusedTail = 17;
 
-uint32_t round8(uint32_t n) { return (n + 7) & ~7u; }
+uint32_t round8(uint32_t n) {
+    return (n + 7) & ~7u;
+}
 }  // namespace
 
-CVRowCache::~CVRowCache() { Reset(); }
+CVRowCache::~CVRowCache() {
+    Reset();
+}
 
 void CVRowCache::Init(CVRowStore* rows) {
     rows_ = rows;
@@ -228,8 +232,7 @@ void CVRowCache::Adapt() {
     const uint64_t hitsSince = hits_ - hitsRef_;
     const uint64_t missesSince = misses_ - missesRef_;
     const uint64_t blockBytes = static_cast<uint64_t>(blocks_.size()) * kBlockSize;
-    if (missesSince > 0 && hitsSince / missesSince <= 9 && blockBytes > 0 &&
-        bytesInUse_ * 100ull >= blockBytes * 91) {
+    if (missesSince > 0 && hitsSince / missesSince <= 9 && blockBytes > 0 && bytesInUse_ * 100ull >= blockBytes * 91) {
         // Too many misses in a full cache: allow one more block.
         if (!noMemory_) {
             ++blockLimit_;
@@ -385,7 +388,9 @@ void CVRowCache::ExcludeTable(uint16_t table) {
     excluded_ = table;
 }
 
-void CVRowCache::EndExclusion() { excluded_ = 0xFFFE; }
+void CVRowCache::EndExclusion() {
+    excluded_ = 0xFFFE;
+}
 
 uint16_t CVRowCache::CachedColumns(uint16_t table, uint32_t rowId, uint16_t* keptBytes) const {
     if (buckets_.empty()) {

@@ -21,7 +21,9 @@ Geometry geometryOf(const CVTableDescriptor* t) {
     return {t->rows->dirEntriesPerLeaf, t->rows->dirPagesPerInterior, t->rows->store};
 }
 
-uint32_t pageType(const uint8_t* page) { return cvGet16(page + kCVPgFlags) & kCVPageTypeMask; }
+uint32_t pageType(const uint8_t* page) {
+    return cvGet16(page + kCVPgFlags) & kCVPageTypeMask;
+}
 
 bool damaged() {
     cvReportStorageError(kDamagedDirectory);
@@ -52,7 +54,9 @@ uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPage
     return p;
 }
 
-uint32_t childAt(const uint8_t* p, uint32_t i) { return cvGetUint24(p + 16 + 3 * i); }
+uint32_t childAt(const uint8_t* p, uint32_t i) {
+    return cvGetUint24(p + 16 + 3 * i);
+}
 
 // The leaf page that holds rowId, kCVNoPage when the directory does not reach it (error only for damage).
 uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
@@ -203,7 +207,9 @@ uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHand
     return p;
 }
 
-uint32_t pageLimit(const Geometry& g) { return (1u << 24) / g.perLeaf + 2; }
+uint32_t pageLimit(const Geometry& g) {
+    return (1u << 24) / g.perLeaf + 2;
+}
 
 }  // namespace
 
@@ -220,7 +226,9 @@ void cvRowDirInitHeader(uint8_t* header) {
     cvPut32(header + kCVDirFreeChain, kCVNoPage);
 }
 
-void cvRowDirSetDeadRowHook(CVRowDeadFn hook) { gDeadRowHook = hook; }
+void cvRowDirSetDeadRowHook(CVRowDeadFn hook) {
+    gDeadRowHook = hook;
+}
 
 uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ownerState, uint16_t rowFlags) {
     const Geometry g = geometryOf(t);
@@ -422,7 +430,9 @@ uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
     return address;
 }
 
-bool cvRowDirHasChangedRows(const CVTableDescriptor* t) { return cvGet32(t->DirHeader() + kCVDirChangedPages) != 0; }
+bool cvRowDirHasChangedRows(const CVTableDescriptor* t) {
+    return cvGet32(t->DirHeader() + kCVDirChangedPages) != 0;
+}
 
 uint32_t cvRowDirCount(CVTableDescriptor* t) {
     const Geometry g = geometryOf(t);

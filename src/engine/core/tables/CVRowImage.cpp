@@ -421,7 +421,8 @@ uint8_t* CVSlotList::PinPage() {
         return nullptr;
     }
     if (!record_.data) {
-        uint8_t* data = writing_ ? cvPagePinWrite(store_, recordId_, &record_) : cvPagePinRead(store_, recordId_, &record_);
+        uint8_t* data =
+            writing_ ? cvPagePinWrite(store_, recordId_, &record_) : cvPagePinRead(store_, recordId_, &record_);
         if (!data) {
             return nullptr;
         }

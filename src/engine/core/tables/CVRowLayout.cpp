@@ -70,7 +70,8 @@ bool cvTableFinishDescriptor(CVTableDescriptor* t) {
         uint16_t count = 0;
         for (size_t k = 0; k < x.KeyCount(); ++k) {
             if (x.KeyColumn(k) < n) {
-                count = std::max<uint16_t>(count, static_cast<uint16_t>(t->columns[x.KeyColumn(k)].storagePosition + 1));
+                count =
+                    std::max<uint16_t>(count, static_cast<uint16_t>(t->columns[x.KeyColumn(k)].storagePosition + 1));
             }
         }
         x.keyDecodeCount = count;
@@ -157,4 +158,6 @@ void CVRowStore::GiveBlock(uint8_t* block) {
     }
 }
 
-void CVRowStore::BlockFree::operator()(uint8_t* p) const { cvFree(p, 0); }
+void CVRowStore::BlockFree::operator()(uint8_t* p) const {
+    cvFree(p, 0);
+}

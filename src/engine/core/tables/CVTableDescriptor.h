@@ -47,7 +47,7 @@ enum CVDefaultKind : uint8_t {
 struct CVColumnDescriptor {
     uint16_t id = 0;
     uint8_t defaultKind = kCVDefaultNone;
-    uint8_t type = 0;  // bits 0-4 data type, bit 7 nullable
+    uint8_t type = 0;   // bits 0-4 data type, bit 7 nullable
     uint16_t size = 0;  // declared size; precision | scale << 8 for numeric
     std::string name;
     std::string defaultText;
@@ -141,7 +141,7 @@ struct CVTableDescriptor {
     uint8_t mapArea[kCVMapAreaSize] = {};
     uint8_t mapDigest[16] = {};
     std::vector<std::pair<uint16_t, uint16_t>> referencingKeys;  // (table, index) of foreign keys to this table
-    uint16_t freeEntryHint = 0;  // row directory search hint
+    uint16_t freeEntryHint = 0;                                  // row directory search hint
     struct CVRowStore* rows = nullptr;
     CVTableScanLink* openScans = nullptr;
 
@@ -164,13 +164,13 @@ bool cvRowVisibleDefault(uint16_t rowFlags, uint8_t ownerState);
 struct CVRowStore {
     CVStore* store = nullptr;
     CVDbState* database = nullptr;
-    uint32_t dirEntriesPerLeaf = 0;     // row directory geometry from the page size
+    uint32_t dirEntriesPerLeaf = 0;  // row directory geometry from the page size
     uint32_t dirPagesPerInterior = 0;
-    uint16_t maxRowBlock = 0;           // largest row block over all tables
+    uint16_t maxRowBlock = 0;                // largest row block over all tables
     uint32_t globalDatabaseId = 0x7FFFFFFF;  // G; 0x7FFFFFFF = not set
     std::vector<CVTableDescriptor*> tables;  // user tables by handle (segment 0)
     std::unique_ptr<CVRowCache> rowCache;
-    std::vector<uint8_t*> freeBlocks;         // row blocks given back
+    std::vector<uint8_t*> freeBlocks;  // row blocks given back
     struct BlockFree {
         void operator()(uint8_t* p) const;
     };
@@ -178,6 +178,8 @@ struct CVRowStore {
     CVRowVisibleFn visible = nullptr;
     uint16_t lastIdentityTable = kCVNoTable;  // of the current connection
     uint32_t dirRowIdLimit = 1u << 24;        // tests lower it to reach a full row directory
+    // Persists a new global database id (the property store's business); null: kept in memory only.
+    bool (*storeGlobalId)(CVRowStore* rows, uint32_t id) = nullptr;
 
     CVRowStore();
     ~CVRowStore();
@@ -187,9 +189,7 @@ struct CVRowStore {
     // Binds to an open store: directory geometry from its page size, row cache started. The row blocks
     // made so far are dropped, so call it before any row buffer exists.
     void Attach(CVStore* openStore, CVDbState* db);
-    CVTableDescriptor* Table(uint16_t handle) const {
-        return handle < tables.size() ? tables[handle] : nullptr;
-    }
+    CVTableDescriptor* Table(uint16_t handle) const { return handle < tables.size() ? tables[handle] : nullptr; }
     // Registers a table under the next handle (sets its handle and rows pointer) and raises maxRowBlock.
     uint16_t AddTable(CVTableDescriptor* table);
     // A row block of maxRowBlock bytes (null with -78 posted when memory is short); owner state 15, flags 0.
@@ -213,10 +213,18 @@ constexpr int32_t kCVErrDuplicateIndexKey = -196;
 constexpr int32_t kCVErrDirectoryFull = -604;
 
 // Little-endian fields at any byte address.
-inline uint16_t cvGetUint16(const uint8_t* p) { return cvGet16(p); }
-inline uint32_t cvGetUint32(const uint8_t* p) { return cvGet32(p); }
-inline void cvPutUint16(uint8_t* p, uint16_t v) { cvPut16(p, v); }
-inline void cvPutUint32(uint8_t* p, uint32_t v) { cvPut32(p, v); }
+inline uint16_t cvGetUint16(const uint8_t* p) {
+    return cvGet16(p);
+}
+inline uint32_t cvGetUint32(const uint8_t* p) {
+    return cvGet32(p);
+}
+inline void cvPutUint16(uint8_t* p, uint16_t v) {
+    cvPut16(p, v);
+}
+inline void cvPutUint32(uint8_t* p, uint32_t v) {
+    cvPut32(p, v);
+}
 inline uint32_t cvGetUint24(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
 }
