@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/url/ResponseHeaderReader.h"
+
 namespace platform {
 
 namespace {
@@ -25,14 +27,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
 struct Collector {
     UrlResponse response;
 };
@@ -43,27 +37,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// Called once per header line of every response received, interim ones (100 Continue) included: a new status
-// line starts the headers afresh, so only the final response's remain.
+// Called once per header line of every response received, interim ones (100 Continue) included.
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* collector = static_cast<Collector*>(user);
-    std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-        collector->response.headers.clear();
-        collector->response.reason.clear();
-        size_t first = line.find(' ');
-        if (first != std::string_view::npos) {
-            size_t second = line.find(' ', first + 1);
-            if (second != std::string_view::npos)
-                collector->response.reason = std::string(trim(line.substr(second + 1)));
-        }
-        return size * count;
-    }
-    size_t colon = line.find(':');
-    if (colon != std::string_view::npos) {
-        collector->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                                 std::string(trim(line.substr(colon + 1))));
-    }
+    readResponseHeaderLine(std::string_view(data, size * count), collector->response);
     return size * count;
 }
 
