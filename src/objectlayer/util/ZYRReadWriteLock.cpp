@@ -13,20 +13,56 @@ namespace {
 constexpr int32_t kLockMisuse = 555;
 
 // The calling thread's holds: one record per lock it holds, so a re-entry or the last unlock is found without
-// looking at shared state. Threads hold a handful of locks at most.
+// looking at shared state. A thread holds a handful of locks at most: they live in a fixed, trivially constructed
+// table (no initialisation check on each access), with a list for any beyond it.
 struct Hold {
     uint64_t lock;
     int32_t lockCount;
     bool writer;
 };
-thread_local std::vector<Hold> tlsHolds;
+constexpr uint32_t kInlineHolds = 8;
+struct Holds {
+    Hold table[kInlineHolds];
+    uint32_t count;
+};
+thread_local Holds tlsHolds;
+thread_local std::vector<Hold> tlsMoreHolds;  // touched only while a thread holds more than kInlineHolds locks
+
+Hold& holdAt(uint32_t index) {
+    return index < kInlineHolds ? tlsHolds.table[index] : tlsMoreHolds[index - kInlineHolds];
+}
 
 Hold* findHold(uint64_t lock) {
-    for (Hold& hold : tlsHolds) {
+    const uint32_t count = tlsHolds.count;
+    for (uint32_t i = 0; i < count; ++i) {
+        Hold& hold = holdAt(i);
         if (hold.lock == lock)
             return &hold;
     }
     return nullptr;
+}
+
+// Makes room for one more record, so that recording a hold once the lock is taken cannot fail.
+void reserveHold() {
+    if (tlsHolds.count >= kInlineHolds)
+        tlsMoreHolds.reserve(tlsHolds.count - kInlineHolds + 1);
+}
+
+void addHold(const Hold& hold) {
+    if (tlsHolds.count < kInlineHolds) {
+        tlsHolds.table[tlsHolds.count] = hold;
+    } else {
+        tlsMoreHolds.push_back(hold);
+    }
+    ++tlsHolds.count;
+}
+
+void removeHold(Hold* hold) {
+    const uint32_t last = tlsHolds.count - 1;
+    *hold = holdAt(last);
+    if (last >= kInlineHolds)
+        tlsMoreHolds.pop_back();
+    tlsHolds.count = last;
 }
 
 uint64_t nextLockId() {
@@ -65,7 +101,7 @@ void ZYRReadWriteLockBase::acquire(bool writer) {
         ++hold->lockCount;
         return;
     }
-    tlsHolds.reserve(tlsHolds.size() + 1);  // so that recording the hold below cannot fail
+    reserveHold();
 
     // Nobody queued and the rule allows it: admitted at once, exactly as after an empty queue turn.
     uint64_t word = word_.load(std::memory_order_relaxed);
@@ -79,7 +115,7 @@ void ZYRReadWriteLockBase::acquire(bool writer) {
             break;
         }
     }
-    tlsHolds.push_back(Hold{id_, 1, writer && distinguishWriters_});
+    addHold(Hold{id_, 1, writer && distinguishWriters_});
 }
 
 void ZYRReadWriteLockBase::acquireQueued(bool writer) {
@@ -120,8 +156,7 @@ void ZYRReadWriteLockBase::unlock() {
     if (--hold->lockCount > 0)
         return;
     const uint64_t release = kHolder + (hold->writer ? kWriter : 0);
-    *hold = tlsHolds.back();
-    tlsHolds.pop_back();
+    removeHold(hold);
     const uint64_t before = word_.fetch_sub(release, std::memory_order_release);
     if (before >= kQueued) {
         // Someone waits: the head tests its rule again. Taking the mutex orders this after its test.

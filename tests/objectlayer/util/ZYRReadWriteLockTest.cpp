@@ -277,6 +277,34 @@ TEST(ZYRReadWriteLockTest, ThreadsAreAdmittedInArrivalOrder) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST(ZYRReadWriteLockTest, OneThreadHoldingManyLocksKeepsEachDepth) {
+    std::vector<std::unique_ptr<ZYRConcurrentReadWriteLock>> locks;
+    for (int i = 0; i < 13; ++i) {
+        locks.push_back(std::make_unique<ZYRConcurrentReadWriteLock>());
+        for (int depth = 0; depth <= i; ++depth)
+            i % 2 ? locks.back()->writeLock() : locks.back()->readLock();
+    }
+    // Release from the middle so records move between places.
+    for (int i : {4, 11, 0, 12, 7}) {
+        ASSERT_EQ(locks[i]->currentThreadObject()->lockCount, i + 1);
+        for (int depth = 0; depth <= i; ++depth)
+            locks[i]->unlock();
+        EXPECT_FALSE(locks[i]->currentThreadObject().has_value());
+        EXPECT_EQ(locks[i]->holderCount(), 0);
+    }
+    for (int i : {1, 2, 3, 5, 6, 8, 9, 10}) {
+        ASSERT_EQ(locks[i]->currentThreadObject()->lockCount, i + 1) << i;
+        if (i % 2) {
+            locks[i]->readLock();  // the writer may read
+            locks[i]->unlock();
+        } else {
+            EXPECT_EQ(catchPersistence([&] { locks[i]->writeLock(); }).errorCode(), 555);
+        }
+        while (locks[i]->currentThreadObject())
+            locks[i]->unlock();
+    }
+}
+
 TEST(ZYRReadWriteLockTest, GuardUnlocksWhenTheWorkThrows) {
     ZYRConcurrentReadWriteLock lock;
     try {
