@@ -356,7 +356,10 @@ TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
         cvPagePut(store.get(), &h);
     }
     cvCacheBudgetSetTarget(&store->budget, store->budget.minimum);
-    EXPECT_LT(cvStoreProperty(store.get(), 3), frames);
+    const uint64_t shrunk = cvStoreProperty(store.get(), 3);
+    EXPECT_LT(shrunk, frames);
+    cvCacheBudgetSetTarget(&store->budget, store->budget.maximum);
+    EXPECT_GT(cvStoreProperty(store.get(), 3), shrunk);
     ASSERT_TRUE(cvStoreCommit(store.get()));
     cvStoreClose(std::move(store), false);
     store = open(params("b.db", false));

@@ -250,6 +250,12 @@ void* giveBackChunk(void* context) {
     return chunk;
 }
 
+// Budget callback: a chunk handed to the cache when the memory target grows.
+void takeChunk(void* chunk, void* context) {
+    void* chunks[1] = {chunk};
+    addChunks(static_cast<CVStore*>(context), chunks, 1);
+}
+
 }  // namespace
 
 bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
@@ -274,7 +280,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
     cache.hashLink.assign(cache.maxFrames, kNoFrame);
     const uint32_t buckets = (std::max(initial, cache.maxFrames / 8) + 2047) / 2048 * 2048;
     cache.buckets.assign(buckets, kNoFrame);
-    cvCacheBudgetRegister(&store->budget, kCVPageCacheClient, 1, giveBackChunk, nullptr,
+    cvCacheBudgetRegister(&store->budget, kCVPageCacheClient, 1, giveBackChunk, takeChunk,
                           cache.maxFrames / cache.framesPerChunk, store);
     store->scratch.assign(store->pageSize, 0);
     const uint32_t chunks = std::max<uint32_t>(1, (initial + cache.framesPerChunk - 1) / cache.framesPerChunk);
