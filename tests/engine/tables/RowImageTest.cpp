@@ -213,6 +213,13 @@ TEST_F(RowImageTest, OversizedTablesAreRefusedWhenDefined) {
     EXPECT_EQ(65535, big->rowBlockSize);
     EXPECT_NE(std::string::npos, errorText().find("big"));
 
+    // The boundary: header 5 bytes, the varchar at 6 with its length word; 65536 bytes is one too many.
+    resetRequest();
+    makeTable("edge", {{"v", kCVVarchar, 65528}}, {}, false);
+    EXPECT_EQ(kCVErrRowTooLarge, sqlcode());
+    resetRequest();
+    EXPECT_EQ(65534, makeTable("fits", {{"v", kCVVarchar, 65526}})->rowBlockSize);
+
     resetRequest();
     auto t = std::make_unique<CVTableDescriptor>();
     t->name = "longs";
@@ -226,6 +233,31 @@ TEST_F(RowImageTest, OversizedTablesAreRefusedWhenDefined) {
     t->columns.pop_back();
     resetRequest();
     EXPECT_TRUE(cvTableFinishDescriptor(t.get()));
+}
+
+TEST_F(RowImageTest, ForeignKeyColumnsCopyBothWays) {
+    auto* parent = makeTable("parent", {{"name", kCVVarchar, 10}, {"id", kCVInteger}}, {{{1, 0}, kCVIndexUniqueKey}});
+    auto* child =
+        makeTable("child", {{"x", kCVInteger}, {"pid", kCVInteger, 0, true}, {"pname", kCVVarchar, 10, true}});
+    CVIndexDescriptor fk;
+    fk.keys = {1, 2};
+    fk.flags = kCVIndexForeignKey;
+    fk.refTable = parent->handle;
+    fk.refIndex = 0;
+    CVRowBuffer c(child), p(parent);
+    put<int32_t>(c, 1, 77);
+    putText(c, 2, "abc");
+    EXPECT_EQ(0, cvForeignKeyToParentRow(fk, &p, c));
+    EXPECT_EQ(77, get<int32_t>(p, 1));
+    EXPECT_EQ("abc", getText(p, 0));
+    c.SetNull(2, true);
+    EXPECT_EQ(1, cvForeignKeyToParentRow(fk, &p, c));
+    put<int32_t>(p, 1, 5);
+    putText(p, 0, "zz");
+    EXPECT_EQ(0, cvParentKeyToForeignRow(fk, &c, p));
+    EXPECT_EQ(5, get<int32_t>(c, 1));
+    EXPECT_FALSE(c.IsNull(2));
+    EXPECT_EQ("zz", getText(c, 2));
 }
 
 TEST_F(RowImageTest, NotNullColumnRefusesNull) {

@@ -1,5 +1,6 @@
 #include "engine/core/tables/CVRowBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -229,4 +230,30 @@ bool cvCopyColumnValue(const CVRowBuffer& from, uint16_t fromColumn, CVRowBuffer
     to->SetNull(toColumn, null);
     std::memcpy(to->ColumnData(toColumn), from.ColumnData(fromColumn), cvTypeStorageSize(col.DataType(), col.size));
     return null;
+}
+
+int cvCopyForeignKey(const CVIndexDescriptor& fk, CVRowBuffer* target, const CVRowBuffer& source, int direction) {
+    const CVRowBuffer& referencingRow = direction == 0 ? source : *target;
+    const CVTableDescriptor* parent = referencingRow.Table()->rows->Table(fk.refTable);
+    if (!parent || fk.refIndex >= parent->IndexCount()) {
+        return -1;
+    }
+    const CVIndexDescriptor& key = parent->indexes[fk.refIndex];
+    const size_t n = std::min(key.keys.size(), fk.keys.size());
+    int anyNull = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t childColumn = fk.KeyColumn(i), parentColumn = key.KeyColumn(i);
+        const bool null = direction == 0 ? cvCopyColumnValue(source, childColumn, target, parentColumn)
+                                         : cvCopyColumnValue(source, parentColumn, target, childColumn);
+        anyNull |= null ? 1 : 0;
+    }
+    return anyNull;
+}
+
+int cvForeignKeyToParentRow(const CVIndexDescriptor& fk, CVRowBuffer* parent, const CVRowBuffer& child) {
+    return cvCopyForeignKey(fk, parent, child, 0);
+}
+
+int cvParentKeyToForeignRow(const CVIndexDescriptor& fk, CVRowBuffer* child, const CVRowBuffer& parent) {
+    return cvCopyForeignKey(fk, child, parent, 1);
 }

@@ -84,3 +84,11 @@ bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
 uint32_t cvRowDirGetInto(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* buffer);
 // Copies one column's value and NULL flag between row blocks of the two tables; true when it was NULL.
 bool cvCopyColumnValue(const CVRowBuffer& from, uint16_t fromColumn, CVRowBuffer* to, uint16_t toColumn);
+
+// Foreign-key column copies. For each key column of the referenced index: from the referencing row (source)
+// into a buffer of the referenced table (direction 0), or the other way (direction 1). Returns 1 when any
+// copied value was NULL, else 0; -1 when the foreign key's referenced table or index is unknown.
+int cvCopyForeignKey(const CVIndexDescriptor& foreignKey, CVRowBuffer* target, const CVRowBuffer& source,
+                     int direction);
+int cvForeignKeyToParentRow(const CVIndexDescriptor& foreignKey, CVRowBuffer* parent, const CVRowBuffer& child);
+int cvParentKeyToForeignRow(const CVIndexDescriptor& foreignKey, CVRowBuffer* child, const CVRowBuffer& parent);
