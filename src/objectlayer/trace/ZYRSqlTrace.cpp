@@ -1,16 +1,15 @@
 #include "objectlayer/trace/ZYRSqlTrace.h"
 
 #include <execinfo.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
+#include "objectlayer/trace/ZYRSystemLog.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -31,7 +30,6 @@ struct TraceState {
     std::mutex fileMutex;  // one line at a time for the process: size check, roll-over and append
     std::mutex hookMutex;
     platform::FileSystem* fileSystem = nullptr;              // guarded by hookMutex; nullptr: the real one
-    std::function<void(const std::u16string&)> consoleSink;  // guarded by hookMutex
 };
 
 TraceState& state() {
@@ -45,19 +43,7 @@ platform::FileSystem& fileSystem() {
 }
 
 void writeSystemLog(const std::u16string& line) {
-    std::function<void(const std::u16string&)> sink;
-    {
-        std::lock_guard<std::mutex> lock(state().hookMutex);
-        sink = state().consoleSink;
-    }
-    if (sink) {
-        sink(line);
-        return;
-    }
-    const std::string text = platform::u8(platform::Date::now().description()) + " " + program_invocation_short_name +
-                             "[" + std::to_string(::getpid()) + "] " + platform::u8(line) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    ZYRSystemLog::write(line);
 }
 
 // The frames of the calling thread's stack, innermost first, without this function's own frame.
@@ -374,9 +360,5 @@ void ZYRSqlTrace::setFileSystemForTesting(platform::FileSystem* fs) {
     state().fileSystem = fs;
 }
 
-void ZYRSqlTrace::setConsoleSinkForTesting(std::function<void(const std::u16string&)> sink) {
-    std::lock_guard<std::mutex> lock(state().hookMutex);
-    state().consoleSink = std::move(sink);
-}
 
 }  // namespace objectlayer

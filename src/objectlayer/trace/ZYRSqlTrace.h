@@ -1,6 +1,6 @@
 // ZYRSqlTrace: the SQL and message trace of a package database.
 //
-// Each entry goes to the system log (standard error) and is appended as one line to the profile's trace file,
+// Each entry goes to the system log (ZYRSystemLog) and is appended as one line to the profile's trace file,
 //     [HH:mm:ss.SSS][SQL TRACE][DEBUG] message
 // (the time of day in GMT). When a write finds the file at or above "maxTraceFileSize" bytes, the file becomes the
 // backup "<traceFile>.bak" (replacing the previous one) and the line starts a new file; with no file there is
@@ -119,10 +119,9 @@ class ZYRSqlTrace {
     // "key", "encryptionKey", "credentials", "secret", "token" ..., ignoring case).
     static bool isSecretName(std::u16string_view name);
 
-    // Tests: the file system the trace file is written through (nullptr restores the real one), and a sink that
-    // receives each system-log line in place of standard error (an empty function restores it).
+    // Tests: the file system the trace file is written through (nullptr restores the real one). System-log lines
+    // go through ZYRSystemLog, which has its own test sink.
     static void setFileSystemForTesting(platform::FileSystem* fileSystem);
-    static void setConsoleSinkForTesting(std::function<void(const std::u16string&)> sink);
 
   private:
     static bool withPayload(const Profile& profile);

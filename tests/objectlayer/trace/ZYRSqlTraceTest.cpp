@@ -10,6 +10,7 @@
 
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/trace/ZYRSystemLog.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/files/FileSystem.h"
 #include "platform/text/Utf.h"
@@ -44,7 +45,7 @@ class SqlTraceTest : public ::testing::Test {
         profile->set(u"traceFile", platform::u16(file.string()));
         profile->set(u"enableTrace", u"true");
         profile->set(u"maxTraceFileSize", u"51200");
-        ZYRSqlTrace::setConsoleSinkForTesting([this](const std::u16string& line) {
+        ZYRSystemLog::setSinkForTesting([this](const std::u16string& line) {
             std::lock_guard<std::mutex> lock(mutex);
             console.push_back(platform::u8(line));
         });
@@ -54,7 +55,7 @@ class SqlTraceTest : public ::testing::Test {
         });
     }
     void TearDown() override {
-        ZYRSqlTrace::setConsoleSinkForTesting(nullptr);
+        ZYRSystemLog::setSinkForTesting(nullptr);
         ZYRSqlTrace::setFileSystemForTesting(nullptr);
         MBOLogger::setSinkForTesting(nullptr);
     }
