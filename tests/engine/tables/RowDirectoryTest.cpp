@@ -140,6 +140,40 @@ TEST_F(RowDirectoryTest, ChangedPageChainAndChangedOnlyWalks) {
     EXPECT_FALSE(cvRowDirHasChangedRows(t));
 }
 
+TEST_F(RowDirectoryTest, RowWalkersVisitAndMayRemoveRows) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    auto* u = makeTable("u", {{"a", kCVInteger}});
+    const uint32_t e = rows_.dirEntriesPerLeaf;
+    for (uint32_t i = 1; i <= 2 * e + 3; ++i) {
+        ASSERT_NE(0u, cvRowDirInsert(t, i, 15, i % 3 == 0 ? 16 : 0));
+    }
+    ASSERT_NE(0u, cvRowDirInsert(u, 1, 15, 32));
+    struct Seen {
+        std::vector<uint32_t> ids;
+        uint32_t stopAt = 0;
+    } seen;
+    auto visitor = [](CVRowVisit* v) {
+        auto* s = static_cast<Seen*>(v->data);
+        s->ids.push_back(v->rowId);
+        if (v->rowFlags != 0) {
+            cvRowDirDelete(v->table, v->rowId);  // the walk goes on over a changed directory
+        }
+        return v->rowId == s->stopAt ? 1 : 0;
+    };
+    EXPECT_EQ(0, cvForEachTableRow(t, visitor, &seen, kCVWalkChangedOnly));
+    EXPECT_EQ((2 * e + 3) / 3, seen.ids.size());
+    EXPECT_FALSE(cvRowDirHasChangedRows(t));
+    EXPECT_EQ(2 * e + 3 - (2 * e + 3) / 3, cvRowDirCount(t));
+    seen = {};
+    seen.stopAt = 5;
+    EXPECT_EQ(1, cvForEachTable(&rows_, visitor, &seen, 0));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 4, 5}), seen.ids);
+    seen = {};
+    EXPECT_EQ(0, cvForEachTable(&rows_, visitor, &seen, kCVWalkChangedOnly));
+    EXPECT_EQ((std::vector<uint32_t>{1}), seen.ids);  // only u's row is still changed
+}
+
 TEST_F(RowDirectoryTest, DamagedLeafIsAnError) {
     openStore(1024);
     auto* t = makeTable("t", {{"a", kCVInteger}});

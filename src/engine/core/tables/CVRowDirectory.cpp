@@ -682,3 +682,52 @@ bool cvRowDirRepin(CVRowDirCursor* c) {
     c->entry = entry;
     return true;
 }
+
+int cvForEachTableRow(CVTableDescriptor* t, CVRowVisitorFn visitor, void* data, unsigned mode) {
+    CVRowDirCursor c;
+    if (!cvRowDirOpen(t, &c, (mode & kCVWalkChangedOnly) != 0)) {
+        return 0;
+    }
+    int result = 0;
+    CVRowVisit visit;
+    visit.table = t;
+    visit.data = data;
+    uint32_t id = 0, address = 0;
+    uint16_t state = 0;
+    for (;;) {
+        if (!cvRowDirNext(&c, &id, &address, &state)) {
+            if (cvCurrentSqlCode() < 0) {
+                result = 2;
+            }
+            break;
+        }
+        visit.rowId = id;
+        visit.recordAddress = address;
+        visit.ownerState = static_cast<uint8_t>(state & 0xF);
+        visit.rowFlags = static_cast<uint16_t>(state >> 4);
+        result = visitor(&visit);
+        if ((result & 3) || (visit.flags & kCVVisitStop)) {
+            break;
+        }
+        const CVDbState* db = t->rows->database;
+        if (db && db->failureRecorded) {
+            result = 2;
+            break;
+        }
+    }
+    cvRowDirRelease(&c);
+    return result;
+}
+
+int cvForEachTable(CVRowStore* rows, CVRowVisitorFn visitor, void* data, unsigned flags) {
+    int result = 0;
+    for (size_t i = 0; i < rows->tables.size(); ++i) {
+        if (CVTableDescriptor* t = rows->tables[i]) {
+            result = cvForEachTableRow(t, visitor, data, flags & kCVWalkChangedOnly);
+            if (result & 3) {
+                break;
+            }
+        }
+    }
+    return result;
+}

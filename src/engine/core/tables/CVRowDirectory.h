@@ -87,3 +87,26 @@ void cvRowDirRelease(CVRowDirCursor* cursor);
 // Around a pause of the engine mutex; Repin returns false when the page is gone (the walk stops).
 void cvRowDirUnpin(CVRowDirCursor* cursor);
 bool cvRowDirRepin(CVRowDirCursor* cursor);
+
+// Row walkers. The visitor sees each row's id, record address, owner state and row flags; it returns 0 or
+// 128 to go on (128: the row was kept rather than removed), 1 or 2 to stop (2: because of an error), and
+// may set bit 2 of visit->flags to stop after this row. The row directory may be changed by the visitor.
+struct CVRowVisit {
+    CVTableDescriptor* table = nullptr;
+    uint32_t rowId = 0;
+    uint32_t recordAddress = 0;
+    uint8_t ownerState = 0;
+    uint16_t rowFlags = 0;
+    uint8_t flags = 0;
+    void* data = nullptr;
+};
+using CVRowVisitorFn = int (*)(CVRowVisit* visit);
+constexpr unsigned kCVWalkChangedOnly = 1;
+constexpr uint8_t kCVVisitStop = 4;
+
+// Visits the table's rows (mode bit 0: only rows with non-zero row flags). Returns the last visitor result;
+// 0 for an empty directory; 2 when the walk failed (a damaged page) or the database has failed.
+int cvForEachTableRow(CVTableDescriptor* table, CVRowVisitorFn visitor, void* data, unsigned mode);
+// The same over every user table of the row store in handle order, stopping at the first result with bit
+// 0 or 1 set. Flag bit 0 is passed to the row walk.
+int cvForEachTable(CVRowStore* rows, CVRowVisitorFn visitor, void* data, unsigned flags);
