@@ -29,7 +29,7 @@ constexpr std::u16string_view kMask = u"***";
 struct TraceState {
     std::mutex fileMutex;  // one line at a time for the process: size check, roll-over and append
     std::mutex hookMutex;
-    platform::FileSystem* fileSystem = nullptr;              // guarded by hookMutex; nullptr: the real one
+    platform::FileSystem* fileSystem = nullptr;  // guarded by hookMutex; nullptr: the real one
 };
 
 TraceState& state() {
@@ -359,6 +359,5 @@ void ZYRSqlTrace::setFileSystemForTesting(platform::FileSystem* fs) {
     std::lock_guard<std::mutex> lock(state().hookMutex);
     state().fileSystem = fs;
 }
-
 
 }  // namespace objectlayer
