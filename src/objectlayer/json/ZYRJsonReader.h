@@ -1,9 +1,11 @@
 // ZYRJsonReader: turns a JSON text into a tree of the value model (ZYRJsonObject, ZYRJsonArray, ZYRJsonString,
 // ZYRJsonNumber, ZYRJsonBoolean; JSON null is nullptr).
 //
-// Two passes: parseTokens() cuts the whole text into a compact token list (decoding strings on the way), then the
-// reader builds the tree from the list. So an error in the tokens anywhere in the text is reported before any error
-// of structure. The grammar, with its own leniencies and strictnesses:
+// read() pulls tokens (strings decoded on the way) as it builds the tree, holding no token list; before it reports an
+// error of structure it tokenizes the rest of the text, so an error in the tokens anywhere in the text is reported
+// first, as if the whole text had been cut into tokens beforehand. parseTokens() gives that token list for callers
+// that want it, and readItem() / readArray() / readObject() read from it. The grammar, with its own leniencies and
+// strictnesses:
 //   - any top-level value; every code unit below U+0021 (all control characters) separates tokens;
 //   - number literals are the longest run of 0-9 + - . e E, taken unchecked ("1-2" is a number; typed getters
 //     convert it later);
