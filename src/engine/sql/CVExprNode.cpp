@@ -2,8 +2,15 @@
 
 #include <cstring>
 
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
+#include "engine/sql/CVTreeWalk.h"
+#include "engine/sql/CVTypePromotion.h"
 
 CVExprNode::CVExprNode(const CVExprNode& other)
     : position(other.position), length(other.length), type(other.type), op(other.op), kind(other.kind) {
@@ -240,4 +247,471 @@ CVSubqueryPredicate::CVSubqueryPredicate(CVStatement* statement, uint8_t opCode,
 
 CVExprNode* CVSubqueryPredicate::Clone(CVStatement* statement) const {
     return cvNewNode<CVAlias>(statement, const_cast<CVSubqueryPredicate*>(this), position);
+}
+
+// Operations of the node classes ----------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kErrNotSupported = -134;
+
+uint8_t* areaAt(CVStatement* statement, uint32_t offset) {
+    return statement->resultArea != nullptr && offset != 0 ? statement->resultArea + offset : nullptr;
+}
+
+// Computes a tree that the walk of the enclosing tree does not reach (a CASE branch, a marker's value).
+bool computeTree(CVStatement* statement, CVExprNode* tree) {
+    return tree == nullptr || cvExprTreeVisit(statement, tree);
+}
+
+void copyNullAndTrue(CVExprNode* to, const CVExprNode* from) {
+    to->flags =
+        static_cast<uint8_t>((to->flags & ~(kCVNodeNull | kCVNodeTrue)) | (from->flags & (kCVNodeNull | kCVNodeTrue)));
+}
+
+}  // namespace
+
+uint32_t cvAllocResultBytes(CVStatement* statement, uint32_t size, uint32_t alignment) {
+    // Offset 0 means "no slot", so the area starts with a few unused bytes.
+    uint32_t end = statement->resultSize < 8 ? 8 : statement->resultSize;
+    if (alignment > 1)
+        end = (end + alignment - 1) / alignment * alignment;
+    statement->resultSize = end + (size == 0 ? 1 : size);
+    return end;
+}
+
+uint32_t cvAllocResultSlot(CVStatement* statement, uint8_t type, uint16_t length) {
+    return cvAllocResultBytes(statement, static_cast<uint32_t>(cvTypeStorageSize(type, length)),
+                              static_cast<uint32_t>(cvTypeAlignment(type)));
+}
+
+void cvTreeAssignSlots(CVStatement* statement, CVExprNode** link) {
+    if (*link == nullptr)
+        return;
+    CVExprWalk walk;
+    cvWalkStart(&walk, *link);
+    walk.rootLink = link;
+    try {
+        while (CVExprNode* node = cvWalkNext(&walk)) {
+            node->AssignSlot(statement);
+            if (node->kind == kCVNodeHostVariable) {
+                auto* host = static_cast<CVHostVariable*>(node);
+                if (host->bound != nullptr && host->bound->kind != kCVNodeConstant)
+                    cvWalkReplace(&walk, host->bound);
+            }
+        }
+    } catch (const CVCompileAbort&) {
+        cvWalkFinish(&walk);
+        throw;
+    }
+}
+
+uint16_t cvTreeCountSourceRefs(CVExprNode* tree, CVRowSource* source, CVSourceRefList* list) {
+    if (tree == nullptr)
+        return 0;
+    uint16_t n = 0;
+    CVExprWalk walk;
+    cvWalkStart(&walk, tree);
+    while (CVExprNode* node = cvWalkNext(&walk))
+        n = static_cast<uint16_t>(n + node->CountSourceRefs(source, list));
+    return n;
+}
+
+CVExprNode* CVExprNode::Share(CVStatement* statement) {
+    CVExprNode* target = Underlying();
+    target->flags |= kCVNodeShared;
+    return cvNewNode<CVAlias>(statement, target, position);
+}
+
+uint16_t CVExprNode::Precision(CVStatement* statement) {
+    return cvNumericPrecisionOf(statement, type, length, position);
+}
+
+CVExprNode* CVConstant::Share(CVStatement* statement) {
+    if (flags & kCVNodeBit3)
+        return CVExprNode::Share(statement);
+    return Clone(statement);
+}
+
+uint16_t CVConstant::Precision(CVStatement* statement) {
+    if (type == 0 || (flags & kCVNodeNull))
+        return 0;
+    if (!cvIsIntegerType(type))
+        return CVExprNode::Precision(statement);
+    uint64_t magnitude = 0;
+    switch (type) {
+        case kCVTinyint:
+        case kCVBit:
+            magnitude = value[0];
+            break;
+        case kCVSmallint: {
+            int16_t v;
+            std::memcpy(&v, value, 2);
+            magnitude = static_cast<uint64_t>(v < 0 ? -int64_t{v} : v);
+            break;
+        }
+        case kCVUnsignedSmallint: {
+            uint16_t v;
+            std::memcpy(&v, value, 2);
+            magnitude = v;
+            break;
+        }
+        case kCVInteger: {
+            int32_t v;
+            std::memcpy(&v, value, 4);
+            magnitude = static_cast<uint64_t>(v < 0 ? -int64_t{v} : v);
+            break;
+        }
+        case kCVUnsignedInt: {
+            uint32_t v;
+            std::memcpy(&v, value, 4);
+            magnitude = v;
+            break;
+        }
+        case kCVBigint: {
+            int64_t v;
+            std::memcpy(&v, value, 8);
+            magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+            break;
+        }
+        default: {
+            std::memcpy(&magnitude, value, 8);
+            break;
+        }
+    }
+    uint16_t digits = 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// Aggregate state for DISTINCT calls.
+bool CVAggregateRef::HasValue(CVStatement* statement) const {
+    uint8_t* state = areaAt(statement, stateOffset);
+    return state != nullptr && (*state & 1) != 0;
+}
+
+bool CVAggregateRef::IsDuplicate(CVStatement* statement, const uint8_t* argument, uint8_t argumentType,
+                                 uint16_t argumentLength, bool argumentNull) const {
+    uint8_t* state = areaAt(statement, stateOffset);
+    if (state == nullptr)
+        return false;
+    if (argumentNull)
+        return (*state & 2) != 0;
+    if (*state & 2)
+        return false;
+    CVValue a, b;
+    a.Set(statement->tempTableId, const_cast<uint8_t*>(argument), argumentType, argumentLength);
+    b.Set(statement->tempTableId, areaAt(statement, previousOffset), argumentType, argumentLength);
+    return cvCompareValues(a, b) == 0;
+}
+
+void CVAggregateRef::ResetState(CVStatement* statement) const {
+    if (uint8_t* state = areaAt(statement, stateOffset); state != nullptr)
+        *state = static_cast<uint8_t>(*state & ~3);
+}
+
+void CVAggregateRef::MarkAll(CVStatement* statement) const {
+    if (uint8_t* state = areaAt(statement, stateOffset); state != nullptr)
+        *state = static_cast<uint8_t>(*state | 3);
+}
+
+void CVAggregateRef::KeepValue(CVStatement* statement, const uint8_t* argument, uint8_t argumentType,
+                               uint16_t argumentLength) const {
+    uint8_t* state = areaAt(statement, stateOffset);
+    uint8_t* previous = areaAt(statement, previousOffset);
+    if (state == nullptr || previous == nullptr)
+        return;
+    *state = static_cast<uint8_t>(*state | 1);
+    size_t size = cvTypeStorageSize(argumentType, argumentLength);
+    if (argumentType == kCVVarchar || argumentType == kCVBinary || argumentType == kCVUniqueIdentifier) {
+        uint16_t n = static_cast<uint16_t>(argument[0] | (argument[1] << 8));
+        size = size_t{n} + 2 < size ? size_t{n} + 2 : size;
+    }
+    std::memmove(previous, argument, size);
+}
+
+bool CVValueRef::IsNullable(CVStatement* statement) const {
+    return target != nullptr && target->IsNullable(statement);
+}
+
+uint32_t CVValueRef::AssignSlot(CVStatement* statement) {
+    cvTreeAssignSlots(statement, &target);
+    if (resultOffset == 0)
+        resultOffset = cvAllocResultSlot(statement, type, length);
+    return resultOffset;
+}
+
+uint16_t CVValueRef::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
+    return cvTreeCountSourceRefs(target, source, list);
+}
+
+uint8_t* CVValueRef::ValueAddress(CVStatement* statement) {
+    return areaAt(statement, resultOffset);
+}
+
+bool CVOperator::IsNullable(CVStatement* statement) const {
+    return (first != nullptr && first->IsNullable(statement)) || (second != nullptr && second->IsNullable(statement));
+}
+
+uint32_t CVOperator::AssignSlot(CVStatement* statement) {
+    if (resultOffset != 0)
+        return resultOffset;
+    if (type == kCVTypeTruth)
+        return 0;
+    uint32_t offset = first != nullptr ? first->ReuseSlot(type, length) : 0;
+    // Text and binary results are built while the second operand is still read, so they never take its slot.
+    bool builtInPlace = type == kCVVarchar || type == kCVBinary || type == kCVLongVarchar || type == kCVLongBinary;
+    if (offset == 0 && second != nullptr && !builtInPlace)
+        offset = second->ReuseSlot(type, length);
+    if (offset == 0)
+        offset = cvAllocResultSlot(statement, type, length);
+    if (op == kCVOpCallDistinct && first != nullptr && first->kind == kCVNodeAggregateRef) {
+        auto* aggregate = static_cast<CVAggregateRef*>(first);
+        aggregate->stateOffset = cvAllocResultSlot(statement, kCVTinyint, 1);
+        CVExprNode* argument = second != nullptr ? static_cast<CVOperator*>(second)->first : nullptr;
+        if (argument != nullptr)
+            aggregate->previousOffset = cvAllocResultSlot(statement, argument->type, argument->length);
+    }
+    resultOffset = offset;
+    return offset;
+}
+
+bool CVOperator::Compute(CVEvalFrame* frame) {
+    frame->left = first != nullptr ? first->ValueAddress(frame->statement) : nullptr;
+    frame->right = second != nullptr ? second->ValueAddress(frame->statement) : nullptr;
+    return cvApplyOperator(runOpcode, frame);
+}
+
+uint8_t* CVOperator::ValueAddress(CVStatement* statement) {
+    if (type == kCVTypeTruth)
+        return nullptr;
+    return areaAt(statement, resultOffset);
+}
+
+uint32_t CVOperator::ReuseSlot(uint8_t slotType, uint16_t slotLength) {
+    if (resultOffset == 0 || type != slotType || length != slotLength)
+        return 0;
+    if (flags & (kCVNodeGroupLevel | kCVNodeShared))
+        return 0;
+    return resultOffset;
+}
+
+bool CVUnaryOp::IsNullable(CVStatement* statement) const {
+    return first != nullptr && first->IsNullable(statement);
+}
+
+uint32_t CVUnaryOp::AssignSlot(CVStatement* statement) {
+    if (resultOffset != 0)
+        return resultOffset;
+    if (type == kCVTypeTruth)
+        return 0;
+    uint32_t offset = first != nullptr ? first->ReuseSlot(type, length) : 0;
+    if (offset == 0)
+        offset = cvAllocResultSlot(statement, type, length);
+    resultOffset = offset;
+    return offset;
+}
+
+bool CVUnaryOp::Compute(CVEvalFrame* frame) {
+    frame->left = first != nullptr ? first->ValueAddress(frame->statement) : nullptr;
+    frame->right = nullptr;
+    return cvApplyOperator(runOpcode, frame);
+}
+
+bool CVListItem::IsNullable(CVStatement* statement) const {
+    return first != nullptr && first->IsNullable(statement);
+}
+
+bool CVListItem::Compute(CVEvalFrame*) {
+    if (first != nullptr)
+        copyNullAndTrue(this, first);
+    return true;
+}
+
+uint8_t* CVListItem::ValueAddress(CVStatement* statement) {
+    return first != nullptr ? first->ValueAddress(statement) : nullptr;
+}
+
+uint16_t CVListItem::Precision(CVStatement* statement) {
+    return first != nullptr ? first->Precision(statement) : CVExprNode::Precision(statement);
+}
+
+bool CVCaseExpr::IsNullable(CVStatement* statement) const {
+    return elseValue == nullptr || (thenValue != nullptr && thenValue->IsNullable(statement)) ||
+           elseValue->IsNullable(statement);
+}
+
+uint32_t CVCaseExpr::AssignSlot(CVStatement* statement) {
+    if (resultOffset != 0)
+        return resultOffset;
+    cvTreeAssignSlots(statement, &thenValue);
+    cvTreeAssignSlots(statement, &elseValue);
+    uint32_t offset = thenValue != nullptr ? thenValue->ReuseSlot(type, length) : 0;
+    if (offset == 0 && elseValue != nullptr)
+        offset = elseValue->ReuseSlot(type, length);
+    if (offset == 0)
+        offset = cvAllocResultSlot(statement, type, length);
+    resultOffset = offset;
+    return offset;
+}
+
+bool CVCaseExpr::Compute(CVEvalFrame* frame) {
+    CVStatement* st = frame->statement;
+    flags = static_cast<uint8_t>(flags & ~(kCVNodeNull | kCVNodeTrue));
+    CVExprNode* branch = nullptr;
+    if (first->flags & kCVNodeNull) {
+        // IF yields NULL on UNKNOWN; CASE goes on to its ELSE.
+        branch = unknownTakesElse ? elseValue : nullptr;
+    } else {
+        branch = (first->flags & kCVNodeTrue) ? thenValue : elseValue;
+    }
+    if (branch == nullptr) {
+        flags |= kCVNodeNull | kCVNodeTrue;
+        return true;
+    }
+    if (!computeTree(st, branch))
+        return false;
+    if (branch->flags & kCVNodeNull) {
+        flags |= kCVNodeNull | kCVNodeTrue;
+        return true;
+    }
+    uint8_t* from = branch->ValueAddress(st);
+    uint8_t* to = frame->result;
+    if (from != to && !cvCopyNodeValue(st, this, to, from, branch->type, branch->length)) {
+        cvSetRuntimeErrorPosition(st, branch->position);
+        return false;
+    }
+    flags |= kCVNodeTrue;
+    return true;
+}
+
+bool CVHostVariable::NameEquals(CVStatement* statement, const char* name, uint16_t nameLen) const {
+    if (nameLen != nameLength || statement->text == nullptr)
+        return false;
+    return cvNameEquals(statement->text + nameOffset, nameLength, name, nameLen);
+}
+
+uint32_t CVHostVariable::AssignSlot(CVStatement* statement) {
+    if (bound != nullptr)
+        cvTreeAssignSlots(statement, &bound);
+    return 0;
+}
+
+bool CVHostVariable::Compute(CVEvalFrame* frame) {
+    if (bound == nullptr)
+        return true;  // no value bound: stays NULL
+    if (!computeTree(frame->statement, bound))
+        return false;
+    copyNullAndTrue(this, bound);
+    return true;
+}
+
+uint8_t* CVHostVariable::ValueAddress(CVStatement* statement) {
+    return bound != nullptr ? bound->ValueAddress(statement) : nullptr;
+}
+
+bool CVColumnRef::IsNullable(CVStatement*) const {
+    // The row source knows its columns' nullability once the plan operators run; until then: may be NULL.
+    return true;
+}
+
+bool CVColumnRef::Compute(CVEvalFrame* frame) {
+    // Reading a row source's current row belongs to the plan operators, which are not built here.
+    cvSetError(kErrNotSupported);
+    cvSetRuntimeErrorPosition(frame->statement, position);
+    return false;
+}
+
+uint8_t* CVColumnRef::ValueAddress(CVStatement*) {
+    return nullptr;
+}
+
+uint16_t CVColumnRef::CountSourceRefs(CVRowSource* rowSource, CVSourceRefList* list) {
+    if (source != nullptr && source->kind == kCVRsUnionAll)
+        return 0;
+    for (CVRowSource* r = rowSource; r != nullptr;) {
+        if (r == source) {
+            if (list != nullptr)
+                cvListAppend(list->pool, &list->cells, this);
+            return 1;
+        }
+        switch (cvRowSourceKind(r->kind)) {
+            case kCVRsScan:
+                r = static_cast<CVTableScanSource*>(r)->nextTable;
+                break;
+            case kCVRsDummy:
+                r = static_cast<CVDummySource*>(r)->nextTable;
+                break;
+            case kCVRsSelect:
+            case kCVRsSubquery:
+                r = static_cast<CVSingleInputSource*>(r)->input;
+                break;
+            default:
+                return 0;
+        }
+    }
+    return 0;
+}
+
+uint32_t CVScalarSubquery::AssignSlot(CVStatement* statement) {
+    if (resultOffset == 0)
+        resultOffset = cvAllocResultSlot(statement, type, length);
+    return resultOffset;
+}
+
+bool CVScalarSubquery::Compute(CVEvalFrame* frame) {
+    cvSetError(kErrNotSupported);
+    cvSetRuntimeErrorPosition(frame->statement, position);
+    return false;
+}
+
+uint8_t* CVScalarSubquery::ValueAddress(CVStatement* statement) {
+    return areaAt(statement, resultOffset);
+}
+
+bool CVAlias::IsNullable(CVStatement* statement) const {
+    return target != nullptr && target->IsNullable(statement);
+}
+
+uint32_t CVAlias::AssignSlot(CVStatement*) {
+    if (target != nullptr && target->forward != nullptr)
+        target = target->forward;
+    return 0;
+}
+
+bool CVAlias::Compute(CVEvalFrame*) {
+    if (target != nullptr)
+        copyNullAndTrue(this, target);
+    return true;
+}
+
+uint16_t CVAlias::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
+    return cvTreeCountSourceRefs(target, source, list);
+}
+
+uint8_t* CVAlias::ValueAddress(CVStatement* statement) {
+    return target != nullptr ? target->ValueAddress(statement) : nullptr;
+}
+
+uint16_t CVAlias::Precision(CVStatement* statement) {
+    return target != nullptr ? target->Precision(statement) : CVExprNode::Precision(statement);
+}
+
+uint32_t CVTypedSlot::AssignSlot(CVStatement* statement) {
+    if (resultOffset == 0)
+        resultOffset = cvAllocResultSlot(statement, type, length);
+    return resultOffset;
+}
+
+uint8_t* CVTypedSlot::ValueAddress(CVStatement* statement) {
+    return areaAt(statement, resultOffset);
+}
+
+uint32_t CVSubqueryPredicate::AssignSlot(CVStatement* statement) {
+    if (op == kCVOpQuantified && first != nullptr)
+        cvTreeAssignSlots(statement, &first);
+    return 0;
 }

@@ -9,8 +9,13 @@
 #include <cstdint>
 
 #include "engine/sql/CVCompileError.h"
+#include "engine/sql/CVPool.h"
 
 struct CVStatement;
+struct CVCompiler;
+struct CVSourceRefList;
+struct CVPool;
+struct CVEvalFrame;
 class CVRowSource;
 class CVSelectSource;
 
@@ -79,6 +84,9 @@ constexpr uint8_t kCVNodeNull = 0x02;
 constexpr uint8_t kCVNodeTrue = 0x04;
 constexpr uint8_t kCVNodeBit3 = 0x08;  // bound placeholder / call written with (*) / ascending ORDER BY item
 constexpr uint8_t kCVNodeGroupLevel = 0x40;
+// Set on a node whose value another node reads through an alias (IN lists, CASE operands, GREATER): its
+// result slot is never offered to a parent, so the value stays intact until every reader has run.
+constexpr uint8_t kCVNodeShared = 0x80;
 
 constexpr uint8_t kCVTypeTruth = 15;  // type of a predicate's truth value
 
@@ -92,8 +100,27 @@ class CVExprNode {
     uint8_t flags = 0;
     CVExprNode* forward = nullptr;
 
+    // Resolves and types the node (its operands are resolved already); returns the node that takes its place.
+    virtual CVExprNode* Resolve(CVCompiler*) { return this; }
+    // True when the value can be NULL.
+    virtual bool IsNullable(CVStatement*) const { return false; }
     // A copy in the statement pool keeping position, type and length.
     virtual CVExprNode* Clone(CVStatement* statement) const = 0;
+    // A node standing for this node's value at a second place (an alias of what Underlying returns).
+    virtual CVExprNode* Share(CVStatement* statement);
+    // Gives the node (and what it owns) its place in the result area; the offset or 0.
+    virtual uint32_t AssignSlot(CVStatement*) { return 0; }
+    // Computes the value for the current row; false with an error pending.
+    virtual bool Compute(CVEvalFrame*) { return true; }
+    // Column references of the subtree that belong to source, each appended to list when given.
+    virtual uint16_t CountSourceRefs(CVRowSource*, CVSourceRefList*) { return 0; }
+    // Address of the current value (null for nodes without one).
+    virtual uint8_t* ValueAddress(CVStatement*) { return nullptr; }
+    // NUMERIC precision | scale << 8 needed to hold the value (-134 long types, -157 no NUMERIC form).
+    virtual uint16_t Precision(CVStatement* statement);
+    // An offset of this node's result space offered to a parent of that type and length, or 0.
+    virtual uint32_t ReuseSlot(uint8_t, uint16_t) { return 0; }
+    virtual uint32_t SlotOffset() const { return 0; }
     // The node this one stands for (itself unless an alias or a list item).
     virtual CVExprNode* Underlying() { return this; }
     // The node a value reference points at.
@@ -137,6 +164,10 @@ class CVConstant final : public CVExprNode {
                               const void* value, size_t valueSize);
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+    CVExprNode* Share(CVStatement* statement) override;
+    uint8_t* ValueAddress(CVStatement*) override { return value; }
+    // Integer constants: the number of decimal digits of the value; the NULL literal 0.
+    uint16_t Precision(CVStatement* statement) override;
     size_t valueSize = 0;
 
     CVConstant(uint16_t pos) : CVExprNode(kCVNodeConstant, 0, pos) {}
@@ -170,6 +201,17 @@ class CVAggregateRef final : public CVExprNode {
     }
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+
+    // DISTINCT calls: the state byte at stateOffset (bit 0 a previous argument is recorded, bit 1 it was
+    // NULL) and the copy of the previous argument at previousOffset, both in the statement's result area.
+    bool HasValue(CVStatement* statement) const;
+    // Argument NULL: whether a NULL was recorded; otherwise whether the recorded value equals the argument.
+    bool IsDuplicate(CVStatement* statement, const uint8_t* argument, uint8_t argumentType, uint16_t argumentLength,
+                     bool argumentNull) const;
+    void ResetState(CVStatement* statement) const;
+    void MarkAll(CVStatement* statement) const;
+    void KeepValue(CVStatement* statement, const uint8_t* argument, uint8_t argumentType,
+                   uint16_t argumentLength) const;
 };
 
 class CVValueRef final : public CVExprNode {
@@ -179,6 +221,11 @@ class CVValueRef final : public CVExprNode {
     CVValueRef(CVExprNode* t, uint16_t pos) : CVExprNode(kCVNodeValueRef, 0, pos), target(t) {}
     CVExprNode* Clone(CVStatement* statement) const override;
     CVExprNode* Target() override { return target; }
+    bool IsNullable(CVStatement* statement) const override;
+    uint32_t AssignSlot(CVStatement* statement) override;
+    uint16_t CountSourceRefs(CVRowSource* source, CVSourceRefList* list) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
+    uint32_t SlotOffset() const override { return resultOffset; }
     bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
 };
 
@@ -193,6 +240,13 @@ class CVOperator : public CVExprNode {
     CVOperator(const CVOperator&) = default;
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+    CVExprNode* Resolve(CVCompiler* compiler) override;
+    bool IsNullable(CVStatement* statement) const override;
+    uint32_t AssignSlot(CVStatement* statement) override;
+    bool Compute(CVEvalFrame* frame) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
+    uint32_t ReuseSlot(uint8_t slotType, uint16_t slotLength) override;
+    uint32_t SlotOffset() const override { return resultOffset; }
 
   protected:
     CVOperator(uint8_t nodeKind, uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
@@ -203,6 +257,10 @@ class CVUnaryOp final : public CVOperator {
   public:
     CVUnaryOp(uint8_t opCode, CVExprNode* a, uint16_t pos) : CVOperator(kCVNodeUnary, opCode, a, nullptr, pos) {}
     CVExprNode* Clone(CVStatement* statement) const override;
+    CVExprNode* Resolve(CVCompiler* compiler) override;
+    bool IsNullable(CVStatement* statement) const override;
+    uint32_t AssignSlot(CVStatement* statement) override;
+    bool Compute(CVEvalFrame* frame) override;
 };
 
 class CVListItem final : public CVOperator {
@@ -213,6 +271,13 @@ class CVListItem final : public CVOperator {
     CVExprNode* Underlying() override { return first != nullptr ? first->Underlying() : this; }
     bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
     CVListItem* Next() const { return static_cast<CVListItem*>(second); }
+    CVExprNode* Resolve(CVCompiler* compiler) override;
+    bool IsNullable(CVStatement* statement) const override;
+    uint32_t AssignSlot(CVStatement*) override { return 0; }
+    bool Compute(CVEvalFrame* frame) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
+    uint16_t Precision(CVStatement* statement) override;
+    uint32_t ReuseSlot(uint8_t, uint16_t) override { return 0; }
 };
 
 class CVCaseExpr final : public CVOperator {
@@ -228,6 +293,10 @@ class CVCaseExpr final : public CVOperator {
     }
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+    CVExprNode* Resolve(CVCompiler* compiler) override;
+    bool IsNullable(CVStatement* statement) const override;
+    uint32_t AssignSlot(CVStatement* statement) override;
+    bool Compute(CVEvalFrame* frame) override;
 };
 
 class CVHostVariable final : public CVExprNode {
@@ -241,6 +310,13 @@ class CVHostVariable final : public CVExprNode {
     CVHostVariable(CVStatement* statement, uint16_t nameOff, uint16_t nameLen, uint16_t pos);
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement*, const CVExprNode* other) const override { return other == this; }
+    CVExprNode* Resolve(CVCompiler* compiler) override;
+    bool IsNullable(CVStatement*) const override { return true; }
+    uint32_t AssignSlot(CVStatement* statement) override;
+    bool Compute(CVEvalFrame* frame) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
+    // The marker's name has that length and equals it by the name comparison.
+    bool NameEquals(CVStatement* statement, const char* name, uint16_t length) const;
 };
 
 class CVIdentifier final : public CVExprNode {
@@ -261,6 +337,11 @@ class CVColumnRef final : public CVExprNode {
     CVColumnRef(CVRowSource* rowSource, uint16_t columnNumber, uint16_t pos, uint8_t columnType, uint16_t columnLength);
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+    CVExprNode* Share(CVStatement* statement) override { return Clone(statement); }
+    bool IsNullable(CVStatement* statement) const override;
+    bool Compute(CVEvalFrame* frame) override;
+    uint16_t CountSourceRefs(CVRowSource* rowSource, CVSourceRefList* list) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
 };
 
 class CVSubqueryColumn : public CVExprNode {
@@ -283,6 +364,11 @@ class CVScalarSubquery final : public CVSubqueryColumn {
         scalar = 1;
     }
     CVExprNode* Clone(CVStatement* statement) const override;
+    CVExprNode* Resolve(CVCompiler* compiler) override;
+    uint32_t AssignSlot(CVStatement* statement) override;
+    bool Compute(CVEvalFrame* frame) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
+    uint32_t SlotOffset() const override { return resultOffset; }
 };
 
 class CVAlias final : public CVExprNode {
@@ -297,6 +383,13 @@ class CVAlias final : public CVExprNode {
     CVExprNode* Clone(CVStatement* statement) const override;
     CVExprNode* Underlying() override { return target; }
     bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
+    CVExprNode* Resolve(CVCompiler* compiler) override;
+    bool IsNullable(CVStatement* statement) const override;
+    uint32_t AssignSlot(CVStatement* statement) override;
+    bool Compute(CVEvalFrame* frame) override;
+    uint16_t CountSourceRefs(CVRowSource* source, CVSourceRefList* list) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
+    uint16_t Precision(CVStatement* statement) override;
 };
 
 class CVTypedSlot final : public CVExprNode {
@@ -308,6 +401,9 @@ class CVTypedSlot final : public CVExprNode {
     }
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
+    uint32_t AssignSlot(CVStatement* statement) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
+    uint32_t SlotOffset() const override { return resultOffset; }
 };
 
 struct CVSubqueryCache;
@@ -323,6 +419,10 @@ class CVSubqueryPredicate final : public CVOperator {
                         uint16_t pos);
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement*, const CVExprNode* other) const override { return other == this; }
+    CVExprNode* Resolve(CVCompiler* compiler) override;
+    uint32_t AssignSlot(CVStatement* statement) override;
+    uint8_t* ValueAddress(CVStatement*) override { return nullptr; }
+    uint32_t ReuseSlot(uint8_t, uint16_t) override { return 0; }
 };
 
 // Storage for nodes comes from the statement pool (leaves through the error exit when memory is short).
@@ -330,3 +430,20 @@ template <typename T, typename... Args>
 T* cvNewNode(CVStatement* statement, Args&&... args) {
     return cvStatementNew<T>(statement, std::forward<Args>(args)...);
 }
+
+// Column references collected by CountSourceRefs: cells taken from pool.
+struct CVSourceRefList {
+    CVPool* pool = nullptr;
+    CVCircularList cells;
+};
+
+// The result area: offsets handed out in increasing order, each aligned to the storage of the type (or the
+// given alignment); the area's size is the end of the last slot. The executor allocates resultSize bytes
+// (statement->resultArea) once the slots are assigned.
+uint32_t cvAllocResultSlot(CVStatement* statement, uint8_t type, uint16_t length);
+uint32_t cvAllocResultBytes(CVStatement* statement, uint32_t size, uint32_t alignment);
+// Gives every node of the tree its slot (post-order); a host variable whose bound node is not a constant is
+// replaced in the tree by that bound node after its slots are assigned.
+void cvTreeAssignSlots(CVStatement* statement, CVExprNode** link);
+// Sum of CountSourceRefs over the nodes of the tree.
+uint16_t cvTreeCountSourceRefs(CVExprNode* tree, CVRowSource* source, CVSourceRefList* list);

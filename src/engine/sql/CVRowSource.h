@@ -63,6 +63,7 @@ class CVSingleInputSource : public CVRowSource {
 constexpr uint16_t kCVSelectDistinct = 0x0001;
 constexpr uint16_t kCVSelectStar = 0x0002;
 constexpr uint16_t kCVSelectGrouped = 0x0004;
+constexpr uint16_t kCVSelectAggregatesAllowed = 0x0008;  // set while a clause that allows aggregates compiles
 constexpr uint16_t kCVSelectDerived = 0x0010;
 constexpr uint16_t kCVSelectUnion = 0x0020;  // input of a union, or the union wrapper
 constexpr uint16_t kCVSelectNamesResult = 0x4000;
@@ -79,8 +80,9 @@ class CVSelectSource final : public CVSingleInputSource {
     uint32_t startRow = 0;
     uint16_t starPosition = 0;
     uint16_t selectFlags = 0;
-    CVName alias;                       // derived table
-    CVListItem* columnNames = nullptr;  // derived table
+    CVName alias;                        // derived table
+    CVListItem* columnNames = nullptr;   // derived table
+    CVExprNode* distinctCall = nullptr;  // the block's one DISTINCT aggregate call
     CVSelectSource(uint8_t k, CVRowSource* in) : CVSingleInputSource(k, in) {}
 };
 

@@ -228,4 +228,7 @@ struct CVStatement {
     uint8_t syncKind = 0;
     // The first compile error (sqlcode 0 when none); the compile entry posts it to the caller's context.
     CVError error;
+    // The values of the current row of every node with a result slot (and the row sources' state).
+    uint8_t* resultArea = nullptr;
+    uint32_t resultSize = 0;
 };

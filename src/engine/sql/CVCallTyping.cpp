@@ -1,0 +1,652 @@
+// Typing of built-in function calls: a small program per typing rule checks the argument count, picks the
+// overload, coerces the arguments, builds the result type and length and fills in default arguments.
+#include <cstring>
+
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVCompiler.h"
+#include "engine/sql/CVFunctionTable.h"
+#include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVOperatorTyping.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStatement.h"
+#include "engine/sql/CVTreeWalk.h"
+#include "engine/sql/CVTypePromotion.h"
+
+namespace {
+
+constexpr int32_t kErrNotSupported = -134;
+constexpr int32_t kErrUnknownFunction = -148;
+constexpr int32_t kErrAggregateNotAllowed = -150;
+constexpr int32_t kErrArgumentCount = -154;
+constexpr int32_t kErrWrongKind = -156;
+constexpr int32_t kErrNotConvertible = -157;
+constexpr int32_t kErrOuterAggregate = -861;
+constexpr int32_t kErrSecondDistinct = -863;
+
+// Step programs by typing rule; 7 takes the next byte (the aggregate's start mode). 4, 3 and 43 end.
+constexpr uint8_t kPrograms[][8] = {
+    /* 0 avg */ {0, 1, 2, 3},
+    /* 1 count */ {5, 6, 2, 7, 0, 4},
+    /* 2 list */ {8, 1, 9, 7, 1, 10, 4},
+    /* 3 max */ {0, 11, 12, 7, 2, 4},
+    /* 4 min */ {0, 11, 12, 7, 3, 4},
+    /* 5 sum */ {0, 1, 13, 14, 7, 4, 4},
+    /* 6 */ {15, 1, 13, 16, 4},
+    /* 7 */ {0, 1, 17, 4},
+    /* 8 */ {15, 18, 4},
+    /* 9 */ {15, 19, 20, 4},
+    /* 10 */ {8, 21, 4},
+    /* 11 */ {0, 2, 4},
+    /* 12 */ {22, 23, 2, 4},
+    /* 13 */ {0, 1, 24, 4},
+    /* 14 */ {25, 26, 1, 2, 4},
+    /* 15 */ {27, 1, 2, 4},
+    /* 16 */ {15, 28, 19, 4},
+    /* 17 */ {22, 1, 29, 4},
+    /* 18 */ {0, 1, 30, 4},
+    /* 19 */ {15, 2, 31, 4},
+    /* 20 */ {25, 12, 32, 11, 4},
+    /* 21 */ {0, 1, 2, 4},
+    /* 22 */ {25, 1, 33, 4},
+    /* 23 */ {25, 1, 13, 34, 4},
+    /* 24 */ {5, 35, 2, 4},
+    /* 25 */ {8, 1, 36, 4},
+    /* 26 */ {22, 2, 37, 4},
+    /* 27 */ {22, 1, 9, 4},
+    /* 28 */ {0, 1, 38, 4},
+    /* 29 */ {22, 1, 38, 4},
+    /* 30 */ {22, 1, 2, 4},
+    /* 31 */ {25, 1, 2, 4},
+    /* 32 */ {25, 1, 9, 4},
+    /* 33 */ {25, 1, 39, 4},
+    /* 34 */ {0, 1, 9, 4},
+    /* 35 */ {0, 1, 13, 4},
+    /* 36 */ {0, 1, 40, 4},
+    /* 37 */ {41, 42, 4},
+    /* 38 */ {25, 1, 13, 4},
+    /* 39 */ {25, 11, 43},
+    /* 40 */ {8, 1, 44, 4},
+    /* 41 */ {15, 1, 13, 45, 4},
+    /* 42 */ {0, 1, 46, 4},
+    /* 43 */ {0, 1, 47, 4},
+    /* 44 */ {35, 2, 4},
+    /* 45 */ {5, 35, 46, 4},
+    /* 46 */ {22, 1, 40, 4},
+};
+constexpr size_t kProgramCount = sizeof kPrograms / sizeof kPrograms[0];
+
+struct CallState {
+    CVCompiler* compiler;
+    CVStatement* statement;
+    CVOperator* call;
+    int nameIndex;
+    const CVFunctionDescriptor* first;  // the name's first overload
+    const CVFunctionDescriptor* end;
+    const CVFunctionDescriptor* descriptor;
+    uint8_t resultType = 0;
+    uint16_t resultLength = 0;
+    uint16_t count = 0;
+    bool star = false;
+    CVAggregateRef* aggregate = nullptr;
+};
+
+CVListItem* arguments(const CallState& s) {
+    return static_cast<CVListItem*>(s.call->second);
+}
+
+CVListItem* argumentItem(const CallState& s, int index) {
+    CVListItem* item = arguments(s);
+    for (int i = 0; item != nullptr && i < index; ++i)
+        item = item->Next();
+    return item;
+}
+
+uint16_t argumentCount(const CallState& s) {
+    return cvListLength(s.call->second);
+}
+
+[[noreturn]] void failNamed(CallState& s, int32_t code) {
+    const char* name = cvFunctionNameAt(s.nameIndex).name;
+    cvCompileReport(s.statement, code, s.call->position, name, std::strlen(name));
+    throw CVCompileAbort{};
+}
+
+[[noreturn]] void failAt(CallState& s, int32_t code, const CVExprNode* at) {
+    cvCompileFail(s.statement, code, at != nullptr ? at->position : s.call->position);
+}
+
+// Like an operator rule: with one argument over the one-argument overloads, with more on the first two types.
+const CVFunctionDescriptor* chooseAmong(const CallState& s, uint16_t n) {
+    if (n == 0)
+        return s.first;
+    CVListItem* a = arguments(s);
+    unsigned t1 = a->first != nullptr ? a->first->type : 0;
+    const CVFunctionDescriptor* candidate = nullptr;
+    if (n == 1) {
+        for (const CVFunctionDescriptor* d = s.first; d != s.end; ++d) {
+            if (d->arity != 1)
+                continue;
+            if (cvTypeWidensTo(d->first, t1))
+                return d;
+            if (cvTypeWidensTo(t1, d->first))
+                candidate = d;
+        }
+        return candidate != nullptr ? candidate : s.end - 1;
+    }
+    unsigned t2 = a->Next()->first != nullptr ? a->Next()->first->type : 0;
+    for (const CVFunctionDescriptor* d = s.first; d != s.end; ++d) {
+        if (d->arity != 2)
+            continue;
+        if (cvTypeWidensTo(d->first, t1) && cvTypeWidensTo(d->second, t2))
+            return d;
+        bool r1 = cvTypeWidensTo(d->first, t1) || cvTypeWidensTo(t1, d->first);
+        bool r2 = cvTypeWidensTo(d->second, t2) || cvTypeWidensTo(t2, d->second);
+        if (r1 && r2)
+            candidate = d;
+    }
+    return candidate != nullptr ? candidate : s.end - 1;
+}
+
+// countRule >= 0: exactly that many arguments; < 0: at least -countRule.
+void chooseOverload(CallState& s, int countRule) {
+    uint16_t n = argumentCount(s);
+    bool ok = countRule >= 0 ? n == countRule : n >= -countRule;
+    if (!ok)
+        failNamed(s, kErrArgumentCount);
+    if (s.call->flags & kCVNodeBit3)
+        failNamed(s, kErrWrongKind);
+    s.descriptor = chooseAmong(s, n);
+}
+
+void noMoreThan(CallState& s, uint16_t n) {
+    if (argumentCount(s) > n)
+        failNamed(s, kErrArgumentCount);
+}
+
+CVListItem* appendArgument(CallState& s, CVExprNode* expression) {
+    CVListItem* item = cvMakeListItem(s.statement, expression, kCVOpParenList);
+    item->position = s.call->position;
+    cvCopyTypeAndLength(expression, item);
+    item->runOpcode = kCVRunCast;
+    CVExprNode** tail = cvListTail(&s.call->second);
+    *tail = item;
+    return item;
+}
+
+CVListItem* appendInteger(CallState& s, int32_t value) {
+    return appendArgument(s, cvMakeIntegerConstant(s.statement, value, s.call->position, kCVInteger));
+}
+
+// The expression of an argument seen through list and parenthesis nodes.
+CVExprNode* throughLists(CVExprNode* node) {
+    while (node != nullptr && node->kind == kCVNodeListItem)
+        node = static_cast<CVListItem*>(node)->first;
+    return node;
+}
+
+void commonArgumentType(CallState& s, int from) {
+    uint8_t type = 0;
+    for (CVListItem* item = argumentItem(s, from - 1); item != nullptr; item = item->Next()) {
+        uint8_t t = item->first != nullptr ? item->first->type : 0;
+        if (t == 0)
+            continue;
+        type = type == 0 ? t : static_cast<uint8_t>(cvCommonType(type, t));
+    }
+    uint16_t length = 0;
+    for (CVListItem* item = argumentItem(s, from - 1); item != nullptr; item = item->Next()) {
+        cvCoerceArgument(s.compiler, item, type);
+        if (type == kCVNumeric) {
+            uint16_t p = item->first->type == 0 ? 0 : item->first->Precision(s.statement);
+            length = length == 0 ? p : cvNumericUnionPrecision(length, p);
+        } else if (item->first->length > length) {
+            length = item->first->length;
+        }
+    }
+    s.resultType = type;
+    s.resultLength = length;
+}
+
+void checkAggregateContext(CallState& s) {
+    CVCompiler* compiler = s.compiler;
+    if (compiler->aggregatesForbidden)
+        failAt(s, kErrAggregateNotAllowed, s.call);
+    if (s.call->op == kCVOpCallDistinct && compiler->block != nullptr) {
+        if (compiler->block->distinctCall != nullptr && compiler->block->distinctCall != s.call)
+            failAt(s, kErrSecondDistinct, s.call);
+        compiler->block->distinctCall = s.call;
+    }
+}
+
+void makeAggregate(CallState& s, uint8_t startMode) {
+    checkAggregateContext(s);
+    CVCompiler* compiler = s.compiler;
+    CVSelectSource* owner = compiler->block;
+    // The arguments' column references: one outer reference alone lets the aggregate belong to that outer
+    // block when it is grouped already; outer references mixed with anything else are refused.
+    if (compiler->blockOfSource != nullptr && s.call->second != nullptr) {
+        unsigned refs = 0, outer = 0;
+        CVSelectSource* outerBlock = nullptr;
+        CVExprWalk walk;
+        cvWalkStart(&walk, s.call->second);
+        while (CVExprNode* node = cvWalkNext(&walk)) {
+            if (node->kind != kCVNodeColumnRef)
+                continue;
+            ++refs;
+            CVSelectSource* b = compiler->blockOfSource(compiler, static_cast<CVColumnRef*>(node)->source);
+            if (b != nullptr && b != compiler->block) {
+                ++outer;
+                outerBlock = b;
+            }
+        }
+        if (outer != 0) {
+            if (refs != 1)
+                failAt(s, kErrOuterAggregate, s.call->second);
+            if (outerBlock->selectFlags & kCVSelectGrouped)
+                owner = outerBlock;
+        }
+    }
+    if (owner == nullptr || !(owner->selectFlags & kCVSelectAggregatesAllowed))
+        failAt(s, kErrAggregateNotAllowed, s.call);
+    s.aggregate = cvNewNode<CVAggregateRef>(s.statement, s.count, s.descriptor->id, s.call->position);
+    s.aggregate->startMode = startMode;
+    s.aggregate->block = owner;
+    if (compiler->block != nullptr)
+        compiler->block->selectFlags |= kCVSelectGrouped;
+    s.call->flags |= kCVNodeGroupLevel;
+}
+
+CVOperator* newCall(CallState& s, const char* name, CVExprNode* args) {
+    CVIdentifier* id = cvMakeIdentifier(s.statement, name, static_cast<uint16_t>(std::strlen(name)), s.call->position);
+    return cvNewNode<CVOperator>(s.statement, s.call->op, id, args, s.call->position);
+}
+
+CVExprNode* rewriteAverage(CallState& s) {
+    checkAggregateContext(s);
+    CVCompiler* compiler = s.compiler;
+    CVExprNode* copy = cvCloneNode(s.statement, s.call->second);
+    if (compiler->block != nullptr)
+        compiler->block->distinctCall = nullptr;
+    CVOperator* sum = newCall(s, "sum", copy);
+    CVExprNode* sumTyped = cvTypeFunctionCall(compiler, sum);
+    sumTyped->flags |= kCVNodeNull;
+    if (compiler->block != nullptr)
+        compiler->block->distinctCall = nullptr;
+    CVOperator* count = newCall(s, "count", s.call->second);
+    CVExprNode* countTyped = cvTypeFunctionCall(compiler, count);
+    CVOperator* call = s.call;
+    call->op = kCVOpDivide;
+    call->first = sumTyped;
+    call->second = countTyped;
+    call->runOpcode = 0;
+    cvTypeBinary(compiler, call);
+    call->flags |= kCVNodeNull | kCVNodeGroupLevel;
+    return call;
+}
+
+CVExprNode* rewriteGreaterLesser(CallState& s) {
+    CVStatement* st = s.statement;
+    CVOperator* call = s.call;
+    CVExprNode* a = argumentItem(s, 0)->first;
+    CVExprNode* b = argumentItem(s, 1)->first;
+    call->op = s.descriptor->id == kCVFnGreater ? kCVOpGreater : kCVOpLess;
+    call->first = a;
+    call->second = b;
+    call->runOpcode = 0;
+    call->type = 0;
+    cvTypeBinary(s.compiler, call);
+    auto* result = cvNewNode<CVCaseExpr>(st, call, cvShareOf(st, call->first), 1, call->position);
+    result->elseValue = cvShareOf(st, call->second);
+    result->type = result->elseValue->type;
+    result->length =
+        result->thenValue->length > result->elseValue->length ? result->thenValue->length : result->elseValue->length;
+    if (result->elseValue->flags & kCVNodeGroupLevel)
+        result->flags |= kCVNodeGroupLevel;
+    CVExprNode* node = result;
+    cvResolveTree(s.compiler, &node);
+    return node;
+}
+
+// CONVERT: the target type and length are in the call node. Returns the replacement or null to stay a call.
+CVExprNode* typeConvert(CallState& s) {
+    CVListItem* arg = arguments(s);
+    CVExprNode* value = arg->first;
+    if (cvIsParameterMarker(value))
+        failAt(s, kErrWrongKind, value);
+    uint8_t target = s.call->type;
+    uint16_t length = s.call->length;
+    if (length == 0 && target == kCVVarchar)
+        length = cvDisplayWidthOf(s.statement, value);
+    bool textDate = (target == kCVVarchar && cvIsDateTimeType(value->type)) ||
+                    (cvIsDateTimeType(target) && value->type == kCVVarchar);
+    if (textDate) {
+        if (arg->Next() == nullptr)
+            appendInteger(s, 0);
+        noMoreThan(s, 2);
+        cvCoerceArgument(s.compiler, arg->Next(), kCVInteger);
+        s.count = 2;
+        s.resultType = target;
+        s.resultLength = length;
+        return nullptr;
+    }
+    if (cvIsLongType(target)) {
+        const char* from = cvTypeName(value->type);
+        const char* to = cvTypeName(target);
+        cvCompileReport(s.statement, kErrNotConvertible, s.call->position, from, std::strlen(from), to,
+                        std::strlen(to));
+        throw CVCompileAbort{};
+    }
+    if (length == 0 && !cvIsSizedType(target))
+        length = cvDefaultLength(target);
+    return cvMakeConversion(s.compiler, value, target, length);
+}
+
+// Runs the rule's program; returns the replacing node, or null when the call itself is the result.
+CVExprNode* runProgram(CallState& s, const uint8_t* program) {
+    CVStatement* st = s.statement;
+    for (size_t pc = 0;; ++pc) {
+        uint8_t step = program[pc];
+        switch (step) {
+            case 0:
+                chooseOverload(s, 1);
+                s.count = 1;
+                break;
+            case 1: {
+                int i = 0;
+                for (CVListItem* item = arguments(s); item != nullptr; item = item->Next(), ++i)
+                    cvCoerceArgument(s.compiler, item, i == 0 ? s.descriptor->first : s.descriptor->second);
+                break;
+            }
+            case 2:
+                s.resultType = s.descriptor->result;
+                s.resultLength = cvDefaultLength(s.resultType);
+                break;
+            case 3:
+                return rewriteAverage(s);
+            case 4:
+                return nullptr;
+            case 5:
+                if (s.call->flags & kCVNodeBit3) {
+                    s.call->flags &= static_cast<uint8_t>(~kCVNodeBit3);
+                    s.star = true;
+                }
+                break;
+            case 6:
+                if (s.star || s.call->second == nullptr) {
+                    chooseOverload(s, 0);
+                    s.count = 0;
+                } else {
+                    chooseOverload(s, 1);
+                    s.count = 1;
+                }
+                break;
+            case 7:
+                makeAggregate(s, program[++pc]);
+                break;
+            case 8:
+                chooseOverload(s, -1);
+                s.count = 1;
+                break;
+            case 9:
+                s.resultType = s.descriptor->result;
+                s.resultLength = 2000;
+                break;
+            case 10:
+                if (argumentCount(s) < 2) {
+                    CVConstant* comma = cvMakeTextConstant(st, ",", 1, s.call->position);
+                    appendArgument(s, comma);
+                }
+                noMoreThan(s, 2);
+                s.count = 2;
+                break;
+            case 11:
+                if (cvIsLongType(arguments(s)->first->type))
+                    failAt(s, kErrNotSupported, arguments(s)->first);
+                break;
+            case 12:
+                for (CVListItem* item = arguments(s); item != nullptr; item = item->Next()) {
+                    CVExprNode* e = item->first;
+                    if (e == nullptr || (e->flags & kCVNodeNull) || cvIsParameterMarker(e))
+                        continue;
+                    if (e->length > s.resultLength)
+                        s.resultLength = e->length;
+                    if (s.resultType == 0)
+                        s.resultType = e->type;
+                }
+                break;
+            case 13:
+                s.resultType = arguments(s)->first->type;
+                s.resultLength = arguments(s)->first->length;
+                break;
+            case 14:
+                if (s.resultType == kCVNumeric) {
+                    unsigned p = cvNumericSizePrecision(s.resultLength), sc = cvNumericSizeScale(s.resultLength);
+                    s.resultLength = cvNumericSize(p < 120 ? p + 8 : 127, sc);
+                }
+                break;
+            case 15:
+                chooseOverload(s, -2);
+                s.count = argumentCount(s);
+                break;
+            case 16: {
+                if (argumentCount(s) == 2) {
+                    appendInteger(s, arguments(s)->first->length);
+                    s.count = 3;
+                }
+                noMoreThan(s, 3);
+                int32_t v = 0;
+                if (cvIntegerConstantValue(throughLists(argumentItem(s, 2)), &v))
+                    s.resultLength = static_cast<uint16_t>(v < 0 ? 0 : v > 2000 ? 2000 : v);
+                break;
+            }
+            case 17:
+                s.resultType = kCVVarchar;
+                s.resultLength = 1;
+                break;
+            case 18:
+                commonArgumentType(s, 1);
+                break;
+            case 19:
+                commonArgumentType(s, 2);
+                break;
+            case 20:
+                cvCoerceArgument(s.compiler, arguments(s), s.descriptor->result);
+                break;
+            case 21:
+                if (CVExprNode* replacement = typeConvert(s); replacement != nullptr)
+                    return replacement;
+                break;
+            case 22:
+                chooseOverload(s, 3);
+                s.count = 3;
+                break;
+            case 23: {
+                CVListItem* a = arguments(s);
+                cvCoerceArgument(s.compiler, a, kCVSmallint);
+                cvCoerceArgument(s.compiler, a->Next(), kCVInteger);
+                CVListItem* third = a->Next()->Next();
+                if (third->first->type == kCVTimestampTz) {
+                    s.descriptor = s.first + 1 < s.end ? s.first + 1 : s.first;
+                } else {
+                    cvCoerceArgument(s.compiler, third, kCVTimestampType);
+                }
+                break;
+            }
+            case 24:
+                s.resultType = s.descriptor->result;
+                s.resultLength = 9;
+                break;
+            case 25:
+                chooseOverload(s, 2);
+                s.count = 2;
+                break;
+            case 26:
+                if (argumentItem(s, 1)->first->type == kCVVarchar)
+                    s.descriptor = s.first;
+                break;
+            case 27:
+                if (argumentCount(s) == 1) {
+                    s.descriptor = s.first;
+                    s.count = 1;
+                } else {
+                    chooseOverload(s, 2);
+                    s.count = 2;
+                }
+                break;
+            case 28:
+                if (argumentCount(s) == 2)
+                    appendArgument(s, cvMakeNullConstant(st, s.call->position));
+                noMoreThan(s, 3);
+                s.count = 3;
+                break;
+            case 29: {
+                uint32_t l = uint32_t{argumentItem(s, 1)->first->length} + argumentItem(s, 2)->first->length;
+                s.resultType = s.descriptor->result;
+                s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
+                break;
+            }
+            case 30:
+                s.resultType = kCVVarchar;
+                s.resultLength = arguments(s)->first->type == kCVInteger ? 8 : 16;
+                break;
+            case 31: {
+                CVListItem* a = arguments(s);
+                cvCoerceArgument(s.compiler, a, kCVVarchar);
+                cvCoerceArgument(s.compiler, a->Next(), kCVVarchar);
+                if (a->Next()->Next() == nullptr)
+                    appendInteger(s, 0);
+                else
+                    cvCoerceArgument(s.compiler, a->Next()->Next(), kCVInteger);
+                noMoreThan(s, 3);
+                s.count = 3;
+                break;
+            }
+            case 32: {
+                uint8_t t = arguments(s)->first->type;
+                if (t != 0)
+                    for (CVListItem* item = arguments(s)->Next(); item != nullptr; item = item->Next())
+                        cvCoerceArgument(s.compiler, item, t);
+                break;
+            }
+            case 33:
+                s.resultType = s.descriptor->result;
+                s.resultLength = s.resultType == kCVNumeric ? cvNumericResultOfMod(argumentItem(s, 0)->first->length,
+                                                                                   argumentItem(s, 1)->first->length)
+                                                            : cvDefaultLength(s.resultType);
+                break;
+            case 34: {
+                int32_t v = 0;
+                CVExprNode* n = throughLists(argumentItem(s, 1));
+                bool integerType =
+                    n != nullptr && (n->type == kCVBigint || n->type == kCVInteger || n->type == kCVSmallint);
+                if (s.resultType == kCVNumeric && integerType && cvIntegerConstantValue(n, &v) && v < 0)
+                    s.resultLength =
+                        cvNumericSize(cvNumericSizePrecision(s.resultLength) + 1, cvNumericSizeScale(s.resultLength));
+                break;
+            }
+            case 35:
+                chooseOverload(s, 0);
+                s.count = 0;
+                break;
+            case 36: {
+                uint32_t l = 0;
+                for (CVListItem* item = arguments(s); item != nullptr; item = item->Next())
+                    l += item->first->length;
+                s.resultType = s.descriptor->result;
+                s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
+                s.count = argumentCount(s);
+                break;
+            }
+            case 37: {
+                CVListItem* a = arguments(s);
+                noMoreThan(s, 3);
+                cvCoerceArgument(s.compiler, a, kCVDouble);
+                cvCoerceArgument(s.compiler, a->Next(), kCVDouble);
+                cvCoerceArgument(s.compiler, a->Next()->Next(), kCVInteger);
+                s.count = 3;
+                break;
+            }
+            case 38:
+            case 39:
+            case 40:
+            case 46:
+            case 47:
+                s.resultType = s.descriptor->result;
+                s.resultLength = step == 38 ? 128 : step == 39 ? 32 : step == 40 ? 256 : step == 46 ? 16 : 36;
+                break;
+            case 41:
+                chooseOverload(s, 4);
+                s.count = 4;
+                break;
+            case 42: {
+                CVListItem* a = arguments(s);
+                cvCoerceArgument(s.compiler, a, kCVVarchar);
+                cvCoerceArgument(s.compiler, a->Next(), kCVInteger);
+                cvCoerceArgument(s.compiler, a->Next()->Next(), kCVInteger);
+                cvCoerceArgument(s.compiler, a->Next()->Next()->Next(), kCVVarchar);
+                uint32_t l = uint32_t{a->first->length} + a->Next()->Next()->Next()->first->length;
+                s.resultType = s.descriptor->result;
+                s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
+                break;
+            }
+            case 43:
+                return rewriteGreaterLesser(s);
+            case 44: {
+                s.resultType = kCVVarchar;
+                if (argumentCount(s) < 2)
+                    appendInteger(s, 10);
+                int32_t v = 0;
+                s.resultLength = 128;
+                if (cvIntegerConstantValue(throughLists(argumentItem(s, 1)), &v))
+                    s.resultLength = static_cast<uint16_t>(v < 0 ? 0 : v > 2000 ? 2000 : v);
+                if (argumentCount(s) < 3)
+                    appendInteger(s, 0);
+                noMoreThan(s, 3);
+                s.count = 3;
+                break;
+            }
+            case 45:
+                if (argumentCount(s) == 2) {
+                    appendInteger(s, 65535);
+                    s.count = 3;
+                }
+                noMoreThan(s, 3);
+                break;
+            default:
+                failAt(s, kErrNotSupported, s.call);
+        }
+    }
+}
+
+}  // namespace
+
+CVExprNode* cvTypeFunctionCall(CVCompiler* compiler, CVOperator* call) {
+    if (call->first != nullptr && (call->first->kind == kCVNodeFunctionRef || call->first->kind == kCVNodeAggregateRef))
+        return call;
+    CVStatement* st = compiler->statement;
+    if (call->first == nullptr || call->first->kind != kCVNodeIdentifier)
+        cvCompileFail(st, kErrNotSupported, call->position);
+    auto* name = static_cast<CVIdentifier*>(call->first);
+    int index = cvFunctionLookup(name->text, name->textLength);
+    if (index < 0) {
+        cvCompileReport(st, kErrUnknownFunction, call->position, name->text, name->textLength);
+        throw CVCompileAbort{};
+    }
+    CallState s{compiler, st, call, index, nullptr, nullptr, nullptr};
+    s.first = cvFunctionOverloads(index, &s.end);
+    s.descriptor = s.first;
+    unsigned rule = s.first->rule;
+    if (rule >= kProgramCount)
+        cvCompileFail(st, kErrNotSupported, call->position);
+    if (CVExprNode* replacement = runProgram(s, kPrograms[rule]); replacement != nullptr)
+        return replacement;
+    if (call->op == kCVOpCallDistinct && s.aggregate == nullptr)
+        failNamed(s, kErrWrongKind);
+    call->type = s.resultType;
+    call->length = s.resultLength;
+    if (s.aggregate != nullptr)
+        call->first = s.aggregate;
+    else
+        call->first = cvNewNode<CVFunctionRef>(st, s.count, s.descriptor->id, call->position);
+    call->runOpcode = call->op == kCVOpCallDistinct ? kCVRunCallDistinct : kCVRunCall;
+    return call;
+}

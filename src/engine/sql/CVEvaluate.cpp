@@ -1,0 +1,678 @@
+// The evaluator: operator codes computed from the operands' value locations, with the NULL and truth rules.
+#include "engine/sql/CVEvaluate.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/CVPattern.h"
+#include "engine/core/CVText.h"
+#include "engine/core/values/CVCalendar.h"
+#include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVNumericMath.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueErrors.h"
+#include "engine/core/values/CVValueOptions.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVStatement.h"
+#include "engine/sql/CVTreeWalk.h"
+
+namespace {
+
+constexpr int32_t kErrNotSupported = -134;
+
+template <typename T>
+T load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+bool isNull(const CVExprNode* n) {
+    return n != nullptr && (n->flags & kCVNodeNull) != 0;
+}
+
+// 1 TRUE, 0 UNKNOWN, -1 FALSE.
+int truthOf(const CVExprNode* n) {
+    if (n->flags & kCVNodeNull)
+        return 0;
+    return (n->flags & kCVNodeTrue) ? 1 : -1;
+}
+
+void setTruth(CVExprNode* n, int truth) {
+    n->flags = static_cast<uint8_t>(n->flags & ~(kCVNodeNull | kCVNodeTrue));
+    if (truth > 0)
+        n->flags |= kCVNodeTrue;
+    else if (truth == 0)
+        n->flags |= kCVNodeNull;
+}
+
+void setNull(CVExprNode* n) {
+    n->flags |= kCVNodeNull | kCVNodeTrue;
+}
+
+void setValue(CVExprNode* n) {
+    n->flags = static_cast<uint8_t>((n->flags & ~kCVNodeNull) | kCVNodeTrue);
+}
+
+bool errorPending() {
+    return cvCurrent().errorPosted != 0;
+}
+
+// Posts through post() and records the position when that post became the request's error.
+template <typename Post>
+bool failAt(CVStatement* st, uint16_t position, bool withPosition, Post post) {
+    uint8_t before = cvCurrent().errorCount;
+    post();
+    if (withPosition && cvCurrent().errorCount != before)
+        cvSetRuntimeErrorPosition(st, position);
+    return false;
+}
+
+bool overflow(CVEvalFrame* f) {
+    return failAt(f->statement, f->node->position, true, [&] { cvReportTypedOverflow(f->node->type, nullptr); });
+}
+
+bool divisionByZero(CVEvalFrame* f, const CVExprNode* divisor) {
+    return failAt(f->statement, divisor->position, true, [] { cvReportDivisionByZero(); });
+}
+
+CVOperator* asOperator(CVExprNode* node) {
+    return static_cast<CVOperator*>(node);
+}
+
+// Integer arithmetic in the width and signedness of the result type; overflow is -158.
+enum class Arith { Add, Subtract, Multiply };
+
+template <typename T>
+bool arith(CVEvalFrame* f, Arith kind) {
+    T a = load<T>(f->left), b = load<T>(f->right), r;
+    bool over = kind == Arith::Add        ? __builtin_add_overflow(a, b, &r)
+                : kind == Arith::Subtract ? __builtin_sub_overflow(a, b, &r)
+                                          : __builtin_mul_overflow(a, b, &r);
+    if (over)
+        return overflow(f);
+    store(f->result, r);
+    return true;
+}
+
+bool integerArith(CVEvalFrame* f, Arith kind) {
+    switch (f->node->type) {
+        case kCVSmallint:
+            return arith<int16_t>(f, kind);
+        case kCVUnsignedSmallint:
+            return arith<uint16_t>(f, kind);
+        case kCVInteger:
+            return arith<int32_t>(f, kind);
+        case kCVUnsignedInt:
+            return arith<uint32_t>(f, kind);
+        case kCVBigint:
+            return arith<int64_t>(f, kind);
+        case kCVUnsignedBigint:
+            return arith<uint64_t>(f, kind);
+        default:
+            return true;
+    }
+}
+
+template <typename T>
+bool divide(CVEvalFrame* f, bool remainder) {
+    T a = load<T>(f->left), b = load<T>(f->right);
+    if (b == 0)
+        return divisionByZero(f, asOperator(f->node)->second);
+    if constexpr (std::numeric_limits<T>::is_signed) {
+        // The one quotient that leaves the type; its remainder is 0. Neither may reach the hardware divide.
+        if (b == T(-1) && a == std::numeric_limits<T>::min()) {
+            if (!remainder)
+                return overflow(f);
+            store(f->result, T(0));
+            return true;
+        }
+    }
+    store(f->result, static_cast<T>(remainder ? a % b : a / b));
+    return true;
+}
+
+bool integerDivide(CVEvalFrame* f, bool remainder) {
+    switch (f->node->type) {
+        case kCVSmallint:
+            return divide<int16_t>(f, remainder);
+        case kCVUnsignedSmallint:
+            return divide<uint16_t>(f, remainder);
+        case kCVInteger:
+            return divide<int32_t>(f, remainder);
+        case kCVUnsignedInt:
+            return divide<uint32_t>(f, remainder);
+        case kCVBigint:
+            return divide<int64_t>(f, remainder);
+        case kCVUnsignedBigint:
+            return divide<uint64_t>(f, remainder);
+        default:
+            return true;
+    }
+}
+
+template <typename T>
+bool negate(CVEvalFrame* f) {
+    T a = load<T>(f->left);
+    if (a == std::numeric_limits<T>::min())
+        return overflow(f);
+    store(f->result, static_cast<T>(-a));
+    return true;
+}
+
+template <typename T>
+bool floating(CVEvalFrame* f, char op) {
+    T a = load<T>(f->left), b = load<T>(f->right);
+    T r = 0;
+    switch (op) {
+        case '+':
+            r = a + b;
+            break;
+        case '-':
+            r = a - b;
+            break;
+        case '*':
+            r = a * b;
+            break;
+        default:
+            if (b == 0)
+                return divisionByZero(f, asOperator(f->node)->second);
+            r = a / b;
+            break;
+    }
+    store(f->result, r);
+    return true;
+}
+
+size_t numericCapacity(const CVExprNode* node) {
+    return cvTypeStorageSize(kCVNumeric, node->length);
+}
+
+int nodePrecision(const CVExprNode* node) {
+    int p = static_cast<int>(cvNumericSizePrecision(node->length));
+    return p == 0 ? static_cast<int>(cvValueOptions().precision) : p;
+}
+
+bool numericArith(CVEvalFrame* f, char op) {
+    CVNumeric a = cvNumericLoad(f->left), b = cvNumericLoad(f->right), r;
+    int p = nodePrecision(f->node);
+    switch (op) {
+        case '+':
+            cvNumericAdd(&r, a, b, p);
+            break;
+        case '-':
+            cvNumericSubtract(&r, a, b, p);
+            break;
+        case '*':
+            cvNumericMultiply(&r, a, b, p);
+            break;
+        default:
+            if (b.length == 0)
+                return divisionByZero(f, asOperator(f->node)->second);
+            cvNumericDivide(&r, a, b, p);
+            break;
+    }
+    cvNumericStore(r, f->result, numericCapacity(f->node));
+    return true;
+}
+
+bool numericRemainder(CVEvalFrame* f) {
+    CVNumeric a = cvNumericLoad(f->left), b = cvNumericLoad(f->right);
+    if (b.length == 0) {
+        setNull(f->node);
+        return true;
+    }
+    int p = static_cast<int>(cvValueOptions().precision);
+    CVNumeric q, product, r;
+    cvNumericDivide(&q, a, b, p);
+    cvNumericTruncate(&q, 127, 0, p);
+    cvNumericMultiply(&product, q, b, p);
+    cvNumericSubtract(&r, a, product, p);
+    cvNumericRound(&r, static_cast<int>(cvNumericSizePrecision(f->node->length)),
+                   static_cast<int>(cvNumericSizeScale(f->node->length)), p);
+    cvNumericStore(r, f->result, numericCapacity(f->node));
+    return true;
+}
+
+bool compare(CVEvalFrame* f) {
+    auto* node = asOperator(f->node);
+    if (isNull(node->first) || isNull(node->second)) {
+        setTruth(node, 0);
+        return true;
+    }
+    CVValue a, b;
+    a.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
+    b.Set(f->statement->tempTableId, f->right, node->second->type, node->second->length);
+    int c = cvCompareValues(a, b);
+    if (errorPending())
+        return false;
+    bool yes = false;
+    switch (node->op) {
+        case kCVOpGreater:
+            yes = c > 0;
+            break;
+        case kCVOpLess:
+            yes = c < 0;
+            break;
+        case kCVOpGreaterEqual:
+            yes = c >= 0;
+            break;
+        case kCVOpLessEqual:
+            yes = c <= 0;
+            break;
+        case kCVOpEqual:
+            yes = c == 0;
+            break;
+        default:
+            yes = c != 0;
+            break;
+    }
+    setTruth(node, yes ? 1 : -1);
+    return true;
+}
+
+// Appends counted text at the end of the counted result, cut between characters at capacity.
+void appendCounted(uint8_t* result, uint16_t capacity, const uint8_t* counted) {
+    uint16_t have = cvCountedLength(result);
+    uint16_t add = cvCountedLength(counted);
+    size_t room = capacity > have ? capacity - have : 0;
+    size_t n = cvTextCutLength(cvCountedBytes(counted), add, room);
+    std::memmove(cvCountedBytes(result) + have, cvCountedBytes(counted), n);
+    cvCountedSetLength(result, static_cast<uint16_t>(have + n));
+}
+
+bool concatenate(CVEvalFrame* f) {
+    auto* node = asOperator(f->node);
+    bool nullA = isNull(node->first), nullB = isNull(node->second);
+    if (nullA && nullB) {
+        setNull(node);
+        return true;
+    }
+    if (f->result != f->left) {
+        cvCountedSetLength(f->result, 0);
+        if (!nullA)
+            appendCounted(f->result, node->length, f->left);
+    } else if (nullA) {
+        cvCountedSetLength(f->result, 0);
+    } else if (cvCountedLength(f->result) > node->length) {
+        cvCountedSetLength(f->result, static_cast<uint16_t>(cvTextCutLength(cvCountedBytes(f->result),
+                                                                            cvCountedLength(f->result), node->length)));
+    }
+    if (!nullB)
+        appendCounted(f->result, node->length, f->right);
+    setValue(node);
+    return true;
+}
+
+bool like(CVEvalFrame* f) {
+    auto* node = asOperator(f->node);
+    if (isNull(node->first) || isNull(node->second)) {
+        setTruth(node, 0);
+        return true;
+    }
+    CVTextCursor pattern;
+    pattern.SetCounted(f->right);
+    uint8_t program[kCVPatternCapacity];
+    size_t programLength = 0;
+    CVChar escape;
+    bool match = false;
+    if (cvPatternCompile(&pattern, escape, program, sizeof program, false, &programLength) == 1) {
+        CVTextCursor text;
+        text.SetCounted(f->left);
+        match = cvPatternMatch(&text, program, programLength) == 1;
+    }
+    setTruth(node, match ? 1 : -1);
+    return true;
+}
+
+template <typename T>
+bool bitwise(CVEvalFrame* f, char op) {
+    T a = load<T>(f->left);
+    T r;
+    if (op == '~') {
+        r = static_cast<T>(~a);
+    } else {
+        T b = load<T>(f->right);
+        r = static_cast<T>(op == '&' ? (a & b) : op == '|' ? (a | b) : (a ^ b));
+    }
+    store(f->result, r);
+    return true;
+}
+
+bool integerBitwise(CVEvalFrame* f, char op) {
+    switch (f->node->type) {
+        case kCVSmallint:
+        case kCVUnsignedSmallint:
+            return bitwise<uint16_t>(f, op);
+        case kCVInteger:
+        case kCVUnsignedInt:
+            return bitwise<uint32_t>(f, op);
+        case kCVBigint:
+        case kCVUnsignedBigint:
+            return bitwise<uint64_t>(f, op);
+        case kCVTinyint:
+            return bitwise<uint8_t>(f, op);
+        case kCVBit:
+            bitwise<uint8_t>(f, op);
+            f->result[0] &= 1;
+            return true;
+        default:
+            return true;
+    }
+}
+
+// Binary strings: cut to the result length, aligned at their last byte, the shorter padded in front.
+bool binaryBitwise(CVEvalFrame* f, char op) {
+    auto* node = asOperator(f->node);
+    uint16_t la = cvCountedLength(f->left);
+    uint16_t lb = op == '~' ? 0 : cvCountedLength(f->right);
+    uint16_t n = la > lb ? la : lb;
+    if (n > node->length)
+        n = node->length;
+    if (la > n)
+        la = n;
+    if (lb > n)
+        lb = n;
+    const uint8_t* a = cvCountedBytes(f->left);
+    const uint8_t* b = op == '~' ? nullptr : cvCountedBytes(f->right);
+    uint8_t* r = cvCountedBytes(f->result);
+    // From the last byte down: the result may be the first operand's storage, read at or before each write.
+    for (size_t k = n; k-- > 0;) {
+        size_t padA = n - la, padB = n - lb;
+        uint8_t x = k >= padA ? a[k - padA] : 0;
+        if (op == '~') {
+            r[k] = static_cast<uint8_t>(~x);
+            continue;
+        }
+        uint8_t y = k >= padB ? b[k - padB] : 0;
+        r[k] = static_cast<uint8_t>(op == '&' ? (x & y) : op == '|' ? (x | y) : (x ^ y));
+    }
+    cvCountedSetLength(f->result, n);
+    return true;
+}
+
+bool castValue(CVEvalFrame* f, bool always) {
+    auto* node = asOperator(f->node);
+    if (isNull(node->first)) {
+        setNull(node);
+        return true;
+    }
+    if ((always || f->left != f->result) && f->left != f->result) {
+        uint8_t before = cvCurrent().errorCount;
+        if (!cvCopyNodeValue(f->statement, node, f->result, f->left, node->first->type, node->first->length)) {
+            if (cvCurrent().errorCount != before)
+                cvSetRuntimeErrorPosition(f->statement, node->first->position);
+            return false;
+        }
+    }
+    setValue(node);
+    return true;
+}
+
+bool timestampPlusNumeric(CVEvalFrame* f, bool subtract) {
+    CVTimestamp t = load<CVTimestamp>(f->left);
+    CVNumeric days = cvNumericLoad(f->right);
+    if (subtract)
+        cvNumericNegate(&days, days);
+    uint32_t micros = 0, minutes = 0;
+    if (!cvNumericDaysToTimestamp(days, &micros, &minutes)) {
+        // Out of range: reported without a position, and the row's evaluation ends here.
+        cvReportTypedOverflow(kCVTimestampType, nullptr);
+        return false;
+    }
+    cvTimestampShiftMinutes(&t, static_cast<int32_t>(minutes));
+    cvTimestampShiftMicroseconds(&t, static_cast<int32_t>(micros));
+    store(f->result, t);
+    return true;
+}
+
+CVScalarFunctionFn gScalarFunctions = nullptr;
+
+}  // namespace
+
+void cvSetScalarFunctions(CVScalarFunctionFn implementation) {
+    gScalarFunctions = implementation;
+}
+
+CVScalarFunctionFn cvScalarFunctionsInstalled() {
+    return gScalarFunctions;
+}
+
+void cvSetRuntimeErrorPosition(CVStatement* statement, uint16_t position) {
+    statement->errorPosition = position;
+    if (CVContext* ctx = cvCurrent().context; ctx != nullptr)
+        ctx->SetErrorPosition(int32_t{position} + 1);
+}
+
+bool cvCopyNodeValue(CVStatement* statement, CVExprNode* node, uint8_t* destination, const uint8_t* source,
+                     uint8_t sourceType, uint16_t sourceLength) {
+    if (destination == source)
+        return true;
+    if (sourceType == node->type && sourceLength == node->length) {
+        size_t size = cvTypeStorageSize(node->type, node->length);
+        if (node->type == kCVVarchar || node->type == kCVBinary || node->type == kCVUniqueIdentifier) {
+            size_t used = size_t{cvCountedLength(source)} + 2;
+            size = used < size ? used : size;
+        } else if (node->type == kCVNumeric) {
+            size_t used = size_t{source[0]} + 2;
+            size = used < size ? used : size;
+        }
+        std::memmove(destination, source, size);
+        return true;
+    }
+    uint8_t before = cvCurrent().errorCount;
+    CVValue from, to;
+    from.Set(statement->tempTableId, const_cast<uint8_t*>(source), sourceType, sourceLength);
+    to.Set(statement->tempTableId, destination, node->type, node->length);
+    CVValue::ConvertTo(&to, from);
+    return cvCurrent().errorCount == before && !errorPending();
+}
+
+bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
+    if (tree == nullptr)
+        return true;
+    CVExprWalk walk;
+    cvWalkStart(&walk, tree);
+    while (CVExprNode* node = cvWalkNext(&walk)) {
+        CVEvalFrame frame{statement, node, node->ValueAddress(statement), nullptr, nullptr};
+        if (!node->Compute(&frame)) {
+            cvWalkFinish(&walk);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool cvExprListVisit(CVStatement* statement, CVListItem* list) {
+    for (CVListItem* item = list; item != nullptr; item = item->Next()) {
+        if (!cvExprTreeVisit(statement, item->first))
+            return false;
+        item->Compute(nullptr);
+    }
+    return true;
+}
+
+bool cvApplyOperator(uint8_t code, CVEvalFrame* f) {
+    CVExprNode* node = f->node;
+    auto* op = asOperator(node);
+    // Codes with their own NULL handling.
+    switch (code) {
+        case 6:
+            return compare(f);
+        case 7:
+        case 8: {
+            int a = truthOf(op->first), b = truthOf(op->second);
+            int r = code == 7 ? (a < 0 || b < 0 ? -1 : (a > 0 && b > 0 ? 1 : 0))
+                              : (a > 0 || b > 0 ? 1 : (a < 0 && b < 0 ? -1 : 0));
+            setTruth(node, r);
+            return true;
+        }
+        case 9:
+            setTruth(node, -truthOf(op->first));
+            return true;
+        case 17:
+            return castValue(f, false);
+        case 60:
+            return concatenate(f);
+        case 64:
+            return castValue(f, true);
+        case 65:
+            return like(f);
+        case 66:
+            setTruth(node, truthOf(op->first) > 0 ? 1 : -1);
+            return true;
+        case 67:
+            setTruth(node, truthOf(op->first) < 0 ? 1 : -1);
+            return true;
+        case 68:
+        case 69:
+            setTruth(node, isNull(op->first) ? 1 : -1);
+            return true;
+        case 70:
+            return true;
+        case 71:
+        case 72:
+            // Sub-query predicates run over the plan operators, which are not built here.
+            return failAt(f->statement, node->position, true, [] { cvSetError(kErrNotSupported); });
+        case 73:
+            setTruth(node, truthOf(op->second));
+            return true;
+        case 74:
+        case 75:
+            return cvEvaluate(f->statement, op, f->result);
+        default:
+            if (code > 75)
+                return true;
+            break;
+    }
+    // The NULL rule of ordinary operators.
+    if (isNull(op->first) || (node->kind != kCVNodeUnary && isNull(op->second))) {
+        setNull(node);
+        return true;
+    }
+    setValue(node);
+    switch (code) {
+        case 0:
+            return negate<int16_t>(f);
+        case 1:
+            return negate<int32_t>(f);
+        case 2:
+            return negate<int64_t>(f);
+        case 3: {
+            CVNumeric a = cvNumericLoad(f->left);
+            cvNumericNegate(&a, a);
+            cvNumericStore(a, f->result, numericCapacity(node));
+            return true;
+        }
+        case 4:
+            store(f->result, -load<float>(f->left));
+            return true;
+        case 5:
+            store(f->result, -load<double>(f->left));
+            return true;
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return integerArith(f, Arith::Add);
+        case 16: {
+            CVTimestamp date = load<CVTimestamp>(f->left), time = load<CVTimestamp>(f->right), r;
+            cvTimestampCombine(date.minutes, time, &r);
+            store(f->result, r);
+            return true;
+        }
+        case 18:
+        case 29: {
+            CVTimestamp t = load<CVTimestamp>(f->left);
+            int64_t days = load<int32_t>(f->right);
+            cvTimestampShiftDays(&t, code == 18 ? days : -days);
+            store(f->result, t);
+            return true;
+        }
+        case 19:
+        case 31:
+            return timestampPlusNumeric(f, code == 31);
+        case 20:
+            return floating<float>(f, '+');
+        case 21:
+            return floating<double>(f, '+');
+        case 22:
+            return numericArith(f, '+');
+        case 23:
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+        case 28:
+            return integerArith(f, Arith::Subtract);
+        case 30: {
+            CVTimestamp a = load<CVTimestamp>(f->left), b = load<CVTimestamp>(f->right);
+            store(f->result, static_cast<int32_t>(cvTimestampDaysBetween(b, a)));
+            return true;
+        }
+        case 32:
+            return floating<float>(f, '-');
+        case 33:
+            return floating<double>(f, '-');
+        case 34:
+            return numericArith(f, '-');
+        case 35:
+        case 36:
+        case 37:
+        case 38:
+        case 39:
+            return integerArith(f, Arith::Multiply);
+        case 40:
+            return floating<float>(f, '*');
+        case 41:
+            return floating<double>(f, '*');
+        case 42:
+            return numericArith(f, '*');
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 48:
+            return integerDivide(f, false);
+        case 49:
+            return floating<float>(f, '/');
+        case 50:
+            return floating<double>(f, '/');
+        case 51:
+            return numericArith(f, '/');
+        case 52:
+            return binaryBitwise(f, '&');
+        case 54:
+            return binaryBitwise(f, '|');
+        case 56:
+            return binaryBitwise(f, '^');
+        case 58:
+            return binaryBitwise(f, '~');
+        case 53:
+            return integerBitwise(f, '&');
+        case 55:
+            return integerBitwise(f, '|');
+        case 57:
+            return integerBitwise(f, '^');
+        case 59:
+            return integerBitwise(f, '~');
+        case 61:
+        case 62:
+            return integerDivide(f, true);
+        case 63:
+            return numericRemainder(f);
+        default:
+            return true;
+    }
+}

@@ -1,0 +1,61 @@
+// Expression evaluation: computes the trees of a compiled statement for the current row.
+//
+// Every node's value lives in its preassigned result slot (or in the node itself for constants); nothing is
+// allocated per row. Errors are posted into the current request (engine mutex held, inside cvEngineEnter)
+// with the failing operand's position; the first error of a row ends the evaluation.
+#pragma once
+
+#include <cstdint>
+
+struct CVStatement;
+class CVExprNode;
+class CVListItem;
+class CVOperator;
+
+// What a node's Compute receives: the node's own value location and its operands' locations.
+struct CVEvalFrame {
+    CVStatement* statement = nullptr;
+    CVExprNode* node = nullptr;
+    uint8_t* result = nullptr;
+    uint8_t* left = nullptr;
+    uint8_t* right = nullptr;  // null for unary nodes
+};
+
+// Evaluates the tree for the current row (children before parents); false when a node failed, with the
+// error pending. The tree's links are restored in every case.
+bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree);
+// Evaluates the expression of every element of a '+' list in turn; false at the first that fails (the
+// remaining ones are not evaluated, so no second error of the row is posted over the first).
+bool cvExprListVisit(CVStatement* statement, CVListItem* list);
+// Computes one operator node from its operands' values; false when an error is pending.
+bool cvApplyOperator(uint8_t code, CVEvalFrame* frame);
+// Computes a built-in function call (run-time code 74) into result; false when an error is pending.
+bool cvEvaluate(CVStatement* statement, CVOperator* call, uint8_t* result);
+// One step of max (wantMaximum) or min: a NULL argument is skipped, the first value is taken, a later one
+// replaces it only when strictly greater (smaller).
+void cvAggregateMinMaxStep(uint8_t* result, CVStatement* statement, CVOperator* call, CVExprNode* argument,
+                           bool wantMaximum);
+
+// Records a run-time error position (0-based offset into the statement text): in the statement and,
+// 1-based, in the current context's error-position word.
+void cvSetRuntimeErrorPosition(CVStatement* statement, uint16_t position);
+// Copies a value of (type, length) at source into destination of the node's type and length (a conversion
+// when they differ); false with the error posted.
+bool cvCopyNodeValue(CVStatement* statement, CVExprNode* node, uint8_t* destination, const uint8_t* source,
+                     uint8_t sourceType, uint16_t sourceLength);
+
+// The built-in scalar functions, by function id, for the ids without a rule of their own here. The
+// implementation computes into result (the call's slot) from the argument locations; it returns false
+// when it has no result (the call is then NULL) and posts its own errors.
+struct CVFunctionArgs {
+    uint8_t* const* values;
+    const bool* nulls;
+    const uint8_t* types;
+    const uint16_t* lengths;
+    uint16_t count;
+};
+using CVScalarFunctionFn = bool (*)(CVStatement* statement, CVOperator* call, uint16_t functionId,
+                                    const CVFunctionArgs& args, uint8_t* result);
+// Installs the implementation of the scalar functions (null: none; such calls then report -749).
+void cvSetScalarFunctions(CVScalarFunctionFn implementation);
+CVScalarFunctionFn cvScalarFunctionsInstalled();
