@@ -428,6 +428,19 @@ TEST_F(BTreeTest, CountMismatchIsReported) {
     EXPECT_FALSE(cvValidateIndexes(t, false));
     EXPECT_EQ(kCVErrCheckTable, sqlcode());
     EXPECT_NE(std::string::npos, errorText().find("120"));
+    resetRequest();
+    EXPECT_FALSE(cvValidateAllIndexes(&rows_, false));
+    resetRequest();
+    // An entry whose row is gone from the directory.
+    auto* u = makeTable("u", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});
+    CVRowBuffer other(u);
+    put<int32_t>(other, 0, 1);
+    const uint32_t id = insertRow(u, other);
+    ASSERT_NE(0u, id);
+    ASSERT_NE(0u, cvRowDirInsert(u, 99, 15, 0));  // keeps the count equal
+    ASSERT_NE(0u, cvRowDirDelete(u, id));
+    EXPECT_FALSE(cvValidateIndexes(u, true));
+    EXPECT_NE(std::string::npos, errorText().find("121"));
 }
 
 TEST_F(BTreeTest, AscendingKeysFillLeavesFromTheLeftThroughTheLastLeaf) {

@@ -778,3 +778,12 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
     }
     return true;
 }
+
+bool cvValidateAllIndexes(CVRowStore* rows, bool checkEntries) {
+    for (size_t i = rows->tables.size(); i-- > 0;) {
+        if (rows->tables[i] && !cvValidateIndexes(rows->tables[i], checkEntries)) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -70,6 +70,8 @@ void cvIndexAdjustScans(CVTableDescriptor* table, uint16_t index, uint32_t page,
 // (-1185 with 120), and with checkEntries every entry's row id must be in the row directory (-1185 with
 // 121). True when the table is sound.
 bool cvValidateIndexes(CVTableDescriptor* table, bool checkEntries);
+// The same for every user table of the row store, from the last to the first; stops at the first failure.
+bool cvValidateAllIndexes(CVRowStore* rows, bool checkEntries);
 
 // A position in one index. While initialised it is linked into its table's open scans, so that splits,
 // merges and shifts move it with its entry.
