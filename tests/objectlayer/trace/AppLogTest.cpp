@@ -53,6 +53,18 @@ class AppLogTest : public ::testing::Test {
         sqlite3_free(error);
         sqlite3_close(db);
     }
+    std::string queryText(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(dbPath.c_str(), &db);
+        sqlite3_stmt* statement = nullptr;
+        std::string value;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return value;
+    }
     int64_t queryInt(const std::string& sql) {
         sqlite3* db = nullptr;
         sqlite3_open(dbPath.c_str(), &db);
@@ -83,7 +95,9 @@ TEST_F(AppLogTest, AFreshStoreIsEmpty) {
     ASSERT_TRUE(dictionaries);
     EXPECT_EQ(dictionaries->size(), 0);
     EXPECT_EQ(AppLog::getInstance(), store);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM sqlite_master WHERE name='applogs'"), 1);
+    EXPECT_EQ(queryText("SELECT sql FROM sqlite_master WHERE name='applogs'"),
+              "CREATE TABLE applogs (LogId INTEGER PRIMARY KEY AUTOINCREMENT, LogType INTEGER, LogCode INTEGER, "
+              "LogMsg TEXT, LogTime DOUBLE)");
 }
 
 TEST_F(AppLogTest, AnEntryIsStoredAndAnnouncedOnTheMainQueue) {
