@@ -1,0 +1,154 @@
+// LIKE with programs of any size, patindex, similar, soundex and difference.
+#include "engine/core/CVMemory.h"
+#include "engine/core/CVPattern.h"
+#include "engine/sql/functions/CVFnSupport.h"
+
+namespace {
+
+// A compiled pattern: in the fixed area when it fits, else in a block sized from the pattern.
+struct Program {
+    uint8_t fixed[kCVPatternCapacity];
+    uint8_t* block = nullptr;
+    size_t blockSize = 0;
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() {
+        if (block != nullptr)
+            cvFree(block, 0);
+    }
+
+    // 1 compiled, 0 bad pattern, -1 out of memory (posted).
+    int Compile(const CVTextCursor& pattern, const CVChar& escape, bool skipPrefix, CVTextCursor* rest) {
+        CVTextCursor p = pattern;
+        if (cvPatternCompile(&p, escape, fixed, sizeof fixed, skipPrefix, &length) == 1) {
+            bytes = fixed;
+            if (rest != nullptr)
+                *rest = p;
+            return 1;
+        }
+        // Every pattern byte becomes at most two program bytes (an element byte per character, a length
+        // byte per long set run); whatever fails in this room is a bad pattern, not a long one.
+        blockSize = pattern.length * 2 + 16;
+        if (blockSize <= sizeof fixed)
+            return 0;
+        block = static_cast<uint8_t*>(cvAllocChecked(blockSize, 0));
+        if (block == nullptr)
+            return -1;
+        p = pattern;
+        if (cvPatternCompile(&p, escape, block, blockSize, skipPrefix, &length) != 1)
+            return 0;
+        bytes = block;
+        if (rest != nullptr)
+            *rest = p;
+        return 1;
+    }
+    bool Matches(CVTextCursor text) const { return cvPatternMatch(&text, bytes, length) == 1; }
+};
+
+}  // namespace
+
+int cvLikeMatch(CVTextCursor* text, CVTextCursor* pattern, const CVChar& escape) {
+    Program program;
+    int compiled = program.Compile(*pattern, escape, false, nullptr);
+    if (compiled != 1)
+        return -1;
+    return program.Matches(*text) ? 1 : 0;
+}
+
+namespace cvfn {
+
+int Patindex(CVValue* r, const CVFnArgs& a) {
+    CVTextCursor pattern = In(a[0]), s = In(a[1]);
+    Program program;
+    CVChar none;
+    CVChar first = pattern.CharAt(0);
+    if (program.Compile(pattern, none, true, nullptr) != 1)
+        return PutInt(r, 0);
+    if (first.data != '%') {
+        if (first.data == '_' || first.data == '[')
+            return PutInt(r, program.Matches(s) ? 1 : 0);
+        CVTextCursor prefix = pattern;
+        CVChar p, c;
+        while (prefix.GetChar(&p) && !p.IsPatternSpecial(none)) {
+            if (!s.GetChar(&c) || c.Compare(p) != 0)
+                return PutInt(r, 0);
+        }
+        return PutInt(r, program.Matches(s) ? 1 : 0);
+    }
+    size_t count = s.CharCount();
+    for (size_t i = 0; i < count; ++i) {
+        if (program.Matches(s))
+            return PutInt(r, static_cast<int64_t>(i + 1));
+        s.SkipChars(1);
+    }
+    return PutInt(r, 0);
+}
+
+int Similar(CVValue* r, const CVFnArgs& a) {
+    CVTextCursor x = In(a[0]), y = In(a[1]);
+    size_t leftX = x.CharCount(), leftY = y.CharCount();
+    size_t total = leftX + leftY;
+    if (total == 0)
+        return PutInt(r, 100);
+    size_t score = 0;
+    int weight = 3;
+    // A pair (i in x, k in y) of equal characters is taken when the weight is high, one of them is the last
+    // character of its text, or the characters after them are equal too.
+    auto accepted = [&](size_t i, size_t k) {
+        if (i >= leftX || k >= leftY)
+            return false;
+        CVChar ci = x.CharAt(i), ck = y.CharAt(k);
+        if (ci.Compare(ck) != 0)
+            return false;
+        if (weight >= 4 || i + 1 == leftX || k + 1 == leftY)
+            return true;
+        return x.CharAt(i + 1).Compare(y.CharAt(k + 1)) == 0;
+    };
+    for (;;) {
+        bool taken = false;
+        size_t ti = 0, tk = 0;
+        for (size_t d = 0; !taken; ++d) {
+            if (d >= leftX && d >= leftY)
+                return PutInt(r, static_cast<int64_t>(score * 50 / total));
+            for (size_t j = d + 1; j-- > 0 && !taken;) {
+                if (accepted(d, j)) {
+                    taken = true;
+                    ti = d;
+                    tk = j;
+                } else if (accepted(j, d)) {
+                    taken = true;
+                    ti = j;
+                    tk = d;
+                }
+            }
+            if (!taken && weight > 0)
+                --weight;
+        }
+        bool space = x.CharAt(ti).IsSpace();
+        x.SkipChars(ti + 1);
+        y.SkipChars(tk + 1);
+        leftX -= ti + 1;
+        leftY -= tk + 1;
+        weight = space ? 4 : weight + 1;
+        score += static_cast<size_t>(weight < 4 ? weight : 4);
+    }
+}
+
+int Soundex(CVValue* r, const CVFnArgs& a) {
+    CVTextCursor s = In(a[0]);
+    return PutInt(r, static_cast<int16_t>(cvSoundex(&s)));
+}
+
+int Difference(CVValue* r, const CVFnArgs& a) {
+    CVTextCursor s = In(a[0]), t = In(a[1]);
+    unsigned x = cvSoundex(&s), y = cvSoundex(&t);
+    int same = ((x & 0x7F) == (y & 0x7F)) + (((x >> 7) & 7) == ((y >> 7) & 7)) + (((x >> 10) & 7) == ((y >> 10) & 7)) +
+               (((x >> 13) & 7) == ((y >> 13) & 7));
+    return PutInt(r, same);
+}
+
+}  // namespace cvfn
