@@ -265,9 +265,12 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
     uint64_t steps_ = 0;
     uint64_t runs_ = 0;
 
-    void runAll(int commits) {
+    void runAll(int commits, bool full) {
         for (FaultKind kind :
              {FaultKind::Crash, FaultKind::PowerLoss, FaultKind::Tear, FaultKind::FailEio, FaultKind::FailEnospc}) {
+            if (kind == FaultKind::FailEnospc && !full) {
+                continue;  // the same path as EIO; the full run covers it
+            }
             for (uint64_t step = 1;; ++step) {
                 FaultPlan plan;
                 plan.kind = kind;
@@ -282,7 +285,8 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
 
 TEST_P(CrashTest, EveryWriteAndFlush) {
     const char* full = std::getenv("KOLVAET_CRASH_FULL");
-    runAll(full && *full == '1' ? 30 : 3);
+    const bool isFull = full && *full == '1';
+    runAll(isFull ? 30 : 3, isFull);
     RecordProperty("runs", static_cast<int>(runs_));
 }
 
