@@ -257,6 +257,12 @@ TEST_F(RowDirectoryTest, RowCacheEvictsWhenFull) {
     EXPECT_LT(cache.Entries(), 600u);  // one 64 KiB block cannot hold them all
     EXPECT_GT(cache.Entries(), 0u);
 
+    // The memory budget takes the block back: its entries go, the rows still read.
+    EXPECT_NE(nullptr, cache.ReleaseBlock());
+    EXPECT_EQ(0u, cache.Entries());
+    ASSERT_TRUE(cvRowFetch(&out, ids[17], kCVAllColumns));
+    EXPECT_EQ(17, get<int32_t>(out, 0));
+
     // Dropping everything frees the records and pages and forgets the cached rows.
     const uint64_t records = cvStoreProperty(store_.get(), 6);
     ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/CVCacheBudget.h"
 #include "engine/core/CVErrorPost.h"
-#include "engine/core/CVMemory.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/core/values/CVValueTypes.h"
 
 // In a block every entry is preceded by two words: the entry's offset (top bit once freed) and the bytes
@@ -44,6 +45,42 @@ void CVRowCache::Init(CVRowStore* rows) {
     buckets_.assign(kBuckets, nullptr);
     const uint64_t fileBytes = rows->store ? cvStoreProperty(rows->store, 23) : 0;
     blockLimit_ = std::max<uint32_t>(16, static_cast<uint32_t>((fileBytes / 8 + kBlockSize - 1) / kBlockSize));
+    if (rows->store) {
+        CVCacheBudget* budget = &rows->store->budget;
+        cvCacheBudgetRegister(budget, kCVRowCacheClient, 2, GiveBackCallback, TakeCallback,
+                              std::max(budget->maximum, 1u), this);
+    }
+}
+
+void* CVRowCache::GiveBackCallback(void* context) {
+    return static_cast<CVRowCache*>(context)->ReleaseBlock();
+}
+
+void CVRowCache::TakeCallback(void* chunk, void* context) {
+    static_cast<CVRowCache*>(context)->TakeChunk(chunk);
+}
+
+void CVRowCache::TakeChunk(void* chunk) {
+    blocks_.push_back(Block{static_cast<uint8_t*>(chunk), kBlockStart, 0});
+    current_ = blocks_.size() - 1;
+}
+
+void* CVRowCache::ReleaseBlock() {
+    if (blocks_.empty()) {
+        return nullptr;
+    }
+    ForEachLive(0, [&](Entry* e) { FreeEntry(e); });
+    void* chunk = blocks_.front().data;
+    blocks_.erase(blocks_.begin());
+    current_ = current_ > 0 ? current_ - 1 : 0;
+    sweep_ = sweep_ > 0 ? sweep_ - 1 : 0;
+    if (current_ >= blocks_.size()) {
+        current_ = blocks_.empty() ? 0 : blocks_.size() - 1;
+    }
+    if (blocks_.empty() || blocks_.size() < blockLimit_) {
+        blockLimit_ = std::max<uint32_t>(static_cast<uint32_t>(blocks_.size()), 1);
+    }
+    return chunk;
 }
 
 template <typename F>
@@ -74,9 +111,7 @@ void CVRowCache::Clear() {
 
 void CVRowCache::Reset() {
     Clear();
-    for (auto& b : blocks_) {
-        cvFree(b.data, 0);
-    }
+    // The chunks stay with the budget, which frees them when the store closes.
     blocks_.clear();
     current_ = 0;
     noMemory_ = false;
@@ -128,13 +163,18 @@ bool CVRowCache::AddBlock() {
     if (noMemory_ || blocks_.size() >= blockLimit_) {
         return false;
     }
-    auto* data = static_cast<uint8_t*>(cvAlloc(kBlockSize, 0));
-    if (!data) {
+    if (!rows_ || !rows_->store) {
+        return false;
+    }
+    uint32_t count = 1;
+    void** chunks = cvCacheBudgetAcquire(&rows_->store->budget, kCVRowCacheClient, &count);
+    if (!chunks || count == 0) {
         noMemory_ = true;
         return false;
     }
-    blocks_.push_back(Block{data, kBlockStart, 0});
-    current_ = blocks_.size() - 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        TakeChunk(chunks[i]);
+    }
     return true;
 }
 

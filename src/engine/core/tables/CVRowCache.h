@@ -2,7 +2,9 @@
 // page nor the decoder. Entries live in 64 KiB blocks and are found through 16,384 buckets keyed by
 // (table handle, row id); an entry keeps the row block up to its last cached column, less the unused tails
 // of varchar and binary slots of 17 bytes or more. A clock with a 3-bit hit counter per entry chooses what
-// a full cache evicts. Used under the engine mutex; no lock of its own.
+// a full cache evicts. Blocks are chunks of the store's cache memory budget (client 1, giving way to the
+// page cache), so the cache must be reset before its store closes. Used under the engine mutex; no lock of
+// its own.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +25,11 @@ class CVRowCache {
     CVRowCache(const CVRowCache&) = delete;
     CVRowCache& operator=(const CVRowCache&) = delete;
 
-    // Sizes the cache: one eighth of the database file in blocks (at least blockLimit()). No block is
-    // allocated before it is needed.
+    // Registers with the store's memory budget and sizes the cache: one eighth of the database file in
+    // blocks, at least 16. Blocks are acquired when first needed; none granted means no caching.
     void Init(CVRowStore* rows);
+    // The budget's give-back: the first block is released with its entries; its chunk, or null.
+    void* ReleaseBlock();
     void Clear();
     // Clear at close: the blocks are given back.
     void Reset();
@@ -64,6 +68,9 @@ class CVRowCache {
     void FreeEntry(Entry* entry);
     Entry* AllocEntry(uint32_t bytes);
     bool AddBlock();
+    void TakeChunk(void* chunk);
+    static void* GiveBackCallback(void* context);
+    static void TakeCallback(void* chunk, void* context);
     void CompactBlock(size_t index);
     uint32_t NextStamp();
     void Adapt();
