@@ -1,0 +1,333 @@
+// Table scans over an index or the row directory.
+#include "engine/core/db/CVTableScan.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCatalog.h"
+#include "engine/core/tables/CVRowCache.h"
+
+namespace {
+
+// Open scans per table descriptor (engine mutex held).
+std::unordered_map<const CVTableDescriptor*, CVTableScan*>& scanLists() {
+    static std::unordered_map<const CVTableDescriptor*, CVTableScan*> lists;
+    return lists;
+}
+
+bool errorSet() {
+    return cvCurrentSqlCode() < 0;
+}
+
+}  // namespace
+
+CVTableScan* cvTableScans(CVTableDescriptor* table) {
+    auto it = scanLists().find(table);
+    return it == scanLists().end() ? nullptr : it->second;
+}
+
+bool cvScanOnRow(CVTableDescriptor* table, uint32_t rowId) {
+    for (CVTableScan* s = cvTableScans(table); s; s = s->nextOfTable) {
+        if (s->CurrentRow() == rowId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void cvTellScansMoved(CVTableDescriptor* table, uint32_t rowId, uint32_t newRowId) {
+    for (CVTableScan* s = cvTableScans(table); s; s = s->nextOfTable) {
+        s->RowMoved(rowId, newRowId);
+    }
+}
+
+void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
+    if (currentRow_ == rowId) {
+        changed_ = true;
+        // The new version must not be met again by this scan.
+        pendingRow_ = newRowId;
+    }
+}
+
+void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, CVRowBuffer* row, uint8_t kind) {
+    Close();
+    if (errorSet() || !table) {
+        return;
+    }
+    table_ = table;
+    row_ = row;
+    indexNumber_ = index;
+    direction_ = static_cast<int8_t>(direction < 0 ? -1 : 1);
+    effective_ = direction_;
+    kind_ = kind;
+    currentRow_ = 0;
+    pendingRow_ = 0;
+    changed_ = false;
+    if (kind_ == kCVScanIndex) {
+        if (index >= table->IndexCount()) {
+            cvSetErrorText(kCVErrUnknownIndex, table->name.c_str());
+            return;
+        }
+        if (!cvIndexLoadRoot(table, index)) {
+            return;
+        }
+        index_.Init(table, index);
+        index_.Start(effective_ > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward);
+    }
+    auto& head = scanLists()[table];
+    nextOfTable = head;
+    head = this;
+    open_ = true;
+}
+
+void CVTableScan::Close() {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    currentRow_ = 0;
+    if (dirOpen_) {
+        cvRowDirRelease(&dir_);
+        dirOpen_ = false;
+    }
+    index_.Close();
+    auto it = scanLists().find(table_);
+    if (it != scanLists().end()) {
+        for (CVTableScan** link = &it->second; *link; link = &(*link)->nextOfTable) {
+            if (*link == this) {
+                *link = nextOfTable;
+                break;
+            }
+        }
+        if (!it->second) {
+            scanLists().erase(it);
+        }
+    }
+    nextOfTable = nullptr;
+    if (table_ && table_->handle >= kCVTempHandleBase && table_->handle != kCVNoTable && !cvTableScans(table_)) {
+        cvTableEmptyStorage(table_, false);
+    }
+}
+
+void CVTableScan::Reset() {
+    Rewind(1);
+}
+
+void CVTableScan::Rewind(int direction) {
+    currentRow_ = 0;
+    changed_ = false;
+    effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
+    if (kind_ == kCVScanIndex) {
+        index_.Start(effective_ > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward);
+    } else if (dirOpen_) {
+        cvRowDirRelease(&dir_);
+        dirOpen_ = false;
+    }
+}
+
+bool CVTableScan::Load(uint32_t rowId, uint16_t columns) {
+    if (!cvRowFetch(row_, rowId, columns)) {
+        currentRow_ = 0;
+        return false;
+    }
+    currentRow_ = rowId;
+    changed_ = false;
+    return true;
+}
+
+bool CVTableScan::Fetch(int direction, uint16_t columns) {
+    if (!open_ || errorSet()) {
+        return false;
+    }
+    const int step = effective_ * (direction < 0 ? -1 : 1);
+    for (;;) {
+        uint32_t rowId = 0;
+        if (kind_ == kCVScanIndex) {
+            rowId = index_.Step(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, row_, columns);
+            if (rowId && rowId == pendingRow_) {
+                pendingRow_ = 0;
+                continue;
+            }
+            currentRow_ = rowId;
+            changed_ = false;
+            return rowId != 0;
+        }
+        if (!dirOpen_) {
+            dirOpen_ = cvRowDirOpen(table_, &dir_, false);
+            if (!dirOpen_) {
+                currentRow_ = 0;
+                return false;
+            }
+        }
+        uint32_t address = 0;
+        uint16_t state = 0;
+        const bool got = step > 0 ? cvRowDirNext(&dir_, &rowId, &address, &state)
+                                  : cvRowDirPrevious(&dir_, &rowId, &address, &state);
+        if (!got) {
+            currentRow_ = 0;
+            return false;
+        }
+        if (rowId == pendingRow_) {
+            pendingRow_ = 0;
+            continue;
+        }
+        if (!table_->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF))) {
+            continue;
+        }
+        return Load(rowId, columns);
+    }
+}
+
+bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
+    if (!open_ || kind_ != kCVScanIndex || errorSet()) {
+        return false;
+    }
+    effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
+    currentRow_ = 0;
+    CVEqualMarks marks;
+    const bool backward = effective_ < 0;
+    // Row id 0 lands before the equal keys, 0xFFFFFF on the last of them.
+    const uint32_t rowId = (backward != afterEqual) ? 0xFFFFFF : 0;
+    if (!index_.SeekKey(rowId, &marks, keyColumns, *row_, false)) {
+        return false;
+    }
+    if (backward) {
+        // A backward step must meet the entry the seek stands on.
+        index_.Step(CVIndexScan::kForward, nullptr, 0);
+    }
+    return true;
+}
+
+bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t columns) {
+    if (!open_ || kind_ != kCVScanIndex || errorSet()) {
+        return false;
+    }
+    const int step = effective_ * (direction < 0 ? -1 : 1);
+    CVRowBuffer key(table_);
+    if (!key.Block()) {
+        return false;
+    }
+    std::memcpy(key.Block(), row_->Block(), table_->rows->maxRowBlock);
+    for (;;) {
+        const uint32_t rowId =
+            index_.StepRow(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, key, keyColumns, row_);
+        if (rowId && rowId == pendingRow_) {
+            pendingRow_ = 0;
+            continue;
+        }
+        currentRow_ = rowId;
+        changed_ = false;
+        if (!rowId) {
+            std::memcpy(row_->Block(), key.Block(), table_->rows->maxRowBlock);
+        }
+        (void)columns;
+        return rowId != 0;
+    }
+}
+
+bool CVTableScan::SeekAndFetch(int direction, uint16_t keyColumns) {
+    return SeekKey(direction, false, keyColumns) && NextMatching(direction, keyColumns, kCVAllColumns);
+}
+
+bool CVTableScan::FindKey(CVRowBuffer* key) {
+    if (!open_ || kind_ != kCVScanIndex) {
+        return false;
+    }
+    CVRowBuffer* saved = row_;
+    row_ = key;
+    const bool found = SeekAndFetch(1, table_->indexes[indexNumber_].KeyCount());
+    row_ = saved;
+    if (!found && !errorSet()) {
+        cvSetError(kCVErrNoCurrentRow);
+    }
+    return found;
+}
+
+bool CVTableScan::SeekFirst() {
+    if (!open_) {
+        return false;
+    }
+    CVRowBuffer copy(table_);
+    if (!copy.Block()) {
+        return false;
+    }
+    std::memcpy(copy.Block(), row_->Block(), table_->rows->maxRowBlock);
+    if (SeekAndFetch(1, table_->indexes[indexNumber_].KeyCount())) {
+        return true;
+    }
+    if (errorSet()) {
+        return false;
+    }
+    std::memcpy(row_->Block(), copy.Block(), table_->rows->maxRowBlock);
+    const uint32_t rowId = cvStoreRowVersion(table_, row_, 0);
+    if (rowId) {
+        currentRow_ = rowId;
+        pendingRow_ = rowId;
+    }
+    return false;
+}
+
+void CVTableScan::ClearRow() {
+    row_->SetAllNull(true);
+    currentRow_ = 0;
+}
+
+bool CVTableScan::InsertRow() {
+    if (!open_ || errorSet()) {
+        return false;
+    }
+    const uint32_t rowId = cvStoreRowVersion(table_, row_, 0);
+    if (!rowId) {
+        return false;
+    }
+    // A forward scan over the table must not meet the row it just stored.
+    pendingRow_ = rowId;
+    cvPromotePendingTableHandle();
+    return true;
+}
+
+bool CVTableScan::UpdateRow() {
+    if (!open_ || errorSet()) {
+        return false;
+    }
+    if (currentRow_ == 0) {
+        cvSetError(kCVErrNoCurrentRow);
+        return false;
+    }
+    const uint32_t old = currentRow_;
+    const uint32_t newId = cvUpdateRow(table_, old, row_);
+    if (newId && newId != old) {
+        pendingRow_ = newId;
+        changed_ = false;
+    }
+    return newId != 0;
+}
+
+bool CVTableScan::DeleteRow() {
+    if (!open_ || errorSet()) {
+        return false;
+    }
+    CVDatabase* db = static_cast<CVDatabase*>(table_->rows->database);
+    if (!cvCheckTableWritable(db, table_)) {
+        return false;
+    }
+    if (currentRow_ == 0) {
+        cvSetError(kCVErrNoCurrentRow);
+        return false;
+    }
+    return cvDeleteRowChecked(table_, currentRow_);
+}
+
+bool cvTableEmptyStorage(CVTableDescriptor* table, bool resetIndexes) {
+    for (uint16_t k = 0; k < table->IndexCount(); ++k) {
+        if (table->indexes[k].root != kCVNoPage || table->indexes[k].headerRecord) {
+            cvIndexTruncate(table, k);
+        }
+        (void)resetIndexes;
+    }
+    if (table->rows->rowCache) {
+        table->rows->rowCache->DropTable(table->handle);
+    }
+    return cvRowDirDropAll(table);
+}

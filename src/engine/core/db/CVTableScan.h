@@ -1,0 +1,84 @@
+// CVTableScan: the walk over the rows of one table in the order of one of its indexes (kind 0) or of its
+// row directory (kind 1), with a current row, a row buffer, and inserts, updates and deletes by the
+// row-change rules. Scans of a table are listed in its descriptor, so that an index change moves their
+// positions and a change of a row tells the scans standing on it.
+//
+// A scan belongs to one request at a time (engine mutex held); errors are posted into it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVRowDirectory.h"
+
+constexpr uint8_t kCVScanIndex = 0;
+constexpr uint8_t kCVScanDirectory = 1;
+
+class CVTableScan {
+  public:
+    CVTableScan() = default;
+    ~CVTableScan() { Close(); }
+    CVTableScan(const CVTableScan&) = delete;
+    CVTableScan& operator=(const CVTableScan&) = delete;
+
+    // Binds to the table; the row buffer (owned by the caller) receives fetched rows and supplies rows to
+    // store. Nothing but a closed scan when an error is already set.
+    void Open(CVTableDescriptor* table, uint16_t index, int direction, CVRowBuffer* row, uint8_t kind);
+    void Close();
+    bool IsOpen() const { return open_; }
+    void Reset();
+    // Effective direction = scan direction x direction; no current row.
+    void Rewind(int direction);
+    // Moves to the next visible row and loads its first columns (32767: all). False at the end.
+    bool Fetch(int direction, uint16_t columns = kCVAllColumns);
+    // Positions before the first row whose first n key columns equal those of the row buffer (after the
+    // last when afterEqual).
+    bool SeekKey(int direction, bool afterEqual, uint16_t keyColumns);
+    // The next row whose first n key columns equal the row buffer's; loaded into the row buffer.
+    bool NextMatching(int direction, uint16_t keyColumns, uint16_t columns = kCVAllColumns);
+    bool SeekAndFetch(int direction, uint16_t keyColumns);
+    // Positions on the row whose full key equals the key row's and loads it into that buffer; -197 if none.
+    bool FindKey(CVRowBuffer* key);
+    // Find-or-insert: true with the row loaded when it exists, else stores the buffer and returns false.
+    bool SeekFirst();
+    void ClearRow();
+    bool InsertRow();
+    bool UpdateRow();
+    bool DeleteRow();
+
+    uint32_t CurrentRow() const { return currentRow_; }
+    CVTableDescriptor* Table() const { return table_; }
+    CVRowBuffer* Row() const { return row_; }
+    // Told by the row-change rules: the row under the scan moved to newRowId (0: it was removed).
+    void RowMoved(uint32_t rowId, uint32_t newRowId);
+    bool CurrentRowChanged() const { return changed_; }
+
+    CVTableScan* nextOfTable = nullptr;
+
+  private:
+    bool Load(uint32_t rowId, uint16_t columns);
+
+    CVTableDescriptor* table_ = nullptr;
+    CVRowBuffer* row_ = nullptr;
+    CVIndexScan index_;
+    CVRowDirCursor dir_;
+    bool dirOpen_ = false;
+    uint16_t indexNumber_ = 0;
+    int8_t direction_ = 1;
+    int8_t effective_ = 1;
+    uint8_t kind_ = kCVScanIndex;
+    bool open_ = false;
+    bool changed_ = false;
+    uint32_t currentRow_ = 0;
+    uint32_t pendingRow_ = 0;
+};
+
+// The open scans of a table (the database keeps the list per table handle).
+CVTableScan* cvTableScans(CVTableDescriptor* table);
+// True when a scan stands on the row.
+bool cvScanOnRow(CVTableDescriptor* table, uint32_t rowId);
+void cvTellScansMoved(CVTableDescriptor* table, uint32_t rowId, uint32_t newRowId);
+// Frees every row, directory page and index page of a table (temporary tables).
+bool cvTableEmptyStorage(CVTableDescriptor* table, bool resetIndexes);

@@ -1,0 +1,643 @@
+// Row versions, the change log, statement end, commit, rollback, purge and the recovery at open.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/CVSystem.h"
+#include "engine/core/db/CVCatalog.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/storage/CVLongValue.h"
+#include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowCache.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/tables/CVRowImage.h"
+
+namespace {
+
+CVDatabase* dbOf(CVTableDescriptor* t) {
+    return static_cast<CVDatabase*>(t->rows->database);
+}
+
+bool errorSet() {
+    return cvCurrent().errorPosted && cvCurrentSqlCode() < 0;
+}
+
+bool isLongType(unsigned type) {
+    return type == kCVLongVarchar || type == kCVLongBinary;
+}
+
+bool isTempTable(const CVTableDescriptor* t) {
+    return t->handle >= kCVTempHandleBase && t->handle != kCVNoTable;
+}
+
+uint8_t currentSlot() {
+    return cvCurrent().transactionSlot;
+}
+
+// Adds or drops one reference of every long value of the row.
+void adjustLongValues(CVTableDescriptor* t, const CVRowBuffer& row, int delta) {
+    if (!t->longColumns) {
+        return;
+    }
+    for (const auto& c : t->columns) {
+        if (!isLongType(c.DataType()) || row.IsNull(c.number)) {
+            continue;
+        }
+        uint8_t* ref = row.ColumnData(c.number);
+        if (cvLongValueFirst(ref) == 0) {
+            continue;
+        }
+        if (delta > 0) {
+            CVLongValueStream s(t->rows->store, ref, t->handle);
+            s.AddRef();
+        } else {
+            uint8_t copy[8];
+            std::memcpy(copy, ref, 8);
+            cvLongValueRelease(t->rows->store, t->handle, copy);
+        }
+    }
+}
+
+void deadRowHook(CVTableDescriptor* t, uint32_t rowId) {
+    CVDatabase* db = dbOf(t);
+    if (db->purgeList.size() >= 64) {
+        db->purgeOverflow = true;
+        return;
+    }
+    db->purgeList.emplace_back(t->handle, rowId);
+}
+
+bool isDead(uint8_t owner, uint16_t flags) {
+    return owner == kCVOwnerCommitted && (flags & kCVRowDeleteMask) == kCVRowDeletedNoUpload &&
+           (flags & kCVRowHistoryMask) == 0;
+}
+
+// Undoes one logged change of the slot: an insert is removed, a marked version gets its mark back off.
+void undoChange(const CVChangeEntry& e, uint8_t slot) {
+    CVDatabase* db = cvCurrentDatabase();
+    CVTableDescriptor* t = cvLookupTable(db, e.table);
+    if (!t) {
+        return;
+    }
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    if (cvRowDirGet(t, e.rowId, &owner, &flags) == 0 || owner != slot) {
+        return;
+    }
+    if ((flags & kCVRowDeleteMask) == 0) {
+        if (e.kind == kCVChangeInsert) {
+            cvRowRemove(t, e.rowId);
+        }
+        return;
+    }
+    const uint16_t restored = static_cast<uint16_t>(flags & ~kCVRowDeleteMask);
+    // An uncommitted insert stays its owner's until its own log entry removes it.
+    const uint8_t newOwner = (restored & kCVRowTxMask) == kCVRowTxInserted ? slot : kCVOwnerCommitted;
+    cvRowDirSet(t, e.rowId, newOwner, restored);
+}
+
+bool flushDue(CVDatabase* db) {
+    const uint32_t t = db->commitFlushTimeout;
+    const uint32_t c = db->commitFlushCount;
+    const uint32_t elapsed = cvClockMillis() - db->lastFlushMillis;  // modulo 2^32
+    if (t == 0 && c == 0) {
+        return true;
+    }
+    if (c == 0) {
+        return elapsed >= t;
+    }
+    return static_cast<uint32_t>(db->commitsSinceFlush) + 1 >= c || (t != 0 && elapsed >= t);
+}
+
+void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
+    CVTableDescriptor* t = cvLookupTable(db, e.table);
+    if (!t) {
+        return;
+    }
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    if (cvRowDirGet(t, e.rowId, &owner, &flags) == 0 || owner != slot) {
+        return;
+    }
+    uint16_t nf = flags;
+    if (t->flags & (kCVTableNoSync | kCVTableDownloadOnly)) {
+        nf = (flags & kCVRowDeleteMask) ? kCVRowDeletedNoUpload : 0;
+    } else if (db->synchronising && (flags & kCVRowTxMask) != kCVRowTxSending && (flags & kCVRowSyncCommitMask) == 0) {
+        nf |= cvRowStatusPending(flags) ? kCVRowSyncCommitUpload : kCVRowSyncCommitNone;
+    }
+    if ((nf & kCVRowDeleteMask) && !cvRowStatusPending(nf)) {
+        cvRowRemove(t, e.rowId);
+        return;
+    }
+    if ((nf & kCVRowTxMask) == kCVRowTxInserted) {
+        nf = static_cast<uint16_t>(nf & ~kCVRowTxMask);
+    }
+    cvRowDirSet(t, e.rowId, kCVOwnerCommitted, nf);
+}
+
+}  // namespace
+
+void cvDbInstallRowRules(CVDatabase* db) {
+    db->rows.visible = cvRowVisible;
+    cvRowDirSetDeadRowHook(deadRowHook);
+}
+
+bool cvRowVisible(uint16_t rowFlags, uint8_t ownerState) {
+    const uint8_t slot = currentSlot();
+    if (slot == kCVNoTransactionSlot) {
+        return true;
+    }
+    const CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    const bool uncommitted = tx && (tx->flags & (kCVTxReadUncommitted | kCVTxReadUncommittedNow));
+    if (uncommitted || ownerState == kCVOwnerCommitted || ownerState == slot) {
+        return (rowFlags & kCVRowDeleteMask) == 0;
+    }
+    return (rowFlags & kCVRowTxMask) != kCVRowTxInserted;
+}
+
+bool cvRowStatusPending(uint16_t f) {
+    const uint16_t tm = f & kCVRowTxMask;
+    const uint16_t dm = f & kCVRowDeleteMask;
+    const uint16_t history = f & kCVRowHistoryMask;
+    return tm == kCVRowTxSending || (f & kCVRowSyncCommitMask) == kCVRowSyncCommitUpload ||
+           ((dm == 4 || dm == 12) && history == 0) || ((dm == 0 || dm == 8) && history != 0);
+}
+
+bool cvRowStatusForSlot(uint8_t ownerState, uint16_t rowFlags) {
+    if (ownerState == kCVOwnerInternal) {
+        return false;
+    }
+    if (ownerState == kCVOwnerCommitted) {
+        return cvRowStatusPending(rowFlags);
+    }
+    return true;
+}
+
+bool cvRowImageEquals(CVTableDescriptor* t, const uint8_t* image, size_t length, uint32_t rowId) {
+    const uint32_t address = cvRowDirGet(t, rowId, nullptr, nullptr);
+    if (!address) {
+        return false;
+    }
+    CVRecordHandle h;
+    const uint8_t* p = cvPagePinRead(t->rows->store, address, &h);
+    if (!p) {
+        return false;
+    }
+    const size_t storedData = cvRowDataLength(t, p, h.length);
+    const size_t newData = cvRowDataLength(t, image, length);
+    const bool equal = storedData == newData && std::memcmp(p, image, newData) == 0;
+    cvPageRelease(t->rows->store, &h);
+    return equal;
+}
+
+uint32_t cvLogChange(uint8_t kind, uint16_t table, uint32_t rowId) {
+    CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    if (!tx) {
+        return 0;
+    }
+    tx->log.push_back({kind, table, rowId});
+    tx->kinds |= static_cast<uint8_t>(1u << kind);
+    return ++tx->statementEntries;
+}
+
+uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldRowId) {
+    if (errorSet()) {
+        return 0;
+    }
+    CVDatabase* db = dbOf(t);
+    if (!cvCheckTableWritable(db, t)) {
+        return 0;
+    }
+    const size_t length = row->Encode(nullptr);
+    std::vector<uint8_t> image(length);
+    row->Encode(image.data());
+    uint16_t oldFlags = 0;
+    if (oldRowId) {
+        if (t->longColumns == 0 && cvRowImageEquals(t, image.data(), length, oldRowId)) {
+            return oldRowId;  // nothing changes: no version, no log entry
+        }
+        uint8_t owner = 0;
+        cvRowDirGet(t, oldRowId, &owner, &oldFlags);
+    }
+    const uint8_t slot = currentSlot();
+    const bool immediate = isTempTable(t) || slot == kCVNoTransactionSlot;
+    uint16_t flags = kCVRowTxInserted | kCVRowHistoryInserted;
+    if (oldRowId) {
+        const bool uncommittedInsert =
+            (oldFlags & kCVRowTxMask) == kCVRowTxInserted && (oldFlags & kCVRowHistoryMask) != kCVRowHistoryUpdated;
+        const bool deletedNoUpload = (oldFlags & kCVRowDeleteMask) == kCVRowDeletedNoUpload;
+        flags = (uncommittedInsert || deletedNoUpload) ? (kCVRowTxInserted | kCVRowHistoryInserted)
+                                                       : (kCVRowTxInserted | kCVRowHistoryUpdated);
+    }
+    uint8_t owner = slot;
+    if (immediate) {
+        owner = kCVOwnerCommitted;
+        flags = static_cast<uint16_t>(flags & ~kCVRowTxMask);
+    }
+    CVRecordHandle h;
+    const uint32_t record = cvPageAllocate(t->rows->store, 0x10000u + t->handle, static_cast<uint32_t>(length), &h);
+    if (!record) {
+        return 0;
+    }
+    std::memcpy(h.data, image.data(), length);
+    cvPageRelease(t->rows->store, &h);
+    const uint32_t rowId = cvRowDirInsert(t, record, owner, flags);
+    if (!rowId) {
+        cvErrorSave();
+        cvPageFree(t->rows->store, record);
+        cvErrorRestore();
+        return 0;
+    }
+    adjustLongValues(t, *row, +1);
+    row->SetStatus(owner, flags);
+    if (t->rows->rowCache) {
+        t->rows->rowCache->StoreRow(t->handle, rowId, *row);
+    }
+    if (immediate) {
+        if (!cvTableUpdateIndexes(t, rowId, flags, *row, 0)) {
+            cvErrorSave();
+            cvRowRemove(t, rowId);
+            cvErrorRestore();
+            return 0;
+        }
+    } else {
+        cvLogChange(kCVChangeInsert, t->handle, rowId);
+        if (CVTransactionEntry* tx = cvCurrentTransactionEntry()) {
+            tx->pendingTable = t->handle;
+        }
+    }
+    return rowId;
+}
+
+uint32_t cvUpdateRow(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row) {
+    if (errorSet()) {
+        return 0;
+    }
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    if (rowId == 0 || cvRowDirGet(t, rowId, &owner, &flags) == 0) {
+        cvSetError(kCVErrNoCurrentRow);
+        return 0;
+    }
+    if (flags & kCVRowDeleteMask) {
+        cvSetError(kCVErrRowChanged);
+        return 0;
+    }
+    const uint8_t slot = currentSlot();
+    if (isTempTable(t) || slot == kCVNoTransactionSlot) {
+        if (t->longColumns == 0) {
+            std::vector<uint8_t> image(row->Encode(nullptr));
+            row->Encode(image.data());
+            if (cvRowImageEquals(t, image.data(), image.size(), rowId)) {
+                return rowId;
+            }
+        }
+        const uint32_t newId = cvStoreRowVersion(t, row, 0);
+        if (newId) {
+            cvRowRemove(t, rowId);
+            cvTellScansMoved(t, rowId, newId);
+        }
+        return newId;
+    }
+    const uint32_t newId = cvStoreRowVersion(t, row, rowId);
+    if (newId && newId != rowId) {
+        cvLogChange(kCVChangeUpdate, t->handle, rowId);
+        cvTellScansMoved(t, rowId, newId);
+    }
+    return newId;
+}
+
+bool cvDeleteRowChecked(CVTableDescriptor* t, uint32_t rowId) {
+    if (errorSet()) {
+        return false;
+    }
+    CVDatabase* db = dbOf(t);
+    if (!cvCheckTableWritable(db, t)) {
+        return false;
+    }
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    if (rowId == 0 || cvRowDirGet(t, rowId, &owner, &flags) == 0) {
+        cvSetError(kCVErrNoCurrentRow);
+        return false;
+    }
+    if (flags & kCVRowDeleteMask) {
+        cvSetError(kCVErrRowChanged);
+        return false;
+    }
+    if (isTempTable(t) || currentSlot() == kCVNoTransactionSlot) {
+        return cvRowRemove(t, rowId) || !errorSet();
+    }
+    cvLogChange(kCVChangeDelete, t->handle, rowId);
+    return true;
+}
+
+bool cvTableUpdateIndexes(CVTableDescriptor* t, uint32_t rowId, uint16_t rowFlags, const CVRowBuffer& row, int mode) {
+    for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+        if (rowFlags & kCVRowDeleteMask) {
+            if (!cvIndexDelete(t, k, rowId, row)) {
+                return false;
+            }
+            continue;
+        }
+        bool conflict = false;
+        if (!cvIndexInsert(t, k, rowId, row, &conflict)) {
+            cvErrorSave();
+            for (uint16_t j = 0; j < k; ++j) {
+                cvIndexDelete(t, j, rowId, row);
+            }
+            cvErrorRestore();
+            return false;
+        }
+        // Re-inserting the key of a deleted row of a synchronised table uploads as an update.
+        if (mode == 1 && k == 0 && conflict &&
+            !(t->flags & (kCVTableNoSync | kCVTableAllSync | kCVTableDownloadOnly)) &&
+            (rowFlags & kCVRowHistoryMask) == kCVRowHistoryInserted) {
+            uint8_t owner = 0;
+            uint16_t flags = 0;
+            if (cvRowDirGet(t, rowId, &owner, &flags)) {
+                cvRowDirSet(t, rowId, owner,
+                            static_cast<uint16_t>((flags & ~kCVRowHistoryMask) | kCVRowHistoryUpdated));
+            }
+        }
+    }
+    return true;
+}
+
+void cvEndStatement() {
+    CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    CVDatabase* db = cvCurrentDatabase();
+    if (!tx || !db) {
+        return;
+    }
+    const uint8_t slot = currentSlot();
+    const size_t first = tx->log.size() - std::min<size_t>(tx->statementEntries, tx->log.size());
+    constexpr uint8_t kMarkKinds = (1u << kCVChangeUpdate) | (1u << kCVChangeDelete) | 0x10;
+    if (!errorSet() && (tx->kinds & kMarkKinds)) {
+        for (size_t i = tx->log.size(); i-- > first && !errorSet();) {
+            const CVChangeEntry& e = tx->log[i];
+            if (e.kind != kCVChangeUpdate && e.kind != kCVChangeDelete) {
+                continue;
+            }
+            CVTableDescriptor* t = cvLookupTable(db, e.table);
+            uint8_t owner = 0;
+            uint16_t flags = 0;
+            if (!t || cvRowDirGet(t, e.rowId, &owner, &flags) == 0) {
+                continue;
+            }
+            // A version another connection holds (its uncommitted insert, update or delete) stays its own.
+            if (owner < kCVOwnerInternal && owner != slot) {
+                cvSetErrorIntCounted(kCVErrRowLocked, owner, t->name.c_str(), -1);
+                break;
+            }
+            const uint16_t mark = (e.kind == kCVChangeDelete && (tx->flags & kCVTxDeletesNotUploaded))
+                                      ? kCVRowDeletedNoUpload
+                                      : kCVRowDeleted;
+            cvRowDirSet(t, e.rowId, slot, static_cast<uint16_t>((flags & ~kCVRowDeleteMask) | mark));
+        }
+    }
+    if (!errorSet() && (tx->kinds & (1u << kCVChangeInsert))) {
+        for (size_t i = first; i < tx->log.size() && !errorSet(); ++i) {
+            const CVChangeEntry& e = tx->log[i];
+            if (e.kind != kCVChangeInsert) {
+                continue;
+            }
+            CVTableDescriptor* t = cvLookupTable(db, e.table);
+            uint8_t owner = 0;
+            uint16_t flags = 0;
+            if (!t || cvRowDirGet(t, e.rowId, &owner, &flags) == 0 || owner != slot || (flags & kCVRowDeleteMask)) {
+                continue;
+            }
+            CVRowBuffer row(t);
+            if (!row.Block() || !cvRowFetch(&row, e.rowId, kCVAllColumns)) {
+                break;
+            }
+            cvTableUpdateIndexes(t, e.rowId, flags, row, 1);
+        }
+    }
+    if (errorSet() && !db->failureRecorded) {
+        cvErrorSave();
+        for (size_t i = tx->log.size(); i-- > first;) {
+            undoChange(tx->log[i], slot);
+        }
+        tx->log.resize(first);
+        cvErrorRestore();
+    }
+    tx->statementEntries = 0;
+    tx->kinds = 0;
+}
+
+int32_t cvCommitNoEvent(bool flush) {
+    CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    CVDatabase* db = cvCurrentDatabase();
+    if (!tx || !db) {
+        return cvCurrentSqlCode();
+    }
+    if (errorSet()) {
+        return cvCurrentSqlCode();
+    }
+    const uint8_t slot = currentSlot();
+    cvDbRecoveryEnter();
+    for (size_t i = tx->log.size(); i-- > 0;) {
+        commitVisitor(db, tx->log[i], slot);
+    }
+    cvDbRecoveryLeave();
+    tx->log.clear();
+    tx->statementEntries = 0;
+    tx->kinds = 0;
+    cvPurgeCommittedRows();
+    bool doFlush = false;
+    if (flush) {
+        if (tx->flags & kCVTxFlushEveryCommit) {
+            doFlush = true;
+        } else if (tx->flags & kCVTxFlushByPolicy) {
+            doFlush = flushDue(db);
+        }
+    }
+    if (doFlush && db->schemaLoadMode != 1) {
+        if (cvCheckpoint(db, db->schemaLoadMode == 2)) {
+            db->lastFlushMillis = cvClockMillis();
+            db->commitsSinceFlush = 0;
+        }
+    } else {
+        ++db->commitsSinceFlush;
+    }
+    return cvCurrentSqlCode() < 0 ? cvCurrentSqlCode() : 0;
+}
+
+int32_t cvCommit() {
+    return cvCommitNoEvent(true);
+}
+
+void cvRollback() {
+    CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    if (!tx) {
+        return;
+    }
+    const uint8_t slot = currentSlot();
+    const bool failed = errorSet();
+    if (failed) {
+        cvErrorSave();
+    }
+    for (size_t i = tx->log.size(); i-- > 0;) {
+        undoChange(tx->log[i], slot);
+    }
+    tx->log.clear();
+    tx->statementEntries = 0;
+    tx->kinds = 0;
+    cvPurgeCommittedRows();
+    if (failed) {
+        cvErrorRestore();
+    }
+}
+
+bool cvRowRemove(CVTableDescriptor* t, uint32_t rowId) {
+    if (cvScanOnRow(t, rowId)) {
+        // The scan still needs the row's place: it becomes dead and the purge removes it later.
+        cvRowDirSet(t, rowId, kCVOwnerCommitted, kCVRowDeletedNoUpload);
+        return false;
+    }
+    CVRowBuffer row(t);
+    if (!row.Block()) {
+        return false;
+    }
+    if (!cvRowFetch(&row, rowId, kCVAllColumns)) {
+        return false;
+    }
+    for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+        cvIndexDelete(t, k, rowId, row);
+    }
+    adjustLongValues(t, row, -1);
+    const uint32_t address = cvRowDirDelete(t, rowId);
+    if (address) {
+        cvPageFree(t->rows->store, address);
+    }
+    if (t->rows->rowCache) {
+        t->rows->rowCache->Remove(t->handle, rowId);
+    }
+    return address != 0;
+}
+
+void cvPurgeCommittedRows() {
+    CVDatabase* db = cvCurrentDatabase();
+    if (!db || db->failureRecorded) {
+        return;
+    }
+    std::vector<std::pair<uint16_t, uint32_t>> list;
+    list.swap(db->purgeList);
+    if (db->purgeOverflow) {
+        db->purgeOverflow = false;
+        list.clear();
+        for (uint16_t h = cvFirstTableHandle(db); h != kCVNoTable; h = cvNextTableHandle(db, h)) {
+            CVTableDescriptor* t = cvLookupTable(db, h);
+            CVRowDirCursor c;
+            if (!cvRowDirOpen(t, &c, true)) {
+                continue;
+            }
+            uint32_t rowId = 0, address = 0;
+            uint16_t state = 0;
+            while (cvRowDirNext(&c, &rowId, &address, &state)) {
+                if (isDead(state & 0xF, state >> 4)) {
+                    list.emplace_back(h, rowId);
+                }
+            }
+            cvRowDirRelease(&c);
+        }
+    }
+    for (const auto& [handle, rowId] : list) {
+        CVTableDescriptor* t = cvLookupTable(db, handle);
+        uint8_t owner = 0;
+        uint16_t flags = 0;
+        if (!t || cvRowDirGet(t, rowId, &owner, &flags) == 0 || !isDead(owner, flags)) {
+            continue;
+        }
+        if (cvScanOnRow(t, rowId)) {
+            db->purgeList.emplace_back(handle, rowId);
+            continue;
+        }
+        if (!cvRowRemove(t, rowId) && errorSet()) {
+            db->purgeOverflow = true;
+            break;
+        }
+    }
+}
+
+void cvPromotePendingTableHandle() {
+    if (CVTransactionEntry* tx = cvCurrentTransactionEntry()) {
+        tx->keptTable = tx->pendingTable;
+        tx->pendingTable = kCVNoTable;
+    }
+}
+
+namespace {
+
+struct ChangedRow {
+    uint32_t rowId;
+    uint8_t owner;
+    uint16_t flags;
+};
+
+std::vector<ChangedRow> changedRows(CVTableDescriptor* t) {
+    std::vector<ChangedRow> rows;
+    CVRowDirCursor c;
+    if (!cvRowDirOpen(t, &c, true)) {
+        return rows;
+    }
+    uint32_t rowId = 0, address = 0;
+    uint16_t state = 0;
+    while (cvRowDirNext(&c, &rowId, &address, &state)) {
+        rows.push_back({rowId, static_cast<uint8_t>(state & 0xF), static_cast<uint16_t>(state >> 4)});
+    }
+    cvRowDirRelease(&c);
+    return rows;
+}
+
+}  // namespace
+
+bool cvDbCommitInternalRows(CVDatabase* db) {
+    for (uint16_t h = cvFirstTableHandle(db); h != kCVNoTable && !errorSet(); h = cvNextTableHandle(db, h)) {
+        CVTableDescriptor* t = cvLookupTable(db, h);
+        for (const ChangedRow& r : changedRows(t)) {
+            if (r.owner == kCVOwnerInternal) {
+                cvRowDirSet(t, r.rowId, kCVOwnerCommitted, (r.flags & kCVRowDeleteMask) ? kCVRowDeletedNoUpload : 0);
+            }
+        }
+        if (cvStoreProperty(db->store.get(), 18)) {
+            cvCheckpoint(db);
+        }
+    }
+    return !errorSet();
+}
+
+bool cvDbRecoverRows(CVDatabase* db) {
+    for (uint16_t h = cvFirstTableHandle(db); h != kCVNoTable && !errorSet(); h = cvNextTableHandle(db, h)) {
+        CVTableDescriptor* t = cvLookupTable(db, h);
+        for (const ChangedRow& r : changedRows(t)) {
+            uint16_t nf = static_cast<uint16_t>(r.flags & ~kCVRowSyncCommitMask);
+            if (!db->uploadUnknown && (nf & kCVRowTxMask) == kCVRowTxSending) {
+                nf = static_cast<uint16_t>(nf & ~kCVRowTxMask);
+            }
+            if (r.owner == kCVOwnerCommitted) {
+                if ((nf & kCVRowDeleteMask) && !cvRowStatusPending(nf)) {
+                    cvRowRemove(t, r.rowId);
+                } else if (nf != r.flags) {
+                    cvRowDirSet(t, r.rowId, kCVOwnerCommitted, nf);
+                }
+                continue;
+            }
+            // Connection-owned: an uncommitted insert goes (even when it was later marked); a committed
+            // version marked by the lost transaction gets its mark off.
+            if ((nf & kCVRowTxMask) == kCVRowTxInserted) {
+                cvRowRemove(t, r.rowId);
+            } else {
+                cvRowDirSet(t, r.rowId, kCVOwnerCommitted, static_cast<uint16_t>(nf & ~kCVRowDeleteMask));
+            }
+        }
+        if (!errorSet() && cvStoreProperty(db->store.get(), 18)) {
+            cvCheckpoint(db);
+        }
+    }
+    return !errorSet();
+}

@@ -1,0 +1,185 @@
+// Database start and stop, the catalog across close and reopen, and the row-change rules across
+// connections.
+#include <gtest/gtest.h>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/kit/DbKit.h"
+
+namespace {
+
+class DatabaseTest : public DbKitTest {
+  protected:
+    void makeItems(CVContext* ctx) {
+        ASSERT_EQ(0, on(ctx,
+                        [] {
+                            kitCreateTable("items", {{"id", kCVInteger}, {"name", kCVVarchar, 40, true}}, {{{0}}});
+                            cvCommit();
+                        }))
+            << errorText(ctx);
+    }
+    size_t count(CVContext* ctx, const char* table = "items") {
+        size_t n = 0;
+        on(ctx, [&] { n = kitScan(table).size(); });
+        return n;
+    }
+};
+
+TEST_F(DatabaseTest, StateByteGoesFromCreatedToOpenToClosed) {
+    const uint8_t slot = createDb(ctx_, "life.db");
+    ASSERT_LT(slot, 16);
+    CVDatabase* db = cvDatabaseOfSlot(slot);
+    EXPECT_EQ(0, db->openedFromState);
+    EXPECT_EQ(2, fileState("life.db"));
+    cvDisconnect(ctx_, slot);
+    EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+    EXPECT_EQ(1, fileState("life.db"));
+    const uint8_t again = connect(ctx_, "life.db");
+    ASSERT_LT(again, 16) << errorText(ctx_);
+    EXPECT_EQ(1, cvDatabaseOfSlot(again)->openedFromState);
+    // The open state reaches the file with the first checkpoint, which the first commit writes.
+    makeItems(ctx_);
+    EXPECT_EQ(2, fileState("life.db"));
+}
+
+TEST_F(DatabaseTest, CatalogRecordsSurviveCloseAndReopen) {
+    const uint8_t slot = createDb(ctx_, "cat.db");
+    makeItems(ctx_);
+    ASSERT_EQ(0, on(ctx_,
+                    [] {
+                        kitCreateTable("other", {{"k", kCVBigint}, {"v", kCVVarchar, 10, true}},
+                                       {{{0}}, {{1, 0}, 0, 8, "by_v"}});
+                        kitInsert("items", {int64_t{1}, std::string("one")});
+                        kitInsert("items", {int64_t{2}, std::string("two")});
+                        kitInsert("other", {int64_t{7}, std::string("x")});
+                        cvCommit();
+                    }))
+        << errorText(ctx_);
+    cvDisconnect(ctx_, slot);
+    ASSERT_LT(connect(ctx_, "cat.db"), 16) << errorText(ctx_);
+    on(ctx_, [] {
+        CVTableDescriptor* items = kitTable("ITEMS");
+        ASSERT_NE(nullptr, items);
+        EXPECT_EQ(21, items->objectId);
+        EXPECT_EQ(2, items->ColumnCount());
+        EXPECT_EQ("name", items->columns[1].name);
+        EXPECT_TRUE(items->columns[1].Nullable());
+        CVTableDescriptor* other = kitTable("other");
+        ASSERT_NE(nullptr, other);
+        EXPECT_EQ(22, other->objectId);
+        ASSERT_EQ(2, other->IndexCount());
+        EXPECT_EQ("by_v", other->indexes[1].name);
+        EXPECT_EQ((std::vector<uint16_t>{1, 0}), other->indexes[1].keys);
+        auto rows = kitScan("items");
+        ASSERT_EQ(2u, rows.size());
+        EXPECT_EQ(KitValue(std::string("two")), rows[1][1]);
+        EXPECT_EQ(1u, kitScan("other", 1).size());
+        EXPECT_TRUE(cvValidateIndexes(items, true));
+        EXPECT_TRUE(cvValidateIndexes(other, true));
+        EXPECT_EQ(1, cvDbLoadPublications(cvCurrentDatabase()) ? 1 : 0);
+        EXPECT_EQ("qk_default_pub", cvCurrentDatabase()->publications[0].name);
+    });
+}
+
+TEST_F(DatabaseTest, UncommittedInsertIsSeenOnlyByReadUncommitted) {
+    createDb(ctx_, "iso.db");
+    makeItems(ctx_);
+    CVContext* b = newContext();
+    ASSERT_LT(connect(b, "iso.db"), 16) << errorText(b);
+    ASSERT_EQ(0, on(ctx_, [] { kitInsert("items", {int64_t{1}, std::string("a")}); }));
+    EXPECT_EQ(1u, count(ctx_));
+    EXPECT_EQ(0u, count(b));
+    on(b, [] { cvDbSetOption(cvCurrentDatabase(), 5, "READ_UNCOMMITTED", 0xFFFF); });
+    EXPECT_EQ(1u, count(b));
+    on(b, [] { cvDbSetOption(cvCurrentDatabase(), 5, "read_committed", 0xFFFF); });
+    EXPECT_EQ(0u, count(b));
+    on(ctx_, [] { cvCommit(); });
+    EXPECT_EQ(1u, count(b));
+}
+
+TEST_F(DatabaseTest, UncommittedDeleteStillShowsTheRowToOthers) {
+    createDb(ctx_, "del.db");
+    makeItems(ctx_);
+    CVContext* b = newContext();
+    ASSERT_LT(connect(b, "del.db"), 16);
+    on(ctx_, [] {
+        kitInsert("items", {int64_t{1}, std::string("a")});
+        cvCommit();
+        EXPECT_EQ(1, kitDeleteWhere("items", int64_t{1}));
+    });
+    EXPECT_EQ(0u, count(ctx_));
+    EXPECT_EQ(1u, count(b));
+    on(ctx_, [] { cvCommit(); });
+    EXPECT_EQ(0u, count(b));
+}
+
+TEST_F(DatabaseTest, ChangingAnotherConnectionsUncommittedRowIsRefused) {
+    createDb(ctx_, "lock.db");
+    makeItems(ctx_);
+    CVContext* b = newContext();
+    ASSERT_LT(connect(b, "lock.db"), 16);
+    const uint8_t slotA = cvDatabaseOfSlot(ctx_->ConnectionSlot())->transactions[0].owner == ctx_ ? 0 : 1;
+    on(ctx_, [] { kitInsert("items", {int64_t{5}, std::string("mine")}); });
+    on(b, [] { cvDbSetOption(cvCurrentDatabase(), 5, "read_uncommitted", 0xFFFF); });
+    const int32_t code = on(b, [] { kitDeleteWhere("items", int64_t{5}); });
+    EXPECT_EQ(kCVErrRowLocked, code);
+    char parm[8] = {};
+    CVError block;
+    block.CopyFromContext(b);
+    cvErrorGetParameter(&block, 1, parm, sizeof parm);
+    EXPECT_EQ(std::to_string(slotA), parm);
+    // The refused statement left the row as it was.
+    EXPECT_EQ(1u, count(ctx_));
+    on(ctx_, [] { cvCommit(); });
+    EXPECT_EQ(1u, count(b));
+}
+
+TEST_F(DatabaseTest, UpdateThatChangesNothingLogsNothing) {
+    createDb(ctx_, "same.db");
+    makeItems(ctx_);
+    on(ctx_, [] {
+        kitInsert("items", {int64_t{1}, std::string("a")});
+        cvCommit();
+        EXPECT_EQ(1, kitUpdateWhere("items", int64_t{1}, {int64_t{1}, std::string("a")}));
+        EXPECT_TRUE(cvCurrentTransactionEntry()->log.empty());
+        EXPECT_EQ(1, kitUpdateWhere("items", int64_t{1}, {int64_t{1}, std::string("b")}));
+        EXPECT_EQ(2u, cvCurrentTransactionEntry()->log.size());
+    });
+}
+
+TEST_F(DatabaseTest, RollbackUndoesInsertAndUpdateInOrder) {
+    createDb(ctx_, "undo.db");
+    makeItems(ctx_);
+    on(ctx_, [] {
+        kitInsert("items", {int64_t{1}, std::string("kept")});
+        cvCommit();
+        kitInsert("items", {int64_t{2}, std::string("new")});
+        kitUpdateWhere("items", int64_t{2}, {int64_t{2}, std::string("newer")});
+        kitUpdateWhere("items", int64_t{1}, {int64_t{1}, std::string("changed")});
+        kitDeleteWhere("items", int64_t{1});
+        cvRollback();
+        auto rows = kitScan("items");
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(KitValue(std::string("kept")), rows[0][1]);
+        EXPECT_TRUE(cvValidateIndexes(kitTable("items"), true));
+        char text[32];
+        qkfunc("rowcount", "items", text, sizeof text);
+        EXPECT_STREQ("1,1", text);
+    });
+}
+
+TEST_F(DatabaseTest, DuplicateKeyFailsTheStatementOnly) {
+    createDb(ctx_, "dup.db");
+    makeItems(ctx_);
+    on(ctx_, [] {
+        kitInsert("items", {int64_t{1}, std::string("a")});
+        cvCommit();
+    });
+    EXPECT_EQ(kCVErrDuplicateKey, on(ctx_, [] { kitInsert("items", {int64_t{1}, std::string("b")}); }));
+    on(ctx_, [] {
+        EXPECT_EQ(1u, kitScan("items").size());
+        EXPECT_TRUE(cvValidateIndexes(kitTable("items"), true));
+    });
+}
+
+}  // namespace
