@@ -592,11 +592,13 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 return rewriteGreaterLesser(s);
             case 44: {
                 s.resultType = kCVVarchar;
-                if (argumentCount(s) < 2)
+                // A width given as a constant sets the length; the default width 10 leaves it at 128.
+                bool widthGiven = argumentCount(s) >= 2;
+                if (!widthGiven)
                     appendInteger(s, 10);
                 int32_t v = 0;
                 s.resultLength = 128;
-                if (cvIntegerConstantValue(throughLists(argumentItem(s, 1)), &v))
+                if (widthGiven && cvIntegerConstantValue(throughLists(argumentItem(s, 1)), &v))
                     s.resultLength = static_cast<uint16_t>(v < 0 ? 0 : v > 2000 ? 2000 : v);
                 if (argumentCount(s) < 3)
                     appendInteger(s, 0);

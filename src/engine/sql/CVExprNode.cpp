@@ -80,16 +80,20 @@ CVExprNode* CVConstant::Clone(CVStatement* statement) const {
     return copy;
 }
 
-bool CVConstant::SameAs(CVStatement*, const CVExprNode* other) const {
+bool CVConstant::SameAs(CVStatement* statement, const CVExprNode* other) const {
     if (other == nullptr || other->kind != kCVNodeConstant)
         return false;
     auto* o = static_cast<const CVConstant*>(other);
     bool nullA = (flags & kCVNodeNull) != 0, nullB = (o->flags & kCVNodeNull) != 0;
     if (nullA || nullB)
         return nullA && nullB;
-    // TODO(engine-values): compare by the type's comparison (a NUMERIC 1.0 equals 1.00) once it links.
-    return o->type == type && o->length == length && o->valueSize == valueSize &&
-           std::memcmp(o->value, value, valueSize) == 0;
+    if (o->type != type)
+        return false;
+    // By the type's comparison, so that NUMERIC 1.0 equals 1.00 and 'a' equals 'a '.
+    CVValue a, b;
+    a.Set(statement != nullptr ? statement->tempTableId : 0xFFFF, value, type, length);
+    b.Set(statement != nullptr ? statement->tempTableId : 0xFFFF, o->value, o->type, o->length);
+    return cvCompareValues(a, b) == 0;
 }
 
 CVExprNode* CVFunctionRef::Clone(CVStatement* statement) const {

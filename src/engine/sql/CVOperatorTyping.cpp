@@ -1,8 +1,10 @@
 #include "engine/sql/CVOperatorTyping.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/CVCurrent.h"
+#include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
@@ -589,6 +591,70 @@ CVExprNode* foldConstant(CVCompiler* compiler, CVConstant* constant, uint8_t typ
     return CVConstant::Create(st, constant->position, type, length, converted.data, size);
 }
 
+// A negated literal becomes a constant (-7 is a constant of precision 1); a negation that overflows is
+// left to run time, where it reports -158.
+CVExprNode* foldNegation(CVCompiler* compiler, CVUnaryOp* node) {
+    CVExprNode* operand = node->first;
+    if (operand->kind != kCVNodeConstant || (operand->flags & (kCVNodeNull | kCVNodeBit3)))
+        return nullptr;
+    const uint8_t* v = static_cast<CVConstant*>(operand)->value;
+    uint8_t bytes[sizeof(CVNumeric)] = {};
+    size_t size = 0;
+    switch (node->runOpcode) {
+        case 0: {
+            int16_t x;
+            std::memcpy(&x, v, 2);
+            if (x == INT16_MIN)
+                return nullptr;
+            x = static_cast<int16_t>(-x);
+            std::memcpy(bytes, &x, size = 2);
+            break;
+        }
+        case 1: {
+            int32_t x;
+            std::memcpy(&x, v, 4);
+            if (x == INT32_MIN)
+                return nullptr;
+            x = -x;
+            std::memcpy(bytes, &x, size = 4);
+            break;
+        }
+        case 2: {
+            int64_t x;
+            std::memcpy(&x, v, 8);
+            if (x == INT64_MIN)
+                return nullptr;
+            x = -x;
+            std::memcpy(bytes, &x, size = 8);
+            break;
+        }
+        case 3: {
+            CVNumeric n = cvNumericLoad(v);
+            cvNumericNegate(&n, n);
+            size = cvTypeStorageSize(kCVNumeric, node->length);
+            cvNumericStore(n, bytes, size);
+            break;
+        }
+        case 4: {
+            float x;
+            std::memcpy(&x, v, 4);
+            x = -x;
+            std::memcpy(bytes, &x, size = 4);
+            break;
+        }
+        case 5: {
+            double x;
+            std::memcpy(&x, v, 8);
+            x = -x;
+            std::memcpy(bytes, &x, size = 8);
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    return CVConstant::Create(compiler->statement, node->position, node->type, node->length, bytes, size);
+}
+
 }  // namespace
 
 bool cvIsBoolean(const CVExprNode* node) {
@@ -863,6 +929,9 @@ CVExprNode* CVUnaryOp::Resolve(CVCompiler* compiler) {
     cvTypeUnary(compiler, this);
     if (first->flags & kCVNodeGroupLevel)
         flags |= kCVNodeGroupLevel;
+    if (op == kCVOpNegate)
+        if (CVExprNode* folded = foldNegation(compiler, this); folded != nullptr)
+            return folded;
     return this;
 }
 
