@@ -501,3 +501,76 @@ TEST_F(FunctionCaseTest, EveryCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The series settles for ordinary points; nearly antipodal ones take the fall-backs.
+TEST(GeodesicDistanceTest, FallBacksWhenTheIterationDoesNotSettle) {
+    double halfTurn = cvEllipsePerimeter(kCVWgs84A, kCVWgs84B) / 2;
+    EXPECT_NEAR(halfTurn, 20003931.4586, 0.001);
+    EXPECT_DOUBLE_EQ(cvGeodesicDistance(0, 0, 180, 0, kCVWgs84A, kCVWgs84B), halfTurn);
+    // On the equator just short of half a turn: the equatorial arc of radius a.
+    EXPECT_NEAR(cvGeodesicDistance(0, 0, 179.9, 0, kCVWgs84A, kCVWgs84B), kCVWgs84A * 179.9 * M_PI / 180, 1e-6);
+    // Off the equator and nearly antipodal: the spherical arc, never 0.
+    double far = cvGeodesicDistance(0, 0.5, 179.5, -0.5, kCVWgs84A, kCVWgs84B);
+    EXPECT_NEAR(far, cvGreatCircleDistance(0, 0.5, 179.5, -0.5, kCVWgs84A), 1e-6);
+    EXPECT_GT(far, 1.99e7);
+    EXPECT_NEAR(cvGeodesicDistance(0, 0, 179.99999, 0, kCVWgs84A, kCVWgs84B), kCVWgs84A * 179.99999 * M_PI / 180, 1e-6);
+    // A sphere takes the great circle directly.
+    EXPECT_NEAR(cvGeodesicDistance(0, 0, 90, 0, 1000, 1000), 1000 * M_PI / 2, 1e-9);
+    // An ordinary pair converges: Madrid to Paris, about 1,053.8 km on WGS 84.
+    EXPECT_NEAR(cvGeodesicDistance(-3.7038, 40.4168, 2.3522, 48.8566, kCVWgs84A, kCVWgs84B), 1053.8e3, 1e3);
+}
+
+class LikeMatchTest : public ValueTest {};
+
+// A pattern whose program outgrows the 256-byte area is still matched, not taken as FALSE.
+TEST_F(LikeMatchTest, LongPatternsMatchAndBadPatternsAreReported) {
+    std::string text(400, 'a');
+    std::string pattern = std::string(300, 'a') + "%";
+    CVTextCursor t, p;
+    t.Set(text.data(), text.size());
+    p.Set(pattern.data(), pattern.size());
+    CVChar none;
+    EXPECT_EQ(cvLikeMatch(&t, &p, none), 1);
+    std::string other = std::string(300, 'a') + "b%";
+    p.Set(other.data(), other.size());
+    EXPECT_EQ(cvLikeMatch(&t, &p, none), 0);
+    std::string sets;
+    for (int i = 0; i < 100; ++i)
+        sets += "[a-c]";
+    p.Set(sets.data(), sets.size());
+    t.Set(text.data(), 100);
+    EXPECT_EQ(cvLikeMatch(&t, &p, none), 1);
+    std::string bad = "ab[cd";
+    p.Set(bad.data(), bad.size());
+    EXPECT_EQ(cvLikeMatch(&t, &p, none), -1);
+    std::string escaped = "5!%";
+    std::string five = "5%";
+    CVChar bang;
+    bang.SetByte('!');
+    p.Set(escaped.data(), escaped.size());
+    t.Set(five.data(), five.size());
+    EXPECT_EQ(cvLikeMatch(&t, &p, bang), 1);
+    EXPECT_EQ(Code(), 0);
+}
+
+TEST_F(LikeMatchTest, InstallSetsThePointCodec) {
+    cvInstallBuiltinFunctions();
+    ASSERT_NE(cvPointCodec(), nullptr);
+    // The values library now converts point texts through the codec.
+    CVValue text(kCVVarchar, 40), point(kCVGeometry, 32767);
+    text.SetCString("SRID=4326;POINT(1 2)");
+    CVValue::ConvertTo(&point, text);
+    EXPECT_EQ(Code(), 0);
+    EXPECT_EQ(cvPointCodec()->Srid(point.data), 4326);
+    EXPECT_EQ(cvPointCodec()->Y(point.data), 2);
+    uint8_t wkb[32];
+    EXPECT_EQ(cvPointCodec()->ToWkb(point.data, wkb, sizeof wkb), kCVWkbPointLength);
+    uint8_t zero[kCVPointStorage];
+    cvPointCodec()->MakeZero(zero);
+    EXPECT_EQ(cvPointCodec()->X(zero), 0);
+    EXPECT_EQ(cvPointSrid(zero), 0);
+}
+
+}  // namespace

@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kPlanarLimit = 5e7;
-constexpr double kEquatorEpsilon = 2.220446049250313e-16;
 
 double radians(double degrees) {
     return degrees * kPi / 180;
@@ -291,12 +290,9 @@ double cvGeodesicDistance(double x1, double y1, double x2, double y2, double a, 
     if (!converged) {
         if (std::fabs(l) == kPi)
             return cvEllipsePerimeter(a, b) / 2;
-        if (std::fabs(y1) <= kEquatorEpsilon && std::fabs(y2) <= kEquatorEpsilon) {
-            double m = kPi * std::sqrt(1 - f * f);
-            double al = std::fabs(l);
-            return (al <= m || al >= m + kPi) ? cvGreatCircleDistance(x1, y1, x2, y2, a) : 0;
-        }
-        return 0;
+        // Nearly antipodal points where the series does not settle (on the equator or off it): the arc on
+        // the sphere of radius a stays within a fraction of a percent, where 0 would claim they coincide.
+        return cvGreatCircleDistance(x1, y1, x2, y2, a);
     }
     double u = cos2Alpha * (a * a - b * b) / (b * b);
     double bigA = 1 + u / 16384 * (4096 + u * (-768 + u * (320 - 175 * u)));

@@ -56,7 +56,9 @@ int cvPointToText(const uint8_t* storage, char* out, size_t max, size_t* length)
 int32_t cvPointSrid(const uint8_t* storage);
 
 // Distance in metres on the ellipsoid of semi-axes a and b (Vincenty's inverse formula), x longitude and
-// y latitude in degrees; on the sphere of radius r; the perimeter of the ellipse.
+// y latitude in degrees. When the iteration does not settle within 100 steps: half the perimeter of the
+// meridian ellipse for points half a turn apart, else the arc on the sphere of radius a.
+// cvGreatCircleDistance: on the sphere of radius r; cvEllipsePerimeter: the Gauss-Kummer series.
 double cvGeodesicDistance(double x1, double y1, double x2, double y2, double a, double b);
 double cvGreatCircleDistance(double x1, double y1, double x2, double y2, double r);
 double cvEllipsePerimeter(double a, double b);
