@@ -445,9 +445,20 @@ struct Level {
     uint32_t child;
 };
 
+// The path of a descent, kept on the stack: deletions allocate nothing.
+struct Path {
+    Level levels[kMaxDepth + 2];
+    size_t count = 0;
+
+    size_t size() const { return count; }
+    Level& operator[](size_t i) { return levels[i]; }
+    void push_back(Level level) { levels[count++] = level; }
+    void resize(size_t n) { count = n; }
+};
+
 // Borrows or merges the underfull node (page np) at path level k - 1 with a sibling under path[k-1].
 // Returns false on failure; *done when the tree is balanced again.
-bool rebalance(Op& o, std::vector<Level>& path, uint32_t np) {
+bool rebalance(Op& o, Path& path, uint32_t np) {
     for (size_t k = path.size(); k-- > 0;) {
         CVPageHandle nh, ph, sh;
         uint8_t* n = pin(o, np, true, &nh);
@@ -613,7 +624,7 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
         return true;
     }
     o.SetProbe(row, o.x->KeyCount(), rowId);
-    std::vector<Level> path;
+    Path path;
     uint32_t cp = o.x->root;
     CVPageHandle ch;
     uint8_t* c = pin(o, cp, true, &ch);

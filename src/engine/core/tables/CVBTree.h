@@ -74,7 +74,7 @@ bool cvValidateIndexes(CVTableDescriptor* table, bool checkEntries);
 bool cvValidateAllIndexes(CVRowStore* rows, bool checkEntries);
 
 // A position in one index. While initialised it is linked into its table's open scans, so that splits,
-// merges and shifts move it with its entry.
+// merges and shifts move it with its entry; close it (or destroy it) before its table descriptor goes.
 class CVIndexScan {
   public:
     static constexpr int kForward = 1;
