@@ -291,6 +291,9 @@ bool cvEvaluate(CVStatement* st, CVOperator* call, uint8_t* result) {
         setNull(call);
         return !errorPending();
     }
+    // list records one argument, but its separator (given or appended by the typing) follows it.
+    if (id == kCVFnList && count < 2)
+        count = 2;
     Arguments args;
     collect(st, call, count, &args);
     if (call->runOpcode == 75 && aggregate != nullptr && args.count != 0) {

@@ -134,3 +134,25 @@ TEST_F(ExprTest, AggregatesNeedABlockThatAllowsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The aggregate steps accumulate into the call's slot row after row; a DISTINCT call skips a repeat of the
+// argument it recorded (its input arrives ordered by the argument).
+TEST_F(ExprTest, AggregateStepsAccumulateAndDistinctSkipsRepeats) {
+    struct Case {
+        const char* expression;
+        const char* afterThreeRows;
+    };
+    for (const Case& c : {Case{"count(1)", "3"}, Case{"count(DISTINCT 1)", "1"}, Case{"sum(CAST(2 AS integer))", "6"},
+                          Case{"sum(DISTINCT CAST(2 AS integer))", "2"}, Case{"count(NULL)", "0"},
+                          Case{"list('a', ';')", "a;a;a"}, Case{"max(CAST(4 AS integer))", "4"}}) {
+        ExprHarness h(c.expression);
+        ASSERT_EQ(h.compileCode, 0) << c.expression << " " << h.compileParameters;
+        ASSERT_TRUE(cvExprTreeVisit(&h.statement, h.root()));
+        ASSERT_TRUE(cvExprTreeVisit(&h.statement, h.root()));
+        EXPECT_EQ(h.value(), c.afterThreeRows) << c.expression;
+    }
+}
+
+}  // namespace
