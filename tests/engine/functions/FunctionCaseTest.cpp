@@ -144,7 +144,10 @@ std::unique_ptr<CVValue> argument(const std::string& spec, bool* isNull) {
         case 'D':
         case 'T':
         case 'z': {
-            unsigned type = kind == 't' ? kCVTimestampType : kind == 'D' ? kCVDate : kind == 'T' ? kCVTime : kCVTimestampTz;
+            unsigned type = kind == 't'   ? kCVTimestampType
+                            : kind == 'D' ? kCVDate
+                            : kind == 'T' ? kCVTime
+                                          : kCVTimestampTz;
             v = std::make_unique<CVValue>(type, 0);
             int16_t offset = 0;
             size_t at = text.find('@');
@@ -217,8 +220,8 @@ std::string render(const CVValue& v) {
             std::memcpy(&t, v.data, sizeof t);
             CVDateParts p;
             CVDateParts::FromTimestamp(t, &p);
-            const char* format = v.Type() == kCVDate   ? "YYYY-MM-DD"
-                                 : v.Type() == kCVTime ? "HH:NN:SS.SSSSSS"
+            const char* format = v.Type() == kCVDate          ? "YYYY-MM-DD"
+                                 : v.Type() == kCVTime        ? "HH:NN:SS.SSSSSS"
                                  : v.Type() == kCVTimestampTz ? "YYYY-MM-DD HH:NN:SS.SSSSSS+HH:NN"
                                                               : "YYYY-MM-DD HH:NN:SS.SSSSSS";
             size_t n = cvDateTimeFormatParts(p, buffer, sizeof buffer, format, t.offset);
@@ -244,7 +247,8 @@ class FunctionCaseTest : public ValueTest {
             refs[i].Set(0xFFFF, owned.back()->data, owned.back()->type, owned.back()->size);
         }
         std::unique_ptr<CVValue> result = holder(c.result);
-        int answer = cvCallBuiltin(c.id, result.get(), CVFnArgs{refs.data(), nulls, static_cast<uint16_t>(refs.size())});
+        int answer =
+            cvCallBuiltin(c.id, result.get(), CVFnArgs{refs.data(), nulls, static_cast<uint16_t>(refs.size())});
         if (Code() < 0)
             return "ERR " + std::to_string(Code());
         if (answer == kCVFnNoResult)
@@ -391,6 +395,7 @@ const Case kCases[] = {
     {"similar equal", 104, "h", {"s:abc", "s:abc"}, "100"},
     {"similar disjoint", 104, "h", {"s:abc", "s:xyz"}, "0"},
     {"similar empty", 104, "h", {"s:", "s:"}, "100"},
+    {"similar one character apart", 104, "h", {"s:abcd", "s:abxd"}, "75"},
     {"soundex", 106, "h", {"s:Robert"}, "30962"},  // r + 1 * 128 + 6 * 1024 + 3 * 8192
     {"difference same code", 43, "h", {"s:Robert", "s:Rupert"}, "4"},
     // Dates and times (now is 2024-01-05 14:07:09.120 at offset 0).
@@ -470,7 +475,10 @@ const Case kCases[] = {
     {"st_pointfromexttext", 116, "g", {"s:srid = 4326 ; point(2 3)"}, "SRID=4326;Point( 2 3 )"},
     {"st_pointfromexttext too short", 116, "g", {"s:SRID=1;POINT(1 2"}, "ERR -735"},
     {"st_pointfromexttext SRID too large", 116, "g", {"s:SRID=3000000000;POINT(1 2)"}, "ERR -735"},
-    {"st_pointfromwkb big-endian", 118, "g", {"x:00000000013ff00000000000004000000000000000", "i:0"},
+    {"st_pointfromwkb big-endian",
+     118,
+     "g",
+     {"x:00000000013ff00000000000004000000000000000", "i:0"},
      "SRID=0;Point( 1 2 )"},
     {"st_pointfromwkb bad type", 118, "g", {"x:00000000023ff00000000000004000000000000000", "i:0"}, "ERR -735"},
     {"st_pointfromwkb short", 118, "g", {"x:0000000001", "i:0"}, "ERR -735"},

@@ -159,4 +159,3 @@ int cvCallBuiltin(unsigned functionId, CVValue* result, const CVFnArgs& args) {
     }
     return body(result, args);
 }
-

@@ -298,8 +298,8 @@ int TodatetimeoffsetMinutes(CVValue* r, const CVFnArgs& a) {
 
 int Ymd(CVValue* r, const CVFnArgs& a) {
     CVTimestamp t;
-    t.minutes = cvYmdToMinuteWord(static_cast<int>(Int(a[0])), static_cast<int>(Int(a[1])),
-                                  static_cast<int>(Int(a[2])));
+    t.minutes =
+        cvYmdToMinuteWord(static_cast<int>(Int(a[0])), static_cast<int>(Int(a[1])), static_cast<int>(Int(a[2])));
     return PutTimestamp(r, t);
 }
 
@@ -316,8 +316,8 @@ int Convert(CVValue* r, const CVFnArgs& a) {
         const char* format = cvConvertStyleFormat(style);
         CVTimestamp t = Ts(v);
         if (format == nullptr) {
-            format = from == kCVDate   ? options.dateFormat.c_str()
-                     : from == kCVTime ? options.timeFormat.c_str()
+            format = from == kCVDate          ? options.dateFormat.c_str()
+                     : from == kCVTime        ? options.timeFormat.c_str()
                      : from == kCVTimestampTz ? options.timestampTzFormat.c_str()
                                               : options.timestampFormat.c_str();
         }

@@ -122,8 +122,8 @@ int StIntersectsrect(CVValue* r, const CVFnArgs& a) {
     double x, y, x1, y1, x2, y2;
     int32_t srid = cvPointSrid(a[0].data);
     bool inside = a.count > 2 && !a.IsNull(2) && srid == cvPointSrid(a[1].data) && srid == cvPointSrid(a[2].data) &&
-                  coordinates(a[0], &x, &y) && coordinates(a[1], &x1, &y1) && coordinates(a[2], &x2, &y2) &&
-                  x1 <= x && x <= x2 && y1 <= y && y <= y2;
+                  coordinates(a[0], &x, &y) && coordinates(a[1], &x1, &y1) && coordinates(a[2], &x2, &y2) && x1 <= x &&
+                  x <= x2 && y1 <= y && y <= y2;
     return PutInt(r, inside ? 1 : 0);
 }
 

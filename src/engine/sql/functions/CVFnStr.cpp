@@ -95,7 +95,7 @@ int Str(CVValue* r, const CVFnArgs& a) {
     char buffer[kMaxStrLength + 2];
     int positions = (v.point > 0 ? v.point : 0) + static_cast<int>(decimals);  // digits kept
     int lead = v.point > 0 ? 0 : -v.point;  // zeros between the point and the first significant digit
-    auto digitAt = [&](int k) -> int {       // k-th digit after the integer part start (0-based)
+    auto digitAt = [&](int k) -> int {      // k-th digit after the integer part start (0-based)
         int index = v.point > 0 ? k : k - lead;
         return (index >= 0 && index < v.count) ? v.d[index] - '0' : 0;
     };
