@@ -149,13 +149,16 @@ bool sumStep(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments
             if (args.types[0] == kCVNumeric) {
                 b = cvNumericLoad(args.values[0]);
             } else {
-                CVValue owned(kCVNumeric, call->length);
+                // A reference over stack storage: an owned NUMERIC of a high precision would take the heap.
+                alignas(8) uint8_t storage[sizeof(CVNumeric)] = {};
+                CVValue converted;
+                converted.Set(st->tempTableId, storage, kCVNumeric, call->length);
                 CVValue v;
                 v.Set(st->tempTableId, args.values[0], args.types[0], args.lengths[0]);
-                CVValue::ConvertTo(&owned, v);
+                CVValue::ConvertTo(&converted, v);
                 if (errorPending())
                     return false;
-                b = cvNumericLoad(owned.data);
+                b = cvNumericLoad(storage);
             }
             int p = static_cast<int>(cvNumericSizePrecision(call->length));
             cvNumericAdd(&a, a, b, p == 0 ? static_cast<int>(cvValueOptions().precision) : p);
