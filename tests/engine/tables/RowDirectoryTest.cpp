@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/core/storage/CVLongValue.h"
 #include "engine/core/tables/CVRowCache.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/tables/TablesFixture.h"
@@ -172,6 +173,30 @@ TEST_F(RowDirectoryTest, RowWalkersVisitAndMayRemoveRows) {
     seen = {};
     EXPECT_EQ(0, cvForEachTable(&rows_, visitor, &seen, kCVWalkChangedOnly));
     EXPECT_EQ((std::vector<uint32_t>{1}), seen.ids);  // only u's row is still changed
+}
+
+TEST_F(RowDirectoryTest, DroppingAllRowsFreesTheirLongValues) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"id", kCVInteger}, {"doc", kCVLongVarchar, 0, true}});
+    const uint64_t before = cvStoreProperty(store_.get(), 6);
+    CVRowBuffer row(t);
+    for (int i = 0; i < 5; ++i) {
+        put<int32_t>(row, 0, i);
+        uint8_t* ref = row.ColumnData(1);
+        CVLongValueStream stream(store_.get(), ref, t->handle);
+        stream.Create(-1);
+        const std::string text(3000, static_cast<char>('a' + i));
+        ASSERT_EQ(text.size(), stream.Write(text.data(), text.size())) << errorText();
+        ASSERT_TRUE(stream.Finish());
+        row.SetNull(1, i == 3);
+        ASSERT_NE(0u, cvRowDirInsert(t, row.StoreImage(), 15, 0)) << errorText();
+        if (i == 3) {
+            ASSERT_TRUE(cvLongValueRelease(store_.get(), t->handle, ref));  // its row keeps no reference
+        }
+    }
+    EXPECT_GT(cvStoreProperty(store_.get(), 6), before + 5);
+    ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
+    EXPECT_EQ(before, cvStoreProperty(store_.get(), 6));
 }
 
 TEST_F(RowDirectoryTest, DamagedLeafIsAnError) {

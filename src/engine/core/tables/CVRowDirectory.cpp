@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/storage/CVLongValue.h"
 #include "engine/core/tables/CVRowCache.h"
+#include "engine/core/tables/CVRowImage.h"
 
 namespace {
 
@@ -209,6 +211,27 @@ uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHand
 
 uint32_t pageLimit(const Geometry& g) {
     return (1u << 24) / g.perLeaf + 2;
+}
+
+// Drops the row's references to its long values (their slot list is read before anything is freed).
+bool releaseLongValues(CVTableDescriptor* t, uint32_t address) {
+    uint8_t refs[8 * kCVMaxLongColumns];
+    unsigned n = 0;
+    {
+        CVSlotList list;
+        if (!list.OpenPage(t->rows->store, t, address)) {
+            return cvCurrentSqlCode() >= 0;
+        }
+        while (const uint8_t* entry = list.Next()) {
+            std::memcpy(refs + 8 * n++, entry, 8);
+        }
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        if (cvLongValueFirst(refs + 8 * i) != 0 && !cvLongValueRelease(t->rows->store, t->handle, refs + 8 * i)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -472,6 +495,10 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
         for (uint32_t i = 0; i < g.perLeaf; ++i) {
             const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
             if (address != 0) {
+                if (t->longColumns && !releaseLongValues(t, address)) {
+                    cvPagePut(g.store, &ph);
+                    return false;
+                }
                 cvPageFree(g.store, address);
             }
         }

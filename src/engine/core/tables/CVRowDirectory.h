@@ -57,8 +57,8 @@ uint32_t cvRowDirDelete(CVTableDescriptor* table, uint32_t rowId);
 bool cvRowDirHasChangedRows(const CVTableDescriptor* table);
 // Used entries over all leaves (0 on failure, error posted).
 uint32_t cvRowDirCount(CVTableDescriptor* table);
-// Frees every row's record and every directory page and makes the directory empty. Long values of the rows
-// are the long-value layer's to free before this is called.
+// Frees every row's record (dropping its references to long values) and every directory page, and makes
+// the directory empty.
 bool cvRowDirDropAll(CVTableDescriptor* table);
 
 // Called when a row becomes dead (owner 15, delete mark 8, no upload history); set by the transaction layer.
