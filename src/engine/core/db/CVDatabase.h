@@ -215,6 +215,8 @@ void cvOpenInfoReadCreation(CVOpenInfo* info);
 // Reports every parameter nobody consumed (-1002, or warning 139 for an overridden one).
 void cvOpenInfoFinish(CVOpenInfo* info);
 bool cvOpenInfoParseConnection(CVOpenInfo* info, const char* connection);
+// Tests: every database started afterwards has its files wrapped (null: none). Not while databases start.
+void cvDbSetTestFileWrapper(CVDbFileWrapper wrapper);
 // DBN, else the file name of DBF without directory and extension; at most 32 bytes.
 void cvDatabaseNameOf(const CVOpenInfo* info, char* out, size_t size);
 

@@ -350,13 +350,35 @@ bool recoverDatabase(CVDatabase* db, uint8_t state) {
         if (!cvDbRecoverRows(db)) {
             return false;
         }
-        cvSetError(kCVWarnRecovered);
     }
     cvSetStoreState(db, kCVStateOpen);
-    return cvDbLoadPublications(db);
+    if (state == kCVStateOpen || state == kCVStateOpenSync) {
+        // The recovered rows become durable before any new work starts on them.
+        if (!cvCheckpoint(db)) {
+            return false;
+        }
+    }
+    if (!cvDbLoadPublications(db)) {
+        return false;
+    }
+    if (state == kCVStateOpen || state == kCVStateOpenSync) {
+        cvSetError(kCVWarnRecovered);
+    }
+    return true;
 }
 
 }  // namespace
+
+namespace {
+CVDbFileWrapper& testFileWrapper() {
+    static CVDbFileWrapper wrapper;
+    return wrapper;
+}
+}  // namespace
+
+void cvDbSetTestFileWrapper(CVDbFileWrapper wrapper) {
+    testFileWrapper() = std::move(wrapper);
+}
 
 bool cvDbOpen(CVDatabase* db, CVOpenInfo* info) {
     if (info->encryptionLibrary) {
@@ -380,7 +402,7 @@ bool cvDbOpen(CVDatabase* db, CVOpenInfo* info) {
     p.reserveSize = info->reserveSize;
     p.flushToStorage = info->flushToStorage;
     p.database = db;
-    p.wrapFile = info->wrapFile;
+    p.wrapFile = info->wrapFile ? info->wrapFile : testFileWrapper();
     uint8_t state = 0;
     db->store = cvStoreOpen(p, &state);
     if (!db->store) {

@@ -1,0 +1,174 @@
+// Crash safety with rows, indexes and the catalog: a forked child does scripted work and is killed at a
+// write or flush of the database file; the parent reopens through recovery and checks that exactly the
+// durable commits exist, that no uncommitted version survived and that pages and indexes are sound.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/kit/DbKit.h"
+
+namespace {
+
+// Forwards to the real file and kills the process at the Nth page write, header write or flush.
+class KillingFile : public CVDbFile {
+  public:
+    KillingFile(std::unique_ptr<CVDbFile> inner, int* countdown) : inner_(std::move(inner)), countdown_(countdown) {}
+    bool WriteHeader(int copy, const uint8_t* header) override { return tick() && inner_->WriteHeader(copy, header); }
+    bool ReadPage(uint32_t p, uint8_t* b, bool m) override { return inner_->ReadPage(p, b, m); }
+    bool WritePage(uint32_t p, const uint8_t* b) override { return tick() && inner_->WritePage(p, b); }
+    bool Extend(uint32_t pages) override { return inner_->Extend(pages); }
+    bool Flush() override { return tick() && inner_->Flush(); }
+    void Close(bool deleteFile) override { inner_->Close(deleteFile); }
+    uint64_t Size() const override { return inner_->Size(); }
+    uint32_t Extensions() const override { return inner_->Extensions(); }
+    uint32_t MirrorReads() const override { return inner_->MirrorReads(); }
+    bool HasMirror() const override { return inner_->HasMirror(); }
+    const std::string& Path() const override { return inner_->Path(); }
+    uint32_t PageSize() const override { return inner_->PageSize(); }
+
+  private:
+    bool tick() {
+        if (*countdown_ > 0 && --*countdown_ == 0) {
+            kill(getpid(), SIGKILL);
+        }
+        return true;
+    }
+    std::unique_ptr<CVDbFile> inner_;
+    int* countdown_;
+};
+
+int gCountdown = 0;
+
+struct CrashCase {
+    const char* mode;
+    int commits;
+};
+
+class CrashTest : public DbKitTest, public ::testing::WithParamInterface<CrashCase> {
+  protected:
+    // The child: creates the database, commits `commits` single-row transactions (reporting each through
+    // the pipe), with a second connection holding uncommitted changes all along. Killed at point n.
+    [[noreturn]] void child(int n, int fd) {
+        gCountdown = n;
+        cvDbSetTestFileWrapper([](std::unique_ptr<CVDbFile> f) -> std::unique_ptr<CVDbFile> {
+            return std::make_unique<KillingFile>(std::move(f), &gCountdown);
+        });
+        CVContext a, b;
+        cvRegisterContext(&a);
+        cvRegisterContext(&b);
+        bool created = false;
+        const std::string mode = std::string("commit_flush=") + GetParam().mode;
+        cvCreateDatabase(&a, dbf("crash.db", "CON=a;" + mode).c_str(), nullptr, &created);
+        if (!created) {
+            _exit(2);
+        }
+        cvOnConnection(&a, [] {
+            kitCreateTable("t", {{"id", kCVInteger}, {"v", kCVVarchar, 20, true}}, {{{0}}, {{1}, 0, 4, "by_v"}});
+            cvCommit();
+            cvDbSetOption(cvCurrentDatabase(), 4, "10", 0xFFFF);
+            cvDbSetOption(cvCurrentDatabase(), 3, "0", 0xFFFF);
+        });
+        cvConnect(&b, dbf("crash.db", "CON=b;" + mode).c_str(), nullptr, nullptr, nullptr);
+        int reported = 0;
+        if (write(fd, &reported, sizeof reported) < 0) {
+            _exit(3);
+        }
+        for (int i = 1; i <= GetParam().commits; ++i) {
+            cvOnConnection(&a, [&] {
+                kitInsert("t", {int64_t{i}, std::string("v") + std::to_string(i)});
+                if (i > 2) {
+                    kitUpdateWhere("t", int64_t{i - 1}, {int64_t{i - 1}, std::string("u") + std::to_string(i)});
+                }
+                cvCommit();
+            });
+            // The other connection's work stays uncommitted and is written by a's checkpoints.
+            cvOnConnection(&b, [&] {
+                kitInsert("t", {int64_t{1000 + i}, std::string("b")});
+                if (i == 2) {
+                    kitDeleteWhere("t", int64_t{1});
+                }
+            });
+            if (write(fd, &i, sizeof i) < 0) {
+                _exit(3);
+            }
+        }
+        _exit(0);  // no close: the file is as the last checkpoint left it
+    }
+};
+
+TEST_P(CrashTest, ReopenKeepsExactlyTheDurableCommits) {
+    const bool full = std::getenv("KOLVAET_CRASH_FULL") != nullptr;
+    const int step = full ? 1 : 8;
+    bool finished = false;
+    for (int n = 1; n < 400 && !finished; n += step) {
+        std::filesystem::remove(path("crash.db"));
+        int fds[2];
+        ASSERT_EQ(0, pipe(fds));
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            child(n, fds[1]);
+        }
+        close(fds[1]);
+        int last = -1, value = 0;
+        while (read(fds[0], &value, sizeof value) == sizeof value) {
+            last = value;
+        }
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        finished = WIFEXITED(status);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(0, WEXITSTATUS(status)) << "at point " << n;
+        }
+        if (!std::filesystem::exists(path("crash.db"))) {
+            EXPECT_LT(last, 0) << "a database that reported work must exist, point " << n;
+            continue;  // killed while it was being created: nothing appears
+        }
+        const uint8_t slot = connect(ctx_, "crash.db");
+        ASSERT_LT(slot, 16) << "point " << n << ": " << errorText(ctx_);
+        EXPECT_EQ(kCVWarnRecovered, ctx_->sqlcode) << "point " << n;
+        on(ctx_, [&] {
+            CVDatabase* db = cvCurrentDatabase();
+            EXPECT_TRUE(cvStoreCheckPages(db->store.get())) << "point " << n;
+            std::vector<KitRow> rows = kitScan("t");
+            CVTableDescriptor* t = kitTable("t");
+            if (t) {
+                EXPECT_TRUE(cvValidateIndexes(t, true)) << "point " << n;
+                EXPECT_EQ(rows.size(), kitScan("t", 1).size());
+            }
+            int ids = 0;
+            for (const KitRow& r : rows) {
+                const int64_t id = std::get<int64_t>(r[0]);
+                EXPECT_LT(id, 1000) << "an uncommitted row survived, point " << n;
+                EXPECT_EQ(++ids, id) << "commits must be a prefix, point " << n;
+            }
+            const int durable = static_cast<int>(rows.size());
+            if (std::string(GetParam().mode) == "immediate") {
+                EXPECT_GE(durable, std::max(last, 0)) << "point " << n;
+                EXPECT_LE(durable, std::max(last, 0) + 1) << "point " << n;
+            } else if (std::string(GetParam().mode) == "grouped") {
+                // The table's creation is the first commit, so the tenth commit is that of row 9.
+                EXPECT_TRUE(durable == 0 || durable == 9) << durable << " rows, point " << n;
+            } else {
+                EXPECT_EQ(0, durable) << "point " << n;
+            }
+        });
+        cvDisconnect(ctx_, slot);
+        EXPECT_EQ(1, fileState("crash.db"));
+    }
+    EXPECT_TRUE(finished) << "the child never ran to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CrashTest,
+                         ::testing::Values(CrashCase{"immediate", 4}, CrashCase{"grouped", 12},
+                                           CrashCase{"on_checkpoint", 3}));
+
+}  // namespace
