@@ -128,13 +128,10 @@ bool divide(CVEvalFrame* f, bool remainder) {
     if (b == 0)
         return divisionByZero(f, asOperator(f->node)->second);
     if constexpr (std::numeric_limits<T>::is_signed) {
-        // The one quotient that leaves the type; its remainder is 0. Neither may reach the hardware divide.
-        if (b == T(-1) && a == std::numeric_limits<T>::min()) {
-            if (!remainder)
-                return overflow(f);
-            store(f->result, T(0));
-            return true;
-        }
+        // The one quotient that leaves the type, and its remainder, are out of range rather than a trap
+        // of the hardware divide.
+        if (b == T(-1) && a == std::numeric_limits<T>::min())
+            return overflow(f);
     }
     store(f->result, static_cast<T>(remainder ? a % b : a / b));
     return true;
