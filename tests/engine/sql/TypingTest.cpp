@@ -156,3 +156,32 @@ TEST_F(ExprTest, AggregateStepsAccumulateAndDistinctSkipsRepeats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExprTest, PrecisionOfIntegerConstantsCountsTheirDigits) {
+    struct Case {
+        const char* expression;
+        uint16_t precision;
+    };
+    for (const Case& c :
+         {Case{"-7", 1}, Case{"100", 3}, Case{"0", 1}, Case{"-42", 2}, Case{"NULL", 0}, Case{"2147483647", 10}}) {
+        ExprHarness h(c.expression, false);
+        ASSERT_EQ(h.compileCode, 0) << c.expression;
+        ASSERT_EQ(h.root()->kind, kCVNodeConstant) << c.expression;
+        EXPECT_EQ(h.root()->Precision(&h.statement), c.precision) << c.expression;
+    }
+}
+
+TEST_F(ExprTest, BinaryOperandsAlignAtTheirLastByte) {
+    ExprHarness h("CAST(3855 AS binary(2)) & CAST(255 AS binary(1))");  // 0x0F0F and 0xFF
+    ASSERT_EQ(h.compileCode, 0) << h.compileParameters;
+    ASSERT_EQ(h.runCode, 0);
+    EXPECT_EQ(h.root()->type, kCVBinary);
+    const uint8_t* v = h.root()->ValueAddress(&h.statement);
+    ASSERT_EQ(v[0] | (v[1] << 8), 2);
+    EXPECT_EQ(v[2], 0x00);
+    EXPECT_EQ(v[3], 0x0F);
+}
+
+}  // namespace
