@@ -257,6 +257,31 @@ bool convertStyled(CVStatement* st, CVOperator* call, uint8_t* result, const Arg
         setValue(call);
         return !errorPending();
     }
+    if (from == kCVVarchar && format != nullptr &&
+        (call->type == kCVDate || call->type == kCVTimestampType || call->type == kCVTime)) {
+        // Text read by the style's format; a text that does not follow it goes through the plain conversion.
+        CVDateParts parts;
+        const uint8_t* text = args.values[0];
+        if (cvDateTimeParse(reinterpret_cast<const char*>(cvCountedBytes(text)), cvCountedLength(text), &parts, format,
+                            static_cast<int>(cvValueOptions().nearestCentury))) {
+            if (call->type == kCVTime)
+                parts.year = parts.month = parts.day = 0;
+            CVValue value;
+            value.Set(st->tempTableId, result, call->type, call->length);
+            value.SetFromDateParts(parts);
+            if (errorPending())
+                return false;
+            if (call->type == kCVDate) {
+                CVTimestamp t;
+                std::memcpy(&t, result, sizeof t);
+                t.minutes = cvTimestampDateOnly(t.minutes);
+                t.micros = 0;
+                std::memcpy(result, &t, sizeof t);
+            }
+            setValue(call);
+            return true;
+        }
+    }
     return take(st, call, result, args, 0);
 }
 

@@ -185,3 +185,18 @@ TEST_F(ExprTest, BinaryOperandsAlignAtTheirLastByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExprTest, ConvertWithAStyleFormatsAndReadsDates) {
+    ExprHarness out("convert(varchar(20), CAST('2024-01-31' AS date), 101)");
+    ASSERT_EQ(out.compileCode, 0) << out.compileParameters;
+    EXPECT_EQ(out.runCode, 0);
+    EXPECT_EQ(out.value(), "01/31/2024");
+    ExprHarness in("convert(date, '01/31/2024', 101) = CAST('2024-01-31' AS date)");
+    ASSERT_EQ(in.compileCode, 0) << in.compileParameters;
+    EXPECT_EQ(in.runCode, 0);
+    EXPECT_EQ(in.value(), "TRUE");
+}
+
+}  // namespace
