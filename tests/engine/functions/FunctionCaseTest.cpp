@@ -396,6 +396,16 @@ const Case kCases[] = {
     {"similar disjoint", 104, "h", {"s:abc", "s:xyz"}, "0"},
     {"similar empty", 104, "h", {"s:", "s:"}, "100"},
     {"similar one character apart", 104, "h", {"s:abcd", "s:abxd"}, "75"},
+    {"similar long texts",
+     104,
+     "h",
+     {"s:the quick brown fox jumps over the lazy dog and keeps running past the farm, the river, the old mill, "
+      "the church and the market square until the evening bells ring and the shadows grow long across the "
+      "fields where the harvest waits for the morning and the workers who will come with the first light",
+      "s:the quick brown fox jumps over the lazy dog and keeps running past the farm, the river, the old mill, "
+      "the church and the market square until the evening bells ring and the shadows grow long across the "
+      "fields where the harvest waits for the morning and the workers who will come with the first light"},
+     "100"},
     {"soundex", 106, "h", {"s:Robert"}, "30962"},  // r + 1 * 128 + 6 * 1024 + 3 * 8192
     {"difference same code", 43, "h", {"s:Robert", "s:Rupert"}, "4"},
     // Dates and times (now is 2024-01-05 14:07:09.120 at offset 0).

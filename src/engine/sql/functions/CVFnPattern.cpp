@@ -88,31 +88,68 @@ int Patindex(CVValue* r, const CVFnArgs& a) {
     return PutInt(r, 0);
 }
 
+namespace {
+
+// The characters of a text, in a fixed area for short texts and an allocated one for long texts, so that
+// the pair search reads any character at once.
+struct CharArray {
+    static constexpr size_t kFixed = 256;
+    CVChar fixed[kFixed];
+    CVChar* chars = fixed;
+    size_t count = 0;
+
+    CharArray() = default;
+    CharArray(const CharArray&) = delete;
+    CharArray& operator=(const CharArray&) = delete;
+    ~CharArray() {
+        if (chars != fixed)
+            cvFree(chars, 0);
+    }
+    bool Load(const CVValue& v) {
+        CVTextCursor c = In(v);
+        size_t n = c.CharCount();
+        if (n > kFixed) {
+            chars = static_cast<CVChar*>(cvAllocChecked(n * sizeof(CVChar), 0));
+            if (chars == nullptr) {
+                chars = fixed;
+                return false;
+            }
+        }
+        c.Rewind();
+        CVChar ch;
+        while (count < n && c.GetChar(&ch))
+            chars[count++] = ch;
+        return true;
+    }
+};
+
+}  // namespace
+
 int Similar(CVValue* r, const CVFnArgs& a) {
-    CVTextCursor x = In(a[0]), y = In(a[1]);
-    size_t leftX = x.CharCount(), leftY = y.CharCount();
-    size_t total = leftX + leftY;
+    CharArray x, y;
+    if (!x.Load(a[0]) || !y.Load(a[1]))
+        return kCVFnNoResult;
+    size_t total = x.count + y.count;
     if (total == 0)
         return PutInt(r, 100);
+    size_t px = 0, py = 0;  // characters consumed
     size_t score = 0;
     int weight = 3;
-    // A pair (i in x, k in y) of equal characters is taken when the weight is high, one of them is the last
-    // character of its text, or the characters after them are equal too.
+    // A pair (i, k) of equal characters, counted from the current positions, is taken when the weight is
+    // high, one of them is the last character of its text, or the characters after them are equal too.
     auto accepted = [&](size_t i, size_t k) {
-        if (i >= leftX || k >= leftY)
+        size_t ix = px + i, ky = py + k;
+        if (ix >= x.count || ky >= y.count || x.chars[ix].Compare(y.chars[ky]) != 0)
             return false;
-        CVChar ci = x.CharAt(i), ck = y.CharAt(k);
-        if (ci.Compare(ck) != 0)
-            return false;
-        if (weight >= 4 || i + 1 == leftX || k + 1 == leftY)
+        if (weight >= 4 || ix + 1 == x.count || ky + 1 == y.count)
             return true;
-        return x.CharAt(i + 1).Compare(y.CharAt(k + 1)) == 0;
+        return x.chars[ix + 1].Compare(y.chars[ky + 1]) == 0;
     };
     for (;;) {
         bool taken = false;
         size_t ti = 0, tk = 0;
         for (size_t d = 0; !taken; ++d) {
-            if (d >= leftX && d >= leftY)
+            if (d >= x.count - px && d >= y.count - py)
                 return PutInt(r, static_cast<int64_t>(score * 50 / total));
             for (size_t j = d + 1; j-- > 0 && !taken;) {
                 if (accepted(d, j)) {
@@ -128,11 +165,9 @@ int Similar(CVValue* r, const CVFnArgs& a) {
             if (!taken && weight > 0)
                 --weight;
         }
-        bool space = x.CharAt(ti).IsSpace();
-        x.SkipChars(ti + 1);
-        y.SkipChars(tk + 1);
-        leftX -= ti + 1;
-        leftY -= tk + 1;
+        bool space = x.chars[px + ti].IsSpace();
+        px += ti + 1;
+        py += tk + 1;
         weight = space ? 4 : weight + 1;
         score += static_cast<size_t>(weight < 4 ? weight : 4);
     }
