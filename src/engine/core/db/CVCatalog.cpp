@@ -499,6 +499,8 @@ bool cvDbLoadSchema(CVDatabase* db, bool creating) {
     }
     CVTableDescriptor* cat = db->catalog.get();
     cat->mapRecord = db->catalogMapRecord;
+    cat->indexes[0].headerRecord = db->catalogIndexRecord;
+    cat->indexes[0].flags |= kCVIndexRootUnread;
     if (!cvTableLoadStorage(db, cat)) {
         cvDbFreeSchema(db);
         return false;
@@ -792,14 +794,14 @@ uint64_t cvParsePublicationList(CVDatabase* db, const char* text, bool report) {
         return 1;
     }
     uint64_t mask = 0;
+    if (names.size() > 1 && std::find(names.begin(), names.end(), "*") != names.end()) {
+        if (report) {
+            cvSetErrorText(kCVErrParmSyntax, "publications");
+        }
+        return 0;
+    }
     for (const auto& n : names) {
         if (n == "*") {
-            if (names.size() != 1) {
-                if (report) {
-                    cvSetErrorText(kCVErrParmSyntax, "publications");
-                }
-                return 0;
-            }
             for (size_t i = 1; i < db->publications.size(); ++i) {
                 mask |= 1ull << i;
             }

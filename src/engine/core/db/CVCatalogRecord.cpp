@@ -174,7 +174,9 @@ void CVCatalogRecord::ExchangeField(uint32_t tag, uint8_t kind, void* variable, 
         if (k == kCVFieldByte && pos_ < bytes_.size()) {
             v = bytes_[pos_++];
         } else if (k == kCVFieldNumber) {
-            GetNumber(&v);
+            if (!GetNumber(&v)) {
+                v = 0;  // a number cut by the end of the record reads as missing
+            }
         } else {
             SkipData(k);
         }

@@ -156,8 +156,9 @@ struct CVDatabase : CVDbState {
     std::vector<std::unique_ptr<CVTableDescriptor>> userTables;
     std::unique_ptr<CVTableDescriptor> tempTables[kCVTempTableSlots];
     std::vector<CVPublication> publications;
-    bool catalogWrite = false;  // the engine writes catalog rows itself
-    uint32_t catalogMapRecord = 0;
+    bool catalogWrite = false;        // the engine writes catalog rows itself
+    uint32_t catalogMapRecord = 0;    // root slot 2
+    uint32_t catalogIndexRecord = 0;  // root slot 3: the header record of the catalog's key
 
     CVTransactionEntry transactions[kCVTransactionSlots];
     CVCursor* cursors = nullptr;

@@ -18,6 +18,7 @@ constexpr size_t kRootRecordSize = 104;
 constexpr size_t kMapRecordSize = 88;
 constexpr size_t kMapAreaOffset = 20;
 constexpr int kCatalogMapSlot = 2;
+constexpr int kCatalogIndexSlot = 3;
 
 bool errorSet() {
     return cvCurrentSqlCode() < 0;
@@ -276,6 +277,7 @@ bool initNewFile(CVDatabase* db, CVOpenInfo* info) {
         return false;
     }
     cvDbHeaderSetRootPage(db, kCatalogMapSlot, db->catalog->mapRecord);
+    cvDbHeaderSetRootPage(db, kCatalogIndexSlot, db->catalog->indexes[0].headerRecord);
     uint8_t previous = 0;
     if (!cvDbTakeInternalSlot(db, &previous)) {
         return false;
@@ -322,6 +324,7 @@ bool loadDatabase(CVDatabase* db) {
         e = CVTransactionEntry{};
     }
     db->catalogMapRecord = cvRootSlotGet(db, kCatalogMapSlot);
+    db->catalogIndexRecord = cvRootSlotGet(db, kCatalogIndexSlot);
     if (!cvDbLoadSchema(db, false)) {
         return false;
     }

@@ -1,0 +1,272 @@
+// The catalog record format, the property store, options, properties and the engine-information function.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVProperty.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/kit/DbKit.h"
+
+namespace {
+
+TEST(CatalogRecordTest, UnknownTagsAreSkippedAndMissingOnesReadAsZero) {
+    CVCatalogRecord w;
+    w.OpenWrite();
+    uint64_t a = 300, unknown = 77, b = 1ull << 40;
+    std::string name = "table name";
+    w.ExchangeNumber(7, &a);
+    w.ExchangeNumber(99, &unknown);
+    w.ExchangeString(6, &name);
+    w.ExchangeNumber(9, &b);
+    w.Finish();
+
+    CVCatalogRecord r;
+    r.OpenRead(w.Bytes());
+    uint64_t ra = 0, missing = 5, rb = 0;
+    std::string rname;
+    r.ExchangeNumber(7, &ra);
+    r.ExchangeString(6, &rname);
+    r.ExchangeNumber(8, &missing);
+    r.ExchangeNumber(9, &rb);
+    EXPECT_EQ(300u, ra);
+    EXPECT_EQ("table name", rname);
+    EXPECT_EQ(0u, missing);
+    EXPECT_EQ(1ull << 40, rb);
+    EXPECT_TRUE(r.Errors() & kCVRecordFieldSkipped);
+    EXPECT_EQ(kCVCatalogEndTag, r.NextTag());
+}
+
+TEST(CatalogRecordTest, ScrambledStringsAndCutStrings) {
+    CVCatalogRecord w;
+    w.OpenWrite();
+    w.SetScramble(true);
+    std::string secret = "visible text";
+    std::string longText(200, 'x');
+    w.ExchangeString(16, &secret);
+    w.SetScramble(false);
+    w.ExchangeString(17, &longText, 126);
+    w.Finish();
+    const std::string bytes(w.Bytes().begin(), w.Bytes().end());
+    EXPECT_EQ(std::string::npos, bytes.find("visible text"));
+    EXPECT_TRUE(w.Errors() & kCVRecordStringCut);
+    CVCatalogRecord r;
+    r.OpenRead(w.Bytes());
+    std::string a, b;
+    r.ExchangeString(16, &a);
+    r.ExchangeString(17, &b);
+    EXPECT_EQ("visible text", a);
+    EXPECT_EQ(std::string(126, 'x'), b);
+}
+
+TEST(CatalogRecordTest, TruncatedRecordsReadAsZeroWithoutOverrun) {
+    CVCatalogRecord w;
+    w.OpenWrite();
+    uint64_t v = 123456789;
+    std::string s = "abcdef";
+    w.ExchangeNumber(3, &v);
+    w.ExchangeString(4, &s);
+    w.Finish();
+    for (size_t cut = 0; cut < w.Bytes().size(); ++cut) {
+        CVCatalogRecord r;
+        r.OpenRead(std::vector<uint8_t>(w.Bytes().begin(), w.Bytes().begin() + static_cast<long>(cut)));
+        uint64_t rv = 0;
+        std::string rs;
+        r.ExchangeNumber(3, &rv);
+        r.ExchangeString(4, &rs);
+        EXPECT_TRUE(rv == 0 || rv == v);
+        EXPECT_LE(rs.size(), 6u);
+    }
+}
+
+TEST(CatalogRecordTest, TableRecordRoundTrip) {
+    CVTableDescriptor t;
+    t.name = "orders";
+    t.flags = 0x81;
+    for (uint16_t i = 0; i < 3; ++i) {
+        CVColumnDescriptor c;
+        c.id = static_cast<uint16_t>(i + 1);
+        c.name = "c" + std::to_string(i);
+        c.type = static_cast<uint8_t>(i == 2 ? (kCVVarchar | kCVColNullable) : kCVInteger);
+        c.size = i == 2 ? 30 : 0;
+        c.number = i;
+        t.columns.push_back(c);
+    }
+    t.columns[1].defaultKind = kCVDefaultConstant;
+    t.columns[1].defaultText = std::string(200, 'd');
+    CVIndexDescriptor pk;
+    pk.keys = {0};
+    pk.flags = kCVIndexUniqueKey;
+    pk.name = "pk";
+    pk.hashSize = 4;
+    CVIndexDescriptor ix;
+    ix.number = 1;
+    ix.keys = {static_cast<uint16_t>(2 | kCVKeyDescending), 1};
+    ix.name = "ix";
+    ix.headerRecord = 4242;
+    t.indexes = {pk, ix};
+    CVCatalogRecord w;
+    w.OpenWrite();
+    cvCatalogExchangeTable(&w, &t);
+    w.Finish();
+    CVCatalogRecord r;
+    r.OpenRead(w.Bytes());
+    auto back = cvCatalogReadTable(&r);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ("orders", back->name);
+    EXPECT_EQ(0x81, back->flags);
+    ASSERT_EQ(3, back->ColumnCount());
+    EXPECT_EQ(std::string(126, 'd'), back->columns[1].defaultText);
+    EXPECT_TRUE(back->columns[2].Nullable());
+    ASSERT_EQ(2, back->IndexCount());
+    EXPECT_EQ(t.indexes[1].keys, back->indexes[1].keys);
+    EXPECT_EQ(4242u, back->indexes[1].headerRecord);
+    EXPECT_EQ(4, back->indexes[0].hashSize);
+}
+
+class OptionsTest : public DbKitTest {
+  protected:
+    void SetUp() override {
+        DbKitTest::SetUp();
+        createDb(ctx_, "opt.db");
+    }
+    int32_t set(const char* name, const char* value) {
+        return on(ctx_, [&] {
+            int option = 0;
+            if (cvFindSettableOption(cvCurrentDatabase(), name, std::strlen(name), &option)) {
+                cvDbSetOption(cvCurrentDatabase(), option, value, 0xFFFF);
+            }
+        });
+    }
+    std::string property(const char* name) {
+        char text[160] = "unchanged";
+        on(ctx_, [&] {
+            int number = 0;
+            if (cvFindDbPropertyName(cvCurrentDatabase(), name, std::strlen(name), &number)) {
+                cvDbPropertyValue(cvCurrentDatabase(), number, text, sizeof text);
+            }
+        });
+        return text;
+    }
+};
+
+TEST_F(OptionsTest, SettableOptions) {
+    EXPECT_EQ(0, set("commit_flush_count", "32767"));
+    EXPECT_EQ("32767", property("commit_flush_count"));
+    EXPECT_EQ(kCVErrBadOptionValue, set("commit_flush_count", "32768"));
+    EXPECT_EQ(kCVErrBadOptionValue, set("commit_flush_timeout", "-5"));
+    EXPECT_EQ(0, set("commit_flush_timeout", " +250 "));
+    EXPECT_EQ("250", property("COMMIT_FLUSH_TIMEOUT"));
+    EXPECT_EQ(0, set("isolation_level", "READ_UNCOMMITTED"));
+    EXPECT_EQ("read_uncommitted", property("isolation_level"));
+    EXPECT_EQ(kCVErrBadOptionValue, set("isolation_level", "read committed"));
+    EXPECT_EQ(kCVErrUnknownOption, set("no_such_option", "1"));
+    EXPECT_EQ(0, set("cache_allocation", "100"));
+    EXPECT_EQ("100", property("cache_allocation"));
+    EXPECT_EQ(kCVErrBadOptionValue, set("cache_allocation", "101"));
+}
+
+TEST_F(OptionsTest, GlobalDatabaseIdAndRemoteIdPersist) {
+    EXPECT_EQ("2147483647", property("global_database_id"));
+    EXPECT_EQ("unchanged", property("qz_remote_id"));
+    EXPECT_EQ(0, set("global_database_id", "5"));
+    EXPECT_EQ(0, set("qz_remote_id", "remote-1"));
+    EXPECT_EQ("remote-1", property("qz_remote_id")) << errorText(ctx_);
+    cvDisconnect(ctx_, ctx_->ConnectionSlot());
+    ASSERT_LT(connect(ctx_, "opt.db"), 16);
+    EXPECT_EQ(0, on(ctx_, [] {})) << errorText(ctx_);
+    EXPECT_EQ("5", property("global_database_id"));
+    EXPECT_EQ("remote-1", property("qz_remote_id"));
+    on(ctx_, [] { cvCurrentDatabase()->uploadUnknown = 1; });
+    EXPECT_EQ(kCVErrRemoteIdRefused, set("qz_remote_id", "remote-2"));
+    EXPECT_EQ("remote-1", property("qz_remote_id"));
+}
+
+TEST_F(OptionsTest, PropertiesByName) {
+    EXPECT_EQ("opt", property("Name"));
+    EXPECT_EQ("None", property("Encryption"));
+    EXPECT_EQ("1252LATIN1", property("Collation"));
+    EXPECT_EQ("OFF", property("CaseSensitive"));
+    EXPECT_EQ("1", property("ConnCount"));
+    EXPECT_EQ("read_committed", property("isolation_level"));
+    EXPECT_EQ("YYYY-MM-DD", property("date_format"));
+    EXPECT_EQ(0u, property("DatabaseFileVersion").find("d,0 "));
+    EXPECT_EQ("unchanged", property("NoSuchProperty"));
+    EXPECT_EQ(kCVErrUnknownProperty, ctx_->sqlcode);
+}
+
+TEST_F(OptionsTest, EngineInformationFunction) {
+    on(ctx_, [] {
+        kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
+        for (int i = 1; i <= 4; ++i) {
+            kitInsert("t", {int64_t{i}});
+        }
+        cvCommit();
+        kitDeleteWhere("t", int64_t{2});
+        char text[32];
+        qkfunc("ROWCOUNT", "t", text, sizeof text);
+        EXPECT_STREQ("3,4", text);
+        qkfunc("ver", nullptr, text, sizeof text);
+        EXPECT_STREQ("16.0.0.2087", text);
+        qkfunc("upload_unknown", nullptr, text, sizeof text);
+        EXPECT_STREQ("0", text);
+        qkfunc("unittest", nullptr, text, sizeof text);
+        EXPECT_STREQ("?", text);
+    });
+    EXPECT_EQ(kCVErrUnknownFunctionRequest, on(ctx_, [] {
+                  char text[8];
+                  qkfunc("what", nullptr, text, sizeof text);
+              }));
+    EXPECT_EQ(kCVErrUnknownTable, on(ctx_, [] {
+                  char text[8];
+                  qkfunc("rowcount", "nothere", text, sizeof text);
+              }));
+}
+
+TEST_F(OptionsTest, PropertyStore) {
+    on(ctx_, [] {
+        const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        EXPECT_TRUE(cvPropertySetBytes(kCVPropSyncPrevSeqId, kCVCategorySys, bytes, 16));
+        uint8_t back[16] = {};
+        size_t n = 0;
+        EXPECT_TRUE(cvPropertyGetBytes(kCVPropSyncPrevSeqId, kCVCategorySys, back, sizeof back, &n));
+        EXPECT_EQ(16u, n);
+        EXPECT_EQ(0, std::memcmp(bytes, back, 16));
+        EXPECT_TRUE(cvPropertySetBytes(kCVPropSyncPrevSeqId, kCVCategorySys, nullptr, 0));
+        EXPECT_FALSE(cvPropertyGetBytes(kCVPropSyncPrevSeqId, kCVCategorySys, back, sizeof back, &n));
+
+        EXPECT_TRUE(cvPropertySetText(kCVPropSyncIdentityPassword, kCVCategorySys, "0123456789abc", 13));
+        char text[10];
+        EXPECT_TRUE(cvPropertyGetText(kCVPropSyncIdentityPassword, kCVCategorySys, text, sizeof text));
+        EXPECT_STREQ("012345678", text);
+
+        const std::vector<uint8_t> digits = {'4', '2'};
+        EXPECT_TRUE(cvPropertySetLong(kCVPropQzVersion, kCVCategorySys, digits));
+        uint64_t v = 0;
+        EXPECT_TRUE(cvPropertyGetInt64(kCVPropQzVersion, kCVCategorySys, &v));
+        EXPECT_EQ(42u, v);
+        EXPECT_FALSE(cvPropertyGetInt64(kCVPropSyncCurrSeqId, kCVCategorySys, &v));
+        cvCommit();
+    });
+}
+
+TEST_F(OptionsTest, CatalogIsReadOnlyToCallersAndObjectIdsAreReused) {
+    EXPECT_EQ(kCVErrNotPermitted, on(ctx_, [] { kitInsert("sysqkdata", {std::string("x"), std::string("y")}); }));
+    on(ctx_, [] {
+        kitCreateTable("a", {{"id", kCVInteger}}, {{{0}}});
+        kitCreateTable("b", {{"id", kCVInteger}}, {{{0}}});
+        EXPECT_EQ(21, kitTable("a")->objectId);
+        EXPECT_EQ(22, kitTable("b")->objectId);
+        cvCommit();
+        uint8_t kind = 0;
+        cvFindTableByName(cvCurrentDatabase(), "SYSTABLE", 8, &kind);
+        EXPECT_EQ(2, kind);
+        cvFindTableByName(cvCurrentDatabase(), "sysixcol", 8, &kind);
+        EXPECT_EQ(5, kind);
+        EXPECT_EQ(1u, cvParsePublicationList(cvCurrentDatabase(), "", true));
+        EXPECT_EQ(0u, cvParsePublicationList(cvCurrentDatabase(), "a, *", true));
+    });
+    EXPECT_EQ(kCVErrParmSyntax, ctx_->sqlcode);
+}
+
+}  // namespace
