@@ -133,6 +133,12 @@ unsigned cvCommonType(unsigned a, unsigned b) {
         return kCVInteger;
     if (cvTypesStraddle(a, b, kCVUnsignedInt, kCVBigint))
         return kCVBigint;
+    // A short and a long form of text (or of binary) meet in the long form: the family rule alone would send
+    // them to NUMERIC and try to read text as a number.
+    if ((a == kCVVarchar && b == kCVLongVarchar) || (a == kCVLongVarchar && b == kCVVarchar))
+        return kCVLongVarchar;
+    if ((a == kCVBinary && b == kCVLongBinary) || (a == kCVLongBinary && b == kCVBinary))
+        return kCVLongBinary;
     unsigned fa = family(a, false), fb = family(b, true);
     if (fa != fb) {
         if (fa == 13 || fb == 13)

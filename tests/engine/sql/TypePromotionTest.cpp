@@ -29,7 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommonCase{kCVVarchar, kCVInteger, kCVNumeric}, CommonCase{kCVDate, kCVVarchar, kCVTimestampType},
         CommonCase{kCVTime, kCVTimestampType, kCVTime}, CommonCase{kCVBit, kCVUnsignedInt, kCVUnsignedInt},
         CommonCase{kCVSmallint, kCVUnsignedInt, kCVBigint}, CommonCase{kCVLongVarchar, kCVLongBinary, kCVLongBinary},
-        CommonCase{0, kCVVarchar, kCVVarchar}, CommonCase{kCVFloat, kCVDouble, kCVDouble}));
+        CommonCase{0, kCVVarchar, kCVVarchar}, CommonCase{kCVFloat, kCVDouble, kCVDouble},
+        CommonCase{kCVVarchar, kCVLongVarchar, kCVLongVarchar}, CommonCase{kCVLongVarchar, kCVVarchar, kCVLongVarchar},
+        CommonCase{kCVBinary, kCVLongBinary, kCVLongBinary}, CommonCase{kCVLongBinary, kCVBinary, kCVLongBinary}));
 
 TEST(TypePromotionTest, WideningTable) {
     EXPECT_TRUE(cvTypeWidensTo(kCVBigint, kCVSmallint));
