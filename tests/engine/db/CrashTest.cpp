@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCheck.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
 
@@ -163,6 +164,7 @@ TEST_P(CrashTest, ReopenKeepsExactlyTheDurableCommits) {
         });
         cvDisconnect(ctx_, slot);
         EXPECT_EQ(1, fileState("crash.db"));
+        EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("crash.db").c_str())) << "point " << n << ": " << errorText(ctx_);
     }
     EXPECT_TRUE(finished) << "the child never ran to its end";
 }

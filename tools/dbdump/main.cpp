@@ -1,0 +1,101 @@
+// dbdump <database file> [key]: the file header, the page map of the main file and the database check.
+// The key is read from the environment variable DBDUMP_KEY when not given, so that it need not appear in
+// the process list; it is never printed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/CVMemory.h"
+#include "engine/core/db/CVCheck.h"
+#include "engine/core/db/CVConnection.h"
+#include "engine/core/storage/CVStore.h"
+
+namespace {
+
+void printHeader(const uint8_t* h) {
+    std::printf("header\n");
+    std::printf("  format version   %u.%u\n", cvGet16(h + kCVHdrVersion), cvGet16(h + kCVHdrMinor));
+    std::printf("  page size        %u (log2 %u)\n", cvGet16(h + kCVHdrPageSize), h[kCVHdrLog2]);
+    std::printf("  checksum level   %u\n", h[kCVHdrChecksumLevel]);
+    std::printf("  database flags   0x%x\n", cvGet32(h + kCVHdrFlags));
+    std::printf("  state            %u\n", h[kCVHdrState]);
+    std::printf("  open flag        %u\n", h[kCVHdrOpenFlag]);
+    std::printf("  checkpoints      %u\n", cvGet32(h + kCVHdrCheckpoints));
+    std::printf("  root record      0x%08x\n", cvGet32(h + kCVHdrRootRecord));
+    std::printf("  records          %u\n", cvGet32(h + kCVHdrRecordCount));
+    std::printf("  map copy         %u\n", h[kCVHdrMapCopy]);
+    std::printf("  logical pages    %u (in use %u)\n", cvGet32(h + kCVHdrLogicalHigh), cvGet32(h + kCVHdrLogicalInUse));
+    std::printf("  physical pages   %u\n", cvGet32(h + kCVHdrPhysicalPages));
+    std::printf("  opens / closes   %u / %u\n", cvGet32(h + kCVHdrOpens), cvGet32(h + kCVHdrCleanCloses));
+    std::printf("  encrypted        %s\n", cvKeyCheckIsPlain(h + kCVHdrKeyCheck) ? "no" : "yes");
+    std::printf("  uuid             ");
+    for (int i = 0; i < 16; ++i) {
+        std::printf("%02x", h[kCVHdrUuid + i]);
+    }
+    std::printf("\n");
+}
+
+void printMap(CVStore* store) {
+    CVPageMap* map = store->maps[kCVMainFile].get();
+    std::printf("page map (logical -> physical, tag)\n");
+    uint32_t tag = 0;
+    unsigned shown = 0;
+    for (uint32_t p = cvPageMapNextInUse(map, 0, &tag); p != kCVNoPage; p = cvPageMapNextInUse(map, p + 1, &tag)) {
+        std::printf("  %6u -> %6u  0x%08x\n", p, map->Entry(p) & kCVMapPhysMask, tag);
+        ++shown;
+    }
+    std::printf("  %u pages in use, %llu pending\n", shown,
+                static_cast<unsigned long long>(cvPageMapProperty(map, 10)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: dbdump <database file> [key]\n");
+        return 2;
+    }
+    const char* key = argc > 2 ? argv[2] : std::getenv("DBDUMP_KEY");
+    CVContext ctx;
+    if (!cvRegisterContext(&ctx)) {
+        std::fprintf(stderr, "dbdump: the engine could not start\n");
+        return 1;
+    }
+    cvEngineEnter(&ctx);
+    CVDbState state;
+    cvCurrent().database = &state;
+    CVStoreParams p;
+    p.path = argv[1];
+    p.key = key;
+    p.database = &state;
+    p.flushToStorage = false;
+    uint8_t reported = 0;
+    if (auto store = cvStoreOpen(p, &reported)) {
+        printHeader(cvStoreHeader(store.get()));
+        printMap(store.get());
+        cvStoreClose(std::move(store), false);
+    }
+    cvCurrent().database = nullptr;
+    char text[256];
+    CVError block;
+    block.CopyFromContext(&ctx);
+    const int32_t openCode = ctx.sqlcode;
+    cvErrorGetString(&block, text, sizeof text);
+    cvEngineLeave();
+    if (openCode < 0) {
+        std::printf("open: %s\n", text);
+    }
+    std::string parameters = std::string("DBF=") + argv[1];
+    if (key) {
+        parameters += std::string(";DBKEY=") + key;
+    }
+    const int32_t code = cvCheckDatabase(&ctx, parameters.c_str());
+    block.CopyFromContext(&ctx);
+    cvErrorGetString(&block, text, sizeof text);
+    std::printf("cvCheckDatabase: %s\n", text);
+    cvWipe(parameters.data(), parameters.size());
+    cvShutdownEngine(&ctx);
+    return code < 0 ? 1 : 0;
+}
