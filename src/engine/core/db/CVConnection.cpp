@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVUsers.h"
 #include "engine/core/storage/CVDeploy.h"
 
@@ -72,6 +73,7 @@ void closeSlot(uint8_t slot) {
         if (!errorSet()) {
             cvRollback();
         }
+        cvDestroyConnectionCursors(db, slot);
         db->transactions[conn.transactionSlot] = CVTransactionEntry{};
     }
     if (conn.context->ConnectionSlot() == slot) {

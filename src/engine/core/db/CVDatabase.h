@@ -161,7 +161,14 @@ struct CVDatabase : CVDbState {
     uint32_t catalogIndexRecord = 0;  // root slot 3: the header record of the catalog's key
 
     CVTransactionEntry transactions[kCVTransactionSlots];
-    CVCursor* cursors = nullptr;
+    CVCursor* cursors = nullptr;  // open cursors, newest first (owned by ownedCursors)
+    std::vector<std::unique_ptr<CVCursor>> ownedCursors;
+    struct TempValue {
+        uint32_t first;
+        uint16_t handle;
+        uint16_t owner;
+    };
+    std::vector<TempValue> tempValues;  // the temporary map: long values not yet adopted by a row
     uint16_t cursorCounter = 0;
     uint8_t activeStatements = 0;
 

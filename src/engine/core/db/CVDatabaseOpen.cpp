@@ -5,6 +5,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVSystem.h"
 #include "engine/core/db/CVCatalog.h"
+#include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVProperty.h"
 #include "engine/core/db/CVUsers.h"
 #include "engine/core/tables/CVBTree.h"
@@ -457,6 +458,12 @@ void cvDbClose(CVDatabase* db) {
     if (!db->store) {
         return;
     }
+    db->cursors = nullptr;
+    db->ownedCursors.clear();
+    if (!db->failureRecorded) {
+        cvTempPageMapReleaseAll(db);
+    }
+    db->tempValues.clear();
     if (!db->failureRecorded) {
         cvDbSaveTableState(db);
         if (!cvCurrent().errorPosted) {

@@ -116,6 +116,7 @@ void CVTableScan::Reset() {
 
 void CVTableScan::Rewind(int direction) {
     currentRow_ = 0;
+    pendingRow_ = 0;
     changed_ = false;
     effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
     if (kind_ == kCVScanIndex) {

@@ -1,0 +1,216 @@
+// Table scans, cursors and temporary tables.
+#include <gtest/gtest.h>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCursor.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/kit/DbKit.h"
+
+namespace {
+
+class ScanTest : public DbKitTest {
+  protected:
+    void SetUp() override {
+        DbKitTest::SetUp();
+        createDb(ctx_, "scan.db");
+        on(ctx_, [] {
+            kitCreateTable("t", {{"id", kCVInteger}, {"g", kCVInteger}}, {{{0}}, {{1}, 0, 4, "by_g"}});
+            for (int i = 1; i <= 6; ++i) {
+                kitInsert("t", {int64_t{i}, int64_t{i % 3}});
+            }
+            cvCommit();
+        });
+    }
+};
+
+TEST_F(ScanTest, UpdatingTheCurrentRowDoesNotMeetTheNewVersion) {
+    on(ctx_, [] {
+        CVTableDescriptor* t = kitTable("t");
+        CVRowBuffer row(t);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        int visits = 0;
+        while (scan.Fetch(1) && visits < 20) {
+            ++visits;
+            KitRow r = kitGetRow(row);
+            kitSetRow(row, {r[0], int64_t{std::get<int64_t>(r[1]) + 10}});
+            EXPECT_TRUE(scan.UpdateRow());
+        }
+        scan.Close();
+        cvEndStatement();
+        EXPECT_EQ(6, visits);
+        cvCommit();
+        for (const KitRow& r : kitScan("t")) {
+            EXPECT_GE(std::get<int64_t>(r[1]), 10);
+        }
+        EXPECT_TRUE(cvValidateIndexes(t, true));
+    });
+}
+
+TEST_F(ScanTest, SeekAndDirections) {
+    on(ctx_, [] {
+        CVTableDescriptor* t = kitTable("t");
+        CVRowBuffer row(t);
+        CVTableScan scan;
+        scan.Open(t, 1, 1, &row, kCVScanIndex);
+        kitSetRow(row, {std::monostate{}, int64_t{2}});
+        std::vector<int64_t> ids;
+        ASSERT_TRUE(scan.SeekAndFetch(1, 1));
+        ids.push_back(std::get<int64_t>(kitGetRow(row)[0]));
+        while (scan.NextMatching(1, 1)) {
+            ids.push_back(std::get<int64_t>(kitGetRow(row)[0]));
+        }
+        EXPECT_EQ((std::vector<int64_t>{2, 5}), ids);
+        scan.Close();
+
+        CVTableScan back;
+        back.Open(t, 0, -1, &row, kCVScanIndex);
+        ASSERT_TRUE(back.Fetch(1));
+        EXPECT_EQ(KitValue(int64_t{6}), kitGetRow(row)[0]);
+        back.Rewind(1);
+        ASSERT_TRUE(back.Fetch(1));
+        EXPECT_EQ(KitValue(int64_t{6}), kitGetRow(row)[0]);
+        back.Close();
+
+        CVTableScan dir;
+        dir.Open(t, 0, 1, &row, kCVScanDirectory);
+        ASSERT_TRUE(dir.Fetch(-1));
+        EXPECT_EQ(KitValue(int64_t{6}), kitGetRow(row)[0]);
+        dir.Close();
+    });
+}
+
+TEST_F(ScanTest, SeekFirstFindsOrInserts) {
+    on(ctx_, [] {
+        CVTableDescriptor* t = kitTable("t");
+        CVRowBuffer row(t);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        kitSetRow(row, {int64_t{3}, int64_t{99}});
+        EXPECT_TRUE(scan.SeekFirst());
+        EXPECT_EQ(KitValue(int64_t{0}), kitGetRow(row)[1]);
+        kitSetRow(row, {int64_t{30}, int64_t{99}});
+        EXPECT_FALSE(scan.SeekFirst());
+        scan.Close();
+        cvEndStatement();
+        EXPECT_EQ(7u, kitScan("t").size());
+        CVRowBuffer key(t);
+        CVTableScan find;
+        find.Open(t, 0, 1, &row, kCVScanIndex);
+        kitSetRow(key, {int64_t{31}, int64_t{0}});
+        EXPECT_FALSE(find.FindKey(&key));
+        find.Close();
+    });
+    EXPECT_EQ(kCVErrNoCurrentRow, ctx_->sqlcode);
+}
+
+TEST_F(ScanTest, DeleteWithoutCurrentRowIsRefused) {
+    EXPECT_EQ(kCVErrNoCurrentRow, on(ctx_, [] {
+                  CVTableDescriptor* t = kitTable("t");
+                  CVRowBuffer row(t);
+                  CVTableScan scan;
+                  scan.Open(t, 0, 1, &row, kCVScanIndex);
+                  scan.DeleteRow();
+              }));
+}
+
+TEST_F(ScanTest, ClosingTheLastScanOfATemporaryTableFreesItsRows) {
+    on(ctx_, [] {
+        CVDatabase* db = cvCurrentDatabase();
+        auto d = std::make_unique<CVTableDescriptor>();
+        d->name = "tmp";
+        CVColumnDescriptor c;
+        c.id = 1;
+        c.name = "k";
+        c.type = kCVInteger;
+        d->columns.push_back(c);
+        CVIndexDescriptor x;
+        x.keys = {0};
+        x.name = "k";
+        x.hashSize = 4;
+        d->indexes.push_back(x);
+        const uint16_t h = cvDbAddTempTable(db, std::move(d));
+        ASSERT_EQ(kCVTempHandleBase, h);
+        CVTableDescriptor* t = cvLookupTable(db, h);
+        CVRowBuffer row(t);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        for (int i = 0; i < 5; ++i) {
+            kitSetRow(row, {int64_t{i}});
+            scan.InsertRow();
+        }
+        scan.Rewind(1);
+        int n = 0;
+        while (scan.Fetch(1)) {
+            ++n;
+        }
+        EXPECT_EQ(5, n);
+        scan.Close();
+        EXPECT_EQ(0u, cvRowDirCount(t));
+        cvDbReleaseTable(db, h);
+        EXPECT_EQ(nullptr, cvLookupTable(db, h));
+    });
+    EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+}
+
+TEST_F(ScanTest, CursorLimitsAreKeptPerConnection) {
+    CVContext* b = newContext();
+    ASSERT_LT(connect(b, "scan.db"), 16);
+    on(ctx_, [] {
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_NE(nullptr, cvCursorCreate(16));
+        }
+        EXPECT_EQ(nullptr, cvCursorCreate(16));
+    });
+    EXPECT_EQ(kCVErrTooManyCursors, ctx_->sqlcode);
+    on(b, [] { EXPECT_NE(nullptr, cvCursorCreate(16)); });
+    EXPECT_EQ(0, b->sqlcode);
+}
+
+TEST(CursorTest, SkipCacheShortensRelativeMoves) {
+    CVCursor c;
+    c.ResetSkipCache(1);
+    c.AdjustSkipCache(1, 10);
+    uint32_t n = 7;
+    int dir = 1;
+    EXPECT_TRUE(c.UseSkipCache(&n, &dir));
+    EXPECT_EQ(3u, n);
+    EXPECT_EQ(-1, dir);
+    c.ResetSkipCache(1);
+    c.AdjustSkipCache(1, 10);
+    n = 4;
+    dir = 1;
+    EXPECT_FALSE(c.UseSkipCache(&n, &dir));
+    EXPECT_EQ(4u, n);
+    c.AdjustSkipCache(1, 10);
+    n = 12;
+    EXPECT_TRUE(c.UseSkipCache(&n, &dir));
+    EXPECT_EQ(2u, n);
+}
+
+TEST(CursorTest, BitmapsFromTheEnd) {
+    uint8_t bits[8] = {};
+    for (unsigned i = 1; i <= 64; ++i) {
+        EXPECT_EQ(i, cvBitmapAllocFromEnd(bits, sizeof bits));
+    }
+    EXPECT_EQ(0u, cvBitmapAllocFromEnd(bits, sizeof bits));
+    cvBitmapClearFromEnd(bits, sizeof bits, 9);
+    EXPECT_EQ(0xFE, bits[6]);
+    EXPECT_EQ(9u, cvBitmapAllocFromEnd(bits, sizeof bits));
+}
+
+TEST_F(ScanTest, TemporaryTableIdsOfASlot) {
+    on(ctx_, [] {
+        cvCurrent().transactionSlot = 2;
+        cvCurrentDatabase()->transactions[2].owner = cvCurrent().context;
+        EXPECT_EQ(0xF081, cvTempTableIdAlloc());
+        for (int i = 2; i < 64; ++i) {
+            cvTempTableIdAlloc();
+        }
+        EXPECT_EQ(0xF0C0, cvTempTableIdAlloc());
+        EXPECT_EQ(kCVNoTable, cvTempTableIdAlloc());
+        cvCurrentDatabase()->transactions[2] = CVTransactionEntry{};
+    });
+}
+
+}  // namespace
