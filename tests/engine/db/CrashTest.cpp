@@ -174,3 +174,50 @@ INSTANTIATE_TEST_SUITE_P(Modes, CrashTest,
                                            CrashCase{"on_checkpoint", 3}));
 
 }  // namespace
+
+namespace {
+
+class CatalogCrashTest : public DbKitTest {};
+
+// A table defined but not committed when the process dies is no part of the schema after the restart,
+// although another connection's checkpoint wrote its catalog row to the file.
+TEST_F(CatalogCrashTest, UncommittedDefinitionDoesNotSurviveACrash) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        CVContext a, b;
+        cvRegisterContext(&a);
+        cvRegisterContext(&b);
+        bool created = false;
+        cvCreateDatabase(&a, dbf("cat.db", "CON=a").c_str(), nullptr, &created);
+        cvConnect(&b, dbf("cat.db", "CON=b").c_str(), nullptr, nullptr, nullptr);
+        cvOnConnection(&b, [] {
+            kitCreateTable("kept", {{"id", kCVInteger}}, {{{0}}});
+            cvCommit();
+        });
+        cvOnConnection(&a, [] { kitCreateTable("lost", {{"id", kCVInteger}}, {{{0}}}); });
+        cvOnConnection(&b, [] {
+            kitInsert("kept", {int64_t{1}});
+            cvCommit();
+        });
+        _exit(created ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_LT(connect(ctx_, "cat.db"), 16) << errorText(ctx_);
+    EXPECT_EQ(kCVWarnRecovered, ctx_->sqlcode);
+    on(ctx_, [] {
+        EXPECT_NE(nullptr, kitTable("kept"));
+        EXPECT_EQ(nullptr, kitTable("lost"));
+        EXPECT_EQ(1u, kitScan("kept").size());
+        // The lost table's object id is free again.
+        kitCreateTable("again", {{"id", kCVInteger}}, {{{0}}});
+        EXPECT_EQ(22, kitTable("again")->objectId);
+        cvCommit();
+    });
+    cvDisconnect(ctx_, ctx_->ConnectionSlot());
+    EXPECT_EQ(0, cvCheckDatabase(ctx_, dbf("cat.db").c_str())) << errorText(ctx_);
+}
+
+}  // namespace
