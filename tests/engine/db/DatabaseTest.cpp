@@ -183,3 +183,83 @@ TEST_F(DatabaseTest, DuplicateKeyFailsTheStatementOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class MoreDatabaseTest : public DbKitTest {};
+
+TEST_F(MoreDatabaseTest, DeletesThatAreNotUploadedLeaveNoRowBehind) {
+    createDb(ctx_, "nu.db");
+    on(ctx_, [] {
+        kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
+        kitInsert("t", {int64_t{1}});
+        kitInsert("t", {int64_t{2}});
+        cvCommit();
+        // Row 1 as the server knows it (no upload history).
+        CVTableDescriptor* t = kitTable("t");
+        cvRowDirSet(t, 1, kCVOwnerCommitted, 0);
+        cvCurrentTransactionEntry()->flags |= kCVTxDeletesNotUploaded;
+        kitDeleteWhere("t", int64_t{1});
+        EXPECT_EQ(kCVRowDeletedNoUpload, cvRowDirGetFlags(t, 1) & kCVRowDeleteMask);
+        cvCurrentTransactionEntry()->flags &= static_cast<uint8_t>(~kCVTxDeletesNotUploaded);
+        kitDeleteWhere("t", int64_t{2});
+        cvCommit();
+        char text[16];
+        qkfunc("rowcount", "t", text, sizeof text);
+        // Row 1 is gone; row 2 was inserted since the last upload, so its deletion has nothing to upload.
+        EXPECT_STREQ("0,0", text);
+        EXPECT_TRUE(cvValidateIndexes(t, true));
+    });
+}
+
+TEST_F(MoreDatabaseTest, DeletingARowTheServerKnowsKeepsItForUpload) {
+    createDb(ctx_, "up.db");
+    on(ctx_, [] {
+        kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
+        kitInsert("t", {int64_t{1}});
+        cvCommit();
+        CVTableDescriptor* t = kitTable("t");
+        cvRowDirSet(t, 1, kCVOwnerCommitted, 0);
+        kitDeleteWhere("t", int64_t{1});
+        cvCommit();
+        char text[16];
+        qkfunc("rowcount", "t", text, sizeof text);
+        EXPECT_STREQ("0,1", text);
+        EXPECT_TRUE(cvRowStatusPending(cvRowDirGetFlags(t, 1)));
+    });
+}
+
+TEST_F(MoreDatabaseTest, EncryptedDatabaseNeedsItsKeyAndErrorsNeverShowIt) {
+    createDb(ctx_, "enc.db", "DBKEY=Sup3rSecretKey;CON=a");
+    char text[32];
+    on(ctx_, [&] { cvDbPropertyValue(cvCurrentDatabase(), 11, text, sizeof text); });
+    EXPECT_STREQ("AES", text);
+    cvDisconnect(ctx_, ctx_->ConnectionSlot());
+    EXPECT_EQ(kCVNoConnectionSlot, connect(ctx_, "enc.db", "DBKEY=wrongWrongKey"));
+    EXPECT_EQ(kCVErrBadKey, ctx_->sqlcode);
+    EXPECT_EQ(std::string::npos, errorText(ctx_).find("wrongWrongKey"));
+    EXPECT_EQ(kCVNoConnectionSlot, connect(ctx_, "enc.db", "DBKEY=\"unterminated"));
+    EXPECT_EQ(std::string::npos, errorText(ctx_).find("unterminated"));
+    EXPECT_LT(connect(ctx_, "enc.db", "DBKEY=Sup3rSecretKey"), 16) << errorText(ctx_);
+}
+
+TEST_F(MoreDatabaseTest, TablesOfAnotherDatabaseAreSeparate) {
+    createDb(ctx_, "one.db", "CON=1");
+    on(ctx_, [] {
+        kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
+        kitInsert("t", {int64_t{1}});
+        cvCommit();
+    });
+    CVContext* b = newContext();
+    createDb(b, "two.db");
+    on(b, [] {
+        EXPECT_EQ(nullptr, kitTable("t"));
+        kitCreateTable("t", {{"id", kCVInteger}, {"v", kCVVarchar, 8, true}}, {{{0}}});
+        kitInsert("t", {int64_t{5}, std::string("five")});
+        cvCommit();
+    });
+    on(ctx_, [] { EXPECT_EQ(1u, kitScan("t").size()); });
+    on(b, [] { EXPECT_EQ((std::vector<KitRow>{{int64_t{5}, std::string("five")}}), kitScan("t")); });
+}
+
+}  // namespace
