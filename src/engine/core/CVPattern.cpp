@@ -1,5 +1,7 @@
 #include "engine/core/CVPattern.h"
 
+#include "engine/core/CVMemory.h"
+
 #include <vector>
 
 namespace {
@@ -427,4 +429,34 @@ uint16_t cvSoundex(CVTextCursor* text) {
         return 0;
     }
     return static_cast<uint16_t>(letter + codes[0] * 128 + codes[1] * 1024 + codes[2] * 8192);
+}
+
+CVLikeProgram::~CVLikeProgram() {
+    if (block_ != nullptr)
+        cvFree(block_, 0);
+}
+
+int CVLikeProgram::Compile(const CVTextCursor& pattern, const CVChar& escape, bool skipPrefix, CVTextCursor* rest) {
+    CVTextCursor p = pattern;
+    if (cvPatternCompile(&p, escape, fixed_, sizeof fixed_, skipPrefix, &length_) == 1) {
+        bytes_ = fixed_;
+        if (rest != nullptr)
+            *rest = p;
+        return 1;
+    }
+    // Every pattern byte becomes at most two program bytes (an element byte per character, a length byte per
+    // long set run); whatever fails in this room is a bad pattern, not a long one.
+    size_t blockSize = pattern.length * 2 + 16;
+    if (blockSize <= sizeof fixed_)
+        return 0;
+    block_ = static_cast<uint8_t*>(cvAllocChecked(blockSize, 0));
+    if (block_ == nullptr)
+        return -1;
+    p = pattern;
+    if (cvPatternCompile(&p, escape, block_, blockSize, skipPrefix, &length_) != 1)
+        return 0;
+    bytes_ = block_;
+    if (rest != nullptr)
+        *rest = p;
+    return 1;
 }

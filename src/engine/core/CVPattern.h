@@ -24,6 +24,28 @@ int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* progr
                      size_t* programLength);
 // 1 when the whole text matches the program.
 int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLength);
+
+// A compiled pattern of any length: in the fixed area when it fits, else in a block sized from the pattern,
+// so a long pattern is matched rather than refused. Only the long case allocates.
+class CVLikeProgram {
+public:
+    CVLikeProgram() = default;
+    CVLikeProgram(const CVLikeProgram&) = delete;
+    CVLikeProgram& operator=(const CVLikeProgram&) = delete;
+    ~CVLikeProgram();
+
+    // 1 compiled, 0 bad pattern, -1 out of memory (posted). rest (may be null) receives the pattern cursor
+    // after compilation, which with skipPrefix stands past the skipped prefix.
+    int Compile(const CVTextCursor& pattern, const CVChar& escape, bool skipPrefix, CVTextCursor* rest);
+    // After a successful Compile: 1 when the whole text matches.
+    bool Matches(CVTextCursor text) const { return cvPatternMatch(&text, bytes_, length_) == 1; }
+
+private:
+    uint8_t fixed_[kCVPatternCapacity];
+    uint8_t* block_ = nullptr;
+    const uint8_t* bytes_ = nullptr;
+    size_t length_ = 0;
+};
 // 1-based character position of the first occurrence of search in text from character start, or 0. Every
 // character read must leave more than margin characters of the text at or after it.
 size_t cvTextLocate(CVTextCursor* text, CVTextCursor* search, size_t start, size_t margin);

@@ -317,14 +317,16 @@ bool like(CVEvalFrame* f) {
     }
     CVTextCursor pattern;
     pattern.SetCounted(f->right);
-    uint8_t program[kCVPatternCapacity];
-    size_t programLength = 0;
+    CVLikeProgram program;
     CVChar escape;
     bool match = false;
-    if (cvPatternCompile(&pattern, escape, program, sizeof program, false, &programLength) == 1) {
+    int compiled = program.Compile(pattern, escape, false, nullptr);
+    if (compiled < 0)
+        return false;  // out of memory, posted
+    if (compiled == 1) {
         CVTextCursor text;
         text.SetCounted(f->left);
-        match = cvPatternMatch(&text, program, programLength) == 1;
+        match = program.Matches(text);
     }
     setTruth(node, match ? 1 : -1);
     return true;

@@ -315,3 +315,21 @@ TEST_F(ExprTest, NotANumberIsOrderedAndNeverConvertedToAnInteger) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pattern whose program outgrows the fixed program area is still matched, never taken as FALSE.
+TEST_F(ExprTest, LongLikePatternIsMatched) {
+    std::string text(300, 'a');
+    std::string pattern(299, 'a');
+    for (const auto& [tail, expected] : {std::pair{std::string("%"), "TRUE"}, std::pair{std::string("b%"), "FALSE"}}) {
+        std::string sql = "'" + text + "' LIKE '" + pattern + tail + "'";
+        ExprHarness h(sql.c_str());
+        ASSERT_TRUE(h.parsed);
+        ASSERT_EQ(h.compileCode, 0) << h.compileParameters;
+        EXPECT_EQ(h.runCode, 0);
+        EXPECT_EQ(h.value(), expected) << tail;
+    }
+}
+
+}  // namespace

@@ -3,53 +3,7 @@
 #include "engine/core/CVPattern.h"
 #include "engine/sql/functions/CVFnSupport.h"
 
-namespace {
-
-// A compiled pattern: in the fixed area when it fits, else in a block sized from the pattern.
-struct Program {
-    uint8_t fixed[kCVPatternCapacity];
-    uint8_t* block = nullptr;
-    size_t blockSize = 0;
-    const uint8_t* bytes = nullptr;
-    size_t length = 0;
-
-    Program() = default;
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    ~Program() {
-        if (block != nullptr)
-            cvFree(block, 0);
-    }
-
-    // 1 compiled, 0 bad pattern, -1 out of memory (posted).
-    int Compile(const CVTextCursor& pattern, const CVChar& escape, bool skipPrefix, CVTextCursor* rest) {
-        CVTextCursor p = pattern;
-        if (cvPatternCompile(&p, escape, fixed, sizeof fixed, skipPrefix, &length) == 1) {
-            bytes = fixed;
-            if (rest != nullptr)
-                *rest = p;
-            return 1;
-        }
-        // Every pattern byte becomes at most two program bytes (an element byte per character, a length
-        // byte per long set run); whatever fails in this room is a bad pattern, not a long one.
-        blockSize = pattern.length * 2 + 16;
-        if (blockSize <= sizeof fixed)
-            return 0;
-        block = static_cast<uint8_t*>(cvAllocChecked(blockSize, 0));
-        if (block == nullptr)
-            return -1;
-        p = pattern;
-        if (cvPatternCompile(&p, escape, block, blockSize, skipPrefix, &length) != 1)
-            return 0;
-        bytes = block;
-        if (rest != nullptr)
-            *rest = p;
-        return 1;
-    }
-    bool Matches(CVTextCursor text) const { return cvPatternMatch(&text, bytes, length) == 1; }
-};
-
-}  // namespace
+using Program = CVLikeProgram;
 
 int cvLikeMatch(CVTextCursor* text, CVTextCursor* pattern, const CVChar& escape) {
     Program program;
