@@ -270,3 +270,51 @@ TEST_F(OptionsTest, CatalogIsReadOnlyToCallersAndObjectIdsAreReused) {
 }
 
 }  // namespace
+
+namespace {
+
+class PublicationTest : public DbKitTest {};
+
+TEST_F(PublicationTest, PublicationsRoundTripAndMasks) {
+    createDb(ctx_, "pub.db");
+    on(ctx_, [] {
+        CVDatabase* db = cvCurrentDatabase();
+        kitCreateTable("a", {{"id", kCVInteger}}, {{{0}}});
+        kitCreateTable("b", {{"id", kCVInteger}}, {{{0}}});
+        CVPublication p = cvPublicationAssignId(db, "sales");
+        EXPECT_EQ(1, p.id);
+        EXPECT_EQ(999218880u, p.downloadMinutes);
+        p.articles.emplace_back(kitTable("b")->objectId, "id > 3");
+        cvDbStorePublication(db, p);
+        cvCommit();
+        ASSERT_TRUE(cvDbLoadPublications(db));
+        ASSERT_EQ(2u, db->publications.size());
+        EXPECT_EQ("qk_default_pub", db->publications[0].name);
+        EXPECT_EQ(1, cvFindPublication(db, "SALES"));
+        EXPECT_EQ("id > 3", db->publications[1].articles[0].second);
+        EXPECT_EQ(1u, kitTable("a")->publicationMask[0]);
+        EXPECT_EQ(3u, kitTable("b")->publicationMask[0]);
+        EXPECT_EQ(2u, cvParsePublicationList(db, "'sales'", true));
+        EXPECT_EQ(2u, cvParsePublicationList(db, "*", true));
+        EXPECT_EQ(0u, cvParsePublicationList(db, "nothing", true));
+    });
+    EXPECT_EQ(kCVErrPublication, ctx_->sqlcode);
+}
+
+TEST_F(PublicationTest, ReloadTableReadsTheStoredDefinition) {
+    createDb(ctx_, "reload.db");
+    on(ctx_, [] {
+        CVDatabase* db = cvCurrentDatabase();
+        kitCreateTable("a", {{"id", kCVInteger}, {"v", kCVVarchar, 10, true}}, {{{0}}});
+        kitInsert("a", {int64_t{1}, std::string("x")});
+        cvCommit();
+        CVTableDescriptor* t = kitTable("a");
+        t->columns[1].name = "changed in memory";
+        EXPECT_TRUE(cvDbReloadTable(db, t->objectId));
+        EXPECT_EQ("v", t->columns[1].name);
+        EXPECT_EQ(1u, kitScan("a").size());
+    });
+    EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+}
+
+}  // namespace

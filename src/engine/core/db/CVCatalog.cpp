@@ -823,3 +823,54 @@ uint64_t cvParsePublicationList(CVDatabase* db, const char* text, bool report) {
     }
     return mask;
 }
+
+CVPublication cvPublicationAssignId(CVDatabase* db, const std::string& name) {
+    CVPublication p;
+    p.id = cvNewPublicationId(db);
+    p.name = name.substr(0, 128);
+    return p;
+}
+
+int cvFindPublication(CVDatabase* db, const char* name) {
+    for (size_t i = 0; i < db->publications.size(); ++i) {
+        if (strcasecmp(db->publications[i].name.c_str(), name) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool cvDbReloadTable(CVDatabase* db, uint16_t objectId) {
+    std::vector<uint8_t> bytes;
+    if (!cvCatalogReadRow(db, "tbl", std::to_string(objectId), &bytes)) {
+        if (!errorSet()) {
+            cvSetErrorInt(kCVErrInternal, 5 + 100000);
+        }
+        return false;
+    }
+    for (auto& t : db->userTables) {
+        if (t->objectId != objectId) {
+            continue;
+        }
+        CVCatalogRecord r;
+        r.OpenRead(std::move(bytes));
+        std::unique_ptr<CVTableDescriptor> fresh = cvCatalogReadTable(&r);
+        if (!fresh) {
+            return false;
+        }
+        // Storage state (map area, roots) stays with the open descriptor.
+        t->name = fresh->name;
+        t->flags = fresh->flags;
+        for (size_t k = 0; k < t->indexes.size() && k < fresh->indexes.size(); ++k) {
+            fresh->indexes[k].root = t->indexes[k].root;
+            fresh->indexes[k].flags = static_cast<uint16_t>(fresh->indexes[k].flags & ~kCVIndexRootUnread);
+        }
+        t->columns = std::move(fresh->columns);
+        t->indexes = std::move(fresh->indexes);
+        for (auto& x : t->indexes) {
+            x.tableHandle = t->handle;
+        }
+        return cvTableFinishDescriptor(t.get());
+    }
+    return false;
+}

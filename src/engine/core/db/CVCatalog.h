@@ -125,3 +125,10 @@ uint64_t cvParsePublicationList(CVDatabase* db, const char* text, bool report);
 bool cvCatalogWriteSetting(CVDatabase* db, const char* type, const std::string& name, const std::string* setting);
 bool cvCatalogReadSetting(CVDatabase* db, const char* type, const std::string& name, std::string* setting,
                           std::vector<uint8_t>* longBytes, bool* isLong);
+
+// A new publication entry: the lowest free id, no articles, the reset download time.
+CVPublication cvPublicationAssignId(CVDatabase* db, const std::string& name);
+// Index of the publication (case-insensitive), or -1.
+int cvFindPublication(CVDatabase* db, const char* name);
+// Reads the ("tbl", object id) row again into the table's descriptor (columns, indexes, flags).
+bool cvDbReloadTable(CVDatabase* db, uint16_t objectId);
