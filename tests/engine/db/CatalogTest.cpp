@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(CatalogRecordTest, UnknownTagsAreSkippedAndMissingOnesReadAsZero) {
+TEST(DbCatalogRecordTest, UnknownTagsAreSkippedAndMissingOnesReadAsZero) {
     CVCatalogRecord w;
     w.OpenWrite();
     uint64_t a = 300, unknown = 77, b = 1ull << 40;
@@ -37,7 +37,7 @@ TEST(CatalogRecordTest, UnknownTagsAreSkippedAndMissingOnesReadAsZero) {
     EXPECT_EQ(kCVCatalogEndTag, r.NextTag());
 }
 
-TEST(CatalogRecordTest, ScrambledStringsAndCutStrings) {
+TEST(DbCatalogRecordTest, ScrambledStringsAndCutStrings) {
     CVCatalogRecord w;
     w.OpenWrite();
     w.SetScramble(true);
@@ -59,7 +59,7 @@ TEST(CatalogRecordTest, ScrambledStringsAndCutStrings) {
     EXPECT_EQ(std::string(126, 'x'), b);
 }
 
-TEST(CatalogRecordTest, TruncatedRecordsReadAsZeroWithoutOverrun) {
+TEST(DbCatalogRecordTest, TruncatedRecordsReadAsZeroWithoutOverrun) {
     CVCatalogRecord w;
     w.OpenWrite();
     uint64_t v = 123456789;
@@ -79,7 +79,7 @@ TEST(CatalogRecordTest, TruncatedRecordsReadAsZeroWithoutOverrun) {
     }
 }
 
-TEST(CatalogRecordTest, TableRecordRoundTrip) {
+TEST(DbCatalogRecordTest, TableRecordRoundTrip) {
     CVTableDescriptor t;
     t.name = "orders";
     t.flags = 0x81;
@@ -124,7 +124,7 @@ TEST(CatalogRecordTest, TableRecordRoundTrip) {
     EXPECT_EQ(4, back->indexes[0].hashSize);
 }
 
-class OptionsTest : public DbKitTest {
+class DbOptionsTest : public DbKitTest {
   protected:
     void SetUp() override {
         DbKitTest::SetUp();
@@ -150,7 +150,7 @@ class OptionsTest : public DbKitTest {
     }
 };
 
-TEST_F(OptionsTest, SettableOptions) {
+TEST_F(DbOptionsTest, SettableOptions) {
     EXPECT_EQ(0, set("commit_flush_count", "32767"));
     EXPECT_EQ("32767", property("commit_flush_count"));
     EXPECT_EQ(kCVErrBadOptionValue, set("commit_flush_count", "32768"));
@@ -166,7 +166,7 @@ TEST_F(OptionsTest, SettableOptions) {
     EXPECT_EQ(kCVErrBadOptionValue, set("cache_allocation", "101"));
 }
 
-TEST_F(OptionsTest, GlobalDatabaseIdAndRemoteIdPersist) {
+TEST_F(DbOptionsTest, GlobalDatabaseIdAndRemoteIdPersist) {
     EXPECT_EQ("2147483647", property("global_database_id"));
     EXPECT_EQ("unchanged", property("qz_remote_id"));
     EXPECT_EQ(0, set("global_database_id", "5"));
@@ -182,7 +182,7 @@ TEST_F(OptionsTest, GlobalDatabaseIdAndRemoteIdPersist) {
     EXPECT_EQ("remote-1", property("qz_remote_id"));
 }
 
-TEST_F(OptionsTest, PropertiesByName) {
+TEST_F(DbOptionsTest, PropertiesByName) {
     EXPECT_EQ("opt", property("Name"));
     EXPECT_EQ("None", property("Encryption"));
     EXPECT_EQ("1252LATIN1", property("Collation"));
@@ -195,7 +195,7 @@ TEST_F(OptionsTest, PropertiesByName) {
     EXPECT_EQ(kCVErrUnknownProperty, ctx_->sqlcode);
 }
 
-TEST_F(OptionsTest, EngineInformationFunction) {
+TEST_F(DbOptionsTest, EngineInformationFunction) {
     on(ctx_, [] {
         kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
         for (int i = 1; i <= 4; ++i) {
@@ -223,7 +223,7 @@ TEST_F(OptionsTest, EngineInformationFunction) {
               }));
 }
 
-TEST_F(OptionsTest, PropertyStore) {
+TEST_F(DbOptionsTest, PropertyStore) {
     on(ctx_, [] {
         const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
         EXPECT_TRUE(cvPropertySetBytes(kCVPropSyncPrevSeqId, kCVCategorySys, bytes, 16));
@@ -250,7 +250,7 @@ TEST_F(OptionsTest, PropertyStore) {
     });
 }
 
-TEST_F(OptionsTest, CatalogIsReadOnlyToCallersAndObjectIdsAreReused) {
+TEST_F(DbOptionsTest, CatalogIsReadOnlyToCallersAndObjectIdsAreReused) {
     EXPECT_EQ(kCVErrNotPermitted, on(ctx_, [] { kitInsert("sysqkdata", {std::string("x"), std::string("y")}); }));
     on(ctx_, [] {
         kitCreateTable("a", {{"id", kCVInteger}}, {{{0}}});
@@ -273,9 +273,9 @@ TEST_F(OptionsTest, CatalogIsReadOnlyToCallersAndObjectIdsAreReused) {
 
 namespace {
 
-class PublicationTest : public DbKitTest {};
+class DbPublicationTest : public DbKitTest {};
 
-TEST_F(PublicationTest, PublicationsRoundTripAndMasks) {
+TEST_F(DbPublicationTest, PublicationsRoundTripAndMasks) {
     createDb(ctx_, "pub.db");
     on(ctx_, [] {
         CVDatabase* db = cvCurrentDatabase();
@@ -301,7 +301,7 @@ TEST_F(PublicationTest, PublicationsRoundTripAndMasks) {
     EXPECT_EQ(kCVErrPublication, ctx_->sqlcode);
 }
 
-TEST_F(PublicationTest, ReloadTableReadsTheStoredDefinition) {
+TEST_F(DbPublicationTest, ReloadTableReadsTheStoredDefinition) {
     createDb(ctx_, "reload.db");
     on(ctx_, [] {
         CVDatabase* db = cvCurrentDatabase();

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ConnectionTest : public DbKitTest {
+class DbConnectionTest : public DbKitTest {
   protected:
     uint32_t checkpoints(CVContext* ctx) {
         char text[32] = {};
@@ -17,7 +17,7 @@ class ConnectionTest : public DbKitTest {
     }
 };
 
-TEST_F(ConnectionTest, ConnectionNamesAreUniquePerContext) {
+TEST_F(DbConnectionTest, ConnectionNamesAreUniquePerContext) {
     createDb(ctx_, "names.db", "CON=first");
     EXPECT_EQ(kCVNoConnectionSlot, connect(ctx_, "names.db", "CON=first"));
     EXPECT_EQ(kCVErrConnectionNameInUse, ctx_->sqlcode);
@@ -27,7 +27,7 @@ TEST_F(ConnectionTest, ConnectionNamesAreUniquePerContext) {
     EXPECT_EQ(2, cvCountConnections(ctx_));
 }
 
-TEST_F(ConnectionTest, SixteenConnectionsAndFourteenPerDatabase) {
+TEST_F(DbConnectionTest, SixteenConnectionsAndFourteenPerDatabase) {
     createDb(ctx_, "a.db", "CON=c0");
     for (int i = 1; i < 14; ++i) {
         ASSERT_LT(connect(ctx_, "a.db", "CON=c" + std::to_string(i)), 16) << i << errorText(ctx_);
@@ -40,7 +40,7 @@ TEST_F(ConnectionTest, SixteenConnectionsAndFourteenPerDatabase) {
     EXPECT_EQ(kCVErrTooManyConnections, ctx_->sqlcode);
 }
 
-TEST_F(ConnectionTest, NinthDatabaseCannotStart) {
+TEST_F(DbConnectionTest, NinthDatabaseCannotStart) {
     for (int i = 0; i < 8; ++i) {
         createDb(ctx_, "d" + std::to_string(i) + ".db", "CON=x" + std::to_string(i));
     }
@@ -51,7 +51,7 @@ TEST_F(ConnectionTest, NinthDatabaseCannotStart) {
     EXPECT_FALSE(std::filesystem::exists(path("d8.db")));
 }
 
-TEST_F(ConnectionTest, LastDisconnectStopsTheDatabase) {
+TEST_F(DbConnectionTest, LastDisconnectStopsTheDatabase) {
     const uint8_t a = createDb(ctx_, "stop.db", "CON=a");
     const uint8_t b = connect(ctx_, "stop.db", "CON=b");
     ASSERT_LT(b, 16);
@@ -66,7 +66,7 @@ TEST_F(ConnectionTest, LastDisconnectStopsTheDatabase) {
     EXPECT_NE(0, ctx_->sqlcode);
 }
 
-TEST_F(ConnectionTest, FindingADatabaseByNameOrFile) {
+TEST_F(DbConnectionTest, FindingADatabaseByNameOrFile) {
     EXPECT_EQ(kCVNoConnectionSlot, cvConnect(ctx_, "DBN=nothing", nullptr, nullptr, nullptr));
     EXPECT_EQ(kCVErrNoDatabase, ctx_->sqlcode);
     createDb(ctx_, "one.db", "CON=1");
@@ -82,7 +82,7 @@ TEST_F(ConnectionTest, FindingADatabaseByNameOrFile) {
     EXPECT_EQ(kCVErrDatabaseNotFound, ctx_->sqlcode);
 }
 
-TEST_F(ConnectionTest, CreationParameters) {
+TEST_F(DbConnectionTest, CreationParameters) {
     bool created = false;
     EXPECT_FALSE(cvCreateDatabase(ctx_, dbf("p.db").c_str(), "page_size=3000", &created));
     EXPECT_EQ(kCVErrBadPageSize, ctx_->sqlcode);
@@ -99,7 +99,7 @@ TEST_F(ConnectionTest, CreationParameters) {
     EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
 }
 
-TEST_F(ConnectionTest, DefaultAccountAndPasswords) {
+TEST_F(DbConnectionTest, DefaultAccountAndPasswords) {
     createDb(ctx_, "u.db", "CON=a");
     EXPECT_EQ(kCVNoConnectionSlot, cvConnect(ctx_, dbf("u.db", "CON=b;UID=DBA").c_str(), nullptr, nullptr, nullptr));
     EXPECT_EQ(kCVErrBadLogin, ctx_->sqlcode);
@@ -110,7 +110,7 @@ TEST_F(ConnectionTest, DefaultAccountAndPasswords) {
     EXPECT_EQ(kCVErrBadLogin, ctx_->sqlcode);
 }
 
-TEST_F(ConnectionTest, AccountsAreLimitedAndCaseInsensitive) {
+TEST_F(DbConnectionTest, AccountsAreLimitedAndCaseInsensitive) {
     createDb(ctx_, "acc.db");
     for (const char* name : {"u1", "u2", "u3"}) {
         EXPECT_TRUE(cvUserSetLocked(ctx_, name, "pw")) << errorText(ctx_);
@@ -137,7 +137,7 @@ TEST_F(ConnectionTest, AccountsAreLimitedAndCaseInsensitive) {
     EXPECT_EQ(kCVErrIdentifierTooLong, ctx_->sqlcode);
 }
 
-TEST_F(ConnectionTest, EveryPasswordSetDrawsAFreshSalt) {
+TEST_F(DbConnectionTest, EveryPasswordSetDrawsAFreshSalt) {
     createDb(ctx_, "salt.db");
     std::vector<uint8_t> first, second;
     auto snapshot = [&](std::vector<uint8_t>* out) {
@@ -156,7 +156,7 @@ TEST_F(ConnectionTest, EveryPasswordSetDrawsAFreshSalt) {
     EXPECT_NE(first, second);
 }
 
-TEST_F(ConnectionTest, DeletingTheLastAccountIsRefused) {
+TEST_F(DbConnectionTest, DeletingTheLastAccountIsRefused) {
     createDb(ctx_, "last.db");
     EXPECT_FALSE(cvUserDeleteLocked(ctx_, "DBA"));
     EXPECT_EQ(kCVErrNotPermitted, ctx_->sqlcode);
@@ -169,9 +169,9 @@ struct FlushCase {
     std::vector<int> flushedAt;  // commits (1-based) that wrote a checkpoint
 };
 
-class FlushTest : public ConnectionTest, public ::testing::WithParamInterface<FlushCase> {};
+class DbFlushTest : public DbConnectionTest, public ::testing::WithParamInterface<FlushCase> {};
 
-TEST_P(FlushTest, CommitFlushPolicy) {
+TEST_P(DbFlushTest, CommitFlushPolicy) {
     const FlushCase& c = GetParam();
     createDb(ctx_, "flush.db", std::string("commit_flush=") + c.mode);
     on(ctx_, [&] {
@@ -199,7 +199,7 @@ TEST_P(FlushTest, CommitFlushPolicy) {
     EXPECT_EQ(c.flushedAt, flushed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Policies, FlushTest,
+INSTANTIATE_TEST_SUITE_P(Policies, DbFlushTest,
                          ::testing::Values(FlushCase{"immediate", 10, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
                                            FlushCase{"grouped", 10, 0, {10}}, FlushCase{"delayed", 3, 0, {3, 6, 9, 12}},
                                            FlushCase{"on_checkpoint", 10, 0, {}}));

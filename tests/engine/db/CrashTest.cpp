@@ -51,7 +51,7 @@ struct CrashCase {
     int commits;
 };
 
-class CrashTest : public DbKitTest, public ::testing::WithParamInterface<CrashCase> {
+class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<CrashCase> {
   protected:
     // The child: creates the database, commits `commits` single-row transactions (reporting each through
     // the pipe), with a second connection holding uncommitted changes all along. Killed at point n.
@@ -103,7 +103,7 @@ class CrashTest : public DbKitTest, public ::testing::WithParamInterface<CrashCa
     }
 };
 
-TEST_P(CrashTest, ReopenKeepsExactlyTheDurableCommits) {
+TEST_P(DbCrashTest, ReopenKeepsExactlyTheDurableCommits) {
     const bool full = std::getenv("KOLVAET_CRASH_FULL") != nullptr;
     const int step = full ? 1 : 8;
     bool finished = false;
@@ -169,7 +169,7 @@ TEST_P(CrashTest, ReopenKeepsExactlyTheDurableCommits) {
     EXPECT_TRUE(finished) << "the child never ran to its end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CrashTest,
+INSTANTIATE_TEST_SUITE_P(Modes, DbCrashTest,
                          ::testing::Values(CrashCase{"immediate", 4}, CrashCase{"grouped", 12},
                                            CrashCase{"on_checkpoint", 3}));
 
@@ -177,11 +177,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, CrashTest,
 
 namespace {
 
-class CatalogCrashTest : public DbKitTest {};
+class DbCatalogCrashTest : public DbKitTest {};
 
 // A table defined but not committed when the process dies is no part of the schema after the restart,
 // although another connection's checkpoint wrote its catalog row to the file.
-TEST_F(CatalogCrashTest, UncommittedDefinitionDoesNotSurviveACrash) {
+TEST_F(DbCatalogCrashTest, UncommittedDefinitionDoesNotSurviveACrash) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-class DatabaseTest : public DbKitTest {
+class DbDatabaseTest : public DbKitTest {
   protected:
     void makeItems(CVContext* ctx) {
         ASSERT_EQ(0, on(ctx,
@@ -25,7 +25,7 @@ class DatabaseTest : public DbKitTest {
     }
 };
 
-TEST_F(DatabaseTest, StateByteGoesFromCreatedToOpenToClosed) {
+TEST_F(DbDatabaseTest, StateByteGoesFromCreatedToOpenToClosed) {
     const uint8_t slot = createDb(ctx_, "life.db");
     ASSERT_LT(slot, 16);
     CVDatabase* db = cvDatabaseOfSlot(slot);
@@ -42,7 +42,7 @@ TEST_F(DatabaseTest, StateByteGoesFromCreatedToOpenToClosed) {
     EXPECT_EQ(2, fileState("life.db"));
 }
 
-TEST_F(DatabaseTest, CatalogRecordsSurviveCloseAndReopen) {
+TEST_F(DbDatabaseTest, CatalogRecordsSurviveCloseAndReopen) {
     const uint8_t slot = createDb(ctx_, "cat.db");
     makeItems(ctx_);
     ASSERT_EQ(0, on(ctx_,
@@ -81,7 +81,7 @@ TEST_F(DatabaseTest, CatalogRecordsSurviveCloseAndReopen) {
     });
 }
 
-TEST_F(DatabaseTest, UncommittedInsertIsSeenOnlyByReadUncommitted) {
+TEST_F(DbDatabaseTest, UncommittedInsertIsSeenOnlyByReadUncommitted) {
     createDb(ctx_, "iso.db");
     makeItems(ctx_);
     CVContext* b = newContext();
@@ -97,7 +97,7 @@ TEST_F(DatabaseTest, UncommittedInsertIsSeenOnlyByReadUncommitted) {
     EXPECT_EQ(1u, count(b));
 }
 
-TEST_F(DatabaseTest, UncommittedDeleteStillShowsTheRowToOthers) {
+TEST_F(DbDatabaseTest, UncommittedDeleteStillShowsTheRowToOthers) {
     createDb(ctx_, "del.db");
     makeItems(ctx_);
     CVContext* b = newContext();
@@ -113,7 +113,7 @@ TEST_F(DatabaseTest, UncommittedDeleteStillShowsTheRowToOthers) {
     EXPECT_EQ(0u, count(b));
 }
 
-TEST_F(DatabaseTest, ChangingAnotherConnectionsUncommittedRowIsRefused) {
+TEST_F(DbDatabaseTest, ChangingAnotherConnectionsUncommittedRowIsRefused) {
     createDb(ctx_, "lock.db");
     makeItems(ctx_);
     CVContext* b = newContext();
@@ -134,7 +134,7 @@ TEST_F(DatabaseTest, ChangingAnotherConnectionsUncommittedRowIsRefused) {
     EXPECT_EQ(1u, count(b));
 }
 
-TEST_F(DatabaseTest, UpdateThatChangesNothingLogsNothing) {
+TEST_F(DbDatabaseTest, UpdateThatChangesNothingLogsNothing) {
     createDb(ctx_, "same.db");
     makeItems(ctx_);
     on(ctx_, [] {
@@ -147,7 +147,7 @@ TEST_F(DatabaseTest, UpdateThatChangesNothingLogsNothing) {
     });
 }
 
-TEST_F(DatabaseTest, RollbackUndoesInsertAndUpdateInOrder) {
+TEST_F(DbDatabaseTest, RollbackUndoesInsertAndUpdateInOrder) {
     createDb(ctx_, "undo.db");
     makeItems(ctx_);
     on(ctx_, [] {
@@ -168,7 +168,7 @@ TEST_F(DatabaseTest, RollbackUndoesInsertAndUpdateInOrder) {
     });
 }
 
-TEST_F(DatabaseTest, DuplicateKeyFailsTheStatementOnly) {
+TEST_F(DbDatabaseTest, DuplicateKeyFailsTheStatementOnly) {
     createDb(ctx_, "dup.db");
     makeItems(ctx_);
     on(ctx_, [] {
@@ -186,9 +186,9 @@ TEST_F(DatabaseTest, DuplicateKeyFailsTheStatementOnly) {
 
 namespace {
 
-class MoreDatabaseTest : public DbKitTest {};
+class DbMoreDatabaseTest : public DbKitTest {};
 
-TEST_F(MoreDatabaseTest, DeletesThatAreNotUploadedLeaveNoRowBehind) {
+TEST_F(DbMoreDatabaseTest, DeletesThatAreNotUploadedLeaveNoRowBehind) {
     createDb(ctx_, "nu.db");
     on(ctx_, [] {
         kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
@@ -212,7 +212,7 @@ TEST_F(MoreDatabaseTest, DeletesThatAreNotUploadedLeaveNoRowBehind) {
     });
 }
 
-TEST_F(MoreDatabaseTest, DeletingARowTheServerKnowsKeepsItForUpload) {
+TEST_F(DbMoreDatabaseTest, DeletingARowTheServerKnowsKeepsItForUpload) {
     createDb(ctx_, "up.db");
     on(ctx_, [] {
         kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
@@ -229,7 +229,7 @@ TEST_F(MoreDatabaseTest, DeletingARowTheServerKnowsKeepsItForUpload) {
     });
 }
 
-TEST_F(MoreDatabaseTest, EncryptedDatabaseNeedsItsKeyAndErrorsNeverShowIt) {
+TEST_F(DbMoreDatabaseTest, EncryptedDatabaseNeedsItsKeyAndErrorsNeverShowIt) {
     createDb(ctx_, "enc.db", "DBKEY=Sup3rSecretKey;CON=a");
     char text[32];
     on(ctx_, [&] { cvDbPropertyValue(cvCurrentDatabase(), 11, text, sizeof text); });
@@ -243,7 +243,7 @@ TEST_F(MoreDatabaseTest, EncryptedDatabaseNeedsItsKeyAndErrorsNeverShowIt) {
     EXPECT_LT(connect(ctx_, "enc.db", "DBKEY=Sup3rSecretKey"), 16) << errorText(ctx_);
 }
 
-TEST_F(MoreDatabaseTest, TablesOfAnotherDatabaseAreSeparate) {
+TEST_F(DbMoreDatabaseTest, TablesOfAnotherDatabaseAreSeparate) {
     createDb(ctx_, "one.db", "CON=1");
     on(ctx_, [] {
         kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ScanTest : public DbKitTest {
+class DbScanTest : public DbKitTest {
   protected:
     void SetUp() override {
         DbKitTest::SetUp();
@@ -23,7 +23,7 @@ class ScanTest : public DbKitTest {
     }
 };
 
-TEST_F(ScanTest, UpdatingTheCurrentRowDoesNotMeetTheNewVersion) {
+TEST_F(DbScanTest, UpdatingTheCurrentRowDoesNotMeetTheNewVersion) {
     on(ctx_, [] {
         CVTableDescriptor* t = kitTable("t");
         CVRowBuffer row(t);
@@ -47,7 +47,7 @@ TEST_F(ScanTest, UpdatingTheCurrentRowDoesNotMeetTheNewVersion) {
     });
 }
 
-TEST_F(ScanTest, SeekAndDirections) {
+TEST_F(DbScanTest, SeekAndDirections) {
     on(ctx_, [] {
         CVTableDescriptor* t = kitTable("t");
         CVRowBuffer row(t);
@@ -80,7 +80,7 @@ TEST_F(ScanTest, SeekAndDirections) {
     });
 }
 
-TEST_F(ScanTest, SeekFirstFindsOrInserts) {
+TEST_F(DbScanTest, SeekFirstFindsOrInserts) {
     on(ctx_, [] {
         CVTableDescriptor* t = kitTable("t");
         CVRowBuffer row(t);
@@ -104,7 +104,7 @@ TEST_F(ScanTest, SeekFirstFindsOrInserts) {
     EXPECT_EQ(kCVErrNoCurrentRow, ctx_->sqlcode);
 }
 
-TEST_F(ScanTest, DeleteWithoutCurrentRowIsRefused) {
+TEST_F(DbScanTest, DeleteWithoutCurrentRowIsRefused) {
     EXPECT_EQ(kCVErrNoCurrentRow, on(ctx_, [] {
                   CVTableDescriptor* t = kitTable("t");
                   CVRowBuffer row(t);
@@ -114,7 +114,7 @@ TEST_F(ScanTest, DeleteWithoutCurrentRowIsRefused) {
               }));
 }
 
-TEST_F(ScanTest, ClosingTheLastScanOfATemporaryTableFreesItsRows) {
+TEST_F(DbScanTest, ClosingTheLastScanOfATemporaryTableFreesItsRows) {
     on(ctx_, [] {
         CVDatabase* db = cvCurrentDatabase();
         auto d = std::make_unique<CVTableDescriptor>();
@@ -153,7 +153,7 @@ TEST_F(ScanTest, ClosingTheLastScanOfATemporaryTableFreesItsRows) {
     EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
 }
 
-TEST_F(ScanTest, CursorLimitsAreKeptPerConnection) {
+TEST_F(DbScanTest, CursorLimitsAreKeptPerConnection) {
     CVContext* b = newContext();
     ASSERT_LT(connect(b, "scan.db"), 16);
     on(ctx_, [] {
@@ -167,7 +167,7 @@ TEST_F(ScanTest, CursorLimitsAreKeptPerConnection) {
     EXPECT_EQ(0, b->sqlcode);
 }
 
-TEST(CursorTest, SkipCacheShortensRelativeMoves) {
+TEST(DbCursorTest, SkipCacheShortensRelativeMoves) {
     CVCursor c;
     c.ResetSkipCache(1);
     c.AdjustSkipCache(1, 10);
@@ -188,7 +188,7 @@ TEST(CursorTest, SkipCacheShortensRelativeMoves) {
     EXPECT_EQ(2u, n);
 }
 
-TEST(CursorTest, BitmapsFromTheEnd) {
+TEST(DbCursorTest, BitmapsFromTheEnd) {
     uint8_t bits[8] = {};
     for (unsigned i = 1; i <= 64; ++i) {
         EXPECT_EQ(i, cvBitmapAllocFromEnd(bits, sizeof bits));
@@ -199,7 +199,7 @@ TEST(CursorTest, BitmapsFromTheEnd) {
     EXPECT_EQ(9u, cvBitmapAllocFromEnd(bits, sizeof bits));
 }
 
-TEST_F(ScanTest, TemporaryTableIdsOfASlot) {
+TEST_F(DbScanTest, TemporaryTableIdsOfASlot) {
     on(ctx_, [] {
         cvCurrent().transactionSlot = 2;
         cvCurrentDatabase()->transactions[2].owner = cvCurrent().context;
