@@ -221,3 +221,49 @@ TEST_F(DbCatalogCrashTest, UncommittedDefinitionDoesNotSurviveACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+class DbDownloadCrashTest : public DbKitTest {};
+
+// A download being applied (state 3) when the process died: the rows of the internal slot are committed
+// at the next open, while an ordinary connection's uncommitted rows are undone.
+TEST_F(DbDownloadCrashTest, RowsOfTheInternalSlotAreKept) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        CVContext a, b;
+        cvRegisterContext(&a);
+        cvRegisterContext(&b);
+        bool created = false;
+        cvCreateDatabase(&a, dbf("dl.db", "CON=a").c_str(), nullptr, &created);
+        cvConnect(&b, dbf("dl.db", "CON=b").c_str(), nullptr, nullptr, nullptr);
+        cvOnConnection(&a, [] {
+            kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
+            cvCommit();
+        });
+        cvOnConnection(&b, [] { kitInsert("t", {int64_t{100}}); });
+        cvOnConnection(&a, [&] {
+            uint8_t previous = 0;
+            cvEnterSystemSlot(&a, &previous);
+            kitInsert("t", {int64_t{1}});
+            kitInsert("t", {int64_t{2}});
+            cvSetStoreState(cvCurrentDatabase(), kCVStateOpenSync);
+            cvCheckpoint(cvCurrentDatabase());
+            cvLeaveSystemSlot(&a, previous);
+        });
+        _exit(created ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_LT(connect(ctx_, "dl.db"), 16) << errorText(ctx_);
+    EXPECT_EQ(kCVWarnRecovered, ctx_->sqlcode);
+    on(ctx_, [] {
+        EXPECT_EQ((std::vector<KitRow>{{int64_t{1}}, {int64_t{2}}}), kitScan("t"));
+        EXPECT_TRUE(cvValidateIndexes(kitTable("t"), true));
+        EXPECT_EQ(kCVStateOpen, cvStoreState(cvCurrentDatabase()));
+    });
+}
+
+}  // namespace
