@@ -214,3 +214,32 @@ TEST_F(DbScanTest, TemporaryTableIdsOfASlot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DbScanTest, RowBlockPoolHasFiveBlocks) {
+    on(ctx_, [] {
+        CVDatabase* db = cvCurrentDatabase();
+        ASSERT_TRUE(cvDbEnsureRowBuffers(db));
+        uint8_t* blocks[5];
+        for (auto& b : blocks) {
+            b = cvDbTakeRowBuffer(db);
+            ASSERT_NE(nullptr, b);
+        }
+        EXPECT_EQ(nullptr, cvDbTakeRowBuffer(db));
+        cvDbReturnRowBuffer(db, blocks[2]);
+        EXPECT_EQ(blocks[2], cvDbTakeRowBuffer(db));
+        // A larger table replaces the pool; blocks still in use are freed when they come back.
+        kitCreateTable("wide", {{"id", kCVInteger}, {"text", kCVVarchar, 2000, true}}, {{{0}}});
+        ASSERT_TRUE(cvDbEnsureRowBuffers(db));
+        EXPECT_GE(db->rowBlockSize, 2000);
+        for (auto& b : blocks) {
+            cvDbReturnRowBuffer(db, b);
+        }
+        EXPECT_TRUE(db->retiredBlocks.empty());
+        EXPECT_NE(nullptr, cvDbTakeRowBuffer(db));
+        cvCommit();
+    });
+}
+
+}  // namespace

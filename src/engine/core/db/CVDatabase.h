@@ -198,6 +198,15 @@ struct CVDatabase : CVDbState {
     uint8_t openedFromState = 0;
     int cacheAllocation = -1;  // set by SET OPTION cache_allocation  // the store state found at open (0: created now)
 
+    // The pool of five row blocks of the largest row length (blocks handed out beyond it are the caller's).
+    struct RowBlockFree {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t, RowBlockFree> rowBlocks[5];
+    bool rowBlockInUse[5] = {};
+    uint16_t rowBlockSize = 0;
+    std::vector<std::unique_ptr<uint8_t, RowBlockFree>> retiredBlocks;  // old pool blocks still in use
+
     // Dead rows waiting to be removed (a scan stood on them).
     std::vector<std::pair<uint16_t, uint32_t>> purgeList;
     bool purgeOverflow = false;
@@ -290,6 +299,11 @@ bool cvDbRecoverRows(CVDatabase* db);
 bool cvDbCommitInternalRows(CVDatabase* db);
 // Installs the row-change rules into a row store (visibility, dead-row hook).
 void cvDbInstallRowRules(CVDatabase* db);
+// Row-block pool: replaces the blocks when the largest row grew (blocks in use are freed on return).
+bool cvDbEnsureRowBuffers(CVDatabase* db);
+// A free pool block (marked in use), or null when all five are taken: the caller allocates its own.
+uint8_t* cvDbTakeRowBuffer(CVDatabase* db);
+void cvDbReturnRowBuffer(CVDatabase* db, uint8_t* block);
 // Loads a table's map record and index roots (creating the map record when it has none).
 bool cvTableLoadStorage(CVDatabase* db, CVTableDescriptor* table);
 // Root slots of the root directory record (word n from byte 40).
