@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
     }
     std::string parameters = std::string("DBF=") + argv[1];
     if (key) {
-        parameters += std::string(";DBKEY=") + key;
+        // Quoted, so that a key holding ";" or blanks stays one value.
+        const char quote = std::strchr(key, '"') ? '\'' : '"';
+        parameters += std::string(";DBKEY=") + quote + key + quote;
     }
     const int32_t code = cvCheckDatabase(&ctx, parameters.c_str());
     block.CopyFromContext(&ctx);
