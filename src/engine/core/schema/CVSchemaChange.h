@@ -1,0 +1,34 @@
+// Schema changes that keep the table's row layout: renames of tables, columns and indexes and the
+// synchronisation kind of a table. Each is a transaction of its own: it starts from a commit, stores the
+// changed descriptor in the catalog and ends with a commit, or with a rollback that puts the old value back.
+//
+// Engine mutex held, on the current connection of db.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct CVDatabase;
+
+constexpr int32_t kCVErrSchemaChangeRefused = -952;  // upload state unknown, or a partial download kept
+constexpr int32_t kCVErrCursorsActive = -214;
+constexpr uint16_t kCVAllTables = 65535;
+
+// Synchronisation kinds (bits 0, 1 and 7 of the table flags byte).
+constexpr uint8_t kCVSyncKindNormal = 0;
+constexpr uint8_t kCVSyncKindNone = 0x01;
+constexpr uint8_t kCVSyncKindAll = 0x02;
+constexpr uint8_t kCVSyncKindDownloadOnly = 0x80;
+
+// Whether a schema change may run now: -952, -214 (cursors open or statements active), or the table (all
+// tables for kCVAllTables) not writable (-121).
+bool cvDbCheckDdlAllowed(CVDatabase* db, uint16_t tableHandle);
+// Commits the open work without flush, checks the connection and cvDbCheckDdlAllowed.
+bool cvDbBeginDdl(CVDatabase* db, uint16_t tableHandle);
+// Commits the change; with an error set, rolls it back and keeps the error.
+void cvDbEndDdl(CVDatabase* db);
+
+bool cvDbRenameTable(CVDatabase* db, uint16_t tableHandle, const std::string& newName, uint8_t syncKind);
+bool cvDbSetTableSyncKind(CVDatabase* db, uint16_t tableHandle, uint8_t syncKind);
+bool cvDbRenameColumn(CVDatabase* db, uint16_t tableHandle, uint16_t column, const std::string& newName);
+bool cvDbRenameIndex(CVDatabase* db, uint16_t tableHandle, uint16_t index, const std::string& newName);
