@@ -182,33 +182,16 @@ bool CVE2eeStream::ReadAnswer() {
     if (answerRead_)
         return true;
     answerRead_ = true;
-    uint8_t head[7];
-    ptrdiff_t r = lower_->ReadFully(head, sizeof(head));
-    if (r < 0)
+    uint16_t type = 0;
+    size_t rest = 0;
+    if (!ReadAnswerHead(kRecordId, &type, &rest))
         return false;
-    if (r < 7)
-        return error_->SetWithNumber(kCVStreamErrRead, 7), false;
-    const uint16_t length = cvGetU16(head);
-    if (cvGetU16(head + 2) != kRecordId || length < 5)
-        return error_->Set(kCVStreamErrProtocol), false;
-    const uint16_t type = cvGetU16(head + 5);
-    size_t rest = length - 5u;
-    auto skip = [&](size_t n) {
-        uint8_t scratch[64];
-        while (n > 0) {
-            size_t take = n < sizeof(scratch) ? n : sizeof(scratch);
-            if (lower_->ReadFully(scratch, take) != static_cast<ptrdiff_t>(take))
-                return error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(take)), false;
-            n -= take;
-        }
-        return true;
-    };
     if (type == kAnswerRefused) {
         // Refusal: u16 and a 32-bit reason, then whatever the fragment still holds.
         uint8_t reason[6] = {0};
         if (rest < 6 || lower_->ReadFully(reason, 6) != 6)
             return error_->Set(kCVStreamErrProtocol), false;
-        if (!skip(rest - 6))
+        if (!SkipLowerBytes(rest - 6))
             return false;
         return error_->SetWithNumber(kCVStreamErrServerRefused, cvGetU32(reason + 2)), false;
     }
@@ -219,7 +202,7 @@ bool CVE2eeStream::ReadAnswer() {
         return error_->SetWithNumber(kCVStreamErrRead, 17), false;
     if (answer[0] != 16)
         return error_->Set(kCVStreamErrProtocol), false;
-    if (!skip(rest - 17))
+    if (!SkipLowerBytes(rest - 17))
         return false;
     std::array<uint8_t, 16> iv;
     std::memcpy(iv.data(), answer + 1, 16);

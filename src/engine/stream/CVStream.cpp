@@ -145,3 +145,29 @@ bool CVStream::GetTextParameter(CVStreamParams& params, const char* name, std::s
 }
 
 void CVStream::LogHook(const char*, const char*) const {}
+
+bool CVStream::ReadAnswerHead(uint16_t recordId, uint16_t* type, size_t* rest) {
+    uint8_t head[7];
+    ptrdiff_t r = lower_->ReadFully(head, sizeof(head));
+    if (r < 0)
+        return false;
+    if (r < 7)
+        return error_->SetWithNumber(kCVStreamErrRead, 7), false;
+    const uint16_t length = cvGetU16(head);
+    if (cvGetU16(head + 2) != recordId || length < 5)
+        return error_->Set(kCVStreamErrProtocol), false;
+    *type = cvGetU16(head + 5);
+    *rest = length - 5u;
+    return true;
+}
+
+bool CVStream::SkipLowerBytes(size_t n) {
+    uint8_t scratch[64];
+    while (n > 0) {
+        size_t take = n < sizeof(scratch) ? n : sizeof(scratch);
+        if (lower_->ReadFully(scratch, take) != static_cast<ptrdiff_t>(take))
+            return error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(take)), false;
+        n -= take;
+    }
+    return true;
+}

@@ -85,6 +85,13 @@ class CVStream {
 
     bool Failed() const { return error_->IsSet(); }
 
+    // Reads the 7-byte head of a negotiation answer from the lower layer: length, record id, a byte, type.
+    // On success *type is the answer's type and *rest the bytes that follow the head; otherwise the stream
+    // error is set (read error 7 for a short head, protocol error for a foreign record) and false returned.
+    bool ReadAnswerHead(uint16_t recordId, uint16_t* type, size_t* rest);
+    // Reads and drops n bytes of the lower layer; a short read sets read error with the chunk size.
+    bool SkipLowerBytes(size_t n);
+
     std::unique_ptr<CVStream> lower_;
     CVStreamError* error_;
     const CVStreamAllocator* allocator_;

@@ -120,17 +120,10 @@ bool CVZlibStream::ReadAnswer() {
     if (answerRead_)
         return true;
     answerRead_ = true;
-    uint8_t head[7];
-    ptrdiff_t r = lower_->ReadFully(head, sizeof(head));
-    if (r < 0)
+    uint16_t type = 0;
+    size_t rest = 0;
+    if (!ReadAnswerHead(kRecordId, &type, &rest))
         return false;
-    if (r < 7)
-        return error_->SetWithNumber(kCVStreamErrRead, 7), false;
-    const uint16_t length = cvGetU16(head);
-    if (cvGetU16(head + 2) != kRecordId || length < 5)
-        return error_->Set(kCVStreamErrProtocol), false;
-    const uint16_t type = cvGetU16(head + 5);
-    size_t rest = length - 5u;
     if (type == kRefused) {
         // The refusal carries a 32-bit reason after its header; 0 when it is missing.
         uint8_t reason[4] = {0, 0, 0, 0};
@@ -141,14 +134,7 @@ bool CVZlibStream::ReadAnswer() {
     }
     if (type != kAccepted)
         return error_->Set(kCVStreamErrProtocol), false;
-    uint8_t skip[64];
-    while (rest > 0) {
-        size_t take = rest < sizeof(skip) ? rest : sizeof(skip);
-        if (lower_->ReadFully(skip, take) != static_cast<ptrdiff_t>(take))
-            return error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(take)), false;
-        rest -= take;
-    }
-    return true;
+    return SkipLowerBytes(rest);
 }
 
 bool CVZlibStream::Deflate(int flush) {
