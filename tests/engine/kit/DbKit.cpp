@@ -1,5 +1,7 @@
 #include "engine/kit/DbKit.h"
 
+#include "engine/kit/KitDescriptor.h"
+
 #include <unistd.h>
 
 #include <strings.h>
@@ -72,28 +74,8 @@ bool keyEquals(const KitValue& a, const KitValue& b) {
 
 uint16_t kitCreateTable(const std::string& name, std::initializer_list<KitColumn> columns,
                         std::initializer_list<KitIndex> indexes, uint8_t flags) {
-    auto t = std::make_unique<CVTableDescriptor>();
-    t->name = name;
+    auto t = kitTableDescriptor(name, columns, indexes);
     t->flags = flags;
-    uint16_t id = 1;
-    for (const auto& c : columns) {
-        CVColumnDescriptor d;
-        d.id = id++;
-        d.name = c.name;
-        d.type = static_cast<uint8_t>(c.type | (c.nullable ? kCVColNullable : 0));
-        d.size = c.size;
-        t->columns.push_back(d);
-    }
-    uint16_t number = 0;
-    for (const auto& x : indexes) {
-        CVIndexDescriptor d;
-        d.number = number++;
-        d.keys = x.keys;
-        d.flags = x.flags;
-        d.hashSize = x.hashSize;
-        d.name = x.name;
-        t->indexes.push_back(d);
-    }
     const uint16_t handle = cvDbAddUserTable(db(), std::move(t));
     cvEndStatement();
     return handle;

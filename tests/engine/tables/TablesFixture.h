@@ -13,6 +13,7 @@
 #include "engine/core/tables/CVRowCache.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/kit/KitDescriptor.h"
 #include "engine/storage/StorageFixture.h"
 
 struct ColumnSpec {
@@ -51,27 +52,7 @@ class TablesTest : public StorageTest {
     // A finished descriptor registered with the row store (asserts that the layout is accepted).
     CVTableDescriptor* makeTable(const std::string& name, std::initializer_list<ColumnSpec> columns,
                                  std::initializer_list<IndexSpec> indexes = {}, bool expectOk = true) {
-        auto t = std::make_unique<CVTableDescriptor>();
-        t->name = name;
-        uint16_t id = 1;
-        for (const auto& c : columns) {
-            CVColumnDescriptor d;
-            d.id = id++;
-            d.name = c.name;
-            d.type = static_cast<uint8_t>(c.type | (c.nullable ? kCVColNullable : 0));
-            d.size = c.size;
-            t->columns.push_back(d);
-        }
-        uint16_t number = 0;
-        for (const auto& x : indexes) {
-            CVIndexDescriptor d;
-            d.number = number++;
-            d.keys = x.keys;
-            d.flags = x.flags;
-            d.hashSize = x.hashSize;
-            d.name = x.name;
-            t->indexes.push_back(d);
-        }
+        auto t = kitTableDescriptor(name, columns, indexes);
         cvRowDirInitHeader(t->DirHeader());
         const bool ok = cvTableFinishDescriptor(t.get());
         EXPECT_EQ(expectOk, ok) << errorText();
