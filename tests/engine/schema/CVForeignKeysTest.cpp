@@ -6,6 +6,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVRowDirectory.h"
 #include "engine/kit/DbKit.h"
 
 namespace {
@@ -90,6 +91,60 @@ TEST_F(ForeignKeysTest, CheckOnCommitKeysAreSkippedWhenAsked) {
 TEST_F(ForeignKeysTest, AReferencedParentIsReportedWith198) {
     EXPECT_EQ(Referenced("P", {int64_t{1}}), "-198 (ERROR) %1:P %2:fk_p %3:C");
     EXPECT_EQ(Referenced("P", {int64_t{2}}), "none");
+}
+
+TEST_F(ForeignKeysTest, CheckOnCommitKeysFailAtCommitWith194) {
+    on(ctx_, [] { kitTable("C")->indexes[1].flags |= kCVIndexFkCheckOnCommit; });
+    on(ctx_, [] { EXPECT_EQ(kitDeleteWhere("P", int64_t{1}), 1); });
+    EXPECT_EQ(ctx_->sqlcode, 0) << "the statement itself does not check the deferred key";
+    on(ctx_, [] { EXPECT_FALSE(cvCommitCheckForeignKeys()); });
+    EXPECT_EQ(errorText(ctx_), "-194 (ERROR) %1:fk_p %2:C");
+    on(ctx_, [] { cvRollback(); });
+    // An inserted child without parent fails the same way; one with a parent passes.
+    on(ctx_, [] {
+        kitInsert("C", {int64_t{30}, int64_t{1}});
+        EXPECT_TRUE(cvCommitCheckForeignKeys());
+        kitInsert("C", {int64_t{31}, int64_t{9}});
+        EXPECT_FALSE(cvCommitCheckForeignKeys());
+    });
+    EXPECT_EQ(errorText(ctx_), "-194 (ERROR) %1:fk_p %2:C");
+}
+
+namespace {
+int settle(CVRowVisit* visit) {
+    cvRowDirSet(visit->table, visit->rowId, kCVOwnerCommitted, 0);
+    return 0;
+}
+}  // namespace
+
+TEST_F(ForeignKeysTest, CascadeWarnsAndStopsAtRowsWithPendingChanges) {
+    auto cascade = [&](unsigned flags) {
+        on(ctx_, [&] {
+            CVRowBuffer row(kitTable("P"));
+            kitSetRow(row, {int64_t{1}});
+            cvFindReferencingRows(kitTable("P"), row, kCVRefCascade | flags, nullptr, nullptr);
+        });
+        return errorText(ctx_);
+    };
+    // The child was inserted here and not yet uploaded: with only settled rows allowed, the cascade stops.
+    EXPECT_EQ(cascade(kCVRefCascadeOnlySettled), "-839 (ERROR) %1:C %2:10");
+    on(ctx_, [] { cvForEachTableRow(kitTable("C"), settle, nullptr, 0); });
+    EXPECT_EQ(cascade(kCVRefCascadeOnlySettled), "137 (WARNING) %1:P");
+    on(ctx_, [] {
+        // The child is deleted by the internal slot, to be committed with the download.
+        struct Seen {
+            int marked = 0;
+        } seen;
+        cvForEachTableRow(
+            kitTable("C"),
+            [](CVRowVisit* v) {
+                if (v->ownerState == kCVOwnerInternal && (v->rowFlags & kCVRowDeleteMask) == kCVRowDeleted)
+                    ++static_cast<Seen*>(v->data)->marked;
+                return 0;
+            },
+            &seen, 0);
+        EXPECT_EQ(seen.marked, 1);
+    });
 }
 
 TEST_F(ForeignKeysTest, UploadCountStopsAtTheThreshold) {

@@ -12,7 +12,10 @@
 #include "engine/core/sync/CVSyncInfo.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/schema/CVServiceEntries.h"
 #include "engine/core/values/CVValueTypes.h"
+
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,42 @@ bool keyExists(CVTableDescriptor* table, uint16_t index, CVRowBuffer* key) {
     return found;
 }
 
+// Marks the child rows with the key as deleted by the internal slot (a download deleted their parent), each
+// with warning 137. A row of a connection, or a committed row with changes to upload, stops the cascade
+// with the row-key error when only settled rows may go.
+bool cascadeDelete(CVTableDescriptor* parent, CVTableDescriptor* child, uint16_t fkNumber, CVRowBuffer* key,
+                   unsigned flags) {
+    CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    uint8_t savedFlags = tx ? tx->flags : 0;
+    if (tx) tx->flags |= kCVTxReadUncommittedNow;
+    std::vector<uint32_t> rows;
+    {
+        CVTableScan scan;
+        scan.Open(child, fkNumber, 1, key, kCVScanIndex);
+        uint16_t keys = child->indexes[fkNumber].KeyCount();
+        if (scan.IsOpen() && scan.SeekKey(1, false, keys)) {
+            while (scan.NextMatching(1, keys)) rows.push_back(scan.CurrentRow());
+        }
+        scan.Close();
+    }
+    if (tx) tx->flags = savedFlags;
+    for (uint32_t rowId : rows) {
+        uint8_t owner = 0;
+        uint16_t rowFlags = 0;
+        if (cvRowDirGet(child, rowId, &owner, &rowFlags) == 0 || (rowFlags & kCVRowDeleteMask)) continue;
+        bool unsettled = owner < kCVOwnerInternal || (owner == kCVOwnerCommitted && cvRowStatusPending(rowFlags));
+        if ((flags & kCVRefCascadeOnlySettled) && unsettled) {
+            CVRowBuffer row(child);
+            if (row.Block() && cvRowFetch(&row, rowId, kCVAllColumns)) cvReportRowKeyError(child, row);
+            return false;
+        }
+        cvSetErrorText(kCVWarnCascadeDelete, parent->name.c_str());
+        cvRowDirSet(child, rowId, kCVOwnerInternal,
+                    static_cast<uint16_t>((rowFlags & ~kCVRowDeleteMask) | kCVRowDeleted));
+    }
+    return !errorSet();
+}
+
 }  // namespace
 
 bool cvCheckForeignKeys(CVTableDescriptor* table, const CVRowBuffer& row, unsigned flags, bool report) {
@@ -66,6 +105,7 @@ bool cvCheckForeignKeys(CVTableDescriptor* table, const CVRowBuffer& row, unsign
     for (const CVIndexDescriptor& fk : table->indexes) {
         if (!(fk.flags & kCVIndexForeignKey)) continue;
         if ((flags & kCVFkSkipCheckOnCommit) && (fk.flags & kCVIndexFkCheckOnCommit)) continue;
+        if ((flags & kCVFkOnlyCheckOnCommit) && !(fk.flags & kCVIndexFkCheckOnCommit)) continue;
         CVTableDescriptor* parent = cvLookupTable(db, fk.refTable);
         bool ok = false;
         if (parent && fk.refIndex < parent->indexes.size()) {
@@ -97,6 +137,7 @@ bool cvFindReferencingRows(CVTableDescriptor* table, const CVRowBuffer& row, uns
         const CVIndexDescriptor& fk = child->indexes[fkNumber];
         if ((flags & kCVRefNotPrimaryParent) && fk.refIndex == 0) continue;
         if ((flags & kCVRefSkipCheckOnCommit) && (fk.flags & kCVIndexFkCheckOnCommit)) continue;
+        if ((flags & kCVRefOnlyCheckOnCommit) && !(fk.flags & kCVIndexFkCheckOnCommit)) continue;
         CVRowBuffer key(child);
         if (!key.Block()) return false;
         if (cvParentKeyToForeignRow(fk, &key, row) != 0) continue;  // a NULL parent key is referenced by none
@@ -112,6 +153,10 @@ bool cvFindReferencingRows(CVTableDescriptor* table, const CVRowBuffer& row, uns
                 keyExists(table, fk.refIndex, &parentKey)) {
                 continue;
             }
+        }
+        if (flags & kCVRefCascade) {
+            if (!cascadeDelete(table, child, fkNumber, &key, flags)) return false;
+            continue;
         }
         found = true;
         if (childTable) *childTable = childHandle;
@@ -203,4 +248,31 @@ uint32_t cvCountUploadRows(CVContext* ctx, const char* publicationList, uint32_t
 uint32_t cvCountUploadRowsInStatement(const char* publicationList, uint32_t threshold) {
     CVDatabase* db = cvCurrentDatabase();
     return db ? countUpload(db, publicationList, threshold) : 0;
+}
+
+bool cvCommitCheckForeignKeys() {
+    CVDatabase* db = cvCurrentDatabase();
+    CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    if (!db || !tx) return true;
+    for (const CVChangeEntry& e : tx->log) {
+        CVTableDescriptor* table = cvLookupTable(db, e.table);
+        if (!table || e.table >= db->userTables.size()) continue;
+        CVRowBuffer row(table);
+        if (!row.Block() || !cvRowFetch(&row, e.rowId, kCVAllColumns)) continue;
+        uint8_t owner = 0;
+        uint16_t rowFlags = 0;
+        cvRowDirGet(table, e.rowId, &owner, &rowFlags);
+        bool live = (rowFlags & kCVRowDeleteMask) == 0;
+        if (live && !cvCheckForeignKeys(table, row, kCVFkOnlyCheckOnCommit, true)) return false;
+        if (!live) {
+            uint16_t childTable = 0, childIndex = 0;
+            if (cvFindReferencingRows(table, row, kCVRefOnlyCheckOnCommit | kCVRefKeyKept, &childTable, &childIndex)) {
+                CVTableDescriptor* child = cvLookupTable(db, childTable);
+                cvSetErrorText2(kCVErrNoParentRow, child->indexes[childIndex].name.c_str(), child->name.c_str());
+                return false;
+            }
+        }
+        if (errorSet()) return false;
+    }
+    return true;
 }

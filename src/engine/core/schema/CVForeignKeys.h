@@ -22,6 +22,7 @@ constexpr int32_t kCVWarnNoRowFilter = 138;
 // cvCheckForeignKeys flags.
 constexpr unsigned kCVFkSkipCheckOnCommit = 0x1;
 constexpr unsigned kCVFkMissingParentAlwaysFails = 0x4;
+constexpr unsigned kCVFkOnlyCheckOnCommit = 0x100;  // the commit-time check: check_on_commit keys only
 
 // cvFindReferencingRows flags.
 constexpr unsigned kCVRefSkipCheckOnCommit = 0x01;
@@ -30,6 +31,7 @@ constexpr unsigned kCVRefCascadeOnlySettled = 0x08;
 constexpr unsigned kCVRefKeyKept = 0x10;
 constexpr unsigned kCVRefNotPrimaryParent = 0x20;
 constexpr unsigned kCVRefKeyKeptNotPrimary = 0x40;
+constexpr unsigned kCVRefOnlyCheckOnCommit = 0x100;
 
 // True when every foreign key of the row finds its parent (or is NULL in a nullable key, or references the
 // row's own key in a self-referencing table unless kCVFkMissingParentAlwaysFails). With report, the first
@@ -42,6 +44,12 @@ bool cvCheckForeignKeys(CVTableDescriptor* table, const CVRowBuffer& row, unsign
 // the row-key error -839.
 bool cvFindReferencingRows(CVTableDescriptor* table, const CVRowBuffer& row, unsigned flags, uint16_t* childTable,
                            uint16_t* childIndex);
+// The commit-time check of the current connection's transaction: every row it inserted must find its
+// parent through its check_on_commit keys, and no visible child may reference, through such a key, a row it
+// deleted or whose key it changed. The first violation posts -194 (foreign key name, child table name).
+// Called by commit before it applies the transaction.
+bool cvCommitCheckForeignKeys();
+
 // -198 with the table's name, the foreign key's name and the referencing table's name.
 void cvReportReferencedRow(uint16_t childTable, uint16_t childIndex, CVTableDescriptor* table);
 
