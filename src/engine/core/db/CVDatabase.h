@@ -264,6 +264,11 @@ bool cvDbPropertyValue(CVDatabase* db, int number, char* buffer, size_t size);
 bool cvFindSettableOption(CVDatabase* db, const char* name, size_t length, int* option);
 void cvDbSetOption(CVDatabase* db, int option, const char* value, size_t length);
 void cvDbSetRemoteId(CVDatabase* db, const char* text, size_t length);
+// Resizes the page cache of store towards minimum + ((maximum - minimum) x percent + 50) / 100 frames, in whole
+// chunks: growth takes new memory or, when memory is short, chunks of the row cache; shrinking writes back
+// and frees the page cache's last chunks (pinned ones stay). The figure actually reached is what property
+// "cache_allocation" reports.
+void cvDbResizePageCache(CVStore* store, uint32_t percent);
 // The engine-information function: request "ver", "upload_unknown", "unittest", "rowcount".
 void qkfunc(const char* request, const char* argument, char* result, size_t size);
 

@@ -1,5 +1,6 @@
 // Database properties by name, SET OPTION and the engine-information function.
 #include <strings.h>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,41 @@ bool parseUnsigned(const std::string& text, uint32_t* out) {
 
 }  // namespace
 
+void cvDbResizePageCache(CVStore* store, uint32_t percent) {
+    CVPageCache& cache = store->cache;
+    CVCacheBudget& budget = store->budget;
+    CVCacheClient& page = budget.clients[kCVPageCacheClient];
+    if (cache.framesPerChunk == 0 || !page.registered) {
+        return;
+    }
+    percent = std::min<uint32_t>(percent, 100);
+    const uint64_t span = cache.maxFrames - cache.minFrames;
+    const uint64_t frames = cache.minFrames + (span * percent + 50) / 100;
+    // The cache grows and shrinks by whole chunks of the budget; it always keeps one.
+    const uint64_t chunks = std::clamp<uint64_t>((frames + cache.framesPerChunk / 2) / cache.framesPerChunk, 1,
+                                                 cache.maxFrames / cache.framesPerChunk);
+    while (cache.chunks.size() < chunks) {
+        // New chunks while memory lasts, else chunks the row cache gives way.
+        uint32_t count = static_cast<uint32_t>(chunks - cache.chunks.size());
+        void** got = cvCacheBudgetAcquire(&budget, kCVPageCacheClient, &count);
+        if (!got || count == 0) {
+            break;
+        }
+        std::vector<void*> taken(got, got + count);
+        for (void* chunk : taken) {
+            page.take(chunk, page.context);
+        }
+    }
+    if (cache.chunks.size() > chunks) {
+        // Only the page cache gives back: the row cache is left out of the walk for this one call.
+        CVCacheClient& row = budget.clients[kCVRowCacheClient];
+        const bool rowRegistered = row.registered;
+        row.registered = false;
+        cvCacheBudgetSetTarget(&budget, budget.chunkCount - static_cast<uint32_t>(cache.chunks.size() - chunks));
+        row.registered = rowRegistered;
+    }
+}
+
 bool cvFindDbPropertyName(CVDatabase*, const char* name, size_t length, int* number) {
     for (int i = 0; i < 27; ++i) {
         if (nameEquals(name, length, kPropertyNames[i])) {
@@ -175,10 +211,6 @@ bool cvDbPropertyValue(CVDatabase* db, int number, char* buffer, size_t size) {
             return true;
         }
         case 26: {
-            if (db->cacheAllocation >= 0) {
-                putText(buffer, size, std::to_string(db->cacheAllocation));
-                return true;
-            }
             const uint64_t minimum = store ? store->cache.minFrames : 0;
             const uint64_t maximum = store ? store->cache.maxFrames : 0;
             const uint64_t current = store ? store->cache.frames : 0;
@@ -299,8 +331,10 @@ void cvDbSetOption(CVDatabase* db, int option, const char* value, size_t length)
                 cvSetErrorText(kCVErrBadOptionValue, name);
                 return;
             }
-            // The page cache takes the target as a limit of its own growth; the figure is what callers read.
             db->cacheAllocation = static_cast<int>(number);
+            if (db->store) {
+                cvDbResizePageCache(db->store.get(), number);
+            }
             return;
         }
     }
