@@ -73,3 +73,51 @@ TEST_F(SchemaChangeTest, RefusedWhileStatementsAreActive) {
 }
 
 }  // namespace
+
+namespace {
+
+class DefinitionCheckTest : public DbKitTest {
+  protected:
+    void SetUp() override {
+        DbKitTest::SetUp();
+        createDb(ctx_, "def.db");
+        on(ctx_, [&] {
+            kitCreateTable("P", {{"id", kCVInteger}}, {KitIndex{{0}}});
+            kitCreateTable("C", {{"id", kCVInteger}, {"txt", kCVVarchar, 10}, {"pid", kCVInteger}},
+                           {KitIndex{{0}}, KitIndex{{2}, 0, 8, "fk_new"}});
+            kitInsert("P", {int64_t{1}});
+            kitInsert("C", {int64_t{1}, std::string("12"), int64_t{1}});
+            cvCommit();
+        });
+        ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    }
+};
+
+TEST_F(DefinitionCheckTest, VarcharToIntegerFailsOnATextThatIsNoNumberAndChangesNothing) {
+    on(ctx_, [] {
+        EXPECT_TRUE(cvDbCheckColumnConversion(cvCurrentDatabase(), kitTable("C")->handle, 1, kCVInteger, 0));
+        kitInsert("C", {int64_t{2}, std::string("abc"), int64_t{1}});
+        cvCommit();
+    });
+    on(ctx_, [] { EXPECT_FALSE(cvDbCheckColumnConversion(cvCurrentDatabase(), kitTable("C")->handle, 1, kCVInteger, 0)); });
+    EXPECT_LT(ctx_->sqlcode, 0);
+    on(ctx_, [] {
+        auto rows = kitScan("C");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(std::get<std::string>(rows[1][1]), "abc");
+    });
+}
+
+TEST_F(DefinitionCheckTest, ANewForeignKeyThatExistingRowsViolateGives194) {
+    on(ctx_, [] {
+        kitInsert("C", {int64_t{2}, std::string("x"), int64_t{7}});
+        cvCommit();
+        CVIndexDescriptor& fk = kitTable("C")->indexes[1];
+        fk.flags |= kCVIndexForeignKey;
+        fk.refTable = kitTable("P")->handle;
+        EXPECT_FALSE(cvDbCheckRowsForeignKeys(cvCurrentDatabase(), kitTable("C")->handle));
+    });
+    EXPECT_EQ(errorText(ctx_), "-194 (ERROR) %1:fk_new %2:C");
+}
+
+}  // namespace

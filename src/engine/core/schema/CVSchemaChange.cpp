@@ -7,7 +7,13 @@
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVConnection.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/sync/CVSyncState.h"
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/values/CVValue.h"
+
+#include <vector>
 
 namespace {
 
@@ -32,7 +38,53 @@ bool changeTable(CVDatabase* db, uint16_t tableHandle, const std::function<bool(
     return !errorSet();
 }
 
+int collectLive(CVRowVisit* visit) {
+    if (cvRowVisible(visit->rowFlags, visit->ownerState) && !(visit->rowFlags & kCVRowDeleteMask)) {
+        static_cast<std::vector<uint32_t>*>(visit->data)->push_back(visit->rowId);
+    }
+    return 0;
+}
+
+std::vector<uint32_t> liveRows(CVTableDescriptor* table) {
+    std::vector<uint32_t> rows;
+    cvForEachTableRow(table, collectLive, &rows, 0);
+    return rows;
+}
+
 }  // namespace
+
+bool cvDbCheckColumnConversion(CVDatabase* db, uint16_t tableHandle, uint16_t column, uint8_t newType,
+                               uint16_t newSize) {
+    CVTableDescriptor* table = cvLookupTable(db, tableHandle);
+    if (!table || column >= table->columns.size()) {
+        cvSetErrorInt(kCVErrUnknownTable, tableHandle);
+        return false;
+    }
+    const CVColumnDescriptor& c = table->columns[column];
+    for (uint32_t rowId : liveRows(table)) {
+        CVRowBuffer row(table);
+        if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns)) return false;
+        if (row.IsNull(column)) continue;
+        CVValue source;
+        const CVTableDescriptor* tableRef = table;
+        source.Set(0xFFFF, row.ColumnData(column), c.DataType(), c.size, &tableRef);
+        CVValue converted(newType & 0x1F, newSize);
+        CVValue::ConvertTo(&converted, source);
+        if (errorSet()) return false;
+    }
+    return !errorSet();
+}
+
+bool cvDbCheckRowsForeignKeys(CVDatabase* db, uint16_t tableHandle) {
+    CVTableDescriptor* table = cvLookupTable(db, tableHandle);
+    if (!table) return false;
+    for (uint32_t rowId : liveRows(table)) {
+        CVRowBuffer row(table);
+        if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns)) return false;
+        if (!cvCheckForeignKeys(table, row, 0, true)) return false;
+    }
+    return !errorSet();
+}
 
 bool cvDbCheckDdlAllowed(CVDatabase* db, uint16_t tableHandle) {
     if (db->uploadUnknown || cvReadSyncState(false, nullptr)) {

@@ -32,3 +32,11 @@ bool cvDbRenameTable(CVDatabase* db, uint16_t tableHandle, const std::string& ne
 bool cvDbSetTableSyncKind(CVDatabase* db, uint16_t tableHandle, uint8_t syncKind);
 bool cvDbRenameColumn(CVDatabase* db, uint16_t tableHandle, uint16_t column, const std::string& newName);
 bool cvDbRenameIndex(CVDatabase* db, uint16_t tableHandle, uint16_t index, const std::string& newName);
+
+// Checks of a definition change before anything is written. Conversion: every live row's value of the
+// column must convert to the new type and size (the conversion error of the first that does not, e.g.
+// -157, is posted). Foreign keys: every live row must find its parent through every foreign key of the table
+// (-194 for the first that does not). Neither changes the table.
+bool cvDbCheckColumnConversion(CVDatabase* db, uint16_t tableHandle, uint16_t column, uint8_t newType,
+                               uint16_t newSize);
+bool cvDbCheckRowsForeignKeys(CVDatabase* db, uint16_t tableHandle);
