@@ -1,4 +1,5 @@
-// What the database options do beyond recording their value: the page cache follows cache_allocation.
+// What database options and states do beyond recording a value: the page cache follows cache_allocation, and
+// the connection that runs a synchronisation cannot be closed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -64,6 +65,41 @@ TEST_F(DbOptionEffectsTest, CacheAllocationResizesThePageCache) {
     EXPECT_EQ(maximum, cache().frames);
     EXPECT_EQ(kCVErrBadOptionValue, set("cache_allocation", "101"));
     EXPECT_EQ(maximum, cache().frames);
+}
+
+TEST_F(DbOptionEffectsTest, ClosingTheSynchronisingConnectionIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const uint8_t syncing = createDb(ctx_, "sync.db");
+    CVContext* other = newContext();
+    const uint8_t bystander = connect(other, "sync.db");
+    ASSERT_LT(bystander, 16) << errorText(other);
+    CVDatabase* db = cvDatabaseOfSlot(syncing);
+    const uint8_t txSlot = cvEngineGlobals().connections[syncing].transactionSlot;
+    cvDbBeginSynchronising(db, txSlot);
+
+    EXPECT_DEATH(
+        {
+            cvSetFatalHandler(nullptr);
+            cvDisconnect(ctx_, syncing);
+        },
+        "FATAL ERROR: SQLCODE=-1272");
+    EXPECT_DEATH(
+        {
+            cvSetFatalHandler(nullptr);
+            cvShutdownEngine(ctx_);
+        },
+        "SQLCODE=-1272");
+
+    // Another connection of the database closes normally while the synchronisation runs.
+    cvDisconnect(other, bystander);
+    EXPECT_EQ(0, other->sqlcode) << errorText(other);
+    EXPECT_EQ(kCVNoConnectionSlot, other->ConnectionSlot());
+
+    cvDbEndSynchronising(db);
+    EXPECT_FALSE(db->synchronising);
+    cvDisconnect(ctx_, syncing);
+    EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+    EXPECT_EQ(1, fileState("sync.db"));
 }
 
 }  // namespace

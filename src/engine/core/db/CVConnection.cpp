@@ -73,6 +73,12 @@ void closeSlot(uint8_t slot) {
         if (!errorSet()) {
             cvRollback();
         }
+        if (db->synchronising && db->synchronisingSlot == conn.transactionSlot) {
+            // The synchronisation still works on this slot's state: going on would leave it dangling.
+            cvErrorFlushPending();
+            cvSetError(kCVErrCloseSyncConnection);
+            cvFatalError();
+        }
         cvDestroyConnectionCursors(db, slot);
         db->transactions[conn.transactionSlot] = CVTransactionEntry{};
     }
@@ -458,6 +464,16 @@ int cvCountConnections(CVContext* ctx) {
 
 CVDatabase* cvDatabaseOfSlot(uint8_t slot) {
     return slot < kCVConnectionSlots ? static_cast<CVDatabase*>(cvEngineGlobals().connections[slot].database) : nullptr;
+}
+
+void cvDbBeginSynchronising(CVDatabase* db, uint8_t transactionSlot) {
+    db->synchronising = true;
+    db->synchronisingSlot = transactionSlot;
+}
+
+void cvDbEndSynchronising(CVDatabase* db) {
+    db->synchronising = false;
+    db->synchronisingSlot = kCVNoTransactionSlot;
 }
 
 void cvInitHook() {}

@@ -192,6 +192,7 @@ struct CVDatabase : CVDbState {
     uint8_t uploadUnknown = 0;
     uint16_t flags = 0;  // bit 1: the file is being created
     bool synchronising = false;
+    uint8_t synchronisingSlot = kCVNoTransactionSlot;  // the transaction slot running the synchronisation
     bool opened = false;
     uint8_t schemaLoadMode = 0;
     bool createdNow = false;
@@ -257,6 +258,11 @@ uint16_t cvNextTableHandle(CVDatabase* db, uint16_t handle);
 uint16_t cvDbAddUserTable(CVDatabase* db, std::unique_ptr<CVTableDescriptor> table);
 // Storage of a table: map record and index headers where missing.
 bool cvDbPrepareTable(CVDatabase* db, CVTableDescriptor* table);
+
+// The synchronisation run (CVConnection.cpp). Begin marks db as synchronising on transactionSlot (commits then
+// mark uploaded rows), so that closing that connection is fatal (-1272) until End clears both. Mutex held.
+void cvDbBeginSynchronising(CVDatabase* db, uint8_t transactionSlot);
+void cvDbEndSynchronising(CVDatabase* db);
 
 // --- Options and properties (CVDatabaseOptions.cpp) ---
 bool cvFindDbPropertyName(CVDatabase* db, const char* name, size_t length, int* number);
