@@ -1,11 +1,15 @@
 // What database options and states do beyond recording a value: the page cache follows cache_allocation, and
-// the connection that runs a synchronisation cannot be closed.
+// the connection that runs a synchronisation cannot be closed, and released temporary tables leave their
+// storage to the next ones.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCursor.h"
+#include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowDirectory.h"
 #include "engine/kit/DbKit.h"
 
 namespace {
@@ -100,6 +104,101 @@ TEST_F(DbOptionEffectsTest, ClosingTheSynchronisingConnectionIsFatal) {
     cvDisconnect(ctx_, syncing);
     EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
     EXPECT_EQ(1, fileState("sync.db"));
+}
+
+// A temporary table of one integer key column whose first index has the given prefix size.
+uint16_t addTempTable(CVDatabase* db, uint8_t hashSize) {
+    auto d = std::make_unique<CVTableDescriptor>();
+    d->name = "tmp";
+    CVColumnDescriptor c;
+    c.id = 1;
+    c.name = "k";
+    c.type = kCVInteger;
+    d->columns.push_back(c);
+    CVIndexDescriptor x;
+    x.keys = {0};
+    x.name = "k";
+    x.hashSize = hashSize;
+    d->indexes.push_back(x);
+    d->indexes.push_back(x);
+    d->indexes[1].name = "k2";
+    return cvDbAddTempTable(db, std::move(d));
+}
+
+// Inserts keys first..first+n-1 and returns how many rows a scan of the first index finds.
+int fillAndCount(CVTableDescriptor* t, int first, int n) {
+    CVRowBuffer row(t);
+    CVTableScan scan;
+    scan.Open(t, 0, 1, &row, kCVScanIndex);
+    for (int i = first; i < first + n; ++i) {
+        kitSetRow(row, {int64_t{i}});
+        scan.InsertRow();
+    }
+    scan.Rewind(1);
+    int found = 0;
+    while (scan.Fetch(1)) {
+        EXPECT_EQ(KitValue(int64_t{first + found}), kitGetRow(row)[0]);
+        ++found;
+    }
+    scan.Close();
+    return found;
+}
+
+TEST_F(DbOptionEffectsTest, ReleasedTemporaryTablesLeaveTheirFirstIndexForReuse) {
+    createDb(ctx_, "temp.db");
+    ASSERT_EQ(0, on(ctx_,
+                    [] {
+                        CVDatabase* db = cvCurrentDatabase();
+                        const uint16_t a = addTempTable(db, 4);
+                        CVTableDescriptor* ta = cvLookupTable(db, a);
+                        ASSERT_NE(nullptr, ta);
+                        EXPECT_EQ(0, ta->indexes[0].flags & kCVIndexReused);
+                        ASSERT_EQ(2000, fillAndCount(ta, 0, 2000));  // more than one leaf
+                        const uint32_t header = ta->indexes[0].headerRecord;
+                        const uint32_t root = ta->indexes[0].root;
+                        ASSERT_NE(kCVNoPage, root);
+                        cvDbReleaseTable(db, a);
+                        EXPECT_EQ(header, db->tempStorageReuse[0].headerRecord);
+
+                        // A different prefix size cannot use the kept tree.
+                        const uint16_t c = addTempTable(db, 8);
+                        CVTableDescriptor* tc = cvLookupTable(db, c);
+                        ASSERT_NE(nullptr, tc);
+                        EXPECT_NE(header, tc->indexes[0].headerRecord);
+                        EXPECT_EQ(header, db->tempStorageReuse[0].headerRecord);
+
+                        const uint16_t b = addTempTable(db, 4);
+                        CVTableDescriptor* tb = cvLookupTable(db, b);
+                        ASSERT_NE(nullptr, tb);
+                        EXPECT_EQ(header, tb->indexes[0].headerRecord);
+                        EXPECT_EQ(root, tb->indexes[0].root);
+                        EXPECT_NE(0, tb->indexes[0].flags & kCVIndexReused);
+                        EXPECT_NE(0u, tb->indexes[1].headerRecord);
+                        EXPECT_EQ(0u, db->tempStorageReuse[0].headerRecord);
+                        // The reused tree starts empty: only the new rows are found, in key order, and the indexes
+                        // agree.
+                        EXPECT_EQ(50, fillAndCount(tb, 1000, 50));
+                        EXPECT_TRUE(cvValidateIndexes(tb, true));
+                        cvDbReleaseTable(db, b);
+                        cvDbReleaseTable(db, c);
+
+                        // Four slots keep storage; a fifth released table frees its own.
+                        uint16_t handles[5];
+                        for (auto& h : handles) {
+                            h = addTempTable(db, 4);
+                            ASSERT_NE(kCVNoTable, h);
+                            fillAndCount(cvLookupTable(db, h), 0, 10);
+                        }
+                        for (uint16_t h : handles) {
+                            cvDbReleaseTable(db, h);
+                        }
+                        for (const auto& slot : db->tempStorageReuse) {
+                            EXPECT_NE(0u, slot.headerRecord);
+                        }
+                    }))
+        << errorText(ctx_);
+    cvDisconnect(ctx_, ctx_->ConnectionSlot());
+    EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
 }
 
 }  // namespace

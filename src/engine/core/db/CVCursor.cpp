@@ -255,6 +255,39 @@ size_t cvTempPageMapCount(CVDatabase* db) {
     return tempValues(db).size();
 }
 
+bool cvDbReuseTempStorage(CVDatabase* db, CVTableDescriptor* t) {
+    CVIndexDescriptor& x = t->indexes[0];
+    for (auto& slot : db->tempStorageReuse) {
+        // Only a tree of the same prefix size: every page read checks it.
+        if (slot.headerRecord == 0 || slot.hashSize != x.hashSize) {
+            continue;
+        }
+        x.headerRecord = slot.headerRecord;
+        x.root = slot.root;
+        x.flags &= static_cast<uint16_t>(~(kCVIndexRootUnread | kCVIndexRootChanged | kCVIndexLastKeyKnown));
+        x.flags |= kCVIndexReused;
+        slot = CVDatabase::TempStorage{};
+        // Rewrites the root as an empty leaf of this table and records it in the header record.
+        if (x.root != kCVNoPage && !cvIndexTruncate(t, 0)) {
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+void cvDbFreeTempStorageReuse(CVDatabase* db) {
+    for (auto& slot : db->tempStorageReuse) {
+        if (slot.headerRecord && !db->failureRecorded && db->store) {
+            if (slot.root != kCVNoPage) {
+                cvPageDrop(db->store.get(), slot.root);
+            }
+            cvPageFree(db->store.get(), slot.headerRecord);
+        }
+        slot = CVDatabase::TempStorage{};
+    }
+}
+
 uint16_t cvDbAddTempTable(CVDatabase* db, std::unique_ptr<CVTableDescriptor> table) {
     for (int i = 0; i < kCVTempTableSlots; ++i) {
         if (db->tempTables[i]) {
@@ -275,7 +308,14 @@ uint16_t cvDbAddTempTable(CVDatabase* db, std::unique_ptr<CVTableDescriptor> tab
             db->rows.freeBlocks.clear();
         }
         db->tempTables[i] = std::move(table);
+        if (t->IndexCount() > 0 && !cvDbReuseTempStorage(db, t)) {
+            db->tempTables[i].reset();
+            return kCVNoTable;
+        }
         for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+            if ((t->indexes[k].flags & kCVIndexReused) && t->indexes[k].headerRecord) {
+                continue;
+            }
             if (!cvIndexCreateHeader(t, k)) {
                 db->tempTables[i].reset();
                 return kCVNoTable;
@@ -292,8 +332,21 @@ void cvDbReleaseTable(CVDatabase* db, uint16_t handle) {
         return;
     }
     if (!db->failureRecorded) {
-        cvTableEmptyStorage(t, true);
-        for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+        const bool emptied = cvTableEmptyStorage(t, true) && cvCurrentSqlCode() >= 0;
+        uint16_t first = 0;
+        if (emptied && t->IndexCount() > 0 && t->indexes[0].headerRecord) {
+            for (auto& slot : db->tempStorageReuse) {
+                if (slot.headerRecord == 0) {
+                    // The truncated first index is an empty tree: the next temporary table starts from it.
+                    slot.headerRecord = t->indexes[0].headerRecord;
+                    slot.root = t->indexes[0].root;
+                    slot.hashSize = t->indexes[0].hashSize;
+                    first = 1;
+                    break;
+                }
+            }
+        }
+        for (uint16_t k = first; k < t->IndexCount(); ++k) {
             cvIndexDrop(t, k);
         }
     }

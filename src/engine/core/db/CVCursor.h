@@ -79,3 +79,10 @@ size_t cvTempPageMapCount(CVDatabase* db);
 // Segment-2 tables: registers a finished descriptor under 32768 + slot (65535 when all 32 are used).
 uint16_t cvDbAddTempTable(CVDatabase* db, std::unique_ptr<CVTableDescriptor> table);
 void cvDbReleaseTable(CVDatabase* db, uint16_t handle);
+// Storage reuse of temporary tables: a released temporary table leaves its emptied first index (header record
+// and root page) in the first free of four reuse slots; cvDbAddTempTable gives it to the next temporary table
+// whose first index has the same prefix size (flag kCVIndexReused), which then creates only what is missing.
+// False with the error posted when the kept root cannot be rewritten.
+bool cvDbReuseTempStorage(CVDatabase* db, CVTableDescriptor* table);
+// Frees what the reuse slots still hold (at close; nothing is freed on a failed database).
+void cvDbFreeTempStorageReuse(CVDatabase* db);

@@ -169,6 +169,14 @@ struct CVDatabase : CVDbState {
         uint16_t owner;
     };
     std::vector<TempValue> tempValues;  // the temporary map: long values not yet adopted by a row
+    // Storage of released temporary tables kept for the next ones: the first index's header record and its
+    // root page (an empty leaf of hashSize-byte prefixes). headerRecord 0 = empty slot.
+    struct TempStorage {
+        uint32_t headerRecord = 0;
+        uint32_t root = kCVNoPage;
+        uint8_t hashSize = 0;
+    };
+    TempStorage tempStorageReuse[4];
     uint16_t cursorCounter = 0;
     uint8_t activeStatements = 0;
 

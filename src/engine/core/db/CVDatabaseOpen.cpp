@@ -463,6 +463,7 @@ void cvDbClose(CVDatabase* db) {
     if (!db->failureRecorded) {
         cvTempPageMapReleaseAll(db);
     }
+    cvDbFreeTempStorageReuse(db);
     db->tempValues.clear();
     if (!db->failureRecorded) {
         cvDbSaveTableState(db);
