@@ -30,8 +30,10 @@ class EventsTest : public DbKitTest {
     std::string Qk(CVContext* ctx, const std::string& command, const std::string& a1, const std::string& a2 = "",
                    int32_t* code = nullptr) {
         std::string result;
-        int32_t rc = on(ctx, [&] { qkevent(command.data(), command.size(), a1.data(), a1.size(), a2.data(), a2.size(), &result); });
-        if (code) *code = rc;
+        int32_t rc = on(
+            ctx, [&] { qkevent(command.data(), command.size(), a1.data(), a1.size(), a2.data(), a2.size(), &result); });
+        if (code)
+            *code = rc;
         return result;
     }
 
@@ -43,8 +45,12 @@ TEST_F(EventsTest, QueueAndEventNamesFollowTheNameRules) {
     struct Case {
         std::string name;
         int32_t code;
-    } cases[] = {{n32, 0}, {n33, kCVErrEventBadName}, {"@x", kCVErrEventBadName}, {"*x", kCVErrEventBadName},
-                 {"", kCVErrEventBadName}, {"Q1", 0}};
+    } cases[] = {{n32, 0},
+                 {n33, kCVErrEventBadName},
+                 {"@x", kCVErrEventBadName},
+                 {"*x", kCVErrEventBadName},
+                 {"", kCVErrEventBadName},
+                 {"Q1", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cvCreateEventQueue(ctx_, c.name.c_str()), c.code == 0);
@@ -81,7 +87,8 @@ TEST_F(EventsTest, AFullQueueRefusesTheHundredAndFirstNoteWithAnError) {
 TEST_F(EventsTest, EngineEventsIntoAFullQueueOnlyWarn) {
     ASSERT_TRUE(cvSubscribeQueueToEvent(ctx_, "Commit", nullptr, "", true));
     on(ctx_, [&] {
-        for (int i = 0; i < 100; ++i) cvFireCommit(db_);
+        for (int i = 0; i < 100; ++i)
+            cvFireCommit(db_);
     });
     EXPECT_EQ(on(ctx_, [&] { cvFireCommit(db_); }), kCVWarnEventQueueFull);
 }
@@ -177,7 +184,8 @@ TEST_F(EventsTest, TableModifiedFiresOncePerStatementForTheFirstTable) {
     // One statement that inserts ten rows into T.
     on(ctx_, [&] {
         cvCurrent().context->SetErrorPosition(0);
-        for (int i = 0; i < 10; ++i) cvFireTableModified(db_, t, 1);
+        for (int i = 0; i < 10; ++i)
+            cvFireTableModified(db_, t, 1);
     });
     // A statement that changes U: only the all-tables queue hears of it.
     on(ctx_, [&] {

@@ -27,7 +27,8 @@ class BulkDeleteTest : public DbKitTest {
     }
     void Download(int rows) {
         on(ctx_, [&] {
-            for (int i = 0; i < rows; ++i) kitInsert("T", {int64_t{i}});
+            for (int i = 0; i < rows; ++i)
+                kitInsert("T", {int64_t{i}});
             cvCommit();
             cvForEachTableRow(kitTable("T"), settle, nullptr, 0);
         });

@@ -58,7 +58,8 @@ class ForeignKeysTest : public DbKitTest {
             kitSetRow(row, values);
             uint16_t childTable = 0, childIndex = 0;
             found = cvFindReferencingRows(kitTable(table), row, 0, &childTable, &childIndex);
-            if (found) cvReportReferencedRow(childTable, childIndex, kitTable(table));
+            if (found)
+                cvReportReferencedRow(childTable, childIndex, kitTable(table));
         });
         return found ? errorText(ctx_) : std::string("none");
     }
@@ -149,7 +150,8 @@ TEST_F(ForeignKeysTest, CascadeWarnsAndStopsAtRowsWithPendingChanges) {
 
 TEST_F(ForeignKeysTest, UploadCountStopsAtTheThreshold) {
     on(ctx_, [] {
-        for (int i = 20; i < 25; ++i) kitInsert("C", {int64_t{i}, int64_t{1}});
+        for (int i = 20; i < 25; ++i)
+            kitInsert("C", {int64_t{i}, int64_t{1}});
         cvCommit();
     });
     uint32_t all = cvCountUploadRows(ctx_, "", 0);

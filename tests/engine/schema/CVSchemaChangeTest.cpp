@@ -56,7 +56,10 @@ TEST_F(SchemaChangeTest, RefusedWhileAPartialDownloadIsKept) {
     EXPECT_EQ(ctx_->sqlcode, kCVErrSchemaChangeRefused);
     on(ctx_, [&] { EXPECT_NE(kitTable("T"), nullptr) << "the old name stays"; });
 
-    on(ctx_, [] { cvReadSyncState(true, nullptr); cvCommit(); });
+    on(ctx_, [] {
+        cvReadSyncState(true, nullptr);
+        cvCommit();
+    });
     on(ctx_, [&] { EXPECT_TRUE(cvDbSetTableSyncKind(cvCurrentDatabase(), handle_, kCVSyncKindNone)); });
     EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
 }
@@ -99,7 +102,8 @@ TEST_F(DefinitionCheckTest, VarcharToIntegerFailsOnATextThatIsNoNumberAndChanges
         kitInsert("C", {int64_t{2}, std::string("abc"), int64_t{1}});
         cvCommit();
     });
-    on(ctx_, [] { EXPECT_FALSE(cvDbCheckColumnConversion(cvCurrentDatabase(), kitTable("C")->handle, 1, kCVInteger, 0)); });
+    on(ctx_,
+       [] { EXPECT_FALSE(cvDbCheckColumnConversion(cvCurrentDatabase(), kitTable("C")->handle, 1, kCVInteger, 0)); });
     EXPECT_LT(ctx_->sqlcode, 0);
     on(ctx_, [] {
         auto rows = kitScan("C");

@@ -34,11 +34,16 @@ class SystemTablesTest : public DbKitTest {
             while (cursor.Fetch(direction, columns)) {
                 std::string line;
                 for (const CVSystemValue& v : cursor.Row()) {
-                    if (!line.empty()) line += "|";
-                    if (auto* i = std::get_if<int64_t>(&v)) line += std::to_string(*i);
-                    else if (auto* s = std::get_if<std::string>(&v)) line += *s;
-                    else if (std::holds_alternative<CVSystemTime>(v)) line += "time";
-                    else line += "NULL";
+                    if (!line.empty())
+                        line += "|";
+                    if (auto* i = std::get_if<int64_t>(&v))
+                        line += std::to_string(*i);
+                    else if (auto* s = std::get_if<std::string>(&v))
+                        line += *s;
+                    else if (std::holds_alternative<CVSystemTime>(v))
+                        line += "time";
+                    else
+                        line += "NULL";
                 }
                 out.push_back(line);
             }

@@ -35,8 +35,10 @@ class SyncCheckDbTest : public DbKitTest {
             info.version = "v";
             info.additionalParms = "TableOrder=" + tableOrder;
             CVSyncExtraParms extra;
-            if (!cvSyncInfoValidate(cvCurrentDatabase(), &info, &extra)) return;
-            for (uint16_t h : extra.uploadOrder) out += cvLookupTable(cvCurrentDatabase(), h)->name + " ";
+            if (!cvSyncInfoValidate(cvCurrentDatabase(), &info, &extra))
+                return;
+            for (uint16_t h : extra.uploadOrder)
+                out += cvLookupTable(cvCurrentDatabase(), h)->name + " ";
         });
         return ctx_->sqlcode == 0 ? out : errorText(ctx_);
     }

@@ -44,17 +44,54 @@ TEST_F(SyncInfoTest, ChecksRunInOrderAndNameTheFailingParameter) {
     const Case cases[] = {
         {"valid", [](CVSyncInfo&) {}, "0"},
         {"download only", [](CVSyncInfo& i) { i.downloadOnly = 1; }, "0"},
-        {"upload only and continue", [](CVSyncInfo& i) { i.uploadOnly = 1; i.continueDownload = 1; },
+        {"upload only and continue",
+         [](CVSyncInfo& i) {
+             i.uploadOnly = 1;
+             i.continueDownload = 1;
+         },
          "-956 UploadOnly (upload_only)"},
-        {"ping and download only", [](CVSyncInfo& i) { i.ping = 1; i.downloadOnly = 1; }, "-956 Ping"},
-        {"download and upload only", [](CVSyncInfo& i) { i.downloadOnly = 1; i.uploadOnly = 1; },
-         "-956 DownloadOnly (download_only)"},
-        {"no user, exclusive checked first", [](CVSyncInfo& i) { i.userName.clear(); i.ping = 1; i.uploadOnly = 1; },
+        {"ping and download only",
+         [](CVSyncInfo& i) {
+             i.ping = 1;
+             i.downloadOnly = 1;
+         },
          "-956 Ping"},
-        {"no user", [](CVSyncInfo& i) { i.userName.clear(); i.version.clear(); }, "-956 TessaroUid (user_name)"},
-        {"continue needs no version", [](CVSyncInfo& i) { i.continueDownload = 1; i.version.clear(); i.authParms.emplace_back(); }, "0"},
-        {"no version", [](CVSyncInfo& i) { i.version.clear(); i.authParms.emplace_back(); }, "-956 ScriptVersion (version)"},
-        {"null auth parameter", [](CVSyncInfo& i) { i.authParms = {std::string("a"), std::nullopt}; },
+        {"download and upload only",
+         [](CVSyncInfo& i) {
+             i.downloadOnly = 1;
+             i.uploadOnly = 1;
+         },
+         "-956 DownloadOnly (download_only)"},
+        {"no user, exclusive checked first",
+         [](CVSyncInfo& i) {
+             i.userName.clear();
+             i.ping = 1;
+             i.uploadOnly = 1;
+         },
+         "-956 Ping"},
+        {"no user",
+         [](CVSyncInfo& i) {
+             i.userName.clear();
+             i.version.clear();
+         },
+         "-956 TessaroUid (user_name)"},
+        {"continue needs no version",
+         [](CVSyncInfo& i) {
+             i.continueDownload = 1;
+             i.version.clear();
+             i.authParms.emplace_back();
+         },
+         "0"},
+        {"no version",
+         [](CVSyncInfo& i) {
+             i.version.clear();
+             i.authParms.emplace_back();
+         },
+         "-956 ScriptVersion (version)"},
+        {"null auth parameter",
+         [](CVSyncInfo& i) {
+             i.authParms = {std::string("a"), std::nullopt};
+         },
          "-956 AuthParms (auth_parms)"},
     };
     for (const Case& c : cases) {
@@ -186,7 +223,8 @@ TEST_F(SyncInfoTest, MergeReplacesInPlaceRemovesOnEmptyAndReachesIntoBraces) {
 TEST_F(SyncInfoTest, OptionsReadBackNeverShowPasswords) {
     const char* text = "TessaroUid=u;TessaroPwd=secret;Stream=http{host=a;identity_password=s2};Publications='p q';";
     auto byIndex = [&](uint32_t i) { return cvSyncProfileOption(text, i, "", true); };
-    EXPECT_EQ(byIndex(0).value(), "TessaroUid=u;TessaroPwd=***;Stream=http{host=a;identity_password=***};Publications='p q';");
+    EXPECT_EQ(byIndex(0).value(),
+              "TessaroUid=u;TessaroPwd=***;Stream=http{host=a;identity_password=***};Publications='p q';");
     EXPECT_EQ(cvSyncProfileOption(text, 0, "*", false), byIndex(0));
     EXPECT_EQ(byIndex(1).value(), "TessaroUid=u");
     EXPECT_EQ(byIndex(2).value(), "TessaroPwd=***");
@@ -218,22 +256,46 @@ TEST(RowSyncOperation, TruthTable) {
         int action;
     } table[] = {
         // deleted without upload and never uploaded: nothing, whatever else holds
-        {0x008, C, false, 0}, {0x008, O, true, 0}, {0x088, C, false, 0},
+        {0x008, C, false, 0},
+        {0x008, O, true, 0},
+        {0x088, C, false, 0},
         // being sent by the running synchronisation: nothing
-        {0x002, C, false, 0}, {0x032, C, true, 0}, {0x086, O, false, 0},
+        {0x002, C, false, 0},
+        {0x032, C, true, 0},
+        {0x086, O, false, 0},
         // committed, no sync-commit mark: by the delete mark
-        {0x000, C, false, 1}, {0x010, C, false, 1}, {0x004, C, false, 2}, {0x014, C, false, 2},
-        {0x018, C, false, 6}, {0x028, C, true, 6},  {0x00C, C, false, 2}, {0x03C, C, false, 2},
-        {0x001, C, false, 1}, {0x005, C, false, 2},
+        {0x000, C, false, 1},
+        {0x010, C, false, 1},
+        {0x004, C, false, 2},
+        {0x014, C, false, 2},
+        {0x018, C, false, 6},
+        {0x028, C, true, 6},
+        {0x00C, C, false, 2},
+        {0x03C, C, false, 2},
+        {0x001, C, false, 1},
+        {0x005, C, false, 2},
         // owned by a connection: its own insert is not uploaded; all_sync tables upload; else history decides
-        {0x001, O, true, 0},  {0x011, O, false, 0}, {0x000, O, true, 1},  {0x004, O, true, 1},
-        {0x000, O, false, 0}, {0x004, O, false, 0}, {0x010, O, false, 1}, {0x024, O, false, 1},
-        {0x01C, O, false, 1}, {0x03C, O, false, 1},
+        {0x001, O, true, 0},
+        {0x011, O, false, 0},
+        {0x000, O, true, 1},
+        {0x004, O, true, 1},
+        {0x000, O, false, 0},
+        {0x004, O, false, 0},
+        {0x010, O, false, 1},
+        {0x024, O, false, 1},
+        {0x01C, O, false, 1},
+        {0x03C, O, false, 1},
         // committed during a synchronisation with something to upload: history gives update, else delete
-        {0x080, C, false, 2}, {0x090, C, false, 1}, {0x0A4, O, false, 1}, {0x084, O, true, 2},
+        {0x080, C, false, 2},
+        {0x090, C, false, 1},
+        {0x0A4, O, false, 1},
+        {0x084, O, true, 2},
         {0x081, O, false, 2},
         // committed during a synchronisation with nothing to upload, or both marks: nothing
-        {0x100, C, false, 0}, {0x130, C, true, 0}, {0x180, C, false, 0}, {0x1B4, O, true, 0},
+        {0x100, C, false, 0},
+        {0x130, C, true, 0},
+        {0x180, C, false, 0},
+        {0x1B4, O, true, 0},
     };
     for (const Row& r : table) {
         EXPECT_EQ(cvRowSyncOperation(r.flags, r.owner, r.allSync), r.action)

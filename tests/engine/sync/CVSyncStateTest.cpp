@@ -117,7 +117,8 @@ TEST_F(SyncStateTest, DiscardingAKeptPartialDownloadClearsBothRecords) {
 TEST_F(SyncStateTest, StoredProfilesKeepTheirTextAndShowNoPassword) {
     on(ctx_, [&] {
         CVSyncProfileStore store(cvCurrentDatabase());
-        const std::string text = "TessaroUid=u;TessaroPwd=secret;ScriptVersion=v;Stream=http{host=h;identity_password=ip};";
+        const std::string text =
+            "TessaroUid=u;TessaroPwd=secret;ScriptVersion=v;Stream=http{host=h;identity_password=ip};";
         EXPECT_TRUE(store.Create("p1", text));
         EXPECT_TRUE(store.Find("p1"));
         EXPECT_EQ(store.ReadText("p1").value_or(""), text) << "the stored form keeps the text as given";

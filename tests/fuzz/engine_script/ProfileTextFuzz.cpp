@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string text = cvSyncInfoToText(info.get());
         if (!cvSyncProfileValidate("fuzz", text.data(), static_cast<long>(text.size()))) {
             // Canonical text must read back.
-            if (text.find_first_of("\"'") == std::string::npos) std::abort();
+            if (text.find_first_of("\"'") == std::string::npos)
+                std::abort();
         }
     }
     cvEngineLeave();
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cvEngineEnter(&ctx);
     char buffer[64];
     for (uint32_t i = 0; i < 24; ++i) {
-        if (cvSyncProfileGetOption(profile.c_str(), buffer, sizeof buffer, i, "", true) >= sizeof buffer) std::abort();
+        if (cvSyncProfileGetOption(profile.c_str(), buffer, sizeof buffer, i, "", true) >= sizeof buffer)
+            std::abort();
     }
     cvSyncProfileGetOption(profile.c_str(), buffer, sizeof buffer, 0, overrides.c_str(), false);
     cvEngineLeave();

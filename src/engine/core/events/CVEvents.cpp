@@ -101,8 +101,10 @@ bool namesEqual(CVDatabase* db, const std::string& a, const char* b, size_t bLen
     }
     for (size_t i = 0; i < bLength; ++i) {
         char p = a[i], q = b[i];
-        if (p >= 'A' && p <= 'Z') p = static_cast<char>(p - 'A' + 'a');
-        if (q >= 'A' && q <= 'Z') q = static_cast<char>(q - 'A' + 'a');
+        if (p >= 'A' && p <= 'Z')
+            p = static_cast<char>(p - 'A' + 'a');
+        if (q >= 'A' && q <= 'Z')
+            q = static_cast<char>(q - 'A' + 'a');
         if (p != q) {
             return false;
         }
@@ -123,11 +125,17 @@ std::string fieldName(const char* name, size_t length) {
     return std::string(name, length);
 }
 
-std::string defaultQueueName(uint8_t slot) { return "@id=" + std::to_string(slot); }
+std::string defaultQueueName(uint8_t slot) {
+    return "@id=" + std::to_string(slot);
+}
 
-bool isAll(const char* name, size_t length) { return length == 1 && name[0] == '*'; }
+bool isAll(const char* name, size_t length) {
+    return length == 1 && name[0] == '*';
+}
 
-bool holdsErrorOrWarning() { return cvCurrentSqlCode() != 0; }
+bool holdsErrorOrWarning() {
+    return cvCurrentSqlCode() != 0;
+}
 
 // --- queues ---
 
@@ -272,8 +280,10 @@ DeclaredEvent* findDeclared(CVDatabase* db, EventState* state, const char* name,
 Registrations* registrationList(CVDatabase* db, EventState* state, const char* event, size_t eventLength,
                                 const char* object, size_t objectLength) {
     auto is = [&](const char* builtIn) { return namesEqual(db, builtIn, event, eventLength); };
-    if (is("SyncComplete")) return &state->syncComplete;
-    if (is("Commit")) return &state->commit;
+    if (is("SyncComplete"))
+        return &state->syncComplete;
+    if (is("Commit"))
+        return &state->commit;
     if (is("TableModified")) {
         if (objectLength == 0 || isAll(object, objectLength)) {
             return &state->allTables;
@@ -447,7 +457,8 @@ bool doRead(CVDatabase* db, const char* queue, size_t queueLength, uint32_t time
     EventState* state = stateOf(db, false);
     QueueRef q;
     for (const QueueRef& r : state->queues) {
-        if (r.get() == raw) q = r;
+        if (r.get() == raw)
+            q = r;
     }
     if (q->flags & kHandedOut) {
         q->notes.pop_front();
@@ -558,7 +569,9 @@ uint32_t doWake(CVDatabase* db, const char* queue, size_t queueLength) {
     return count;
 }
 
-size_t len(const char* s) { return s ? std::strlen(s) : 0; }
+size_t len(const char* s) {
+    return s ? std::strlen(s) : 0;
+}
 
 // Runs f on ctx's connection; def when the connection check fails.
 template <typename R, typename F>
@@ -578,15 +591,18 @@ R onConnection(CVContext* ctx, R def, F f) {
 }  // namespace
 
 bool cvCreateEventQueue(CVContext* ctx, const char* queueName) {
-    return onConnection(ctx, false, [&](CVDatabase* db) { return doCreate(db, queueName ? queueName : "", len(queueName)); });
+    return onConnection(ctx, false,
+                        [&](CVDatabase* db) { return doCreate(db, queueName ? queueName : "", len(queueName)); });
 }
 
 bool cvDropEventQueue(CVContext* ctx, const char* queueName) {
-    return onConnection(ctx, false, [&](CVDatabase* db) { return doDestroy(db, queueName ? queueName : "", len(queueName)); });
+    return onConnection(ctx, false,
+                        [&](CVDatabase* db) { return doDestroy(db, queueName ? queueName : "", len(queueName)); });
 }
 
 bool cvAddEventName(CVContext* ctx, const char* eventName) {
-    return onConnection(ctx, false, [&](CVDatabase* db) { return doDeclare(db, eventName ? eventName : "", len(eventName)); });
+    return onConnection(ctx, false,
+                        [&](CVDatabase* db) { return doDeclare(db, eventName ? eventName : "", len(eventName)); });
 }
 
 bool cvSubscribeQueueToEvent(CVContext* ctx, const char* eventName, const char* objectName, const char* queueName,
@@ -621,12 +637,10 @@ bool cvWaitForEvent(CVContext* ctx, const char* queueName, char* buffer, size_t 
     });
 }
 
-bool cvGetEventParameter(CVContext* ctx, const char* queueName, const char* parameterName, char* buffer,
-                         size_t size) {
+bool cvGetEventParameter(CVContext* ctx, const char* queueName, const char* parameterName, char* buffer, size_t size) {
     return onConnection(ctx, false, [&](CVDatabase* db) {
         std::string value;
-        if (!doGetParm(db, queueName, len(queueName), parameterName ? parameterName : "", len(parameterName),
-                       &value)) {
+        if (!doGetParm(db, queueName, len(queueName), parameterName ? parameterName : "", len(parameterName), &value)) {
             return false;
         }
         copyOut(value, buffer, size);
@@ -635,19 +649,23 @@ bool cvGetEventParameter(CVContext* ctx, const char* queueName, const char* para
 }
 
 uint32_t cvWakeEventQueue(CVContext* ctx, const char* queueName) {
-    return onConnection(ctx, 0u, [&](CVDatabase* db) { return doWake(db, queueName ? queueName : "", len(queueName)); });
+    return onConnection(ctx, 0u,
+                        [&](CVDatabase* db) { return doWake(db, queueName ? queueName : "", len(queueName)); });
 }
 
-void qkevent(const char* command, size_t commandLength, const char* argument1, size_t length1,
-             const char* argument2, size_t length2, std::string* result) {
+void qkevent(const char* command, size_t commandLength, const char* argument1, size_t length1, const char* argument2,
+             size_t length2, std::string* result) {
     CVDatabase* db = cvCurrentDatabase();
     auto is = [&](const char* name) {
         size_t n = std::strlen(name);
-        if (n != commandLength) return false;
+        if (n != commandLength)
+            return false;
         for (size_t i = 0; i < n; ++i) {
             char c = command[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != name[i]) return false;
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != name[i])
+                return false;
         }
         return true;
     };
@@ -775,7 +793,8 @@ void cvDropConnectionQueues(CVDatabase* db, uint8_t slot) {
     }
     std::vector<QueueRef> owned;
     for (const QueueRef& q : state->queues) {
-        if (q->owner == slot) owned.push_back(q);
+        if (q->owner == slot)
+            owned.push_back(q);
     }
     for (const QueueRef& q : owned) {
         destroyQueue(state, q.get(), false);

@@ -58,15 +58,14 @@ uint32_t cvRaiseEvent(CVContext* ctx, const char* eventName, const char* paramet
 // terminated; a null buffer or size 0 copies nothing); false with -1266 on time-out or cancel.
 bool cvWaitForEvent(CVContext* ctx, const char* queueName, char* buffer, size_t size, uint32_t timeoutMs);
 // The named parameter ("*": the whole text) of the note in hand; false with -1267.
-bool cvGetEventParameter(CVContext* ctx, const char* queueName, const char* parameterName, char* buffer,
-                         size_t size);
+bool cvGetEventParameter(CVContext* ctx, const char* queueName, const char* parameterName, char* buffer, size_t size);
 // Wakes the waiting readers of the queues of that name ("*": all); returns the number of queues matched.
 uint32_t cvWakeEventQueue(CVContext* ctx, const char* queueName);
 
 // --- The built-in SQL function: command and two arguments as counted texts; *result gets the result text.
 // An unknown command posts -148 and gives "?". ---
-void qkevent(const char* command, size_t commandLength, const char* argument1, size_t length1,
-             const char* argument2, size_t length2, std::string* result);
+void qkevent(const char* command, size_t commandLength, const char* argument1, size_t length1, const char* argument2,
+             size_t length2, std::string* result);
 
 // --- Engine-internal operations (engine mutex held, current request on a connection of db) ---
 // Raised by every insert, update and delete of a user table with count 1: fires one "TableModified" note

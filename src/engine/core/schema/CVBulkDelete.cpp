@@ -14,7 +14,9 @@
 
 namespace {
 
-bool errorSet() { return cvCurrentSqlCode() < 0; }
+bool errorSet() {
+    return cvCurrentSqlCode() < 0;
+}
 
 struct Collect {
     uint8_t slot = kCVNoTransactionSlot;
@@ -24,12 +26,14 @@ struct Collect {
 
 int collectVisitor(CVRowVisit* visit) {
     auto* c = static_cast<Collect*>(visit->data);
-    if (!cvRowVisible(visit->rowFlags, visit->ownerState)) return 0;
+    if (!cvRowVisible(visit->rowFlags, visit->ownerState))
+        return 0;
     if (visit->ownerState != kCVOwnerCommitted && visit->ownerState != c->slot) {
         c->lockedBy = visit->ownerState;
         return 1;
     }
-    if (visit->rowFlags & kCVRowDeleteMask) return 0;
+    if (visit->rowFlags & kCVRowDeleteMask)
+        return 0;
     c->rows.push_back(visit->rowId);
     return 0;
 }
@@ -38,12 +42,15 @@ int collectVisitor(CVRowVisit* visit) {
 bool isReferenced(CVDatabase* db, CVTableDescriptor* table) {
     for (const auto& [childHandle, fkNumber] : table->referencingKeys) {
         CVTableDescriptor* child = cvLookupTable(db, childHandle);
-        if (!child || fkNumber >= child->indexes.size()) continue;
-        if (child->indexes[fkNumber].flags & kCVIndexFkCheckOnCommit) continue;
+        if (!child || fkNumber >= child->indexes.size())
+            continue;
+        if (child->indexes[fkNumber].flags & kCVIndexFkCheckOnCommit)
+            continue;
         Collect any;
         any.slot = cvCurrent().transactionSlot;
         cvForEachTableRow(child, collectVisitor, &any, 0);
-        if (!any.rows.empty() || any.lockedBy != kCVNoTransactionSlot) return true;
+        if (!any.rows.empty() || any.lockedBy != kCVNoTransactionSlot)
+            return true;
     }
     return false;
 }
@@ -52,7 +59,8 @@ template <typename F>
 bool onConnection(CVContext* ctx, F f) {
     bool ok = false;
     cvEngineEnter(ctx);
-    if (cvCheckConnection()) ok = f();
+    if (cvCheckConnection())
+        ok = f();
     cvEngineLeave();
     return ok;
 }
@@ -66,8 +74,10 @@ bool cvDeleteTableRows(uint16_t tableHandle) {
         cvSetErrorInt(kCVErrUnknownTable, tableHandle);
         return false;
     }
-    if (CVContext* ctx = cvCurrent().context) ctx->SetErrorPosition(0);
-    if (!cvCheckTableWritable(db, table)) return false;
+    if (CVContext* ctx = cvCurrent().context)
+        ctx->SetErrorPosition(0);
+    if (!cvCheckTableWritable(db, table))
+        return false;
 
     bool referenced = isReferenced(db, table);
     Collect c;
@@ -81,15 +91,18 @@ bool cvDeleteTableRows(uint16_t tableHandle) {
     for (uint32_t rowId : c.rows) {
         if (referenced) {
             CVRowBuffer row(table);
-            if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns)) break;
+            if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns))
+                break;
             uint16_t childTable = 0, childIndex = 0;
             if (cvFindReferencingRows(table, row, kCVRefSkipCheckOnCommit, &childTable, &childIndex)) {
                 cvReportReferencedRow(childTable, childIndex, table);
                 break;
             }
-            if (errorSet()) break;
+            if (errorSet())
+                break;
         }
-        if (!cvDeleteRowChecked(table, rowId)) break;
+        if (!cvDeleteRowChecked(table, rowId))
+            break;
         ++count;
     }
     if (!errorSet() && count != 0 && tableHandle < kCVCatalogTableHandle) {
@@ -106,7 +119,8 @@ bool cvDeleteAllRows(CVContext* ctx, uint16_t tableHandle) {
 bool cvTruncateTable(CVContext* ctx, uint16_t tableHandle) {
     return onConnection(ctx, [&] {
         CVTransactionEntry* tx = cvCurrentTransactionEntry();
-        if (!tx) return cvDeleteTableRows(tableHandle);
+        if (!tx)
+            return cvDeleteTableRows(tableHandle);
         uint8_t previous = tx->flags & kCVTxDeletesNotUploaded;
         tx->flags |= kCVTxDeletesNotUploaded;
         bool ok = cvDeleteTableRows(tableHandle);

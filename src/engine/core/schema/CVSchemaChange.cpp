@@ -17,13 +17,16 @@
 
 namespace {
 
-bool errorSet() { return cvCurrentSqlCode() < 0; }
+bool errorSet() {
+    return cvCurrentSqlCode() < 0;
+}
 
 // One name or kind change: the new value goes in, the descriptor is stored; after an error the old value
 // comes back.
 bool changeTable(CVDatabase* db, uint16_t tableHandle, const std::function<bool(CVTableDescriptor*)>& apply,
                  const std::function<void(CVTableDescriptor*)>& undo) {
-    if (!cvDbBeginDdl(db, tableHandle)) return false;
+    if (!cvDbBeginDdl(db, tableHandle))
+        return false;
     CVTableDescriptor* table = cvLookupTable(db, tableHandle);
     if (!table || tableHandle >= db->userTables.size()) {
         cvSetErrorInt(kCVErrUnknownTable, tableHandle);
@@ -33,7 +36,8 @@ bool changeTable(CVDatabase* db, uint16_t tableHandle, const std::function<bool(
         cvDbStoreTable(db, table);
         cvEndStatement();
     }
-    if (errorSet()) undo(table);
+    if (errorSet())
+        undo(table);
     cvDbEndDdl(db);
     return !errorSet();
 }
@@ -63,25 +67,31 @@ bool cvDbCheckColumnConversion(CVDatabase* db, uint16_t tableHandle, uint16_t co
     const CVColumnDescriptor& c = table->columns[column];
     for (uint32_t rowId : liveRows(table)) {
         CVRowBuffer row(table);
-        if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns)) return false;
-        if (row.IsNull(column)) continue;
+        if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns))
+            return false;
+        if (row.IsNull(column))
+            continue;
         CVValue source;
         const CVTableDescriptor* tableRef = table;
         source.Set(0xFFFF, row.ColumnData(column), c.DataType(), c.size, &tableRef);
         CVValue converted(newType & 0x1F, newSize);
         CVValue::ConvertTo(&converted, source);
-        if (errorSet()) return false;
+        if (errorSet())
+            return false;
     }
     return !errorSet();
 }
 
 bool cvDbCheckRowsForeignKeys(CVDatabase* db, uint16_t tableHandle) {
     CVTableDescriptor* table = cvLookupTable(db, tableHandle);
-    if (!table) return false;
+    if (!table)
+        return false;
     for (uint32_t rowId : liveRows(table)) {
         CVRowBuffer row(table);
-        if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns)) return false;
-        if (!cvCheckForeignKeys(table, row, 0, true)) return false;
+        if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns))
+            return false;
+        if (!cvCheckForeignKeys(table, row, 0, true))
+            return false;
     }
     return !errorSet();
 }
@@ -97,7 +107,8 @@ bool cvDbCheckDdlAllowed(CVDatabase* db, uint16_t tableHandle) {
     }
     if (tableHandle == kCVAllTables) {
         for (auto& table : db->userTables) {
-            if (table && !cvCheckTableWritable(db, table.get())) return false;
+            if (table && !cvCheckTableWritable(db, table.get()))
+                return false;
         }
         return true;
     }
@@ -107,7 +118,8 @@ bool cvDbCheckDdlAllowed(CVDatabase* db, uint16_t tableHandle) {
 
 bool cvDbBeginDdl(CVDatabase* db, uint16_t tableHandle) {
     cvCommitNoEvent(false);
-    if (errorSet() || !cvCheckConnection()) return false;
+    if (errorSet() || !cvCheckConnection())
+        return false;
     return cvDbCheckDdlAllowed(db, tableHandle);
 }
 
@@ -164,7 +176,8 @@ bool cvDbRenameColumn(CVDatabase* db, uint16_t tableHandle, uint16_t column, con
             return true;
         },
         [&](CVTableDescriptor* t) {
-            if (column < t->columns.size() && !oldName.empty()) t->columns[column].name = oldName;
+            if (column < t->columns.size() && !oldName.empty())
+                t->columns[column].name = oldName;
         });
 }
 
@@ -182,6 +195,7 @@ bool cvDbRenameIndex(CVDatabase* db, uint16_t tableHandle, uint16_t index, const
             return true;
         },
         [&](CVTableDescriptor* t) {
-            if (index < t->indexes.size() && !oldName.empty()) t->indexes[index].name = oldName;
+            if (index < t->indexes.size() && !oldName.empty())
+                t->indexes[index].name = oldName;
         });
 }

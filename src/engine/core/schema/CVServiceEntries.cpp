@@ -19,9 +19,9 @@ namespace {
 
 // {storage type, SQL type} by internal type 0-29.
 constexpr uint16_t kTypeCodes[30][2] = {
-    {0, 0},  {3, 3},   {1, 1},   {13, 14}, {10, 13}, {9, 12}, {12, 10}, {0, 0},  {0, 0},   {13, 16},
-    {13, 17}, {11, 15}, {11, 18}, {12, 9},  {12, 11}, {0, 0},  {13, 20}, {0, 0},  {0, 0},   {7, 7},
-    {5, 5},  {2, 2},   {4, 4},   {6, 6},   {8, 8},   {0, 0},  {12, 21}, {0, 0},  {0, 0},   {13, 19},
+    {0, 0},   {3, 3},   {1, 1},   {13, 14}, {10, 13}, {9, 12}, {12, 10}, {0, 0}, {0, 0}, {13, 16},
+    {13, 17}, {11, 15}, {11, 18}, {12, 9},  {12, 11}, {0, 0},  {13, 20}, {0, 0}, {0, 0}, {7, 7},
+    {5, 5},   {2, 2},   {4, 4},   {6, 6},   {8, 8},   {0, 0},  {12, 21}, {0, 0}, {0, 0}, {13, 19},
 };
 
 constexpr size_t kKeyTextMax = 128;
@@ -29,12 +29,18 @@ constexpr size_t kKeyTextMax = 128;
 }  // namespace
 
 namespace {
-unsigned typeRow(unsigned type) { return (type & 0x1F) < 30 ? (type & 0x1F) : 0; }
+unsigned typeRow(unsigned type) {
+    return (type & 0x1F) < 30 ? (type & 0x1F) : 0;
+}
 }  // namespace
 
-uint16_t cvTypeToStorageType(unsigned type) { return kTypeCodes[typeRow(type)][0]; }
+uint16_t cvTypeToStorageType(unsigned type) {
+    return kTypeCodes[typeRow(type)][0];
+}
 
-uint16_t cvTypeToSqlType(unsigned type) { return kTypeCodes[typeRow(type)][1]; }
+uint16_t cvTypeToSqlType(unsigned type) {
+    return kTypeCodes[typeRow(type)][1];
+}
 
 uint64_t cvGetLastAutoincrementValue(CVContext* ctx) {
     uint64_t value = 0;
@@ -53,11 +59,14 @@ uint64_t cvGetLastAutoincrementValue(CVContext* ctx) {
 
 const char* cvDbOptionText(int n) {
     CVDatabase* db = cvCurrentDatabase();
-    if (!db || n < 0 || n > 7) return "";
+    if (!db || n < 0 || n > 7)
+        return "";
     return db->creationTexts[n].c_str();
 }
 
-int cvDbOptionInt(int n) { return std::atoi(cvDbOptionText(n)); }
+int cvDbOptionInt(int n) {
+    return std::atoi(cvDbOptionText(n));
+}
 
 void cvReportRowKeyError(CVTableDescriptor* table, const CVRowBuffer& row) {
     std::string keys;
@@ -77,13 +86,16 @@ void cvReportRowKeyError(CVTableDescriptor* table, const CVRowBuffer& row) {
                 value.ToText(buffer, sizeof buffer, &length, true);
                 text.assign(buffer, std::min(length, kKeyTextMax));
             }
-            if (i) keys += ",";
+            if (i)
+                keys += ",";
             keys += text;
         }
         // Errors while formatting are not the error being reported.
-        if (cvCurrent().errorCount != errors) cvErrorFlushPending();
+        if (cvCurrent().errorCount != errors)
+            cvErrorFlushPending();
     }
-    if (keys.size() > kKeyTextMax) keys.resize(kKeyTextMax);
+    if (keys.size() > kKeyTextMax)
+        keys.resize(kKeyTextMax);
     cvSetErrorText2(kCVErrRowKey, table->name.c_str(), keys.c_str());
 }
 

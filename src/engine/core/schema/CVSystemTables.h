@@ -18,7 +18,9 @@ struct CVSystemTime {
     uint32_t minutes = 0;
     uint32_t micros = 0;
     uint16_t zone = 0;
-    bool operator==(const CVSystemTime& o) const { return minutes == o.minutes && micros == o.micros && zone == o.zone; }
+    bool operator==(const CVSystemTime& o) const {
+        return minutes == o.minutes && micros == o.micros && zone == o.zone;
+    }
 };
 using CVSystemValue = std::variant<std::monostate, int64_t, std::string, CVSystemTime>;
 

@@ -9,7 +9,9 @@
 namespace {
 constexpr size_t kInitialBufferSize = 256;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 }  // namespace
 
 size_t CVScriptTextInput::Read(char* buffer, size_t size) {

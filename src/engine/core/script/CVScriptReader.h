@@ -23,7 +23,8 @@ class CVScriptInput {
 // A script held in memory, handed out at most chunk bytes per read (0: as much as asked).
 class CVScriptTextInput : public CVScriptInput {
   public:
-    CVScriptTextInput(const char* text, size_t length, size_t chunk = 0) : text_(text), length_(length), chunk_(chunk) {}
+    CVScriptTextInput(const char* text, size_t length, size_t chunk = 0)
+        : text_(text), length_(length), chunk_(chunk) {}
     size_t Read(char* buffer, size_t size) override;
 
   private:

@@ -28,7 +28,8 @@ void wipe(std::string* s) {
 bool lowerContains(const char* name, const char* marker) {
     std::string lowered(name);
     for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return lowered.find(marker) != std::string::npos;
 }
@@ -58,7 +59,8 @@ bool splitNames(const std::string& text, std::vector<std::string>* out) {
             continue;
         }
         size_t end = text.find_first_of(" ,\t", i);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         out->push_back(text.substr(i, end - i));
         i = end;
     }
@@ -182,7 +184,8 @@ bool mergeDotted(const char* profileName, CVParmList* profile, const CVParm* fir
         return false;
     }
     std::string merged = listText(innerList);
-    if (!merged.empty() && merged.back() == ';') merged.pop_back();
+    if (!merged.empty() && merged.back() == ';')
+        merged.pop_back();
     std::string value = headText + "{" + merged + "}";
     std::string parentName = target->name;
     if (profile->InsertBefore(parentName.c_str(), value.c_str(), target, true) != kCVParmOk) {
@@ -198,7 +201,8 @@ bool mergeDotted(const char* profileName, CVParmList* profile, const CVParm* fir
 bool mergeLists(const char* profileName, CVParmList* profile, CVParmList* overrides) {
     std::vector<bool> done(overrides->count(), false);
     for (size_t i = 0; i < overrides->count(); ++i) {
-        if (done[i]) continue;
+        if (done[i])
+            continue;
         const CVParm* first = overrides->entry(i);
         std::vector<const CVParm*> occurrences;
         for (size_t j = i; j < overrides->count(); ++j) {
@@ -210,7 +214,8 @@ bool mergeLists(const char* profileName, CVParmList* profile, CVParmList* overri
         bool removes = occurrences.back()->value[0] == '\0';
         std::vector<const CVParm*> existing;
         for (size_t k = 0; k < profile->count(); ++k) {
-            if (profile->entry(k)->NameEquals(first->name)) existing.push_back(profile->entry(k));
+            if (profile->entry(k)->NameEquals(first->name))
+                existing.push_back(profile->entry(k));
         }
         if (!existing.empty()) {
             if (!removes) {
@@ -222,7 +227,8 @@ bool mergeLists(const char* profileName, CVParmList* profile, CVParmList* overri
                     }
                 }
             }
-            for (const CVParm* old : existing) profile->Remove(old);
+            for (const CVParm* old : existing)
+                profile->Remove(old);
         } else if (std::strchr(first->name, '.')) {
             if (!mergeDotted(profileName, profile, first, occurrences)) {
                 return false;
@@ -273,7 +279,8 @@ std::string shownValue(CVParm* p) {
         if (!ok) {
             return kSecretShown;  // cannot tell what the list holds: show none of it
         }
-        if (!masked.empty() && masked.back() == ';') masked.pop_back();
+        if (!masked.empty() && masked.back() == ';')
+            masked.pop_back();
         return std::string(head) + "{" + masked + "}";
     }
     return p->quote ? std::string(1, p->quote) + p->value + std::string(1, p->quote) : std::string(p->value);
@@ -288,7 +295,9 @@ CVSecretText& CVSecretText::operator=(const CVSecretText& other) {
     return *this;
 }
 
-CVSecretText::~CVSecretText() { wipe(&text_); }
+CVSecretText::~CVSecretText() {
+    wipe(&text_);
+}
 
 void CVSecretText::assign(const std::string& text) {
     wipe(&text_);
@@ -316,7 +325,8 @@ bool cvSyncParmsParse(const std::string& text, CVSyncExtraParms* extra) {
                     {"DisableConcurrency", &extra->disableConcurrency}};
     for (const Switch& s : switches) {
         CVParm* p = list->FindEffective(s.name, kLookup);
-        if (!p) continue;
+        if (!p)
+            continue;
         bool value = false;
         if (p->GetBool(&value) != kCVParmOk) {
             cvSetErrorText2(kCVErrBadParmValue, p->value, s.name);
@@ -337,7 +347,9 @@ bool cvSyncInfoCheck(CVDatabase* db, const CVSyncInfo* info, CVSyncExtraParms* e
     int exclusive = (info->downloadOnly ? 1 : 0) + (info->uploadOnly ? (info->continueDownload ? 2 : 1) : 0) +
                     (info->continueDownload && !info->uploadOnly ? 1 : 0) + (info->ping ? 1 : 0);
     if (exclusive >= 2) {
-        return badSync(info->ping ? "Ping" : info->downloadOnly ? "DownloadOnly (download_only)" : "UploadOnly (upload_only)");
+        return badSync(info->ping           ? "Ping"
+                       : info->downloadOnly ? "DownloadOnly (download_only)"
+                                            : "UploadOnly (upload_only)");
     }
     if (info->userName.empty()) {
         return badSync("TessaroUid (user_name)");
@@ -394,7 +406,8 @@ std::unique_ptr<CVSyncInfo> cvSyncInfoFromText(const char* profileName, const ch
     info->initVerify = info.get();
 
     auto text_ = [&](const char* name, std::function<void(const std::string&)> set) {
-        if (CVParm* p = list->FindEffective(name, kLookup)) set(p->value);
+        if (CVParm* p = list->FindEffective(name, kLookup))
+            set(p->value);
     };
     text_("TessaroUid", [&](const std::string& v) { info->userName = v; });
     text_("TessaroPwd", [&](const std::string& v) { info->password.assign(v); });
@@ -405,13 +418,17 @@ std::unique_ptr<CVSyncInfo> cvSyncInfoFromText(const char* profileName, const ch
     struct Switch {
         const char* name;
         uint8_t* field;
-    } switches[] = {{"UploadOnly", &info->uploadOnly},         {"DownloadOnly", &info->downloadOnly},
-                    {"SendDownloadACK", &info->sendDownloadAck}, {"SendColumnNames", &info->sendColumnNames},
-                    {"Ping", &info->ping},                       {"KeepPartialDownload", &info->keepPartialDownload},
+    } switches[] = {{"UploadOnly", &info->uploadOnly},
+                    {"DownloadOnly", &info->downloadOnly},
+                    {"SendDownloadACK", &info->sendDownloadAck},
+                    {"SendColumnNames", &info->sendColumnNames},
+                    {"Ping", &info->ping},
+                    {"KeepPartialDownload", &info->keepPartialDownload},
                     {"ContinueDownload", &info->continueDownload}};
     for (const Switch& s : switches) {
         CVParm* p = list->FindEffective(s.name, kLookup);
-        if (!p) continue;
+        if (!p)
+            continue;
         bool value = false;
         if (p->GetBool(&value) != kCVParmOk) {
             badProfile(profileName, s.name);
@@ -430,7 +447,8 @@ std::unique_ptr<CVSyncInfo> cvSyncInfoFromText(const char* profileName, const ch
             badProfile(profileName, "AuthParms");
             return nullptr;
         }
-        for (std::string& part : parts) info->authParms.emplace_back(std::move(part));
+        for (std::string& part : parts)
+            info->authParms.emplace_back(std::move(part));
     }
     if (CVParm* p = list->FindEffective("Stream", kLookup)) {
         const char* head = nullptr;
@@ -459,7 +477,8 @@ std::unique_ptr<CVSyncInfo> cvSyncInfoFromText(const char* profileName, const ch
 std::string cvSyncInfoToText(const CVSyncInfo* info) {
     std::string out;
     auto item = [&](const char* name, const std::string& value) {
-        if (!value.empty()) out += std::string(name) + "=" + quoted(value) + ";";
+        if (!value.empty())
+            out += std::string(name) + "=" + quoted(value) + ";";
     };
     item("TessaroUid", info->userName);
     item("TessaroPwd", info->password.str());
@@ -470,22 +489,28 @@ std::string cvSyncInfoToText(const CVSyncInfo* info) {
         const char* name;
         uint8_t value;
         uint8_t byDefault;
-    } switches[] = {{"UploadOnly", info->uploadOnly, 0},         {"DownloadOnly", info->downloadOnly, 0},
-                    {"SendDownloadACK", info->sendDownloadAck, 0}, {"SendColumnNames", info->sendColumnNames, 1},
-                    {"Ping", info->ping, 0},                       {"KeepPartialDownload", info->keepPartialDownload, 0},
+    } switches[] = {{"UploadOnly", info->uploadOnly, 0},
+                    {"DownloadOnly", info->downloadOnly, 0},
+                    {"SendDownloadACK", info->sendDownloadAck, 0},
+                    {"SendColumnNames", info->sendColumnNames, 1},
+                    {"Ping", info->ping, 0},
+                    {"KeepPartialDownload", info->keepPartialDownload, 0},
                     {"ContinueDownload", info->continueDownload, 0}};
     for (const Switch& s : switches) {
-        if ((s.value != 0) != (s.byDefault != 0)) out += std::string(s.name) + (s.value ? "=1;" : "=0;");
+        if ((s.value != 0) != (s.byDefault != 0))
+            out += std::string(s.name) + (s.value ? "=1;" : "=0;");
     }
     if (!info->stream.empty()) {
         out += "Stream=" + info->stream;
-        if (!info->streamParms.empty()) out += "{" + info->streamParms.str() + "}";
+        if (!info->streamParms.empty())
+            out += "{" + info->streamParms.str() + "}";
         out += ";";
     }
     if (!info->authParms.empty()) {
         out += "AuthParms=";
         for (size_t i = 0; i < info->authParms.size(); ++i) {
-            if (i) out += ",";
+            if (i)
+                out += ",";
             const std::string& part = info->authParms[i] ? *info->authParms[i] : std::string();
             bool needsQuotes = part.empty() || part.find_first_of(" ,\t;\"'") != std::string::npos;
             out += needsQuotes ? quoted(part, part.find('"') == std::string::npos ? '"' : '\'') : part;
@@ -494,7 +519,8 @@ std::string cvSyncInfoToText(const CVSyncInfo* info) {
     }
     if (!info->additionalParms.empty()) {
         out += info->additionalParms;
-        if (out.back() != ';') out += ";";
+        if (out.back() != ';')
+            out += ";";
     }
     return out;
 }
@@ -509,7 +535,8 @@ bool cvSyncProfileMergeParms(const char* profileName, std::string* profileText, 
     if (!profile) {
         return false;
     }
-    std::unique_ptr<CVParmList> changes = cvParseParmString(overrides ? overrides : "", overrides ? static_cast<int>(overridesLength) : 0);
+    std::unique_ptr<CVParmList> changes =
+        cvParseParmString(overrides ? overrides : "", overrides ? static_cast<int>(overridesLength) : 0);
     if (!changes) {
         return false;
     }
@@ -537,29 +564,37 @@ std::optional<std::string> cvSyncProfileOption(const std::string& profileText, u
     if (!byIndex) {
         size_t dot = optionName.find('.');
         CVParm* p = list.FindEffective(optionName.substr(0, dot).c_str(), 0);
-        if (!p) return std::nullopt;
-        if (dot == std::string::npos) return shownValue(p);
+        if (!p)
+            return std::nullopt;
+        if (dot == std::string::npos)
+            return shownValue(p);
         const char* head = nullptr;
         const char* inner = nullptr;
-        if (p->GetGroup(&head, &inner) != kCVParmOk) return std::nullopt;
+        if (p->GetGroup(&head, &inner) != kCVParmOk)
+            return std::nullopt;
         CVParmList innerList;
-        if (innerList.ParseCopy(inner, std::strlen(inner)) != kCVParmOk) return std::nullopt;
+        if (innerList.ParseCopy(inner, std::strlen(inner)) != kCVParmOk)
+            return std::nullopt;
         CVParm* child = innerList.FindEffective(optionName.substr(dot + 1).c_str(), 0);
-        if (!child) return std::nullopt;
+        if (!child)
+            return std::nullopt;
         return shownValue(child);
     }
     uint32_t n = 0;
     for (size_t i = 0; i < list.count(); ++i) {
         CVParm* p = list.entry(i);
-        if (++n == index) return std::string(p->name) + "=" + shownValue(p);
+        if (++n == index)
+            return std::string(p->name) + "=" + shownValue(p);
         const char* head = nullptr;
         const char* inner = nullptr;
         if (p->quote == 0 && p->GetGroup(&head, &inner) == kCVParmOk) {
             CVParmList innerList;
-            if (innerList.ParseCopy(inner, std::strlen(inner)) != kCVParmOk) continue;
+            if (innerList.ParseCopy(inner, std::strlen(inner)) != kCVParmOk)
+                continue;
             for (size_t k = 0; k < innerList.count(); ++k) {
                 CVParm* child = innerList.entry(k);
-                if (++n == index) return std::string(p->name) + "." + child->name + "=" + shownValue(child);
+                if (++n == index)
+                    return std::string(p->name) + "." + child->name + "=" + shownValue(child);
             }
         }
     }
@@ -589,22 +624,32 @@ int cvRowSyncOperation(uint16_t rowFlags, uint8_t ownerState, bool allSyncTable)
     uint16_t del = rowFlags & kCVRowDeleteMask;
     const uint16_t history = rowFlags & kCVRowHistoryMask;
     const uint16_t syncCommit = rowFlags & kCVRowSyncCommitMask;
-    if (del == kCVRowDeletedNoUpload && history == 0) return 0;
-    if (tx == kCVRowTxSending) return 0;
+    if (del == kCVRowDeletedNoUpload && history == 0)
+        return 0;
+    if (tx == kCVRowTxSending)
+        return 0;
     if (syncCommit == 0) {
         if (ownerState != kCVOwnerCommitted) {
-            if (tx == kCVRowTxInserted) return 0;
-            if (allSyncTable) return 1;
-            if (history == 0) return 0;
+            if (tx == kCVRowTxInserted)
+                return 0;
+            if (allSyncTable)
+                return 1;
+            if (history == 0)
+                return 0;
             del = 0;
         }
         switch (del) {
-            case 0: return 1;
-            case kCVRowDeleted: return 2;
-            case kCVRowDeletedNoUpload: return 6;
-            default: return 2;
+            case 0:
+                return 1;
+            case kCVRowDeleted:
+                return 2;
+            case kCVRowDeletedNoUpload:
+                return 6;
+            default:
+                return 2;
         }
     }
-    if (syncCommit == kCVRowSyncCommitUpload) return history ? 1 : 2;
+    if (syncCommit == kCVRowSyncCommitUpload)
+        return history ? 1 : 2;
     return 0;
 }

@@ -38,7 +38,7 @@ class CVSecretText {
 };
 
 struct CVSyncInfo {
-    std::string userName;  // "TessaroUid"
+    std::string userName;      // "TessaroUid"
     CVSecretText password;     // "TessaroPwd"
     CVSecretText newPassword;  // "NewTessaroPwd"
     std::string version;       // "ScriptVersion"

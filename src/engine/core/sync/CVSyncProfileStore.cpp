@@ -23,12 +23,14 @@ std::vector<uint8_t> recordOf(const std::string& text) {
     record.ExchangeString(24, &copy);
     record.SetScramble(false);
     record.Finish();
-    if (!copy.empty()) cvWipe(copy.data(), copy.size());
+    if (!copy.empty())
+        cvWipe(copy.data(), copy.size());
     return record.Bytes();
 }
 
 void wipeBytes(std::vector<uint8_t>* bytes) {
-    if (!bytes->empty()) cvWipe(bytes->data(), bytes->size());
+    if (!bytes->empty())
+        cvWipe(bytes->data(), bytes->size());
 }
 
 }  // namespace
@@ -101,7 +103,8 @@ std::optional<std::string> CVSyncProfileStore::MergedText(const std::optional<st
     std::string text;
     if (name) {
         std::optional<std::string> stored = ReadText(*name);
-        if (!stored) return std::nullopt;
+        if (!stored)
+            return std::nullopt;
         text = *stored;
     }
     if (!cvSyncProfileMergeParms(name ? name->c_str() : "", &text, overrides.data(),
@@ -119,6 +122,7 @@ bool CVSyncProfileStore::Merge(const std::string& name, const std::string& overr
 std::optional<std::string> CVSyncProfileStore::OptionValue(const std::string& name, const std::string& option,
                                                            uint32_t index, bool byIndex) {
     std::optional<std::string> stored = ReadText(name);
-    if (!stored) return std::nullopt;
+    if (!stored)
+        return std::nullopt;
     return cvSyncProfileOption(*stored, index, option, byIndex);
 }

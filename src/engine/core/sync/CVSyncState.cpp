@@ -18,7 +18,8 @@ template <typename T>
 void number(CVCatalogRecord* r, uint32_t tag, T* field) {
     uint64_t v = static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(*field));
     r->ExchangeNumber(tag, &v);
-    if (!r->Writing()) *field = static_cast<T>(static_cast<std::make_unsigned_t<T>>(v));
+    if (!r->Writing())
+        *field = static_cast<T>(static_cast<std::make_unsigned_t<T>>(v));
 }
 
 void exchangeResult(CVCatalogRecord* r, CVSyncResult* s, std::string* authInfo, bool* authNull) {
@@ -111,8 +112,10 @@ bool cvSyncResultLoad(CVSyncResult* result, std::string* authInfo, bool* authInf
         isNull = false;
         exchangeResult(&record, result, &text, &isNull);
     }
-    if (authInfo) *authInfo = text;
-    if (authInfoNull) *authInfoNull = isNull;
+    if (authInfo)
+        *authInfo = text;
+    if (authInfoNull)
+        *authInfoNull = isNull;
     return found;
 }
 
@@ -156,7 +159,8 @@ bool cvSyncStateStore(const CVRestartState& state) {
 bool cvReadSyncState(bool discard, uint8_t* checkpointStore) {
     CVRestartState state;
     cvSyncStateLoad(&state);
-    if (checkpointStore) *checkpointStore = state.checkpointStore;
+    if (checkpointStore)
+        *checkpointStore = state.checkpointStore;
     bool kept = state.partialDownloadKept != 0;
     if (discard && kept) {
         CVSyncResult result;
@@ -175,7 +179,8 @@ bool cvReadSyncState(bool discard, uint8_t* checkpointStore) {
 
 bool cvStartSynchronizationDelete(CVContext* ctx) {
     return onConnection(ctx, false, [] {
-        if (CVTransactionEntry* tx = cvCurrentTransactionEntry()) tx->flags &= ~kCVTxDeletesNotUploaded;
+        if (CVTransactionEntry* tx = cvCurrentTransactionEntry())
+            tx->flags &= ~kCVTxDeletesNotUploaded;
         return true;
     });
 }
@@ -183,7 +188,8 @@ bool cvStartSynchronizationDelete(CVContext* ctx) {
 bool cvStopSynchronizationDelete(CVContext* ctx) {
     return onConnection(ctx, true, [] {
         CVTransactionEntry* tx = cvCurrentTransactionEntry();
-        if (!tx) return true;
+        if (!tx)
+            return true;
         bool wasClear = (tx->flags & kCVTxDeletesNotUploaded) == 0;
         tx->flags |= kCVTxDeletesNotUploaded;
         return wasClear;
@@ -197,7 +203,8 @@ bool cvDbSetLastDownloadTime(CVDatabase* db, uint64_t publicationMask, const CVD
             p.downloadMinutes = time.minutes;
             p.downloadMicros = time.micros;
             p.downloadZone = time.zone;
-            if (!cvDbStorePublication(db, p)) return false;
+            if (!cvDbStorePublication(db, p))
+                return false;
         }
     }
     cvEndStatement();
@@ -208,7 +215,8 @@ bool cvResetLastDownloadTime(CVContext* ctx, const char* publicationList) {
     return onConnection(ctx, false, [&] {
         CVDatabase* db = cvCurrentDatabase();
         uint64_t mask = cvParsePublicationList(db, publicationList ? publicationList : "", true);
-        if (mask == 0 || cvCurrentSqlCode() < 0) return false;
+        if (mask == 0 || cvCurrentSqlCode() < 0)
+            return false;
         return cvDbSetLastDownloadTime(db, mask, CVDownloadTime{});
     });
 }
@@ -218,14 +226,17 @@ bool cvGetLastDownloadTime(CVContext* ctx, const char* publicationList, CVDownlo
     return onConnection(ctx, false, [&] {
         CVDatabase* db = cvCurrentDatabase();
         uint64_t mask = cvParsePublicationList(db, publicationList ? publicationList : "", true);
-        if (mask == 0 || cvCurrentSqlCode() < 0) return false;
+        if (mask == 0 || cvCurrentSqlCode() < 0)
+            return false;
         if ((mask & (mask - 1)) != 0) {
             cvSetError(kCVErrOnePublicationWanted);
             return false;
         }
         size_t i = 0;
-        while (!(mask & (uint64_t{1} << i))) ++i;
-        if (i >= db->publications.size()) return false;
+        while (!(mask & (uint64_t{1} << i)))
+            ++i;
+        if (i >= db->publications.size())
+            return false;
         const CVPublication& p = db->publications[i];
         out->minutes = p.downloadMinutes;
         out->micros = p.downloadMicros;
@@ -245,4 +256,6 @@ void cvReportStreamError(int32_t streamCode, const char* parameterText, int32_t 
     cvSetErrorFmt(kCVErrCommunication, "dsd", streamCode, text, systemCode);
 }
 
-bool cvSavedErrorIsCommError() { return cvSavedErrorCode() == kCVErrCommunication; }
+bool cvSavedErrorIsCommError() {
+    return cvSavedErrorCode() == kCVErrCommunication;
+}
