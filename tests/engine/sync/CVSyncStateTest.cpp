@@ -158,6 +158,20 @@ TEST_F(SyncStateTest, StoredProfilesKeepTheirTextAndShowNoPassword) {
     EXPECT_EQ(ctx_->sqlcode, kCVErrDuplicateKey);
 }
 
+TEST_F(SyncStateTest, RemovingAllProfilesLeavesOtherCatalogRows) {
+    on(ctx_, [&] {
+        kitCreateTable("T", {{"id", kCVInteger}}, {KitIndex{{0}}});
+        CVSyncProfileStore store(cvCurrentDatabase());
+        EXPECT_TRUE(store.Create("b", "TessaroUid=u;"));
+        EXPECT_TRUE(store.Create("a", "TessaroUid=v;"));
+        EXPECT_EQ(store.Names(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(store.RemoveAll(), 2u);
+        EXPECT_TRUE(store.Names().empty());
+        EXPECT_NE(kitTable("T"), nullptr);
+    });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+}
+
 TEST_F(SyncStateTest, StoppingTheUploadOfDeletionsTwiceReturnsFalseTheSecondTime) {
     EXPECT_TRUE(cvStopSynchronizationDelete(ctx_));
     EXPECT_FALSE(cvStopSynchronizationDelete(ctx_));

@@ -6,6 +6,8 @@
 #include "engine/core/CVMemory.h"
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/storage/CVDbFormat.h"
 #include "engine/core/sync/CVSyncInfo.h"
 
 namespace {
@@ -125,4 +127,37 @@ std::optional<std::string> CVSyncProfileStore::OptionValue(const std::string& na
     if (!stored)
         return std::nullopt;
     return cvSyncProfileOption(*stored, index, option, byIndex);
+}
+
+std::vector<std::string> CVSyncProfileStore::Names() {
+    std::vector<std::string> names;
+    CVRowBuffer row(db_->catalog.get());
+    if (!row.Block())
+        return names;
+    CVTableScan scan;
+    scan.Open(db_->catalog.get(), 0, 1, &row, kCVScanIndex);
+    if (!scan.IsOpen())
+        return names;
+    auto text = [&](uint16_t column) {
+        if (row.IsNull(column))
+            return std::string();
+        const uint8_t* p = row.ColumnData(column);
+        return std::string(reinterpret_cast<const char*>(p + 2), cvGet16(p));
+    };
+    while (scan.Fetch(1, kCVCatType + 1)) {
+        if (text(kCVCatType) == kProfileType)
+            names.push_back(text(kCVCatName));
+    }
+    scan.Close();
+    return names;
+}
+
+size_t CVSyncProfileStore::RemoveAll() {
+    size_t removed = 0;
+    for (const std::string& name : Names()) {
+        if (!cvCatalogRemoveEntry(db_, kProfileType, name))
+            break;
+        ++removed;
+    }
+    return removed;
 }

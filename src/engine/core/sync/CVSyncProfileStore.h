@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CVDatabase;
 
@@ -36,6 +37,11 @@ class CVSyncProfileStore {
     // nullopt when the profile or the option does not exist (-1217 for the profile).
     std::optional<std::string> OptionValue(const std::string& name, const std::string& option, uint32_t index,
                                            bool byIndex);
+
+    // Deletes every stored profile (a schema script replaces the schema); returns how many went.
+    size_t RemoveAll();
+    // The names of the stored profiles, in key order.
+    std::vector<std::string> Names();
 
   private:
     bool Write(const std::string& name, const std::string& text);
