@@ -1,6 +1,6 @@
 // What database options and states do beyond recording a value: the page cache follows cache_allocation, and
 // the connection that runs a synchronisation cannot be closed, and released temporary tables leave their
-// storage to the next ones.
+// storage to the next ones, and the global database id reaches the global-autoincrement values and the file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/tables/CVAutoincrement.h"
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/kit/DbKit.h"
@@ -199,6 +200,68 @@ TEST_F(DbOptionEffectsTest, ReleasedTemporaryTablesLeaveTheirFirstIndexForReuse)
         << errorText(ctx_);
     cvDisconnect(ctx_, ctx_->ConnectionSlot());
     EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+}
+
+TEST_F(DbOptionEffectsTest, GlobalDatabaseIdDrivesGlobalAutoincrementAndPersists) {
+    createDb(ctx_, "gid.db");
+    // The partition lives in the descriptor only here: enough for the counters of this connection.
+    auto partitioned = [] {
+        CVTableDescriptor* t = kitTable("g");
+        if (!t) {
+            kitCreateTable("g", {{"id", kCVBigint}}, {{{0}}});
+            cvCommit();
+            t = kitTable("g");
+        }
+        t->columns[0].defaultKind = kCVDefaultGlobalAutoincrement;
+        t->gaPartition = 1000;
+        return t;
+    };
+    auto next = [&] {
+        uint64_t value = 0;
+        on(ctx_, [&] {
+            if (!cvGlobalAutoincNextValue(partitioned(), &value)) {
+                value = 0;
+            }
+        });
+        return value;
+    };
+    EXPECT_EQ(kCVNoGlobalDatabaseId, cvGetGlobalDatabaseId(ctx_));
+    EXPECT_EQ(0u, next());  // no G: no value
+
+    ASSERT_EQ(0, set("global_database_id", "5")) << errorText(ctx_);
+    EXPECT_EQ(5u, cvGetGlobalDatabaseId(ctx_));
+    EXPECT_EQ(5001u, next());
+    EXPECT_EQ(5002u, next());
+    ASSERT_EQ(0, set("global_database_id", "5"));
+    EXPECT_EQ(5003u, next());  // the same id keeps the position
+
+    // The synchronisation client's path: a new id restarts the partition and is stored with the commit.
+    ASSERT_EQ(0, on(ctx_,
+                    [] {
+                        ASSERT_TRUE(cvDbSetGlobalDatabaseId(cvCurrentDatabase(), 7));
+                        cvCommit();
+                    }))
+        << errorText(ctx_);
+    EXPECT_EQ(7001u, next());
+    EXPECT_EQ("7", property("global_database_id"));
+
+    // The row layer's own setter goes through the same store.
+    ASSERT_EQ(0, on(ctx_,
+                    [] {
+                        ASSERT_TRUE(cvSetGlobalDatabaseId(&cvCurrentDatabase()->rows, 9));
+                        cvCommit();
+                    }))
+        << errorText(ctx_);
+    EXPECT_EQ(9u, cvGetGlobalDatabaseId(ctx_));
+    cvDisconnect(ctx_, ctx_->ConnectionSlot());
+    ASSERT_LT(connect(ctx_, "gid.db"), 16) << errorText(ctx_);
+    EXPECT_EQ(9u, cvGetGlobalDatabaseId(ctx_));
+    EXPECT_EQ("9", property("global_database_id"));
+    EXPECT_EQ(9001u, next());
+
+    CVContext* idle = newContext();
+    EXPECT_EQ(kCVNoGlobalDatabaseId, cvGetGlobalDatabaseId(idle));
+    EXPECT_GT(0, idle->sqlcode);
 }
 
 }  // namespace

@@ -272,6 +272,19 @@ bool cvDbPrepareTable(CVDatabase* db, CVTableDescriptor* table);
 void cvDbBeginSynchronising(CVDatabase* db, uint8_t transactionSlot);
 void cvDbEndSynchronising(CVDatabase* db);
 
+// --- The global database id (CVGlobalAutoinc.cpp); mutex held unless said otherwise ---
+// The row store's hook for a new global id (installed at open): stores it as property 13
+// "global_database_id" in category "opt" of the current database and keeps it in the object. False with
+// the error posted when the property cannot be written.
+bool cvDbStoreGlobalDatabaseId(CVRowStore* rows, uint32_t id);
+// Makes id the database's global id G (the path of SET OPTION and of the synchronisation client): when it
+// differs, stores it, and every table with a global-autoincrement partition restarts at position 0, so the
+// next value is id x P + 1. Does not commit. False with the error posted (nothing changed) on failure.
+bool cvDbSetGlobalDatabaseId(CVDatabase* db, uint32_t id);
+// Takes the engine mutex: G of ctx's database, 2147483647 (with the error in ctx) when ctx has no usable
+// connection or G was never set.
+uint32_t cvGetGlobalDatabaseId(CVContext* ctx);
+
 // --- Options and properties (CVDatabaseOptions.cpp) ---
 bool cvFindDbPropertyName(CVDatabase* db, const char* name, size_t length, int* number);
 bool cvDbPropertyValue(CVDatabase* db, int number, char* buffer, size_t size);

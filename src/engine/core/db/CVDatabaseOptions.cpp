@@ -281,16 +281,8 @@ void cvDbSetOption(CVDatabase* db, int option, const char* value, size_t length)
     switch (option) {
         case 1:
             if (number != db->globalDatabaseId) {
-                cvPropertySetInt(kCVPropGlobalDatabaseId, kCVCategoryOpt, number);
-                if (cvCurrentSqlCode() < 0) {
+                if (!cvDbSetGlobalDatabaseId(db, number) || cvCurrentSqlCode() < 0) {
                     return;
-                }
-                db->globalDatabaseId = number;
-                db->rows.globalDatabaseId = number;
-                for (auto& t : db->userTables) {
-                    if (t->gaPartition) {
-                        std::memset(t->mapArea + kCVMapAutoinc, 0, 8);
-                    }
                 }
                 cvCommit();
             }

@@ -141,6 +141,7 @@ void commitVisitor(CVDatabase* db, const CVChangeEntry& e, uint8_t slot) {
 
 void cvDbInstallRowRules(CVDatabase* db) {
     db->rows.visible = cvRowVisible;
+    db->rows.storeGlobalId = cvDbStoreGlobalDatabaseId;
     cvRowDirSetDeadRowHook(deadRowHook);
 }
 
