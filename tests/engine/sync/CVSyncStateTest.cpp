@@ -190,6 +190,8 @@ TEST_F(SyncStateTest, LastDownloadTimeOfOnePublication) {
     EXPECT_TRUE(cvGetLastDownloadTime(ctx_, "", &t));
     EXPECT_EQ(t.minutes, 1000000000u);
     EXPECT_EQ(t.zone, 60);
+    EXPECT_FALSE(cvGetLastDownloadTime(ctx_, "*", &t));
+    EXPECT_EQ(ctx_->sqlcode, kCVErrOnePublicationWanted);
     EXPECT_TRUE(cvResetLastDownloadTime(ctx_, ""));
     EXPECT_TRUE(cvGetLastDownloadTime(ctx_, "", &t));
     EXPECT_EQ(t.minutes, kCVNeverDownloadedMinutes);

@@ -226,9 +226,10 @@ bool cvGetLastDownloadTime(CVContext* ctx, const char* publicationList, CVDownlo
     return onConnection(ctx, false, [&] {
         CVDatabase* db = cvCurrentDatabase();
         uint64_t mask = cvParsePublicationList(db, publicationList ? publicationList : "", true);
-        if (mask == 0 || cvCurrentSqlCode() < 0)
+        if (cvCurrentSqlCode() < 0)
             return false;
-        if ((mask & (mask - 1)) != 0) {
+        // "*" selects every publication but the default one: none, or several, is not one.
+        if (mask == 0 || (mask & (mask - 1)) != 0) {
             cvSetError(kCVErrOnePublicationWanted);
             return false;
         }
