@@ -204,8 +204,8 @@ struct CVDatabase : CVDbState {
     bool opened = false;
     uint8_t schemaLoadMode = 0;
     bool createdNow = false;
-    uint8_t openedFromState = 0;
-    int cacheAllocation = -1;  // set by SET OPTION cache_allocation  // the store state found at open (0: created now)
+    uint8_t openedFromState = 0;  // the store state found at open (0: created now)
+    int cacheAllocation = -1;     // the last SET OPTION cache_allocation (-1: none); the property reads the cache
 
     // The pool of five row blocks of the largest row length (blocks handed out beyond it are the caller's).
     struct RowBlockFree {
