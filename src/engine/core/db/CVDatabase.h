@@ -314,7 +314,8 @@ bool cvTableUpdateIndexes(CVTableDescriptor* table, uint32_t rowId, uint16_t row
 uint32_t cvLogChange(uint8_t kind, uint16_t table, uint32_t rowId);
 // Ends the running statement of the current slot: marks, index keys, or undo of the statement on error.
 void cvEndStatement();
-// Commits the current connection's transaction; returns the error code (0 on success).
+// Commits the current connection's transaction; returns the error code (0 on success). A successful commit
+// runs the committed hook (CVDbHooks); cvCommitNoEvent does not.
 int32_t cvCommit();
 int32_t cvCommitNoEvent(bool flush);
 void cvRollback();

@@ -6,6 +6,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCatalog.h"
+#include "engine/core/db/CVDbHooks.h"
 #include "engine/core/tables/CVRowCache.h"
 
 namespace {
@@ -18,6 +19,13 @@ std::unordered_map<const CVTableDescriptor*, CVTableScan*>& scanLists() {
 
 bool errorSet() {
     return cvCurrentSqlCode() < 0;
+}
+
+// One changed row of the running statement; the events library counts it and notes the table once.
+void tellModified(CVTableDescriptor* table) {
+    if (auto fn = cvDbHooks().tableModified) {
+        fn(static_cast<CVDatabase*>(table->rows->database), table->handle, 1);
+    }
 }
 
 }  // namespace
@@ -265,6 +273,7 @@ bool CVTableScan::SeekFirst() {
     if (rowId) {
         currentRow_ = rowId;
         pendingRow_ = rowId;
+        tellModified(table_);
     }
     return false;
 }
@@ -285,6 +294,7 @@ bool CVTableScan::InsertRow() {
     // A forward scan over the table must not meet the row it just stored.
     pendingRow_ = rowId;
     cvPromotePendingTableHandle();
+    tellModified(table_);
     return true;
 }
 
@@ -302,6 +312,9 @@ bool CVTableScan::UpdateRow() {
         pendingRow_ = newId;
         changed_ = false;
     }
+    if (newId) {
+        tellModified(table_);
+    }
     return newId != 0;
 }
 
@@ -317,7 +330,11 @@ bool CVTableScan::DeleteRow() {
         cvSetError(kCVErrNoCurrentRow);
         return false;
     }
-    return cvDeleteRowChecked(table_, currentRow_);
+    if (!cvDeleteRowChecked(table_, currentRow_)) {
+        return false;
+    }
+    tellModified(table_);
+    return true;
 }
 
 bool cvTableEmptyStorage(CVTableDescriptor* table, bool resetIndexes) {

@@ -7,6 +7,7 @@
 #include "engine/core/CVSystem.h"
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/tables/CVBTree.h"
@@ -469,7 +470,12 @@ int32_t cvCommitNoEvent(bool flush) {
 }
 
 int32_t cvCommit() {
-    return cvCommitNoEvent(true);
+    CVDatabase* db = cvCurrentTransactionEntry() ? cvCurrentDatabase() : nullptr;
+    const int32_t code = cvCommitNoEvent(true);
+    if (code == 0 && db && cvDbHooks().committed) {
+        cvDbHooks().committed(db);
+    }
+    return code;
 }
 
 void cvRollback() {
