@@ -6,6 +6,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVUsers.h"
 #include "engine/core/storage/CVDeploy.h"
 
@@ -80,6 +81,9 @@ void closeSlot(uint8_t slot) {
             cvFatalError();
         }
         cvDestroyConnectionCursors(db, slot);
+        if (auto fn = cvDbHooks().connectionClosed) {
+            fn(db, slot);
+        }
         db->transactions[conn.transactionSlot] = CVTransactionEntry{};
     }
     if (conn.context->ConnectionSlot() == slot) {
@@ -103,6 +107,9 @@ void stopUnusedDatabases() {
             CurrentGuard guard;
             makeCurrent(db, kCVNoTransactionSlot, kCVNoConnectionSlot);
             cvDbClose(db);
+            if (auto fn = cvDbHooks().databaseReleased) {
+                fn(db);
+            }
         }
         if (cvCurrent().database == db) {
             cvCurrent().database = nullptr;

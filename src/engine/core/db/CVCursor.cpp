@@ -1,6 +1,7 @@
 #include "engine/core/db/CVCursor.h"
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/tables/CVBTree.h"
@@ -354,4 +355,5 @@ void cvDbReleaseTable(CVDatabase* db, uint16_t handle) {
         db->rows.rowCache->DropTable(handle);
     }
     db->tempTables[handle - kCVTempHandleBase].reset();
+    cvDbTableDropped(db, handle);
 }
