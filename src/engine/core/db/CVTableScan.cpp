@@ -21,6 +21,19 @@ bool errorSet() {
     return cvCurrentSqlCode() < 0;
 }
 
+bool isSystemKind(uint8_t kind) {
+    return kind >= kCVScanSystemFirst && kind <= kCVScanSystemLast;
+}
+
+// The system tables are produced from the schema: a change of their rows is refused (-121).
+bool refusedSystemWrite(uint8_t kind, const CVTableDescriptor* table) {
+    if (!isSystemKind(kind)) {
+        return false;
+    }
+    cvSetErrorText(kCVErrNotPermitted, table->name.c_str());
+    return true;
+}
+
 // One changed row of the running statement; the events library counts it and notes the table once.
 void tellModified(CVTableDescriptor* table) {
     if (auto fn = cvDbHooks().tableModified) {
@@ -72,6 +85,18 @@ void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, 
     currentRow_ = 0;
     pendingRow_ = 0;
     changed_ = false;
+    if (isSystemKind(kind_)) {
+        // Produced rows, not stored ones: no index, and nothing for the row-change rules to tell.
+        if (auto make = cvDbHooks().systemScan) {
+            source_ = make(static_cast<CVDatabase*>(table->rows->database), kind_);
+            if (!source_) {
+                return;
+            }
+            source_->Rewind(effective_);
+        }
+        open_ = true;
+        return;
+    }
     if (kind_ == kCVScanIndex) {
         if (index >= table->IndexCount()) {
             cvSetErrorText(kCVErrUnknownIndex, table->name.c_str());
@@ -95,6 +120,10 @@ void CVTableScan::Close() {
     }
     open_ = false;
     currentRow_ = 0;
+    if (isSystemKind(kind_)) {
+        source_.reset();
+        return;
+    }
     if (dirOpen_) {
         cvRowDirRelease(&dir_);
         dirOpen_ = false;
@@ -127,7 +156,9 @@ void CVTableScan::Rewind(int direction) {
     pendingRow_ = 0;
     changed_ = false;
     effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
-    if (kind_ == kCVScanIndex) {
+    if (source_) {
+        source_->Rewind(effective_);
+    } else if (kind_ == kCVScanIndex) {
         index_.Start(effective_ > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward);
     } else if (dirOpen_) {
         cvRowDirRelease(&dir_);
@@ -150,6 +181,9 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
         return false;
     }
     const int step = effective_ * (direction < 0 ? -1 : 1);
+    if (isSystemKind(kind_)) {
+        return source_ && source_->Fetch(step, row_, columns);
+    }
     for (;;) {
         uint32_t rowId = 0;
         if (kind_ == kCVScanIndex) {
@@ -254,7 +288,7 @@ bool CVTableScan::FindKey(CVRowBuffer* key) {
 }
 
 bool CVTableScan::SeekFirst() {
-    if (!open_) {
+    if (!open_ || refusedSystemWrite(kind_, table_)) {
         return false;
     }
     CVRowBuffer copy(table_);
@@ -287,6 +321,9 @@ bool CVTableScan::InsertRow() {
     if (!open_ || errorSet()) {
         return false;
     }
+    if (refusedSystemWrite(kind_, table_)) {
+        return false;
+    }
     const uint32_t rowId = cvStoreRowVersion(table_, row_, 0);
     if (!rowId) {
         return false;
@@ -300,6 +337,9 @@ bool CVTableScan::InsertRow() {
 
 bool CVTableScan::UpdateRow() {
     if (!open_ || errorSet()) {
+        return false;
+    }
+    if (refusedSystemWrite(kind_, table_)) {
         return false;
     }
     if (currentRow_ == 0) {
@@ -320,6 +360,9 @@ bool CVTableScan::UpdateRow() {
 
 bool CVTableScan::DeleteRow() {
     if (!open_ || errorSet()) {
+        return false;
+    }
+    if (refusedSystemWrite(kind_, table_)) {
         return false;
     }
     CVDatabase* db = static_cast<CVDatabase*>(table_->rows->database);

@@ -7,14 +7,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVDbHooks.h"
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/tables/CVRowDirectory.h"
 
 constexpr uint8_t kCVScanIndex = 0;
 constexpr uint8_t kCVScanDirectory = 1;
+// Kinds 2-8 read a system table (systable .. syssyncresult) through the systemScan hook: the table given to
+// Open is a descriptor of that system table's columns, and only Rewind and Fetch apply. Without the hook
+// the scan has no rows.
+constexpr uint8_t kCVScanSystemFirst = 2;
+constexpr uint8_t kCVScanSystemLast = 8;
 
 class CVTableScan {
   public:
@@ -73,6 +80,7 @@ class CVTableScan {
     bool changed_ = false;
     uint32_t currentRow_ = 0;
     uint32_t pendingRow_ = 0;
+    std::unique_ptr<CVScanSource> source_;  // system-table kinds
 };
 
 // The open scans of a table (the database keeps the list per table handle).
