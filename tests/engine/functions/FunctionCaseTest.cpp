@@ -509,8 +509,19 @@ const Case kCases[] = {
     {"st_srid", 119, "i", {"p:1,2,4326"}, "4326"},
     {"st_x", 120, "d", {"p:1.25,2,0"}, "1.25"},
     {"st_y", 121, "d", {"p:1.25,2,0"}, "2"},
-    // Ids computed elsewhere have no body.
-    {"db_property", 41, "s20", {"s:Name"}, "ERR -749"},
+    // The plan text needs the statement layer and has no body here.
+    {"explanation", 46, "s20", {"s:select 1"}, "ERR -749"},
+    // The system functions outside a database (their database cases are in DatabaseFunctionTest).
+    {"db_property without a database", 41, "s20", {"s:Name"}, "NULL"},
+    {"qkfunc ver", 141, "s20", {"s:VER", "s:"}, "16.0.0.2087"},
+    {"qkfunc ver cut at the result length", 141, "s5", {"s:ver", "s:"}, "16.0."},
+    {"qkfunc unittest", 141, "s20", {"s:unittest", "s:"}, "?"},
+    {"qkfunc upload_unknown without a database", 141, "s20", {"s:upload_unknown", "s:"}, "0"},
+    {"qkfunc unknown request", 141, "s20", {"s:bogus", "s:"}, "ERR -148"},
+    {"qkevent without a database", 140, "s20", {"s:send", "s:q", "s:e"}, "ERR -108"},
+    {"count_upload_rows without a database", 28, "i", {"s:", "i:0"}, "0"},
+    {"sync_profile_parm without a database", 131, "s20", {"s:p", "i:0"}, "NULL"},
+    {"sync_profile_option_value without a database", 130, "s20", {"s:p", "s:u"}, "NULL"},
 };
 
 TEST_F(FunctionCaseTest, EveryCase) {

@@ -48,6 +48,9 @@ const SqlCase kSqlCases[] = {
     {"st_point(1, 2, -1)", "ERR -1409"},
     {"cast(st_distance(st_point(0, 0, 4326), st_point(1, 0, 4326)) * 100 as integer)", "11131949"},
     {"stuff('abcdef', 2, 3, NULL)", "aef"},
+    {"qkfunc('ver', '')", "16.0.0.2087"},
+    {"qkfunc('nothing', '')", "ERR -148"},
+    {"db_property('Name')", "NULL"},
 };
 
 class SqlCallTest : public ExprTest {

@@ -32,6 +32,7 @@ struct Table {
         bodies[24] = Convert;
         bodies[25] = Cos;
         bodies[26] = Cot;
+        bodies[28] = CountUploadRows;
         bodies[29] = Date;
         bodies[30] = Dateadd;
         bodies[31] = Datediff;
@@ -44,6 +45,7 @@ struct Table {
         bodies[38] = DaysOf;
         bodies[39] = DaysAdd;
         bodies[40] = DaysBetween;
+        bodies[41] = DbProperty;
         bodies[42] = Degrees;
         bodies[43] = Difference;
         bodies[44] = Dow;
@@ -121,6 +123,8 @@ struct Table {
         bodies[126] = Substr;
         bodies[128] = SwitchoffsetText;
         bodies[129] = SwitchoffsetMinutes;
+        bodies[130] = SyncProfileOptionValue;
+        bodies[131] = SyncProfileParm;
         bodies[132] = Tan;
         bodies[133] = TodatetimeoffsetText;
         bodies[134] = TodatetimeoffsetMinutes;
@@ -129,6 +133,8 @@ struct Table {
         bodies[137] = TruncateDouble;
         bodies[138] = TruncateNumeric;
         bodies[139] = Upper;
+        bodies[140] = Qkevent;
+        bodies[141] = Qkfunc;
         bodies[142] = Uuidtostr;
         bodies[143] = WeeksOf;
         bodies[144] = WeeksAdd;

@@ -36,9 +36,10 @@ constexpr int kCVFnNoResult = 1;
 
 using CVBuiltinBody = int (*)(CVValue* result, const CVFnArgs& args);
 
-// The body of a function id, or null for ids computed by the evaluator itself or by other subsystems
-// (aggregates, argn, coalesce, ifnull, nullif, string, db_property, explanation, qkevent, qkfunc,
-// count_upload_rows and the stored-profile functions).
+// The body of a function id, or null for ids computed by the evaluator itself (aggregates, argn, coalesce,
+// ifnull, nullif, string) and for the plan text (explanation, short_plan). The bodies of db_property, qkfunc,
+// qkevent, count_upload_rows and the stored-profile functions work on the current database of the request
+// (none: no result).
 CVBuiltinBody cvBuiltinBody(unsigned functionId);
 // Runs the body of functionId: kCVFnResult or kCVFnNoResult; an id without a body posts -749 and gives
 // kCVFnNoResult.

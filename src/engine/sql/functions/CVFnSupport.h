@@ -150,6 +150,13 @@ int Strtouuid(CVValue*, const CVFnArgs&);
 int Uuidtostr(CVValue*, const CVFnArgs&);
 int ServerNotification(CVValue*, const CVFnArgs&);
 
+int DbProperty(CVValue*, const CVFnArgs&);
+int Qkfunc(CVValue*, const CVFnArgs&);
+int Qkevent(CVValue*, const CVFnArgs&);
+int SyncProfileOptionValue(CVValue*, const CVFnArgs&);
+int SyncProfileParm(CVValue*, const CVFnArgs&);
+int CountUploadRows(CVValue*, const CVFnArgs&);
+
 int Patindex(CVValue*, const CVFnArgs&);
 int Similar(CVValue*, const CVFnArgs&);
 int Soundex(CVValue*, const CVFnArgs&);
