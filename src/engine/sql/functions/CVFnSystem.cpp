@@ -2,6 +2,7 @@
 // queues, the stored synchronisation profiles and the count of rows to upload. Each body runs inside the
 // statement's request (engine mutex held) and leaves the work to the database libraries.
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
