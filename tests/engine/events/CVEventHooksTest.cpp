@@ -18,6 +18,7 @@ namespace {
 class EventHooksTest : public DbKitTest {
   protected:
     void SetUp() override {
+        saved_ = cvDbHooks();  // the slots are process-wide: other fixtures run without them
         cvInstallEventHooks();
         DbKitTest::SetUp();
         createDb(ctx_, "hooks.db");
@@ -33,6 +34,7 @@ class EventHooksTest : public DbKitTest {
             on(ctx_, [&] { cvDropAllEventState(db_); });
         }
         DbKitTest::TearDown();
+        cvDbHooks() = saved_;
     }
 
     int notes(const char* queue) {
@@ -42,6 +44,7 @@ class EventHooksTest : public DbKitTest {
     }
 
     CVDatabase* db_ = nullptr;
+    CVDbHooks saved_;
 };
 
 TEST_F(EventHooksTest, RowChangesThroughScansFireOneTableModifiedPerStatement) {

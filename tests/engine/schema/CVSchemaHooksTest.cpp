@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/schema/CVSystemTables.h"
 #include "engine/kit/DbKit.h"
 
@@ -16,6 +18,7 @@ namespace {
 class SchemaHooksTest : public DbKitTest {
   protected:
     void SetUp() override {
+        saved_ = cvDbHooks();  // the slots are process-wide: other fixtures run without them
         cvInstallSchemaHooks();
         DbKitTest::SetUp();
         createDb(ctx_, "schema-hooks.db");
@@ -25,6 +28,10 @@ class SchemaHooksTest : public DbKitTest {
             kitCreateTable("U", {{"id", kCVInteger}}, {KitIndex{{0}}}, kCVTableAllSync);
         });
         ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    }
+    void TearDown() override {
+        DbKitTest::TearDown();
+        cvDbHooks() = saved_;
     }
 
     // Every row of system table kind through a CVTableScan of that kind.
@@ -44,6 +51,8 @@ class SchemaHooksTest : public DbKitTest {
         });
         return rows;
     }
+
+    CVDbHooks saved_;
 };
 
 TEST_F(SchemaHooksTest, ScansOfTheSystemKindsProduceTheSchemaRows) {
@@ -109,6 +118,110 @@ TEST_F(SchemaHooksTest, SystemTableScansRefuseRowChanges) {
     EXPECT_EQ(Scan(kCVScanSysTable).size(), 2u);
     on(ctx_, [&] { EXPECT_EQ(cvSystemTableDescriptor(cvCurrentDatabase(), 9), nullptr); });
     EXPECT_EQ(ctx_->sqlcode, kCVErrUnknownTable);
+}
+
+// P(id, v) is the parent of C(id, pid) through C's index fk_p; the rules run as the core ends statements and
+// commits.
+class ForeignKeyHooksTest : public DbKitTest {
+  protected:
+    void SetUp() override {
+        saved_ = cvDbHooks();
+        cvInstallSchemaHooks();
+        DbKitTest::SetUp();
+        createDb(ctx_, "fk-hooks.db");
+        on(ctx_, [&] {
+            kitCreateTable("P", {{"id", kCVInteger}, {"v", kCVInteger, 0, true}}, {KitIndex{{0}}});
+            kitCreateTable("C", {{"id", kCVInteger}, {"pid", kCVInteger, 0, true}},
+                           {KitIndex{{0}}, KitIndex{{1}, 0, 8, "fk_p"}});
+            CVIndexDescriptor& fk = kitTable("C")->indexes[1];
+            fk.flags |= kCVIndexForeignKey;
+            fk.refTable = kitTable("P")->handle;
+            fk.refIndex = 0;
+            kitTable("P")->referencingKeys.emplace_back(kitTable("C")->handle, 1);
+            kitInsert("P", {int64_t{1}, int64_t{0}});
+            kitInsert("C", {int64_t{10}, int64_t{1}});
+            cvCommit();
+        });
+        ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    }
+    void TearDown() override {
+        DbKitTest::TearDown();
+        cvDbHooks() = saved_;
+    }
+
+    // Runs f as one request; the error text, or "ok".
+    template <typename F>
+    std::string Run(F f) {
+        return on(ctx_, f) == 0 ? std::string("ok") : errorText(ctx_);
+    }
+    size_t Count(const char* table) {
+        size_t n = 0;
+        on(ctx_, [&] { n = kitScan(table).size(); });
+        return n;
+    }
+    static void CheckedAtCommit() { kitTable("C")->indexes[1].flags |= kCVIndexFkCheckOnCommit; }
+
+    CVDbHooks saved_;
+};
+
+TEST_F(ForeignKeyHooksTest, AStatementThatLeavesAChildWithoutItsParentIsUndone) {
+    EXPECT_EQ(Run([] { kitInsert("C", {int64_t{11}, int64_t{5}}); }), "-194 (ERROR) %1:fk_p %2:C");
+    EXPECT_EQ(Count("C"), 1u) << "the row of the failed statement is gone";
+    EXPECT_EQ(Run([] { kitUpdateWhere("C", int64_t{10}, {int64_t{10}, int64_t{6}}); }), "-194 (ERROR) %1:fk_p %2:C");
+    EXPECT_EQ(Run([] {
+                  kitInsert("P", {int64_t{5}, int64_t{0}});
+                  kitInsert("C", {int64_t{11}, int64_t{5}});
+                  kitUpdateWhere("C", int64_t{10}, {int64_t{10}, int64_t{5}});
+                  EXPECT_EQ(cvCommit(), 0);
+              }),
+              "ok");
+    EXPECT_EQ(Count("C"), 2u);
+}
+
+TEST_F(ForeignKeyHooksTest, AReferencedRowKeepsItsKey) {
+    EXPECT_EQ(Run([] { kitDeleteWhere("P", int64_t{1}); }), "-198 (ERROR) %1:P %2:fk_p %3:C");
+    EXPECT_EQ(Run([] { kitUpdateWhere("P", int64_t{1}, {int64_t{2}, int64_t{0}}); }), "-198 (ERROR) %1:P %2:fk_p %3:C");
+    EXPECT_EQ(Count("P"), 1u);
+    // Changing what is not the key, or removing the children first, is allowed.
+    EXPECT_EQ(Run([] { kitUpdateWhere("P", int64_t{1}, {int64_t{1}, int64_t{9}}); }), "ok");
+    EXPECT_EQ(Run([] {
+                  kitDeleteWhere("C", int64_t{10});
+                  kitDeleteWhere("P", int64_t{1});
+                  EXPECT_EQ(cvCommit(), 0);
+              }),
+              "ok");
+    EXPECT_EQ(Count("P"), 0u);
+}
+
+TEST_F(ForeignKeyHooksTest, CheckOnCommitKeysAreCheckedByTheCommit) {
+    on(ctx_, [] { CheckedAtCommit(); });
+    // The statement passes; the commit is refused and leaves the transaction to roll back.
+    int32_t commit = 0;
+    EXPECT_EQ(Run([&] {
+                  EXPECT_TRUE(kitInsert("C", {int64_t{20}, int64_t{7}}));
+                  commit = cvCommit();
+              }),
+              "-194 (ERROR) %1:fk_p %2:C");
+    EXPECT_EQ(commit, kCVErrNoParentRow);
+    EXPECT_EQ(Count("C"), 2u) << "the refused transaction is still open";
+    on(ctx_, [] { cvRollback(); });
+    EXPECT_EQ(Count("C"), 1u);
+
+    // The parent may come later in the same transaction.
+    EXPECT_EQ(Run([] {
+                  kitInsert("C", {int64_t{21}, int64_t{7}});
+                  kitInsert("P", {int64_t{7}, int64_t{0}});
+                  EXPECT_EQ(cvCommit(), 0);
+              }),
+              "ok");
+    // A deleted parent that a child still needs: the statement passes, the commit does not.
+    EXPECT_EQ(Run([] {
+                  EXPECT_EQ(kitDeleteWhere("P", int64_t{7}), 1);
+                  cvCommit();
+              }),
+              "-194 (ERROR) %1:fk_p %2:C");
+    on(ctx_, [] { cvRollback(); });
+    EXPECT_EQ(Count("P"), 2u);
 }
 
 }  // namespace

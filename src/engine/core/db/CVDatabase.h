@@ -312,11 +312,13 @@ bool cvDeleteRowChecked(CVTableDescriptor* table, uint32_t rowId);
 bool cvTableUpdateIndexes(CVTableDescriptor* table, uint32_t rowId, uint16_t rowFlags, const CVRowBuffer& row,
                           int mode);
 uint32_t cvLogChange(uint8_t kind, uint16_t table, uint32_t rowId);
-// Ends the running statement of the current slot: marks, index keys, or undo of the statement on error.
+// Ends the running statement of the current slot: marks, index keys, the statementChange hook for each of
+// its changes, or undo of the statement on error.
 void cvEndStatement();
 // Commits the current connection's transaction; returns the error code (0 on success). A successful commit
 // runs the committed hook (CVDbHooks); cvCommitNoEvent does not.
 int32_t cvCommit();
+// Both commits run the commitCheck hook first: when it refuses, nothing is applied and its error is returned.
 int32_t cvCommitNoEvent(bool flush);
 void cvRollback();
 // Removes a version with its index entries, record and long values; a row a scan stands on is made dead

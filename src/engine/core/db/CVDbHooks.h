@@ -3,7 +3,7 @@
 // each installs its functions once through its own cvInstall...Hooks(). A null slot means the subsystem is
 // absent and the core does nothing in its place.
 //
-// Install before the first connection, or with the engine mutex held; the core calls the slots with the
+// Install at start-up before any engine work runs, or with the engine mutex held; the core calls the slots with the
 // engine mutex held, on the current request. Hooks post their errors into the current request.
 #pragma once
 
@@ -38,6 +38,13 @@ struct CVDbHooks {
     void (*tableDropped)(CVDatabase* db, uint16_t tableHandle) = nullptr;
     // The rows of system table kind (2-8) of db; null with the error posted when it cannot be made.
     std::unique_ptr<CVScanSource> (*systemScan)(CVDatabase* db, uint8_t kind) = nullptr;
+    // At the end of a statement, once its marks and index keys are in place, for each change it logged on a
+    // user table (kind kCVChangeInsert with the new version, kCVChangeUpdate or kCVChangeDelete with the old
+    // one): false with the error posted when the change breaks a rule, and the statement is then undone.
+    bool (*statementChange)(CVTableDescriptor* table, uint8_t changeKind, uint32_t rowId) = nullptr;
+    // Before a commit of the current transaction is applied: false with the error posted refuses the commit
+    // and leaves the transaction as it was.
+    bool (*commitCheck)() = nullptr;
 };
 
 // The process-wide hook slots.

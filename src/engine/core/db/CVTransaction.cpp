@@ -419,6 +419,15 @@ void cvEndStatement() {
             cvTableUpdateIndexes(t, e.rowId, flags, row, 1);
         }
     }
+    if (auto check = cvDbHooks().statementChange; check && !errorSet()) {
+        for (size_t i = first; i < tx->log.size() && !errorSet(); ++i) {
+            const CVChangeEntry e = tx->log[i];  // the hook may read rows, never log
+            CVTableDescriptor* t = cvLookupTable(db, e.table);
+            if (t && e.table < db->userTables.size() && !check(t, e.kind, e.rowId)) {
+                break;  // the error it posted undoes the statement below
+            }
+        }
+    }
     if (errorSet() && !db->failureRecorded) {
         cvErrorSave();
         for (size_t i = tx->log.size(); i-- > first;) {
@@ -439,6 +448,9 @@ int32_t cvCommitNoEvent(bool flush) {
     }
     if (errorSet()) {
         return cvCurrentSqlCode();
+    }
+    if (auto check = cvDbHooks().commitCheck; check && !tx->log.empty() && !check()) {
+        return cvCurrentSqlCode() < 0 ? cvCurrentSqlCode() : kCVErrNotPermitted;
     }
     const uint8_t slot = currentSlot();
     cvDbRecoveryEnter();

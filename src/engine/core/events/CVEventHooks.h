@@ -3,5 +3,6 @@
 // database drops its whole event state.
 #pragma once
 
-// Fills the event slots of cvDbHooks(). Idempotent; call before the first connection (any thread).
+// Fills the event slots of cvDbHooks(). Idempotent; call at start-up before any engine work runs, or with the
+// engine mutex held.
 void cvInstallEventHooks();

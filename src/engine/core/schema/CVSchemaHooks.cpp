@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string_view>
 
@@ -10,8 +9,10 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/schema/CVSystemTables.h"
 #include "engine/core/storage/CVDbFormat.h"
+#include "engine/core/tables/CVRowDirectory.h"
 
 namespace {
 
@@ -130,6 +131,59 @@ std::unique_ptr<CVScanSource> makeSystemScan(CVDatabase* db, uint8_t kind) {
     }
 }
 
+bool hasForeignKeys(const CVTableDescriptor* table, uint16_t flag) {
+    for (const CVIndexDescriptor& x : table->indexes) {
+        if ((x.flags & kCVIndexForeignKey) && (x.flags & flag) == flag) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The end-of-statement rules: a new version must find its parents (keys checked at commit aside); a deleted
+// version, or the old version of an update that changed the key, must not leave children behind.
+bool checkStatementChange(CVTableDescriptor* table, uint8_t changeKind, uint32_t rowId) {
+    const bool inserted = changeKind == kCVChangeInsert;
+    if (inserted ? !hasForeignKeys(table, 0) : table->referencingKeys.empty()) {
+        return true;
+    }
+    uint8_t owner = 0;
+    uint16_t flags = 0;
+    if (cvRowDirGet(table, rowId, &owner, &flags) == 0 || (inserted && (flags & kCVRowDeleteMask))) {
+        return true;  // gone again within the statement
+    }
+    CVRowBuffer row(table);
+    if (!row.Block() || !cvRowFetch(&row, rowId, kCVAllColumns)) {
+        return cvCurrentSqlCode() >= 0;
+    }
+    if (inserted) {
+        return cvCheckForeignKeys(table, row, kCVFkSkipCheckOnCommit, true);
+    }
+    unsigned refFlags = kCVRefSkipCheckOnCommit;
+    if (changeKind == kCVChangeUpdate) {
+        refFlags |= kCVRefKeyKept;  // the new version, already in the index, still stands for the children
+    }
+    uint16_t childTable = 0, childIndex = 0;
+    if (cvFindReferencingRows(table, row, refFlags, &childTable, &childIndex)) {
+        cvReportReferencedRow(childTable, childIndex, table);
+        return false;
+    }
+    return cvCurrentSqlCode() >= 0;
+}
+
+bool checkCommit() {
+    CVDatabase* db = cvCurrentDatabase();
+    if (!db) {
+        return true;
+    }
+    for (const auto& table : db->userTables) {
+        if (table && hasForeignKeys(table.get(), kCVIndexFkCheckOnCommit)) {
+            return cvCommitCheckForeignKeys();
+        }
+    }
+    return true;  // no key is checked at commit
+}
+
 const char* const kSystemTableNames[] = {"systable",       "syscolumn",  "sysindex",     "sysixcol",
                                          "syspublication", "sysarticle", "syssyncresult"};
 
@@ -173,6 +227,8 @@ std::unique_ptr<CVTableDescriptor> cvSystemTableDescriptor(CVDatabase* db, uint8
 }
 
 void cvInstallSchemaHooks() {
-    static std::once_flag once;
-    std::call_once(once, [] { cvDbHooks().systemScan = makeSystemScan; });
+    CVDbHooks& hooks = cvDbHooks();
+    hooks.systemScan = makeSystemScan;
+    hooks.statementChange = checkStatementChange;
+    hooks.commitCheck = checkCommit;
 }

@@ -1,4 +1,8 @@
-// Wires the schema library into the database core: table scans of kinds 2-8 read the system tables.
+// Wires the schema library into the database core: table scans of kinds 2-8 read the system tables, and the
+// foreign keys are enforced. At the end of each statement a new row version must find its parents through
+// every key not checked at commit (-194), and a deleted row or a changed key must not be referenced by a
+// visible child (-198); the statement is then undone. Before a commit, cvCommitCheckForeignKeys checks the
+// check_on_commit keys (-194) and the commit is refused.
 //
 // Engine mutex held for everything but cvInstallSchemaHooks.
 #pragma once
@@ -9,7 +13,8 @@
 struct CVDatabase;
 struct CVTableDescriptor;
 
-// Fills the schema slots of cvDbHooks(). Idempotent; call before the first connection (any thread).
+// Fills the schema slots of cvDbHooks(). Idempotent; call at start-up before any engine work runs, or with the
+// engine mutex held.
 void cvInstallSchemaHooks();
 
 // A finished, read-only descriptor of system table kind (2-8) of db, to open a CVTableScan of that kind on:
