@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -203,10 +202,9 @@ TEST_F(CVTextTest, CopyTruncatedKeepsWholeCharacters) {
 }
 
 TEST_F(CVTextTest, InputFileReadsAndReportsFailure) {
-    const char* root = std::getenv("KOLVAET_TEST_TMP");
-    std::filesystem::path dir = root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / ("engine_input_" + std::to_string(::getpid()) + ".txt")).string();
+    // A name relative to the working folder: the error block holds only 70 bytes of parameters, and a
+    // deep absolute path would be cut before the second one.
+    std::string path = "engine_input_" + std::to_string(::getpid()) + ".txt";
     {
         std::ofstream f(path);
         f << "0123456789";
