@@ -1,6 +1,7 @@
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
 
 #include "platform/core/Format.h"
+#include "platform/core/NoDestructor.h"
 #include "platform/time/DateFormatter.h"
 
 namespace objectlayer {
@@ -9,9 +10,10 @@ namespace {
 
 // One formatter serves every record; the platform formatter may be used by many threads at once.
 const platform::DateFormatter& timestampFormatter() {
-    static const platform::DateFormatter formatter =
-        *platform::DateFormatter::create(std::u16string_view(u"yyyy-MM-dd HH:mm:ss.SSS"), platform::TimeZone::gmt());
-    return formatter;
+    // Never destroyed: the trace writer's thread may still format while the process exits.
+    static const platform::NoDestructor<platform::DateFormatter> formatter(
+        *platform::DateFormatter::create(std::u16string_view(u"yyyy-MM-dd HH:mm:ss.SSS"), platform::TimeZone::gmt()));
+    return formatter.get();
 }
 
 const char16_t* flag(bool value) {

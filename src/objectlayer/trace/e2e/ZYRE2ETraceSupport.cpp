@@ -1,5 +1,6 @@
 #include "objectlayer/trace/e2e/ZYRE2ETraceSupport.h"
 
+#include "platform/core/NoDestructor.h"
 #include "platform/time/DateFormatter.h"
 
 namespace objectlayer {
@@ -7,9 +8,10 @@ namespace objectlayer {
 namespace {
 
 const platform::DateFormatter& timestampFormatter() {
-    static const platform::DateFormatter formatter =
-        *platform::DateFormatter::createInCurrentZone(std::u16string_view(ZYRE2ETimestamp::kPattern), "en_US");
-    return formatter;
+    // Never destroyed: upload threads may still format while the process exits.
+    static const platform::NoDestructor<platform::DateFormatter> formatter(
+        *platform::DateFormatter::createInCurrentZone(std::u16string_view(ZYRE2ETimestamp::kPattern), "en_US"));
+    return formatter.get();
 }
 
 }  // namespace
