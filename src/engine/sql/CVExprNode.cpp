@@ -193,8 +193,9 @@ CVColumnRef::CVColumnRef(CVRowSource* rowSource, uint16_t columnNumber, uint16_t
     : CVExprNode(kCVNodeColumnRef, 0, pos), source(rowSource), column(columnNumber) {
     type = columnType;
     length = columnLength;
-    if (rowSource != nullptr && rowSource->kind == kCVRsScan) {
-        auto* scan = static_cast<CVTableScanSource*>(rowSource);
+    uint8_t k = rowSource != nullptr ? cvRowSourceKind(rowSource->kind) : 0;
+    if (rowSource != nullptr && (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan)) {
+        auto* scan = static_cast<CVTableSourceBase*>(rowSource);
         if (scan->columnsToRead < columnNumber + 1)
             scan->columnsToRead = static_cast<uint16_t>(columnNumber + 1);
     }
@@ -644,10 +645,11 @@ uint16_t CVColumnRef::CountSourceRefs(CVRowSource* rowSource, CVSourceRefList* l
         }
         switch (cvRowSourceKind(r->kind)) {
             case kCVRsScan:
-                r = static_cast<CVTableScanSource*>(r)->nextTable;
-                break;
             case kCVRsDummy:
-                r = static_cast<CVDummySource*>(r)->nextTable;
+            case kCVRsIndexScan:
+            case kCVRsLikeScan:
+            case kCVRsTemp:
+                r = static_cast<CVTableSourceBase*>(r)->nextInScope;
                 break;
             case kCVRsSelect:
             case kCVRsSubquery:

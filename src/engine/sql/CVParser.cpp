@@ -324,7 +324,7 @@ void CVParser::parseLoadTable() {
     CVTableScanSource* scan = parseTableName(false);
     st_->kind = kCVStmtLoadTable;
     CVLoadTableDef& load = st_->operands.load;
-    load.table = cvMakeIdentifier(st_, scan->table.text, scan->table.length, scan->table.position);
+    load.table = cvMakeIdentifier(st_, scan->tableName.text, scan->tableName.length, scan->tableName.position);
     expect(kTokLParen);
     load.columns = parseNameList();
     expect(kTokRParen);

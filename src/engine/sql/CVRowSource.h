@@ -38,8 +38,60 @@ inline uint8_t cvRowSourceKind(uint8_t kindByte) {
     return kindByte & 0x7F;
 }
 
+struct CVCursor;
+struct CVCompiler;
+struct CVSourceRefList;
+struct CVColumnLookup;
+struct CVTableDescriptor;
+
+// Results of Open, Fetch and Reset, and the state an operator keeps: the same values serve both.
+enum CVFetchState : int8_t {
+    kCVOnRow = 1,
+    kCVBeforeFirst = 2,
+    kCVAfterLast = 3,
+    kCVClosed = 4,
+    kCVFetchError = -1,  // the error is already posted in the engine context
+};
+
+// A plan operator. The object holds no run-time position: everything that changes while rows are read lives
+// in the executing cursor's storage (CVCursor::state, which is also the statement's result area while the
+// cursor runs) at stateOffset, assigned by cvPlanLayout. Directions are 1 (forward) and -1 (backward).
 class CVRowSource {
   public:
+    // Run time (the cursor's statement is cursor->statement).
+    virtual int Open(CVCursor* cursor, int direction);
+    virtual int Fetch(CVCursor* cursor, int direction);
+    virtual int Reset(CVCursor* cursor, int direction);
+    virtual int Close(CVCursor* cursor);
+    virtual int GetState(CVCursor* cursor);
+    // Compile time: rewrites the column references of the operator's expressions; the operator to use.
+    virtual CVRowSource* RemapReferences(CVCompiler*) { return this; }
+    // Whether output column `column` may be NULL; the default posts -134 at position and returns false.
+    virtual bool IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position);
+    // Reserves the result-area space the operator needs besides its state block.
+    virtual void Layout(CVStatement* statement);
+    // Sets node's NULL (and TRUE) flag for the current row's output column; 1, or 0 with -134 posted.
+    virtual int GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node);
+    // Column references of the operator's expressions that belong to source (appended to list when given).
+    virtual uint16_t CollectOuterReferences(CVRowSource*, CVSourceRefList*) { return 0; }
+    virtual bool CurrentRowGone(CVCursor* cursor);
+    virtual void SetNullRow(CVCursor* cursor);
+    virtual void LoadWholeRow(CVCursor* cursor);
+    // Evaluates the operator's output expressions; false on failure (error posted).
+    virtual bool EvaluateOutputs(CVStatement*) { return true; }
+    // Compile-time name lookup in this operator's tables, and then on in enclosing scopes.
+    virtual void ResolveColumn(CVColumnLookup*) {}
+    virtual void ResolveColumnInScope(CVColumnLookup*) {}
+    virtual void BindExpressions(CVCompiler*) {}
+    virtual void ReplaceInput(CVRowSource*, CVRowSource*) {}
+
+    // Adds one to rowsReturned when result is kCVOnRow; returns result.
+    int CountRow(int result) {
+        if (result == kCVOnRow)
+            ++rowsReturned;
+        return result;
+    }
+
     uint32_t stateOffset = 0;
     uint32_t rowsReturned = 0;
     uint8_t kind;
@@ -47,6 +99,7 @@ class CVRowSource {
 
   protected:
     explicit CVRowSource(uint8_t k) : kind(k) {}
+    CVRowSource(const CVRowSource&) = default;
     ~CVRowSource() = default;
 };
 
@@ -54,6 +107,10 @@ class CVRowSource {
 class CVSingleInputSource : public CVRowSource {
   public:
     CVRowSource* input;
+    void ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) override {
+        if (input == oldInput)
+            input = newInput;
+    }
 
   protected:
     CVSingleInputSource(uint8_t k, CVRowSource* in) : CVRowSource(k), input(in) {}
@@ -66,9 +123,15 @@ constexpr uint16_t kCVSelectGrouped = 0x0004;
 constexpr uint16_t kCVSelectAggregatesAllowed = 0x0008;  // set while a clause that allows aggregates compiles
 constexpr uint16_t kCVSelectDerived = 0x0010;
 constexpr uint16_t kCVSelectUnion = 0x0020;  // input of a union, or the union wrapper
+constexpr uint16_t kCVSelectGroupsByExpressions = 0x0080;
+constexpr uint16_t kCVSelectNotUpdatable = 0x0400;
+constexpr uint16_t kCVSelectCompilingWhere = 0x2000;
 constexpr uint16_t kCVSelectNamesResult = 0x4000;
+// blockFlags: the block has been laid out.
+constexpr uint32_t kCVBlockLaidOut = 0x20000;
 
-// A query block: its input plus the select-list evaluation. Kind 0 as a statement root, 16 otherwise.
+// A query block: its input plus the select-list evaluation. Kind 0 as a statement root, 16 otherwise
+// (derived table, union wrapper, sub-query). Reports its input's state.
 class CVSelectSource final : public CVSingleInputSource {
   public:
     CVListItem* items = nullptr;    // select list ('+' list), or INSERT VALUES / UPDATE SET values
@@ -83,58 +146,336 @@ class CVSelectSource final : public CVSingleInputSource {
     CVName alias;                        // derived table
     CVListItem* columnNames = nullptr;   // derived table
     CVExprNode* distinctCall = nullptr;  // the block's one DISTINCT aggregate call
+    // Set by the compiler and layout.
+    CVSelectSource* nextSubquery = nullptr;  // chain of the plan's sub-query blocks, from the root (Layout)
+    CVRowSource* outerScope = nullptr;       // where name resolution continues
+    CVSelectSource* previousBlock = nullptr; // the compiler's current block when this one was entered
+    CVListItem* outputs = nullptr;           // evaluated for each row (the compiled select list)
+    CVListItem* nullList = nullptr;          // marked NULL by SetNullRow
+    uint32_t blockFlags = 0;
     CVSelectSource(uint8_t k, CVRowSource* in) : CVSingleInputSource(k, in) {}
+
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    bool IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position) override;
+    void Layout(CVStatement* statement) override;
+    int GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) override;
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
+    bool CurrentRowGone(CVCursor* cursor) override;
+    void SetNullRow(CVCursor* cursor) override;
+    void LoadWholeRow(CVCursor* cursor) override;
+    bool EvaluateOutputs(CVStatement* statement) override;
+    void ResolveColumn(CVColumnLookup* lookup) override;
+    void ResolveColumnInScope(CVColumnLookup* lookup) override;
+    void BindExpressions(CVCompiler* compiler) override;
 };
 
-class CVTableScanSource final : public CVRowSource {
+// Access flags of the table leaves.
+constexpr uint8_t kCVAccessKeepIndexOrder = 0x01;
+constexpr uint8_t kCVAccessForwardExclusive = 0x02;
+constexpr uint8_t kCVAccessBackwardExclusive = 0x04;
+constexpr uint8_t kCVAccessNullStartPositions = 0x08;
+constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates are one list (lookup)
+
+constexpr uint16_t kCVNoTable = 0xFFFF;
+
+// What the table leaves (scan, dummy, index scan, lookup, like-scan, temporary table) share. The state block
+// of every table leaf: a CVTableScan position, then the state byte, the rewind-pending byte and (like-scan)
+// the range-valid byte; the row buffer (a CVRowBuffer) lives at rowBufferOffset in the cursor's storage.
+class CVTableSourceBase : public CVRowSource {
   public:
-    CVName table;
-    CVName correlation;
-    uint16_t columnsToRead = 0;        // leading columns needed; 32767 all
-    CVRowSource* nextTable = nullptr;  // the chain of table sources of a block
-    CVTableScanSource(const CVName& name, const CVName& corr)
-        : CVRowSource(kCVRsScan), table(name), correlation(corr) {}
+    uint32_t rowBufferOffset = 0;
+    uint16_t tableNumber = kCVNoTable;  // table handle in the database (or a temporary table)
+    uint16_t indexNumber = 0;
+    uint8_t accessFlags = 0;
+    uint16_t reserved1 = 0;
+    uint16_t reserved2 = 0;
+    CVRowSource* nextInScope = nullptr;  // next table operator of the same FROM scope
+    CVName tableName;
+    CVName correlationName;
+    uint16_t columnsToRead = 0;  // leading columns read per fetch; 0 all (passed on as 32767)
+    uint8_t scanOrder = 0;       // 0 index order, 1 row-id order
+    CVTableDescriptor* table = nullptr;  // the descriptor found at compile time
+
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    bool IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position) override;
+    void Layout(CVStatement* statement) override;
+    int GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) override;
+    bool CurrentRowGone(CVCursor* cursor) override;
+    void SetNullRow(CVCursor* cursor) override;
+    void LoadWholeRow(CVCursor* cursor) override;
+    void ResolveColumn(CVColumnLookup* lookup) override;
+    void ResolveColumnInScope(CVColumnLookup* lookup) override;
+
+  protected:
+    explicit CVTableSourceBase(uint8_t k) : CVRowSource(k) {}
+    CVTableSourceBase(uint16_t table, uint8_t k) : CVRowSource(k), tableNumber(table) {}
+    CVTableSourceBase(const CVTableSourceBase&) = default;
 };
 
-class CVDummySource final : public CVRowSource {
+class CVTableScanSource : public CVTableSourceBase {
   public:
-    CVRowSource* nextTable = nullptr;
-    CVDummySource() : CVRowSource(kCVRsDummy) {}
+    CVTableScanSource(const CVName& name, const CVName& corr) : CVTableSourceBase(kCVRsScan) {
+        tableName = name;
+        correlationName = corr;
+    }
+    explicit CVTableScanSource(uint16_t table) : CVTableSourceBase(table, kCVRsScan) {}
+    // Copies the base fields and columnsToRead; clears scanOrder.
+    CVTableScanSource(const CVTableScanSource& other);
+
+  protected:
+    explicit CVTableScanSource(uint8_t k) : CVTableSourceBase(k) {}
 };
 
+// One row, no columns: queries without a table ("FROM dummy" or no FROM).
+class CVDummySource final : public CVTableSourceBase {
+  public:
+    CVDummySource() : CVTableSourceBase(kCVRsDummy) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    bool IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position) override;
+    void Layout(CVStatement*) override {}
+    int GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) override;
+    bool CurrentRowGone(CVCursor*) override { return false; }
+    void SetNullRow(CVCursor*) override {}
+    void LoadWholeRow(CVCursor*) override {}
+    void ResolveColumn(CVColumnLookup*) override {}
+    void ResolveColumnInScope(CVColumnLookup*) override {}
+};
+
+// A range of an index bounded by key predicates (kind 4); with kCVAccessSingleRow the lookup of one row by
+// its full key (CVIndexLookupSource).
+class CVIndexScanSource : public CVTableScanSource {
+  public:
+    uint16_t matchPrefix = 0;  // not 0: each fetch moves to the next row equal on that many key columns
+    uint8_t descending = 0;
+    CVExprNode* lowerBound = nullptr;  // start key forward, stop test backward (conjunction)
+    CVExprNode* upperBound = nullptr;  // stop test forward, start key backward
+    uint32_t reserved3 = 0;
+    // Takes over a scan's fields (the compiler replaces the scan by this operator).
+    explicit CVIndexScanSource(const CVTableScanSource& scan);
+
+    int Fetch(CVCursor* cursor, int direction) override;
+    void Layout(CVStatement* statement) override;
+    CVRowSource* RemapReferences(CVCompiler* compiler) override;
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
+    void BindExpressions(CVCompiler* compiler) override;
+    // Seeks by the start key before the first row; 0 when the scan is empty (a NULL start key that is not
+    // allowed, or a failed evaluation).
+    virtual int Position(CVCursor* cursor, int direction);
+    // The stop test: the row belongs to the output.
+    virtual bool Qualifies(CVCursor* cursor, int direction);
+
+  protected:
+    CVIndexScanSource(const CVTableScanSource& scan, uint8_t k);
+};
+
+class CVIndexLookupSource final : public CVIndexScanSource {
+  public:
+    explicit CVIndexLookupSource(const CVTableScanSource& scan);
+    int Fetch(CVCursor* cursor, int direction) override;
+};
+
+// The keys that can match the literal prefix of a LIKE pattern (kind 5).
+class CVLikeScanSource final : public CVIndexScanSource {
+  public:
+    uint32_t keyLength = 0;
+    uint32_t lowKeyOffset = 0;
+    uint32_t highKeyOffset = 0;
+    CVExprNode* pattern = nullptr;
+    explicit CVLikeScanSource(const CVTableScanSource& scan);
+
+    void Layout(CVStatement* statement) override;
+    CVRowSource* RemapReferences(CVCompiler* compiler) override;
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
+    int Position(CVCursor* cursor, int direction) override;
+    bool Qualifies(CVCursor* cursor, int direction) override;
+};
+
+// The row count of one table scanned in full without conditions (kind 14). State: state byte, first-fetch
+// byte, u32 counted rows.
+class CVCountStarSource final : public CVRowSource {
+  public:
+    uint16_t tableNumber;
+    CVExprNode* result = nullptr;  // receives the count
+    explicit CVCountStarSource(uint16_t table) : CVRowSource(kCVRsCount), tableNumber(table) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    void Layout(CVStatement*) override {}
+    bool CurrentRowGone(CVCursor*) override { return false; }
+    void SetNullRow(CVCursor*) override {}
+    void LoadWholeRow(CVCursor*) override {}
+};
+
+// Keeps the input rows for which the condition is TRUE. Reports its input's state.
 class CVFilterSource final : public CVSingleInputSource {
   public:
     CVExprNode* condition;
     CVFilterSource(CVRowSource* in, CVExprNode* cond) : CVSingleInputSource(kCVRsFilter, in), condition(cond) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    void Layout(CVStatement* statement) override;
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
+    bool CurrentRowGone(CVCursor* cursor) override;
+    void SetNullRow(CVCursor* cursor) override;
+    void LoadWholeRow(CVCursor* cursor) override;
+    void BindExpressions(CVCompiler* compiler) override;
 };
 
-// Inner join (kind 7) and left outer join (kind 8).
+// Inner join (kind 7) and left outer join (kind 8): nested loops, `left` the outer input, `right` the inner.
 class CVJoinSource : public CVRowSource {
   public:
     CVRowSource* left;
     CVRowSource* right;
     CVExprNode* condition;
+    uint8_t firstMatchOnly = 0;  // each outer row joins its first matching inner row only
+    uint8_t noPredicate = 0;     // the condition is not tested
     CVJoinSource(CVRowSource* l, CVRowSource* r, CVExprNode* cond) : CVJoinSource(kCVRsJoin, l, r, cond) {}
+
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    void Layout(CVStatement* statement) override;
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
+    bool CurrentRowGone(CVCursor* cursor) override;
+    void SetNullRow(CVCursor* cursor) override;
+    void LoadWholeRow(CVCursor* cursor) override;
+    void BindExpressions(CVCompiler* compiler) override;
+    void ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) override;
 
   protected:
     CVJoinSource(uint8_t k, CVRowSource* l, CVRowSource* r, CVExprNode* cond)
         : CVRowSource(k), left(l), right(r), condition(cond) {}
 };
 
+// State: state byte, matched byte.
 class CVOuterJoinSource final : public CVJoinSource {
   public:
     CVOuterJoinSource(CVRowSource* l, CVRowSource* r, CVExprNode* cond) : CVJoinSource(kCVRsOuterJoin, l, r, cond) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
 };
 
+// A window of its input: rows firstRow .. endRow - 1 (1-based). State: u32 position, state byte, first-fetch
+// byte.
+class CVRowLimitSource final : public CVSingleInputSource {
+  public:
+    uint32_t firstRow;
+    uint32_t endRow;
+    CVRowLimitSource(CVRowSource* in, uint32_t first, uint32_t count)
+        : CVSingleInputSource(kCVRsRowLimit, in), firstRow(first), endRow(first + count) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    void Layout(CVStatement*) override {}
+    bool CurrentRowGone(CVCursor* cursor) override;
+    void SetNullRow(CVCursor* cursor) override;
+    void LoadWholeRow(CVCursor* cursor) override;
+};
+
+// Concatenates its inputs. State: i16 current input index, state byte.
 class CVUnionAllSource final : public CVRowSource {
   public:
     CVRowSource** branches;
     uint16_t branchCount;
     uint16_t currentBranch = 0;  // the plan walk's position
     bool distinct;
+    CVListItem** outputLists = nullptr;  // one list of union columns per branch (compiler)
     CVUnionAllSource(CVRowSource** b, uint16_t n, bool d)
         : CVRowSource(kCVRsUnionAll), branches(b), branchCount(n), distinct(d) {}
+
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    bool IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position) override;
+    void Layout(CVStatement* statement) override;
+    int GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) override;
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
+    bool CurrentRowGone(CVCursor*) override { return false; }
+    void SetNullRow(CVCursor* cursor) override;
+    void LoadWholeRow(CVCursor* cursor) override;
+    void BindExpressions(CVCompiler* compiler) override;
+    void ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) override;
 };
+
+// Re-reads the base rows of a result through their keys (kind 1). State: state byte, reposition byte.
+class CVKeysetSource final : public CVSingleInputSource {
+  public:
+    CVRowSource* source;  // a second scan over the temporary table of keys
+    uint16_t tableCount;
+    CVTableScanSource** tableScans;
+    CVListItem* keyValues;
+    void* extra;
+    CVKeysetSource(CVRowSource* in, CVRowSource* src, uint16_t count, CVTableScanSource** scans, CVListItem* keys,
+                   void* x)
+        : CVSingleInputSource(kCVRsKeyset, in), source(src), tableCount(count), tableScans(scans), keyValues(keys),
+          extra(x) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    void Layout(CVStatement* statement) override;
+    bool CurrentRowGone(CVCursor* cursor) override;
+    void SetNullRow(CVCursor*) override {}
+    void LoadWholeRow(CVCursor* cursor) override;
+};
+
+// The compile-time name lookup record handed to ResolveColumn / ResolveColumnInScope.
+struct CVColumnLookup {
+    CVCompiler* compiler = nullptr;
+    CVStatement* statement = nullptr;
+    CVExprNode* found = nullptr;      // the column node made for the match
+    CVExprNode* qualifier = nullptr;  // CVIdentifier or null
+    CVExprNode* name = nullptr;       // CVIdentifier
+    uint8_t matchKind = 6;  // 1 unqualified, 2 table name, 3 correlation name, 4/5 derived table; 6 none
+    uint8_t done = 0;
+    uint8_t ambiguous = 0;
+    uint8_t foundFlag = 0;
+};
+
+// Run-time entries over the operators (the cursor's statement and storage must be set).
+int cvRowSourceOpen(CVRowSource* source, CVCursor* cursor, int direction);
+int cvRowSourceClose(CVRowSource* source, CVCursor* cursor);
+int cvRowSourceReset(CVRowSource* source, CVCursor* cursor, int direction);
+int cvRowSourceGetState(CVRowSource* source, CVCursor* cursor);
+// Moves count rows (from the start or the end with absolute); 1 when every fetch gave a row.
+int cvRowSourceSkip(CVRowSource* source, CVCursor* cursor, int direction, uint32_t count, bool absolute);
+// EXISTS: opens forward, fetches once, closes; whether a row came.
+bool cvRowSourceExists(CVRowSource* source, CVCursor* cursor);
+// Lays out every operator of the tree: its kind's state block (aligned to 4), then its Layout.
+void cvPlanLayout(CVStatement* statement, CVRowSource* root);
+// Size of the state block of an operator kind.
+uint32_t cvRowSourceStateSize(uint8_t kind);
+// The three-valued conjunction of a chain of AND nodes: 1 TRUE, 0 UNKNOWN, -1 FALSE (null list: TRUE).
+int cvEvalPredicate(CVStatement* statement, CVExprNode* list);
+void cvExprListSetNull(CVListItem* list);
+uint16_t cvExprListCountOuterRefs(CVRowSource* plan, CVListItem* list, CVSourceRefList* out);
+bool cvLookupMatchesQualifier(const CVColumnLookup* lookup, const CVName& name);
+bool cvLookupMatchesColumn(const CVColumnLookup* lookup, const char* name, size_t length);
 
 // The first select block reached from a query's top operator by following first inputs down through union
 // wrappers and union operators (the block whose select list names the result columns).

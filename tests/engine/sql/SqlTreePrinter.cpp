@@ -244,9 +244,9 @@ std::string cvPrintPlan(const CVStatement* st, const CVRowSource* r) {
         }
         case kCVRsScan: {
             auto* s = static_cast<const CVTableScanSource*>(r);
-            std::string out = "scan(" + text(s->table.text, s->table.length);
-            if (s->correlation.length != 0)
-                out += " " + text(s->correlation.text, s->correlation.length);
+            std::string out = "scan(" + text(s->tableName.text, s->tableName.length);
+            if (s->correlationName.length != 0)
+                out += " " + text(s->correlationName.text, s->correlationName.length);
             return out + ")";
         }
         case kCVRsDummy:

@@ -154,7 +154,7 @@ std::string planLabel(const CVRowSource* r) {
     switch (cvRowSourceKind(r->kind)) {
         case kCVRsScan: {
             auto* s = static_cast<const CVTableScanSource*>(r);
-            return std::string(s->table.text, s->table.length);
+            return std::string(s->tableName.text, s->tableName.length);
         }
         case kCVRsSelect:
             return "root";

@@ -39,6 +39,10 @@ struct CVCursor {
     uint8_t direction = 1;  // 1 forward, 255 backward
     uint32_t count = 0;
     std::vector<uint8_t> state;  // run-time state of the plan operators
+    // The statement whose plan runs on this cursor (its result area is `state` meanwhile), and the first
+    // three operators opened on it.
+    struct CVStatement* statement = nullptr;
+    class CVRowSource* openSources[3] = {};
 
     // Picks the id, links the cursor first in the database's list; null with -1230 at 64 cursors.
     static CVCursor* Create(size_t stateSize, uint8_t connectionSlot);
