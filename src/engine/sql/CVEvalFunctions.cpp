@@ -381,6 +381,9 @@ bool cvEvaluate(CVStatement* st, CVOperator* call, uint8_t* result) {
                 setNull(call);
                 return true;
             }
+            // One conversion path: the function body reads and writes styled dates when it is installed.
+            if (cvScalarFunctionsInstalled() != nullptr)
+                break;
             convertStyled(st, call, result, args);
             return !errorPending();
         case kCVFnCount:

@@ -51,6 +51,9 @@ const SqlCase kSqlCases[] = {
     {"qkfunc('ver', '')", "16.0.0.2087"},
     {"qkfunc('nothing', '')", "ERR -148"},
     {"db_property('Name')", "NULL"},
+    {"convert(varchar(20), CAST('2024-01-31' AS date), 101)", "01/31/2024"},
+    {"convert(date, '01/31/2024', 101) = CAST('2024-01-31' AS date)", "TRUE"},
+    {"convert(date, '2024-31-01', 23)", "ERR -157"},
 };
 
 class SqlCallTest : public ExprTest {
