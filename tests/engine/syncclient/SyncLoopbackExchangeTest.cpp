@@ -38,7 +38,7 @@ class SyncLoopbackExchange : public ::testing::TestWithParam<Param> {
         stack_ = cvSyncStreamOpen(&registry_, GetParam().stream, &error_, params, &registry_.allocator);
         ASSERT_TRUE(stack_) << error_.Code();
         ASSERT_TRUE(stack_->top->Connect()) << error_.Code();
-        ASSERT_TRUE(records_.Open(stack_->top.get(), &error_, 4096));
+        ASSERT_TRUE(records_.Reopen(stack_->top.get(), &error_, 4096));
     }
     void TearDown() override {
         if (stack_) {
@@ -130,6 +130,53 @@ TEST_P(SyncLoopbackExchange, DropAtAnswerByteBreaksTheRead) {
     records_.EndMessage(1);
     readUntil(4);
     EXPECT_TRUE(error_.IsSet());
+}
+
+// The upload arrives, the server commits it and drops the line before its answer: on the next connection its
+// answer to the previous-upload question for that sequence id is "committed", and for an unknown id "not committed".
+TEST_P(SyncLoopbackExchange, PreviousUploadQuestionIsAnsweredTruthfully) {
+    SyncPlan plan;
+    plan.dropBeforeAnswer = true;
+    server_.setPlan(plan);
+    auto sequenceIds = [&](const std::string& current) {
+        ASSERT_TRUE(records_.BeginRecord(57));
+        ASSERT_TRUE(records_.WriteU8(0));
+        ASSERT_TRUE(records_.WriteBytes16(nullptr, 0));
+        ASSERT_TRUE(records_.WriteBytes16(current.data(), current.size()));
+    };
+    connect();
+    ASSERT_TRUE(records_.BeginRecord(59));
+    ASSERT_TRUE(records_.WriteU8(1));
+    sequenceIds("0123456789abcdef");
+    ASSERT_TRUE(records_.BeginRecord(20, 3));
+    ASSERT_TRUE(records_.BeginRecord(12, 4));
+    records_.EndMessage(1);
+    readUntil(4);
+    EXPECT_TRUE(error_.IsSet());
+    stack_->top->Disconnect();
+    cvSyncStreamClose(&registry_, std::move(stack_));
+
+    for (const auto& [id, committed] : std::vector<std::pair<std::string, uint8_t>>{{"0123456789abcdef", 1},
+                                                                                   {"fedcba9876543210", 0}}) {
+        SCOPED_TRACE(id);
+        error_.Clear();
+        if (stack_)
+            cvSyncStreamClose(&registry_, std::move(stack_));
+        connect();
+        ASSERT_TRUE(records_.BeginRecord(59));
+        ASSERT_TRUE(records_.WriteU8(1));
+        sequenceIds(id);
+        ASSERT_TRUE(records_.BeginRecord(58));
+        ASSERT_TRUE(records_.BeginRecord(12, 2));
+        ASSERT_TRUE(records_.EndMessage(1));
+        ASSERT_TRUE(records_.NextRecord());
+        EXPECT_EQ(records_.RecordType(), 33);
+        uint8_t answer = 9;
+        ASSERT_TRUE(records_.ReadU8(&answer));
+        EXPECT_EQ(answer, committed);
+        ASSERT_TRUE(records_.NextRecord());
+        EXPECT_EQ(records_.RecordId(), 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncLoopbackExchange,
