@@ -1,0 +1,816 @@
+#include "support/syncserver/SyncTestServer.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+// A byte pipe between the transport and the protocol handler.
+class SyncTestServer::Channel {
+  public:
+    virtual ~Channel() = default;
+    virtual bool read(void* buffer, size_t n) = 0;
+    virtual bool write(const void* data, size_t n) = 0;
+    virtual void drop() = 0;
+};
+
+namespace {
+
+constexpr uint32_t kScramble = 0x9E3779B9u;
+constexpr uint16_t kAuto = 0xFFFF;  // sendRecord: the next automatic id
+
+class TcpChannel : public SyncTestServer::Channel {
+  public:
+    explicit TcpChannel(ServerConnection& c) : c_(c) {}
+    bool read(void* buffer, size_t n) override { return !dropped_ && c_.readExact(buffer, n); }
+    bool write(const void* data, size_t n) override { return !dropped_ && c_.writeAll(data, n); }
+    void drop() override {
+        dropped_ = true;
+        c_.abort();
+    }
+
+  private:
+    ServerConnection& c_;
+    bool dropped_ = false;
+};
+
+// The HTTP side feeds request bodies in and takes the answer out once the handler waits for more input.
+class HttpChannel : public SyncTestServer::Channel {
+  public:
+    bool read(void* buffer, size_t n) override {
+        std::unique_lock<std::mutex> lock(m_);
+        waiting_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return in_.size() >= n || closed_; });
+        waiting_ = false;
+        if (in_.size() < n)
+            return false;
+        std::copy(in_.begin(), in_.begin() + static_cast<long>(n), static_cast<uint8_t*>(buffer));
+        in_.erase(in_.begin(), in_.begin() + static_cast<long>(n));
+        return true;
+    }
+    bool write(const void* data, size_t n) override {
+        std::lock_guard<std::mutex> lock(m_);
+        if (dropped_)
+            return false;
+        out_.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    void drop() override {
+        std::lock_guard<std::mutex> lock(m_);
+        dropped_ = true;
+        cv_.notify_all();
+    }
+    void feed(const std::string& body) {
+        std::lock_guard<std::mutex> lock(m_);
+        in_.insert(in_.end(), body.begin(), body.end());
+        cv_.notify_all();
+    }
+    // Waits until the handler wants input it does not have, or ended; the answer so far, or nullopt after a drop.
+    std::optional<std::string> answer() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return (waiting_ && in_.empty()) || done_ || dropped_; });
+        if (dropped_)
+            return std::nullopt;
+        std::string out;
+        out.swap(out_);
+        return out;
+    }
+    void finish() {
+        std::lock_guard<std::mutex> lock(m_);
+        done_ = true;
+        cv_.notify_all();
+    }
+    void close() {
+        std::lock_guard<std::mutex> lock(m_);
+        closed_ = true;
+        cv_.notify_all();
+    }
+    bool dropped() {
+        std::lock_guard<std::mutex> lock(m_);
+        return dropped_;
+    }
+
+    std::thread thread;
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<uint8_t> in_;
+    std::string out_;
+    bool waiting_ = false, done_ = false, closed_ = false, dropped_ = false;
+};
+
+uint16_t get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Reads the payload of one received record.
+struct Payload {
+    const std::vector<uint8_t>& b;
+    size_t at = 0;
+    bool bad = false;
+    bool need(size_t n) {
+        if (b.size() - at < n)
+            bad = true;
+        return !bad;
+    }
+    uint8_t u8() { return need(1) ? b[at++] : 0; }
+    uint16_t u16() {
+        if (!need(2))
+            return 0;
+        at += 2;
+        return get16(&b[at - 2]);
+    }
+    uint32_t u32() {
+        if (!need(4))
+            return 0;
+        at += 4;
+        return get32(&b[at - 4]);
+    }
+    std::string bytes(size_t n) {
+        if (!need(n))
+            return {};
+        at += n;
+        return std::string(reinterpret_cast<const char*>(&b[at - n]), n);
+    }
+    std::string string16() { return bytes(u16()); }
+    std::string unscramble() {
+        std::string s = string16();
+        if (s.size() % 8 != 0 || s.size() < 8)
+            return s.empty() ? s : (bad = true, std::string());
+        uint32_t key = kScramble;
+        for (size_t i = 0; i < s.size(); i += 4) {
+            for (int j = 0; j < 4; ++j)
+                s[i + j] = static_cast<char>(s[i + j] ^ static_cast<char>(key >> (8 * j)));
+            key += kScramble;
+        }
+        const size_t n = static_cast<uint8_t>(s[0]) | (static_cast<uint8_t>(s[1]) << 8);
+        if (n + 2 > s.size())
+            return bad = true, std::string();
+        return s.substr(2, n);
+    }
+};
+
+bool hasSignBit(uint8_t type) {
+    return type == 1 || type == 2 || type == 16 || type == 20 || type == 24 || type == 26;
+}
+bool isSigned(uint8_t type) {
+    return type == 1 || type == 2 || type == 20;
+}
+bool isText(uint8_t type) {
+    return type == 9 || type == 11;
+}
+
+std::vector<int> storageOrder(const SyncTableSchema& t) {
+    std::vector<int> order(t.key.begin(), t.key.end());
+    for (int c = 0; c < static_cast<int>(t.columns.size()); ++c)
+        if (std::find(t.key.begin(), t.key.end(), c) == t.key.end())
+            order.push_back(c);
+    return order;
+}
+
+size_t bitBytes(const SyncTableSchema& t) {
+    size_t bits = 0;
+    for (const auto& c : t.columns)
+        bits += (c.nullable ? 1 : 0) + (hasSignBit(c.type) ? 1 : 0);
+    return (bits + 7) / 8;
+}
+
+void putVarint(std::string& out, uint64_t v) {
+    do {
+        uint8_t b = v & 0x7F;
+        v >>= 7;
+        out.push_back(static_cast<char>(v ? b | 0x80 : b));
+    } while (v);
+}
+
+// The row image of `row` for the first `columns` storage positions.
+std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t columns) {
+    std::string bits(bitBytes(t), '\0'), values;
+    size_t bit = 0;
+    auto putBit = [&](bool v) {
+        if (v)
+            bits[bit / 8] = static_cast<char>(bits[bit / 8] | (1 << (bit % 8)));
+        ++bit;
+    };
+    const auto order = storageOrder(t);
+    for (size_t p = 0; p < order.size() && p < columns; ++p) {
+        const SyncColumnSchema& c = t.columns[order[p]];
+        const SyncValue v = order[p] < static_cast<int>(row.size()) ? row[order[p]] : SyncValue{};
+        const bool null = std::holds_alternative<std::monostate>(v);
+        if (c.nullable)
+            putBit(null);
+        if (null)
+            continue;
+        if (isText(c.type)) {
+            const std::string& s = std::get<std::string>(v);
+            putVarint(values, s.size());
+            values += s;
+        } else {
+            const int64_t i = std::get<int64_t>(v);
+            if (c.type == 24) {
+                putBit(i != 0);
+            } else if (isSigned(c.type)) {
+                putBit(i < 0);
+                putVarint(values, i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i));
+            } else {
+                putVarint(values, static_cast<uint64_t>(i));
+            }
+        }
+    }
+    return bits + values;
+}
+
+// Decodes one full row image from the payload; false on damage or a type this server does not know.
+bool decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
+    const size_t nb = bitBytes(t);
+    if (!in.need(nb))
+        return false;
+    const size_t bitsAt = in.at;
+    in.at += nb;
+    size_t bit = 0;
+    auto getBit = [&]() -> bool {
+        if (bit / 8 >= nb) {
+            in.bad = true;
+            return false;
+        }
+        const bool v = (in.b[bitsAt + bit / 8] >> (bit % 8)) & 1;
+        ++bit;
+        return v;
+    };
+    auto varint = [&]() -> uint64_t {
+        uint64_t v = 0;
+        for (int i = 0; i < 10; ++i) {
+            const uint8_t b = in.u8();
+            v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+            if (!(b & 0x80))
+                break;
+        }
+        return v;
+    };
+    row.assign(t.columns.size(), SyncValue{});
+    for (int col : storageOrder(t)) {
+        const SyncColumnSchema& c = t.columns[col];
+        if (c.nullable && getBit())
+            continue;
+        if (isText(c.type)) {
+            row[col] = in.bytes(varint());
+        } else if (c.type == 24) {
+            row[col] = static_cast<int64_t>(getBit());
+        } else if (isSigned(c.type)) {
+            const bool negative = getBit();
+            const uint64_t m = varint();
+            row[col] = negative ? static_cast<int64_t>(0 - m) : static_cast<int64_t>(m);
+        } else if (c.type == 19 || (c.type >= 21 && c.type <= 23)) {
+            row[col] = static_cast<int64_t>(varint());
+        } else {
+            return false;
+        }
+    }
+    return !in.bad;
+}
+
+struct Described {
+    std::string name;
+    uint64_t publications = 0;
+};
+
+}  // namespace
+
+SyncTestServer::SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema)
+    : transport_(transport), schema_(std::move(schema)) {
+    server_ = std::make_unique<LoopbackServer>([this](ServerConnection& c) {
+        if (transport_ == Transport::tcp)
+            serveTcp(c);
+        else
+            serveHttp(c);
+    });
+}
+
+SyncTestServer::~SyncTestServer() {
+    stop();
+}
+
+void SyncTestServer::stop() {
+    if (server_)
+        server_->stop();
+    std::map<std::string, std::shared_ptr<Channel>> sessions;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sessions.swap(httpSessions_);
+    }
+    for (auto& [id, channel] : sessions) {
+        auto* http = static_cast<HttpChannel*>(channel.get());
+        http->close();
+        if (http->thread.joinable())
+            http->thread.join();
+    }
+}
+
+uint16_t SyncTestServer::port() const {
+    return server_->port();
+}
+
+void SyncTestServer::setPlan(const SyncPlan& plan) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    plan_ = plan;
+    faultedSessions_ = 0;
+}
+
+std::vector<SyncRecord> SyncTestServer::records() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+}
+
+std::vector<uint16_t> SyncTestServer::recordTypes(int session) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint16_t> types;
+    for (const auto& r : records_)
+        if (r.session == session)
+            types.push_back(r.type);
+    return types;
+}
+
+std::vector<SyncUploadedRow> SyncTestServer::committedUploads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return committed_;
+}
+
+std::vector<SyncUploadedRow> SyncTestServer::lastUpload() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastUpload_;
+}
+
+int SyncTestServer::sessions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessions_;
+}
+
+std::string SyncTestServer::lastUser() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return user_;
+}
+
+std::string SyncTestServer::lastPassword() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return password_;
+}
+
+std::vector<std::string> SyncTestServer::lastAuthParms() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return authParms_;
+}
+
+void SyncTestServer::serveTcp(ServerConnection& connection) {
+    TcpChannel channel(connection);
+    runSession(channel, true);
+}
+
+void SyncTestServer::serveHttp(ServerConnection& connection) {
+    for (;;) {
+        std::string line;
+        if (!connection.readLine(line) || line.empty())
+            return;
+        size_t length = 0;
+        std::string session, requestNo;
+        bool flushed = false, endOfSession = false;
+        while (connection.readLine(line) && !line.empty()) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            std::string name = line.substr(0, colon), value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            if (name == "content-length")
+                length = std::stoul(value);
+            else if (name == "qz-session-id" || name == "qz-session-id-from-client")
+                session = value;
+            else if (name == "qz-request-no")
+                requestNo = value;
+            else if (name == "qz-flushed-post")
+                flushed = true;
+            else if (name == "qz-eos")
+                endOfSession = true;
+        }
+        std::string body(length, '\0');
+        if (length > 0 && !connection.readExact(body.data(), length))
+            return;
+        std::shared_ptr<Channel> channel;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto& slot = httpSessions_[session];
+            if (!slot) {
+                auto http = std::make_shared<HttpChannel>();
+                http->thread = std::thread([this, http] {
+                    runSession(*http, false);
+                    http->finish();
+                });
+                slot = http;
+            }
+            channel = slot;
+        }
+        auto* http = static_cast<HttpChannel*>(channel.get());
+        http->feed(body);
+        std::string answer;
+        if (flushed && !endOfSession) {
+            auto a = http->answer();
+            if (!a) {
+                connection.abort();
+                return;
+            }
+            answer = *a;
+        }
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                           std::to_string(answer.size()) + "\r\nqz-session-id: " + session +
+                           "\r\nSet-Cookie: kvsync=" + session + "\r\n";
+        if (!requestNo.empty())
+            head += "qz-response-no: " + requestNo + "\r\n";
+        head += "\r\n";
+        if (!connection.writeAll(head + answer))
+            return;
+    }
+}
+
+void SyncTestServer::runSession(Channel& channel, bool tcp) {
+    int session = 0;
+    SyncPlan plan;
+    bool faults = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        session = ++sessions_;
+        plan = plan_;
+        faults = faultedSessions_++ < plan.faultsOnce;
+        lastUpload_.clear();
+    }
+    if (!faults) {
+        plan.dropBeforeAnswer = false;
+        plan.dropAtByte.reset();
+        plan.dropAtFragment.reset();
+    }
+    size_t answerBytes = 0;
+    bool counting = false, dropped = false;
+    auto send = [&](const std::string& bytes) {
+        if (dropped)
+            return false;
+        if (counting && plan.dropAtByte && answerBytes + bytes.size() >= *plan.dropAtByte) {
+            channel.write(bytes.data(), *plan.dropAtByte - answerBytes);
+            channel.drop();
+            dropped = true;
+            return false;
+        }
+        answerBytes += counting ? bytes.size() : 0;
+        return channel.write(bytes.data(), bytes.size());
+    };
+    uint16_t autoId = 20000;
+    auto sendRecord = [&](uint16_t type, uint16_t id, const std::string& payload, bool isDownload = false) {
+        if (id == kAuto)
+            id = autoId++;
+        size_t at = 0;
+        uint32_t fragment = 0;
+        do {
+            const size_t n = std::min(plan.fragmentPayload, payload.size() - at);
+            const bool last = at + n == payload.size();
+            if (isDownload && plan.dropAtFragment && fragment == *plan.dropAtFragment) {
+                channel.drop();
+                dropped = true;
+                return false;
+            }
+            std::string h;
+            const size_t headerRest = fragment == 0 ? 5 : 7;
+            const uint16_t len = static_cast<uint16_t>(headerRest + n);
+            h.push_back(static_cast<char>(len));
+            h.push_back(static_cast<char>(len >> 8));
+            h.push_back(static_cast<char>(id));
+            h.push_back(static_cast<char>(id >> 8));
+            h.push_back(static_cast<char>((fragment == 0 ? 1 : 0) | (last ? 2 : 0)));
+            if (fragment == 0) {
+                h.push_back(static_cast<char>(type));
+                h.push_back(static_cast<char>(type >> 8));
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    h.push_back(static_cast<char>(fragment >> (8 * i)));
+            }
+            if (!send(h + payload.substr(at, n)))
+                return false;
+            if (!last && plan.keepAliveBetweenFragments &&
+                !send(std::string("\x05\x00\x0f\x27\x03\x31\x75", 7)))
+                return false;
+            at += n;
+            ++fragment;
+        } while (at < payload.size());
+        return true;
+    };
+    auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    auto u32be = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto u64le = [](uint64_t v) {
+        std::string s;
+        for (int i = 0; i < 8; ++i)
+            s.push_back(static_cast<char>(v >> (8 * i)));
+        return s;
+    };
+
+    std::vector<std::string> publications;
+    std::vector<Described> tables;
+    std::vector<SyncUploadedRow> upload;
+    std::string currentSeq;
+    bool firstContact = false, prevQuery = false, wantUploadAck = false, wantDownload = false;
+    bool needDescriptions = false;
+    for (;;) {
+        // One record, reassembled.
+        uint8_t h[9];
+        if (!channel.read(h, 7))
+            return;
+        const uint16_t length = get16(h);
+        if (length < 5)
+            return;
+        const uint16_t id = get16(h + 2);
+        if (!(h[4] & 1))
+            return;  // a record must start with a first fragment
+        SyncRecord rec;
+        rec.session = session;
+        rec.type = get16(h + 5);
+        rec.id = id;
+        rec.payload.resize(length - 5);
+        if (!rec.payload.empty() && !channel.read(rec.payload.data(), rec.payload.size()))
+            return;
+        uint8_t flags = h[4];
+        while (!(flags & 2)) {
+            if (!channel.read(h, 9))
+                return;
+            const uint16_t l = get16(h);
+            if (l < 7 || get32(h + 5) != static_cast<uint32_t>(rec.fragments))
+                return;
+            flags = h[4];
+            const size_t at = rec.payload.size();
+            rec.payload.resize(at + l - 7);
+            if (l > 7 && !channel.read(rec.payload.data() + at, l - 7u))
+                return;
+            ++rec.fragments;
+        }
+        if (id == 9999)
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            records_.push_back(rec);
+        }
+        Payload in{rec.payload};
+        switch (rec.type) {
+            case 59:
+                in.at = rec.payload.size() - 1;
+                firstContact = in.u8() == 10;
+                break;
+            case 57: {
+                in.u8();
+                in.string16();
+                currentSeq = in.string16();
+                break;
+            }
+            case 34: {
+                std::string user = in.string16();
+                in.string16();
+                in.string16();
+                std::string pwd = in.unscramble();
+                std::lock_guard<std::mutex> lock(mutex_);
+                user_ = user;
+                password_ = pwd;
+                authParms_.clear();
+                break;
+            }
+            case 38: {
+                std::vector<std::string> parms;
+                while (in.at < rec.payload.size() && !in.bad)
+                    parms.push_back(in.unscramble());
+                std::lock_guard<std::mutex> lock(mutex_);
+                authParms_ = parms;
+                break;
+            }
+            case 2: {
+                publications.clear();
+                const uint16_t n = in.u16();
+                for (uint16_t i = 0; i < n && !in.bad; ++i) {
+                    in.u32();
+                    publications.push_back(in.string16());
+                }
+                break;
+            }
+            case 58:
+                prevQuery = true;
+                break;
+            case 15: {
+                tables.clear();
+                while (in.at < rec.payload.size() && !in.bad) {
+                    Described d;
+                    d.name = in.string16();
+                    const uint16_t bits = in.u16();
+                    const size_t bytes = (static_cast<int>(bits) - 1) / 8 + 1;
+                    for (size_t i = 0; i < bytes; ++i) {
+                        const uint8_t b = in.u8();
+                        if (i < 8)
+                            d.publications |= static_cast<uint64_t>(b) << (8 * i);
+                    }
+                    const uint16_t columns = in.u16();
+                    for (uint16_t c = 0; c < columns && !in.bad; ++c) {
+                        in.string16();
+                        in.u8();
+                        in.u8();
+                        in.u16();
+                    }
+                    tables.push_back(d);
+                }
+                unsigned char md[16];
+                unsigned int mdLength = 0;
+                EVP_Digest(rec.payload.data(), rec.payload.size(), md, &mdLength, EVP_md5(), nullptr);
+                std::lock_guard<std::mutex> lock(mutex_);
+                knownDigest_.assign(reinterpret_cast<char*>(md), 16);
+                knownDescriptions_ = rec.payload;
+                needDescriptions = false;
+                break;
+            }
+            case 48: {
+                std::vector<uint8_t> known;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (rec.payload.size() == 16 &&
+                        std::memcmp(rec.payload.data(), knownDigest_.data(), std::min<size_t>(16, knownDigest_.size())) == 0 &&
+                        knownDigest_.size() == 16)
+                        known = knownDescriptions_;
+                }
+                if (known.empty()) {
+                    needDescriptions = true;
+                } else {
+                    SyncRecord again;
+                    again.payload = known;
+                    again.type = 15;
+                    Payload p{again.payload};
+                    tables.clear();
+                    while (p.at < known.size() && !p.bad) {
+                        Described d;
+                        d.name = p.string16();
+                        const uint16_t bits = p.u16();
+                        const size_t bytes = (static_cast<int>(bits) - 1) / 8 + 1;
+                        for (size_t i = 0; i < bytes; ++i) {
+                            const uint8_t b = p.u8();
+                            if (i < 8)
+                                d.publications |= static_cast<uint64_t>(b) << (8 * i);
+                        }
+                        const uint16_t columns = p.u16();
+                        for (uint16_t c = 0; c < columns && !p.bad; ++c) {
+                            p.string16();
+                            p.u8();
+                            p.u8();
+                            p.u16();
+                        }
+                        tables.push_back(d);
+                    }
+                }
+                break;
+            }
+            case 19: {
+                upload.clear();
+                for (const Described& d : tables) {
+                    const SyncTableSchema* schema = nullptr;
+                    for (const auto& s : schema_)
+                        if (s.name == d.name)
+                            schema = &s;
+                    for (;;) {
+                        const uint8_t action = in.u8();
+                        if (action == 0 || in.bad || !schema)
+                            break;
+                        SyncUploadedRow row;
+                        row.table = d.name;
+                        row.action = action;
+                        if (!decodeImage(*schema, in, row.row))
+                            break;
+                        upload.push_back(row);
+                    }
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                lastUpload_ = upload;
+                break;
+            }
+            case 20:
+                wantUploadAck = true;
+                break;
+            case 21:
+                wantDownload = true;
+                break;
+            case 24:
+                if (tcp)
+                    sendRecord(2, id, "");
+                return;
+            case 12: {
+                if (firstContact) {
+                    firstContact = false;
+                    sendRecord(36, kAuto, u64le(plan.capabilities) + u64le(plan.requiredCapabilities));
+                    sendRecord(2, id, "");
+                } else if (id == 2 && prevQuery) {
+                    prevQuery = false;
+                    bool committed = false;
+                    {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        committed = committedSeqIds_.count(currentSeq) > 0;
+                    }
+                    sendRecord(33, kAuto, std::string(1, committed ? 1 : 0));
+                    sendRecord(2, 2, "");
+                } else if (id == 4) {
+                    if (needDescriptions) {
+                        sendRecord(26, kAuto, "");
+                        sendRecord(2, 4, "");
+                        break;
+                    }
+                    const bool authFailed = plan.authStatus >= 3 && plan.authStatus <= 5;
+                    const bool passwordBad = plan.password && *plan.password != password_;
+                    auto commitUpload = [&] {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        committed_.insert(committed_.end(), upload.begin(), upload.end());
+                        if (!currentSeq.empty())
+                            committedSeqIds_.insert(currentSeq);
+                    };
+                    if (plan.dropBeforeAnswer) {
+                        if (wantUploadAck && !authFailed && !passwordBad && !plan.reject && !plan.errorRecord)
+                            commitUpload();
+                        channel.drop();
+                        return;
+                    }
+                    counting = true;
+                    sendRecord(6, kAuto, u16(plan.protocolCheck));
+                    sendRecord(5, kAuto, u16(passwordBad ? 4 : plan.authStatus) + u16(plan.authValue));
+                    if (authFailed || passwordBad) {
+                    } else if (plan.reject) {
+                        sendRecord(34, kAuto, "");
+                    } else if (plan.errorRecord) {
+                        std::string text = plan.errorRecord->second;
+                        std::string p;
+                        for (int i = 0; i < 4; ++i)
+                            p.push_back(static_cast<char>(static_cast<uint32_t>(plan.errorRecord->first) >> (8 * i)));
+                        sendRecord(1, plan.errorRecordId, p + u16(static_cast<uint16_t>(text.size())) + text);
+                    } else {
+                        if (wantUploadAck) {
+                            commitUpload();
+                            sendRecord(9, 3, std::string(1, static_cast<char>(plan.uploadAckFlags)));
+                        }
+                        if (wantDownload && !dropped) {
+                            if (!plan.restartToken.empty())
+                                sendRecord(3, kAuto, u16(static_cast<uint16_t>(plan.restartToken.size())) + plan.restartToken);
+                            std::string data = u32be(plan.downloadMinutes) + u32be(plan.downloadMicros) +
+                                               u32be(plan.rowBufferSize) + std::string(8, '\0');
+                            for (const Described& d : tables) {
+                                const SyncTableSchema* schema = nullptr;
+                                for (const auto& s : schema_)
+                                    if (s.name == d.name)
+                                        schema = &s;
+                                for (const auto& [publication, perTable] : plan.download) {
+                                    const bool wanted =
+                                        publication.empty() ? publications.empty()
+                                                            : std::find(publications.begin(), publications.end(),
+                                                                        publication) != publications.end();
+                                    auto it = perTable.find(d.name);
+                                    if (!wanted || it == perTable.end() || !schema)
+                                        continue;
+                                    for (const SyncDownloadOp& op : it->second) {
+                                        data.push_back(static_cast<char>(op.kind));
+                                        if (op.kind == SyncDownloadOp::upsert)
+                                            data += encodeImage(*schema, op.row, schema->columns.size());
+                                        else if (op.kind == SyncDownloadOp::remove)
+                                            data += encodeImage(*schema, op.row, schema->key.size());
+                                        else if (op.kind == SyncDownloadOp::tableError) {
+                                            data += std::string{static_cast<char>(op.errorCode >> 8),
+                                                                static_cast<char>(op.errorCode)};
+                                            const uint16_t n = static_cast<uint16_t>(op.errorText.size());
+                                            data += std::string{static_cast<char>(n >> 8), static_cast<char>(n)};
+                                            data += op.errorText;
+                                        }
+                                    }
+                                }
+                                data.push_back('\0');
+                            }
+                            sendRecord(21, 1, data, true);
+                        }
+                    }
+                    sendRecord(2, 4, "");
+                    counting = false;
+                    wantUploadAck = wantDownload = false;
+                    if (dropped)
+                        return;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,140 @@
+#pragma once
+// The loopback synchronisation server of the tests: it speaks the client's record protocol over raw TCP or HTTP on
+// 127.0.0.1 with a decoder of its own (it shares no code with the client), answers from a plan the test gives, keeps
+// the sequence ids of the uploads it committed, and logs every record it receives.
+//
+// Decisions the client side leaves open, used the same on both sides:
+//   - Scrambling constant: 0x9E3779B9 (the key starts there and grows by it after each 4-byte word).
+//   - Every answer ends with an "ok" record (type 2) whose id is that of the client's end-of-request record (2 for
+//     the previous-upload question, 4 for the main request, the automatic id of the first-contact question); over
+//     raw TCP the client's end-of-synchronisation record is echoed as an ok record with the same id.
+//   - First contact (hello ending in 10) is answered by capabilities (type 36: u64 mask, u64 required) and ok.
+//   - The download data record has type 21 and id 1. Its header time is u32 minute word then u32 microsecond word
+//     (big-endian, as all download integers); the u64 of the header is 0. The last-download-time record (13) carries
+//     per publication a u64 whose low half is the minute word and high half the microsecond word.
+//   - Row images travel as the engine stores them (bit vector, values in storage order); this server knows the
+//     integer, bit and text/binary types, which is what the tests use.
+//
+// Threads: the server runs its own threads; the accessors copy under a lock and may be called at any time.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "support/httpserver/LoopbackServer.h"
+
+namespace testsupport {
+
+using SyncValue = std::variant<std::monostate, int64_t, std::string>;
+using SyncRow = std::vector<SyncValue>;  // in column-number order
+
+struct SyncColumnSchema {
+    std::string name;
+    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 9 varchar; 11 binary)
+    bool nullable = false;
+};
+
+// One table as the test describes it: columns in column-number order, the primary key's column numbers, and
+// the storage order that follows (key columns first, then the others).
+struct SyncTableSchema {
+    std::string name;
+    std::vector<SyncColumnSchema> columns;
+    std::vector<int> key;
+};
+
+struct SyncDownloadOp {
+    enum Kind : uint8_t { upsert = 1, remove = 2, truncate = 10, tableError = 5 };
+    Kind kind = upsert;
+    SyncRow row;  // upsert: every column; remove: at least the key columns
+    uint16_t errorCode = 0;
+    std::string errorText;
+};
+
+struct SyncPlan {
+    uint64_t capabilities = 1, requiredCapabilities = 0;
+    uint16_t protocolCheck = 4;
+    uint16_t authStatus = 1;  // 3, 4, 5: refused
+    uint16_t authValue = 0;
+    std::optional<std::string> password;  // when set, another password gets status 4
+    std::optional<std::pair<int32_t, std::string>> errorRecord;
+    uint16_t errorRecordId = 3;
+    bool reject = false;
+    uint8_t uploadAckFlags = 0;
+    // Download per publication name ("" is the default publication), then per table.
+    std::map<std::string, std::map<std::string, std::vector<SyncDownloadOp>>> download;
+    uint32_t downloadMinutes = 1000, downloadMicros = 0;
+    uint32_t rowBufferSize = 2048;
+    std::string restartToken;  // sent before the download when not empty
+    // Faults.
+    bool dropBeforeAnswer = false;        // commit the upload, then close without answering
+    std::optional<size_t> dropAtByte;     // close after this many bytes of the main answer
+    std::optional<size_t> dropAtFragment; // close before fragment K (0-based) of the download record
+    size_t fragmentPayload = 4000;        // payload bytes per fragment of the server's records
+    bool keepAliveBetweenFragments = false;
+    int faultsOnce = 1;  // faults apply to this many synchronisations, then the plan runs clean
+};
+
+struct SyncRecord {
+    int session = 0;
+    uint16_t type = 0, id = 0;
+    std::vector<uint8_t> payload;
+    int fragments = 1;
+};
+
+struct SyncUploadedRow {
+    std::string table;
+    uint8_t action = 0;
+    SyncRow row;
+};
+
+class SyncTestServer {
+  public:
+    enum class Transport { tcp, http };
+    SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema);
+    ~SyncTestServer();
+
+    uint16_t port() const;
+    void setPlan(const SyncPlan& plan);
+    std::vector<SyncRecord> records() const;
+    std::vector<uint16_t> recordTypes(int session) const;  // types of one session's records, in order
+    std::vector<SyncUploadedRow> committedUploads() const;
+    std::vector<SyncUploadedRow> lastUpload() const;
+    int sessions() const;
+    std::string lastUser() const;
+    std::string lastPassword() const;  // unscrambled
+    std::vector<std::string> lastAuthParms() const;
+    void stop();
+
+    class Channel;
+
+  private:
+    void serveTcp(ServerConnection& connection);
+    void serveHttp(ServerConnection& connection);
+    void runSession(Channel& channel, bool tcp);
+
+    Transport transport_;
+    std::vector<SyncTableSchema> schema_;
+    mutable std::mutex mutex_;
+    SyncPlan plan_;
+    std::vector<SyncRecord> records_;
+    std::vector<SyncUploadedRow> committed_, lastUpload_;
+    std::set<std::string> committedSeqIds_;
+    std::string knownDigest_;
+    std::vector<uint8_t> knownDescriptions_;
+    int sessions_ = 0;
+    int faultedSessions_ = 0;
+    std::string user_, password_;
+    std::vector<std::string> authParms_;
+    std::map<std::string, std::shared_ptr<Channel>> httpSessions_;
+    std::unique_ptr<LoopbackServer> server_;
+};
+
+}  // namespace testsupport
