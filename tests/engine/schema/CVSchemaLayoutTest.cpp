@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCheck.h"
 #include "engine/core/db/CVDbHooks.h"
+#include "engine/core/events/CVEventHooks.h"
+#include "engine/core/events/CVEvents.h"
 #include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/schema/CVSchemaChange.h"
 #include "engine/core/schema/CVSchemaHooks.h"
+#include "engine/core/storage/CVLongValue.h"
 #include "engine/core/sync/CVSyncState.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/kit/DbKit.h"
@@ -182,6 +186,30 @@ TEST_F(SchemaLayoutTest, ADroppedTableLeavesTheCatalogAndTheFileAndLaterTablesMo
     ExpectSound();
 }
 
+TEST_F(SchemaLayoutTest, EventRegistrationsFollowATableThatMovesDown) {
+    cvInstallEventHooks();
+    on(ctx_, [] {
+        ASSERT_NE(cvDbCreateTable(db(), describe("A", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+        ASSERT_NE(cvDbCreateTable(db(), describe("B", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+    });
+    ASSERT_TRUE(cvCreateEventQueue(ctx_, "Q"));
+    ASSERT_TRUE(cvSubscribeQueueToEvent(ctx_, "TableModified", "B", "Q", true));
+    const auto notes = [&] {
+        int n = 0;
+        on(ctx_, [&] { n = cvEventQueueNoteCount(db(), cvCurrent().connectionSlot, "Q"); });
+        return n;
+    };
+    on(ctx_, [] {
+        EXPECT_TRUE(cvDbDropTable(db(), handleOf("A")));
+        ASSERT_NE(cvDbCreateTable(db(), describe("C", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+        EXPECT_EQ(handleOf("C"), 1) << "C takes the handle B had";
+    });
+    on(ctx_, [] { EXPECT_TRUE(kitInsert("C", {int64_t{1}})); });
+    EXPECT_EQ(notes(), 0) << "B's registration did not stay with its old handle";
+    on(ctx_, [] { EXPECT_TRUE(kitInsert("B", {int64_t{1}})); });
+    EXPECT_EQ(notes(), 1);
+}
+
 TEST_F(SchemaLayoutTest, DroppingAReferencedParentIsRefused) {
     MakeParentAndChild();
     on(ctx_, [] { EXPECT_FALSE(cvDbDropTable(db(), handleOf("P"))); });
@@ -223,6 +251,76 @@ TEST_F(SchemaLayoutTest, ColumnChangesConvertTheRowsAndSurviveAReopen) {
         EXPECT_EQ(rows[0], (KitRow{int64_t{1}, int64_t{12}, std::string("none")}));
         EXPECT_EQ(rows[1], (KitRow{int64_t{2}, std::monostate{}, std::string("none")}));
         EXPECT_TRUE(kitInsert("T", {int64_t{3}, int64_t{30}, std::string("x")}));
+    });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    ExpectSound();
+}
+
+// The rebuilt row takes over its long value: it reads back after a reopen, and dropping the table frees it.
+TEST_F(SchemaLayoutTest, LongValuesStayWithTheirRowsThroughARebuild) {
+    const std::string text(5000, 'q');
+    const auto insertDoc = [&] {
+        CVTableDescriptor* t = kitTable("L");
+        CVRowBuffer row(t);
+        row.SetAllNull(true);
+        kitSetRow(row, {int64_t{1}, std::string("7")});
+        uint8_t* ref = row.ColumnData(2);
+        CVLongValueStream stream(db()->store.get(), ref, t->handle);
+        stream.Create(-1);
+        ASSERT_EQ(stream.Write(text.data(), text.size()), text.size());
+        ASSERT_TRUE(stream.Finish());
+        row.SetNull(2, false);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        ASSERT_TRUE(scan.InsertRow());
+        scan.Close();
+        cvEndStatement();
+        uint8_t copy[8];
+        std::memcpy(copy, ref, 8);
+        cvLongValueRelease(db()->store.get(), t->handle, copy);  // the stored row holds its own reference
+        cvCommit();
+    };
+    const auto readDoc = [] {
+        CVTableDescriptor* t = kitTable("L");
+        CVRowBuffer row(t);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        std::string out;
+        if (scan.Fetch(1) && !row.IsNull(2)) {
+            uint8_t ref[8];
+            std::memcpy(ref, row.ColumnData(2), 8);
+            out.resize(cvLongValueLength(ref));
+            CVLongValueStream stream(db()->store.get(), ref, t->handle);
+            if (stream.OpenForRead(nullptr)) {
+                out.resize(stream.Read(out.data(), out.size()));
+                stream.Close();
+            }
+        }
+        scan.Close();
+        return out;
+    };
+    uint32_t before = 0;
+    on(ctx_, [&] {
+        ASSERT_NE(cvDbCreateTable(db(), describe("L", {{"id", kCVInteger}, {"v", kCVVarchar, 5},
+                                                       {"doc", kCVLongVarchar, 0, true}},
+                                                 {KitIndex{{0}}})),
+                  kCVNoTable);
+        cvCheckpoint(db());
+        before = pagesInUse();
+        insertDoc();
+        cvCheckpoint(db());
+        EXPECT_GT(pagesInUse(), before + 1);
+        EXPECT_TRUE(cvDbAlterColumn(db(), handleOf("L"), 1, column("v", kCVInteger, 0, false)));
+        EXPECT_TRUE(cvDbAddColumn(db(), handleOf("L"), column("extra", kCVInteger, 0, true)));
+        EXPECT_EQ(readDoc(), text);
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    ExpectSound();
+    on(ctx_, [&] {
+        EXPECT_EQ(readDoc(), text);
+        EXPECT_TRUE(cvDbDropTable(db(), handleOf("L")));
+        cvCheckpoint(db());
+        EXPECT_LE(pagesInUse(), before) << "the long value's pages went with the table";
     });
     EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
     ExpectSound();
@@ -343,6 +441,30 @@ TEST_F(SchemaLayoutTest, ARebuildKeepsEveryRowsUploadState) {
         EXPECT_EQ(kitScan("T"), (std::vector<KitRow>{{int64_t{1}, int64_t{1}}}));
     });
     ExpectSound();
+}
+
+TEST_F(SchemaLayoutTest, ACatalogOnlyChangeReloadsThePublicationsOrRollsBack) {
+    on(ctx_, [] {
+        ASSERT_TRUE(cvDbBeginDdlAll(db()));
+        cvDbStorePublication(db(), cvPublicationAssignId(db(), "pub_a"));
+        cvDbEndSchemaChange(db());
+        EXPECT_GT(cvFindPublication(db(), "pub_a"), 0);
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    on(ctx_, [] {
+        ASSERT_TRUE(cvDbBeginDdlAll(db()));
+        cvDbStorePublication(db(), cvPublicationAssignId(db(), "pub_b"));
+        cvSetError(kCVErrNotPermitted);
+        cvDbEndSchemaChange(db());
+        EXPECT_LT(cvFindPublication(db(), "pub_b"), 0);
+        EXPECT_GT(cvFindPublication(db(), "pub_a"), 0);
+    });
+    EXPECT_EQ(ctx_->sqlcode, kCVErrNotPermitted);
+    Reopen();
+    on(ctx_, [] {
+        EXPECT_GT(cvFindPublication(db(), "pub_a"), 0);
+        EXPECT_LT(cvFindPublication(db(), "pub_b"), 0);
+    });
 }
 
 // Every layout-changing entry, refused with -952 while a partial download is kept and -214 while a

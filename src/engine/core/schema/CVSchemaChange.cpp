@@ -132,6 +132,10 @@ bool cvDbBeginDdl(CVDatabase* db, uint16_t tableHandle) {
     return true;
 }
 
+bool cvDbBeginDdlAll(CVDatabase* db) {
+    return cvDbBeginDdl(db, kCVAllTables);
+}
+
 void cvDbEndDdl(CVDatabase* db) {
     if (db->schemaLoadMode != 0) {
         cvEndStatement();  // the load commits or rolls back as a whole

@@ -93,6 +93,22 @@ bool keysValid(const CVTableDescriptor& t, const CVIndexDescriptor& x) {
     return true;
 }
 
+// A foreign key must name an existing table (or the table itself, whose handle is self) and one of its
+// indexes.
+bool parentIndexValid(CVDatabase* db, const CVTableDescriptor& t, uint16_t self, const CVIndexDescriptor& x) {
+    const CVTableDescriptor* parent =
+        x.refTable == self ? &t : (x.refTable < db->userTables.size() ? db->userTables[x.refTable].get() : nullptr);
+    if (!parent) {
+        cvSetErrorInt(kCVErrUnknownTable, x.refTable);
+        return false;
+    }
+    if (x.refIndex >= parent->IndexCount()) {
+        cvSetErrorText(kCVErrUnknownIndex, x.name.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Where a foreign key of another table points into this one, by index name, so that the key follows
 // when index numbers move.
 struct ChildReference {
@@ -180,6 +196,10 @@ uint16_t cvDbCreateTable(CVDatabase* db, std::unique_ptr<CVTableDescriptor> tabl
         x.root = kCVNoPage;
         if ((x.flags & kCVIndexForeignKey) && x.refTable == kCVNoTable) {
             x.refTable = future;  // the table itself
+        }
+        if ((x.flags & kCVIndexForeignKey) && !parentIndexValid(db, *table, future, x)) {
+            cvDbEndDdl(db);
+            return kCVNoTable;
         }
     }
     table->objectId = objectIdFor(db, *table);
@@ -412,8 +432,7 @@ bool cvDbAddIndex(CVDatabase* db, uint16_t handle, const CVIndexDescriptor& inde
             if ((x.flags & kCVIndexForeignKey) && x.refTable == kCVNoTable) {
                 x.refTable = handle;
             }
-            if ((x.flags & kCVIndexForeignKey) && x.refTable >= db->userTables.size()) {
-                cvSetErrorInt(kCVErrUnknownTable, x.refTable);
+            if ((x.flags & kCVIndexForeignKey) && !parentIndexValid(db, *t, handle, x)) {
                 return false;
             }
             x.number = t->IndexCount();
@@ -452,16 +471,20 @@ bool cvDbDropIndex(CVDatabase* db, uint16_t handle, uint16_t index) {
 
 void cvDbEndSchemaChange(CVDatabase* db) {
     cvEndStatement();
-    if (!errorSet()) {
+    // The publications are read from the committed catalog.
+    if (!errorSet() && cvCommit() == 0) {
         cvDbLoadPublications(db);
-        cvCommit();
-        return;
     }
-    cvErrorSave();
-    db->publications.clear();
-    cvDbRecoveryEnter();
-    cvRollback();
-    cvDbRecoveryLeave();
-    cvDbLoadPublications(db);
-    cvErrorRestore();
+    if (errorSet()) {
+        cvErrorSave();
+        db->publications.clear();
+        cvDbRecoveryEnter();
+        cvRollback();
+        cvDbRecoveryLeave();
+        cvDbLoadPublications(db);
+        cvErrorRestore();
+    }
+    if (db->rows.rowCache) {
+        db->rows.rowCache->EndExclusion();
+    }
 }
