@@ -110,9 +110,7 @@ TEST_F(SchemaLayoutTest, CreatedTablesWithAForeignKeySurviveAReopen) {
         EXPECT_FALSE(kitInsert("C", {int64_t{11}, int64_t{7}})) << "the foreign key is enforced";
     });
     EXPECT_EQ(ctx_->sqlcode, kCVErrNoParentRow);
-    on(ctx_, [] {
-        EXPECT_FALSE(kitDeleteWhere("P", int64_t{1}));
-    });
+    on(ctx_, [] { EXPECT_FALSE(kitDeleteWhere("P", int64_t{1})); });
     EXPECT_EQ(ctx_->sqlcode, kCVErrReferencedRow) << "the parent knows its child";
     ExpectSound();
 }
@@ -124,7 +122,9 @@ TEST_F(SchemaLayoutTest, ACreationWhoseCommitFailsLeavesNothingBehind) {
         cvSetError(kCVErrNotPermitted);
         return false;
     };
-    on(ctx_, [] { EXPECT_EQ(cvDbCreateTable(db(), describe("T", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable); });
+    on(ctx_, [] {
+        EXPECT_EQ(cvDbCreateTable(db(), describe("T", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+    });
     cvDbHooks().commitCheck = saved;
     EXPECT_EQ(ctx_->sqlcode, kCVErrNotPermitted);
     on(ctx_, [] {
@@ -224,10 +224,11 @@ TEST_F(SchemaLayoutTest, DroppingAReferencedParentIsRefused) {
 
 TEST_F(SchemaLayoutTest, ColumnChangesConvertTheRowsAndSurviveAReopen) {
     on(ctx_, [] {
-        ASSERT_NE(cvDbCreateTable(db(), describe("T", {{"id", kCVInteger}, {"v", kCVVarchar, 10, true},
-                                                       {"gone", kCVInteger, 0, true}},
-                                                 {KitIndex{{0}}})),
-                  kCVNoTable);
+        ASSERT_NE(
+            cvDbCreateTable(
+                db(), describe("T", {{"id", kCVInteger}, {"v", kCVVarchar, 10, true}, {"gone", kCVInteger, 0, true}},
+                               {KitIndex{{0}}})),
+            kCVNoTable);
         kitInsert("T", {int64_t{1}, std::string("12"), int64_t{7}});
         kitInsert("T", {int64_t{2}, std::monostate{}, int64_t{8}});
         cvCommit();
@@ -301,9 +302,9 @@ TEST_F(SchemaLayoutTest, LongValuesStayWithTheirRowsThroughARebuild) {
     };
     uint32_t before = 0;
     on(ctx_, [&] {
-        ASSERT_NE(cvDbCreateTable(db(), describe("L", {{"id", kCVInteger}, {"v", kCVVarchar, 5},
-                                                       {"doc", kCVLongVarchar, 0, true}},
-                                                 {KitIndex{{0}}})),
+        ASSERT_NE(cvDbCreateTable(
+                      db(), describe("L", {{"id", kCVInteger}, {"v", kCVVarchar, 5}, {"doc", kCVLongVarchar, 0, true}},
+                                     {KitIndex{{0}}})),
                   kCVNoTable);
         cvCheckpoint(db());
         before = pagesInUse();
@@ -340,7 +341,8 @@ TEST_F(SchemaLayoutTest, AFailingVarcharToIntegerAlterLeavesTableAndRowsIntact) 
         CVTableDescriptor* t = kitTable("T");
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->columns[1].DataType(), kCVVarchar);
-        EXPECT_EQ(kitScan("T"), (std::vector<KitRow>{{int64_t{1}, std::string("12")}, {int64_t{2}, std::string("abc")}}));
+        EXPECT_EQ(kitScan("T"),
+                  (std::vector<KitRow>{{int64_t{1}, std::string("12")}, {int64_t{2}, std::string("abc")}}));
     };
     on(ctx_, expectIntact);
     Reopen();
@@ -427,7 +429,7 @@ TEST_F(SchemaLayoutTest, ARebuildKeepsEveryRowsUploadState) {
         kitInsert("T", {int64_t{2}, int64_t{2}});
         cvCommit();
         cvRowDirSet(kitTable("T"), 2, kCVOwnerCommitted, 0);  // as downloaded: the server knows it
-        kitDeleteWhere("T", int64_t{2});                       // so its deletion is still to upload
+        kitDeleteWhere("T", int64_t{2});                      // so its deletion is still to upload
         cvCommit();
         flags = rowFlags("T");
         EXPECT_TRUE(cvDbAlterColumn(db(), handleOf("T"), 1, column("v", kCVBigint, 0, false)));
@@ -472,7 +474,10 @@ TEST_F(SchemaLayoutTest, ACatalogOnlyChangeReloadsThePublicationsOrRollsBack) {
 TEST_F(SchemaLayoutTest, EveryChangeIsRefusedWhileAPartialDownloadIsKeptOrAStatementIsActive) {
     MakeParentAndChild();
     const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
-        {"create", [] { return cvDbCreateTable(db(), describe("X", {{"id", kCVInteger}}, {KitIndex{{0}}})) != kCVNoTable; }},
+        {"create",
+         [] {
+             return cvDbCreateTable(db(), describe("X", {{"id", kCVInteger}}, {KitIndex{{0}}})) != kCVNoTable;
+         }},
         {"drop", [] { return cvDbDropTable(db(), handleOf("C")); }},
         {"add column", [] { return cvDbAddColumn(db(), handleOf("P"), column("x", kCVInteger, 0, true)); }},
         {"alter column", [] { return cvDbAlterColumn(db(), handleOf("P"), 1, column("name", kCVVarchar, 40, true)); }},

@@ -45,8 +45,8 @@ class SchemaLoadTest : public DbKitTest {
         createDb(ctx_, "load.db");
         on(ctx_, [] {
             ASSERT_NE(cvDbCreateTable(db(), describe("P", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
-            ASSERT_NE(cvDbCreateTable(db(), describe("T", {{"id", kCVInteger}, {"v", kCVVarchar, 10, true}},
-                                                     {KitIndex{{0}}})),
+            ASSERT_NE(cvDbCreateTable(
+                          db(), describe("T", {{"id", kCVInteger}, {"v", kCVVarchar, 10, true}}, {KitIndex{{0}}})),
                       kCVNoTable);
             ASSERT_NE(cvDbCreateTable(db(), describe("Old", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
             kitInsert("P", {int64_t{1}});

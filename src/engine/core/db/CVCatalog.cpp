@@ -253,7 +253,8 @@ void cvCatalogExchangeTable(CVCatalogRecord* r, CVTableDescriptor* t) {
         r->ExchangeNumber(10, &xflags);
         if (x.flags & kCVIndexForeignKey) {
             // In memory a foreign key names its parent by handle, on disk by object id.
-            const CVTableDescriptor* parent = x.refTable == t->handle ? t : (t->rows ? t->rows->Table(x.refTable) : nullptr);
+            const CVTableDescriptor* parent =
+                x.refTable == t->handle ? t : (t->rows ? t->rows->Table(x.refTable) : nullptr);
             uint64_t refTable = parent ? parent->objectId : x.refTable, refIndex = x.refIndex + 1u;
             r->ExchangeNumber(11, &refTable);
             r->ExchangeNumber(5, &refIndex);

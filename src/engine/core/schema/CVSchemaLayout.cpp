@@ -326,9 +326,10 @@ bool cvDbRebuildTable(CVDatabase* db, uint16_t handle, bool checkForeignKeys) {
         cvEndStatement();
         ok = !errorSet() && (!checkForeignKeys || cvDbCheckRowsForeignKeys(db, handle));
     }
-    if (ok) {
+    // The record names the index storage the table now holds; only then do the old records go.
+    ok = ok && cvDbStoreTable(db, raw);
+    if (ok && !errorSet()) {
         rebuild.Finish();
-        ok = cvDbStoreTable(db, raw);  // the new indexes' header records
     }
     if (!ok || errorSet()) {
         cvErrorSave();

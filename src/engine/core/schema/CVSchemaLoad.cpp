@@ -118,6 +118,10 @@ bool cvDbApplyLoadedSchema(CVDatabase* db) {
             ok = cvDbCheckRowsForeignKeys(db, static_cast<uint16_t>(h));
         }
     }
+    // The records name the storage the tables now hold; only then does the old storage go.
+    for (size_t h = 0; ok && !errorSet() && h < db->userTables.size(); ++h) {
+        ok = cvDbStoreTable(db, db->userTables[h].get());
+    }
     if (!ok || errorSet()) {
         cvErrorSave();
         for (auto it = rebuilds.rbegin(); it != rebuilds.rend(); ++it) {
@@ -136,12 +140,6 @@ bool cvDbApplyLoadedSchema(CVDatabase* db) {
         }
     }
     old.clear();
-    // The records name the index storage the tables now hold.
-    for (auto& t : db->userTables) {
-        if (!errorSet()) {
-            cvDbStoreTable(db, t.get());
-        }
-    }
     cvDbLinkForeignKeys(db);
     db->schemaLoadMode = 0;
     cvEndStatement();
