@@ -7,6 +7,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCheck.h"
+#include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDbHooks.h"
 #include "engine/core/events/CVEventHooks.h"
 #include "engine/core/events/CVEvents.h"
@@ -257,6 +258,34 @@ TEST_F(SchemaLayoutTest, ColumnChangesConvertTheRowsAndSurviveAReopen) {
     ExpectSound();
 }
 
+// A key column that changes type gets its index rebuilt; an index behind a dropped column follows its column.
+TEST_F(SchemaLayoutTest, IndexesFollowTheirColumnsThroughTypeChangesAndDroppedColumns) {
+    on(ctx_, [] {
+        ASSERT_NE(cvDbCreateTable(
+                      db(), describe("T", {{"id", kCVInteger}, {"gone", kCVInteger, 0, true}, {"v", kCVVarchar, 10}},
+                                     {KitIndex{{0}}, KitIndex{{2}, kCVIndexUnique, 8, "u_v"}})),
+                  kCVNoTable);
+        for (int64_t i = 1; i <= 40; ++i) {
+            kitInsert("T", {41 - i, i, std::string("v") + std::to_string(100 + i)});
+        }
+        cvCommit();
+        EXPECT_TRUE(cvDbAlterColumn(db(), handleOf("T"), 0, column("id", kCVBigint, 0, false)));
+        EXPECT_TRUE(cvDbDropColumn(db(), handleOf("T"), 1));
+        EXPECT_EQ(kitTable("T")->indexes[1].KeyColumn(0), 1);
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    ExpectSound();
+    on(ctx_, [] {
+        std::vector<KitRow> byId = kitScan("T", 0);
+        ASSERT_EQ(byId.size(), 40u);
+        EXPECT_EQ(byId.front(), (KitRow{int64_t{1}, std::string("v140")}));
+        std::vector<KitRow> byV = kitScan("T", 1);
+        EXPECT_EQ(byV.front(), (KitRow{int64_t{40}, std::string("v101")}));
+        EXPECT_FALSE(kitInsert("T", {int64_t{99}, std::string("v101")})) << "still unique";
+    });
+    EXPECT_LT(ctx_->sqlcode, 0);
+}
+
 // The rebuilt row takes over its long value: it reads back after a reopen, and dropping the table frees it.
 TEST_F(SchemaLayoutTest, LongValuesStayWithTheirRowsThroughARebuild) {
     const std::string text(5000, 'q');
@@ -470,7 +499,7 @@ TEST_F(SchemaLayoutTest, ACatalogOnlyChangeReloadsThePublicationsOrRollsBack) {
 }
 
 // Every layout-changing entry, refused with -952 while a partial download is kept and -214 while a
-// statement is active, leaving the schema as it was.
+// statement is active or a cursor open, leaving the schema as it was.
 TEST_F(SchemaLayoutTest, EveryChangeIsRefusedWhileAPartialDownloadIsKeptOrAStatementIsActive) {
     MakeParentAndChild();
     const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
@@ -485,7 +514,7 @@ TEST_F(SchemaLayoutTest, EveryChangeIsRefusedWhileAPartialDownloadIsKeptOrAState
         {"add index", [] { return cvDbAddIndex(db(), handleOf("P"), index("ix", {1}, 0)); }},
         {"drop index", [] { return cvDbDropIndex(db(), handleOf("C"), 1); }},
     };
-    for (int blocker = 0; blocker < 2; ++blocker) {
+    for (int blocker = 0; blocker < 3; ++blocker) {
         on(ctx_, [&] {
             if (blocker == 0) {
                 CVRestartState s;
@@ -500,8 +529,12 @@ TEST_F(SchemaLayoutTest, EveryChangeIsRefusedWhileAPartialDownloadIsKeptOrAState
         for (const auto& [name, change] : changes) {
             on(ctx_, [&] {
                 db()->activeStatements = blocker == 1 ? 1 : 0;
+                CVCursor* cursor = blocker == 2 ? cvCursorCreate(0) : nullptr;
                 EXPECT_FALSE(change()) << name;
                 db()->activeStatements = 0;
+                if (cursor) {
+                    cursor->Destroy();
+                }
             });
             EXPECT_EQ(ctx_->sqlcode, blocker == 0 ? kCVErrSchemaChangeRefused : kCVErrCursorsActive) << name;
             on(ctx_, [&] {
