@@ -289,17 +289,17 @@ TEST_F(SchemaLayoutTest, IndexesFollowTheirColumnsThroughTypeChangesAndDroppedCo
 // The rebuilt row takes over its long value: it reads back after a reopen, and dropping the table frees it.
 TEST_F(SchemaLayoutTest, LongValuesStayWithTheirRowsThroughARebuild) {
     const std::string text(5000, 'q');
-    const auto insertDoc = [&] {
+    const auto insertDoc = [&](const KitRow& values, uint16_t docColumn) {
         CVTableDescriptor* t = kitTable("L");
         CVRowBuffer row(t);
         row.SetAllNull(true);
-        kitSetRow(row, {int64_t{1}, std::string("7")});
-        uint8_t* ref = row.ColumnData(2);
+        kitSetRow(row, values);
+        uint8_t* ref = row.ColumnData(docColumn);
         CVLongValueStream stream(db()->store.get(), ref, t->handle);
         stream.Create(-1);
         ASSERT_EQ(stream.Write(text.data(), text.size()), text.size());
         ASSERT_TRUE(stream.Finish());
-        row.SetNull(2, false);
+        row.SetNull(docColumn, false);
         CVTableScan scan;
         scan.Open(t, 0, 1, &row, kCVScanIndex);
         ASSERT_TRUE(scan.InsertRow());
@@ -337,7 +337,7 @@ TEST_F(SchemaLayoutTest, LongValuesStayWithTheirRowsThroughARebuild) {
                   kCVNoTable);
         cvCheckpoint(db());
         before = pagesInUse();
-        insertDoc();
+        insertDoc({int64_t{1}, std::string("7")}, 2);
         cvCheckpoint(db());
         EXPECT_GT(pagesInUse(), before + 1);
         EXPECT_TRUE(cvDbAlterColumn(db(), handleOf("L"), 1, column("v", kCVInteger, 0, false)));
@@ -348,9 +348,24 @@ TEST_F(SchemaLayoutTest, LongValuesStayWithTheirRowsThroughARebuild) {
     ExpectSound();
     on(ctx_, [&] {
         EXPECT_EQ(readDoc(), text);
+        cvCheckpoint(db());
+        const uint32_t withDoc = pagesInUse();
+        EXPECT_TRUE(cvDbDropColumn(db(), handleOf("L"), 2));
+        cvCheckpoint(db());
+        EXPECT_LE(pagesInUse() + 2, withDoc) << "the long value's pages went with its column";
+        EXPECT_EQ(kitScan("L").size(), 1u);
+    });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    ExpectSound();
+    on(ctx_, [&] {
+        CVColumnDescriptor doc = column("doc2", kCVLongVarchar, 0, true);
+        EXPECT_TRUE(cvDbAddColumn(db(), handleOf("L"), doc));
+        insertDoc({int64_t{2}, int64_t{8}}, 3);
+        cvCheckpoint(db());
+        const uint32_t withDoc = pagesInUse();
         EXPECT_TRUE(cvDbDropTable(db(), handleOf("L")));
         cvCheckpoint(db());
-        EXPECT_LE(pagesInUse(), before) << "the long value's pages went with the table";
+        EXPECT_LE(pagesInUse() + 2, withDoc) << "the long value's pages went with the table";
     });
     EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
     ExpectSound();

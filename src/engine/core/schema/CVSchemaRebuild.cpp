@@ -235,7 +235,27 @@ bool CVTableRebuild::BuildIndexes() {
 
 void CVTableRebuild::Finish() {
     CVStore* store = old_->rows->store;
+    // Long values that no new image took over (their column went or changed type) go with the old record.
+    std::vector<uint16_t> released;
+    for (const auto& oc : old_->columns) {
+        const CVColumnDescriptor* nc = columnById(*new_, oc.id);
+        if (isLongType(oc.DataType()) && (!nc || nc->DataType() != oc.DataType() || nc->size != oc.size)) {
+            released.push_back(oc.number);
+        }
+    }
     for (const Moved& m : moved_) {
+        if (!released.empty()) {
+            CVRowBuffer from(old_);
+            if (from.Block() && from.DecodeRecord(m.oldAddress, kCVAllColumns)) {
+                for (uint16_t c : released) {
+                    uint8_t ref[8];
+                    std::memcpy(ref, from.ColumnData(c), 8);
+                    if (!from.IsNull(c) && cvLongValueFirst(ref) != 0) {
+                        cvLongValueRelease(store, old_->handle, ref);
+                    }
+                }
+            }
+        }
         cvPageFree(store, m.oldAddress);
     }
     for (uint16_t k = 0; k < old_->IndexCount(); ++k) {
