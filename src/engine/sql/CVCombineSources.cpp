@@ -23,8 +23,8 @@ CVListItem* itemAt(CVListItem* list, uint16_t column) {
 }
 
 void copyNullAndTrue(CVExprNode* to, const CVExprNode* from) {
-    to->flags = static_cast<uint8_t>((to->flags & ~(kCVNodeNull | kCVNodeTrue)) |
-                                     (from->flags & (kCVNodeNull | kCVNodeTrue)));
+    to->flags =
+        static_cast<uint8_t>((to->flags & ~(kCVNodeNull | kCVNodeTrue)) | (from->flags & (kCVNodeNull | kCVNodeTrue)));
 }
 
 // Opens (or resets) each input in turn; the first whose result is not the start state ends the operation.

@@ -10,9 +10,23 @@
 namespace {
 
 constexpr const char* kFormats[] = {
-    "%d",          "keyset%f[%d]", "scan%f(%l)", "dummy%f",     "index-scan%f(%l)", "like-scan%f(%l)",
-    "filter%f[%d]", "join%f[%d,%d]", "lojoin%f[%d,%d]", "rowlimit%f[%d]", "temp%f[%d]", "union-all%f[%v]",
-    "group-single%f[%d]", "group-by%f[%d]", "count%f(*)", "distinct%f[%d]", "sub-query%f[%d]",
+    "%d",
+    "keyset%f[%d]",
+    "scan%f(%l)",
+    "dummy%f",
+    "index-scan%f(%l)",
+    "like-scan%f(%l)",
+    "filter%f[%d]",
+    "join%f[%d,%d]",
+    "lojoin%f[%d,%d]",
+    "rowlimit%f[%d]",
+    "temp%f[%d]",
+    "union-all%f[%v]",
+    "group-single%f[%d]",
+    "group-by%f[%d]",
+    "count%f(*)",
+    "distinct%f[%d]",
+    "sub-query%f[%d]",
 };
 
 // Where the text goes: `left` counts down for every character, past zero too, so that the full length is
@@ -153,7 +167,8 @@ uint16_t cvPlanToText(CVRowSource* root, char* buffer, uint16_t size) {
     } else {
         writeOperator(&out, root);
         if (isBlock(root)) {
-            for (CVSelectSource* s = static_cast<CVSelectSource*>(root)->nextSubquery; s != nullptr; s = s->nextSubquery) {
+            for (CVSelectSource* s = static_cast<CVSelectSource*>(root)->nextSubquery; s != nullptr;
+                 s = s->nextSubquery) {
                 out.Put("\n  ");
                 writeOperator(&out, s);
             }

@@ -203,8 +203,7 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
         scanKind = kCVScanIndex;
     }
     Leaf leaf{cvStateOf(cursor, this)};
-    return openLeaf(leaf, cursor->state.data(), rowBufferOffset, t, indexNumber, scanDirection, scanKind,
-                    direction);
+    return openLeaf(leaf, cursor->state.data(), rowBufferOffset, t, indexNumber, scanDirection, scanKind, direction);
 }
 
 int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
@@ -525,8 +524,8 @@ int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
         return 0;
     uint8_t* low = statement->resultArea + lowKeyOffset;
     uint8_t* high = statement->resultArea + highKeyOffset;
-    if ((pattern->flags & kCVNodeNull) || !cvLikePrefixRange(keyLength, low, keyLength, high,
-                                                             pattern->ValueAddress(statement))) {
+    if ((pattern->flags & kCVNodeNull) ||
+        !cvLikePrefixRange(keyLength, low, keyLength, high, pattern->ValueAddress(statement))) {
         // Every row qualifies: the LIKE predicate above the scan decides.
         scan->Rewind(direction);
         return 1;
@@ -582,8 +581,8 @@ int cvLikePrefixRange(uint32_t lowSize, uint8_t* low, uint32_t highSize, uint8_t
     const CVChar noEscape;
     CVChar c;
     CVChar last;
-    size_t used = 0;      // bytes of the prefix copied
-    size_t lastAt = 0;    // where the last copied character starts
+    size_t used = 0;    // bytes of the prefix copied
+    size_t lastAt = 0;  // where the last copied character starts
     while (text.GetChar(&c)) {
         if (c.IsPatternSpecial(noEscape))
             break;
@@ -721,8 +720,8 @@ CVRowBuffer* CVTableCursorSource::Row(CVCursor* cursor) const {
 
 int CVTableCursorSource::Open(CVCursor* cursor, int direction) {
     CVTableDescriptor* t = table != nullptr ? table : lookupTable(tableNumber);
-    return openLeaf(Leaf{cvStateOf(cursor, this)}, cursor->state.data(), rowBufferOffset, t, indexNumber, 1,
-                    scanKind, direction);
+    return openLeaf(Leaf{cvStateOf(cursor, this)}, cursor->state.data(), rowBufferOffset, t, indexNumber, 1, scanKind,
+                    direction);
 }
 
 int CVTableCursorSource::Fetch(CVCursor* cursor, int direction) {

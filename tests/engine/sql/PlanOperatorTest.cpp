@@ -227,11 +227,9 @@ TEST_F(PlanOperatorTest, RowLimitReturnsItsWindowBothWays) {
         uint32_t first, count;
         Ints forward, backward;
     } cases[] = {
-        {3, 2, {3, 4}, {4, 3}},
-        {1, 3, {1, 2, 3}, {3, 2, 1}},
+        {3, 2, {3, 4}, {4, 3}},   {1, 3, {1, 2, 3}, {3, 2, 1}},
         {9, 5, {9, 10}, {10, 9}},  // fewer rows than the window's end
-        {12, 2, {}, {}},
-        {4, 0, {}, {}},
+        {12, 2, {}, {}},          {4, 0, {}, {}},
     };
     on(ctx_, [&] {
         for (const Case& c : cases) {
