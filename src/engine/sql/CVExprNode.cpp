@@ -667,8 +667,19 @@ uint8_t* CVColumnRef::ValueAddress(CVStatement* statement) {
 }
 
 uint16_t CVColumnRef::CountSourceRefs(CVRowSource* rowSource, CVSourceRefList* list) {
-    if (source != nullptr && source->kind == kCVRsUnionAll)
-        return 0;
+    if (source != nullptr && cvRowSourceKind(source->kind) == kCVRsUnionAll) {
+        // A union column stands for the same column of every input's select list.
+        auto* u = static_cast<CVUnionAllSource*>(source);
+        uint16_t n = 0;
+        for (uint16_t i = 0; u->outputLists != nullptr && i < u->branchCount; ++i) {
+            CVListItem* item = u->outputLists[i];
+            for (uint16_t c = 0; item != nullptr && c < column; ++c)
+                item = item->Next();
+            if (item != nullptr)
+                n = static_cast<uint16_t>(n + cvTreeCountSourceRefs(item->first, rowSource, list));
+        }
+        return n;
+    }
     for (CVRowSource* r = rowSource; r != nullptr;) {
         if (r == source) {
             if (list != nullptr)

@@ -369,7 +369,15 @@ TEST_F(IndexScanTest, NullStartKeyGivesNoRowsUnlessAllowed) {
         EXPECT_EQ(range->Fetch(&cursor_, 1), kCVBeforeFirst);
         EXPECT_EQ(range->Fetch(&cursor_, 1), kCVBeforeFirst) << "still empty";
         EXPECT_EQ(cvRowSourceGetState(range, &cursor_), kCVBeforeFirst);
-        EXPECT_EQ(ctx_->sqlcode, 0);
+        EXPECT_EQ(cvCurrentSqlCode(), 0);
+        cvRowSourceClose(range, &cursor_);
+
+        // Allowed to position, a NULL cannot go into the key column, which takes no NULL.
+        CVIndexScanSource* allowed =
+            Range(kCVOpGreaterEqual, NullInt(), kCVOpLessEqual, Int(7), kCVAccessNullStartPositions);
+        ASSERT_EQ(Open(allowed), kCVBeforeFirst);
+        EXPECT_EQ(allowed->Fetch(&cursor_, 1), kCVFetchError);
+        EXPECT_EQ(cvCurrentSqlCode(), kCVErrNullNotAllowed);
     });
 }
 
@@ -495,6 +503,53 @@ TEST_F(JoinTest, KeysetReadsTheBaseRowsThroughTheirKeys) {
         EXPECT_EQ(cvRowSourceReset(keyset, &cursor_, 1), kCVBeforeFirst);
         ASSERT_EQ(keyset->Fetch(&cursor_, 1), kCVOnRow);
         EXPECT_EQ(Read(v), 1);
+    });
+}
+
+TEST_F(JoinTest, UnionColumnsCountTheReferencesOfEveryInput) {
+    on(ctx_, [&] {
+        CVTableScanSource* a = Scan("A");
+        CVTableScanSource* b = Scan("B");
+        auto** branches = static_cast<CVRowSource**>(cvStatementAlloc(&st_, 2 * sizeof(CVRowSource*)));
+        auto** lists = static_cast<CVListItem**>(cvStatementAlloc(&st_, 2 * sizeof(CVListItem*)));
+        branches[0] = a;
+        branches[1] = b;
+        lists[0] = cvNewNode<CVListItem>(&st_, kCVOpSequence, Col(a, 0), nullptr, 0);
+        lists[1] = cvNewNode<CVListItem>(&st_, kCVOpSequence, Op(kCVOpAdd, Col(b, 0), Col(b, 1)), nullptr, 0);
+        auto* u = cvStatementNew<CVUnionAllSource>(&st_, branches, uint16_t{2}, true);
+        u->outputLists = lists;
+        CVColumnRef* column = Col(u, 0);
+        EXPECT_EQ(column->CountSourceRefs(a, nullptr), 1);
+        EXPECT_EQ(column->CountSourceRefs(b, nullptr), 2);
+    });
+}
+
+TEST_F(PlanOperatorTest, ExistsAndARowDeletedUnderTheScan) {
+    MakeTable("T", {1, 2});
+    MakeTable("E", {});
+    CVContext* other = newContext();
+    connect(other, "plan.db");
+    CVTableScanSource* scan = nullptr;
+    on(ctx_, [&] {
+        CVTableScanSource* empty = Scan("E");
+        scan = Scan("T");
+        cvPlanLayout(&st_, empty);
+        ASSERT_EQ(Open(scan), kCVBeforeFirst);
+        EXPECT_FALSE(cvRowSourceExists(empty, &cursor_));
+        EXPECT_EQ(cursor_.openSources[1], nullptr) << "EXISTS closes what it opened";
+        ASSERT_EQ(scan->Fetch(&cursor_, 1), kCVOnRow);
+        EXPECT_FALSE(scan->CurrentRowGone(&cursor_));
+    });
+    on(other, [] {
+        EXPECT_EQ(kitDeleteWhere("T", int64_t{1}), 1);
+        cvCommit();
+    });
+    on(ctx_, [&] {
+        EXPECT_TRUE(scan->CurrentRowGone(&cursor_)) << "deleted and committed by another connection";
+        scan->SetNullRow(&cursor_);
+        EXPECT_EQ(Read(Col(scan, 0)), -999);
+        ASSERT_EQ(scan->Fetch(&cursor_, 1), kCVOnRow);
+        EXPECT_EQ(Read(Col(scan, 0)), 2);
     });
 }
 
