@@ -134,6 +134,9 @@ const Case kDataChangeCases[] = {
     {"DELETE FROM t WHERE a = ?", 0, nullptr},
     {"TRUNCATE TABLE nosuch", -141, "nosuch"},
     {"TRUNCATE TABLE t", 0, nullptr},
+    {"LOAD TABLE t (a, c) FROM 'f'", 0, nullptr},
+    {"LOAD TABLE t (a, nosuch) FROM 'f'", -143, "nosuch"},
+    {"LOAD TABLE nosuch (a) FROM 'f'", -141, "nosuch"},
 };
 INSTANTIATE_TEST_SUITE_P(DataChange, CompileCaseTest, ::testing::ValuesIn(kDataChangeCases));
 
@@ -238,6 +241,30 @@ TEST_F(CompileTest, NamedParameterUsedTwiceSharesOneValue) {
         EXPECT_NE(third->bound->Underlying(), first->bound);
         EXPECT_EQ(third->bound->type, kCVVarchar);
         EXPECT_EQ(cvStatementParameterIndex(st, "p", 1), 1);
+    });
+}
+
+TEST_F(CompileTest, CorrelatedReferenceNamesTheOuterTable) {
+    withStatement("SELECT a FROM t WHERE EXISTS (SELECT d FROM u WHERE u.d = t.b)", [](CVStatement* st) {
+        auto* root = static_cast<CVSelectSource*>(st->rootPlan);
+        auto* where = static_cast<CVFilterSource*>(root->input);
+        ASSERT_EQ(where->condition->kind, kCVNodeSubqueryPredicate);
+        CVSelectSource* sub = static_cast<CVSubqueryPredicate*>(where->condition)->block;
+        auto* inner = static_cast<CVFilterSource*>(sub->input);
+        auto* equal = static_cast<CVOperator*>(inner->condition);
+        ASSERT_EQ(equal->first->kind, kCVNodeColumnRef);
+        ASSERT_EQ(equal->second->kind, kCVNodeColumnRef);
+        EXPECT_EQ(static_cast<CVColumnRef*>(equal->first)->source, inner->input);
+        EXPECT_EQ(static_cast<CVColumnRef*>(equal->second)->source, where->input);
+        EXPECT_EQ(static_cast<CVColumnRef*>(equal->second)->column, 1);
+    });
+}
+
+TEST_F(CompileTest, LoadTableRecordsItsColumnsAndTable) {
+    withStatement("LOAD TABLE u (d, a) FROM 'f'", [](CVStatement* st) {
+        EXPECT_EQ(st->operands.load.columnCount, 2);
+        EXPECT_EQ(st->operands.load.tableId, st->targetScan->tableNumber);
+        EXPECT_NE(st->operands.load.tableId, kCVNoTable);
     });
 }
 
