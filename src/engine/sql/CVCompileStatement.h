@@ -59,6 +59,9 @@ CVExprNode** cvExpandStar(CVStatementCompiler* compiler, CVExprNode** tail, CVRo
 // enclosing scope.
 void cvCompileSubquery(CVCompiler* compiler, CVSelectSource* block);
 
+// Query analysis over the compiled plan (access paths, ordering, grouping and temporary results).
+void cvAnalyseQuery(CVStatementCompiler* compiler);
+
 // Prepares the statement's plan and its second plan for execution (the operators' layout, which assigns
 // the result slots); run by the compile pipeline after this pass.
 void cvPrepareStatementPlans(CVStatementCompiler* compiler);

@@ -9,6 +9,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParser.h"
 #include "engine/sql/CVStatementApi.h"
@@ -58,8 +59,6 @@ void detachCursor(CVStatement* st) {
     st->resultArea = nullptr;
 }
 
-// Until the planner exists, conditions stay where the parser put them: filters above the scans they test.
-void analyseQuery(CVStatementCompiler*) {}
 
 }  // namespace
 
@@ -124,8 +123,11 @@ bool runDefinition(CVStatement* st, bool exclusive) {
     bool ok = false;
     CVStatementHooks& hooks = cvStatementHooks();
     try {
+        // Without the data-definition actions the statement must not pass for done.
         if (hooks.runDefinition != nullptr)
             ok = hooks.runDefinition(st);
+        else
+            cvSetError(kCVErrNotSupported);
     } catch (const CVCompileAbort&) {
         cvPostError(&st->error);
         ok = false;
@@ -236,7 +238,7 @@ bool cvStatementCompile(CVStatement* st, CVContext* connection, const char* text
             compiler.planFlags = parse.planFlags;
             compiler.forPosition = parse.forPosition;
             cvCompileStatement(&compiler);
-            analyseQuery(&compiler);
+            cvAnalyseQuery(&compiler);
             cvPrepareStatementPlans(&compiler);
             ok = cvCurrentSqlCode() >= 0;
         } catch (const CVCompileAbort&) {
@@ -261,6 +263,19 @@ bool cvStatementCompile(CVStatement* st, CVContext* connection, const char* text
 bool cvStatementCompileDefault(CVStatement* st, CVContext* connection, const char* text) {
     return cvStatementCompile(st, connection, text, kCVCompileNormal);
 }
+
+namespace {
+
+// What the analysis found that this engine cannot run yet; false with -134 posted.
+bool checkRunnable(CVStatement* st) {
+    if (st->unsupportedFeature == nullptr)
+        return true;
+    cvSetErrorText(kCVErrNotSupported, st->unsupportedFeature);
+    cvSetRuntimeErrorPosition(st, st->unsupportedPosition);
+    return false;
+}
+
+}  // namespace
 
 bool cvStatementExecute(CVStatement* st) {
     if (st == nullptr || st->state != kCVStmtPrepared) {
@@ -305,7 +320,7 @@ bool cvStatementExecute(CVStatement* st) {
         case kCVStmtUpdate:
         case kCVStmtDelete:
         case kCVStmtLoadTable:
-            ok = runDataChange(st);
+            ok = checkRunnable(st) && runDataChange(st);
             break;
         case kCVStmtSynchronize:
         case kCVStmtCreateUser:
@@ -327,6 +342,8 @@ CVCursor* cvStatementOpenCursor(CVStatement* st) {
         return nullptr;
     }
     if (st->kind != kCVStmtQuery)
+        return nullptr;
+    if (!checkRunnable(st))
         return nullptr;
     CVCursor* cursor = cvCursorCreate(st->resultSize);
     if (cursor == nullptr)

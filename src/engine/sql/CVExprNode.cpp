@@ -620,6 +620,34 @@ uint8_t* CVHostVariable::ValueAddress(CVStatement* statement) {
     return bound != nullptr ? bound->ValueAddress(statement) : nullptr;
 }
 
+CVExprNode* CVSubqueryColumn::SelectItem() const {
+    CVListItem* item = block != nullptr ? (block->outputs != nullptr ? block->outputs : block->items) : nullptr;
+    for (uint16_t i = 0; item != nullptr && i < column; ++i)
+        item = item->Next();
+    return item != nullptr ? item->first : nullptr;
+}
+
+bool CVSubqueryColumn::IsNullable(CVStatement* statement) const {
+    // A scalar sub-query without a row is NULL whatever its select item.
+    CVExprNode* e = SelectItem();
+    return scalar != 0 || e == nullptr || e->IsNullable(statement);
+}
+
+bool CVSubqueryColumn::Compute(CVEvalFrame* frame) {
+    CVExprNode* e = SelectItem();
+    if (e == nullptr) {
+        cvPostUnsupported(frame->statement, position);
+        return false;
+    }
+    flags = static_cast<uint8_t>((flags & ~(kCVNodeNull | kCVNodeTrue)) | (e->flags & (kCVNodeNull | kCVNodeTrue)));
+    return true;
+}
+
+uint8_t* CVSubqueryColumn::ValueAddress(CVStatement* statement) {
+    CVExprNode* e = SelectItem();
+    return e != nullptr ? e->ValueAddress(statement) : nullptr;
+}
+
 bool CVColumnRef::IsNullable(CVStatement* statement) const {
     return source != nullptr && source->IsColumnNullable(statement, column, position);
 }

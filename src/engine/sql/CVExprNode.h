@@ -353,7 +353,14 @@ class CVSubqueryColumn : public CVExprNode {
     CVSubqueryColumn(CVStatement* statement, CVSelectSource* subquery, uint16_t columnNumber, uint16_t pos);
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement* statement, const CVExprNode* other) const override;
+    // A column of a derived table or union input: the block's select item, evaluated by the block's fetch.
+    bool IsNullable(CVStatement* statement) const override;
+    bool Compute(CVEvalFrame* frame) override;
+    uint8_t* ValueAddress(CVStatement* statement) override;
     CVSubqueryColumn(const CVSubqueryColumn&) = default;
+
+  private:
+    CVExprNode* SelectItem() const;
 };
 
 class CVScalarSubquery final : public CVSubqueryColumn {

@@ -216,6 +216,11 @@ struct CVStatement {
     uint16_t tempTableId = 0xFFFE;
     uint32_t flags = 0;  // 24 bits
     uint8_t syncKind = 0;
+    // Set by query analysis when the plan needs what only temporary results can deliver (ordering, grouping,
+    // duplicate removal) and those are not available: running the statement reports -134 with this text at
+    // this position instead of returning rows in a wrong order or ungrouped.
+    const char* unsupportedFeature = nullptr;
+    uint16_t unsupportedPosition = 0;
     // The first compile error (sqlcode 0 when none); the compile entry posts it to the caller's context.
     CVError error;
     // The values of the current row of every node with a result slot (and the row sources' state).

@@ -95,10 +95,25 @@ TEST_F(StatementTest, DataDefinitionNeedsToBeTheOnlyCompiledStatement) {
     });
 }
 
-TEST_F(StatementTest, DataDefinitionWithoutActionDoesNothing) {
+TEST_F(StatementTest, DataDefinitionWithoutActionIsNotReportedAsDone) {
     HookGuard guard;
     cvStatementHooks().runDefinition = nullptr;
-    EXPECT_EQ(kit_.exec("CREATE TABLE v (x INTEGER)"), 0);
+    EXPECT_EQ(kit_.exec("CREATE TABLE v (x INTEGER)"), kCVErrNotSupported);
+}
+
+TEST_F(StatementTest, QueriesNeedingTemporaryResultsAreRefusedWhenRun) {
+    // They compile (every name and type is checked) but are not answered in a wrong order or ungrouped.
+    for (const char* sql : {"SELECT a FROM t ORDER BY a", "SELECT count(*) FROM t", "SELECT DISTINCT a FROM t",
+                            "SELECT a FROM t GROUP BY a"}) {
+        kit_.query(sql);
+        EXPECT_EQ(kit_.lastCode(), kCVErrNotSupported) << sql;
+    }
+    kit_.run([] {
+        for (int64_t i = 1; i <= 5; ++i)
+            kitInsert("t", {i, i * 10});
+    });
+    EXPECT_EQ(kit_.query("SELECT TOP 2 START AT 2 a FROM t WHERE a > 0 UNION ALL SELECT b FROM t WHERE b = 50"),
+              (SqlKit::Rows{{"2"}, {"3"}, {"50"}}));
 }
 
 TEST_F(StatementTest, DataChangesGoThroughTheExecutorSeam) {
@@ -261,8 +276,6 @@ TEST_F(StatementTest, KitQueryReturnsRowsAsText) {
         kitInsert("t", {int64_t{2}, std::monostate{}});
     });
     SqlKit::Rows rows = kit_.query("SELECT a, b FROM t");
-    if (kit_.lastCode() == -301)
-        GTEST_SKIP() << "the plan operators are not built yet";
     ASSERT_GE(kit_.lastCode(), 0) << kit_.errorText();
     EXPECT_EQ(rows, (SqlKit::Rows{{"1", "10"}, {"2", "NULL"}}));
 }
