@@ -9,6 +9,7 @@
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
+#include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTreeWalk.h"
 #include "engine/sql/CVTypePromotion.h"
 
@@ -669,9 +670,7 @@ uint32_t CVScalarSubquery::AssignSlot(CVStatement* statement) {
 }
 
 bool CVScalarSubquery::Compute(CVEvalFrame* frame) {
-    cvSetError(kErrNotSupported);
-    cvSetRuntimeErrorPosition(frame->statement, position);
-    return false;
+    return cvScalarSubqueryCompute(frame);
 }
 
 uint8_t* CVScalarSubquery::ValueAddress(CVStatement* statement) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/CVError.h"
+#include "engine/core/tables/CVDefaultKinds.h"
 #include "engine/sql/CVPool.h"
 
 class CVExprNode;
@@ -90,19 +91,7 @@ struct CVName {
     uint16_t position = 0;
 };
 
-// Default kinds of a column definition.
-enum CVDefaultKind : uint8_t {
-    kCVDefaultNone = 0,
-    kCVDefaultAutoincrement = 1,
-    kCVDefaultGlobalAutoincrement = 2,
-    kCVDefaultCurrentDate = 3,
-    kCVDefaultCurrentTime = 4,
-    kCVDefaultCurrentTimestamp = 5,
-    kCVDefaultNewid = 6,
-    kCVDefaultNull = 7,
-    kCVDefaultCurrentUtcTimestamp = 8,
-    kCVDefaultLiteral = 255,
-};
+// Default kinds of a column definition (CVDefaultKind) and kCVKeyDescending are shared with the tables.
 
 constexpr uint8_t kCVColumnNullable = 0x80;  // in CVColumnDef::type
 
@@ -114,9 +103,6 @@ struct CVColumnDef {
     uint8_t defaultKind = kCVDefaultNone;
     const uint8_t* defaultText = nullptr;  // counted string (literal text or the partition size text)
 };
-
-// Order word of a key column.
-constexpr uint16_t kCVKeyDescending = 0x4000;
 
 struct CVKeyColumn {
     CVKeyColumn* next = nullptr;
@@ -231,4 +217,6 @@ struct CVStatement {
     // The values of the current row of every node with a result slot (and the row sources' state).
     uint8_t* resultArea = nullptr;
     uint32_t resultSize = 0;
+    // Sub-query value caches whose source is open (released when the cursor closes or the statement ends).
+    struct CVSubqueryCache* subqueryCaches = nullptr;
 };
