@@ -80,3 +80,7 @@ uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExp
 // The cache's value callback: index -1 the sub-query's select item, else outer reference index. Evaluates it
 // and gives its address (length 0), or no address and length -1 for NULL. False when evaluation failed.
 bool cvSubqueryCacheValue(CVSubqueryCache* cache, uint8_t** address, int* length, int index);
+
+// Installs the executors of kinds 1-4 into the statement layer's seam (once at start-up, or with the engine
+// mutex held). Does nothing when the statement layer is not built.
+void cvInstallDmlExecutors();

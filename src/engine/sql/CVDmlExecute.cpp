@@ -246,3 +246,30 @@ bool cvExecuteDelete(CVCursor* cursor) {
     cvSubqueryCacheReleaseAll(statement);
     return closed && !errorPending();
 }
+
+#if __has_include("engine/sql/CVStatementApi.h")
+#include "engine/sql/CVStatementApi.h"
+
+namespace {
+
+bool insertHook(CVStatement* statement) {
+    return cvExecuteInsert(static_cast<CVCursor*>(statement->cursor));
+}
+bool updateHook(CVStatement* statement) {
+    return cvExecuteUpdate(static_cast<CVCursor*>(statement->cursor));
+}
+bool deleteHook(CVStatement* statement) {
+    return cvExecuteDelete(static_cast<CVCursor*>(statement->cursor));
+}
+
+}  // namespace
+
+void cvInstallDmlExecutors() {
+    CVStatementHooks& hooks = cvStatementHooks();
+    hooks.executeInsert = insertHook;
+    hooks.executeUpdate = updateHook;
+    hooks.executeDelete = deleteHook;
+}
+#else
+void cvInstallDmlExecutors() {}
+#endif
