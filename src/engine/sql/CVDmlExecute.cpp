@@ -183,6 +183,21 @@ bool cvExecuteUpdate(CVCursor* cursor) {
         return false;
     }
     CVListItem* values = valueList(statement);
+    CVRowBuffer* row = leafRow(cursor, scan);
+    // The SET values are stored into a copy of the row: a value that reads a column (SET a = b, b = a) must
+    // see the row as it was, not the columns already assigned.
+    CVTableDescriptor* table = row->Table() != nullptr ? row->Table() : scan->table;
+    if (table == nullptr) {
+        cvSetError(kCVErrInternal);
+        closedNormally(root, cursor);
+        return false;
+    }
+    CVRowBuffer changed(table);
+    if (changed.Block() == nullptr) {
+        closedNormally(root, cursor);
+        return false;
+    }
+    const size_t blockSize = table->rows->maxRowBlock;
     uint32_t rows = 0;
     bool stored = false;
     bool atEnd = false;
@@ -196,10 +211,11 @@ bool cvExecuteUpdate(CVCursor* cursor) {
         cursor->SetFound(true);
         if (errorPending())
             break;
-        stored = (values == nullptr || cvExprListVisit(statement, values)) &&
-                 cvStoreValues(statement, leafRow(cursor, scan));
+        std::memcpy(changed.Block(), row->Block(), blockSize);
+        stored = (values == nullptr || cvExprListVisit(statement, values)) && cvStoreValues(statement, &changed);
         if (!stored)
             break;
+        std::memcpy(row->Block(), changed.Block(), blockSize);
         if (cursor->CheckCurrentRow() && !leafPosition(cursor, scan)->UpdateRow()) {
             stored = false;
             break;

@@ -69,6 +69,15 @@ TEST_F(DmlTest, UpdateOfAnIndexedKeyChangesEachRowOnce) {
     EXPECT_EQ(Sorted(Query("SELECT a, k FROM t")), Sorted(want));
 }
 
+TEST_F(DmlTest, SetValuesReadTheRowAsItWas) {
+    SKIP_IF_UNSUPPORTED(Exec("INSERT INTO u VALUES (1, 7)"));
+    ASSERT_EQ(Exec("INSERT INTO u VALUES (2, 8)"), 0);
+    const int32_t code = Exec("UPDATE u SET a = d, d = a");
+    SKIP_IF_UNSUPPORTED(code);
+    ASSERT_EQ(code, 0) << kit_->errorText();
+    EXPECT_EQ(Sorted(Query("SELECT a, d FROM u")), (SqlKit::Rows{{"7", "1"}, {"8", "2"}}));
+}
+
 TEST_F(DmlTest, InsertSelectAndLeftJoinPadWithNullOnce) {
     SKIP_IF_UNSUPPORTED(Exec("INSERT INTO t VALUES (1, 10, 'x')"));
     ASSERT_EQ(Exec("INSERT INTO t VALUES (2, 20, 'y')"), 0);
