@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVStatement.h"
 
 class CVExprNode;
@@ -180,8 +179,6 @@ constexpr uint8_t kCVAccessForwardExclusive = 0x02;
 constexpr uint8_t kCVAccessBackwardExclusive = 0x04;
 constexpr uint8_t kCVAccessNullStartPositions = 0x08;
 constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates are one list (lookup)
-
-// kCVNoTable (no table handle) comes with the table descriptors.
 
 // What the table leaves (scan, dummy, index scan, lookup, like-scan, temporary table) share. The state block
 // of every table leaf: a CVTableScan position, then the state byte, the rewind-pending byte and (like-scan)

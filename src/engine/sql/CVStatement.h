@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/CVError.h"
-#include "engine/core/tables/CVDefaultKinds.h"
+#include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVPool.h"
 
 class CVExprNode;
@@ -91,7 +91,10 @@ struct CVName {
     uint16_t position = 0;
 };
 
-// Default kinds of a column definition (CVDefaultKind) and kCVKeyDescending are shared with the tables.
+// Default kinds of a column definition: those of the table descriptors, and the parser's own names.
+constexpr uint8_t kCVDefaultNewid = kCVDefaultNewId;
+constexpr uint8_t kCVDefaultNull = 7;
+constexpr uint8_t kCVDefaultLiteral = kCVDefaultConstant;
 
 constexpr uint8_t kCVColumnNullable = 0x80;  // in CVColumnDef::type
 

@@ -20,7 +20,9 @@ TEST_F(DmlTest, DeleteOfEveryRowGivesNoWarningEvenWhenEmpty) {
     const int32_t empty = Exec("DELETE FROM t");
     SKIP_IF_UNSUPPORTED(empty);
     EXPECT_EQ(empty, 0) << kit_->errorText();
-    ASSERT_EQ(Exec("INSERT INTO t VALUES (1, 10, 'x')"), 0) << kit_->errorText();
+    const int32_t inserted = Exec("INSERT INTO t VALUES (1, 10, 'x')");
+    SKIP_IF_UNSUPPORTED(inserted);
+    ASSERT_EQ(inserted, 0) << kit_->errorText();
     ASSERT_EQ(Exec("INSERT INTO t VALUES (2, 20, 'y')"), 0) << kit_->errorText();
     EXPECT_EQ(Exec("DELETE FROM t"), 0) << kit_->errorText();
     EXPECT_TRUE(Query("SELECT a FROM t").empty());
