@@ -72,6 +72,9 @@ void cvPrepareStatementPlans(CVStatementCompiler* compiler) {
         cvPlanLayout(st, st->rootPlan);
     if (st->secondPlan != nullptr)
         cvPlanLayout(st, st->secondPlan);
+    // INSERT's target scan is a plan of its own (UPDATE's and DELETE's lie inside the root).
+    if ((st->kind == kCVStmtInsertSelect || st->kind == kCVStmtInsertValues) && st->targetScan != nullptr)
+        cvPlanLayout(st, reinterpret_cast<CVRowSource*>(st->targetScan));
 }
 
 namespace {

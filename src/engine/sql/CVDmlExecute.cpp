@@ -11,18 +11,20 @@
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVSubqueryCache.h"
 
 namespace {
 
-// The state block of a table leaf starts with its CVTableScan; its row buffer is at rowBufferOffset.
+// The target leaf's scan position and row buffer in the cursor (null until the leaf is open).
 CVTableScan* leafPosition(CVCursor* cursor, CVTableSourceBase* leaf) {
-    return reinterpret_cast<CVTableScan*>(cursor->state.data() + leaf->stateOffset);
+    return cvLeafScan(cursor, leaf);
 }
 
 CVRowBuffer* leafRow(CVCursor* cursor, CVTableSourceBase* leaf) {
-    return reinterpret_cast<CVRowBuffer*>(cursor->state.data() + leaf->rowBufferOffset);
+    CVTableScan* scan = cvLeafScan(cursor, leaf);
+    return scan != nullptr ? scan->Row() : nullptr;
 }
 
 bool errorPending() {
@@ -95,7 +97,7 @@ bool cvStoreValues(CVStatement* statement, CVRowBuffer* target) {
 bool cvInsertOneRow(CVStatement* statement, CVCursor* cursor) {
     CVTableScanSource* scan = statement->targetScan;
     CVRowBuffer* row = leafRow(cursor, scan);
-    CVTableDescriptor* table = row->Table() != nullptr ? row->Table() : scan->table;
+    CVTableDescriptor* table = row == nullptr ? nullptr : row->Table() != nullptr ? row->Table() : scan->table;
     if (table == nullptr) {
         cvSetError(kCVErrInternal);
         return false;
@@ -124,7 +126,8 @@ bool cvInsertOneRow(CVStatement* statement, CVCursor* cursor) {
     }
     if (!row->CompleteForInsert(missing.data(), 0))
         return false;
-    return leafPosition(cursor, scan)->InsertRow();
+    CVTableScan* position = leafPosition(cursor, scan);
+    return position != nullptr && position->InsertRow();
 }
 
 bool cvExecuteInsert(CVCursor* cursor) {
@@ -186,7 +189,7 @@ bool cvExecuteUpdate(CVCursor* cursor) {
     CVRowBuffer* row = leafRow(cursor, scan);
     // The SET values are stored into a copy of the row: a value that reads a column (SET a = b, b = a) must
     // see the row as it was, not the columns already assigned.
-    CVTableDescriptor* table = row->Table() != nullptr ? row->Table() : scan->table;
+    CVTableDescriptor* table = row == nullptr ? nullptr : row->Table() != nullptr ? row->Table() : scan->table;
     if (table == nullptr) {
         cvSetError(kCVErrInternal);
         closedNormally(root, cursor);
@@ -216,7 +219,8 @@ bool cvExecuteUpdate(CVCursor* cursor) {
         if (!stored)
             break;
         std::memcpy(row->Block(), changed.Block(), blockSize);
-        if (cursor->CheckCurrentRow() && !leafPosition(cursor, scan)->UpdateRow()) {
+        CVTableScan* position = leafPosition(cursor, scan);
+        if (cursor->CheckCurrentRow() && (position == nullptr || !position->UpdateRow())) {
             stored = false;
             break;
         }
@@ -252,7 +256,8 @@ bool cvExecuteDelete(CVCursor* cursor) {
             cursor->SetFound(true);
             if (errorPending())
                 break;
-            if (cursor->CheckCurrentRow() && !leafPosition(cursor, scan)->DeleteRow())
+            CVTableScan* position = leafPosition(cursor, scan);
+            if (cursor->CheckCurrentRow() && (position == nullptr || !position->DeleteRow()))
                 break;
         }
         if (rows == 0 && !errorPending())

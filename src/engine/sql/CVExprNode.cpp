@@ -5,8 +5,10 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
+#include "engine/core/tables/CVRowBuffer.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
@@ -619,25 +621,66 @@ uint8_t* CVHostVariable::ValueAddress(CVStatement* statement) {
     return bound != nullptr ? bound->ValueAddress(statement) : nullptr;
 }
 
-bool CVColumnRef::IsNullable(CVStatement*) const {
-    // The row source knows its columns' nullability once the plan operators run; until then: may be NULL.
-    return true;
+bool CVColumnRef::IsNullable(CVStatement* statement) const {
+    return source != nullptr && source->IsColumnNullable(statement, column, position);
 }
 
 bool CVColumnRef::Compute(CVEvalFrame* frame) {
-    // Reading a row source's current row belongs to the plan operators, which are not built here.
-    cvSetError(kErrNotSupported);
-    cvSetRuntimeErrorPosition(frame->statement, position);
-    return false;
+    flags = static_cast<uint8_t>(flags & ~(kCVNodeNull | kCVNodeTrue));
+    if (source == nullptr || frame->statement->resultArea == nullptr) {
+        cvSetError(kErrNotSupported);
+        cvSetRuntimeErrorPosition(frame->statement, position);
+        return false;
+    }
+    return source->GetColumnFlags(frame->statement, column, this) != 0;
 }
 
-uint8_t* CVColumnRef::ValueAddress(CVStatement*) {
-    return nullptr;
+uint8_t* CVColumnRef::ValueAddress(CVStatement* statement) {
+    if (source == nullptr || statement->resultArea == nullptr)
+        return nullptr;
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsScan:
+        case kCVRsIndexScan:
+        case kCVRsLikeScan:
+        case kCVRsTemp: {
+            // The value is read in place: a row buffer slot has the storage form the evaluator reads.
+            auto* table = static_cast<CVTableSourceBase*>(source);
+            auto* row = reinterpret_cast<CVRowBuffer*>(statement->resultArea + table->rowBufferOffset);
+            if (row->Block() == nullptr || row->Table() == nullptr || column >= row->Table()->ColumnCount())
+                return nullptr;
+            return row->ColumnData(column);
+        }
+        case kCVRsUnionAll: {
+            // The union keeps its current input's index at the start of its state block.
+            auto* u = static_cast<CVUnionAllSource*>(source);
+            const int index = static_cast<int16_t>(cvGet16(statement->resultArea + u->stateOffset));
+            if (u->outputLists == nullptr || index < 0 || index >= u->branchCount)
+                return nullptr;
+            CVListItem* item = u->outputLists[index];
+            for (uint16_t i = 0; item != nullptr && i < column; ++i)
+                item = item->Next();
+            return item != nullptr && item->first != nullptr ? item->first->ValueAddress(statement) : nullptr;
+        }
+        default:
+            cvPostUnsupported(statement, position);
+            return nullptr;
+    }
 }
 
 uint16_t CVColumnRef::CountSourceRefs(CVRowSource* rowSource, CVSourceRefList* list) {
-    if (source != nullptr && source->kind == kCVRsUnionAll)
-        return 0;
+    if (source != nullptr && cvRowSourceKind(source->kind) == kCVRsUnionAll) {
+        // A union column stands for the same column of every input's select list.
+        auto* u = static_cast<CVUnionAllSource*>(source);
+        uint16_t n = 0;
+        for (uint16_t i = 0; u->outputLists != nullptr && i < u->branchCount; ++i) {
+            CVListItem* item = u->outputLists[i];
+            for (uint16_t c = 0; item != nullptr && c < column; ++c)
+                item = item->Next();
+            if (item != nullptr)
+                n = static_cast<uint16_t>(n + cvTreeCountSourceRefs(item->first, rowSource, list));
+        }
+        return n;
+    }
     for (CVRowSource* r = rowSource; r != nullptr;) {
         if (r == source) {
             if (list != nullptr)
@@ -663,7 +706,19 @@ uint16_t CVColumnRef::CountSourceRefs(CVRowSource* rowSource, CVSourceRefList* l
     return 0;
 }
 
+namespace {
+
+// A sub-query's plan keeps its run-time state in the statement's result area like the main plan: it is laid
+// out once, when the node that runs it gets its slots.
+void layOutSubquery(CVStatement* statement, CVSelectSource* block) {
+    if (block != nullptr && !(block->blockFlags & kCVBlockLaidOut))
+        cvPlanLayout(statement, block);
+}
+
+}  // namespace
+
 uint32_t CVScalarSubquery::AssignSlot(CVStatement* statement) {
+    layOutSubquery(statement, block);
     if (resultOffset == 0)
         resultOffset = cvAllocResultSlot(statement, type, length);
     return resultOffset;
@@ -716,6 +771,17 @@ uint8_t* CVTypedSlot::ValueAddress(CVStatement* statement) {
 }
 
 uint32_t CVSubqueryPredicate::AssignSlot(CVStatement* statement) {
+    layOutSubquery(statement, block);
+    // The comparison's operand that stands for the sub-query's value (directly or under a unary node) gets a
+    // slot of its own: each value of the sub-query, fetched or cached, is copied into it before the
+    // comparison runs.
+    if (op == kCVOpQuantified && first != nullptr && first->kind == kCVNodeOperator) {
+        CVExprNode** link = &static_cast<CVOperator*>(first)->second;
+        if (*link != nullptr && (*link)->kind == kCVNodeUnary)
+            link = &static_cast<CVOperator*>(*link)->first;
+        if (*link != nullptr && (*link)->kind == kCVNodeSubqueryColumn)
+            *link = cvNewNode<CVTypedSlot>(statement, (*link)->type, (*link)->length, (*link)->position);
+    }
     if (op == kCVOpQuantified && first != nullptr)
         cvTreeAssignSlots(statement, &first);
     return 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVStatement.h"
 
 class CVExprNode;
@@ -43,6 +44,8 @@ struct CVCompiler;
 struct CVSourceRefList;
 struct CVColumnLookup;
 struct CVTableDescriptor;
+class CVTableScan;
+class CVRowBuffer;
 
 // Results of Open, Fetch and Reset, and the state an operator keeps: the same values serve both.
 enum CVFetchState : int8_t {
@@ -179,6 +182,8 @@ constexpr uint8_t kCVAccessForwardExclusive = 0x02;
 constexpr uint8_t kCVAccessBackwardExclusive = 0x04;
 constexpr uint8_t kCVAccessNullStartPositions = 0x08;
 constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates are one list (lookup)
+
+// kCVNoTable (no table handle) comes with the table descriptors.
 
 // What the table leaves (scan, dummy, index scan, lookup, like-scan, temporary table) share. The state block
 // of every table leaf: a CVTableScan position, then the state byte, the rewind-pending byte and (like-scan)
@@ -441,6 +446,50 @@ class CVKeysetSource final : public CVSingleInputSource {
     void SetNullRow(CVCursor*) override {}
     void LoadWholeRow(CVCursor* cursor) override;
 };
+
+// The table cursor of the programming interface: only the six core operations, over a CVTableScan that the
+// caller may also position itself by key searches. Its state block (at stateOffset of the cursor's storage)
+// has the table leaves' layout: the CVTableScan, then the state byte and the rewind-pending byte, which the
+// caller reads and writes directly (at cvLeafStateAt() + kCVLeafState and + kCVLeafRewindPending). The row
+// buffer lives at rowBufferOffset.
+class CVTableCursorSource final : public CVRowSource {
+  public:
+    uint32_t rowBufferOffset = 0;
+    uint16_t tableNumber;
+    uint16_t indexNumber;
+    uint8_t scanKind;                    // CVTableScan kind: index order, row-id order or a system table
+    CVTableDescriptor* table = nullptr;  // when set, used instead of looking tableNumber up
+    CVTableCursorSource(uint16_t tableHandle, uint16_t index, uint8_t kindOfScan)
+        : CVRowSource(kCVRsScan), tableNumber(tableHandle), indexNumber(index), scanKind(kindOfScan) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    bool CurrentRowGone(CVCursor* cursor) override;
+    void SetNullRow(CVCursor* cursor) override;
+    void LoadWholeRow(CVCursor*) override {}
+    // Places the state block at offset 0 and the row buffer after it; the bytes the cursor's storage needs.
+    uint32_t LayoutStorage();
+    // The scan and the row buffer in the cursor's storage (null before the first Open and after Close).
+    CVTableScan* Scan(CVCursor* cursor) const;
+    CVRowBuffer* Row(CVCursor* cursor) const;
+};
+
+// State block of the table leaves and the table cursor: the CVTableScan at offset 0, then these bytes at
+// cvLeafStateAt() + n.
+size_t cvLeafStateAt();
+constexpr size_t kCVLeafState = 0;          // state byte
+constexpr size_t kCVLeafRewindPending = 1;  // rewind-pending byte
+constexpr size_t kCVLeafRangeValid = 2;     // like-scan: the prefix range is set
+constexpr size_t kCVLeafLive = 3;           // the scan and the row buffer are constructed
+
+// Rows of the table that the current connection may see, stopping at limit (0: no limit).
+uint32_t cvTableCountVisibleRows(CVTableDescriptor* table, uint32_t limit);
+// The open interval of keys that can match a LIKE pattern (a counted text): low and high receive counted
+// texts of at most lowSize and highSize bytes. 1 when a range was built (a literal prefix whose last
+// character has neighbours in the collation's order), else 0.
+int cvLikePrefixRange(uint32_t lowSize, uint8_t* low, uint32_t highSize, uint8_t* high, const uint8_t* pattern);
 
 // The compile-time name lookup record handed to ResolveColumn / ResolveColumnInScope.
 struct CVColumnLookup {

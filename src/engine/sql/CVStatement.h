@@ -91,10 +91,7 @@ struct CVName {
     uint16_t position = 0;
 };
 
-// Default kinds of a column definition: those of the table descriptors, and the parser's own names.
-constexpr uint8_t kCVDefaultNewid = kCVDefaultNewId;
-constexpr uint8_t kCVDefaultNull = 7;
-constexpr uint8_t kCVDefaultLiteral = kCVDefaultConstant;
+// Default kinds of a column definition (CVDefaultKind) and kCVKeyDescending are shared with the tables.
 
 constexpr uint8_t kCVColumnNullable = 0x80;  // in CVColumnDef::type
 

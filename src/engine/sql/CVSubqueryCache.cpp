@@ -338,20 +338,58 @@ void cvSubqueryCacheReleaseAll(CVStatement* statement) {
 
 // ---- set-up and value callback ----
 
+namespace {
+
+// The first table leaf of a scope: the column-reference chains start there and run through the scope's
+// tables (nextInScope) to its query block.
+CVRowSource* firstLeafOf(CVRowSource* r) {
+    for (int guard = 0; r != nullptr && guard < 256; ++guard) {
+        switch (cvRowSourceKind(r->kind)) {
+            case kCVRsSelect:
+            case kCVRsKeyset:
+            case kCVRsFilter:
+            case kCVRsRowLimit:
+            case kCVRsGroupSingle:
+            case kCVRsGroupBy:
+            case kCVRsSubquery:
+                r = static_cast<CVSingleInputSource*>(r)->input;
+                break;
+            case kCVRsJoin:
+            case kCVRsOuterJoin:
+                r = static_cast<CVJoinSource*>(r)->left;
+                break;
+            default:
+                return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
 uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExprNode** out) {
     const uint8_t k = cvRowSourceKind(plan->kind);
     if (k != kCVRsSelect && k != kCVRsSubquery)
         return 0;
-    CVRowSource* outer = static_cast<CVSelectSource*>(plan)->outerScope;
-    if (outer == nullptr)
-        return 0;
     CVSourceRefList list;
     list.pool = &statement->pool;
     uint16_t total = 0;
-    CVPlanWalk walk;
-    cvPlanWalkStart(&walk, plan);
-    while (CVRowSource* op = cvPlanWalkNext(&walk))
-        total = static_cast<uint16_t>(total + op->CollectOuterReferences(outer, out != nullptr ? &list : nullptr));
+    // Every enclosing scope in turn: a reference may name a table of any block around the sub-query.
+    CVRowSource* scope = static_cast<CVSelectSource*>(plan)->outerScope;
+    for (int depth = 0; scope != nullptr && depth < 64; ++depth) {
+        CVRowSource* leaf = firstLeafOf(scope);
+        if (leaf == nullptr)
+            break;
+        CVPlanWalk walk;
+        cvPlanWalkStart(&walk, plan);
+        while (CVRowSource* op = cvPlanWalkNext(&walk))
+            total = static_cast<uint16_t>(total + op->CollectOuterReferences(leaf, out != nullptr ? &list : nullptr));
+        CVSelectSource* owner = cvQueryBlockOfScope(leaf);
+        if (owner == nullptr && (cvRowSourceKind(scope->kind) == kCVRsSelect ||
+                                 cvRowSourceKind(scope->kind) == kCVRsSubquery))
+            owner = static_cast<CVSelectSource*>(scope);
+        scope = owner != nullptr && owner != plan ? owner->outerScope : nullptr;
+    }
     if (out != nullptr) {
         uint16_t i = 0;
         for (CVListCell* cell = cvListNextCell(&list.cells, nullptr); cell != nullptr && i < total;
@@ -408,8 +446,13 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
     }
     predicate->outerRefs = refs;
     predicate->outerRefCount = count;
-    for (uint16_t i = 0; i < count; ++i)
-        cvSubqueryCacheAddEntry(cache, refs[i]->type, refs[i]->length);
+    for (uint16_t i = 0; i < count; ++i) {
+        // A reference that could not be listed leaves the outer values unknown: no caching then.
+        if (refs[i] == nullptr)
+            cache->flags |= kCVCacheOverflow;
+        else
+            cvSubqueryCacheAddEntry(cache, refs[i]->type, refs[i]->length);
+    }
     predicate->cache = cache;
     return true;
 }

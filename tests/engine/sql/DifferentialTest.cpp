@@ -1,6 +1,7 @@
 // Generated queries run on our engine and on SQLite over the same rows; the result multisets must agree.
 // The dialect is what both share: integer and varchar columns, comparisons, AND/OR/NOT, IS NULL, inner and
-// left outer joins, ORDER BY. A fixed seed keeps every run the same.
+// left outer joins, correlated IN and EXISTS sub-queries, ORDER BY. GROUP BY is left out until the grouping
+// operators exist. A fixed seed keeps every run the same.
 #include "SqlRunFixture.h"
 
 #ifdef KOLVAET_HAVE_SQLKIT
@@ -120,7 +121,7 @@ TEST_F(DifferentialTest, GeneratedQueriesAgreeWithSqlite) {
     std::ostringstream report;
     for (int q = 0; q < 300; ++q) {
         std::string sql;
-        switch (q % 3) {
+        switch (q % 5) {
             case 0:
                 sql = "SELECT a, b, c FROM t1 WHERE " + predicate(g, t1Ints, t1Texts, 0);
                 break;
@@ -128,9 +129,19 @@ TEST_F(DifferentialTest, GeneratedQueriesAgreeWithSqlite) {
                 sql = "SELECT t1.a, t2.d, t2.e FROM t1, t2 WHERE t1.b = t2.a AND " +
                       predicate(g, joinInts, joinTexts, 0);
                 break;
-            default:
+            case 2:
                 sql = "SELECT t1.a, t2.d FROM t1 LEFT OUTER JOIN t2 ON t1.b = t2.a WHERE " +
                       predicate(g, joinInts, joinTexts, 1) + " ORDER BY t1.a";
+                break;
+            case 3:
+                // Correlated: the sub-query's values change with the outer row.
+                sql = "SELECT a, b FROM t1 WHERE b IN (SELECT d FROM t2 WHERE t2.a <= t1.a AND " +
+                      predicate(g, {"t2.a", "t2.d"}, {"t2.e"}, 1) + ")";
+                break;
+            default:
+                sql = std::string("SELECT a, c FROM t1 WHERE ") + (g.Below(2) ? "NOT " : "") +
+                      "EXISTS (SELECT a FROM t2 WHERE t2.d = t1.b AND " + predicate(g, {"t2.a", "t2.d"}, {"t2.e"}, 1) +
+                      ")";
                 break;
         }
         const SqlKit::Rows ours = Query(sql);
@@ -144,6 +155,7 @@ TEST_F(DifferentialTest, GeneratedQueriesAgreeWithSqlite) {
                        << theirs.size() << "\n";
         }
     }
+    RecordProperty("compared", compared);
     if (compared == 0)
         GTEST_SKIP() << "no generated query runs yet";
     EXPECT_EQ(mismatches, 0) << compared << " compared\n" << report.str();

@@ -56,6 +56,9 @@ class CVTableScan {
     bool DeleteRow();
 
     uint32_t CurrentRow() const { return currentRow_; }
+    // The scan's own direction (from Open) and the effective one (own x the last Rewind or SeekKey).
+    int Direction() const { return direction_; }
+    int EffectiveDirection() const { return effective_; }
     CVTableDescriptor* Table() const { return table_; }
     CVRowBuffer* Row() const { return row_; }
     // Told by the row-change rules: the row under the scan moved to newRowId (0: it was removed).

@@ -13,6 +13,7 @@
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/storage/CVStore.h"
+#include "engine/core/tables/CVDefaultKinds.h"
 
 class CVRowCache;
 struct CVTableDescriptor;
@@ -31,18 +32,6 @@ constexpr uint8_t kCVColOtherKey = 0x20;    // only while the layout is computed
 constexpr uint8_t kCVColPrimaryKey = 0x40;  // only while the layout is computed
 constexpr uint8_t kCVColNullable = 0x80;
 
-// Default kinds.
-enum CVDefaultKind : uint8_t {
-    kCVDefaultNone = 0,
-    kCVDefaultAutoincrement = 1,
-    kCVDefaultGlobalAutoincrement = 2,
-    kCVDefaultCurrentDate = 3,
-    kCVDefaultCurrentTime = 4,
-    kCVDefaultCurrentTimestamp = 5,
-    kCVDefaultNewId = 6,
-    kCVDefaultCurrentUtcTimestamp = 8,
-    kCVDefaultConstant = 255,
-};
 
 struct CVColumnDescriptor {
     uint16_t id = 0;
@@ -74,7 +63,6 @@ constexpr uint16_t kCVIndexPrefixExact = 0x0400;
 constexpr uint16_t kCVIndexReused = 0x0800;
 
 constexpr uint16_t kCVKeyColumnMask = 0x3FFF;
-constexpr uint16_t kCVKeyDescending = 0x4000;
 constexpr uint8_t kCVMaxHashSize = 32;
 
 struct CVIndexDescriptor {

@@ -1,0 +1,807 @@
+// The operators that combine the rows of their inputs: filter, nested-loop join and left outer join, row
+// limit, union-all, the query block and the keyset. None of them buffers rows; all move their inputs in both
+// directions, and their own state (where they have one) lives in the running cursor.
+#include "engine/core/CVCurrent.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanInternal.h"
+
+namespace {
+
+// The statement's evaluation stops on an error; predicates report it as a failed fetch.
+int predicateOf(CVCursor* cursor, CVExprNode* condition) {
+    int p = cvEvalPredicate(cvStatementOf(cursor), condition);
+    return cvErrorPending() ? kCVFetchError : p;
+}
+
+CVListItem* itemAt(CVListItem* list, uint16_t column) {
+    CVListItem* item = list;
+    for (uint16_t i = 0; item != nullptr && i < column; ++i)
+        item = item->Next();
+    return item;
+}
+
+void copyNullAndTrue(CVExprNode* to, const CVExprNode* from) {
+    to->flags =
+        static_cast<uint8_t>((to->flags & ~(kCVNodeNull | kCVNodeTrue)) | (from->flags & (kCVNodeNull | kCVNodeTrue)));
+}
+
+// Opens (or resets) each input in turn; the first whose result is not the start state ends the operation.
+template <typename F>
+int openEach(CVRowSource* const* inputs, uint16_t count, int direction, F op) {
+    for (uint16_t i = 0; i < count; ++i) {
+        if (inputs[i] == nullptr)
+            continue;
+        int r = op(inputs[i]);
+        if (r != cvStartState(direction))
+            return r;
+    }
+    return cvStartState(direction);
+}
+
+}  // namespace
+
+// Filter ------------------------------------------------------------------------------------------------------
+
+int CVFilterSource::Open(CVCursor* cursor, int direction) {
+    return input->Open(cursor, direction);
+}
+
+int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
+    for (;;) {
+        int r = input->Fetch(cursor, direction);
+        if (r != kCVOnRow)
+            return r;
+        // FALSE and UNKNOWN both skip the row.
+        int p = predicateOf(cursor, condition);
+        if (p == kCVFetchError && cvErrorPending())
+            return kCVFetchError;
+        if (p == 1)
+            return CountRow(kCVOnRow);
+    }
+}
+
+int CVFilterSource::Reset(CVCursor* cursor, int direction) {
+    return input->Reset(cursor, direction);
+}
+
+int CVFilterSource::Close(CVCursor* cursor) {
+    return input->Close(cursor);
+}
+
+int CVFilterSource::GetState(CVCursor* cursor) {
+    return input->GetState(cursor);
+}
+
+void CVFilterSource::Layout(CVStatement* statement) {
+    cvTreeAssignSlots(statement, &condition);
+}
+
+uint16_t CVFilterSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
+    return cvTreeCountSourceRefs(condition, source, list);
+}
+
+bool CVFilterSource::CurrentRowGone(CVCursor* cursor) {
+    return input->CurrentRowGone(cursor);
+}
+
+void CVFilterSource::SetNullRow(CVCursor* cursor) {
+    input->SetNullRow(cursor);
+}
+
+void CVFilterSource::LoadWholeRow(CVCursor* cursor) {
+    input->LoadWholeRow(cursor);
+}
+
+// Join ----------------------------------------------------------------------------------------------------------
+
+int CVJoinSource::Open(CVCursor* cursor, int direction) {
+    CVRowSource* inputs[2] = {left, right};
+    int r = openEach(inputs, 2, direction, [&](CVRowSource* s) { return s->Open(cursor, direction); });
+    if (r == cvStartState(direction))
+        cvStoreState(cvStateOf(cursor, this), r);
+    return r;
+}
+
+int CVJoinSource::Reset(CVCursor* cursor, int direction) {
+    CVRowSource* inputs[2] = {left, right};
+    int r = openEach(inputs, 2, direction, [&](CVRowSource* s) { return s->Reset(cursor, direction); });
+    if (r == cvStartState(direction))
+        cvStoreState(cvStateOf(cursor, this), r);
+    return r;
+}
+
+int CVJoinSource::Fetch(CVCursor* cursor, int direction) {
+    uint8_t* state = cvStateOf(cursor, this);
+    const int start = cvStartState(direction);
+    bool advance = false;
+    if (cursor->flags & kCVCursorRowChanged)
+        advance = left->CurrentRowGone(cursor);
+    if (firstMatchOnly) {
+        int r = left->Fetch(cursor, direction);
+        if (r != kCVOnRow) {
+            r = r == kCVFetchError ? kCVFetchError : cvEndState(direction);
+            cvStoreState(state, r);
+            return r;
+        }
+        r = right->Reset(cursor, direction);
+        if (r != start)
+            return r;
+        advance = false;
+    } else if (left->GetState(cursor) != kCVOnRow) {
+        advance = true;
+    }
+    for (;;) {
+        if (advance) {
+            int r = left->Fetch(cursor, direction);
+            if (r != kCVOnRow) {
+                cvStoreState(state, r);
+                return r;
+            }
+            r = right->Reset(cursor, direction);
+            if (r != start)
+                return r;
+        }
+        int r = right->Fetch(cursor, direction);
+        if (r == kCVFetchError) {
+            cvStoreState(state, r);
+            return r;
+        }
+        if (r != kCVOnRow) {
+            advance = true;
+            continue;
+        }
+        if (noPredicate)
+            break;
+        int p = predicateOf(cursor, condition);
+        if (p == kCVFetchError && cvErrorPending()) {
+            cvStoreState(state, kCVFetchError);
+            return kCVFetchError;
+        }
+        if (p == 1)
+            break;
+        advance = false;
+    }
+    cvStoreState(state, kCVOnRow);
+    return CountRow(kCVOnRow);
+}
+
+int CVJoinSource::Close(CVCursor* cursor) {
+    int r = left->Close(cursor);
+    if (r != kCVClosed)
+        return r;
+    r = right->Close(cursor);
+    if (r != kCVClosed)
+        return r;
+    cvStoreState(cvStateOf(cursor, this), kCVClosed);
+    return kCVClosed;
+}
+
+int CVJoinSource::GetState(CVCursor* cursor) {
+    int s = cvLoadState(cvStateOf(cursor, this));
+    return s == 0 ? kCVClosed : s;
+}
+
+void CVJoinSource::Layout(CVStatement* statement) {
+    cvTreeAssignSlots(statement, &condition);
+}
+
+uint16_t CVJoinSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
+    return cvTreeCountSourceRefs(condition, source, list);
+}
+
+bool CVJoinSource::CurrentRowGone(CVCursor* cursor) {
+    return left->CurrentRowGone(cursor) || right->CurrentRowGone(cursor);
+}
+
+void CVJoinSource::SetNullRow(CVCursor* cursor) {
+    left->SetNullRow(cursor);
+    right->SetNullRow(cursor);
+}
+
+void CVJoinSource::LoadWholeRow(CVCursor* cursor) {
+    left->LoadWholeRow(cursor);
+    right->LoadWholeRow(cursor);
+}
+
+void CVJoinSource::ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) {
+    if (left == oldInput)
+        left = newInput;
+    else if (right == oldInput)
+        right = newInput;
+}
+
+// Left outer join ---------------------------------------------------------------------------------------------
+
+int CVOuterJoinSource::Open(CVCursor* cursor, int direction) {
+    int r = CVJoinSource::Open(cursor, direction);
+    cvStateOf(cursor, this)[1] = 0;
+    return r;
+}
+
+int CVOuterJoinSource::Reset(CVCursor* cursor, int direction) {
+    int r = CVJoinSource::Reset(cursor, direction);
+    cvStateOf(cursor, this)[1] = 0;
+    return r;
+}
+
+int CVOuterJoinSource::Fetch(CVCursor* cursor, int direction) {
+    uint8_t* state = cvStateOf(cursor, this);
+    uint8_t& matched = state[1];
+    const int start = cvStartState(direction);
+    auto nextOuter = [&]() -> int {
+        int r = left->Fetch(cursor, direction);
+        if (r != kCVOnRow) {
+            cvStoreState(state, r);
+            return r;
+        }
+        matched = 0;
+        r = right->Reset(cursor, direction);
+        return r == start ? kCVOnRow : r;
+    };
+    bool resume = left->GetState(cursor) == kCVOnRow && matched;
+    if (resume && (cursor->flags & kCVCursorPositionInvalid) && left->CurrentRowGone(cursor))
+        resume = false;
+    if (!resume) {
+        int r = nextOuter();
+        if (r != kCVOnRow)
+            return r;
+    }
+    for (;;) {
+        for (;;) {
+            int r = right->Fetch(cursor, direction);
+            if (r == kCVBeforeFirst || r == kCVAfterLast)
+                break;
+            if (r != kCVOnRow) {
+                cvStoreState(state, r);
+                return r;
+            }
+            int p = noPredicate ? 1 : predicateOf(cursor, condition);
+            if (p == kCVFetchError && cvErrorPending()) {
+                cvStoreState(state, kCVFetchError);
+                return kCVFetchError;
+            }
+            if (p == 1) {
+                cvStoreState(state, kCVOnRow);
+                matched = 1;
+                return CountRow(kCVOnRow);
+            }
+        }
+        if (!matched) {
+            // The outer row had no partner: it comes once with NULL inner columns, and the next fetch moves
+            // the outer on (matched stays clear).
+            right->SetNullRow(cursor);
+            cvStoreState(state, kCVOnRow);
+            return CountRow(kCVOnRow);
+        }
+        int r = nextOuter();
+        if (r != kCVOnRow)
+            return r;
+    }
+}
+
+// Row limit -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct LimitState {
+    uint8_t* block;
+    uint32_t Position() const { return cvGet32(block); }
+    void SetPosition(uint32_t p) const { cvPut32(block, p); }
+    int State() const {
+        int s = cvLoadState(block + 4);
+        return s == 0 ? kCVClosed : s;
+    }
+    void SetState(int s) const { cvStoreState(block + 4, s); }
+    uint8_t& FirstFetch() const { return block[5]; }
+};
+
+}  // namespace
+
+int CVRowLimitSource::Open(CVCursor* cursor, int direction) {
+    LimitState st{cvStateOf(cursor, this)};
+    // The window is counted from the input's start, so the input always runs forward from there.
+    int r = input->Open(cursor, 1);
+    st.SetPosition(0);
+    st.FirstFetch() = 1;
+    if (r != kCVBeforeFirst) {
+        st.SetState(r);
+        return r;
+    }
+    st.SetState(cvStartState(direction));
+    return cvStartState(direction);
+}
+
+int CVRowLimitSource::Reset(CVCursor* cursor, int direction) {
+    LimitState st{cvStateOf(cursor, this)};
+    int r = input->Reset(cursor, 1);
+    if (r != kCVBeforeFirst)
+        return r;
+    st.SetPosition(0);
+    st.SetState(cvStartState(direction));
+    st.FirstFetch() = 1;
+    return cvStartState(direction);
+}
+
+int CVRowLimitSource::Close(CVCursor* cursor) {
+    LimitState st{cvStateOf(cursor, this)};
+    st.SetPosition(0);
+    int r = input->Close(cursor);
+    if (r == kCVClosed)
+        st.SetState(kCVClosed);
+    return r;
+}
+
+int CVRowLimitSource::GetState(CVCursor* cursor) {
+    return LimitState{cvStateOf(cursor, this)}.State();
+}
+
+int CVRowLimitSource::Fetch(CVCursor* cursor, int direction) {
+    LimitState st{cvStateOf(cursor, this)};
+    if (st.State() == kCVClosed)
+        return kCVFetchError;
+    if (st.FirstFetch()) {
+        st.FirstFetch() = 0;
+        st.SetPosition(0);
+        if (endRow <= firstRow) {
+            // An empty window: later moves find it empty from either side.
+            st.SetPosition(firstRow - 1);
+            st.SetState(cvEndState(direction));
+            return cvEndState(direction);
+        }
+        // Forward: read up to the window's first row; backward: up to its last.
+        const uint32_t target = direction > 0 ? firstRow : endRow - 1;
+        int r = kCVBeforeFirst;
+        uint32_t position = 0;
+        while (position < target) {
+            r = input->Fetch(cursor, 1);
+            if (r != kCVOnRow)
+                break;
+            ++position;
+        }
+        if (r == kCVAfterLast && direction < 0) {
+            // Fewer rows than the window's end: the window ends with the input's last row, if the window
+            // holds any row at all.
+            if (position >= firstRow) {
+                r = input->Fetch(cursor, -1);
+            } else {
+                r = kCVBeforeFirst;
+                position = firstRow - 1;
+            }
+        } else if (r == kCVAfterLast) {
+            position = position + 1;
+        }
+        st.SetPosition(position);
+        st.SetState(r);
+        return CountRow(r);
+    }
+    const uint32_t position = st.Position();
+    if (direction > 0) {
+        if (st.State() == kCVAfterLast)
+            return kCVAfterLast;
+        if (position + 1 >= endRow) {
+            st.SetState(kCVAfterLast);
+            st.SetPosition(endRow);
+            return kCVAfterLast;
+        }
+        st.SetPosition(position + 1);
+        // Coming back from before the window: the input still stands on its first row.
+        int r = position + 1 == firstRow ? input->GetState(cursor) : input->Fetch(cursor, 1);
+        st.SetState(r);
+        return CountRow(r);
+    }
+    if (st.State() == kCVBeforeFirst)
+        return kCVBeforeFirst;
+    if (position == endRow) {
+        // Coming back from after the window: the input still stands on its last row.
+        st.SetPosition(position - 1);
+        int r = input->GetState(cursor);
+        st.SetState(r);
+        return CountRow(r);
+    }
+    if (position <= firstRow) {
+        st.SetState(kCVBeforeFirst);
+        st.SetPosition(firstRow - 1);
+        return kCVBeforeFirst;
+    }
+    st.SetPosition(position - 1);
+    int r = input->Fetch(cursor, -1);
+    st.SetState(r);
+    return CountRow(r);
+}
+
+bool CVRowLimitSource::CurrentRowGone(CVCursor* cursor) {
+    return input->CurrentRowGone(cursor);
+}
+
+void CVRowLimitSource::SetNullRow(CVCursor* cursor) {
+    input->SetNullRow(cursor);
+}
+
+void CVRowLimitSource::LoadWholeRow(CVCursor* cursor) {
+    input->LoadWholeRow(cursor);
+}
+
+// Union-all -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct UnionState {
+    uint8_t* block;
+    int Index() const { return static_cast<int16_t>(cvGet16(block)); }
+    void SetIndex(int i) const { cvPut16(block, static_cast<uint16_t>(static_cast<int16_t>(i))); }
+    int State() const {
+        int s = cvLoadState(block + 2);
+        return s == 0 ? kCVClosed : s;
+    }
+    void SetState(int s) const { cvStoreState(block + 2, s); }
+};
+
+}  // namespace
+
+int CVUnionAllSource::Open(CVCursor* cursor, int direction) {
+    int r = openEach(branches, branchCount, direction, [&](CVRowSource* s) { return s->Open(cursor, direction); });
+    if (r != cvStartState(direction))
+        return r;
+    UnionState st{cvStateOf(cursor, this)};
+    st.SetIndex(direction > 0 ? 0 : branchCount - 1);
+    st.SetState(r);
+    return r;
+}
+
+int CVUnionAllSource::Reset(CVCursor* cursor, int direction) {
+    int r = openEach(branches, branchCount, direction, [&](CVRowSource* s) { return s->Reset(cursor, direction); });
+    if (r != cvStartState(direction))
+        return r;
+    UnionState st{cvStateOf(cursor, this)};
+    st.SetIndex(direction > 0 ? 0 : branchCount - 1);
+    st.SetState(r);
+    return r;
+}
+
+int CVUnionAllSource::Fetch(CVCursor* cursor, int direction) {
+    UnionState st{cvStateOf(cursor, this)};
+    if (st.State() == kCVClosed)
+        return kCVFetchError;
+    if (cvAtFarEnd(st.State(), direction))
+        return st.State();
+    int index = st.Index();
+    for (;;) {
+        if (index < 0 || index >= branchCount) {
+            st.SetIndex(direction > 0 ? branchCount - 1 : 0);
+            st.SetState(cvEndState(direction));
+            return cvEndState(direction);
+        }
+        int r = branches[index]->Fetch(cursor, direction);
+        if (r == kCVOnRow) {
+            st.SetIndex(index);
+            if (outputLists != nullptr && !cvExprListVisit(cvStatementOf(cursor), outputLists[index])) {
+                st.SetState(kCVFetchError);
+                return kCVFetchError;
+            }
+            st.SetState(kCVOnRow);
+            return CountRow(kCVOnRow);
+        }
+        // A failing input stops the statement: its error is posted.
+        if (r == kCVFetchError) {
+            st.SetState(kCVFetchError);
+            return kCVFetchError;
+        }
+        index += direction > 0 ? 1 : -1;
+        st.SetIndex(index);
+    }
+}
+
+int CVUnionAllSource::Close(CVCursor* cursor) {
+    for (uint16_t i = 0; i < branchCount; ++i)
+        branches[i]->Close(cursor);
+    UnionState{cvStateOf(cursor, this)}.SetState(kCVClosed);
+    return kCVClosed;
+}
+
+int CVUnionAllSource::GetState(CVCursor* cursor) {
+    return UnionState{cvStateOf(cursor, this)}.State();
+}
+
+bool CVUnionAllSource::IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position) {
+    if (outputLists == nullptr)
+        return CVRowSource::IsColumnNullable(statement, column, position);
+    for (int i = branchCount - 1; i >= 0; --i) {
+        CVListItem* item = itemAt(outputLists[i], column);
+        if (item != nullptr && item->IsNullable(statement))
+            return true;
+    }
+    return false;
+}
+
+void CVUnionAllSource::Layout(CVStatement* statement) {
+    if (outputLists == nullptr)
+        return;
+    for (uint16_t i = 0; i < branchCount; ++i)
+        for (CVListItem* item = outputLists[i]; item != nullptr; item = item->Next())
+            cvTreeAssignSlots(statement, &item->first);
+}
+
+int CVUnionAllSource::GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) {
+    if (outputLists == nullptr)
+        return CVRowSource::GetColumnFlags(statement, column, node);
+    const int index = UnionState{cvStateIn(statement, this)}.Index();
+    CVListItem* item = index >= 0 && index < branchCount ? itemAt(outputLists[index], column) : nullptr;
+    if (item == nullptr || item->first == nullptr)
+        return CVRowSource::GetColumnFlags(statement, column, node);
+    if (!cvExprTreeVisit(statement, item->first))
+        return 0;
+    copyNullAndTrue(node, item->first);
+    return 1;
+}
+
+uint16_t CVUnionAllSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
+    uint16_t n = 0;
+    if (outputLists != nullptr)
+        for (uint16_t i = 0; i < branchCount; ++i)
+            n = static_cast<uint16_t>(n + cvExprListCountOuterRefs(source, outputLists[i], list));
+    return n;
+}
+
+void CVUnionAllSource::SetNullRow(CVCursor* cursor) {
+    const int index = UnionState{cvStateOf(cursor, this)}.Index();
+    if (index < 0 || index >= branchCount)
+        return;
+    branches[index]->SetNullRow(cursor);
+    if (outputLists != nullptr)
+        cvExprListVisit(cvStatementOf(cursor), outputLists[index]);
+}
+
+void CVUnionAllSource::LoadWholeRow(CVCursor* cursor) {
+    for (uint16_t i = 0; i < branchCount; ++i)
+        branches[i]->LoadWholeRow(cursor);
+}
+
+void CVUnionAllSource::ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) {
+    for (uint16_t i = 0; i < branchCount; ++i)
+        if (branches[i] == oldInput)
+            branches[i] = newInput;
+}
+
+// Query block -----------------------------------------------------------------------------------------------------
+
+int CVSelectSource::Open(CVCursor* cursor, int direction) {
+    return input != nullptr ? input->Open(cursor, direction) : cvStartState(direction);
+}
+
+int CVSelectSource::Fetch(CVCursor* cursor, int direction) {
+    if (input == nullptr)
+        return cvEndState(direction);
+    // Sub-queries run on the same cursor: the remembered position belongs to the statement's own moves.
+    const uint8_t savedFlags = cursor->flags;
+    const uint8_t savedDirection = cursor->direction;
+    const uint32_t savedCount = cursor->count;
+    int r = input->Fetch(cursor, direction);
+    cursor->flags = savedFlags;
+    cursor->direction = savedDirection;
+    cursor->count = savedCount;
+    if (r != kCVOnRow)
+        return r;
+    if (!cvExprListVisit(cvStatementOf(cursor), outputs))
+        return kCVFetchError;
+    return CountRow(kCVOnRow);
+}
+
+int CVSelectSource::Reset(CVCursor* cursor, int direction) {
+    return input != nullptr ? input->Reset(cursor, direction) : cvStartState(direction);
+}
+
+int CVSelectSource::Close(CVCursor* cursor) {
+    return input != nullptr ? input->Close(cursor) : kCVClosed;
+}
+
+int CVSelectSource::GetState(CVCursor* cursor) {
+    return input != nullptr ? input->GetState(cursor) : kCVAfterLast;
+}
+
+bool CVSelectSource::IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position) {
+    CVListItem* item = itemAt(outputs, column);
+    if (item == nullptr)
+        return CVRowSource::IsColumnNullable(statement, column, position);
+    return item->IsNullable(statement);
+}
+
+void CVSelectSource::Layout(CVStatement* statement) {
+    if (blockFlags & kCVBlockLaidOut)
+        return;
+    blockFlags |= kCVBlockLaidOut;
+    for (CVListItem* item = outputs; item != nullptr; item = item->Next())
+        cvTreeAssignSlots(statement, &item->first);
+    // Every other block joins the chain of sub-query blocks kept by the plan's root block.
+    auto* root = statement->rootPlan;
+    if (root == nullptr || root == this)
+        return;
+    const uint8_t k = cvRowSourceKind(root->kind);
+    if (k != kCVRsSelect && k != kCVRsSubquery)
+        return;
+    CVSelectSource** link = &static_cast<CVSelectSource*>(root)->nextSubquery;
+    while (*link != nullptr && *link != this)
+        link = &(*link)->nextSubquery;
+    *link = this;
+}
+
+int CVSelectSource::GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) {
+    CVListItem* item = itemAt(outputs, column);
+    if (item == nullptr || item->first == nullptr)
+        return CVRowSource::GetColumnFlags(statement, column, node);
+    copyNullAndTrue(node, item->first);
+    return 1;
+}
+
+uint16_t CVSelectSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
+    return cvExprListCountOuterRefs(source, outputs, list);
+}
+
+bool CVSelectSource::CurrentRowGone(CVCursor* cursor) {
+    return input != nullptr && input->CurrentRowGone(cursor);
+}
+
+void CVSelectSource::SetNullRow(CVCursor* cursor) {
+    cvExprListSetNull(nullList);
+    if (input != nullptr)
+        input->SetNullRow(cursor);
+}
+
+void CVSelectSource::LoadWholeRow(CVCursor* cursor) {
+    if (input != nullptr)
+        input->LoadWholeRow(cursor);
+}
+
+bool CVSelectSource::EvaluateOutputs(CVStatement* statement) {
+    return cvExprListVisit(statement, outputs);
+}
+
+// Keyset ------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Re-reads each base row by its key (the key expressions of all tables, in table order). False when a key
+// could not be assigned; a base row that no longer exists posts -197 and still counts as repositioned.
+bool reposition(CVKeysetSource* keyset, CVCursor* cursor) {
+    CVStatement* statement = cvStatementOf(cursor);
+    CVListItem* item = keyset->keyValues;
+    for (uint16_t i = 0; i < keyset->tableCount; ++i) {
+        CVTableScanSource* base = keyset->tableScans[i];
+        CVTableScan* scan = cvLeafScan(cursor, base);
+        if (scan == nullptr || scan->Table() == nullptr)
+            return false;
+        CVTableDescriptor* table = scan->Table();
+        const CVIndexDescriptor& index = table->indexes[base->indexNumber];
+        CVRowBuffer* row = scan->Row();
+        CVListItem* first = item;
+        if (first == nullptr || !cvExprTreeVisit(statement, first->first))
+            return true;  // the error stays pending
+        if (first->first->flags & kCVNodeNull) {
+            // The table is the missing side of an outer join.
+            base->SetNullRow(cursor);
+            cvStoreState(cvLeafStateByte(cursor, base), kCVBeforeFirst);
+            for (uint16_t k = 0; k < index.KeyCount() && item != nullptr; ++k)
+                item = item->Next();
+            continue;
+        }
+        for (uint16_t k = 0; k < index.KeyCount() && item != nullptr; ++k, item = item->Next()) {
+            if (k > 0 && !cvExprTreeVisit(statement, item->first))
+                return false;
+            CVExprNode* value = item->first;
+            const CVColumnDescriptor& c = table->columns[index.KeyColumn(k)];
+            if (value->flags & kCVNodeNull) {
+                row->SetNull(index.KeyColumn(k), true);
+                continue;
+            }
+            CVValue from;
+            CVValue to;
+            const uint8_t before = cvCurrent().errorCount;
+            from.Set(statement->tempTableId, value->ValueAddress(statement), value->type, value->length);
+            to.Set(statement->tempTableId, row->ColumnData(index.KeyColumn(k)), c.DataType(), c.size);
+            CVValue::ConvertTo(&to, from);
+            if (cvCurrent().errorCount != before && cvErrorPending())
+                return false;
+            row->SetNull(index.KeyColumn(k), false);
+        }
+        const bool found = scan->FindKey(row);
+        cvStoreState(cvLeafStateByte(cursor, base), found ? kCVOnRow : kCVBeforeFirst);
+    }
+    return true;
+}
+
+}  // namespace
+
+int CVKeysetSource::Open(CVCursor* cursor, int direction) {
+    uint8_t* block = cvStateOf(cursor, this);
+    cursor->flags |= kCVCursorKeepNoRow;
+    int r;
+    if (cursor->statement != nullptr) {
+        r = input->Open(cursor, direction);
+    } else {
+        r = input->Open(cursor, 1);
+        if (r != kCVAfterLast && r != kCVFetchError && source != nullptr)
+            r = source->Open(cursor, direction);
+    }
+    if (r == kCVFetchError)
+        return r;
+    bool empty = r == kCVAfterLast && direction > 0;
+    empty = empty || (r == kCVBeforeFirst && direction < 0);
+    for (uint16_t i = 0; i < tableCount; ++i) {
+        int s = tableScans[i]->Open(cursor, 1);
+        if (s == kCVFetchError)
+            return s;
+        empty = empty || s == kCVAfterLast;
+    }
+    if (empty)
+        return cvEndState(direction);
+    cvStoreState(block, cvStartState(direction));
+    block[1] = 1;
+    return cvStartState(direction);
+}
+
+int CVKeysetSource::Fetch(CVCursor* cursor, int direction) {
+    uint8_t* block = cvStateOf(cursor, this);
+    int r = input->Fetch(cursor, direction);
+    cvStoreState(block, r);
+    if (r != kCVOnRow)
+        return r;
+    if (!reposition(this, cursor)) {
+        cvStoreState(block, kCVFetchError);
+        return kCVFetchError;
+    }
+    block[1] = 0;
+    return CountRow(r);
+}
+
+int CVKeysetSource::Reset(CVCursor* cursor, int direction) {
+    uint8_t* block = cvStateOf(cursor, this);
+    if (cursor->statement == nullptr && source != nullptr) {
+        int r = source->Reset(cursor, direction);
+        if (r == kCVFetchError)
+            return r;
+    }
+    int r = input->Reset(cursor, 1);
+    if (r == kCVFetchError)
+        return r;
+    for (uint16_t i = 0; i < tableCount; ++i)
+        tableScans[i]->Reset(cursor, 1);
+    block[1] = 1;
+    cvStoreState(block, cvStartState(direction));
+    return cvStartState(direction);
+}
+
+int CVKeysetSource::Close(CVCursor* cursor) {
+    if (cursor->statement == nullptr && source != nullptr)
+        source->Close(cursor);
+    input->Close(cursor);
+    for (uint16_t i = 0; i < tableCount; ++i)
+        tableScans[i]->Close(cursor);
+    cvStoreState(cvStateOf(cursor, this), kCVClosed);
+    return kCVClosed;
+}
+
+int CVKeysetSource::GetState(CVCursor* cursor) {
+    int s = cvLoadState(cvStateOf(cursor, this));
+    return s == 0 ? kCVClosed : s;
+}
+
+void CVKeysetSource::Layout(CVStatement* statement) {
+    if (source != nullptr)
+        cvPlanLayout(statement, source);
+    for (CVListItem* item = keyValues; item != nullptr; item = item->Next())
+        cvTreeAssignSlots(statement, &item->first);
+    for (uint16_t i = 0; i < tableCount; ++i)
+        cvPlanLayout(statement, tableScans[i]);
+}
+
+bool CVKeysetSource::CurrentRowGone(CVCursor* cursor) {
+    for (uint16_t i = 0; i < tableCount; ++i)
+        if (cvLoadState(cvLeafStateByte(cursor, tableScans[i])) == kCVOnRow && tableScans[i]->CurrentRowGone(cursor))
+            return true;
+    return false;
+}
+
+void CVKeysetSource::LoadWholeRow(CVCursor* cursor) {
+    input->LoadWholeRow(cursor);
+}

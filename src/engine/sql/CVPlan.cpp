@@ -1,0 +1,276 @@
+// The operations every plan operator shares: the run-time entries the statement layer drives a plan with,
+// the layout of the operators' state blocks, and the three-valued conjunction.
+#include <algorithm>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanInternal.h"
+
+namespace {
+
+constexpr int32_t kErrNotSupported = -134;
+
+// The table leaves' state block: the scan position, then the state, rewind-pending, range-valid and live
+// bytes. The scan object holds pointers, so the block is aligned to 8.
+constexpr uint32_t kLeafScanSize = (sizeof(CVTableScan) + 7) / 8 * 8;
+constexpr uint32_t kLeafBlockSize = kLeafScanSize + 4;
+static_assert(alignof(CVTableScan) <= 8);
+
+// The inputs of an operator, as the plan walk sees them (temporary tables are laid out by their own class).
+template <typename F>
+void forEachInput(CVRowSource* source, F f) {
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsSelect:
+        case kCVRsKeyset:
+        case kCVRsFilter:
+        case kCVRsRowLimit:
+        case kCVRsGroupSingle:
+        case kCVRsGroupBy:
+        case kCVRsSubquery:
+            f(static_cast<CVSingleInputSource*>(source)->input);
+            break;
+        case kCVRsJoin:
+        case kCVRsOuterJoin:
+            f(static_cast<CVJoinSource*>(source)->left);
+            f(static_cast<CVJoinSource*>(source)->right);
+            break;
+        case kCVRsUnionAll: {
+            auto* u = static_cast<CVUnionAllSource*>(source);
+            for (uint16_t i = 0; i < u->branchCount; ++i)
+                f(u->branches[i]);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void layoutTree(CVStatement* statement, CVRowSource* source) {
+    if (source == nullptr)
+        return;
+    const uint32_t size = cvRowSourceStateSize(cvRowSourceKind(source->kind));
+    source->stateOffset = size != 0 ? cvAllocResultBytes(statement, size, 8) : 0;
+    source->Layout(statement);
+    forEachInput(source, [&](CVRowSource* input) { layoutTree(statement, input); });
+}
+
+bool isAnd(const CVExprNode* node) {
+    return node != nullptr && node->kind == kCVNodeOperator && node->op == kCVOpAnd;
+}
+
+bool isSequence(const CVExprNode* node) {
+    return node != nullptr && node->kind == kCVNodeListItem && node->op == kCVOpSequence;
+}
+
+}  // namespace
+
+size_t cvLeafStateAt() {
+    return kLeafScanSize;
+}
+
+void cvPostUnsupported(CVStatement* statement, uint16_t position) {
+    if (cvErrorPending())
+        return;
+    cvSetError(kErrNotSupported);
+    if (statement != nullptr)
+        cvSetRuntimeErrorPosition(statement, position);
+}
+
+// Operators that lack a run-time operation of their own fail clearly rather than return a wrong result.
+int CVRowSource::Open(CVCursor*, int) {
+    cvSetError(kCVErrInternal);
+    return kCVFetchError;
+}
+int CVRowSource::Fetch(CVCursor*, int) {
+    cvSetError(kCVErrInternal);
+    return kCVFetchError;
+}
+int CVRowSource::Reset(CVCursor*, int) {
+    cvSetError(kCVErrInternal);
+    return kCVFetchError;
+}
+int CVRowSource::Close(CVCursor*) {
+    return kCVClosed;
+}
+int CVRowSource::GetState(CVCursor*) {
+    cvSetError(kCVErrInternal);
+    return kCVFetchError;
+}
+bool CVRowSource::IsColumnNullable(CVStatement* statement, uint16_t, uint16_t position) {
+    cvPostUnsupported(statement, position);
+    return false;
+}
+void CVRowSource::Layout(CVStatement*) {}
+int CVRowSource::GetColumnFlags(CVStatement* statement, uint16_t, CVExprNode* node) {
+    cvPostUnsupported(statement, node != nullptr ? node->position : 0);
+    return 0;
+}
+bool CVRowSource::CurrentRowGone(CVCursor*) {
+    return false;
+}
+void CVRowSource::SetNullRow(CVCursor*) {}
+void CVRowSource::LoadWholeRow(CVCursor*) {}
+
+int cvRowSourceOpen(CVRowSource* source, CVCursor* cursor, int direction) {
+    if (source == nullptr || cursor == nullptr)
+        return kCVFetchError;
+    CVRowSource** end = cursor->openSources + 3;
+    if (std::find(cursor->openSources, end, source) == end) {
+        CVRowSource** slot = std::find(cursor->openSources, end, nullptr);
+        if (slot != end)
+            *slot = source;
+    }
+    if (cvErrorPending())
+        return kCVFetchError;
+    // The operators keep their state in the cursor's storage, which is the statement's result area while the
+    // plan runs: a storage smaller than the area would be written past its end.
+    if (CVStatement* statement = cursor->statement) {
+        if (cursor->state.size() < statement->resultSize) {
+            cvSetError(kCVErrInternal);
+            return kCVFetchError;
+        }
+        statement->resultArea = cursor->state.data();
+    }
+    int result = source->Open(cursor, direction);
+    cursor->ResetSkipCache(direction);
+    return result;
+}
+
+int cvRowSourceClose(CVRowSource* source, CVCursor* cursor) {
+    if (source == nullptr)
+        return kCVFetchError;
+    int result = source->Close(cursor);
+    cursor->ResetSkipCache(1);
+    for (int i = 2; i >= 0; --i) {
+        if (cursor->openSources[i] == source) {
+            cursor->openSources[i] = nullptr;
+            break;
+        }
+    }
+    return result;
+}
+
+int cvRowSourceReset(CVRowSource* source, CVCursor* cursor, int direction) {
+    return source->Reset(cursor, direction);
+}
+
+int cvRowSourceGetState(CVRowSource* source, CVCursor* cursor) {
+    return source->GetState(cursor);
+}
+
+int cvRowSourceSkip(CVRowSource* source, CVCursor* cursor, int direction, uint32_t count, bool absolute) {
+    if (absolute) {
+        uint32_t n = count;
+        int d = direction;
+        if (cursor->UseSkipCache(&n, &d)) {
+            count = n;
+            direction = d;
+        } else {
+            int reset = source->Reset(cursor, direction);
+            if (reset != cvStartState(direction))
+                return reset == kCVFetchError ? kCVFetchError : 0;
+        }
+    }
+    const int state = source->GetState(cursor);
+    if (cvAtFarEnd(state, direction))
+        return 0;
+    if (count == 0)
+        return state == kCVOnRow ? 1 : 0;
+    uint32_t made = 0;
+    int result = kCVOnRow;
+    while (made < count) {
+        result = source->Fetch(cursor, direction);
+        ++made;
+        if (result != kCVOnRow)
+            break;
+    }
+    cursor->AdjustSkipCache(direction, made);
+    if (result == kCVFetchError)
+        return kCVFetchError;
+    return result == kCVOnRow ? 1 : 0;
+}
+
+bool cvRowSourceExists(CVRowSource* source, CVCursor* cursor) {
+    int opened = cvRowSourceOpen(source, cursor, 1);
+    bool found = false;
+    if (opened == kCVBeforeFirst)
+        found = source->Fetch(cursor, 1) == kCVOnRow;
+    cvRowSourceClose(source, cursor);
+    return found;
+}
+
+uint32_t cvRowSourceStateSize(uint8_t kind) {
+    switch (kind) {
+        case kCVRsScan:
+        case kCVRsDummy:
+        case kCVRsIndexScan:
+        case kCVRsLikeScan:
+        case kCVRsTemp:
+            return kLeafBlockSize;
+        case kCVRsKeyset:
+            return 2;  // state, reposition
+        case kCVRsJoin:
+            return 1;  // state
+        case kCVRsOuterJoin:
+            return 2;  // state, matched
+        case kCVRsRowLimit:
+            return 8;  // u32 position, state, first fetch
+        case kCVRsUnionAll:
+            return 4;  // i16 current input, state
+        case kCVRsGroupSingle:
+        case kCVRsGroupBy:
+            return 2;  // state, first fetch / last direction
+        case kCVRsCount:
+            return 8;  // state, first fetch, u32 counted rows at 4
+        default:
+            return 0;  // query blocks and filters report their input's state
+    }
+}
+
+void cvPlanLayout(CVStatement* statement, CVRowSource* root) {
+    layoutTree(statement, root);
+}
+
+int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
+    if (list == nullptr)
+        return 1;
+    int running = 1;
+    CVExprNode* node = list;
+    while (isAnd(node) || isSequence(node)) {
+        auto* op = static_cast<CVOperator*>(node);
+        int left = cvEvalPredicate(statement, op->first);
+        if (cvErrorPending())
+            return 0;
+        if (left < 0)
+            return -1;
+        if (left != 1)
+            running = 0;
+        node = op->second;
+        if (node == nullptr)
+            return running;
+    }
+    if (!cvExprTreeVisit(statement, node))
+        return 0;
+    if (node->flags & kCVNodeNull)
+        return 0;
+    if (!(node->flags & kCVNodeTrue))
+        return -1;
+    return running;
+}
+
+void cvExprListSetNull(CVListItem* list) {
+    for (CVListItem* item = list; item != nullptr; item = item->Next()) {
+        item->flags |= kCVNodeNull;
+        if (item->first != nullptr)
+            item->first->flags |= kCVNodeNull;
+    }
+}
+
+uint16_t cvExprListCountOuterRefs(CVRowSource* plan, CVListItem* list, CVSourceRefList* out) {
+    uint16_t n = 0;
+    for (CVListItem* item = list; item != nullptr; item = item->Next())
+        n = static_cast<uint16_t>(n + cvTreeCountSourceRefs(item->first, plan, out));
+    return n;
+}

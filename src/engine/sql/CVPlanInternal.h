@@ -1,0 +1,62 @@
+// What the plan operators' files share: where an operator's state lives in the running cursor, the state
+// values by direction, and the pending-error test.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStatement.h"
+
+// The operator's state block in the cursor's storage (the statement's result area while the cursor runs).
+inline uint8_t* cvStateOf(CVCursor* cursor, const CVRowSource* source) {
+    return cursor->state.data() + source->stateOffset;
+}
+inline uint8_t* cvStateIn(CVStatement* statement, const CVRowSource* source) {
+    return statement->resultArea + source->stateOffset;
+}
+
+// Stored states are bytes: -1 is kept as 255.
+inline int cvLoadState(const uint8_t* at) {
+    return static_cast<int8_t>(*at);
+}
+inline void cvStoreState(uint8_t* at, int state) {
+    *at = static_cast<uint8_t>(static_cast<int8_t>(state));
+}
+
+// Open and Reset leave an operator before the first row (forward) or after the last (backward); a move that
+// finds no row ends at the far side.
+inline int cvStartState(int direction) {
+    return direction < 0 ? kCVAfterLast : kCVBeforeFirst;
+}
+inline int cvEndState(int direction) {
+    return direction < 0 ? kCVBeforeFirst : kCVAfterLast;
+}
+// A move that cannot leave the state: backward from before the first row, forward from after the last.
+inline bool cvAtFarEnd(int state, int direction) {
+    return (state == kCVBeforeFirst && direction < 0) || (state == kCVAfterLast && direction > 0);
+}
+
+inline bool cvErrorPending() {
+    return cvCurrentSqlCode() < 0;
+}
+
+// The running statement of the cursor (the statement layer sets it before opening the plan).
+inline CVStatement* cvStatementOf(CVCursor* cursor) {
+    return cursor->statement;
+}
+
+// -134 (operation not supported by the row source) at position, unless an error is already pending.
+void cvPostUnsupported(CVStatement* statement, uint16_t position);
+
+// The table leaf's scan position and state byte in the cursor (the scan only while the leaf is open).
+inline CVTableScan* cvLeafScan(CVCursor* cursor, const CVRowSource* leaf) {
+    uint8_t* block = cvStateOf(cursor, leaf);
+    return block[cvLeafStateAt() + kCVLeafLive] ? std::launder(reinterpret_cast<CVTableScan*>(block)) : nullptr;
+}
+inline uint8_t* cvLeafStateByte(CVCursor* cursor, const CVRowSource* leaf) {
+    return cvStateOf(cursor, leaf) + cvLeafStateAt() + kCVLeafState;
+}

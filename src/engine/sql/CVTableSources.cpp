@@ -1,0 +1,773 @@
+// The leaves of a plan: table scans in index or row-id order, index ranges and single-row lookups, the keys
+// of a LIKE prefix, the one-row dummy, COUNT(*) of a table, and the programming interface's table cursor.
+//
+// Each leaf keeps a CVTableScan in its state block and its row buffer at rowBufferOffset, both in the running
+// cursor's storage: they are constructed there at the first Open and destroyed at Close (the storage must not
+// move meanwhile). Column references read the row buffer directly.
+#include <cstring>
+#include <new>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/CVText.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanInternal.h"
+
+namespace {
+
+// Statement flag: a SELECT without FOR UPDATE (set by the compiler); its scans may run in row-id order.
+constexpr uint32_t kStmtReadOnly = 0x80;
+
+// The table leaf's state block in the cursor.
+struct Leaf {
+    uint8_t* block;
+    CVTableScan* Scan() const { return std::launder(reinterpret_cast<CVTableScan*>(block)); }
+    uint8_t& Byte(size_t n) const { return block[cvLeafStateAt() + n]; }
+    int State() const {
+        int s = cvLoadState(&Byte(kCVLeafState));
+        return s == 0 ? kCVClosed : s;  // never opened
+    }
+    void SetState(int s) const { cvStoreState(&Byte(kCVLeafState), s); }
+    bool Live() const { return Byte(kCVLeafLive) != 0; }
+};
+
+CVRowBuffer* rowAt(uint8_t* area, uint32_t offset) {
+    return std::launder(reinterpret_cast<CVRowBuffer*>(area + offset));
+}
+
+CVTableDescriptor* lookupTable(uint16_t handle) {
+    CVDatabase* db = cvCurrentDatabase();
+    return db != nullptr ? cvLookupTable(db, handle) : nullptr;
+}
+
+// Constructs the scan and the row buffer in the cursor's storage (once per Open after a Close); false with
+// the error posted when the table is unknown.
+bool makeLive(const Leaf& leaf, uint8_t* area, uint32_t rowOffset, CVTableDescriptor* table) {
+    if (table == nullptr) {
+        if (!cvErrorPending())
+            cvSetError(kCVErrUnknownTable);
+        return false;
+    }
+    if (!leaf.Live()) {
+        ::new (leaf.block) CVTableScan();
+        ::new (area + rowOffset) CVRowBuffer(table);
+        leaf.Byte(kCVLeafLive) = 1;
+    } else if (rowAt(area, rowOffset)->Table() != table) {
+        rowAt(area, rowOffset)->Bind(table);
+    }
+    return true;
+}
+
+void destroyLive(const Leaf& leaf, uint8_t* area, uint32_t rowOffset) {
+    if (!leaf.Live())
+        return;
+    leaf.Scan()->~CVTableScan();
+    rowAt(area, rowOffset)->~CVRowBuffer();
+    leaf.Byte(kCVLeafLive) = 0;
+}
+
+int openLeaf(const Leaf& leaf, uint8_t* area, uint32_t rowOffset, CVTableDescriptor* table, uint16_t index,
+             int scanDirection, uint8_t scanKind, int direction) {
+    if (!makeLive(leaf, area, rowOffset, table))
+        return kCVFetchError;
+    // With an error pending the scan stays closed and every fetch reports the end.
+    leaf.Scan()->Open(table, index, scanDirection, rowAt(area, rowOffset), scanKind);
+    leaf.SetState(cvStartState(direction));
+    leaf.Byte(kCVLeafRewindPending) = 1;
+    leaf.Byte(kCVLeafRangeValid) = 0;
+    return cvStartState(direction);
+}
+
+int resetLeaf(const Leaf& leaf, int direction) {
+    leaf.SetState(cvStartState(direction));
+    leaf.Byte(kCVLeafRewindPending) = 1;
+    return cvStartState(direction);
+}
+
+// Fetch and NextMatching move relative to the direction of the last Rewind or SeekKey: the argument that
+// moves the scan in the operator's direction (which is relative to the scan's own direction).
+int stepArg(const CVTableScan* scan, int direction) {
+    return scan->Direction() * scan->EffectiveDirection() * (direction < 0 ? -1 : 1);
+}
+
+// No row in the direction: the far end, or -1 when the move itself failed.
+int endOfMove(const Leaf& leaf, int direction, uint8_t errorsBefore) {
+    if (cvCurrent().errorCount != errorsBefore && cvErrorPending()) {
+        leaf.SetState(kCVFetchError);
+        return kCVFetchError;
+    }
+    leaf.SetState(cvEndState(direction));
+    return cvEndState(direction);
+}
+
+// A fetch on an operator that is not open.
+int notOpen(int state) {
+    if (state != kCVClosed)
+        return state;
+    if (!cvErrorPending())
+        cvSetError(kCVErrInternal);
+    return kCVFetchError;
+}
+
+bool rowGone(const Leaf& leaf) {
+    if (!leaf.Live() || leaf.State() != kCVOnRow)
+        return false;
+    CVTableScan* scan = leaf.Scan();
+    CVTableDescriptor* table = scan->Table();
+    const uint32_t rowId = scan->CurrentRow();
+    if (table == nullptr || rowId == 0)
+        return true;
+    uint8_t owner = 0;
+    uint16_t rowFlags = 0;
+    if (cvRowDirGet(table, rowId, &owner, &rowFlags) == 0)
+        return true;
+    return !table->rows->Visible(rowFlags, owner);
+}
+
+// The value expression of a comparison in a conjunction that bounds column `column` of `source`.
+CVExprNode* keyValueIn(CVExprNode* list, const CVRowSource* source, uint16_t column) {
+    if (list == nullptr)
+        return nullptr;
+    if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
+        (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
+        auto* op = static_cast<CVOperator*>(list);
+        if (CVExprNode* found = keyValueIn(op->first, source, column))
+            return found;
+        return keyValueIn(op->second, source, column);
+    }
+    if (list->kind == kCVNodeListItem)
+        return keyValueIn(static_cast<CVOperator*>(list)->first, source, column);
+    if (list->kind != kCVNodeOperator || list->op < kCVOpGreater || list->op > kCVOpEqual)
+        return nullptr;
+    auto* op = static_cast<CVOperator*>(list);
+    auto isKey = [&](CVExprNode* n) {
+        n = n != nullptr ? n->Underlying() : nullptr;
+        return n != nullptr && n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source == source &&
+               static_cast<CVColumnRef*>(n)->column == column;
+    };
+    if (isKey(op->first))
+        return op->second;
+    if (isKey(op->second))
+        return op->first;
+    return nullptr;
+}
+
+// Assigns a computed value (NULL included) to a column of the row buffer, converting to the column's type.
+bool assignColumn(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVExprNode* value) {
+    if (value->flags & kCVNodeNull) {
+        if (!row->SetNullChecked(column, true)) {
+            cvSetRuntimeErrorPosition(statement, value->position);
+            return false;
+        }
+        return true;
+    }
+    const CVColumnDescriptor& c = row->Table()->columns[column];
+    const uint8_t before = cvCurrent().errorCount;
+    CVValue from;
+    CVValue to;
+    from.Set(statement->tempTableId, value->ValueAddress(statement), value->type, value->length);
+    to.Set(statement->tempTableId, row->ColumnData(column), c.DataType(), c.size);
+    CVValue::ConvertTo(&to, from);
+    if (cvCurrent().errorCount != before && cvErrorPending()) {
+        cvSetRuntimeErrorPosition(statement, value->position);
+        return false;
+    }
+    row->SetNull(column, false);
+    return true;
+}
+
+}  // namespace
+
+// Table leaves ---------------------------------------------------------------------------------------------
+
+CVTableScanSource::CVTableScanSource(const CVTableScanSource& other) : CVTableSourceBase(other) {
+    scanOrder = 0;
+}
+
+int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
+    CVTableDescriptor* t = table != nullptr ? table : lookupTable(tableNumber);
+    // The scan's own direction is fixed at open (reversed for a descending range); fetches and rewinds are
+    // relative to it.
+    int scanDirection = 1;
+    uint8_t scanKind = scanOrder;
+    if (kind == kCVRsIndexScan || kind == kCVRsLikeScan) {
+        if (static_cast<CVIndexScanSource*>(this)->descending)
+            scanDirection = -1;
+        scanKind = kCVScanIndex;
+    } else if (kind == kCVRsTemp) {
+        scanKind = kCVScanIndex;
+    }
+    Leaf leaf{cvStateOf(cursor, this)};
+    return openLeaf(leaf, cursor->state.data(), rowBufferOffset, t, indexNumber, scanDirection, scanKind, direction);
+}
+
+int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    const int state = leaf.State();
+    if (!leaf.Live() || state == kCVClosed)
+        return notOpen(state);
+    if (cvAtFarEnd(state, direction))
+        return state;
+    CVTableScan* scan = leaf.Scan();
+    if (leaf.Byte(kCVLeafRewindPending)) {
+        scan->Rewind(direction);
+        leaf.Byte(kCVLeafRewindPending) = 0;
+    }
+    const uint8_t before = cvCurrent().errorCount;
+    if (scan->Fetch(stepArg(scan, direction), columnsToRead != 0 ? columnsToRead : kCVAllColumns)) {
+        leaf.SetState(kCVOnRow);
+        return CountRow(kCVOnRow);
+    }
+    return endOfMove(leaf, direction, before);
+}
+
+int CVTableSourceBase::Reset(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (!leaf.Live())
+        return Open(cursor, direction);
+    return resetLeaf(leaf, direction);
+}
+
+int CVTableSourceBase::Close(CVCursor* cursor) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    destroyLive(leaf, cursor->state.data(), rowBufferOffset);
+    leaf.SetState(kCVClosed);
+    return kCVClosed;
+}
+
+int CVTableSourceBase::GetState(CVCursor* cursor) {
+    return Leaf{cvStateOf(cursor, this)}.State();
+}
+
+bool CVTableSourceBase::IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position) {
+    CVTableDescriptor* t = table != nullptr ? table : lookupTable(tableNumber);
+    if (t == nullptr || column >= t->ColumnCount()) {
+        cvPostUnsupported(statement, position);
+        return false;
+    }
+    return t->columns[column].Nullable();
+}
+
+void CVTableSourceBase::Layout(CVStatement* statement) {
+    rowBufferOffset = cvAllocResultBytes(statement, sizeof(CVRowBuffer), alignof(CVRowBuffer));
+    if (kind == kCVRsScan && (statement->flags & kStmtReadOnly) && !(accessFlags & kCVAccessKeepIndexOrder) &&
+        scanOrder == 0)
+        scanOrder = 1;
+}
+
+int CVTableSourceBase::GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) {
+    Leaf leaf{cvStateIn(statement, this)};
+    CVRowBuffer* row = rowAt(statement->resultArea, rowBufferOffset);
+    if (!leaf.Live() || row->Block() == nullptr || column >= row->Table()->ColumnCount() || row->NullBit(column))
+        node->flags |= kCVNodeNull;
+    return 1;
+}
+
+bool CVTableSourceBase::CurrentRowGone(CVCursor* cursor) {
+    return rowGone(Leaf{cvStateOf(cursor, this)});
+}
+
+void CVTableSourceBase::SetNullRow(CVCursor* cursor) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (leaf.Live() && rowAt(cursor->state.data(), rowBufferOffset)->Block() != nullptr)
+        leaf.Scan()->ClearRow();
+}
+
+void CVTableSourceBase::LoadWholeRow(CVCursor* cursor) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (!leaf.Live() || leaf.State() != kCVOnRow)
+        return;
+    CVRowBuffer* row = rowAt(cursor->state.data(), rowBufferOffset);
+    const uint32_t rowId = leaf.Scan()->CurrentRow();
+    if (columnsToRead != 0 && columnsToRead < row->Table()->ColumnCount() && rowId != 0)
+        cvRowFetch(row, rowId, kCVAllColumns);
+}
+
+// Dummy: one row, no table ---------------------------------------------------------------------------------
+
+int CVDummySource::Open(CVCursor* cursor, int direction) {
+    Leaf{cvStateOf(cursor, this)}.SetState(cvStartState(direction));
+    return cvStartState(direction);
+}
+
+int CVDummySource::Fetch(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    const int state = leaf.State();
+    if (state == cvStartState(direction)) {
+        leaf.SetState(kCVOnRow);
+        return CountRow(kCVOnRow);
+    }
+    if (state == kCVOnRow) {
+        leaf.SetState(cvEndState(direction));
+        return cvEndState(direction);
+    }
+    if (state == kCVBeforeFirst || state == kCVAfterLast)
+        return state;
+    return kCVFetchError;
+}
+
+int CVDummySource::Reset(CVCursor* cursor, int direction) {
+    return Open(cursor, direction);
+}
+
+int CVDummySource::Close(CVCursor* cursor) {
+    Leaf{cvStateOf(cursor, this)}.SetState(kCVClosed);
+    return kCVClosed;
+}
+
+int CVDummySource::GetState(CVCursor* cursor) {
+    return Leaf{cvStateOf(cursor, this)}.State();
+}
+
+bool CVDummySource::IsColumnNullable(CVStatement* statement, uint16_t column, uint16_t position) {
+    return CVRowSource::IsColumnNullable(statement, column, position);
+}
+
+int CVDummySource::GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) {
+    return CVRowSource::GetColumnFlags(statement, column, node);
+}
+
+// Index ranges and lookups ---------------------------------------------------------------------------------
+
+CVIndexScanSource::CVIndexScanSource(const CVTableScanSource& scan) : CVIndexScanSource(scan, kCVRsIndexScan) {}
+
+CVIndexScanSource::CVIndexScanSource(const CVTableScanSource& scan, uint8_t k) : CVTableScanSource(scan) {
+    kind = k;
+}
+
+CVIndexLookupSource::CVIndexLookupSource(const CVTableScanSource& scan) : CVIndexScanSource(scan) {
+    accessFlags |= kCVAccessSingleRow;
+}
+
+void CVIndexScanSource::Layout(CVStatement* statement) {
+    CVTableSourceBase::Layout(statement);
+    cvTreeAssignSlots(statement, &lowerBound);
+    if (!(accessFlags & kCVAccessSingleRow) && upperBound != lowerBound)
+        cvTreeAssignSlots(statement, &upperBound);
+}
+
+CVRowSource* CVIndexScanSource::RemapReferences(CVCompiler*) {
+    return this;
+}
+
+uint16_t CVIndexScanSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
+    uint16_t n = cvTreeCountSourceRefs(lowerBound, source, list);
+    if (upperBound != lowerBound)
+        n = static_cast<uint16_t>(n + cvTreeCountSourceRefs(upperBound, source, list));
+    return n;
+}
+
+int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
+    CVStatement* statement = cvStatementOf(cursor);
+    Leaf leaf{cvStateOf(cursor, this)};
+    CVTableScan* scan = leaf.Scan();
+    CVRowBuffer* row = scan->Row();
+    const bool forward = direction > 0;
+    CVExprNode* start = forward ? lowerBound : upperBound;
+    const bool exclusive = (accessFlags & (forward ? kCVAccessForwardExclusive : kCVAccessBackwardExclusive)) != 0;
+    const bool nullPositions = forward && (accessFlags & kCVAccessNullStartPositions);
+    CVTableDescriptor* t = scan->Table();
+    if (start == nullptr || t == nullptr || statement == nullptr || indexNumber >= t->IndexCount() ||
+        t->indexes[indexNumber].KeyCount() == 0) {
+        scan->Rewind(direction);
+        return 1;
+    }
+    const CVIndexDescriptor& index = t->indexes[indexNumber];
+    uint16_t set = 0;
+    for (uint16_t k = 0; k < index.KeyCount(); ++k) {
+        const uint16_t column = index.KeyColumn(k);
+        CVExprNode* value = keyValueIn(start, this, column);
+        if (value == nullptr)
+            break;
+        if (!cvExprTreeVisit(statement, value))
+            return 0;
+        if ((value->flags & kCVNodeNull) && !nullPositions)
+            return 0;
+        if (!assignColumn(statement, row, column, value))
+            return 0;
+        ++set;
+    }
+    if (set == 0) {
+        scan->Rewind(direction);
+        return 1;
+    }
+    return scan->SeekKey(direction, exclusive, set) || !cvErrorPending() ? 1 : 0;
+}
+
+bool CVIndexScanSource::Qualifies(CVCursor* cursor, int direction) {
+    return cvEvalPredicate(cvStatementOf(cursor), direction > 0 ? upperBound : lowerBound) == 1;
+}
+
+namespace {
+
+// The first fetch of a range runs Position; a scan it finds empty keeps the rewind pending, so that every
+// fetch until the next Reset finds it empty again. 0: go on reading; else the result to return.
+int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor, int direction) {
+    if (!leaf.Byte(kCVLeafRewindPending))
+        return 0;
+    if (source->Position(cursor, direction) == 0) {
+        if (cvErrorPending()) {
+            leaf.SetState(kCVFetchError);
+            return kCVFetchError;
+        }
+        return leaf.State();
+    }
+    leaf.Byte(kCVLeafRewindPending) = 0;
+    return 0;
+}
+
+bool moveIndex(CVIndexScanSource* source, CVTableScan* scan, int direction) {
+    const uint16_t columns = source->columnsToRead != 0 ? source->columnsToRead : kCVAllColumns;
+    if (source->matchPrefix != 0)
+        return scan->NextMatching(stepArg(scan, direction), source->matchPrefix, columns);
+    return scan->Fetch(stepArg(scan, direction), columns);
+}
+
+}  // namespace
+
+int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    const int state = leaf.State();
+    if (!leaf.Live() || state == kCVClosed)
+        return notOpen(state);
+    if (cvAtFarEnd(state, direction))
+        return state;
+    if (int r = positionFirst(this, leaf, cursor, direction))
+        return r;
+    const uint8_t before = cvCurrent().errorCount;
+    if (moveIndex(this, leaf.Scan(), direction) && Qualifies(cursor, direction)) {
+        leaf.SetState(kCVOnRow);
+        return CountRow(kCVOnRow);
+    }
+    // An ordered index ends the range at the first row past the bound.
+    return endOfMove(leaf, direction, before);
+}
+
+int CVIndexLookupSource::Fetch(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    const int state = leaf.State();
+    if (!leaf.Live() || state == kCVClosed)
+        return notOpen(state);
+    if (state == kCVOnRow) {
+        // At most one row: moving off it ends the output, and the next read seeks the key again.
+        leaf.SetState(cvEndState(direction));
+        leaf.Byte(kCVLeafRewindPending) = 1;
+        return cvEndState(direction);
+    }
+    if (state != cvStartState(direction))
+        return state;
+    if (int r = positionFirst(this, leaf, cursor, direction))
+        return r;
+    const uint8_t before = cvCurrent().errorCount;
+    // Without a key-prefix match the row after the seek may hold another key: the key test decides.
+    if (moveIndex(this, leaf.Scan(), direction) && (matchPrefix != 0 || Qualifies(cursor, direction))) {
+        leaf.SetState(kCVOnRow);
+        return CountRow(kCVOnRow);
+    }
+    return endOfMove(leaf, direction, before);
+}
+
+// LIKE prefix ranges -------------------------------------------------------------------------------------
+
+CVLikeScanSource::CVLikeScanSource(const CVTableScanSource& scan) : CVIndexScanSource(scan, kCVRsLikeScan) {}
+
+void CVLikeScanSource::Layout(CVStatement* statement) {
+    CVIndexScanSource::Layout(statement);
+    const uint16_t size = static_cast<uint16_t>(keyLength > 32767 ? 32767 : keyLength);
+    lowKeyOffset = cvAllocResultSlot(statement, kCVVarchar, size);
+    highKeyOffset = cvAllocResultSlot(statement, kCVVarchar, size);
+    cvTreeAssignSlots(statement, &pattern);
+}
+
+CVRowSource* CVLikeScanSource::RemapReferences(CVCompiler*) {
+    return this;
+}
+
+uint16_t CVLikeScanSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
+    return static_cast<uint16_t>(CVIndexScanSource::CollectOuterReferences(source, list) +
+                                 cvTreeCountSourceRefs(pattern, source, list));
+}
+
+namespace {
+
+// Whether moving in this direction runs up the key column's values.
+bool runsUp(const CVLikeScanSource* source, const CVTableScan* scan, int direction) {
+    bool up = direction > 0;
+    if (source->descending)
+        up = !up;
+    const CVTableDescriptor* t = scan->Table();
+    if (t != nullptr && source->indexNumber < t->IndexCount() && t->indexes[source->indexNumber].KeyCount() > 0 &&
+        t->indexes[source->indexNumber].KeyDescending(0))
+        up = !up;
+    return up;
+}
+
+}  // namespace
+
+int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
+    CVStatement* statement = cvStatementOf(cursor);
+    Leaf leaf{cvStateOf(cursor, this)};
+    CVTableScan* scan = leaf.Scan();
+    leaf.Byte(kCVLeafRangeValid) = 0;
+    CVTableDescriptor* t = scan->Table();
+    if (pattern == nullptr || statement == nullptr || t == nullptr || indexNumber >= t->IndexCount() ||
+        t->indexes[indexNumber].KeyCount() == 0) {
+        scan->Rewind(direction);
+        return 1;
+    }
+    if (!cvExprTreeVisit(statement, pattern))
+        return 0;
+    uint8_t* low = statement->resultArea + lowKeyOffset;
+    uint8_t* high = statement->resultArea + highKeyOffset;
+    if ((pattern->flags & kCVNodeNull) ||
+        !cvLikePrefixRange(keyLength, low, keyLength, high, pattern->ValueAddress(statement))) {
+        // Every row qualifies: the LIKE predicate above the scan decides.
+        scan->Rewind(direction);
+        return 1;
+    }
+    const uint16_t column = t->indexes[indexNumber].KeyColumn(0);
+    const CVColumnDescriptor& c = t->columns[column];
+    CVRowBuffer* row = scan->Row();
+    const uint8_t before = cvCurrent().errorCount;
+    CVValue from;
+    CVValue to;
+    from.Set(statement->tempTableId, runsUp(this, scan, direction) ? low : high, kCVVarchar,
+             static_cast<uint16_t>(keyLength > 32767 ? 32767 : keyLength));
+    to.Set(statement->tempTableId, row->ColumnData(column), c.DataType(), c.size);
+    CVValue::ConvertTo(&to, from);
+    if (cvCurrent().errorCount != before && cvErrorPending())
+        return 0;
+    row->SetNull(column, false);
+    if (!scan->SeekKey(direction, true, 1) && cvErrorPending())
+        return 0;
+    leaf.Byte(kCVLeafRangeValid) = 1;
+    return 1;
+}
+
+bool CVLikeScanSource::Qualifies(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (!leaf.Byte(kCVLeafRangeValid))
+        return true;
+    CVTableScan* scan = leaf.Scan();
+    CVStatement* statement = cvStatementOf(cursor);
+    CVRowBuffer* row = scan->Row();
+    const uint16_t column = scan->Table()->indexes[indexNumber].KeyColumn(0);
+    if (row->NullBit(column) && row->Table()->columns[column].Nullable())
+        return false;
+    // Compared as the index orders its keys (the collation's order), so that the range ends where the
+    // index leaves it: with a case-insensitive collation a neighbour character may be of the other case.
+    const CVColumnDescriptor& c = row->Table()->columns[column];
+    const uint16_t size = static_cast<uint16_t>(keyLength > 32767 ? 32767 : keyLength);
+    const bool up = runsUp(this, scan, direction);
+    CVValue key;
+    CVValue bound;
+    key.Set(statement->tempTableId, row->ColumnData(column), c.DataType(), c.size);
+    bound.Set(statement->tempTableId, statement->resultArea + (up ? highKeyOffset : lowKeyOffset), kCVVarchar, size);
+    const int order = cvCompareValues(key, bound);
+    return up ? order < 0 : order > 0;
+}
+
+int cvLikePrefixRange(uint32_t lowSize, uint8_t* low, uint32_t highSize, uint8_t* high, const uint8_t* pattern) {
+    if (pattern == nullptr)
+        return 0;
+    const size_t room = lowSize < highSize ? lowSize : highSize;
+    CVTextCursor text;
+    text.SetCounted(pattern);
+    const CVChar noEscape;
+    CVChar c;
+    CVChar last;
+    size_t used = 0;    // bytes of the prefix copied
+    size_t lastAt = 0;  // where the last copied character starts
+    while (text.GetChar(&c)) {
+        if (c.IsPatternSpecial(noEscape))
+            break;
+        const size_t n = c.ByteLength();
+        if (used + n > room)
+            break;
+        c.Encode(low + 2 + used);
+        lastAt = used;
+        used += n;
+        last = c;
+    }
+    if (used == 0)
+        return 0;
+    CVChar before = last;
+    CVChar after = last;
+    if (before.Prev() == 0 || after.Next() == 0)
+        return 0;
+    if (lastAt + before.ByteLength() > room || lastAt + after.ByteLength() > room)
+        return 0;
+    std::memcpy(high + 2, low + 2, lastAt);
+    const size_t lowLength = lastAt + before.Encode(low + 2 + lastAt);
+    const size_t highLength = lastAt + after.Encode(high + 2 + lastAt);
+    cvCountedSetLength(low, static_cast<uint16_t>(lowLength));
+    cvCountedSetLength(high, static_cast<uint16_t>(highLength));
+    return 1;
+}
+
+// COUNT(*) ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct CountState {
+    uint8_t* block;
+    int State() const {
+        int s = cvLoadState(block);
+        return s == 0 ? kCVClosed : s;
+    }
+    void SetState(int s) const { cvStoreState(block, s); }
+};
+
+}  // namespace
+
+uint32_t cvTableCountVisibleRows(CVTableDescriptor* table, uint32_t limit) {
+    if (table == nullptr)
+        return 0;
+    CVRowDirCursor dir;
+    if (!cvRowDirOpen(table, &dir, false))
+        return 0;
+    uint32_t n = 0;
+    uint32_t rowId = 0;
+    uint32_t address = 0;
+    uint16_t state = 0;
+    while ((limit == 0 || n < limit) && cvRowDirNext(&dir, &rowId, &address, &state)) {
+        if (table->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF)))
+            ++n;
+    }
+    cvRowDirRelease(&dir);
+    return n;
+}
+
+int CVCountStarSource::Open(CVCursor* cursor, int direction) {
+    uint8_t* block = cvStateOf(cursor, this);
+    CountState{block}.SetState(cvStartState(direction));
+    block[1] = 1;
+    cvPut32(block + 4, 0);
+    return cvStartState(direction);
+}
+
+int CVCountStarSource::Fetch(CVCursor* cursor, int direction) {
+    uint8_t* block = cvStateOf(cursor, this);
+    CountState count{block};
+    if (block[1]) {
+        block[1] = 0;
+        const uint8_t before = cvCurrent().errorCount;
+        const uint32_t n = cvTableCountVisibleRows(lookupTable(tableNumber), 0);
+        if (cvCurrent().errorCount != before && cvErrorPending()) {
+            count.SetState(kCVFetchError);
+            return kCVFetchError;
+        }
+        cvPut32(block + 4, n);
+        if (CVStatement* statement = cvStatementOf(cursor); statement != nullptr && result != nullptr) {
+            CVValue value;
+            value.Set(statement->tempTableId, result->ValueAddress(statement), result->type, result->length);
+            if (value.data != nullptr) {
+                value.SetUnsignedInt(n);
+                result->flags = static_cast<uint8_t>(result->flags & ~kCVNodeNull);
+            }
+        }
+    }
+    const int state = count.State();
+    if (state == cvStartState(direction)) {
+        count.SetState(kCVOnRow);
+        return CountRow(kCVOnRow);
+    }
+    if (state == kCVOnRow) {
+        count.SetState(cvEndState(direction));
+        return cvEndState(direction);
+    }
+    if (state == kCVBeforeFirst || state == kCVAfterLast)
+        return state;
+    return kCVFetchError;
+}
+
+int CVCountStarSource::Reset(CVCursor* cursor, int direction) {
+    return Open(cursor, direction);
+}
+
+int CVCountStarSource::Close(CVCursor* cursor) {
+    CountState{cvStateOf(cursor, this)}.SetState(kCVClosed);
+    return kCVClosed;
+}
+
+int CVCountStarSource::GetState(CVCursor* cursor) {
+    return CountState{cvStateOf(cursor, this)}.State();
+}
+
+// The programming interface's table cursor ------------------------------------------------------------------
+
+uint32_t CVTableCursorSource::LayoutStorage() {
+    stateOffset = 0;
+    const uint32_t leafSize = cvRowSourceStateSize(kCVRsScan);
+    rowBufferOffset = (leafSize + 7) / 8 * 8;
+    return rowBufferOffset + static_cast<uint32_t>(sizeof(CVRowBuffer));
+}
+
+CVTableScan* CVTableCursorSource::Scan(CVCursor* cursor) const {
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() ? leaf.Scan() : nullptr;
+}
+
+CVRowBuffer* CVTableCursorSource::Row(CVCursor* cursor) const {
+    Leaf leaf{cvStateOf(cursor, this)};
+    return leaf.Live() ? rowAt(cursor->state.data(), rowBufferOffset) : nullptr;
+}
+
+int CVTableCursorSource::Open(CVCursor* cursor, int direction) {
+    CVTableDescriptor* t = table != nullptr ? table : lookupTable(tableNumber);
+    return openLeaf(Leaf{cvStateOf(cursor, this)}, cursor->state.data(), rowBufferOffset, t, indexNumber, 1, scanKind,
+                    direction);
+}
+
+int CVTableCursorSource::Fetch(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    const int state = leaf.State();
+    if (!leaf.Live() || state == kCVClosed)
+        return notOpen(state);
+    if (cvAtFarEnd(state, direction))
+        return state;
+    CVTableScan* scan = leaf.Scan();
+    if (leaf.Byte(kCVLeafRewindPending)) {
+        scan->Rewind(direction);
+        leaf.Byte(kCVLeafRewindPending) = 0;
+    }
+    const uint8_t before = cvCurrent().errorCount;
+    if (scan->Fetch(stepArg(scan, direction), kCVAllColumns)) {
+        leaf.SetState(kCVOnRow);
+        return CountRow(kCVOnRow);
+    }
+    return endOfMove(leaf, direction, before);
+}
+
+int CVTableCursorSource::Reset(CVCursor* cursor, int direction) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (!leaf.Live())
+        return Open(cursor, direction);
+    return resetLeaf(leaf, direction);
+}
+
+int CVTableCursorSource::Close(CVCursor* cursor) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    destroyLive(leaf, cursor->state.data(), rowBufferOffset);
+    leaf.SetState(kCVClosed);
+    return kCVClosed;
+}
+
+int CVTableCursorSource::GetState(CVCursor* cursor) {
+    return Leaf{cvStateOf(cursor, this)}.State();
+}
+
+bool CVTableCursorSource::CurrentRowGone(CVCursor* cursor) {
+    return rowGone(Leaf{cvStateOf(cursor, this)});
+}
+
+void CVTableCursorSource::SetNullRow(CVCursor* cursor) {
+    Leaf leaf{cvStateOf(cursor, this)};
+    if (leaf.Live())
+        leaf.Scan()->ClearRow();
+}
