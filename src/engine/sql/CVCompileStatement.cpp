@@ -392,6 +392,8 @@ void compileLoadTable(CVStatementCompiler* compiler) {
     if (load.columns == nullptr)
         cvCompileFail(st, kErrTooFewNames, st->targetScan->tableName.position);
     compileTargetColumns(compiler, load.columns, nullptr, false);
+    load.columnCount = cvListLength(load.columns);
+    load.tableId = st->targetScan->tableNumber;
 }
 
 void compileTruncate(CVStatementCompiler* compiler) {

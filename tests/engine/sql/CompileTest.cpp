@@ -3,6 +3,9 @@
 // updatability of a query, SELECT * and shared named parameters.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/core/values/CVValueTypes.h"
@@ -134,6 +137,9 @@ const Case kDataChangeCases[] = {
     {"DELETE FROM t WHERE a = ?", 0, nullptr},
     {"TRUNCATE TABLE nosuch", -141, "nosuch"},
     {"TRUNCATE TABLE t", 0, nullptr},
+    {"LOAD TABLE t (a, c) FROM 'f'", 0, nullptr},
+    {"LOAD TABLE t (a, nosuch) FROM 'f'", -143, "nosuch"},
+    {"LOAD TABLE nosuch (a) FROM 'f'", -141, "nosuch"},
 };
 INSTANTIATE_TEST_SUITE_P(DataChange, CompileCaseTest, ::testing::ValuesIn(kDataChangeCases));
 
@@ -198,6 +204,13 @@ TEST_F(CompileTest, StarExpandsEveryTableInColumnOrder) {
     withStatement("SELECT * FROM dummy", [](CVStatement* st) {
         ASSERT_EQ(cvStatementSelectItemCount(st), 1);
         EXPECT_EQ(cvStatementSelectItem(st, 1)->kind, kCVNodeConstant);
+        EXPECT_EQ(static_cast<CVSelectSource*>(st->rootPlan)->input->kind, kCVRsDummy);
+    });
+    withStatement("SELECT * FROM t, dummy", [](CVStatement* st) {
+        EXPECT_EQ(cvStatementSelectItemCount(st), 4);
+        auto* join = static_cast<CVJoinSource*>(static_cast<CVSelectSource*>(st->rootPlan)->input);
+        EXPECT_EQ(join->left->kind, kCVRsScan);
+        EXPECT_EQ(join->right->kind, kCVRsDummy);
     });
 }
 
@@ -239,6 +252,49 @@ TEST_F(CompileTest, NamedParameterUsedTwiceSharesOneValue) {
         EXPECT_EQ(third->bound->type, kCVVarchar);
         EXPECT_EQ(cvStatementParameterIndex(st, "p", 1), 1);
     });
+}
+
+TEST_F(CompileTest, CorrelatedReferenceNamesTheOuterTable) {
+    withStatement("SELECT a FROM t WHERE EXISTS (SELECT d FROM u WHERE u.d = t.b)", [](CVStatement* st) {
+        auto* root = static_cast<CVSelectSource*>(st->rootPlan);
+        auto* where = static_cast<CVFilterSource*>(root->input);
+        ASSERT_EQ(where->condition->kind, kCVNodeSubqueryPredicate);
+        CVSelectSource* sub = static_cast<CVSubqueryPredicate*>(where->condition)->block;
+        auto* inner = static_cast<CVFilterSource*>(sub->input);
+        auto* equal = static_cast<CVOperator*>(inner->condition);
+        ASSERT_EQ(equal->first->kind, kCVNodeColumnRef);
+        ASSERT_EQ(equal->second->kind, kCVNodeColumnRef);
+        EXPECT_EQ(static_cast<CVColumnRef*>(equal->first)->source, inner->input);
+        EXPECT_EQ(static_cast<CVColumnRef*>(equal->second)->source, where->input);
+        EXPECT_EQ(static_cast<CVColumnRef*>(equal->second)->column, 1);
+    });
+}
+
+TEST_F(CompileTest, LoadTableRecordsItsColumnsAndTable) {
+    withStatement("LOAD TABLE u (d, a) FROM 'f'", [](CVStatement* st) {
+        EXPECT_EQ(st->operands.load.columnCount, 2);
+        EXPECT_EQ(st->operands.load.tableId, st->targetScan->tableNumber);
+        EXPECT_NE(st->operands.load.tableId, kCVNoTable);
+    });
+}
+
+// The grammar's examples against a real schema: each compiles or fails with an error at a place inside its
+// text, and a failed compile leaves nothing behind.
+TEST_F(CompileTest, CorpusStatementsCompileOrFailCleanly) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ENGINE_SQL_CORPUS_DIR)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int option : {kCVCompileNormal, kCVCompileForUpdate}) {
+            Outcome out = compile(text, option);
+            if (out.code < 0 && out.position > 0) {
+                EXPECT_LE(out.position, static_cast<int32_t>(text.size()) + 1) << entry.path().filename();
+            }
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 50u);
+    kit_.run([] { EXPECT_EQ(cvCurrentDatabase()->activeStatements, 0); });
 }
 
 TEST_F(CompileTest, InsertMarkersTakeTheirColumnsTypes) {
