@@ -2,6 +2,9 @@
 // key updates over an index, and what joins and row limits return over changed rows.
 #include "SqlRunFixture.h"
 
+#include "engine/sql/CVColumnStream.h"
+#include "engine/sql/CVStatementApi.h"
+
 #ifdef KOLVAET_HAVE_SQLKIT
 
 namespace {
@@ -105,6 +108,31 @@ TEST_F(DmlTest, TopStartAtReturnsTheWindow) {
         GTEST_SKIP() << "the compiler does not build the row limit yet";
     const SqlKit::Rows want{{"3"}, {"4"}};
     EXPECT_EQ(rows, want) << kit_->errorText();
+}
+
+TEST_F(DmlTest, ColumnStreamTiesOnlyABaseColumnInUpdateMode) {
+    CVStatement statement;
+    CVColumnStream stream;
+    uint16_t plainTable = 0, expressionTable = 0, updatableTable = 0, column = 99;
+    const int32_t code = kit_->run([&] {
+        if (!cvStatementCompile(&statement, kit_->context(), "SELECT k, a + 1 FROM t", kCVCompileNormal))
+            return;
+        cvColumnStreamInit(&stream, &statement, 0);
+        plainTable = stream.tableId;
+        statement.flags |= 0x200;  // update mode
+        cvColumnStreamInit(&stream, &statement, 1);
+        updatableTable = stream.tableId;
+        column = stream.columnNo;
+        cvColumnStreamInit(&stream, &statement, 2);
+        expressionTable = stream.tableId;
+        cvStatementDrop(&statement);
+    });
+    SKIP_IF_UNSUPPORTED(code);
+    EXPECT_EQ(plainTable, 0xFFFF);
+    EXPECT_NE(updatableTable, 0xFFFF);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(expressionTable, 0xFFFF);
+    EXPECT_EQ(code, -187) << "an expression is not a base column";
 }
 
 }  // namespace
