@@ -9,10 +9,12 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParser.h"
 #include "engine/sql/CVStatementApi.h"
+#include "engine/sql/CVSubqueryCache.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ CVSelectSource* resultBlock(CVStatement* st) {
 
 // Closes the plans of the sub-queries opened while the statement ran (chained from the root by the layout).
 void closeSubqueryPlans(CVStatement* st, CVCursor* cursor) {
+    cvSubqueryCacheReleaseAll(st);
     CVSelectSource* root = resultBlock(st);
     if (root == nullptr || cursor == nullptr)
         return;
@@ -68,6 +71,9 @@ void cvPrepareStatementPlans(CVStatementCompiler* compiler) {
         cvPlanLayout(st, st->rootPlan);
     if (st->secondPlan != nullptr)
         cvPlanLayout(st, st->secondPlan);
+    // INSERT's target scan is a plan of its own (UPDATE's and DELETE's lie inside the root).
+    if ((st->kind == kCVStmtInsertSelect || st->kind == kCVStmtInsertValues) && st->targetScan != nullptr)
+        cvPlanLayout(st, reinterpret_cast<CVRowSource*>(st->targetScan));
 }
 
 namespace {
@@ -206,6 +212,7 @@ int cvSqlContextInit(CVContext* ctx) {
         return 0;
     cvEngineEnter(ctx);
     cvEngineGlobals().statementDrop = dropStatementHook;
+    cvInstallDmlExecutors();
     // The publication row-filter object installs its factory when it is built.
     cvEngineLeave();
     return 1;

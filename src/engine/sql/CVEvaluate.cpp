@@ -17,6 +17,7 @@
 #include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVStatement.h"
+#include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTreeWalk.h"
 
 namespace {
@@ -538,9 +539,9 @@ bool cvApplyOperator(uint8_t code, CVEvalFrame* f) {
         case 70:
             return true;
         case 71:
+            return cvSubqueryQuantified(f);
         case 72:
-            // Sub-query predicates run over the plan operators, which are not built here.
-            return failAt(f->statement, node->position, true, [] { cvSetError(kErrNotSupported); });
+            return cvSubqueryExists(f);
         case 73:
             setTruth(node, truthOf(op->second));
             return true;

@@ -11,6 +11,7 @@
 #include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
+#include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTreeWalk.h"
 #include "engine/sql/CVTypePromotion.h"
 
@@ -733,16 +734,26 @@ uint16_t CVColumnRef::CountSourceRefs(CVRowSource* rowSource, CVSourceRefList* l
     return 0;
 }
 
+namespace {
+
+// A sub-query's plan keeps its run-time state in the statement's result area like the main plan: it is laid
+// out once, when the node that runs it gets its slots.
+void layOutSubquery(CVStatement* statement, CVSelectSource* block) {
+    if (block != nullptr && !(block->blockFlags & kCVBlockLaidOut))
+        cvPlanLayout(statement, block);
+}
+
+}  // namespace
+
 uint32_t CVScalarSubquery::AssignSlot(CVStatement* statement) {
+    layOutSubquery(statement, block);
     if (resultOffset == 0)
         resultOffset = cvAllocResultSlot(statement, type, length);
     return resultOffset;
 }
 
 bool CVScalarSubquery::Compute(CVEvalFrame* frame) {
-    cvSetError(kErrNotSupported);
-    cvSetRuntimeErrorPosition(frame->statement, position);
-    return false;
+    return cvScalarSubqueryCompute(frame);
 }
 
 uint8_t* CVScalarSubquery::ValueAddress(CVStatement* statement) {
@@ -788,6 +799,17 @@ uint8_t* CVTypedSlot::ValueAddress(CVStatement* statement) {
 }
 
 uint32_t CVSubqueryPredicate::AssignSlot(CVStatement* statement) {
+    layOutSubquery(statement, block);
+    // The comparison's operand that stands for the sub-query's value (directly or under a unary node) gets a
+    // slot of its own: each value of the sub-query, fetched or cached, is copied into it before the
+    // comparison runs.
+    if (op == kCVOpQuantified && first != nullptr && first->kind == kCVNodeOperator) {
+        CVExprNode** link = &static_cast<CVOperator*>(first)->second;
+        if (*link != nullptr && (*link)->kind == kCVNodeUnary)
+            link = &static_cast<CVOperator*>(*link)->first;
+        if (*link != nullptr && (*link)->kind == kCVNodeSubqueryColumn)
+            *link = cvNewNode<CVTypedSlot>(statement, (*link)->type, (*link)->length, (*link)->position);
+    }
     if (op == kCVOpQuantified && first != nullptr)
         cvTreeAssignSlots(statement, &first);
     return 0;

@@ -226,4 +226,6 @@ struct CVStatement {
     // The values of the current row of every node with a result slot (and the row sources' state).
     uint8_t* resultArea = nullptr;
     uint32_t resultSize = 0;
+    // Sub-query value caches whose source is open (released when the cursor closes or the statement ends).
+    struct CVSubqueryCache* subqueryCaches = nullptr;
 };

@@ -1,0 +1,194 @@
+// Row-level operations shared by the DML executor, the temporary-result builder and the evaluator.
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVDml.h"
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVTreeWalk.h"
+
+bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColumnDescriptor& column,
+                        CVRowBuffer* row) {
+    if (value->flags & kCVNodeNull)
+        return row->SetNullChecked(column.number, true);
+    const uint8_t* source = value->ValueAddress(statement);
+    if (source == nullptr) {
+        // A node without a value of its own cannot be stored (a boolean, say): refuse rather than guess.
+        cvSetError(kCVErrNotConvertible);
+        cvSetRuntimeErrorPosition(statement, value->position);
+        return false;
+    }
+    row->SetNull(column.number, false);
+    const CVTableDescriptor* table = row->Table();
+    CVValue from, to;
+    from.Set(statement->tempTableId, const_cast<uint8_t*>(source), value->type, value->length);
+    to.Set(statement->tempTableId, row->ColumnData(column.number), column.DataType(), column.size, &table);
+    const uint8_t before = cvCurrent().errorCount;
+    CVValue::ConvertTo(&to, from);
+    if (cvCurrent().errorCount != before) {
+        if (cvCurrentSqlCode() < 0) {
+            cvSetRuntimeErrorPosition(statement, value->position);
+            return false;
+        }
+    }
+    return cvCurrentSqlCode() >= 0;
+}
+
+int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,
+                       uint16_t length) {
+    if (firstNull || secondNull)
+        return cvCompareNulls(firstNull, secondNull);
+    CVValue a, b;
+    a.Set(0xFFFF, const_cast<uint8_t*>(first), type, length);
+    b.Set(0xFFFF, const_cast<uint8_t*>(second), type, length);
+    return cvCompareValues(a, b);
+}
+
+int cvCompareWithNullsFlag(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second,
+                           uint8_t type, uint16_t length, bool* eitherNull) {
+    *eitherNull = firstNull || secondNull;
+    if (*eitherNull)
+        return 0;
+    return cvCompareWithNulls(false, false, first, second, type, length);
+}
+
+namespace {
+
+bool isAggregateCall(const CVExprNode* node) {
+    if (node->kind != kCVNodeOperator || (node->op != kCVOpCall && node->op != kCVOpCallDistinct))
+        return false;
+    const CVExprNode* first = static_cast<const CVOperator*>(node)->first;
+    return first != nullptr && first->kind == kCVNodeAggregateRef;
+}
+
+void markNull(CVExprNode* node, bool null) {
+    if (null)
+        node->flags = static_cast<uint8_t>(node->flags | kCVNodeNull | kCVNodeTrue);
+    else
+        node->flags = static_cast<uint8_t>((node->flags & ~kCVNodeNull) | kCVNodeTrue);
+}
+
+}  // namespace
+
+void cvAggregateReset(CVStatement* statement, CVOperator* call) {
+    auto* aggregate = static_cast<CVAggregateRef*>(call->first);
+    uint8_t* slot = call->ValueAddress(statement);
+    switch (aggregate->startMode) {
+        case 0: {
+            const int32_t zero = 0;
+            if (slot != nullptr)
+                std::memcpy(slot, &zero, sizeof zero);
+            markNull(call, false);
+            break;
+        }
+        case 1: {
+            const int16_t zero = 0;
+            if (slot != nullptr)
+                std::memcpy(slot, &zero, sizeof zero);
+            markNull(call, true);
+            break;
+        }
+        case 4:
+            if (slot != nullptr) {
+                CVValue v;
+                v.Set(statement->tempTableId, slot, call->type, call->length);
+                v.SetZero();
+            }
+            markNull(call, true);
+            break;
+        default:
+            markNull(call, true);
+            break;
+    }
+    if (call->op == kCVOpCallDistinct)
+        aggregate->ResetState(statement);
+}
+
+void cvResetGroupAggregates(CVStatement* statement, CVListItem* items) {
+    for (CVListItem* item = items; item != nullptr; item = item->Next()) {
+        CVExprNode* tree = item->first;
+        if (tree == nullptr || !((item->flags | tree->flags) & kCVNodeGroupLevel))
+            continue;
+        CVExprWalk walk;
+        cvWalkStart(&walk, tree);
+        while (CVExprNode* node = cvWalkNext(&walk)) {
+            if (isAggregateCall(node))
+                cvAggregateReset(statement, static_cast<CVOperator*>(node));
+        }
+    }
+}
+
+CVSelectSource* cvQueryBlockOfScope(CVRowSource* tableOperator) {
+    CVRowSource* r = tableOperator;
+    while (r != nullptr) {
+        const uint8_t k = cvRowSourceKind(r->kind);
+        if (k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan)
+            break;
+        r = static_cast<CVTableSourceBase*>(r)->nextInScope;
+    }
+    if (r == nullptr)
+        return nullptr;
+    const uint8_t k = cvRowSourceKind(r->kind);
+    return k == kCVRsSelect || k == kCVRsSubquery ? static_cast<CVSelectSource*>(r) : nullptr;
+}
+
+CVKeysetSource* cvKeysetOfRoot(CVStatement* statement) {
+    CVRowSource* root = statement->rootPlan;
+    if (root == nullptr)
+        return nullptr;
+    const uint8_t k = cvRowSourceKind(root->kind);
+    if (k != kCVRsSelect && k != kCVRsSubquery)
+        return nullptr;
+    CVRowSource* input = static_cast<CVSelectSource*>(root)->input;
+    return input != nullptr && cvRowSourceKind(input->kind) == kCVRsKeyset ? static_cast<CVKeysetSource*>(input)
+                                                                           : nullptr;
+}
+
+// The operator classes differ in size, so a conversion makes a new object from the scan's fields; the
+// compiler puts it in the scan's place (ReplaceInput, RemapReferences).
+CVIndexScanSource* cvToIndexScan(CVStatement* statement, CVTableScanSource* scan) {
+    if (cvRowSourceKind(scan->kind) == kCVRsIndexScan)
+        return static_cast<CVIndexScanSource*>(scan);
+    return cvStatementNew<CVIndexScanSource>(statement, *scan);
+}
+
+CVIndexLookupSource* cvToIndexLookup(CVStatement* statement, CVTableScanSource* scan) {
+    auto* lookup = cvStatementNew<CVIndexLookupSource>(statement, *scan);
+    if (cvRowSourceKind(scan->kind) == kCVRsIndexScan) {
+        auto* from = static_cast<CVIndexScanSource*>(scan);
+        lookup->matchPrefix = from->matchPrefix;
+        lookup->descending = from->descending;
+        lookup->lowerBound = from->lowerBound;
+        lookup->upperBound = from->upperBound;
+    }
+    lookup->accessFlags |= kCVAccessSingleRow;
+    return lookup;
+}
+
+CVLikeScanSource* cvToLikeScan(CVStatement* statement, CVTableScanSource* scan) {
+    auto* like = cvStatementNew<CVLikeScanSource>(statement, *scan);
+    if (cvRowSourceKind(scan->kind) == kCVRsIndexScan) {
+        auto* from = static_cast<CVIndexScanSource*>(scan);
+        like->matchPrefix = from->matchPrefix;
+        like->descending = from->descending;
+        like->lowerBound = from->lowerBound;
+        like->upperBound = from->upperBound;
+    }
+    like->keyLength = 0;
+    like->lowKeyOffset = 0;
+    like->highKeyOffset = 0;
+    like->pattern = nullptr;
+    return like;
+}
+
+CVFilterSource* cvMakeFilterOver(CVStatement* statement, CVExprNode* condition, CVRowSource* input) {
+    return cvStatementNew<CVFilterSource>(statement, input, condition);
+}
+
+void cvAssignListSlots(CVStatement* statement, CVListItem* list) {
+    for (CVListItem* item = list; item != nullptr; item = item->Next())
+        cvTreeAssignSlots(statement, &item->first);
+}

@@ -1,0 +1,571 @@
+// The sub-query value cache and the run time of sub-query predicates and scalar sub-queries.
+#include "engine/sql/CVSubqueryCache.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCursor.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVDml.h"
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVTreeWalk.h"
+
+namespace {
+
+constexpr int32_t kErrSubqueryRows = -186;
+
+uint16_t padded4(size_t n) {
+    return static_cast<uint16_t>((n + 3) & ~size_t{3});
+}
+
+bool errorPending() {
+    return cvCurrentSqlCode() < 0;
+}
+
+CVCursor* statementCursor(CVStatement* statement) {
+    return static_cast<CVCursor*>(statement->cursor);
+}
+
+CVListItem* selectList(CVSelectSource* block) {
+    if (block == nullptr)
+        return nullptr;
+    return block->outputs != nullptr ? block->outputs : block->items;
+}
+
+CVExprNode* firstSelectItem(CVSelectSource* block) {
+    CVListItem* list = selectList(block);
+    return list != nullptr ? list->first : nullptr;
+}
+
+// Offset of outer-reference entry i in the area.
+uint16_t entryOffset(const CVSubqueryCache* cache, uint16_t i) {
+    uint16_t at = 0;
+    for (uint16_t k = 0; k < i; ++k) {
+        const uint8_t type = cache->area[at + 1];
+        uint16_t length;
+        std::memcpy(&length, cache->area + at + 2, 2);
+        at = static_cast<uint16_t>(at + 4 + padded4(cvTypeStorageSize(type, length)));
+    }
+    return at;
+}
+
+// Saves the current outer values into entries from..last.
+bool saveOuterValues(CVSubqueryCache* cache, uint16_t from) {
+    if (cache->flags & kCVCacheOverflow)
+        return true;
+    uint16_t at = entryOffset(cache, from);
+    for (uint16_t i = from; i < cache->entryCount; ++i) {
+        const uint8_t type = cache->area[at + 1];
+        uint16_t length;
+        std::memcpy(&length, cache->area + at + 2, 2);
+        const size_t size = cvTypeStorageSize(type, length);
+        uint8_t* value = nullptr;
+        int valueLength = 0;
+        if (!cache->getValue(cache, &value, &valueLength, i))
+            return false;
+        if (valueLength < 0 || value == nullptr) {
+            cache->area[at] |= 1;
+        } else {
+            cache->area[at] &= static_cast<uint8_t>(~1);
+            std::memcpy(cache->area + at + 4, value, size);
+        }
+        at = static_cast<uint16_t>(at + 4 + padded4(size));
+    }
+    return true;
+}
+
+// The first entry whose saved value differs from the current outer value; entryCount when all are equal,
+// -1 when an evaluation failed.
+int firstChangedEntry(CVSubqueryCache* cache) {
+    uint16_t at = 0;
+    for (uint16_t i = 0; i < cache->entryCount; ++i) {
+        const uint8_t type = cache->area[at + 1];
+        uint16_t length;
+        std::memcpy(&length, cache->area + at + 2, 2);
+        uint8_t* value = nullptr;
+        int valueLength = 0;
+        if (!cache->getValue(cache, &value, &valueLength, i))
+            return -1;
+        const bool nowNull = valueLength < 0 || value == nullptr;
+        const bool savedNull = (cache->area[at] & 1) != 0;
+        if (cvCompareWithNulls(nowNull, savedNull, value, cache->area + at + 4, type, length) != 0)
+            return i;
+        at = static_cast<uint16_t>(at + 4 + padded4(cvTypeStorageSize(type, length)));
+    }
+    return cache->entryCount;
+}
+
+void restartReading(CVSubqueryCache* cache, bool forgetRows) {
+    if (forgetRows) {
+        cache->position = 0;
+        cache->cachedRows = 0;
+    }
+    cache->readIndex = 0;
+    cache->flags &= static_cast<uint8_t>(~kCVCacheAtEnd);
+}
+
+void linkOpen(CVSubqueryCache* cache) {
+    CVStatement* statement = cache->statement;
+    for (CVSubqueryCache* c = statement->subqueryCaches; c != nullptr; c = c->nextOpen)
+        if (c == cache)
+            return;
+    cache->nextOpen = statement->subqueryCaches;
+    statement->subqueryCaches = cache;
+}
+
+void unlinkOpen(CVSubqueryCache* cache) {
+    for (CVSubqueryCache** link = &cache->statement->subqueryCaches; *link != nullptr; link = &(*link)->nextOpen) {
+        if (*link == cache) {
+            *link = cache->nextOpen;
+            break;
+        }
+    }
+    cache->nextOpen = nullptr;
+}
+
+bool nullBit(const CVSubqueryCache* cache, uint16_t row) {
+    return (cache->area[kCVCacheAreaSize - 1 - row / 8] >> (row % 8)) & 1;
+}
+
+void setNullBit(CVSubqueryCache* cache, uint16_t row, bool null) {
+    uint8_t& byte = cache->area[kCVCacheAreaSize - 1 - row / 8];
+    const uint8_t bit = static_cast<uint8_t>(1u << (row % 8));
+    byte = static_cast<uint8_t>(null ? (byte | bit) : (byte & ~bit));
+}
+
+// Row r's slot ends before the byte that holds its NULL bit.
+bool slotFits(const CVSubqueryCache* cache, uint16_t row) {
+    const uint32_t end = uint32_t{cache->entryBytes} + (uint32_t{row} + 1) * cache->slotSize;
+    return end <= static_cast<uint32_t>(kCVCacheAreaSize - 1 - row / 8);
+}
+
+bool resetToStart(CVSubqueryCache* cache) {
+    if (cvRowSourceReset(cache->source, cache->cursor, 1) != kCVBeforeFirst)
+        return false;
+    cache->position = 0;
+    return true;
+}
+
+void setTruth(CVExprNode* n, int truth) {
+    n->flags = static_cast<uint8_t>(n->flags & ~(kCVNodeNull | kCVNodeTrue));
+    if (truth > 0)
+        n->flags |= kCVNodeTrue;
+    else if (truth == 0)
+        n->flags |= kCVNodeNull;
+}
+
+int truthOf(const CVExprNode* n) {
+    if (n->flags & kCVNodeNull)
+        return 0;
+    return (n->flags & kCVNodeTrue) ? 1 : -1;
+}
+
+// The placeholder that receives the sub-query's value: the comparison's second operand, directly or under
+// a unary node.
+CVExprNode* valuePlaceholder(CVExprNode* comparison) {
+    if (comparison == nullptr || (comparison->kind != kCVNodeOperator && comparison->kind != kCVNodeUnary))
+        return nullptr;
+    CVExprNode* p = static_cast<CVOperator*>(comparison)->second;
+    if (p != nullptr && p->kind == kCVNodeUnary)
+        p = static_cast<CVOperator*>(p)->first;
+    return p;
+}
+
+}  // namespace
+
+CVSubqueryCache* cvSubqueryCacheCreate(CVStatement* statement, CVSubqueryPredicate* predicate, CVRowSource* source,
+                                       CVCursor* cursor, CVSubqueryValueFn callback, uint8_t type, uint16_t length) {
+    void* memory = cvPoolAlloc(&statement->pool, sizeof(CVSubqueryCache), alignof(CVSubqueryCache));
+    if (memory == nullptr)
+        return nullptr;
+    auto* cache = new (memory) CVSubqueryCache;
+    cache->statement = statement;
+    cache->predicate = predicate;
+    cache->source = source;
+    cache->cursor = cursor;
+    cache->getValue = callback;
+    cache->type = type;
+    cache->length = length;
+    cache->valueSize = static_cast<uint16_t>(cvTypeStorageSize(type, length));
+    const size_t align = cvTypeAlignment(type) == 0 ? 1 : cvTypeAlignment(type);
+    cache->slotSize = static_cast<uint16_t>((cache->valueSize + align - 1) / align * align);
+    if (cache->slotSize == 0)
+        cache->slotSize = 1;
+    return cache;
+}
+
+bool cvSubqueryCacheAddEntry(CVSubqueryCache* cache, uint8_t type, uint16_t length) {
+    const uint32_t size = 4u + padded4(cvTypeStorageSize(type, length));
+    if (cache->entryBytes + size >= kCVCacheAreaSize) {
+        cache->flags |= kCVCacheOverflow;
+        return false;
+    }
+    uint8_t* entry = cache->area + cache->entryBytes;
+    entry[0] = 0;
+    entry[1] = type;
+    std::memcpy(entry + 2, &length, 2);
+    cache->entryBytes = static_cast<uint16_t>(cache->entryBytes + size);
+    ++cache->entryCount;
+    return true;
+}
+
+int cvSubqueryCacheOpen(CVSubqueryCache* cache) {
+    if (!(cache->flags & kCVCacheSourceOpen)) {
+        // The statement's cursor of this execution holds the sources' state.
+        if (CVCursor* current = statementCursor(cache->statement); current != nullptr)
+            cache->cursor = current;
+        const int state = cvRowSourceOpen(cache->source, cache->cursor, 1);
+        restartReading(cache, true);
+        if (state != kCVBeforeFirst && state != kCVAfterLast)
+            return state;
+        cache->flags |= kCVCacheSourceOpen;
+        linkOpen(cache);
+        if (!saveOuterValues(cache, 0))
+            return kCVFetchError;
+        return state;
+    }
+    if (cache->flags & kCVCacheOverflow) {
+        const int state = cvRowSourceReset(cache->source, cache->cursor, 1);
+        restartReading(cache, true);
+        return state;
+    }
+    const int changed = firstChangedEntry(cache);
+    if (changed < 0)
+        return kCVFetchError;
+    if (changed < cache->entryCount) {
+        if (!saveOuterValues(cache, static_cast<uint16_t>(changed)))
+            return kCVFetchError;
+        cvRowSourceClose(cache->source, cache->cursor);
+        const int state = cvRowSourceOpen(cache->source, cache->cursor, 1);
+        restartReading(cache, true);
+        if (state != kCVBeforeFirst && state != kCVAfterLast) {
+            cache->flags &= static_cast<uint8_t>(~kCVCacheSourceOpen);
+            unlinkOpen(cache);
+        }
+        return state;
+    }
+    restartReading(cache, false);
+    return kCVBeforeFirst;
+}
+
+bool cvSubqueryCacheNext(CVSubqueryCache* cache, uint8_t** value, bool* isNull) {
+    *value = nullptr;
+    *isNull = false;
+    if (cache->readIndex < cache->cachedRows) {
+        const uint16_t row = cache->readIndex++;
+        if (nullBit(cache, row))
+            *isNull = true;
+        else
+            *value = cache->area + cache->entryBytes + row * cache->slotSize;
+        return true;
+    }
+    if (cache->flags & kCVCacheAtEnd)
+        return false;
+    const int32_t w = cache->readIndex + 1;
+    int32_t p = cache->position;
+    int32_t steps = 0;
+    int direction = 1;
+    if (p == 0) {
+        steps = w;
+    } else if (cache->cursor->flags & kCVCursorPositionInvalid) {
+        if (!resetToStart(cache))
+            return false;
+        p = 0;
+        steps = w;
+    } else if (w >= p) {
+        steps = w - p;
+    } else if (w > p - w) {
+        steps = p - w;
+        direction = -1;
+    } else {
+        if (!resetToStart(cache))
+            return false;
+        p = 0;
+        steps = w;
+    }
+    const int state = cache->source->GetState(cache->cursor);
+    // Without a step the source must stand on the row: a failed step counts in position too, so after the
+    // last row w = p names the end, not a row.
+    if ((steps == 0 && state != kCVOnRow) || (steps > 0 && direction < 0 && state == kCVBeforeFirst) ||
+        (steps > 0 && direction > 0 && state == kCVAfterLast)) {
+        cache->flags |= kCVCacheAtEnd;
+        return false;
+    }
+    for (int32_t i = 0; i < steps; ++i) {
+        cache->position += direction;
+        if (cache->source->Fetch(cache->cursor, direction) != kCVOnRow) {
+            cache->flags |= kCVCacheAtEnd;
+            return false;
+        }
+    }
+    uint8_t* current = nullptr;
+    int currentLength = 0;
+    if (!cache->getValue(cache, &current, &currentLength, -1))
+        return false;
+    const bool null = currentLength < 0 || current == nullptr;
+    const uint16_t row = cache->readIndex;
+    if (steps > 0 && !(cache->flags & kCVCacheOverflow) && row == cache->cachedRows && slotFits(cache, row)) {
+        if (!null)
+            std::memcpy(cache->area + cache->entryBytes + row * cache->slotSize, current, cache->valueSize);
+        setNullBit(cache, row, null);
+        ++cache->cachedRows;
+    }
+    *isNull = null;
+    *value = null ? nullptr : current;
+    ++cache->readIndex;
+    return true;
+}
+
+int cvSubqueryCacheClose(CVSubqueryCache*) {
+    return kCVClosed;
+}
+
+int cvSubqueryCacheRelease(CVSubqueryCache* cache) {
+    if (!(cache->flags & kCVCacheSourceOpen))
+        return kCVClosed;
+    cache->flags &= static_cast<uint8_t>(~kCVCacheSourceOpen);
+    unlinkOpen(cache);
+    return cvRowSourceClose(cache->source, cache->cursor);
+}
+
+void cvSubqueryCacheReleaseAll(CVStatement* statement) {
+    while (CVSubqueryCache* cache = statement->subqueryCaches)
+        cvSubqueryCacheRelease(cache);
+}
+
+// ---- set-up and value callback ----
+
+namespace {
+
+// The first table leaf of a scope: the column-reference chains start there and run through the scope's
+// tables (nextInScope) to its query block.
+CVRowSource* firstLeafOf(CVRowSource* r) {
+    for (int guard = 0; r != nullptr && guard < 256; ++guard) {
+        switch (cvRowSourceKind(r->kind)) {
+            case kCVRsSelect:
+            case kCVRsKeyset:
+            case kCVRsFilter:
+            case kCVRsRowLimit:
+            case kCVRsGroupSingle:
+            case kCVRsGroupBy:
+            case kCVRsSubquery:
+                r = static_cast<CVSingleInputSource*>(r)->input;
+                break;
+            case kCVRsJoin:
+            case kCVRsOuterJoin:
+                r = static_cast<CVJoinSource*>(r)->left;
+                break;
+            default:
+                return r;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExprNode** out) {
+    const uint8_t k = cvRowSourceKind(plan->kind);
+    if (k != kCVRsSelect && k != kCVRsSubquery)
+        return 0;
+    CVSourceRefList list;
+    list.pool = &statement->pool;
+    uint16_t total = 0;
+    // Every enclosing scope in turn: a reference may name a table of any block around the sub-query.
+    CVRowSource* scope = static_cast<CVSelectSource*>(plan)->outerScope;
+    for (int depth = 0; scope != nullptr && depth < 64; ++depth) {
+        CVRowSource* leaf = firstLeafOf(scope);
+        if (leaf == nullptr)
+            break;
+        CVPlanWalk walk;
+        cvPlanWalkStart(&walk, plan);
+        while (CVRowSource* op = cvPlanWalkNext(&walk))
+            total = static_cast<uint16_t>(total + op->CollectOuterReferences(leaf, out != nullptr ? &list : nullptr));
+        CVSelectSource* owner = cvQueryBlockOfScope(leaf);
+        if (owner == nullptr && (cvRowSourceKind(scope->kind) == kCVRsSelect ||
+                                 cvRowSourceKind(scope->kind) == kCVRsSubquery))
+            owner = static_cast<CVSelectSource*>(scope);
+        scope = owner != nullptr && owner != plan ? owner->outerScope : nullptr;
+    }
+    if (out != nullptr) {
+        uint16_t i = 0;
+        for (CVListCell* cell = cvListNextCell(&list.cells, nullptr); cell != nullptr && i < total;
+             cell = cvListNextCell(&list.cells, cell))
+            out[i++] = static_cast<CVExprNode*>(cell->value);
+        while (i < total)
+            out[i++] = nullptr;
+    }
+    return total;
+}
+
+bool cvSubqueryCacheValue(CVSubqueryCache* cache, uint8_t** address, int* length, int index) {
+    CVStatement* statement = cache->statement;
+    CVExprNode* node = index < 0 ? firstSelectItem(cache->predicate->block)
+                                 : (index < cache->predicate->outerRefCount ? cache->predicate->outerRefs[index]
+                                                                           : nullptr);
+    *address = nullptr;
+    *length = -1;
+    if (node == nullptr) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    if (!cvExprTreeVisit(statement, node))
+        return false;
+    if (node->flags & kCVNodeNull)
+        return true;
+    *address = node->ValueAddress(statement);
+    *length = *address != nullptr ? 0 : -1;
+    return true;
+}
+
+bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate) {
+    CVSelectSource* block = predicate->block;
+    CVExprNode* item = firstSelectItem(block);
+    if (block == nullptr || item == nullptr) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    const uint16_t count = cvCountOuterReferences(statement, block, nullptr);
+    CVExprNode** refs = nullptr;
+    if (count > 0) {
+        refs = static_cast<CVExprNode**>(cvPoolAlloc(&statement->pool, sizeof(CVExprNode*) * count));
+        if (refs == nullptr) {
+            cvSetError(kCVErrOutOfMemory);
+            return false;
+        }
+        cvCountOuterReferences(statement, block, refs);
+    }
+    CVSubqueryCache* cache = cvSubqueryCacheCreate(statement, predicate, block, statementCursor(statement),
+                                                   cvSubqueryCacheValue, item->type, item->length);
+    if (cache == nullptr) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    predicate->outerRefs = refs;
+    predicate->outerRefCount = count;
+    for (uint16_t i = 0; i < count; ++i) {
+        // A reference that could not be listed leaves the outer values unknown: no caching then.
+        if (refs[i] == nullptr)
+            cache->flags |= kCVCacheOverflow;
+        else
+            cvSubqueryCacheAddEntry(cache, refs[i]->type, refs[i]->length);
+    }
+    predicate->cache = cache;
+    return true;
+}
+
+// ---- evaluator run time ----
+
+bool cvSubqueryQuantified(CVEvalFrame* frame) {
+    CVStatement* statement = frame->statement;
+    auto* predicate = static_cast<CVSubqueryPredicate*>(frame->node);
+    CVExprNode* comparison = predicate->first;
+    CVExprNode* placeholder = valuePlaceholder(comparison);
+    if (placeholder == nullptr) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    if (predicate->cache == nullptr && !cvSubqueryCacheSetup(statement, predicate))
+        return false;
+    CVSubqueryCache* cache = predicate->cache;
+    const int opened = cvSubqueryCacheOpen(cache);
+    if (opened != kCVBeforeFirst && opened != kCVAfterLast)
+        return false;
+    int result = -1;
+    bool failed = false;
+    uint8_t* value = nullptr;
+    bool isNull = false;
+    while (cvSubqueryCacheNext(cache, &value, &isNull)) {
+        if (isNull) {
+            placeholder->flags = static_cast<uint8_t>(placeholder->flags | kCVNodeNull | kCVNodeTrue);
+        } else {
+            uint8_t* slot = placeholder->ValueAddress(statement);
+            if (slot == nullptr || !cvCopyNodeValue(statement, placeholder, slot, value, cache->type, cache->length)) {
+                failed = true;
+                break;
+            }
+            placeholder->flags = static_cast<uint8_t>((placeholder->flags & ~kCVNodeNull) | kCVNodeTrue);
+        }
+        if (!cvExprTreeVisit(statement, comparison)) {
+            failed = true;
+            break;
+        }
+        const int truth = truthOf(comparison);
+        if (truth > 0) {
+            result = 1;
+            break;
+        }
+        if (truth == 0)
+            result = 0;
+        if (errorPending())
+            break;
+    }
+    if (cvSubqueryCacheClose(cache) != kCVClosed || failed || errorPending())
+        return false;
+    setTruth(predicate, result);
+    return true;
+}
+
+bool cvSubqueryExists(CVEvalFrame* frame) {
+    auto* predicate = static_cast<CVSubqueryPredicate*>(frame->node);
+    CVCursor* cursor = statementCursor(frame->statement);
+    if (predicate->block == nullptr || cursor == nullptr) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    const bool found = cvRowSourceExists(predicate->block, cursor);
+    if (errorPending())
+        return false;
+    setTruth(predicate, found ? 1 : -1);
+    return true;
+}
+
+bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
+    CVStatement* statement = frame->statement;
+    auto* node = static_cast<CVScalarSubquery*>(frame->node);
+    CVCursor* cursor = statementCursor(statement);
+    CVSelectSource* block = node->block;
+    CVExprNode* item = firstSelectItem(block);
+    if (block == nullptr || cursor == nullptr || item == nullptr) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    const int opened = cvRowSourceOpen(block, cursor, 1);
+    if (opened == kCVFetchError) {
+        cvRowSourceClose(block, cursor);
+        return false;
+    }
+    bool ok = true;
+    const int got = opened == kCVBeforeFirst ? block->Fetch(cursor, 1) : kCVAfterLast;
+    if (got == kCVFetchError) {
+        ok = false;
+    } else if (got != kCVOnRow) {
+        node->flags = static_cast<uint8_t>(node->flags | kCVNodeNull | kCVNodeTrue);
+    } else {
+        if (item->flags & kCVNodeNull) {
+            node->flags = static_cast<uint8_t>(node->flags | kCVNodeNull | kCVNodeTrue);
+        } else {
+            uint8_t* source = item->ValueAddress(statement);
+            uint8_t* slot = node->ValueAddress(statement);
+            ok = source != nullptr && slot != nullptr &&
+                 cvCopyNodeValue(statement, node, slot, source, item->type, item->length);
+            if (ok)
+                node->flags = static_cast<uint8_t>((node->flags & ~kCVNodeNull) | kCVNodeTrue);
+        }
+        if (ok) {
+            const int second = block->Fetch(cursor, 1);
+            if (second == kCVOnRow) {
+                cvSetError(kErrSubqueryRows);
+                cvSetRuntimeErrorPosition(statement, node->position);
+                ok = false;
+            } else if (second == kCVFetchError) {
+                ok = false;
+            }
+        }
+    }
+    const bool closed = cvRowSourceClose(block, cursor) == kCVClosed;
+    return ok && closed && !errorPending();
+}

@@ -1,0 +1,166 @@
+// Generated queries run on our engine and on SQLite over the same rows; the result multisets must agree.
+// The dialect is what both share: integer and varchar columns, comparisons, AND/OR/NOT, IS NULL, inner and
+// left outer joins, correlated IN and EXISTS sub-queries, ORDER BY. GROUP BY is left out until the grouping
+// operators exist. A fixed seed keeps every run the same.
+#include "SqlRunFixture.h"
+
+#ifdef KOLVAET_HAVE_SQLKIT
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <sstream>
+
+namespace {
+
+// A small deterministic generator (the standard distributions differ between libraries).
+class Lcg {
+  public:
+    explicit Lcg(uint64_t seed) : state_(seed) {}
+    uint32_t Next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state_ >> 33);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+
+  private:
+    uint64_t state_;
+};
+
+class DifferentialTest : public SqlRunTest {
+  protected:
+    void SetUp() override {
+        SqlRunTest::SetUp();
+        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        Table("t1", {{"a", kCVInteger}, {"b", kCVInteger, 0, true}, {"c", kCVVarchar, 8, true}},
+              {KitIndex{{0}, kCVIndexUniqueKey, 8, "pk1"}});
+        Table("t2", {{"a", kCVInteger}, {"d", kCVInteger, 0, true}, {"e", kCVVarchar, 8, true}},
+              {KitIndex{{0}, kCVIndexUniqueKey, 8, "pk2"}});
+        Lite("CREATE TABLE t1 (a INTEGER PRIMARY KEY, b INTEGER, c VARCHAR(8))");
+        Lite("CREATE TABLE t2 (a INTEGER PRIMARY KEY, d INTEGER, e VARCHAR(8))");
+    }
+    void TearDown() override {
+        sqlite3_close(db_);
+        SqlRunTest::TearDown();
+    }
+    void Lite(const std::string& sql) {
+        char* message = nullptr;
+        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << sql << ": " << message;
+    }
+    SqlKit::Rows LiteQuery(const std::string& sql) {
+        SqlKit::Rows rows;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const unsigned char* text = sqlite3_column_text(statement, i);
+                row.push_back(text == nullptr ? "NULL" : reinterpret_cast<const char*>(text));
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+std::string intOrNull(Lcg& g, int range) {
+    return g.Below(6) == 0 ? "NULL" : std::to_string(g.Below(range) - range / 4);
+}
+
+std::string textOrNull(Lcg& g) {
+    static const char* const words[] = {"ab", "abc", "b", "ba", "cd", "c", "zz", "a"};
+    return g.Below(6) == 0 ? "NULL" : std::string("'") + words[g.Below(8)] + "'";
+}
+
+const char* const kComparisons[] = {"=", "<>", "<", "<=", ">", ">="};
+
+// A predicate over the columns named in ints and texts.
+std::string predicate(Lcg& g, const std::vector<std::string>& ints, const std::vector<std::string>& texts,
+                      int depth) {
+    const int pick = depth > 1 ? g.Below(4) : g.Below(7);
+    if (pick == 4 || pick == 5) {
+        const char* op = pick == 4 ? " AND " : " OR ";
+        return "(" + predicate(g, ints, texts, depth + 1) + op + predicate(g, ints, texts, depth + 1) + ")";
+    }
+    if (pick == 6)
+        return "NOT (" + predicate(g, ints, texts, depth + 1) + ")";
+    const std::string& column = ints[g.Below(static_cast<int>(ints.size()))];
+    switch (pick) {
+        case 0:
+            return column + " " + kComparisons[g.Below(6)] + " " + std::to_string(g.Below(20) - 5);
+        case 1:
+            return column + " " + kComparisons[g.Below(6)] + " " + ints[g.Below(static_cast<int>(ints.size()))];
+        case 2:
+            return texts[g.Below(static_cast<int>(texts.size()))] + " " + kComparisons[g.Below(6)] + " " +
+                   textOrNull(g);
+        default:
+            return column + (g.Below(2) ? " IS NULL" : " IS NOT NULL");
+    }
+}
+
+TEST_F(DifferentialTest, GeneratedQueriesAgreeWithSqlite) {
+    Lcg g(20261217);
+    for (int i = 1; i <= 30; ++i) {
+        const std::string values = std::to_string(i) + ", " + intOrNull(g, 20) + ", " + textOrNull(g);
+        const int32_t code = Exec("INSERT INTO t1 VALUES (" + values + ")");
+        SKIP_IF_UNSUPPORTED(code);
+        ASSERT_EQ(code, 0) << values << " " << kit_->errorText();
+        Lite("INSERT INTO t1 VALUES (" + values + ")");
+    }
+    for (int i = 1; i <= 20; ++i) {
+        const std::string values = std::to_string(i * 2 - 5) + ", " + intOrNull(g, 30) + ", " + textOrNull(g);
+        ASSERT_EQ(Exec("INSERT INTO t2 VALUES (" + values + ")"), 0) << values << " " << kit_->errorText();
+        Lite("INSERT INTO t2 VALUES (" + values + ")");
+    }
+    const std::vector<std::string> t1Ints{"a", "b"}, t1Texts{"c"};
+    const std::vector<std::string> joinInts{"t1.a", "t1.b", "t2.a", "t2.d"}, joinTexts{"t1.c", "t2.e"};
+    int compared = 0, mismatches = 0;
+    std::ostringstream report;
+    for (int q = 0; q < 300; ++q) {
+        std::string sql;
+        switch (q % 5) {
+            case 0:
+                sql = "SELECT a, b, c FROM t1 WHERE " + predicate(g, t1Ints, t1Texts, 0);
+                break;
+            case 1:
+                sql = "SELECT t1.a, t2.d, t2.e FROM t1, t2 WHERE t1.b = t2.a AND " +
+                      predicate(g, joinInts, joinTexts, 0);
+                break;
+            case 2:
+                sql = "SELECT t1.a, t2.d FROM t1 LEFT OUTER JOIN t2 ON t1.b = t2.a WHERE " +
+                      predicate(g, joinInts, joinTexts, 1) + " ORDER BY t1.a";
+                break;
+            case 3:
+                // Correlated: the sub-query's values change with the outer row.
+                sql = "SELECT a, b FROM t1 WHERE b IN (SELECT d FROM t2 WHERE t2.a <= t1.a AND " +
+                      predicate(g, {"t2.a", "t2.d"}, {"t2.e"}, 1) + ")";
+                break;
+            default:
+                sql = std::string("SELECT a, c FROM t1 WHERE ") + (g.Below(2) ? "NOT " : "") +
+                      "EXISTS (SELECT a FROM t2 WHERE t2.d = t1.b AND " + predicate(g, {"t2.a", "t2.d"}, {"t2.e"}, 1) +
+                      ")";
+                break;
+        }
+        const SqlKit::Rows ours = Query(sql);
+        if (Unsupported(kit_->lastCode()))
+            continue;  // a construct that is not built yet
+        ++compared;
+        const SqlKit::Rows theirs = LiteQuery(sql);
+        if (kit_->lastCode() < 0 || Sorted(ours) != Sorted(theirs)) {
+            if (++mismatches <= 5)
+                report << sql << ": " << ours.size() << " rows (code " << kit_->lastCode() << ") against "
+                       << theirs.size() << "\n";
+        }
+    }
+    RecordProperty("compared", compared);
+    if (compared == 0)
+        GTEST_SKIP() << "no generated query runs yet";
+    EXPECT_EQ(mismatches, 0) << compared << " compared\n" << report.str();
+}
+
+}  // namespace
+
+#endif
