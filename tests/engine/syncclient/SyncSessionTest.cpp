@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVProperty.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/storage/CVLongValue.h"
 #include "engine/core/sync/CVSyncState.h"
 #include "engine/kit/DbKit.h"
 #include "engine/sync/CVSyncClient.h"
@@ -22,7 +25,7 @@ using testsupport::SyncTestServer;
 using Types = std::vector<uint16_t>;
 
 std::vector<testsupport::SyncTableSchema> serverSchema() {
-    return {{"t1", {{"id", 2, false}, {"name", 9, true}}, {0}}};
+    return {{"t1", {{"id", 2, false}, {"name", 9, true}}, {0}}, {"t2", {{"id", 2, false}, {"doc", 10, true}}, {0}}};
 }
 
 SyncDownloadOp upsert(int64_t id, const std::string& name) {
@@ -47,6 +50,7 @@ class SyncSession : public DbKitTest, public ::testing::WithParamInterface<Trans
         createDb(ctx_, "sync.db");
         on(ctx_, [] {
             kitCreateTable("t1", {{"id", kCVInteger}, {"name", kCVVarchar, 40, true}}, {KitIndex{{0}}});
+            kitCreateTable("t2", {{"id", kCVInteger}, {"doc", kCVLongVarchar, 0, true}}, {KitIndex{{0}}});
             cvCommit();
         });
         ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
@@ -435,6 +439,90 @@ TEST_P(SyncSession, ServerNotificationQuery) {
     EXPECT_EQ(std::string(out, length), "[news]hello there");
     ASSERT_EQ(server_.notificationQueries().size(), 1u);
     EXPECT_EQ(server_.notificationQueries()[0].second, "remote-9");
+}
+
+TEST_P(SyncSession, StoredProfilesWithOverridesAndTheEngineEntry) {
+    insert(1, "one");
+    CVSyncInfo info;
+    reset(info);
+    info.version = "v-old";
+    ASSERT_TRUE(cvSetSyncProfile(ctx_, "nightly", &info)) << errorText(ctx_);
+    ASSERT_TRUE(cvSynchronizeByProfileName(ctx_, "nightly", "ScriptVersion=v2;Stream.timeout=100", nullptr, nullptr,
+                                           &outcome_))
+        << errorText(ctx_);
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+    const Types types = session(server_.sessions());
+    EXPECT_TRUE(has(types, 25));  // a timeout other than 240 is announced
+
+    // The entry the SYNCHRONIZE statement uses: failures are posted, nothing else.
+    CVRunSyncProfileFn entry = cvEngineGlobals().runSyncProfile;
+    ASSERT_NE(entry, nullptr);
+    entry(ctx_, "nightly", "TessaroUid=", 0xFFFFFFFFu, nullptr, nullptr);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrSyncInfoBad);
+    EXPECT_NE(errorText(ctx_).find("TessaroUid"), std::string::npos);
+    entry(ctx_, "missing", "", 0xFFFFFFFFu, nullptr, nullptr);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrProfileNotFound);
+}
+
+// Rows of t2 with their long values, by id.
+std::vector<std::pair<int64_t, std::string>> documents() {
+    std::vector<std::pair<int64_t, std::string>> out;
+    CVTableDescriptor* t = kitTable("t2");
+    CVRowBuffer row(t);
+    CVTableScan scan;
+    scan.Open(t, 0, 1, &row, kCVScanIndex);
+    while (scan.Fetch(1)) {
+        int32_t id = 0;
+        std::memcpy(&id, row.ColumnData(0), 4);
+        std::string text;
+        if (!row.IsNull(1) && cvLongValueLength(row.ColumnData(1)) > 0) {
+            CVLongValueStream value(cvCurrentDatabase()->store.get(), row.ColumnData(1), t->handle);
+            if (value.OpenForRead(nullptr)) {
+                text.resize(cvLongValueLength(row.ColumnData(1)));
+                text.resize(value.Read(text.data(), text.size()));
+                value.Close();
+            }
+        }
+        out.emplace_back(id, text);
+    }
+    scan.Close();
+    return out;
+}
+
+TEST_P(SyncSession, LongValuesTravelBothWays) {
+    const std::string big(5000, 'x');
+    on(ctx_, [&] {
+        CVTableDescriptor* t = kitTable("t2");
+        CVRowBuffer row(t);
+        row.SetAllNull(true);
+        kitSetRow(row, {int64_t{1}});
+        row.SetNull(1, false);
+        CVLongValueStream value(cvCurrentDatabase()->store.get(), row.ColumnData(1), t->handle);
+        value.Create(-1);
+        value.Write(big.data(), big.size());
+        value.Finish();
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        scan.InsertRow();
+        scan.Close();
+        cvEndStatement();
+        cvCommit();
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    SyncPlan plan;
+    const std::string text = "downloaded " + std::string(3000, 'y');
+    plan.download[""]["t2"] = {{SyncDownloadOp::upsert, {int64_t{2}, text}, 0, {}}};
+    server_.setPlan(plan);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    const auto up = server_.committedUploads();
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].table, "t2");
+    EXPECT_EQ(std::get<std::string>(up[0].row[1]), big);
+    std::vector<std::pair<int64_t, std::string>> docs;
+    on(ctx_, [&] { docs = documents(); });
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0].second, big);
+    EXPECT_EQ(docs[1].second, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncSession,

@@ -172,6 +172,9 @@ bool isSigned(uint8_t type) {
 bool isText(uint8_t type) {
     return type == 9 || type == 11;
 }
+bool isLong(uint8_t type) {
+    return type == 10 || type == 12;
+}
 
 std::vector<int> storageOrder(const SyncTableSchema& t) {
     std::vector<int> order(t.key.begin(), t.key.end());
@@ -212,7 +215,7 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
         const bool null = std::holds_alternative<std::monostate>(v);
         if (c.nullable)
             putBit(null);
-        if (null)
+        if (null || isLong(c.type))
             continue;
         if (isText(c.type)) {
             const std::string& s = std::get<std::string>(v);
@@ -231,6 +234,26 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
         }
     }
     return bits + values;
+}
+
+// The long values of a row after its image: per non-NULL long column in storage order, chunks of a big-endian u16
+// length and the bytes, ended by a length of 0.
+std::string encodeLongs(const SyncTableSchema& t, const SyncRow& row) {
+    std::string out;
+    for (int col : storageOrder(t)) {
+        if (!isLong(t.columns[col].type) || col >= static_cast<int>(row.size()) ||
+            !std::holds_alternative<std::string>(row[col]))
+            continue;
+        const std::string& v = std::get<std::string>(row[col]);
+        for (size_t at = 0; at < v.size(); at += 1000) {
+            const size_t n = std::min<size_t>(1000, v.size() - at);
+            out.push_back(static_cast<char>(n >> 8));
+            out.push_back(static_cast<char>(n));
+            out += v.substr(at, n);
+        }
+        out += std::string(2, '\0');
+    }
+    return out;
 }
 
 // Decodes one full row image from the payload; false on damage or a type this server does not know.
@@ -265,7 +288,9 @@ bool decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
         const SyncColumnSchema& c = t.columns[col];
         if (c.nullable && getBit())
             continue;
-        if (isText(c.type)) {
+        if (isLong(c.type)) {
+            row[col] = std::string();  // filled from the chunks after the image
+        } else if (isText(c.type)) {
             row[col] = in.bytes(varint());
         } else if (c.type == 24) {
             row[col] = static_cast<int64_t>(getBit());
@@ -720,6 +745,22 @@ void SyncTestServer::runSession(Channel& channel, bool tcp) {
                         row.action = action;
                         if (!decodeImage(*schema, in, row.row))
                             break;
+                        if (action != 2) {
+                            for (int col : storageOrder(*schema)) {
+                                if (!isLong(schema->columns[col].type) ||
+                                    !std::holds_alternative<std::string>(row.row[col]))
+                                    continue;
+                                std::string value;
+                                for (;;) {
+                                    const uint8_t hi = in.u8(), lo = in.u8();
+                                    const size_t n = static_cast<size_t>(hi) << 8 | lo;
+                                    if (n == 0 || in.bad)
+                                        break;
+                                    value += in.bytes(n);
+                                }
+                                row.row[col] = value;
+                            }
+                        }
                         upload.push_back(row);
                     }
                 }
@@ -853,7 +894,8 @@ void SyncTestServer::runSession(Channel& channel, bool tcp) {
                                     for (const SyncDownloadOp& op : it->second) {
                                         data.push_back(static_cast<char>(op.kind));
                                         if (op.kind == SyncDownloadOp::upsert)
-                                            data += encodeImage(*schema, op.row, schema->columns.size());
+                                            data += encodeImage(*schema, op.row, schema->columns.size()) +
+                                                    encodeLongs(*schema, op.row);
                                         else if (op.kind == SyncDownloadOp::remove)
                                             data += encodeImage(*schema, op.row, schema->key.size());
                                         else if (op.kind == SyncDownloadOp::rowBuffer)

@@ -16,7 +16,8 @@
 //     (fragment, offset) position of the record sent before (its first fragment holds the rest of that fragment,
 //     later ones are cut as before), and ok with id 4.
 //   - Row images travel as the engine stores them (bit vector, values in storage order); this server knows the
-//     integer, bit and text/binary types, which is what the tests use.
+//     integer, bit, text/binary and long types (long values follow the image as chunks of a big-endian u16
+//     length and the bytes, ended by length 0), which is what the tests use.
 //
 // Threads: the server runs its own threads; the accessors copy under a lock and may be called at any time.
 
@@ -41,7 +42,7 @@ using SyncRow = std::vector<SyncValue>;  // in column-number order
 
 struct SyncColumnSchema {
     std::string name;
-    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 9 varchar; 11 binary)
+    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 9 varchar; 11 binary; 10, 12 long values)
     bool nullable = false;
 };
 
