@@ -68,6 +68,8 @@ class CVSyncProtocolStream {
     void EndCapture(uint8_t digest[16]);
     uint16_t LastRecordId() const { return lastId_; }
     bool RecordOpen() const { return type_ != 0; }
+    // Bytes the buffer takes before the open fragment is cut.
+    size_t Room() const { return buffer_.size() - pos_; }
 
     // --- Reader ---
     bool NextRecord();

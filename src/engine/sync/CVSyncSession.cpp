@@ -507,7 +507,9 @@ bool CVSyncSession::AskPreviousUpload() {
             uint8_t committed = 0;
             if (!records_.ReadU8(&committed))
                 break;
-            SettleUpload(committed == 1 && !info_->downloadOnly);
+            // Also for a download-only synchronisation: the sequence id moves on below, so rows left marked as
+            // sent would never be asked about again and never uploaded.
+            SettleUpload(committed == 1);
             MoveSequenceIds();
             answered = true;
         } else if (type == kRecServerError) {

@@ -139,12 +139,16 @@ bool CVSyncSession::WriteLongValues(CVTableDescriptor* table, CVRowBuffer& row) 
         CVLongValueStream value(db_->store.get(), row.ColumnData(column), table->handle);
         if (cvLongValueLength(row.ColumnData(column)) > 0 && value.OpenForRead(nullptr)) {
             for (size_t n; (n = value.Read(chunk.data(), chunk.size())) > 0;) {
+                if (records_.Room() < 2)
+                    records_.FlushFragment();  // a chunk length never straddles two fragments
                 records_.WriteU8(static_cast<uint8_t>(n >> 8));
                 records_.WriteU8(static_cast<uint8_t>(n));
                 records_.WriteBytes(chunk.data(), n);
             }
             value.Close();
         }
+        if (records_.Room() < 2)
+            records_.FlushFragment();
         records_.WriteU8(0);
         records_.WriteU8(0);
     }

@@ -525,6 +525,29 @@ TEST_P(SyncSession, LongValuesTravelBothWays) {
     EXPECT_EQ(docs[1].second, text);
 }
 
+TEST_P(SyncSession, AnIncompatibleServerIsToldSoAndTheSessionFails) {
+    SyncPlan plan;
+    plan.capabilities = 0;  // lacks what the client requires
+    server_.setPlan(plan);
+    EXPECT_EQ(sync(), kCVErrCommunications);
+    EXPECT_NE(errorText(ctx_).find("231"), std::string::npos);
+    EXPECT_TRUE(has(session(server_.sessions()), 60));
+}
+
+TEST_P(SyncSession, ADatabaseWithoutSynchronisedTablesOnlyWarns) {
+    CVContext* other = newContext();
+    createDb(other, "local.db");
+    on(other, [] {
+        kitCreateTable("l1", {{"id", kCVInteger}}, {KitIndex{{0}}}, kCVTableNoSync);
+        cvCommit();
+    });
+    CVSyncInfo info;
+    reset(info);
+    EXPECT_TRUE(cvSynchronize(other, &info));
+    EXPECT_EQ(other->sqlcode, kCVWarnNoSyncTables);
+    EXPECT_EQ(server_.sessions(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, SyncSession,
                          ::testing::Values(Transport{SyncTestServer::Transport::tcp, "tcpip"},
                                            Transport{SyncTestServer::Transport::http, "http"}),
