@@ -76,9 +76,15 @@ int serverNotificationHook(const char* parameterText, const char* firstArgument,
     return cvSyncServerNotification(parameterText, firstArgument, thirdArgument, result, length) ? 1 : 0;
 }
 
+// Owner of the registry the engine globals point at (the globals hold a plain pointer).
+std::unique_ptr<CVStreamRegistry>& registryOwner() {
+    static std::unique_ptr<CVStreamRegistry> owner;
+    return owner;
+}
+
 void shutdownHook(CVEngineGlobals* globals) {
-    delete globals->streamRegistry;
     globals->streamRegistry = nullptr;
+    registryOwner().reset();
     defaultObservers().clear();
 }
 
@@ -91,7 +97,8 @@ void cvInstallSyncClient() {
     if (g.engineMutex)
         g.engineMutex->mutex.lock();
     if (!g.streamRegistry) {
-        g.streamRegistry = new CVStreamRegistry();
+        registryOwner() = std::make_unique<CVStreamRegistry>();
+        g.streamRegistry = registryOwner().get();
         cvEnableHttpStream(g.streamRegistry);
         cvEnableZlibStream(g.streamRegistry);
         cvEnableRsaE2eeStream(g.streamRegistry);
