@@ -14,11 +14,11 @@ void wipe(void* p, size_t n) {
 }
 
 void scramble(uint8_t* data, size_t n) {
-    uint32_t key = kCVScrambleConstant;
+    uint32_t key = kCVSyncScrambleConstant;
     for (size_t i = 0; i + 4 <= n; i += 4) {
         for (int j = 0; j < 4; ++j)
             data[i + j] ^= static_cast<uint8_t>(key >> (8 * j));
-        key += kCVScrambleConstant;
+        key += kCVSyncScrambleConstant;
     }
 }
 

@@ -25,7 +25,7 @@
 
 // The constant of the password scrambling, shared with the server. Scrambling only hides a password from a casual
 // look at a trace; it is not encryption, which is the job of TLS or the end-to-end layer.
-constexpr uint32_t kCVScrambleConstant = 0x9E3779B9u;
+constexpr uint32_t kCVSyncScrambleConstant = 0x9E3779B9u;
 
 constexpr uint16_t kCVKeepAliveRecordId = 9999;
 constexpr uint16_t kCVKeepAliveRecordType = 30001;
@@ -68,6 +68,8 @@ class CVSyncProtocolStream {
     void EndCapture(uint8_t digest[16]);
     uint16_t LastRecordId() const { return lastId_; }
     bool RecordOpen() const { return type_ != 0; }
+    // Bytes the buffer takes before the open fragment is cut.
+    size_t Room() const { return buffer_.size() - pos_; }
 
     // --- Reader ---
     bool NextRecord();

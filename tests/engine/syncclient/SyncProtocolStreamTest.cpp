@@ -99,8 +99,8 @@ TEST_F(SyncProtocolStreamTest, EncodingsOfMasksAndScrambledTexts) {
         EXPECT_EQ(p.find(text), std::string::npos);  // not in clear
         // Undo as the server does: the key starts at the constant and grows by it per word.
         std::string block = p.substr(2);
-        uint32_t key = kCVScrambleConstant;
-        for (size_t i = 0; i < block.size(); i += 4, key += kCVScrambleConstant)
+        uint32_t key = kCVSyncScrambleConstant;
+        for (size_t i = 0; i < block.size(); i += 4, key += kCVSyncScrambleConstant)
             for (int j = 0; j < 4; ++j)
                 block[i + j] = static_cast<char>(block[i + j] ^ static_cast<char>(key >> (8 * j)));
         EXPECT_EQ(static_cast<uint8_t>(block[0]), text.size());

@@ -71,14 +71,16 @@ class HttpChannel : public SyncTestServer::Channel {
         in_.insert(in_.end(), body.begin(), body.end());
         cv_.notify_all();
     }
-    // Waits until the handler wants input it does not have, or ended; the answer so far, or nullopt after a drop.
-    std::optional<std::string> answer() {
+    // Waits until the handler wants input it does not have, or ended, or dropped; the answer so far.
+    std::string answer(bool* dropped) {
         std::unique_lock<std::mutex> lock(m_);
         cv_.wait(lock, [&] { return (waiting_ && in_.empty()) || done_ || dropped_; });
-        if (dropped_)
-            return std::nullopt;
+        *dropped = dropped_;
         std::string out;
         out.swap(out_);
+        if (dropped_ && partialSent_)
+            out.clear();
+        partialSent_ = partialSent_ || dropped_;
         return out;
     }
     void finish() {
@@ -104,6 +106,7 @@ class HttpChannel : public SyncTestServer::Channel {
     std::deque<uint8_t> in_;
     std::string out_;
     bool waiting_ = false, done_ = false, closed_ = false, dropped_ = false;
+    bool partialSent_ = false;  // the answer cut by a fault went out once; retries get nothing
 };
 
 uint16_t get16(const uint8_t* p) {
@@ -169,6 +172,9 @@ bool isSigned(uint8_t type) {
 bool isText(uint8_t type) {
     return type == 9 || type == 11;
 }
+bool isLong(uint8_t type) {
+    return type == 10 || type == 12;
+}
 
 std::vector<int> storageOrder(const SyncTableSchema& t) {
     std::vector<int> order(t.key.begin(), t.key.end());
@@ -209,7 +215,7 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
         const bool null = std::holds_alternative<std::monostate>(v);
         if (c.nullable)
             putBit(null);
-        if (null)
+        if (null || isLong(c.type))
             continue;
         if (isText(c.type)) {
             const std::string& s = std::get<std::string>(v);
@@ -228,6 +234,26 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
         }
     }
     return bits + values;
+}
+
+// The long values of a row after its image: per non-NULL long column in storage order, chunks of a big-endian u16
+// length and the bytes, ended by a length of 0.
+std::string encodeLongs(const SyncTableSchema& t, const SyncRow& row) {
+    std::string out;
+    for (int col : storageOrder(t)) {
+        if (!isLong(t.columns[col].type) || col >= static_cast<int>(row.size()) ||
+            !std::holds_alternative<std::string>(row[col]))
+            continue;
+        const std::string& v = std::get<std::string>(row[col]);
+        for (size_t at = 0; at < v.size(); at += 1000) {
+            const size_t n = std::min<size_t>(1000, v.size() - at);
+            out.push_back(static_cast<char>(n >> 8));
+            out.push_back(static_cast<char>(n));
+            out += v.substr(at, n);
+        }
+        out += std::string(2, '\0');
+    }
+    return out;
 }
 
 // Decodes one full row image from the payload; false on damage or a type this server does not know.
@@ -262,7 +288,9 @@ bool decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
         const SyncColumnSchema& c = t.columns[col];
         if (c.nullable && getBit())
             continue;
-        if (isText(c.type)) {
+        if (isLong(c.type)) {
+            row[col] = std::string();  // filled from the chunks after the image
+        } else if (isText(c.type)) {
             row[col] = in.bytes(varint());
         } else if (c.type == 24) {
             row[col] = static_cast<int64_t>(getBit());
@@ -365,6 +393,16 @@ std::string SyncTestServer::lastPassword() const {
     return password_;
 }
 
+std::vector<std::pair<std::string, std::string>> SyncTestServer::notificationQueries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notificationQueries_;
+}
+
+std::vector<std::pair<uint32_t, uint16_t>> SyncTestServer::resumes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resumes_;
+}
+
 std::vector<std::string> SyncTestServer::lastAuthParms() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return authParms_;
@@ -419,15 +457,27 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
             channel = slot;
         }
         auto* http = static_cast<HttpChannel*>(channel.get());
+        if (http->dropped()) {
+            connection.abort();  // the session's line is gone: whatever the client retries, nothing answers
+            return;
+        }
         http->feed(body);
         std::string answer;
-        if (flushed && !endOfSession) {
-            auto a = http->answer();
-            if (!a) {
-                connection.abort();
-                return;
-            }
-            answer = *a;
+        bool dropped = false;
+        if (flushed && !endOfSession)
+            answer = http->answer(&dropped);
+        if (dropped && answer.empty()) {
+            connection.abort();
+            return;
+        }
+        if (dropped) {
+            // The connection breaks inside the body: what was sent before the fault arrives, the rest never does.
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                                     std::to_string(answer.size() + 1) + "\r\nqz-session-id: " + session + "\r\n" +
+                                     (requestNo.empty() ? "" : "qz-response-no: " + requestNo + "\r\n") + "\r\n";
+            connection.writeAll(head + answer);
+            connection.abort();
+            return;
         }
         std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
                            std::to_string(answer.size()) + "\r\nqz-session-id: " + session +
@@ -471,13 +521,15 @@ void SyncTestServer::runSession(Channel& channel, bool tcp) {
         return channel.write(bytes.data(), bytes.size());
     };
     uint16_t autoId = 20000;
-    auto sendRecord = [&](uint16_t type, uint16_t id, const std::string& payload, bool isDownload = false) {
+    auto sendRecord = [&](uint16_t type, uint16_t id, const std::string& payload, bool isDownload = false,
+                          std::optional<size_t> firstChunk = std::nullopt) {
         if (id == kAuto)
             id = autoId++;
         size_t at = 0;
         uint32_t fragment = 0;
         do {
-            const size_t n = std::min(plan.fragmentPayload, payload.size() - at);
+            const size_t chunk = fragment == 0 && firstChunk ? *firstChunk : plan.fragmentPayload;
+            const size_t n = std::min(chunk, payload.size() - at);
             const bool last = at + n == payload.size();
             if (isDownload && plan.dropAtFragment && fragment == *plan.dropAtFragment) {
                 channel.drop();
@@ -693,6 +745,22 @@ void SyncTestServer::runSession(Channel& channel, bool tcp) {
                         row.action = action;
                         if (!decodeImage(*schema, in, row.row))
                             break;
+                        if (action != 2) {
+                            for (int col : storageOrder(*schema)) {
+                                if (!isLong(schema->columns[col].type) ||
+                                    !std::holds_alternative<std::string>(row.row[col]))
+                                    continue;
+                                std::string value;
+                                for (;;) {
+                                    const uint8_t hi = in.u8(), lo = in.u8();
+                                    const size_t n = static_cast<size_t>(hi) << 8 | lo;
+                                    if (n == 0 || in.bad)
+                                        break;
+                                    value += in.bytes(n);
+                                }
+                                row.row[col] = value;
+                            }
+                        }
                         upload.push_back(row);
                     }
                 }
@@ -703,6 +771,50 @@ void SyncTestServer::runSession(Channel& channel, bool tcp) {
             case 20:
                 wantUploadAck = true;
                 break;
+            case 47: {
+                in.u8();
+                in.bytes(in.u8());
+                const std::string name = in.string16();
+                const std::string remote = in.string16();
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    notificationQueries_.push_back({name, remote});
+                }
+                std::string answer(1, static_cast<char>(plan.notification ? 201 : 200));
+                if (plan.notification) {
+                    answer += u16(static_cast<uint16_t>(name.size() + 1)) + name + std::string(1, '\0');
+                    answer += u16(static_cast<uint16_t>(plan.notification->size())) + *plan.notification;
+                }
+                sendRecord(18, kAuto, answer);
+                break;
+            }
+            case 11: {
+                // Resume a kept download at (fragment F, offset O) of the record sent before, O counted after the
+                // fragment's length field: the resumed record starts with the rest of fragment F and goes on with
+                // fragments cut as before, so the client's positions map back onto the original record.
+                const std::string token = in.bytes(in.u16());
+                in.u16();
+                const uint32_t f = in.u32();
+                const uint16_t o = in.u16();
+                std::string data;
+                size_t fp = 0;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    data = lastDownload_;
+                    fp = lastFragmentPayload_;
+                    resumes_.push_back({f, o});
+                }
+                const size_t head = f == 0 ? 5 : 7;
+                const size_t index = static_cast<size_t>(f) * fp + (o >= head ? o - head : 0);
+                if (in.bad || token != plan.restartToken || index > data.size() || fp == 0) {
+                    sendRecord(1, kAuto, std::string(4, '\0') + u16(0));
+                } else {
+                    sendRecord(3, kAuto, u16(static_cast<uint16_t>(token.size())) + token);
+                    sendRecord(21, 1, data.substr(index), false, std::min((static_cast<size_t>(f) + 1) * fp, data.size()) - index);
+                }
+                sendRecord(2, 4, "");
+                break;
+            }
             case 21:
                 wantDownload = true;
                 break;
@@ -782,9 +894,12 @@ void SyncTestServer::runSession(Channel& channel, bool tcp) {
                                     for (const SyncDownloadOp& op : it->second) {
                                         data.push_back(static_cast<char>(op.kind));
                                         if (op.kind == SyncDownloadOp::upsert)
-                                            data += encodeImage(*schema, op.row, schema->columns.size());
+                                            data += encodeImage(*schema, op.row, schema->columns.size()) +
+                                                    encodeLongs(*schema, op.row);
                                         else if (op.kind == SyncDownloadOp::remove)
                                             data += encodeImage(*schema, op.row, schema->key.size());
+                                        else if (op.kind == SyncDownloadOp::rowBuffer)
+                                            data += u32be(op.size);
                                         else if (op.kind == SyncDownloadOp::tableError) {
                                             data += std::string{static_cast<char>(op.errorCode >> 8),
                                                                 static_cast<char>(op.errorCode)};
@@ -795,6 +910,11 @@ void SyncTestServer::runSession(Channel& channel, bool tcp) {
                                     }
                                 }
                                 data.push_back('\0');
+                            }
+                            {
+                                std::lock_guard<std::mutex> lock(mutex_);
+                                lastDownload_ = data;
+                                lastFragmentPayload_ = plan.fragmentPayload;
                             }
                             sendRecord(21, 1, data, true);
                         }

@@ -12,8 +12,12 @@
 //   - The download data record has type 21 and id 1. Its header time is u32 minute word then u32 microsecond word
 //     (big-endian, as all download integers); the u64 of the header is 0. The last-download-time record (13) carries
 //     per publication a u64 whose low half is the minute word and high half the microsecond word.
+//   - A resume request (record 11) is answered at once: restart token, the download record resumed from the
+//     (fragment, offset) position of the record sent before (its first fragment holds the rest of that fragment,
+//     later ones are cut as before), and ok with id 4.
 //   - Row images travel as the engine stores them (bit vector, values in storage order); this server knows the
-//     integer, bit and text/binary types, which is what the tests use.
+//     integer, bit, text/binary and long types (long values follow the image as chunks of a big-endian u16
+//     length and the bytes, ended by length 0), which is what the tests use.
 //
 // Threads: the server runs its own threads; the accessors copy under a lock and may be called at any time.
 
@@ -38,7 +42,7 @@ using SyncRow = std::vector<SyncValue>;  // in column-number order
 
 struct SyncColumnSchema {
     std::string name;
-    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 9 varchar; 11 binary)
+    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 9 varchar; 11 binary; 10, 12 long values)
     bool nullable = false;
 };
 
@@ -51,11 +55,12 @@ struct SyncTableSchema {
 };
 
 struct SyncDownloadOp {
-    enum Kind : uint8_t { upsert = 1, remove = 2, truncate = 10, tableError = 5 };
+    enum Kind : uint8_t { upsert = 1, remove = 2, rowBuffer = 4, truncate = 10, tableError = 5 };
     Kind kind = upsert;
     SyncRow row;  // upsert: every column; remove: at least the key columns
     uint16_t errorCode = 0;
     std::string errorText;
+    uint32_t size = 0;  // rowBuffer: the announced row buffer size
 };
 
 struct SyncPlan {
@@ -73,6 +78,9 @@ struct SyncPlan {
     uint32_t downloadMinutes = 1000, downloadMicros = 0;
     uint32_t rowBufferSize = 2048;
     std::string restartToken;  // sent before the download when not empty
+    // Answer to a server notification query (record 47): record 18 with status 201, the queried name and this
+    // message; none: status 200.
+    std::optional<std::string> notification;
     // Faults.
     bool dropBeforeAnswer = false;        // commit the upload, then close without answering
     std::optional<size_t> dropAtByte;     // close after this many bytes of the main answer
@@ -111,6 +119,10 @@ class SyncTestServer {
     std::string lastUser() const;
     std::string lastPassword() const;  // unscrambled
     std::vector<std::string> lastAuthParms() const;
+    // (fragment, offset) of every resume request (record 11) received.
+    std::vector<std::pair<uint32_t, uint16_t>> resumes() const;
+    // (name, remote id) of every server notification query received.
+    std::vector<std::pair<std::string, std::string>> notificationQueries() const;
     void stop();
 
     class Channel;
@@ -133,6 +145,10 @@ class SyncTestServer {
     int faultedSessions_ = 0;
     std::string user_, password_;
     std::vector<std::string> authParms_;
+    std::string lastDownload_;  // payload of the last download record, for resumption
+    size_t lastFragmentPayload_ = 0;
+    std::vector<std::pair<uint32_t, uint16_t>> resumes_;
+    std::vector<std::pair<std::string, std::string>> notificationQueries_;
     std::map<std::string, std::shared_ptr<Channel>> httpSessions_;
     std::unique_ptr<LoopbackServer> server_;
 };

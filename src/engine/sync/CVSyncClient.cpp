@@ -1,0 +1,276 @@
+#include "engine/sync/CVSyncClient.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/CVParmList.h"
+#include "engine/core/db/CVConnection.h"
+#include "engine/core/db/CVProperty.h"
+#include "engine/core/sync/CVSyncProfileStore.h"
+#include "engine/stream/CVStreamRegistry.h"
+#include "engine/sync/CVSyncSession.h"
+
+namespace {
+
+struct DefaultObserver {
+    CVSyncObserverFn observer = nullptr;
+    void* data = nullptr;
+};
+
+// Default observers per context; engine mutex held.
+std::map<const CVContext*, DefaultObserver>& defaultObservers() {
+    static std::map<const CVContext*, DefaultObserver> observers;
+    return observers;
+}
+
+void runSession(CVContext* ctx, CVSyncInfo* info, CVSyncObserverFn observer, void* data, CVSyncOutcome* outcome) {
+    if (!observer) {
+        auto it = defaultObservers().find(ctx);
+        if (it != defaultObservers().end()) {
+            observer = it->second.observer;
+            data = it->second.data;
+        }
+    }
+    CVSyncSession session(ctx, info, observer, data);
+    session.Run();
+    if (outcome)
+        *outcome = session.Outcome();
+}
+
+bool runProfile(CVContext* ctx, const char* profileName, const std::string& options, CVSyncObserverFn observer,
+                void* data, CVSyncOutcome* outcome) {
+    CVDatabase* db = cvCurrentDatabase();
+    CVSyncProfileStore store(db);
+    std::optional<std::string> name;
+    if (profileName && *profileName)
+        name = profileName;
+    std::optional<std::string> text = store.MergedText(name, options);
+    if (!text)
+        return false;
+    std::unique_ptr<CVSyncInfo> info = cvSyncInfoFromText(profileName ? profileName : "", text->c_str(),
+                                                          static_cast<long>(text->size()));
+    std::fill(text->begin(), text->end(), '\0');
+    if (!info)
+        return false;
+    runSession(ctx, info.get(), observer, data, outcome);
+    return cvCurrentSqlCode() >= 0;
+}
+
+void runSyncProfileHook(CVContext* connection, const char* profileName, const char* optionText, uint32_t optionLength,
+                        CVSyncObserverFn observer, void* observerData) {
+    std::string options;
+    if (optionText)
+        options = optionLength == 0xFFFFFFFFu ? std::string(optionText) : std::string(optionText, optionLength);
+    cvEngineEnter(connection);
+    if (cvCheckConnection())
+        runProfile(connection, profileName, options, observer, observerData, nullptr);
+    cvEngineLeave();
+    std::fill(options.begin(), options.end(), '\0');
+}
+
+int serverNotificationHook(const char* parameterText, const char* firstArgument, const char* thirdArgument,
+                           char* result, uint32_t* length) {
+    return cvSyncServerNotification(parameterText, firstArgument, thirdArgument, result, length) ? 1 : 0;
+}
+
+// Owner of the registry the engine globals point at (the globals hold a plain pointer).
+std::unique_ptr<CVStreamRegistry>& registryOwner() {
+    static std::unique_ptr<CVStreamRegistry> owner;
+    return owner;
+}
+
+void shutdownHook(CVEngineGlobals* globals) {
+    globals->streamRegistry = nullptr;
+    registryOwner().reset();
+    defaultObservers().clear();
+}
+
+void releaseHook(CVDatabase*) {}
+
+}  // namespace
+
+void cvInstallSyncClient() {
+    CVEngineGlobals& g = cvEngineGlobals();
+    if (g.engineMutex)
+        g.engineMutex->mutex.lock();
+    if (!g.streamRegistry) {
+        registryOwner() = std::make_unique<CVStreamRegistry>();
+        g.streamRegistry = registryOwner().get();
+        cvEnableHttpStream(g.streamRegistry);
+        cvEnableZlibStream(g.streamRegistry);
+        cvEnableRsaE2eeStream(g.streamRegistry);
+    }
+    g.runSyncProfile = runSyncProfileHook;
+    g.serverNotification = serverNotificationHook;
+    g.syncShutdownHook = shutdownHook;
+    g.syncHookRelease = releaseHook;
+    if (g.engineMutex)
+        g.engineMutex->mutex.unlock();
+}
+
+bool cvSynchronize(CVContext* ctx, CVSyncInfo* info, CVSyncObserverFn observer, void* observerData,
+                   CVSyncOutcome* outcome) {
+    cvEngineEnter(ctx);
+    if (!info) {
+        cvSetError(kCVErrNoSyncInfo);
+    } else if (!cvEngineGlobals().runSyncProfile) {
+        cvSetError(kCVErrSyncNotEnabled);
+    } else if (cvCheckConnection()) {
+        runSession(ctx, info, observer, observerData, outcome);
+    }
+    const bool ok = ctx->sqlcode >= 0;
+    cvEngineLeave();
+    return ok;
+}
+
+bool cvSynchronizeByProfileName(CVContext* ctx, const char* profileName, const char* options,
+                                CVSyncObserverFn observer, void* observerData, CVSyncOutcome* outcome) {
+    cvEngineEnter(ctx);
+    if (!cvEngineGlobals().runSyncProfile)
+        cvSetError(kCVErrSyncNotEnabled);
+    else if (cvCheckConnection())
+        runProfile(ctx, profileName, options ? options : "", observer, observerData, outcome);
+    const bool ok = ctx->sqlcode >= 0;
+    cvEngineLeave();
+    return ok;
+}
+
+void cvSetSynchronizationObserver(CVContext* ctx, CVSyncObserverFn observer, void* observerData) {
+    cvEngineEnter(ctx);
+    if (observer)
+        defaultObservers()[ctx] = {observer, observerData};
+    else
+        defaultObservers().erase(ctx);
+    cvEngineLeave();
+}
+
+bool cvSetSyncProfile(CVContext* ctx, const char* profileName, const CVSyncInfo* info) {
+    cvEngineEnter(ctx);
+    if (cvCheckConnection()) {
+        CVDatabase* db = cvCurrentDatabase();
+        CVSyncProfileStore store(db);
+        if (info) {
+            CVSyncExtraParms extra;
+            if (cvSyncInfoValidate(db, info, &extra)) {
+                std::string text = cvSyncInfoToText(info);
+                if (store.Find(profileName))
+                    store.Update(profileName, text);
+                else
+                    store.Create(profileName, text);
+                std::fill(text.begin(), text.end(), '\0');
+            }
+        } else {
+            store.Drop(profileName);
+        }
+        cvEndStatement();
+        if (cvCurrentSqlCode() >= 0)
+            cvCommit();
+    }
+    const bool ok = ctx->sqlcode >= 0;
+    cvEngineLeave();
+    return ok;
+}
+
+bool cvSyncServerNotification(const char* parameterText, const char* name, const char* remoteId, char* result,
+                              uint32_t* length) {
+    CVStreamRegistry* registry = cvEngineGlobals().streamRegistry;
+    if (!registry) {
+        cvSetError(kCVErrSyncNotEnabled);
+        return false;
+    }
+    std::unique_ptr<CVSyncInfo> info = cvSyncInfoFromText("", parameterText, -1);
+    if (!info)
+        return false;
+    std::string id = remoteId ? remoteId : "";
+    if (!remoteId) {
+        char buffer[128] = {};
+        if (cvPropertyGetText(kCVPropRemoteId, kCVCategoryOpt, buffer, sizeof buffer))
+            id = buffer;
+    }
+    const std::string& parms = info->streamParms.str();
+    std::unique_ptr<CVParmList> list = cvParseParmString(parms.c_str(), static_cast<int>(parms.size()));
+    if (!list)
+        return false;
+    list->Add("_http_enable_resumption", "false", true);
+    list->Add("_client_id_", id.c_str(), true);
+    CVStreamAllocator allocator;
+    cvDefaultAllocatorInit(&allocator);
+    CVStreamError error;
+    error.Init(&allocator);
+    CVStreamParams params(*list);
+    std::unique_ptr<CVSyncStream> stack = cvSyncStreamOpen(registry, info->stream.c_str(), &error, params, &allocator);
+    bool got = false;
+    std::string out;
+    CVSyncProtocolStream records;
+    const bool http = cvNamesEqual(info->stream, "http") || cvNamesEqual(info->stream, "https");
+    if (stack && stack->top->Connect() && records.Open(stack->top.get(), &error, 4096)) {
+        records.BeginRecord(59);
+        records.WriteU64(1);
+        for (uint8_t b : {4, 16, 0, 0})
+            records.WriteU8(b);
+        records.WriteU16(2087);
+        records.WriteString8("UTF-8");
+        records.WriteU32(1);
+        records.WriteU8(5);
+        records.BeginRecord(47);
+        records.WriteU8(200);
+        records.WriteString8("US-ASCII");
+        records.WriteString16(name ? name : "");
+        records.WriteString16(id.c_str());
+        records.BeginRecord(24);
+        // Over HTTP the answer only becomes readable once the request is delivered.
+        records.EndMessage(http ? 1 : 0);
+        for (int without = 0; without < 2 && !got && records.NextRecord();) {
+            if (records.RecordType() == 36) {
+                continue;
+            }
+            if (records.RecordType() != 18) {
+                error.Set(kCVStreamErrProtocol);
+                break;
+            }
+            uint8_t status = 0;
+            if (!records.ReadU8(&status))
+                break;
+            if (status == 200) {
+                ++without;
+                continue;
+            }
+            if (status != 201) {
+                ++without;
+                continue;
+            }
+            uint16_t l1 = 0, l2 = 0;
+            std::string n, message;
+            if (!records.ReadU16(&l1))
+                break;
+            n.resize(l1);
+            if (l1 && !records.Read(n.data(), l1))
+                break;
+            if (!records.ReadU16(&l2))
+                break;
+            message.resize(l2);
+            if (l2 && !records.Read(message.data(), l2))
+                break;
+            out = l1 >= 2 ? "[" + n.substr(0, l1 - 1) + "]" + message : message;
+            got = true;
+        }
+    }
+    if (stack) {
+        stack->top->Disconnect();
+        cvSyncStreamClose(registry, std::move(stack));
+    }
+    if (error.IsSet()) {
+        char text[81] = {};
+        error.FormatParameters(text, sizeof text);
+        cvReportStreamError(error.Code(), text, static_cast<int32_t>(error.SystemCode()));
+        return false;
+    }
+    if (!got || out.size() > *length)
+        return false;
+    std::memcpy(result, out.data(), out.size());
+    *length = static_cast<uint32_t>(out.size());
+    return true;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The synchronisation client: one synchronisation of a database with the server, driven from a CVSyncInfo (or a
+// stored profile merged with option text), with its progress reported through an observer.
+//
+// cvInstallSyncClient() puts the client's entries into the engine globals (the SYNCHRONIZE entry, the server
+// notification query, the shutdown and database-release hooks) and creates the stream registry. The globals are
+// cleared when the last context unregisters, so install after registering a context (installing again is harmless).
+//
+// Every entry takes the engine mutex itself, posts its failures into the caller's context (first error wins) and
+// returns whether no error is set. Threads: any thread; one synchronisation per database at a time (-1110).
+
+#include <cstdint>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/sync/CVSyncInfo.h"
+
+constexpr int32_t kCVErrNoSyncInfo = -1111;
+constexpr int32_t kCVErrSyncNotEnabled = -1092;
+constexpr int32_t kCVErrSyncInfoBad = -956;
+constexpr int32_t kCVErrCommunications = -1305;
+constexpr int32_t kCVErrServerMessage = -857;
+constexpr int32_t kCVErrAuthFailed = -1497;
+constexpr int32_t kCVErrServerRejected = -794;
+constexpr int32_t kCVErrProtocolCheck = -1102;
+constexpr int32_t kCVErrBadSpatialValue = -1382;
+constexpr int32_t kCVWarnDuplicateDownloadRow = 145;
+constexpr int32_t kCVWarnNoSyncTables = 150;
+
+enum CVSyncStateCode : uint32_t {
+    kCVSyncStarting = 0,
+    kCVSyncConnecting = 1,
+    kCVSyncSendingHeader = 2,
+    kCVSyncSendingTable = 3,
+    kCVSyncSendingData = 4,
+    kCVSyncFinishingUpload = 5,
+    kCVSyncReceivingUploadAck = 6,
+    kCVSyncReceivingTable = 7,
+    kCVSyncReceivingData = 8,
+    kCVSyncCommittingDownload = 9,
+    kCVSyncRollingBackDownload = 10,
+    kCVSyncSendingDownloadAck = 11,
+    kCVSyncDisconnecting = 12,
+    kCVSyncDone = 13,
+    kCVSyncError = 14,
+};
+
+// What the observer is given (the `status` argument of CVSyncObserverFn). The observer may set stop to 1.
+struct CVSyncStatus {
+    uint32_t sentBytes = 0;
+    uint32_t sentInserts = 0;
+    uint32_t sentUpdates = 0;
+    uint32_t sentDeletes = 0;
+    uint32_t receivedBytes = 0;
+    uint32_t receivedInserts = 0;
+    uint32_t receivedUpdates = 0;
+    uint32_t receivedUnchanged = 0;
+    uint32_t receivedDeletes = 0;
+    uint32_t receivedMissingDeletes = 0;
+    uint32_t receivedTruncated = 0;
+    const CVSyncInfo* info = nullptr;
+    uint16_t tableCount = 0;
+    uint16_t tableIndex = 0;  // states 3 and 7: catalog number + 1
+    char tableName[136] = {};
+    uint16_t syncTableCount = 0;
+    uint16_t syncTableIndex = 0;
+    uint32_t state = kCVSyncStarting;
+    uint8_t stop = 0;
+    uint16_t waiting = 0;  // 1 when called from a network wait
+};
+
+// The result fields of one synchronisation (also recorded as the database's last synchronisation result).
+struct CVSyncOutcome {
+    uint32_t streamErrorCode = 0;
+    uint32_t systemErrorCode = 0;
+    char streamErrorText[80] = {};
+    uint8_t uploadOk = 0;
+    uint8_t serverUploadFlag = 0;
+    uint16_t authStatus = 0;
+    int32_t authValue = 0;
+    uint8_t partialDownloadRetained = 0;
+    CVSyncStatus status;  // the counters as the synchronisation ended
+};
+
+// Installs the client's entries in the engine globals (mutex taken; a context must be registered).
+void cvInstallSyncClient();
+
+// One synchronisation on ctx's connection described by info; observer and data may be null (then the default
+// observer of ctx, if any). outcome (may be null) receives the result fields.
+bool cvSynchronize(CVContext* ctx, CVSyncInfo* info, CVSyncObserverFn observer = nullptr, void* observerData = nullptr,
+                   CVSyncOutcome* outcome = nullptr);
+// The stored profile (or none) merged with the option text, checked (-1224 names the profile and the parameter),
+// then synchronised.
+bool cvSynchronizeByProfileName(CVContext* ctx, const char* profileName, const char* options,
+                                CVSyncObserverFn observer = nullptr, void* observerData = nullptr,
+                                CVSyncOutcome* outcome = nullptr);
+// The default observer of ctx (null clears it).
+void cvSetSynchronizationObserver(CVContext* ctx, CVSyncObserverFn observer, void* observerData);
+// Creates or replaces a stored profile from a checked record (null info: deletes it), then commits.
+bool cvSetSyncProfile(CVContext* ctx, const char* profileName, const CVSyncInfo* info);
+
+// The server notification query: parameter text (profile text such as "stream=tcpip{host=...}"), the
+// notification name, the remote id (null: the database's). True when a notification came; *length then holds
+// the length of the text written to result (at most the given *length). Mutex held, on the current database.
+bool cvSyncServerNotification(const char* parameterText, const char* name, const char* remoteId, char* result,
+                              uint32_t* length);

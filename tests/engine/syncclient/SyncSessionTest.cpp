@@ -1,0 +1,556 @@
+// Whole synchronisations of a real database against the loopback synchronisation server, over raw TCP and HTTP:
+// the records in the order the server received them, the upload and what the acknowledgement does to the rows,
+// the download and its counters, dropped connections, and how server answers map to engine errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVProperty.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/storage/CVLongValue.h"
+#include "engine/core/sync/CVSyncState.h"
+#include "engine/kit/DbKit.h"
+#include "engine/sync/CVSyncClient.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace {
+
+using testsupport::SyncDownloadOp;
+using testsupport::SyncPlan;
+using testsupport::SyncTestServer;
+using Types = std::vector<uint16_t>;
+
+std::vector<testsupport::SyncTableSchema> serverSchema() {
+    return {{"t1", {{"id", 2, false}, {"name", 9, true}}, {0}}, {"t2", {{"id", 2, false}, {"doc", 10, true}}, {0}}};
+}
+
+SyncDownloadOp upsert(int64_t id, const std::string& name) {
+    return {SyncDownloadOp::upsert, {id, name}, 0, {}};
+}
+SyncDownloadOp removal(int64_t id) {
+    return {SyncDownloadOp::remove, {id}, 0, {}};
+}
+
+struct Transport {
+    SyncTestServer::Transport kind;
+    const char* stream;
+};
+
+class SyncSession : public DbKitTest, public ::testing::WithParamInterface<Transport> {
+  protected:
+    SyncSession() : server_(GetParam().kind, serverSchema()) {}
+
+    void SetUp() override {
+        DbKitTest::SetUp();
+        cvInstallSyncClient();
+        createDb(ctx_, "sync.db");
+        on(ctx_, [] {
+            kitCreateTable("t1", {{"id", kCVInteger}, {"name", kCVVarchar, 40, true}}, {KitIndex{{0}}});
+            kitCreateTable("t2", {{"id", kCVInteger}, {"doc", kCVLongVarchar, 0, true}}, {KitIndex{{0}}});
+            cvCommit();
+        });
+        ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    }
+    void TearDown() override {
+        server_.stop();
+        DbKitTest::TearDown();
+    }
+
+    void reset(CVSyncInfo& info, const std::string& extra = "") {
+        cvSyncInfoInit(&info);
+        info.userName = "alice";
+        info.password = CVSecretText("s3cret");
+        info.version = "v1";
+        info.stream = GetParam().stream;
+        info.streamParms = CVSecretText("host=127.0.0.1;port=" + std::to_string(server_.port()) + extra);
+    }
+    // One synchronisation; the SQL code.
+    int32_t sync(CVSyncInfo& info) {
+        cvSynchronize(ctx_, &info, nullptr, nullptr, &outcome_);
+        return ctx_->sqlcode;
+    }
+    int32_t sync(const std::string& extra = "") {
+        CVSyncInfo info;
+        reset(info, extra);
+        return sync(info);
+    }
+    void insert(int64_t id, const std::string& name) {
+        on(ctx_, [&] {
+            kitInsert("t1", {id, name});
+            cvCommit();
+        });
+        ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    }
+    std::vector<KitRow> rows() {
+        std::vector<KitRow> r;
+        on(ctx_, [&] { r = kitScan("t1"); });
+        return r;
+    }
+    // The types the server received in session n, keep-alives aside.
+    Types session(int n) const { return server_.recordTypes(n); }
+    static bool has(const Types& types, uint16_t type) {
+        return std::find(types.begin(), types.end(), type) != types.end();
+    }
+
+    SyncTestServer server_;
+    CVSyncOutcome outcome_;
+};
+
+TEST_P(SyncSession, UploadsPendingRowsAndAppliesTheDownload) {
+    insert(1, "one");
+    insert(2, "two");
+    SyncPlan plan;
+    plan.download[""]["t1"] = {upsert(7, "seven")};
+    server_.setPlan(plan);
+
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    const auto uploaded = server_.committedUploads();
+    ASSERT_EQ(uploaded.size(), 2u);
+    EXPECT_EQ(uploaded[0].action, 1);
+    EXPECT_EQ(std::get<std::string>(uploaded[1].row[1]), "two");
+    EXPECT_EQ(outcome_.status.sentInserts, 2u);
+    EXPECT_EQ(outcome_.status.receivedInserts, 1u);
+    EXPECT_EQ(outcome_.uploadOk, 1);
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(server_.lastUser(), "alice");
+    EXPECT_EQ(server_.lastPassword(), "s3cret");
+
+    // Acknowledged rows are synchronised, downloaded rows were never pending: nothing goes up again.
+    server_.setPlan(SyncPlan{});
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_TRUE(server_.lastUpload().empty());
+    EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_P(SyncSession, RecordOrderOfPingsPreviousUploadQuestionsAndUnresetRecords) {
+    CVSyncInfo info;
+    reset(info);
+    info.ping = 1;
+    ASSERT_EQ(sync(info), 0) << errorText(ctx_);
+    const Types ping = session(server_.sessions());
+    EXPECT_TRUE(has(ping, 59) && has(ping, 34) && has(ping, 24));
+    EXPECT_FALSE(has(ping, 57) || has(ping, 2) || has(ping, 19));
+
+    // A current sequence id left by an upload whose outcome is unknown: the question comes before the upload,
+    // and the sequence ids are sent again with a new current id.
+    const uint8_t unknown[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    on(ctx_, [&] {
+        cvPropertySetBytes(kCVPropSyncCurrSeqId, kCVCategorySys, unknown, 16);
+        cvCommit();
+    });
+    insert(1, "one");
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    const Types asked = session(server_.sessions());
+    const auto question = std::find(asked.begin(), asked.end(), 58);
+    ASSERT_NE(question, asked.end());
+    EXPECT_LT(question - asked.begin(), std::find(asked.begin(), asked.end(), 19) - asked.begin());
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 57), 2);
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+
+    // A record that was never reset is refused before anything else happens.
+    const int before = server_.sessions();
+    CVSyncInfo stale;
+    reset(stale);
+    stale.initVerify = nullptr;
+    EXPECT_EQ(sync(stale), kCVErrSyncInfoBad);
+    EXPECT_NE(errorText(ctx_).find("init_verify"), std::string::npos);
+    EXPECT_EQ(server_.sessions(), before);
+}
+
+TEST_P(SyncSession, UpdatesSendTheBeforeImageFirstAndDeletesLast) {
+    insert(1, "one");
+    insert(2, "two");
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    on(ctx_, [] {
+        kitDeleteWhere("t1", int64_t{1});
+        kitUpdateWhere("t1", int64_t{2}, {int64_t{2}, std::string("deux")});
+        kitInsert("t1", {int64_t{3}, std::string("three")});
+        cvCommit();
+    });
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    const auto up = server_.lastUpload();
+    ASSERT_EQ(up.size(), 4u);
+    std::vector<int> actions;
+    for (const auto& r : up)
+        actions.push_back(r.action);
+    // Row 2's before image (action 3) then its after image (1), the insert of 3, and the delete of 1 last.
+    EXPECT_EQ(actions, (std::vector<int>{3, 1, 1, 2}));
+    EXPECT_EQ(std::get<std::string>(up[0].row[1]), "two");
+    EXPECT_EQ(std::get<std::string>(up[1].row[1]), "deux");
+    EXPECT_EQ(std::get<int64_t>(up[3].row[0]), 1);
+    EXPECT_EQ(outcome_.status.sentUpdates, 1u);
+    EXPECT_EQ(outcome_.status.sentInserts, 1u);
+    EXPECT_EQ(outcome_.status.sentDeletes, 1u);
+
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_TRUE(server_.lastUpload().empty());
+}
+
+int changeRowDuringUpload(void* data, const void* raw) {
+    auto* self = static_cast<std::pair<DbKitTest*, CVContext*>*>(data);
+    const auto* status = static_cast<const CVSyncStatus*>(raw);
+    if (status->state == kCVSyncReceivingUploadAck && self->second) {
+        CVContext* other = self->second;
+        self->second = nullptr;
+        cvOnConnection(other, [] {
+            kitUpdateWhere("t1", int64_t{1}, {int64_t{1}, std::string("changed")});
+            cvCommit();
+        });
+    }
+    return 0;
+}
+
+TEST_P(SyncSession, ARowChangedDuringTheUploadStaysPending) {
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);  // the server learns the table descriptions
+    insert(1, "one");
+    CVContext* other = newContext();
+    connect(other, "sync.db");
+    std::pair<DbKitTest*, CVContext*> data{this, other};
+    CVSyncInfo info;
+    reset(info, ";block_on_observer=0");
+    ASSERT_TRUE(cvSynchronize(ctx_, &info, changeRowDuringUpload, &data, &outcome_)) << errorText(ctx_);
+    ASSERT_EQ(data.second, nullptr);
+    ASSERT_EQ(server_.committedUploads().size(), 1u);
+    EXPECT_EQ(std::get<std::string>(server_.committedUploads()[0].row[1]), "one");
+
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    const auto up = server_.lastUpload();
+    ASSERT_FALSE(up.empty());
+    EXPECT_EQ(std::get<std::string>(up.back().row[1]), "changed");
+}
+
+TEST_P(SyncSession, DownloadCountersAndUnchangedRows) {
+    SyncPlan plan;
+    plan.download[""]["t1"] = {upsert(1, "one"), upsert(2, "two"), upsert(3, "three")};
+    server_.setPlan(plan);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_EQ(outcome_.status.receivedInserts, 3u);
+
+    plan.download[""]["t1"] = {upsert(1, "one"), upsert(2, "TWO"), removal(3), removal(4)};
+    server_.setPlan(plan);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_EQ(outcome_.status.receivedUnchanged, 1u);
+    EXPECT_EQ(outcome_.status.receivedUpdates, 1u);
+    EXPECT_EQ(outcome_.status.receivedInserts, 0u);
+    EXPECT_EQ(outcome_.status.receivedDeletes, 1u);
+    EXPECT_EQ(outcome_.status.receivedMissingDeletes, 1u);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(r[1][1]), "TWO");
+
+    plan.download[""]["t1"] = {{SyncDownloadOp::truncate, {}, 0, {}}, upsert(9, "nine")};
+    server_.setPlan(plan);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_EQ(outcome_.status.receivedTruncated, 2u);
+    ASSERT_EQ(rows().size(), 1u);
+    // Downloaded rows are never uploaded back.
+    EXPECT_TRUE(server_.lastUpload().empty());
+}
+
+TEST_P(SyncSession, DuplicateKeysInOneDownload) {
+    insert(5, "local");
+    SyncPlan plan;
+    plan.download[""]["t1"] = {upsert(1, "first"), upsert(1, "second")};
+    server_.setPlan(plan);
+    EXPECT_EQ(sync(), kCVErrDuplicateKey);
+    // Nothing of the failed download stays; the local row is untouched.
+    auto r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(std::get<int64_t>(r[0][0]), 5);
+
+    CVSyncInfo info;
+    reset(info);
+    info.additionalParms = "AllowDownloadDupRows=1";
+    EXPECT_EQ(sync(info), kCVWarnDuplicateDownloadRow) << errorText(ctx_);
+    r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(r[0][1]), "second");
+}
+
+TEST_P(SyncSession, ADroppedDownloadDiscardsEveryDownloadedRow) {
+    insert(1, "one");
+    SyncPlan plan;
+    for (int64_t i = 100; i < 160; ++i)
+        plan.download[""]["t1"].push_back(upsert(i, "row " + std::to_string(i)));
+    plan.fragmentPayload = 64;
+    plan.dropAtFragment = 3;
+    server_.setPlan(plan);
+    EXPECT_EQ(sync(), kCVErrCommunications);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(outcome_.partialDownloadRetained, 0);
+    // The acknowledgement came before the download broke: the upload is done.
+    EXPECT_EQ(outcome_.uploadOk, 1);
+
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_TRUE(server_.lastUpload().empty());
+    EXPECT_EQ(rows().size(), 61u);
+}
+
+TEST_P(SyncSession, AKeptPartialDownloadResumesWithNoRowTwiceOrMissing) {
+    SyncPlan plan;
+    for (int64_t i = 100; i < 160; ++i)
+        plan.download[""]["t1"].push_back(upsert(i, "row " + std::to_string(i)));
+    plan.fragmentPayload = 64;
+    plan.dropAtFragment = 5;
+    plan.restartToken = "token-1";
+    server_.setPlan(plan);
+    CVSyncInfo info;
+    reset(info);
+    info.keepPartialDownload = 1;
+    EXPECT_EQ(sync(info), kCVErrCommunications);
+    EXPECT_EQ(outcome_.partialDownloadRetained, 1);
+    EXPECT_GT(outcome_.status.receivedInserts, 0u);
+    EXPECT_LT(outcome_.status.receivedInserts, 60u);
+    EXPECT_TRUE(rows().empty());  // not committed yet
+
+    CVSyncInfo resume;
+    reset(resume);
+    resume.continueDownload = 1;
+    resume.version.clear();
+    ASSERT_EQ(sync(resume), 0) << errorText(ctx_);
+    ASSERT_EQ(server_.resumes().size(), 1u);
+    EXPECT_EQ(outcome_.status.receivedInserts, 60u);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 60u);
+    for (int64_t i = 0; i < 60; ++i)
+        EXPECT_EQ(std::get<int64_t>(r[static_cast<size_t>(i)][0]), 100 + i);
+
+    // Nothing kept any more: resuming again is refused.
+    EXPECT_EQ(sync(resume), kCVErrNoPartialDownload);
+}
+
+TEST_P(SyncSession, AConnectionLostBeforeTheAnswerIsAskedAboutNextTime) {
+    insert(1, "one");
+    SyncPlan plan;
+    plan.dropBeforeAnswer = true;
+    server_.setPlan(plan);
+    EXPECT_EQ(sync(), kCVErrCommunications);
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+
+    // The server committed it: the question says so, and the row is not sent again.
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_TRUE(has(session(server_.sessions()), 58));
+    EXPECT_TRUE(server_.lastUpload().empty());
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+}
+
+struct Mapping {
+    const char* name;
+    void (*change)(SyncPlan&);
+    int32_t code;
+    const char* text;
+};
+
+TEST_P(SyncSession, ServerAnswersMapToEngineErrors) {
+    const Mapping cases[] = {
+        {"auth", [](SyncPlan& p) { p.authStatus = 4, p.authValue = 7; }, kCVErrAuthFailed, "%1:4 %2:7"},
+        {"server error", [](SyncPlan& p) { p.errorRecord = std::make_pair(1234, std::string("no way")); },
+         kCVErrServerMessage, "[1234] no way"},
+        {"protocol check", [](SyncPlan& p) { p.protocolCheck = 5; }, kCVErrProtocolCheck, ""},
+        {"rejected", [](SyncPlan& p) { p.reject = true; }, kCVErrServerRejected, ""},
+        {"huge row buffer",
+         [](SyncPlan& p) { p.download[""]["t1"] = {{SyncDownloadOp::rowBuffer, {}, 0, {}, 0xFFFFFFFFu}}; },
+         kCVErrCommunications, "231"},
+    };
+    insert(1, "one");
+    for (const Mapping& m : cases) {
+        SyncPlan plan;
+        m.change(plan);
+        server_.setPlan(plan);
+        EXPECT_EQ(sync(), m.code) << m.name << ": " << errorText(ctx_);
+        EXPECT_NE(errorText(ctx_).find(m.text), std::string::npos) << m.name << ": " << errorText(ctx_);
+        EXPECT_TRUE(rows().size() == 1u) << m.name;
+    }
+    // None of them lost the pending row.
+    server_.setPlan(SyncPlan{});
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+}
+
+TEST_P(SyncSession, StreamParametersNobodyUsedAreReportedButCompressionWindowsAreNot) {
+    EXPECT_EQ(sync(";compression=none;zlib_upload_window_size=12;zlib_download_window_size=12"), 0) << errorText(ctx_);
+    EXPECT_EQ(sync(";bogus=1"), -1002);
+    EXPECT_NE(errorText(ctx_).find("bogus"), std::string::npos);
+}
+
+int stopWhileReceiving(void*, const void* raw) {
+    auto* status = static_cast<CVSyncStatus*>(const_cast<void*>(raw));
+    if (status->state == kCVSyncReceivingData && status->receivedInserts >= 3)
+        status->stop = 1;
+    return 0;
+}
+
+TEST_P(SyncSession, AnObserverStopDuringTheDownloadInterruptsAndKeepsWhatCame) {
+    SyncPlan plan;
+    for (int64_t i = 1; i <= 20; ++i)
+        plan.download[""]["t1"].push_back(upsert(i, "r"));
+    plan.restartToken = "tok";
+    server_.setPlan(plan);
+    CVSyncInfo info;
+    reset(info, ";reduce_observer_calls=0");
+    info.keepPartialDownload = 1;
+    EXPECT_FALSE(cvSynchronize(ctx_, &info, stopWhileReceiving, nullptr, &outcome_));
+    EXPECT_EQ(ctx_->sqlcode, kCVErrInterrupted);
+    EXPECT_EQ(outcome_.partialDownloadRetained, 1);
+    EXPECT_EQ(outcome_.status.state, kCVSyncError);
+
+    // Without resuming, the next synchronisation throws the kept rows away and downloads afresh.
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_EQ(rows().size(), 20u);
+}
+
+TEST_P(SyncSession, CredentialsNeverShowInErrorsOrResults) {
+    const std::string identityPassword = "id-pass-42";
+    on(ctx_, [&] {
+        cvPropertySetBytes(kCVPropSyncIdentityPassword, kCVCategorySys,
+                           reinterpret_cast<const uint8_t*>(identityPassword.data()), identityPassword.size());
+        cvCommit();
+    });
+    EXPECT_EQ(sync(";bogus=1"), -1002);
+    EXPECT_EQ(errorText(ctx_).find("id-pass"), std::string::npos);
+    EXPECT_EQ(errorText(ctx_).find("_internal_identity_password"), std::string::npos);
+    SyncPlan plan;
+    plan.password = "other";
+    server_.setPlan(plan);
+    EXPECT_EQ(sync(), kCVErrAuthFailed);
+    EXPECT_EQ(errorText(ctx_).find("s3cret"), std::string::npos);
+    CVSyncResult last;
+    on(ctx_, [&] { cvSyncResultLoad(&last, nullptr, nullptr); });
+    EXPECT_EQ(std::string(last.streamErrorText).find("s3cret"), std::string::npos);
+    EXPECT_EQ(last.error.sqlcode, kCVErrAuthFailed);
+}
+
+TEST_P(SyncSession, ServerNotificationQuery) {
+    if (GetParam().kind != SyncTestServer::Transport::tcp)
+        GTEST_SKIP() << "the query is exercised over raw TCP";
+    SyncPlan plan;
+    plan.notification = "hello there";
+    server_.setPlan(plan);
+    const std::string parameters = "stream=tcpip{host=127.0.0.1;port=" + std::to_string(server_.port()) + "}";
+    char out[64] = {};
+    uint32_t length = sizeof out;
+    bool got = false;
+    on(ctx_, [&] { got = cvSyncServerNotification(parameters.c_str(), "news", "remote-9", out, &length); });
+    ASSERT_TRUE(got) << errorText(ctx_);
+    EXPECT_EQ(std::string(out, length), "[news]hello there");
+    ASSERT_EQ(server_.notificationQueries().size(), 1u);
+    EXPECT_EQ(server_.notificationQueries()[0].second, "remote-9");
+}
+
+TEST_P(SyncSession, StoredProfilesWithOverridesAndTheEngineEntry) {
+    insert(1, "one");
+    CVSyncInfo info;
+    reset(info);
+    info.version = "v-old";
+    ASSERT_TRUE(cvSetSyncProfile(ctx_, "nightly", &info)) << errorText(ctx_);
+    ASSERT_TRUE(cvSynchronizeByProfileName(ctx_, "nightly", "ScriptVersion=v2;Stream.timeout=100", nullptr, nullptr,
+                                           &outcome_))
+        << errorText(ctx_);
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+    const Types types = session(server_.sessions());
+    EXPECT_TRUE(has(types, 25));  // a timeout other than 240 is announced
+
+    // The entry the SYNCHRONIZE statement uses: failures are posted, nothing else.
+    CVRunSyncProfileFn entry = cvEngineGlobals().runSyncProfile;
+    ASSERT_NE(entry, nullptr);
+    entry(ctx_, "nightly", "TessaroUid=", 0xFFFFFFFFu, nullptr, nullptr);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrSyncInfoBad);
+    EXPECT_NE(errorText(ctx_).find("TessaroUid"), std::string::npos);
+    entry(ctx_, "missing", "", 0xFFFFFFFFu, nullptr, nullptr);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrProfileNotFound);
+}
+
+// Rows of t2 with their long values, by id.
+std::vector<std::pair<int64_t, std::string>> documents() {
+    std::vector<std::pair<int64_t, std::string>> out;
+    CVTableDescriptor* t = kitTable("t2");
+    CVRowBuffer row(t);
+    CVTableScan scan;
+    scan.Open(t, 0, 1, &row, kCVScanIndex);
+    while (scan.Fetch(1)) {
+        int32_t id = 0;
+        std::memcpy(&id, row.ColumnData(0), 4);
+        std::string text;
+        if (!row.IsNull(1) && cvLongValueLength(row.ColumnData(1)) > 0) {
+            CVLongValueStream value(cvCurrentDatabase()->store.get(), row.ColumnData(1), t->handle);
+            if (value.OpenForRead(nullptr)) {
+                text.resize(cvLongValueLength(row.ColumnData(1)));
+                text.resize(value.Read(text.data(), text.size()));
+                value.Close();
+            }
+        }
+        out.emplace_back(id, text);
+    }
+    scan.Close();
+    return out;
+}
+
+TEST_P(SyncSession, LongValuesTravelBothWays) {
+    const std::string big(5000, 'x');
+    on(ctx_, [&] {
+        CVTableDescriptor* t = kitTable("t2");
+        CVRowBuffer row(t);
+        row.SetAllNull(true);
+        kitSetRow(row, {int64_t{1}});
+        row.SetNull(1, false);
+        CVLongValueStream value(cvCurrentDatabase()->store.get(), row.ColumnData(1), t->handle);
+        value.Create(-1);
+        value.Write(big.data(), big.size());
+        value.Finish();
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        scan.InsertRow();
+        scan.Close();
+        cvEndStatement();
+        cvCommit();
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    SyncPlan plan;
+    const std::string text = "downloaded " + std::string(3000, 'y');
+    plan.download[""]["t2"] = {{SyncDownloadOp::upsert, {int64_t{2}, text}, 0, {}}};
+    server_.setPlan(plan);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    const auto up = server_.committedUploads();
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].table, "t2");
+    EXPECT_EQ(std::get<std::string>(up[0].row[1]), big);
+    std::vector<std::pair<int64_t, std::string>> docs;
+    on(ctx_, [&] { docs = documents(); });
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0].second, big);
+    EXPECT_EQ(docs[1].second, text);
+}
+
+TEST_P(SyncSession, AnIncompatibleServerIsToldSoAndTheSessionFails) {
+    SyncPlan plan;
+    plan.capabilities = 0;  // lacks what the client requires
+    server_.setPlan(plan);
+    EXPECT_EQ(sync(), kCVErrCommunications);
+    EXPECT_NE(errorText(ctx_).find("231"), std::string::npos);
+    EXPECT_TRUE(has(session(server_.sessions()), 60));
+}
+
+TEST_P(SyncSession, ADatabaseWithoutSynchronisedTablesOnlyWarns) {
+    CVContext* other = newContext();
+    createDb(other, "local.db");
+    on(other, [] {
+        kitCreateTable("l1", {{"id", kCVInteger}}, {KitIndex{{0}}}, kCVTableNoSync);
+        cvCommit();
+    });
+    CVSyncInfo info;
+    reset(info);
+    EXPECT_TRUE(cvSynchronize(other, &info));
+    EXPECT_EQ(other->sqlcode, kCVWarnNoSyncTables);
+    EXPECT_EQ(server_.sessions(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, SyncSession,
+                         ::testing::Values(Transport{SyncTestServer::Transport::tcp, "tcpip"},
+                                           Transport{SyncTestServer::Transport::http, "http"}),
+                         [](const auto& info) { return std::string(info.param.stream); });
+
+}  // namespace
