@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/CVDigest.h"
+#include "engine/core/sync/CVSyncState.h"
 #include "engine/stream/CVStream.h"
 
 // The constant of the password scrambling, shared with the server. Scrambling only hides a password from a casual
@@ -31,7 +32,7 @@ constexpr uint16_t kCVKeepAliveRecordId = 9999;
 constexpr uint16_t kCVKeepAliveRecordType = 30001;
 constexpr uint16_t kCVFirstAutoId = 10000;
 
-class CVSyncProtocolStream {
+class CVSyncProtocolStream : public CVSyncKeepAliveStream {
   public:
     using Hook = void (*)(void* argument);
 
@@ -62,7 +63,7 @@ class CVSyncProtocolStream {
     bool EndMessage(int flag);
     void SetKeepAliveInterval(uint32_t seconds) { keepAliveInterval_ = static_cast<uint16_t>((seconds + 1) / 2); }
     uint16_t KeepAliveInterval() const { return keepAliveInterval_; }
-    bool KeepAlive();
+    bool KeepAlive() override;
     void SetHooks(Hook beforeWrite, Hook afterWrite, Hook beforeRead, Hook afterRead, void* argument);
     void BeginCapture();
     void EndCapture(uint8_t digest[16]);

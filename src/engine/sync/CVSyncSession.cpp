@@ -220,6 +220,8 @@ bool CVSyncSession::Prepare() {
     inSystemSlot_ = true;
     cvDbBeginSynchronising(db_, previousSlot_);
     synchronisingMarked_ = true;
+    run_.protocolStream = &records_;
+    db_->syncRun = &run_;
     if (!cvSyncInfoCheck(db_, info_, &extra_))
         return false;
     if (info_->stream.empty()) {
@@ -820,6 +822,8 @@ void CVSyncSession::Close() {
     Notify(failed ? kCVSyncError : kCVSyncDone);
     outcome_.status = status_;
     error_.Clear();
+    if (db_ != nullptr && db_->syncRun == &run_)
+        db_->syncRun = nullptr;
     if (synchronisingMarked_)
         cvDbEndSynchronising(db_);
     if (inSystemSlot_)

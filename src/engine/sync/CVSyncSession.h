@@ -123,6 +123,7 @@ class CVSyncSession : public CVSyncDownloadSink {
     std::unique_ptr<CVParmList> streamList_;
     CVStreamCredentials credentials_;
     CVSyncProtocolStream records_;
+    CVSyncRun run_;  // what the engine's keep-alive reaches through the database while this runs
     bool connected_ = false;
     bool http_ = false;
 

@@ -13,7 +13,7 @@ CVDatabase* db() {
     return cvCurrentDatabase();
 }
 
-struct CountingStream : CVSyncProtocolStream {
+struct CountingStream : CVSyncKeepAliveStream {
     int calls = 0;
     bool KeepAlive() override {
         ++calls;

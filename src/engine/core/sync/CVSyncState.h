@@ -80,10 +80,10 @@ bool cvDiscardPartialDownload();
 // flush; -1103 when no partial download is kept.
 bool cvRollbackPartialDownload(CVContext* ctx);
 
-// The synchronisation client's protocol stream, as far as the engine calls it.
-class CVSyncProtocolStream {
+// The synchronisation client's protocol stream (CVSyncProtocolStream), as far as the engine calls it.
+class CVSyncKeepAliveStream {
   public:
-    virtual ~CVSyncProtocolStream() = default;
+    virtual ~CVSyncKeepAliveStream() = default;
     // When the keep-alive interval has passed and the network is idle, sends what keeps the server waiting;
     // false once the stream has failed.
     virtual bool KeepAlive() = 0;
@@ -91,7 +91,7 @@ class CVSyncProtocolStream {
 // A synchronisation in progress, owned by the synchronisation client; CVDatabase::syncRun points at it while
 // it runs.
 struct CVSyncRun {
-    CVSyncProtocolStream* protocolStream = nullptr;
+    CVSyncKeepAliveStream* protocolStream = nullptr;
 };
 // Called while the engine works on local data during a synchronisation: the keep-alive of the run's protocol
 // stream, or without a run of the current database's running synchronisation; nothing without either.
