@@ -61,7 +61,17 @@ struct CVConnectionSlot {
 
 // Entry points installed by optional features. Each may be null; the callers define the empty behaviour.
 using CVStatementDropFn = void (*)(CVStatement* statement);
-using CVRowFilterFactoryFn = void* (*)(void* publication);
+// The publication row filter as the core uses it (the SQL layer builds it): Prepare compiles the filter of the
+// selected publications' article conditions for one table; IsRowSelected answers for one row of that table
+// (false also when the evaluation failed).
+class CVRowFilter {
+  public:
+    virtual ~CVRowFilter() = default;
+    virtual bool Prepare(struct CVTableDescriptor* table) = 0;
+    virtual bool IsRowSelected(const class CVRowBuffer& row) = 0;
+};
+// A filter over the publications whose bits are set in publicationMask; null when none could be made.
+using CVRowFilterFactoryFn = std::unique_ptr<CVRowFilter> (*)(uint64_t publicationMask);
 using CVSyncShutdownHookFn = void (*)(struct CVEngineGlobals* globals);
 using CVSyncHookReleaseFn = void (*)(CVDatabase* database);
 using CVSyncObserverFn = int (*)(void* observerData, const void* status);

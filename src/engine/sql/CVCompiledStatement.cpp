@@ -207,13 +207,22 @@ CVStatementHooks& cvStatementHooks() {
     return hooks;
 }
 
+namespace {
+CVRowFilterFactoryFn gRowFilterFactory = nullptr;
+}  // namespace
+
+void cvSetRowFilterFactory(CVRowFilterFactoryFn factory) {
+    gRowFilterFactory = factory;
+    cvEngineGlobals().rowFilterFactory = factory;
+}
+
 int cvSqlContextInit(CVContext* ctx) {
     if (ctx == nullptr || !cvRegisterContext(ctx))
         return 0;
     cvEngineEnter(ctx);
     cvEngineGlobals().statementDrop = dropStatementHook;
     cvInstallDmlExecutors();
-    // The publication row-filter object installs its factory when it is built.
+    cvEngineGlobals().rowFilterFactory = gRowFilterFactory;
     cvEngineLeave();
     return 1;
 }

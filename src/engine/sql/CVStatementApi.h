@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "engine/core/CVCurrent.h"
 #include "engine/core/CVError.h"
 #include "engine/sql/CVStatement.h"
 
@@ -88,6 +89,10 @@ bool cvStatementAfterLast(CVStatement* statement);
 
 // Frees everything the statement holds (cursor, temporary-table id, pool); -853 for a null statement.
 // Dropping a dropped statement does nothing more.
+// The factory of the publication row filter that cvSqlContextInit installs in the engine globals (the
+// built-in functions library registers it: the filter compiles its text with that library's helpers).
+// Also installs it at once. Call before the engine runs on other threads.
+void cvSetRowFilterFactory(CVRowFilterFactoryFn factory);
 bool cvStatementDrop(CVStatement* statement);
 // As cvStatementDrop, and -908 for a statement that is already dropped.
 bool cvStatementDropChecked(CVStatement* statement);

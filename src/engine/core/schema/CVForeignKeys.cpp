@@ -207,11 +207,17 @@ struct CountState {
     bool allSync = false;
     uint32_t count = 0;
     uint32_t limit = 0;
+    CVRowFilter* filter = nullptr;  // the publications' row conditions, when they restrict the table
+    CVRowBuffer* row = nullptr;
 };
 
 int countVisitor(CVRowVisit* visit) {
     auto* state = static_cast<CountState*>(visit->data);
     if (cvRowSyncOperation(visit->rowFlags, visit->ownerState, state->allSync) != 0) {
+        // A row whose image cannot be read is counted: counting too many only delays, too few loses.
+        if (state->filter != nullptr && cvRowFetch(state->row, visit->rowId, kCVAllColumns) &&
+            !state->filter->IsRowSelected(*state->row))
+            return 0;
         ++state->count;
         if (state->limit != 0 && state->count >= state->limit)
             visit->flags |= kCVVisitStop;
@@ -219,12 +225,20 @@ int countVisitor(CVRowVisit* visit) {
     return 0;
 }
 
-uint32_t countRows(CVTableDescriptor* table, uint32_t limit) {
+uint32_t countRows(CVTableDescriptor* table, uint32_t limit, CVRowFilter* filter = nullptr) {
     if (table->flags & (kCVTableNoSync | kCVTableDownloadOnly))
         return 0;
     CountState state;
     state.allSync = (table->flags & kCVTableAllSync) != 0;
     state.limit = limit;
+    CVRowBuffer row;
+    if (filter != nullptr) {
+        row.Bind(table);
+        if (row.Block() == nullptr)
+            return 0;
+        state.filter = filter;
+        state.row = &row;
+    }
     cvForEachTableRow(table, countVisitor, &state, kCVWalkChangedOnly);
     return state.count;
 }
@@ -241,9 +255,14 @@ uint32_t countUpload(CVDatabase* db, const char* list, uint32_t threshold) {
         if ((published & mask) == 0)
             continue;
         // Row predicates need the publication row filter; without one the table counts whole (warning 138).
-        cvTableNeedsRowFilter(db, table.get(), mask);
+        std::unique_ptr<CVRowFilter> filter;
+        if (cvTableNeedsRowFilter(db, table.get(), mask)) {
+            filter = cvEngineGlobals().rowFilterFactory(mask);
+            if (filter == nullptr || !filter->Prepare(table.get()))
+                return 0;
+        }
         uint32_t left = threshold == 0 ? 0 : threshold - total;
-        total += countRows(table.get(), left);
+        total += countRows(table.get(), left, filter.get());
         if (errorSet())
             return 0;
         if (threshold != 0 && total >= threshold)

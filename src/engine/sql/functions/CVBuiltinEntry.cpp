@@ -1,6 +1,8 @@
 // The evaluator's entry into the function bodies and the start-up installation.
 #include "engine/core/CVCurrent.h"
+#include "engine/sql/CVStatementApi.h"
 #include "engine/sql/functions/CVFnSupport.h"
+#include "engine/sql/functions/CVPublicationFilter.h"
 #include "engine/sql/functions/CVSpatial.h"
 
 // The evaluator's interface is built beside this library; until it is there only the point codec installs.
@@ -38,4 +40,5 @@ void cvInstallBuiltinFunctions() {
     cvSetScalarFunctions(cvBuiltinScalarEntry);
 #endif
     cvSetPointCodec(cvBuiltinPointCodec());
+    cvSetRowFilterFactory(CVPublicationFilter::Create);
 }
