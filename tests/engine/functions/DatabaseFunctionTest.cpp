@@ -11,6 +11,7 @@
 #include "engine/core/events/CVEvents.h"
 #include "engine/core/sync/CVSyncProfileStore.h"
 #include "engine/core/values/CVCounted.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
 #include "engine/sql/functions/CVBuiltinFunctions.h"
 
@@ -132,6 +133,16 @@ TEST_F(DatabaseFunctionTest, CountUploadRowsStopsAtTheThreshold) {
     EXPECT_GE(all, 5) << errorText(ctx_);
     EXPECT_EQ(Call2(28, "", 2), "2");
     EXPECT_EQ(Call2(28, "", -1), std::to_string(all)) << "a threshold below 1 counts every row";
+    EXPECT_EQ(code_, 0);
+}
+
+TEST_F(DatabaseFunctionTest, ExplanationPrintsThePlanOfACompiledStatement) {
+    on(ctx_, [] { kitCreateTable("t", {{"a", kCVInteger}, {"b", kCVInteger, 0, true}}, {{{0}}}); });
+    EXPECT_EQ(Call(46, {"SELECT a FROM t WHERE b > 1"}, 200), "filter[scan(t)]");
+    EXPECT_EQ(code_, 0);
+    // Nothing to compile, or a text that does not compile: an empty plan and no error.
+    EXPECT_EQ(Call(46, {""}), "");
+    EXPECT_EQ(Call(46, {"SELECT nosuch FROM t"}), "");
     EXPECT_EQ(code_, 0);
 }
 

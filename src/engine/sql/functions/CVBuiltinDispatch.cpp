@@ -50,6 +50,7 @@ struct Table {
         bodies[43] = Difference;
         bodies[44] = Dow;
         bodies[45] = Exp;
+        bodies[46] = Explanation;
         bodies[47] = Floor;
         bodies[48] = Now;
         bodies[50] = Hextoint;

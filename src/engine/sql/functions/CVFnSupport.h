@@ -153,6 +153,7 @@ int ServerNotification(CVValue*, const CVFnArgs&);
 int DbProperty(CVValue*, const CVFnArgs&);
 int Qkfunc(CVValue*, const CVFnArgs&);
 int Qkevent(CVValue*, const CVFnArgs&);
+int Explanation(CVValue*, const CVFnArgs&);
 int SyncProfileOptionValue(CVValue*, const CVFnArgs&);
 int SyncProfileParm(CVValue*, const CVFnArgs&);
 int CountUploadRows(CVValue*, const CVFnArgs&);

@@ -14,6 +14,8 @@
 #include "engine/core/events/CVEvents.h"
 #include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/sync/CVSyncProfileStore.h"
+#include "engine/sql/CVPlanText.h"
+#include "engine/sql/CVStatementApi.h"
 #include "engine/sql/functions/CVFnSupport.h"
 
 namespace cvfn {
@@ -78,6 +80,33 @@ int Qkfunc(CVValue* r, const CVFnArgs& a) {
         qkfunc(request.c_str(), argument.c_str(), text.data(), text.size());
         text.resize(std::strlen(text.c_str()));
         return PutText(r, text);
+    });
+}
+
+// explanation(statement), short_plan(statement): the plan of the statement text as compiled on the current
+// connection. An empty text, or one that does not compile, gives an empty result and leaves no error.
+int Explanation(CVValue* r, const CVFnArgs& a) {
+    return Guarded([&] {
+        std::string sql = Arg(a, 0);
+        std::string plan;
+        CVCurrent& current = cvCurrent();
+        uint8_t errorsBefore = current.errorCount;
+        if (!sql.empty()) {
+            CVStatement statement;
+            if (cvStatementCompile(&statement, current.context, sql.c_str(), kCVCompileNormal)) {
+                uint16_t need = cvPlanToText(statement.rootPlan, nullptr, 0);
+                plan.resize(need);
+                cvPlanToText(statement.rootPlan, plan.data(), need);
+                plan.resize(need != 0 ? need - 1 : 0);
+                cvStatementDrop(&statement);
+            }
+        }
+        if (current.errorCount != errorsBefore) {
+            cvErrorFlushPending();
+            current.errorCount = errorsBefore;
+            plan.clear();
+        }
+        return PutText(r, plan);
     });
 }
 
