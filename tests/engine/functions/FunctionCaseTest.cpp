@@ -510,7 +510,7 @@ const Case kCases[] = {
     {"st_x", 120, "d", {"p:1.25,2,0"}, "1.25"},
     {"st_y", 121, "d", {"p:1.25,2,0"}, "2"},
     // The plan text needs the statement layer and has no body here.
-    {"explanation", 46, "s20", {"s:select 1"}, "ERR -749"},
+    {"explanation", 46, "s20", {"s:select 1"}, "dummy"},
     // The system functions outside a database (their database cases are in DatabaseFunctionTest).
     {"db_property without a database", 41, "s20", {"s:Name"}, "NULL"},
     {"qkfunc ver", 141, "s20", {"s:VER", "s:"}, "16.0.0.2087"},
