@@ -180,8 +180,6 @@ constexpr uint8_t kCVAccessBackwardExclusive = 0x04;
 constexpr uint8_t kCVAccessNullStartPositions = 0x08;
 constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates are one list (lookup)
 
-constexpr uint16_t kCVNoTable = 0xFFFF;
-
 // What the table leaves (scan, dummy, index scan, lookup, like-scan, temporary table) share. The state block
 // of every table leaf: a CVTableScan position, then the state byte, the rewind-pending byte and (like-scan)
 // the range-valid byte; the row buffer (a CVRowBuffer) lives at rowBufferOffset in the cursor's storage.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/CVError.h"
+#include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVPool.h"
 
 class CVExprNode;
@@ -90,19 +91,10 @@ struct CVName {
     uint16_t position = 0;
 };
 
-// Default kinds of a column definition.
-enum CVDefaultKind : uint8_t {
-    kCVDefaultNone = 0,
-    kCVDefaultAutoincrement = 1,
-    kCVDefaultGlobalAutoincrement = 2,
-    kCVDefaultCurrentDate = 3,
-    kCVDefaultCurrentTime = 4,
-    kCVDefaultCurrentTimestamp = 5,
-    kCVDefaultNewid = 6,
-    kCVDefaultNull = 7,
-    kCVDefaultCurrentUtcTimestamp = 8,
-    kCVDefaultLiteral = 255,
-};
+// Default kinds of a column definition: those of the table descriptors, and the parser's own names.
+constexpr uint8_t kCVDefaultNewid = kCVDefaultNewId;
+constexpr uint8_t kCVDefaultNull = 7;
+constexpr uint8_t kCVDefaultLiteral = kCVDefaultConstant;
 
 constexpr uint8_t kCVColumnNullable = 0x80;  // in CVColumnDef::type
 
@@ -114,9 +106,6 @@ struct CVColumnDef {
     uint8_t defaultKind = kCVDefaultNone;
     const uint8_t* defaultText = nullptr;  // counted string (literal text or the partition size text)
 };
-
-// Order word of a key column.
-constexpr uint16_t kCVKeyDescending = 0x4000;
 
 struct CVKeyColumn {
     CVKeyColumn* next = nullptr;
@@ -193,6 +182,9 @@ struct CVStatementOperands {
     CVIdentifier* password = nullptr;
     CVConstant* schemaFile = nullptr;
     uint16_t syncClausePosition = 0;
+    // The kind as parsed: compilation may turn a statement into kind 42 (IF [NOT] EXISTS) or resolve 43,
+    // and the data-definition executor checks the catalog again from the original kind. 0xFF: not yet kept.
+    uint8_t parsedKind = 0xFF;
 };
 
 enum CVStatementState : uint8_t {
