@@ -11,6 +11,7 @@
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowCache.h"
 #include "engine/core/tables/CVRowDirectory.h"
 
 namespace {
@@ -251,7 +252,10 @@ void cvCatalogExchangeTable(CVCatalogRecord* r, CVTableDescriptor* t) {
         r->ExchangeNumber(7, &n);
         r->ExchangeNumber(10, &xflags);
         if (x.flags & kCVIndexForeignKey) {
-            uint64_t refTable = x.refTable, refIndex = x.refIndex + 1u;
+            // In memory a foreign key names its parent by handle, on disk by object id.
+            const CVTableDescriptor* parent =
+                x.refTable == t->handle ? t : (t->rows ? t->rows->Table(x.refTable) : nullptr);
+            uint64_t refTable = parent ? parent->objectId : x.refTable, refIndex = x.refIndex + 1u;
             r->ExchangeNumber(11, &refTable);
             r->ExchangeNumber(5, &refIndex);
         }
@@ -548,22 +552,82 @@ bool cvDbLoadSchema(CVDatabase* db, bool creating) {
             return false;
         }
     }
-    // Foreign keys name the referenced table by object id; in memory they hold its handle.
     for (auto& t : db->userTables) {
-        for (auto& x : t->indexes) {
-            if (!(x.flags & kCVIndexForeignKey)) {
-                continue;
-            }
-            for (auto& other : db->userTables) {
-                if (other->objectId == x.refTable) {
-                    x.refTable = other->handle;
-                    other->referencingKeys.emplace_back(t->handle, x.number);
-                    break;
-                }
+        cvDbResolveForeignKeys(db, t.get());
+    }
+    cvDbLinkTableReferences(db);
+    return !errorSet();
+}
+
+void cvDbResolveForeignKeys(CVDatabase* db, CVTableDescriptor* t) {
+    // Foreign keys name the referenced table by object id; in memory they hold its handle.
+    for (auto& x : t->indexes) {
+        if (!(x.flags & kCVIndexForeignKey)) {
+            continue;
+        }
+        if (x.refTable == t->objectId) {
+            x.refTable = t->handle;
+            continue;
+        }
+        for (auto& other : db->userTables) {
+            if (other->objectId == x.refTable) {
+                x.refTable = other->handle;
+                break;
             }
         }
     }
-    return !errorSet();
+}
+
+void cvDbLinkTableReferences(CVDatabase* db) {
+    for (auto& t : db->userTables) {
+        t->referencingKeys.clear();
+    }
+    for (auto& t : db->userTables) {
+        for (const auto& x : t->indexes) {
+            if ((x.flags & kCVIndexForeignKey) && x.refTable < db->userTables.size()) {
+                db->userTables[x.refTable]->referencingKeys.emplace_back(t->handle, x.number);
+            }
+        }
+    }
+}
+
+void cvDbRemoveUserTable(CVDatabase* db, uint16_t handle) {
+    if (handle >= db->userTables.size()) {
+        return;
+    }
+    if (db->rows.rowCache) {
+        db->rows.rowCache->Clear();
+    }
+    db->userTables.erase(db->userTables.begin() + handle);
+    db->rows.tables.erase(db->rows.tables.begin() + handle);
+    auto shift = [&](uint16_t& h) {
+        if (h != kCVNoTable && h > handle && h < kCVCatalogTableHandle) {
+            --h;
+        }
+    };
+    for (auto& t : db->userTables) {
+        shift(t->handle);
+        for (auto& x : t->indexes) {
+            x.tableHandle = t->handle;
+            if (x.flags & kCVIndexForeignKey) {
+                shift(x.refTable);
+            }
+        }
+    }
+    // Work still in flight names tables by handle.
+    for (auto& tx : db->transactions) {
+        for (auto& e : tx.log) {
+            shift(e.table);
+        }
+        shift(tx.keptTable);
+        shift(tx.pendingTable);
+        shift(tx.lastIdentityTable);
+    }
+    for (auto& p : db->purgeList) {
+        shift(p.first);
+    }
+    shift(db->rows.lastIdentityTable);
+    cvDbLinkTableReferences(db);
 }
 
 void cvDbFreeSchema(CVDatabase* db) {
@@ -870,6 +934,8 @@ bool cvDbReloadTable(CVDatabase* db, uint16_t objectId) {
         for (auto& x : t->indexes) {
             x.tableHandle = t->handle;
         }
+        cvDbResolveForeignKeys(db, t.get());
+        cvDbLinkTableReferences(db);
         return cvTableFinishDescriptor(t.get());
     }
     return false;

@@ -130,5 +130,14 @@ bool cvCatalogReadSetting(CVDatabase* db, const char* type, const std::string& n
 CVPublication cvPublicationAssignId(CVDatabase* db, const std::string& name);
 // Index of the publication (case-insensitive), or -1.
 int cvFindPublication(CVDatabase* db, const char* name);
+// Foreign keys of a table just read from its record: referenced object ids become table handles (the
+// table's own id its own handle).
+void cvDbResolveForeignKeys(CVDatabase* db, CVTableDescriptor* table);
+// Recomputes every user table's list of the foreign keys that refer to it.
+void cvDbLinkTableReferences(CVDatabase* db);
+// Takes the user table out of the table list: later tables move down one handle, and everything that names
+// them by handle (foreign keys, transaction logs, the purge list) follows; the row cache is cleared. The
+// descriptor is destroyed; its storage is the caller's to free first.
+void cvDbRemoveUserTable(CVDatabase* db, uint16_t handle);
 // Reads the ("tbl", object id) row again into the table's descriptor (columns, indexes, flags).
 bool cvDbReloadTable(CVDatabase* db, uint16_t objectId);

@@ -203,6 +203,12 @@ struct CVDatabase : CVDbState {
     uint8_t synchronisingSlot = kCVNoTransactionSlot;  // the transaction slot running the synchronisation
     bool opened = false;
     uint8_t schemaLoadMode = 0;
+    // While a schema script loads: the tables of the schema before it (their storage still holds the rows).
+    std::vector<std::unique_ptr<CVTableDescriptor>> schemaLoadOldTables;
+    // The synchronisation client's state for this database (its stream environment) and the run in
+    // progress; both null without a synchronisation client.
+    void* syncHook = nullptr;
+    struct CVSyncRun* syncRun = nullptr;
     bool createdNow = false;
     uint8_t openedFromState = 0;  // the store state found at open (0: created now)
     int cacheAllocation = -1;     // the last SET OPTION cache_allocation (-1: none); the property reads the cache
@@ -330,6 +336,10 @@ bool cvRowImageEquals(CVTableDescriptor* table, const uint8_t* image, size_t len
 void cvPromotePendingTableHandle();
 // Recovery at open: undoes every connection-owned version and cleans the committed ones of every table.
 bool cvDbRecoverRows(CVDatabase* db);
+// Undoes every row version owned by the internal slot 14 (the rows of a kept partial download) as an
+// uncommitted change of that slot: versions it stored are removed, versions it marked get the mark off.
+// Checkpoints after each table that changed when asked; betweenTables (may be null) runs after each table.
+bool cvDbRollbackInternalRows(CVDatabase* db, bool checkpointBetweenTables, void (*betweenTables)());
 // Makes every row owned by the internal slot 14 committed (a download being applied when the crash came).
 bool cvDbCommitInternalRows(CVDatabase* db);
 // Installs the row-change rules into a row store (visibility, dead-row hook).

@@ -458,6 +458,12 @@ void cvDbClose(CVDatabase* db) {
     if (!db->store) {
         return;
     }
+    // The synchronisation client's state goes first: it may still hold a stream of this database.
+    if (db->syncHook && cvEngineGlobals().syncHookRelease) {
+        cvEngineGlobals().syncHookRelease(db);
+    }
+    db->syncHook = nullptr;
+    db->syncRun = nullptr;
     db->cursors = nullptr;
     db->ownedCursors.clear();
     if (!db->failureRecorded) {

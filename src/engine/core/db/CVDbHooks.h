@@ -34,7 +34,8 @@ struct CVDbHooks {
     void (*connectionClosed)(CVDatabase* db, uint8_t connectionSlot) = nullptr;
     // db is being released (stopped); its object is destroyed right afterwards.
     void (*databaseReleased)(CVDatabase* db) = nullptr;
-    // A table of db was dropped; its handle may be reused.
+    // A table of db was dropped; its handle may be reused. For a user table (handle below 16384) the later
+    // user tables have moved down one handle.
     void (*tableDropped)(CVDatabase* db, uint16_t tableHandle) = nullptr;
     // The rows of system table kind (2-8) of db; null with the error posted when it cannot be made.
     std::unique_ptr<CVScanSource> (*systemScan)(CVDatabase* db, uint8_t kind) = nullptr;

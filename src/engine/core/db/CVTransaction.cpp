@@ -630,6 +630,32 @@ bool cvDbCommitInternalRows(CVDatabase* db) {
     return !errorSet();
 }
 
+bool cvDbRollbackInternalRows(CVDatabase* db, bool checkpointBetweenTables, void (*betweenTables)()) {
+    for (uint16_t h = 0; h < db->userTables.size() && !errorSet(); ++h) {
+        CVTableDescriptor* t = db->userTables[h].get();
+        bool changed = false;
+        for (const ChangedRow& r : changedRows(t)) {
+            if (r.owner != kCVOwnerInternal) {
+                continue;
+            }
+            changed = true;
+            // A version the download stored goes; a version it marked gets its mark off.
+            if ((r.flags & kCVRowTxMask) == kCVRowTxInserted) {
+                cvRowRemove(t, r.rowId);
+            } else {
+                cvRowDirSet(t, r.rowId, kCVOwnerCommitted, static_cast<uint16_t>(r.flags & ~kCVRowDeleteMask));
+            }
+        }
+        if (changed && checkpointBetweenTables && !errorSet()) {
+            cvCheckpoint(db);
+        }
+        if (betweenTables) {
+            betweenTables();
+        }
+    }
+    return !errorSet();
+}
+
 bool cvDbRecoverRows(CVDatabase* db) {
     for (uint16_t h = cvFirstTableHandle(db); h != kCVNoTable && !errorSet(); h = cvNextTableHandle(db, h)) {
         CVTableDescriptor* t = cvLookupTable(db, h);

@@ -802,9 +802,21 @@ void cvDropConnectionQueues(CVDatabase* db, uint8_t slot) {
 }
 
 void cvEventTableDropped(CVDatabase* db, uint16_t tableHandle) {
-    if (EventState* state = stateOf(db, false)) {
-        state->tables.erase(tableHandle);
+    EventState* state = stateOf(db, false);
+    if (!state) {
+        return;
     }
+    state->tables.erase(tableHandle);
+    if (tableHandle >= kCVCatalogTableHandle) {
+        return;
+    }
+    // The user tables after a dropped one moved down one handle; their registrations follow them.
+    std::map<uint16_t, Registrations> moved;
+    for (auto& [handle, registrations] : state->tables) {
+        const bool later = handle > tableHandle && handle < kCVCatalogTableHandle;
+        moved.emplace(later ? static_cast<uint16_t>(handle - 1) : handle, std::move(registrations));
+    }
+    state->tables = std::move(moved);
 }
 
 void cvDropAllEventState(CVDatabase* db) {

@@ -10,6 +10,7 @@
 #include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/sync/CVSyncState.h"
 #include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVRowCache.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/values/CVValue.h"
 
@@ -30,6 +31,7 @@ bool changeTable(CVDatabase* db, uint16_t tableHandle, const std::function<bool(
     CVTableDescriptor* table = cvLookupTable(db, tableHandle);
     if (!table || tableHandle >= db->userTables.size()) {
         cvSetErrorInt(kCVErrUnknownTable, tableHandle);
+        cvDbEndDdl(db);
         return false;
     }
     if (apply(table)) {
@@ -117,19 +119,34 @@ bool cvDbCheckDdlAllowed(CVDatabase* db, uint16_t tableHandle) {
 }
 
 bool cvDbBeginDdl(CVDatabase* db, uint16_t tableHandle) {
-    cvCommitNoEvent(false);
+    // While a script loads, its changes form one transaction with the load: no commit in between.
+    if (db->schemaLoadMode == 0)
+        cvCommitNoEvent(false);
     if (errorSet() || !cvCheckConnection())
         return false;
-    return cvDbCheckDdlAllowed(db, tableHandle);
+    if (!cvDbCheckDdlAllowed(db, tableHandle))
+        return false;
+    // Cached rows of the old layout must not be used while the table changes.
+    if (db->schemaLoadMode == 0 && db->rows.rowCache)
+        db->rows.rowCache->ExcludeTable(tableHandle);
+    return true;
+}
+
+bool cvDbBeginDdlAll(CVDatabase* db) {
+    return cvDbBeginDdl(db, kCVAllTables);
 }
 
 void cvDbEndDdl(CVDatabase* db) {
-    (void)db;
-    if (errorSet()) {
-        cvRollback();  // keeps the error that made the change fail
+    if (db->schemaLoadMode != 0) {
+        cvEndStatement();  // the load commits or rolls back as a whole
         return;
     }
-    cvCommit();
+    if (!errorSet())
+        cvCommit();
+    if (errorSet())
+        cvRollback();  // keeps the error that made the change (or its commit) fail
+    if (db->rows.rowCache)
+        db->rows.rowCache->EndExclusion();
 }
 
 bool cvDbRenameTable(CVDatabase* db, uint16_t tableHandle, const std::string& newName, uint8_t syncKind) {

@@ -23,9 +23,13 @@ constexpr uint8_t kCVSyncKindDownloadOnly = 0x80;
 // Whether a schema change may run now: -952, -214 (cursors open or statements active), or the table (all
 // tables for kCVAllTables) not writable (-121).
 bool cvDbCheckDdlAllowed(CVDatabase* db, uint16_t tableHandle);
-// Commits the open work without flush, checks the connection and cvDbCheckDdlAllowed.
+// Commits the open work without flush, checks the connection and cvDbCheckDdlAllowed, and keeps the row
+// cache off the table (all tables for kCVAllTables) until cvDbEndDdl. While a schema script loads it neither
+// commits nor touches the row cache: the load is one transaction. On failure nothing is to be ended.
 bool cvDbBeginDdl(CVDatabase* db, uint16_t tableHandle);
-// Commits the change; with an error set, rolls it back and keeps the error.
+bool cvDbBeginDdlAll(CVDatabase* db);
+// Commits the change; with an error set (or a failing commit), rolls it back and keeps the error. While a
+// schema script loads it only ends the statement.
 void cvDbEndDdl(CVDatabase* db);
 
 bool cvDbRenameTable(CVDatabase* db, uint16_t tableHandle, const std::string& newName, uint8_t syncKind);

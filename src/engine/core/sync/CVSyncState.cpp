@@ -177,6 +177,52 @@ bool cvReadSyncState(bool discard, uint8_t* checkpointStore) {
     return kept;
 }
 
+namespace {
+
+void keepAliveBetweenTables() {
+    cvSyncKeepAlive(nullptr);
+}
+
+}  // namespace
+
+bool cvDiscardPartialDownload() {
+    CVDatabase* db = cvCurrentDatabase();
+    if (!db) {
+        return false;
+    }
+    uint8_t checkpointStore = 0;
+    const bool kept = cvReadSyncState(true, &checkpointStore);
+    if (kept && cvCurrentSqlCode() >= 0) {
+        cvDbRollbackInternalRows(db, checkpointStore != 0, keepAliveBetweenTables);
+    }
+    return kept && cvCurrentSqlCode() >= 0;
+}
+
+bool cvRollbackPartialDownload(CVContext* ctx) {
+    return onConnection(ctx, false, [] {
+        CVDatabase* db = cvCurrentDatabase();
+        if (!cvDiscardPartialDownload()) {
+            if (cvCurrentSqlCode() >= 0)
+                cvSetError(kCVErrNoPartialDownload);
+            return false;
+        }
+        cvSetStoreState(db, kCVStateOpen);
+        if (cvCommit() == 0)
+            cvCheckpoint(db);
+        return cvCurrentSqlCode() >= 0;
+    });
+}
+
+void cvSyncKeepAlive(CVSyncRun* run) {
+    if (!run) {
+        CVDatabase* db = cvCurrentDatabase();
+        run = db ? db->syncRun : nullptr;
+    }
+    if (run && run->protocolStream) {
+        run->protocolStream->KeepAlive();  // a failed stream shows at its next use
+    }
+}
+
 bool cvStartSynchronizationDelete(CVContext* ctx) {
     return onConnection(ctx, false, [] {
         if (CVTransactionEntry* tx = cvCurrentTransactionEntry())

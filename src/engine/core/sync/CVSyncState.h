@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/core/CVError.h"
+#include "engine/core/sync/CVSyncInfo.h"
 
 struct CVDatabase;
 
@@ -70,6 +71,31 @@ bool cvSyncStateStore(const CVRestartState& state);
 // discard, a kept download is forgotten: "SyncState" loses its partial-download-retained mark and the
 // restart state its kept mark (the kept rows themselves are the caller's to roll back).
 bool cvReadSyncState(bool discard, uint8_t* checkpointStore);
+
+// Forgets a kept partial download and rolls its rows back (every row version of the internal slot 14),
+// with a checkpoint after each table when the download ran with CheckpointStore. True when one was kept.
+// Does not commit. Engine mutex held, on the current connection.
+bool cvDiscardPartialDownload();
+// Engine entry: the same under the engine mutex on ctx's connection, then store state 2 and a commit with a
+// flush; -1103 when no partial download is kept.
+bool cvRollbackPartialDownload(CVContext* ctx);
+
+// The synchronisation client's protocol stream, as far as the engine calls it.
+class CVSyncProtocolStream {
+  public:
+    virtual ~CVSyncProtocolStream() = default;
+    // When the keep-alive interval has passed and the network is idle, sends what keeps the server waiting;
+    // false once the stream has failed.
+    virtual bool KeepAlive() = 0;
+};
+// A synchronisation in progress, owned by the synchronisation client; CVDatabase::syncRun points at it while
+// it runs.
+struct CVSyncRun {
+    CVSyncProtocolStream* protocolStream = nullptr;
+};
+// Called while the engine works on local data during a synchronisation: the keep-alive of the run's protocol
+// stream, or without a run of the current database's running synchronisation; nothing without either.
+void cvSyncKeepAlive(CVSyncRun* run);
 
 // Deletions are uploaded (start) or applied locally only (stop) for the connection. Stop returns true when
 // deletions were uploaded before (and when the connection check fails).

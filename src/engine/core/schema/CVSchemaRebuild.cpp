@@ -1,0 +1,305 @@
+#include "engine/core/schema/CVSchemaRebuild.h"
+
+#include <cstring>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/storage/CVLongValue.h"
+#include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/core/values/CVValue.h"
+
+namespace {
+
+bool errorSet() {
+    return cvCurrentSqlCode() < 0;
+}
+
+const CVColumnDescriptor* columnById(const CVTableDescriptor& t, uint16_t id) {
+    for (const auto& c : t.columns) {
+        if (c.id == id) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+bool sameColumnType(const CVColumnDescriptor& a, const CVColumnDescriptor& b) {
+    return a.DataType() == b.DataType() && a.size == b.size && a.Nullable() == b.Nullable();
+}
+
+bool isLongType(unsigned type) {
+    return type == kCVLongVarchar || type == kCVLongBinary;
+}
+
+// An index whose header record belongs to no index of the old table was made for the new one.
+bool ownHeader(const CVTableDescriptor& oldTable, const CVIndexDescriptor& x) {
+    if (x.headerRecord == 0) {
+        return false;
+    }
+    for (const auto& o : oldTable.indexes) {
+        if (o.headerRecord == x.headerRecord) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool cvTableSameLayout(const CVTableDescriptor& a, const CVTableDescriptor& b) {
+    if (a.ColumnCount() != b.ColumnCount()) {
+        return false;
+    }
+    for (uint16_t c = 0; c < a.ColumnCount(); ++c) {
+        const CVColumnDescriptor& x = a.columns[c];
+        const CVColumnDescriptor& y = b.columns[c];
+        if (x.id != y.id || !sameColumnType(x, y) || x.storagePosition != y.storagePosition) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int cvTableFindSameIndex(const CVTableDescriptor& oldTable, const CVTableDescriptor& newTable, uint16_t index) {
+    const CVIndexDescriptor& n = newTable.indexes[index];
+    for (uint16_t k = 0; k < oldTable.IndexCount(); ++k) {
+        const CVIndexDescriptor& o = oldTable.indexes[k];
+        if ((o.flags & 0x3F) != (n.flags & 0x3F) || o.hashSize != n.hashSize || o.KeyCount() != n.KeyCount()) {
+            continue;
+        }
+        if ((n.flags & kCVIndexForeignKey) && (o.refTable != n.refTable || o.refIndex != n.refIndex)) {
+            continue;
+        }
+        bool same = true;
+        for (size_t i = 0; i < n.keys.size() && same; ++i) {
+            const CVColumnDescriptor& nc = newTable.columns[n.KeyColumn(i)];
+            const CVColumnDescriptor& oc = oldTable.columns[o.KeyColumn(i)];
+            same = nc.id == oc.id && sameColumnType(nc, oc) && n.KeyDescending(i) == o.KeyDescending(i);
+        }
+        if (same) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+CVTableRebuild::CVTableRebuild(CVTableDescriptor* oldTable, CVTableDescriptor* newTable)
+    : old_(oldTable), new_(newTable) {}
+
+bool CVTableRebuild::ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newAddress) {
+    (void)rowId;
+    CVRowBuffer from(old_);
+    CVRowBuffer to(new_);
+    if (!from.Block() || !to.Block() || !from.DecodeRecord(address, kCVAllColumns)) {
+        return false;
+    }
+    to.SetAllNull(true);
+    const CVTableDescriptor* oldRef = old_;
+    const CVTableDescriptor* newRef = new_;
+    for (uint16_t c = 0; c < new_->ColumnCount() && !errorSet(); ++c) {
+        const CVColumnDescriptor& nc = new_->columns[c];
+        const CVColumnDescriptor* oc = columnById(*old_, nc.id);
+        if (!oc) {
+            to.ApplyColumnDefault(c, 0);
+            continue;
+        }
+        if (from.IsNull(oc->number)) {
+            to.SetNullChecked(c, true);
+            continue;
+        }
+        if (oc->DataType() == nc.DataType() && oc->size == nc.size) {
+            // Long values keep their reference: the new image takes over the old record's.
+            std::memcpy(to.ColumnData(c), from.ColumnData(oc->number), cvTypeStorageSize(nc.DataType(), nc.size));
+            to.SetNull(c, false);
+            continue;
+        }
+        if (isLongType(nc.DataType()) && nc.DataType() != oc->DataType()) {
+            // A new long value would have no owner to release it if the change is undone.
+            cvSetErrorText2(kCVErrNotAvailable, cvTypeName(oc->DataType()), cvTypeName(nc.DataType()));
+            return false;
+        }
+        CVValue source;
+        source.Set(0xFFFF, from.ColumnData(oc->number), oc->DataType(), oc->size, &oldRef);
+        CVValue target;
+        target.Set(0xFFFF, to.ColumnData(c), nc.DataType(), nc.size, &newRef);
+        CVValue::ConvertTo(&target, source);
+        to.SetNull(c, false);
+    }
+    if (errorSet()) {
+        return false;
+    }
+    *newAddress = to.StoreImage();
+    return *newAddress != 0;
+}
+
+bool CVTableRebuild::Convert() {
+    sameLayout_ = cvTableSameLayout(*old_, *new_);
+    if (!sameLayout_) {
+        std::vector<std::pair<uint32_t, uint32_t>> rows;
+        CVRowDirCursor c;
+        if (cvRowDirOpen(old_, &c, false)) {
+            uint32_t rowId = 0, address = 0;
+            uint16_t state = 0;
+            while (cvRowDirNext(&c, &rowId, &address, &state)) {
+                rows.emplace_back(rowId, address);
+            }
+            cvRowDirRelease(&c);
+        }
+        if (errorSet()) {
+            return false;
+        }
+        for (const auto& [rowId, address] : rows) {
+            uint32_t newAddress = 0;
+            if (!ConvertRow(rowId, address, &newAddress)) {
+                return false;
+            }
+            moved_.push_back({rowId, address, newAddress});
+        }
+        for (const Moved& m : moved_) {
+            if (!cvRowDirSetAddress(old_, m.rowId, m.newAddress) && errorSet()) {
+                return false;
+            }
+        }
+    }
+    // The new descriptor works on the old row directory from here on.
+    if (new_->mapRecord && new_->mapRecord != old_->mapRecord) {
+        if (!cvRowDirDropAll(new_)) {
+            return false;
+        }
+        ownMapRecord_ = new_->mapRecord;
+    }
+    new_->mapRecord = old_->mapRecord;
+    std::memcpy(new_->mapArea, old_->mapArea, kCVMapAreaSize);
+    std::memcpy(new_->mapDigest, old_->mapDigest, sizeof new_->mapDigest);
+    new_->freeEntryHint = old_->freeEntryHint;
+    tookDirectory_ = true;
+    return true;
+}
+
+bool CVTableRebuild::BuildIndexes() {
+    adopted_.assign(old_->IndexCount(), false);
+    created_.assign(new_->IndexCount(), false);
+    for (uint16_t k = 0; k < new_->IndexCount(); ++k) {
+        CVIndexDescriptor& x = new_->indexes[k];
+        const int same = cvTableFindSameIndex(*old_, *new_, k);
+        const bool mine = ownHeader(*old_, x);
+        if (same >= 0 && !adopted_[same]) {
+            if (mine && !cvIndexDrop(new_, k)) {
+                return false;
+            }
+            const CVIndexDescriptor& o = old_->indexes[same];
+            x.headerRecord = o.headerRecord;
+            x.root = o.root;
+            std::memcpy(x.lastKey, o.lastKey, sizeof x.lastKey);
+            x.lastLeaf = o.lastLeaf;
+            x.lastParent = o.lastParent;
+            x.flags = static_cast<uint16_t>((x.flags & 0x3F) | (o.flags & ~0x3F) | kCVIndexReused);
+            adopted_[same] = true;
+            continue;
+        }
+        if (!mine) {
+            x.headerRecord = 0;
+            x.root = kCVNoPage;
+            x.lastLeaf = kCVNoPage;
+            x.lastParent = kCVNoPage;
+            x.flags &= 0x3F;
+            if (!cvIndexCreateHeader(new_, k)) {
+                return false;
+            }
+        }
+        created_[k] = true;
+        std::vector<uint32_t> rows;
+        CVRowDirCursor c;
+        if (cvRowDirOpen(new_, &c, false)) {
+            uint32_t rowId = 0, address = 0;
+            uint16_t state = 0;
+            while (cvRowDirNext(&c, &rowId, &address, &state)) {
+                rows.push_back(rowId);
+            }
+            cvRowDirRelease(&c);
+        }
+        CVRowBuffer row(new_);
+        if (errorSet() || !row.Block()) {
+            return false;
+        }
+        for (uint32_t rowId : rows) {
+            if (!cvRowFetch(&row, rowId, kCVAllColumns) || !cvIndexInsert(new_, k, rowId, row)) {
+                return false;
+            }
+        }
+    }
+    return !errorSet();
+}
+
+void CVTableRebuild::Finish() {
+    CVStore* store = old_->rows->store;
+    // Long values that no new image took over (their column went or changed type) go with the old record.
+    std::vector<uint16_t> released;
+    for (const auto& oc : old_->columns) {
+        const CVColumnDescriptor* nc = columnById(*new_, oc.id);
+        if (isLongType(oc.DataType()) && (!nc || nc->DataType() != oc.DataType() || nc->size != oc.size)) {
+            released.push_back(oc.number);
+        }
+    }
+    for (const Moved& m : moved_) {
+        if (!released.empty()) {
+            CVRowBuffer from(old_);
+            if (from.Block() && from.DecodeRecord(m.oldAddress, kCVAllColumns)) {
+                for (uint16_t c : released) {
+                    uint8_t ref[8];
+                    std::memcpy(ref, from.ColumnData(c), 8);
+                    if (!from.IsNull(c) && cvLongValueFirst(ref) != 0) {
+                        cvLongValueRelease(store, old_->handle, ref);
+                    }
+                }
+            }
+        }
+        cvPageFree(store, m.oldAddress);
+    }
+    for (uint16_t k = 0; k < old_->IndexCount(); ++k) {
+        if (k >= adopted_.size() || !adopted_[k]) {
+            cvIndexDrop(old_, k);
+        }
+    }
+    if (ownMapRecord_) {
+        cvPageFree(store, ownMapRecord_);
+    }
+    for (auto& x : new_->indexes) {
+        x.flags &= static_cast<uint16_t>(~kCVIndexReused);
+    }
+    moved_.clear();
+}
+
+void CVTableRebuild::Undo() {
+    const bool failed = errorSet();
+    if (failed) {
+        cvErrorSave();
+    }
+    for (uint16_t k = 0; k < new_->IndexCount(); ++k) {
+        CVIndexDescriptor& x = new_->indexes[k];
+        if (k < created_.size() && created_[k]) {
+            cvIndexDrop(new_, k);
+        }
+        // What the new descriptor took or made is no longer its own.
+        x.headerRecord = 0;
+        x.root = kCVNoPage;
+        x.flags &= 0x3F;
+    }
+    if (tookDirectory_) {
+        std::memcpy(old_->mapArea, new_->mapArea, kCVMapAreaSize);
+        new_->mapRecord = ownMapRecord_;
+        std::memset(new_->mapArea, 0, kCVMapAreaSize);
+        cvRowDirInitHeader(new_->DirHeader());
+    }
+    CVStore* store = old_->rows->store;
+    for (const Moved& m : moved_) {
+        cvRowDirSetAddress(old_, m.rowId, m.oldAddress);
+        cvPageFree(store, m.newAddress);
+    }
+    moved_.clear();
+    if (failed) {
+        cvErrorRestore();
+    }
+}

@@ -1,0 +1,52 @@
+// The move of one table's rows from an old descriptor into a new one, in steps that can each be undone:
+// shared by the single-table rebuild and by the apply step of a schema script.
+//
+//   Convert      every row's image re-encoded into the new layout as a new record; the directory entries
+//                point at the new records (row ids, owner states and row flags stay). The old records stay.
+//   BuildIndexes indexes of the new descriptor that match an old one take its storage; the others get a
+//                new header and every row's key.
+//   Finish       success: the old records and the old indexes nobody took are freed.
+//   Undo         failure: directory entries point at the old records again, new records and new indexes
+//                are freed; the old descriptor's storage is as before Convert.
+//
+// The new descriptor takes over the old one's row directory (map record and map area); an empty directory
+// and empty indexes it had of its own are given up. Engine mutex held.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct CVTableDescriptor;
+
+class CVTableRebuild {
+  public:
+    CVTableRebuild(CVTableDescriptor* oldTable, CVTableDescriptor* newTable);
+    bool Convert();
+    bool BuildIndexes();
+    void Finish();
+    void Undo();
+
+  private:
+    struct Moved {
+        uint32_t rowId;
+        uint32_t oldAddress;
+        uint32_t newAddress;
+    };
+    bool ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newAddress);
+
+    CVTableDescriptor* old_;
+    CVTableDescriptor* new_;
+    bool sameLayout_ = false;
+    bool tookDirectory_ = false;
+    uint32_t ownMapRecord_ = 0;  // the new descriptor's own (empty) map record, freed by Finish
+    std::vector<Moved> moved_;
+    std::vector<bool> adopted_;  // per old index: taken by the new descriptor
+    std::vector<bool> created_;  // per new index: storage made here
+};
+
+// Whether two finished descriptors lay rows out the same way (same columns by id, type, size and storage
+// position), so that their images need no conversion.
+bool cvTableSameLayout(const CVTableDescriptor& a, const CVTableDescriptor& b);
+// Index k of the old table whose definition equals index of the new one (flags, hash size, key columns by
+// id with the same type, size, nullability and direction), or -1.
+int cvTableFindSameIndex(const CVTableDescriptor& oldTable, const CVTableDescriptor& newTable, uint16_t index);

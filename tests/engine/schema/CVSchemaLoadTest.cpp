@@ -1,0 +1,184 @@
+#include "engine/core/schema/CVSchemaLoad.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCheck.h"
+#include "engine/core/schema/CVForeignKeys.h"
+#include "engine/core/schema/CVSchemaChange.h"
+#include "engine/core/schema/CVSchemaHooks.h"
+#include "engine/core/schema/CVSchemaLayout.h"
+#include "engine/core/sync/CVSyncState.h"
+#include "engine/core/tables/CVRowDirectory.h"
+#include "engine/kit/DbKit.h"
+#include "engine/kit/KitDescriptor.h"
+
+namespace {
+
+CVDatabase* db() {
+    return cvCurrentDatabase();
+}
+
+std::unique_ptr<CVTableDescriptor> describe(const std::string& name, std::vector<KitColumn> columns,
+                                            std::vector<KitIndex> indexes) {
+    return kitTableDescriptor(name, columns, indexes);
+}
+
+// Row id, owner state and row flags of every row of a table.
+std::vector<std::tuple<uint32_t, uint8_t, uint16_t>> rowStates(const char* table) {
+    std::vector<std::tuple<uint32_t, uint8_t, uint16_t>> out;
+    cvForEachTableRow(
+        kitTable(table),
+        [](CVRowVisit* v) {
+            static_cast<decltype(out)*>(v->data)->emplace_back(v->rowId, v->ownerState, v->rowFlags);
+            return 0;
+        },
+        &out, 0);
+    return out;
+}
+
+class SchemaLoadTest : public DbKitTest {
+  protected:
+    void SetUp() override {
+        DbKitTest::SetUp();
+        cvInstallSchemaHooks();
+        createDb(ctx_, "load.db");
+        on(ctx_, [] {
+            ASSERT_NE(cvDbCreateTable(db(), describe("P", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+            ASSERT_NE(cvDbCreateTable(
+                          db(), describe("T", {{"id", kCVInteger}, {"v", kCVVarchar, 10, true}}, {KitIndex{{0}}})),
+                      kCVNoTable);
+            ASSERT_NE(cvDbCreateTable(db(), describe("Old", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+            kitInsert("P", {int64_t{1}});
+            kitInsert("T", {int64_t{1}, std::string("12")});
+            kitInsert("T", {int64_t{2}, std::string("34")});
+            kitInsert("Old", {int64_t{1}});
+            cvCommit();
+            // Row 2 came from the server; row 1 was inserted here and was never uploaded.
+            cvRowDirSet(kitTable("T"), 2, kCVOwnerCommitted, 0);
+        });
+        ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    }
+
+    void Reopen() {
+        cvDisconnect(ctx_, ctx_->ConnectionSlot());
+        EXPECT_EQ(cvCheckDatabase(ctx_, dbf("load.db").c_str()), 0) << errorText(ctx_);
+        connect(ctx_, "load.db");
+        ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    }
+
+    // The new schema: P again, T with v as an integer and a foreign key to P, and a new table N.
+    static void StageNewSchema() {
+        ASSERT_NE(cvDbCreateTable(db(), describe("P", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+        auto t = describe("T", {{"id", kCVInteger}, {"v", kCVBigint, 0, true}, {"pid", kCVInteger, 0, true}},
+                          {KitIndex{{0}}});
+        CVIndexDescriptor fk;
+        fk.name = "fk_p";
+        fk.keys = {2};
+        fk.flags = kCVIndexForeignKey | kCVIndexFkNullable;
+        fk.hashSize = 8;
+        fk.refTable = kitTable("P")->handle;
+        t->indexes.push_back(fk);
+        ASSERT_NE(cvDbCreateTable(db(), std::move(t)), kCVNoTable);
+        ASSERT_NE(cvDbCreateTable(db(), describe("N", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+    }
+};
+
+TEST_F(SchemaLoadTest, ALoadedSchemaConvertsTheRowsOfTablesItDefinesAgain) {
+    uint16_t objectId = 0;
+    std::vector<std::tuple<uint32_t, uint8_t, uint16_t>> states;
+    on(ctx_, [&] {
+        objectId = kitTable("T")->objectId;
+        states = rowStates("T");
+        ASSERT_TRUE(cvDbBeginSchemaLoad(db()));
+        StageNewSchema();
+        EXPECT_TRUE(cvDbApplyLoadedSchema(db()));
+        EXPECT_EQ(db()->schemaLoadMode, 0);
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_) << ": no warning, no row deleted";
+    Reopen();
+    on(ctx_, [&] {
+        EXPECT_EQ(kitTable("Old"), nullptr) << "the script no longer defines it";
+        ASSERT_NE(kitTable("N"), nullptr);
+        CVTableDescriptor* t = kitTable("T");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->objectId, objectId) << "publications still name it";
+        EXPECT_EQ(t->columns[1].DataType(), kCVBigint);
+        EXPECT_EQ(kitScan("T"), (std::vector<KitRow>{{int64_t{1}, int64_t{12}, std::monostate{}},
+                                                     {int64_t{2}, int64_t{34}, std::monostate{}}}));
+        EXPECT_EQ(rowStates("T"), states) << "every row keeps what it has to upload";
+        EXPECT_EQ(kitScan("P").size(), 1u);
+        EXPECT_FALSE(kitInsert("T", {int64_t{3}, int64_t{1}, int64_t{9}})) << "the new foreign key holds";
+    });
+    EXPECT_EQ(ctx_->sqlcode, kCVErrNoParentRow);
+}
+
+// A row that cannot be converted does not disappear: the load fails with the conversion error and the
+// discard leaves every table as it was.
+TEST_F(SchemaLoadTest, ARowThatCannotBeConvertedFailsTheLoadAndKeepsEveryRow) {
+    std::vector<std::tuple<uint32_t, uint8_t, uint16_t>> states;
+    std::vector<KitRow> rows;
+    on(ctx_, [&] {
+        kitInsert("T", {int64_t{3}, std::string("abc")});
+        cvCommit();
+        states = rowStates("T");
+        rows = kitScan("T");
+        ASSERT_TRUE(cvDbBeginSchemaLoad(db()));
+        StageNewSchema();
+        EXPECT_FALSE(cvDbApplyLoadedSchema(db()));
+        cvDbDiscardLoadedSchema(db());
+    });
+    EXPECT_EQ(ctx_->sqlcode, kCVErrNotConvertible) << errorText(ctx_);
+    const auto expectUnchanged = [&] {
+        EXPECT_EQ(db()->schemaLoadMode, 0);
+        ASSERT_NE(kitTable("Old"), nullptr);
+        EXPECT_EQ(kitTable("N"), nullptr);
+        EXPECT_EQ(kitTable("T")->columns[1].DataType(), kCVVarchar);
+        EXPECT_EQ(kitScan("T"), rows);
+        EXPECT_EQ(rowStates("T"), states);
+        EXPECT_EQ(kitScan("Old").size(), 1u);
+    };
+    on(ctx_, expectUnchanged);
+    Reopen();
+    on(ctx_, expectUnchanged);
+    on(ctx_, [] { EXPECT_TRUE(kitInsert("T", {int64_t{4}, std::string("x")})); });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+}
+
+TEST_F(SchemaLoadTest, ARowThatBreaksANewForeignKeyFailsTheLoad) {
+    on(ctx_, [] {
+        // T gets the parent column first; row 1 names a parent P does not have.
+        ASSERT_TRUE(cvDbAddColumn(db(), kitTable("T")->handle, [] {
+            CVColumnDescriptor c;
+            c.name = "pid";
+            c.type = kCVInteger | kCVColNullable;
+            return c;
+        }()));
+        kitUpdateWhere("T", int64_t{1}, {int64_t{1}, std::string("12"), int64_t{5}});
+        cvCommit();
+        ASSERT_TRUE(cvDbBeginSchemaLoad(db()));
+        StageNewSchema();
+        EXPECT_FALSE(cvDbApplyLoadedSchema(db()));
+        cvDbDiscardLoadedSchema(db());
+    });
+    EXPECT_EQ(errorText(ctx_), "-194 (ERROR) %1:fk_p %2:T");
+    on(ctx_, [] {
+        EXPECT_EQ(kitScan("T").size(), 2u);
+        EXPECT_EQ(kitTable("T")->IndexCount(), 1);
+    });
+}
+
+TEST_F(SchemaLoadTest, ALoadIsRefusedWhileAPartialDownloadIsKept) {
+    on(ctx_, [] {
+        CVRestartState s;
+        s.partialDownloadKept = 1;
+        cvSyncStateStore(s);
+        cvCommit();
+        EXPECT_FALSE(cvDbBeginSchemaLoad(db()));
+        EXPECT_EQ(db()->schemaLoadMode, 0);
+    });
+    EXPECT_EQ(ctx_->sqlcode, kCVErrSchemaChangeRefused);
+    on(ctx_, [] { EXPECT_EQ(db()->userTables.size(), 3u); });
+}
+
+}  // namespace
