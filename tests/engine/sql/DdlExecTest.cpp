@@ -108,6 +108,30 @@ TEST_F(DdlExecTest, SynchronisationKindFollowsTheNameAndTheClause) {
     EXPECT_EQ(syncKindOf("t2_allsync"), kCVTableDownloadOnly);
 }
 
+TEST_F(DdlExecTest, TheKindCannotChangeWhileRowsWaitForUpload) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT PRIMARY KEY)"), 0);
+    on(ctx_, [] {
+        kitInsert("t", {int64_t{1}});
+        cvCommit();
+    });
+    EXPECT_EQ(run("ALTER TABLE t ALTER SYNCHRONIZE OFF"), -749);
+    EXPECT_EQ(run("ALTER TABLE t RENAME t_allsync"), -749);
+    EXPECT_EQ(run("ALTER TABLE t RENAME t3"), 0) << "a rename that keeps the kind is not checked";
+    EXPECT_EQ(syncKindOf("t3"), 0);
+}
+
+TEST_F(DdlExecTest, GlobalAutoincrementPartitionSizes) {
+    ASSERT_EQ(run("CREATE TABLE g (a BIGINT DEFAULT GLOBAL AUTOINCREMENT PRIMARY KEY)"), 0) << errorText(ctx_);
+    ASSERT_EQ(run("CREATE TABLE h (a INT DEFAULT GLOBAL AUTOINCREMENT (1000) PRIMARY KEY)"), 0) << errorText(ctx_);
+    ASSERT_EQ(run("CREATE TABLE i (a SMALLINT DEFAULT GLOBAL AUTOINCREMENT PRIMARY KEY, b INT DEFAULT NULL)"), 0);
+    on(ctx_, [&] {
+        EXPECT_EQ(kitTable("g")->gaPartition, uint64_t{1} << 32);
+        EXPECT_EQ(kitTable("h")->gaPartition, 1000u);
+        EXPECT_EQ(kitTable("i")->gaPartition, uint64_t{1} << 16);
+        EXPECT_EQ(kitTable("i")->columns[1].defaultKind, kCVDefaultNone) << "DEFAULT NULL is no default";
+    });
+}
+
 TEST_F(DdlExecTest, IfNotExistsOnAnExistingTableChangesNothing) {
     ASSERT_EQ(run("CREATE TABLE t (a INT PRIMARY KEY)"), 0) << errorText(ctx_);
     on(ctx_, [] {
