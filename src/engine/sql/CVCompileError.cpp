@@ -1,7 +1,9 @@
 #include "engine/sql/CVCompileError.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVStatement.h"
 
 namespace {
@@ -40,6 +42,35 @@ void cvCompileReport(CVStatement* statement, int32_t code, uint32_t position, co
 void cvCompileFail(CVStatement* statement, int32_t code, uint32_t position, const char* text, size_t length) {
     cvCompileReport(statement, code, position, text, length);
     throw CVCompileAbort{};
+}
+
+void cvCompileReportAt(CVStatement* statement, int32_t code, const CVExprNode* node) {
+    cvCompileReport(statement, code, node != nullptr ? node->position : statement->errorPosition);
+}
+
+void cvCompileFailAt(CVStatement* statement, int32_t code, const CVExprNode* node) {
+    cvCompileReportAt(statement, code, node);
+    throw CVCompileAbort{};
+}
+
+void cvCompileFailTexts(CVStatement* statement, int32_t code, uint32_t position, const char* text, size_t length,
+                        const char* text2, size_t length2) {
+    cvCompileReport(statement, code, position, text, length, text2, length2);
+    throw CVCompileAbort{};
+}
+
+void cvCompileFailTextNumber(CVStatement* statement, int32_t code, uint32_t position, const char* text, size_t length,
+                             unsigned number) {
+    char digits[16];
+    int n = std::snprintf(digits, sizeof digits, "%u", number);
+    cvCompileReport(statement, code, position, text, length, digits, static_cast<size_t>(n));
+    throw CVCompileAbort{};
+}
+
+void cvCompileMarkPosition(CVStatement* statement, uint32_t position) {
+    if (statement->error.sqlcode < 0)
+        return;
+    statement->errorPosition = static_cast<uint16_t>(position);
 }
 
 void cvCompileOutOfMemory(CVStatement* statement) {

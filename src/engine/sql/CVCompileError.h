@@ -9,6 +9,7 @@
 #include <utility>
 
 struct CVStatement;
+class CVExprNode;
 
 // Thrown by the leaving reporters; carries nothing (the error is in the statement).
 struct CVCompileAbort {};
@@ -20,6 +21,16 @@ void cvCompileReport(CVStatement* statement, int32_t code, uint32_t position, co
 // As cvCompileReport, then leaves through the error exit.
 [[noreturn]] void cvCompileFail(CVStatement* statement, int32_t code, uint32_t position, const char* text = nullptr,
                                 size_t length = 0);
+// The other members of the family: the position taken from a node; two counted texts; a counted text and
+// an unsigned number ("Su"); the position alone. The Fail members leave through the error exit.
+void cvCompileReportAt(CVStatement* statement, int32_t code, const CVExprNode* node);
+[[noreturn]] void cvCompileFailAt(CVStatement* statement, int32_t code, const CVExprNode* node);
+[[noreturn]] void cvCompileFailTexts(CVStatement* statement, int32_t code, uint32_t position, const char* text,
+                                     size_t length, const char* text2, size_t length2);
+[[noreturn]] void cvCompileFailTextNumber(CVStatement* statement, int32_t code, uint32_t position, const char* text,
+                                          size_t length, unsigned number);
+// Records only the position of an error (the first error of a statement keeps its own).
+void cvCompileMarkPosition(CVStatement* statement, uint32_t position);
 // Leaves with -78 (out of memory).
 [[noreturn]] void cvCompileOutOfMemory(CVStatement* statement);
 

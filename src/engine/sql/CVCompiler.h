@@ -22,6 +22,9 @@ struct CVCompiler {
     // The query block a row source belongs to (for aggregates over outer references); null: every column
     // belongs to the current block.
     CVSelectSource* (*blockOfSource)(CVCompiler* compiler, CVRowSource* source) = nullptr;
+    // Compiles the plan of a sub-query met in an expression, with the current block as its enclosing block;
+    // null: sub-queries cannot be compiled (-134).
+    void (*compileSubquery)(CVCompiler* compiler, CVSelectSource* block) = nullptr;
 };
 
 // Resolves and types the tree held in link: Resolve on every node in post-order (a node that returns

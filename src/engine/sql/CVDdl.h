@@ -160,3 +160,7 @@ bool cvExecuteLoadTable(CVStatement* statement, CVDdlWork* work);
 // Returns false with the error posted; a query posts warning 111 and returns false.
 using CVDdlScriptStatementFn = bool (*)(void* connection, const char* text);
 void cvDdlSetScriptRunner(CVDdlScriptStatementFn runner);
+
+// Installs the compile and run steps above in the statement layer's seams and the script runner that
+// compiles, executes and drops each statement of a schema script. Engine mutex held (cvSqlContextInit).
+void cvInstallDdl();

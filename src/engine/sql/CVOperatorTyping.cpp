@@ -11,6 +11,7 @@
 #include "engine/sql/CVCompiler.h"
 #include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVTreeWalk.h"
 #include "engine/sql/CVTypePromotion.h"
@@ -21,6 +22,9 @@ constexpr int32_t kErrNotSupported = -134;
 constexpr int32_t kErrWrongKind = -156;  // boolean where a value is needed, or the reverse
 constexpr int32_t kErrSyntax = -131;
 constexpr int32_t kErrNotConvertible = -157;
+constexpr int32_t kErrSubqueryItems = -151;
+constexpr uint8_t kCVRunQuantified = 71;
+constexpr uint8_t kCVRunExists = 72;
 
 // One typing rule: operand types (0 any), result type, typing action, run-time code and arity.
 struct Rule {
@@ -1005,11 +1009,45 @@ CVExprNode* CVAlias::Resolve(CVCompiler*) {
 
 CVExprNode* CVScalarSubquery::Resolve(CVCompiler* compiler) {
     // Sub-queries are compiled by the statement compiler over the plan tree; without it they cannot stand.
-    fail(compiler, kErrNotSupported, this);
+    if (compiler->compileSubquery == nullptr)
+        fail(compiler, kErrNotSupported, this);
+    compiler->compileSubquery(compiler, block);
+    if (block->items == nullptr)
+        fail(compiler, kErrSyntax, this);
+    if (block->items->Next() != nullptr)
+        fail(compiler, kErrSubqueryItems, this);
+    type = block->items->type;
+    length = block->items->length;
+    return this;
 }
 
 CVExprNode* CVSubqueryPredicate::Resolve(CVCompiler* compiler) {
-    fail(compiler, kErrNotSupported, this);
+    if (compiler->compileSubquery == nullptr)
+        fail(compiler, kErrNotSupported, this);
+    compiler->compileSubquery(compiler, block);
+    type = kCVTypeTruth;
+    length = 1;
+    if (op == kCVOpExists) {
+        runOpcode = kCVRunExists;
+        return this;
+    }
+    if (block->items == nullptr || block->items->Next() != nullptr)
+        fail(compiler, kErrSubqueryItems, this);
+    // The comparison's second operand stands for the sub-query's value (directly or under a unary node).
+    if (first != nullptr && first->kind == kCVNodeOperator) {
+        CVExprNode* value = static_cast<CVOperator*>(first)->second;
+        if (value != nullptr && value->kind == kCVNodeUnary)
+            value = static_cast<CVUnaryOp*>(value)->first;
+        if (value != nullptr && value->kind == kCVNodeSubqueryColumn) {
+            value->type = block->items->type;
+            value->length = block->items->length;
+        }
+    }
+    cvResolveTree(compiler, &first);
+    if (!cvIsBoolean(first))
+        fail(compiler, kErrWrongKind, first != nullptr ? first : this);
+    runOpcode = kCVRunQuantified;
+    return this;
 }
 
 void cvResolveTree(CVCompiler* compiler, CVExprNode** link) {

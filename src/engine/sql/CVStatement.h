@@ -156,6 +156,9 @@ struct CVLoadTableDef {
     uint8_t delimiter = 0;
     uint32_t skipRows = 0;
     uint8_t strip = 0;  // token code of BOTH, OFF or ON; 0 when not given
+    // Set by the compiler: the number of columns listed and the table's handle.
+    uint16_t columnCount = 0;
+    uint16_t tableId = 0xFFFF;
 };
 
 // What data definition, control and other non-query statements carry.

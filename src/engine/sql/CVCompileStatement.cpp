@@ -1,0 +1,753 @@
+// The statement compiler's pass over the plan: per statement kind, the plan's row sources are compiled
+// bottom-up (tables looked up, select lists, conditions and ordering resolved and typed), then the target
+// table and column list of a data-changing statement, then the parameter markers.
+#include "engine/sql/CVCompileStatement.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/db/CVCatalog.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVOperatorTyping.h"
+#include "engine/sql/CVParser.h"
+#include "engine/sql/CVStatementApi.h"
+#include "engine/sql/CVTypePromotion.h"
+
+namespace {
+
+constexpr int32_t kErrSyntax = -131;
+constexpr int32_t kErrUnknownTable = -141;
+constexpr int32_t kErrAmbiguous = -144;
+constexpr int32_t kErrOrderByNumber = -152;
+constexpr int32_t kErrUnionItemCount = -153;
+constexpr int32_t kErrWrongKind = -156;
+constexpr int32_t kErrTooFewNames = -163;
+constexpr int32_t kErrNullNotAllowed = -195;
+constexpr int32_t kErrValueCount = -207;
+constexpr int32_t kErrNotGroupable = -749;
+constexpr int32_t kErrTooManyNames = -812;
+constexpr int32_t kErrNotUpdatable = -813;
+
+bool isBlock(const CVRowSource* r) {
+    auto k = cvRowSourceKind(r->kind);
+    return k == kCVRsSelect || k == kCVRsSubquery;
+}
+
+[[noreturn]] void failAt(CVStatementCompiler* compiler, int32_t code, const CVExprNode* node) {
+    cvCompileFailAt(compiler->statement, code, node);
+}
+
+void resolveNamesHook(CVCompiler* compiler, CVExprNode** link) {
+    cvResolveColumnName(static_cast<CVStatementCompiler*>(compiler), link);
+}
+
+// The query block whose FROM scope holds source: the current block or one of the blocks it is nested in.
+CVSelectSource* blockOfSourceHook(CVCompiler* compiler, CVRowSource* source) {
+    for (CVSelectSource* b = compiler->block; b != nullptr; b = b->previousBlock)
+        if (cvScopeContains(b->input, source))
+            return b;
+    return nullptr;
+}
+
+// Resolves and types the tree in link with the given scope and outer-lookup rule; restores both.
+void resolveIn(CVStatementCompiler* compiler, CVExprNode** link, CVRowSource* scope, bool outer) {
+    CVRowSource* savedScope = compiler->scope;
+    bool savedOuter = compiler->outerLookup;
+    compiler->scope = scope;
+    compiler->outerLookup = outer;
+    cvResolveTree(compiler, link);
+    compiler->scope = savedScope;
+    compiler->outerLookup = savedOuter;
+}
+
+void requireBoolean(CVStatementCompiler* compiler, CVExprNode* condition) {
+    if (condition != nullptr && !cvIsBoolean(condition))
+        failAt(compiler, kErrWrongKind, condition);
+}
+
+uint16_t countItems(const CVListItem* list) {
+    return cvListLength(list);
+}
+
+CVListItem* nthItem(CVListItem* list, uint16_t n) {
+    for (uint16_t i = 1; list != nullptr; list = list->Next(), ++i)
+        if (i == n)
+            return list;
+    return nullptr;
+}
+
+// The select block whose select list a union branch delivers: a nested union-all by its first branch.
+CVSelectSource* branchBlock(CVRowSource* branch) {
+    while (branch != nullptr && cvRowSourceKind(branch->kind) == kCVRsUnionAll) {
+        auto* u = static_cast<CVUnionAllSource*>(branch);
+        branch = u->branchCount != 0 ? u->branches[0] : nullptr;
+    }
+    if (branch == nullptr)
+        return nullptr;
+    if (cvRowSourceKind(branch->kind) == kCVRsTemp)
+        return nullptr;
+    return isBlock(branch) ? static_cast<CVSelectSource*>(branch) : nullptr;
+}
+
+// Whether a block keeps its rows as they are in its tables (a result that can be updated).
+bool blockIsUpdatable(const CVSelectSource* b) {
+    return !(b->selectFlags & (kCVSelectDistinct | kCVSelectGrouped | kCVSelectNotUpdatable)) && b->groupBy == nullptr;
+}
+
+// ---- Row sources ---------------------------------------------------------------------------------------
+
+void compileScan(CVStatementCompiler* compiler, CVTableScanSource* scan) {
+    CVStatement* st = compiler->statement;
+    const CVName& name = scan->tableName;
+    if (scan->table != nullptr)
+        return;  // compiled already (the target of UPDATE and DELETE is also part of the plan)
+    if (scan->tableNumber == kCVNoTable && cvNameEqualsAscii(name.text, name.length, "dummy", 5)) {
+        if (compiler->planWalk != nullptr && compiler->planWalk->current == scan) {
+            // The walk restores its parent's link from its current row source: the dummy takes the place.
+            auto* dummy = cvNewNode<CVDummySource>(st);
+            dummy->tableName = scan->tableName;
+            dummy->correlationName = scan->correlationName;
+            compiler->planWalk->current = dummy;
+        }
+        return;
+    }
+    CVDatabase* db = st->database;
+    uint16_t handle = scan->tableNumber;
+    if (handle == kCVNoTable && db != nullptr)
+        handle = cvFindTableByName(db, name.text, name.length, nullptr);
+    CVTableDescriptor* table = (db != nullptr && handle != kCVNoTable) ? cvLookupTable(db, handle) : nullptr;
+    if (table == nullptr)
+        cvCompileFail(st, kErrUnknownTable, name.position, name.text, name.length);
+    scan->tableNumber = handle;
+    scan->table = table;
+    if ((st->flags & kCVStmtFlagNoInsertColumns) && scan == st->targetScan && st->insertColumns == nullptr) {
+        CVExprNode** tail = reinterpret_cast<CVExprNode**>(&st->insertColumns);
+        for (uint16_t c = 0; c < table->ColumnCount(); ++c) {
+            CVColumnRef* ref = cvMakeColumnNode(compiler, &table->columns[c], c, scan);
+            ref->position = st->insertColumnsPosition;
+            CVListItem* item = cvMakeListItem(st, ref, kCVOpSequence);
+            item->type = ref->type;
+            item->length = ref->length;
+            *tail = item;
+            tail = &item->second;
+        }
+    }
+}
+
+void compileDerivedNames(CVStatementCompiler* compiler, CVSelectSource* block) {
+    CVStatement* st = compiler->statement;
+    CVListItem* item = block->items;
+    CVListItem* name = block->columnNames;
+    uint16_t number = 1;
+    for (; name != nullptr && item != nullptr; name = name->Next(), item = item->Next(), ++number) {
+        name->type = item->type;
+        name->length = item->length;
+        name->first->type = item->type;
+        name->first->length = item->length;
+        auto* id = static_cast<CVIdentifier*>(name->first);
+        for (CVListItem* earlier = block->columnNames; earlier != name; earlier = earlier->Next()) {
+            auto* e = static_cast<CVIdentifier*>(earlier->first);
+            if (cvNameEqualsAscii(e->text, e->textLength, id->text, id->textLength))
+                cvCompileFail(st, kErrAmbiguous, id->position, id->text, id->textLength);
+        }
+    }
+    if (name != nullptr) {
+        auto* id = static_cast<CVIdentifier*>(name->first);
+        cvCompileFail(st, kErrTooManyNames, id->position, id->text, id->textLength);
+    }
+    if (item != nullptr) {
+        char text[8];
+        int n = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
+        cvCompileFail(st, kErrTooFewNames, item->position, text, static_cast<size_t>(n));
+    }
+}
+
+void compileUnion(CVStatementCompiler* compiler, CVUnionAllSource* u) {
+    CVStatement* st = compiler->statement;
+    if (u->branchCount == 0)
+        return;
+    CVSelectSource* first = branchBlock(u->branches[0]);
+    if (first == nullptr)
+        failAt(compiler, kCVErrNotSupported, nullptr);
+    uint16_t columns = countItems(first->items);
+    for (uint16_t b = 1; b < u->branchCount; ++b) {
+        CVSelectSource* block = branchBlock(u->branches[b]);
+        if (block == nullptr)
+            failAt(compiler, kCVErrNotSupported, nullptr);
+        if (countItems(block->items) != columns) {
+            uint16_t position = block->items != nullptr ? block->items->position : block->starPosition;
+            cvCompileFail(st, kErrUnionItemCount, position);
+        }
+    }
+    u->outputLists = static_cast<CVListItem**>(cvStatementAlloc(st, sizeof(CVListItem*) * u->branchCount));
+    for (uint16_t b = 0; b < u->branchCount; ++b)
+        u->outputLists[b] = nullptr;
+    for (uint16_t c = columns; c >= 1; --c) {
+        uint8_t type = 0;
+        uint16_t length = 0;
+        for (uint16_t b = 0; b < u->branchCount; ++b) {
+            CVListItem* item = nthItem(branchBlock(u->branches[b])->items, c);
+            if (b == 0) {
+                type = item->type;
+                length = item->length;
+                continue;
+            }
+            if (u->distinct && (cvIsLongType(type) || cvIsLongType(item->type)))
+                failAt(compiler, kCVErrNotSupported, item);
+            uint16_t common = 0;
+            type = static_cast<uint8_t>(
+                cvCommonTypeAndLength(st, type, item->type, length, item->length, &common, item->position));
+            length = common;
+        }
+        for (uint16_t b = 0; b < u->branchCount; ++b) {
+            CVSelectSource* block = branchBlock(u->branches[b]);
+            CVListItem* item = nthItem(block->items, c);
+            auto* column = cvNewNode<CVSubqueryColumn>(st, st, block, static_cast<uint16_t>(c - 1), item->position);
+            column->type = item->type;
+            column->length = item->length;
+            CVListItem* out = cvMakeListItem(st, column, kCVOpSequence);
+            cvCoerceTo(compiler, &out->first, type, length);
+            out->type = out->first->type;
+            out->length = out->first->length;
+            out->second = u->outputLists[b];
+            u->outputLists[b] = out;
+        }
+    }
+}
+
+}  // namespace
+
+// ---- Parameter markers ---------------------------------------------------------------------------------
+
+void cvBindHostVariable(CVHostVariable* marker, CVExprNode* node) {
+    marker->bound = node;
+    if (node->kind == kCVNodeConstant)
+        marker->flags |= kCVNodeBit3;
+    node->flags |= kCVNodeNull;
+    node->position = marker->position;
+}
+
+namespace {
+
+void bindParameters(CVStatementCompiler* compiler) {
+    CVStatement* st = compiler->statement;
+    for (CVHostVariable* h = st->hostVariables; h != nullptr; h = h->nextHostVariable) {
+        if (h->bound != nullptr)
+            continue;
+        uint16_t length = h->length;
+        switch (h->type) {
+            case kCVSmallint:
+            case kCVInteger:
+            case kCVTinyint:
+            case kCVBigint:
+            case kCVUnsignedInt:
+            case kCVUnsignedSmallint:
+            case kCVUnsignedBigint:
+            case kCVBit:
+            case kCVNumeric:
+            case kCVFloat:
+            case kCVDouble:
+            case kCVDate:
+            case kCVTimestampType:
+            case kCVTime:
+            case kCVTimestampTz:
+            case kCVVarchar:
+            case kCVLongVarchar:
+            case kCVLongBinary:
+            case kCVBinary:
+            case kCVGeometry:
+            case kCVUniqueIdentifier:
+                break;
+            default:
+                failAt(compiler, kCVErrNotSupported, h);
+        }
+        size_t size = cvTypeStorageSize(h->type, length);
+        CVConstant* holder = CVConstant::Create(st, h->position, h->type, length, nullptr, size != 0 ? size : 1);
+        holder->flags |= kCVNodeBit3;
+        cvBindHostVariable(h, holder);
+        if (h->nameLength == 0)
+            continue;
+        const char* name = st->text + h->nameOffset;
+        for (CVHostVariable* later = h->nextHostVariable; later != nullptr; later = later->nextHostVariable) {
+            if (later->bound != nullptr || !later->NameEquals(st, name, h->nameLength))
+                continue;
+            CVExprNode* shared = holder->Share(st);
+            if (later->type != 0 && (later->type != holder->type || later->length != holder->length))
+                cvCoerceTo(compiler, &shared, later->type, later->length);
+            cvBindHostVariable(later, shared);
+        }
+    }
+}
+
+// The column list of a data-changing statement, compiled with the target table as scope: column references
+// only, each paired with its value.
+void compileTargetColumns(CVStatementCompiler* compiler, CVListItem* columns, CVListItem* values, bool pair) {
+    CVStatement* st = compiler->statement;
+    CVRowSource* savedScope = compiler->scope;
+    bool savedOuter = compiler->outerLookup;
+    compiler->scope = st->targetScan;
+    compiler->outerLookup = false;
+    cvCompileItemList(compiler, columns, kCVItemsColumns);
+    compiler->scope = savedScope;
+    compiler->outerLookup = savedOuter;
+    if (!pair)
+        return;
+    CVListItem* c = columns;
+    CVListItem* v = values;
+    for (; c != nullptr && v != nullptr; c = c->Next(), v = v->Next()) {
+        auto* ref = static_cast<CVColumnRef*>(c->first);
+        if (v->first != nullptr && v->first->kind == kCVNodeHostVariable) {
+            auto* marker = static_cast<CVHostVariable*>(v->first);
+            const CVColumnDescriptor& column = st->targetScan->table->columns[ref->column];
+            marker->type = static_cast<uint8_t>(column.type & kCVColTypeMask);
+            marker->length = column.size;
+            marker->targetColumn = const_cast<CVColumnDescriptor*>(&column);
+            v->type = marker->type;
+            v->length = marker->length;
+        }
+    }
+    if (c != nullptr)
+        failAt(compiler, kErrValueCount, c);
+    if (v != nullptr)
+        failAt(compiler, kErrValueCount, v);
+}
+
+// INSERT with a column list: every column that can be neither NULL nor defaulted must be named.
+void checkRequiredColumns(CVStatementCompiler* compiler, CVListItem* columns) {
+    CVStatement* st = compiler->statement;
+    CVTableDescriptor* table = st->targetScan->table;
+    for (uint16_t n = 0; n < table->ColumnCount(); ++n) {
+        const CVColumnDescriptor& column = table->columns[n];
+        if (column.Nullable() || column.defaultKind != kCVDefaultNone)
+            continue;
+        bool named = false;
+        for (CVListItem* c = columns; c != nullptr && !named; c = c->Next())
+            named = static_cast<CVColumnRef*>(c->first)->column == n;
+        if (!named) {
+            cvCompileFailTexts(st, kErrNullNotAllowed, st->targetScan->tableName.position, column.name.data(),
+                               column.name.size(), table->name.data(), table->name.size());
+        }
+    }
+}
+
+void compileDataChange(CVStatementCompiler* compiler) {
+    CVStatement* st = compiler->statement;
+    if (st->kind == kCVStmtInsertValues) {
+        st->flags |= kCVStmtFlagNoAggregates;
+        compiler->aggregatesForbidden = true;
+    }
+    if (st->rootPlan != nullptr)
+        cvCompilePlan(compiler, st->rootPlan, false);
+    if (st->targetScan == nullptr)
+        failAt(compiler, kErrSyntax, nullptr);
+    // The target as its own scope, no outer lookup.
+    CVRowSource* savedScope = compiler->scope;
+    compiler->scope = st->targetScan;
+    compileScan(compiler, st->targetScan);
+    compiler->scope = savedScope;
+    bool fullList = (st->flags & kCVStmtFlagNoInsertColumns) != 0;
+    CVListItem* columns = st->kind == kCVStmtUpdate ? st->updateColumns : st->insertColumns;
+    CVListItem* values = nullptr;
+    if (st->rootPlan != nullptr && isBlock(st->rootPlan))
+        values = static_cast<CVSelectSource*>(st->rootPlan)->items;
+    bool pair = st->kind != kCVStmtDelete;
+    if (!fullList) {
+        compileTargetColumns(compiler, columns, values, pair);
+        if (st->kind == kCVStmtInsertSelect || st->kind == kCVStmtInsertValues)
+            checkRequiredColumns(compiler, columns);
+    } else if (pair) {
+        // The full column list is made of column references already; only the pairing runs.
+        CVListItem* c = columns;
+        CVListItem* v = values;
+        for (; c != nullptr && v != nullptr; c = c->Next(), v = v->Next()) {
+            if (v->first != nullptr && v->first->kind == kCVNodeHostVariable) {
+                auto* marker = static_cast<CVHostVariable*>(v->first);
+                const CVColumnDescriptor& column =
+                    st->targetScan->table->columns[static_cast<CVColumnRef*>(c->first)->column];
+                marker->type = static_cast<uint8_t>(column.type & kCVColTypeMask);
+                marker->length = column.size;
+                marker->targetColumn = const_cast<CVColumnDescriptor*>(&column);
+                v->type = marker->type;
+                v->length = marker->length;
+            }
+        }
+        if (c != nullptr)
+            failAt(compiler, kErrValueCount, c);
+        if (v != nullptr)
+            failAt(compiler, kErrValueCount, v);
+    }
+    st->flags &= ~kCVStmtFlagNoAggregates;
+    compiler->aggregatesForbidden = false;
+}
+
+void compileLoadTable(CVStatementCompiler* compiler) {
+    CVStatement* st = compiler->statement;
+    if (st->rootPlan != nullptr)
+        cvCompilePlan(compiler, st->rootPlan, false);
+    compileScan(compiler, st->targetScan);
+    CVLoadTableDef& load = st->operands.load;
+    if (load.columns == nullptr)
+        cvCompileFail(st, kErrTooFewNames, st->targetScan->tableName.position);
+    compileTargetColumns(compiler, load.columns, nullptr, false);
+    load.columnCount = cvListLength(load.columns);
+    load.tableId = st->targetScan->tableNumber;
+}
+
+void compileTruncate(CVStatementCompiler* compiler) {
+    CVStatement* st = compiler->statement;
+    const CVName& name = st->operands.table;
+    uint16_t handle =
+        st->database != nullptr ? cvFindTableByName(st->database, name.text, name.length, nullptr) : kCVNoTable;
+    if (handle == kCVNoTable)
+        cvCompileFail(st, kErrUnknownTable, name.position, name.text, name.length);
+}
+
+}  // namespace
+
+// ---- The pass ------------------------------------------------------------------------------------------
+
+void cvCompileItemList(CVStatementCompiler* compiler, CVListItem* list, CVItemListMode mode) {
+    for (CVListItem* item = list; item != nullptr; item = item->Next()) {
+        CVListItem* savedItem = compiler->currentItem;
+        if (mode == kCVItemsSelect)
+            compiler->currentItem = item;
+        CVExprNode* link = item;
+        cvResolveTree(compiler, &link);
+        compiler->currentItem = savedItem;
+        CVExprNode* e = item->first;
+        if (e == nullptr)
+            continue;
+        item->type = e->type;
+        item->length = e->length;
+        item->flags = static_cast<uint8_t>((item->flags & ~0x70) | (e->flags & 0x70));
+        if (item->type == 0 && e->kind == kCVNodeConstant && (e->flags & kCVNodeNull)) {
+            e->type = kCVTinyint;
+            e->length = cvDefaultLength(kCVTinyint);
+            item->type = kCVTinyint;
+            item->length = e->length;
+        }
+        if (cvIsBoolean(e))
+            failAt(compiler, kErrWrongKind, e);
+        if (mode == kCVItemsColumns && e->kind != kCVNodeColumnRef)
+            failAt(compiler, kErrSyntax, e);
+    }
+}
+
+CVExprNode** cvExpandStar(CVStatementCompiler* compiler, CVExprNode** tail, CVRowSource* source, uint16_t position) {
+    CVStatement* st = compiler->statement;
+    if (source == nullptr)
+        return tail;
+    auto append = [&](CVExprNode* node) {
+        node->position = position;
+        CVListItem* item = cvMakeListItem(st, node, kCVOpSequence);
+        item->type = node->type;
+        item->length = node->length;
+        *tail = item;
+        tail = &item->second;
+    };
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsScan:
+        case kCVRsIndexScan:
+        case kCVRsLikeScan:
+        case kCVRsTemp: {
+            auto* t = static_cast<CVTableSourceBase*>(source);
+            if (t->table == nullptr)
+                break;
+            for (uint16_t c = 0; c < t->table->ColumnCount(); ++c)
+                append(cvMakeColumnNode(compiler, &t->table->columns[c], c, source));
+            break;
+        }
+        case kCVRsDummy:
+            append(cvMakeIntegerConstant(st, 0, position, kCVInteger));
+            break;
+        case kCVRsJoin:
+        case kCVRsOuterJoin: {
+            auto* j = static_cast<CVJoinSource*>(source);
+            tail = cvExpandStar(compiler, tail, j->left, position);
+            tail = cvExpandStar(compiler, tail, j->right, position);
+            break;
+        }
+        case kCVRsUnionAll: {
+            auto* u = static_cast<CVUnionAllSource*>(source);
+            uint16_t c = 0;
+            for (CVListItem* out = u->outputLists != nullptr ? u->outputLists[0] : nullptr; out != nullptr;
+                 out = out->Next(), ++c)
+                append(cvNewNode<CVColumnRef>(st, source, c, position, out->type, out->length));
+            break;
+        }
+        case kCVRsSubquery:
+        case kCVRsSelect: {
+            auto* b = static_cast<CVSelectSource*>(source);
+            uint16_t c = 0;
+            CVListItem* name = b->columnNames;
+            for (CVListItem* item = b->items; item != nullptr; item = item->Next(), ++c) {
+                auto* column = cvNewNode<CVSubqueryColumn>(st, st, b, c, position);
+                column->type = item->type;
+                column->length = item->length;
+                append(column);
+                if (name != nullptr)
+                    name = name->Next();
+            }
+            break;
+        }
+        default:
+            tail = cvExpandStar(compiler, tail, static_cast<CVSingleInputSource*>(source)->input, position);
+            break;
+    }
+    return tail;
+}
+
+void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) {
+    CVStatement* st = compiler->statement;
+    CVSelectSource* savedBlock = compiler->block;
+    compiler->block = block;
+    compiler->scope = block->input;
+    compiler->outerLookup = true;
+
+    if (!(block->selectFlags & kCVSelectStar) && block->items != nullptr) {
+        block->selectFlags |= kCVSelectAggregatesAllowed;
+        cvCompileItemList(compiler, block->items, kCVItemsSelect);
+        block->selectFlags &= ~kCVSelectAggregatesAllowed;
+    }
+    if (block->input != nullptr && cvRowSourceKind(block->input->kind) == kCVRsFilter) {
+        auto* filter = static_cast<CVFilterSource*>(block->input);
+        block->selectFlags |= kCVSelectCompilingWhere;
+        resolveIn(compiler, &filter->condition, block, true);
+        block->selectFlags &= ~kCVSelectCompilingWhere;
+        requireBoolean(compiler, filter->condition);
+    }
+    if (block->groupBy != nullptr) {
+        bool savedForbidden = compiler->aggregatesForbidden;
+        compiler->aggregatesForbidden = true;
+        cvCompileItemList(compiler, block->groupBy, kCVItemsGroupBy);
+        compiler->aggregatesForbidden = savedForbidden;
+        for (CVListItem* g = block->groupBy; g != nullptr; g = g->Next()) {
+            if (g->first == nullptr)
+                continue;
+            if (cvIsLongType(g->first->type))
+                failAt(compiler, kErrNotGroupable, g->first);
+            if (g->first->kind != kCVNodeColumnRef)
+                block->selectFlags |= kCVSelectGroupsByExpressions;
+            cvMakeValueRefItem(st, g);
+        }
+    }
+    if (block->having != nullptr) {
+        block->selectFlags |= kCVSelectAggregatesAllowed;
+        cvResolveTree(compiler, &block->having);
+        block->selectFlags &= ~kCVSelectAggregatesAllowed;
+        requireBoolean(compiler, block->having);
+    }
+    bool overUnion = block->input != nullptr && cvRowSourceKind(block->input->kind) == kCVRsUnionAll;
+    if (block->items == nullptr && ((block->selectFlags & kCVSelectStar) || overUnion)) {
+        CVExprNode** tail = reinterpret_cast<CVExprNode**>(&block->items);
+        cvExpandStar(compiler, tail, block->input, block->starPosition);
+    }
+    if (block->orderBy != nullptr) {
+        if (block->selectFlags & kCVSelectGrouped)
+            block->selectFlags |= kCVSelectAggregatesAllowed;
+        CVRowSource* savedScope = compiler->scope;
+        compiler->scope = block;
+        compiler->outerLookup = false;
+        cvCompileItemList(compiler, block->orderBy, kCVItemsOrderBy);
+        block->selectFlags &= ~kCVSelectAggregatesAllowed;
+        uint16_t count = countItems(block->items);
+        for (CVListItem* e = block->orderBy; e != nullptr; e = e->Next()) {
+            CVExprNode* expression = e->first;
+            while (expression != nullptr && expression->kind == kCVNodeListItem && expression->op == kCVOpParenList &&
+                   static_cast<CVListItem*>(expression)->second == nullptr)
+                expression = static_cast<CVListItem*>(expression)->first;
+            CVListItem* taken = nullptr;
+            if (cvIsIntegerConstant(expression)) {
+                int32_t n = 0;
+                if (!cvIntegerConstantValue(expression, &n) || n < 1 || n > count)
+                    failAt(compiler, kErrOrderByNumber, expression);
+                taken = nthItem(block->items, static_cast<uint16_t>(n));
+            } else {
+                if (expression != nullptr && cvIsLongType(expression->type))
+                    failAt(compiler, kErrNotGroupable, expression);
+                for (CVListItem* s = block->items; s != nullptr && taken == nullptr; s = s->Next())
+                    if (cvExprSameAs(st, s->first, e->first))
+                        taken = s;
+            }
+            if (taken != nullptr) {
+                CVExprNode* share = cvShareOf(st, taken->first);
+                share->flags &= static_cast<uint8_t>(~kCVNodeGroupLevel);
+                share->position = e->position;
+                share->type = taken->type;
+                share->length = taken->length;
+                share->flags = static_cast<uint8_t>((share->flags & ~0x10) | (taken->flags & 0x10));
+                e->first = share;
+                e->type = taken->type;
+                e->length = taken->length;
+                e->flags = static_cast<uint8_t>((e->flags | 0x20) & ~0x40);
+                taken->flags |= 0x20;
+            }
+        }
+        compiler->scope = savedScope;
+        compiler->outerLookup = true;
+    }
+    if (block->selectFlags & kCVSelectGrouped)
+        cvCheckGrouping(compiler, block);
+    block->outputs = block->items;
+    compiler->block = savedBlock;
+}
+
+void cvCompileRowSource(CVStatementCompiler* compiler, CVRowSource* source) {
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsSubquery: {
+            auto* block = static_cast<CVSelectSource*>(source);
+            cvCompileSelectBlock(compiler, block);
+            if ((block->selectFlags & (kCVSelectDerived | kCVSelectUnion)) == kCVSelectDerived &&
+                block->columnNames != nullptr)
+                compileDerivedNames(compiler, block);
+            break;
+        }
+        case kCVRsSelect:
+            cvCompileSelectBlock(compiler, static_cast<CVSelectSource*>(source));
+            break;
+        case kCVRsScan:
+            compileScan(compiler, static_cast<CVTableScanSource*>(source));
+            break;
+        case kCVRsJoin:
+        case kCVRsOuterJoin: {
+            auto* j = static_cast<CVJoinSource*>(source);
+            if (j->condition != nullptr) {
+                resolveIn(compiler, &j->condition, j, false);
+                requireBoolean(compiler, j->condition);
+            }
+            break;
+        }
+        case kCVRsUnionAll:
+            compileUnion(compiler, static_cast<CVUnionAllSource*>(source));
+            break;
+        default:
+            break;
+    }
+}
+
+void cvCompilePlan(CVStatementCompiler* compiler, CVRowSource* root, bool nested) {
+    CVRowSource* savedScope = compiler->scope;
+    CVPlanWalk* savedWalk = compiler->planWalk;
+    bool savedOuter = compiler->outerLookup;
+    compiler->outerLookup = true;
+    bool notUpdatable = false;
+    CVPlanWalk walk;
+    cvPlanWalkStartBoth(&walk, root);
+    compiler->planWalk = &walk;
+    CVSelectSource* block = compiler->block;
+    try {
+        while (CVRowSource* r = cvPlanWalkNext(&walk)) {
+            bool down = (walk.mode & kCVPlanWalkDown) != 0;
+            uint8_t k = cvRowSourceKind(r->kind);
+            if (down) {
+                if (k == kCVRsSelect || k == kCVRsSubquery) {
+                    auto* b = static_cast<CVSelectSource*>(r);
+                    b->previousBlock = block;
+                    // A block of a FROM clause sees what its enclosing block sees from outside; a sub-query of
+                    // an expression sees its enclosing block's tables.
+                    if (block == nullptr)
+                        b->outerScope = nullptr;
+                    else if (nested && b == root)
+                        b->outerScope = compiler->scope;
+                    else
+                        b->outerScope = block->outerScope;
+                    block = b;
+                    compiler->block = b;
+                } else if (k == kCVRsUnionAll && r == static_cast<CVRowSource*>(compiler->statement->rootPlan)) {
+                    // (a union directly under the root is reached through the root's input)
+                }
+                continue;
+            }
+            cvCompileRowSource(compiler, r);
+            if (k == kCVRsSelect || k == kCVRsSubquery) {
+                auto* b = static_cast<CVSelectSource*>(r);
+                if (!blockIsUpdatable(b))
+                    notUpdatable = true;
+                block = b->previousBlock;
+                compiler->block = block;
+            } else if (k == kCVRsUnionAll) {
+                notUpdatable = true;
+                // A UNION without ALL keeps each row once: that needs the temporary result of the ordering
+                // and grouping plan, which does not exist yet.
+                if (static_cast<CVUnionAllSource*>(r)->distinct)
+                    failAt(compiler, kCVErrNotSupported, nullptr);
+            }
+        }
+    } catch (const CVCompileAbort&) {
+        cvPlanWalkFinish(&walk);
+        compiler->planWalk = savedWalk;
+        throw;
+    }
+    compiler->planWalk = savedWalk;
+    compiler->block = block;
+    if (!nested && notUpdatable)
+        compiler->planFlags |= kCVPlanNotUpdatable;
+    compiler->scope = savedScope;
+    compiler->outerLookup = savedOuter;
+}
+
+void cvCompileSubquery(CVCompiler* base, CVSelectSource* block) {
+    auto* compiler = static_cast<CVStatementCompiler*>(base);
+    CVSelectSource* savedBlock = compiler->block;
+    CVRowSource* savedScope = compiler->scope;
+    CVListItem* savedItem = compiler->currentItem;
+    bool savedForbidden = compiler->aggregatesForbidden;
+    compiler->aggregatesForbidden = false;
+    compiler->currentItem = nullptr;
+    cvCompilePlan(compiler, block, true);
+    compiler->block = savedBlock;
+    compiler->scope = savedScope;
+    compiler->currentItem = savedItem;
+    compiler->aggregatesForbidden = savedForbidden;
+}
+
+void cvCompileStatement(CVStatementCompiler* compiler) {
+    CVStatement* st = compiler->statement;
+    compiler->resolveNames = resolveNamesHook;
+    compiler->blockOfSource = blockOfSourceHook;
+    compiler->compileSubquery = cvCompileSubquery;
+    compiler->block = nullptr;
+    switch (st->kind) {
+        case kCVStmtQuery:
+            cvCompilePlan(compiler, st->rootPlan, false);
+            if (compiler->planFlags & kCVPlanForUpdate) {
+                if (compiler->planFlags & kCVPlanNotUpdatable)
+                    cvCompileFail(st, kErrNotUpdatable, compiler->forPosition);
+            } else {
+                st->flags |= kCVStmtFlagReadOnly;
+            }
+            break;
+        case kCVStmtForObject:
+            cvCompilePlan(compiler, st->rootPlan, false);
+            break;
+        case kCVStmtInsertSelect:
+        case kCVStmtInsertValues:
+        case kCVStmtUpdate:
+        case kCVStmtDelete:
+            compileDataChange(compiler);
+            break;
+        case kCVStmtLoadTable:
+            compileLoadTable(compiler);
+            break;
+        case kCVStmtTruncate:
+            compileTruncate(compiler);
+            break;
+        case kCVStmtCommit:
+        case kCVStmtCheckpoint:
+        case kCVStmtRollback:
+        case kCVStmtStartSyncDelete:
+        case kCVStmtStopSyncDelete:
+        case kCVStmtSetOption:
+        case kCVStmtNothing:
+            break;
+        default:
+            // Data definition and the other statement-specific kinds have compilers of their own.
+            if (cvStatementHooks().compileDefinition != nullptr)
+                cvStatementHooks().compileDefinition(compiler);
+            break;
+    }
+    bindParameters(compiler);
+}

@@ -1,0 +1,119 @@
+#include "engine/sqlkit/SqlKit.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVExprNode.h"
+
+namespace {
+
+std::string valueText(CVStatement* st, CVExprNode* node) {
+    if (node == nullptr)
+        return "?";
+    if (node->flags & kCVNodeNull)
+        return "NULL";
+    uint8_t* address = node->ValueAddress(st);
+    if (address == nullptr)
+        return "?";
+    CVValue v;
+    v.Set(st->tempTableId, address, node->type, node->length);
+    char buffer[512];
+    size_t length = 0;
+    v.ToText(buffer, sizeof buffer, &length, true);
+    return std::string(buffer, length);
+}
+
+}  // namespace
+
+SqlKit::SqlKit(const std::string& folder) {
+    folder_ = folder;
+    if (folder_.empty()) {
+        static std::atomic<int> counter{0};
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        std::filesystem::path root = base != nullptr ? base : std::filesystem::temp_directory_path();
+        folder_ = (root / ("sqlkit-" + std::to_string(getpid()) + "-" + std::to_string(counter++))).string();
+        std::filesystem::remove_all(folder_);
+        ownsFolder_ = true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    ctx_.Init();
+    if (cvSqlContextInit(&ctx_) == 0)
+        return;
+    std::string parameters = "DBF=" + (std::filesystem::path(folder_) / "kit.db").string();
+    bool created = false;
+    cvCreateDatabase(&ctx_, parameters.c_str(), nullptr, &created);
+    open_ = created && ctx_.sqlcode >= 0;
+    lastError_.CopyFromContext(&ctx_);
+    lastCode_ = ctx_.sqlcode;
+}
+
+SqlKit::~SqlKit() {
+    cvShutdownEngine(&ctx_);
+    if (ownsFolder_) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+}
+
+void SqlKit::begin() {
+    cvEngineEnter(&ctx_);
+    ctx_.SetErrorPosition(-1);
+    cvCheckConnection();
+}
+
+int32_t SqlKit::finish() {
+    if (cvCurrentDatabase() != nullptr) {
+        cvEndStatement();
+        if (ctx_.sqlcode >= 0)
+            cvCommit();
+    }
+    lastCode_ = ctx_.sqlcode;
+    lastPosition_ = ctx_.ErrorPosition() > 0 ? ctx_.ErrorPosition() : 0;
+    lastError_.CopyFromContext(&ctx_);
+    cvEngineLeave();
+    return lastCode_;
+}
+
+int32_t SqlKit::exec(const std::string& sql) {
+    return run([&] {
+        CVStatement statement;
+        if (!cvStatementCompile(&statement, &ctx_, sql.c_str(), kCVCompileNormal))
+            return;
+        cvStatementExecute(&statement);
+        cvStatementDrop(&statement);
+    });
+}
+
+SqlKit::Rows SqlKit::query(const std::string& sql) {
+    Rows rows;
+    run([&] {
+        CVStatement statement;
+        if (!cvStatementCompile(&statement, &ctx_, sql.c_str(), kCVCompileNormal))
+            return;
+        if (CVCursor* cursor = cvStatementOpenCursor(&statement); cursor != nullptr) {
+            uint16_t columns = cvStatementSelectItemCount(&statement);
+            while (cvCursorFetch(cursor, false, 1) != nullptr) {
+                std::vector<std::string> row;
+                for (uint16_t c = 1; c <= columns; ++c)
+                    row.push_back(valueText(&statement, cvStatementSelectItem(&statement, c)));
+                rows.push_back(std::move(row));
+            }
+            cvStatementCloseCursor(&statement);
+        }
+        cvStatementDrop(&statement);
+    });
+    return rows;
+}
+
+std::string SqlKit::errorText() const {
+    char text[256];
+    cvErrorGetString(&lastError_, text, sizeof text);
+    return text;
+}

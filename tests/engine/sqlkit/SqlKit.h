@@ -1,0 +1,60 @@
+// The statement layer in miniature: a registered context with one database in a folder, and SQL run on it
+// the way the programming interface runs it. Each call is one request (engine entered and left), starting
+// with the error position cleared and ending with the end of the statement and, when nothing failed, a
+// commit. Used by tests, the SQL shell and the corpus runner; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/CVError.h"
+#include "engine/core/db/CVConnection.h"
+#include "engine/sql/CVStatementApi.h"
+
+class SqlKit {
+  public:
+    using Rows = std::vector<std::vector<std::string>>;
+
+    // Creates "kit.db" in folder (created when missing). An empty folder: a new temporary folder (under
+    // KOLVAET_TEST_TMP when set), removed again by the destructor. ok() tells whether the database is open.
+    explicit SqlKit(const std::string& folder = "");
+    ~SqlKit();
+    SqlKit(const SqlKit&) = delete;
+    SqlKit& operator=(const SqlKit&) = delete;
+
+    bool ok() const { return open_; }
+    CVContext* context() { return &ctx_; }
+    const std::string& folder() const { return folder_; }
+
+    // Compiles and executes one statement; the SQLCODE afterwards (a SELECT gives the warning 111).
+    int32_t exec(const std::string& sql);
+    // Runs a query and returns its rows, each column's value as text ("NULL" for NULL); lastCode() tells
+    // how it ended (0, or 100 after the last row is not reported: the code of the request).
+    Rows query(const std::string& sql);
+    int32_t lastCode() const { return lastCode_; }
+    // The text form of the last error: "<code> (<name>) %1:<parameter> ...".
+    std::string errorText() const;
+    // 1-based byte offset of the last compile error in the statement text (0 when none).
+    int32_t errorPosition() const { return lastPosition_; }
+
+    // Runs f as one request on the kit's connection, with the statement end and commit of exec; the SQLCODE.
+    template <typename F>
+    int32_t run(F f) {
+        begin();
+        f();
+        return finish();
+    }
+
+  private:
+    void begin();
+    int32_t finish();
+
+    CVContext ctx_{};
+    std::string folder_;
+    bool ownsFolder_ = false;
+    bool open_ = false;
+    int32_t lastCode_ = 0;
+    int32_t lastPosition_ = 0;
+    CVError lastError_{};
+};
