@@ -58,8 +58,8 @@ constexpr int32_t kCVErrGeometryKey = -1453;
 constexpr int32_t kCVWarnScriptQuery = 111;
 
 constexpr size_t kCVMaxPublications = 64;
-constexpr size_t kCVMaxArticleText = 2048;  // an article's condition text must stay below this
-constexpr size_t kCVMaxSchemaPath = 512;    // bytes of the path of ALTER DATABASE SCHEMA FROM FILE
+constexpr size_t kCVMaxArticleText = 2048;      // an article's condition text must stay below this
+constexpr size_t kCVMaxSchemaPath = 512;        // bytes of the path of ALTER DATABASE SCHEMA FROM FILE
 extern const char kCVDefaultPublicationName[];  // "qk_default_pub"
 
 // What the checks of one statement found: the change to make, in the descriptors of the database core.
@@ -68,17 +68,17 @@ struct CVDdlWork {
     CVDatabase* db = nullptr;
     uint8_t kind = 0;  // the kind to execute (42: nothing to do)
     uint16_t table = kCVNoTable;
-    CVTableDescriptor* target = nullptr;            // the table an ALTER, DROP or CREATE INDEX works on
-    std::unique_ptr<CVTableDescriptor> newTable;    // CREATE TABLE
-    std::vector<CVIndexDescriptor> indexes;         // indexes to add (CREATE INDEX, ADD ..., ADD/ALTER column)
-    CVColumnDescriptor column;                      // ADD column, ALTER column
-    uint16_t columnNumber = 0;                      // ALTER, DROP, RENAME column (0-based)
-    uint16_t indexNumber = 0;                       // DROP INDEX, DROP/RENAME CONSTRAINT
-    std::string newName;                            // renames
-    uint8_t syncKind = 0;                           // RENAME table, ALTER SYNCHRONIZE
+    CVTableDescriptor* target = nullptr;          // the table an ALTER, DROP or CREATE INDEX works on
+    std::unique_ptr<CVTableDescriptor> newTable;  // CREATE TABLE
+    std::vector<CVIndexDescriptor> indexes;       // indexes to add (CREATE INDEX, ADD ..., ADD/ALTER column)
+    CVColumnDescriptor column;                    // ADD column, ALTER column
+    uint16_t columnNumber = 0;                    // ALTER, DROP, RENAME column (0-based)
+    uint16_t indexNumber = 0;                     // DROP INDEX, DROP/RENAME CONSTRAINT
+    std::string newName;                          // renames
+    uint8_t syncKind = 0;                         // RENAME table, ALTER SYNCHRONIZE
     bool syncKindChanges = false;
-    int publication = -1;                           // index of the publication worked on
-    std::vector<int> publications;                  // DROP PUBLICATION
+    int publication = -1;                                    // index of the publication worked on
+    std::vector<int> publications;                           // DROP PUBLICATION
     std::vector<std::pair<uint16_t, std::string>> articles;  // (table object id, condition text)
     std::string profile;
     std::string options;

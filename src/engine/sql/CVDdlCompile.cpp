@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/CVCurrent.h"
+#include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/schema/CVForeignKeys.h"
@@ -14,8 +15,9 @@
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVDdl.h"
 #include "engine/sql/CVExprNode.h"
-#include "engine/sql/CVStatement.h"
 #include "engine/sql/CVPublicationFilterText.h"
+#include "engine/sql/CVStatement.h"
+#include "engine/sql/CVStatementApi.h"
 
 const char kCVDefaultPublicationName[] = "qk_default_pub";
 
@@ -218,6 +220,38 @@ void checkArticleText(CVStatement* st, const CVArticle* article, std::string* te
     text->assign(begin, length);
 }
 
+// The condition is compiled against its table as the row filter will run it; its error (an unknown
+// column, a type clash) is reported at the condition.
+void compileArticleCondition(CVStatement* st, const CVTableDescriptor& table, const std::string& text,
+                             uint32_t position) {
+    if (text.empty())
+        return;
+    const char* texts[1] = {text.c_str()};
+    const size_t lengths[1] = {text.size()};
+    std::string sql(cvPublicationFilterTextSize(table.name.size(), lengths, 1), '\0');
+    size_t n =
+        cvPublicationFilterWriteText(sql.data(), sql.size(), table.name.data(), table.name.size(), texts, lengths, 1);
+    if (n == 0)
+        cvCompileFail(st, kCVErrDdlSyntax, position, table.name.data(), table.name.size());
+    sql.resize(n);
+    CVContext* ctx = cvCurrent().context;
+    if (ctx == nullptr)
+        return;
+    CVStatement probe;
+    if (cvStatementCompileDefault(&probe, ctx, sql.c_str())) {
+        cvStatementDrop(&probe);
+        return;
+    }
+    // The probe posted its error into the request: take it back and report it as this statement's own.
+    CVError error;
+    error.CopyFromContext(ctx);
+    cvErrorFlushPending();
+    char parameter[kCVParmAreaSize + 1] = {};
+    size_t has = cvErrorGetParameter(&error, 1, parameter, sizeof parameter);
+    cvCompileFail(st, error.sqlcode < 0 ? error.sqlcode : kCVErrDdlSyntax, position, has != 0 ? parameter : nullptr,
+                  has != 0 ? std::strlen(parameter) : 0);
+}
+
 int findPublication(CVDatabase* db, const CVName& name) {
     for (size_t i = 0; i < db->publications.size(); ++i) {
         if (sameName(db->publications[i].name, name))
@@ -340,7 +374,8 @@ CVIndexDescriptor cvCompileKeys(CVStatement* st, CVDdlWork* work, CVTableDescrip
             x.flags = kCVIndexUniqueKey;
             break;
         case kCVKeyForeign:
-            x.flags = static_cast<uint16_t>(kCVIndexForeignKey | (key->flags & kCVKeyCheckOnCommit ? kCVIndexFkCheckOnCommit : 0) |
+            x.flags = static_cast<uint16_t>(kCVIndexForeignKey |
+                                            (key->flags & kCVKeyCheckOnCommit ? kCVIndexFkCheckOnCommit : 0) |
                                             (key->flags & kCVKeyNullable ? kCVIndexFkNullable : 0));
             break;
         case kCVKeyUniqueIndex:
@@ -736,6 +771,7 @@ void cvCompileArticle(CVStatement* st, CVDdlWork* work, const CVArticle* article
     }
     std::string text;
     checkArticleText(st, article, &text);
+    compileArticleCondition(st, *work->db->userTables[handle], text, article->table.position);
     work->articles.emplace_back(objectId, std::move(text));
 }
 
@@ -800,6 +836,7 @@ void cvCompileAlterPublication(CVStatement* st, CVDdlWork* work) {
     if (work->kind != kCVStmtPublicationDrop) {
         std::string text;
         checkArticleText(st, article, &text);
+        compileArticleCondition(st, *work->target, text, article->table.position);
         work->articles.emplace_back(work->target->objectId, std::move(text));
     }
 }

@@ -15,8 +15,8 @@ class DdlCompileTest : public DdlKitTest {
                            {KitIndex{{0}, kCVIndexUniqueKey, 8, "primary"}, KitIndex{{1}, kCVIndexUniqueKey, 8, "pu"}});
             kitCreateTable("c", {{"id", kCVInteger}, {"pid", kCVInteger, 0, true}, {"note", kCVLongVarchar, 0, true}},
                            {KitIndex{{0}, kCVIndexUniqueKey, 8, "primary"}, KitIndex{{1}, 0, 8, "ix"}});
-            kitCreateTable("d", {{"id", kCVInteger}}, {KitIndex{{0}, kCVIndexUniqueKey, 8, "primary"},
-                                                       KitIndex{{0}, 0, 8, "ix"}});
+            kitCreateTable("d", {{"id", kCVInteger}},
+                           {KitIndex{{0}, kCVIndexUniqueKey, 8, "primary"}, KitIndex{{0}, 0, 8, "ix"}});
             cvCommit();
         });
         ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
@@ -72,6 +72,8 @@ TEST_F(DdlCompileTest, ChecksReportTheirCodeAndName) {
         {"CREATE PUBLICATION pub (TABLE nope)", -141, "nope"},
         {"CREATE PUBLICATION pub (TABLE p WHERE id = 1 -- )", -131, ""},
         {"CREATE PUBLICATION pub (TABLE p WHERE name = 'a' OR name = 'b /* x */')", 0, ""},
+        {"CREATE PUBLICATION pub (TABLE p WHERE nosuch = 1)", -143, "nosuch"},
+        {"ALTER PUBLICATION qk_default_pub ADD TABLE c", -121, "qk_default_pub"},
         {"DROP SYNCHRONIZATION PROFILE nope", -1217, "nope"},
         {"ALTER SYNCHRONIZATION PROFILE nope MERGE 'a=1'", -1217, "nope"},
         {"SYNCHRONIZE PROFILE nope", -1092, ""},

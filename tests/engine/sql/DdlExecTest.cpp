@@ -269,8 +269,7 @@ struct SyncCall {
     std::string profile, options;
 };
 SyncCall gSyncCall;
-void fakeSync(CVContext*, const char* profile, const char* options, uint32_t length, CVSyncObserverFn observer,
-              void*) {
+void fakeSync(CVContext*, const char* profile, const char* options, uint32_t length, CVSyncObserverFn observer, void*) {
     ++gSyncCall.calls;
     gSyncCall.profile = profile != nullptr ? profile : "<none>";
     gSyncCall.options.assign(options, length);

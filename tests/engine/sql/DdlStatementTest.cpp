@@ -54,20 +54,23 @@ TEST_F(DdlStatementTest, CompileErrorsCarryTheNamePosition) {
 
 TEST_F(DdlStatementTest, AScriptRunsAsOneChange) {
     ASSERT_EQ(kit_.exec("CREATE TABLE keep (a INT PRIMARY KEY)"), 0);
-    EXPECT_EQ(kit_.exec(script("bad.sql", "CREATE TABLE keep (a INT PRIMARY KEY)\ngo\n"
-                                          "CREATE TABLE s1 (a INT PRIMARY KEY)\ngo\n"
-                                          "CREATE INDEX ON nope (a)\ngo\n")),
+    EXPECT_EQ(kit_.exec(script("bad.sql",
+                               "CREATE TABLE keep (a INT PRIMARY KEY)\ngo\n"
+                               "CREATE TABLE s1 (a INT PRIMARY KEY)\ngo\n"
+                               "CREATE INDEX ON nope (a)\ngo\n")),
               -141);
     EXPECT_TRUE(exists("keep"));
     EXPECT_FALSE(exists("s1")) << "the statements before the failing one are rolled back";
 
-    EXPECT_EQ(kit_.exec(script("query.sql", "CREATE TABLE keep (a INT PRIMARY KEY)\ngo\n"
-                                            "CREATE TABLE s1 (a INT PRIMARY KEY)\ngo\nSELECT 1\ngo\n")),
+    EXPECT_EQ(kit_.exec(script("query.sql",
+                               "CREATE TABLE keep (a INT PRIMARY KEY)\ngo\n"
+                               "CREATE TABLE s1 (a INT PRIMARY KEY)\ngo\nSELECT 1\ngo\n")),
               111);
     EXPECT_FALSE(exists("s1")) << "a query stops the script, and nothing of it stays";
 
-    EXPECT_EQ(kit_.exec(script("good.sql", "CREATE TABLE keep (a INT PRIMARY KEY)\ngo\n"
-                                           "CREATE TABLE s1 (a INT PRIMARY KEY)\ngo\n")),
+    EXPECT_EQ(kit_.exec(script("good.sql",
+                               "CREATE TABLE keep (a INT PRIMARY KEY)\ngo\n"
+                               "CREATE TABLE s1 (a INT PRIMARY KEY)\ngo\n")),
               0)
         << kit_.errorText();
     EXPECT_TRUE(exists("s1"));
@@ -77,8 +80,9 @@ TEST_F(DdlStatementTest, AScriptRunsAsOneChange) {
 // Enable once an index added during a schema load keeps its table (the core's load currently loses the
 // table's definition when a script adds an index to a table it created).
 TEST_F(DdlStatementTest, DISABLED_AnIndexAddedByAScriptStays) {
-    EXPECT_EQ(kit_.exec(script("index.sql", "CREATE TABLE s1 (a INT PRIMARY KEY, b INT)\ngo\n"
-                                            "CREATE INDEX ON s1 (b)\ngo\n")),
+    EXPECT_EQ(kit_.exec(script("index.sql",
+                               "CREATE TABLE s1 (a INT PRIMARY KEY, b INT)\ngo\n"
+                               "CREATE INDEX ON s1 (b)\ngo\n")),
               0)
         << kit_.errorText();
     EXPECT_TRUE(exists("s1"));
