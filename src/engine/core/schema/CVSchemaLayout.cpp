@@ -465,6 +465,11 @@ bool cvDbDropIndex(CVDatabase* db, uint16_t handle, uint16_t index) {
                 }
             }
             t->indexes.erase(t->indexes.begin() + index);
+            for (auto& x : t->indexes) {
+                if ((x.flags & kCVIndexForeignKey) && x.refTable == handle && x.refIndex > index) {
+                    --x.refIndex;  // a key of the table into itself follows its index
+                }
+            }
             return true;
         },
         false);
