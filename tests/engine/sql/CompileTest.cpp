@@ -3,6 +3,9 @@
 // updatability of a query, SELECT * and shared named parameters.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/core/values/CVValueTypes.h"
@@ -201,6 +204,13 @@ TEST_F(CompileTest, StarExpandsEveryTableInColumnOrder) {
     withStatement("SELECT * FROM dummy", [](CVStatement* st) {
         ASSERT_EQ(cvStatementSelectItemCount(st), 1);
         EXPECT_EQ(cvStatementSelectItem(st, 1)->kind, kCVNodeConstant);
+        EXPECT_EQ(static_cast<CVSelectSource*>(st->rootPlan)->input->kind, kCVRsDummy);
+    });
+    withStatement("SELECT * FROM t, dummy", [](CVStatement* st) {
+        EXPECT_EQ(cvStatementSelectItemCount(st), 4);
+        auto* join = static_cast<CVJoinSource*>(static_cast<CVSelectSource*>(st->rootPlan)->input);
+        EXPECT_EQ(join->left->kind, kCVRsScan);
+        EXPECT_EQ(join->right->kind, kCVRsDummy);
     });
 }
 
@@ -266,6 +276,25 @@ TEST_F(CompileTest, LoadTableRecordsItsColumnsAndTable) {
         EXPECT_EQ(st->operands.load.tableId, st->targetScan->tableNumber);
         EXPECT_NE(st->operands.load.tableId, kCVNoTable);
     });
+}
+
+// The grammar's examples against a real schema: each compiles or fails with an error at a place inside its
+// text, and a failed compile leaves nothing behind.
+TEST_F(CompileTest, CorpusStatementsCompileOrFailCleanly) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ENGINE_SQL_CORPUS_DIR)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (int option : {kCVCompileNormal, kCVCompileForUpdate}) {
+            Outcome out = compile(text, option);
+            if (out.code < 0 && out.position > 0) {
+                EXPECT_LE(out.position, static_cast<int32_t>(text.size()) + 1) << entry.path().filename();
+            }
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 50u);
+    kit_.run([] { EXPECT_EQ(cvCurrentDatabase()->activeStatements, 0); });
 }
 
 TEST_F(CompileTest, InsertMarkersTakeTheirColumnsTypes) {
