@@ -156,7 +156,7 @@ bool cvAlterDatabaseSchemaFromFile(CVStatement* statement, CVDdlWork* work);
 bool cvExecuteLoadTable(CVStatement* statement, CVDdlWork* work);
 
 // How ALTER DATABASE SCHEMA FROM FILE runs one statement of its script: compile, execute, drop. Installed
-// by the statement layer (the compiled-statement entries); without one the script fails with -1092.
+// by the statement layer (the compiled-statement entries); without one the statement fails with -134.
 // Returns false with the error posted; a query posts warning 111 and returns false.
 using CVDdlScriptStatementFn = bool (*)(void* connection, const char* text);
 void cvDdlSetScriptRunner(CVDdlScriptStatementFn runner);

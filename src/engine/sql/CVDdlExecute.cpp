@@ -201,12 +201,17 @@ bool cvExecuteSynchronize(CVStatement*, CVDdlWork* work) {
 bool cvAlterDatabaseSchemaFromFile(CVStatement* st, CVDdlWork* work) {
     const std::string path = constantText(st->operands.schemaFile);
     // The path is the statement's own, but bounded: a longer or embedded-NUL path is refused unopened.
-    if (path.empty() || path.size() > kCVMaxSchemaPath || path.find('\0') != std::string::npos) {
-        cvSetErrorText2(kCVErrFileRead, path.substr(0, 40).c_str(), path.empty() ? "2" : "24");
+    // The file error's system code as the file layer reports it (hexadecimal errno).
+    const char* refused = path.empty()                           ? "2"   // ENOENT
+                          : path.size() > kCVMaxSchemaPath       ? "24"  // ENAMETOOLONG
+                          : path.find('\0') != std::string::npos ? "16"  // EINVAL
+                                                                 : nullptr;
+    if (refused != nullptr) {
+        cvSetErrorText2(kCVErrFileRead, path.substr(0, 40).c_str(), refused);
         return false;
     }
     if (gScriptRunner == nullptr) {
-        cvSetError(kCVErrNoSyncEntry);
+        cvSetErrorText(kCVErrFeatureUnavailable, "ALTER DATABASE SCHEMA");
         return false;
     }
     CVInputFile file;

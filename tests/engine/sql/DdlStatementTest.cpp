@@ -77,6 +77,19 @@ TEST_F(DdlStatementTest, AScriptRunsAsOneChange) {
     EXPECT_TRUE(exists("keep"));
 }
 
+TEST_F(DdlStatementTest, UserStatementsGoToTheUserStore) {
+    EXPECT_EQ(kit_.exec("CREATE USER u2 IDENTIFIED BY 'pw'"), 0) << kit_.errorText();
+    EXPECT_EQ(kit_.exec("CREATE USER u2 IDENTIFIED BY 'pw'"), -1198);
+    EXPECT_EQ(kit_.exec("ALTER USER u2 IDENTIFIED BY other"), 0) << kit_.errorText();
+    EXPECT_EQ(kit_.exec("ALTER USER nobody IDENTIFIED BY x"), -140);
+    EXPECT_EQ(kit_.exec("DROP USER u2"), 0) << kit_.errorText();
+}
+
+TEST_F(DdlStatementTest, ASchemaPathWithANulByteIsRefusedUnopened) {
+    EXPECT_EQ(kit_.exec("ALTER DATABASE SCHEMA FROM FILE 'a\\x00b'"), -602);
+    EXPECT_EQ(kit_.errorText(), "-602 (ERROR) %1:a %2:16");
+}
+
 // Enable once an index added during a schema load keeps its table (the core's load currently loses the
 // table's definition when a script adds an index to a table it created).
 TEST_F(DdlStatementTest, DISABLED_AnIndexAddedByAScriptStays) {
