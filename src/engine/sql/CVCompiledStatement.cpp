@@ -9,6 +9,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVDdl.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVNodeMakers.h"
@@ -222,6 +223,7 @@ int cvSqlContextInit(CVContext* ctx) {
     cvEngineEnter(ctx);
     cvEngineGlobals().statementDrop = dropStatementHook;
     cvInstallDmlExecutors();
+    cvInstallDdl();
     cvEngineGlobals().rowFilterFactory = gRowFilterFactory;
     cvEngineLeave();
     return 1;

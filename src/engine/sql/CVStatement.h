@@ -183,6 +183,9 @@ struct CVStatementOperands {
     CVIdentifier* password = nullptr;
     CVConstant* schemaFile = nullptr;
     uint16_t syncClausePosition = 0;
+    // The kind as parsed: compilation may turn a statement into kind 42 (IF [NOT] EXISTS) or resolve 43,
+    // and the data-definition executor checks the catalog again from the original kind. 0xFF: not yet kept.
+    uint8_t parsedKind = 0xFF;
 };
 
 enum CVStatementState : uint8_t {

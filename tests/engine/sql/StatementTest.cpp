@@ -76,7 +76,7 @@ TEST_F(StatementTest, DataDefinitionNeedsToBeTheOnlyCompiledStatement) {
     kit_.run([&] {
         CVStatement query, ddl;
         ASSERT_TRUE(compile(&query, "SELECT a FROM t"));
-        ASSERT_TRUE(compile(&ddl, "CREATE TABLE v (x INTEGER)"));
+        ASSERT_TRUE(compile(&ddl, "CREATE TABLE v (x INTEGER PRIMARY KEY)"));
         EXPECT_FALSE(cvStatementExecute(&ddl));
         EXPECT_EQ(ctx()->sqlcode, kCVErrOtherStatements);
         EXPECT_EQ(runs, 0);
@@ -86,7 +86,7 @@ TEST_F(StatementTest, DataDefinitionNeedsToBeTheOnlyCompiledStatement) {
     });
     kit_.run([&] {
         CVStatement ddl;
-        ASSERT_TRUE(compile(&ddl, "CREATE TABLE v (x INTEGER)"));
+        ASSERT_TRUE(compile(&ddl, "CREATE TABLE v (x INTEGER PRIMARY KEY)"));
         EXPECT_TRUE(cvStatementExecute(&ddl));
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(countDuringAction, 0);
@@ -98,7 +98,7 @@ TEST_F(StatementTest, DataDefinitionNeedsToBeTheOnlyCompiledStatement) {
 TEST_F(StatementTest, DataDefinitionWithoutActionIsNotReportedAsDone) {
     HookGuard guard;
     cvStatementHooks().runDefinition = nullptr;
-    EXPECT_EQ(kit_.exec("CREATE TABLE v (x INTEGER)"), kCVErrNotSupported);
+    EXPECT_EQ(kit_.exec("CREATE TABLE v (x INTEGER PRIMARY KEY)"), kCVErrNotSupported);
 }
 
 TEST_F(StatementTest, QueriesNeedingTemporaryResultsAreRefusedWhenRun) {

@@ -1,4 +1,4 @@
-#include "engine/sql/functions/CVPublicationFilterText.h"
+#include "engine/sql/CVPublicationFilterText.h"
 
 #include <cstring>
 
