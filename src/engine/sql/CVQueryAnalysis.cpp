@@ -8,9 +8,10 @@
 // slot the group-by operator keeps for the current group. A temporary table stores the values the operators
 // above it need; the expressions above it are re-pointed at its columns.
 //
-// Conditions stay where the parser put them, and no index order is taken in place of a sort (a sort always
-// answers correctly). What is not built here is still marked, so that running it reports -134 rather than
-// answering wrongly.
+// An index takes the place of a temporary table when one table's scan delivers what is needed: the groups
+// of a GROUP BY of its leading key columns, an ORDER BY that is the whole key of a unique index, a DISTINCT
+// that includes a unique key whose columns cannot be NULL. Conditions stay where the parser put them. What
+// is not built here is still marked, so that running it reports -134 rather than answering wrongly.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -138,6 +139,40 @@ uint16_t listCount(CVListItem* list) {
     return n;
 }
 
+// The plain table scan that the block's input reads, through the filters above it (they keep its order).
+CVTableScanSource* plainScanOf(CVRowSource* r) {
+    while (r != nullptr && cvRowSourceKind(r->kind) == kCVRsFilter)
+        r = static_cast<CVFilterSource*>(r)->input;
+    return r != nullptr && cvRowSourceKind(r->kind) == kCVRsScan ? static_cast<CVTableScanSource*>(r) : nullptr;
+}
+
+CVTableDescriptor* tableOf(CVTableScanSource* scan) {
+    if (scan->table != nullptr)
+        return scan->table;
+    CVDatabase* db = cvCurrentDatabase();
+    return db != nullptr ? cvLookupTable(db, scan->tableNumber) : nullptr;
+}
+
+// The column of the scan that the expression is (looking through aliases and value references), or -1.
+int scanColumn(CVTableScanSource* scan, CVExprNode* e) {
+    while (e != nullptr && (e->kind == kCVNodeAlias || e->kind == kCVNodeValueRef))
+        e = e->kind == kCVNodeAlias ? static_cast<CVAlias*>(e)->target : static_cast<CVValueRef*>(e)->target;
+    if (e == nullptr || e->kind != kCVNodeColumnRef || static_cast<CVColumnRef*>(e)->source != scan)
+        return -1;
+    return static_cast<CVColumnRef*>(e)->column;
+}
+
+bool isUnique(const CVIndexDescriptor& index) {
+    return (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0;
+}
+
+// Reads the scan in the order of the index.
+void bindScanToIndex(CVTableScanSource* scan, uint16_t index) {
+    scan->indexNumber = index;
+    scan->scanOrder = 0;
+    scan->accessFlags |= kCVAccessKeepIndexOrder;
+}
+
 class BlockPlanner {
   public:
     BlockPlanner(CVStatement* st, CVSelectSource* block) : st_(st), b_(block) {}
@@ -152,6 +187,10 @@ class BlockPlanner {
         if (b_->input != nullptr && cvRowSourceKind(b_->input->kind) == kCVRsUnionAll &&
             static_cast<CVUnionAllSource*>(b_->input)->distinct)
             distinct = true;
+        if (distinct && !grouped && DistinctByUniqueKey())
+            distinct = false;
+        if (b_->orderBy != nullptr && !distinct && !grouped && OrderByIndex())
+            b_->orderBy = nullptr;
         if ((b_->orderBy != nullptr || distinct) && !PlanSort(distinct, position))
             return;
         if (b_->startRow != 0 && b_->input != nullptr) {
@@ -266,6 +305,94 @@ class BlockPlanner {
         forEachLink(root, true, visit);
     }
 
+    // DISTINCT over one table whose select items include every column of a unique key that cannot be NULL:
+    // the rows are distinct already (a key column that may be NULL would allow repeated NULL keys).
+    bool DistinctByUniqueKey() {
+        CVTableScanSource* scan = plainScanOf(b_->input);
+        CVTableDescriptor* table = scan != nullptr && scan == b_->input ? tableOf(scan) : nullptr;
+        if (table == nullptr)
+            return false;
+        for (const CVIndexDescriptor& index : table->indexes) {
+            if (!isUnique(index) || index.KeyCount() == 0)
+                continue;
+            bool covered = true;
+            for (uint16_t i = 0; i < index.KeyCount() && covered; ++i) {
+                const uint16_t column = index.KeyColumn(i);
+                bool found = false;
+                for (CVListItem* s = b_->items; s != nullptr && !found; s = s->Next())
+                    found = scanColumn(scan, s->first) == column;
+                covered = found && column < table->ColumnCount() && !table->columns[column].Nullable();
+            }
+            if (covered) {
+                b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // ORDER BY columns of one table that are, in order and direction, the whole key of a unique index: the
+    // scan reads that index instead of a sort.
+    bool OrderByIndex() {
+        CVTableScanSource* scan = plainScanOf(b_->input);
+        CVTableDescriptor* table = scan != nullptr ? tableOf(scan) : nullptr;
+        if (table == nullptr)
+            return false;
+        for (uint16_t x = 0; x < table->IndexCount(); ++x) {
+            const CVIndexDescriptor& index = table->indexes[x];
+            if (!isUnique(index) || index.KeyCount() != listCount(b_->orderBy))
+                continue;
+            uint16_t i = 0;
+            bool matches = true;
+            for (CVListItem* o = b_->orderBy; o != nullptr && matches; o = o->Next(), ++i) {
+                const bool ascending = (o->flags & kCVNodeBit3) != 0;
+                matches = scanColumn(scan, o->first) == index.KeyColumn(i) && ascending != index.KeyDescending(i);
+            }
+            if (matches) {
+                bindScanToIndex(scan, x);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // GROUP BY columns of one table that are the leading key columns of an index (in any order): the scan
+    // reads that index and delivers the groups one after the other.
+    bool GroupByIndex() {
+        CVTableScanSource* scan = plainScanOf(b_->input);
+        CVTableDescriptor* table = scan != nullptr ? tableOf(scan) : nullptr;
+        if (table == nullptr || distinctArgument_ != nullptr)
+            return false;
+        std::vector<uint16_t> columns;
+        for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next()) {
+            const int c = scanColumn(scan, g->first);
+            if (c < 0)
+                return false;
+            bool seen = false;
+            for (uint16_t have : columns)
+                seen = seen || have == c;
+            if (!seen)
+                columns.push_back(static_cast<uint16_t>(c));
+        }
+        for (uint16_t x = 0; x < table->IndexCount(); ++x) {
+            const CVIndexDescriptor& index = table->indexes[x];
+            if (index.KeyCount() < columns.size())
+                continue;
+            bool leading = true;
+            for (size_t i = 0; i < columns.size() && leading; ++i) {
+                bool inGroup = false;
+                for (uint16_t c : columns)
+                    inGroup = inGroup || c == index.KeyColumn(i);
+                leading = inGroup;
+            }
+            if (leading) {
+                bindScanToIndex(scan, x);
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool PlanGrouping(uint16_t position) {
         if (b_->distinctCall != nullptr && b_->distinctCall->kind == kCVNodeOperator) {
             auto* args = static_cast<CVOperator*>(b_->distinctCall)->second;
@@ -275,7 +402,7 @@ class BlockPlanner {
         ForEachBlockTree([&](CVExprNode** t) { CollectAggregates(t); });
         ForEachBlockTree([&](CVExprNode** t) { ReplaceGroupExpressions(t); });
         CVRowSource* input = b_->input;
-        if (b_->groupBy != nullptr || distinctArgument_ != nullptr) {
+        if ((b_->groupBy != nullptr && !GroupByIndex()) || distinctArgument_ != nullptr) {
             // The input sorted by the group keys (and the DISTINCT aggregate's argument, whose equal
             // neighbours the aggregate skips): the referenced columns, then the keys.
             for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())

@@ -21,7 +21,7 @@ class GroupingTest : public ::testing::Test {
         ASSERT_TRUE(kit_.ok()) << kit_.errorText();
         ASSERT_EQ(kit_.run([] {
             kitCreateTable("t", {{"id", kCVInteger}, {"g", kCVInteger, 0, true}, {"v", kCVInteger, 0, true}},
-                           {{{0}}});
+                           {{{0}}, {{1}, 0, 8, "gx"}});
             kitCreateTable("e", {{"id", kCVInteger}, {"v", kCVInteger, 0, true}}, {{{0}}});
             // Group keys 1,1,2,3,3,3 and a NULL group, inserted out of order.
             const int64_t rows[][3] = {{1, 3, 5}, {2, 1, 10}, {3, 2, 7}, {4, 3, 1}, {5, 1, 20}, {6, 3, 2}};
@@ -107,6 +107,10 @@ TEST_F(GroupingTest, GroupByExpressionAndOrderByAggregate) {
               (Rows{{"4", "3"}, {"2", "2"}, {"3", "1"}}));
     EXPECT_EQ(Query("SELECT g, sum(v) FROM t GROUP BY g ORDER BY sum(v) DESC"),
               (Rows{{"NULL", "100"}, {"1", "30"}, {"3", "8"}, {"2", "7"}}));
+    EXPECT_EQ(Query("SELECT v, count(*) FROM t WHERE v < 8 GROUP BY v ORDER BY v DESC"),
+              (Rows{{"7", "1"}, {"5", "1"}, {"2", "1"}, {"1", "1"}}));
+    EXPECT_EQ(Query("SELECT g, count(DISTINCT v / 5) FROM t GROUP BY g ORDER BY g"),
+              (Rows{{"NULL", "1"}, {"1", "2"}, {"2", "1"}, {"3", "2"}}));
 }
 
 TEST_F(GroupingTest, HavingFiltersGroups) {
@@ -121,17 +125,24 @@ TEST_F(GroupingTest, DistinctOverGroupsAndTopOverGroups) {
 }
 
 TEST_F(GroupingTest, GroupsFetchBackwardAndAcrossAChangeOfDirection) {
-    const char* sql = "SELECT g FROM t WHERE g IS NOT NULL GROUP BY g";
-    EXPECT_EQ(Moves(sql, {1, 1, 1, 1}), "123.");
-    EXPECT_EQ(Moves(sql, {1, 1, 1, 1, -1, -1, -1, -1}), "123.321.");
-    EXPECT_EQ(Moves(sql, {1, 1, -1, 1, 1}), "12123");
+    // Over the index on g and over a temporary table sorted by g + 0.
+    for (const char* sql : {"SELECT g FROM t WHERE g IS NOT NULL GROUP BY g",
+                            "SELECT g + 0 FROM t WHERE g IS NOT NULL GROUP BY g + 0"}) {
+        EXPECT_EQ(Moves(sql, {1, 1, 1, 1}), "123.") << sql;
+        EXPECT_EQ(Moves(sql, {1, 1, 1, 1, -1, -1, -1, -1}), "123.321.") << sql;
+        EXPECT_EQ(Moves(sql, {1, 1, -1, 1, 1}), "12123") << sql;
+    }
     EXPECT_EQ(Moves("SELECT count(*) FROM t", {1, 1, -1, -1}), "8.8.");
 }
 
 TEST_F(GroupingTest, PlanShowsTheGroupingOperators) {
     EXPECT_EQ(Plan("SELECT count(*) FROM t"), "group-single[scan(t)]");
-    EXPECT_EQ(Plan("SELECT g, count(*) FROM t GROUP BY g"), "group-by[temp[scan(t)]]");
-    EXPECT_EQ(Plan("SELECT g FROM t GROUP BY g HAVING count(*) > 1 ORDER BY g"),
+    EXPECT_EQ(Plan("SELECT g, count(*) FROM t WHERE v > 0 GROUP BY g"), "group-by[filter[scan(t,gx)]]")
+        << "the index delivers the groups";
+    EXPECT_EQ(Plan("SELECT v, count(*) FROM t GROUP BY v"), "group-by[temp[scan(t)]]");
+    EXPECT_EQ(Plan("SELECT count(DISTINCT v) FROM t GROUP BY g"), "group-by[temp[scan(t)]]")
+        << "the DISTINCT argument needs its own order within the groups";
+    EXPECT_EQ(Plan("SELECT v FROM t GROUP BY v HAVING count(*) > 1 ORDER BY v"),
               "temp[filter[group-by[temp[scan(t)]]]]");
 }
 

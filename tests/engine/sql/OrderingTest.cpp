@@ -20,8 +20,9 @@ class OrderingTest : public ::testing::Test {
         ASSERT_TRUE(kit_.ok()) << kit_.errorText();
         ASSERT_EQ(kit_.run([] {
             kitCreateTable("t", {{"id", kCVInteger}, {"a", kCVInteger, 0, true}, {"s", kCVVarchar, 20, true}},
-                           {{{0}}});
-            kitCreateTable("u", {{"id", kCVInteger}, {"t_id", kCVInteger}, {"x", kCVInteger, 0, true}}, {{{0}}});
+                           {{{0}}, {{1}, 0, 8, "ax"}});
+            kitCreateTable("u", {{"id", kCVInteger}, {"t_id", kCVInteger}, {"x", kCVInteger, 0, true}},
+                           {{{0}}, {{2}, kCVIndexUnique, 8, "ux"}});
             kitInsert("t", {int64_t{1}, int64_t{30}, std::string("c")});
             kitInsert("t", {int64_t{2}, {}, std::string("a")});
             kitInsert("t", {int64_t{3}, int64_t{10}, std::string("b")});
@@ -103,6 +104,24 @@ TEST_F(OrderingTest, TopAndStartAtCountTheOrderedRows) {
 TEST_F(OrderingTest, PlanShowsTheTemporaryTable) {
     EXPECT_EQ(Plan("SELECT id FROM t ORDER BY a"), "temp[scan(t)]");
     EXPECT_EQ(Plan("SELECT DISTINCT TOP 1 a FROM t ORDER BY a"), "rowlimit[temp[scan(t)]]");
+}
+
+TEST_F(OrderingTest, AnIndexTakesThePlaceOfTheSortOnlyForAWholeUniqueKey) {
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {"SELECT id, a FROM t ORDER BY id", "scan(t,pk)"},
+        {"SELECT id FROM t WHERE a > 0 ORDER BY id ASC", "filter[scan(t,pk)]"},
+        {"SELECT id FROM t ORDER BY id DESC", "temp[scan(t)]"},
+        {"SELECT a FROM t ORDER BY a", "temp[scan(t)]"},  // not unique: a sort
+        {"SELECT DISTINCT a, id FROM t", "scan(t)"},      // every row holds the key
+        {"SELECT DISTINCT x FROM u", "temp[scan(u)]"},    // the unique key may repeat NULL
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Plan(c.sql), c.plan) << c.sql;
+    EXPECT_EQ(Query("SELECT id FROM t WHERE a > 0 ORDER BY id"), (Rows{{"1"}, {"3"}, {"4"}, {"5"}}));
+    EXPECT_EQ(Query("SELECT DISTINCT a, id FROM t").size(), 5u);
 }
 
 TEST_F(OrderingTest, ResultIsReadAgainAfterReset) {
