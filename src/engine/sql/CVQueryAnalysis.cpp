@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int32_t kErrNotSupported = -134;
 constexpr int32_t kErrTooManyTempTables = -1230;
 constexpr uint16_t kMaxTempColumns = 250;
 
@@ -572,24 +571,75 @@ class BlockPlanner {
 
 }  // namespace
 
+namespace {
+
+// The blocks of sub-queries written in an expression (predicates and scalar sub-queries), appended to roots.
+void collectSubqueries(CVExprNode* tree, std::vector<CVRowSource*>* roots) {
+    auto visit = [&](CVExprNode** link) {
+        CVExprNode* n = *link;
+        if (n->kind == kCVNodeSubqueryPredicate && static_cast<CVSubqueryPredicate*>(n)->block != nullptr)
+            roots->push_back(static_cast<CVSubqueryPredicate*>(n)->block);
+        else if (n->kind == kCVNodeSubqueryColumn && static_cast<CVSubqueryColumn*>(n)->scalar &&
+                 static_cast<CVSubqueryColumn*>(n)->block != nullptr)
+            roots->push_back(static_cast<CVSubqueryColumn*>(n)->block);
+        return true;
+    };
+    forEachLink(&tree, true, visit);
+}
+
+void collectListSubqueries(CVListItem* list, std::vector<CVRowSource*>* roots) {
+    for (; list != nullptr; list = list->Next())
+        collectSubqueries(list->first, roots);
+}
+
+}  // namespace
+
 void cvAnalyseQuery(CVStatementCompiler* compiler) {
     CVStatement* st = compiler->statement;
     if (st->rootPlan == nullptr)
         return;
-    // The blocks are collected first: the walk must not see the plan change under it.
-    constexpr int kMaxBlocks = 256;
-    CVSelectSource* blocks[kMaxBlocks];
-    int count = 0;
-    CVPlanWalk walk;
-    cvPlanWalkStart(&walk, st->rootPlan);
-    for (CVRowSource* r = cvPlanWalkNext(&walk); r != nullptr; r = cvPlanWalkNext(&walk)) {
-        uint8_t k = cvRowSourceKind(r->kind);
-        if ((k == kCVRsSelect || k == kCVRsSubquery) && count < kMaxBlocks)
-            blocks[count++] = static_cast<CVSelectSource*>(r);
+    // The blocks are collected first (the walk must not see the plan change under it), from the statement's
+    // plan and from the plans of the sub-queries its expressions hold.
+    std::vector<CVSelectSource*> blocks;
+    std::vector<CVRowSource*> roots{st->rootPlan};
+    for (size_t next = 0; next < roots.size(); ++next) {
+        bool seen = false;
+        for (size_t i = 0; i < next && !seen; ++i)
+            seen = roots[i] == roots[next];
+        if (seen)
+            continue;
+        CVPlanWalk walk;
+        cvPlanWalkStart(&walk, roots[next]);
+        for (CVRowSource* r = cvPlanWalkNext(&walk); r != nullptr; r = cvPlanWalkNext(&walk)) {
+            switch (cvRowSourceKind(r->kind)) {
+                case kCVRsSelect:
+                case kCVRsSubquery: {
+                    auto* b = static_cast<CVSelectSource*>(r);
+                    blocks.push_back(b);
+                    collectListSubqueries(b->items, &roots);
+                    collectSubqueries(b->having, &roots);
+                    collectListSubqueries(b->orderBy, &roots);
+                    collectListSubqueries(b->groupBy, &roots);
+                    break;
+                }
+                case kCVRsFilter:
+                    collectSubqueries(static_cast<CVFilterSource*>(r)->condition, &roots);
+                    break;
+                case kCVRsJoin:
+                case kCVRsOuterJoin:
+                    collectSubqueries(static_cast<CVJoinSource*>(r)->condition, &roots);
+                    break;
+                default:
+                    break;
+            }
+        }
+        cvPlanWalkFinish(&walk);
     }
-    cvPlanWalkFinish(&walk);
-    if (count == kMaxBlocks)
-        cvCompileFail(st, kErrNotSupported, 0, "query blocks", std::strlen("query blocks"));
-    for (int i = 0; i < count; ++i)
-        BlockPlanner(st, blocks[i]).Run();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        bool seen = false;
+        for (size_t j = 0; j < i && !seen; ++j)
+            seen = blocks[j] == blocks[i];
+        if (!seen)
+            BlockPlanner(st, blocks[i]).Run();
+    }
 }

@@ -8,6 +8,7 @@
 #include "engine/kit/DbKit.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanText.h"
+#include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sqlkit/SqlKit.h"
 
@@ -144,6 +145,36 @@ TEST_F(GroupingTest, PlanShowsTheGroupingOperators) {
         << "the DISTINCT argument needs its own order within the groups";
     EXPECT_EQ(Plan("SELECT v FROM t GROUP BY v HAVING count(*) > 1 ORDER BY v"),
               "temp[filter[group-by[temp[scan(t)]]]]");
+}
+
+// The first sub-query predicate in the tree.
+CVSubqueryPredicate* findPredicate(CVExprNode* n) {
+    if (n == nullptr)
+        return nullptr;
+    if (n->kind == kCVNodeSubqueryPredicate)
+        return static_cast<CVSubqueryPredicate*>(n);
+    if (n->kind != kCVNodeOperator && n->kind != kCVNodeListItem && n->kind != kCVNodeUnary)
+        return nullptr;
+    auto* op = static_cast<CVOperator*>(n);
+    CVSubqueryPredicate* found = findPredicate(op->first);
+    return found != nullptr ? found : findPredicate(op->second);
+}
+
+TEST_F(GroupingTest, SubqueriesInConditionsAreGroupedToo) {
+    kit_.run([&] {
+        CVStatement st;
+        ASSERT_TRUE(cvStatementCompile(&st, kit_.context(),
+                                       "SELECT id FROM t WHERE g IN (SELECT v FROM t t2 GROUP BY v HAVING count(*) > 1)",
+                                       kCVCompileNormal));
+        auto* root = static_cast<CVSelectSource*>(st.rootPlan);
+        ASSERT_EQ(cvRowSourceKind(root->input->kind), kCVRsFilter);
+        CVSubqueryPredicate* in = findPredicate(static_cast<CVFilterSource*>(root->input)->condition);
+        ASSERT_NE(in, nullptr);
+        char buffer[200];
+        cvPlanToText(in->block, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer).rfind("sub-query[filter[group-by[temp[scan(t", 0), 0u) << buffer;
+        cvStatementDrop(&st);
+    });
 }
 
 TEST_F(GroupingTest, GroupingErrorsStayCompileErrors) {
