@@ -180,7 +180,7 @@ class BlockPlanner {
         const uint16_t position = b_->items != nullptr ? b_->items->position : b_->starPosition;
         MatchOrderToSelect();
         const bool grouped = (b_->selectFlags & kCVSelectGrouped) || b_->groupBy != nullptr || b_->having != nullptr;
-        if (grouped && !PlanGrouping(position))
+        if (grouped && !CountStar() && !PlanGrouping(position))
             return;
         bool distinct = (b_->selectFlags & kCVSelectDistinct) != 0;
         if (b_->input != nullptr && cvRowSourceKind(b_->input->kind) == kCVRsUnionAll &&
@@ -390,6 +390,26 @@ class BlockPlanner {
             }
         }
         return false;
+    }
+
+    // SELECT count(*) over a whole table without conditions: the table's row count, read without a scan.
+    bool CountStar() {
+        if (b_->groupBy != nullptr || b_->having != nullptr || b_->items == nullptr || b_->items->Next() != nullptr ||
+            b_->input == nullptr || cvRowSourceKind(b_->input->kind) != kCVRsScan)
+            return false;
+        CVExprNode* e = b_->items->first;
+        if (!isAggregateCall(e) || e->op != kCVOpCall || static_cast<CVOperator*>(e)->second != nullptr ||
+            static_cast<CVAggregateRef*>(static_cast<CVOperator*>(e)->first)->block != b_)
+            return false;
+        auto* scan = static_cast<CVTableScanSource*>(b_->input);
+        CVTableDescriptor* table = tableOf(scan);
+        if (table == nullptr || table->IndexCount() == 0)
+            return false;
+        auto* count = cvStatementNew<CVCountStarSource>(st_, table->handle);
+        count->result = cvMakeTypedSlot(st_, kCVInteger, 4, e->position);
+        b_->items->first = count->result;
+        b_->input = count;
+        return true;
     }
 
     bool PlanGrouping(uint16_t position) {

@@ -92,6 +92,7 @@ TEST_F(GroupingTest, OverAnEmptyTableCountIsZeroAndTheOthersNull) {
     EXPECT_EQ(Query("SELECT count(*), count(v), sum(v), avg(v), min(v), max(v) FROM e"),
               (Rows{{"0", "0", "NULL", "NULL", "NULL", "NULL"}}));
     EXPECT_EQ(Query("SELECT count(*) FROM t WHERE id > 100"), (Rows{{"0"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM e"), (Rows{{"0"}}));
     EXPECT_EQ(Query("SELECT v, count(*) FROM e GROUP BY v"), Rows{});
 }
 
@@ -137,7 +138,9 @@ TEST_F(GroupingTest, GroupsFetchBackwardAndAcrossAChangeOfDirection) {
 }
 
 TEST_F(GroupingTest, PlanShowsTheGroupingOperators) {
-    EXPECT_EQ(Plan("SELECT count(*) FROM t"), "group-single[scan(t)]");
+    EXPECT_EQ(Plan("SELECT count(*) FROM t"), "count(*)");
+    EXPECT_EQ(Plan("SELECT count(*) FROM t WHERE v > 1"), "group-single[filter[scan(t)]]");
+    EXPECT_EQ(Plan("SELECT count(*), max(v) FROM t"), "group-single[scan(t)]");
     EXPECT_EQ(Plan("SELECT g, count(*) FROM t WHERE v > 0 GROUP BY g"), "group-by[filter[scan(t,gx)]]")
         << "the index delivers the groups";
     EXPECT_EQ(Plan("SELECT v, count(*) FROM t GROUP BY v"), "group-by[temp[scan(t)]]");
