@@ -108,7 +108,8 @@ CVExprNode* deepClone(CVStatement* st, CVExprNode* n) {
             auto* copy = static_cast<CVOperator*>(cvCloneNode(st, n));
             copy->first = deepClone(st, from->first);
             copy->second = deepClone(st, from->second);
-            if ((from->first != nullptr && copy->first == nullptr) || (from->second != nullptr && copy->second == nullptr))
+            if ((from->first != nullptr && copy->first == nullptr) ||
+                (from->second != nullptr && copy->second == nullptr))
                 return nullptr;
             return copy;
         }
@@ -415,8 +416,8 @@ class BlockPlanner {
     bool PlanGrouping(uint16_t position) {
         if (b_->distinctCall != nullptr && b_->distinctCall->kind == kCVNodeOperator) {
             auto* args = static_cast<CVOperator*>(b_->distinctCall)->second;
-            distinctArgument_ = args != nullptr && args->kind == kCVNodeListItem ? static_cast<CVListItem*>(args)->first
-                                                                                 : args;
+            distinctArgument_ =
+                args != nullptr && args->kind == kCVNodeListItem ? static_cast<CVListItem*>(args)->first : args;
         }
         ForEachBlockTree([&](CVExprNode** t) { CollectAggregates(t); });
         ForEachBlockTree([&](CVExprNode** t) { ReplaceGroupExpressions(t); });

@@ -68,8 +68,9 @@ class GroupingTest : public ::testing::Test {
                     continue;
                 }
                 CVExprNode* item = cvStatementSelectItem(&st, 1);
-                seen += (item->flags & kCVNodeNull) ? std::string("N")
-                                                    : std::to_string(*reinterpret_cast<int32_t*>(item->ValueAddress(&st)));
+                seen += (item->flags & kCVNodeNull)
+                            ? std::string("N")
+                            : std::to_string(*reinterpret_cast<int32_t*>(item->ValueAddress(&st)));
             }
             cvStatementCloseCursor(&st);
             cvStatementDrop(&st);
@@ -81,8 +82,7 @@ class GroupingTest : public ::testing::Test {
 };
 
 TEST_F(GroupingTest, AggregatesWithoutGroupBy) {
-    EXPECT_EQ(Query("SELECT count(*), count(v), sum(v), min(v), max(v) FROM t"),
-              (Rows{{"8", "7", "145", "1", "100"}}));
+    EXPECT_EQ(Query("SELECT count(*), count(v), sum(v), min(v), max(v) FROM t"), (Rows{{"8", "7", "145", "1", "100"}}));
     EXPECT_EQ(Query("SELECT count(*) FROM t WHERE g = 3"), (Rows{{"3"}}));
     EXPECT_EQ(Query("SELECT sum(v) + sum(v), max(v) - min(v) FROM t WHERE g = 1"), (Rows{{"60", "10"}}));
     EXPECT_EQ(Query("SELECT count(DISTINCT g), count(*) FROM t"), (Rows{{"3", "8"}}));
@@ -109,6 +109,10 @@ TEST_F(GroupingTest, GroupByExpressionAndOrderByAggregate) {
               (Rows{{"4", "3"}, {"2", "2"}, {"3", "1"}}));
     EXPECT_EQ(Query("SELECT g, sum(v) FROM t GROUP BY g ORDER BY sum(v) DESC"),
               (Rows{{"NULL", "100"}, {"1", "30"}, {"3", "8"}, {"2", "7"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM t GROUP BY g ORDER BY g DESC"), (Rows{{"3"}, {"1"}, {"2"}, {"2"}}))
+        << "an order by a group key that is not selected";
+    EXPECT_EQ(Query("SELECT g FROM t WHERE g IS NOT NULL GROUP BY g ORDER BY count(*) DESC, g"),
+              (Rows{{"3"}, {"1"}, {"2"}}));
     EXPECT_EQ(Query("SELECT v, count(*) FROM t WHERE v < 8 GROUP BY v ORDER BY v DESC"),
               (Rows{{"7", "1"}, {"5", "1"}, {"2", "1"}, {"1", "1"}}));
     EXPECT_EQ(Query("SELECT g, count(DISTINCT v / 5) FROM t GROUP BY g ORDER BY g"),
@@ -128,8 +132,8 @@ TEST_F(GroupingTest, DistinctOverGroupsAndTopOverGroups) {
 
 TEST_F(GroupingTest, GroupsFetchBackwardAndAcrossAChangeOfDirection) {
     // Over the index on g and over a temporary table sorted by g + 0.
-    for (const char* sql : {"SELECT g FROM t WHERE g IS NOT NULL GROUP BY g",
-                            "SELECT g + 0 FROM t WHERE g IS NOT NULL GROUP BY g + 0"}) {
+    for (const char* sql :
+         {"SELECT g FROM t WHERE g IS NOT NULL GROUP BY g", "SELECT g + 0 FROM t WHERE g IS NOT NULL GROUP BY g + 0"}) {
         EXPECT_EQ(Moves(sql, {1, 1, 1, 1}), "123.") << sql;
         EXPECT_EQ(Moves(sql, {1, 1, 1, 1, -1, -1, -1, -1}), "123.321.") << sql;
         EXPECT_EQ(Moves(sql, {1, 1, -1, 1, 1}), "12123") << sql;
@@ -166,9 +170,9 @@ CVSubqueryPredicate* findPredicate(CVExprNode* n) {
 TEST_F(GroupingTest, SubqueriesInConditionsAreGroupedToo) {
     kit_.run([&] {
         CVStatement st;
-        ASSERT_TRUE(cvStatementCompile(&st, kit_.context(),
-                                       "SELECT id FROM t WHERE g IN (SELECT v FROM t t2 GROUP BY v HAVING count(*) > 1)",
-                                       kCVCompileNormal));
+        ASSERT_TRUE(cvStatementCompile(
+            &st, kit_.context(), "SELECT id FROM t WHERE g IN (SELECT v FROM t t2 GROUP BY v HAVING count(*) > 1)",
+            kCVCompileNormal));
         auto* root = static_cast<CVSelectSource*>(st.rootPlan);
         ASSERT_EQ(cvRowSourceKind(root->input->kind), kCVRsFilter);
         CVSubqueryPredicate* in = findPredicate(static_cast<CVFilterSource*>(root->input)->condition);

@@ -68,10 +68,9 @@ TEST_F(OrderingTest, OrderByDirectionsNullsAndTies) {
 }
 
 TEST_F(OrderingTest, OrderByExpressionSelectNumberAndColumnNotSelected) {
-    EXPECT_EQ(Query("SELECT id FROM t WHERE a IS NOT NULL ORDER BY a * -1, id"),
-              (Rows{{"1"}, {"4"}, {"5"}, {"3"}}));
-    EXPECT_EQ(Query("SELECT s, id FROM t ORDER BY 2 DESC"), (Rows{{"a", "5"}, {"NULL", "4"}, {"b", "3"}, {"a", "2"},
-                                                              {"c", "1"}}));
+    EXPECT_EQ(Query("SELECT id FROM t WHERE a IS NOT NULL ORDER BY a * -1, id"), (Rows{{"1"}, {"4"}, {"5"}, {"3"}}));
+    EXPECT_EQ(Query("SELECT s, id FROM t ORDER BY 2 DESC"),
+              (Rows{{"a", "5"}, {"NULL", "4"}, {"b", "3"}, {"a", "2"}, {"c", "1"}}));
     EXPECT_EQ(Query("SELECT id + 100 AS k FROM t ORDER BY k DESC"),
               (Rows{{"105"}, {"104"}, {"103"}, {"102"}, {"101"}}));
     EXPECT_EQ(Query("SELECT s FROM t WHERE id < 4 ORDER BY id DESC"), (Rows{{"b"}, {"a"}, {"c"}}));
