@@ -669,11 +669,8 @@ void cvCompilePlan(CVStatementCompiler* compiler, CVRowSource* root, bool nested
                 block = b->previousBlock;
                 compiler->block = block;
             } else if (k == kCVRsUnionAll) {
+                // A UNION without ALL keeps each row once through a temporary result (query analysis).
                 notUpdatable = true;
-                // A UNION without ALL keeps each row once: that needs the temporary result of the ordering
-                // and grouping plan, which does not exist yet.
-                if (static_cast<CVUnionAllSource*>(r)->distinct)
-                    failAt(compiler, kCVErrNotSupported, nullptr);
             }
         }
     } catch (const CVCompileAbort&) {

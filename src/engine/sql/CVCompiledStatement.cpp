@@ -463,6 +463,7 @@ bool cvStatementDrop(CVStatement* st) {
             cvRowSourceClose(st->rootPlan, cursor);
         detachCursor(st);
     }
+    cvReleaseTempResults(st);
     if (st->database != nullptr && st->database->activeStatements != 0)
         --st->database->activeStatements;
     cvPoolRelease(&st->pool);

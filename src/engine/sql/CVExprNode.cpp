@@ -432,7 +432,8 @@ void CVAggregateRef::KeepValue(CVStatement* statement, const uint8_t* argument, 
     uint8_t* previous = areaAt(statement, previousOffset);
     if (state == nullptr || previous == nullptr)
         return;
-    *state = static_cast<uint8_t>(*state | 1);
+    // The recorded argument is now this value, no longer a NULL (or every later value would count again).
+    *state = static_cast<uint8_t>((*state | 1) & ~2);
     size_t size = cvTypeStorageSize(argumentType, argumentLength);
     if (argumentType == kCVVarchar || argumentType == kCVBinary || argumentType == kCVUniqueIdentifier) {
         uint16_t n = static_cast<uint16_t>(argument[0] | (argument[1] << 8));

@@ -38,6 +38,8 @@ CVSelectSource* cvFirstSelectBlock(CVSelectSource* top) {
             if (u->branchCount == 0)
                 return top;
             r = u->branches[0];
+        } else if (k == kCVRsTemp && static_cast<CVTempTableSource*>(r)->input != nullptr) {
+            r = static_cast<CVTempTableSource*>(r)->input;  // the duplicate removal of a UNION
         } else {
             break;
         }

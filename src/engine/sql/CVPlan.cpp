@@ -18,7 +18,7 @@ constexpr uint32_t kLeafScanSize = (sizeof(CVTableScan) + 7) / 8 * 8;
 constexpr uint32_t kLeafBlockSize = kLeafScanSize + 4;
 static_assert(alignof(CVTableScan) <= 8);
 
-// The inputs of an operator, as the plan walk sees them (temporary tables are laid out by their own class).
+// The inputs of an operator, as the plan walk sees them.
 template <typename F>
 void forEachInput(CVRowSource* source, F f) {
     switch (cvRowSourceKind(source->kind)) {
@@ -30,6 +30,9 @@ void forEachInput(CVRowSource* source, F f) {
         case kCVRsGroupBy:
         case kCVRsSubquery:
             f(static_cast<CVSingleInputSource*>(source)->input);
+            break;
+        case kCVRsTemp:
+            f(static_cast<CVTempTableSource*>(source)->input);
             break;
         case kCVRsJoin:
         case kCVRsOuterJoin:

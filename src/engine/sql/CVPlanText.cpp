@@ -97,6 +97,9 @@ void writeOperator(Out* out, CVRowSource* source) {
         case kCVRsSubquery:
             inputs[inputCount++] = static_cast<CVSingleInputSource*>(source)->input;
             break;
+        case kCVRsTemp:
+            inputs[inputCount++] = static_cast<CVTempTableSource*>(source)->input;
+            break;
         case kCVRsJoin:
         case kCVRsOuterJoin:
             inputs[inputCount++] = static_cast<CVJoinSource*>(source)->left;

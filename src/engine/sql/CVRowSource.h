@@ -424,6 +424,88 @@ class CVUnionAllSource final : public CVRowSource {
     void ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) override;
 };
 
+class CVTempTableSource;
+// Stores the cursor's current input row into the temporary table (the operator's columnValues, in column
+// order); false with the error posted.
+using CVTempRowFn = bool (*)(CVTempTableSource* temp, CVCursor* cursor);
+
+// A result materialised into a temporary table and read back in the order of its index (kind 10): sorting,
+// duplicate removal and the grouping of unsorted rows. The table is filled from `input` on the first Fetch
+// after Open or Reset, and emptied again by Reset and Close. State block: the table leaves' block.
+class CVTempTableSource final : public CVTableSourceBase {
+  public:
+    CVTempRowFn fill;
+    CVRowSource* input = nullptr;
+    CVListItem* columnValues;  // evaluated over the input row: column k receives item k
+    uint32_t compilerWord;
+    uint16_t compilerValue;
+    uint8_t tempFlags = 0;
+    CVTempTableSource* nextTemp = nullptr;  // the statement's temporary results (released at drop)
+    CVTempTableSource(uint16_t table, CVTempRowFn fillRow, CVListItem* values, uint32_t word, uint16_t value)
+        : CVTableSourceBase(table, kCVRsTemp), fill(fillRow), columnValues(values), compilerWord(word),
+          compilerValue(value) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    void Layout(CVStatement* statement) override;
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
+    bool CurrentRowGone(CVCursor*) override { return false; }
+    void ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) override {
+        if (input == oldInput)
+            input = newInput;
+    }
+};
+
+// Every row of the input, in key order (duplicates kept).
+bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor);
+// Find-or-insert on the whole key: a row whose key is already stored is not stored again.
+bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor);
+// Releases the temporary tables of the statement's temporary results (their operators must be closed).
+void cvReleaseTempResults(CVStatement* statement);
+// The input link of an operator with one input (single-input operators and temporary tables), or null.
+CVRowSource** cvSingleInputLink(CVRowSource* source);
+
+// One row of aggregates over the whole input (kind 12), or, as CVGroupBySource (kind 13), one row per run of
+// equal group keys of an input ordered by them. The aggregate calls keep their running values in their
+// result slots; these operators reset them, feed them each input row, and leave the result for the row.
+// State: state byte, first-fetch byte (group-single) or last-direction byte (group-by).
+class CVGroupSingleSource : public CVSingleInputSource {
+  public:
+    CVListItem* aggregates = nullptr;       // aggregate calls, evaluated for every input row
+    CVListItem* groupKeys = nullptr;        // CVValueRef per key: its slot keeps the current group's key
+    CVListItem* extraAggregates = nullptr;  // further calls evaluated for every input row
+    CVGroupSingleSource(CVRowSource* in, uint8_t k) : CVSingleInputSource(k, in) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    int Close(CVCursor* cursor) override;
+    int GetState(CVCursor* cursor) override;
+    void Layout(CVStatement* statement) override;
+    uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
+    bool CurrentRowGone(CVCursor*) override { return false; }
+    void SetNullRow(CVCursor* cursor) override;
+    void LoadWholeRow(CVCursor*) override {}
+    void BindExpressions(CVCompiler* compiler) override;
+    // Starts a group: resets the aggregates (and, for group-by, keeps the keys of the input's row).
+    virtual void Position(CVCursor* cursor);
+    // Whether the input's row belongs to the current group; when it does, it is fed to the aggregates.
+    virtual bool Qualifies(CVCursor* cursor);
+};
+
+class CVGroupBySource final : public CVGroupSingleSource {
+  public:
+    explicit CVGroupBySource(CVRowSource* in) : CVGroupSingleSource(in, kCVRsGroupBy) {}
+    int Open(CVCursor* cursor, int direction) override;
+    int Fetch(CVCursor* cursor, int direction) override;
+    int Reset(CVCursor* cursor, int direction) override;
+    void Position(CVCursor* cursor) override;
+    bool Qualifies(CVCursor* cursor) override;
+};
+
+// Resets the running values of the aggregate calls of both aggregate lists.
+void cvGroupResetAggregates(CVGroupSingleSource* group, CVCursor* cursor);
+
 // Re-reads the base rows of a result through their keys (kind 1). State: state byte, reposition byte.
 class CVKeysetSource final : public CVSingleInputSource {
   public:

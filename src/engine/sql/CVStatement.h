@@ -196,6 +196,8 @@ enum CVStatementState : uint8_t {
     kCVStmtDropped = 4,
 };
 
+class CVTempTableSource;
+
 struct CVStatement {
     CVPool pool;
     const char* text = nullptr;  // the statement's copy of the SQL text; positions are offsets from it
@@ -224,6 +226,8 @@ struct CVStatement {
     // this position instead of returning rows in a wrong order or ungrouped.
     const char* unsupportedFeature = nullptr;
     uint16_t unsupportedPosition = 0;
+    // The temporary results of the plans (chained through nextTemp); their tables go with the statement.
+    CVTempTableSource* tempResults = nullptr;
     // The first compile error (sqlcode 0 when none); the compile entry posts it to the caller's context.
     CVError error;
     // The values of the current row of every node with a result slot (and the row sources' state).

@@ -202,6 +202,7 @@ bool isSingleInput(uint8_t k) {
         case kCVRsGroupSingle:
         case kCVRsGroupBy:
         case kCVRsSubquery:
+        case kCVRsTemp:
             return true;
         default:
             return false;
@@ -221,7 +222,7 @@ bool hasInputs(const CVPlanWalk* w, CVRowSource* r) {
         return j->left != nullptr || j->right != nullptr;
     }
     if (isSingleInput(k))
-        return static_cast<CVSingleInputSource*>(r)->input != nullptr;
+        return *cvSingleInputLink(r) != nullptr;
     return false;
 }
 
@@ -246,9 +247,9 @@ void stepDown(CVPlanWalk* w) {
         child = u->branches[0];
         u->branches[0] = w->parent;
     } else {
-        auto* s = static_cast<CVSingleInputSource*>(r);
-        child = s->input;
-        s->input = w->parent;
+        CVRowSource** link = cvSingleInputLink(r);
+        child = *link;
+        *link = w->parent;
     }
     w->parent = r;
     w->current = child;
@@ -353,9 +354,9 @@ CVRowSource* cvPlanWalkNext(CVPlanWalk* w) {
             result = p;
         }
     } else {
-        auto* s = static_cast<CVSingleInputSource*>(p);
-        w->parent = s->input;
-        s->input = w->current;
+        CVRowSource** link = cvSingleInputLink(p);
+        w->parent = *link;
+        *link = w->current;
         w->current = p;
         result = p;
     }

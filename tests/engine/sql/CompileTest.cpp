@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
@@ -217,12 +218,18 @@ TEST_F(CompileTest, StarExpandsEveryTableInColumnOrder) {
 TEST_F(CompileTest, AliasAndOrderByShareTheSelectExpression) {
     withStatement("SELECT a + b AS s, s * 2 FROM t ORDER BY a + b", [](CVStatement* st) {
         auto* root = static_cast<CVSelectSource*>(st->rootPlan);
-        CVExprNode* sum = root->items->first;
-        // The second item reads the first through the alias: an alias node over the same sum.
-        auto* product = static_cast<CVOperator*>(root->items->Next()->first);
+        // The sort stores the select items in a temporary table; the second item reads the first through the
+        // alias (an alias node over the same sum), and the ORDER BY, being the first item, keys the table by
+        // that column without a column of its own.
+        ASSERT_EQ(root->input->kind, kCVRsTemp);
+        auto* temp = static_cast<CVTempTableSource*>(root->input);
+        CVExprNode* sum = temp->columnValues->first;
+        auto* product = static_cast<CVOperator*>(temp->columnValues->Next()->first);
         EXPECT_EQ(product->first->Underlying(), sum);
-        EXPECT_EQ(root->orderBy->first->Underlying(), sum);
-        EXPECT_TRUE(root->orderBy->flags & 0x20);
+        EXPECT_EQ(temp->columnValues->Next()->Next(), nullptr);
+        EXPECT_EQ(root->orderBy, nullptr);
+        ASSERT_NE(temp->table, nullptr);
+        EXPECT_EQ(temp->table->indexes[0].keys, (std::vector<uint16_t>{0}));
     });
 }
 

@@ -102,9 +102,9 @@ TEST_F(StatementTest, DataDefinitionWithoutActionIsNotReportedAsDone) {
 }
 
 TEST_F(StatementTest, QueriesNeedingTemporaryResultsAreRefusedWhenRun) {
-    // They compile (every name and type is checked) but are not answered in a wrong order or ungrouped.
-    for (const char* sql : {"SELECT a FROM t ORDER BY a", "SELECT count(*) FROM t", "SELECT DISTINCT a FROM t",
-                            "SELECT a FROM t GROUP BY a"}) {
+    // They compile (every name and type is checked) but are not answered in a wrong order: DISTINCT with an
+    // order that is not in its select list has no single value per row to sort by.
+    for (const char* sql : {"SELECT DISTINCT b FROM t ORDER BY a"}) {
         kit_.query(sql);
         EXPECT_EQ(kit_.lastCode(), kCVErrNotSupported) << sql;
     }

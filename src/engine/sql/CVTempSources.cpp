@@ -1,0 +1,169 @@
+// The temporary-table operator: drains its input into a temporary table on the first Fetch after Open or
+// Reset and reads the table back in the order of its index, like a table scan. The table is registered
+// with the database when the plan is compiled and released when the statement is dropped; its rows live
+// only while the operator's scan is open (closing the last scan of a temporary table frees its rows).
+#include <cstring>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanInternal.h"
+
+namespace {
+
+// The leaf byte that like-scans use for their range; a temporary table keeps there whether it was filled.
+constexpr size_t kFilled = kCVLeafRangeValid;
+
+uint8_t* leafByte(CVCursor* cursor, const CVRowSource* source, size_t n) {
+    return cvStateOf(cursor, source) + cvLeafStateAt() + n;
+}
+
+CVRowBuffer* tempRow(CVTempTableSource* temp, CVCursor* cursor) {
+    return std::launder(reinterpret_cast<CVRowBuffer*>(cursor->state.data() + temp->rowBufferOffset));
+}
+
+// Evaluates the column values over the input row and stores them into the row buffer, item k in column k.
+bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
+    CVStatement* st = cvStatementOf(cursor);
+    CVRowBuffer* row = tempRow(temp, cursor);
+    if (row->Block() == nullptr || row->Table() == nullptr) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    uint16_t column = 0;
+    for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
+        CVExprNode* value = item->first;
+        if (value == nullptr || column >= row->Table()->ColumnCount() || !cvExprTreeVisit(st, value))
+            return false;
+        if (value->flags & kCVNodeNull) {
+            row->SetNull(column, true);
+            continue;
+        }
+        const uint8_t* source = value->ValueAddress(st);
+        if (source == nullptr) {
+            // A truth value has no stored form: refuse rather than store something else.
+            cvPostUnsupported(st, value->position);
+            return false;
+        }
+        const CVColumnDescriptor& c = row->Table()->columns[column];
+        CVValue from, to;
+        from.Set(st->tempTableId, const_cast<uint8_t*>(source), value->type, value->length);
+        to.Set(st->tempTableId, row->ColumnData(column), c.DataType(), c.size);
+        const uint8_t before = cvCurrent().errorCount;
+        CVValue::ConvertTo(&to, from);
+        if (cvCurrent().errorCount != before && cvErrorPending()) {
+            cvSetRuntimeErrorPosition(st, value->position);
+            return false;
+        }
+        row->SetNull(column, false);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor) {
+    CVTableScan* scan = cvLeafScan(cursor, temp);
+    if (scan == nullptr || !fillRow(temp, cursor))
+        return false;
+    return scan->InsertRow() && !cvErrorPending();
+}
+
+bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
+    CVTableScan* scan = cvLeafScan(cursor, temp);
+    if (scan == nullptr || !fillRow(temp, cursor))
+        return false;
+    // A scan skips the row it stored last (so that a scan never meets its own insert again); the rewind
+    // lets the search see it, or a key stored by the previous row would be stored twice.
+    scan->Rewind(1);
+    scan->SeekFirst();  // stores the row when its key is not there yet
+    return !cvErrorPending();
+}
+
+int CVTempTableSource::Open(CVCursor* cursor, int direction) {
+    const int opened = input->Open(cursor, 1);
+    if (opened != kCVBeforeFirst)
+        return opened;
+    const int result = CVTableSourceBase::Open(cursor, direction);
+    *leafByte(cursor, this, kFilled) = 0;
+    return result;
+}
+
+int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
+    uint8_t* filled = leafByte(cursor, this, kFilled);
+    if (!*filled && cvLeafScan(cursor, this) != nullptr) {
+        *filled = 1;
+        for (;;) {
+            const int r = input->Fetch(cursor, 1);
+            if (r == kCVAfterLast)
+                break;
+            if (r != kCVOnRow || !fill(this, cursor)) {
+                if (!cvErrorPending())
+                    cvSetError(kCVErrInternal);
+                cvStoreState(leafByte(cursor, this, kCVLeafState), kCVFetchError);
+                return kCVFetchError;
+            }
+        }
+        // The fill moved the table's position: the first read starts from the end again.
+        *leafByte(cursor, this, kCVLeafRewindPending) = 1;
+    }
+    return CVTableSourceBase::Fetch(cursor, direction);
+}
+
+int CVTempTableSource::Reset(CVCursor* cursor, int direction) {
+    const int reset = input->Reset(cursor, 1);
+    if (reset != kCVBeforeFirst)
+        return reset;
+    // Closing the table's only scan frees its rows: the next Fetch fills it again.
+    CVTableSourceBase::Close(cursor);
+    const int result = CVTableSourceBase::Open(cursor, direction);
+    *leafByte(cursor, this, kFilled) = 0;
+    return result;
+}
+
+int CVTempTableSource::Close(CVCursor* cursor) {
+    input->Close(cursor);
+    return CVTableSourceBase::Close(cursor);
+}
+
+void CVTempTableSource::Layout(CVStatement* statement) {
+    CVTableSourceBase::Layout(statement);
+    for (CVListItem* item = columnValues; item != nullptr; item = item->Next())
+        cvTreeAssignSlots(statement, &item->first);
+}
+
+uint16_t CVTempTableSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
+    return cvExprListCountOuterRefs(source, columnValues, list);
+}
+
+void cvReleaseTempResults(CVStatement* statement) {
+    CVDatabase* db = statement->database != nullptr ? statement->database : cvCurrentDatabase();
+    for (CVTempTableSource* t = statement->tempResults; t != nullptr; t = t->nextTemp) {
+        if (t->tableNumber != kCVNoTable && db != nullptr)
+            cvDbReleaseTable(db, t->tableNumber);
+        t->tableNumber = kCVNoTable;
+        t->table = nullptr;
+    }
+    statement->tempResults = nullptr;
+}
+
+CVRowSource** cvSingleInputLink(CVRowSource* source) {
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsSelect:
+        case kCVRsKeyset:
+        case kCVRsFilter:
+        case kCVRsRowLimit:
+        case kCVRsGroupSingle:
+        case kCVRsGroupBy:
+        case kCVRsSubquery:
+            return &static_cast<CVSingleInputSource*>(source)->input;
+        case kCVRsTemp:
+            return &static_cast<CVTempTableSource*>(source)->input;
+        default:
+            return nullptr;
+    }
+}

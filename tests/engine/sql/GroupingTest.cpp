@@ -1,0 +1,194 @@
+// Aggregates with and without GROUP BY, HAVING, and the grouping operators' moves, end to end through the
+// SQL kit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/kit/DbKit.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanText.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStatementApi.h"
+#include "engine/sqlkit/SqlKit.h"
+
+namespace {
+
+using Rows = SqlKit::Rows;
+
+class GroupingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit_.ok()) << kit_.errorText();
+        ASSERT_EQ(kit_.run([] {
+            kitCreateTable("t", {{"id", kCVInteger}, {"g", kCVInteger, 0, true}, {"v", kCVInteger, 0, true}},
+                           {{{0}}, {{1}, 0, 8, "gx"}});
+            kitCreateTable("e", {{"id", kCVInteger}, {"v", kCVInteger, 0, true}}, {{{0}}});
+            // Group keys 1,1,2,3,3,3 and a NULL group, inserted out of order.
+            const int64_t rows[][3] = {{1, 3, 5}, {2, 1, 10}, {3, 2, 7}, {4, 3, 1}, {5, 1, 20}, {6, 3, 2}};
+            for (const auto& r : rows)
+                kitInsert("t", {r[0], r[1], r[2]});
+            kitInsert("t", {int64_t{7}, {}, int64_t{100}});
+            kitInsert("t", {int64_t{8}, {}, {}});
+        }),
+                  0);
+    }
+
+    Rows Query(const std::string& sql) {
+        Rows rows = kit_.query(sql);
+        EXPECT_EQ(kit_.lastCode(), 0) << sql << ": " << kit_.errorText();
+        return rows;
+    }
+
+    std::string Plan(const char* sql) {
+        std::string text;
+        kit_.run([&] {
+            CVStatement st;
+            if (!cvStatementCompile(&st, kit_.context(), sql, kCVCompileNormal))
+                return;
+            char buffer[300];
+            cvPlanToText(st.rootPlan, buffer, sizeof buffer);
+            text = buffer;
+            cvStatementDrop(&st);
+        });
+        return text;
+    }
+
+    // The first select item of each row fetched by the moves (1 forward, -1 backward), "." where none came.
+    std::string Moves(const char* sql, std::initializer_list<int> moves) {
+        std::string seen;
+        kit_.run([&] {
+            CVStatement st;
+            ASSERT_TRUE(cvStatementCompile(&st, kit_.context(), sql, kCVCompileNormal));
+            auto* cursor = cvStatementOpenCursor(&st);
+            ASSERT_NE(cursor, nullptr);
+            for (int move : moves) {
+                if (cvCursorFetch(cursor, false, move) == nullptr) {
+                    seen += '.';
+                    continue;
+                }
+                CVExprNode* item = cvStatementSelectItem(&st, 1);
+                seen += (item->flags & kCVNodeNull)
+                            ? std::string("N")
+                            : std::to_string(*reinterpret_cast<int32_t*>(item->ValueAddress(&st)));
+            }
+            cvStatementCloseCursor(&st);
+            cvStatementDrop(&st);
+        });
+        return seen;
+    }
+
+    SqlKit kit_;
+};
+
+TEST_F(GroupingTest, AggregatesWithoutGroupBy) {
+    EXPECT_EQ(Query("SELECT count(*), count(v), sum(v), min(v), max(v) FROM t"), (Rows{{"8", "7", "145", "1", "100"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM t WHERE g = 3"), (Rows{{"3"}}));
+    EXPECT_EQ(Query("SELECT sum(v) + sum(v), max(v) - min(v) FROM t WHERE g = 1"), (Rows{{"60", "10"}}));
+    EXPECT_EQ(Query("SELECT count(DISTINCT g), count(*) FROM t"), (Rows{{"3", "8"}}));
+}
+
+TEST_F(GroupingTest, OverAnEmptyTableCountIsZeroAndTheOthersNull) {
+    EXPECT_EQ(Query("SELECT count(*), count(v), sum(v), avg(v), min(v), max(v) FROM e"),
+              (Rows{{"0", "0", "NULL", "NULL", "NULL", "NULL"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM t WHERE id > 100"), (Rows{{"0"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM e"), (Rows{{"0"}}));
+    EXPECT_EQ(Query("SELECT v, count(*) FROM e GROUP BY v"), Rows{});
+}
+
+TEST_F(GroupingTest, GroupByWithNullGroupAndAverage) {
+    EXPECT_EQ(Query("SELECT g, count(*), sum(v), min(v) FROM t GROUP BY g ORDER BY g"),
+              (Rows{{"NULL", "2", "100", "100"}, {"1", "2", "30", "10"}, {"2", "1", "7", "7"}, {"3", "3", "8", "1"}}));
+    Rows avg = Query("SELECT avg(v) FROM t WHERE g = 1");
+    ASSERT_EQ(avg.size(), 1u);
+    EXPECT_EQ(std::stod(avg[0][0]), 15.0);
+}
+
+TEST_F(GroupingTest, GroupByExpressionAndOrderByAggregate) {
+    EXPECT_EQ(Query("SELECT g + 1, count(*) FROM t WHERE g IS NOT NULL GROUP BY g + 1 ORDER BY 2 DESC, 1"),
+              (Rows{{"4", "3"}, {"2", "2"}, {"3", "1"}}));
+    EXPECT_EQ(Query("SELECT g, sum(v) FROM t GROUP BY g ORDER BY sum(v) DESC"),
+              (Rows{{"NULL", "100"}, {"1", "30"}, {"3", "8"}, {"2", "7"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM t GROUP BY g ORDER BY g DESC"), (Rows{{"3"}, {"1"}, {"2"}, {"2"}}))
+        << "an order by a group key that is not selected";
+    EXPECT_EQ(Query("SELECT g FROM t WHERE g IS NOT NULL GROUP BY g ORDER BY count(*) DESC, g"),
+              (Rows{{"3"}, {"1"}, {"2"}}));
+    EXPECT_EQ(Query("SELECT v, count(*) FROM t WHERE v < 8 GROUP BY v ORDER BY v DESC"),
+              (Rows{{"7", "1"}, {"5", "1"}, {"2", "1"}, {"1", "1"}}));
+    EXPECT_EQ(Query("SELECT g, count(DISTINCT v / 5) FROM t GROUP BY g ORDER BY g"),
+              (Rows{{"NULL", "1"}, {"1", "2"}, {"2", "1"}, {"3", "2"}}));
+}
+
+TEST_F(GroupingTest, HavingFiltersGroups) {
+    EXPECT_EQ(Query("SELECT g, count(*) FROM t GROUP BY g HAVING count(*) > 1 AND g IS NOT NULL ORDER BY g"),
+              (Rows{{"1", "2"}, {"3", "3"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM t HAVING count(*) > 100"), Rows{});
+}
+
+TEST_F(GroupingTest, DistinctOverGroupsAndTopOverGroups) {
+    EXPECT_EQ(Query("SELECT DISTINCT count(*) FROM t GROUP BY g ORDER BY 1"), (Rows{{"1"}, {"2"}, {"3"}}));
+    EXPECT_EQ(Query("SELECT TOP 2 START AT 2 g FROM t GROUP BY g ORDER BY g DESC"), (Rows{{"2"}, {"1"}}));
+}
+
+TEST_F(GroupingTest, GroupsFetchBackwardAndAcrossAChangeOfDirection) {
+    // Over the index on g and over a temporary table sorted by g + 0.
+    for (const char* sql :
+         {"SELECT g FROM t WHERE g IS NOT NULL GROUP BY g", "SELECT g + 0 FROM t WHERE g IS NOT NULL GROUP BY g + 0"}) {
+        EXPECT_EQ(Moves(sql, {1, 1, 1, 1}), "123.") << sql;
+        EXPECT_EQ(Moves(sql, {1, 1, 1, 1, -1, -1, -1, -1}), "123.321.") << sql;
+        EXPECT_EQ(Moves(sql, {1, 1, -1, 1, 1}), "12123") << sql;
+    }
+    EXPECT_EQ(Moves("SELECT count(*) FROM t", {1, 1, -1, -1}), "8.8.");
+}
+
+TEST_F(GroupingTest, PlanShowsTheGroupingOperators) {
+    EXPECT_EQ(Plan("SELECT count(*) FROM t"), "count(*)");
+    EXPECT_EQ(Plan("SELECT count(*) FROM t WHERE v > 1"), "group-single[filter[scan(t)]]");
+    EXPECT_EQ(Plan("SELECT count(*), max(v) FROM t"), "group-single[scan(t)]");
+    EXPECT_EQ(Plan("SELECT g, count(*) FROM t WHERE v > 0 GROUP BY g"), "group-by[filter[scan(t,gx)]]")
+        << "the index delivers the groups";
+    EXPECT_EQ(Plan("SELECT v, count(*) FROM t GROUP BY v"), "group-by[temp[scan(t)]]");
+    EXPECT_EQ(Plan("SELECT count(DISTINCT v) FROM t GROUP BY g"), "group-by[temp[scan(t)]]")
+        << "the DISTINCT argument needs its own order within the groups";
+    EXPECT_EQ(Plan("SELECT v FROM t GROUP BY v HAVING count(*) > 1 ORDER BY v"),
+              "temp[filter[group-by[temp[scan(t)]]]]");
+}
+
+// The first sub-query predicate in the tree.
+CVSubqueryPredicate* findPredicate(CVExprNode* n) {
+    if (n == nullptr)
+        return nullptr;
+    if (n->kind == kCVNodeSubqueryPredicate)
+        return static_cast<CVSubqueryPredicate*>(n);
+    if (n->kind != kCVNodeOperator && n->kind != kCVNodeListItem && n->kind != kCVNodeUnary)
+        return nullptr;
+    auto* op = static_cast<CVOperator*>(n);
+    CVSubqueryPredicate* found = findPredicate(op->first);
+    return found != nullptr ? found : findPredicate(op->second);
+}
+
+TEST_F(GroupingTest, SubqueriesInConditionsAreGroupedToo) {
+    kit_.run([&] {
+        CVStatement st;
+        ASSERT_TRUE(cvStatementCompile(
+            &st, kit_.context(), "SELECT id FROM t WHERE g IN (SELECT v FROM t t2 GROUP BY v HAVING count(*) > 1)",
+            kCVCompileNormal));
+        auto* root = static_cast<CVSelectSource*>(st.rootPlan);
+        ASSERT_EQ(cvRowSourceKind(root->input->kind), kCVRsFilter);
+        CVSubqueryPredicate* in = findPredicate(static_cast<CVFilterSource*>(root->input)->condition);
+        ASSERT_NE(in, nullptr);
+        char buffer[200];
+        cvPlanToText(in->block, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer).rfind("sub-query[filter[group-by[temp[scan(t", 0), 0u) << buffer;
+        cvStatementDrop(&st);
+    });
+}
+
+TEST_F(GroupingTest, GroupingErrorsStayCompileErrors) {
+    kit_.query("SELECT g, v, count(*) FROM t GROUP BY g");
+    EXPECT_EQ(kit_.lastCode(), -149);
+    kit_.query("SELECT sum(count(v)) FROM t");
+    EXPECT_EQ(kit_.lastCode(), -150);
+}
+
+}  // namespace
