@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/values/CVValue.h"
+#include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanInternal.h"
@@ -40,46 +41,11 @@ void markNull(CVExprNode* node, bool null) {
         node->flags = static_cast<uint8_t>((node->flags & ~kCVNodeNull) | kCVNodeTrue);
 }
 
-// Starts the accumulator of an aggregate call by its start mode.
-void resetCall(CVStatement* statement, CVOperator* call) {
-    auto* aggregate = static_cast<CVAggregateRef*>(call->first);
-    uint8_t* slot = call->ValueAddress(statement);
-    switch (aggregate->startMode) {
-        case 0: {
-            const int32_t zero = 0;
-            if (slot != nullptr)
-                std::memcpy(slot, &zero, sizeof zero);
-            markNull(call, false);
-            break;
-        }
-        case 1: {
-            const int16_t zero = 0;
-            if (slot != nullptr)
-                std::memcpy(slot, &zero, sizeof zero);
-            markNull(call, true);
-            break;
-        }
-        case 4:
-            if (slot != nullptr) {
-                CVValue v;
-                v.Set(statement->tempTableId, slot, call->type, call->length);
-                v.SetZero();
-            }
-            markNull(call, true);
-            break;
-        default:
-            markNull(call, true);
-            break;
-    }
-    if (call->op == kCVOpCallDistinct)
-        aggregate->ResetState(statement);
-}
-
 void resetList(CVStatement* statement, CVListItem* list) {
     for (CVListItem* item = list; item != nullptr; item = item->Next()) {
         CVExprNode* node = item->first != nullptr ? item->first->Underlying() : nullptr;
         if (isAggregateCall(node))
-            resetCall(statement, static_cast<CVOperator*>(node));
+            cvAggregateReset(statement, static_cast<CVOperator*>(node));
     }
 }
 
