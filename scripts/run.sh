@@ -29,7 +29,11 @@ if [[ ! -f "$db.filled" ]]; then
     echo "kolvaet-sql: demo database created at $db" >&2
   else
     rm -f "$tmp"
-    echo "kolvaet-sql: could not fill the demo database: this build does not run CREATE TABLE / INSERT yet." >&2
+    if [[ "$log" == *"-134 "* ]]; then
+      echo "kolvaet-sql: could not fill the demo database: this build does not run CREATE TABLE / INSERT yet." >&2
+    else
+      echo "kolvaet-sql: could not fill the demo database from scripts/demo-pos.sql:" >&2
+    fi
     echo "  (${log%%$'\n'*})" >&2
     echo "  The shell opens an empty database at $db; the fill is tried again on the next run." >&2
   fi

@@ -70,6 +70,7 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
     bool AfterLast() override { return move(4, 0); }
     bool Relative(int32_t offset) override { return move(2, offset); }
     int16_t GetState() override;
+    uint32_t GetRowCount(uint32_t threshold) override;
     bool IsNull(uint16_t column) override;
     int32_t GetInt(uint16_t column) override {
         int32_t v = 0;
@@ -172,6 +173,7 @@ class PreparedStatementImpl final : public CVPreparedStatement, public CVConnect
     bool ProducesResultSet() override;
     int32_t GetAffectedRowCount() override;
     uint16_t GetParameterCount() override;
+    uint16_t GetParameterIndex(const char* name) override;
     int GetParameterType(uint16_t n) override;
     bool SetParameterNull(uint16_t n) override;
     bool SetParameterInt(uint16_t n, int32_t value) override { return put(n, kCVHostInt, 4, &value); }
@@ -220,6 +222,7 @@ class ConnectionImpl final : public CVConnection {
         return &lastError;
     }
     CVPreparedStatement* PrepareStatement(const char* sql) override;
+    CVDatabaseSchema* GetDatabaseSchema() override;
     CVResultSet* OpenTable(const char* table, const char* index) override;
     bool ExecuteStatement(const char* sql) override;
     bool QueryFirstValue(void* buffer, uint32_t size, int valueType, const char* sql, ...) override {
@@ -330,6 +333,38 @@ bool ResultSetImpl::move(int kind, int32_t offset) {
 int16_t ResultSetImpl::GetState() {
     int state = cvStmtCursorState(ctx(), number_);
     return static_cast<int16_t>(ctx()->sqlcode < 0 ? -1 : state);
+}
+
+uint32_t ResultSetImpl::GetRowCount(uint32_t threshold) {
+    CVContext* c = ctx();
+    int16_t state = GetState();
+    if (state < 0)
+        return 0;
+    auto step = [&](int kind, int32_t offset) {
+        cvStmtFetch(c, number_, kind, offset);
+        return c->sqlcode == 0;
+    };
+    uint32_t position = 0;  // the current row's 1-based position
+    uint32_t count = 0;
+    if (state == 1) {
+        position = 1;
+        while (step(2, -1))
+            ++position;
+        step(1, static_cast<int32_t>(position));
+        count = position;
+    } else if (step(3, 0) && step(2, 1)) {
+        count = 1;
+    }
+    while (count != 0 && (threshold == 0 || count < threshold) && step(2, 1))
+        ++count;
+    if (threshold != 0 && count > threshold)
+        count = threshold;
+    if (state == 1)
+        step(1, static_cast<int32_t>(position));
+    else
+        step(state == 3 ? 4 : 3, 0);
+    c->ClearError();
+    return count;
 }
 
 bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t* indicatorOut) {
@@ -540,6 +575,14 @@ int32_t PreparedStatementImpl::GetAffectedRowCount() { return ctx()->ErrorPositi
 
 uint16_t PreparedStatementImpl::GetParameterCount() { return cvStmtParameterCount(ctx(), number_, nullptr, 0); }
 
+uint16_t PreparedStatementImpl::GetParameterIndex(const char* name) {
+    if (name == nullptr || std::strlen(name) >= 32768) {
+        connection_->SetError(kCVErrInvalidArgument);
+        return 0;
+    }
+    return cvStmtParameterIndex(ctx(), number_, name);
+}
+
 bool PreparedStatementImpl::checkParameter(uint16_t n) {
     ctx()->ClearError();
     if (n >= 1 && n <= GetParameterCount())
@@ -605,6 +648,216 @@ bool PreparedStatementImpl::SetParameterBinary(uint16_t n, const uint8_t* value)
     uint16_t len = 0;
     std::memcpy(&len, value, 2);
     return put(n, kCVHostBinary, static_cast<int16_t>(len + 2), const_cast<uint8_t*>(value));
+}
+
+// ---- schema objects: snapshots of the catalog's table descriptions
+
+constexpr int32_t kCVErrNoIndexForColumn = -1101;
+
+class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
+  public:
+    IndexSchemaImpl(ConnectionImpl* c, std::string table, CVTableDescription::Index index)
+        : connection_(c), table_(std::move(table)), index_(std::move(index)) {}
+    void CloseChild() override { Close(); }
+    void Close() override {
+        connection_->Unlink(this);
+        delete this;
+    }
+    const char* GetName() override { return connection_->Text(index_.name); }
+    const char* GetTableName() override { return connection_->Text(table_); }
+    uint16_t GetColumnCount() override { return static_cast<uint16_t>(index_.columns.size()); }
+    const char* GetColumnName(uint16_t n) override {
+        connection_->context->ClearError();
+        if (!check(n))
+            return nullptr;
+        return connection_->Text(index_.columns[n - 1]);
+    }
+    uint16_t GetIndexColumnPosition(const char* column) override {
+        connection_->context->ClearError();
+        if (column == nullptr) {
+            connection_->SetError(kCVErrInvalidArgument);
+            return 0;
+        }
+        for (size_t i = 0; i < index_.columns.size(); ++i)
+            if (strcasecmp(index_.columns[i].c_str(), column) == 0)
+                return static_cast<uint16_t>(i + 1);
+        connection_->PostErrorText(kCVErrColumnNumber, column);
+        return 0;
+    }
+    bool IsColumnDescending(uint16_t n) override {
+        connection_->context->ClearError();
+        return check(n) && index_.descending[n - 1];
+    }
+    bool IsUnique() override { return index_.unique; }
+
+  private:
+    bool check(uint16_t n) {
+        if (n >= 1 && n <= index_.columns.size())
+            return true;
+        connection_->PostErrorNumber(kCVErrColumnNumber, n);
+        return false;
+    }
+    ConnectionImpl* connection_;
+    std::string table_;
+    CVTableDescription::Index index_;
+};
+
+class TableSchemaImpl final : public CVTableSchema, public CVConnectionChild {
+  public:
+    TableSchemaImpl(ConnectionImpl* c, CVTableDescription table) : connection_(c), table_(std::move(table)) {}
+    void CloseChild() override { Close(); }
+    void Close() override {
+        connection_->Unlink(this);
+        delete this;
+    }
+    const char* GetName() override { return connection_->Text(table_.name); }
+    uint16_t GetColumnCount() override { return static_cast<uint16_t>(table_.columns.size()); }
+    const char* GetColumnName(uint16_t column) override {
+        return check(column) ? connection_->Text(table_.columns[column - 1].name) : nullptr;
+    }
+    int GetColumnType(uint16_t column) override {
+        return check(column) ? cvApiValueType(table_.columns[column - 1].dataType) : 0;
+    }
+    int GetColumnSqlTypeCode(uint16_t column) override {
+        return check(column) ? cvApiSqlTypeCode(table_.columns[column - 1].dataType) : 0;
+    }
+    bool IsColumnNullable(uint16_t column) override { return check(column) && table_.columns[column - 1].nullable; }
+    const char* FindIndexForColumn(uint16_t column) override {
+        if (!check(column))
+            return nullptr;
+        const std::string& name = table_.columns[column - 1].name;
+        const CVTableDescription::Index* found = nullptr;
+        for (const auto& ix : table_.indexes)
+            if (!ix.columns.empty() && ix.columns[0] == name && (found == nullptr || ix.name == "primary"))
+                found = &ix;
+        if (found == nullptr) {
+            connection_->PostErrorNumber(kCVErrNoIndexForColumn, column);
+            return nullptr;
+        }
+        return connection_->Text(found->name);
+    }
+    uint16_t GetIndexCount() override { return static_cast<uint16_t>(table_.indexes.size()); }
+    CVIndexSchema* NextIndex(uint16_t* iterator) override {
+        connection_->context->ClearError();
+        if (iterator == nullptr) {
+            connection_->SetError(kCVErrInvalidArgument);
+            return nullptr;
+        }
+        uint16_t i = *iterator == 0 ? 1 : *iterator;
+        if (i > table_.indexes.size())
+            return nullptr;
+        *iterator = static_cast<uint16_t>(i + 1);
+        return make(table_.indexes[i - 1]);
+    }
+    CVIndexSchema* GetIndexSchema(const char* name) override {
+        connection_->context->ClearError();
+        if (name == nullptr) {
+            connection_->SetError(kCVErrInvalidArgument);
+            return nullptr;
+        }
+        for (const auto& ix : table_.indexes)
+            if (strcasecmp(ix.name.c_str(), name) == 0)
+                return make(ix);
+        connection_->PostErrorText(kCVErrIndexName, name);
+        return nullptr;
+    }
+    CVIndexSchema* GetPrimaryKey() override {
+        connection_->context->ClearError();
+        for (const auto& ix : table_.indexes)
+            if (ix.name == "primary")
+                return make(ix);
+        if (table_.indexes.empty()) {
+            connection_->PostErrorText(kCVErrIndexName, "primary");
+            return nullptr;
+        }
+        return make(table_.indexes[0]);
+    }
+
+  private:
+    bool check(uint16_t column) {
+        connection_->context->ClearError();
+        if (column >= 1 && column <= table_.columns.size())
+            return true;
+        connection_->PostErrorNumber(kCVErrColumnNumber, column);
+        return false;
+    }
+    CVIndexSchema* make(const CVTableDescription::Index& ix) {
+        auto* schema = new (std::nothrow) IndexSchemaImpl(connection_, table_.name, ix);
+        if (schema == nullptr) {
+            connection_->SetError(kCVErrOutOfMemory);
+            return nullptr;
+        }
+        connection_->Link(schema);
+        return schema;
+    }
+    ConnectionImpl* connection_;
+    CVTableDescription table_;
+};
+
+class DatabaseSchemaImpl final : public CVDatabaseSchema, public CVConnectionChild {
+  public:
+    explicit DatabaseSchemaImpl(ConnectionImpl* c) : connection_(c) {}
+    void CloseChild() override { Close(); }
+    void Close() override {
+        connection_->Unlink(this);
+        delete this;
+    }
+    uint16_t GetTableCount() override {
+        std::vector<CVTableDescription> tables;
+        cvConnectionDescribeTables(connection_, &tables);
+        return static_cast<uint16_t>(tables.size());
+    }
+    CVTableSchema* NextTable(uint16_t* iterator) override {
+        if (iterator == nullptr) {
+            connection_->SetError(kCVErrInvalidArgument);
+            return nullptr;
+        }
+        std::vector<CVTableDescription> tables;
+        if (!cvConnectionDescribeTables(connection_, &tables))
+            return nullptr;
+        uint16_t i = *iterator == 0 ? 1 : *iterator;
+        if (i > tables.size())
+            return nullptr;
+        *iterator = static_cast<uint16_t>(i + 1);
+        return make(std::move(tables[i - 1]));
+    }
+    CVTableSchema* GetTableSchema(const char* name) override {
+        if (name == nullptr) {
+            connection_->SetError(kCVErrInvalidArgument);
+            return nullptr;
+        }
+        std::vector<CVTableDescription> tables;
+        if (!cvConnectionDescribeTables(connection_, &tables))
+            return nullptr;
+        for (auto& t : tables)
+            if (strcasecmp(t.name.c_str(), name) == 0)
+                return make(std::move(t));
+        connection_->PostErrorText(kCVErrUnknownTable, name);
+        return nullptr;
+    }
+
+  private:
+    CVTableSchema* make(CVTableDescription table) {
+        auto* schema = new (std::nothrow) TableSchemaImpl(connection_, std::move(table));
+        if (schema == nullptr) {
+            connection_->SetError(kCVErrOutOfMemory);
+            return nullptr;
+        }
+        connection_->Link(schema);
+        return schema;
+    }
+    ConnectionImpl* connection_;
+};
+
+CVDatabaseSchema* ConnectionImpl::GetDatabaseSchema() {
+    auto* schema = new (std::nothrow) DatabaseSchemaImpl(this);
+    if (schema == nullptr) {
+        SetError(kCVErrOutOfMemory);
+        return nullptr;
+    }
+    context->ClearError();
+    Link(schema);
+    return schema;
 }
 
 // ---- connection
@@ -848,6 +1101,7 @@ bool cvConnectionDescribeTables(CVConnection* connection, std::vector<CVTableDes
                 if (col.DataType() == kCVVarchar || col.DataType() == kCVBinary)
                     c.type += "(" + std::to_string(col.size) + ")";
                 c.nullable = col.Nullable();
+                c.dataType = col.DataType();
                 d.columns.push_back(std::move(c));
             }
             for (const CVIndexDescriptor& ix : t->indexes) {
@@ -856,8 +1110,10 @@ bool cvConnectionDescribeTables(CVConnection* connection, std::vector<CVTableDes
                 i.unique = (ix.flags & kCVIndexUniqueKey) != 0;
                 for (size_t k = 0; k < ix.keys.size(); ++k) {
                     uint16_t column = ix.KeyColumn(k);
-                    if (column < t->columns.size())
+                    if (column < t->columns.size()) {
                         i.columns.push_back(t->columns[column].name);
+                        i.descending.push_back((ix.keys[k] & kCVKeyDescending) != 0);
+                    }
                 }
                 d.indexes.push_back(std::move(i));
             }

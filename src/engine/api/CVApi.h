@@ -63,6 +63,8 @@ class CVResultSet {
     virtual bool Relative(int32_t offset) = 0;
     // 1 on a row, 2 before the first, 3 after the last, 4 closed; -1 when it cannot be read.
     virtual int16_t GetState() = 0;
+    // Number of rows, counting stops at the threshold (0: all); the cursor stays where it was.
+    virtual uint32_t GetRowCount(uint32_t threshold) = 0;
     virtual bool IsNull(uint16_t column) = 0;
     virtual int32_t GetInt(uint16_t column) = 0;
     virtual int64_t GetIntegerOfType(uint16_t column, int valueType) = 0;
@@ -114,6 +116,8 @@ class CVPreparedStatement {
     virtual bool ProducesResultSet() = 0;
     virtual int32_t GetAffectedRowCount() = 0;
     virtual uint16_t GetParameterCount() = 0;
+    // 1-based number of the named host variable (":name"), 0 when none.
+    virtual uint16_t GetParameterIndex(const char* name) = 0;
     virtual int GetParameterType(uint16_t n) = 0;
     virtual bool SetParameterNull(uint16_t n) = 0;
     virtual bool SetParameterInt(uint16_t n, int32_t value) = 0;
@@ -124,6 +128,52 @@ class CVPreparedStatement {
     // length -1: up to the NUL; null text: SetParameterNull.
     virtual bool SetParameterString(uint16_t n, const char* text, int32_t length) = 0;
     virtual bool SetParameterBinary(uint16_t n, const uint8_t* value) = 0;
+};
+
+class CVIndexSchema {
+  public:
+    virtual ~CVIndexSchema() = default;
+    virtual void Close() = 0;
+    virtual const char* GetName() = 0;
+    virtual const char* GetTableName() = 0;
+    virtual uint16_t GetColumnCount() = 0;
+    // The n-th (1-based) key column's name in the text buffer; null with -143 and n when there is none.
+    virtual const char* GetColumnName(uint16_t n) = 0;
+    // 1-based position of the column in the key; 0 with -143 and the name when absent.
+    virtual uint16_t GetIndexColumnPosition(const char* column) = 0;
+    virtual bool IsColumnDescending(uint16_t n) = 0;
+    virtual bool IsUnique() = 0;
+};
+
+class CVTableSchema {
+  public:
+    virtual ~CVTableSchema() = default;
+    virtual void Close() = 0;
+    virtual const char* GetName() = 0;
+    virtual uint16_t GetColumnCount() = 0;
+    virtual const char* GetColumnName(uint16_t column) = 0;
+    virtual int GetColumnType(uint16_t column) = 0;
+    virtual int GetColumnSqlTypeCode(uint16_t column) = 0;
+    virtual bool IsColumnNullable(uint16_t column) = 0;
+    // The name of an index whose first column is this one (the primary key preferred); null with -1101.
+    virtual const char* FindIndexForColumn(uint16_t column) = 0;
+    virtual uint16_t GetIndexCount() = 0;
+    // The index at *iterator (1 = the first), advancing it; null after the last.
+    virtual CVIndexSchema* NextIndex(uint16_t* iterator) = 0;
+    // null with -183 and the name when the table has no such index.
+    virtual CVIndexSchema* GetIndexSchema(const char* name) = 0;
+    // The index named "primary", else the table's first index.
+    virtual CVIndexSchema* GetPrimaryKey() = 0;
+};
+
+class CVDatabaseSchema {
+  public:
+    virtual ~CVDatabaseSchema() = default;
+    virtual void Close() = 0;
+    virtual uint16_t GetTableCount() = 0;
+    virtual CVTableSchema* NextTable(uint16_t* iterator) = 0;
+    // null with -141 and the name when there is no such table (-735 for a null name).
+    virtual CVTableSchema* GetTableSchema(const char* name) = 0;
 };
 
 class CVConnection {
@@ -138,6 +188,8 @@ class CVConnection {
     // A table cursor in the order of the index (null: the primary key; "": row order, no key operations).
     virtual CVResultSet* OpenTable(const char* table, const char* index) = 0;
     virtual bool ExecuteStatement(const char* sql) = 0;
+    // The schema objects describe the database's user tables as they stood when each object was made.
+    virtual CVDatabaseSchema* GetDatabaseSchema() = 0;
     // First column of the first row into the buffer; true when a non-null value was stored. Text parameters
     // follow the SQL text and end with a null pointer.
     virtual bool QueryFirstValue(void* buffer, uint32_t size, int valueType, const char* sql, ...) = 0;

@@ -20,11 +20,13 @@ struct CVTableDescription {
         std::string name;
         std::string type;  // e.g. "integer", "varchar(40)"
         bool nullable = false;
+        uint8_t dataType = 0;  // engine data type code
     };
     struct Index {
         std::string name;
         bool unique = false;
         std::vector<std::string> columns;
+        std::vector<bool> descending;
     };
     std::string name;
     std::vector<Column> columns;

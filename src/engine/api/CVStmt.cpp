@@ -519,9 +519,17 @@ void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset) {
             cvStatementBeforeFirst(st);
         else if (kind == 4)
             cvStatementAfterLast(st);
-        else if (cvCursorFetch(static_cast<CVCursor*>(st->cursor), kind == 1, offset) == nullptr &&
-                 cvSavedErrorCode() >= 0)
-            cvSetError(kCVSqlNoRow);
+        else {
+            // An absolute move counts from its end of the result, whatever the cursor stands on now.
+            if (kind == 1 && offset > 0)
+                cvStatementBeforeFirst(st);
+            else if (kind == 1 && offset < 0)
+                cvStatementAfterLast(st);
+            if (cvSavedErrorCode() < 0)
+                return;
+            if (cvCursorFetch(static_cast<CVCursor*>(st->cursor), false, offset) == nullptr && cvSavedErrorCode() >= 0)
+                cvSetError(kCVSqlNoRow);
+        }
     });
 }
 
@@ -640,6 +648,17 @@ uint16_t cvStmtParameterCount(CVContext* ctx, uint16_t number, uint8_t* types, u
         }
     });
     return count;
+}
+
+uint16_t cvStmtParameterIndex(CVContext* ctx, uint16_t number, const char* name) {
+    uint16_t index = 0;
+    request(ctx, [&] {
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        index = cvStatementParameterIndex(e->statement, name, static_cast<uint16_t>(std::strlen(name)));
+    });
+    return index;
 }
 
 int cvStmtIsQuery(CVContext* ctx, uint16_t number) {

@@ -96,6 +96,8 @@ struct CVColumnInfo {
 };
 // Number of select items (and, for each up to `capacity`, its description); -170 unknown.
 uint16_t cvStmtDescribeSelect(CVContext* ctx, uint16_t number, CVColumnInfo* columns, uint16_t capacity);
+// 1-based number of the named host variable; 0 with -155 when there is none.
+uint16_t cvStmtParameterIndex(CVContext* ctx, uint16_t number, const char* name);
 uint16_t cvStmtParameterCount(CVContext* ctx, uint16_t number, uint8_t* types, uint16_t capacity);
 // 1 when the statement is a query, 0 otherwise (-130 unknown).
 int cvStmtIsQuery(CVContext* ctx, uint16_t number);

@@ -61,6 +61,20 @@ TEST_F(ApiTest, ResultSetMovesAndValues) {
     EXPECT_TRUE(rs->BeforeFirst());
     EXPECT_TRUE(rs->Next());
     EXPECT_EQ(rs->GetInt(1), 1);
+    // Row counts leave the cursor where it was: on its row, before the first or after the last.
+    EXPECT_EQ(rs->GetRowCount(0), 3u);
+    EXPECT_EQ(rs->GetInt(1), 1);
+    ASSERT_TRUE(rs->BeforeFirst());
+    EXPECT_EQ(rs->GetRowCount(2), 2u);
+    EXPECT_EQ(rs->GetState(), 2);
+    ASSERT_TRUE(rs->AfterLast());
+    EXPECT_EQ(rs->GetRowCount(0), 3u);
+    EXPECT_EQ(rs->GetState(), 3);
+    ASSERT_TRUE(rs->First());  // absolute moves from beyond either end
+    EXPECT_EQ(rs->GetInt(1), 1);
+    ASSERT_TRUE(rs->BeforeFirst());
+    ASSERT_TRUE(rs->Last());
+    EXPECT_EQ(rs->GetInt(1), 3);
     rs->Close();
     rs = st->ExecuteQuery();  // after the close a new result set opens
     ASSERT_NE(rs, nullptr);
@@ -76,6 +90,7 @@ TEST_F(ApiTest, EmptyResultAndParameters) {
     CVPreparedStatement* st = c->PrepareStatement("SELECT name FROM items WHERE id = ?");
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->GetParameterCount(), 1);
+    EXPECT_EQ(st->GetParameterIndex("nope"), 0);
     EXPECT_EQ(st->GetParameterType(1), kCVValueInt32);
     EXPECT_FALSE(st->SetParameterInt(2, 1));
     EXPECT_EQ(code(c), -689);
