@@ -374,9 +374,10 @@ bool SqlShell::runDotCommand(const std::string& line) {
         return true;
     }
     if (command == ".help") {
-        std::fputs(".tables  .schema [table]  .indexes  .read FILE  .mode table|list|csv  .headers on|off\n"
-                   ".nullvalue TEXT  .timer on|off  .quit\n",
-                   out_);
+        std::fputs(
+            ".tables  .schema [table]  .indexes  .read FILE  .mode table|list|csv  .headers on|off\n"
+            ".nullvalue TEXT  .timer on|off  .quit\n",
+            out_);
         return true;
     }
     std::fprintf(err_, "Error: unknown command \"%s\" (.help lists them)\n", command.c_str());

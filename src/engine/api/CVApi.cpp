@@ -13,9 +13,9 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVConnection.h"
 #include "engine/core/db/CVDatabase.h"
-#include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/core/events/CVEventHooks.h"
 #include "engine/core/schema/CVSchemaHooks.h"
+#include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sql/functions/CVBuiltinFunctions.h"
 
@@ -105,10 +105,18 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
     bool SetIntegerOfType(uint16_t column, int64_t value, int valueType) override;
     bool SetDouble(uint16_t column, double value) override { return write(column, kCVHostDouble, 8, &value); }
     bool SetString(uint16_t column, const char* text, int32_t length) override;
-    bool InsertBegin() override { return tableOp([&] { cvStmtResetRowBuffer(ctx(), number_); }); }
-    bool Insert() override { return tableOp([&] { cvStmtInsert(ctx(), number_); }); }
-    bool Update() override { return tableOp([&] { cvStmtUpdate(ctx(), number_); }); }
-    bool Delete() override { return tableOp([&] { cvStmtDelete(ctx(), number_); }); }
+    bool InsertBegin() override {
+        return tableOp([&] { cvStmtResetRowBuffer(ctx(), number_); });
+    }
+    bool Insert() override {
+        return tableOp([&] { cvStmtInsert(ctx(), number_); });
+    }
+    bool Update() override {
+        return tableOp([&] { cvStmtUpdate(ctx(), number_); });
+    }
+    bool Delete() override {
+        return tableOp([&] { cvStmtDelete(ctx(), number_); });
+    }
     bool PrepareFind() override {
         ctx()->ClearError();
         if (keyed_)
@@ -121,9 +129,15 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
     bool FindNext(uint16_t n) override { return find(2, 1, n); }
     bool FindPrevious(uint16_t n) override { return find(2, -1, n); }
 
-    void OwnerGone() { owner_ = nullptr; ownsStatement_ = true; }
+    void OwnerGone() {
+        owner_ = nullptr;
+        ownsStatement_ = true;
+    }
     void OwnStatement() { ownsStatement_ = true; }
-    void MarkTable(bool keyed) { table_ = true; keyed_ = keyed; }
+    void MarkTable(bool keyed) {
+        table_ = true;
+        keyed_ = keyed;
+    }
     // Test hook: how often the engine was asked for a column number.
     int engineLookups = 0;
 
@@ -208,7 +222,10 @@ class ConnectionImpl final : public CVConnection {
     std::string textBuffer;
     void* callerData = nullptr;
 
-    ConnectionImpl() { ownContext.Init(); textBuffer.reserve(129); }
+    ConnectionImpl() {
+        ownContext.Init();
+        textBuffer.reserve(129);
+    }
     void Close(CVError* error) override;
     int CountOpenChildren() override {
         int n = 0;
@@ -308,7 +325,9 @@ const char* SchemaImpl::GetColumnName(uint16_t column) {
 
 // ---- result set
 
-CVContext* ResultSetImpl::ctx() const { return connection_->context; }
+CVContext* ResultSetImpl::ctx() const {
+    return connection_->context;
+}
 
 void ResultSetImpl::Close() {
     cvStmtClose(ctx(), number_);
@@ -393,15 +412,47 @@ bool ResultSetImpl::IsNull(uint16_t column) {
 int64_t ResultSetImpl::GetIntegerOfType(uint16_t column, int valueType) {
     int64_t v = 0;
     switch (valueType) {
-    case kCVValueInt32: { int32_t x = 0; read(column, kCVHostInt, 4, &x); return x; }
-    case kCVValueUInt32: { uint32_t x = 0; read(column, kCVHostUnsignedInt, 4, &x); return x; }
-    case kCVValueInt16: { int16_t x = 0; read(column, kCVHostSmallint, 2, &x); return x; }
-    case kCVValueUInt16: { uint16_t x = 0; read(column, kCVHostUnsignedSmallint, 2, &x); return x; }
-    case kCVValueInt64: read(column, kCVHostBigint, 8, &v); return v;
-    case kCVValueUInt64: { uint64_t x = 0; read(column, kCVHostUnsignedBigint, 8, &x); return static_cast<int64_t>(x); }
-    case kCVValueTinyint: { uint8_t x = 0; read(column, kCVHostTinyint, 1, &x); return x; }
-    case kCVValueBit: { uint8_t x = 0; read(column, kCVHostBit, 1, &x); return x; }
-    default: connection_->SetError(kCVErrUnsupportedType); return 0;
+        case kCVValueInt32: {
+            int32_t x = 0;
+            read(column, kCVHostInt, 4, &x);
+            return x;
+        }
+        case kCVValueUInt32: {
+            uint32_t x = 0;
+            read(column, kCVHostUnsignedInt, 4, &x);
+            return x;
+        }
+        case kCVValueInt16: {
+            int16_t x = 0;
+            read(column, kCVHostSmallint, 2, &x);
+            return x;
+        }
+        case kCVValueUInt16: {
+            uint16_t x = 0;
+            read(column, kCVHostUnsignedSmallint, 2, &x);
+            return x;
+        }
+        case kCVValueInt64:
+            read(column, kCVHostBigint, 8, &v);
+            return v;
+        case kCVValueUInt64: {
+            uint64_t x = 0;
+            read(column, kCVHostUnsignedBigint, 8, &x);
+            return static_cast<int64_t>(x);
+        }
+        case kCVValueTinyint: {
+            uint8_t x = 0;
+            read(column, kCVHostTinyint, 1, &x);
+            return x;
+        }
+        case kCVValueBit: {
+            uint8_t x = 0;
+            read(column, kCVHostBit, 1, &x);
+            return x;
+        }
+        default:
+            connection_->SetError(kCVErrUnsupportedType);
+            return 0;
     }
 }
 
@@ -488,15 +539,39 @@ bool ResultSetImpl::SetNull(uint16_t column) {
 
 bool ResultSetImpl::SetIntegerOfType(uint16_t column, int64_t value, int valueType) {
     switch (valueType) {
-    case kCVValueInt32: { int32_t x = static_cast<int32_t>(value); return write(column, kCVHostInt, 4, &x); }
-    case kCVValueUInt32: { uint32_t x = static_cast<uint32_t>(value); return write(column, kCVHostUnsignedInt, 4, &x); }
-    case kCVValueInt16: { int16_t x = static_cast<int16_t>(value); return write(column, kCVHostSmallint, 2, &x); }
-    case kCVValueUInt16: { uint16_t x = static_cast<uint16_t>(value); return write(column, kCVHostUnsignedSmallint, 2, &x); }
-    case kCVValueInt64: return write(column, kCVHostBigint, 8, &value);
-    case kCVValueUInt64: { uint64_t x = static_cast<uint64_t>(value); return write(column, kCVHostUnsignedBigint, 8, &x); }
-    case kCVValueTinyint: { uint8_t x = static_cast<uint8_t>(value); return write(column, kCVHostTinyint, 1, &x); }
-    case kCVValueBit: { uint8_t x = value != 0 ? 1 : 0; return write(column, kCVHostBit, 1, &x); }
-    default: connection_->SetError(kCVErrUnsupportedType); return false;
+        case kCVValueInt32: {
+            int32_t x = static_cast<int32_t>(value);
+            return write(column, kCVHostInt, 4, &x);
+        }
+        case kCVValueUInt32: {
+            uint32_t x = static_cast<uint32_t>(value);
+            return write(column, kCVHostUnsignedInt, 4, &x);
+        }
+        case kCVValueInt16: {
+            int16_t x = static_cast<int16_t>(value);
+            return write(column, kCVHostSmallint, 2, &x);
+        }
+        case kCVValueUInt16: {
+            uint16_t x = static_cast<uint16_t>(value);
+            return write(column, kCVHostUnsignedSmallint, 2, &x);
+        }
+        case kCVValueInt64:
+            return write(column, kCVHostBigint, 8, &value);
+        case kCVValueUInt64: {
+            uint64_t x = static_cast<uint64_t>(value);
+            return write(column, kCVHostUnsignedBigint, 8, &x);
+        }
+        case kCVValueTinyint: {
+            uint8_t x = static_cast<uint8_t>(value);
+            return write(column, kCVHostTinyint, 1, &x);
+        }
+        case kCVValueBit: {
+            uint8_t x = value != 0 ? 1 : 0;
+            return write(column, kCVHostBit, 1, &x);
+        }
+        default:
+            connection_->SetError(kCVErrUnsupportedType);
+            return false;
     }
 }
 
@@ -529,7 +604,9 @@ uint16_t ResultSetImpl::byName(const char* name) {
 
 // ---- prepared statement
 
-CVContext* PreparedStatementImpl::ctx() const { return connection_->context; }
+CVContext* PreparedStatementImpl::ctx() const {
+    return connection_->context;
+}
 
 void PreparedStatementImpl::Close() {
     connection_->Unlink(this);
@@ -569,11 +646,17 @@ CVResultSet* PreparedStatementImpl::ExecuteQuery() {
     return rs;
 }
 
-bool PreparedStatementImpl::ProducesResultSet() { return cvStmtIsQuery(ctx(), number_) == 1; }
+bool PreparedStatementImpl::ProducesResultSet() {
+    return cvStmtIsQuery(ctx(), number_) == 1;
+}
 
-int32_t PreparedStatementImpl::GetAffectedRowCount() { return ctx()->ErrorPosition(); }
+int32_t PreparedStatementImpl::GetAffectedRowCount() {
+    return ctx()->ErrorPosition();
+}
 
-uint16_t PreparedStatementImpl::GetParameterCount() { return cvStmtParameterCount(ctx(), number_, nullptr, 0); }
+uint16_t PreparedStatementImpl::GetParameterCount() {
+    return cvStmtParameterCount(ctx(), number_, nullptr, 0);
+}
 
 uint16_t PreparedStatementImpl::GetParameterIndex(const char* name) {
     if (name == nullptr || std::strlen(name) >= 32768) {
@@ -619,15 +702,39 @@ bool PreparedStatementImpl::SetParameterNull(uint16_t n) {
 
 bool PreparedStatementImpl::SetParameterIntegerOfType(uint16_t n, int64_t value, int valueType) {
     switch (valueType) {
-    case kCVValueInt32: { int32_t x = static_cast<int32_t>(value); return put(n, kCVHostInt, 4, &x); }
-    case kCVValueUInt32: { uint32_t x = static_cast<uint32_t>(value); return put(n, kCVHostUnsignedInt, 4, &x); }
-    case kCVValueInt16: { int16_t x = static_cast<int16_t>(value); return put(n, kCVHostSmallint, 2, &x); }
-    case kCVValueUInt16: { uint16_t x = static_cast<uint16_t>(value); return put(n, kCVHostUnsignedSmallint, 2, &x); }
-    case kCVValueInt64: return put(n, kCVHostBigint, 8, &value);
-    case kCVValueUInt64: { uint64_t x = static_cast<uint64_t>(value); return put(n, kCVHostUnsignedBigint, 8, &x); }
-    case kCVValueTinyint: { uint8_t x = static_cast<uint8_t>(value); return put(n, kCVHostTinyint, 1, &x); }
-    case kCVValueBit: { uint8_t x = value != 0 ? 1 : 0; return put(n, kCVHostBit, 1, &x); }
-    default: connection_->SetError(kCVErrUnsupportedType); return false;
+        case kCVValueInt32: {
+            int32_t x = static_cast<int32_t>(value);
+            return put(n, kCVHostInt, 4, &x);
+        }
+        case kCVValueUInt32: {
+            uint32_t x = static_cast<uint32_t>(value);
+            return put(n, kCVHostUnsignedInt, 4, &x);
+        }
+        case kCVValueInt16: {
+            int16_t x = static_cast<int16_t>(value);
+            return put(n, kCVHostSmallint, 2, &x);
+        }
+        case kCVValueUInt16: {
+            uint16_t x = static_cast<uint16_t>(value);
+            return put(n, kCVHostUnsignedSmallint, 2, &x);
+        }
+        case kCVValueInt64:
+            return put(n, kCVHostBigint, 8, &value);
+        case kCVValueUInt64: {
+            uint64_t x = static_cast<uint64_t>(value);
+            return put(n, kCVHostUnsignedBigint, 8, &x);
+        }
+        case kCVValueTinyint: {
+            uint8_t x = static_cast<uint8_t>(value);
+            return put(n, kCVHostTinyint, 1, &x);
+        }
+        case kCVValueBit: {
+            uint8_t x = value != 0 ? 1 : 0;
+            return put(n, kCVHostBit, 1, &x);
+        }
+        default:
+            connection_->SetError(kCVErrUnsupportedType);
+            return false;
     }
 }
 
@@ -953,16 +1060,53 @@ bool ConnectionImpl::QueryFirstValueV(void* buffer, uint32_t size, int valueType
     bool result = false;
     if (rs->Next()) {
         switch (valueType) {
-        case 1: case 2: { auto v = static_cast<uint32_t>(rs->GetIntegerOfType(1, valueType)); std::memcpy(buffer, &v, 4); break; }
-        case 3: case 4: { auto v = static_cast<uint16_t>(rs->GetIntegerOfType(1, valueType)); std::memcpy(buffer, &v, 2); break; }
-        case 5: case 6: { int64_t v = rs->GetIntegerOfType(1, valueType); std::memcpy(buffer, &v, 8); break; }
-        case 7: case 8: { auto v = static_cast<uint8_t>(rs->GetIntegerOfType(1, valueType)); std::memcpy(buffer, &v, 1); break; }
-        case 9: { double v = rs->GetDouble(1); std::memcpy(buffer, &v, 8); break; }
-        case 10: { float v = rs->GetFloat(1); std::memcpy(buffer, &v, 4); break; }
-        case 11: rs->GetBinary(1, static_cast<uint8_t*>(buffer), size); break;
-        case 12: rs->GetDateTime(1, static_cast<CVDateParts*>(buffer)); break;
-        case 13: case 14: rs->GetString(1, static_cast<char*>(buffer), size); break;
-        default: SetError(kCVErrInvalidArgument); break;
+            case 1:
+            case 2: {
+                auto v = static_cast<uint32_t>(rs->GetIntegerOfType(1, valueType));
+                std::memcpy(buffer, &v, 4);
+                break;
+            }
+            case 3:
+            case 4: {
+                auto v = static_cast<uint16_t>(rs->GetIntegerOfType(1, valueType));
+                std::memcpy(buffer, &v, 2);
+                break;
+            }
+            case 5:
+            case 6: {
+                int64_t v = rs->GetIntegerOfType(1, valueType);
+                std::memcpy(buffer, &v, 8);
+                break;
+            }
+            case 7:
+            case 8: {
+                auto v = static_cast<uint8_t>(rs->GetIntegerOfType(1, valueType));
+                std::memcpy(buffer, &v, 1);
+                break;
+            }
+            case 9: {
+                double v = rs->GetDouble(1);
+                std::memcpy(buffer, &v, 8);
+                break;
+            }
+            case 10: {
+                float v = rs->GetFloat(1);
+                std::memcpy(buffer, &v, 4);
+                break;
+            }
+            case 11:
+                rs->GetBinary(1, static_cast<uint8_t*>(buffer), size);
+                break;
+            case 12:
+                rs->GetDateTime(1, static_cast<CVDateParts*>(buffer));
+                break;
+            case 13:
+            case 14:
+                rs->GetString(1, static_cast<char*>(buffer), size);
+                break;
+            default:
+                SetError(kCVErrInvalidArgument);
+                break;
         }
         if (context->sqlcode >= 0) {
             CVError kept;
@@ -1006,8 +1150,7 @@ void installOptionalParts() {
     });
 }
 
-CVConnection* open(const char* connectionString, const char* creation, bool create, CVError* error,
-                   CVContext* shared) {
+CVConnection* open(const char* connectionString, const char* creation, bool create, CVError* error, CVContext* shared) {
     if (error != nullptr)
         *error = CVError{};
     if (!initialised()) {
@@ -1125,48 +1268,92 @@ bool cvConnectionDescribeTables(CVConnection* connection, std::vector<CVTableDes
 
 int cvApiValueType(uint8_t engineType) {
     switch (engineType & 0x1F) {
-    case kCVSmallint: return 3;
-    case kCVInteger: return 1;
-    case kCVNumeric: return 13;
-    case kCVFloat: return 10;
-    case kCVDouble: return 9;
-    case kCVDate: case kCVTimestampType: case kCVTime: case kCVTimestampTz: return 12;
-    case kCVVarchar: case kCVLongVarchar: case kCVGeometry: case kCVUniqueIdentifier: return 13;
-    case kCVBinary: case kCVLongBinary: return 11;
-    case kCVTinyint: return 7;
-    case kCVBigint: return 5;
-    case kCVUnsignedInt: return 2;
-    case kCVUnsignedSmallint: return 4;
-    case kCVUnsignedBigint: return 6;
-    case kCVBit: return 8;
-    default: return 0;
+        case kCVSmallint:
+            return 3;
+        case kCVInteger:
+            return 1;
+        case kCVNumeric:
+            return 13;
+        case kCVFloat:
+            return 10;
+        case kCVDouble:
+            return 9;
+        case kCVDate:
+        case kCVTimestampType:
+        case kCVTime:
+        case kCVTimestampTz:
+            return 12;
+        case kCVVarchar:
+        case kCVLongVarchar:
+        case kCVGeometry:
+        case kCVUniqueIdentifier:
+            return 13;
+        case kCVBinary:
+        case kCVLongBinary:
+            return 11;
+        case kCVTinyint:
+            return 7;
+        case kCVBigint:
+            return 5;
+        case kCVUnsignedInt:
+            return 2;
+        case kCVUnsignedSmallint:
+            return 4;
+        case kCVUnsignedBigint:
+            return 6;
+        case kCVBit:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 int cvApiSqlTypeCode(uint8_t engineType) {
     switch (engineType & 0x1F) {
-    case kCVSmallint: return 3;
-    case kCVInteger: return 1;
-    case kCVNumeric: return 14;
-    case kCVFloat: return 13;
-    case kCVDouble: return 12;
-    case kCVDate: return 10;
-    case kCVVarchar: return 16;
-    case kCVLongVarchar: return 17;
-    case kCVBinary: return 15;
-    case kCVLongBinary: return 18;
-    case kCVTimestampType: return 9;
-    case kCVTime: return 11;
-    case kCVGeometry: return 20;
-    case kCVTinyint: return 7;
-    case kCVBigint: return 5;
-    case kCVUnsignedInt: return 2;
-    case kCVUnsignedSmallint: return 4;
-    case kCVUnsignedBigint: return 6;
-    case kCVBit: return 8;
-    case kCVTimestampTz: return 21;
-    case kCVUniqueIdentifier: return 19;
-    default: return 0;
+        case kCVSmallint:
+            return 3;
+        case kCVInteger:
+            return 1;
+        case kCVNumeric:
+            return 14;
+        case kCVFloat:
+            return 13;
+        case kCVDouble:
+            return 12;
+        case kCVDate:
+            return 10;
+        case kCVVarchar:
+            return 16;
+        case kCVLongVarchar:
+            return 17;
+        case kCVBinary:
+            return 15;
+        case kCVLongBinary:
+            return 18;
+        case kCVTimestampType:
+            return 9;
+        case kCVTime:
+            return 11;
+        case kCVGeometry:
+            return 20;
+        case kCVTinyint:
+            return 7;
+        case kCVBigint:
+            return 5;
+        case kCVUnsignedInt:
+            return 2;
+        case kCVUnsignedSmallint:
+            return 4;
+        case kCVUnsignedBigint:
+            return 6;
+        case kCVBit:
+            return 8;
+        case kCVTimestampTz:
+            return 21;
+        case kCVUniqueIdentifier:
+            return 19;
+        default:
+            return 0;
     }
 }
 

@@ -13,9 +13,20 @@
 
 // API value types.
 enum CVValueType : int {
-    kCVValueInt32 = 1, kCVValueUInt32 = 2, kCVValueInt16 = 3, kCVValueUInt16 = 4, kCVValueInt64 = 5,
-    kCVValueUInt64 = 6, kCVValueTinyint = 7, kCVValueBit = 8, kCVValueDouble = 9, kCVValueFloat = 10,
-    kCVValueBinary = 11, kCVValueDateTime = 12, kCVValueText = 13, kCVValueText2 = 14,
+    kCVValueInt32 = 1,
+    kCVValueUInt32 = 2,
+    kCVValueInt16 = 3,
+    kCVValueUInt16 = 4,
+    kCVValueInt64 = 5,
+    kCVValueUInt64 = 6,
+    kCVValueTinyint = 7,
+    kCVValueBit = 8,
+    kCVValueDouble = 9,
+    kCVValueFloat = 10,
+    kCVValueBinary = 11,
+    kCVValueDateTime = 12,
+    kCVValueText = 13,
+    kCVValueText2 = 14,
 };
 // Engine data type -> API value type and SQL type code (0 for types not in the table).
 int cvApiValueType(uint8_t engineType);
@@ -209,8 +220,7 @@ class CVDatabaseManager {
     static void Fini();
     // A connection, or null with the error in error (when given): -739 before Init, -954 missing file, ...
     static CVConnection* OpenConnection(const char* connectionString, CVError* error, CVContext* shared = nullptr);
-    static CVConnection* CreateDatabase(const char* connectionString, const char* creationParameters,
-                                        CVError* error);
+    static CVConnection* CreateDatabase(const char* connectionString, const char* creationParameters, CVError* error);
 };
 
 // Text of an error block: see cvErrorGetString.

@@ -1,19 +1,19 @@
 #include "engine/api/CVStmt.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVConnection.h"
 #include "engine/core/db/CVCursor.h"
-#include "engine/core/db/CVTableScan.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVRowSource.h"
@@ -59,7 +59,9 @@ void freeEntry(CVStatementListEntry* entry) {
     delete entry;
 }
 
-bool isNull(CVExprNode* node) { return node == nullptr || (node->flags & kCVNodeNull) != 0; }
+bool isNull(CVExprNode* node) {
+    return node == nullptr || (node->flags & kCVNodeNull) != 0;
+}
 
 void bindValue(CVStatement* st, CVExprNode* node, CVValue* v) {
     v->Set(st->tempTableId, node->ValueAddress(st), node->type, node->length);
@@ -70,89 +72,142 @@ void setIndicator(const CVHostItem* item, int16_t value) {
         *item->indicator = value;
 }
 
-int16_t clampLength(size_t length) { return static_cast<int16_t>(length > 32767 ? 32767 : length); }
+int16_t clampLength(size_t length) {
+    return static_cast<int16_t>(length > 32767 ? 32767 : length);
+}
 
 // A value into a host item (not null). Text and binary forms that do not fit are cut, and the indicator
 // then holds the full length.
 void valueToHost(const CVValue& v, const CVHostItem* item) {
     setIndicator(item, 0);
     switch (item->type & ~1) {
-    case 0:
-        return;
-    case kCVHostDateParts:
-        v.GetDateParts(static_cast<CVDateParts*>(item->data));
-        return;
-    case kCVHostText: {
-        size_t full = v.TextLength(false);
-        std::string text(full + 1, '\0');
-        size_t length = 0;
-        v.ToText(text.data(), text.size(), &length, true);
-        size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
-        size_t n = length < room ? length : room;
-        char* out = static_cast<char*>(item->data);
-        if (item->length > 0) {
-            std::memcpy(out, text.data(), n);
-            out[n] = '\0';
+        case 0:
+            return;
+        case kCVHostDateParts:
+            v.GetDateParts(static_cast<CVDateParts*>(item->data));
+            return;
+        case kCVHostText: {
+            size_t full = v.TextLength(false);
+            std::string text(full + 1, '\0');
+            size_t length = 0;
+            v.ToText(text.data(), text.size(), &length, true);
+            size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
+            size_t n = length < room ? length : room;
+            char* out = static_cast<char*>(item->data);
+            if (item->length > 0) {
+                std::memcpy(out, text.data(), n);
+                out[n] = '\0';
+            }
+            if (length > room)
+                setIndicator(item, clampLength(length));
+            return;
         }
-        if (length > room)
-            setIndicator(item, clampLength(length));
-        return;
-    }
-    case kCVHostFixedText:
-        v.GetTextBlankPadded(static_cast<char*>(item->data), static_cast<size_t>(item->length));
-        return;
-    case kCVHostBinary: {
-        size_t full = v.ByteLength();
-        std::string bytes(full + 1, '\0');
-        size_t length = 0;
-        v.GetBinary(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), &length);
-        size_t room = item->length >= 2 ? static_cast<size_t>(item->length) - 2 : 0;
-        size_t n = length < room ? length : room;
-        auto* out = static_cast<uint8_t*>(item->data);
-        uint16_t stored = static_cast<uint16_t>(n);
-        std::memcpy(out, &stored, 2);
-        std::memcpy(out + 2, bytes.data(), n);
-        if (length > room)
-            setIndicator(item, clampLength(length));
-        return;
-    }
-    case kCVHostDouble: *static_cast<double*>(item->data) = v.GetDouble(); return;
-    case kCVHostFloat: *static_cast<float*>(item->data) = v.GetFloat(); return;
-    case kCVHostInt: *static_cast<int32_t*>(item->data) = v.GetInteger(); return;
-    case kCVHostSmallint: *static_cast<int16_t*>(item->data) = v.GetSmallint(); return;
-    case kCVHostTinyint: *static_cast<uint8_t*>(item->data) = v.GetTinyint(); return;
-    case kCVHostBigint: *static_cast<int64_t*>(item->data) = v.GetBigint(); return;
-    case kCVHostUnsignedInt: *static_cast<uint32_t*>(item->data) = v.GetUnsignedInt(); return;
-    case kCVHostUnsignedSmallint: *static_cast<uint16_t*>(item->data) = v.GetUnsignedSmallint(); return;
-    case kCVHostUnsignedBigint: *static_cast<uint64_t*>(item->data) = v.GetUnsignedBigint(); return;
-    case kCVHostBit: *static_cast<uint8_t*>(item->data) = v.GetBit(); return;
-    default: cvSetError(kCVErrNotAvailable); return;
+        case kCVHostFixedText:
+            v.GetTextBlankPadded(static_cast<char*>(item->data), static_cast<size_t>(item->length));
+            return;
+        case kCVHostBinary: {
+            size_t full = v.ByteLength();
+            std::string bytes(full + 1, '\0');
+            size_t length = 0;
+            v.GetBinary(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), &length);
+            size_t room = item->length >= 2 ? static_cast<size_t>(item->length) - 2 : 0;
+            size_t n = length < room ? length : room;
+            auto* out = static_cast<uint8_t*>(item->data);
+            uint16_t stored = static_cast<uint16_t>(n);
+            std::memcpy(out, &stored, 2);
+            std::memcpy(out + 2, bytes.data(), n);
+            if (length > room)
+                setIndicator(item, clampLength(length));
+            return;
+        }
+        case kCVHostDouble:
+            *static_cast<double*>(item->data) = v.GetDouble();
+            return;
+        case kCVHostFloat:
+            *static_cast<float*>(item->data) = v.GetFloat();
+            return;
+        case kCVHostInt:
+            *static_cast<int32_t*>(item->data) = v.GetInteger();
+            return;
+        case kCVHostSmallint:
+            *static_cast<int16_t*>(item->data) = v.GetSmallint();
+            return;
+        case kCVHostTinyint:
+            *static_cast<uint8_t*>(item->data) = v.GetTinyint();
+            return;
+        case kCVHostBigint:
+            *static_cast<int64_t*>(item->data) = v.GetBigint();
+            return;
+        case kCVHostUnsignedInt:
+            *static_cast<uint32_t*>(item->data) = v.GetUnsignedInt();
+            return;
+        case kCVHostUnsignedSmallint:
+            *static_cast<uint16_t*>(item->data) = v.GetUnsignedSmallint();
+            return;
+        case kCVHostUnsignedBigint:
+            *static_cast<uint64_t*>(item->data) = v.GetUnsignedBigint();
+            return;
+        case kCVHostBit:
+            *static_cast<uint8_t*>(item->data) = v.GetBit();
+            return;
+        default:
+            cvSetError(kCVErrNotAvailable);
+            return;
     }
 }
 
 void hostToValue(const CVHostItem* item, CVValue* v) {
     switch (item->type & ~1) {
-    case kCVHostDateParts: v->SetFromDateParts(*static_cast<const CVDateParts*>(item->data)); return;
-    case kCVHostFixedText: v->SetText(static_cast<const char*>(item->data), static_cast<size_t>(item->length)); return;
-    case kCVHostText: v->SetCString(static_cast<const char*>(item->data)); return;
-    case kCVHostBinary: {
-        uint16_t length = 0;
-        std::memcpy(&length, item->data, 2);
-        v->SetBinary(static_cast<const uint8_t*>(item->data) + 2, length);
-        return;
-    }
-    case kCVHostDouble: v->SetDouble(*static_cast<const double*>(item->data)); return;
-    case kCVHostFloat: v->SetFloat(*static_cast<const float*>(item->data)); return;
-    case kCVHostInt: v->SetInteger(*static_cast<const int32_t*>(item->data)); return;
-    case kCVHostSmallint: v->SetSmallint(*static_cast<const int16_t*>(item->data)); return;
-    case kCVHostTinyint: v->SetTinyint(*static_cast<const uint8_t*>(item->data)); return;
-    case kCVHostBigint: v->SetBigint(*static_cast<const int64_t*>(item->data)); return;
-    case kCVHostUnsignedInt: v->SetUnsignedInt(*static_cast<const uint32_t*>(item->data)); return;
-    case kCVHostUnsignedSmallint: v->SetUnsignedSmallint(*static_cast<const uint16_t*>(item->data)); return;
-    case kCVHostUnsignedBigint: v->SetUnsignedBigint(*static_cast<const uint64_t*>(item->data)); return;
-    case kCVHostBit: v->SetBit(*static_cast<const uint8_t*>(item->data)); return;
-    case 704: return;
-    default: cvSetError(kCVErrNotAvailable); return;
+        case kCVHostDateParts:
+            v->SetFromDateParts(*static_cast<const CVDateParts*>(item->data));
+            return;
+        case kCVHostFixedText:
+            v->SetText(static_cast<const char*>(item->data), static_cast<size_t>(item->length));
+            return;
+        case kCVHostText:
+            v->SetCString(static_cast<const char*>(item->data));
+            return;
+        case kCVHostBinary: {
+            uint16_t length = 0;
+            std::memcpy(&length, item->data, 2);
+            v->SetBinary(static_cast<const uint8_t*>(item->data) + 2, length);
+            return;
+        }
+        case kCVHostDouble:
+            v->SetDouble(*static_cast<const double*>(item->data));
+            return;
+        case kCVHostFloat:
+            v->SetFloat(*static_cast<const float*>(item->data));
+            return;
+        case kCVHostInt:
+            v->SetInteger(*static_cast<const int32_t*>(item->data));
+            return;
+        case kCVHostSmallint:
+            v->SetSmallint(*static_cast<const int16_t*>(item->data));
+            return;
+        case kCVHostTinyint:
+            v->SetTinyint(*static_cast<const uint8_t*>(item->data));
+            return;
+        case kCVHostBigint:
+            v->SetBigint(*static_cast<const int64_t*>(item->data));
+            return;
+        case kCVHostUnsignedInt:
+            v->SetUnsignedInt(*static_cast<const uint32_t*>(item->data));
+            return;
+        case kCVHostUnsignedSmallint:
+            v->SetUnsignedSmallint(*static_cast<const uint16_t*>(item->data));
+            return;
+        case kCVHostUnsignedBigint:
+            v->SetUnsignedBigint(*static_cast<const uint64_t*>(item->data));
+            return;
+        case kCVHostBit:
+            v->SetBit(*static_cast<const uint8_t*>(item->data));
+            return;
+        case 704:
+            return;
+        default:
+            cvSetError(kCVErrNotAvailable);
+            return;
     }
 }
 
@@ -361,7 +416,9 @@ uint16_t cvStmtNextStatementNumber() {
     return 0;
 }
 
-void cvStmtSetLastStatementNumber(uint16_t number) { lastNumber() = number; }
+void cvStmtSetLastStatementNumber(uint16_t number) {
+    lastNumber() = number;
+}
 
 bool cvStmtConnect(CVContext* ctx, const char* connectionString) {
     return cvConnect(ctx, connectionString, nullptr, nullptr, nullptr) != kCVNoConnectionSlot && ctx->sqlcode >= 0;
@@ -691,8 +748,8 @@ int cvStmtCursorState(CVContext* ctx, uint16_t number) {
     return state;
 }
 
-uint32_t cvStmtReadText(CVContext* ctx, uint16_t number, uint16_t column, char* buffer, uint32_t size,
-                        uint32_t offset, uint32_t* position) {
+uint32_t cvStmtReadText(CVContext* ctx, uint16_t number, uint16_t column, char* buffer, uint32_t size, uint32_t offset,
+                        uint32_t* position) {
     uint32_t count = 0;
     request(ctx, [&] {
         CVStatementListEntry* e = findNumber(number);

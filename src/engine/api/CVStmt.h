@@ -90,9 +90,9 @@ void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CV
 uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name);
 
 struct CVColumnInfo {
-    uint8_t type = 0;      // engine data type code
-    uint16_t length = 0;   // declared length
-    char name[31] = {};    // "[expr]" when the item has no column name; at most 30 bytes
+    uint8_t type = 0;     // engine data type code
+    uint16_t length = 0;  // declared length
+    char name[31] = {};   // "[expr]" when the item has no column name; at most 30 bytes
 };
 // Number of select items (and, for each up to `capacity`, its description); -170 unknown.
 uint16_t cvStmtDescribeSelect(CVContext* ctx, uint16_t number, CVColumnInfo* columns, uint16_t capacity);
@@ -120,5 +120,5 @@ void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16
 
 // Piecewise text read of a column: reads up to size - 1 bytes from `offset` (0xFFFFFFFF: where the previous
 // read stopped) and a NUL; returns the count read. The position is kept per statement and column.
-uint32_t cvStmtReadText(CVContext* ctx, uint16_t number, uint16_t column, char* buffer, uint32_t size,
-                        uint32_t offset, uint32_t* position);
+uint32_t cvStmtReadText(CVContext* ctx, uint16_t number, uint16_t column, char* buffer, uint32_t size, uint32_t offset,
+                        uint32_t* position);

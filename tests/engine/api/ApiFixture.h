@@ -60,6 +60,6 @@ class ApiTest : public ::testing::Test {
 };
 
 inline std::vector<KitRow> threeItems() {
-    return {KitRow{int64_t{1}, std::string("agua"), int64_t{10}}, KitRow{int64_t{2}, std::string("cerveza"), int64_t{24}},
-            KitRow{int64_t{3}, KitValue{}, KitValue{}}};
+    return {KitRow{int64_t{1}, std::string("agua"), int64_t{10}},
+            KitRow{int64_t{2}, std::string("cerveza"), int64_t{24}}, KitRow{int64_t{3}, KitValue{}, KitValue{}}};
 }

@@ -28,8 +28,11 @@ TEST(ApiErrorTextTest, TextsNamesAndCutBuffers) {
     struct Case {
         int32_t code;
         const char* text;
-    } cases[] = {{0, "0 (OK)"}, {100, "100 (WARNING)"}, {-954, "-954 (CORVALDEN_DATABASE_NOT_FOUND)"},
-                 {-956, "-956 (SYNC_INFO_INVALID)"}, {-1305, "-1305 (TESSARO_COMMUNICATIONS_ERROR)"}};
+    } cases[] = {{0, "0 (OK)"},
+                 {100, "100 (WARNING)"},
+                 {-954, "-954 (CORVALDEN_DATABASE_NOT_FOUND)"},
+                 {-956, "-956 (SYNC_INFO_INVALID)"},
+                 {-1305, "-1305 (TESSARO_COMMUNICATIONS_ERROR)"}};
     for (const Case& c : cases) {
         CVError block;
         block.sqlcode = c.code;
@@ -92,8 +95,8 @@ TEST_F(ApiTest, QueryFirstValueCases) {
     CVConnection* c = createWithItems(threeItems());
     ASSERT_NE(c, nullptr);
     char name[16] = "untouched";
-    EXPECT_TRUE(c->QueryFirstValue(name, sizeof name, kCVValueText, "SELECT name FROM items WHERE id = ?", "2",
-                                   nullptr));
+    EXPECT_TRUE(
+        c->QueryFirstValue(name, sizeof name, kCVValueText, "SELECT name FROM items WHERE id = ?", "2", nullptr));
     EXPECT_STREQ(name, "cerveza");
     std::strcpy(name, "untouched");
     EXPECT_FALSE(c->QueryFirstValue(name, sizeof name, kCVValueText, "SELECT name FROM items WHERE id = 9", nullptr));

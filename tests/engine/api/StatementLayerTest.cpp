@@ -64,7 +64,7 @@ TEST_F(ApiTest, HostItemsCutTextNullsAndWrongKinds) {
     EXPECT_EQ(ctx->sqlcode, kCVErrNullWithoutIndicator);
     cvStmtGetData(ctx, n, 3, &nullable);
     EXPECT_EQ(ctx->sqlcode, kCVErrColumnNumber);
-    cvStmtExecute(ctx, &n);  // a query executed as a statement
+    cvStmtExecute(ctx, &n);         // a query executed as a statement
     EXPECT_EQ(ctx->sqlcode, -853);  // its cursor is open
     cvStmtClose(ctx, n);
     cvStmtClose(ctx, n);
