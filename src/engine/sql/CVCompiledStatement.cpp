@@ -526,6 +526,17 @@ CVHostVariable* cvStatementParameter(CVStatement* st, uint16_t n) {
     return nullptr;
 }
 
+bool cvStatementSetParameterNull(CVStatement* st, uint16_t n) {
+    CVHostVariable* h = cvStatementParameter(st, n);
+    if (h == nullptr)
+        return false;
+    // The variable reads its null flag from the value it feeds, so both carry the mark.
+    h->flags |= kCVNodeNull;
+    if (h->bound != nullptr)
+        h->bound->flags |= kCVNodeNull;
+    return true;
+}
+
 uint16_t cvStatementParameterIndex(CVStatement* st, const char* name, uint16_t length) {
     uint16_t i = 1;
     if (st != nullptr && name != nullptr)

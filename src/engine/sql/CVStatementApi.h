@@ -103,6 +103,8 @@ CVExprNode* cvStatementSelectItem(CVStatement* statement, uint16_t n);
 uint16_t cvStatementSelectItemCount(CVStatement* statement);
 // The n-th (1-based) host variable of a prepared statement: -853 in another state, -689 beyond the last.
 CVHostVariable* cvStatementParameter(CVStatement* statement, uint16_t n);
+// Marks host variable n null until a value is stored into it again; the errors of cvStatementParameter.
+bool cvStatementSetParameterNull(CVStatement* statement, uint16_t n);
 // 1-based position of the first host variable with that name; 0 with -155 when there is none.
 uint16_t cvStatementParameterIndex(CVStatement* statement, const char* name, uint16_t length);
 // Marks host variable n (and the value it feeds) as a long value supplied in pieces; state 1 (else -853).

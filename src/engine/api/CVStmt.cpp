@@ -1,0 +1,932 @@
+#include "engine/api/CVStmt.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCatalog.h"
+#include "engine/core/db/CVConnection.h"
+#include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStatementApi.h"
+
+namespace {
+
+constexpr uint16_t kMaxStatementNumber = 32767;
+
+// Last number issued; engine mutex held.
+uint16_t& lastNumber() {
+    static uint16_t last = 0;
+    return last;
+}
+
+// One request on ctx: engine entered, the connection checked, the statement ended afterwards.
+template <typename F>
+void request(CVContext* ctx, F f) {
+    cvEngineEnter(ctx);
+    if (cvCheckConnection()) {
+        f();
+        if (cvCurrentDatabase() != nullptr)
+            cvEndStatement();
+    }
+    cvEngineLeave();
+}
+
+CVStatementListEntry* findNumber(uint16_t number) {
+    for (CVStatementListEntry* e = cvEngineGlobals().statementList; e != nullptr; e = e->next)
+        if (e->number == number)
+            return e;
+    return nullptr;
+}
+
+void freeEntry(CVStatementListEntry* entry) {
+    if (entry->statement != nullptr) {
+        if (CVStatementDropFn drop = cvEngineGlobals().statementDrop; drop != nullptr)
+            drop(entry->statement);
+        else
+            cvStatementDrop(entry->statement);
+        delete entry->statement;
+    }
+    delete entry;
+}
+
+bool isNull(CVExprNode* node) {
+    return node == nullptr || (node->flags & kCVNodeNull) != 0;
+}
+
+void bindValue(CVStatement* st, CVExprNode* node, CVValue* v) {
+    v->Set(st->tempTableId, node->ValueAddress(st), node->type, node->length);
+}
+
+void setIndicator(const CVHostItem* item, int16_t value) {
+    if (item->indicator != nullptr)
+        *item->indicator = value;
+}
+
+int16_t clampLength(size_t length) {
+    return static_cast<int16_t>(length > 32767 ? 32767 : length);
+}
+
+// A value into a host item (not null). Text and binary forms that do not fit are cut, and the indicator
+// then holds the full length.
+void valueToHost(const CVValue& v, const CVHostItem* item) {
+    setIndicator(item, 0);
+    switch (item->type & ~1) {
+        case 0:
+            return;
+        case kCVHostDateParts:
+            v.GetDateParts(static_cast<CVDateParts*>(item->data));
+            return;
+        case kCVHostText: {
+            size_t full = v.TextLength(false);
+            std::string text(full + 1, '\0');
+            size_t length = 0;
+            v.ToText(text.data(), text.size(), &length, true);
+            size_t room = item->length > 0 ? static_cast<size_t>(item->length) - 1 : 0;
+            size_t n = length < room ? length : room;
+            char* out = static_cast<char*>(item->data);
+            if (item->length > 0) {
+                std::memcpy(out, text.data(), n);
+                out[n] = '\0';
+            }
+            if (length > room)
+                setIndicator(item, clampLength(length));
+            return;
+        }
+        case kCVHostFixedText:
+            v.GetTextBlankPadded(static_cast<char*>(item->data), static_cast<size_t>(item->length));
+            return;
+        case kCVHostBinary: {
+            size_t full = v.ByteLength();
+            std::string bytes(full + 1, '\0');
+            size_t length = 0;
+            v.GetBinary(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), &length);
+            size_t room = item->length >= 2 ? static_cast<size_t>(item->length) - 2 : 0;
+            size_t n = length < room ? length : room;
+            auto* out = static_cast<uint8_t*>(item->data);
+            uint16_t stored = static_cast<uint16_t>(n);
+            std::memcpy(out, &stored, 2);
+            std::memcpy(out + 2, bytes.data(), n);
+            if (length > room)
+                setIndicator(item, clampLength(length));
+            return;
+        }
+        case kCVHostDouble:
+            *static_cast<double*>(item->data) = v.GetDouble();
+            return;
+        case kCVHostFloat:
+            *static_cast<float*>(item->data) = v.GetFloat();
+            return;
+        case kCVHostInt:
+            *static_cast<int32_t*>(item->data) = v.GetInteger();
+            return;
+        case kCVHostSmallint:
+            *static_cast<int16_t*>(item->data) = v.GetSmallint();
+            return;
+        case kCVHostTinyint:
+            *static_cast<uint8_t*>(item->data) = v.GetTinyint();
+            return;
+        case kCVHostBigint:
+            *static_cast<int64_t*>(item->data) = v.GetBigint();
+            return;
+        case kCVHostUnsignedInt:
+            *static_cast<uint32_t*>(item->data) = v.GetUnsignedInt();
+            return;
+        case kCVHostUnsignedSmallint:
+            *static_cast<uint16_t*>(item->data) = v.GetUnsignedSmallint();
+            return;
+        case kCVHostUnsignedBigint:
+            *static_cast<uint64_t*>(item->data) = v.GetUnsignedBigint();
+            return;
+        case kCVHostBit:
+            *static_cast<uint8_t*>(item->data) = v.GetBit();
+            return;
+        default:
+            cvSetError(kCVErrNotAvailable);
+            return;
+    }
+}
+
+void hostToValue(const CVHostItem* item, CVValue* v) {
+    switch (item->type & ~1) {
+        case kCVHostDateParts:
+            v->SetFromDateParts(*static_cast<const CVDateParts*>(item->data));
+            return;
+        case kCVHostFixedText:
+            v->SetText(static_cast<const char*>(item->data), static_cast<size_t>(item->length));
+            return;
+        case kCVHostText:
+            v->SetCString(static_cast<const char*>(item->data));
+            return;
+        case kCVHostBinary: {
+            uint16_t length = 0;
+            std::memcpy(&length, item->data, 2);
+            v->SetBinary(static_cast<const uint8_t*>(item->data) + 2, length);
+            return;
+        }
+        case kCVHostDouble:
+            v->SetDouble(*static_cast<const double*>(item->data));
+            return;
+        case kCVHostFloat:
+            v->SetFloat(*static_cast<const float*>(item->data));
+            return;
+        case kCVHostInt:
+            v->SetInteger(*static_cast<const int32_t*>(item->data));
+            return;
+        case kCVHostSmallint:
+            v->SetSmallint(*static_cast<const int16_t*>(item->data));
+            return;
+        case kCVHostTinyint:
+            v->SetTinyint(*static_cast<const uint8_t*>(item->data));
+            return;
+        case kCVHostBigint:
+            v->SetBigint(*static_cast<const int64_t*>(item->data));
+            return;
+        case kCVHostUnsignedInt:
+            v->SetUnsignedInt(*static_cast<const uint32_t*>(item->data));
+            return;
+        case kCVHostUnsignedSmallint:
+            v->SetUnsignedSmallint(*static_cast<const uint16_t*>(item->data));
+            return;
+        case kCVHostUnsignedBigint:
+            v->SetUnsignedBigint(*static_cast<const uint64_t*>(item->data));
+            return;
+        case kCVHostBit:
+            v->SetBit(*static_cast<const uint8_t*>(item->data));
+            return;
+        case 704:
+            return;
+        default:
+            cvSetError(kCVErrNotAvailable);
+            return;
+    }
+}
+
+// Select item n of the statement's current row into a host item: null gives indicator -1 (-181 without one).
+void selectItemToHost(CVStatement* st, uint16_t n, const CVHostItem* item) {
+    CVExprNode* node = cvStatementSelectItem(st, n);
+    if (node == nullptr)
+        return;
+    if (isNull(node) || node->ValueAddress(st) == nullptr) {
+        if (item->indicator == nullptr)
+            cvSetError(kCVErrNullWithoutIndicator);
+        else
+            *item->indicator = -1;
+        return;
+    }
+    CVValue v;
+    bindValue(st, node, &v);
+    valueToHost(v, item);
+}
+
+// The name of select item n: its alias, else the column name behind a plain column reference, else
+// "[expr]"; at most 30 bytes.
+void selectItemName(CVStatement* st, uint16_t n, char* name) {
+    std::string text = "[expr]";
+    CVSelectSource* block = nullptr;
+    if (st->rootPlan != nullptr) {
+        uint8_t k = cvRowSourceKind(st->rootPlan->kind);
+        if (k == kCVRsSelect || k == kCVRsSubquery)
+            block = static_cast<CVSelectSource*>(st->rootPlan);
+    }
+    CVListItem* item = block != nullptr ? block->items : nullptr;
+    for (uint16_t i = 1; item != nullptr && i < n; ++i)
+        item = item->Next();
+    bool named = false;
+    for (CVListItem* a = block != nullptr ? block->aliases : nullptr; a != nullptr && item != nullptr && !named;
+         a = a->Next()) {
+        auto* alias = static_cast<CVNameNode*>(a->first);
+        if (alias != nullptr && alias->word == item) {
+            text.assign(alias->text, alias->textLength);
+            named = true;
+        }
+    }
+    CVExprNode* node = cvStatementSelectItem(st, n);
+    CVExprNode* base = node != nullptr ? node->Underlying() : nullptr;
+    if (!named && base != nullptr && base->kind == kCVNodeColumnRef) {
+        auto* ref = static_cast<CVColumnRef*>(base);
+        uint8_t k = ref->source != nullptr ? cvRowSourceKind(ref->source->kind) : 0;
+        if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan) {
+            auto* source = static_cast<CVTableSourceBase*>(ref->source);
+            if (source->table != nullptr && ref->column < source->table->ColumnCount())
+                text = source->table->columns[ref->column].name;
+        }
+    }
+    size_t length = std::min<size_t>(text.size(), 30);
+    std::memcpy(name, text.data(), length);
+    name[length] = '\0';
+}
+
+// One open table cursor; engine-wide list, mutex held.
+struct TableCursor {
+    uint16_t number = 0;
+    uint8_t connectionSlot = kCVNoConnectionSlot;
+    bool keyed = true;
+    TableCursor* next = nullptr;
+    CVTableDescriptor* table = nullptr;
+    std::unique_ptr<CVTableCursorSource> source;
+    CVCursor cursor;
+    std::vector<uint8_t> defaults;  // 1: the column takes its default at the next insert
+
+    uint8_t& State() { return cursor.state[cvLeafStateAt() + kCVLeafState]; }
+    CVRowBuffer* Row() { return source->Row(&cursor); }
+    CVTableScan* Scan() { return source->Scan(&cursor); }
+};
+
+TableCursor*& tableCursors() {
+    static TableCursor* head = nullptr;
+    return head;
+}
+
+TableCursor* findTable(uint16_t number) {
+    for (TableCursor* t = tableCursors(); t != nullptr; t = t->next)
+        if (t->number == number)
+            return t;
+    return nullptr;
+}
+
+void freeTableCursor(TableCursor* t) {
+    for (TableCursor** p = &tableCursors(); *p != nullptr; p = &(*p)->next)
+        if (*p == t) {
+            *p = t->next;
+            break;
+        }
+    if (t->source->Scan(&t->cursor) != nullptr)
+        cvRowSourceClose(t->source.get(), &t->cursor);
+    delete t;
+}
+
+bool columnInRange(TableCursor* t, uint16_t column) {
+    if (column >= 1 && column <= t->table->ColumnCount())
+        return true;
+    cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+    return false;
+}
+
+void tableFetch(TableCursor* t, int kind, int32_t offset) {
+    CVTableCursorSource* source = t->source.get();
+    if (kind == 3 || kind == 4) {
+        cvRowSourceReset(source, &t->cursor, kind == 3 ? 1 : -1);
+        return;
+    }
+    int direction = offset < 0 ? -1 : 1;
+    int32_t steps = offset < 0 ? -offset : offset;
+    if (kind == 1) {  // absolute: from the start (or the end for a negative offset)
+        cvRowSourceReset(source, &t->cursor, direction);
+    } else if (steps == 0) {
+        if (t->State() != kCVOnRow)
+            cvSetError(kCVSqlNoRow);
+        return;
+    }
+    int state = t->State();
+    for (int32_t i = 0; i < steps; ++i) {
+        state = source->Fetch(&t->cursor, direction);
+        if (state != kCVOnRow)
+            break;
+    }
+    if (state != kCVOnRow && cvSavedErrorCode() >= 0)
+        cvSetError(kCVSqlNoRow);
+}
+
+void tableColumnToHost(TableCursor* t, uint16_t column, const CVHostItem* item) {
+    if (!columnInRange(t, column))
+        return;
+    if (t->State() != kCVOnRow)
+        return cvSetError(kCVErrNoCurrentRow);
+    CVRowBuffer* row = t->Row();
+    uint16_t c = static_cast<uint16_t>(column - 1);
+    if (row->IsNull(c)) {
+        if (item->indicator == nullptr)
+            cvSetError(kCVErrNullWithoutIndicator);
+        else
+            *item->indicator = -1;
+        return;
+    }
+    const CVColumnDescriptor& col = t->table->columns[c];
+    CVValue v;
+    v.Set(0xFFFE, row->ColumnData(c), col.DataType(), col.size, &t->table);
+    valueToHost(v, item);
+}
+
+void hostToTableColumn(TableCursor* t, uint16_t column, const CVHostItem* item) {
+    if (!columnInRange(t, column))
+        return;
+    CVRowBuffer* row = t->Row();
+    uint16_t c = static_cast<uint16_t>(column - 1);
+    t->defaults[c] = 0;
+    if (item->indicator != nullptr && *item->indicator < 0) {
+        row->SetNullChecked(c, true);
+        return;
+    }
+    const CVColumnDescriptor& col = t->table->columns[c];
+    row->SetNull(c, false);
+    CVValue v;
+    v.Set(0xFFFE, row->ColumnData(c), col.DataType(), col.size, &t->table);
+    hostToValue(item, &v);
+}
+
+}  // namespace
+
+CVStatementListEntry* cvStatementListFind(CVStatement* statement) {
+    for (CVStatementListEntry* e = cvEngineGlobals().statementList; e != nullptr; e = e->next)
+        if (e->statement == statement)
+            return e;
+    return nullptr;
+}
+
+void cvStatementListRemove(CVStatementListEntry* entry) {
+    for (CVStatementListEntry** p = &cvEngineGlobals().statementList; *p != nullptr; p = &(*p)->next) {
+        if (*p == entry) {
+            *p = entry->next;
+            entry->next = nullptr;
+            return;
+        }
+    }
+}
+
+void cvDropConnectionStatements(uint8_t slot, bool keepOpen) {
+    CVStatementListEntry** p = &cvEngineGlobals().statementList;
+    while (*p != nullptr) {
+        CVStatementListEntry* e = *p;
+        if (e->connectionSlot != slot || (keepOpen && e->statement != nullptr && e->statement->cursor != nullptr)) {
+            p = &e->next;
+            continue;
+        }
+        *p = e->next;
+        freeEntry(e);
+    }
+}
+
+uint16_t cvStmtNextStatementNumber() {
+    uint16_t& last = lastNumber();
+    for (int tries = 0; tries < kMaxStatementNumber; ++tries) {
+        last = static_cast<uint16_t>(last >= kMaxStatementNumber ? 1 : last + 1);
+        if (findNumber(last) == nullptr && findTable(last) == nullptr)
+            return last;
+    }
+    return 0;
+}
+
+void cvStmtSetLastStatementNumber(uint16_t number) {
+    lastNumber() = number;
+}
+
+bool cvStmtConnect(CVContext* ctx, const char* connectionString) {
+    return cvConnect(ctx, connectionString, nullptr, nullptr, nullptr) != kCVNoConnectionSlot && ctx->sqlcode >= 0;
+}
+
+bool cvStmtCreateDatabase(CVContext* ctx, const char* connectionString, const char* creationParameters) {
+    bool created = false;
+    return cvCreateDatabase(ctx, connectionString, creationParameters, &created) && ctx->sqlcode >= 0;
+}
+
+void cvStmtDisconnect(CVContext* ctx) {
+    cvEngineEnter(ctx);
+    uint8_t slot = kCVNoConnectionSlot;
+    if (cvConnectionSlotOf(ctx, nullptr, &slot)) {
+        cvDropConnectionStatements(slot, false);
+        for (TableCursor* t = tableCursors(); t != nullptr;) {
+            TableCursor* next = t->next;
+            if (t->connectionSlot == slot)
+                freeTableCursor(t);
+            t = next;
+        }
+        cvDisconnect(ctx, slot);
+    }
+    cvEngineLeave();
+}
+
+void cvStmtCommit(CVContext* ctx) {
+    request(ctx, [] { cvCommit(); });
+}
+
+void cvStmtRollback(CVContext* ctx) {
+    request(ctx, [] { cvRollback(); });
+}
+
+void cvStmtPrepare(CVContext* ctx, uint16_t* number, const char* text, int compileOption) {
+    request(ctx, [&] {
+        if (number == nullptr) {
+            cvSetError(kCVErrNotPlain);
+            return;
+        }
+        int mode;
+        if (compileOption == kCVStmtCompilePrepared)
+            mode = kCVCompileNormal;
+        else if (compileOption == kCVStmtCompileCatalog || compileOption == 0)
+            mode = kCVCompileForUpdate;
+        else {
+            cvSetError(kCVErrNotAvailable);
+            return;
+        }
+        uint16_t n = cvStmtNextStatementNumber();
+        if (n == 0) {
+            cvSetError(kCVErrResourceLimit);
+            return;
+        }
+        auto* entry = new (std::nothrow) CVStatementListEntry;
+        auto* statement = new (std::nothrow) CVStatement;
+        if (entry == nullptr || statement == nullptr) {
+            delete entry;
+            delete statement;
+            cvSetError(kCVErrOutOfMemory);
+            return;
+        }
+        if (!cvStatementCompile(statement, ctx, text, mode)) {
+            delete statement;
+            delete entry;
+            return;
+        }
+        entry->statement = statement;
+        entry->connectionSlot = ctx->ConnectionSlot();
+        entry->number = n;
+        entry->next = cvEngineGlobals().statementList;
+        cvEngineGlobals().statementList = entry;
+        *number = n;
+    });
+}
+
+void cvStmtDrop(CVContext* ctx, uint16_t* number) {
+    cvEngineEnter(ctx);
+    if (number == nullptr)
+        cvSetError(kCVErrNotPlain);
+    else if (CVStatementListEntry* e = findNumber(*number); e == nullptr)
+        cvSetError(kCVErrNoPreparedStatement);
+    else {
+        cvStatementListRemove(e);
+        freeEntry(e);
+    }
+    cvEngineLeave();
+}
+
+void cvStmtExecute(CVContext* ctx, uint16_t* number) {
+    request(ctx, [&] {
+        if (number == nullptr)
+            return cvSetError(kCVErrNotPlain);
+        CVStatementListEntry* e = findNumber(*number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoPreparedStatement);
+        cvStatementExecute(e->statement);
+    });
+}
+
+void cvStmtExecuteImmediate(CVContext* ctx, const char* text, CVHostItem* outputs, int outputCount) {
+    request(ctx, [&] {
+        CVStatement statement;
+        if (!cvStatementCompileDefault(&statement, ctx, text))
+            return;
+        if (statement.kind == kCVStmtQuery) {
+            if (CVCursor* cursor = cvStatementOpenCursor(&statement); cursor != nullptr) {
+                if (cvCursorFetch(cursor, false, 1) != nullptr)
+                    for (int i = 0; i < outputCount && ctx->sqlcode >= 0; ++i)
+                        selectItemToHost(&statement, static_cast<uint16_t>(i + 1), &outputs[i]);
+                cvStatementCloseCursor(&statement);
+            }
+        } else {
+            cvStatementExecute(&statement);
+        }
+        cvStatementDrop(&statement);
+    });
+}
+
+void cvStmtOpen(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoPreparedStatement);
+        if (e->statement->kind != kCVStmtQuery)
+            return cvSetError(kCVWarnWrongKind);
+        cvStatementOpenCursor(e->statement);
+    });
+}
+
+void cvStmtClose(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        if (TableCursor* t = findTable(number); t != nullptr)
+            return freeTableCursor(t);
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        if (e->statement->cursor == nullptr)
+            return cvSetError(kCVErrNoCursor);
+        cvStatementCloseCursor(e->statement);
+    });
+}
+
+void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset) {
+    request(ctx, [&] {
+        if (TableCursor* t = findTable(number); t != nullptr)
+            return tableFetch(t, kind, offset);
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        CVStatement* st = e->statement;
+        if (st->cursor == nullptr)
+            return cvSetError(kCVErrNoCursor);
+        if (kind == 3)
+            cvStatementBeforeFirst(st);
+        else if (kind == 4)
+            cvStatementAfterLast(st);
+        else {
+            // An absolute move counts from its end of the result, whatever the cursor stands on now.
+            if (kind == 1 && offset > 0)
+                cvStatementBeforeFirst(st);
+            else if (kind == 1 && offset < 0)
+                cvStatementAfterLast(st);
+            if (cvSavedErrorCode() < 0)
+                return;
+            if (cvCursorFetch(static_cast<CVCursor*>(st->cursor), false, offset) == nullptr && cvSavedErrorCode() >= 0)
+                cvSetError(kCVSqlNoRow);
+        }
+    });
+}
+
+void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem* item) {
+    request(ctx, [&] {
+        if (TableCursor* t = findTable(number); t != nullptr)
+            return tableColumnToHost(t, column, item);
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        CVStatement* st = e->statement;
+        if (st->cursor == nullptr)
+            return cvSetError(kCVErrNoCursor);
+        if (column < 1 || column > cvStatementSelectItemCount(st))
+            return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+        selectItemToHost(st, column, item);
+    });
+}
+
+void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CVHostItem* item) {
+    request(ctx, [&] {
+        if (TableCursor* t = findTable(number); t != nullptr)
+            return hostToTableColumn(t, parameter, item);
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        CVStatement* st = e->statement;
+        if (item->indicator != nullptr && *item->indicator < 0) {
+            cvStatementSetParameterNull(st, parameter);
+            return;
+        }
+        CVHostVariable* variable = cvStatementParameter(st, parameter);
+        if (variable == nullptr)
+            return;
+        CVExprNode* bound = variable->bound;
+        if (bound == nullptr || bound->ValueAddress(st) == nullptr)
+            return;  // the variable feeds no value: nothing to store
+        CVValue v;
+        bindValue(st, bound, &v);
+        hostToValue(item, &v);
+        if (cvSavedErrorCode() >= 0) {
+            variable->flags &= static_cast<uint8_t>(~kCVNodeNull);
+            bound->flags &= static_cast<uint8_t>(~kCVNodeNull);
+        }
+    });
+}
+
+uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name) {
+    uint16_t found = 0;
+    request(ctx, [&] {
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            for (uint16_t c = 0; c < t->table->ColumnCount() && found == 0; ++c)
+                if (strcasecmp(t->table->columns[c].name.c_str(), name) == 0)
+                    found = static_cast<uint16_t>(c + 1);
+            if (found == 0)
+                cvSetErrorFmt(kCVErrColumnNumber, "s", name);
+            return;
+        }
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        uint16_t count = cvStatementSelectItemCount(e->statement);
+        for (uint16_t c = 1; c <= count && found == 0; ++c) {
+            char itemName[31];
+            selectItemName(e->statement, c, itemName);
+            if (strcasecmp(itemName, name) == 0)
+                found = c;
+        }
+        if (found == 0)
+            cvSetErrorFmt(kCVErrColumnNumber, "s", name);
+    });
+    return found;
+}
+
+uint16_t cvStmtDescribeSelect(CVContext* ctx, uint16_t number, CVColumnInfo* columns, uint16_t capacity) {
+    uint16_t count = 0;
+    request(ctx, [&] {
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            count = t->table->ColumnCount();
+            for (uint16_t c = 0; c < count && c < capacity; ++c) {
+                const CVColumnDescriptor& col = t->table->columns[c];
+                columns[c].type = col.DataType();
+                columns[c].length = col.size;
+                size_t n = std::min<size_t>(col.name.size(), 30);
+                std::memcpy(columns[c].name, col.name.data(), n);
+                columns[c].name[n] = '\0';
+            }
+            return;
+        }
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        if (e->statement->kind != kCVStmtQuery)
+            return;
+        count = cvStatementSelectItemCount(e->statement);
+        for (uint16_t c = 1; c <= count && c <= capacity; ++c) {
+            CVExprNode* node = cvStatementSelectItem(e->statement, c);
+            columns[c - 1].type = node != nullptr ? node->type : 0;
+            columns[c - 1].length = node != nullptr ? node->length : 0;
+            selectItemName(e->statement, c, columns[c - 1].name);
+        }
+    });
+    return count;
+}
+
+uint16_t cvStmtParameterCount(CVContext* ctx, uint16_t number, uint8_t* types, uint16_t capacity) {
+    uint16_t count = 0;
+    request(ctx, [&] {
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        for (CVHostVariable* v = e->statement->hostVariables; v != nullptr; v = v->nextHostVariable) {
+            if (count < capacity)
+                types[count] = v->bound != nullptr ? v->bound->type : v->type;
+            ++count;
+        }
+    });
+    return count;
+}
+
+uint16_t cvStmtParameterIndex(CVContext* ctx, uint16_t number, const char* name) {
+    uint16_t index = 0;
+    request(ctx, [&] {
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        index = cvStatementParameterIndex(e->statement, name, static_cast<uint16_t>(std::strlen(name)));
+    });
+    return index;
+}
+
+int cvStmtIsQuery(CVContext* ctx, uint16_t number) {
+    int result = 0;
+    request(ctx, [&] {
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoPreparedStatement);
+        result = e->statement->kind == kCVStmtQuery ? 1 : 0;
+    });
+    return result;
+}
+
+int cvStmtCursorState(CVContext* ctx, uint16_t number) {
+    int state = -1;
+    request(ctx, [&] {
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            state = t->State();
+            return;
+        }
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        CVStatement* st = e->statement;
+        if (st->cursor == nullptr)
+            return cvSetError(kCVErrNoCursor);
+        CVRowSource* plan = st->rootPlan;
+        state = plan != nullptr ? cvRowSourceGetState(plan, static_cast<CVCursor*>(st->cursor)) : 4;
+    });
+    return state;
+}
+
+uint32_t cvStmtReadText(CVContext* ctx, uint16_t number, uint16_t column, char* buffer, uint32_t size, uint32_t offset,
+                        uint32_t* position) {
+    uint32_t count = 0;
+    request(ctx, [&] {
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        CVStatement* st = e->statement;
+        if (st->cursor == nullptr)
+            return cvSetError(kCVErrNoCursor);
+        if (column < 1 || column > cvStatementSelectItemCount(st))
+            return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+        CVExprNode* node = cvStatementSelectItem(st, column);
+        if (offset != 0xFFFFFFFFu)
+            *position = offset;
+        if (size == 0)
+            return;
+        buffer[0] = '\0';
+        if (isNull(node) || node->ValueAddress(st) == nullptr)
+            return;
+        CVValue v;
+        bindValue(st, node, &v);
+        size_t full = v.TextLength(false);
+        std::string text(full + 1, '\0');
+        size_t length = 0;
+        v.ToText(text.data(), text.size(), &length, true);
+        if (*position >= length)
+            return;
+        size_t n = length - *position;
+        if (n > size - 1)
+            n = size - 1;
+        std::memcpy(buffer, text.data() + *position, n);
+        buffer[n] = '\0';
+        *position += static_cast<uint32_t>(n);
+        count = static_cast<uint32_t>(n);
+    });
+    return count;
+}
+
+void cvStmtOpenTable(CVContext* ctx, const char* table, const char* index, uint16_t* number) {
+    request(ctx, [&] {
+        if (number == nullptr || table == nullptr)
+            return cvSetError(kCVErrNotPlain);
+        CVDatabase* db = cvCurrentDatabase();
+        uint8_t scanKind = 0;
+        uint16_t handle = cvFindTableByName(db, table, std::strlen(table), &scanKind);
+        CVTableDescriptor* descriptor = handle != kCVNoTable ? cvLookupTable(db, handle) : nullptr;
+        if (descriptor == nullptr)
+            return cvSetErrorText(kCVErrUnknownTable, table);
+        uint16_t indexNumber = 0;
+        bool keyed = true;
+        uint8_t kind = kCVScanIndex;
+        if (index != nullptr && index[0] == '\0') {
+            keyed = false;
+            kind = kCVScanDirectory;
+        } else if (index != nullptr) {
+            bool found = false;
+            for (uint16_t i = 0; i < descriptor->IndexCount() && !found; ++i)
+                if (strcasecmp(descriptor->indexes[i].name.c_str(), index) == 0) {
+                    indexNumber = i;
+                    found = true;
+                }
+            if (!found)
+                return cvSetErrorText(kCVErrIndexName, index);
+        }
+        if (descriptor->IndexCount() == 0) {
+            keyed = false;
+            kind = kCVScanDirectory;
+        }
+        uint16_t n = cvStmtNextStatementNumber();
+        if (n == 0)
+            return cvSetError(kCVErrResourceLimit);
+        auto* t = new (std::nothrow) TableCursor;
+        if (t == nullptr)
+            return cvSetError(kCVErrOutOfMemory);
+        t->source = std::make_unique<CVTableCursorSource>(handle, indexNumber, kind);
+        t->source->table = descriptor;
+        t->cursor.state.assign(t->source->LayoutStorage(), 0);
+        if (cvRowSourceOpen(t->source.get(), &t->cursor, 1) != kCVBeforeFirst || cvSavedErrorCode() < 0) {
+            if (t->source->Scan(&t->cursor) != nullptr)
+                cvRowSourceClose(t->source.get(), &t->cursor);
+            delete t;
+            if (cvSavedErrorCode() >= 0)
+                cvSetError(kCVErrInternal);
+            return;
+        }
+        t->number = n;
+        t->connectionSlot = ctx->ConnectionSlot();
+        t->keyed = keyed;
+        t->table = descriptor;
+        t->defaults.assign(descriptor->ColumnCount(), 0);
+        t->next = tableCursors();
+        tableCursors() = t;
+        *number = n;
+    });
+}
+
+bool cvStmtIsTableCursor(CVContext* ctx, uint16_t number, bool* keyed) {
+    bool found = false;
+    cvEngineEnter(ctx);
+    if (TableCursor* t = findTable(number); t != nullptr) {
+        found = true;
+        if (keyed != nullptr)
+            *keyed = t->keyed;
+    }
+    cvEngineLeave();
+    return found;
+}
+
+void cvStmtResetRowBuffer(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        TableCursor* t = findTable(number);
+        if (t == nullptr)
+            return cvSetError(kCVErrNotAvailable);
+        std::fill(t->defaults.begin(), t->defaults.end(), 1);
+    });
+}
+
+void cvStmtInsert(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        TableCursor* t = findTable(number);
+        if (t == nullptr)
+            return cvSetError(kCVErrNotAvailable);
+        ctx->SetErrorPosition(0);
+        CVRowBuffer* row = t->Row();
+        if (!row->CompleteForInsert(t->defaults.data(), 0))
+            return;
+        t->State() = kCVBeforeFirst;
+        t->Scan()->InsertRow();
+    });
+}
+
+void cvStmtUpdate(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        TableCursor* t = findTable(number);
+        if (t == nullptr)
+            return cvSetError(kCVErrNotAvailable);
+        ctx->SetErrorPosition(0);
+        if (t->State() != kCVOnRow)
+            return cvSetError(kCVErrNoCurrentRow);
+        t->Scan()->UpdateRow();
+    });
+}
+
+void cvStmtDelete(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        TableCursor* t = findTable(number);
+        if (t == nullptr)
+            return cvSetError(kCVErrNotAvailable);
+        ctx->SetErrorPosition(0);
+        if (t->State() != kCVOnRow)
+            return cvSetError(kCVErrNoCurrentRow);
+        t->Scan()->DeleteRow();
+    });
+}
+
+void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16_t keyColumns) {
+    request(ctx, [&] {
+        TableCursor* t = findTable(number);
+        if (t == nullptr)
+            return cvSetError(kCVErrNotAvailable);
+        if (!t->keyed)
+            return cvSetError(kCVErrNotKeyed);
+        CVTableScan* scan = t->Scan();
+        bool found;
+        if (kind == 1) {
+            found = scan->SeekAndFetch(direction, keyColumns);
+        } else if ((direction > 0 && t->State() == kCVAfterLast) || (direction < 0 && t->State() == kCVBeforeFirst)) {
+            return cvSetError(kCVSqlNoRow);
+        } else {
+            found = scan->NextMatching(direction, keyColumns);
+        }
+        if (cvSavedErrorCode() < 0)
+            return;
+        if (found) {
+            t->State() = kCVOnRow;
+            return;
+        }
+        cvRowSourceReset(t->source.get(), &t->cursor, direction > 0 ? -1 : 1);
+        cvSetError(kCVSqlNoRow);
+    });
+}

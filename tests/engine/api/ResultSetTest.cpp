@@ -1,0 +1,177 @@
+#include <cstring>
+
+#include "engine/api/ApiFixture.h"
+
+namespace {
+
+TEST_F(ApiTest, ResultSetMovesAndValues) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st = c->PrepareStatement("SELECT id, name, qty FROM items");
+    ASSERT_NE(st, nullptr);
+    EXPECT_TRUE(st->ProducesResultSet());
+    CVResultSetSchema* schema = st->GetResultSetSchema();
+    ASSERT_EQ(schema->GetColumnCount(), 3);
+    EXPECT_STREQ(schema->GetColumnName(2), "name");
+    EXPECT_EQ(schema->GetColumnType(2), kCVValueText);
+    EXPECT_EQ(schema->GetColumnSqlTypeCode(2), 16);
+    EXPECT_EQ(schema->GetColumnSqlTypeCode(1), 1);
+    EXPECT_EQ(schema->GetColumnIndex("QTY"), 3);
+    EXPECT_EQ(schema->GetColumnName(4), nullptr);
+    EXPECT_EQ(code(c), -143);
+
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(st->ExecuteQuery(), nullptr);
+    EXPECT_EQ(code(c), kCVErrResultSetOpen);
+    EXPECT_EQ(rs->GetState(), 2);
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetState(), 1);
+    EXPECT_EQ(rs->GetInt(1), 1);
+    char buffer[32];
+    EXPECT_TRUE(rs->GetString(2, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "agua");
+    EXPECT_TRUE(rs->GetString(2, buffer, 3));
+    EXPECT_STREQ(buffer, "ag");
+    EXPECT_TRUE(rs->GetString(2, buffer, 1));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(rs->GetStringLength(2), 4u);
+    EXPECT_DOUBLE_EQ(rs->GetDouble(3), 10.0);
+    EXPECT_EQ(rs->GetIntegerOfType(3, kCVValueInt64), 10);
+    EXPECT_EQ(rs->GetIntegerOfType(3, 11), 0);
+    EXPECT_EQ(code(c), kCVErrUnsupportedType);
+    ASSERT_TRUE(rs->Last());
+    EXPECT_EQ(rs->GetInt(1), 3);
+    EXPECT_TRUE(rs->IsNull(2));
+    EXPECT_TRUE(rs->GetString(2, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(rs->GetInt(3), 0);
+    EXPECT_EQ(rs->GetStringLength(2), 0u);
+    EXPECT_TRUE(rs->IsNull(9));
+    EXPECT_EQ(code(c), -143);
+    ASSERT_TRUE(rs->Previous());
+    EXPECT_EQ(rs->GetInt(1), 2);
+    ASSERT_TRUE(rs->First());
+    EXPECT_EQ(rs->GetInt(1), 1);
+    EXPECT_TRUE(rs->Relative(2));
+    EXPECT_EQ(rs->GetInt(1), 3);
+    EXPECT_FALSE(rs->Next());
+    EXPECT_EQ(code(c), 100);
+    EXPECT_EQ(rs->GetState(), 3);
+    EXPECT_TRUE(rs->BeforeFirst());
+    EXPECT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetInt(1), 1);
+    // Row counts leave the cursor where it was: on its row, before the first or after the last.
+    EXPECT_EQ(rs->GetRowCount(0), 3u);
+    EXPECT_EQ(rs->GetInt(1), 1);
+    ASSERT_TRUE(rs->BeforeFirst());
+    EXPECT_EQ(rs->GetRowCount(2), 2u);
+    EXPECT_EQ(rs->GetState(), 2);
+    ASSERT_TRUE(rs->AfterLast());
+    EXPECT_EQ(rs->GetRowCount(0), 3u);
+    EXPECT_EQ(rs->GetState(), 3);
+    ASSERT_TRUE(rs->First());  // absolute moves from beyond either end
+    EXPECT_EQ(rs->GetInt(1), 1);
+    ASSERT_TRUE(rs->BeforeFirst());
+    ASSERT_TRUE(rs->Last());
+    EXPECT_EQ(rs->GetInt(1), 3);
+    rs->Close();
+    rs = st->ExecuteQuery();  // after the close a new result set opens
+    ASSERT_NE(rs, nullptr);
+    rs->Close();
+    st->Close();
+    EXPECT_EQ(c->CountOpenChildren(), 0);
+    c->Close(nullptr);
+}
+
+TEST_F(ApiTest, EmptyResultAndParameters) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st = c->PrepareStatement("SELECT name FROM items WHERE id = ?");
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->GetParameterCount(), 1);
+    EXPECT_EQ(st->GetParameterIndex("nope"), 0);
+    EXPECT_EQ(st->GetParameterType(1), kCVValueInt32);
+    EXPECT_FALSE(st->SetParameterInt(2, 1));
+    EXPECT_EQ(code(c), -689);
+    struct Case {
+        int kind;  // 0 int, 1 int64, 2 text, 3 null
+        const char* expected;
+    } cases[] = {{0, "cerveza"}, {1, "agua"}, {2, "cerveza"}, {3, nullptr}};
+    for (const Case& k : cases) {
+        bool set = k.kind == 0   ? st->SetParameterInt(1, 2)
+                   : k.kind == 1 ? st->SetParameterIntegerOfType(1, 1, kCVValueInt64)
+                   : k.kind == 2 ? st->SetParameterString(1, "2", -1)
+                                 : st->SetParameterNull(1);
+        ASSERT_TRUE(set) << k.kind << " " << code(c);
+        CVResultSet* rs = st->ExecuteQuery();
+        ASSERT_NE(rs, nullptr) << code(c);
+        if (k.expected == nullptr) {
+            EXPECT_FALSE(rs->Next());  // id = NULL matches nothing
+            EXPECT_EQ(rs->GetState(), 3);
+        } else {
+            ASSERT_TRUE(rs->Next()) << k.kind;
+            char buffer[16];
+            rs->GetString(1, buffer, sizeof buffer);
+            EXPECT_STREQ(buffer, k.expected) << k.kind;
+        }
+        rs->Close();
+    }
+    st->Close();
+    c->Close(nullptr);
+}
+
+TEST_F(ApiTest, ResultSetOutlivesItsStatement) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st = c->PrepareStatement("SELECT id, name FROM items");
+    ASSERT_NE(st, nullptr);
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr);
+    st->Close();
+    EXPECT_EQ(c->CountOpenChildren(), 1);
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetInt(1), 1);
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetInt(1), 2);
+    rs->Close();  // drops the statement now; ASan checks for the leak
+    EXPECT_EQ(c->CountOpenChildren(), 0);
+    c->Close(nullptr);
+}
+
+TEST_F(ApiTest, ReadTextPartContinuesAndNameCacheIgnoresCase) {
+    CVConnection* c = createWithItems({KitRow{int64_t{1}, std::string("abcdefghij"), int64_t{7}}});
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st = c->PrepareStatement("SELECT id, name, qty FROM items");
+    ASSERT_NE(st, nullptr);
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr);
+    ASSERT_TRUE(rs->Next());
+    char part[5];
+    EXPECT_EQ(rs->ReadTextPart(2, part, sizeof part, 0), 4u);
+    EXPECT_STREQ(part, "abcd");
+    EXPECT_EQ(rs->ReadTextPart(2, part, sizeof part, 0xFFFFFFFFu), 4u);
+    EXPECT_STREQ(part, "efgh");
+    EXPECT_EQ(rs->ReadTextPart(2, part, sizeof part, 0xFFFFFFFFu), 2u);
+    EXPECT_STREQ(part, "ij");
+    EXPECT_EQ(rs->ReadTextPart(2, part, sizeof part, 0xFFFFFFFFu), 0u);
+    EXPECT_EQ(rs->ReadTextPart(2, part, 0, 0), 0u);
+    EXPECT_EQ(rs->ReadTextPart(2, part, sizeof part, 8), 2u);
+
+    EXPECT_EQ(rs->GetIntByName("qty"), 7);
+    EXPECT_EQ(rs->GetIntByName("QTY"), 7);  // answered from the cache
+    char buffer[16];
+    EXPECT_TRUE(rs->GetStringByName("Name", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "abcdefghij");
+    EXPECT_EQ(rs->GetIntByName("nope"), 0);
+    const CVError* e = c->GetLastError();
+    EXPECT_EQ(e->sqlcode, -143);
+    char parameter[8];
+    cvErrorGetParameter(e, 1, parameter, sizeof parameter);
+    EXPECT_STREQ(parameter, "0");
+    rs->Close();
+    st->Close();
+    c->Close(nullptr);
+}
+
+}  // namespace

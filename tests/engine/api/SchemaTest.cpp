@@ -1,0 +1,61 @@
+#include "engine/api/ApiFixture.h"
+
+namespace {
+
+TEST_F(ApiTest, SchemaObjectsDescribeTablesAndIndexes) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    cvOnConnection(c->GetEngineConnection(), [&] {
+        kitCreateTable("ventas", {{"pdv", kCVInteger}, {"fecha", kCVInteger}, {"litros", kCVInteger, 0, true}},
+                       {{{0, static_cast<uint16_t>(1 | kCVKeyDescending)}, kCVIndexUniqueKey, 8, "primary"},
+                        {{2}, 0, 8, "by_litros"}});
+    });
+    ASSERT_TRUE(c->Commit());
+    CVDatabaseSchema* db = c->GetDatabaseSchema();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->GetTableCount(), 2);
+    uint16_t it = 1;
+    std::vector<std::string> names;
+    while (CVTableSchema* t = db->NextTable(&it)) {
+        names.emplace_back(t->GetName());
+        t->Close();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"items", "ventas"}));
+    EXPECT_EQ(db->GetTableSchema("nosuch"), nullptr);
+    EXPECT_EQ(code(c), -141);
+
+    CVTableSchema* t = db->GetTableSchema("VENTAS");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetColumnCount(), 3);
+    EXPECT_STREQ(t->GetColumnName(2), "fecha");
+    EXPECT_EQ(t->GetColumnSqlTypeCode(2), 1);
+    EXPECT_TRUE(t->IsColumnNullable(3));
+    EXPECT_FALSE(t->IsColumnNullable(1));
+    EXPECT_FALSE(t->IsColumnNullable(4));
+    EXPECT_EQ(code(c), -143);
+    EXPECT_STREQ(t->FindIndexForColumn(1), "primary");
+    EXPECT_STREQ(t->FindIndexForColumn(3), "by_litros");
+    EXPECT_EQ(t->FindIndexForColumn(2), nullptr);
+    EXPECT_EQ(code(c), -1101);
+    EXPECT_EQ(t->GetIndexCount(), 2);
+    CVIndexSchema* pk = t->GetPrimaryKey();
+    ASSERT_NE(pk, nullptr);
+    EXPECT_STREQ(pk->GetTableName(), "ventas");
+    EXPECT_EQ(pk->GetColumnCount(), 2);
+    EXPECT_STREQ(pk->GetColumnName(2), "fecha");
+    EXPECT_FALSE(pk->IsColumnDescending(1));
+    EXPECT_TRUE(pk->IsColumnDescending(2));
+    EXPECT_FALSE(pk->IsColumnDescending(0));
+    EXPECT_EQ(code(c), -143);
+    EXPECT_EQ(pk->GetIndexColumnPosition("FECHA"), 2);
+    EXPECT_TRUE(pk->IsUnique());
+    EXPECT_EQ(t->GetIndexSchema("nosuch"), nullptr);
+    EXPECT_EQ(code(c), -183);
+    EXPECT_EQ(c->CountOpenChildren(), 3);  // database, table and index schema
+    pk->Close();
+    t->Close();
+    ASSERT_NE(db->GetTableSchema("items"), nullptr);
+    c->Close(nullptr);  // closes the schema objects still open
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+# Pipes a script into kolvaet-sql on a fresh database and compares what it prints with the expected text;
+# the errors must reach standard error with their SQLCODE, and the key must appear nowhere.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND "${SHELL}" -key "s3cret-key" "${WORK}/shell.db"
+                INPUT_FILE "${SCRIPT}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc
+                WORKING_DIRECTORY "${WORK}")
+file(READ "${EXPECTED}" expected)
+if(NOT out STREQUAL expected)
+  file(WRITE "${WORK}/actual.txt" "${out}")
+  message(FATAL_ERROR "output differs from ${EXPECTED}; see ${WORK}/actual.txt\n--- got:\n${out}\n--- stderr:\n${err}")
+endif()
+if(NOT err MATCHES "Error: SQLCODE -[0-9]+: ")
+  message(FATAL_ERROR "no SQLCODE on standard error: ${err}")
+endif()
+if(out MATCHES "s3cret" OR err MATCHES "s3cret")
+  message(FATAL_ERROR "the key was echoed")
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit code ${rc} without -bail")
+endif()
+# The same database opens again with its key; -bail stops at the first error with a failing exit code.
+execute_process(COMMAND "${SHELL}" -key "s3cret-key" -bail "${WORK}/shell.db" "SELEKT 1; SELECT 2 FROM dummy;"
+                OUTPUT_VARIABLE out2 ERROR_VARIABLE err2 RESULT_VARIABLE rc2)
+if(rc2 EQUAL 0 OR out2 MATCHES "2")
+  message(FATAL_ERROR "-bail went on: rc=${rc2} out=${out2} err=${err2}")
+endif()
+execute_process(COMMAND "${SHELL}" -key "wrong-key" "${WORK}/shell.db" "SELECT 1 FROM dummy;"
+                OUTPUT_VARIABLE out3 ERROR_VARIABLE err3 RESULT_VARIABLE rc3)
+if(rc3 EQUAL 0)
+  message(FATAL_ERROR "a wrong key opened the database: ${out3}")
+endif()
