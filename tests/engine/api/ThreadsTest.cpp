@@ -46,3 +46,26 @@ TEST_F(ApiTest, ThreadsWithOwnConnectionsRunAtOnce) {
 }
 
 }  // namespace
+namespace {
+
+// Each open result stands on the table's page; more of them than the page cache's pin bits count must not
+// stop the engine.
+TEST_F(ApiTest, ManyOpenResultsOnOnePage) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    std::vector<CVResultSet*> open;
+    for (int i = 0; i < 8; ++i) {
+        CVPreparedStatement* st = c->PrepareStatement("SELECT qty FROM items WHERE id = 1");
+        ASSERT_NE(st, nullptr);
+        CVResultSet* rs = st->ExecuteQuery();
+        ASSERT_NE(rs, nullptr);
+        ASSERT_TRUE(rs->Next());
+        EXPECT_EQ(rs->GetInt(1), 10);
+        open.push_back(rs);
+    }
+    for (CVResultSet* rs : open)
+        rs->Close();
+    c->Close(nullptr);
+}
+
+}  // namespace

@@ -220,17 +220,27 @@ TEST_F(PageCacheTest, NoFreeFrameIsAnError) {
     cvStoreClose(std::move(store), false);
 }
 
-TEST_F(PageCacheTest, FourthPinOfAFrameIsFatal) {
+// The age word counts three pins; more (open cursors standing on one page) are counted beside it, and the
+// frame stays pinned until the last one goes.
+TEST_F(PageCacheTest, ManyPinsOfAFrameHoldItUntilTheLast) {
     auto store = create(params("pins.db", true));
-    CVPageHandle h[4];
+    constexpr int kPins = 6;
+    CVPageHandle h[kPins];
     const uint32_t page = cvPageNew(store.get(), 0, 0x2000, &h[0]);
     ASSERT_NE(kCVNoPage, page);
-    ASSERT_TRUE(cvPageGet(store.get(), page, &h[1]));
-    ASSERT_TRUE(cvPageGet(store.get(), page, &h[2]));
-    EXPECT_THROW(cvPageGet(store.get(), page, &h[3]), CVFatalReached);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 1; i < kPins; ++i)
+        ASSERT_TRUE(cvPageGet(store.get(), page, &h[i])) << i;
+    for (int i = 1; i < kPins; ++i)
+        EXPECT_EQ(h[i].data, h[0].data);
+    const uint32_t frame = h[0].frame;
+    constexpr uint32_t kPinBits = 0x60000000u;
+    for (int i = kPins - 1; i >= 1; --i) {
         cvPagePut(store.get(), &h[i]);
+        EXPECT_NE(store->cache.age[frame] & kPinBits, 0u) << i;
     }
+    cvPagePut(store.get(), &h[0]);
+    EXPECT_EQ(store->cache.age[frame] & kPinBits, 0u);
+    EXPECT_EQ(store->cache.extraPins[frame], 0u);
     resetRequest();
     cvStoreClose(std::move(store), false);
 }

@@ -276,6 +276,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
     cache.data.assign(cache.maxFrames, nullptr);
     cache.frameWord.assign(cache.maxFrames, 0);
     cache.age.assign(cache.maxFrames, 0);
+    cache.extraPins.assign(cache.maxFrames, 0);
     cache.tag.assign(cache.maxFrames, 0);
     cache.hashLink.assign(cache.maxFrames, kNoFrame);
     const uint32_t buckets = (std::max(initial, cache.maxFrames / 8) + 2047) / 2048 * 2048;
@@ -339,10 +340,13 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
         maybeGrow(store);
     }
     const uint32_t f = static_cast<uint32_t>(frame);
-    if ((cache.age[f] & kPinMask) == kPinMask) {
+    if ((cache.age[f] & kPinMask) != kPinMask) {
+        cache.age[f] += kPinUnit;
+    } else if (cache.extraPins[f] != UINT16_MAX) {
+        ++cache.extraPins[f];
+    } else {
         cvInternalError(3);
     }
-    cache.age[f] += kPinUnit;
     ++cache.pins;
     ++cache.outstanding;
     handle->data = cache.data[f];
@@ -379,7 +383,9 @@ void cvCacheUnpin(CVStore* store, CVPageHandle* handle) {
     if (handle->writePinned) {
         cache.age[f] &= ~kWritePin;
     }
-    if (cache.age[f] & kPinMask) {
+    if (cache.extraPins[f] != 0) {
+        --cache.extraPins[f];
+    } else if (cache.age[f] & kPinMask) {
         cache.age[f] -= kPinUnit;
     }
     if (cache.outstanding) {
