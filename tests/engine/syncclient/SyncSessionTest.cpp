@@ -432,12 +432,11 @@ TEST_P(SyncSession, CredentialsNeverShowInErrorsOrResults) {
 }
 
 TEST_P(SyncSession, ServerNotificationQuery) {
-    if (GetParam().kind != SyncTestServer::Transport::tcp)
-        GTEST_SKIP() << "the query is exercised over raw TCP";
     SyncPlan plan;
     plan.notification = "hello there";
     server_.setPlan(plan);
-    const std::string parameters = "stream=tcpip{host=127.0.0.1;port=" + std::to_string(server_.port()) + "}";
+    const std::string parameters =
+        std::string("stream=") + GetParam().stream + "{host=127.0.0.1;port=" + std::to_string(server_.port()) + "}";
     char out[64] = {};
     uint32_t length = sizeof out;
     bool got = false;
@@ -553,6 +552,37 @@ TEST_P(SyncSession, ADatabaseWithoutSynchronisedTablesOnlyWarns) {
     EXPECT_TRUE(cvSynchronize(other, &info));
     EXPECT_EQ(other->sqlcode, kCVWarnNoSyncTables);
     EXPECT_EQ(server_.sessions(), 0);
+}
+
+struct SecondSync {
+    CVContext* other;
+    CVSyncInfo* info;
+    int32_t code = 1;
+};
+int syncAgainDuringTheFirst(void* data, const void* raw) {
+    auto* second = static_cast<SecondSync*>(data);
+    if (static_cast<const CVSyncStatus*>(raw)->state == kCVSyncReceivingUploadAck && second->code == 1) {
+        cvSynchronize(second->other, second->info, nullptr, nullptr, nullptr);
+        second->code = second->other->sqlcode;
+    }
+    return 0;
+}
+
+TEST_P(SyncSession, ASecondSynchronisationWhileOneRunsIsRefused) {
+    insert(1, "one");
+    CVContext* other = newContext();
+    connect(other, "sync.db");
+    CVSyncInfo secondInfo;
+    reset(secondInfo);
+    SecondSync second{other, &secondInfo};
+    CVSyncInfo info;
+    reset(info, ";block_on_observer=0");  // the observer runs outside the engine mutex
+    ASSERT_TRUE(cvSynchronize(ctx_, &info, syncAgainDuringTheFirst, &second, &outcome_)) << errorText(ctx_);
+    EXPECT_EQ(second.code, kCVErrTransactionSlotBusy);
+    // The refused one left the running one alone: the row went up once and is settled.
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_TRUE(server_.lastUpload().empty());
 }
 
 int dieAtUploadAck(void*, const void* raw) {
