@@ -593,6 +593,11 @@ bool CVSyncSession::AnswerDescriptionRequest() {
     if (!info_->downloadOnly && !WriteUpload())
         return false;
     Notify(kCVSyncFinishingUpload);
+    if (!info_->downloadOnly && !errorSet()) {
+        // Sent again: the outcome is unknown again, durably so before the request goes out.
+        db_->uploadUnknown = 1;
+        RecordResult();
+    }
     return !errorSet() && WriteRequest();
 }
 
@@ -783,6 +788,7 @@ void CVSyncSession::RecordResult() {
         result.authStatus = outcome_.authStatus;
         result.authValue = outcome_.authValue;
         result.partialDownloadRetained = info_->partialDownloadRetained;
+        result.uploadUnknown = db_->uploadUnknown;
         result.sentBytes = status_.sentBytes;
         result.sentInserts = status_.sentInserts;
         result.sentUpdates = status_.sentUpdates;
@@ -878,6 +884,9 @@ void CVSyncSession::Run() {
                 } else {
                     db_->uploadUnknown = 1;
                 }
+                // Durable before the request goes out: the sent marks, the current sequence id and the flag
+                // must survive a crash after the server has the upload, or the rows would go up twice.
+                RecordResult();
             }
             ok = !errorSet() && WriteRequest();
         }

@@ -3,7 +3,12 @@
 // the download and its counters, dropped connections, and how server answers map to engine errors.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVProperty.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/storage/CVDbFormat.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/sync/CVSyncState.h"
 #include "engine/kit/DbKit.h"
@@ -47,7 +53,7 @@ class SyncSession : public DbKitTest, public ::testing::WithParamInterface<Trans
     void SetUp() override {
         DbKitTest::SetUp();
         cvInstallSyncClient();
-        createDb(ctx_, "sync.db");
+        slot_ = createDb(ctx_, "sync.db");
         on(ctx_, [] {
             kitCreateTable("t1", {{"id", kCVInteger}, {"name", kCVVarchar, 40, true}}, {KitIndex{{0}}});
             kitCreateTable("t2", {{"id", kCVInteger}, {"doc", kCVLongVarchar, 0, true}}, {KitIndex{{0}}});
@@ -98,6 +104,7 @@ class SyncSession : public DbKitTest, public ::testing::WithParamInterface<Trans
 
     SyncTestServer server_;
     CVSyncOutcome outcome_;
+    uint8_t slot_ = 0;
 };
 
 TEST_P(SyncSession, UploadsPendingRowsAndAppliesTheDownload) {
@@ -425,12 +432,11 @@ TEST_P(SyncSession, CredentialsNeverShowInErrorsOrResults) {
 }
 
 TEST_P(SyncSession, ServerNotificationQuery) {
-    if (GetParam().kind != SyncTestServer::Transport::tcp)
-        GTEST_SKIP() << "the query is exercised over raw TCP";
     SyncPlan plan;
     plan.notification = "hello there";
     server_.setPlan(plan);
-    const std::string parameters = "stream=tcpip{host=127.0.0.1;port=" + std::to_string(server_.port()) + "}";
+    const std::string parameters =
+        std::string("stream=") + GetParam().stream + "{host=127.0.0.1;port=" + std::to_string(server_.port()) + "}";
     char out[64] = {};
     uint32_t length = sizeof out;
     bool got = false;
@@ -546,6 +552,103 @@ TEST_P(SyncSession, ADatabaseWithoutSynchronisedTablesOnlyWarns) {
     EXPECT_TRUE(cvSynchronize(other, &info));
     EXPECT_EQ(other->sqlcode, kCVWarnNoSyncTables);
     EXPECT_EQ(server_.sessions(), 0);
+}
+
+struct SecondSync {
+    CVContext* other;
+    CVSyncInfo* info;
+    int32_t code = 1;
+};
+int syncAgainDuringTheFirst(void* data, const void* raw) {
+    auto* second = static_cast<SecondSync*>(data);
+    if (static_cast<const CVSyncStatus*>(raw)->state == kCVSyncReceivingUploadAck && second->code == 1) {
+        cvSynchronize(second->other, second->info, nullptr, nullptr, nullptr);
+        second->code = second->other->sqlcode;
+    }
+    return 0;
+}
+
+TEST_P(SyncSession, ASecondSynchronisationWhileOneRunsIsRefused) {
+    insert(1, "one");
+    CVContext* other = newContext();
+    connect(other, "sync.db");
+    CVSyncInfo secondInfo;
+    reset(secondInfo);
+    SecondSync second{other, &secondInfo};
+    CVSyncInfo info;
+    reset(info, ";block_on_observer=0");  // the observer runs outside the engine mutex
+    ASSERT_TRUE(cvSynchronize(ctx_, &info, syncAgainDuringTheFirst, &second, &outcome_)) << errorText(ctx_);
+    EXPECT_EQ(second.code, kCVErrTransactionSlotBusy);
+    // The refused one left the running one alone: the row went up once and is settled.
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_TRUE(server_.lastUpload().empty());
+}
+
+int dieAtUploadAck(void*, const void* raw) {
+    if (static_cast<const CVSyncStatus*>(raw)->state == kCVSyncReceivingUploadAck)
+        _exit(0);  // the request is out; nothing after it reaches the file
+    return 0;
+}
+
+// A process that dies while an upload's outcome is unknown: the reopened database (recovered, as after a crash)
+// still knows that, so the next synchronisation asks the server and the rows are neither lost nor sent twice.
+TEST_P(SyncSession, AnUploadOfUnknownOutcomeSurvivesACrash) {
+    struct Case {
+        const char* what;
+        bool dieAfterRequest;  // else the server drops the connection and the session ends first
+    };
+    int64_t id = 1;
+    for (const Case& c : {Case{"dropped before the acknowledgement", false}, Case{"killed after the request", true}}) {
+        SCOPED_TRACE(c.what);
+        const int64_t first = id;
+        insert(id++, "a");
+        insert(id++, "b");
+        SyncPlan plan;
+        plan.dropBeforeAnswer = !c.dieAfterRequest;
+        server_.setPlan(plan);
+        cvDisconnect(ctx_, slot_);
+
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CVContext child;
+            cvRegisterContext(&child);
+            cvConnect(&child, dbf("sync.db").c_str(), nullptr, nullptr, nullptr);
+            CVSyncInfo info;
+            reset(info);
+            cvSynchronize(&child, &info, c.dieAfterRequest ? dieAtUploadAck : nullptr, nullptr, nullptr);
+            _exit(child.sqlcode == kCVErrCommunications ? 0 : 1);  // no close, as in a crash
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // The server may still be reading the request of the dead process.
+        for (int i = 0; i < 500 && server_.committedUploads().size() < static_cast<size_t>(id - 1); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(server_.committedUploads().size(), static_cast<size_t>(id - 1));
+        EXPECT_EQ(fileState("sync.db"), kCVStateOpen);
+
+        slot_ = connect(ctx_, "sync.db");  // through recovery
+        uint8_t unknown = 0;
+        on(ctx_, [&] { unknown = cvCurrentDatabase()->uploadUnknown; });
+        EXPECT_EQ(unknown, 1);
+
+        server_.setPlan(SyncPlan{});
+        ASSERT_EQ(sync(), 0) << errorText(ctx_);
+        EXPECT_TRUE(server_.lastUpload().empty());
+        on(ctx_, [&] { unknown = cvCurrentDatabase()->uploadUnknown; });
+        EXPECT_EQ(unknown, 0);
+        const auto up = server_.committedUploads();
+        for (int64_t k = first; k < id; ++k)
+            EXPECT_EQ(std::count_if(up.begin(), up.end(), [&](const auto& r) { return std::get<int64_t>(r.row[0]) == k; }),
+                      1)
+                << "row " << k;
+        EXPECT_EQ(rows().size(), static_cast<size_t>(id - 1));
+    }
+    // Settled rows stay settled.
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_TRUE(server_.lastUpload().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncSession,

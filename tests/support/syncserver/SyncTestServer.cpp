@@ -1,6 +1,10 @@
 #include "support/syncserver/SyncTestServer.h"
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/rsa.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -115,6 +119,267 @@ uint16_t get16(const uint8_t* p) {
 uint32_t get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// Layers over a channel, in the server's own code: they fail the channel (read and write return false) on anything
+// malformed and count that as a layer failure.
+class LayerChannel : public SyncTestServer::Channel {
+  public:
+    LayerChannel(SyncTestServer::Channel& inner, std::atomic<int>& failures) : inner_(inner), failures_(failures) {}
+    void drop() override { inner_.drop(); }
+
+  protected:
+    // A server that cannot read its peer closes the line, as a real one would.
+    bool fail() {
+        if (!failed_) {
+            ++failures_;
+            inner_.drop();
+        }
+        failed_ = true;
+        return false;
+    }
+    SyncTestServer::Channel& inner_;
+    std::atomic<int>& failures_;
+    bool failed_ = false;
+};
+
+void put16(std::string& s, uint16_t v) {
+    s.push_back(static_cast<char>(v));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+class ZlibChannel : public LayerChannel {
+  public:
+    using LayerChannel::LayerChannel;
+    ~ZlibChannel() override {
+        if (inflating_)
+            inflateEnd(&in_);
+        if (deflating_)
+            deflateEnd(&out_);
+    }
+    bool read(void* buffer, size_t n) override {
+        if (failed_ || !negotiate())
+            return false;
+        if (!upCompressed_)
+            return inner_.read(buffer, n);
+        in_.next_out = static_cast<Bytef*>(buffer);
+        in_.avail_out = static_cast<uInt>(n);
+        while (in_.avail_out > 0) {
+            if (in_.avail_in == 0) {
+                // One byte at a time: never ask the client for more than the request holds.
+                if (!inner_.read(&byte_, 1))
+                    return false;
+                in_.next_in = &byte_;
+                in_.avail_in = 1;
+            }
+            const int rc = inflate(&in_, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                return fail();
+        }
+        return true;
+    }
+    bool write(const void* data, size_t n) override {
+        if (failed_ || !negotiated_)
+            return false;
+        std::string head;
+        if (!answered_) {
+            answered_ = true;
+            put16(head, 5);
+            put16(head, 100);
+            head.push_back(3);
+            put16(head, 2);
+        }
+        if (!downCompressed_)
+            return inner_.write((head + std::string(static_cast<const char*>(data), n)).data(), head.size() + n);
+        out_.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+        out_.avail_in = static_cast<uInt>(n);
+        std::string packed = head;
+        uint8_t chunk[4096];
+        do {
+            out_.next_out = chunk;
+            out_.avail_out = sizeof chunk;
+            if (deflate(&out_, Z_SYNC_FLUSH) == Z_STREAM_ERROR)
+                return fail();
+            packed.append(reinterpret_cast<char*>(chunk), sizeof chunk - out_.avail_out);
+        } while (out_.avail_out == 0);
+        return inner_.write(packed.data(), packed.size());
+    }
+
+  private:
+    bool negotiate() {
+        if (negotiated_)
+            return true;
+        uint8_t r[19];
+        if (!inner_.read(r, sizeof r))
+            return false;
+        if (get16(r) != 17 || get16(r + 2) != 100 || r[4] != 3 || get16(r + 5) != 26)
+            return fail();
+        const uint32_t upBits = get32(r + 9), downBits = get32(r + 15);
+        upCompressed_ = get16(r + 7) == 2;
+        downCompressed_ = get16(r + 13) == 2;
+        if ((upCompressed_ && (upBits < 9 || upBits > 15)) || (downCompressed_ && (downBits < 9 || downBits > 15)))
+            return fail();
+        if (upCompressed_ && inflateInit2(&in_, 15) != Z_OK)
+            return fail();
+        inflating_ = upCompressed_;
+        // zlib cannot make a 256-byte window: 9 bits asks for 10, which the client's 9-bit inflater refuses.
+        if (downCompressed_ && (downBits == 9 || deflateInit2(&out_, Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                                                              static_cast<int>(downBits), 8, Z_DEFAULT_STRATEGY) != Z_OK))
+            return fail();
+        deflating_ = downCompressed_;
+        negotiated_ = true;
+        return true;
+    }
+    z_stream in_{}, out_{};
+    uint8_t byte_ = 0;
+    bool negotiated_ = false, answered_ = false, upCompressed_ = false, downCompressed_ = false;
+    bool inflating_ = false, deflating_ = false;
+};
+
+// The check block both sides encrypt to confirm the keys ("KolvaEt e2ee chk").
+constexpr uint8_t kE2eeCheck[16] = {'K', 'o', 'l', 'v', 'a', 'E', 't', ' ', 'e', '2', 'e', 'e', ' ', 'c', 'h', 'k'};
+
+class E2eeChannel : public LayerChannel {
+  public:
+    E2eeChannel(SyncTestServer::Channel& inner, std::atomic<int>& failures, const std::string& keyPem)
+        : LayerChannel(inner, failures) {
+        BIO* bio = BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size()));
+        key_ = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+        BIO_free(bio);
+    }
+    ~E2eeChannel() override {
+        EVP_PKEY_free(key_);
+        EVP_CIPHER_CTX_free(up_);
+        EVP_CIPHER_CTX_free(down_);
+    }
+    bool read(void* buffer, size_t n) override {
+        if (failed_ || !handshake())
+            return false;
+        auto* out = static_cast<uint8_t*>(buffer);
+        while (n > 0) {
+            if (at_ == plain_.size() && !frame())
+                return false;
+            const size_t take = std::min(n, plain_.size() - at_);
+            std::memcpy(out, plain_.data() + at_, take);
+            at_ += take;
+            out += take;
+            n -= take;
+        }
+        return true;
+    }
+    bool write(const void* data, size_t n) override {
+        if (failed_ || !down_)
+            return false;
+        std::string wire;
+        if (!answered_) {
+            answered_ = true;
+            put16(wire, 22);
+            put16(wire, 200);
+            wire.push_back(3);
+            put16(wire, 20);
+            wire.push_back(16);
+            wire.append(reinterpret_cast<const char*>(downIv_), 16);
+        }
+        const auto* p = static_cast<const uint8_t*>(data);
+        do {
+            const size_t take = std::min<size_t>(n, 4000);
+            const size_t pad = 16 - take % 16;
+            std::vector<uint8_t> plain(p, p + take), cipher(take + pad);
+            plain.insert(plain.end(), pad, static_cast<uint8_t>(pad - 1));
+            int produced = 0;
+            if (!EVP_EncryptUpdate(down_, cipher.data(), &produced, plain.data(), static_cast<int>(plain.size())) ||
+                static_cast<size_t>(produced) != cipher.size())
+                return fail();
+            put16(wire, static_cast<uint16_t>(cipher.size()));
+            wire.append(cipher.begin(), cipher.end());
+            p += take;
+            n -= take;
+        } while (n > 0);
+        return inner_.write(wire.data(), wire.size());
+    }
+
+  private:
+    static EVP_CIPHER_CTX* cipher(const uint8_t* key, const uint8_t* iv, bool encrypt) {
+        EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+        if (c && EVP_CipherInit_ex(c, EVP_aes_128_cbc(), nullptr, key, iv, encrypt ? 1 : 0) == 1 &&
+            EVP_CIPHER_CTX_set_padding(c, 0) == 1)
+            return c;
+        EVP_CIPHER_CTX_free(c);
+        return nullptr;
+    }
+    static bool checkValue(const uint8_t* key, const uint8_t* expected) {
+        EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+        uint8_t out[32];
+        int n = 0;
+        const bool ok = c && EVP_EncryptInit_ex(c, EVP_aes_128_ecb(), nullptr, key, nullptr) == 1 &&
+                        EVP_CIPHER_CTX_set_padding(c, 0) == 1 && EVP_EncryptUpdate(c, out, &n, kE2eeCheck, 16) == 1 &&
+                        n == 16 && std::memcmp(out, expected, 16) == 0;
+        EVP_CIPHER_CTX_free(c);
+        return ok;
+    }
+    bool handshake() {
+        if (up_)
+            return true;
+        uint8_t head[11];
+        if (!key_ || !inner_.read(head, sizeof head))
+            return key_ ? false : fail();
+        const uint16_t block = get16(head + 9);
+        if (get16(head + 2) != 200 || head[4] != 3 || get16(head + 5) != 40 || head[7] != 1 || head[8] != 2 ||
+            get16(head) != block + 60u || block == 0)
+            return fail();
+        std::vector<uint8_t> rest(block + 51u);
+        if (!inner_.read(rest.data(), rest.size()))
+            return false;
+        const uint8_t* tail = rest.data() + block;
+        if (get16(tail) != 16 || tail[34] != 16)
+            return fail();
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key_, nullptr);
+        uint8_t keys[512];
+        size_t length = sizeof keys;
+        const bool decrypted = ctx && EVP_PKEY_decrypt_init(ctx) == 1 &&
+                               EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                               EVP_PKEY_decrypt(ctx, keys, &length, rest.data(), block) == 1 && length == 32;
+        EVP_PKEY_CTX_free(ctx);
+        if (!decrypted || !checkValue(keys, tail + 2) || !checkValue(keys + 16, tail + 18))
+            return fail();
+        if (RAND_bytes(downIv_, sizeof downIv_) != 1)
+            return fail();
+        up_ = cipher(keys, tail + 35, false);
+        down_ = cipher(keys + 16, downIv_, true);
+        OPENSSL_cleanse(keys, sizeof keys);
+        return up_ && down_ ? true : fail();
+    }
+    bool frame() {
+        uint8_t head[2];
+        if (!inner_.read(head, 2))
+            return false;
+        const uint16_t length = get16(head);
+        if (length == 0 || length % 16 != 0)
+            return fail();
+        std::vector<uint8_t> cipherText(length);
+        if (!inner_.read(cipherText.data(), length))
+            return false;
+        plain_.assign(length, 0);
+        int produced = 0;
+        if (!EVP_DecryptUpdate(up_, plain_.data(), &produced, cipherText.data(), length) || produced != length)
+            return fail();
+        const uint8_t pad = plain_.back();
+        if (pad > 15 || pad + 1u > plain_.size())
+            return fail();
+        for (size_t i = plain_.size() - 1 - pad; i < plain_.size(); ++i)
+            if (plain_[i] != pad)
+                return fail();
+        plain_.resize(plain_.size() - 1 - pad);
+        at_ = 0;
+        return true;
+    }
+    EVP_PKEY* key_ = nullptr;
+    EVP_CIPHER_CTX* up_ = nullptr;
+    EVP_CIPHER_CTX* down_ = nullptr;
+    uint8_t downIv_[16] = {};
+    std::vector<uint8_t> plain_;
+    size_t at_ = 0;
+    bool answered_ = false;
+};
 
 // Reads the payload of one received record.
 struct Payload {
@@ -403,6 +668,30 @@ std::vector<std::pair<uint32_t, uint16_t>> SyncTestServer::resumes() const {
     return resumes_;
 }
 
+int SyncTestServer::httpChallenges() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return httpChallenges_;
+}
+
+int SyncTestServer::httpAuthorized() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return httpAuthorized_;
+}
+
+uint64_t SyncTestServer::wireBytesIn() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wireIn_;
+}
+
+uint64_t SyncTestServer::wireBytesOut() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wireOut_;
+}
+
+int SyncTestServer::layerFailures() const {
+    return layerFailures_;
+}
+
 std::vector<std::string> SyncTestServer::lastAuthParms() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return authParms_;
@@ -413,11 +702,89 @@ void SyncTestServer::serveTcp(ServerConnection& connection) {
     runSession(channel, true);
 }
 
+namespace {
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// name=value and name="value" items of a Digest header, names in lower case.
+std::map<std::string, std::string> digestItems(const std::string& text) {
+    std::map<std::string, std::string> items;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == ','))
+            ++at;
+        const size_t eq = text.find('=', at);
+        if (eq == std::string::npos)
+            break;
+        std::string name = text.substr(at, eq - at);
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        std::string value;
+        at = eq + 1;
+        if (at < text.size() && text[at] == '"') {
+            const size_t end = text.find('"', at + 1);
+            if (end == std::string::npos)
+                break;
+            value = text.substr(at + 1, end - at - 1);
+            at = end + 1;
+        } else {
+            const size_t end = std::min(text.find(',', at), text.size());
+            value = text.substr(at, end - at);
+            at = end;
+        }
+        items[name] = value;
+    }
+    return items;
+}
+
+bool authorized(const SyncPlan& plan, const std::string& header, const std::string& method, const std::string& uri,
+                const std::string& nonce) {
+    if (plan.httpAuth == SyncPlan::HttpAuth::basic)
+        return header == "Basic " + base64(plan.httpUser + ":" + plan.httpPassword);
+    if (header.compare(0, 7, "Digest ") != 0)
+        return false;
+    auto items = digestItems(header.substr(7));
+    if (items["username"] != plan.httpUser || items["nonce"] != nonce || items["uri"] != uri ||
+        items["realm"] != "kvsync")
+        return false;
+    const std::string ha1 = md5Hex(plan.httpUser + ":kvsync:" + plan.httpPassword);
+    const std::string ha2 = md5Hex(method + ":" + uri);
+    const std::string expected =
+        items.count("qop") ? md5Hex(ha1 + ":" + nonce + ":" + items["nc"] + ":" + items["cnonce"] + ":" + items["qop"] +
+                                    ":" + ha2)
+                           : md5Hex(ha1 + ":" + nonce + ":" + ha2);
+    return items["response"] == expected;
+}
+
+}  // namespace
+
 void SyncTestServer::serveHttp(ServerConnection& connection) {
     for (;;) {
         std::string line;
         if (!connection.readLine(line) || line.empty())
             return;
+        const size_t space = line.find(' ');
+        const std::string method = line.substr(0, space);
+        const std::string uri = space == std::string::npos ? "" : line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+        std::string authorization;
         size_t length = 0;
         std::string session, requestNo;
         bool flushed = false, endOfSession = false;
@@ -438,10 +805,45 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
                 flushed = true;
             else if (name == "qz-eos")
                 endOfSession = true;
+            else if (name == "authorization")
+                authorization = value;
         }
         std::string body(length, '\0');
         if (length > 0 && !connection.readExact(body.data(), length))
             return;
+        SyncPlan plan;
+        std::string nonce;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            plan.httpAuth = plan_.httpAuth;
+            plan.httpUser = plan_.httpUser;
+            plan.httpPassword = plan_.httpPassword;
+            if (digestNonce_.empty()) {
+                uint8_t random[16];
+                RAND_bytes(random, sizeof random);
+                digestNonce_ = md5Hex(std::string(reinterpret_cast<char*>(random), sizeof random));
+            }
+            nonce = digestNonce_;
+            wireIn_ += length;
+        }
+        if (plan.httpAuth != SyncPlan::HttpAuth::none) {
+            if (!authorized(plan, authorization, method, uri, nonce)) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    ++httpChallenges_;
+                }
+                const std::string challenge = plan.httpAuth == SyncPlan::HttpAuth::basic
+                                                  ? "Basic realm=\"kvsync\""
+                                                  : "Digest realm=\"kvsync\", nonce=\"" + nonce +
+                                                        "\", qop=\"auth\", algorithm=MD5";
+                if (!connection.writeAll("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nWWW-Authenticate: " +
+                                         challenge + "\r\n\r\n"))
+                    return;
+                continue;  // the body never reaches the session
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++httpAuthorized_;
+        }
         std::shared_ptr<Channel> channel;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -485,12 +887,16 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
         if (!requestNo.empty())
             head += "qz-response-no: " + requestNo + "\r\n";
         head += "\r\n";
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            wireOut_ += answer.size();
+        }
         if (!connection.writeAll(head + answer))
             return;
     }
 }
 
-void SyncTestServer::runSession(Channel& channel, bool tcp) {
+void SyncTestServer::runSession(Channel& transport, bool tcp) {
     int session = 0;
     SyncPlan plan;
     bool faults = false;
@@ -501,6 +907,17 @@ void SyncTestServer::runSession(Channel& channel, bool tcp) {
         faults = faultedSessions_++ < plan.faultsOnce;
         lastUpload_.clear();
     }
+    std::unique_ptr<Channel> e2ee, zlib;
+    Channel* layered = &transport;
+    if (!plan.e2eePrivateKeyPem.empty()) {
+        e2ee = std::make_unique<E2eeChannel>(*layered, layerFailures_, plan.e2eePrivateKeyPem);
+        layered = e2ee.get();
+    }
+    if (plan.compression) {
+        zlib = std::make_unique<ZlibChannel>(*layered, layerFailures_);
+        layered = zlib.get();
+    }
+    Channel& channel = *layered;
     if (!faults) {
         plan.dropBeforeAnswer = false;
         plan.dropAtByte.reset();

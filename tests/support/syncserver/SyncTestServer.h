@@ -15,6 +15,15 @@
 //   - A resume request (record 11) is answered at once: restart token, the download record resumed from the
 //     (fragment, offset) position of the record sent before (its first fragment holds the rest of that fragment,
 //     later ones are cut as before), and ok with id 4.
+//   - Compression (plan.compression): the client's 19-byte negotiation record (id 100, type 26) is answered by an
+//     accepted record (type 2) before the first answer byte; what follows is one zlib stream each way, the
+//     server's flushed after every record fragment it writes.
+//   - End-to-end encryption (plan.e2eePrivateKeyPem): the handshake record (id 200, type 40) is decrypted with the
+//     test key and its check values verified, the answer (type 20) carries the server's initialisation vector;
+//     then AES-128-CBC frames both ways (u16 length, padding bytes holding the pad count - 1). Compression runs
+//     inside the encryption, as the client stacks it.
+//   - HTTP authentication (plan.httpAuth): a request without valid credentials gets 401 with a Basic or a Digest
+//     (MD5, qop "auth") challenge; its body is dropped unread by the session.
 //   - Row images travel as the engine stores them (bit vector, values in storage order); this server knows the
 //     integer, bit, text/binary and long types (long values follow the image as chunks of a big-endian u16
 //     length and the bytes, ended by length 0), which is what the tests use.
@@ -88,6 +97,11 @@ struct SyncPlan {
     size_t fragmentPayload = 4000;        // payload bytes per fragment of the server's records
     bool keepAliveBetweenFragments = false;
     int faultsOnce = 1;  // faults apply to this many synchronisations, then the plan runs clean
+    // Layers and HTTP authentication.
+    bool compression = false;
+    std::string e2eePrivateKeyPem;  // not empty: the conversation is end-to-end encrypted for this key
+    enum class HttpAuth { none, basic, digest } httpAuth = HttpAuth::none;
+    std::string httpUser, httpPassword;
 };
 
 struct SyncRecord {
@@ -123,6 +137,13 @@ class SyncTestServer {
     std::vector<std::pair<uint32_t, uint16_t>> resumes() const;
     // (name, remote id) of every server notification query received.
     std::vector<std::pair<std::string, std::string>> notificationQueries() const;
+    // HTTP: 401 answers sent, requests accepted with credentials, and body bytes received and sent.
+    int httpChallenges() const;
+    int httpAuthorized() const;
+    uint64_t wireBytesIn() const;
+    uint64_t wireBytesOut() const;
+    // How many sessions failed in a layer (bad handshake, check value, frame or compressed data).
+    int layerFailures() const;
     void stop();
 
     class Channel;
@@ -150,6 +171,10 @@ class SyncTestServer {
     std::vector<std::pair<uint32_t, uint16_t>> resumes_;
     std::vector<std::pair<std::string, std::string>> notificationQueries_;
     std::map<std::string, std::shared_ptr<Channel>> httpSessions_;
+    int httpChallenges_ = 0, httpAuthorized_ = 0;
+    std::atomic<int> layerFailures_{0};
+    uint64_t wireIn_ = 0, wireOut_ = 0;
+    std::string digestNonce_;
     std::unique_ptr<LoopbackServer> server_;
 };
 

@@ -341,7 +341,29 @@ bool loadDatabase(CVDatabase* db) {
     return true;
 }
 
+// The upload-unknown flag as the last synchronisation stored it with its result.
+bool storedUploadUnknown(CVDatabase* db) {
+    std::string setting;
+    std::vector<uint8_t> bytes;
+    bool isLong = false;
+    if (!cvCatalogReadSetting(db, cvPropertyCategoryText(kCVCategorySys), cvPropertyName(kCVPropSyncState), &setting,
+                              &bytes, &isLong) ||
+        !isLong) {
+        return false;
+    }
+    CVCatalogRecord record;
+    record.OpenRead(std::move(bytes));
+    uint8_t flag = 0;
+    record.ExchangeByte(kCVSyncResultUploadUnknownTag, &flag);
+    return flag != 0;
+}
+
 bool recoverDatabase(CVDatabase* db, uint8_t state) {
+    // Read back before the rows are recovered: while an upload's outcome is unknown its sent marks stay.
+    db->uploadUnknown = storedUploadUnknown(db) ? 1 : 0;
+    if (errorSet()) {
+        return false;
+    }
     if (state == kCVStateOpenSync) {
         uint8_t previous = 0;
         if (!cvDbTakeInternalSlot(db, &previous)) {

@@ -30,6 +30,9 @@ constexpr int kCVPropSyncIdentity = 9;
 constexpr int kCVPropSyncIdentityPassword = 10;
 constexpr int kCVPropGlobalDatabaseId = 13;
 constexpr int kCVPropRemoteId = 14;
+// The field of the "SyncState" record that keeps the database's upload-unknown flag; the database reads it back
+// at open (the synchronisation state code writes the record).
+constexpr uint32_t kCVSyncResultUploadUnknownTag = 30;
 
 bool cvPropertySetInt(int number, int category, uint32_t value);
 bool cvPropertyGetInt64(int number, int category, uint64_t* value);

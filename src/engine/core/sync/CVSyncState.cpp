@@ -50,6 +50,8 @@ void exchangeResult(CVCatalogRecord* r, CVSyncResult* s, std::string* authInfo, 
     number(r, 28, &s->receivedIgnoredDeletes);
     number(r, 29, &s->receivedTruncateDeletes);
     r->ExchangeString(26, authInfo, kCVAuthInfoMax, authNull);
+    // After the text, so that records written before the flag existed read it as 0.
+    r->ExchangeByte(kCVSyncResultUploadUnknownTag, &s->uploadUnknown);
 }
 
 void exchangeRestart(CVCatalogRecord* r, CVRestartState* s) {

@@ -35,6 +35,9 @@ struct CVSyncResult {
     uint32_t sentBytes = 0, sentInserts = 0, sentUpdates = 0, sentDeletes = 0;
     uint32_t receivedBytes = 0, receivedInserts = 0, receivedUpdates = 0, receivedIgnoredUpdates = 0;
     uint32_t receivedDeletes = 0, receivedIgnoredDeletes = 0, receivedTruncateDeletes = 0;
+    // The database's upload-unknown flag as this result was stored: an upload was sent and its outcome not
+    // yet learnt. Kept here so that a reopened database still asks the server before uploading again.
+    uint8_t uploadUnknown = 0;
 };
 
 struct CVRestartState {
