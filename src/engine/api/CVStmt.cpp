@@ -252,6 +252,28 @@ void selectItemName(CVStatement* st, uint16_t n, char* name) {
     }
     CVExprNode* node = cvStatementSelectItem(st, n);
     CVExprNode* base = node != nullptr ? node->Underlying() : nullptr;
+    // Through the temporary table of an ORDER BY, GROUP BY or DISTINCT, and the group's kept values, to the
+    // expression the item was written as.
+    for (int hop = 0; base != nullptr && hop < 16; ++hop) {
+        if (base->kind == kCVNodeValueRef || base->kind == kCVNodeAlias) {
+            CVExprNode* next = base->kind == kCVNodeValueRef ? base->Target() : base->Underlying();
+            if (next == nullptr || next == base)
+                break;
+            base = next->Underlying();
+            continue;
+        }
+        if (base->kind != kCVNodeColumnRef)
+            break;
+        auto* ref = static_cast<CVColumnRef*>(base);
+        if (ref->source == nullptr || cvRowSourceKind(ref->source->kind) != kCVRsTemp)
+            break;
+        CVListItem* value = static_cast<CVTempTableSource*>(ref->source)->columnValues;
+        for (uint16_t i = 0; value != nullptr && i < ref->column; ++i)
+            value = value->Next();
+        if (value == nullptr || value->first == nullptr)
+            break;
+        base = value->first->Underlying();
+    }
     if (!named && base != nullptr && base->kind == kCVNodeColumnRef) {
         auto* ref = static_cast<CVColumnRef*>(base);
         uint8_t k = ref->source != nullptr ? cvRowSourceKind(ref->source->kind) : 0;

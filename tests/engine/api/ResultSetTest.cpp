@@ -4,6 +4,21 @@
 
 namespace {
 
+TEST_F(ApiTest, ColumnNamesSurviveOrderingAndGrouping) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    for (const char* sql : {"SELECT name, qty FROM items ORDER BY qty DESC", "SELECT DISTINCT name, qty FROM items",
+                            "SELECT name, sum(qty) AS qty FROM items GROUP BY name"}) {
+        CVPreparedStatement* st = c->PrepareStatement(sql);
+        ASSERT_NE(st, nullptr) << sql;
+        CVResultSetSchema* schema = st->GetResultSetSchema();
+        EXPECT_STREQ(schema->GetColumnName(1), "name") << sql;
+        EXPECT_STREQ(schema->GetColumnName(2), "qty") << sql;
+        st->Close();
+    }
+    c->Close(nullptr);
+}
+
 TEST_F(ApiTest, ResultSetMovesAndValues) {
     CVConnection* c = createWithItems(threeItems());
     ASSERT_NE(c, nullptr);
