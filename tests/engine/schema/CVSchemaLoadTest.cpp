@@ -231,27 +231,50 @@ const std::vector<KitRow> kRows{{int64_t{1}, std::string("12")}, {int64_t{2}, st
 INSTANTIATE_TEST_SUITE_P(
     Changes, SchemaLoadLayoutTest,
     ::testing::Values(
-        LayoutChangeCase{"AddIndex", {kId, kV}, {kPk},
-                         [](uint16_t h) { return cvDbAddIndex(db(), h, [] {
-                             CVIndexDescriptor x;
-                             x.name = "by_v";
-                             x.keys = {1};
-                             x.hashSize = 8;
-                             return x;
-                         }()); },
-                         {"id", "v"}, 2, kRows},
-        LayoutChangeCase{"DropIndex", {kId, kV}, {kPk, kByV},
-                         [](uint16_t h) { return cvDbDropIndex(db(), h, 1); }, {"id", "v"}, 1, kRows},
-        LayoutChangeCase{"AddColumn", {kId, kV}, {kPk},
-                         [](uint16_t h) { return cvDbAddColumn(db(), h, nullableColumn("w", kCVInteger)); },
-                         {"id", "v", "w"}, 1,
-                         {{int64_t{1}, std::string("12"), std::monostate{}},
-                          {int64_t{2}, std::string("34"), std::monostate{}}}},
-        LayoutChangeCase{"AlterColumn", {kId, kV}, {kPk, kByV},
+        LayoutChangeCase{"AddIndex",
+                         {kId, kV},
+                         {kPk},
+                         [](uint16_t h) {
+                             return cvDbAddIndex(db(), h, [] {
+                                 CVIndexDescriptor x;
+                                 x.name = "by_v";
+                                 x.keys = {1};
+                                 x.hashSize = 8;
+                                 return x;
+                             }());
+                         },
+                         {"id", "v"},
+                         2,
+                         kRows},
+        LayoutChangeCase{"DropIndex",
+                         {kId, kV},
+                         {kPk, kByV},
+                         [](uint16_t h) { return cvDbDropIndex(db(), h, 1); },
+                         {"id", "v"},
+                         1,
+                         kRows},
+        LayoutChangeCase{
+            "AddColumn",
+            {kId, kV},
+            {kPk},
+            [](uint16_t h) { return cvDbAddColumn(db(), h, nullableColumn("w", kCVInteger)); },
+            {"id", "v", "w"},
+            1,
+            {{int64_t{1}, std::string("12"), std::monostate{}}, {int64_t{2}, std::string("34"), std::monostate{}}}},
+        LayoutChangeCase{"AlterColumn",
+                         {kId, kV},
+                         {kPk, kByV},
                          [](uint16_t h) { return cvDbAlterColumn(db(), h, 1, nullableColumn("", kCVBigint)); },
-                         {"id", "v"}, 2, {{int64_t{1}, int64_t{12}}, {int64_t{2}, int64_t{34}}}},
-        LayoutChangeCase{"DropColumn", {kId, kV, {"x", kCVInteger, 0, true}}, {kPk, kByV},
-                         [](uint16_t h) { return cvDbDropColumn(db(), h, 2); }, {"id", "v"}, 2, kRows}),
+                         {"id", "v"},
+                         2,
+                         {{int64_t{1}, int64_t{12}}, {int64_t{2}, int64_t{34}}}},
+        LayoutChangeCase{"DropColumn",
+                         {kId, kV, {"x", kCVInteger, 0, true}},
+                         {kPk, kByV},
+                         [](uint16_t h) { return cvDbDropColumn(db(), h, 2); },
+                         {"id", "v"},
+                         2,
+                         kRows}),
     [](const ::testing::TestParamInfo<LayoutChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SchemaLoadTest, ALoadIsRefusedWhileAPartialDownloadIsKept) {
