@@ -3,6 +3,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/tables/CVRowCache.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
 
@@ -78,6 +79,27 @@ TEST_F(DbScanTest, SeekAndDirections) {
         EXPECT_EQ(KitValue(int64_t{6}), kitGetRow(row)[0]);
         dir.Close();
     });
+}
+
+// A seek through an index decodes the key columns to compare them; the row it lands on must still come
+// with every column, also when the row cache (which holds whole rows) is bypassed, as during a schema load.
+TEST_F(DbScanTest, ASeekLoadsTheWholeRowWithoutTheRowCache) {
+    on(ctx_, [] {
+        CVTableDescriptor* t = kitTable("t");
+        cvCurrentDatabase()->rows.rowCache->ExcludeTable(t->handle);
+        CVRowBuffer row(t);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        kitSetRow(row, {int64_t{4}, std::monostate{}});
+        ASSERT_TRUE(scan.SeekAndFetch(1, 1));
+        EXPECT_EQ(kitGetRow(row), (KitRow{int64_t{4}, int64_t{1}}));
+        kitSetRow(row, {int64_t{5}, std::monostate{}});
+        ASSERT_TRUE(scan.FindKey(&row));
+        EXPECT_EQ(kitGetRow(row), (KitRow{int64_t{5}, int64_t{2}}));
+        scan.Close();
+        cvCurrentDatabase()->rows.rowCache->EndExclusion();
+    });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
 }
 
 TEST_F(DbScanTest, SeekFirstFindsOrInserts) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCheck.h"
 #include "engine/core/schema/CVForeignKeys.h"
@@ -167,6 +169,113 @@ TEST_F(SchemaLoadTest, ARowThatBreaksANewForeignKeyFailsTheLoad) {
         EXPECT_EQ(kitTable("T")->IndexCount(), 1);
     });
 }
+
+// A layout change that a script makes to a table it has just defined is part of the load: the table keeps
+// its definition through the change, and the old table's rows move into the changed layout.
+struct LayoutChangeCase {
+    const char* name;
+    std::vector<KitColumn> columns;  // T as the script defines it
+    std::vector<KitIndex> indexes;
+    std::function<bool(uint16_t)> change;
+    std::vector<std::string> columnsAfter;
+    size_t indexesAfter;
+    std::vector<KitRow> rowsAfter;
+};
+
+class SchemaLoadLayoutTest : public SchemaLoadTest, public ::testing::WithParamInterface<LayoutChangeCase> {};
+
+TEST_P(SchemaLoadLayoutTest, AChangeInsideTheLoadKeepsTheTableItsIndexesAndItsRows) {
+    const LayoutChangeCase& c = GetParam();
+    const auto expectChanged = [&] {
+        CVTableDescriptor* t = kitTable("T");
+        ASSERT_NE(t, nullptr);
+        std::vector<std::string> names;
+        for (const auto& col : t->columns) {
+            names.push_back(col.name);
+        }
+        EXPECT_EQ(names, c.columnsAfter);
+        EXPECT_EQ(t->IndexCount(), c.indexesAfter);
+        EXPECT_EQ(kitScan("T"), c.rowsAfter);
+        for (uint16_t k = 1; k < t->IndexCount(); ++k) {
+            EXPECT_EQ(kitScan("T", k).size(), c.rowsAfter.size()) << "index " << k << " holds every row";
+        }
+    };
+    on(ctx_, [&] {
+        ASSERT_TRUE(cvDbBeginSchemaLoad(db()));
+        ASSERT_NE(cvDbCreateTable(db(), describe("T", c.columns, c.indexes)), kCVNoTable);
+        ASSERT_TRUE(c.change(kitTable("T")->handle));
+        ASSERT_EQ(kitTable("T")->name, "T");
+        ASSERT_TRUE(cvDbApplyLoadedSchema(db()));
+        expectChanged();
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    Reopen();
+    on(ctx_, expectChanged);
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+}
+
+CVColumnDescriptor nullableColumn(const char* name, uint8_t type, uint16_t size = 0) {
+    CVColumnDescriptor c;
+    c.name = name;
+    c.type = static_cast<uint8_t>(type | kCVColNullable);
+    c.size = size;
+    return c;
+}
+
+const KitColumn kId{"id", kCVInteger};
+const KitColumn kV{"v", kCVVarchar, 10, true};
+const KitIndex kPk{{0}};
+const KitIndex kByV{{1}, 0, 8, "by_v"};
+const std::vector<KitRow> kRows{{int64_t{1}, std::string("12")}, {int64_t{2}, std::string("34")}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SchemaLoadLayoutTest,
+    ::testing::Values(
+        LayoutChangeCase{"AddIndex",
+                         {kId, kV},
+                         {kPk},
+                         [](uint16_t h) {
+                             return cvDbAddIndex(db(), h, [] {
+                                 CVIndexDescriptor x;
+                                 x.name = "by_v";
+                                 x.keys = {1};
+                                 x.hashSize = 8;
+                                 return x;
+                             }());
+                         },
+                         {"id", "v"},
+                         2,
+                         kRows},
+        LayoutChangeCase{"DropIndex",
+                         {kId, kV},
+                         {kPk, kByV},
+                         [](uint16_t h) { return cvDbDropIndex(db(), h, 1); },
+                         {"id", "v"},
+                         1,
+                         kRows},
+        LayoutChangeCase{
+            "AddColumn",
+            {kId, kV},
+            {kPk},
+            [](uint16_t h) { return cvDbAddColumn(db(), h, nullableColumn("w", kCVInteger)); },
+            {"id", "v", "w"},
+            1,
+            {{int64_t{1}, std::string("12"), std::monostate{}}, {int64_t{2}, std::string("34"), std::monostate{}}}},
+        LayoutChangeCase{"AlterColumn",
+                         {kId, kV},
+                         {kPk, kByV},
+                         [](uint16_t h) { return cvDbAlterColumn(db(), h, 1, nullableColumn("", kCVBigint)); },
+                         {"id", "v"},
+                         2,
+                         {{int64_t{1}, int64_t{12}}, {int64_t{2}, int64_t{34}}}},
+        LayoutChangeCase{"DropColumn",
+                         {kId, kV, {"x", kCVInteger, 0, true}},
+                         {kPk, kByV},
+                         [](uint16_t h) { return cvDbDropColumn(db(), h, 2); },
+                         {"id", "v"},
+                         2,
+                         kRows}),
+    [](const ::testing::TestParamInfo<LayoutChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SchemaLoadTest, ALoadIsRefusedWhileAPartialDownloadIsKept) {
     on(ctx_, [] {

@@ -90,15 +90,20 @@ TEST_F(DdlStatementTest, ASchemaPathWithANulByteIsRefusedUnopened) {
     EXPECT_EQ(kit_.errorText(), "-602 (ERROR) %1:a %2:16");
 }
 
-// Enable once an index added during a schema load keeps its table (the core's load currently loses the
-// table's definition when a script adds an index to a table it created).
-TEST_F(DdlStatementTest, DISABLED_AnIndexAddedByAScriptStays) {
+// A script's index on a table the same script creates is part of the load.
+TEST_F(DdlStatementTest, AnIndexAddedByAScriptStays) {
     EXPECT_EQ(kit_.exec(script("index.sql",
                                "CREATE TABLE s1 (a INT PRIMARY KEY, b INT)\ngo\n"
                                "CREATE INDEX ON s1 (b)\ngo\n")),
               0)
         << kit_.errorText();
-    EXPECT_TRUE(exists("s1"));
+    ASSERT_TRUE(exists("s1"));
+    kit_.run([&] {
+        EXPECT_EQ(kitTable("s1")->ColumnCount(), 2);
+        EXPECT_EQ(kitTable("s1")->IndexCount(), 2);
+    });
+    ASSERT_EQ(kit_.exec("INSERT INTO s1 VALUES (1, 7)"), 0) << kit_.errorText();
+    EXPECT_EQ(kit_.query("SELECT a FROM s1 WHERE b = 7"), SqlKit::Rows{{"1"}});
 }
 
 }  // namespace

@@ -259,13 +259,18 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
             pendingRow_ = 0;
             continue;
         }
-        currentRow_ = rowId;
         changed_ = false;
         if (!rowId) {
+            currentRow_ = 0;
             std::memcpy(row_->Block(), key.Block(), table_->rows->maxRowBlock);
+            return false;
         }
-        (void)columns;
-        return rowId != 0;
+        // The step decodes the key columns only; a row cache entry would hide that the rest is missing.
+        if (columns > table_->indexes[indexNumber_].keyDecodeCount) {
+            return Load(rowId, columns);
+        }
+        currentRow_ = rowId;
+        return true;
     }
 }
 
