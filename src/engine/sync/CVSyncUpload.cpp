@@ -2,10 +2,12 @@
 // actions, and what the server's answer about an upload does to the rows.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVRowImage.h"
@@ -185,6 +187,20 @@ bool CVSyncSession::WriteTableRows(CVTableDescriptor* table) {
         Notify(kCVSyncSendingData, table);
         return !errorSet();
     };
+    // A table published only through articles with a row predicate sends the rows the predicates select;
+    // the others stay pending (another publication may take them).
+    std::unique_ptr<CVRowFilter> filter;
+    if (cvTableNeedsRowFilter(db_, table, mask_)) {
+        filter = cvEngineGlobals().rowFilterFactory(mask_);
+        if (filter == nullptr || !filter->Prepare(table))
+            return false;
+    }
+    CVRowBuffer tested(table);
+    auto selected = [&](uint32_t record) {
+        if (filter == nullptr)
+            return true;
+        return tested.Block() != nullptr && tested.DecodeRecord(record, kCVAllColumns) && filter->IsRowSelected(tested);
+    };
 
     const std::vector<Row> rows = tableRows(table, !allRows);
     for (const Row& listed : rows) {
@@ -222,16 +238,25 @@ bool CVSyncSession::WriteTableRows(CVTableDescriptor* table) {
             if (awaiting)
                 before = 0;
         }
+        const bool rowSelected = selected(r.record);
+        Row b;
         if (before) {
-            Row b;
             b.id = before;
             b.record = cvRowDirGet(table, before, &b.owner, &b.flags);
+            // An updated row that leaves the publications goes up as its before image alone; when neither
+            // image is selected the row is not the server's business.
+            if (!rowSelected && !selected(b.record))
+                continue;
+        }
+        if (before) {
             markSent(b, b.flags);
             if (!WriteRowEntry(table, kActionBeforeImage, b.id, b.record) || !counted(&status_.sentUpdates))
                 return false;
             markSent(r, r.flags);
-            if (!WriteRowEntry(table, static_cast<uint8_t>(action), r.id, r.record))
+            if (rowSelected && !WriteRowEntry(table, static_cast<uint8_t>(action), r.id, r.record))
                 return false;
+        } else if (!rowSelected) {
+            continue;
         } else {
             uint16_t flags = r.flags;
             if (!allRows && (flags & kCVRowHistoryMask) == kCVRowHistoryUpdated)
@@ -247,7 +272,7 @@ bool CVSyncSession::WriteTableRows(CVTableDescriptor* table) {
     for (const Row& listed : rows) {
         Row r = listed;
         r.record = cvRowDirGet(table, r.id, &r.owner, &r.flags);
-        if (!r.record || cvRowSyncOperation(r.flags, r.owner, false) != kActionDelete)
+        if (!r.record || cvRowSyncOperation(r.flags, r.owner, false) != kActionDelete || !selected(r.record))
             continue;
         markSent(r, r.flags);
         if (!WriteRowEntry(table, kActionDelete, r.id, r.record) || !counted(&status_.sentDeletes))

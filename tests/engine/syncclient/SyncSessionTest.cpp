@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVProperty.h"
+#include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVDbFormat.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/sync/CVSyncState.h"
 #include "engine/kit/DbKit.h"
+#include "engine/sql/functions/CVBuiltinFunctions.h"
 #include "engine/sync/CVSyncClient.h"
 #include "support/syncserver/SyncTestServer.h"
 
@@ -131,6 +134,31 @@ TEST_P(SyncSession, UploadsPendingRowsAndAppliesTheDownload) {
     ASSERT_EQ(sync(), 0) << errorText(ctx_);
     EXPECT_TRUE(server_.lastUpload().empty());
     EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_P(SyncSession, ArticlePredicatesChooseTheUploadedRows) {
+    cvInstallBuiltinFunctions();  // the publication row filter
+    on(ctx_, [] {
+        CVDatabase* db = cvCurrentDatabase();
+        CVPublication p = cvPublicationAssignId(db, "ventas");
+        p.articles.emplace_back(kitTable("t1")->objectId, "id < 10");
+        cvDbStorePublication(db, p);
+        cvCommit();
+        cvDbLoadPublications(db);
+    });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    insert(1, "one");
+    insert(20, "twenty");
+    server_.setPlan(SyncPlan{});
+    CVSyncInfo info;
+    reset(info);
+    info.publications = "ventas";
+    ASSERT_EQ(sync(info), 0) << errorText(ctx_);
+    const auto uploaded = server_.committedUploads();
+    ASSERT_EQ(uploaded.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(uploaded[0].row[1]), "one");
+    // The row the predicate leaves out stays pending for the publications that take it.
+    EXPECT_EQ(cvCountUploadRows(ctx_, "", 0), 1u) << errorText(ctx_);
 }
 
 TEST_P(SyncSession, RecordOrderOfPingsPreviousUploadQuestionsAndUnresetRecords) {
