@@ -24,6 +24,7 @@
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
 #include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVPlanner.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVTreeWalk.h"
 #include "engine/sql/CVTypePromotion.h"
@@ -662,5 +663,15 @@ void cvAnalyseQuery(CVStatementCompiler* compiler) {
             seen = blocks[j] == blocks[i];
         if (!seen)
             BlockPlanner(st, blocks[i]).Run();
+    }
+    // Access paths are chosen once every block's ordering and grouping is settled.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        bool seen = false;
+        for (size_t j = 0; j < i && !seen; ++j)
+            seen = blocks[j] == blocks[i];
+        if (seen)
+            continue;
+        cvReorderJoins(compiler, blocks[i]);
+        cvPlaceConditions(compiler, blocks[i]);
     }
 }

@@ -1,0 +1,3 @@
+#include "engine/sql/CVPlanner.h"
+
+void cvPlaceConditions(CVStatementCompiler*, CVSelectSource*) {}

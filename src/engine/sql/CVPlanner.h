@@ -1,0 +1,16 @@
+// The access-path planning of one query block, run by the query analysis after its ordering and grouping
+// decisions: the join orderer (CVJoinOrder.cpp) may change the order of the block's joined tables, then the
+// condition placement (CVConditionPlacement.cpp) moves every conjunct of the block's filters and join
+// conditions down to the lowest operator where it can be tested and chooses each table scan's index.
+//
+// Compile thread only, under the engine mutex; errors leave through the statement's error exit.
+#pragma once
+
+struct CVStatementCompiler;
+class CVSelectSource;
+
+// Orders the joined tables of every join group of the block (nothing when the statement says FORCE ORDER).
+void cvReorderJoins(CVStatementCompiler* compiler, CVSelectSource* block);
+
+// Places the conditions of the block and decides the access path of every table operator in it.
+void cvPlaceConditions(CVStatementCompiler* compiler, CVSelectSource* block);
