@@ -7,11 +7,9 @@
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
+#include "engine/sql/CVUpdatableQuery.h"
 
 namespace {
-
-constexpr int32_t kErrNotUpdatable = -187;
-constexpr uint32_t kCVStmtFlagUpdateMode = 0x200;
 
 CVListItem* selectList(CVStatement* statement) {
     CVRowSource* root = statement->rootPlan;
@@ -25,21 +23,12 @@ CVListItem* selectList(CVStatement* statement) {
 }
 
 // The table leaf of a base-table column the query may change, or null (with -187 posted).
-CVTableSourceBase* updatableColumn(CVStatement* statement, CVExprNode* expression, uint16_t* column) {
-    CVExprNode* node = expression != nullptr ? expression->Underlying() : nullptr;
-    if ((statement->flags & kCVStmtFlagUpdateMode) && node != nullptr && node->kind == kCVNodeColumnRef) {
-        auto* ref = static_cast<CVColumnRef*>(node);
-        const uint8_t k = ref->source != nullptr ? cvRowSourceKind(ref->source->kind) : 0xFF;
-        if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan) {
-            auto* leaf = static_cast<CVTableSourceBase*>(ref->source);
-            if (leaf->table != nullptr && leaf->tableNumber < kCVTempHandleBase && ref->column < leaf->table->ColumnCount()) {
-                *column = ref->column;
-                return leaf;
-            }
-        }
-    }
-    cvSetError(kErrNotUpdatable);
-    return nullptr;
+CVTableSourceBase* updatableColumn(CVStatement* statement, CVListItem* item, uint16_t* column) {
+    if (!cvQueryColumnUpdatable(statement, item))
+        return nullptr;
+    auto* ref = static_cast<CVColumnRef*>(item->first->Underlying());
+    *column = ref->column;
+    return static_cast<CVTableSourceBase*>(ref->source);
 }
 
 }  // namespace
@@ -57,7 +46,7 @@ void cvColumnStreamInit(CVColumnStream* stream, CVStatement* statement, uint16_t
     stream->expression = item->first;
     stream->position = position;
     uint16_t column = 0;
-    CVTableSourceBase* leaf = updatableColumn(statement, item->first, &column);
+    CVTableSourceBase* leaf = updatableColumn(statement, item, &column);
     if (leaf == nullptr)
         return;
     stream->source = leaf;

@@ -15,6 +15,7 @@
 #include "engine/sql/CVParser.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sql/CVTypePromotion.h"
+#include "engine/sql/CVUpdatableQuery.h"
 
 namespace {
 
@@ -405,18 +406,53 @@ void compileTruncate(CVStatementCompiler* compiler) {
         cvCompileFail(st, kErrUnknownTable, name.position, name.text, name.length);
 }
 
+// The sources of the columns SELECT * expanded to: table columns as if named alone, derived-table columns
+// by their derived names.
+void recordExpandedSources(CVStatementCompiler* compiler, CVSelectSource* block) {
+    uint16_t position = 0;
+    for (CVListItem* item = block->items; item != nullptr; item = item->Next(), ++position) {
+        compiler->lastQualifier = nullptr;
+        compiler->lastName = nullptr;
+        uint8_t kind = kCVSourceNone;
+        CVExprNode* e = item->first;
+        if (e != nullptr && e->kind == kCVNodeColumnRef) {
+            kind = kCVSourceColumn;
+        } else if (e != nullptr && e->kind == kCVNodeSubqueryColumn) {
+            auto* column = static_cast<CVSubqueryColumn*>(e);
+            CVListItem* name =
+                column->block != nullptr ? nthItem(column->block->columnNames, column->column + 1) : nullptr;
+            compiler->lastName = name != nullptr ? name->first : nullptr;
+            kind = kCVSourceDerivedColumn;
+        }
+        cvRecordColumnSource(compiler, position, item, kind);
+    }
+    compiler->lastName = nullptr;
+}
+
 }  // namespace
 
 // ---- The pass ------------------------------------------------------------------------------------------
 
 void cvCompileItemList(CVStatementCompiler* compiler, CVListItem* list, CVItemListMode mode) {
-    for (CVListItem* item = list; item != nullptr; item = item->Next()) {
+    const bool record = mode == kCVItemsSelect && compiler->block != nullptr &&
+                        (compiler->block->selectFlags & kCVSelectNamesResult) != 0;
+    uint16_t position = 0;
+    for (CVListItem* item = list; item != nullptr; item = item->Next(), ++position) {
         CVListItem* savedItem = compiler->currentItem;
         if (mode == kCVItemsSelect)
             compiler->currentItem = item;
+        // Only an item that is a name has a source; the last resolution of its tree tells how it was found.
+        const CVExprNode* written = item->first;
+        const bool isName = written != nullptr && (written->kind == kCVNodeIdentifier ||
+                                                   (written->kind == kCVNodeOperator && written->op == kCVOpQualified));
+        compiler->lookupKind = kCVLookupNone;
+        compiler->lastQualifier = nullptr;
+        compiler->lastName = nullptr;
         CVExprNode* link = item;
         cvResolveTree(compiler, &link);
         compiler->currentItem = savedItem;
+        if (record)
+            cvRecordColumnSource(compiler, position, item, isName ? compiler->lookupKind : uint8_t{kCVSourceNone});
         CVExprNode* e = item->first;
         if (e == nullptr)
             continue;
@@ -544,6 +580,8 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
     if (block->items == nullptr && ((block->selectFlags & kCVSelectStar) || overUnion)) {
         CVExprNode** tail = reinterpret_cast<CVExprNode**>(&block->items);
         cvExpandStar(compiler, tail, block->input, block->starPosition);
+        if (block->selectFlags & kCVSelectNamesResult)
+            recordExpandedSources(compiler, block);
     }
     if (block->orderBy != nullptr) {
         if (block->selectFlags & kCVSelectGrouped)

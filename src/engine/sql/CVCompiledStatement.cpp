@@ -16,6 +16,7 @@
 #include "engine/sql/CVParser.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sql/CVSubqueryCache.h"
+#include "engine/sql/CVUpdatableQuery.h"
 
 namespace {
 
@@ -62,7 +63,6 @@ void detachCursor(CVStatement* st) {
     st->cursor = nullptr;
     st->resultArea = nullptr;
 }
-
 
 }  // namespace
 
@@ -256,7 +256,9 @@ bool cvStatementCompile(CVStatement* st, CVContext* connection, const char* text
             compiler.planFlags = parse.planFlags;
             compiler.forPosition = parse.forPosition;
             cvCompileStatement(&compiler);
+            cvFindUpdatableTables(&compiler);
             cvAnalyseQuery(&compiler);
+            cvBuildKeyset(&compiler);
             cvPrepareStatementPlans(&compiler);
             ok = cvCurrentSqlCode() >= 0;
         } catch (const CVCompileAbort&) {

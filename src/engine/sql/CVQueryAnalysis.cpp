@@ -28,6 +28,7 @@
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVTreeWalk.h"
 #include "engine/sql/CVTypePromotion.h"
+#include "engine/sql/CVUpdatableQuery.h"
 
 namespace {
 
@@ -100,6 +101,8 @@ CVExprNode* deepClone(CVStatement* st, CVExprNode* n) {
             return cvCloneNode(st, n);
         case kCVNodeValueRef:
             return deepClone(st, static_cast<CVValueRef*>(n)->target);
+        case kCVNodeAlias:
+            return deepClone(st, static_cast<CVAlias*>(n)->target);
         case kCVNodeOperator:
         case kCVNodeListItem:
         case kCVNodeUnary: {
@@ -482,6 +485,8 @@ class BlockPlanner {
     // are not select items), keyed by the order and, for DISTINCT, by every select item, which a row with an
     // equal key does not enter twice.
     bool PlanSort(bool distinct, uint16_t position) {
+        if (!distinct && b_ == st_->rootPlan && st_->updatable != nullptr)
+            return PlanKeyedSort(position);
         const uint16_t itemCount = listCount(b_->items);
         if (b_->items == nullptr || itemCount > kMaxTempColumns) {
             refuse(st_, position, distinct ? "DISTINCT" : "ORDER BY");
@@ -537,6 +542,35 @@ class BlockPlanner {
         b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
         if (cvRowSourceKind(temp->input->kind) == kCVRsUnionAll)
             static_cast<CVUnionAllSource*>(temp->input)->distinct = false;
+        return true;
+    }
+
+    // ORDER BY of an updatable query: the temporary table keeps the key columns of the base tables, then
+    // copies of the order expressions as its keys; the select list stays on the base tables, where the
+    // keyset built over the temporary table positions them row by row.
+    bool PlanKeyedSort(uint16_t position) {
+        CVListItem* values = nullptr;
+        CVListItem* tail = nullptr;
+        const uint16_t keyColumns = cvKeysetAppendKeyColumns(st_, &values, &tail);
+        if (keyColumns == 0)
+            return PlanSort(false, position);
+        std::vector<uint16_t> keys;
+        uint16_t column = keyColumns;
+        for (CVListItem* o = b_->orderBy; o != nullptr; o = o->Next()) {
+            CVExprNode* copy = o->first != nullptr && Storable(o->first) ? deepClone(st_, o->first) : nullptr;
+            if (copy == nullptr) {
+                refuse(st_, o->position, "ORDER BY");
+                return false;
+            }
+            appendItem(st_, &values, &tail, copy);
+            keys.push_back(static_cast<uint16_t>(column++ | ((o->flags & kCVNodeBit3) ? 0 : kCVKeyDescending)));
+        }
+        CVTempTableSource* temp = MakeTemp(values, keys, cvTempRowInsert, b_->input, position);
+        if (temp == nullptr)
+            return false;
+        cvKeysetSetKeyList(st_, temp, 0, keyColumns);
+        b_->input = temp;
+        b_->orderBy = nullptr;
         return true;
     }
 

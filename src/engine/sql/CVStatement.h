@@ -197,6 +197,8 @@ enum CVStatementState : uint8_t {
 };
 
 class CVTempTableSource;
+struct CVColumnSource;
+struct CVUpdatableTables;
 
 struct CVStatement {
     CVPool pool;
@@ -235,4 +237,9 @@ struct CVStatement {
     uint32_t resultSize = 0;
     // Sub-query value caches whose source is open (released when the cursor closes or the statement ends).
     struct CVSubqueryCache* subqueryCaches = nullptr;
+    // Where each select-list column comes from (newest first), for the result-column names.
+    CVColumnSource* columnSources = nullptr;
+    // While an updatable query compiles: the row sources its cursor may change, and the temporary-table
+    // columns that keep their keys (null for every other statement).
+    CVUpdatableTables* updatable = nullptr;
 };
