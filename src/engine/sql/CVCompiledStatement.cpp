@@ -370,6 +370,7 @@ CVCursor* cvStatementOpenCursor(CVStatement* st) {
         return nullptr;
     attachCursor(st, cursor);
     st->state = kCVStmtOpen;
+    st->flags &= ~kCVStmtFlagUpdateMode;  // a new cursor starts outside update mode
     cvRowSourceOpen(st->rootPlan, cursor, 1);
     cursor->SetNoRow();
     if (cvCurrentSqlCode() < 0) {

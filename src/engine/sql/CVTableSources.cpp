@@ -258,6 +258,10 @@ void CVTableSourceBase::Layout(CVStatement* statement) {
     if (kind == kCVRsScan && (statement->flags & kStmtReadOnly) && !(accessFlags & kCVAccessKeepIndexOrder) &&
         scanOrder == 0)
         scanOrder = 1;
+    // A table without an index has no index order to read in.
+    CVTableDescriptor* t = table != nullptr ? table : lookupTable(tableNumber);
+    if (kind == kCVRsScan && scanOrder == 0 && t != nullptr && t->IndexCount() == 0)
+        scanOrder = 1;
 }
 
 int CVTableSourceBase::GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) {

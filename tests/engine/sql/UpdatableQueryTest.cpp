@@ -2,6 +2,7 @@
 // deletes through an open cursor (over a keyset when the rows are sorted), and the result-column metadata.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -93,6 +94,11 @@ class UpdatableQueryTest : public ::testing::Test {
         return rows;
     }
 
+    static Rows Sorted(Rows rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
     SqlKit kit_;
 };
 
@@ -157,6 +163,12 @@ TEST_F(UpdatableQueryTest, SortedCursorForUpdateReadsThroughAKeyset) {
     EXPECT_EQ(Plan("SELECT k, a FROM t ORDER BY a"), "temp[scan(t)]") << "a read-only query needs no keyset";
     EXPECT_EQ(Plan("SELECT k, a FROM t FOR UPDATE"), "scan(t,pk)") << "unsorted rows are updated where they are";
     EXPECT_EQ(Plan("SELECT TOP 2 k FROM t ORDER BY s DESC FOR UPDATE"), "rowlimit[keyset[temp[scan(t,pk)]]]");
+    // The rows read through the keyset, a correlated sub-query of the select list included.
+    EXPECT_EQ(Query("SELECT k, a, s FROM t ORDER BY a DESC FOR UPDATE"),
+              (Rows{{"1", "30", "c"}, {"3", "20", "b"}, {"2", "10", "a"}}));
+    EXPECT_EQ(Query("SELECT k, (SELECT max(x) FROM u WHERE u.t_k = t.k) FROM t ORDER BY a FOR UPDATE"),
+              (Rows{{"2", "7"}, {"3", "9"}, {"1", "NULL"}}));
+    EXPECT_EQ(Query("SELECT TOP 2 START AT 2 k FROM t ORDER BY s FOR UPDATE"), (Rows{{"3"}, {"1"}}));
 }
 
 TEST_F(UpdatableQueryTest, PositionedUpdateThroughTheKeysetChangesTheRowOnTheCursor) {
@@ -170,14 +182,14 @@ TEST_F(UpdatableQueryTest, PositionedUpdateThroughTheKeysetChangesTheRowOnTheCur
         ASSERT_TRUE(cvQuerySetColumnValue(st, 3, nullptr));
         ASSERT_TRUE(cvQueryUpdate(st));
         EXPECT_EQ(Take(), 0);
-        // The next row is still the one after it in the sort.
+        // The next row is still the one after it in the sort; deleting it removes that row.
         ASSERT_NE(cvCursorFetch(static_cast<CVCursor*>(st->cursor), false, 1), nullptr);
         EXPECT_EQ(*reinterpret_cast<int32_t*>(cvStatementSelectItem(st, 1)->ValueAddress(st)), 1);
+        ASSERT_TRUE(cvQueryDelete(st)) << kit_.errorText();
     });
     EXPECT_EQ(code, 0) << kit_.errorText();
     EXPECT_EQ(k, 3);
-    EXPECT_EQ(Query("SELECT k, a, s FROM t ORDER BY k"),
-              (Rows{{"1", "30", "c"}, {"2", "10", "a"}, {"3", "99", "NULL"}}));
+    EXPECT_EQ(Query("SELECT k, a, s FROM t ORDER BY k"), (Rows{{"2", "10", "a"}, {"3", "99", "NULL"}}));
 }
 
 TEST_F(UpdatableQueryTest, PositionedChangesOverAJoinAndWithoutASort) {
@@ -218,6 +230,16 @@ TEST_F(UpdatableQueryTest, UpdateModeErrors) {
         expressionColumn = Take();
         EXPECT_TRUE(cvQueryUpdate(st));
     });
+    int32_t reopened = 1;
+    OnRow("SELECT k FROM t FOR UPDATE", 1, [&](CVStatement* st) {
+        ASSERT_TRUE(cvQueryUpdateBegin(st));
+        cvStatementCloseCursor(st);
+        ASSERT_NE(cvStatementOpenCursor(st), nullptr);
+        ASSERT_TRUE(cvStatementFetchFirst(st));
+        cvQueryUpdateBegin(st);
+        reopened = Take();
+        cvQueryUpdate(st);
+    });
     OnRow("SELECT k FROM t", 1, [&](CVStatement* st) {
         cvQueryUpdateBegin(st);
         readOnly = Take();
@@ -231,7 +253,32 @@ TEST_F(UpdatableQueryTest, UpdateModeErrors) {
     EXPECT_EQ(expressionColumn, -187) << "an expression has no base column";
     EXPECT_EQ(readOnly, -813);
     EXPECT_EQ(noRow, -197);
+    EXPECT_EQ(reopened, 0) << "a cursor opened again starts outside update mode";
     EXPECT_EQ(Query("SELECT count(*) FROM t"), (Rows{{"3"}}));
+}
+
+TEST_F(UpdatableQueryTest, SortedRowsOfATableWithoutKeyCannotBeChanged) {
+    // Without a key the sorted row cannot be found again; the scan stands on some other row by then.
+    ASSERT_EQ(kit_.run([] {
+        kitCreateTable("h", {{"n", kCVInteger}}, {});
+        kitInsert("h", {int64_t{2}});
+        kitInsert("h", {int64_t{1}});
+    }),
+              0);
+    int32_t sorted = 1, unsorted = 1;
+    OnRow("SELECT n FROM h ORDER BY n FOR UPDATE", 1, [&](CVStatement* st) {
+        cvQueryUpdateBegin(st);
+        sorted = Take();
+    });
+    OnRow("SELECT n FROM h WHERE n = 2 FOR UPDATE", 1, [&](CVStatement* st) {
+        ASSERT_TRUE(cvQueryUpdateBegin(st));
+        ASSERT_TRUE(SetInt(st, 1, 5));
+        ASSERT_TRUE(cvQueryUpdate(st));
+        unsorted = Take();
+    });
+    EXPECT_EQ(sorted, -813);
+    EXPECT_EQ(unsorted, 0);
+    EXPECT_EQ(Sorted(Query("SELECT n FROM h")), (Rows{{"1"}, {"5"}}));
 }
 
 TEST_F(UpdatableQueryTest, ResultColumnMetadataOfAJoinAndAnExpression) {
