@@ -88,6 +88,8 @@ class UpdatableQueryTest : public ::testing::Test {
 
     static std::string Text(const CVNameText& name) { return name.Empty() ? "" : std::string(name.text, name.length); }
 
+    int32_t Exec(const std::string& sql) { return kit_.exec(sql); }
+
     Rows Query(const std::string& sql) {
         Rows rows = kit_.query(sql);
         EXPECT_EQ(kit_.lastCode(), 0) << sql << ": " << kit_.errorText();
@@ -203,6 +205,19 @@ TEST_F(UpdatableQueryTest, PositionedChangesOverAJoinAndWithoutASort) {
               0)
         << kit_.errorText();
     EXPECT_EQ(Query("SELECT id, x FROM u ORDER BY id"), (Rows{{"1", "7"}, {"2", "90"}}));
+    // A left outer join: the row without a match in u still finds its t row, and only t's row is written.
+    const char* outer = "SELECT t.k, t.a, u.x FROM t LEFT OUTER JOIN u ON t.k = u.t_k ORDER BY t.s DESC FOR UPDATE";
+    EXPECT_EQ(Query(outer), (Rows{{"1", "30", "NULL"}, {"3", "20", "90"}, {"2", "10", "7"}}));
+    EXPECT_EQ(OnRow(outer, 1,
+                    [&](CVStatement* st) {
+                        ASSERT_TRUE(cvQueryUpdateBegin(st));
+                        ASSERT_TRUE(SetInt(st, 2, 31));
+                        ASSERT_TRUE(cvQueryUpdate(st));
+                    }),
+              0)
+        << kit_.errorText();
+    EXPECT_EQ(Query(outer), (Rows{{"1", "31", "NULL"}, {"3", "20", "90"}, {"2", "10", "7"}}));
+    ASSERT_EQ(Exec("UPDATE t SET a = 30 WHERE k = 1"), 0);
     // An unsorted cursor changes and deletes the row its scan stands on.
     EXPECT_EQ(OnRow("SELECT a FROM t WHERE k > 1 FOR UPDATE", 1,
                     [&](CVStatement* st) {
