@@ -15,14 +15,13 @@
 #include "engine/core/CVError.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/tables/CVTableDescriptor.h"
-#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVColumnRanges.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVParser.h"
 #include "engine/sql/CVPlanner.h"
 #include "engine/sql/CVRowSource.h"
-#include "engine/sql/CVTreeWalk.h"
 
 namespace {
 
@@ -59,6 +58,7 @@ struct CVJoinConditionEntry {
 
 struct CVJoinGroup {
     CVStatementCompiler* compiler;
+    CVSelectSource* block;    // the query block the group belongs to
     CVRowSource* root;        // top operator of the chain
     CVRowSource* rootParent;  // the operator that holds root as its input
     CVRowSource* placed[kMaxGroupTables];
@@ -282,222 +282,6 @@ void cvGroupCollectConditions(CVJoinGroup* group, CVRowSource* op, bool inChain)
     group->conditions[group->conditionCount++] = CVJoinConditionEntry{condition, level};
 }
 
-// ---- Column bounds of a table -----------------------------------------------------------------------------
-//
-// For the cost only the shape of each column's range matters: whether the conditions bound it below, above,
-// by an equality or by a LIKE prefix.
-
-constexpr uint8_t kBoundLower = 0x01;
-constexpr uint8_t kBoundUpper = 0x02;
-constexpr uint8_t kBoundEquality = 0x04;
-constexpr uint8_t kBoundLikePrefix = 0x08;
-constexpr int kMaxBoundColumns = 8;
-
-struct ColumnBounds {
-    uint16_t column[kMaxBoundColumns];
-    uint8_t bounds[kMaxBoundColumns];
-    uint8_t count = 0;
-
-    int Find(uint16_t c) const {
-        for (int i = 0; i < count; ++i)
-            if (column[i] == c)
-                return i;
-        return -1;
-    }
-    void Add(uint16_t c, uint8_t b) {
-        const int i = Find(c);
-        if (i >= 0)
-            bounds[i] |= b;
-        else if (count < kMaxBoundColumns) {
-            column[count] = c;
-            bounds[count++] = b;
-        }
-    }
-};
-
-// What one column's bounds give when either side of an OR holds: only what both imply.
-uint8_t eitherBounds(uint8_t a, uint8_t b) {
-    if ((a & kBoundLikePrefix) || (b & kBoundLikePrefix))
-        return (a & kBoundLikePrefix) && (b & kBoundLikePrefix) ? kBoundLikePrefix : 0;
-    const uint8_t lower =
-        (a & (kBoundLower | kBoundEquality)) && (b & (kBoundLower | kBoundEquality)) ? kBoundLower : 0;
-    const uint8_t upper =
-        (a & (kBoundUpper | kBoundEquality)) && (b & (kBoundUpper | kBoundEquality)) ? kBoundUpper : 0;
-    return static_cast<uint8_t>(lower | upper);
-}
-
-struct BoundsContext {
-    CVJoinGroup* group;
-    CVRowSource* target;
-};
-
-CVExprNode* throughAliases(CVExprNode* n) {
-    for (int guard = 0; n != nullptr && guard < 64; ++guard) {
-        CVExprNode* next = n->kind == kCVNodeAlias || n->kind == kCVNodeValueRef ? n->Target() : n->Underlying();
-        if (next == n)
-            break;
-        n = next;
-    }
-    return n;
-}
-
-// Whether the expression can be evaluated before the target is read with the group's placed tables:
-// it reads neither the target nor a table of the group not placed yet, and holds no sub-query.
-bool availableBefore(const BoundsContext& ctx, CVExprNode* e, int depth = 0) {
-    if (e == nullptr)
-        return true;
-    if (depth > 32)
-        return false;
-    bool available = true;
-    CVExprWalk walk;
-    cvWalkStart(&walk, e);
-    for (CVExprNode* n = cvWalkNext(&walk); n != nullptr && available; n = cvWalkNext(&walk)) {
-        switch (n->kind) {
-            case kCVNodeColumnRef: {
-                const CVRowSource* source = static_cast<CVColumnRef*>(n)->source;
-                if (source == ctx.target) {
-                    available = false;
-                    break;
-                }
-                for (uint8_t i = 0; i < ctx.group->tableCount && available; ++i)
-                    if (ctx.group->tables[i].table == source && ctx.group->tables[i].position == kNotPlaced)
-                        available = false;
-                break;
-            }
-            case kCVNodeAlias:
-            case kCVNodeValueRef: {
-                CVExprNode* target = n->Target() != n ? n->Target() : n->Underlying();
-                if (target != n)
-                    available = availableBefore(ctx, target, depth + 1);
-                break;
-            }
-            case kCVNodeCase: {
-                auto* c = static_cast<CVCaseExpr*>(n);
-                available =
-                    availableBefore(ctx, c->thenValue, depth + 1) && availableBefore(ctx, c->elseValue, depth + 1) &&
-                    availableBefore(ctx, c->caseOperand, depth + 1) && availableBefore(ctx, c->caseValue, depth + 1);
-                break;
-            }
-            case kCVNodeSubqueryColumn:
-            case kCVNodeSubqueryPredicate:
-                available = false;
-                break;
-            default:
-                break;
-        }
-    }
-    cvWalkFinish(&walk);
-    return available;
-}
-
-// The target's column that the operand is (through aliases and casts), or -1; LONG columns bound nothing.
-int targetColumn(const BoundsContext& ctx, CVExprNode* operand) {
-    CVExprNode* n = throughAliases(operand);
-    while (n != nullptr && n->kind == kCVNodeUnary && n->op == kCVOpCast)
-        n = throughAliases(static_cast<CVOperator*>(n)->first);
-    if (n == nullptr || n->kind != kCVNodeColumnRef)
-        return -1;
-    auto* ref = static_cast<CVColumnRef*>(n);
-    if (ref->source != ctx.target || ref->type == kCVLongVarchar || ref->type == kCVLongBinary)
-        return -1;
-    return ref->column;
-}
-
-void boundsOf(const BoundsContext& ctx, CVExprNode* condition, ColumnBounds* out, int depth = 0) {
-    if (condition == nullptr || depth > 64)
-        return;
-    if (condition->kind != kCVNodeOperator && condition->kind != kCVNodeListItem && condition->kind != kCVNodeUnary) {
-        CVExprNode* under = throughAliases(condition);
-        if (under != condition)
-            boundsOf(ctx, under, out, depth + 1);
-        return;
-    }
-    auto* op = static_cast<CVOperator*>(condition);
-    switch (condition->op) {
-        case kCVOpAnd: {
-            ColumnBounds second;
-            boundsOf(ctx, op->first, out, depth + 1);
-            boundsOf(ctx, op->second, &second, depth + 1);
-            for (int i = second.count - 1; i >= 0; --i)
-                out->Add(second.column[i], second.bounds[i]);
-            return;
-        }
-        case kCVOpOr: {
-            ColumnBounds first, second;
-            boundsOf(ctx, op->first, &first, depth + 1);
-            boundsOf(ctx, op->second, &second, depth + 1);
-            for (int i = 0; i < first.count; ++i) {
-                const int j = second.Find(first.column[i]);
-                const uint8_t both = j >= 0 ? eitherBounds(first.bounds[i], second.bounds[j]) : 0;
-                if (both != 0)
-                    out->Add(first.column[i], both);
-            }
-            return;
-        }
-        case 45:  // a rewritten IN list: its OR chain of equalities
-            boundsOf(ctx, op->second, out, depth + 1);
-            return;
-        case kCVOpGreater:
-        case kCVOpLess:
-        case kCVOpGreaterEqual:
-        case kCVOpLessEqual:
-        case kCVOpEqual: {
-            if (condition->kind != kCVNodeOperator)
-                return;
-            int column = targetColumn(ctx, op->first);
-            CVExprNode* other = op->second;
-            bool mirrored = false;
-            if (column < 0) {
-                column = targetColumn(ctx, op->second);
-                other = op->first;
-                mirrored = true;
-            }
-            if (column < 0 || !availableBefore(ctx, other))
-                return;
-            uint8_t bounds;
-            switch (condition->op) {
-                case kCVOpEqual:
-                    bounds = kBoundEquality | kBoundLower | kBoundUpper;
-                    break;
-                case kCVOpGreater:
-                case kCVOpGreaterEqual:
-                    bounds = mirrored ? kBoundUpper : kBoundLower;
-                    break;
-                default:
-                    bounds = mirrored ? kBoundLower : kBoundUpper;
-                    break;
-            }
-            out->Add(static_cast<uint16_t>(column), bounds);
-            return;
-        }
-        case kCVOpLike: {
-            if (condition->kind != kCVNodeOperator)
-                return;
-            const int column = targetColumn(ctx, op->first);
-            if (column < 0 || throughAliases(op->first)->type != kCVVarchar || !availableBefore(ctx, op->second))
-                return;
-            CVExprNode* pattern = throughAliases(op->second);
-            if (pattern != nullptr && pattern->kind == kCVNodeConstant) {
-                // A counted text: a pattern that starts with a wildcard has no prefix to bound the keys.
-                const uint8_t* value = static_cast<CVConstant*>(pattern)->value;
-                if (value == nullptr)
-                    return;
-                uint16_t length;
-                std::memcpy(&length, value, sizeof length);
-                const char first = length > 0 ? static_cast<char>(value[sizeof length]) : '\0';
-                if (first == '%' || first == '_' || first == '[')
-                    return;
-            }
-            const int i = out->Find(static_cast<uint16_t>(column));
-            if (i < 0 || !(out->bounds[i] & kBoundLikePrefix))
-                out->Add(static_cast<uint16_t>(column), kBoundLikePrefix);
-            return;
-        }
-        default:
-            return;
-    }
-}
-
 CVTableDescriptor* tableOf(CVTableSourceBase* source) {
     if (source->table != nullptr)
         return source->table;
@@ -506,6 +290,8 @@ CVTableDescriptor* tableOf(CVTableSourceBase* source) {
 }
 
 // The cost of reading the entry's table next, given the tables placed so far.
+// The cost of reading the entry's table next, given the tables placed so far: the column ranges of the
+// conditions at the table's outer-join level, judged by the index that the best of them would bound.
 uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
     const uint8_t k = kindOf(entry.table);
     if (k == kCVRsDummy)
@@ -518,30 +304,39 @@ uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
     CVTableDescriptor* table = tableOf(scan);
     if (table == nullptr || table->IndexCount() == 0)
         return kNoCost;
-    const BoundsContext ctx{group, entry.table};
-    ColumnBounds bounds;
+    CVAvailability availability;
+    availability.compiler = group->compiler;
+    availability.target = entry.table;
+    availability.available = group->placed;
+    availability.count = group->placedCount;
+    availability.block = group->block;
+    CVRangeSet ranges;
     for (uint8_t i = 0; i < group->conditionCount; ++i) {
         if (group->conditions[i].outerJoinLevel != entry.outerJoinLevel)
             continue;
-        ColumnBounds one;
-        boundsOf(ctx, group->conditions[i].condition, &one);
-        for (int c = one.count - 1; c >= 0; --c)
-            bounds.Add(one.column[c], one.bounds[c]);
+        CVRangeSet one;
+        cvRangesFromCondition(&availability, &one, group->conditions[i].condition);
+        cvRangesAnd(&ranges, group->compiler, &one);
     }
     uint32_t best = kNoCost;
     for (const CVIndexDescriptor& index : table->indexes) {
         if (index.KeyCount() == 0)
             continue;
-        const int i = bounds.Find(index.KeyColumn(0));
+        uint16_t at = 0;
+        const bool bounded =
+            cvRangeFind(&ranges, index.KeyColumn(0), false, &at) || cvRangeFind(&ranges, index.KeyColumn(0), true, &at);
         uint32_t cost;
-        if (i < 0)
-            cost = bounds.count > 0 ? kCostExpensive : kCostNoRange;
-        else if (bounds.bounds[i] & (kBoundEquality | kBoundLikePrefix))
-            cost = kCostEquality;
-        else if ((bounds.bounds[i] & (kBoundLower | kBoundUpper)) == (kBoundLower | kBoundUpper))
-            cost = kCostTwoBounds;
-        else
-            cost = kCostOneBound;
+        if (!bounded) {
+            cost = ranges.count > 0 ? kCostExpensive : kCostNoRange;
+        } else {
+            const CVColumnRange& range = ranges.entries[at];
+            if (range.IsEquality() || range.IsLike())
+                cost = kCostEquality;
+            else if (range.lower != nullptr && range.upper != nullptr)
+                cost = kCostTwoBounds;
+            else
+                cost = kCostOneBound;
+        }
         if (cost < best)
             best = cost;
     }
@@ -667,10 +462,11 @@ void rebuildChain(CVJoinGroup* group, CVJoinLeaves* chain) {
         group->rootParent->ReplaceInput(group->root, top);
 }
 
-void orderGroup(CVStatementCompiler* compiler, CVRowSource* root, CVRowSource* parent) {
+void orderGroup(CVStatementCompiler* compiler, CVSelectSource* block, CVRowSource* root, CVRowSource* parent) {
     CVJoinGroup group;
     std::memset(&group, 0, sizeof group);
     group.compiler = compiler;
+    group.block = block;
     group.root = root;
     group.rootParent = parent;
     CVJoinLeaves chain;
@@ -706,11 +502,11 @@ void cvReorderJoins(CVStatementCompiler* compiler, CVSelectSource* block) {
     const uint16_t savedPosition = st->errorPosition;
     for (int i = 0; i < groups.count; ++i) {
         if (i == 0) {
-            orderGroup(compiler, groups.roots[i], groups.parents[i]);
+            orderGroup(compiler, block, groups.roots[i], groups.parents[i]);
             continue;
         }
         try {
-            orderGroup(compiler, groups.roots[i], groups.parents[i]);
+            orderGroup(compiler, block, groups.roots[i], groups.parents[i]);
         } catch (const CVCompileAbort&) {
             st->error = savedError;
             st->errorPosition = savedPosition;

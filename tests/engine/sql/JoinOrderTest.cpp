@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/core/CVError.h"
 #include "engine/core/values/CVValueTypes.h"
@@ -64,6 +65,40 @@ class JoinOrderTest : public ::testing::Test {
         return text;
     }
 
+    // The join order of the plan: its text without filters (where conditions are tested is the condition
+    // placement's business) and without the access path of each table.
+    std::string Order(const std::string& sql) {
+        const std::string plan = Plan(sql);
+        std::string out;
+        std::vector<bool> dropClose;
+        for (size_t i = 0; i < plan.size();) {
+            if (plan.compare(i, 7, "filter[") == 0) {
+                dropClose.push_back(true);
+                i += 7;
+            } else if (plan.compare(i, 11, "index-scan(") == 0 || plan.compare(i, 10, "like-scan(") == 0) {
+                i = plan.find('(', i);
+            } else if (plan[i] == '(') {
+                const size_t end = plan.find(')', i);
+                const size_t comma = plan.find(',', i);
+                out += plan.substr(i, (comma < end ? comma : end) - i) + ")";
+                i = end + 1;
+            } else {
+                if (plan[i] == '[')
+                    dropClose.push_back(false);
+                if (plan[i] == ']' && !dropClose.empty()) {
+                    const bool drop = dropClose.back();
+                    dropClose.pop_back();
+                    if (drop) {
+                        ++i;
+                        continue;
+                    }
+                }
+                out += plan[i++];
+            }
+        }
+        return out;
+    }
+
     // The query gives the rows it gives in the written order, and at least one row.
     void ExpectRowsOfWrittenOrder(const std::string& sql) {
         const Rows reordered = Query(sql);
@@ -77,14 +112,31 @@ class JoinOrderTest : public ::testing::Test {
 TEST_F(JoinOrderTest, TheTableWithAnIndexBoundComesFirstAndMakesTheNextOneCheap) {
     // b.k = 5 bounds b's index (40); once b is placed, a.x = b.y bounds a's (40): b joins a.
     const std::string sql = "SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y";
-    EXPECT_EQ(Plan(sql), "filter[join[scan(b),scan(a)]]");
+    EXPECT_EQ(Order(sql), "join[scan(b),scan(a)]");
     ExpectRowsOfWrittenOrder(sql);
-    // The same with the join condition written in ON: it moves into a filter above the chain.
+    // The same with the join condition written in ON.
     const std::string on = "SELECT a.id, b.id FROM a JOIN b ON a.x = b.y WHERE b.k = 5";
-    EXPECT_EQ(Plan(on), "filter[filter[join[scan(b),scan(a)]]]");
+    EXPECT_EQ(Order(on), "join[scan(b),scan(a)]");
     ExpectRowsOfWrittenOrder(on);
     // Already in the best order: nothing changes.
-    EXPECT_EQ(Plan("SELECT a.id FROM b, a WHERE b.k = 5 AND a.x = b.y"), "filter[join[scan(b),scan(a)]]");
+    EXPECT_EQ(Order("SELECT a.id FROM b, a WHERE b.k = 5 AND a.x = b.y"), "join[scan(b),scan(a)]");
+}
+
+TEST_F(JoinOrderTest, TheTighterBoundOnAnIndexGoesFirst) {
+    // Equality or IN list on the key before two bounds, two bounds before one.
+    const struct {
+        const char* sql;
+        const char* order;
+    } cases[] = {
+        {"SELECT a.id, b.id FROM b, a WHERE b.k > 3 AND a.x > 1 AND a.x < 5", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM a, b WHERE a.x >= 1 AND b.k = 5", "join[scan(b),scan(a)]"},
+        {"SELECT a.id, b.id FROM b, a WHERE b.k IN (5, 7) AND a.x = 1", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM b, a WHERE a.x IN (1, 2) AND b.k >= 5", "join[scan(a),scan(b)]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Order(c.sql), c.order) << c.sql;
+        ExpectRowsOfWrittenOrder(c.sql);
+    }
 }
 
 TEST_F(JoinOrderTest, WrittenOrderStaysWithoutConditionsAndWithForceOrder) {
@@ -94,14 +146,13 @@ TEST_F(JoinOrderTest, WrittenOrderStaysWithoutConditionsAndWithForceOrder) {
     } cases[] = {
         {"SELECT a.id, b.id FROM a, b", "join[scan(a),scan(b)]"},
         {"SELECT a.id, b.id FROM a CROSS JOIN b", "join[scan(a),scan(b)]"},
-        {"SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y OPTION ( FORCE ORDER )",
-         "filter[join[scan(a),scan(b)]]"},
-        {"SELECT a.id FROM a JOIN b ON a.x = b.y WHERE b.k = 5 OPTION (FORCE ORDER)", "filter[join[scan(a),scan(b)]]"},
+        {"SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y OPTION ( FORCE ORDER )", "join[scan(a),scan(b)]"},
+        {"SELECT a.id FROM a JOIN b ON a.x = b.y WHERE b.k = 5 OPTION (FORCE ORDER)", "join[scan(a),scan(b)]"},
         // Tables without a usable index keep their order: no cost tells them apart.
-        {"SELECT p.id, r.id FROM p, r WHERE p.w = r.v", "filter[join[scan(p),scan(r)]]"},
+        {"SELECT p.id, r.id FROM p, r WHERE p.w = r.v", "join[scan(p),scan(r)]"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Plan(c.sql), c.plan) << c.sql;
+        EXPECT_EQ(Order(c.sql), c.plan) << c.sql;
     EXPECT_EQ(Query("SELECT a.id, b.id FROM a, b").size(), 36u);
 }
 
@@ -109,7 +160,7 @@ TEST_F(JoinOrderTest, LookAheadPlacesTheTableThatGivesTheNextAnEquality) {
     // At first no index is bound (p 80 through p.w, q and r 100). Placing r first gives q.k = r.v an
     // equality on q's index, so r comes first, then q, then p.
     const std::string sql = "SELECT p.id, q.id, r.id FROM p, q, r WHERE q.k = r.v AND p.w = 3";
-    EXPECT_EQ(Plan(sql), "filter[join[join[scan(r),scan(q)],scan(p)]]");
+    EXPECT_EQ(Order(sql), "join[join[scan(r),scan(q)],scan(p)]");
     ExpectRowsOfWrittenOrder(sql);
 }
 
@@ -117,12 +168,12 @@ TEST_F(JoinOrderTest, TheInnerTableOfALeftJoinStaysInsideIt) {
     // b (c.k = 5) is placed first; the left outer join moves as a whole, its inner table with it.
     const std::string sql =
         "SELECT a.id, q.id, b.id FROM a LEFT OUTER JOIN q ON q.k = a.x, b WHERE b.k = 5 AND a.x = b.y";
-    EXPECT_EQ(Plan(sql), "filter[join[scan(b),lojoin[scan(a),scan(q)]]]");
+    EXPECT_EQ(Order(sql), "join[scan(b),lojoin[scan(a),scan(q)]]");
     ExpectRowsOfWrittenOrder(sql);
     // A chain inside the inner side is ordered on its own and stays there.
     const std::string inner =
         "SELECT p.id, a.id, b.id FROM p LEFT OUTER JOIN (a JOIN b ON a.x = b.y AND b.k = 5) ON p.id = a.id";
-    EXPECT_EQ(Plan(inner), "lojoin[scan(p),filter[join[scan(b),scan(a)]]]");
+    EXPECT_EQ(Order(inner), "lojoin[scan(p),join[scan(b),scan(a)]]");
     ExpectRowsOfWrittenOrder(inner);
 }
 
@@ -138,7 +189,7 @@ TEST_F(JoinOrderTest, ReorderedJoinsKeepTheirRowsWithDerivedTablesAndSubqueries)
     };
     for (const char* sql : queries)
         ExpectRowsOfWrittenOrder(sql);
-    EXPECT_EQ(Plan(queries[0]), "filter[join[scan(b),sub-query[scan(a)]]]\n  sub-query[scan(a)]");
+    EXPECT_EQ(Order(queries[0]), "join[scan(b),sub-query[scan(a)]]\n  sub-query[scan(a)]");
 }
 
 TEST_F(JoinOrderTest, ACorrelatedSubqueryIsEvaluatedAgainForEveryTableItReads) {
