@@ -11,6 +11,7 @@
 // that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
 // written order. All state of a group lives in one record on the stack.
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/CVError.h"
 #include "engine/core/db/CVDatabase.h"
@@ -289,7 +290,6 @@ CVTableDescriptor* tableOf(CVTableSourceBase* source) {
     return db != nullptr ? cvLookupTable(db, source->tableNumber) : nullptr;
 }
 
-// The cost of reading the entry's table next, given the tables placed so far.
 // The cost of reading the entry's table next, given the tables placed so far: the column ranges of the
 // conditions at the table's outer-join level, judged by the index that the best of them would bound.
 uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
@@ -322,20 +322,20 @@ uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
     for (const CVIndexDescriptor& index : table->indexes) {
         if (index.KeyCount() == 0)
             continue;
-        uint16_t at = 0;
-        const bool bounded =
-            cvRangeFind(&ranges, index.KeyColumn(0), false, &at) || cvRangeFind(&ranges, index.KeyColumn(0), true, &at);
-        uint32_t cost;
-        if (!bounded) {
-            cost = ranges.count > 0 ? kCostExpensive : kCostNoRange;
-        } else {
+        // A comparison range and a LIKE prefix may both bound the column: the tighter one counts.
+        uint32_t cost = ranges.count > 0 ? kCostExpensive : kCostNoRange;
+        for (bool like : {false, true}) {
+            uint16_t at = 0;
+            if (!cvRangeFind(&ranges, index.KeyColumn(0), like, &at))
+                continue;
             const CVColumnRange& range = ranges.entries[at];
+            uint32_t bound = kCostOneBound;
             if (range.IsEquality() || range.IsLike())
-                cost = kCostEquality;
+                bound = kCostEquality;
             else if (range.lower != nullptr && range.upper != nullptr)
-                cost = kCostTwoBounds;
-            else
-                cost = kCostOneBound;
+                bound = kCostTwoBounds;
+            if (bound < cost)
+                cost = bound;
         }
         if (cost < best)
             best = cost;

@@ -22,9 +22,9 @@ class JoinOrderTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(kit_.ok()) << kit_.errorText();
         ASSERT_EQ(kit_.run([] {
-            // a.x and b.k are indexed; b.y, p.w, r.v are not.
+            // a.x, a.s and b.k are indexed; b.y, p.w, r.v are not.
             kitCreateTable("a", {{"id", kCVInteger}, {"x", kCVInteger, 0, true}, {"s", kCVVarchar, 8, true}},
-                           {{{0}}, {{1}, 0, 8, "ax"}});
+                           {{{0}}, {{1}, 0, 8, "ax"}, {{2}, 0, 8, "as"}});
             kitCreateTable("b", {{"id", kCVInteger}, {"k", kCVInteger}, {"y", kCVInteger, 0, true}},
                            {{{0}}, {{1}, 0, 8, "bk"}});
             kitCreateTable("p", {{"id", kCVInteger}, {"w", kCVInteger}}, {{{0}}});
@@ -123,7 +123,8 @@ TEST_F(JoinOrderTest, TheTableWithAnIndexBoundComesFirstAndMakesTheNextOneCheap)
 }
 
 TEST_F(JoinOrderTest, TheTighterBoundOnAnIndexGoesFirst) {
-    // Equality or IN list on the key before two bounds, two bounds before one.
+    // Equality, IN list or LIKE prefix on the key before two bounds, two bounds before one; a pattern that
+    // starts with a wildcard bounds nothing.
     const struct {
         const char* sql;
         const char* order;
@@ -132,6 +133,8 @@ TEST_F(JoinOrderTest, TheTighterBoundOnAnIndexGoesFirst) {
         {"SELECT a.id, b.id FROM a, b WHERE a.x >= 1 AND b.k = 5", "join[scan(b),scan(a)]"},
         {"SELECT a.id, b.id FROM b, a WHERE b.k IN (5, 7) AND a.x = 1", "join[scan(a),scan(b)]"},
         {"SELECT a.id, b.id FROM b, a WHERE a.x IN (1, 2) AND b.k >= 5", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM b, a WHERE a.s LIKE 'c%' AND b.k > 3", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM b, a WHERE a.s LIKE '%c' AND b.k > 3", "join[scan(b),scan(a)]"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Order(c.sql), c.order) << c.sql;
