@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "engine/core/CVError.h"
+#include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVColumnRanges.h"
@@ -500,6 +501,7 @@ void cvReorderJoins(CVStatementCompiler* compiler, CVSelectSource* block) {
     // An error while a later group is ordered only ends the ordering: the groups done keep their order.
     const CVError savedError = st->error;
     const uint16_t savedPosition = st->errorPosition;
+    const bool postedBefore = cvCurrentSqlCode() < 0;
     for (int i = 0; i < groups.count; ++i) {
         if (i == 0) {
             orderGroup(compiler, block, groups.roots[i], groups.parents[i]);
@@ -510,6 +512,8 @@ void cvReorderJoins(CVStatementCompiler* compiler, CVSelectSource* block) {
         } catch (const CVCompileAbort&) {
             st->error = savedError;
             st->errorPosition = savedPosition;
+            if (!postedBefore && cvCurrentSqlCode() < 0)
+                cvErrorFlushPending();  // a conversion error of a bound comparison
             return;
         }
     }
