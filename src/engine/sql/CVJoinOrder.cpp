@@ -1,3 +1,520 @@
-#include "engine/sql/CVPlanner.h"
+// Join ordering of one query block. A join group is a chain of inner joins and filters at the top of some
+// part of the block's operator tree; its leaves are the operators below the chain (tables, dummies, derived
+// tables, left outer joins, whose tables travel with them). The tables of a group are placed one by one,
+// always the one that is cheapest to read given the tables placed before it, where the cost says only which
+// index bound the group's conditions would allow; when nothing is cheap, one step of look-ahead prefers a
+// table that makes the next one cheap. The chain is then rebuilt as a left-deep chain of joins over the
+// leaves in that order, and every join condition becomes a filter above it, from where the condition
+// placement brings it down to the lowest operator that can test it.
+//
+// Only inner joins move: the inner side of a left outer join stays inside it, and a chain with an operator
+// that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
+// written order. All state of a group lives in one record on the stack.
+#include <cstring>
+#include <initializer_list>
 
-void cvReorderJoins(CVStatementCompiler*, CVSelectSource*) {}
+#include "engine/core/CVError.h"
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/sql/CVColumnRanges.h"
+#include "engine/sql/CVCompileError.h"
+#include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVParser.h"
+#include "engine/sql/CVPlanner.h"
+#include "engine/sql/CVRowSource.h"
+
+namespace {
+
+constexpr int kMaxGroups = 32;
+constexpr int kMaxGroupTables = 32;
+constexpr int kMaxGroupConditions = 32;
+constexpr int kMaxChainFilters = 32;
+constexpr uint32_t kNoCost = 0xFFFFFFFF;
+constexpr uint8_t kNotPlaced = 255;
+
+// What reading a table costs in a join position, by the bound the conditions allow on the first key column of
+// its best index (smaller is cheaper).
+constexpr uint32_t kCostOrderIndex = 0;  // already bound to the index that delivers the block's order
+constexpr uint32_t kCostDummy = 1;
+constexpr uint32_t kCostEquality = 40;  // also a LIKE prefix
+constexpr uint32_t kCostTwoBounds = 45;
+constexpr uint32_t kCostOneBound = 67;
+constexpr uint32_t kCostLookAhead = 70;  // a table chosen because it makes the next one cheap
+constexpr uint32_t kCostExpensive = 80;  // the table has ranges, none on this index's first key column
+constexpr uint32_t kCostNoRange = 100;
+
+struct CVJoinTableEntry {
+    CVRowSource* table;  // a table leaf (kinds 2-5) or another operator below the chain (derived table)
+    uint32_t cost;
+    uint8_t outerJoinLevel;  // how many left outer joins hold it on their inner side
+    uint8_t position;        // placement order; kNotPlaced before
+    uint8_t leaf;            // the chain leaf it belongs to
+};
+
+struct CVJoinConditionEntry {
+    CVExprNode* condition;
+    uint8_t outerJoinLevel;
+};
+
+struct CVJoinGroup {
+    CVStatementCompiler* compiler;
+    CVSelectSource* block;    // the query block the group belongs to
+    CVRowSource* root;        // top operator of the chain
+    CVRowSource* rootParent;  // the operator that holds root as its input
+    CVRowSource* placed[kMaxGroupTables];
+    CVJoinTableEntry tables[kMaxGroupTables];
+    CVJoinConditionEntry conditions[kMaxGroupConditions];
+    uint8_t outerJoinCounter;
+    uint8_t placedCount;
+    uint8_t tableCount;
+    uint8_t conditionCount;
+    uint8_t tooManyTables;
+    uint8_t tooManyConditions;
+    uint8_t hasJoin;
+    uint8_t walkLeaf;  // the chain leaf the walk is in
+};
+
+// The chain of one group split by cvCollectJoinLeaves: leaves in written (left to right) order.
+struct CVJoinLeaves {
+    CVRowSource* leaves[kMaxGroupTables];
+    CVJoinSource* joins[kMaxGroupTables];
+    CVFilterSource* filters[kMaxChainFilters];
+    uint8_t leafCount;
+    uint8_t joinCount;
+    uint8_t filterCount;
+    uint8_t overflow;
+};
+
+using CVJoinGroupVisitor = void (*)(CVJoinGroup* group, CVRowSource* op, bool inChain);
+
+uint8_t kindOf(const CVRowSource* r) {
+    return cvRowSourceKind(r->kind);
+}
+
+bool reorderable(const CVRowSource* r) {
+    return (r->flags & kCVRsReorderable) != 0;
+}
+
+void clearReorderable(CVRowSource* r) {
+    r->flags &= static_cast<uint8_t>(~kCVRsReorderable);
+}
+
+// An operator of a group's chain: an inner join or a filter that may move.
+bool isChainOperator(const CVRowSource* r) {
+    return r != nullptr && (kindOf(r) == kCVRsJoin || kindOf(r) == kCVRsFilter) && reorderable(r);
+}
+
+// The inputs of an operator within its own block (nested blocks and union branches are blocks of their own).
+int localInputs(CVRowSource* r, CVRowSource** out) {
+    switch (kindOf(r)) {
+        case kCVRsJoin:
+        case kCVRsOuterJoin: {
+            auto* j = static_cast<CVJoinSource*>(r);
+            int n = 0;
+            if (j->left != nullptr)
+                out[n++] = j->left;
+            if (j->right != nullptr)
+                out[n++] = j->right;
+            return n;
+        }
+        case kCVRsKeyset:
+        case kCVRsFilter:
+        case kCVRsRowLimit:
+        case kCVRsGroupSingle:
+        case kCVRsGroupBy:
+        case kCVRsTemp: {
+            CVRowSource* in = *cvSingleInputLink(r);
+            if (in == nullptr)
+                return 0;
+            out[0] = in;
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+// A child that keeps its parent in place: a temporary result, a grouping, or a sub-query block that is not a
+// derived table of the FROM clause.
+bool pinsParent(CVRowSource* child) {
+    const uint8_t k = kindOf(child);
+    if (k == kCVRsTemp || k == kCVRsGroupBy)
+        return true;
+    return k == kCVRsSubquery && !(static_cast<CVSelectSource*>(child)->selectFlags & kCVSelectDerived);
+}
+
+// Clears the reorderable bit of the operators that cannot move, then of every operator above one without it.
+void markReorderable(CVRowSource* r) {
+    CVRowSource* inputs[2];
+    const int n = localInputs(r, inputs);
+    for (int i = 0; i < n; ++i)
+        markReorderable(inputs[i]);
+    const uint8_t k = kindOf(r);
+    if (k == kCVRsUnionAll && static_cast<CVUnionAllSource*>(r)->branchCount != 0)
+        clearReorderable(r);
+    if ((k == kCVRsJoin || k == kCVRsOuterJoin) &&
+        (static_cast<CVJoinSource*>(r)->firstMatchOnly || static_cast<CVJoinSource*>(r)->noPredicate))
+        clearReorderable(r);  // a semi-join or an unchecked join is tied to its outer side
+    for (int i = 0; i < n; ++i)
+        if (pinsParent(inputs[i]) || !reorderable(inputs[i]))
+            clearReorderable(r);
+}
+
+struct GroupList {
+    CVRowSource* roots[kMaxGroups];
+    CVRowSource* parents[kMaxGroups];
+    int count = 0;
+    bool overflow = false;
+};
+
+// Records every chain top (a chain operator whose parent is not one) in post-order.
+void findGroups(CVRowSource* r, CVRowSource* parent, GroupList* list) {
+    CVRowSource* inputs[2];
+    const int n = localInputs(r, inputs);
+    for (int i = 0; i < n; ++i)
+        findGroups(inputs[i], r, list);
+    if (!isChainOperator(r) || isChainOperator(parent))
+        return;
+    if (list->count == kMaxGroups) {
+        list->overflow = true;
+        return;
+    }
+    list->roots[list->count] = r;
+    list->parents[list->count] = parent;
+    ++list->count;
+}
+
+// Splits the chain below op into its leaves (every operator that is not a chain join or filter; a left
+// outer join is a leaf), its joins and its filters, in written order.
+void cvCollectJoinLeaves(CVJoinLeaves* collector, CVRowSource* op) {
+    if (isChainOperator(op) && kindOf(op) == kCVRsJoin) {
+        auto* join = static_cast<CVJoinSource*>(op);
+        cvCollectJoinLeaves(collector, join->left);
+        cvCollectJoinLeaves(collector, join->right);
+        if (collector->joinCount < kMaxGroupTables)
+            collector->joins[collector->joinCount++] = join;
+        else
+            collector->overflow = 1;
+    } else if (isChainOperator(op)) {
+        auto* filter = static_cast<CVFilterSource*>(op);
+        cvCollectJoinLeaves(collector, filter->input);
+        if (collector->filterCount < kMaxChainFilters)
+            collector->filters[collector->filterCount++] = filter;
+        else
+            collector->overflow = 1;
+    } else if (collector->leafCount < kMaxGroupTables) {
+        collector->leaves[collector->leafCount++] = op;
+    } else {
+        collector->overflow = 1;
+    }
+}
+
+void walkBelow(CVJoinGroup* group, CVRowSource* op, bool parentInChain, CVJoinGroupVisitor visitor) {
+    if (op == nullptr)
+        return;
+    const uint8_t k = kindOf(op);
+    const bool inChain = parentInChain && isChainOperator(op);
+    if (k == kCVRsFilter) {
+        walkBelow(group, static_cast<CVFilterSource*>(op)->input, inChain, visitor);
+    } else if (k == kCVRsJoin || k == kCVRsOuterJoin) {
+        auto* join = static_cast<CVJoinSource*>(op);
+        walkBelow(group, join->left, inChain, visitor);
+        if (k == kCVRsOuterJoin)
+            ++group->outerJoinCounter;
+        walkBelow(group, join->right, inChain, visitor);
+        if (k == kCVRsOuterJoin)
+            --group->outerJoinCounter;
+    }
+    visitor(group, op, inChain);
+    if (parentInChain && !inChain)
+        ++group->walkLeaf;  // a leaf of the chain is done; the next operator below the chain starts the next
+}
+
+// Walks the group's operators in post-order: the chain, and below its leaves the joins, filters and left
+// outer joins that hold tables; other operators (derived tables) are visited but not entered. The group's
+// outer-join counter tells, during a visit, how many left outer joins hold the operator on their inner side.
+void cvGroupWalk(CVJoinGroup* group, CVJoinGroupVisitor visitor) {
+    group->outerJoinCounter = 0;
+    group->walkLeaf = 0;
+    walkBelow(group, group->root, true, visitor);
+}
+
+// Enters each operator below the group's joins that is not itself a join, filter or left outer join: the
+// table leaves with their outer-join level, cost and position unset.
+void cvGroupCollectTables(CVJoinGroup* group, CVRowSource* op, bool inChain) {
+    const uint8_t k = kindOf(op);
+    if (inChain || k == kCVRsJoin || k == kCVRsFilter || k == kCVRsOuterJoin)
+        return;
+    if (group->tableCount == kMaxGroupTables) {
+        group->tooManyTables = 1;
+        return;
+    }
+    CVJoinTableEntry& entry = group->tables[group->tableCount++];
+    entry.table = op;
+    entry.cost = kNoCost;
+    entry.outerJoinLevel = group->outerJoinCounter;
+    entry.position = kNotPlaced;
+    entry.leaf = group->walkLeaf;
+}
+
+// Enters the condition of each filter, inner join (which marks the group as joining) and left outer join.
+// The condition of a left outer join bounds the tables of its inner side.
+void cvGroupCollectConditions(CVJoinGroup* group, CVRowSource* op, bool inChain) {
+    const uint8_t k = kindOf(op);
+    CVExprNode* condition = nullptr;
+    uint8_t level = group->outerJoinCounter;
+    if (k == kCVRsFilter) {
+        condition = static_cast<CVFilterSource*>(op)->condition;
+    } else if (k == kCVRsJoin) {
+        condition = static_cast<CVJoinSource*>(op)->condition;
+        if (inChain)
+            group->hasJoin = 1;
+    } else if (k == kCVRsOuterJoin) {
+        condition = static_cast<CVJoinSource*>(op)->condition;
+        ++level;
+    }
+    if (condition == nullptr)
+        return;
+    if (group->conditionCount == kMaxGroupConditions) {
+        group->tooManyConditions = 1;
+        return;
+    }
+    group->conditions[group->conditionCount++] = CVJoinConditionEntry{condition, level};
+}
+
+CVTableDescriptor* tableOf(CVTableSourceBase* source) {
+    if (source->table != nullptr)
+        return source->table;
+    CVDatabase* db = cvCurrentDatabase();
+    return db != nullptr ? cvLookupTable(db, source->tableNumber) : nullptr;
+}
+
+// The cost of reading the entry's table next, given the tables placed so far: the column ranges of the
+// conditions at the table's outer-join level, judged by the index that the best of them would bound.
+uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
+    const uint8_t k = kindOf(entry.table);
+    if (k == kCVRsDummy)
+        return kCostDummy;
+    if (k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan)
+        return kNoCost;
+    auto* scan = static_cast<CVTableSourceBase*>(entry.table);
+    if (k == kCVRsScan && (scan->accessFlags & kCVAccessKeepIndexOrder))
+        return kCostOrderIndex;
+    CVTableDescriptor* table = tableOf(scan);
+    if (table == nullptr || table->IndexCount() == 0)
+        return kNoCost;
+    CVAvailability availability;
+    availability.compiler = group->compiler;
+    availability.target = entry.table;
+    availability.available = group->placed;
+    availability.count = group->placedCount;
+    availability.block = group->block;
+    CVRangeSet ranges;
+    for (uint8_t i = 0; i < group->conditionCount; ++i) {
+        if (group->conditions[i].outerJoinLevel != entry.outerJoinLevel)
+            continue;
+        CVRangeSet one;
+        cvRangesFromCondition(&availability, &one, group->conditions[i].condition);
+        cvRangesAnd(&ranges, group->compiler, &one);
+    }
+    uint32_t best = kNoCost;
+    for (const CVIndexDescriptor& index : table->indexes) {
+        if (index.KeyCount() == 0)
+            continue;
+        // A comparison range and a LIKE prefix may both bound the column: the tighter one counts.
+        uint32_t cost = ranges.count > 0 ? kCostExpensive : kCostNoRange;
+        for (bool like : {false, true}) {
+            uint16_t at = 0;
+            if (!cvRangeFind(&ranges, index.KeyColumn(0), like, &at))
+                continue;
+            const CVColumnRange& range = ranges.entries[at];
+            uint32_t bound = kCostOneBound;
+            if (range.IsEquality() || range.IsLike())
+                bound = kCostEquality;
+            else if (range.lower != nullptr && range.upper != nullptr)
+                bound = kCostTwoBounds;
+            if (bound < cost)
+                cost = bound;
+        }
+        if (cost < best)
+            best = cost;
+    }
+    return best;
+}
+
+void placeTable(CVJoinGroup* group, uint8_t entry, uint32_t cost) {
+    group->tables[entry].position = group->placedCount;
+    group->tables[entry].cost = cost;
+    group->placed[group->placedCount++] = group->tables[entry].table;
+}
+
+void unplaceTable(CVJoinGroup* group, uint8_t entry) {
+    group->tables[entry].position = kNotPlaced;
+    group->tables[entry].cost = kNoCost;
+    group->placed[--group->placedCount] = nullptr;
+}
+
+// The cheapest table not placed yet (the first in entry order among equals); false when every table is placed.
+bool cvCheapestNextTable(CVJoinGroup* group, uint8_t* bestTable, uint32_t* bestCost) {
+    bool found = false;
+    *bestCost = kNoCost;
+    for (uint8_t i = 0; i < group->tableCount; ++i) {
+        if (group->tables[i].position != kNotPlaced)
+            continue;
+        const uint32_t cost = tableCost(group, group->tables[i]);
+        if (!found || cost < *bestCost) {
+            found = true;
+            *bestTable = i;
+            *bestCost = cost;
+        }
+    }
+    return found;
+}
+
+// Places every table of the group: the cheapest next, or, when that is expensive, the one that makes the
+// table after it cheapest.
+void placeTables(CVJoinGroup* group) {
+    while (group->placedCount < group->tableCount) {
+        uint8_t table = 0;
+        uint32_t cost = kNoCost;
+        cvCheapestNextTable(group, &table, &cost);
+        if (cost >= kCostExpensive && group->tableCount - group->placedCount >= 2) {
+            uint8_t bestFirst = 0;
+            uint32_t bestNext = kNoCost;
+            bool any = false;
+            for (uint8_t u = 0; u < group->tableCount; ++u) {
+                if (group->tables[u].position != kNotPlaced)
+                    continue;
+                placeTable(group, u, kNoCost);
+                uint8_t next = 0;
+                uint32_t nextCost = kNoCost;
+                cvCheapestNextTable(group, &next, &nextCost);
+                unplaceTable(group, u);
+                if (!any || nextCost < bestNext) {
+                    any = true;
+                    bestFirst = u;
+                    bestNext = nextCost;
+                }
+            }
+            if (any && bestNext < kCostExpensive) {
+                table = bestFirst;
+                cost = kCostLookAhead;
+            }
+        }
+        placeTable(group, table, cost);
+    }
+}
+
+// Rebuilds the chain as a left-deep chain of joins over its leaves in placement order, with every join
+// condition in a filter above the last join and the chain's filters above those. Everything the new chain
+// needs is allocated before the old one is changed.
+void rebuildChain(CVJoinGroup* group, CVJoinLeaves* chain) {
+    CVStatement* st = group->compiler->statement;
+    uint8_t leafPosition[kMaxGroupTables];
+    for (uint8_t i = 0; i < chain->leafCount; ++i)
+        leafPosition[i] = kNotPlaced;
+    for (uint8_t t = 0; t < group->tableCount; ++t) {
+        const CVJoinTableEntry& entry = group->tables[t];
+        if (entry.leaf < chain->leafCount && entry.position < leafPosition[entry.leaf])
+            leafPosition[entry.leaf] = entry.position;
+    }
+    CVRowSource* ordered[kMaxGroupTables];
+    uint8_t orderedPosition[kMaxGroupTables];
+    for (uint8_t i = 0; i < chain->leafCount; ++i) {
+        uint8_t j = i;
+        for (; j > 0 && orderedPosition[j - 1] > leafPosition[i]; --j) {
+            ordered[j] = ordered[j - 1];
+            orderedPosition[j] = orderedPosition[j - 1];
+        }
+        ordered[j] = chain->leaves[i];
+        orderedPosition[j] = leafPosition[i];
+    }
+    bool moved = false;
+    for (uint8_t i = 0; i < chain->leafCount && !moved; ++i)
+        moved = ordered[i] != chain->leaves[i];
+    if (!moved)
+        return;  // the written order is already the best one
+
+    CVFilterSource* joinFilters[kMaxGroupTables];
+    uint8_t joinFilterCount = 0;
+    for (uint8_t i = 0; i < chain->joinCount; ++i)
+        if (chain->joins[i]->condition != nullptr)
+            joinFilters[joinFilterCount++] = cvStatementNew<CVFilterSource>(st, nullptr, chain->joins[i]->condition);
+
+    CVRowSource* top = ordered[0];
+    for (uint8_t i = 0; i < chain->joinCount; ++i) {
+        CVJoinSource* join = chain->joins[i];
+        join->left = top;
+        join->right = ordered[i + 1];
+        join->condition = nullptr;
+        top = join;
+    }
+    for (uint8_t i = 0; i < joinFilterCount; ++i) {
+        joinFilters[i]->input = top;
+        top = joinFilters[i];
+    }
+    for (uint8_t i = 0; i < chain->filterCount; ++i) {
+        chain->filters[i]->input = top;
+        top = chain->filters[i];
+    }
+    if (top != group->root)
+        group->rootParent->ReplaceInput(group->root, top);
+}
+
+void orderGroup(CVStatementCompiler* compiler, CVSelectSource* block, CVRowSource* root, CVRowSource* parent) {
+    CVJoinGroup group;
+    std::memset(&group, 0, sizeof group);
+    group.compiler = compiler;
+    group.block = block;
+    group.root = root;
+    group.rootParent = parent;
+    CVJoinLeaves chain;
+    std::memset(&chain, 0, sizeof chain);
+    cvCollectJoinLeaves(&chain, root);
+    if (chain.overflow || chain.joinCount + 1 != chain.leafCount)
+        return;
+    cvGroupWalk(&group, cvGroupCollectTables);
+    cvGroupWalk(&group, cvGroupCollectConditions);
+    if (!group.hasJoin || group.conditionCount == 0 || group.tooManyTables || group.tooManyConditions)
+        return;
+    placeTables(&group);
+    rebuildChain(&group, &chain);
+}
+
+}  // namespace
+
+void cvReorderJoins(CVStatementCompiler* compiler, CVSelectSource* block) {
+    if (!(compiler->planFlags & kCVPlanReorderJoins) || block == nullptr || block->input == nullptr)
+        return;
+    CVStatement* st = compiler->statement;
+    markReorderable(block->input);
+    GroupList groups;
+    findGroups(block->input, block, &groups);
+    if (groups.overflow) {
+        // The group list has a fixed size; a block with more joined parts than it holds cannot be planned.
+        static constexpr char kName[] = "join groups";
+        const uint16_t position = block->items != nullptr ? block->items->position : block->starPosition;
+        cvCompileFail(st, kCVErrResourceLimit, position, kName, sizeof kName - 1);
+    }
+    // An error while a later group is ordered only ends the ordering: the groups done keep their order.
+    const CVError savedError = st->error;
+    const uint16_t savedPosition = st->errorPosition;
+    const bool postedBefore = cvCurrentSqlCode() < 0;
+    for (int i = 0; i < groups.count; ++i) {
+        if (i == 0) {
+            orderGroup(compiler, block, groups.roots[i], groups.parents[i]);
+            continue;
+        }
+        try {
+            orderGroup(compiler, block, groups.roots[i], groups.parents[i]);
+        } catch (const CVCompileAbort&) {
+            st->error = savedError;
+            st->errorPosition = savedPosition;
+            if (!postedBefore && cvCurrentSqlCode() < 0)
+                cvErrorFlushPending();  // a conversion error of a bound comparison
+            return;
+        }
+    }
+}

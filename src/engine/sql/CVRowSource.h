@@ -39,6 +39,9 @@ inline uint8_t cvRowSourceKind(uint8_t kindByte) {
     return kindByte & 0x7F;
 }
 
+// Operator flags. Reorderable: the join orderer may move the operator (set by every constructor).
+constexpr uint8_t kCVRsReorderable = 0x01;
+
 struct CVCursor;
 struct CVCompiler;
 struct CVSourceRefList;
@@ -98,7 +101,7 @@ class CVRowSource {
     uint32_t stateOffset = 0;
     uint32_t rowsReturned = 0;
     uint8_t kind;
-    uint8_t flags = 1;
+    uint8_t flags = kCVRsReorderable;
 
   protected:
     explicit CVRowSource(uint8_t k) : kind(k) {}

@@ -365,6 +365,44 @@ CVRowSource* firstLeafOf(CVRowSource* r) {
     return r;
 }
 
+// Calls f for every operator of a scope that a column reference can name: its table leaves, temporary
+// tables, unions and derived tables (whose insides are scopes of their own). The references of one scope may
+// name any of them, not only the first.
+template <typename F>
+void forEachScopeSource(CVRowSource* r, bool top, F& f, int depth = 0) {
+    if (r == nullptr || depth > 256)
+        return;
+    switch (cvRowSourceKind(r->kind)) {
+        case kCVRsSelect:
+        case kCVRsSubquery:
+            if (!top) {
+                f(r);
+                return;
+            }
+            forEachScopeSource(static_cast<CVSingleInputSource*>(r)->input, false, f, depth + 1);
+            return;
+        case kCVRsKeyset:
+        case kCVRsFilter:
+        case kCVRsRowLimit:
+        case kCVRsGroupSingle:
+        case kCVRsGroupBy:
+            forEachScopeSource(static_cast<CVSingleInputSource*>(r)->input, false, f, depth + 1);
+            return;
+        case kCVRsJoin:
+        case kCVRsOuterJoin:
+            forEachScopeSource(static_cast<CVJoinSource*>(r)->left, false, f, depth + 1);
+            forEachScopeSource(static_cast<CVJoinSource*>(r)->right, false, f, depth + 1);
+            return;
+        case kCVRsTemp:
+            f(r);
+            forEachScopeSource(static_cast<CVTempTableSource*>(r)->input, false, f, depth + 1);
+            return;
+        default:
+            f(r);
+            return;
+    }
+}
+
 }  // namespace
 
 uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExprNode** out) {
@@ -380,10 +418,14 @@ uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExp
         CVRowSource* leaf = firstLeafOf(scope);
         if (leaf == nullptr)
             break;
-        CVPlanWalk walk;
-        cvPlanWalkStart(&walk, plan);
-        while (CVRowSource* op = cvPlanWalkNext(&walk))
-            total = static_cast<uint16_t>(total + op->CollectOuterReferences(leaf, out != nullptr ? &list : nullptr));
+        auto count = [&](CVRowSource* source) {
+            CVPlanWalk walk;
+            cvPlanWalkStart(&walk, plan);
+            while (CVRowSource* op = cvPlanWalkNext(&walk))
+                total =
+                    static_cast<uint16_t>(total + op->CollectOuterReferences(source, out != nullptr ? &list : nullptr));
+        };
+        forEachScopeSource(scope, true, count);
         CVSelectSource* owner = cvQueryBlockOfScope(leaf);
         if (owner == nullptr && (cvRowSourceKind(scope->kind) == kCVRsSelect ||
                                  cvRowSourceKind(scope->kind) == kCVRsSubquery))

@@ -1,0 +1,523 @@
+// Column ranges of one table operator, and the availability test that decides whether an expression can be
+// computed at a given point of the plan.
+//
+// A range column is a target column compared as it is stored: a conversion above it is looked through only
+// when it converts to the column's own type and length (CAST(price AS INTEGER) = 5 holds for a price of
+// 5.7, so it bounds nothing). The bound must have the column's type and fit the column (a longer text, or
+// a NUMERIC with more digits, would change when it is put into a key), so that an index seek by the bound
+// finds exactly the rows the comparison accepts.
+#include "engine/sql/CVColumnRanges.h"
+
+#include <cstring>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/values/CVValue.h"
+#include "engine/sql/CVCompileError.h"
+#include "engine/sql/CVCompiler.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVPlanInternal.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStatement.h"
+#include "engine/sql/CVTypePromotion.h"
+
+namespace {
+
+constexpr unsigned kTypeMask = 0x1F;
+
+bool isNullConstant(const CVExprNode* n) {
+    return n != nullptr && n->kind == kCVNodeConstant && (n->flags & kCVNodeNull) != 0;
+}
+
+// The operators of a block reached without entering nested blocks (derived tables, union inputs).
+bool planContains(CVRowSource* r, const CVRowSource* wanted, bool root) {
+    if (r == nullptr)
+        return false;
+    if (r == wanted)
+        return true;
+    const uint8_t k = cvRowSourceKind(r->kind);
+    if ((k == kCVRsSubquery && !root) || k == kCVRsUnionAll)
+        return false;
+    if (k == kCVRsJoin || k == kCVRsOuterJoin) {
+        auto* j = static_cast<CVJoinSource*>(r);
+        return planContains(j->left, wanted, false) || planContains(j->right, wanted, false);
+    }
+    CVRowSource** input = cvSingleInputLink(r);
+    return input != nullptr && planContains(*input, wanted, false);
+}
+
+bool inList(const CVAvailability* a, const CVRowSource* r) {
+    for (uint16_t i = 0; i < a->count; ++i)
+        if (a->available[i] == r)
+            return true;
+    return false;
+}
+
+// A column (or derived-table column) of operator r: available when r is in the list; otherwise only when r
+// is not one of the block's own operators (nor the target).
+bool sourceAvailable(const CVAvailability* a, const CVRowSource* r) {
+    if (inList(a, r))
+        return true;
+    if (r == nullptr || r == a->target)
+        return false;
+    return a->block != nullptr && !planContains(a->block, r, true);
+}
+
+bool listAvailable(CVAvailability* a, CVExprNode* list) {
+    return cvExprAvailable(a, list);
+}
+
+// Every expression the operators of a sub-query's tree hold, nested blocks and union inputs included.
+bool operatorsAvailable(CVAvailability* a, CVRowSource* r) {
+    if (r == nullptr)
+        return true;
+    const uint8_t k = cvRowSourceKind(r->kind);
+    switch (k) {
+        case kCVRsSelect:
+        case kCVRsSubquery:
+            return cvSubqueryAvailable(a, static_cast<CVSelectSource*>(r));
+        case kCVRsScan:
+        case kCVRsDummy:
+        case kCVRsCount:
+            return true;
+        case kCVRsIndexScan:
+        case kCVRsLikeScan: {
+            auto* s = static_cast<CVIndexScanSource*>(r);
+            if (!cvExprAvailable(a, s->lowerBound) || !cvExprAvailable(a, s->upperBound))
+                return false;
+            return k != kCVRsLikeScan || cvExprAvailable(a, static_cast<CVLikeScanSource*>(r)->pattern);
+        }
+        case kCVRsFilter:
+            return cvExprAvailable(a, static_cast<CVFilterSource*>(r)->condition) &&
+                   operatorsAvailable(a, static_cast<CVFilterSource*>(r)->input);
+        case kCVRsJoin:
+        case kCVRsOuterJoin: {
+            auto* j = static_cast<CVJoinSource*>(r);
+            return cvExprAvailable(a, j->condition) && operatorsAvailable(a, j->left) &&
+                   operatorsAvailable(a, j->right);
+        }
+        case kCVRsTemp: {
+            auto* t = static_cast<CVTempTableSource*>(r);
+            return listAvailable(a, t->columnValues) && operatorsAvailable(a, t->input);
+        }
+        case kCVRsGroupSingle:
+        case kCVRsGroupBy: {
+            auto* g = static_cast<CVGroupSingleSource*>(r);
+            return listAvailable(a, g->aggregates) && listAvailable(a, g->groupKeys) &&
+                   listAvailable(a, g->extraAggregates) && operatorsAvailable(a, g->input);
+        }
+        case kCVRsUnionAll: {
+            auto* u = static_cast<CVUnionAllSource*>(r);
+            for (uint16_t i = 0; i < u->branchCount; ++i)
+                if (!operatorsAvailable(a, u->branches[i]))
+                    return false;
+            return true;
+        }
+        case kCVRsRowLimit:
+        case kCVRsDistinct:
+            return operatorsAvailable(a, static_cast<CVSingleInputSource*>(r)->input);
+        default:
+            // Keysets and anything unknown: not judged, so not available.
+            return false;
+    }
+}
+
+// The target's column reference that the expression stands for as a range column, or null.
+CVColumnRef* rangeColumn(const CVAvailability* a, CVExprNode* e) {
+    while (e != nullptr) {
+        CVExprNode* u = e->Underlying();
+        if (u != e) {
+            e = u;
+            continue;
+        }
+        if (e->kind == kCVNodeUnary && e->op == kCVOpCast) {
+            CVExprNode* inner = static_cast<CVUnaryOp*>(e)->first;
+            CVExprNode* column = inner != nullptr ? inner->Underlying() : nullptr;
+            // Only a conversion to the column's own type and length keeps every value as it is.
+            if (column == nullptr || (e->type & kTypeMask) != (column->type & kTypeMask) || e->length != column->length)
+                return nullptr;
+            e = inner;
+            continue;
+        }
+        break;
+    }
+    if (e == nullptr || e->kind != kCVNodeColumnRef)
+        return nullptr;
+    auto* ref = static_cast<CVColumnRef*>(e);
+    if (ref->source != a->target || cvIsLongType(ref->type & kTypeMask))
+        return nullptr;
+    return ref;
+}
+
+// Whether an index seek by the bound's value finds exactly what comparing the column with it accepts: the
+// bound has the column's type and every value of it fits the column unchanged.
+bool boundFits(const CVColumnRef* column, const CVExprNode* bound) {
+    if (isNullConstant(bound))
+        return true;
+    const unsigned type = column->type & kTypeMask;
+    if ((bound->type & kTypeMask) != type)
+        return false;
+    switch (type) {
+        case kCVVarchar:
+        case kCVBinary:
+            return bound->length <= column->length;
+        case kCVNumeric: {
+            const int precision = column->length & 0xFF, scale = column->length >> 8;
+            const int boundPrecision = bound->length & 0xFF, boundScale = bound->length >> 8;
+            return boundScale <= scale && boundPrecision - boundScale <= precision - scale;
+        }
+        default:
+            return true;
+    }
+}
+
+void comparisonRange(CVAvailability* a, CVRangeSet* set, CVOperator* cmp) {
+    uint8_t op = cmp->op;
+    CVColumnRef* column = rangeColumn(a, cmp->first);
+    CVExprNode* bound = cmp->second;
+    if (column == nullptr) {
+        column = rangeColumn(a, cmp->second);
+        bound = cmp->first;
+        switch (op) {
+            case kCVOpGreater:
+                op = kCVOpLess;
+                break;
+            case kCVOpLess:
+                op = kCVOpGreater;
+                break;
+            case kCVOpGreaterEqual:
+                op = kCVOpLessEqual;
+                break;
+            case kCVOpLessEqual:
+                op = kCVOpGreaterEqual;
+                break;
+            default:
+                break;
+        }
+    }
+    if (column == nullptr || bound == nullptr || !cvExprAvailable(a, bound) || !boundFits(column, bound))
+        return;
+    CVColumnRange& r = set->entries[0];
+    r = CVColumnRange{};
+    r.column = column->column;
+    switch (op) {
+        case kCVOpGreater:
+            r.lower = bound;
+            break;
+        case kCVOpLess:
+            r.upper = bound;
+            break;
+        case kCVOpGreaterEqual:
+            r.lower = bound;
+            r.flags = kCVRangeLowerInclusive;
+            break;
+        case kCVOpLessEqual:
+            r.upper = bound;
+            r.flags = kCVRangeUpperInclusive;
+            break;
+        default:
+            r.lower = r.upper = bound;
+            r.flags = kCVRangeLowerInclusive | kCVRangeUpperInclusive;
+            break;
+    }
+    set->count = 1;
+}
+
+void likeRange(CVAvailability* a, CVRangeSet* set, CVOperator* like) {
+    CVColumnRef* column = rangeColumn(a, like->first);
+    CVExprNode* pattern = like->second;
+    if (column == nullptr || (column->type & kTypeMask) != kCVVarchar || pattern == nullptr ||
+        !cvExprAvailable(a, pattern))
+        return;
+    if (pattern->kind == kCVNodeConstant && !(pattern->flags & kCVNodeNull)) {
+        // A counted text: two bytes of length, then the characters.
+        const uint8_t* text = static_cast<CVConstant*>(pattern)->value;
+        uint16_t length = 0;
+        if (text != nullptr)
+            std::memcpy(&length, text, sizeof length);
+        if (length > 0 && (text[2] == '%' || text[2] == '_' || text[2] == '['))
+            return;
+    }
+    uint16_t found = 0;
+    if (cvRangeFind(set, column->column, true, &found))
+        return;
+    CVColumnRange& r = set->entries[0];
+    r = CVColumnRange{};
+    r.column = column->column;
+    r.lower = pattern;
+    r.flags = kCVRangeLikePrefix;
+    set->count = 1;
+}
+
+bool findColumn(const CVRangeSet* set, uint16_t column, uint16_t* index) {
+    for (uint16_t i = set->count; i-- > 0;)
+        if (set->entries[i].column == column) {
+            *index = i;
+            return true;
+        }
+    return false;
+}
+
+void removeEntry(CVRangeSet* set, uint16_t i) {
+    set->entries[i] = set->entries[set->count - 1];
+    --set->count;
+}
+
+bool bothConstants(const CVExprNode* x, const CVExprNode* y) {
+    return x->kind == kCVNodeConstant && y->kind == kCVNodeConstant;
+}
+
+bool sameExpression(CVCompiler* compiler, CVExprNode* x, CVExprNode* y) {
+    return x == y || cvExprSameAs(compiler->statement, x, y);
+}
+
+}  // namespace
+
+bool cvRangeFind(const CVRangeSet* set, uint16_t column, bool like, uint16_t* index) {
+    for (uint16_t i = set->count; i-- > 0;)
+        if (set->entries[i].column == column && set->entries[i].IsLike() == like) {
+            *index = i;
+            return true;
+        }
+    return false;
+}
+
+int cvRangeColumnOf(const CVAvailability* availability, CVExprNode* expression) {
+    CVColumnRef* ref = rangeColumn(availability, expression);
+    return ref != nullptr ? ref->column : -1;
+}
+
+void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExprNode* condition) {
+    if (condition == nullptr || condition->kind != kCVNodeOperator)
+        return;
+    auto* op = static_cast<CVOperator*>(condition);
+    switch (op->op) {
+        case kCVOpAnd:
+        case kCVOpOr: {
+            cvRangesFromCondition(availability, set, op->first);
+            CVRangeSet other;
+            cvRangesFromCondition(availability, &other, op->second);
+            if (op->op == kCVOpAnd)
+                cvRangesAnd(set, availability->compiler, &other);
+            else
+                cvRangesOr(set, availability->compiler, &other);
+            break;
+        }
+        case 45:  // IN list rewritten into an OR chain of equalities
+            cvRangesFromCondition(availability, set, op->second);
+            break;
+        case kCVOpGreater:
+        case kCVOpLess:
+        case kCVOpGreaterEqual:
+        case kCVOpLessEqual:
+        case kCVOpEqual:
+            comparisonRange(availability, set, op);
+            break;
+        case kCVOpLike:
+            likeRange(availability, set, op);
+            break;
+        default:
+            break;
+    }
+}
+
+void cvRangesAnd(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other) {
+    for (uint16_t i = other->count; i-- > 0;) {
+        const CVColumnRange& o = other->entries[i];
+        uint16_t at = 0;
+        if (!findColumn(set, o.column, &at)) {
+            if (set->count < kCVMaxRanges)
+                set->entries[set->count++] = o;
+            continue;
+        }
+        CVColumnRange& r = set->entries[at];
+        if (r.IsLike() || o.IsLike())
+            continue;
+        // Of two constant bounds the looser one stays: the range must hold for every row of either side
+        // alone, and the conditions it does not replace are tested anyway.
+        if (r.lower == nullptr) {
+            r.lower = o.lower;
+            r.flags = static_cast<uint8_t>((r.flags & ~kCVRangeLowerInclusive) | (o.flags & kCVRangeLowerInclusive));
+        } else if (o.lower != nullptr) {
+            if (bothConstants(r.lower, o.lower)) {
+                const int32_t c = cvCompareConstantBounds(compiler, r.lower, o.lower);
+                if (c > 0) {
+                    r.lower = o.lower;
+                    r.flags =
+                        static_cast<uint8_t>((r.flags & ~kCVRangeLowerInclusive) | (o.flags & kCVRangeLowerInclusive));
+                } else if (c == 0 && !(o.flags & kCVRangeLowerInclusive)) {
+                    r.flags &= static_cast<uint8_t>(~kCVRangeLowerInclusive);
+                }
+            } else if (sameExpression(compiler, r.lower, o.lower) && !(o.flags & kCVRangeLowerInclusive)) {
+                r.flags &= static_cast<uint8_t>(~kCVRangeLowerInclusive);
+            }
+        }
+        if (r.upper == nullptr) {
+            r.upper = o.upper;
+            r.flags = static_cast<uint8_t>((r.flags & ~kCVRangeUpperInclusive) | (o.flags & kCVRangeUpperInclusive));
+        } else if (o.upper != nullptr) {
+            if (bothConstants(r.upper, o.upper)) {
+                const int32_t c = cvCompareConstantBounds(compiler, r.upper, o.upper);
+                if (c < 0) {
+                    r.upper = o.upper;
+                    r.flags =
+                        static_cast<uint8_t>((r.flags & ~kCVRangeUpperInclusive) | (o.flags & kCVRangeUpperInclusive));
+                } else if (c == 0 && !(o.flags & kCVRangeUpperInclusive)) {
+                    r.flags &= static_cast<uint8_t>(~kCVRangeUpperInclusive);
+                }
+            } else if (sameExpression(compiler, r.upper, o.upper) && !(o.flags & kCVRangeUpperInclusive)) {
+                r.flags &= static_cast<uint8_t>(~kCVRangeUpperInclusive);
+            }
+        }
+    }
+}
+
+void cvRangesOr(CVRangeSet* set, CVCompiler* compiler, const CVRangeSet* other) {
+    for (uint16_t i = set->count; i-- > 0;) {
+        CVColumnRange& r = set->entries[i];
+        uint16_t at = 0;
+        if (!findColumn(other, r.column, &at) || r.IsLike() != other->entries[at].IsLike()) {
+            removeEntry(set, i);
+            continue;
+        }
+        const CVColumnRange& o = other->entries[at];
+        if (r.IsLike()) {
+            if (!sameExpression(compiler, r.lower, o.lower))
+                removeEntry(set, i);
+            continue;
+        }
+        // The union of both ranges: the lower of the two lower bounds, the higher of the upper bounds. A NULL
+        // constant bound (a range that holds no row) gives no bound, which is always wide enough.
+        if (r.lower == nullptr || o.lower == nullptr) {
+            r.lower = nullptr;
+        } else if (bothConstants(r.lower, o.lower)) {
+            if (isNullConstant(r.lower) || isNullConstant(o.lower)) {
+                r.lower = nullptr;
+            } else {
+                const int32_t c = cvCompareConstantBounds(compiler, o.lower, r.lower);
+                if (c < 0) {
+                    r.lower = o.lower;
+                    r.flags =
+                        static_cast<uint8_t>((r.flags & ~kCVRangeLowerInclusive) | (o.flags & kCVRangeLowerInclusive));
+                } else if (c == 0) {
+                    r.flags |= o.flags & kCVRangeLowerInclusive;
+                }
+            }
+        } else if (sameExpression(compiler, r.lower, o.lower)) {
+            r.flags |= o.flags & kCVRangeLowerInclusive;
+        } else {
+            r.lower = nullptr;
+        }
+        if (r.upper == nullptr || o.upper == nullptr) {
+            r.upper = nullptr;
+        } else if (bothConstants(r.upper, o.upper)) {
+            if (isNullConstant(r.upper) || isNullConstant(o.upper)) {
+                r.upper = nullptr;
+            } else {
+                const int32_t c = cvCompareConstantBounds(compiler, o.upper, r.upper);
+                if (c > 0) {
+                    r.upper = o.upper;
+                    r.flags =
+                        static_cast<uint8_t>((r.flags & ~kCVRangeUpperInclusive) | (o.flags & kCVRangeUpperInclusive));
+                } else if (c == 0) {
+                    r.flags |= o.flags & kCVRangeUpperInclusive;
+                }
+            }
+        } else if (sameExpression(compiler, r.upper, o.upper)) {
+            r.flags |= o.flags & kCVRangeUpperInclusive;
+        } else {
+            r.upper = nullptr;
+        }
+        if (r.lower == nullptr)
+            r.flags &= static_cast<uint8_t>(~kCVRangeLowerInclusive);
+        if (r.upper == nullptr)
+            r.flags &= static_cast<uint8_t>(~kCVRangeUpperInclusive);
+        if (r.lower == nullptr && r.upper == nullptr)
+            removeEntry(set, i);
+    }
+}
+
+int32_t cvCompareConstantBounds(CVCompiler* compiler, CVExprNode* a, CVExprNode* b) {
+    const bool nullA = (a->flags & kCVNodeNull) != 0, nullB = (b->flags & kCVNodeNull) != 0;
+    if (nullA || nullB)
+        return cvCompareNulls(nullA, nullB);
+    CVStatement* st = compiler->statement;
+    auto* ca = static_cast<CVConstant*>(a);
+    auto* cb = static_cast<CVConstant*>(b);
+    CVValue va, vb;
+    va.Set(st->tempTableId, ca->value, ca->type, ca->length);
+    vb.Set(st->tempTableId, cb->value, cb->type, cb->length);
+    if ((ca->type & kTypeMask) == (cb->type & kTypeMask))
+        return cvCompareValues(va, vb);
+    uint16_t length = 0;
+    const auto type = static_cast<uint8_t>(
+        cvCommonTypeAndLength(st, ca->type, cb->type, ca->length, cb->length, &length, b->position));
+    const uint8_t before = cvCurrent().errorCount;
+    CVValue xa(type, length), xb(type, length);
+    CVValue::ConvertTo(&xa, va);
+    if (cvCurrent().errorCount == before)
+        CVValue::ConvertTo(&xb, vb);
+    if (cvCurrent().errorCount != before && cvErrorPending())
+        cvCompileFail(st, cvCurrentSqlCode(), b->position);
+    return cvCompareValues(xa, xb);
+}
+
+bool cvExprAvailable(CVAvailability* availability, CVExprNode* e) {
+    if (e == nullptr)
+        return true;
+    switch (e->kind) {
+        case kCVNodeConstant:
+        case kCVNodeFunctionRef:
+        case kCVNodeHostVariable:
+            return true;
+        case kCVNodeColumnRef:
+            return sourceAvailable(availability, static_cast<CVColumnRef*>(e)->source);
+        case kCVNodeValueRef:
+            return cvExprAvailable(availability, static_cast<CVValueRef*>(e)->target);
+        case kCVNodeAlias:
+            return cvExprAvailable(availability, static_cast<CVAlias*>(e)->target);
+        case kCVNodeOperator:
+        case kCVNodeUnary:
+        case kCVNodeListItem: {
+            auto* op = static_cast<CVOperator*>(e);
+            // An aggregate call is computed by its group operator, never where a condition stands.
+            if (op->first != nullptr && op->first->kind == kCVNodeAggregateRef)
+                return false;
+            return cvExprAvailable(availability, op->first) && cvExprAvailable(availability, op->second);
+        }
+        case kCVNodeCase: {
+            auto* c = static_cast<CVCaseExpr*>(e);
+            return cvExprAvailable(availability, c->first) && cvExprAvailable(availability, c->second) &&
+                   cvExprAvailable(availability, c->thenValue) && cvExprAvailable(availability, c->elseValue) &&
+                   cvExprAvailable(availability, c->caseOperand) && cvExprAvailable(availability, c->caseValue);
+        }
+        case kCVNodeSubqueryColumn: {
+            auto* s = static_cast<CVSubqueryColumn*>(e);
+            // A derived table's column is read from its block's current row; a scalar sub-query runs where
+            // it stands.
+            if (!s->scalar)
+                return sourceAvailable(availability, s->block);
+            return cvSubqueryAvailable(availability, s->block);
+        }
+        case kCVNodeSubqueryPredicate: {
+            auto* p = static_cast<CVSubqueryPredicate*>(e);
+            return cvExprAvailable(availability, p->first) && cvExprAvailable(availability, p->second) &&
+                   cvSubqueryAvailable(availability, p->block);
+        }
+        default:
+            // Names not resolved, aggregate references, typed slots filled by other operators.
+            return false;
+    }
+}
+
+bool cvSubqueryAvailable(CVAvailability* availability, CVSelectSource* subquery) {
+    if (subquery == nullptr)
+        return false;
+    const uint8_t k = cvRowSourceKind(subquery->kind);
+    if (k != kCVRsSelect && k != kCVRsSubquery)
+        return false;
+    return listAvailable(availability, subquery->items) && cvExprAvailable(availability, subquery->having) &&
+           listAvailable(availability, subquery->groupBy) && listAvailable(availability, subquery->orderBy) &&
+           operatorsAvailable(availability, subquery->input);
+}

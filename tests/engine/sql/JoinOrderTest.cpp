@@ -1,0 +1,232 @@
+// The join orderer, end to end through the SQL kit: the order of the joined tables in the plan text, and the
+// rows of each reordered query against the same query in the written order (OPTION ( FORCE ORDER )).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/CVError.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/kit/DbKit.h"
+#include "engine/sql/CVPlanText.h"
+#include "engine/sql/CVStatementApi.h"
+#include "engine/sqlkit/SqlKit.h"
+
+namespace {
+
+using Rows = SqlKit::Rows;
+
+class JoinOrderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(kit_.ok()) << kit_.errorText();
+        ASSERT_EQ(kit_.run([] {
+            // a.x, a.s and b.k are indexed; b.y, p.w, r.v are not.
+            kitCreateTable("a", {{"id", kCVInteger}, {"x", kCVInteger, 0, true}, {"s", kCVVarchar, 8, true}},
+                           {{{0}}, {{1}, 0, 8, "ax"}, {{2}, 0, 8, "as"}});
+            kitCreateTable("b", {{"id", kCVInteger}, {"k", kCVInteger}, {"y", kCVInteger, 0, true}},
+                           {{{0}}, {{1}, 0, 8, "bk"}});
+            kitCreateTable("p", {{"id", kCVInteger}, {"w", kCVInteger}}, {{{0}}});
+            kitCreateTable("q", {{"id", kCVInteger}, {"k", kCVInteger}, {"v", kCVInteger}}, {{{0}}, {{1}, 0, 8, "qk"}});
+            kitCreateTable("r", {{"id", kCVInteger}, {"v", kCVInteger}}, {{{0}}});
+            for (int64_t i = 1; i <= 6; ++i) {
+                kitInsert("a", {i, i % 3 == 0 ? KitValue{} : KitValue{i % 4}, std::string(1, char('a' + i))});
+                kitInsert("b", {i, i % 2 == 0 ? int64_t{5} : int64_t{7}, i % 4});
+                kitInsert("p", {i, i % 2 == 0 ? int64_t{3} : int64_t{4}});
+                kitInsert("q", {i, i * 10 % 40, i * 100});
+                kitInsert("r", {i, i * 10});
+            }
+        }),
+                  0);
+    }
+
+    Rows Query(const std::string& sql) {
+        Rows rows = kit_.query(sql);
+        EXPECT_EQ(kit_.lastCode(), 0) << sql << ": " << kit_.errorText();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    // The plan text, or the SQLCODE of a compile that fails as "error <code>".
+    std::string Plan(const std::string& sql) {
+        std::string text;
+        kit_.run([&] {
+            CVStatement st;
+            if (!cvStatementCompile(&st, kit_.context(), sql.c_str(), kCVCompileNormal)) {
+                text = "error " + std::to_string(kit_.context()->sqlcode);
+                return;
+            }
+            char buffer[400];
+            cvPlanToText(st.rootPlan, buffer, sizeof buffer);
+            text = buffer;
+            cvStatementDrop(&st);
+        });
+        return text;
+    }
+
+    // The join order of the plan: its text without filters (where conditions are tested is the condition
+    // placement's business) and without the access path of each table.
+    std::string Order(const std::string& sql) {
+        const std::string plan = Plan(sql);
+        std::string out;
+        std::vector<bool> dropClose;
+        for (size_t i = 0; i < plan.size();) {
+            if (plan.compare(i, 7, "filter[") == 0) {
+                dropClose.push_back(true);
+                i += 7;
+            } else if (plan.compare(i, 11, "index-scan(") == 0 || plan.compare(i, 10, "like-scan(") == 0) {
+                i = plan.find('(', i);
+            } else if (plan[i] == '(') {
+                const size_t end = plan.find(')', i);
+                const size_t comma = plan.find(',', i);
+                out += plan.substr(i, (comma < end ? comma : end) - i) + ")";
+                i = end + 1;
+            } else {
+                if (plan[i] == '[')
+                    dropClose.push_back(false);
+                if (plan[i] == ']' && !dropClose.empty()) {
+                    const bool drop = dropClose.back();
+                    dropClose.pop_back();
+                    if (drop) {
+                        ++i;
+                        continue;
+                    }
+                }
+                out += plan[i++];
+            }
+        }
+        return out;
+    }
+
+    // The query gives the rows it gives in the written order, and at least one row.
+    void ExpectRowsOfWrittenOrder(const std::string& sql) {
+        const Rows reordered = Query(sql);
+        EXPECT_FALSE(reordered.empty()) << sql;
+        EXPECT_EQ(reordered, Query(sql + " OPTION ( FORCE ORDER )")) << sql;
+    }
+
+    SqlKit kit_;
+};
+
+TEST_F(JoinOrderTest, TheTableWithAnIndexBoundComesFirstAndMakesTheNextOneCheap) {
+    // b.k = 5 bounds b's index (40); once b is placed, a.x = b.y bounds a's (40): b joins a.
+    const std::string sql = "SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y";
+    EXPECT_EQ(Order(sql), "join[scan(b),scan(a)]");
+    ExpectRowsOfWrittenOrder(sql);
+    // The same with the join condition written in ON.
+    const std::string on = "SELECT a.id, b.id FROM a JOIN b ON a.x = b.y WHERE b.k = 5";
+    EXPECT_EQ(Order(on), "join[scan(b),scan(a)]");
+    ExpectRowsOfWrittenOrder(on);
+    // Already in the best order: nothing changes.
+    EXPECT_EQ(Order("SELECT a.id FROM b, a WHERE b.k = 5 AND a.x = b.y"), "join[scan(b),scan(a)]");
+}
+
+TEST_F(JoinOrderTest, TheTighterBoundOnAnIndexGoesFirst) {
+    // Equality, IN list or LIKE prefix on the key before two bounds, two bounds before one; a pattern that
+    // starts with a wildcard bounds nothing.
+    const struct {
+        const char* sql;
+        const char* order;
+    } cases[] = {
+        {"SELECT a.id, b.id FROM b, a WHERE b.k > 3 AND a.x > 1 AND a.x < 5", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM a, b WHERE a.x >= 1 AND b.k = 5", "join[scan(b),scan(a)]"},
+        {"SELECT a.id, b.id FROM b, a WHERE b.k IN (5, 7) AND a.x = 1", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM b, a WHERE a.x IN (1, 2) AND b.k >= 5", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM b, a WHERE a.s LIKE 'c%' AND b.k > 3", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM b, a WHERE a.s LIKE '%c' AND b.k > 3", "join[scan(b),scan(a)]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Order(c.sql), c.order) << c.sql;
+        ExpectRowsOfWrittenOrder(c.sql);
+    }
+}
+
+TEST_F(JoinOrderTest, WrittenOrderStaysWithoutConditionsAndWithForceOrder) {
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {"SELECT a.id, b.id FROM a, b", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM a CROSS JOIN b", "join[scan(a),scan(b)]"},
+        {"SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y OPTION ( FORCE ORDER )", "join[scan(a),scan(b)]"},
+        {"SELECT a.id FROM a JOIN b ON a.x = b.y WHERE b.k = 5 OPTION (FORCE ORDER)", "join[scan(a),scan(b)]"},
+        // Tables without a usable index keep their order: no cost tells them apart.
+        {"SELECT p.id, r.id FROM p, r WHERE p.w = r.v", "join[scan(p),scan(r)]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Order(c.sql), c.plan) << c.sql;
+    EXPECT_EQ(Query("SELECT a.id, b.id FROM a, b").size(), 36u);
+}
+
+TEST_F(JoinOrderTest, LookAheadPlacesTheTableThatGivesTheNextAnEquality) {
+    // At first no index is bound (p 80 through p.w, q and r 100). Placing r first gives q.k = r.v an
+    // equality on q's index, so r comes first, then q, then p.
+    const std::string sql = "SELECT p.id, q.id, r.id FROM p, q, r WHERE q.k = r.v AND p.w = 3";
+    EXPECT_EQ(Order(sql), "join[join[scan(r),scan(q)],scan(p)]");
+    ExpectRowsOfWrittenOrder(sql);
+}
+
+TEST_F(JoinOrderTest, TheInnerTableOfALeftJoinStaysInsideIt) {
+    // b (c.k = 5) is placed first; the left outer join moves as a whole, its inner table with it.
+    const std::string sql =
+        "SELECT a.id, q.id, b.id FROM a LEFT OUTER JOIN q ON q.k = a.x, b WHERE b.k = 5 AND a.x = b.y";
+    EXPECT_EQ(Order(sql), "join[scan(b),lojoin[scan(a),scan(q)]]");
+    ExpectRowsOfWrittenOrder(sql);
+    // A chain inside the inner side is ordered on its own and stays there.
+    const std::string inner =
+        "SELECT p.id, a.id, b.id FROM p LEFT OUTER JOIN (a JOIN b ON a.x = b.y AND b.k = 5) ON p.id = a.id";
+    EXPECT_EQ(Order(inner), "lojoin[scan(p),join[scan(b),scan(a)]]");
+    ExpectRowsOfWrittenOrder(inner);
+}
+
+TEST_F(JoinOrderTest, ReorderedJoinsKeepTheirRowsWithDerivedTablesAndSubqueries) {
+    const char* const queries[] = {
+        "SELECT d.n, b.id FROM (SELECT id, x FROM a) AS d (n, m), b WHERE b.k = 5 AND d.m = b.y",
+        // A correlated sub-query reads a table that no longer comes first.
+        "SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y AND EXISTS (SELECT * FROM r WHERE r.id = a.id)",
+        "SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y AND "
+        "a.id IN (SELECT q.id FROM q WHERE q.v > a.id * 100 - 1)",
+        "SELECT b.y, COUNT(*) FROM a, b WHERE b.k = 5 AND a.x = b.y GROUP BY b.y",
+        "SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y ORDER BY a.id DESC",
+    };
+    for (const char* sql : queries)
+        ExpectRowsOfWrittenOrder(sql);
+    EXPECT_EQ(Order(queries[0]), "join[scan(b),sub-query[scan(a)]]\n  sub-query[scan(a)]");
+}
+
+TEST_F(JoinOrderTest, ACorrelatedSubqueryIsEvaluatedAgainForEveryTableItReads) {
+    // The sub-query reads a, which is not the first table of the outer FROM: its cached result must still
+    // follow a's rows, in either written order and below an ORDER BY.
+    const Rows expected{{"2", "2"}, {"2", "6"}, {"4", "4"}};
+    const std::string where =
+        " WHERE b.k = 5 AND a.x = b.y AND a.id IN (SELECT q.id FROM q WHERE q.v > a.id * 100 - 1)";
+    EXPECT_EQ(Query("SELECT a.id, b.id FROM a, b" + where + " OPTION ( FORCE ORDER )"), expected);
+    EXPECT_EQ(Query("SELECT a.id, b.id FROM b, a" + where + " OPTION ( FORCE ORDER )"), expected);
+    EXPECT_EQ(Query("SELECT a.id, b.id FROM b, a" + where + " ORDER BY b.id OPTION ( FORCE ORDER )"), expected);
+    EXPECT_EQ(Query("SELECT a.id, b.id FROM a, b" + where + " ORDER BY b.id OPTION ( FORCE ORDER )"), expected);
+    EXPECT_EQ(Query("SELECT a.id, b.id FROM a, b" + where), expected);
+}
+
+// The join groups of a block: each parenthesised inner join on the inner side of a left outer join is one.
+std::string manyGroups(int groups) {
+    std::string sql = "SELECT p.id FROM p";
+    for (int i = 0; i < groups; ++i) {
+        const std::string n = std::to_string(i);
+        sql +=
+            " LEFT OUTER JOIN (q q" + n + " JOIN r r" + n + " ON q" + n + ".k = r" + n + ".v) ON p.id = q" + n + ".id";
+    }
+    return sql;
+}
+
+TEST_F(JoinOrderTest, MoreThanThirtyTwoJoinGroupsFailTheCompile) {
+    EXPECT_EQ(Query(manyGroups(32)).size(), 6u);
+    EXPECT_EQ(Plan(manyGroups(33)), "error " + std::to_string(kCVErrResourceLimit));
+    kit_.query(manyGroups(33));
+    EXPECT_EQ(kit_.lastCode(), kCVErrResourceLimit);
+    EXPECT_NE(kit_.errorText().find("join groups"), std::string::npos) << kit_.errorText();
+    // With the written order forced, the orderer does not look at the groups.
+    EXPECT_EQ(Query(manyGroups(33) + " OPTION ( FORCE ORDER )").size(), 6u);
+}
+
+}  // namespace
