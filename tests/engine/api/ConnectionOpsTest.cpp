@@ -104,6 +104,16 @@ TEST_F(ApiTest, SynchronisationStateWithoutASynchronisation) {
     c->ResetSyncInfo(&info);
     EXPECT_TRUE(info.userName.empty());
     EXPECT_TRUE(c->SetSynchronizationObserver(nullptr, nullptr));
+    // Synchronisation comes with its feature enable.
+    EXPECT_FALSE(c->SynchronizeByProfileName("nosuch", "", nullptr, nullptr));
+    EXPECT_EQ(code(c), -1092);
+    CVDatabaseManager::EnableAesFeature();
+    CVDatabaseManager::EnableZlibStreamFeature();
+    CVDatabaseManager::EnableHttpStreamFeature();
+    CVDatabaseManager::EnableRsaE2eeStreamFeature();
+    EXPECT_FALSE(c->SynchronizeByProfileName("nosuch", "", nullptr, nullptr));
+    EXPECT_LT(code(c), 0);
+    EXPECT_NE(code(c), -1092);
     c->Close(nullptr);
 }
 

@@ -113,10 +113,56 @@ TEST_F(ApiSqlTest, LongParameterInPartsAndStatementOperations) {
     std::string tooLong(32768, 'a');
     EXPECT_FALSE(st->SetParameterString(2, tooLong.c_str(), 32768));
     EXPECT_EQ(code(c), -735);
+    EXPECT_FALSE(st->AppendParameterTextPart(1, "4", 1));  // an integer parameter is not written in parts
+    EXPECT_EQ(code(c), -1100);
     st->Release();
     char body[16] = "";
     EXPECT_TRUE(c->QueryFirstValue(body, sizeof body, kCVValueText, "SELECT body FROM docs WHERE id = 40", nullptr));
     EXPECT_STREQ(body, "hola mundo");
+
+    // Null values of every kind make the parameter null; a GUID and wide text in parts go in as set.
+    CVPreparedStatement* ins = c->PrepareStatement("INSERT INTO docs (id, title, guid, stamp) VALUES (?, ?, ?, ?)");
+    ASSERT_NE(ins, nullptr) << code(c);
+    const uint8_t guid[16] = {0xA0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF};
+    const uint16_t wide[] = {'a', 0xF1, 'o'};  // "año"
+    ASSERT_TRUE(ins->SetParameterInt(1, 50));
+    ASSERT_TRUE(ins->AppendParameterWideTextPart(2, wide, 3)) << text(c->GetLastError());
+    ASSERT_TRUE(ins->SetParameterGuid(3, guid));
+    CVDateParts when;
+    when.year = 2026;
+    when.month = 11;
+    when.day = 17;
+    ASSERT_TRUE(ins->SetParameterDateTime(4, &when));
+    ASSERT_TRUE(ins->ExecuteStatement()) << text(c->GetLastError());
+    ASSERT_TRUE(ins->SetParameterInt(1, 60));
+    ASSERT_TRUE(ins->SetParameterString(2, nullptr, -1));
+    ASSERT_TRUE(ins->SetParameterGuid(3, nullptr));
+    ASSERT_TRUE(ins->SetParameterDateTime(4, nullptr));
+    ASSERT_TRUE(ins->ExecuteStatement()) << text(c->GetLastError());
+    ins->Close();
+    CVPreparedStatement* sel = c->PrepareStatement("SELECT title, guid, stamp FROM docs WHERE id >= 50 ORDER BY id");
+    CVResultSet* rows = sel->ExecuteQuery();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->Next());
+    char title[8];
+    ASSERT_TRUE(rows->GetString(1, title, sizeof title));
+    EXPECT_STREQ(title, "a\xC3\xB1o");
+    uint16_t back[4];
+    EXPECT_EQ(rows->ReadWideTextPart(1, back, 4, 1), 2u);
+    EXPECT_EQ(back[0], 0xF1);
+    uint8_t got[16];
+    ASSERT_TRUE(rows->GetGuid(2, got));
+    EXPECT_EQ(std::memcmp(got, guid, 16), 0);
+    CVDateParts stamp;
+    ASSERT_TRUE(rows->GetDateTime(3, &stamp));
+    EXPECT_EQ(stamp.year, 2026);
+    EXPECT_EQ(stamp.day, 17);
+    ASSERT_TRUE(rows->Next());
+    EXPECT_TRUE(rows->IsNull(1));
+    EXPECT_TRUE(rows->IsNull(2));
+    EXPECT_TRUE(rows->IsNull(3));
+    rows->Close();
+    sel->Close();
 
     CVPreparedStatement* q = c->PrepareStatement("SELECT id AS n, title FROM docs WHERE id > ?");
     ASSERT_NE(q, nullptr);
