@@ -255,7 +255,11 @@ class CVIndexSchema {
     virtual const char* GetForeignPrimaryIndexName() = 0;
     virtual const char* GetForeignTableName() = 0;
     virtual void Release() = 0;
-    bool IsUnique() { return GetIndexFlags() != 0 && (GetIndexFlags() & 16) == 0; }
+    // Primary keys, unique keys and unique indexes.
+    bool IsUnique() {
+        uint32_t flags = GetIndexFlags();
+        return flags != 0 && (flags & 16) == 0;
+    }
 };
 
 class CVTableSchema {
