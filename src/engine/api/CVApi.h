@@ -33,11 +33,19 @@ int cvApiValueType(uint8_t engineType);
 int cvApiSqlTypeCode(uint8_t engineType);
 
 constexpr int32_t kCVErrResultSetOpen = -172;
+constexpr int32_t kCVErrNotForeignKey = -145;
 constexpr int32_t kCVErrUnsupportedType = -624;
 constexpr int32_t kCVErrNotInitialised = -739;
+constexpr int32_t kCVErrNoIndexForColumn = -1101;
+
+// The offset of a piecewise read that continues where the previous read of the same column stopped.
+constexpr uint32_t kCVContinueRead = 0xFFFFFFFFu;
 
 class CVConnection;
 class CVResultSet;
+class CVTableSchema;
+struct CVSyncInfo;
+struct CVSyncResult;
 
 // Secondary base of every object a connection hands out.
 class CVConnectionChild {
@@ -48,78 +56,155 @@ class CVConnectionChild {
     CVConnectionChild** owningList = nullptr;
 };
 
+// The columns of a result set or of a prepared statement's select list (1-based; a number outside 1 to the
+// column count gives -143 with the number).
 class CVResultSetSchema {
   public:
     virtual ~CVResultSetSchema() = default;
+    virtual CVConnection* GetConnection() = 0;
     virtual uint16_t GetColumnCount() = 0;
     // 1-based number of the named column (without regard to case); 0 with -143 when unknown.
     virtual uint16_t GetColumnIndex(const char* name) = 0;
     // The column's name in the connection's text buffer (valid until the next text-returning call), or null.
-    virtual const char* GetColumnName(uint16_t column) = 0;
+    // Kinds: 0 correlation name "." column name, 1 display name, 2 base table, 3 base column, 4 owner-qualified
+    // table "." column, 5 base table "." base column; any other kind gives null.
+    virtual const char* GetColumnName(uint16_t column, int kind) = 0;
+    const char* GetColumnName(uint16_t column) { return GetColumnName(column, 1); }
     virtual int GetColumnType(uint16_t column) = 0;
     virtual int GetColumnSqlTypeCode(uint16_t column) = 0;
+    // The declared length of binary, varchar and st_geometry columns; else -624 and 0.
+    virtual uint32_t GetColumnSize(uint16_t column) = 0;
+    // Numeric columns only (else -624 and 0).
+    virtual uint32_t GetColumnPrecision(uint16_t column) = 0;
+    virtual uint32_t GetColumnScale(uint16_t column) = 0;
+    // True when the select item is named by the query itself (an alias); false for table columns.
+    virtual bool HasAlias(uint16_t column) = 0;
 };
 
+// The interface's cursor: the result of a prepared query, a catalog query, or a table cursor opened by name.
+// Navigation returns true on a row; a move that finds none returns false with warning 100. Getters return
+// 0, false or an empty text on error (the context tells an error from a null value). Long values can be read
+// in parts (offset kCVContinueRead continues) and written in parts; a value written in parts is complete once
+// the cursor next moves, changes or closes.
 class CVResultSet {
   public:
     virtual ~CVResultSet() = default;
     virtual void Close() = 0;
+    virtual CVConnection* GetConnection() = 0;
     virtual CVResultSetSchema* GetResultSetSchema() = 0;
     virtual bool Next() = 0;
     virtual bool Previous() = 0;
+    virtual bool BeforeFirst() = 0;
     virtual bool First() = 0;
     virtual bool Last() = 0;
-    virtual bool BeforeFirst() = 0;
     virtual bool AfterLast() = 0;
     virtual bool Relative(int32_t offset) = 0;
     // 1 on a row, 2 before the first, 3 after the last, 4 closed; -1 when it cannot be read.
     virtual int16_t GetState() = 0;
     // Number of rows, counting stops at the threshold (0: all); the cursor stays where it was.
     virtual uint32_t GetRowCount(uint32_t threshold) = 0;
+    // Query cursors in update mode and table cursors: write the values set to the current row.
+    virtual bool UpdateBegin() = 0;
+    virtual bool Update() = 0;
+    virtual bool Delete() = 0;
+    virtual bool DeleteFromNamedTable(const char* table) = 0;
     virtual bool IsNull(uint16_t column) = 0;
+    virtual bool IsNullByName(const char* name) = 0;
     virtual int32_t GetInt(uint16_t column) = 0;
+    virtual int32_t GetIntByName(const char* name) = 0;
+    // Value types 1-8; -624 and 0 for others.
     virtual int64_t GetIntegerOfType(uint16_t column, int valueType) = 0;
-    virtual double GetDouble(uint16_t column) = 0;
+    virtual int64_t GetIntegerOfTypeByName(const char* name, int valueType) = 0;
     virtual float GetFloat(uint16_t column) = 0;
+    virtual float GetFloatByName(const char* name) = 0;
+    virtual double GetDouble(uint16_t column) = 0;
+    virtual double GetDoubleByName(const char* name) = 0;
+    // A null value leaves the record cleared and returns true.
     virtual bool GetDateTime(uint16_t column, CVDateParts* parts) = 0;
+    virtual bool GetDateTimeByName(const char* name, CVDateParts* parts) = 0;
+    // 16 bytes in the order they were set with SetGuid; 16 zero bytes for null.
+    virtual bool GetGuid(uint16_t column, uint8_t* guid) = 0;
+    virtual bool GetGuidByName(const char* name, uint8_t* guid) = 0;
     // NUL-terminated text cut to size - 1 bytes; an empty text for null.
     virtual bool GetString(uint16_t column, char* buffer, uint32_t size) = 0;
+    virtual bool GetStringByName(const char* name, char* buffer, uint32_t size) = 0;
     // Binary value as a u16 length and at most size bytes.
     virtual bool GetBinary(uint16_t column, uint8_t* buffer, uint32_t size) = 0;
-    // Length of the value as text (0 for null).
-    virtual uint32_t GetStringLength(uint16_t column) = 0;
-    // Up to size - 1 bytes from offset (0xFFFFFFFF: where the previous read stopped) and a NUL; the count.
+    virtual bool GetBinaryByName(const char* name, uint8_t* buffer, uint32_t size) = 0;
+    // Up to size - 1 bytes from offset and a NUL; the count read. A null buffer returns the length remaining
+    // from the current position.
     virtual uint32_t ReadTextPart(uint16_t column, char* buffer, uint32_t size, uint32_t offset) = 0;
-    virtual bool IsNullByName(const char* name) = 0;
-    virtual int32_t GetIntByName(const char* name) = 0;
-    virtual double GetDoubleByName(const char* name) = 0;
-    virtual bool GetStringByName(const char* name, char* buffer, uint32_t size) = 0;
+    virtual uint32_t ReadTextPartByName(const char* name, char* buffer, uint32_t size, uint32_t offset) = 0;
+    // The same in 16-bit characters (size and offset count them).
+    virtual uint32_t ReadWideTextPart(uint16_t column, uint16_t* buffer, uint32_t size, uint32_t offset) = 0;
+    // Up to size bytes from offset, no terminator.
+    virtual uint32_t ReadBytePart(uint16_t column, uint8_t* buffer, uint32_t size, uint32_t offset) = 0;
+    virtual uint32_t ReadBytePartByName(const char* name, uint8_t* buffer, uint32_t size, uint32_t offset) = 0;
+    // Length of the value as text / in bytes (0 for null; 16 for a uniqueidentifier column).
+    virtual uint32_t GetStringLength(uint16_t column) = 0;
+    virtual uint32_t GetStringLengthByName(const char* name) = 0;
+    virtual uint32_t GetBinaryLength(uint16_t column) = 0;
+    virtual uint32_t GetBinaryLengthByName(const char* name) = 0;
 
-    // Setters: on a table cursor they fill the row buffer (for Insert, Update and the finds).
+    // Setters: on a table cursor they fill the row buffer (for Insert, Update, the lookups and finds); on a
+    // query cursor they need update mode.
     virtual bool SetNull(uint16_t column) = 0;
+    virtual bool SetNullByName(const char* name) = 0;
+    virtual bool SetDefault(uint16_t column) = 0;
+    virtual bool SetDefaultByName(const char* name) = 0;
     virtual bool SetInt(uint16_t column, int32_t value) = 0;
+    virtual bool SetIntByName(const char* name, int32_t value) = 0;
     virtual bool SetIntegerOfType(uint16_t column, int64_t value, int valueType) = 0;
+    virtual bool SetIntegerOfTypeByName(const char* name, int64_t value, int valueType) = 0;
+    virtual bool SetFloat(uint16_t column, float value) = 0;
+    virtual bool SetFloatByName(const char* name, float value) = 0;
     virtual bool SetDouble(uint16_t column, double value) = 0;
+    virtual bool SetDoubleByName(const char* name, double value) = 0;
+    // null record: SetNull.
+    virtual bool SetDateTime(uint16_t column, const CVDateParts* parts) = 0;
+    virtual bool SetDateTimeByName(const char* name, const CVDateParts* parts) = 0;
+    virtual bool SetGuid(uint16_t column, const uint8_t* guid) = 0;
+    virtual bool SetGuidByName(const char* name, const uint8_t* guid) = 0;
     // length -1: up to the NUL; null text: SetNull.
     virtual bool SetString(uint16_t column, const char* text, int32_t length) = 0;
+    virtual bool SetStringByName(const char* name, const char* text, int32_t length) = 0;
+    // A u16 length and the bytes; null: SetNull.
+    virtual bool SetBinary(uint16_t column, const uint8_t* value) = 0;
+    virtual bool SetBinaryByName(const char* name, const uint8_t* value) = 0;
+    // Appends to a long column; the first append of a stream empties the column.
+    virtual bool AppendTextPart(uint16_t column, const char* text, uint32_t length) = 0;
+    virtual bool AppendTextPartByName(const char* name, const char* text, uint32_t length) = 0;
+    virtual bool AppendWideTextPart(uint16_t column, const uint16_t* text, uint32_t length) = 0;
+    virtual bool AppendBytePart(uint16_t column, const uint8_t* bytes, uint32_t length) = 0;
+    virtual bool AppendBytePartByName(const char* name, const uint8_t* bytes, uint32_t length) = 0;
+    // Table cursors: a new schema of the table (a child of the connection); null for other cursors.
+    virtual CVTableSchema* GetTableSchema() = 0;
     // Table cursors: every column takes its default unless set before Insert; -749 on a query cursor.
     virtual bool InsertBegin() = 0;
     virtual bool Insert() = 0;
-    virtual bool Update() = 0;
-    virtual bool Delete() = 0;
+    virtual bool DeleteAllRows() = 0;
+    virtual bool TruncateTable() = 0;
     // Key searches on the leading n columns of the cursor's index, whose values were set with the setters;
     // -187 on a cursor without a key. A search that finds nothing returns false with warning 100.
+    virtual bool PrepareLookup() = 0;
+    virtual bool Lookup(uint16_t n) = 0;
+    virtual bool LookupAtOrAfter(uint16_t n) = 0;
+    virtual bool LookupAtOrBefore(uint16_t n) = 0;
     virtual bool PrepareFind() = 0;
+    virtual bool Find(uint16_t n) = 0;
     virtual bool FindFirst(uint16_t n) = 0;
     virtual bool FindLast(uint16_t n) = 0;
     virtual bool FindNext(uint16_t n) = 0;
     virtual bool FindPrevious(uint16_t n) = 0;
+    virtual void Release() = 0;
 };
 
+// A compiled statement; parameters by number (1-based; outside 1 to the count: -689).
 class CVPreparedStatement {
   public:
     virtual ~CVPreparedStatement() = default;
     virtual void Close() = 0;
+    virtual CVConnection* GetConnection() = 0;
     virtual CVResultSetSchema* GetResultSetSchema() = 0;
     virtual bool ExecuteStatement() = 0;
     // A result set over the query, or null (-172 while this statement's previous result set is open).
@@ -136,15 +221,24 @@ class CVPreparedStatement {
     virtual bool SetParameterFloat(uint16_t n, float value) = 0;
     virtual bool SetParameterDouble(uint16_t n, double value) = 0;
     virtual bool SetParameterDateTime(uint16_t n, const CVDateParts* parts) = 0;
+    virtual bool SetParameterGuid(uint16_t n, const uint8_t* guid) = 0;
     // length -1: up to the NUL; null text: SetParameterNull.
     virtual bool SetParameterString(uint16_t n, const char* text, int32_t length) = 0;
     virtual bool SetParameterBinary(uint16_t n, const uint8_t* value) = 0;
+    // Long parameters in parts; the value is complete at the next execution or close.
+    virtual bool AppendParameterTextPart(uint16_t n, const char* text, uint32_t length) = 0;
+    virtual bool AppendParameterWideTextPart(uint16_t n, const uint16_t* text, uint32_t length) = 0;
+    virtual bool AppendParameterBytePart(uint16_t n, const uint8_t* bytes, uint32_t length) = 0;
+    // The plan text cut to size - 1 bytes and a NUL; its length.
+    virtual uint32_t GetPlanText(char* buffer, uint32_t size) = 0;
+    virtual void Release() = 0;
 };
 
 class CVIndexSchema {
   public:
     virtual ~CVIndexSchema() = default;
     virtual void Close() = 0;
+    virtual CVConnection* GetConnection() = 0;
     virtual const char* GetName() = 0;
     virtual const char* GetTableName() = 0;
     virtual uint16_t GetColumnCount() = 0;
@@ -152,40 +246,85 @@ class CVIndexSchema {
     virtual const char* GetColumnName(uint16_t n) = 0;
     // 1-based position of the column in the key; 0 with -143 and the name when absent.
     virtual uint16_t GetIndexColumnPosition(const char* column) = 0;
+    // False for every column of a foreign key.
     virtual bool IsColumnDescending(uint16_t n) = 0;
-    virtual bool IsUnique() = 0;
+    // 7 primary key; 2 unique key; 4 unique index; 0 other; foreign keys 18, plus 32 nullable, 64 checked on
+    // commit.
+    virtual uint32_t GetIndexFlags() = 0;
+    // Foreign keys: the referenced table's index / the referenced table; else -145 and null.
+    virtual const char* GetForeignPrimaryIndexName() = 0;
+    virtual const char* GetForeignTableName() = 0;
+    virtual void Release() = 0;
+    // Primary keys, unique keys and unique indexes.
+    bool IsUnique() {
+        uint32_t flags = GetIndexFlags();
+        return flags != 0 && (flags & 16) == 0;
+    }
 };
 
 class CVTableSchema {
   public:
     virtual ~CVTableSchema() = default;
-    virtual void Close() = 0;
-    virtual const char* GetName() = 0;
+    virtual CVConnection* GetConnection() = 0;
     virtual uint16_t GetColumnCount() = 0;
-    virtual const char* GetColumnName(uint16_t column) = 0;
+    virtual uint16_t GetColumnIndex(const char* name) = 0;
+    virtual const char* GetColumnName(uint16_t column, int kind) = 0;
+    const char* GetColumnName(uint16_t column) { return GetColumnName(column, 1); }
     virtual int GetColumnType(uint16_t column) = 0;
     virtual int GetColumnSqlTypeCode(uint16_t column) = 0;
+    virtual uint32_t GetColumnSize(uint16_t column) = 0;
+    virtual uint32_t GetColumnPrecision(uint16_t column) = 0;
+    virtual uint32_t GetColumnScale(uint16_t column) = 0;
+    virtual bool HasAlias(uint16_t column) = 0;
+    virtual void Close() = 0;
+    virtual const char* GetName() = 0;
+    // The default as the catalog shows it ("autoincrement", "'text'", ...), empty without one.
+    virtual const char* GetColumnDefault(uint16_t column) = 0;
+    // 0 none, 1 autoincrement, 2 global autoincrement, 3 current timestamp, 4 current utc timestamp, 5 current
+    // time, 6 current date, 7 newid, 8 any other default.
+    virtual int GetColumnDefaultKind(uint16_t column) = 0;
     virtual bool IsColumnNullable(uint16_t column) = 0;
-    // The name of an index whose first column is this one (the primary key preferred); null with -1101.
+    // The name of an index whose first column is this one (a one-column index preferred); null with -1101.
     virtual const char* FindIndexForColumn(uint16_t column) = 0;
+    virtual bool GetGlobalAutoincrementBlockSize(uint16_t column, uint64_t* size) = 0;
+    // 1 no_sync, 2 all_sync, 3 download_only, 0 other.
+    virtual int GetTableSyncType() = 0;
+    // -183 with the name when the index does not exist.
+    virtual bool IndexHasColumn(uint16_t column, const char* index) = 0;
     virtual uint16_t GetIndexCount() = 0;
     // The index at *iterator (1 = the first), advancing it; null after the last.
     virtual CVIndexSchema* NextIndex(uint16_t* iterator) = 0;
     // null with -183 and the name when the table has no such index.
     virtual CVIndexSchema* GetIndexSchema(const char* name) = 0;
-    // The index named "primary", else the table's first index.
     virtual CVIndexSchema* GetPrimaryKey() = 0;
+    // -280 with the name when the publication does not exist.
+    virtual bool BelongsToPublication(const char* publication) = 0;
+    // The article's row predicate (empty when it has none); null when the table is not an article.
+    virtual const char* GetPublicationWhereExpr(const char* publication) = 0;
+    virtual void Release() = 0;
 };
 
 class CVDatabaseSchema {
   public:
     virtual ~CVDatabaseSchema() = default;
     virtual void Close() = 0;
+    virtual CVConnection* GetConnection() = 0;
     virtual uint16_t GetTableCount() = 0;
+    // The table at *iterator (1 = the first), advancing it; null after the last (and for 0).
     virtual CVTableSchema* NextTable(uint16_t* iterator) = 0;
     // null with -141 and the name when there is no such table (-735 for a null name).
     virtual CVTableSchema* GetTableSchema(const char* name) = 0;
+    // Publications other than the default one ("qk_default_pub").
+    virtual uint8_t GetPublicationCount() = 0;
+    virtual const char* NextPublicationName(uint16_t* iterator) = 0;
+    virtual void Release() = 0;
 };
+
+// Progress of CheckDatabase: called before each table is checked; a non-zero result stops the check.
+using CVCheckProgressFn = int (*)(void* userData, const char* tableName);
+// Observer of a synchronisation: called with a CVSyncStatus (engine/sync/CVSyncClient.h); set its stop to 1 to
+// cancel.
+using CVSyncObserver = int (*)(void* userData, const void* status);
 
 class CVConnection {
   public:
@@ -199,16 +338,59 @@ class CVConnection {
     // A table cursor in the order of the index (null: the primary key; "": row order, no key operations).
     virtual CVResultSet* OpenTable(const char* table, const char* index) = 0;
     virtual bool ExecuteStatement(const char* sql) = 0;
-    // The schema objects describe the database's user tables as they stood when each object was made.
-    virtual CVDatabaseSchema* GetDatabaseSchema() = 0;
     // First column of the first row into the buffer; true when a non-null value was stored. Text parameters
     // follow the SQL text and end with a null pointer.
     virtual bool QueryFirstValue(void* buffer, uint32_t size, int valueType, const char* sql, ...) = 0;
     virtual bool QueryFirstValueV(void* buffer, uint32_t size, int valueType, const char* sql, va_list args) = 0;
     virtual bool Commit() = 0;
     virtual bool Rollback() = 0;
+    virtual bool Checkpoint() = 0;
+    // The schema objects describe the database's user tables as they stand when each object is made.
+    virtual CVDatabaseSchema* GetDatabaseSchema() = 0;
+    // Creates the user or changes its password.
+    virtual bool SetUserPassword(const char* user, const char* password) = 0;
+    virtual bool DropUser(const char* user) = 0;
+    // Deletes are recorded for upload again / from now on kept out of the upload.
+    virtual bool StartSynchronizationDelete() = 0;
+    virtual bool StopSynchronizationDelete() = 0;
+    virtual bool ChangeEncryptionKey(const char* newKey) = 0;
+    // The property's text in the text buffer, or null (unknown, null, or longer than the buffer).
+    virtual const char* GetDatabaseProperty(const char* name) = 0;
+    virtual uint32_t GetDatabasePropertyInt(const char* name) = 0;
+    // Runs SET OPTION name = 'value' (the value quoted as an SQL string; null: nothing after " = ").
     virtual bool SetDatabaseOption(const char* name, const char* value) = 0;
     virtual bool SetDatabaseOptionInt(const char* name, int32_t value) = 0;
+    virtual void ResetSyncInfo(CVSyncInfo* info) = 0;
+    // Stores the record as the named synchronisation profile; a null record deletes it.
+    virtual bool SetSyncProfile(const char* profileName, const CVSyncInfo* info) = 0;
+    virtual bool Synchronize(CVSyncInfo* info) = 0;
+    virtual bool SynchronizeByProfileName(const char* profileName, const char* parameters, CVSyncObserver observer,
+                                          void* userData) = 0;
+    // -1103 when no partial download is kept.
+    virtual bool RollbackPartialDownload() = 0;
+    virtual bool ReadLastSyncResult(CVSyncResult* result) = 0;
+    virtual uint64_t GetLastAutoincrementValue() = 0;
+    virtual uint32_t GetGlobalAutoincrementPercentUsed() = 0;
+    virtual uint32_t CountUploadRows(const char* publications, uint32_t threshold) = 0;
+    // -1106 when the list names more than one publication.
+    virtual bool GetLastDownloadTime(const char* publications, CVDateParts* time) = 0;
+    virtual bool ResetLastDownloadTime(const char* publications) = 0;
+    // Checks the indexes of every table (or of the named one) against its rows.
+    virtual bool CheckDatabase(uint16_t flags, CVCheckProgressFn progress, void* userData, const char* table) = 0;
+    virtual bool SetSynchronizationObserver(CVSyncObserver observer, void* userData) = 0;
+    // Event notifications (see engine/core/events/CVEvents.h).
+    virtual bool CreateEventQueue(const char* queue) = 0;
+    virtual bool DropEventQueue(const char* queue) = 0;
+    virtual bool AddEventName(const char* event) = 0;
+    virtual bool SubscribeQueueToEvent(const char* event, const char* object, const char* queue,
+                                       bool registerQueue) = 0;
+    virtual bool PostToEventQueue(const char* queue, const char* event, const char* parameters) = 0;
+    virtual bool RaiseEvent(const char* event, const char* parameters) = 0;
+    // The event name of the queue's next notification in the text buffer, or null (-1266 after the wait, in
+    // milliseconds). The engine mutex is released while it waits.
+    virtual const char* WaitForEvent(const char* queue, uint32_t waitMs) = 0;
+    virtual const char* GetEventParameter(const char* queue, const char* parameter) = 0;
+    virtual bool WakeEventQueue(const char* queue) = 0;
     virtual void* SetCallerData(void* data) = 0;
     virtual void* GetCallerData() = 0;
 };
@@ -221,6 +403,12 @@ class CVDatabaseManager {
     // A connection, or null with the error in error (when given): -739 before Init, -954 missing file, ...
     static CVConnection* OpenConnection(const char* connectionString, CVError* error, CVContext* shared = nullptr);
     static CVConnection* CreateDatabase(const char* connectionString, const char* creationParameters, CVError* error);
+    // Feature enables, called once after Init in this order: AES (nothing to do), the compression stream, the
+    // synchronisation client with its HTTP stream, the end-to-end encryption stream.
+    static void EnableAesFeature();
+    static void EnableZlibStreamFeature();
+    static void EnableHttpStreamFeature();
+    static void EnableRsaE2eeStreamFeature();
 };
 
 // Text of an error block: see cvErrorGetString.

@@ -20,16 +20,30 @@ struct CVTableDescription {
         std::string name;
         std::string type;  // e.g. "integer", "varchar(40)"
         bool nullable = false;
-        uint8_t dataType = 0;  // engine data type code
+        uint8_t dataType = 0;     // engine data type code
+        uint16_t size = 0;        // declared size (numeric: precision | scale << 8)
+        std::string defaultText;  // as the catalog shows it; empty without a default
     };
     struct Index {
         std::string name;
         bool unique = false;
+        bool primary = false;  // the table's first index
+        uint16_t flags = 0;    // kCVIndex* of the descriptor
         std::vector<std::string> columns;
         std::vector<bool> descending;
+        std::string foreignTable;  // foreign keys: the referenced table and its index
+        std::string foreignIndex;
     };
     std::string name;
+    uint8_t flags = 0;  // kCVTable* (synchronisation type)
     std::vector<Column> columns;
     std::vector<Index> indexes;
 };
+// The publications of the database other than the default one, in publication id order: name and articles
+// (table name, row predicate, empty when none).
+struct CVPublicationDescription {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> articles;
+};
+bool cvConnectionDescribePublications(CVConnection* connection, std::vector<CVPublicationDescription>* publications);
 bool cvConnectionDescribeTables(CVConnection* connection, std::vector<CVTableDescription>* tables);

@@ -14,8 +14,10 @@
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/schema/CVBulkDelete.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanText.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatementApi.h"
 
@@ -228,10 +230,11 @@ void selectItemToHost(CVStatement* st, uint16_t n, const CVHostItem* item) {
     valueToHost(v, item);
 }
 
-// The name of select item n: its alias, else the column name behind a plain column reference, else
-// "[expr]"; at most 30 bytes.
-void selectItemName(CVStatement* st, uint16_t n, char* name) {
-    std::string text = "[expr]";
+// The names of select item n: its alias, else the column name behind a plain column reference, else
+// "[expr]"; with the table behind a column reference.
+void selectItemNames(CVStatement* st, uint16_t n, CVColumnNames* names) {
+    names->display = "[expr]";
+    names->aliased = false;
     CVSelectSource* block = nullptr;
     if (st->rootPlan != nullptr) {
         uint8_t k = cvRowSourceKind(st->rootPlan->kind);
@@ -241,13 +244,12 @@ void selectItemName(CVStatement* st, uint16_t n, char* name) {
     CVListItem* item = block != nullptr ? block->items : nullptr;
     for (uint16_t i = 1; item != nullptr && i < n; ++i)
         item = item->Next();
-    bool named = false;
-    for (CVListItem* a = block != nullptr ? block->aliases : nullptr; a != nullptr && item != nullptr && !named;
-         a = a->Next()) {
+    for (CVListItem* a = block != nullptr ? block->aliases : nullptr;
+         a != nullptr && item != nullptr && !names->aliased; a = a->Next()) {
         auto* alias = static_cast<CVNameNode*>(a->first);
         if (alias != nullptr && alias->word == item) {
-            text.assign(alias->text, alias->textLength);
-            named = true;
+            names->display.assign(alias->text, alias->textLength);
+            names->aliased = true;
         }
     }
     CVExprNode* node = cvStatementSelectItem(st, n);
@@ -274,17 +276,31 @@ void selectItemName(CVStatement* st, uint16_t n, char* name) {
             break;
         base = value->first->Underlying();
     }
-    if (!named && base != nullptr && base->kind == kCVNodeColumnRef) {
+    if (base != nullptr && base->kind == kCVNodeColumnRef) {
         auto* ref = static_cast<CVColumnRef*>(base);
         uint8_t k = ref->source != nullptr ? cvRowSourceKind(ref->source->kind) : 0;
         if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan) {
             auto* source = static_cast<CVTableSourceBase*>(ref->source);
-            if (source->table != nullptr && ref->column < source->table->ColumnCount())
-                text = source->table->columns[ref->column].name;
+            if (source->table != nullptr && ref->column < source->table->ColumnCount()) {
+                names->baseTable = source->table->name;
+                names->baseColumn = source->table->columns[ref->column].name;
+                if (source->correlationName.text != nullptr && source->correlationName.length != 0)
+                    names->correlation.assign(source->correlationName.text, source->correlationName.length);
+                else
+                    names->correlation = names->baseTable;
+                if (!names->aliased)
+                    names->display = names->baseColumn;
+            }
         }
     }
-    size_t length = std::min<size_t>(text.size(), 30);
-    std::memcpy(name, text.data(), length);
+}
+
+// The display name of select item n, at most 30 bytes.
+void selectItemName(CVStatement* st, uint16_t n, char* name) {
+    CVColumnNames names;
+    selectItemNames(st, n, &names);
+    size_t length = std::min<size_t>(names.display.size(), 30);
+    std::memcpy(name, names.display.data(), length);
     name[length] = '\0';
 }
 
@@ -385,6 +401,12 @@ void hostToTableColumn(TableCursor* t, uint16_t column, const CVHostItem* item) 
     CVRowBuffer* row = t->Row();
     uint16_t c = static_cast<uint16_t>(column - 1);
     t->defaults[c] = 0;
+    if ((item->type & ~1) == 0 && (item->indicator == nullptr || *item->indicator >= 0))
+        return;
+    if (item->type == kCVHostDefault) {
+        row->ApplyColumnDefault(c, 0);
+        return;
+    }
     if (item->indicator != nullptr && *item->indicator < 0) {
         row->SetNullChecked(c, true);
         return;
@@ -770,45 +792,6 @@ int cvStmtCursorState(CVContext* ctx, uint16_t number) {
     return state;
 }
 
-uint32_t cvStmtReadText(CVContext* ctx, uint16_t number, uint16_t column, char* buffer, uint32_t size, uint32_t offset,
-                        uint32_t* position) {
-    uint32_t count = 0;
-    request(ctx, [&] {
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement;
-        if (st->cursor == nullptr)
-            return cvSetError(kCVErrNoCursor);
-        if (column < 1 || column > cvStatementSelectItemCount(st))
-            return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
-        CVExprNode* node = cvStatementSelectItem(st, column);
-        if (offset != 0xFFFFFFFFu)
-            *position = offset;
-        if (size == 0)
-            return;
-        buffer[0] = '\0';
-        if (isNull(node) || node->ValueAddress(st) == nullptr)
-            return;
-        CVValue v;
-        bindValue(st, node, &v);
-        size_t full = v.TextLength(false);
-        std::string text(full + 1, '\0');
-        size_t length = 0;
-        v.ToText(text.data(), text.size(), &length, true);
-        if (*position >= length)
-            return;
-        size_t n = length - *position;
-        if (n > size - 1)
-            n = size - 1;
-        std::memcpy(buffer, text.data() + *position, n);
-        buffer[n] = '\0';
-        *position += static_cast<uint32_t>(n);
-        count = static_cast<uint32_t>(n);
-    });
-    return count;
-}
-
 void cvStmtOpenTable(CVContext* ctx, const char* table, const char* index, uint16_t* number) {
     request(ctx, [&] {
         if (number == nullptr || table == nullptr)
@@ -934,13 +917,16 @@ void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16
         if (!t->keyed)
             return cvSetError(kCVErrNotKeyed);
         CVTableScan* scan = t->Scan();
+        // The scan steps relative to the direction of its last seek; the caller's direction is absolute.
+        auto step = [&] { return scan->Direction() * scan->EffectiveDirection() * direction; };
         bool found;
         if (kind == 1) {
-            found = scan->SeekAndFetch(direction, keyColumns);
+            scan->Rewind(1);  // a fresh position: forget the row the last insert or update left pending
+            found = scan->SeekKey(direction, false, keyColumns) && scan->NextMatching(step(), keyColumns);
         } else if ((direction > 0 && t->State() == kCVAfterLast) || (direction < 0 && t->State() == kCVBeforeFirst)) {
             return cvSetError(kCVSqlNoRow);
         } else {
-            found = scan->NextMatching(direction, keyColumns);
+            found = scan->NextMatching(step(), keyColumns);
         }
         if (cvSavedErrorCode() < 0)
             return;
@@ -951,4 +937,293 @@ void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16
         cvRowSourceReset(t->source.get(), &t->cursor, direction > 0 ? -1 : 1);
         cvSetError(kCVSqlNoRow);
     });
+}
+
+void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, uint16_t keyColumns) {
+    request(ctx, [&] {
+        TableCursor* t = findTable(number);
+        if (t == nullptr)
+            return cvSetError(kCVErrNotAvailable);
+        if (!t->keyed)
+            return cvSetError(kCVErrNotKeyed);
+        CVTableScan* scan = t->Scan();
+        t->State() = kCVBeforeFirst;
+        scan->Rewind(1);  // a fresh position: forget the row the last insert or update left pending
+        // The seek stands before the equal keys in the direction, so that the first step meets them.
+        bool found = scan->SeekKey(direction, false, keyColumns) &&
+                     scan->Fetch(scan->Direction() * scan->EffectiveDirection() * direction);
+        if (cvSavedErrorCode() < 0)
+            return;
+        if (found) {
+            t->State() = kCVOnRow;
+            return;
+        }
+        cvRowSourceReset(t->source.get(), &t->cursor, direction > 0 ? -1 : 1);
+        cvSetError(kCVSqlNoRow);
+    });
+}
+
+void cvStmtDeleteAllRows(CVContext* ctx, uint16_t number) {
+    uint16_t handle = kCVNoTable;
+    cvEngineEnter(ctx);
+    if (TableCursor* t = findTable(number); t != nullptr)
+        handle = t->table->handle;
+    cvEngineLeave();
+    if (handle != kCVNoTable)
+        cvDeleteAllRows(ctx, handle);
+}
+
+void cvStmtTruncateTable(CVContext* ctx, uint16_t number) {
+    uint16_t handle = kCVNoTable;
+    cvEngineEnter(ctx);
+    if (TableCursor* t = findTable(number); t != nullptr)
+        handle = t->table->handle;
+    cvEngineLeave();
+    if (handle != kCVNoTable)
+        cvTruncateTable(ctx, handle);
+}
+
+uint32_t cvStmtPlanText(CVContext* ctx, uint16_t number, char* buffer, uint32_t size) {
+    uint32_t length = 0;
+    request(ctx, [&] {
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoPreparedStatement);
+        uint16_t need = cvPlanToText(e->statement->rootPlan, nullptr, 0);
+        std::string plan(static_cast<size_t>(need) + 1, '\0');
+        cvPlanToText(e->statement->rootPlan, plan.data(), static_cast<uint16_t>(plan.size()));
+        length = static_cast<uint32_t>(std::strlen(plan.c_str()));
+        if (buffer != nullptr && size != 0) {
+            size_t n = std::min<size_t>(length, size - 1);
+            std::memcpy(buffer, plan.data(), n);
+            buffer[n] = '\0';
+        }
+    });
+    return length;
+}
+
+bool cvStmtColumnNames(CVContext* ctx, uint16_t number, uint16_t column, CVColumnNames* names) {
+    bool ok = false;
+    *names = CVColumnNames{};
+    request(ctx, [&] {
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            if (!columnInRange(t, column))
+                return;
+            names->display = names->baseColumn = t->table->columns[column - 1].name;
+            names->correlation = names->baseTable = t->table->name;
+            ok = true;
+            return;
+        }
+        CVStatementListEntry* e = findNumber(number);
+        if (e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        if (e->statement->kind != kCVStmtQuery || column < 1 || column > cvStatementSelectItemCount(e->statement))
+            return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+        selectItemNames(e->statement, column, names);
+        ok = true;
+    });
+    return ok;
+}
+
+// ---- long values in pieces
+
+struct CVPiecewiseHandle {
+    CVValue value;
+    int mode = kCVLongText;
+    CVLongPosition position;
+    uint32_t lastOffset = 0;
+};
+
+namespace {
+
+bool isPiecewiseType(unsigned type) {
+    return type == kCVVarchar || type == kCVLongVarchar || type == kCVBinary || type == kCVLongBinary ||
+           type == kCVUniqueIdentifier;
+}
+
+// The value of column n of the cursor's current row into *handle; false with the error set. *isNull tells a
+// null value (then nothing is bound).
+bool bindCursorValue(uint16_t number, uint16_t column, CVValue* value, bool* null) {
+    *null = false;
+    if (TableCursor* t = findTable(number); t != nullptr) {
+        if (!columnInRange(t, column))
+            return false;
+        if (t->State() != kCVOnRow) {
+            cvSetError(kCVErrNoCurrentRow);
+            return false;
+        }
+        uint16_t c = static_cast<uint16_t>(column - 1);
+        CVRowBuffer* row = t->Row();
+        if (row->IsNull(c)) {
+            *null = true;
+            return true;
+        }
+        const CVColumnDescriptor& col = t->table->columns[c];
+        value->Set(0xFFFE, row->ColumnData(c), col.DataType(), col.size, &t->table);
+        return true;
+    }
+    CVStatementListEntry* e = findNumber(number);
+    if (e == nullptr) {
+        cvSetError(kCVErrNoStatement);
+        return false;
+    }
+    CVStatement* st = e->statement;
+    if (st->cursor == nullptr) {
+        cvSetError(kCVErrNoCursor);
+        return false;
+    }
+    if (column < 1 || column > cvStatementSelectItemCount(st)) {
+        cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+        return false;
+    }
+    if (cvRowSourceGetState(st->rootPlan, static_cast<CVCursor*>(st->cursor)) != kCVOnRow) {
+        cvSetError(kCVErrNoCurrentRow);
+        return false;
+    }
+    CVExprNode* node = cvStatementSelectItem(st, column);
+    if (isNull(node) || node->ValueAddress(st) == nullptr) {
+        *null = true;
+        return true;
+    }
+    bindValue(st, node, value);
+    return true;
+}
+
+}  // namespace
+
+CVPiecewiseHandle* cvStmtOpenLongRead(CVContext* ctx, uint16_t number, uint16_t column, int mode) {
+    CVPiecewiseHandle* result = nullptr;
+    request(ctx, [&] {
+        auto handle = std::unique_ptr<CVPiecewiseHandle>(new (std::nothrow) CVPiecewiseHandle);
+        if (handle == nullptr)
+            return cvSetError(kCVErrOutOfMemory);
+        bool null = false;
+        if (!bindCursorValue(number, column, &handle->value, &null))
+            return;
+        if (null) {
+            result = kCVNullLongValue;
+            return;
+        }
+        handle->mode = mode;
+        if (handle->value.ReadLongPart(0, mode == kCVLongWideText, &handle->position) == 0) {
+            if (cvSavedErrorCode() >= 0)
+                cvSetError(kCVErrNotAvailable);
+            return;
+        }
+        result = handle.release();
+    });
+    return result;
+}
+
+uint32_t cvStmtReadLong(CVContext* ctx, CVPiecewiseHandle* handle, void* buffer, uint32_t size, uint32_t offset) {
+    if (handle == nullptr || handle == kCVNullLongValue)
+        return 0;
+    uint32_t count = 0;
+    request(ctx, [&] {
+        bool wide = handle->mode == kCVLongWideText;
+        if (offset != 0xFFFFFFFFu) {
+            handle->value.ReadLongPart(offset, wide, &handle->position);
+            handle->lastOffset = offset;
+        }
+        if (buffer == nullptr) {
+            size_t total = handle->mode == kCVLongBytes ? handle->value.ByteLength() : handle->value.TextLength(wide);
+            size_t reached = wide ? handle->position.charPosition : handle->position.bytePosition;
+            if (wide && reached == 0xFFFFFFFFu)
+                reached = 0;
+            count = static_cast<uint32_t>(total > reached ? total - reached : 0);
+            return;
+        }
+        size_t got = 0;
+        bool more = false;
+        if (handle->mode == kCVLongBytes)
+            handle->value.ReadBytePart(static_cast<uint8_t*>(buffer), size, &got, &more, &handle->position);
+        else if (handle->mode == kCVLongText)
+            handle->value.ReadTextPart(static_cast<char*>(buffer), size, &got, false, &more, &handle->position);
+        else
+            handle->value.ReadWideTextPart(static_cast<uint16_t*>(buffer), size, &got, false, &more, &handle->position);
+        count = static_cast<uint32_t>(got);
+    });
+    return count;
+}
+
+void cvStmtCloseLongRead(CVContext*, CVPiecewiseHandle* handle) {
+    if (handle != kCVNullLongValue)
+        delete handle;
+}
+
+CVPiecewiseHandle* cvStmtOpenLongWrite(CVContext* ctx, uint16_t number, uint16_t column, int mode) {
+    CVPiecewiseHandle* result = nullptr;
+    request(ctx, [&] {
+        auto handle = std::unique_ptr<CVPiecewiseHandle>(new (std::nothrow) CVPiecewiseHandle);
+        if (handle == nullptr)
+            return cvSetError(kCVErrOutOfMemory);
+        handle->mode = mode;
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            if (!columnInRange(t, column))
+                return;
+            uint16_t c = static_cast<uint16_t>(column - 1);
+            const CVColumnDescriptor& col = t->table->columns[c];
+            if (!isPiecewiseType(col.DataType()))
+                return cvSetErrorText(kCVErrNotPiecewise, col.name.c_str());
+            CVRowBuffer* row = t->Row();
+            row->SetNull(c, false);
+            t->defaults[c] = 0;
+            handle->value.Set(0xFFFE, row->ColumnData(c), col.DataType(), col.size, &t->table);
+        } else {
+            CVStatementListEntry* e = findNumber(number);
+            if (e == nullptr)
+                return cvSetError(kCVErrNoPreparedStatement);
+            CVStatement* st = e->statement;
+            // Update mode of a query cursor is not offered: parameters only.
+            CVHostVariable* variable = cvStatementParameter(st, column);
+            if (variable == nullptr)
+                return;
+            CVExprNode* bound = variable->bound;
+            if (bound == nullptr || bound->ValueAddress(st) == nullptr)
+                return cvSetError(kCVErrNotAvailable);
+            if (!isPiecewiseType(bound->type & 0x1F))
+                return cvSetErrorText(kCVErrNotPiecewise, "?");
+            variable->flags &= static_cast<uint8_t>(~kCVNodeNull);
+            bound->flags &= static_cast<uint8_t>(~kCVNodeNull);
+            bindValue(st, bound, &handle->value);
+        }
+        handle->value.SetZero();
+        result = handle.release();
+    });
+    return result;
+}
+
+namespace {
+
+template <typename F>
+bool append(CVContext* ctx, CVPiecewiseHandle* handle, F f) {
+    if (handle == nullptr || handle == kCVNullLongValue)
+        return false;
+    bool ok = false;
+    request(ctx, [&] {
+        f(handle);
+        ok = cvSavedErrorCode() >= 0;
+    });
+    return ok;
+}
+
+}  // namespace
+
+bool cvStmtAppendText(CVContext* ctx, CVPiecewiseHandle* handle, const char* text, uint32_t length) {
+    return append(ctx, handle, [&](CVPiecewiseHandle* h) { h->value.AppendText(text, length, &h->position); });
+}
+
+bool cvStmtAppendWideText(CVContext* ctx, CVPiecewiseHandle* handle, const uint16_t* text, uint32_t length) {
+    return append(ctx, handle, [&](CVPiecewiseHandle* h) { h->value.AppendWideText(text, length, &h->position); });
+}
+
+bool cvStmtAppendBytes(CVContext* ctx, CVPiecewiseHandle* handle, const uint8_t* bytes, uint32_t length) {
+    return append(ctx, handle, [&](CVPiecewiseHandle* h) { h->value.AppendBytes(bytes, length, &h->position); });
+}
+
+void cvStmtCloseLongWrite(CVContext* ctx, CVPiecewiseHandle* handle) {
+    if (handle == nullptr || handle == kCVNullLongValue)
+        return;
+    request(ctx, [&] { handle->value.FinishLongValue(&handle->position); });
+    delete handle;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/CVError.h"
 
@@ -25,6 +26,8 @@ constexpr int16_t kCVHostUnsignedInt = 612;
 constexpr int16_t kCVHostUnsignedSmallint = 616;
 constexpr int16_t kCVHostUnsignedBigint = 620;
 constexpr int16_t kCVHostBit = 624;
+constexpr int16_t kCVHostKeepValue = 704;  // writing: leave the value as it is
+constexpr int16_t kCVHostDefault = 706;    // writing a table cursor's column: give it its default
 
 struct CVHostItem {
     int16_t type = 0;
@@ -42,6 +45,7 @@ constexpr int32_t kCVErrNotKeyed = -187;
 constexpr int32_t kCVErrNoCursor = -180;
 constexpr int32_t kCVErrNullWithoutIndicator = -181;
 constexpr int32_t kCVWarnWrongKind = 111;
+constexpr int32_t kCVErrNotPiecewise = -1100;
 
 // Compile options of cvStmtPrepare.
 constexpr int kCVStmtCompilePrepared = 2;    // the interface's prepared statements: compiler mode 0
@@ -118,7 +122,48 @@ void cvStmtDelete(CVContext* ctx, uint16_t number);
 // the next or previous such row. Warning 100 when none, the cursor then after the last (before the first) row.
 void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16_t keyColumns);
 
-// Piecewise text read of a column: reads up to size - 1 bytes from `offset` (0xFFFFFFFF: where the previous
-// read stopped) and a NUL; returns the count read. The position is kept per statement and column.
-uint32_t cvStmtReadText(CVContext* ctx, uint16_t number, uint16_t column, char* buffer, uint32_t size, uint32_t offset,
-                        uint32_t* position);
+// kind 1: the first row whose first n key columns are at or after (direction +1) or at or before (-1) the row
+// buffer's; warning 100 when none. Table cursors only (-749).
+void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, uint16_t keyColumns);
+// Every row of a table cursor's table, recorded for upload / not; nothing for a statement.
+void cvStmtDeleteAllRows(CVContext* ctx, uint16_t number);
+void cvStmtTruncateTable(CVContext* ctx, uint16_t number);
+// The statement's plan text into buffer (size - 1 bytes and a NUL); the full length (-130 unknown).
+uint32_t cvStmtPlanText(CVContext* ctx, uint16_t number, char* buffer, uint32_t size);
+
+// The names of a select item (or a table cursor's column): display name (alias, column name or "[expr]"),
+// the correlation name of its table (empty for an expression), its base table and base column (empty
+// when it is no column), and whether the query named it itself. False with -143 (-170 unknown number).
+struct CVColumnNames {
+    std::string display;
+    std::string correlation;
+    std::string baseTable;
+    std::string baseColumn;
+    bool aliased = false;
+};
+bool cvStmtColumnNames(CVContext* ctx, uint16_t number, uint16_t column, CVColumnNames* names);
+
+// Long values in pieces. A handle reads or writes one value: of a column of the cursor's current row (table
+// cursor or statement cursor), or of host variable n of a prepared statement (writes only, when it has no
+// open cursor). Modes: 0 bytes, 1 text, 2 text in 16-bit units. The read handle kCVNullLongValue stands for
+// a null value: it reads nothing and owns nothing. Handles live until closed; a read handle must be closed
+// before its cursor moves, a write handle is closed (which completes the value) before the row is written.
+struct CVPiecewiseHandle;
+inline CVPiecewiseHandle* const kCVNullLongValue = reinterpret_cast<CVPiecewiseHandle*>(1);
+constexpr int kCVLongBytes = 0;
+constexpr int kCVLongText = 1;
+constexpr int kCVLongWideText = 2;
+// Null on failure (-143, -197, -170, -180, -78), kCVNullLongValue for a null value.
+CVPiecewiseHandle* cvStmtOpenLongRead(CVContext* ctx, uint16_t number, uint16_t column, int mode);
+// Reads up to size units from offset (kept; 0xFFFFFFFF: from where the last read stopped); the count read.
+// Without a buffer: the length left from the current position.
+uint32_t cvStmtReadLong(CVContext* ctx, CVPiecewiseHandle* handle, void* buffer, uint32_t size, uint32_t offset);
+void cvStmtCloseLongRead(CVContext* ctx, CVPiecewiseHandle* handle);
+// Empties the column or variable and sets it not null. Only varchar, long varchar, binary, long binary and
+// uniqueidentifier values can be written in pieces (-1100 with the name).
+CVPiecewiseHandle* cvStmtOpenLongWrite(CVContext* ctx, uint16_t number, uint16_t column, int mode);
+bool cvStmtAppendText(CVContext* ctx, CVPiecewiseHandle* handle, const char* text, uint32_t length);
+bool cvStmtAppendWideText(CVContext* ctx, CVPiecewiseHandle* handle, const uint16_t* text, uint32_t length);
+bool cvStmtAppendBytes(CVContext* ctx, CVPiecewiseHandle* handle, const uint8_t* bytes, uint32_t length);
+// Completes the value and frees the handle.
+void cvStmtCloseLongWrite(CVContext* ctx, CVPiecewiseHandle* handle);

@@ -83,11 +83,18 @@ TEST_F(ApiTest, CloseShutsChildrenFirst) {
     ASSERT_NE(kept->ExecuteQuery(), nullptr);
     CVPreparedStatement* other = c->PrepareStatement("SELECT name FROM items");
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(c->CountOpenChildren(), 3);
+    CVResultSet* cursor = c->OpenTable("items", nullptr);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_TRUE(cursor->Next());
+    ASSERT_TRUE(cursor->AppendTextPart(2, "a medio escribir", 16));  // an open column stream
+    ASSERT_NE(cursor->GetTableSchema(), nullptr);
+    EXPECT_EQ(c->CountOpenChildren(), 5);
     other->Close();  // a child closed by itself leaves the list
-    EXPECT_EQ(c->CountOpenChildren(), 2);
+    EXPECT_EQ(c->CountOpenChildren(), 4);
     CVError error;
-    c->Close(&error);  // the statement and its open result set go first; ASan checks nothing leaks
+    // The statement, its open result set, the table cursor with its stream and the schema go first; ASan
+    // checks that nothing leaks or is used after it was freed.
+    c->Close(&error);
     EXPECT_EQ(error.sqlcode, 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/CVError.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/schema/CVColumnDefaultText.h"
 #include "engine/core/sync/CVSyncState.h"
 
 namespace {
@@ -78,26 +79,9 @@ std::string syncType(uint8_t flags) {
 }
 
 CVSystemValue defaultText(const CVTableDescriptor& t, const CVColumnDescriptor& c) {
-    switch (c.defaultKind) {
-        case kCVDefaultAutoincrement:
-            return std::string("autoincrement");
-        case kCVDefaultGlobalAutoincrement:
-            return "global autoincrement " + std::to_string(t.gaPartition);
-        case kCVDefaultCurrentDate:
-            return std::string("current date");
-        case kCVDefaultCurrentTime:
-            return std::string("current time");
-        case kCVDefaultCurrentTimestamp:
-            return std::string("current timestamp");
-        case kCVDefaultNewId:
-            return std::string("newid");
-        case kCVDefaultCurrentUtcTimestamp:
-            return std::string("current UTC timestamp");
-        case kCVDefaultConstant:
-            return "'" + c.defaultText.substr(0, 126) + "'";
-        default:
-            return std::monostate{};  // none, and DEFAULT NULL
-    }
+    if (std::optional<std::string> text = cvColumnDefaultText(t, c))
+        return *text;
+    return std::monostate{};
 }
 
 std::string indexType(const CVIndexDescriptor& x, size_t position) {

@@ -1,0 +1,748 @@
+// Result sets and table cursors over the statement layer, their column schema, and the column streams that
+// read and write long values in pieces.
+#include <strings.h>
+
+#include <cstring>
+#include <new>
+
+#include "engine/api/CVApiImpl.h"
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/values/CVUuid.h"
+
+// ---- column streams
+
+CVPiecewiseHandle* CVColumnStreamTable::Open(uint16_t n, Kind kind) {
+    if (entries_.size() < n)
+        entries_.resize(n);
+    Entry& e = entries_[n - 1];
+    if (e.kind == kind && e.handle != nullptr)
+        return e.handle;
+    CloseEntry(e);
+    CVPiecewiseHandle* h = nullptr;
+    switch (kind) {
+        case kTextRead:
+            h = cvStmtOpenLongRead(ctx_, number_, n, kCVLongText);
+            break;
+        case kBinaryRead:
+            h = cvStmtOpenLongRead(ctx_, number_, n, kCVLongBytes);
+            break;
+        case kWideTextRead:
+            h = cvStmtOpenLongRead(ctx_, number_, n, kCVLongWideText);
+            break;
+        case kTextWrite:
+            h = cvStmtOpenLongWrite(ctx_, number_, n, kCVLongText);
+            break;
+        case kBinaryWrite:
+            h = cvStmtOpenLongWrite(ctx_, number_, n, kCVLongBytes);
+            break;
+        case kWideTextWrite:
+            h = cvStmtOpenLongWrite(ctx_, number_, n, kCVLongWideText);
+            break;
+        case kNone:
+            break;
+    }
+    if (h == nullptr)
+        return nullptr;
+    e.handle = h;
+    e.kind = kind;
+    return h;
+}
+
+void CVColumnStreamTable::CloseEntry(Entry& e) {
+    if (e.handle == nullptr)
+        return;
+    // Closing a writer completes its value; its failure stays in the context for the caller to see, but a
+    // reader's close never fails.
+    if (e.kind == kTextWrite || e.kind == kBinaryWrite || e.kind == kWideTextWrite) {
+        CVError kept;
+        kept.CopyFromContext(ctx_);
+        cvStmtCloseLongWrite(ctx_, e.handle);
+        if (ctx_->sqlcode >= 0)
+            kept.CopyToContext(ctx_);
+    } else {
+        cvStmtCloseLongRead(ctx_, e.handle);
+    }
+    e.handle = nullptr;
+    e.kind = kNone;
+}
+
+void CVColumnStreamTable::CloseAll() {
+    for (Entry& e : entries_)
+        CloseEntry(e);
+}
+
+// ---- schema
+
+SchemaImpl::SchemaImpl(ConnectionImpl* connection, uint16_t number) : connection_(connection), number_(number) {
+    uint16_t count = cvStmtDescribeSelect(connection->context, number, nullptr, 0);
+    columns_.resize(count);
+    if (count != 0)
+        cvStmtDescribeSelect(connection->context, number, columns_.data(), count);
+}
+
+CVConnection* SchemaImpl::GetConnection() {
+    return connection_;
+}
+
+bool SchemaImpl::Check(uint16_t column) {
+    connection_->context->ClearError();
+    if (column >= 1 && column <= columns_.size())
+        return true;
+    connection_->PostErrorNumber(kCVErrColumnNumber, column);
+    return false;
+}
+
+uint16_t SchemaImpl::GetColumnIndex(const char* name) {
+    if (name == nullptr) {
+        connection_->SetError(kCVErrInvalidArgument);
+        return 0;
+    }
+    return cvStmtColumnNumber(connection_->context, number_, name);
+}
+
+const char* SchemaImpl::GetColumnName(uint16_t column, int kind) {
+    if (!Check(column))
+        return nullptr;
+    if (kind == 1)
+        return connection_->Text(columns_[column - 1].name);
+    if (kind < 0 || kind > 5)
+        return nullptr;
+    CVColumnNames names;
+    if (!cvStmtColumnNames(connection_->context, number_, column, &names))
+        return nullptr;
+    auto qualified = [](const std::string& qualifier, const std::string& name) {
+        return qualifier.empty() ? name : qualifier + "." + name;
+    };
+    switch (kind) {
+        case 0:
+            return connection_->Text(qualified(names.correlation, names.display));
+        case 2:
+            return connection_->Text(names.baseTable);
+        case 3:
+            return connection_->Text(names.baseColumn);
+        case 4:  // this engine has no owners: the table name qualifies
+            return connection_->Text(qualified(names.baseTable, names.display));
+        default:
+            return connection_->Text(names.baseTable.empty() ? names.baseColumn
+                                                             : names.baseTable + "." + names.baseColumn);
+    }
+}
+
+int SchemaImpl::GetColumnType(uint16_t column) {
+    return Check(column) ? cvApiValueType(columns_[column - 1].type) : 0;
+}
+
+int SchemaImpl::GetColumnSqlTypeCode(uint16_t column) {
+    return Check(column) ? cvApiSqlTypeCode(columns_[column - 1].type) : 0;
+}
+
+uint32_t SchemaImpl::GetColumnSize(uint16_t column) {
+    if (!Check(column))
+        return 0;
+    int code = cvApiSqlTypeCode(columns_[column - 1].type);
+    if (code == 15 || code == 16 || code == 20)
+        return columns_[column - 1].length;
+    connection_->SetError(kCVErrUnsupportedType);
+    return 0;
+}
+
+uint32_t SchemaImpl::GetColumnPrecision(uint16_t column) {
+    if (!Check(column))
+        return 0;
+    if (TypeOf(column) == kCVNumeric)
+        return cvNumericSizePrecision(columns_[column - 1].length);
+    connection_->SetError(kCVErrUnsupportedType);
+    return 0;
+}
+
+uint32_t SchemaImpl::GetColumnScale(uint16_t column) {
+    if (!Check(column))
+        return 0;
+    if (TypeOf(column) == kCVNumeric)
+        return cvNumericSizeScale(columns_[column - 1].length);
+    connection_->SetError(kCVErrUnsupportedType);
+    return 0;
+}
+
+bool SchemaImpl::HasAlias(uint16_t column) {
+    if (!Check(column))
+        return false;
+    CVColumnNames names;
+    return cvStmtColumnNames(connection_->context, number_, column, &names) && names.aliased;
+}
+
+// ---- result set
+
+ResultSetImpl::ResultSetImpl(ConnectionImpl* connection, PreparedStatementImpl* owner, uint16_t number)
+    : connection_(connection),
+      owner_(owner),
+      number_(number),
+      schema_(connection, number),
+      streams_(connection->context, number) {}
+
+CVContext* ResultSetImpl::ctx() const {
+    return connection_->context;
+}
+
+CVConnection* ResultSetImpl::GetConnection() {
+    return connection_;
+}
+
+void ResultSetImpl::Close() {
+    streams_.CloseAll();
+    cvStmtClose(ctx(), number_);
+    connection_->Unlink(this);
+    if (owner_ != nullptr)
+        owner_->ResultSetGone();
+    else if (ownsStatement_)
+        cvStmtDrop(ctx(), &number_);
+    delete this;
+}
+
+CVResultSetSchema* ResultSetImpl::GetResultSetSchema() {
+    ctx()->ClearError();
+    return &schema_;
+}
+
+bool ResultSetImpl::closeStreams() {
+    ctx()->ClearError();
+    streams_.CloseAll();
+    return ctx()->sqlcode >= 0;
+}
+
+bool ResultSetImpl::move(int kind, int32_t offset) {
+    if (!closeStreams())
+        return false;
+    cvStmtFetch(ctx(), number_, kind, offset);
+    return ctx()->sqlcode == 0;
+}
+
+int16_t ResultSetImpl::GetState() {
+    int state = cvStmtCursorState(ctx(), number_);
+    return static_cast<int16_t>(ctx()->sqlcode < 0 ? -1 : state);
+}
+
+uint32_t ResultSetImpl::GetRowCount(uint32_t threshold) {
+    CVContext* c = ctx();
+    int16_t state = GetState();
+    if (state < 0 || !closeStreams())
+        return 0;
+    auto step = [&](int kind, int32_t offset) {
+        cvStmtFetch(c, number_, kind, offset);
+        return c->sqlcode == 0;
+    };
+    uint32_t position = 0;  // the current row's 1-based position
+    uint32_t count = 0;
+    if (state == 1) {
+        position = 1;
+        while (step(2, -1))
+            ++position;
+        step(1, static_cast<int32_t>(position));
+        count = position;
+    } else if (step(3, 0) && step(2, 1)) {
+        count = 1;
+    }
+    while (count != 0 && (threshold == 0 || count < threshold) && step(2, 1))
+        ++count;
+    if (threshold != 0 && count > threshold)
+        count = threshold;
+    if (state == 1)
+        step(1, static_cast<int32_t>(position));
+    else
+        step(state == 3 ? 4 : 3, 0);
+    c->ClearError();
+    return count;
+}
+
+// Query cursors have no update mode in this engine: their rows change through UPDATE and DELETE statements.
+bool ResultSetImpl::UpdateBegin() {
+    if (!closeStreams())
+        return false;
+    if (!table_) {
+        connection_->SetError(kCVErrNotAvailable);
+        return false;
+    }
+    return true;
+}
+
+bool ResultSetImpl::Update() {
+    if (!closeStreams())
+        return false;
+    if (!table_) {
+        connection_->SetError(kCVErrNotAvailable);
+        return false;
+    }
+    cvStmtUpdate(ctx(), number_);
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::Delete() {
+    if (!closeStreams())
+        return false;
+    if (!table_) {
+        connection_->SetError(kCVErrNotAvailable);
+        return false;
+    }
+    cvStmtDelete(ctx(), number_);
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::InsertBegin() {
+    if (!closeStreams())
+        return false;
+    if (!table_) {
+        connection_->SetError(kCVErrNotAvailable);
+        return false;
+    }
+    cvStmtResetRowBuffer(ctx(), number_);
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::Insert() {
+    if (!closeStreams())
+        return false;
+    if (!table_) {
+        connection_->SetError(kCVErrNotAvailable);
+        return false;
+    }
+    cvStmtInsert(ctx(), number_);
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::DeleteAllRows() {
+    if (!closeStreams())
+        return false;
+    cvStmtDeleteAllRows(ctx(), number_);
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::TruncateTable() {
+    if (!closeStreams())
+        return false;
+    cvStmtTruncateTable(ctx(), number_);
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::keyCheck() {
+    ctx()->ClearError();
+    if (keyed_)
+        return true;
+    connection_->SetError(kCVErrNotKeyed);
+    return false;
+}
+
+bool ResultSetImpl::lookup(int direction, uint16_t n) {
+    if (!closeStreams() || !keyCheck())
+        return false;
+    cvStmtLookup(ctx(), number_, direction, n);
+    return ctx()->sqlcode == 0;
+}
+
+bool ResultSetImpl::find(int kind, int direction, uint16_t n) {
+    if (!closeStreams() || !keyCheck())
+        return false;
+    cvStmtFind(ctx(), number_, kind, direction, n);
+    return ctx()->sqlcode == 0;
+}
+
+bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t* indicatorOut) {
+    if (!schema_.Check(column))
+        return false;
+    int16_t indicator = 0;
+    CVHostItem item{hostType, length, data, &indicator};
+    cvStmtGetData(ctx(), number_, column, &item);
+    if (indicatorOut != nullptr)
+        *indicatorOut = indicator;
+    return ctx()->sqlcode >= 0 && indicator >= 0;
+}
+
+bool ResultSetImpl::IsNull(uint16_t column) {
+    if (!schema_.Check(column))
+        return true;
+    char dummy[2];
+    int16_t indicator = 0;
+    CVHostItem item{kCVHostText, 1, dummy, &indicator};
+    cvStmtGetData(ctx(), number_, column, &item);
+    return indicator < 0;
+}
+
+int32_t ResultSetImpl::GetInt(uint16_t column) {
+    int32_t v = 0;
+    if (!read(column, kCVHostInt, 4, &v))
+        return 0;
+    return v;
+}
+
+float ResultSetImpl::GetFloat(uint16_t column) {
+    float v = 0;
+    if (!read(column, kCVHostFloat, 4, &v))
+        return 0;
+    return v;
+}
+
+double ResultSetImpl::GetDouble(uint16_t column) {
+    double v = 0;
+    if (!read(column, kCVHostDouble, 8, &v))
+        return 0;
+    return v;
+}
+
+namespace {
+
+// Host type and length of an integer value type (1-8); false for the others.
+bool integerHostType(int valueType, int16_t* hostType, int16_t* length) {
+    static const int16_t types[] = {kCVHostInt,    kCVHostUnsignedInt,    kCVHostSmallint, kCVHostUnsignedSmallint,
+                                    kCVHostBigint, kCVHostUnsignedBigint, kCVHostTinyint,  kCVHostBit};
+    static const int16_t lengths[] = {4, 4, 2, 2, 8, 8, 1, 1};
+    if (valueType < 1 || valueType > 8)
+        return false;
+    *hostType = types[valueType - 1];
+    *length = lengths[valueType - 1];
+    return true;
+}
+
+// The value in the representation of an integer value type, in 8 bytes of storage.
+int64_t widen(int valueType, const uint8_t* bytes) {
+    switch (valueType) {
+        case kCVValueInt32: {
+            int32_t x;
+            std::memcpy(&x, bytes, 4);
+            return x;
+        }
+        case kCVValueUInt32: {
+            uint32_t x;
+            std::memcpy(&x, bytes, 4);
+            return x;
+        }
+        case kCVValueInt16: {
+            int16_t x;
+            std::memcpy(&x, bytes, 2);
+            return x;
+        }
+        case kCVValueUInt16: {
+            uint16_t x;
+            std::memcpy(&x, bytes, 2);
+            return x;
+        }
+        case kCVValueTinyint:
+        case kCVValueBit:
+            return bytes[0];
+        default: {
+            int64_t x;
+            std::memcpy(&x, bytes, 8);
+            return x;
+        }
+    }
+}
+
+void narrow(int valueType, int64_t value, uint8_t* bytes) {
+    switch (valueType) {
+        case kCVValueInt32:
+        case kCVValueUInt32: {
+            auto x = static_cast<uint32_t>(value);
+            std::memcpy(bytes, &x, 4);
+            break;
+        }
+        case kCVValueInt16:
+        case kCVValueUInt16: {
+            auto x = static_cast<uint16_t>(value);
+            std::memcpy(bytes, &x, 2);
+            break;
+        }
+        case kCVValueTinyint:
+            bytes[0] = static_cast<uint8_t>(value);
+            break;
+        case kCVValueBit:
+            bytes[0] = value != 0 ? 1 : 0;
+            break;
+        default:
+            std::memcpy(bytes, &value, 8);
+            break;
+    }
+}
+
+}  // namespace
+
+bool cvApiIntegerHostType(int valueType, int16_t* hostType, int16_t* length) {
+    return integerHostType(valueType, hostType, length);
+}
+
+void cvApiNarrowInteger(int valueType, int64_t value, uint8_t* bytes) {
+    narrow(valueType, value, bytes);
+}
+
+int64_t ResultSetImpl::GetIntegerOfType(uint16_t column, int valueType) {
+    int16_t hostType = 0, length = 0;
+    if (!integerHostType(valueType, &hostType, &length)) {
+        ctx()->ClearError();
+        connection_->SetError(kCVErrUnsupportedType);
+        return 0;
+    }
+    uint8_t bytes[8] = {};
+    if (!read(column, hostType, length, bytes))
+        return 0;
+    return widen(valueType, bytes);
+}
+
+bool ResultSetImpl::GetDateTime(uint16_t column, CVDateParts* parts) {
+    if (parts == nullptr) {
+        ctx()->ClearError();
+        connection_->SetError(kCVErrInvalidArgument);
+        return false;
+    }
+    *parts = CVDateParts{};
+    if (!read(column, kCVHostDateParts, 16, parts) && ctx()->sqlcode >= 0)
+        *parts = CVDateParts{};  // null
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::GetGuid(uint16_t column, uint8_t* guid) {
+    ctx()->ClearError();
+    if (guid == nullptr) {
+        connection_->SetError(kCVErrInvalidArgument);
+        return false;
+    }
+    uint8_t counted[18] = {};
+    std::memset(guid, 0, 16);
+    if (read(column, kCVHostBinary, 18, counted)) {
+        std::memcpy(guid, counted + 2, 16);
+        cvGuidSwapByteOrder(guid);
+    }
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::GetString(uint16_t column, char* buffer, uint32_t size) {
+    ctx()->ClearError();
+    if (buffer == nullptr || size == 0 || size >= 32768) {
+        connection_->SetError(kCVErrInvalidArgument);
+        return false;
+    }
+    buffer[0] = '\0';
+    int16_t indicator = 0;
+    read(column, kCVHostText, static_cast<int16_t>(size), buffer, &indicator);
+    if (indicator < 0)
+        buffer[0] = '\0';
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::GetBinary(uint16_t column, uint8_t* buffer, uint32_t size) {
+    ctx()->ClearError();
+    if (buffer == nullptr || size >= 32768) {
+        connection_->SetError(kCVErrInvalidArgument);
+        return false;
+    }
+    std::memset(buffer, 0, 2);
+    read(column, kCVHostBinary, static_cast<int16_t>(size + 2), buffer);
+    return connection_->Ok();
+}
+
+uint32_t ResultSetImpl::longLength(uint16_t column, int mode) {
+    CVPiecewiseHandle* h = cvStmtOpenLongRead(ctx(), number_, column, mode);
+    if (h == nullptr)
+        return 0;
+    uint32_t length = cvStmtReadLong(ctx(), h, nullptr, 0, 0);
+    cvStmtCloseLongRead(ctx(), h);
+    return length;
+}
+
+uint32_t ResultSetImpl::GetStringLength(uint16_t column) {
+    if (!schema_.Check(column))
+        return 0;
+    if (cvApiIsLongType(schema_.TypeOf(column)))
+        return longLength(column, kCVLongText);
+    char dummy[1];
+    int16_t indicator = 0;
+    if (!read(column, kCVHostText, 1, dummy, &indicator))
+        return 0;
+    return indicator > 0 ? static_cast<uint32_t>(indicator) : 0;
+}
+
+uint32_t ResultSetImpl::GetBinaryLength(uint16_t column) {
+    if (!schema_.Check(column))
+        return 0;
+    uint8_t type = schema_.TypeOf(column);
+    if (type == kCVUniqueIdentifier)
+        return 16;
+    if (cvApiIsLongType(type))
+        return longLength(column, kCVLongBytes);
+    uint8_t counted[2];
+    int16_t indicator = 0;
+    if (!read(column, kCVHostBinary, 2, counted, &indicator))
+        return 0;
+    return indicator > 0 ? static_cast<uint32_t>(indicator) : 0;
+}
+
+uint32_t ResultSetImpl::readPart(uint16_t column, CVColumnStreamTable::Kind kind, void* buffer, uint32_t size,
+                                 uint32_t offset) {
+    if (!schema_.Check(column))
+        return 0;
+    CVPiecewiseHandle* h = streams_.Open(column, kind);
+    if (h == nullptr)
+        return 0;
+    return cvStmtReadLong(ctx(), h, buffer, size, offset);
+}
+
+uint32_t ResultSetImpl::ReadTextPart(uint16_t column, char* buffer, uint32_t size, uint32_t offset) {
+    if (buffer == nullptr)
+        return readPart(column, CVColumnStreamTable::kTextRead, nullptr, 0, offset);
+    if (size == 0) {
+        ctx()->ClearError();
+        return 0;
+    }
+    buffer[0] = '\0';
+    uint32_t n = readPart(column, CVColumnStreamTable::kTextRead, buffer, size - 1, offset);
+    buffer[n] = '\0';
+    return n;
+}
+
+uint32_t ResultSetImpl::ReadWideTextPart(uint16_t column, uint16_t* buffer, uint32_t size, uint32_t offset) {
+    if (buffer == nullptr)
+        return readPart(column, CVColumnStreamTable::kWideTextRead, nullptr, 0, offset);
+    if (size == 0) {
+        ctx()->ClearError();
+        return 0;
+    }
+    buffer[0] = 0;
+    uint32_t n = readPart(column, CVColumnStreamTable::kWideTextRead, buffer, size - 1, offset);
+    buffer[n] = 0;
+    return n;
+}
+
+uint32_t ResultSetImpl::ReadBytePart(uint16_t column, uint8_t* buffer, uint32_t size, uint32_t offset) {
+    return readPart(column, CVColumnStreamTable::kBinaryRead, buffer, buffer == nullptr ? 0 : size, offset);
+}
+
+bool ResultSetImpl::write(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t indicator) {
+    if (!schema_.Check(column))
+        return false;
+    if (!table_) {
+        connection_->SetError(kCVErrStatementState);  // a query cursor binds values only in update mode
+        return false;
+    }
+    CVHostItem item{hostType, length, data, &indicator};
+    cvStmtPutData(ctx(), number_, column, &item);
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::SetNull(uint16_t column) {
+    return write(column, 0, 0, nullptr, -1);
+}
+
+bool ResultSetImpl::SetDefault(uint16_t column) {
+    return write(column, kCVHostDefault, 0, nullptr);
+}
+
+bool ResultSetImpl::SetIntegerOfType(uint16_t column, int64_t value, int valueType) {
+    int16_t hostType = 0, length = 0;
+    if (!integerHostType(valueType, &hostType, &length)) {
+        ctx()->ClearError();
+        connection_->SetError(kCVErrUnsupportedType);
+        return false;
+    }
+    uint8_t bytes[8] = {};
+    narrow(valueType, value, bytes);
+    return write(column, hostType, length, bytes);
+}
+
+bool ResultSetImpl::SetDateTime(uint16_t column, const CVDateParts* parts) {
+    if (parts == nullptr)
+        return SetNull(column);
+    return write(column, kCVHostDateParts, 16, const_cast<CVDateParts*>(parts));
+}
+
+bool ResultSetImpl::SetGuid(uint16_t column, const uint8_t* guid) {
+    if (guid == nullptr)
+        return SetNull(column);
+    uint8_t counted[18];
+    uint16_t length = 16;
+    std::memcpy(counted, &length, 2);
+    std::memcpy(counted + 2, guid, 16);
+    cvGuidSwapByteOrder(counted + 2);
+    return write(column, kCVHostBinary, 18, counted);
+}
+
+bool ResultSetImpl::SetString(uint16_t column, const char* text, int32_t length) {
+    if (text == nullptr)
+        return SetNull(column);
+    size_t len = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    if (len >= 32768) {
+        ctx()->ClearError();
+        connection_->SetError(kCVErrInvalidArgument);
+        return false;
+    }
+    return write(column, kCVHostFixedText, static_cast<int16_t>(len), const_cast<char*>(text));
+}
+
+bool ResultSetImpl::SetBinary(uint16_t column, const uint8_t* value) {
+    if (value == nullptr)
+        return SetNull(column);
+    uint16_t len = 0;
+    std::memcpy(&len, value, 2);
+    if (len > 32765) {
+        ctx()->ClearError();
+        connection_->SetError(kCVErrInvalidArgument);
+        return false;
+    }
+    return write(column, kCVHostBinary, static_cast<int16_t>(len + 2), const_cast<uint8_t*>(value));
+}
+
+bool ResultSetImpl::appendPart(uint16_t column, CVColumnStreamTable::Kind kind, const void* data, uint32_t length) {
+    ctx()->ClearError();
+    if (data == nullptr) {
+        connection_->SetError(kCVErrInvalidArgument);
+        return false;
+    }
+    if (!schema_.Check(column))
+        return false;
+    if (!table_) {
+        connection_->SetError(kCVErrStatementState);
+        return false;
+    }
+    CVPiecewiseHandle* h = streams_.Open(column, kind);
+    if (h == nullptr)
+        return false;
+    switch (kind) {
+        case CVColumnStreamTable::kTextWrite:
+            return cvStmtAppendText(ctx(), h, static_cast<const char*>(data), length);
+        case CVColumnStreamTable::kWideTextWrite:
+            return cvStmtAppendWideText(ctx(), h, static_cast<const uint16_t*>(data), length);
+        default:
+            return cvStmtAppendBytes(ctx(), h, static_cast<const uint8_t*>(data), length);
+    }
+}
+
+bool ResultSetImpl::AppendTextPart(uint16_t column, const char* text, uint32_t length) {
+    return appendPart(column, CVColumnStreamTable::kTextWrite, text, length);
+}
+
+bool ResultSetImpl::AppendWideTextPart(uint16_t column, const uint16_t* text, uint32_t length) {
+    return appendPart(column, CVColumnStreamTable::kWideTextWrite, text, length);
+}
+
+bool ResultSetImpl::AppendBytePart(uint16_t column, const uint8_t* bytes, uint32_t length) {
+    return appendPart(column, CVColumnStreamTable::kBinaryWrite, bytes, length);
+}
+
+CVTableSchema* ResultSetImpl::GetTableSchema() {
+    ctx()->ClearError();
+    if (!table_)
+        return nullptr;
+    return cvApiMakeTableSchema(connection_, tableName_.c_str());
+}
+
+uint16_t ResultSetImpl::byName(const char* name) {
+    ctx()->ClearError();
+    if (name == nullptr) {
+        connection_->SetError(kCVErrInvalidArgument);
+        return 0;
+    }
+    nameCache_.resize(schema_.GetColumnCount());
+    for (size_t i = 0; i < nameCache_.size(); ++i)
+        if (!nameCache_[i].empty() && strcasecmp(nameCache_[i].c_str(), name) == 0)
+            return static_cast<uint16_t>(i + 1);
+    ++engineLookups;
+    uint16_t n = cvStmtColumnNumber(ctx(), number_, name);
+    if (n != 0)
+        nameCache_[n - 1] = name;
+    return n;  // 0: the numbered operation reports -143 with 0
+}
