@@ -1,0 +1,798 @@
+// The engine's SQL beside SQLite's on the same rows and the same queries, through each one's programming
+// interface: the engine's CVApi (prepared statements with parameters, result sets) and SQLite's C interface
+// (SQLCipher's library without a key, so plain SQLite pages).
+//
+// Data: a sales application in miniature, the same rows in both (a fixed-seed generator).
+//   pedido_linea  the order lines, `rows` of them (1,000 and 100,000; 1,000,000 with --with_1m_rows):
+//                 12 columns of integers, NUMERIC(10,2), DOUBLE, DATE and VARCHAR; indexes on pedido_id,
+//                 articulo_id, fecha and codigo
+//   pedido        the orders, one per 10 lines, with their point of sale and date; index on pdv_id
+//   pdv           the points of sale, one per 1,000 lines (at least 10)
+//   articulo      the articles, 1,000
+// Both sides run the same SQL text, tables declared alike ("INTEGER PRIMARY KEY": SQLite's row id, the
+// engine's primary key index). One difference: SQLite's index on codigo is declared COLLATE NOCASE, so that
+// its case-insensitive LIKE may use it; the engine's text comparisons ignore case by default, and the data
+// is all lower case, so both select the same rows.
+//
+// Settings, as far as each allows: pages of 4 KiB; a cache of 16 MiB on both (the engine's cache size, minimum
+// and maximum all set to it; SQLite's cache_size), which holds every page at 1,000 rows but not at 100,000; every
+// commit flushed (the engine's commit_flush default, "immediate"; SQLite in WAL with synchronous=FULL); one connection
+// each (SQLite in exclusive locking mode).
+//
+// Cases (each named "<case>/engine" and "<case>/sqlite", with the argument rows): a point lookup by key (100
+// per iteration), an index range with ORDER BY, LIKE 'abc%', joins of 2, 3 and 4 tables, GROUP BY with and
+// without an index, COUNT(*), DISTINCT, a sort over an unindexed column of up to 100,000 rows, a bulk INSERT
+// of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed. A query
+// iteration steps through every row and reads whether the first column is null. Before the first timed
+// iteration of a case, its query runs once on both sides and the row counts must agree (the writes: the
+// affected rows must be the expected count); otherwise the case stops with an error.
+//
+// Built by the default build, run by hand (a release build for figures that mean anything); never part of a
+// test. A quick run: build/release/bench/engine/engine_sql_bench --benchmark_filter=rows:1000/
+#include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/api/CVApi.h"
+
+namespace {
+
+constexpr int kPageSize = 4096;
+constexpr int64_t kCacheBytes = 16ll << 20;
+constexpr int64_t kArticles = 1000;
+constexpr int kLookupsPerIteration = 100;
+
+// A small deterministic generator (the standard distributions differ between libraries).
+class Lcg {
+  public:
+    explicit Lcg(uint64_t seed) : state_(seed) {}
+    uint32_t Next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state_ >> 33);
+    }
+    int64_t Below(int64_t n) { return static_cast<int64_t>(Next() % static_cast<uint32_t>(n)); }
+
+  private:
+    uint64_t state_;
+};
+
+// A calendar date; days counted from 2024-01-01.
+struct Date {
+    int year, month, day;
+};
+
+Date dateOf(int64_t days) {
+    // Days from 1970-01-01 to civil date (Howard Hinnant's algorithm).
+    int64_t z = days + 19723 + 719468;  // 19723: 2024-01-01 from 1970-01-01
+    const int64_t era = z / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {static_cast<int>(yoe + era * 400 + (m <= 2)), m, d};
+}
+
+std::string dateText(const Date& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+// A statement parameter: an integer, a double, a text (the empty text stands for NULL), or a date
+// (CVDateParts for the engine, ISO text for SQLite, whose dates are texts).
+using Value = std::variant<int64_t, double, std::string, Date>;
+using Values = std::vector<Value>;
+
+const char* const kCities[] = {"sevilla", "madrid", "bilbao", "valencia", "zaragoza", "malaga", "murcia", "vigo"};
+const char* const kChannels[] = {"horeca", "alimentacion", "conveniencia"};
+const char* const kFamilies[] = {"cerveza", "agua", "refresco", "vino", "sidra", "zumo", "licor", "otros"};
+const char* const kStates[] = {"abierto", "servido", "facturado", "anulado"};
+constexpr int64_t kDays = 730;  // orders spread over two years from 2024-01-01
+
+// Three-letter code prefixes, "abc" the first of 100: LIKE 'abc%' selects about 1 % of the lines.
+std::string codePrefix(int64_t k) {
+    return {static_cast<char>('a' + k / 10), static_cast<char>('b' + k % 10), 'c'};
+}
+
+// The rows of every table for a number of order lines.
+struct Data {
+    int64_t lines = 0;
+    int64_t orders = 0;
+    int64_t pdvs = 0;
+    std::vector<Values> pdv, articulo, pedido, pedidoLinea;
+    std::vector<double> articlePrice;
+    std::vector<int64_t> orderDay;
+};
+
+Data makeData(int64_t lines) {
+    Data d;
+    d.lines = lines;
+    d.orders = (lines + 9) / 10;
+    d.pdvs = std::max<int64_t>(10, lines / 1000);
+    Lcg g(0x5A1E5ull + static_cast<uint64_t>(lines));
+    for (int64_t id = 1; id <= d.pdvs; ++id) {
+        d.pdv.push_back({id, "pdv " + std::to_string(id), std::string(kCities[g.Below(8)]),
+                         std::string(kChannels[g.Below(3)]), dateOf(g.Below(kDays))});
+    }
+    for (int64_t id = 1; id <= kArticles; ++id) {
+        const double price = static_cast<double>(50 + g.Below(5000)) / 100.0;
+        d.articlePrice.push_back(price);
+        d.articulo.push_back({id, "art" + std::to_string(100000 + id), "articulo numero " + std::to_string(id),
+                              std::string(kFamilies[g.Below(8)]), price});
+    }
+    for (int64_t id = 1; id <= d.orders; ++id) {
+        const int64_t day = (id - 1) * kDays / d.orders;
+        d.orderDay.push_back(day);
+        d.pedido.push_back({id, 1 + g.Below(d.pdvs), dateOf(day), std::string(kStates[g.Below(4)]),
+                            static_cast<double>(g.Below(100000)) / 100.0});
+    }
+    for (int64_t id = 1; id <= lines; ++id) {
+        const int64_t order = (id - 1) / 10 + 1;
+        const int64_t article = 1 + g.Below(kArticles);
+        const int64_t quantity = 1 + g.Below(48);
+        const double price = d.articlePrice[static_cast<size_t>(article - 1)];
+        const double discount = static_cast<double>(g.Below(26)) / 100.0;
+        std::string code = codePrefix(g.Below(100)) + std::to_string(10000 + g.Below(90000));
+        std::string description = g.Below(5) == 0 ? std::string() : "linea " + std::to_string(id);
+        d.pedidoLinea.push_back({id, order, (id - 1) % 10 + 1, article, quantity, price, discount,
+                                 static_cast<double>(quantity) * price * (1 - discount),
+                                 dateOf(d.orderDay[static_cast<size_t>(order - 1)]), code, description,
+                                 std::string(kStates[g.Below(4)])});
+    }
+    return d;
+}
+
+const char* const kSchema[] = {
+    "CREATE TABLE pdv (id INTEGER PRIMARY KEY, nombre VARCHAR(60) NOT NULL, ciudad VARCHAR(40) NOT NULL, "
+    "canal VARCHAR(20) NOT NULL, alta DATE NOT NULL)",
+    "CREATE TABLE articulo (id INTEGER PRIMARY KEY, codigo VARCHAR(20) NOT NULL, descripcion VARCHAR(60) NOT NULL, "
+    "familia VARCHAR(20) NOT NULL, precio NUMERIC(10,2) NOT NULL)",
+    "CREATE TABLE pedido (id INTEGER PRIMARY KEY, pdv_id INTEGER NOT NULL, fecha DATE NOT NULL, "
+    "estado VARCHAR(10) NOT NULL, total DOUBLE NOT NULL)",
+    "CREATE TABLE pedido_linea (id INTEGER PRIMARY KEY, pedido_id INTEGER NOT NULL, linea SMALLINT NOT NULL, "
+    "articulo_id INTEGER NOT NULL, cantidad INTEGER NOT NULL, precio NUMERIC(10,2) NOT NULL, "
+    "descuento DOUBLE NOT NULL, importe DOUBLE NOT NULL, fecha DATE NOT NULL, codigo VARCHAR(20) NOT NULL, "
+    "descripcion VARCHAR(60), estado VARCHAR(10) NOT NULL)",
+    "CREATE TABLE carga (id INTEGER PRIMARY KEY, pedido_id INTEGER NOT NULL, linea SMALLINT NOT NULL, "
+    "articulo_id INTEGER NOT NULL, cantidad INTEGER NOT NULL, precio NUMERIC(10,2) NOT NULL, "
+    "descuento DOUBLE NOT NULL, importe DOUBLE NOT NULL, fecha DATE NOT NULL, codigo VARCHAR(20) NOT NULL, "
+    "descripcion VARCHAR(60), estado VARCHAR(10) NOT NULL)",
+};
+
+// The same on both sides but for the collation of the LIKE index.
+const char* const kIndexes[] = {
+    "CREATE INDEX pedido_pdv ON pedido (pdv_id)",
+    "CREATE INDEX linea_pedido ON pedido_linea (pedido_id)",
+    "CREATE INDEX linea_articulo ON pedido_linea (articulo_id)",
+    "CREATE INDEX linea_fecha ON pedido_linea (fecha)",
+};
+const char kEngineCodeIndex[] = "CREATE INDEX linea_codigo ON pedido_linea (codigo)";
+const char kSqliteCodeIndex[] = "CREATE INDEX linea_codigo ON pedido_linea (codigo COLLATE NOCASE)";
+
+std::string insertSql(const char* table, size_t columns) {
+    std::string sql = std::string("INSERT INTO ") + table + " VALUES (";
+    for (size_t i = 0; i < columns; ++i) {
+        sql += i ? ", ?" : "?";
+    }
+    return sql + ")";
+}
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "engine_sql_bench.XXXXXX").string();
+        if (mkdtemp(pattern.data())) {
+            path_ = pattern;
+        }
+    }
+    ~TempDir() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    bool ok() const { return !path_.empty(); }
+    std::string file(const char* name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// One engine database through the programming interface. Every operation returns false with error() set.
+class EngineSide {
+  public:
+    ~EngineSide() {
+        for (auto& entry : statements_) {
+            entry.second->Close();
+        }
+        if (connection_) {
+            connection_->Close(nullptr);
+        }
+    }
+
+    bool Create(const std::string& path) {
+        const std::string cache = std::to_string(kCacheBytes);
+        const std::string connection =
+            "DBF=" + path + ";cache_size=" + cache + ";cache_min_size=" + cache + ";cache_max_size=" + cache;
+        const std::string creation = "page_size=" + std::to_string(kPageSize);
+        CVError error;
+        connection_ = CVDatabaseManager::CreateDatabase(connection.c_str(), creation.c_str(), &error);
+        if (!connection_) {
+            error_ = "engine create failed: " + text(&error);
+            return false;
+        }
+        return true;
+    }
+
+    bool Exec(const std::string& sql) { return connection_->ExecuteStatement(sql.c_str()) || fail(sql); }
+    bool Commit() { return connection_->Commit() || fail("COMMIT"); }
+
+    // Runs a statement that returns no rows; *affected the rows it changed.
+    bool Run(const std::string& sql, const Values& values, int64_t* affected = nullptr) {
+        CVPreparedStatement* st = prepared(sql, values);
+        if (!st) {
+            return fail(sql);
+        }
+        if (!st->ExecuteStatement()) {
+            // A searched UPDATE or DELETE that meets no row ends with warning 100.
+            if (connection_->GetLastError()->sqlcode != 100) {
+                return fail(sql);
+            }
+            if (affected) {
+                *affected = 0;
+            }
+            return true;
+        }
+        if (affected) {
+            *affected = st->GetAffectedRowCount();
+        }
+        return true;
+    }
+
+    // Runs a query and steps through its rows, reading whether the first column is null; *rows the count.
+    bool Query(const std::string& sql, const Values& values, int64_t* rows) {
+        CVPreparedStatement* st = prepared(sql, values);
+        CVResultSet* rs = st ? st->ExecuteQuery() : nullptr;
+        if (!rs) {
+            return fail(sql);
+        }
+        int64_t count = 0;
+        int64_t nulls = 0;
+        while (rs->Next()) {
+            nulls += rs->IsNull(1);
+            ++count;
+        }
+        // Next ends with warning 100 after the last row; anything below zero is a failure.
+        const bool ok = connection_->GetEngineConnection()->sqlcode >= 0;
+        rs->Close();
+        benchmark::DoNotOptimize(nulls);
+        *rows = count;
+        return ok || fail(sql);
+    }
+
+    const std::string& error() const { return error_; }
+
+  private:
+    CVPreparedStatement* prepared(const std::string& sql, const Values& values) {
+        CVPreparedStatement*& st = statements_[sql];
+        if (!st) {
+            st = connection_->PrepareStatement(sql.c_str());
+            if (!st) {
+                statements_.erase(sql);
+                return nullptr;
+            }
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            const auto n = static_cast<uint16_t>(i + 1);
+            bool ok = true;
+            if (const auto* v = std::get_if<int64_t>(&values[i])) {
+                ok = st->SetParameterIntegerOfType(n, *v, kCVValueInt64);
+            } else if (const auto* d = std::get_if<double>(&values[i])) {
+                ok = st->SetParameterDouble(n, *d);
+            } else if (const auto* s = std::get_if<std::string>(&values[i])) {
+                ok = s->empty() ? st->SetParameterNull(n)
+                                : st->SetParameterString(n, s->data(), static_cast<int32_t>(s->size()));
+            } else {
+                const Date& date = std::get<Date>(values[i]);
+                CVDateParts parts;
+                parts.year = static_cast<uint16_t>(date.year);
+                parts.month = static_cast<uint8_t>(date.month - 1);  // 0..11
+                parts.day = static_cast<uint8_t>(date.day);
+                ok = st->SetParameterDateTime(n, &parts);
+            }
+            if (!ok) {
+                return nullptr;
+            }
+        }
+        return st;
+    }
+    bool fail(const std::string& what) {
+        error_ = "engine \"" + what + "\" failed: " + text(connection_->GetLastError());
+        return false;
+    }
+    static std::string text(const CVError* error) {
+        char buffer[256];
+        cvApiErrorText(error, buffer, sizeof buffer);
+        return buffer;
+    }
+
+    CVConnection* connection_ = nullptr;
+    std::map<std::string, CVPreparedStatement*> statements_;
+    std::string error_;
+};
+
+// The same for SQLite; statements are prepared once and reused.
+class SqliteSide {
+  public:
+    ~SqliteSide() {
+        for (auto& entry : statements_) {
+            sqlite3_finalize(entry.second);
+        }
+        sqlite3_close(db_);
+    }
+
+    bool Create(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            return fail("open");
+        }
+        return Exec("PRAGMA page_size = " + std::to_string(kPageSize)) &&
+               Exec("PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024)) &&
+               Exec("PRAGMA locking_mode = EXCLUSIVE") && Exec("PRAGMA journal_mode = WAL") &&
+               Exec("PRAGMA synchronous = FULL") && Exec("BEGIN");
+    }
+
+    // Every change runs inside a transaction begun here and by each Commit, as the engine's does.
+    bool Exec(const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            error_ = "sqlite \"" + sql + "\" failed: " + (message ? message : sqlite3_errmsg(db_));
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+    bool Commit() { return Exec("COMMIT") && Exec("BEGIN"); }
+
+    bool Run(const std::string& sql, const Values& values, int64_t* affected = nullptr) {
+        sqlite3_stmt* st = prepared(sql, values);
+        if (!st) {
+            return false;
+        }
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) {
+            return fail(sql);
+        }
+        if (affected) {
+            *affected = sqlite3_changes(db_);
+        }
+        return true;
+    }
+
+    bool Query(const std::string& sql, const Values& values, int64_t* rows) {
+        sqlite3_stmt* st = prepared(sql, values);
+        if (!st) {
+            return false;
+        }
+        int64_t count = 0;
+        int64_t nulls = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            nulls += sqlite3_column_type(st, 0) == SQLITE_NULL;
+            ++count;
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(nulls);
+        *rows = count;
+        return rc == SQLITE_DONE || fail(sql);
+    }
+
+    const std::string& error() const { return error_; }
+
+  private:
+    sqlite3_stmt* prepared(const std::string& sql, const Values& values) {
+        sqlite3_stmt*& st = statements_[sql];
+        if (!st && sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            statements_.erase(sql);
+            fail(sql);
+            return nullptr;
+        }
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int n = static_cast<int>(i + 1);
+            if (const auto* v = std::get_if<int64_t>(&values[i])) {
+                sqlite3_bind_int64(st, n, *v);
+            } else if (const auto* d = std::get_if<double>(&values[i])) {
+                sqlite3_bind_double(st, n, *d);
+            } else if (const auto* s = std::get_if<std::string>(&values[i])) {
+                if (s->empty()) {
+                    sqlite3_bind_null(st, n);
+                } else {
+                    sqlite3_bind_text(st, n, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+                }
+            } else {
+                const std::string text = dateText(std::get<Date>(values[i]));
+                sqlite3_bind_text(st, n, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        return st;
+    }
+    bool fail(const std::string& what) {
+        error_ = "sqlite \"" + what + "\" failed: " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        return false;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements_;
+    std::string error_;
+};
+
+// Both databases filled with the same rows, kept for every case of one size.
+struct Dataset {
+    int64_t rows = 0;
+    Data data;
+    TempDir dir;
+    EngineSide engine;
+    SqliteSide sqlite;
+    std::string error;                          // of the set-up; empty when both are ready
+    std::map<std::string, std::string> checks;  // case name -> "" (counts agree) or the mismatch
+};
+
+template <typename Side>
+bool fill(Side& side, const Data& data, const char* codeIndex) {
+    // Schema changes first: the engine runs them only while no other statement of the database is prepared.
+    for (const char* sql : kSchema) {
+        if (!side.Exec(sql)) {
+            return false;
+        }
+    }
+    for (const char* sql : kIndexes) {
+        if (!side.Exec(sql)) {
+            return false;
+        }
+    }
+    if (!side.Exec(codeIndex) || !side.Commit()) {
+        return false;
+    }
+    const std::pair<const char*, const std::vector<Values>*> tables[] = {{"pdv", &data.pdv},
+                                                                         {"articulo", &data.articulo},
+                                                                         {"pedido", &data.pedido},
+                                                                         {"pedido_linea", &data.pedidoLinea}};
+    for (const auto& [table, rows] : tables) {
+        const std::string sql = insertSql(table, rows->front().size());
+        for (const Values& row : *rows) {
+            if (!side.Run(sql, row)) {
+                return false;
+            }
+        }
+    }
+    return side.Commit();
+}
+
+// The dataset in use; released before the engine shuts down.
+std::unique_ptr<Dataset>& currentDataset() {
+    static std::unique_ptr<Dataset> current;
+    return current;
+}
+
+// The dataset of a size, made on first use; the one of another size is dropped first (the cases of one
+// size are registered together).
+Dataset& dataset(int64_t rows) {
+    std::unique_ptr<Dataset>& current = currentDataset();
+    if (!current || current->rows != rows) {
+        current.reset();
+        current = std::make_unique<Dataset>();
+        Dataset& d = *current;
+        d.rows = rows;
+        d.data = makeData(rows);
+        if (!d.dir.ok()) {
+            d.error = "mkdtemp failed";
+        } else if (!d.engine.Create(d.dir.file("bench.db")) || !fill(d.engine, d.data, kEngineCodeIndex)) {
+            d.error = d.engine.error();
+        } else if (!d.sqlite.Create(d.dir.file("bench.sqlite")) || !fill(d.sqlite, d.data, kSqliteCodeIndex)) {
+            d.error = d.sqlite.error();
+        }
+    }
+    return *current;
+}
+
+// A query case: its SQL and the parameters of each execution of one iteration.
+struct QueryCase {
+    const char* name;
+    const char* sql;
+    std::function<std::vector<Values>(const Data&)> executions;
+};
+
+const std::vector<QueryCase>& queryCases() {
+    static const std::vector<QueryCase> cases = {
+        {"point_lookup",
+         "SELECT id, pedido_id, articulo_id, cantidad, precio, importe, fecha, codigo FROM pedido_linea WHERE id = ?",
+         [](const Data& d) {
+             std::vector<Values> keys;
+             Lcg g(7);
+             for (int i = 0; i < kLookupsPerIteration; ++i) {
+                 keys.push_back({1 + g.Below(d.lines)});
+             }
+             return keys;
+         }},
+        {"index_range_order_by",
+         "SELECT id, fecha, importe FROM pedido_linea WHERE fecha BETWEEN ? AND ? ORDER BY fecha, id",
+         [](const Data&) {
+             return std::vector<Values>{Values{dateOf(300), dateOf(306)}};
+         }},
+        {"like_prefix", "SELECT id, codigo FROM pedido_linea WHERE codigo LIKE 'abc%'",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"join2_order_lines_articles",
+         "SELECT l.linea, a.codigo, a.descripcion, l.cantidad, l.importe FROM pedido_linea l "
+         "JOIN articulo a ON a.id = l.articulo_id WHERE l.pedido_id = ? ORDER BY l.linea",
+         [](const Data& d) { return std::vector<Values>{Values{d.orders / 2}}; }},
+        {"join3_pdv_orders_lines",
+         "SELECT p.id, p.fecha, l.linea, a.descripcion, l.importe FROM pedido p "
+         "JOIN pedido_linea l ON l.pedido_id = p.id JOIN articulo a ON a.id = l.articulo_id "
+         "WHERE p.pdv_id = ? ORDER BY p.fecha, p.id, l.linea",
+         [](const Data& d) { return std::vector<Values>{Values{d.pdvs / 2}}; }},
+        {"join4_sales_by_channel",
+         "SELECT v.canal, a.familia, COUNT(*), SUM(l.importe) FROM pdv v JOIN pedido p ON p.pdv_id = v.id "
+         "JOIN pedido_linea l ON l.pedido_id = p.id JOIN articulo a ON a.id = l.articulo_id "
+         "WHERE v.ciudad = ? AND p.fecha BETWEEN ? AND ? GROUP BY v.canal, a.familia",
+         [](const Data& d) {
+             return std::vector<Values>{Values{d.pdv.front()[2], dateOf(90), dateOf(179)}};
+         }},
+        {"group_by_indexed", "SELECT articulo_id, COUNT(*), SUM(cantidad) FROM pedido_linea GROUP BY articulo_id",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"group_by_unindexed", "SELECT cantidad, COUNT(*), SUM(importe) FROM pedido_linea GROUP BY cantidad",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"count", "SELECT COUNT(*) FROM pedido_linea", [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"distinct", "SELECT DISTINCT articulo_id FROM pedido_linea",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"sort_unindexed",
+         "SELECT id, importe, descripcion FROM pedido_linea WHERE id <= 100000 ORDER BY importe DESC, id",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+    };
+    return cases;
+}
+
+// Runs one iteration of a case on a side: every execution, summing the rows.
+template <typename Side>
+bool runQueries(Side& side, const QueryCase& c, const std::vector<Values>& executions, int64_t* rows) {
+    *rows = 0;
+    for (const Values& values : executions) {
+        int64_t n = 0;
+        if (!side.Query(c.sql, values, &n)) {
+            return false;
+        }
+        *rows += n;
+    }
+    return true;
+}
+
+// Once per case and size: the rows of one iteration on both sides; "" when they agree.
+const std::string& checkQuery(Dataset& d, const QueryCase& c, const std::vector<Values>& executions) {
+    auto found = d.checks.find(c.name);
+    if (found != d.checks.end()) {
+        return found->second;
+    }
+    std::string& result = d.checks[c.name];
+    int64_t engineRows = 0;
+    int64_t sqliteRows = 0;
+    if (!runQueries(d.engine, c, executions, &engineRows)) {
+        result = d.engine.error();
+    } else if (!runQueries(d.sqlite, c, executions, &sqliteRows)) {
+        result = d.sqlite.error();
+    } else if (engineRows != sqliteRows) {
+        result = std::string(c.name) + ": the engine gives " + std::to_string(engineRows) + " rows, SQLite " +
+                 std::to_string(sqliteRows);
+    }
+    return result;
+}
+
+template <typename Side>
+Side& sideOf(Dataset& d);
+template <>
+EngineSide& sideOf<EngineSide>(Dataset& d) {
+    return d.engine;
+}
+template <>
+SqliteSide& sideOf<SqliteSide>(Dataset& d) {
+    return d.sqlite;
+}
+
+template <typename Side>
+void benchQuery(benchmark::State& state, const QueryCase& c) {
+    Dataset& d = dataset(state.range(0));
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return;
+    }
+    const std::vector<Values> executions = c.executions(d.data);
+    if (const std::string& mismatch = checkQuery(d, c, executions); !mismatch.empty()) {
+        state.SkipWithError(mismatch.c_str());
+        return;
+    }
+    Side& side = sideOf<Side>(d);
+    int64_t rows = 0;
+    for (auto _ : state) {
+        if (!runQueries(side, c, executions, &rows)) {
+            state.SkipWithError(side.error().c_str());
+            break;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(executions.size()));
+}
+
+// The writes. Each checks its own count against the one the data gives, so that both sides agree.
+std::string expectCount(const char* what, int64_t got, int64_t expected) {
+    return got == expected
+               ? std::string()
+               : std::string(what) + ": " + std::to_string(got) + " rows, expected " + std::to_string(expected);
+}
+
+// Every line into the empty table carga in one transaction, committed; emptied again outside the timing.
+template <typename Side>
+void benchBulkInsert(benchmark::State& state) {
+    Dataset& d = dataset(state.range(0));
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return;
+    }
+    Side& side = sideOf<Side>(d);
+    const std::string sql = insertSql("carga", d.data.pedidoLinea.front().size());
+    for (auto _ : state) {
+        bool ok = true;
+        for (size_t i = 0; ok && i < d.data.pedidoLinea.size(); ++i) {
+            ok = side.Run(sql, d.data.pedidoLinea[i]);
+        }
+        if (!ok || !side.Commit()) {
+            state.SkipWithError(side.error().c_str());
+            break;
+        }
+        state.PauseTiming();
+        int64_t count = 0;
+        int64_t deleted = 0;
+        std::string mismatch;
+        if (!side.Query("SELECT COUNT(*) FROM carga", {}, &count) || !side.Run("DELETE FROM carga", {}, &deleted) ||
+            !side.Commit()) {
+            mismatch = side.error();
+        } else {
+            mismatch = expectCount("bulk insert", deleted, d.rows);
+        }
+        if (!mismatch.empty()) {
+            state.SkipWithError(mismatch.c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * d.rows);
+}
+
+// 10 % of the lines (linea = 3) changed in two columns no other case counts on, committed.
+template <typename Side>
+void benchUpdate(benchmark::State& state) {
+    Dataset& d = dataset(state.range(0));
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return;
+    }
+    Side& side = sideOf<Side>(d);
+    const std::string sql =
+        "UPDATE pedido_linea SET descuento = descuento + 0.01, importe = importe * 0.99 "
+        "WHERE linea = 3";
+    const int64_t expected = d.rows / 10;
+    for (auto _ : state) {
+        int64_t affected = 0;
+        if (!side.Run(sql, {}, &affected) || !side.Commit()) {
+            state.SkipWithError(side.error().c_str());
+            break;
+        }
+        if (const std::string mismatch = expectCount("update", affected, expected); !mismatch.empty()) {
+            state.SkipWithError(mismatch.c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * expected);
+}
+
+// 10 % of the lines (linea = 7) deleted, committed; put back outside the timing.
+template <typename Side>
+void benchDelete(benchmark::State& state) {
+    Dataset& d = dataset(state.range(0));
+    if (!d.error.empty()) {
+        state.SkipWithError(d.error.c_str());
+        return;
+    }
+    Side& side = sideOf<Side>(d);
+    const std::string insert = insertSql("pedido_linea", d.data.pedidoLinea.front().size());
+    const int64_t expected = d.rows / 10;
+    for (auto _ : state) {
+        int64_t affected = 0;
+        if (!side.Run("DELETE FROM pedido_linea WHERE linea = 7", {}, &affected) || !side.Commit()) {
+            state.SkipWithError(side.error().c_str());
+            break;
+        }
+        state.PauseTiming();
+        std::string mismatch = expectCount("delete", affected, expected);
+        bool ok = mismatch.empty();
+        for (size_t i = 6; ok && i < d.data.pedidoLinea.size(); i += 10) {
+            ok = side.Run(insert, d.data.pedidoLinea[i]);
+        }
+        if (ok && !side.Commit()) {
+            ok = false;
+        }
+        if (!ok) {
+            state.SkipWithError(mismatch.empty() ? side.error().c_str() : mismatch.c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * expected);
+}
+
+void registerSize(int64_t rows) {
+    auto configure = [rows](benchmark::internal::Benchmark* b) {
+        b->Arg(rows)->ArgName("rows")->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    for (const QueryCase& c : queryCases()) {
+        configure(benchmark::RegisterBenchmark((std::string(c.name) + "/engine").c_str(), benchQuery<EngineSide>, c));
+        configure(benchmark::RegisterBenchmark((std::string(c.name) + "/sqlite").c_str(), benchQuery<SqliteSide>, c));
+    }
+    configure(benchmark::RegisterBenchmark("bulk_insert/engine", benchBulkInsert<EngineSide>));
+    configure(benchmark::RegisterBenchmark("bulk_insert/sqlite", benchBulkInsert<SqliteSide>));
+    configure(benchmark::RegisterBenchmark("update_10pct/engine", benchUpdate<EngineSide>));
+    configure(benchmark::RegisterBenchmark("update_10pct/sqlite", benchUpdate<SqliteSide>));
+    configure(benchmark::RegisterBenchmark("delete_10pct/engine", benchDelete<EngineSide>));
+    configure(benchmark::RegisterBenchmark("delete_10pct/sqlite", benchDelete<SqliteSide>));
+}
+
+}  // namespace
+
+// --with_1m_rows adds the cases on 1,000,000 lines to those on 1,000 and 100,000.
+int main(int argc, char** argv) {
+    bool large = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--with_1m_rows") == 0) {
+            large = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (CVDatabaseManager::Init() != 1) {
+        std::fprintf(stderr, "the engine could not be initialised\n");
+        return 1;
+    }
+    for (int64_t rows : {int64_t{1000}, int64_t{100000}}) {
+        registerSize(rows);
+    }
+    if (large) {
+        registerSize(1000000);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    currentDataset().reset();
+    CVDatabaseManager::Fini();
+    return 0;
+}
