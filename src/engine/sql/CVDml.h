@@ -26,6 +26,7 @@ class CVFilterSource;
 class CVOperator;
 class CVSubqueryPredicate;
 struct CVSubqueryCache;
+struct CVName;
 
 // Statement executors of kinds 1 and 2 (INSERT), 3 (UPDATE) and 4 (DELETE), run on the statement's
 // temporary cursor (cursor->statement set, its storage sized for the plan). True on success; an
@@ -68,6 +69,12 @@ CVKeysetSource* cvKeysetOfRoot(CVStatement* statement);
 CVIndexScanSource* cvToIndexScan(CVStatement* statement, CVTableScanSource* scan);
 CVIndexLookupSource* cvToIndexLookup(CVStatement* statement, CVTableScanSource* scan);
 CVLikeScanSource* cvToLikeScan(CVStatement* statement, CVTableScanSource* scan);
+// A table scan (of a query's FROM list) in storage that can take any index-access operator later.
+CVTableScanSource* cvNewTableScan(CVStatement* statement, const CVName& name, const CVName& correlation);
+// Rebuilds a scan made by cvNewTableScan as an index scan in the same storage, so that column references,
+// scope chains and links to it stay valid; the scan's fields are kept, the index-scan fields start empty
+// (no bounds, ascending, no prefix match). An index scan is returned as it is; null for any other scan.
+CVIndexScanSource* cvRebuildAsIndexScan(CVTableScanSource* scan);
 CVFilterSource* cvMakeFilterOver(CVStatement* statement, CVExprNode* condition, CVRowSource* input);
 // Slots for every tree of a '+' list.
 void cvAssignListSlots(CVStatement* statement, CVListItem* list);

@@ -1,5 +1,6 @@
 // Queries (select blocks, table expressions, UNION chains, ORDER BY) and INSERT, UPDATE and DELETE.
 #include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVDml.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParserImpl.h"
 
@@ -328,7 +329,7 @@ CVTableScanSource* CVParser::parseTableName(bool withCorrelation) {
         else if (kind() == kTokIdent)
             correlation = nameOf(expectIdent());
     }
-    return cvNewNode<CVTableScanSource>(st_, name, correlation);
+    return cvNewTableScan(st_, name, correlation);
 }
 
 CVListItem* CVParser::parseNameList() {

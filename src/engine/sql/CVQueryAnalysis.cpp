@@ -8,10 +8,19 @@
 // slot the group-by operator keeps for the current group. A temporary table stores the values the operators
 // above it need; the expressions above it are re-pointed at its columns.
 //
-// An index takes the place of a temporary table when one table's scan delivers what is needed: the groups
-// of a GROUP BY of its leading key columns, an ORDER BY that is the whole key of a unique index, a DISTINCT
-// that includes a unique key whose columns cannot be NULL. Conditions stay where the parser put them. What
-// is not built here is still marked, so that running it reports -134 rather than answering wrongly.
+// The indexes of the block's tables take the place of a temporary table where their order delivers what
+// is needed. The tables are read in walk order (the nested loops' outer table first); each one bound to an
+// index keeps its index order (kCVAccessKeepIndexOrder) and records how many leading key columns the
+// operators above rely on, which the choice of access paths must keep:
+//   - GROUP BY of plain columns whose groups the tables' indexes give one after the other (a group-by over
+//     the scans, no temporary table); the argument of a DISTINCT aggregate joins the wanted order;
+//   - DISTINCT whose rows are unique already (every table's share of the select items holds a unique key
+//     that cannot be NULL: DISTINCT is dropped) or whose equal rows come together (a group-by keeps one);
+//   - ORDER BY of leading key columns, all with the keys' directions or all against them (the table's index
+//     is then read backward), continuing into the next table only after a unique key.
+// Otherwise one temporary table sorts: the grouping's (keyed by the ORDER BY first when every ORDER BY item
+// is a group key), or the ORDER BY's, which also removes the duplicates of a DISTINCT. What is not built
+// here is still marked, so that running it reports -134 rather than answering wrongly.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,6 +32,7 @@
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVDml.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVPlanner.h"
 #include "engine/sql/CVRowSource.h"
@@ -33,6 +43,7 @@
 namespace {
 
 constexpr int32_t kErrTooManyTempTables = -1230;
+constexpr int32_t kErrOrderNotSelected = -152;
 constexpr uint16_t kMaxTempColumns = 250;
 
 void refuse(CVStatement* st, uint16_t position, const char* what) {
@@ -143,13 +154,6 @@ uint16_t listCount(CVListItem* list) {
     return n;
 }
 
-// The plain table scan that the block's input reads, through the filters above it (they keep its order).
-CVTableScanSource* plainScanOf(CVRowSource* r) {
-    while (r != nullptr && cvRowSourceKind(r->kind) == kCVRsFilter)
-        r = static_cast<CVFilterSource*>(r)->input;
-    return r != nullptr && cvRowSourceKind(r->kind) == kCVRsScan ? static_cast<CVTableScanSource*>(r) : nullptr;
-}
-
 CVTableDescriptor* tableOf(CVTableScanSource* scan) {
     if (scan->table != nullptr)
         return scan->table;
@@ -157,44 +161,194 @@ CVTableDescriptor* tableOf(CVTableScanSource* scan) {
     return db != nullptr ? cvLookupTable(db, scan->tableNumber) : nullptr;
 }
 
-// The column of the scan that the expression is (looking through aliases and value references), or -1.
-int scanColumn(CVTableScanSource* scan, CVExprNode* e) {
-    while (e != nullptr && (e->kind == kCVNodeAlias || e->kind == kCVNodeValueRef))
-        e = e->kind == kCVNodeAlias ? static_cast<CVAlias*>(e)->target : static_cast<CVValueRef*>(e)->target;
-    if (e == nullptr || e->kind != kCVNodeColumnRef || static_cast<CVColumnRef*>(e)->source != scan)
-        return -1;
-    return static_cast<CVColumnRef*>(e)->column;
-}
-
 bool isUnique(const CVIndexDescriptor& index) {
     return (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0;
 }
 
-// Reads the scan in the order of the index.
-void bindScanToIndex(CVTableScanSource* scan, uint16_t index) {
-    scan->indexNumber = index;
-    scan->scanOrder = 0;
-    scan->accessFlags |= kCVAccessKeepIndexOrder;
+// A unique index whose key columns cannot be NULL: no two rows have equal keys (a unique index may hold
+// any number of rows whose key is NULL).
+bool isUniqueNotNull(const CVTableDescriptor& table, const CVIndexDescriptor& index) {
+    if (!isUnique(index) || index.KeyCount() == 0)
+        return false;
+    for (uint16_t i = 0; i < index.KeyCount(); ++i) {
+        const uint16_t column = index.KeyColumn(i);
+        if (column >= table.ColumnCount() || table.columns[column].Nullable())
+            return false;
+    }
+    return true;
 }
 
+// The plain column reference an expression stands for (looking through aliases and value references).
+CVColumnRef* plainColumnOf(CVExprNode* e) {
+    while (e != nullptr && (e->kind == kCVNodeAlias || e->kind == kCVNodeValueRef))
+        e = e->kind == kCVNodeAlias ? static_cast<CVAlias*>(e)->target : static_cast<CVValueRef*>(e)->target;
+    return e != nullptr && e->kind == kCVNodeColumnRef ? static_cast<CVColumnRef*>(e) : nullptr;
+}
+
+bool contains(const std::vector<uint16_t>& columns, uint16_t column) {
+    for (uint16_t c : columns)
+        if (c == column)
+            return true;
+    return false;
+}
+
+// The table operators of a block's input in the order the nested loops read them (outer before inner);
+// false when the input holds an operator whose row order no table index predicts (a left outer join, a
+// union, a derived table, a temporary result).
+bool tablesInWalkOrder(CVRowSource* r, std::vector<CVTableScanSource*>* out) {
+    if (r == nullptr)
+        return false;
+    switch (cvRowSourceKind(r->kind)) {
+        case kCVRsFilter:
+            return tablesInWalkOrder(static_cast<CVFilterSource*>(r)->input, out);
+        case kCVRsJoin:
+            return tablesInWalkOrder(static_cast<CVJoinSource*>(r)->left, out) &&
+                   tablesInWalkOrder(static_cast<CVJoinSource*>(r)->right, out);
+        case kCVRsScan:
+        case kCVRsIndexScan:
+        case kCVRsLikeScan:
+            out->push_back(static_cast<CVTableScanSource*>(r));
+            return true;
+        case kCVRsDummy:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The indexes of the scan's table that may give its order, best first: the index the scan is already bound
+// to, then the indexes whose leading key columns are that index's ordered columns; every index when the
+// scan is not bound yet.
+std::vector<uint16_t> candidateIndexes(CVTableScanSource* scan, const CVTableDescriptor& table) {
+    std::vector<uint16_t> out;
+    const bool bound = (scan->accessFlags & kCVAccessKeepIndexOrder) != 0 && scan->indexNumber < table.IndexCount();
+    if (!bound) {
+        for (uint16_t x = 0; x < table.IndexCount(); ++x)
+            out.push_back(x);
+        return out;
+    }
+    const CVIndexDescriptor& current = table.indexes[scan->indexNumber];
+    out.push_back(scan->indexNumber);
+    for (uint16_t x = 0; x < table.IndexCount(); ++x) {
+        const CVIndexDescriptor& other = table.indexes[x];
+        if (x == scan->indexNumber || other.KeyCount() < scan->orderedKeyColumns)
+            continue;
+        bool same = true;
+        for (uint16_t i = 0; i < scan->orderedKeyColumns && same; ++i)
+            same = other.keys[i] == current.keys[i];
+        if (same)
+            out.push_back(x);
+    }
+    return out;
+}
+
+// What a scan bound to an index delivers: it is read in the order of the index and the operators above rely
+// on the first `ordered` key columns of that order (a binding made before keeps its longer order).
+struct IndexBinding {
+    CVTableScanSource* scan;
+    uint16_t index;
+    uint16_t ordered;
+    bool descending;
+};
+
+// The binding fields of a scan, to be put back when a decision is undone.
+struct BoundScan {
+    explicit BoundScan(CVTableScanSource* s)
+        : scan(s), index(s->indexNumber), ordered(s->orderedKeyColumns), access(s->accessFlags), order(s->scanOrder) {}
+    void Restore() const {
+        scan->indexNumber = index;
+        scan->orderedKeyColumns = ordered;
+        scan->accessFlags = access;
+        scan->scanOrder = order;
+    }
+    CVTableScanSource* scan;
+    uint16_t index;
+    uint16_t ordered;
+    uint8_t access;
+    uint8_t order;
+};
+
+void bindScanToIndex(const IndexBinding& b) {
+    CVTableScanSource* scan = b.scan;
+    const bool bound = (scan->accessFlags & kCVAccessKeepIndexOrder) != 0;
+    const uint16_t before = bound ? scan->orderedKeyColumns : 0;
+    scan->indexNumber = b.index;
+    scan->scanOrder = 0;
+    scan->accessFlags |= kCVAccessKeepIndexOrder;
+    scan->orderedKeyColumns = b.ordered > before ? b.ordered : before;
+}
+
+// Whether an expression holds no function call and no sub-query (looking through value references and
+// aliases).
+bool exprIsPlain(CVExprNode* e) {
+    bool plain = true;
+    auto visit = [&](CVExprNode** link) {
+        CVExprNode* n = *link;
+        if ((n->kind == kCVNodeOperator && (n->op == kCVOpCall || n->op == kCVOpCallDistinct)) ||
+            n->kind == kCVNodeSubqueryColumn || n->kind == kCVNodeSubqueryPredicate)
+            plain = false;
+        return plain;
+    };
+    forEachLink(&e, true, visit);
+    return plain;
+}
+
+// The decisions on one query block, in this order: aggregates and GROUP BY (by an index, or a temporary table
+// sorted by the group keys, which may also give the ORDER BY), DISTINCT (dropped when the rows are unique,
+// by an index's order, or a temporary table), ORDER BY (by the indexes of the tables in walk order, or a
+// sort), the row window.
 class BlockPlanner {
   public:
     BlockPlanner(CVStatement* st, CVSelectSource* block) : st_(st), b_(block) {}
 
     void Run() {
         const uint16_t position = b_->items != nullptr ? b_->items->position : b_->starPosition;
+        tables_ = b_->input;
         MatchOrderToSelect();
         const bool grouped = (b_->selectFlags & kCVSelectGrouped) || b_->groupBy != nullptr || b_->having != nullptr;
-        if (grouped && !CountStar() && !PlanGrouping(position))
-            return;
         bool distinct = (b_->selectFlags & kCVSelectDistinct) != 0;
         if (b_->input != nullptr && cvRowSourceKind(b_->input->kind) == kCVRsUnionAll &&
             static_cast<CVUnionAllSource*>(b_->input)->distinct)
             distinct = true;
-        if (distinct && !grouped && DistinctByUniqueKey())
-            distinct = false;
-        if (b_->orderBy != nullptr && !distinct && !grouped && OrderByIndex())
+        if (grouped) {
+            // Distinct groups are distinct rows when every group key is selected.
+            if (distinct && b_->groupBy != nullptr && GroupKeysSelected()) {
+                distinct = false;
+                b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
+            }
+            if (!CountStar() && !PlanGrouping(position))
+                return;
+            // One row of aggregates is in every order.
+            if (b_->groupBy == nullptr && groupedBlockRows_ == 1)
+                b_->orderBy = nullptr;
+        }
+        bool distinctByOrder = false;
+        if (distinct && !grouped) {
+            switch (DistinctByIndex()) {
+                case kDeliveredUnique:
+                    distinct = false;
+                    b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
+                    break;
+                case kDeliveredOrder:
+                    distinctByOrder = true;
+                    break;
+                case kNotDelivered:
+                    break;
+            }
+        }
+        if (b_->orderBy != nullptr && (!distinct || distinctByOrder) && !groupingSorted_ && OrderByIndex())
             b_->orderBy = nullptr;
+        if (distinctByOrder && b_->orderBy != nullptr) {
+            // The sort that the ORDER BY needs removes the duplicates too: the scans need no index order.
+            for (const BoundScan& before : distinctBindings_)
+                before.Restore();
+            distinctByOrder = false;
+        }
+        if (distinctByOrder) {
+            // Equal rows come one after the other: a group per run of equal select items keeps one of each.
+            DistinctOverOrder();
+            distinct = false;
+        }
         if ((b_->orderBy != nullptr || distinct) && !PlanSort(distinct, position))
             return;
         if (b_->startRow != 0 && b_->input != nullptr) {
@@ -205,6 +359,8 @@ class BlockPlanner {
     }
 
   private:
+    enum Delivered { kNotDelivered, kDeliveredOrder, kDeliveredUnique };
+
     // Which select item each ORDER BY item stands for (-1: an expression of its own), found before any
     // expression is rewritten.
     void MatchOrderToSelect() {
@@ -221,6 +377,25 @@ class BlockPlanner {
             }
             orderSelect_.push_back(found);
         }
+    }
+
+    // Every GROUP BY item is also a select item (the select item is the GROUP BY expression or stands for it).
+    bool GroupKeysSelected() {
+        for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next()) {
+            bool found = false;
+            for (CVListItem* s = b_->items; s != nullptr && !found; s = s->Next()) {
+                CVExprNode* e = s->first;
+                if (e == nullptr || g->first == nullptr)
+                    continue;
+                CVExprNode* key =
+                    g->first->kind == kCVNodeValueRef ? static_cast<CVValueRef*>(g->first)->target : g->first;
+                found = e == g->first || (e->kind == kCVNodeAlias && static_cast<CVAlias*>(e)->target == g->first) ||
+                        e->Underlying() == key || cvExprSameAs(st_, e, key);
+            }
+            if (!found)
+                return false;
+        }
+        return true;
     }
 
     // Uses of an aggregate call of this block become aliases of one collected call per distinct call.
@@ -251,12 +426,14 @@ class BlockPlanner {
         forEachLink(root, false, visit);
     }
 
-    // Uses of a GROUP BY expression become aliases of its value reference (the kept key of the group).
+    // Uses of a GROUP BY expression become aliases of its value reference (the kept key of the group), also
+    // inside the sub-queries of the tree: a correlated sub-query must read the group's key, not whatever row
+    // the input stands on once the group is complete.
     void ReplaceGroupExpressions(CVExprNode** root) {
         auto visit = [&](CVExprNode** link) {
             CVExprNode* n = *link;
             if (n->kind == kCVNodeAlias || n->kind == kCVNodeValueRef || n->kind == kCVNodeConstant ||
-                n->kind == kCVNodeHostVariable || n->kind == kCVNodeSubqueryColumn)
+                n->kind == kCVNodeHostVariable)
                 return false;
             if (n->kind == kCVNodeListItem)
                 return true;
@@ -267,9 +444,56 @@ class BlockPlanner {
                     return false;
                 }
             }
+            if (n->kind == kCVNodeSubqueryColumn) {
+                auto* c = static_cast<CVSubqueryColumn*>(n);
+                if (c->scalar && c->block != nullptr)
+                    ReplaceGroupExpressionsIn(c->block);
+                return false;
+            }
+            if (n->kind == kCVNodeSubqueryPredicate && static_cast<CVSubqueryPredicate*>(n)->block != nullptr)
+                ReplaceGroupExpressionsIn(static_cast<CVSubqueryPredicate*>(n)->block);
             return true;
         };
         forEachLink(root, false, visit);
+    }
+
+    // ReplaceGroupExpressions over every expression of a sub-query's plan.
+    void ReplaceGroupExpressionsIn(CVRowSource* r) {
+        if (r == nullptr)
+            return;
+        switch (cvRowSourceKind(r->kind)) {
+            case kCVRsSelect:
+            case kCVRsSubquery: {
+                auto* block = static_cast<CVSelectSource*>(r);
+                for (CVListItem* i = block->items; i != nullptr; i = i->Next())
+                    ReplaceGroupExpressions(&i->first);
+                ReplaceGroupExpressions(&block->having);
+                for (CVListItem* i = block->orderBy; i != nullptr; i = i->Next())
+                    ReplaceGroupExpressions(&i->first);
+                ReplaceGroupExpressionsIn(block->input);
+                break;
+            }
+            case kCVRsFilter:
+                ReplaceGroupExpressions(&static_cast<CVFilterSource*>(r)->condition);
+                ReplaceGroupExpressionsIn(static_cast<CVFilterSource*>(r)->input);
+                break;
+            case kCVRsJoin:
+            case kCVRsOuterJoin: {
+                auto* join = static_cast<CVJoinSource*>(r);
+                ReplaceGroupExpressions(&join->condition);
+                ReplaceGroupExpressionsIn(join->left);
+                ReplaceGroupExpressionsIn(join->right);
+                break;
+            }
+            case kCVRsUnionAll: {
+                auto* u = static_cast<CVUnionAllSource*>(r);
+                for (uint16_t i = 0; i < u->branchCount; ++i)
+                    ReplaceGroupExpressionsIn(u->branches[i]);
+                break;
+            }
+            default:
+                break;
+        }
     }
 
     template <typename F>
@@ -309,92 +533,217 @@ class BlockPlanner {
         forEachLink(root, true, visit);
     }
 
-    // DISTINCT over one table whose select items include every column of a unique key that cannot be NULL:
-    // the rows are distinct already (a key column that may be NULL would allow repeated NULL keys).
-    bool DistinctByUniqueKey() {
-        CVTableScanSource* scan = plainScanOf(b_->input);
-        CVTableDescriptor* table = scan != nullptr && scan == b_->input ? tableOf(scan) : nullptr;
-        if (table == nullptr)
-            return false;
-        for (const CVIndexDescriptor& index : table->indexes) {
-            if (!isUnique(index) || index.KeyCount() == 0)
-                continue;
-            bool covered = true;
-            for (uint16_t i = 0; i < index.KeyCount() && covered; ++i) {
-                const uint16_t column = index.KeyColumn(i);
-                bool found = false;
-                for (CVListItem* s = b_->items; s != nullptr && !found; s = s->Next())
-                    found = scanColumn(scan, s->first) == column;
-                covered = found && column < table->ColumnCount() && !table->columns[column].Nullable();
+    // Whether the block's tables, read through their indexes in walk order, deliver the wanted columns: for a
+    // GROUP BY (distinct == false) equal values one after the other, for a DISTINCT unique rows or at least
+    // equal rows one after the other. Each table in turn takes its share of the wanted columns, which an
+    // index must deliver: its leading key columns are the share, or (DISTINCT) its key columns are all in
+    // the share and unique. A table whose share is followed by another table's must give each share value
+    // once (a unique key that cannot be NULL), or the rows of one value would be split by the next table's
+    // order. The bindings are made only when the whole check succeeds.
+    Delivered CheckIndexDelivers(const std::vector<CVColumnRef*>& wanted, bool distinct) {
+        std::vector<CVTableScanSource*> tables;
+        if (wanted.empty() || wanted.size() > 10 || !tablesInWalkOrder(tables_, &tables))
+            return kNotDelivered;
+        std::vector<CVColumnRef*> remaining = wanted;
+        std::vector<IndexBinding> bindings;
+        bool orderOnly = false;
+        for (CVTableScanSource* scan : tables) {
+            if (remaining.empty()) {
+                if (distinct)
+                    return kNotDelivered;  // each row of the table may repeat the earlier tables' rows
+                break;
             }
-            if (covered) {
-                b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
-                return true;
+            std::vector<uint16_t> share;
+            for (size_t i = 0; i < remaining.size();) {
+                if (remaining[i]->source == scan) {
+                    if (!contains(share, remaining[i]->column))
+                        share.push_back(remaining[i]->column);
+                    remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ++i;
+                }
+            }
+            CVTableDescriptor* table = tableOf(scan);
+            if (share.empty() || table == nullptr || table->IndexCount() == 0)
+                return kNotDelivered;
+            const bool last = remaining.empty();
+            int chosen = -1;
+            uint16_t chosenTaken = 0;
+            bool chosenUnique = false;
+            for (uint16_t x : candidateIndexes(scan, *table)) {
+                const CVIndexDescriptor& index = table->indexes[x];
+                uint16_t taken = 0;
+                while (taken < index.KeyCount() && contains(share, index.KeyColumn(taken)))
+                    ++taken;
+                const bool delivers = taken == share.size();
+                const bool wholeKey = taken == index.KeyCount();
+                const bool unique = wholeKey && isUniqueNotNull(*table, index);
+                const bool qualifies = distinct ? (delivers || unique) : delivers;
+                if (!qualifies || (!last && !unique))
+                    continue;
+                if (chosen < 0 || (unique && !chosenUnique)) {
+                    chosen = x;
+                    chosenTaken = taken;
+                    chosenUnique = unique;
+                }
+                if (chosenUnique || !distinct)
+                    break;
+            }
+            if (chosen < 0)
+                return kNotDelivered;
+            if (!distinct || !chosenUnique) {
+                orderOnly = orderOnly || distinct;
+                bindings.push_back({scan, static_cast<uint16_t>(chosen), chosenTaken, false});
             }
         }
-        return false;
-    }
-
-    // ORDER BY columns of one table that are, in order and direction, the whole key of a unique index: the
-    // scan reads that index instead of a sort.
-    bool OrderByIndex() {
-        CVTableScanSource* scan = plainScanOf(b_->input);
-        CVTableDescriptor* table = scan != nullptr ? tableOf(scan) : nullptr;
-        if (table == nullptr)
-            return false;
-        for (uint16_t x = 0; x < table->IndexCount(); ++x) {
-            const CVIndexDescriptor& index = table->indexes[x];
-            if (!isUnique(index) || index.KeyCount() != listCount(b_->orderBy))
-                continue;
-            uint16_t i = 0;
-            bool matches = true;
-            for (CVListItem* o = b_->orderBy; o != nullptr && matches; o = o->Next(), ++i) {
-                const bool ascending = (o->flags & kCVNodeBit3) != 0;
-                matches = scanColumn(scan, o->first) == index.KeyColumn(i) && ascending != index.KeyDescending(i);
-            }
-            if (matches) {
-                bindScanToIndex(scan, x);
-                return true;
-            }
+        if (!remaining.empty())
+            return kNotDelivered;
+        for (const IndexBinding& b : bindings) {
+            if (distinct)
+                distinctBindings_.push_back(BoundScan(b.scan));
+            bindScanToIndex(b);
         }
-        return false;
+        return orderOnly ? kDeliveredOrder : kDeliveredUnique;
     }
 
-    // GROUP BY columns of one table that are the leading key columns of an index (in any order): the scan
-    // reads that index and delivers the groups one after the other.
-    bool GroupByIndex() {
-        CVTableScanSource* scan = plainScanOf(b_->input);
-        CVTableDescriptor* table = scan != nullptr ? tableOf(scan) : nullptr;
-        if (table == nullptr || distinctArgument_ != nullptr)
-            return false;
-        std::vector<uint16_t> columns;
+    // GROUP BY items that are plain columns of the block's tables (and the DISTINCT aggregate's argument
+    // after them, so that equal arguments also come together within a group), delivered by indexes.
+    bool GroupingByIndex() {
+        std::vector<CVColumnRef*> wanted;
         for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next()) {
-            const int c = scanColumn(scan, g->first);
-            if (c < 0)
+            CVColumnRef* c = plainColumnOf(g->first);
+            if (c == nullptr)
                 return false;
-            bool seen = false;
-            for (uint16_t have : columns)
-                seen = seen || have == c;
-            if (!seen)
-                columns.push_back(static_cast<uint16_t>(c));
+            wanted.push_back(c);
         }
-        for (uint16_t x = 0; x < table->IndexCount(); ++x) {
-            const CVIndexDescriptor& index = table->indexes[x];
-            if (index.KeyCount() < columns.size())
-                continue;
-            bool leading = true;
-            for (size_t i = 0; i < columns.size() && leading; ++i) {
-                bool inGroup = false;
-                for (uint16_t c : columns)
-                    inGroup = inGroup || c == index.KeyColumn(i);
-                leading = inGroup;
+        if (distinctArgument_ != nullptr) {
+            CVColumnRef* c = plainColumnOf(distinctArgument_);
+            if (c == nullptr)
+                return false;
+            wanted.push_back(c);
+        }
+        return CheckIndexDelivers(wanted, false) != kNotDelivered;
+    }
+
+    // DISTINCT over select items that are all plain columns of the block's tables.
+    Delivered DistinctByIndex() {
+        std::vector<CVColumnRef*> wanted;
+        for (CVListItem* s = b_->items; s != nullptr; s = s->Next()) {
+            CVColumnRef* c = plainColumnOf(s->first);
+            if (c == nullptr)
+                return kNotDelivered;
+            wanted.push_back(c);
+        }
+        return CheckIndexDelivers(wanted, true);
+    }
+
+    // ORDER BY items that are, table after table in walk order, the leading key columns of an index of that
+    // table, every item of a table running with its key column or every one against it (that table's index
+    // is then read backward). The order may go on into the next table only when the columns matched so far
+    // are a unique key that cannot be NULL: otherwise rows with equal values of the first table would each
+    // bring the next table's rows in their order again, and the whole would not be ordered.
+    bool OrderByIndex() {
+        std::vector<CVTableScanSource*> tables;
+        if (b_->orderBy == nullptr || !tablesInWalkOrder(tables_, &tables))
+            return false;
+        std::vector<CVColumnRef*> columns;
+        std::vector<bool> ascending;
+        for (CVListItem* o = b_->orderBy; o != nullptr; o = o->Next()) {
+            CVColumnRef* c = plainColumnOf(o->first);
+            if (c == nullptr)
+                return false;
+            columns.push_back(c);
+            ascending.push_back((o->flags & kCVNodeBit3) != 0);
+        }
+        std::vector<IndexBinding> bindings;
+        size_t next = 0;
+        for (size_t t = 0; t < tables.size() && next < columns.size(); ++t) {
+            CVTableScanSource* scan = tables[t];
+            if (columns[next]->source != scan)
+                return false;
+            size_t end = next;
+            while (end < columns.size() && columns[end]->source == scan)
+                ++end;
+            CVTableDescriptor* table = tableOf(scan);
+            if (table == nullptr)
+                return false;
+            const uint16_t run = static_cast<uint16_t>(end - next);
+            int chosen = -1;
+            bool backward = false;
+            for (uint16_t x : candidateIndexes(scan, *table)) {
+                const CVIndexDescriptor& index = table->indexes[x];
+                if (index.KeyCount() < run)
+                    continue;
+                bool matches = true;
+                int with = 0;
+                for (uint16_t i = 0; i < run && matches; ++i) {
+                    matches = index.KeyColumn(i) == columns[next + i]->column;
+                    with += ascending[next + i] != index.KeyDescending(i) ? 1 : 0;
+                }
+                if (!matches || (with != 0 && with != run))
+                    continue;
+                if (end < columns.size()) {
+                    // Some unique key that cannot be NULL must lie within the matched columns.
+                    std::vector<uint16_t> matched;
+                    for (uint16_t i = 0; i < run; ++i)
+                        matched.push_back(index.KeyColumn(i));
+                    bool unique = false;
+                    for (const CVIndexDescriptor& u : table->indexes) {
+                        if (!isUniqueNotNull(*table, u))
+                            continue;
+                        bool within = true;
+                        for (uint16_t i = 0; i < u.KeyCount() && within; ++i)
+                            within = contains(matched, u.KeyColumn(i));
+                        unique = unique || within;
+                    }
+                    if (!unique)
+                        continue;
+                }
+                chosen = x;
+                backward = with == 0;
+                break;
             }
-            if (leading) {
-                bindScanToIndex(scan, x);
-                return true;
+            if (chosen < 0)
+                return false;
+            // Reading backward needs an index scan, made in the scan's own storage.
+            if (backward && cvRowSourceKind(scan->kind) != kCVRsIndexScan &&
+                (cvRowSourceKind(scan->kind) != kCVRsScan || !scan->roomForIndexAccess))
+                return false;
+            if (backward && cvRowSourceKind(scan->kind) == kCVRsIndexScan &&
+                static_cast<CVIndexScanSource*>(scan)->matchPrefix != 0)
+                return false;
+            bindings.push_back({scan, static_cast<uint16_t>(chosen), run, backward});
+            next = end;
+        }
+        if (next < columns.size())
+            return false;
+        for (const IndexBinding& b : bindings) {
+            bindScanToIndex(b);
+            if (b.descending) {
+                CVIndexScanSource* rebuilt = cvRebuildAsIndexScan(b.scan);
+                rebuilt->descending = 1;
+                rebuilt->matchPrefix = 0;
             }
         }
-        return false;
+        return true;
+    }
+
+    // DISTINCT over an input whose equal rows come together: a group-by whose keys are the select items keeps
+    // the first row of each run; the select items read the kept keys.
+    void DistinctOverOrder() {
+        auto* group = cvStatementNew<CVGroupBySource>(st_, b_->input);
+        CVListItem* keys = nullptr;
+        CVListItem* tail = nullptr;
+        for (CVListItem* s = b_->items; s != nullptr; s = s->Next()) {
+            CVListItem* key = appendItem(st_, &keys, &tail, cvCloneNode(st_, s->first->Underlying()));
+            CVValueRef* kept = cvMakeValueRefItem(st_, key);
+            auto* alias = cvNewNode<CVAlias>(st_, kept, s->first->position);
+            alias->flags = static_cast<uint8_t>(s->first->flags & 0x30);
+            s->first = alias;
+        }
+        group->groupKeys = keys;
+        b_->input = group;
+        b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
     }
 
     // SELECT count(*) over a whole table without conditions: the table's row count, read without a scan.
@@ -414,6 +763,32 @@ class BlockPlanner {
         count->result = cvMakeTypedSlot(st_, kCVInteger, 4, e->position);
         b_->items->first = count->result;
         b_->input = count;
+        groupedBlockRows_ = 1;
+        return true;
+    }
+
+    // The GROUP BY key each ORDER BY item stands for, with its direction, when every item stands for one;
+    // then the sort of the grouping also gives the ORDER BY.
+    bool OrderByGroupKeys(std::vector<std::pair<uint16_t, bool>>* order) {
+        if (b_->orderBy == nullptr)
+            return false;
+        for (CVListItem* o = b_->orderBy; o != nullptr; o = o->Next()) {
+            if (o->first == nullptr || !exprIsPlain(o->first))
+                return false;
+            CVExprNode* e = o->first;
+            while (e->kind == kCVNodeAlias && static_cast<CVAlias*>(e)->target != nullptr &&
+                   static_cast<CVAlias*>(e)->target->kind != kCVNodeValueRef)
+                e = static_cast<CVAlias*>(e)->target;
+            int found = -1;
+            uint16_t k = 0;
+            for (CVListItem* g = b_->groupBy; g != nullptr && found < 0; g = g->Next(), ++k)
+                if (g->first != nullptr && ((e->kind == kCVNodeAlias && static_cast<CVAlias*>(e)->target == g->first) ||
+                                            cvExprSameAs(st_, g->first, e)))
+                    found = k;
+            if (found < 0)
+                return false;
+            order->push_back({static_cast<uint16_t>(found), (o->flags & kCVNodeBit3) == 0});
+        }
         return true;
     }
 
@@ -426,9 +801,13 @@ class BlockPlanner {
         ForEachBlockTree([&](CVExprNode** t) { CollectAggregates(t); });
         ForEachBlockTree([&](CVExprNode** t) { ReplaceGroupExpressions(t); });
         CVRowSource* input = b_->input;
-        if ((b_->groupBy != nullptr && !GroupByIndex()) || distinctArgument_ != nullptr) {
+        const bool ordered = (b_->groupBy == nullptr && distinctArgument_ == nullptr) || GroupingByIndex();
+        if (!ordered) {
             // The input sorted by the group keys (and the DISTINCT aggregate's argument, whose equal
-            // neighbours the aggregate skips): the referenced columns, then the keys.
+            // neighbours the aggregate skips): the referenced columns, then the keys. When every ORDER BY item
+            // is a group key, the keys start with those in their directions, and this sort is also the order.
+            std::vector<std::pair<uint16_t, bool>> order;
+            const bool sortsOrder = distinctArgument_ == nullptr && OrderByGroupKeys(&order);
             for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())
                 ColumnRefs(&g->first, input, nullptr);
             for (CVListItem* a = aggregates_; a != nullptr; a = a->Next())
@@ -437,33 +816,70 @@ class BlockPlanner {
             CVListItem* tail = nullptr;
             for (CVColumnRef* ref : needed_)
                 appendItem(st_, &values, &tail, ref);
+            std::vector<CVListItem*> groupItems;
+            for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())
+                groupItems.push_back(g);
+            std::vector<std::pair<uint16_t, bool>> keyOrder;
+            for (const auto& o : order)
+                if (sortsOrder) {
+                    bool seen = false;
+                    for (const auto& k : keyOrder)
+                        seen = seen || k.first == o.first;
+                    if (!seen)
+                        keyOrder.push_back(o);
+                }
+            for (uint16_t g = 0; g < groupItems.size(); ++g) {
+                bool seen = false;
+                for (const auto& k : keyOrder)
+                    seen = seen || k.first == g;
+                if (!seen)
+                    keyOrder.push_back({g, false});
+            }
             std::vector<uint16_t> keys;
             uint16_t column = static_cast<uint16_t>(needed_.size());
-            auto addKey = [&](CVExprNode* expression) {
+            // A key column holds a copy of the key expression computed over the input row; an expression
+            // that cannot be copied (a CASE, a sub-query) moves into the temporary table itself, and its
+            // value reference reads the key column instead.
+            std::vector<std::pair<CVValueRef*, uint16_t>> moved;
+            auto addKey = [&](CVExprNode* expression, bool descending) {
                 CVExprNode* copy = deepClone(st_, expression);
-                if (copy == nullptr)
-                    return false;
+                if (copy == nullptr) {
+                    if (expression->kind != kCVNodeValueRef)
+                        return false;
+                    auto* ref = static_cast<CVValueRef*>(expression);
+                    copy = ref->target;
+                    moved.push_back({ref, column});
+                }
                 appendItem(st_, &values, &tail, copy);
-                keys.push_back(column++);
+                keys.push_back(static_cast<uint16_t>(column++ | (descending ? kCVKeyDescending : 0)));
                 return true;
             };
-            for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())
-                if (!addKey(g->first)) {
+            for (const auto& k : keyOrder) {
+                CVListItem* g = groupItems[k.first];
+                if (g->first == nullptr || !addKey(g->first, k.second)) {
                     refuse(st_, g->position, "GROUP BY");
                     return false;
                 }
-            if (distinctArgument_ != nullptr && !addKey(distinctArgument_)) {
+            }
+            if (distinctArgument_ != nullptr && !addKey(distinctArgument_, false)) {
                 refuse(st_, distinctArgument_->position, "DISTINCT");
                 return false;
             }
             CVTempTableSource* temp = MakeTemp(values, keys, cvTempRowInsert, input, position);
             if (temp == nullptr)
                 return false;
+            for (const auto& m : moved) {
+                CVExprNode* key = m.first->target;
+                m.first->target = cvNewNode<CVColumnRef>(st_, temp, m.second, key->position, key->type, key->length);
+            }
             for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())
                 ColumnRefs(&g->first, input, temp);
             for (CVListItem* a = aggregates_; a != nullptr; a = a->Next())
                 ColumnRefs(&a->first, input, temp);
             input = temp;
+            groupingSorted_ = true;
+            if (sortsOrder)
+                b_->orderBy = nullptr;
         }
         CVGroupSingleSource* group;
         if (b_->groupBy != nullptr) {
@@ -471,6 +887,7 @@ class BlockPlanner {
             group->groupKeys = b_->groupBy;
         } else {
             group = cvStatementNew<CVGroupSingleSource>(st_, input, kCVRsGroupSingle);
+            groupedBlockRows_ = 1;
         }
         group->aggregates = aggregates_;
         b_->input = group;
@@ -479,6 +896,30 @@ class BlockPlanner {
             b_->having = nullptr;
         }
         return true;
+    }
+
+    // Whether an ORDER BY item's value follows from the select items: every column it reads is a select item.
+    bool DeterminedBySelect(CVExprNode* e) {
+        bool determined = true;
+        auto visit = [&](CVExprNode** link) {
+            CVExprNode* n = *link;
+            if (n->kind == kCVNodeSubqueryColumn || n->kind == kCVNodeSubqueryPredicate || isAggregateCall(n)) {
+                determined = false;
+                return false;
+            }
+            if (n->kind != kCVNodeColumnRef)
+                return determined;
+            auto* ref = static_cast<CVColumnRef*>(n);
+            bool found = false;
+            for (CVListItem* s = b_->items; s != nullptr && !found; s = s->Next()) {
+                CVColumnRef* c = plainColumnOf(s->first);
+                found = c != nullptr && c->source == ref->source && c->column == ref->column;
+            }
+            determined = determined && found;
+            return false;
+        };
+        forEachLink(&e, true, visit);
+        return determined;
     }
 
     // ORDER BY and DISTINCT: one temporary table holding the select items (then the order expressions that
@@ -514,8 +955,10 @@ class BlockPlanner {
                 used[k] = true;
                 continue;
             }
-            if (distinct || o->first == nullptr || !Storable(o->first)) {
-                // With DISTINCT an order that is not in the select list has no single value per row.
+            // Distinct rows are only their select items: an order by anything else has no one value per row.
+            if (distinct && (o->first == nullptr || !DeterminedBySelect(o->first)))
+                cvCompileFail(st_, kErrOrderNotSelected, o->position);
+            if (o->first == nullptr || !Storable(o->first)) {
                 refuse(st_, o->position, distinct ? "DISTINCT" : "ORDER BY");
                 return false;
             }
@@ -618,11 +1061,15 @@ class BlockPlanner {
 
     CVStatement* st_;
     CVSelectSource* b_;
+    CVRowSource* tables_ = nullptr;            // the block's input as the parser built it: its tables give the orders
+    std::vector<BoundScan> distinctBindings_;  // the scans as they were before DISTINCT bound them
     std::vector<int> orderSelect_;
     CVListItem* aggregates_ = nullptr;
     CVListItem* aggregatesTail_ = nullptr;
     CVExprNode* distinctArgument_ = nullptr;
     std::vector<CVColumnRef*> needed_;
+    bool groupingSorted_ = false;  // the grouping reads a temporary table sorted by the group keys
+    int groupedBlockRows_ = 0;     // 1 when the grouping gives one row (no GROUP BY)
 };
 
 }  // namespace

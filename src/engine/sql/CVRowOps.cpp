@@ -1,5 +1,7 @@
 // Row-level operations shared by the DML executor, the temporary-result builder and the evaluator.
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/tables/CVRowBuffer.h"
@@ -182,6 +184,30 @@ CVLikeScanSource* cvToLikeScan(CVStatement* statement, CVTableScanSource* scan) 
     like->highKeyOffset = 0;
     like->pattern = nullptr;
     return like;
+}
+
+CVTableScanSource* cvNewTableScan(CVStatement* statement, const CVName& name, const CVName& correlation) {
+    constexpr size_t size =
+        std::max({sizeof(CVIndexScanSource), sizeof(CVIndexLookupSource), sizeof(CVLikeScanSource)});
+    constexpr size_t align = std::max({alignof(CVIndexScanSource), alignof(CVLikeScanSource), size_t{8}});
+    void* storage = cvStatementAlloc(statement, size, align);
+    auto* scan = ::new (storage) CVTableScanSource(name, correlation);
+    scan->roomForIndexAccess = 1;
+    return scan;
+}
+
+CVIndexScanSource* cvRebuildAsIndexScan(CVTableScanSource* scan) {
+    const uint8_t kind = cvRowSourceKind(scan->kind);
+    if (kind == kCVRsIndexScan)
+        return static_cast<CVIndexScanSource*>(scan);
+    if (kind != kCVRsScan || !scan->roomForIndexAccess)
+        return nullptr;
+    const CVTableScanSource fields(*scan);
+    const uint8_t walkMark = static_cast<uint8_t>(scan->kind & kCVRsWalkMark);
+    auto* rebuilt = std::launder(::new (static_cast<void*>(scan)) CVIndexScanSource(fields));
+    rebuilt->kind = static_cast<uint8_t>(kCVRsIndexScan | walkMark);
+    rebuilt->roomForIndexAccess = 1;
+    return rebuilt;
 }
 
 CVFilterSource* cvMakeFilterOver(CVStatement* statement, CVExprNode* condition, CVRowSource* input) {

@@ -205,6 +205,10 @@ class CVTableSourceBase : public CVRowSource {
     uint16_t columnsToRead = 0;  // leading columns read per fetch; 0 all (passed on as 32767)
     uint8_t scanOrder = 0;       // 0 index order, 1 row-id order
     CVTableDescriptor* table = nullptr;  // the descriptor found at compile time
+    // With kCVAccessKeepIndexOrder: how many leading key columns of indexNumber give an order that the
+    // operators above rely on (ORDER BY, GROUP BY or DISTINCT); another index may take its place only when
+    // its leading key columns are those.
+    uint16_t orderedKeyColumns = 0;
 
     int Open(CVCursor* cursor, int direction) override;
     int Fetch(CVCursor* cursor, int direction) override;
@@ -235,6 +239,10 @@ class CVTableScanSource : public CVTableSourceBase {
     explicit CVTableScanSource(uint16_t table) : CVTableSourceBase(table, kCVRsScan) {}
     // Copies the base fields and columnsToRead; clears scanOrder.
     CVTableScanSource(const CVTableScanSource& other);
+
+    // The storage of a scan made by cvNewTableScan holds any of the index-access operators, so that the
+    // scan can be rebuilt in place (cvRebuildAsIndexScan) with every pointer to it left valid.
+    uint8_t roomForIndexAccess = 0;
 
   protected:
     explicit CVTableScanSource(uint8_t k) : CVTableSourceBase(k) {}

@@ -1,7 +1,8 @@
 // Generated queries run on our engine and on SQLite over the same rows; the result multisets must agree.
 // The dialect is what both share: integer and varchar columns, comparisons, AND/OR/NOT, IS NULL, inner and
-// left outer joins, correlated IN and EXISTS sub-queries, ORDER BY. GROUP BY is left out until the grouping
-// operators exist. A fixed seed keeps every run the same.
+// left outer joins, correlated IN and EXISTS sub-queries, ORDER BY, and (over tables with secondary indexes,
+// whose order the engine may use in place of a sort) GROUP BY, DISTINCT and aggregates. A fixed seed keeps
+// every run the same.
 #include "SqlRunFixture.h"
 
 #ifdef KOLVAET_HAVE_SQLKIT
@@ -159,6 +160,70 @@ TEST_F(DifferentialTest, GeneratedQueriesAgreeWithSqlite) {
     if (compared == 0)
         GTEST_SKIP() << "no generated query runs yet";
     EXPECT_EQ(mismatches, 0) << compared << " compared\n" << report.str();
+}
+
+TEST_F(DifferentialTest, GroupingDistinctAndOrderOverIndexesAgreeWithSqlite) {
+    // g1 has indexes on b and on (c, b); g2 on (g1_a, d). SQLite gets the same rows without them.
+    Table("g1", {{"a", kCVInteger}, {"b", kCVInteger, 0, true}, {"c", kCVVarchar, 8, true}},
+          {KitIndex{{0}, kCVIndexUniqueKey, 8, "pkg1"}, KitIndex{{1}, 0, 8, "g1b"}, KitIndex{{2, 1}, 0, 8, "g1cb"}});
+    Table("g2", {{"a", kCVInteger}, {"g1_a", kCVInteger}, {"d", kCVInteger, 0, true}},
+          {KitIndex{{0}, kCVIndexUniqueKey, 8, "pkg2"}, KitIndex{{1, 2}, 0, 8, "g2ad"}});
+    Lite("CREATE TABLE g1 (a INTEGER PRIMARY KEY, b INTEGER, c VARCHAR(8))");
+    Lite("CREATE TABLE g2 (a INTEGER PRIMARY KEY, g1_a INTEGER, d INTEGER)");
+    Lcg g(20261218);
+    for (int i = 1; i <= 40; ++i) {
+        const std::string values = std::to_string(i) + ", " + intOrNull(g, 8) + ", " + textOrNull(g);
+        const int32_t code = Exec("INSERT INTO g1 VALUES (" + values + ")");
+        SKIP_IF_UNSUPPORTED(code);
+        ASSERT_EQ(code, 0) << values << " " << kit_->errorText();
+        Lite("INSERT INTO g1 VALUES (" + values + ")");
+    }
+    for (int i = 1; i <= 60; ++i) {
+        const std::string values = std::to_string(i) + ", " + std::to_string(g.Below(45)) + ", " + intOrNull(g, 6);
+        ASSERT_EQ(Exec("INSERT INTO g2 VALUES (" + values + ")"), 0) << values << " " << kit_->errorText();
+        Lite("INSERT INTO g2 VALUES (" + values + ")");
+    }
+    // Queries whose ORDER BY gives a total order of the selected values are compared row by row.
+    const struct {
+        const char* sql;
+        bool ordered;
+    } queries[] = {
+        {"SELECT b, count(*), sum(a), min(c), max(c) FROM g1 GROUP BY b", false},
+        {"SELECT b, count(*) FROM g1 GROUP BY b ORDER BY b DESC", true},
+        {"SELECT c, b, count(*) FROM g1 GROUP BY c, b ORDER BY c, b", true},
+        {"SELECT c, b, count(*) FROM g1 GROUP BY b, c ORDER BY c DESC, b DESC", true},
+        {"SELECT c, count(*), count(b) FROM g1 WHERE a > 5 GROUP BY c ORDER BY c", true},
+        {"SELECT b, count(*) FROM g1 GROUP BY b HAVING count(*) > 3 ORDER BY count(*), b", true},
+        {"SELECT b % 3, count(*) FROM g1 GROUP BY b % 3 ORDER BY 1 DESC", true},
+        {"SELECT count(DISTINCT b), count(*) FROM g1", true},
+        {"SELECT count(DISTINCT c), max(b) FROM g1 WHERE a > 3", true},
+        {"SELECT c, count(DISTINCT b) FROM g1 GROUP BY c ORDER BY c", true},
+        {"SELECT DISTINCT b FROM g1 ORDER BY b", true},
+        {"SELECT DISTINCT b FROM g1 ORDER BY b DESC", true},
+        {"SELECT DISTINCT c, b FROM g1", false},
+        {"SELECT DISTINCT b, c FROM g1 ORDER BY c, b", true},
+        {"SELECT DISTINCT a, b FROM g1", false},
+        {"SELECT a, b FROM g1 ORDER BY b DESC, a DESC", true},
+        {"SELECT b FROM g1 WHERE a < 30 ORDER BY b DESC", true},
+        {"SELECT c, b FROM g1 ORDER BY c DESC, b DESC", true},
+        {"SELECT g1.a, g2.d FROM g1, g2 WHERE g2.g1_a = g1.a ORDER BY g1.a, g2.g1_a, g2.d", true},
+        {"SELECT g1.b, g2.d FROM g1, g2 WHERE g2.g1_a = g1.a ORDER BY g1.b, g2.g1_a, g2.d", true},
+        {"SELECT g1.a, g2.d, count(*) FROM g1, g2 WHERE g2.g1_a = g1.a GROUP BY g1.a, g2.d", false},
+        {"SELECT g1.b, g2.d, count(*) FROM g1, g2 WHERE g2.g1_a = g1.a GROUP BY g1.b, g2.d ORDER BY 1, 2", true},
+        {"SELECT DISTINCT g1.a, g2.g1_a, g2.d FROM g1, g2 WHERE g2.g1_a = g1.a", false},
+        {"SELECT DISTINCT g1.b, g2.d FROM g1, g2 WHERE g2.g1_a = g1.a ORDER BY 1 DESC, 2 DESC", true},
+        {"SELECT b, (SELECT count(*) FROM g2 WHERE g2.d = g1.b) FROM g1 GROUP BY b ORDER BY b", true},
+    };
+    for (const auto& q : queries) {
+        const SqlKit::Rows ours = Query(q.sql);
+        EXPECT_EQ(kit_->lastCode(), 0) << q.sql << ": " << kit_->errorText();
+        const SqlKit::Rows theirs = LiteQuery(q.sql);
+        EXPECT_FALSE(theirs.empty()) << q.sql;
+        if (q.ordered)
+            EXPECT_EQ(ours, theirs) << q.sql;
+        else
+            EXPECT_EQ(Sorted(ours), Sorted(theirs)) << q.sql;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // SQL kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/values/CVValueTypes.h"
@@ -30,8 +31,40 @@ class GroupingTest : public ::testing::Test {
                 kitInsert("t", {r[0], r[1], r[2]});
             kitInsert("t", {int64_t{7}, {}, int64_t{100}});
             kitInsert("t", {int64_t{8}, {}, {}});
+            // tc: the same rows without an index; w joins t (t_id) with a key k indexed alone.
+            kitCreateTable("tc", {{"id", kCVInteger}, {"g", kCVInteger, 0, true}, {"v", kCVInteger, 0, true}}, {});
+            for (const auto& r : rows)
+                kitInsert("tc", {r[0], r[1], r[2]});
+            kitInsert("tc", {int64_t{7}, {}, int64_t{100}});
+            kitInsert("tc", {int64_t{8}, {}, {}});
+            kitCreateTable("w", {{"id", kCVInteger}, {"t_id", kCVInteger}, {"k", kCVInteger, 0, true}},
+                           {{{0}}, {{2}, 0, 8, "kx"}});
+            const int64_t joined[][3] = {{1, 2, 1}, {2, 5, 2}, {3, 2, 2}, {4, 5, 1}, {5, 4, 1}, {6, 1, 1}, {7, 2, 1}};
+            for (const auto& r : joined)
+                kitInsert("w", {r[0], r[1], r[2]});
         }),
                   0);
+    }
+
+    // Runs the query over t and over its unindexed copy tc ("{t}" in the text) and expects the same rows (as
+    // sets when the query has no ORDER BY); returns the plan over t.
+    std::string SameAsUnindexed(const std::string& text) {
+        auto over = [&](const char* table) {
+            std::string sql = text;
+            for (size_t at = sql.find("{t}"); at != std::string::npos; at = sql.find("{t}"))
+                sql.replace(at, 3, table);
+            return sql;
+        };
+        const std::string indexed = over("t");
+        Rows rows = Query(indexed);
+        Rows copy = Query(over("tc"));
+        if (text.find("ORDER BY") == std::string::npos) {
+            std::sort(rows.begin(), rows.end());
+            std::sort(copy.begin(), copy.end());
+        }
+        EXPECT_EQ(rows, copy) << indexed;
+        EXPECT_FALSE(rows.empty()) << indexed;
+        return Plan(indexed.c_str());
     }
 
     Rows Query(const std::string& sql) {
@@ -150,8 +183,110 @@ TEST_F(GroupingTest, PlanShowsTheGroupingOperators) {
     EXPECT_EQ(Plan("SELECT v, count(*) FROM t GROUP BY v"), "group-by[temp[scan(t)]]");
     EXPECT_EQ(Plan("SELECT count(DISTINCT v) FROM t GROUP BY g"), "group-by[temp[scan(t)]]")
         << "the DISTINCT argument needs its own order within the groups";
-    EXPECT_EQ(Plan("SELECT v FROM t GROUP BY v HAVING count(*) > 1 ORDER BY v"),
-              "temp[filter[group-by[temp[scan(t)]]]]");
+    EXPECT_EQ(Plan("SELECT v FROM t GROUP BY v HAVING count(*) > 1 ORDER BY v"), "filter[group-by[temp[scan(t)]]]")
+        << "the sort by the group key is also the order";
+}
+
+TEST_F(GroupingTest, IndexesDeliverTheGroupsAndOneSortServesGroupingAndOrder) {
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {"SELECT g, count(*), sum(v) FROM {t} GROUP BY g", "group-by[scan(t,gx)]"},
+        {"SELECT g, count(*) FROM {t} GROUP BY g ORDER BY g", "group-by[scan(t,gx)]"},
+        {"SELECT g, count(*) FROM {t} GROUP BY g ORDER BY g DESC", "group-by[index-scan(t,gx)]"},
+        {"SELECT g, max(v) FROM {t} WHERE v > 1 GROUP BY g ORDER BY g DESC", "group-by[filter[index-scan(t,gx)]]"},
+        {"SELECT id, v FROM {t} GROUP BY id, v", "group-by[temp[scan(t)]]"},  // v is not in an index
+        {"SELECT v, count(*) FROM {t} GROUP BY v ORDER BY v DESC", "group-by[temp[scan(t)]]"},
+        {"SELECT v, g, count(*) FROM {t} GROUP BY v, g ORDER BY g DESC", "group-by[temp[scan(t)]]"},
+        {"SELECT v, count(*) FROM {t} GROUP BY v ORDER BY count(*), v", "temp[group-by[temp[scan(t)]]]"},
+        {"SELECT g + 1, count(*) FROM {t} GROUP BY g + 1 ORDER BY 1 DESC", "group-by[temp[scan(t)]]"},
+        {"SELECT DISTINCT g, count(*) FROM {t} GROUP BY g", "group-by[scan(t,gx)]"},  // the groups are distinct
+        {"SELECT DISTINCT count(*) FROM {t} GROUP BY g", "temp[group-by[scan(t,gx)]]"},
+        {"SELECT count(DISTINCT g), count(*) FROM {t}", "group-single[scan(t,gx)]"},
+        {"SELECT count(DISTINCT v) FROM {t}", "group-single[temp[scan(t)]]"},
+        {"SELECT max(v) FROM {t} ORDER BY 1", "group-single[scan(t)]"},  // one row needs no sort
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
+    EXPECT_EQ(Query("SELECT g, count(*) FROM t GROUP BY g ORDER BY g DESC"),
+              (Rows{{"3", "3"}, {"2", "1"}, {"1", "2"}, {"NULL", "2"}}))
+        << "the NULL keys form a group of their own";
+    EXPECT_EQ(Query("SELECT v, g, count(*) FROM tc WHERE v < 10 GROUP BY v, g ORDER BY g DESC, v"),
+              (Rows{{"1", "3", "1"}, {"2", "3", "1"}, {"5", "3", "1"}, {"7", "2", "1"}}));
+}
+
+TEST_F(GroupingTest, GroupsOverJoinedTablesComeFromIndexesOnlyAfterAUniqueKey) {
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        // t's key is unique: each t row's w rows in k order make the groups.
+        {"SELECT t.id, w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.id, w.k",
+         "group-by[filter[join[scan(t,pk),scan(w,kx)]]]"},
+        // Equal g values of two t rows would each bring their w rows again: a sort.
+        {"SELECT t.g, w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g, w.k",
+         "group-by[temp[filter[join[scan(t),scan(w)]]]]"},
+        {"SELECT t.g, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g",
+         "group-by[filter[join[scan(t,gx),scan(w)]]]"},
+        {"SELECT w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY w.k",
+         "group-by[temp[filter[join[scan(t),scan(w)]]]]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
+}
+
+TEST_F(GroupingTest, CountStarShortcutOnlyForAWholeTableAndOneItem) {
+    const struct {
+        const char* sql;
+        const char* plan;
+        Rows rows;
+    } cases[] = {
+        {"SELECT count(*) FROM t", "count(*)", {{"8"}}},
+        {"SELECT count(*) FROM t WHERE v > 1", "group-single[filter[scan(t)]]", {{"6"}}},
+        {"SELECT count(*), max(v) FROM t", "group-single[scan(t)]", {{"8", "100"}}},
+        {"SELECT count(*) + 1 FROM t", "group-single[scan(t)]", {{"9"}}},
+        {"SELECT count(*) FROM t HAVING count(*) > 8", "filter[group-single[scan(t)]]", {}},
+        {"SELECT count(*) FROM tc", "group-single[scan(tc)]", {{"8"}}},  // no index to count
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Plan(c.sql), c.plan) << c.sql;
+        EXPECT_EQ(Query(c.sql), c.rows) << c.sql;
+    }
+    // Group-single over no rows still gives its one row, once, in either direction.
+    EXPECT_EQ(Moves("SELECT count(*) FROM t WHERE v > 1000", {1, 1, -1, -1}), "0.0.");
+    EXPECT_EQ(Query("SELECT count(*), sum(v) FROM tc WHERE id > 100"), (Rows{{"0", "NULL"}}));
+}
+
+TEST_F(GroupingTest, GroupByCaseOrSubquery) {
+    EXPECT_EQ(SameAsUnindexed("SELECT CASE WHEN v > 6 THEN 'big' ELSE 'small' END, count(*) FROM {t} "
+                              "GROUP BY CASE WHEN v > 6 THEN 'big' ELSE 'small' END ORDER BY 1"),
+              "group-by[temp[scan(t)]]");
+    EXPECT_EQ(Query("SELECT CASE WHEN v > 6 THEN 'big' ELSE 'small' END, count(*) FROM t "
+                    "GROUP BY CASE WHEN v > 6 THEN 'big' ELSE 'small' END ORDER BY 1"),
+              (Rows{{"big", "4"}, {"small", "4"}}))
+        << "a NULL v is small";
+    EXPECT_EQ(
+        SameAsUnindexed("SELECT count(*), max(id) FROM {t} t GROUP BY (SELECT max(id) FROM w WHERE w.t_id = t.id)"),
+        "group-by[temp[scan(t)]]\n  sub-query[group-single[filter[scan(w)]]]");
+    EXPECT_EQ(Query("SELECT count(*), min(id) FROM t GROUP BY (SELECT max(id) FROM w WHERE w.t_id = t.id) ORDER BY 2"),
+              (Rows{{"1", "1"}, {"1", "2"}, {"4", "3"}, {"1", "4"}, {"1", "5"}}));
+    EXPECT_EQ(Query("SELECT (SELECT max(id) FROM w), count(*) FROM t GROUP BY (SELECT max(id) FROM w)"),
+              (Rows{{"7", "8"}}));
+}
+
+TEST_F(GroupingTest, CorrelatedSubqueriesReadTheGroupsKey) {
+    // The sub-query runs once the group is complete, when the input already stands on the next group's row.
+    for (const char* table : {"t", "tc"}) {
+        const std::string from = std::string(" FROM ") + table + " t ";
+        EXPECT_EQ(Query("SELECT g, (SELECT count(*) FROM w WHERE w.k = t.g)" + from + "GROUP BY g ORDER BY g"),
+                  (Rows{{"NULL", "0"}, {"1", "5"}, {"2", "2"}, {"3", "0"}}))
+            << table;
+        EXPECT_EQ(Query("SELECT g, count(*)" + from +
+                        "GROUP BY g HAVING EXISTS (SELECT 1 FROM w WHERE w.k = t.g) ORDER BY g"),
+                  (Rows{{"1", "2"}, {"2", "1"}}))
+            << table;
+    }
 }
 
 // The first sub-query predicate in the tree.

@@ -1,12 +1,14 @@
 // ORDER BY, DISTINCT, UNION and the row window over them, run end to end through the SQL kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanText.h"
+#include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sqlkit/SqlKit.h"
 
@@ -31,8 +33,61 @@ class OrderingTest : public ::testing::Test {
             kitInsert("u", {int64_t{1}, int64_t{1}, int64_t{7}});
             kitInsert("u", {int64_t{2}, int64_t{3}, int64_t{9}});
             kitInsert("u", {int64_t{3}, int64_t{1}, int64_t{8}});
+            // o is read through its indexes, oc (the same rows, no index) through temporary tables; p joins o.
+            for (const char* name : {"o", "oc"}) {
+                const bool indexed = name[1] == '\0';
+                const std::initializer_list<KitColumn> columns = {{"id", kCVInteger},
+                                                                  {"a", kCVInteger, 0, true},
+                                                                  {"b", kCVInteger, 0, true},
+                                                                  {"c", kCVInteger},
+                                                                  {"d", kCVInteger, 0, true}};
+                if (indexed)
+                    kitCreateTable(
+                        name, columns,
+                        {{{0}}, {{1, 2}, 0, 8, "ab"}, {{3}, kCVIndexUnique, 8, "cu"}, {{4}, kCVIndexUnique, 8, "du"}});
+                else
+                    kitCreateTable(name, columns, {});
+                const KitRow rows[] = {
+                    {int64_t{1}, int64_t{10}, int64_t{2}, int64_t{50}, int64_t{1}},
+                    {int64_t{2}, int64_t{10}, int64_t{1}, int64_t{40}, {}},
+                    {int64_t{3}, {}, int64_t{5}, int64_t{30}, int64_t{3}},
+                    {int64_t{4}, int64_t{20}, {}, int64_t{20}, {}},
+                    {int64_t{5}, int64_t{20}, {}, int64_t{10}, int64_t{5}},
+                    {int64_t{6}, {}, {}, int64_t{60}, int64_t{6}},
+                    {int64_t{7}, int64_t{10}, int64_t{1}, int64_t{70}, int64_t{7}},
+                };
+                for (const KitRow& row : rows)
+                    kitInsert(name, row);
+            }
+            kitCreateTable("p", {{"id", kCVInteger}, {"o_id", kCVInteger}, {"y", kCVInteger, 0, true}},
+                           {{{0}}, {{1, 2}, 0, 8, "oy"}});
+            const int64_t joined[][3] = {{1, 1, 100}, {2, 2, 200}, {3, 2, 150}, {5, 1, 90}, {6, 4, 5}, {8, 7, 1}};
+            for (const auto& r : joined)
+                kitInsert("p", {r[0], r[1], r[2]});
+            kitInsert("p", {int64_t{4}, int64_t{7}, {}});
         }),
                   0);
+    }
+
+    // Runs the query over o and over its unindexed copy oc ("{o}" in the text stands for the table) and
+    // expects the same rows (as sets when the query has no ORDER BY); returns the plan over o.
+    std::string SameAsUnindexed(const std::string& text) {
+        auto over = [&](const char* table) {
+            std::string sql = text;
+            for (size_t at = sql.find("{o}"); at != std::string::npos; at = sql.find("{o}"))
+                sql.replace(at, 3, table);
+            return sql;
+        };
+        const std::string indexed = over("o");
+        Rows rows = Query(indexed);
+        Rows copy = Query(over("oc"));
+        if (text.find("ORDER BY") == std::string::npos) {
+            std::sort(rows.begin(), rows.end());
+            std::sort(copy.begin(), copy.end());
+        }
+        EXPECT_EQ(rows, copy) << indexed;
+        EXPECT_FALSE(rows.empty()) << indexed;
+        return Plan(indexed.c_str());
     }
 
     Rows Query(const std::string& sql) {
@@ -101,26 +156,123 @@ TEST_F(OrderingTest, TopAndStartAtCountTheOrderedRows) {
 }
 
 TEST_F(OrderingTest, PlanShowsTheTemporaryTable) {
-    EXPECT_EQ(Plan("SELECT id FROM t ORDER BY a"), "temp[scan(t)]");
-    EXPECT_EQ(Plan("SELECT DISTINCT TOP 1 a FROM t ORDER BY a"), "rowlimit[temp[scan(t)]]");
+    EXPECT_EQ(Plan("SELECT id FROM t ORDER BY s"), "temp[scan(t)]");
+    EXPECT_EQ(Plan("SELECT DISTINCT TOP 1 s FROM t ORDER BY s"), "rowlimit[temp[scan(t)]]");
+    EXPECT_EQ(Plan("SELECT DISTINCT TOP 1 a FROM t ORDER BY a"), "rowlimit[group-by[scan(t,ax)]]");
 }
 
-TEST_F(OrderingTest, AnIndexTakesThePlaceOfTheSortOnlyForAWholeUniqueKey) {
+TEST_F(OrderingTest, AnIndexTakesThePlaceOfTheSort) {
     const struct {
         const char* sql;
         const char* plan;
     } cases[] = {
         {"SELECT id, a FROM t ORDER BY id", "scan(t,pk)"},
         {"SELECT id FROM t WHERE a > 0 ORDER BY id ASC", "filter[scan(t,pk)]"},
-        {"SELECT id FROM t ORDER BY id DESC", "temp[scan(t)]"},
-        {"SELECT a FROM t ORDER BY a", "temp[scan(t)]"},  // not unique: a sort
-        {"SELECT DISTINCT a, id FROM t", "scan(t)"},      // every row holds the key
-        {"SELECT DISTINCT x FROM u", "temp[scan(u)]"},    // the unique key may repeat NULL
+        {"SELECT id FROM t ORDER BY id DESC", "index-scan(t,pk)"},
+        {"SELECT a FROM t ORDER BY a", "scan(t,ax)"},
+        {"SELECT DISTINCT a, id FROM t", "scan(t)"},           // every row holds the key
+        {"SELECT DISTINCT x FROM u", "group-by[scan(u,ux)]"},  // the unique key may repeat NULL
     };
     for (const auto& c : cases)
         EXPECT_EQ(Plan(c.sql), c.plan) << c.sql;
     EXPECT_EQ(Query("SELECT id FROM t WHERE a > 0 ORDER BY id"), (Rows{{"1"}, {"3"}, {"4"}, {"5"}}));
     EXPECT_EQ(Query("SELECT DISTINCT a, id FROM t").size(), 5u);
+}
+
+TEST_F(OrderingTest, AnIndexDeliversTheOrderInEitherDirection) {
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {"SELECT a, b FROM {o} ORDER BY a, b", "scan(o,ab)"},
+        {"SELECT a, b FROM {o} ORDER BY a DESC, b DESC", "index-scan(o,ab)"},  // the index read backward
+        {"SELECT a FROM {o} ORDER BY a DESC", "index-scan(o,ab)"},
+        {"SELECT a, b FROM {o} ORDER BY a DESC, b", "temp[scan(o)]"},  // mixed directions: a sort
+        {"SELECT a, b FROM {o} ORDER BY a, b DESC", "temp[scan(o)]"},
+        {"SELECT b, a FROM {o} ORDER BY b, a", "temp[scan(o)]"},  // not the index's leading column
+        {"SELECT id FROM {o} WHERE b > 1 ORDER BY id DESC", "filter[index-scan(o,pk)]"},
+        {"SELECT c, id FROM {o} ORDER BY c DESC", "index-scan(o,cu)"},
+        {"SELECT TOP 3 START AT 2 a, b FROM {o} ORDER BY a DESC, b DESC", "rowlimit[index-scan(o,ab)]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
+    EXPECT_EQ(Query("SELECT a FROM o ORDER BY a DESC"),
+              (Rows{{"20"}, {"20"}, {"10"}, {"10"}, {"10"}, {"NULL"}, {"NULL"}}));
+
+    // The scan is bound where the access-path choice reads it: the index, kept in its order, on one column,
+    // read descending.
+    kit_.run([&] {
+        CVStatement st;
+        ASSERT_TRUE(cvStatementCompile(&st, kit_.context(), "SELECT a FROM o ORDER BY a DESC", kCVCompileNormal));
+        auto* scan = static_cast<CVSelectSource*>(st.rootPlan)->input;
+        ASSERT_EQ(cvRowSourceKind(scan->kind), kCVRsIndexScan);
+        auto* index = static_cast<CVIndexScanSource*>(scan);
+        EXPECT_EQ(index->indexNumber, 1);
+        EXPECT_TRUE(index->accessFlags & kCVAccessKeepIndexOrder);
+        EXPECT_EQ(index->orderedKeyColumns, 1);
+        EXPECT_EQ(index->descending, 1);
+        EXPECT_EQ(index->matchPrefix, 0);
+        EXPECT_EQ(index->lowerBound, nullptr);
+        cvStatementDrop(&st);
+    });
+}
+
+TEST_F(OrderingTest, AnOrderGoesOnIntoTheNextTableOnlyAfterAUniqueKey) {
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {"SELECT o.c, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.c, p.o_id, p.y",
+         "filter[join[scan(o,cu),scan(p,oy)]]"},
+        {"SELECT o.id, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.id DESC, p.o_id DESC, p.y DESC",
+         "filter[join[index-scan(o,pk),index-scan(p,oy)]]"},
+        // Equal values of a come from rows 2, 7 and 1 in the index: their p rows would not be in o_id order.
+        {"SELECT o.a, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.a, p.o_id, p.y",
+         "temp[filter[join[scan(o),scan(p)]]]"},
+        // d is unique but may be NULL: rows 2 and 4 both have a NULL d.
+        {"SELECT o.d, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.d, p.o_id, p.y",
+         "temp[filter[join[scan(o),scan(p)]]]"},
+        {"SELECT o.a FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.a", "filter[join[scan(o,ab),scan(p)]]"},
+        {"SELECT o.a, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY p.y", "temp[filter[join[scan(o),scan(p)]]]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
+    EXPECT_EQ(Query("SELECT o.a, p.o_id FROM o, p WHERE p.o_id = o.id AND o.a = 10 ORDER BY o.a, p.o_id"),
+              (Rows{{"10", "1"}, {"10", "1"}, {"10", "2"}, {"10", "2"}, {"10", "7"}, {"10", "7"}}));
+}
+
+TEST_F(OrderingTest, DistinctIsDroppedOrServedByTheOrderOfAnIndex) {
+    const struct {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {"SELECT DISTINCT id FROM {o}", "scan(o)"},              // the primary key
+        {"SELECT DISTINCT a, c FROM {o}", "scan(o)"},            // a unique key that cannot be NULL
+        {"SELECT DISTINCT d FROM {o}", "group-by[scan(o,du)]"},  // unique, but NULL twice
+        {"SELECT DISTINCT a, b FROM {o}", "group-by[scan(o,ab)]"},
+        {"SELECT DISTINCT b, a FROM {o}", "group-by[scan(o,ab)]"},
+        {"SELECT DISTINCT a FROM {o} ORDER BY a DESC", "group-by[index-scan(o,ab)]"},
+        {"SELECT DISTINCT b FROM {o}", "temp[scan(o)]"},
+        {"SELECT DISTINCT b FROM {o} ORDER BY b DESC", "temp[scan(o)]"},  // one sort removes the duplicates
+        {"SELECT DISTINCT a, b FROM {o} ORDER BY b", "temp[scan(o)]"},
+        {"SELECT DISTINCT b FROM {o} ORDER BY -b", "temp[scan(o)]"},  // an order that follows from b
+        {"SELECT DISTINCT o.a, p.y FROM {o} o, p WHERE p.o_id = o.id", "temp[filter[join[scan(o),scan(p)]]]"},
+        {"SELECT DISTINCT o.id, p.o_id, p.y FROM {o} o, p WHERE p.o_id = o.id",
+         "group-by[filter[join[scan(o),scan(p,oy)]]]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
+    EXPECT_EQ(Query("SELECT DISTINCT d FROM o ORDER BY d"), (Rows{{"NULL"}, {"1"}, {"3"}, {"5"}, {"6"}, {"7"}}));
+    EXPECT_EQ(Query("SELECT DISTINCT b FROM o ORDER BY -b"), (Rows{{"NULL"}, {"5"}, {"2"}, {"1"}}));
+}
+
+TEST_F(OrderingTest, DistinctCannotBeOrderedByWhatItDoesNotSelect) {
+    // A distinct row stands for rows with different values of a: there is no one value to order it by.
+    for (const char* sql : {"SELECT DISTINCT b FROM o ORDER BY a", "SELECT DISTINCT b FROM oc ORDER BY b + a",
+                            "SELECT DISTINCT b FROM o ORDER BY (SELECT max(y) FROM p)"}) {
+        kit_.query(sql);
+        EXPECT_EQ(kit_.lastCode(), -152) << sql;
+    }
 }
 
 TEST_F(OrderingTest, ResultIsReadAgainAfterReset) {

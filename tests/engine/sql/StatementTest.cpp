@@ -101,12 +101,12 @@ TEST_F(StatementTest, DataDefinitionWithoutActionIsNotReportedAsDone) {
     EXPECT_EQ(kit_.exec("CREATE TABLE v (x INTEGER PRIMARY KEY)"), kCVErrNotSupported);
 }
 
-TEST_F(StatementTest, QueriesNeedingTemporaryResultsAreRefusedWhenRun) {
-    // They compile (every name and type is checked) but are not answered in a wrong order: DISTINCT with an
-    // order that is not in its select list has no single value per row to sort by.
+TEST_F(StatementTest, QueriesWithoutOneOrderPerRowAreRejected) {
+    // They are not answered in a wrong order: DISTINCT with an order that is not in its select list has no
+    // single value per row to sort by.
     for (const char* sql : {"SELECT DISTINCT b FROM t ORDER BY a"}) {
         kit_.query(sql);
-        EXPECT_EQ(kit_.lastCode(), kCVErrNotSupported) << sql;
+        EXPECT_EQ(kit_.lastCode(), -152) << sql;
     }
     kit_.run([] {
         for (int64_t i = 1; i <= 5; ++i)
