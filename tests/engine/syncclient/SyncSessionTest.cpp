@@ -572,12 +572,62 @@ TEST_P(SyncSession, LongValuesTravelBothWays) {
 }
 
 TEST_P(SyncSession, AnIncompatibleServerIsToldSoAndTheSessionFails) {
-    SyncPlan plan;
-    plan.capabilities = 0;  // lacks what the client requires
-    server_.setPlan(plan);
-    EXPECT_EQ(sync(), kCVErrCommunications);
-    EXPECT_NE(errorText(ctx_).find("231"), std::string::npos);
-    EXPECT_TRUE(has(session(server_.sessions()), 60));
+    for (bool lacks : {true, false}) {
+        SCOPED_TRACE(lacks ? "lacks what the client requires" : "requires what the client does not offer");
+        on(ctx_, [] {
+            cvPropertySetBytes(kCVPropQzVersion, kCVCategorySys, nullptr, 0);  // first contact again
+            cvCommit();
+        });
+        SyncPlan plan;
+        if (lacks)
+            plan.capabilities = 0;
+        else
+            plan.requiredCapabilities = 2;
+        server_.setPlan(plan);
+        EXPECT_EQ(sync(), kCVErrCommunications);
+        EXPECT_NE(errorText(ctx_).find("231"), std::string::npos);
+        EXPECT_TRUE(has(session(server_.sessions()), 60));
+    }
+}
+
+// A promised acknowledgement follows the download's outcome, failures included, except when the conversation
+// itself failed (communication, authentication, an error record of the server).
+TEST_P(SyncSession, TheDownloadAcknowledgementTellsTheOutcome) {
+    struct Case {
+        const char* what;
+        void (*change)(SyncPlan&);
+        int32_t code;
+        uint16_t answer;  // 22 acknowledged, 23 failed, 0 none
+    };
+    const Case cases[] = {
+        {"applied", [](SyncPlan& p) { p.download[""]["t1"] = {upsert(1, "one")}; }, 0, 22},
+        {"rejected", [](SyncPlan& p) { p.reject = true; }, kCVErrServerRejected, 23},
+        {"authentication", [](SyncPlan& p) { p.authStatus = 3; }, kCVErrAuthFailed, 0},
+        {"server error", [](SyncPlan& p) { p.errorRecord = std::make_pair(1, std::string("x")); }, kCVErrServerMessage,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncPlan plan;
+        c.change(plan);
+        server_.setPlan(plan);
+        CVSyncInfo info;
+        reset(info);
+        info.sendDownloadAck = 1;
+        EXPECT_EQ(sync(info), c.code) << errorText(ctx_);
+        const int n = server_.sessions();
+        EXPECT_EQ(has(session(n), 22), c.answer == 22);
+        EXPECT_EQ(has(session(n), 23), c.answer == 23);
+        if (c.answer == 23) {
+            for (const auto& r : server_.records())
+                if (r.session == n && r.type == 23) {
+                    ASSERT_EQ(r.payload.size(), 4u);
+                    int32_t code = 0;
+                    std::memcpy(&code, r.payload.data(), 4);
+                    EXPECT_EQ(code, c.code);
+                }
+        }
+    }
 }
 
 TEST_P(SyncSession, ADatabaseWithoutSynchronisedTablesOnlyWarns) {
