@@ -1,5 +1,6 @@
 #include "engine/sync/CVSyncClient.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -50,8 +51,8 @@ bool runProfile(CVContext* ctx, const char* profileName, const std::string& opti
     std::optional<std::string> text = store.MergedText(name, options);
     if (!text)
         return false;
-    std::unique_ptr<CVSyncInfo> info = cvSyncInfoFromText(profileName ? profileName : "", text->c_str(),
-                                                          static_cast<long>(text->size()));
+    std::unique_ptr<CVSyncInfo> info =
+        cvSyncInfoFromText(profileName ? profileName : "", text->c_str(), static_cast<long>(text->size()));
     std::fill(text->begin(), text->end(), '\0');
     if (!info)
         return false;
@@ -88,9 +89,44 @@ void shutdownHook(CVEngineGlobals* globals) {
     defaultObservers().clear();
 }
 
-void releaseHook(CVDatabase*) {}
+void releaseHook(CVDatabase* db) {
+    cvReleaseSyncEnvironment(db);
+}
 
 }  // namespace
+
+namespace {
+std::atomic<uint64_t> requiredCapabilities{1};
+std::atomic<uint64_t> offerableCapabilities{1};
+}  // namespace
+
+void cvSetSyncCapabilities(uint64_t required, uint64_t offerable) {
+    requiredCapabilities = required;
+    offerableCapabilities = offerable;
+}
+
+void cvSyncCapabilityWords(uint32_t words[4]) {
+    const uint64_t required = requiredCapabilities, offerable = offerableCapabilities;
+    words[0] = static_cast<uint32_t>(required);
+    words[1] = static_cast<uint32_t>(required >> 32);
+    words[2] = static_cast<uint32_t>(offerable);
+    words[3] = static_cast<uint32_t>(offerable >> 32);
+}
+
+CVSyncStreamEnv* cvSyncEnvironment(CVDatabase* db) {
+    if (!db->syncHook) {
+        auto env = std::make_unique<CVSyncStreamEnv>();
+        cvSyncStreamEnvInit(env.get());
+        db->syncHook = env.release();  // owned by the database until cvReleaseSyncEnvironment
+    }
+    return static_cast<CVSyncStreamEnv*>(db->syncHook);
+}
+
+void cvReleaseSyncEnvironment(CVDatabase* db) {
+    std::unique_ptr<CVSyncStreamEnv> env(static_cast<CVSyncStreamEnv*>(db->syncHook));
+    db->syncHook = nullptr;
+    cvSyncStreamEnvClose(std::move(env));
+}
 
 void cvInstallSyncClient() {
     CVEngineGlobals& g = cvEngineGlobals();
@@ -126,8 +162,8 @@ bool cvSynchronize(CVContext* ctx, CVSyncInfo* info, CVSyncObserverFn observer, 
     return ok;
 }
 
-bool cvSynchronizeByProfileName(CVContext* ctx, const char* profileName, const char* options,
-                                CVSyncObserverFn observer, void* observerData, CVSyncOutcome* outcome) {
+bool cvSynchronizeByProfileName(CVContext* ctx, const char* profileName, const char* options, CVSyncObserverFn observer,
+                                void* observerData, CVSyncOutcome* outcome) {
     cvEngineEnter(ctx);
     if (!cvEngineGlobals().runSyncProfile)
         cvSetError(kCVErrSyncNotEnabled);
@@ -200,7 +236,10 @@ bool cvSyncServerNotification(const char* parameterText, const char* name, const
     cvDefaultAllocatorInit(&allocator);
     CVStreamError error;
     error.Init(&allocator);
+    CVStreamCredentials credentials;
+    cvSyncLoadCredentials(&credentials);
     CVStreamParams params(*list);
+    params.credentials = &credentials;
     std::unique_ptr<CVSyncStream> stack = cvSyncStreamOpen(registry, info->stream.c_str(), &error, params, &allocator);
     bool got = false;
     std::string out;
@@ -262,6 +301,7 @@ bool cvSyncServerNotification(const char* parameterText, const char* name, const
         stack->top->Disconnect();
         cvSyncStreamClose(registry, std::move(stack));
     }
+    std::fill(credentials.identityPassword.begin(), credentials.identityPassword.end(), '\0');
     if (error.IsSet()) {
         char text[81] = {};
         error.FormatParameters(text, sizeof text);

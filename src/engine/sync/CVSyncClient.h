@@ -84,6 +84,11 @@ struct CVSyncOutcome {
 // Installs the client's entries in the engine globals (mutex taken; a context must be registered).
 void cvInstallSyncClient();
 
+// The capabilities the client requires of the server and those it can offer (both 1: the protocol has one). Read
+// as each synchronisation starts; any thread. A wider offer is a test setting: it reaches the restart of an
+// exchange that follows a server without one of the offered capabilities.
+void cvSetSyncCapabilities(uint64_t required, uint64_t offerable);
+
 // One synchronisation on ctx's connection described by info; observer and data may be null (then the default
 // observer of ctx, if any). outcome (may be null) receives the result fields.
 bool cvSynchronize(CVContext* ctx, CVSyncInfo* info, CVSyncObserverFn observer = nullptr, void* observerData = nullptr,

@@ -10,6 +10,7 @@
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/tables/CVBTree.h"
+#include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sync/CVSyncSession.h"
 
@@ -22,7 +23,7 @@ bool errorSet() {
 }
 
 struct Found {
-    uint32_t existing = 0;    // the committed live version
+    uint32_t existing = 0;  // the committed live version
     uint16_t existingFlags = 0;
     uint32_t downloaded = 0;  // a version stored by this download
 };
@@ -50,6 +51,32 @@ void markReplaced(CVTableDescriptor* table, uint32_t id, uint16_t flags) {
 
 bool isLong(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
+}
+
+constexpr uint16_t kAnySrid = 32767;
+
+// Every non-NULL point of the row must be a sound point and carry the identifier its column declares (any, when
+// the column declares 32767); else -1382 with the column's name. A point that arrived with a length other than
+// that of a point was decoded as zero bytes, which no check accepts.
+bool pointsAcceptable(const CVTableDescriptor* table, const CVRowBuffer& row) {
+    if (!table->geometryColumns)
+        return true;
+    CVPointCodec* codec = cvPointCodec();
+    for (uint16_t c = 0; c < table->ColumnCount(); ++c) {
+        const CVColumnDescriptor& column = table->columns[c];
+        if (column.DataType() != kCVGeometry || row.IsNull(c))
+            continue;
+        const uint8_t* point = row.ColumnData(c);
+        if (!codec) {
+            cvSetError(kCVErrNotAvailable);
+            return false;
+        }
+        if (!codec->Valid(point) || (column.size != kAnySrid && codec->Srid(point) != column.size)) {
+            cvSetErrorText(kCVErrBadSpatialValue, column.name.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -103,7 +130,7 @@ bool CVSyncSession::Upsert(size_t position, CVSyncDownloadRow& r) {
     CVTableDescriptor* table = tables_[position];
     CVRowBuffer& row = *r.row;
     Notify(kCVSyncReceivingData, table);
-    if (errorSet())
+    if (errorSet() || !pointsAcceptable(table, row))
         return false;
     const Found found = lookUp(table, row);
     if (found.downloaded) {
@@ -218,7 +245,7 @@ bool CVSyncSession::AfterRow() {
         bytesAtKeepAlive_ = records_.BytesRead();
         records_.KeepAlive();
     }
-    return !errorSet() && !error_.IsSet();
+    return !errorSet() && !error_->IsSet();
 }
 
 void CVSyncSession::CommitDownload() {

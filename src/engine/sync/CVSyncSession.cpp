@@ -57,8 +57,6 @@ constexpr uint16_t kIdDownload = 1;
 constexpr uint16_t kIdPrevious = 2;
 constexpr uint16_t kIdUploadAck = 3;
 constexpr uint16_t kIdMain = 4;
-constexpr uint64_t kRequiredCapabilities = 1;
-constexpr uint64_t kOfferedCapabilities = 1;
 constexpr uint32_t kDefaultTimeout = 240;
 
 bool errorSet() {
@@ -109,31 +107,66 @@ bool newUuid(uint8_t out[16], std::string* text = nullptr) {
 
 }  // namespace
 
+void cvSyncLoadCredentials(CVStreamCredentials* credentials) {
+    // Credentials stored in the database travel beside the parameter text, never inside it, so that no list
+    // dump, unused-parameter report or error text can show them.
+    cvPropertyGetBytesAlloc(kCVPropSyncCertificates, kCVCategorySys, &credentials->trustedCertificates);
+    cvPropertyGetBytesAlloc(kCVPropSyncIdentity, kCVCategorySys, &credentials->identity);
+    std::vector<uint8_t> password;
+    if (cvPropertyGetBytesAlloc(kCVPropSyncIdentityPassword, kCVCategorySys, &password)) {
+        credentials->identityPassword.assign(password.begin(), password.end());
+        std::fill(password.begin(), password.end(), 0);
+    }
+}
+
 CVSyncSession::CVSyncSession(CVContext* ctx, CVSyncInfo* info, CVSyncObserverFn observer, void* observerData)
     : ctx_(ctx), info_(info), observer_(observer), observerData_(observerData) {
-    cvDefaultAllocatorInit(&allocator_);
-    allocator_.wait = waitCallback;
-    allocator_.waitArgument = this;
-    error_.Init(&allocator_);
+    cvDefaultAllocatorInit(&ownAllocator_);
+    ownError_.Init(&ownAllocator_);
     status_.info = info;
 }
 
 CVSyncSession::~CVSyncSession() = default;
 
+bool CVSyncSession::AttachEnvironment() {
+    env_ = cvSyncEnvironment(db_);
+    if (!env_) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    env_->error.Clear();
+    env_->allocator.wait = waitCallback;
+    env_->allocator.waitArgument = this;
+    allocator_ = &env_->allocator;
+    error_ = &env_->error;
+    return true;
+}
+
+void CVSyncSession::DetachEnvironment() {
+    if (!env_)
+        return;
+    error_->Clear();
+    env_->allocator.wait = nullptr;
+    env_->allocator.waitArgument = nullptr;
+    allocator_ = &ownAllocator_;
+    error_ = &ownError_;
+    env_ = nullptr;
+}
+
 bool CVSyncSession::SyncError() const {
-    return errorSet() || error_.IsSet();
+    return errorSet() || error_->IsSet();
 }
 
 void CVSyncSession::ReportStream() {
-    if (!error_.IsSet() || errorSet())
+    if (!error_->IsSet() || errorSet())
         return;
     char text[81] = {};
-    error_.FormatParameters(text, sizeof text);
-    cvReportStreamError(error_.Code(), text, static_cast<int32_t>(error_.SystemCode()));
+    error_->FormatParameters(text, sizeof text);
+    cvReportStreamError(error_->Code(), text, static_cast<int32_t>(error_->SystemCode()));
 }
 
 bool CVSyncSession::StreamFailed() {
-    if (!error_.IsSet())
+    if (!error_->IsSet())
         return false;
     ReportStream();
     return true;
@@ -156,7 +189,9 @@ void CVSyncSession::Resume() {
 }
 
 int CVSyncSession::WaitCallback() {
-    // Called by a stream layer that waits for the network (engine mutex released by the I/O hooks).
+    // Called by a stream layer that waits for the network (engine mutex released by the I/O hooks). The keep-alive
+    // only acts when its interval has passed; inside our own read it leaves the record stream alone.
+    records_.KeepAlive();
     if (!observer_)
         return 1;
     status_.waiting = 1;
@@ -215,6 +250,9 @@ bool CVSyncSession::Prepare() {
         cvSetErrorText(kCVErrSyncInfoBad, "additional_parms");
         return false;
     }
+    cvSyncCapabilityWords(extra_.clientWords);
+    required_ = extra_.clientWords[0] | static_cast<uint64_t>(extra_.clientWords[1]) << 32;
+    offerable_ = extra_.clientWords[2] | static_cast<uint64_t>(extra_.clientWords[3]) << 32;
     if (!cvEnterSystemSlot(ctx_, &previousSlot_))
         return false;
     inSystemSlot_ = true;
@@ -295,6 +333,8 @@ bool CVSyncSession::Prepare() {
 }
 
 bool CVSyncSession::OpenStack() {
+    if (!AttachEnvironment())
+        return false;
     const std::string& parms = info_->streamParms.str();
     streamList_ = cvParseParmString(parms.c_str(), static_cast<int>(parms.size()));
     if (!streamList_) {
@@ -303,15 +343,7 @@ bool CVSyncSession::OpenStack() {
         return false;
     }
     streamList_->Add("_client_id_", remoteId_.c_str(), true);
-    // Credentials stored in the database travel beside the parameter text, never inside it, so that no list
-    // dump, unused-parameter report or error text can show them.
-    cvPropertyGetBytesAlloc(kCVPropSyncCertificates, kCVCategorySys, &credentials_.trustedCertificates);
-    cvPropertyGetBytesAlloc(kCVPropSyncIdentity, kCVCategorySys, &credentials_.identity);
-    std::vector<uint8_t> password;
-    if (cvPropertyGetBytesAlloc(kCVPropSyncIdentityPassword, kCVCategorySys, &password)) {
-        credentials_.identityPassword.assign(password.begin(), password.end());
-        std::fill(password.begin(), password.end(), 0);
-    }
+    cvSyncLoadCredentials(&credentials_);
     CVStreamParams params(*streamList_);
     params.credentials = &credentials_;
     CVStreamRegistry* registry = cvEngineGlobals().streamRegistry;
@@ -322,12 +354,12 @@ bool CVSyncSession::OpenStack() {
     std::string kind = info_->stream;
     std::transform(kind.begin(), kind.end(), kind.begin(), ::tolower);
     http_ = kind == "http" || kind == "https";
-    stack_ = cvSyncStreamOpen(registry, info_->stream.c_str(), &error_, params, &allocator_, this);
+    stack_ = cvSyncStreamOpen(registry, info_->stream.c_str(), error_, params, allocator_, this);
     if (!stack_) {
         ReportStream();
         return false;
     }
-    if (!records_.Open(stack_->top.get(), &error_, 4096))
+    if (!records_.Open(stack_->top.get(), error_, 4096))
         return !StreamFailed();
     records_.SetHooks(beforeIo, afterIo, beforeIo, afterIo, this);
 
@@ -339,7 +371,7 @@ bool CVSyncSession::OpenStack() {
         char* end = nullptr;
         const unsigned long long n = std::strtoull(v->c_str(), &end, 10);
         if (v->empty() || *end || n >= limit) {
-            error_.SetWithText(kCVStreamErrRange, name);
+            error_->SetWithText(kCVStreamErrRange, name);
             return false;
         }
         *out = static_cast<uint32_t>(n);
@@ -355,7 +387,8 @@ bool CVSyncSession::OpenStack() {
     blockOnObserver_ = flag("block_on_observer", true);
     reduceObserverCalls_ = flag("reduce_observer_calls", true);
     schemaCaching_ = flag("use_schema_caching", true);
-    if (!integer("read_buffer_size", 2048, 65537, &readBufferSize_) || !integer("timeout", kDefaultTimeout, 65536, &timeout_))
+    if (!integer("read_buffer_size", 2048, 65537, &readBufferSize_) ||
+        !integer("timeout", kDefaultTimeout, 65536, &timeout_))
         return !StreamFailed();
     // Without the compression layer its window settings are simply not in play; they are the package's
     // standing settings, not a mistake of the caller.
@@ -374,8 +407,8 @@ bool CVSyncSession::Connect() {
     Suspend();
     const bool ok = stack_->top->Connect();
     Resume();
-    if (!ok || error_.IsSet()) {
-        error_.Set(kCVStreamErrRead);
+    if (!ok || error_->IsSet()) {
+        error_->Set(kCVStreamErrRead);
         ReportStream();
         return false;
     }
@@ -383,8 +416,25 @@ bool CVSyncSession::Connect() {
     return true;
 }
 
+bool CVSyncSession::CheckCapabilities(uint64_t server, uint64_t required, uint16_t answerId, bool mayRestart) {
+    uint64_t stored = 0;
+    if (!cvPropertyGetInt64(kCVPropQzVersion, kCVCategorySys, &stored) || stored != server)
+        despiteError([&] { cvPropertySetInt64(kCVPropQzVersion, kCVCategorySys, server); });
+    if ((required_ & ~server) || (required & ~offered_)) {
+        if (records_.RecordId() != answerId)
+            records_.SkipToRecord(answerId);
+        records_.BeginRecord(kReqIncompatible);
+        records_.EndMessage(0);
+        error_->Set(kCVStreamErrProtocol);
+        return false;
+    }
+    if (mayRestart && (offered_ & ~server))
+        restartExchange_ = true;
+    return true;
+}
+
 bool CVSyncSession::FirstContact() {
-    offered_ = kOfferedCapabilities;
+    offered_ = offerable_;
     records_.BeginRecord(kReqHello);
     records_.WriteU64(offered_);
     for (uint8_t b : {1, 16, 0, 0})
@@ -402,21 +452,13 @@ bool CVSyncSession::FirstContact() {
             return !StreamFailed();
         if (records_.RecordType() == kRecCapabilities) {
             uint64_t server = 0, required = 0;
-            if (!records_.ReadU64(&server) || !records_.ReadU64(&required))
+            if (!records_.ReadU64(&server) || !records_.ReadU64(&required) ||
+                !CheckCapabilities(server, required, id, false))
                 return !StreamFailed();
-            cvPropertySetInt64(kCVPropQzVersion, kCVCategorySys, server);
-            if (!(server & kRequiredCapabilities) || (required & ~offered_)) {
-                if (records_.RecordId() != id)
-                    records_.SkipToRecord(id);
-                records_.BeginRecord(kReqIncompatible);
-                records_.EndMessage(0);
-                error_.Set(kCVStreamErrProtocol);
-                return !StreamFailed();
-            }
         } else if (records_.RecordType() == kRecServerError) {
             return ReadServerError();
         } else if (records_.RecordType() != kRecOk) {
-            error_.Set(kCVStreamErrProtocol);
+            error_->Set(kCVStreamErrProtocol);
             return !StreamFailed();
         }
         if (records_.RecordId() == id)
@@ -440,9 +482,9 @@ bool CVSyncSession::WriteSequenceIds() {
 }
 
 bool CVSyncSession::WriteHeader() {
-    uint64_t stored = kOfferedCapabilities;
+    uint64_t stored = offerable_;
     cvPropertyGetInt64(kCVPropQzVersion, kCVCategorySys, &stored);
-    offered_ = stored & kOfferedCapabilities;
+    offered_ = stored & offerable_;
     records_.BeginRecord(kReqHello);
     records_.WriteU64(offered_);
     for (uint8_t b : {1, 16, 0, 0})
@@ -522,7 +564,7 @@ bool CVSyncSession::AskPreviousUpload() {
             });
         } else if (type == kRecCapabilities || type == kRecOk || type == kRecAccepted) {
         } else if (records_.RecordId() != kIdPrevious) {
-            error_.Set(kCVStreamErrProtocol);
+            error_->Set(kCVStreamErrProtocol);
             break;
         }
         if (records_.RecordId() == kIdPrevious)
@@ -622,7 +664,7 @@ bool CVSyncSession::HandleRecord(bool* done) {
             if (!records_.ReadU16(&length))
                 return false;
             if (length > sizeof token_) {
-                error_.Set(kCVStreamErrProtocol);  // nothing is written beyond the token's field
+                error_->Set(kCVStreamErrProtocol);  // nothing is written beyond the token's field
                 return false;
             }
             if (!records_.Read(token_, length))
@@ -694,21 +736,14 @@ bool CVSyncSession::HandleRecord(bool* done) {
             uint64_t server = 0, required = 0;
             if (!records_.ReadU64(&server) || !records_.ReadU64(&required))
                 return false;
-            uint64_t stored = 0;
-            if (!cvPropertyGetInt64(kCVPropQzVersion, kCVCategorySys, &stored) || stored != server)
-                despiteError([&] { cvPropertySetInt64(kCVPropQzVersion, kCVCategorySys, server); });
-            if (!(server & kRequiredCapabilities) || (required & ~offered_)) {
-                records_.SkipToRecord(kIdMain);
-                records_.BeginRecord(kReqIncompatible);
-                records_.EndMessage(0);
-                error_.Set(kCVStreamErrProtocol);
+            // A resumed download is finished as it is; the next synchronisation offers what the server has.
+            if (!CheckCapabilities(server, required, kIdMain, !resuming_))
                 return false;
-            }
             break;
         }
         default:
             if (id != kIdDownload) {
-                error_.Set(kCVStreamErrProtocol);
+                error_->Set(kCVStreamErrProtocol);
                 return false;
             }
             if (info_->uploadOnly || errorSet()) {
@@ -716,12 +751,12 @@ bool CVSyncSession::HandleRecord(bool* done) {
                 break;
             }
             if (!ApplyDownload(false))
-                return !error_.IsSet();
+                return !error_->IsSet();
             break;
     }
     if (id == kIdMain)
         *done = true;
-    return !error_.IsSet();
+    return !error_->IsSet();
 }
 
 bool CVSyncSession::ReadAnswer() {
@@ -729,12 +764,12 @@ bool CVSyncSession::ReadAnswer() {
     bool done = false;
     while (!done) {
         if (!records_.NextRecord()) {
-            if (!error_.IsSet())
-                error_.Set(kCVStreamErrRead);
+            if (!error_->IsSet())
+                error_->Set(kCVStreamErrRead);
             ReportStream();
             return false;
         }
-        if (!HandleRecord(&done) && error_.IsSet()) {
+        if (!HandleRecord(&done) && error_->IsSet()) {
             ReportStream();
             return false;
         }
@@ -745,8 +780,9 @@ bool CVSyncSession::ReadAnswer() {
 }
 
 void CVSyncSession::FinishDownload() {
-    if (info_->uploadOnly || info_->ping)
+    if (info_->uploadOnly || info_->ping || downloadFinished_)
         return;
+    downloadFinished_ = true;
     busy_ = true;
     if (!SyncError()) {
         Notify(kCVSyncCommittingDownload);
@@ -772,7 +808,7 @@ void CVSyncSession::FinishDownload() {
         }
     }
     busy_ = false;
-    if (connected_ && !error_.IsSet())
+    if (connected_ && !error_->IsSet())
         records_.KeepAlive();
 }
 
@@ -817,9 +853,9 @@ void CVSyncSession::Close() {
     }
     streamList_.reset();
     std::fill(credentials_.identityPassword.begin(), credentials_.identityPassword.end(), '\0');
-    outcome_.streamErrorCode = error_.Code();
-    outcome_.systemErrorCode = error_.SystemCode();
-    error_.FormatParameters(outcome_.streamErrorText, sizeof outcome_.streamErrorText);
+    outcome_.streamErrorCode = error_->Code();
+    outcome_.systemErrorCode = error_->SystemCode();
+    error_->FormatParameters(outcome_.streamErrorText, sizeof outcome_.streamErrorText);
     outcome_.partialDownloadRetained = info_->partialDownloadRetained;
     const bool failed = errorSet();
     status_.state = failed ? kCVSyncError : kCVSyncDone;
@@ -827,7 +863,8 @@ void CVSyncSession::Close() {
         RecordResult();
     Notify(failed ? kCVSyncError : kCVSyncDone);
     outcome_.status = status_;
-    error_.Clear();
+    error_->Clear();
+    DetachEnvironment();
     if (db_ != nullptr && db_->syncRun == &run_)
         db_->syncRun = nullptr;
     if (synchronisingMarked_)
@@ -835,6 +872,60 @@ void CVSyncSession::Close() {
     if (inSystemSlot_)
         cvLeaveSystemSlot(ctx_, previousSlot_);
     inSystemSlot_ = false;
+}
+
+bool CVSyncSession::Exchange() {
+    uint8_t unknown[16];
+    const bool outcomeUnknown = seqId(kCVPropSyncCurrSeqId, unknown);
+    Notify(kCVSyncSendingHeader);
+    bool ok = !errorSet();
+    uint64_t capabilities = 0;
+    if (ok && !cvPropertyGetInt64(kCVPropQzVersion, kCVCategorySys, &capabilities))
+        ok = FirstContact();
+    ok = ok && !errorSet() && WriteHeader();
+    if (ok && !info_->ping) {
+        ok = WritePublications();
+        if (ok && outcomeUnknown)
+            ok = AskPreviousUpload();
+        ok = ok && WriteTableDescriptions(schemaCaching_);
+        upload_ = !info_->downloadOnly;
+        if (ok && upload_)
+            ok = WriteUpload();
+    }
+    if (ok) {
+        Notify(kCVSyncFinishingUpload);
+        if (!info_->ping && !info_->downloadOnly) {
+            if (errorSet()) {
+                if (uploadMarked_)
+                    despiteError([&] { SettleUpload(false); });
+            } else {
+                db_->uploadUnknown = 1;
+            }
+            // Durable before the request goes out: the sent marks, the current sequence id and the flag
+            // must survive a crash after the server has the upload, or the rows would go up twice.
+            RecordResult();
+        }
+        ok = !errorSet() && WriteRequest();
+    }
+    if (!ok && seqCreated_)
+        despiteError([&] { cvPropertySetBytes(kCVPropSyncCurrSeqId, kCVCategorySys, nullptr, 0); });
+    return ok;
+}
+
+void CVSyncSession::NewExchange() {
+    // What one exchange learnt about its own upload and download; the counters go on adding up.
+    upload_ = false;
+    uploadMarked_ = false;
+    seqCreated_ = false;
+    downloadSeen_ = false;
+    restartToken_ = false;
+    tokenLength_ = 0;
+    downloadTimeReceived_ = false;
+    restartTable_ = 0;
+    restartFragment_ = 0;
+    restartOffset_ = 0;
+    downloadFinished_ = false;
+    restartExchange_ = false;
 }
 
 void CVSyncSession::Run() {
@@ -859,47 +950,25 @@ void CVSyncSession::Run() {
         records_.WriteU16(restartOffset_);
         ok = records_.EndMessage(1) || !StreamFailed();
     } else if (ok) {
-        Notify(kCVSyncSendingHeader);
-        uint64_t capabilities = 0;
-        if (!errorSet() && !cvPropertyGetInt64(kCVPropQzVersion, kCVCategorySys, &capabilities))
-            ok = FirstContact();
-        uint8_t unknown[16];
-        const bool outcomeUnknown = seqId(kCVPropSyncCurrSeqId, unknown);
-        ok = ok && !errorSet() && WriteHeader();
-        if (ok && !info_->ping) {
-            ok = WritePublications();
-            if (ok && outcomeUnknown)
-                ok = AskPreviousUpload();
-            ok = ok && WriteTableDescriptions(schemaCaching_);
-            upload_ = !info_->downloadOnly;
-            if (ok && upload_)
-                ok = WriteUpload();
-        }
-        if (ok) {
-            Notify(kCVSyncFinishingUpload);
-            if (!info_->ping && !info_->downloadOnly) {
-                if (errorSet()) {
-                    if (uploadMarked_)
-                        despiteError([&] { SettleUpload(false); });
-                } else {
-                    db_->uploadUnknown = 1;
-                }
-                // Durable before the request goes out: the sent marks, the current sequence id and the flag
-                // must survive a crash after the server has the upload, or the rows would go up twice.
-                RecordResult();
-            }
-            ok = !errorSet() && WriteRequest();
-        }
-        if (!ok && seqCreated_)
-            despiteError([&] { cvPropertySetBytes(kCVPropSyncCurrSeqId, kCVCategorySys, nullptr, 0); });
+        ok = Exchange();
     }
     if (ok && !errorSet())
-        ReadAnswer();
+        ok = ReadAnswer();
+    // The server lacks a capability that was offered: this exchange ends as any other (its download committed),
+    // then the conversation starts again with the offer the server can take.
+    while (ok && restartExchange_ && !SyncError()) {
+        FinishDownload();
+        despiteError([&] { cvPurgeCommittedRows(); });
+        if (SyncError())
+            break;
+        NewExchange();
+        ok = Exchange() && !errorSet() && ReadAnswer();
+    }
     FinishDownload();
     despiteError([&] { cvPurgeCommittedRows(); });
     const int32_t code = cvCurrentSqlCode();
-    if (connected_ && ackPromised_ && downloadSeen_ && code != kCVErrCommunications && code != kCVErrAuthFailed &&
-        code != kCVErrServerMessage && !error_.IsSet()) {
+    if (connected_ && ackPromised_ && code != kCVErrCommunications && code != kCVErrAuthFailed &&
+        code != kCVErrServerMessage && !error_->IsSet()) {
         Notify(kCVSyncSendingDownloadAck);
         if (code < 0) {
             records_.BeginRecord(kReqDownloadFailed);
@@ -908,11 +977,11 @@ void CVSyncSession::Run() {
             records_.BeginRecord(kReqDownloadAcked);
         }
     }
-    if (connected_ && code != kCVErrCommunications && code != kCVErrInterrupted && !error_.IsSet()) {
+    if (connected_ && code != kCVErrCommunications && code != kCVErrInterrupted && !error_->IsSet()) {
         records_.BeginRecord(kReqEndOfSync);
         if (records_.EndMessage(1) && !http_)
             records_.SkipToRecord(65535);
-        if (error_.IsSet())
+        if (error_->IsSet())
             ReportStream();
         despiteError([&] { cvFireSyncComplete(db_); });
     }

@@ -6,6 +6,14 @@
 //     -> table descriptions -> upload -> request -> answer (acknowledgement, download) -> commit or discard
 //     -> [download acknowledgement] -> end of synchronisation -> close, record the result
 //
+//   A server that lacks a capability the client offered (its capabilities record in the answer) gets the rest of
+//   that exchange as usual (answer read, download committed or discarded), then the conversation starts again at
+//   the header with the offer reduced to what the server has.
+//
+// The allocator, the stream error record and the wait callback of the stack are the database's stream environment
+// (CVDatabase::syncHook), created by its first synchronisation and released when the database closes; a session
+// binds itself to it from opening the stack until it closes.
+//
 // Invariants:
 //   1. Every path out of Run() closes the stack, records the result, clears the synchronising mark and leaves the
 //      internal transaction slot, whatever error is set.
@@ -28,10 +36,21 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/sync/CVSyncInfo.h"
 #include "engine/core/sync/CVSyncState.h"
+#include "engine/core/sync/CVSyncStreamEnv.h"
 #include "engine/stream/CVStreamRegistry.h"
 #include "engine/sync/CVSyncClient.h"
 #include "engine/sync/CVSyncDownloadReader.h"
 #include "engine/sync/CVSyncProtocolStream.h"
+
+// The stream environment of the database, created by its first synchronisation (null without memory) and released
+// by cvReleaseSyncEnvironment when the database closes. Engine mutex held.
+CVSyncStreamEnv* cvSyncEnvironment(CVDatabase* db);
+void cvReleaseSyncEnvironment(CVDatabase* db);
+// The transport credentials stored in the database (trusted certificates, identity and its password). Mutex held.
+void cvSyncLoadCredentials(CVStreamCredentials* credentials);
+// The capability masks of cvSetSyncCapabilities as the extra block's client words (required low and high, then
+// offerable low and high).
+void cvSyncCapabilityWords(uint32_t words[4]);
 
 class CVSyncSession : public CVSyncDownloadSink {
   public:
@@ -51,9 +70,16 @@ class CVSyncSession : public CVSyncDownloadSink {
   private:
     // --- CVSyncSession.cpp: the driver ---
     bool Prepare();
+    bool AttachEnvironment();
+    void DetachEnvironment();
     bool OpenStack();
     bool Connect();
+    bool Exchange();
+    void NewExchange();
     bool FirstContact();
+    // The server's capability masks: incompatible (record 60, stream error 231) or, when it lacks an offered
+    // capability, a restart of the exchange noted.
+    bool CheckCapabilities(uint64_t server, uint64_t required, uint16_t answerId, bool mayRestart);
     bool WriteHeader();
     bool WritePublications();
     bool AskPreviousUpload();
@@ -117,8 +143,11 @@ class CVSyncSession : public CVSyncDownloadSink {
     std::vector<size_t> publications_;        // indexes into db_->publications, as in record 2
     std::string remoteId_;
 
-    CVStreamAllocator allocator_{};
-    CVStreamError error_;
+    CVStreamAllocator ownAllocator_{};  // until the database's environment is bound
+    CVStreamError ownError_;
+    CVSyncStreamEnv* env_ = nullptr;
+    CVStreamAllocator* allocator_ = &ownAllocator_;
+    CVStreamError* error_ = &ownError_;
     std::unique_ptr<CVSyncStream> stack_;
     std::unique_ptr<CVParmList> streamList_;
     CVStreamCredentials credentials_;
@@ -153,8 +182,11 @@ class CVSyncSession : public CVSyncDownloadSink {
     uint16_t tokenLength_ = 0;
     uint32_t serverMinutes_ = 0, serverMicros_ = 0;
     bool downloadTimeReceived_ = false;
-    uint64_t offered_ = 1;
+    uint64_t required_ = 1;   // capabilities the server must have
+    uint64_t offerable_ = 1;  // capabilities the client can offer
+    uint64_t offered_ = 1;    // offered in this exchange
     bool restartExchange_ = false;
+    bool downloadFinished_ = false;
 
     // Download position (for a kept partial download).
     size_t restartTable_ = 0;

@@ -154,7 +154,7 @@ bool CVSyncSession::WriteLongValues(CVTableDescriptor* table, CVRowBuffer& row) 
         records_.WriteU8(0);
         records_.WriteU8(0);
     }
-    return !error_.IsSet();
+    return !error_->IsSet();
 }
 
 bool CVSyncSession::WriteRowEntry(CVTableDescriptor* table, uint8_t action, uint32_t rowId, uint32_t record) {

@@ -7,20 +7,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVProperty.h"
-#include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/schema/CVForeignKeys.h"
 #include "engine/core/storage/CVDbFormat.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/sync/CVSyncState.h"
+#include "engine/core/sync/CVSyncStreamEnv.h"
 #include "engine/kit/DbKit.h"
 #include "engine/sql/functions/CVBuiltinFunctions.h"
 #include "engine/sync/CVSyncClient.h"
@@ -34,7 +38,9 @@ using testsupport::SyncTestServer;
 using Types = std::vector<uint16_t>;
 
 std::vector<testsupport::SyncTableSchema> serverSchema() {
-    return {{"t1", {{"id", 2, false}, {"name", 9, true}}, {0}}, {"t2", {{"id", 2, false}, {"doc", 10, true}}, {0}}};
+    return {{"t1", {{"id", 2, false}, {"name", 9, true}}, {0}},
+            {"t2", {{"id", 2, false}, {"doc", 10, true}}, {0}},
+            {"t3", {{"id", 2, false}, {"anywhere", 16, true}, {"wgs", 16, true}}, {0}}};
 }
 
 SyncDownloadOp upsert(int64_t id, const std::string& name) {
@@ -60,6 +66,10 @@ class SyncSession : public DbKitTest, public ::testing::WithParamInterface<Trans
         on(ctx_, [] {
             kitCreateTable("t1", {{"id", kCVInteger}, {"name", kCVVarchar, 40, true}}, {KitIndex{{0}}});
             kitCreateTable("t2", {{"id", kCVInteger}, {"doc", kCVLongVarchar, 0, true}}, {KitIndex{{0}}});
+            // Points: one column takes any spatial reference, one only 4326.
+            kitCreateTable(
+                "t3", {{"id", kCVInteger}, {"anywhere", kCVGeometry, 32767, true}, {"wgs", kCVGeometry, 4326, true}},
+                {KitIndex{{0}}});
             cvCommit();
         });
         ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
@@ -388,7 +398,9 @@ TEST_P(SyncSession, ServerAnswersMapToEngineErrors) {
         {"protocol check", [](SyncPlan& p) { p.protocolCheck = 5; }, kCVErrProtocolCheck, ""},
         {"rejected", [](SyncPlan& p) { p.reject = true; }, kCVErrServerRejected, ""},
         {"huge row buffer",
-         [](SyncPlan& p) { p.download[""]["t1"] = {{SyncDownloadOp::rowBuffer, {}, 0, {}, 0xFFFFFFFFu}}; },
+         [](SyncPlan& p) {
+             p.download[""]["t1"] = {{SyncDownloadOp::rowBuffer, {}, 0, {}, 0xFFFFFFFFu}};
+         },
          kCVErrCommunications, "231"},
     };
     insert(1, "one");
@@ -481,8 +493,8 @@ TEST_P(SyncSession, StoredProfilesWithOverridesAndTheEngineEntry) {
     reset(info);
     info.version = "v-old";
     ASSERT_TRUE(cvSetSyncProfile(ctx_, "nightly", &info)) << errorText(ctx_);
-    ASSERT_TRUE(cvSynchronizeByProfileName(ctx_, "nightly", "ScriptVersion=v2;Stream.timeout=100", nullptr, nullptr,
-                                           &outcome_))
+    ASSERT_TRUE(
+        cvSynchronizeByProfileName(ctx_, "nightly", "ScriptVersion=v2;Stream.timeout=100", nullptr, nullptr, &outcome_))
         << errorText(ctx_);
     EXPECT_EQ(server_.committedUploads().size(), 1u);
     const Types types = session(server_.sessions());
@@ -560,12 +572,62 @@ TEST_P(SyncSession, LongValuesTravelBothWays) {
 }
 
 TEST_P(SyncSession, AnIncompatibleServerIsToldSoAndTheSessionFails) {
-    SyncPlan plan;
-    plan.capabilities = 0;  // lacks what the client requires
-    server_.setPlan(plan);
-    EXPECT_EQ(sync(), kCVErrCommunications);
-    EXPECT_NE(errorText(ctx_).find("231"), std::string::npos);
-    EXPECT_TRUE(has(session(server_.sessions()), 60));
+    for (bool lacks : {true, false}) {
+        SCOPED_TRACE(lacks ? "lacks what the client requires" : "requires what the client does not offer");
+        on(ctx_, [] {
+            cvPropertySetBytes(kCVPropQzVersion, kCVCategorySys, nullptr, 0);  // first contact again
+            cvCommit();
+        });
+        SyncPlan plan;
+        if (lacks)
+            plan.capabilities = 0;
+        else
+            plan.requiredCapabilities = 2;
+        server_.setPlan(plan);
+        EXPECT_EQ(sync(), kCVErrCommunications);
+        EXPECT_NE(errorText(ctx_).find("231"), std::string::npos);
+        EXPECT_TRUE(has(session(server_.sessions()), 60));
+    }
+}
+
+// A promised acknowledgement follows the download's outcome, failures included, except when the conversation
+// itself failed (communication, authentication, an error record of the server).
+TEST_P(SyncSession, TheDownloadAcknowledgementTellsTheOutcome) {
+    struct Case {
+        const char* what;
+        void (*change)(SyncPlan&);
+        int32_t code;
+        uint16_t answer;  // 22 acknowledged, 23 failed, 0 none
+    };
+    const Case cases[] = {
+        {"applied", [](SyncPlan& p) { p.download[""]["t1"] = {upsert(1, "one")}; }, 0, 22},
+        {"rejected", [](SyncPlan& p) { p.reject = true; }, kCVErrServerRejected, 23},
+        {"authentication", [](SyncPlan& p) { p.authStatus = 3; }, kCVErrAuthFailed, 0},
+        {"server error", [](SyncPlan& p) { p.errorRecord = std::make_pair(1, std::string("x")); }, kCVErrServerMessage,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncPlan plan;
+        c.change(plan);
+        server_.setPlan(plan);
+        CVSyncInfo info;
+        reset(info);
+        info.sendDownloadAck = 1;
+        EXPECT_EQ(sync(info), c.code) << errorText(ctx_);
+        const int n = server_.sessions();
+        EXPECT_EQ(has(session(n), 22), c.answer == 22);
+        EXPECT_EQ(has(session(n), 23), c.answer == 23);
+        if (c.answer == 23) {
+            for (const auto& r : server_.records())
+                if (r.session == n && r.type == 23) {
+                    ASSERT_EQ(r.payload.size(), 4u);
+                    int32_t code = 0;
+                    std::memcpy(&code, r.payload.data(), 4);
+                    EXPECT_EQ(code, c.code);
+                }
+        }
+    }
 }
 
 TEST_P(SyncSession, ADatabaseWithoutSynchronisedTablesOnlyWarns) {
@@ -669,14 +731,230 @@ TEST_P(SyncSession, AnUploadOfUnknownOutcomeSurvivesACrash) {
         EXPECT_EQ(unknown, 0);
         const auto up = server_.committedUploads();
         for (int64_t k = first; k < id; ++k)
-            EXPECT_EQ(std::count_if(up.begin(), up.end(), [&](const auto& r) { return std::get<int64_t>(r.row[0]) == k; }),
-                      1)
+            EXPECT_EQ(
+                std::count_if(up.begin(), up.end(), [&](const auto& r) { return std::get<int64_t>(r.row[0]) == k; }), 1)
                 << "row " << k;
         EXPECT_EQ(rows().size(), static_cast<size_t>(id - 1));
     }
     // Settled rows stay settled.
     ASSERT_EQ(sync(), 0) << errorText(ctx_);
     EXPECT_TRUE(server_.lastUpload().empty());
+}
+
+// Downloaded points are checked before they are stored: a sound point, with the spatial reference its column
+// declares. A download with one bad point is discarded whole.
+TEST_P(SyncSession, DownloadedPointsMustBeSoundAndCarryTheirColumnsSpatialReference) {
+    cvInstallBuiltinFunctions();  // the point codec
+    using testsupport::SyncPoint;
+    const SyncPoint anyPlace{0, 5e6, -5e6}, barcelona{4326, 2.17, 41.38};
+    auto point = [](int64_t id, testsupport::SyncValue anywhere, testsupport::SyncValue wgs) {
+        return SyncDownloadOp{SyncDownloadOp::upsert, {id, anywhere, wgs}, 0, {}};
+    };
+    SyncPlan good;
+    good.download[""]["t3"] = {point(1, anyPlace, barcelona), point(2, barcelona, {}), point(3, {}, {})};
+    server_.setPlan(good);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    std::vector<KitRow> stored;
+    on(ctx_, [&] { stored = kitScan("t3"); });
+    ASSERT_EQ(stored.size(), 3u);
+    auto srid = [](const KitValue& v) { return static_cast<int32_t>(std::get<int64_t>(v)); };
+    EXPECT_EQ(srid(stored[0][1]), 0);
+    EXPECT_EQ(srid(stored[0][2]), 4326);
+    EXPECT_EQ(srid(stored[1][1]), 4326);  // a column of any reference takes 4326 too
+
+    struct Case {
+        const char* what;
+        testsupport::SyncValue anywhere, wgs;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"another reference than the column's", anyPlace, SyncPoint{0, 2.17, 41.38}, "wgs"},
+        {"a longitude beyond 180 degrees", anyPlace, SyncPoint{4326, 200, 41.38}, "wgs"},
+        {"coordinates beyond the planar range", SyncPoint{0, 6e7, 0}, {}, "anywhere"},
+        {"a reference below -1", SyncPoint{-2, 1, 1}, {}, "anywhere"},
+        {"not the length of a point", SyncPoint{0, 0, 0, 5}, {}, "anywhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncPlan plan;
+        plan.download[""]["t3"] = {point(10, anyPlace, barcelona), point(11, c.anywhere, c.wgs)};
+        server_.setPlan(plan);
+        EXPECT_EQ(sync(), kCVErrBadSpatialValue);
+        EXPECT_NE(errorText(ctx_).find(c.column), std::string::npos) << errorText(ctx_);
+        on(ctx_, [&] { stored = kitScan("t3"); });
+        EXPECT_EQ(stored.size(), 3u);  // row 10 went with the rest of the download
+    }
+}
+
+// Gives the sync client its usual capability masks back however the test ends.
+struct CapabilityOffer {
+    CapabilityOffer(uint64_t offerable) { cvSetSyncCapabilities(1, offerable); }
+    ~CapabilityOffer() { cvSetSyncCapabilities(1, 1); }
+};
+
+std::vector<uint64_t> offeredMasks(const SyncTestServer& server, int session) {
+    std::vector<uint64_t> masks;
+    for (const auto& r : server.records())
+        if (r.session == session && r.type == 59 && r.payload.size() >= 8) {
+            uint64_t m = 0;
+            for (int i = 7; i >= 0; --i)
+                m = m << 8 | r.payload[static_cast<size_t>(i)];
+            masks.push_back(m);
+        }
+    return masks;
+}
+
+TEST_P(SyncSession, AServerLackingAnOfferedCapabilityGetsTheExchangeAgainWithTheSmallerOffer) {
+    CapabilityOffer offer(3);
+    on(ctx_, [] {
+        cvPropertySetInt64(kCVPropQzVersion, kCVCategorySys, 3);  // what the server had last time
+        cvCommit();
+    });
+    insert(1, "one");
+    SyncPlan plan;
+    plan.capabilities = 1;
+    plan.capabilitiesInAnswer = true;
+    plan.download[""]["t1"] = {upsert(7, "seven")};
+    server_.setPlan(plan);
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_EQ(offeredMasks(server_, server_.sessions()), (std::vector<uint64_t>{3, 1}));
+    uint64_t stored = 0;
+    on(ctx_, [&] { cvPropertyGetInt64(kCVPropQzVersion, kCVCategorySys, &stored); });
+    EXPECT_EQ(stored, 1u);
+    // The first exchange was finished before the second began: its upload was acknowledged (the second had
+    // nothing to send) and its download committed (the second found the row already there).
+    EXPECT_EQ(server_.committedUploads().size(), 1u);
+    EXPECT_TRUE(server_.lastUpload().empty());
+    EXPECT_EQ(outcome_.status.receivedInserts, 1u);
+    EXPECT_EQ(outcome_.status.receivedUnchanged, 1u);
+    EXPECT_EQ(rows().size(), 2u);
+    EXPECT_EQ(cvCountUploadRows(ctx_, "", 0), 0u) << errorText(ctx_);
+
+    // Now the offer fits the server from the start.
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    EXPECT_EQ(offeredMasks(server_, server_.sessions()), (std::vector<uint64_t>{1}));
+}
+
+TEST_P(SyncSession, OtherConnectionsWorkWhileTheSynchronisationWaitsUnlessConcurrencyIsDisabled) {
+    CVContext* other = newContext();
+    connect(other, "sync.db");
+    int64_t id = 100;
+    for (bool disabled : {true, false}) {
+        SCOPED_TRACE(disabled ? "DisableConcurrency" : "default");
+        insert(id++, "before");
+        auto hold = std::make_shared<testsupport::SyncHold>();
+        SyncPlan plan;
+        plan.hold = hold;
+        server_.setPlan(plan);
+        CVSyncInfo info;
+        reset(info);
+        if (disabled)
+            info.additionalParms = "DisableConcurrency=1";
+        int32_t code = 1;
+        std::thread syncing([&] {
+            cvSynchronize(ctx_, &info, nullptr, nullptr, &outcome_);
+            code = ctx_->sqlcode;
+        });
+        hold->waitArrived();  // the request is out and the client waits for the answer
+        if (disabled) {
+            // The synchronising thread keeps the engine: another connection could not even enter.
+            std::recursive_mutex& engine = cvEngineGlobals().engineMutex->mutex;
+            const bool free = engine.try_lock();
+            if (free)
+                engine.unlock();
+            EXPECT_FALSE(free);
+        } else {
+            EXPECT_EQ(on(other,
+                         [&] {
+                             kitInsert("t1", {id++, "meanwhile"});
+                             cvCommit();
+                         }),
+                      0)
+                << errorText(other);
+        }
+        hold->release();
+        syncing.join();
+        EXPECT_EQ(code, 0) << errorText(ctx_);
+    }
+    // The row written while the first one waited is pending and goes up with the next synchronisation.
+    server_.setPlan(SyncPlan{});
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    const auto up = server_.lastUpload();
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(up[0].row[1]), "meanwhile");
+}
+
+struct WaitWatch {
+    std::shared_ptr<testsupport::SyncHold> hold;
+    bool stop = false;
+    std::atomic<int> waits{0};
+};
+int watchTheWait(void* data, const void* raw) {
+    auto* watch = static_cast<WaitWatch*>(data);
+    auto* status = static_cast<CVSyncStatus*>(const_cast<void*>(raw));
+    if (status->waiting != 1 || watch->waits++ > 0)
+        return 0;
+    // Progress only: the state stays that of the step that waits (the request goes out over HTTP, the answer is
+    // read over TCP).
+    EXPECT_TRUE(status->state == kCVSyncFinishingUpload || status->state == kCVSyncReceivingUploadAck) << status->state;
+    if (watch->stop)
+        status->stop = 1;
+    else
+        watch->hold->release();
+    return 0;
+}
+
+// While the client waits for the server, the database's stream environment calls the observer with waiting set;
+// a stop request there ends the wait.
+TEST_P(SyncSession, TheObserverHearsFromNetworkWaitsAndCanEndThem) {
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "released");
+        WaitWatch watch;
+        watch.hold = std::make_shared<testsupport::SyncHold>();
+        watch.stop = stop;
+        SyncPlan plan;
+        plan.hold = watch.hold;
+        server_.setPlan(plan);
+        CVSyncInfo info;
+        reset(info);
+        cvSynchronize(ctx_, &info, watchTheWait, &watch, &outcome_);
+        watch.hold->release();  // the stopped case leaves the server waiting
+        EXPECT_EQ(ctx_->sqlcode, stop ? kCVErrInterrupted : 0) << errorText(ctx_);
+        EXPECT_GE(watch.waits.load(), 1);
+    }
+}
+
+TEST_P(SyncSession, EachDatabaseKeepsOneStreamEnvironmentFreeBetweenSynchronisations) {
+    server_.setPlan(SyncPlan{});
+    auto environment = [&](CVContext* c) {
+        CVSyncStreamEnv* env = nullptr;
+        on(c, [&] { env = static_cast<CVSyncStreamEnv*>(cvCurrentDatabase()->syncHook); });
+        return env;
+    };
+    ASSERT_EQ(sync(), 0) << errorText(ctx_);
+    CVSyncStreamEnv* first = environment(ctx_);
+    ASSERT_NE(first, nullptr);
+    // Unbound and clear between synchronisations, also after a failed one.
+    EXPECT_EQ(first->allocator.wait, nullptr);
+    EXPECT_EQ(sync(";port=1"), kCVErrCommunications);
+    EXPECT_EQ(environment(ctx_), first);
+    EXPECT_FALSE(first->error.IsSet());
+    EXPECT_EQ(sync(), 0) << errorText(ctx_);
+
+    CVContext* other = newContext();
+    const uint8_t otherSlot = createDb(other, "second.db");
+    on(other, [] {
+        kitCreateTable("t1", {{"id", kCVInteger}, {"name", kCVVarchar, 40, true}}, {KitIndex{{0}}});
+        cvCommit();
+    });
+    CVSyncInfo info;
+    reset(info);
+    ASSERT_TRUE(cvSynchronize(other, &info)) << errorText(other);
+    CVSyncStreamEnv* second = environment(other);
+    EXPECT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    // Closing the database releases its environment (the sanitizer's leak check sees it otherwise).
+    cvDisconnect(other, otherSlot);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncSession,

@@ -222,8 +222,9 @@ class ZlibChannel : public LayerChannel {
             return fail();
         inflating_ = upCompressed_;
         // zlib cannot make a 256-byte window: 9 bits asks for 10, which the client's 9-bit inflater refuses.
-        if (downCompressed_ && (downBits == 9 || deflateInit2(&out_, Z_DEFAULT_COMPRESSION, Z_DEFLATED,
-                                                              static_cast<int>(downBits), 8, Z_DEFAULT_STRATEGY) != Z_OK))
+        if (downCompressed_ &&
+            (downBits == 9 || deflateInit2(&out_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, static_cast<int>(downBits), 8,
+                                           Z_DEFAULT_STRATEGY) != Z_OK))
             return fail();
         deflating_ = downCompressed_;
         negotiated_ = true;
@@ -482,6 +483,27 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
             putBit(null);
         if (null || isLong(c.type))
             continue;
+        if (c.type == 16) {
+            // Sign bit and magnitude of the identifier, a zero byte, the WKB length and the point.
+            const SyncPoint& point = std::get<SyncPoint>(v);
+            putBit(point.srid < 0);
+            putVarint(values, point.srid < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(point.srid))
+                                             : static_cast<uint64_t>(point.srid));
+            values.push_back('\0');
+            putVarint(values, point.wkbLength);
+            if (point.wkbLength != 21) {
+                values += std::string(point.wkbLength, '\0');
+                continue;
+            }
+            values.push_back('\1');  // little-endian
+            values += std::string("\1\0\0\0", 4);
+            for (double d : {point.x, point.y}) {
+                uint8_t raw[8];
+                std::memcpy(raw, &d, 8);  // the loopback peer is a little-endian host
+                values.append(reinterpret_cast<const char*>(raw), 8);
+            }
+            continue;
+        }
         if (isText(c.type)) {
             const std::string& s = std::get<std::string>(v);
             putVarint(values, s.size());
@@ -578,6 +600,24 @@ struct Described {
 };
 
 }  // namespace
+
+void SyncHold::arrive() {
+    std::unique_lock<std::mutex> lock(m_);
+    arrived_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return released_; });
+}
+
+void SyncHold::waitArrived() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [&] { return arrived_; });
+}
+
+void SyncHold::release() {
+    std::lock_guard<std::mutex> lock(m_);
+    released_ = true;
+    cv_.notify_all();
+}
 
 SyncTestServer::SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema)
     : transport_(transport), schema_(std::move(schema)) {
@@ -768,9 +808,9 @@ bool authorized(const SyncPlan& plan, const std::string& header, const std::stri
     const std::string ha1 = md5Hex(plan.httpUser + ":kvsync:" + plan.httpPassword);
     const std::string ha2 = md5Hex(method + ":" + uri);
     const std::string expected =
-        items.count("qop") ? md5Hex(ha1 + ":" + nonce + ":" + items["nc"] + ":" + items["cnonce"] + ":" + items["qop"] +
-                                    ":" + ha2)
-                           : md5Hex(ha1 + ":" + nonce + ":" + ha2);
+        items.count("qop")
+            ? md5Hex(ha1 + ":" + nonce + ":" + items["nc"] + ":" + items["cnonce"] + ":" + items["qop"] + ":" + ha2)
+            : md5Hex(ha1 + ":" + nonce + ":" + ha2);
     return items["response"] == expected;
 }
 
@@ -783,7 +823,8 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
             return;
         const size_t space = line.find(' ');
         const std::string method = line.substr(0, space);
-        const std::string uri = space == std::string::npos ? "" : line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+        const std::string uri =
+            space == std::string::npos ? "" : line.substr(space + 1, line.find(' ', space + 1) - space - 1);
         std::string authorization;
         size_t length = 0;
         std::string session, requestNo;
@@ -832,10 +873,10 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     ++httpChallenges_;
                 }
-                const std::string challenge = plan.httpAuth == SyncPlan::HttpAuth::basic
-                                                  ? "Basic realm=\"kvsync\""
-                                                  : "Digest realm=\"kvsync\", nonce=\"" + nonce +
-                                                        "\", qop=\"auth\", algorithm=MD5";
+                const std::string challenge =
+                    plan.httpAuth == SyncPlan::HttpAuth::basic
+                        ? "Basic realm=\"kvsync\""
+                        : "Digest realm=\"kvsync\", nonce=\"" + nonce + "\", qop=\"auth\", algorithm=MD5";
                 if (!connection.writeAll("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nWWW-Authenticate: " +
                                          challenge + "\r\n\r\n"))
                     return;
@@ -970,8 +1011,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
             }
             if (!send(h + payload.substr(at, n)))
                 return false;
-            if (!last && plan.keepAliveBetweenFragments &&
-                !send(std::string("\x05\x00\x0f\x27\x03\x31\x75", 7)))
+            if (!last && plan.keepAliveBetweenFragments && !send(std::string("\x05\x00\x0f\x27\x03\x31\x75", 7)))
                 return false;
             at += n;
             ++fragment;
@@ -1112,7 +1152,8 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     if (rec.payload.size() == 16 &&
-                        std::memcmp(rec.payload.data(), knownDigest_.data(), std::min<size_t>(16, knownDigest_.size())) == 0 &&
+                        std::memcmp(rec.payload.data(), knownDigest_.data(),
+                                    std::min<size_t>(16, knownDigest_.size())) == 0 &&
                         knownDigest_.size() == 16)
                         known = knownDescriptions_;
                 }
@@ -1227,7 +1268,8 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                     sendRecord(1, kAuto, std::string(4, '\0') + u16(0));
                 } else {
                     sendRecord(3, kAuto, u16(static_cast<uint16_t>(token.size())) + token);
-                    sendRecord(21, 1, data.substr(index), false, std::min((static_cast<size_t>(f) + 1) * fp, data.size()) - index);
+                    sendRecord(21, 1, data.substr(index), false,
+                               std::min((static_cast<size_t>(f) + 1) * fp, data.size()) - index);
                 }
                 sendRecord(2, 4, "");
                 break;
@@ -1273,7 +1315,13 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                         channel.drop();
                         return;
                     }
+                    if (plan.hold) {
+                        plan.hold->arrive();
+                        plan.hold.reset();
+                    }
                     counting = true;
+                    if (plan.capabilitiesInAnswer)
+                        sendRecord(36, kAuto, u64le(plan.capabilities) + u64le(plan.requiredCapabilities));
                     sendRecord(6, kAuto, u16(plan.protocolCheck));
                     sendRecord(5, kAuto, u16(passwordBad ? 4 : plan.authStatus) + u16(plan.authValue));
                     if (authFailed || passwordBad) {
@@ -1292,7 +1340,8 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                         }
                         if (wantDownload && !dropped) {
                             if (!plan.restartToken.empty())
-                                sendRecord(3, kAuto, u16(static_cast<uint16_t>(plan.restartToken.size())) + plan.restartToken);
+                                sendRecord(3, kAuto,
+                                           u16(static_cast<uint16_t>(plan.restartToken.size())) + plan.restartToken);
                             std::string data = u32be(plan.downloadMinutes) + u32be(plan.downloadMicros) +
                                                u32be(plan.rowBufferSize) + std::string(8, '\0');
                             for (const Described& d : tables) {
@@ -1301,8 +1350,8 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                     if (s.name == d.name)
                                         schema = &s;
                                 for (const auto& [publication, perTable] : plan.download) {
-                                    const bool wanted =
-                                        publication.empty() ? publications.empty()
+                                    const bool wanted = publication.empty()
+                                                            ? publications.empty()
                                                             : std::find(publications.begin(), publications.end(),
                                                                         publication) != publications.end();
                                     auto it = perTable.find(d.name);

@@ -46,12 +46,21 @@
 
 namespace testsupport {
 
-using SyncValue = std::variant<std::monostate, int64_t, std::string>;
+// A spatial point as the download carries it: identifier, then a well-known binary point of x and y, or, when
+// wkbLength is not 21, that many zero bytes in its place.
+struct SyncPoint {
+    int32_t srid = 0;
+    double x = 0, y = 0;
+    size_t wkbLength = 21;
+    bool operator==(const SyncPoint&) const = default;
+};
+using SyncValue = std::variant<std::monostate, int64_t, std::string, SyncPoint>;
 using SyncRow = std::vector<SyncValue>;  // in column-number order
 
 struct SyncColumnSchema {
     std::string name;
-    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 9 varchar; 11 binary; 10, 12 long values)
+    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 9 varchar; 11 binary; 10, 12 long values;
+                       // 16 st_geometry, download only)
     bool nullable = false;
 };
 
@@ -72,8 +81,24 @@ struct SyncDownloadOp {
     uint32_t size = 0;  // rowBuffer: the announced row buffer size
 };
 
+// A point where the server stops before it answers the main request, until the test lets it go on: the test
+// waits until the server has arrived (the client is then waiting for the answer), looks, and releases it.
+class SyncHold {
+  public:
+    void arrive();       // server side: tell the test, then wait for the release
+    void waitArrived();  // test side
+    void release();
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool arrived_ = false, released_ = false;
+};
+
 struct SyncPlan {
     uint64_t capabilities = 1, requiredCapabilities = 0;
+    bool capabilitiesInAnswer = false;  // the main answer starts with a capabilities record (type 36) too
+    std::shared_ptr<SyncHold> hold;     // the first main request of a session waits here
     uint16_t protocolCheck = 4;
     uint16_t authStatus = 1;  // 3, 4, 5: refused
     uint16_t authValue = 0;
@@ -91,10 +116,10 @@ struct SyncPlan {
     // message; none: status 200.
     std::optional<std::string> notification;
     // Faults.
-    bool dropBeforeAnswer = false;        // commit the upload, then close without answering
-    std::optional<size_t> dropAtByte;     // close after this many bytes of the main answer
-    std::optional<size_t> dropAtFragment; // close before fragment K (0-based) of the download record
-    size_t fragmentPayload = 4000;        // payload bytes per fragment of the server's records
+    bool dropBeforeAnswer = false;         // commit the upload, then close without answering
+    std::optional<size_t> dropAtByte;      // close after this many bytes of the main answer
+    std::optional<size_t> dropAtFragment;  // close before fragment K (0-based) of the download record
+    size_t fragmentPayload = 4000;         // payload bytes per fragment of the server's records
     bool keepAliveBetweenFragments = false;
     int faultsOnce = 1;  // faults apply to this many synchronisations, then the plan runs clean
     // Layers and HTTP authentication.

@@ -171,6 +171,14 @@ class CVPointCodec {
     virtual int32_t Srid(const uint8_t* storage) = 0;
     virtual double X(const uint8_t* storage) = 0;
     virtual double Y(const uint8_t* storage) = 0;
+    // Whether the stored point is a sound point: geometry type 1, an identifier of at least -1 and coordinates
+    // in range for that identifier. By default: its well-known binary form is accepted and the identifier fits.
+    virtual bool Valid(const uint8_t* storage) {
+        uint8_t wkb[21];
+        uint8_t scratch[28];
+        return Srid(storage) >= -1 && ToWkb(storage, wkb, sizeof wkb) == sizeof wkb &&
+               FromWkb(wkb, sizeof wkb, scratch);
+    }
 };
 void cvSetPointCodec(CVPointCodec* codec);
 CVPointCodec* cvPointCodec();

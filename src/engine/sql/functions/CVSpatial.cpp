@@ -333,6 +333,9 @@ class BuiltinPointCodec : public CVPointCodec {
         return n;
     }
     int32_t Srid(const uint8_t* storage) override { return cvPointSrid(storage); }
+    bool Valid(const uint8_t* storage) override {
+        return cvPointValidate(storage + 4, kCVWkbPointLength, cvPointSrid(storage));
+    }
     double X(const uint8_t* storage) override {
         CVPointReader r;
         r.Init(storage);
