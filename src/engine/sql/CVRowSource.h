@@ -153,11 +153,11 @@ class CVSelectSource final : public CVSingleInputSource {
     CVListItem* columnNames = nullptr;   // derived table
     CVExprNode* distinctCall = nullptr;  // the block's one DISTINCT aggregate call
     // Set by the compiler and layout.
-    CVSelectSource* nextSubquery = nullptr;  // chain of the plan's sub-query blocks, from the root (Layout)
-    CVRowSource* outerScope = nullptr;       // where name resolution continues
-    CVSelectSource* previousBlock = nullptr; // the compiler's current block when this one was entered
-    CVListItem* outputs = nullptr;           // evaluated for each row (the compiled select list)
-    CVListItem* nullList = nullptr;          // marked NULL by SetNullRow
+    CVSelectSource* nextSubquery = nullptr;   // chain of the plan's sub-query blocks, from the root (Layout)
+    CVRowSource* outerScope = nullptr;        // where name resolution continues
+    CVSelectSource* previousBlock = nullptr;  // the compiler's current block when this one was entered
+    CVListItem* outputs = nullptr;            // evaluated for each row (the compiled select list)
+    CVListItem* nullList = nullptr;           // marked NULL by SetNullRow
     uint32_t blockFlags = 0;
     CVSelectSource(uint8_t k, CVRowSource* in) : CVSingleInputSource(k, in) {}
 
@@ -191,6 +191,10 @@ constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates ar
 // What the table leaves (scan, dummy, index scan, lookup, like-scan, temporary table) share. The state block
 // of every table leaf: a CVTableScan position, then the state byte, the rewind-pending byte and (like-scan)
 // the range-valid byte; the row buffer (a CVRowBuffer) lives at rowBufferOffset in the cursor's storage.
+// The count of leading storage positions a row fetch must decode so that every column numbered below
+// columnsToRead is read (the row layer stores key columns first); kCVAllColumns for 0 or every column.
+uint16_t cvStorageReadCount(const CVTableDescriptor* table, uint16_t columnsToRead);
+
 class CVTableSourceBase : public CVRowSource {
   public:
     uint32_t rowBufferOffset = 0;
@@ -202,8 +206,8 @@ class CVTableSourceBase : public CVRowSource {
     CVRowSource* nextInScope = nullptr;  // next table operator of the same FROM scope
     CVName tableName;
     CVName correlationName;
-    uint16_t columnsToRead = 0;  // leading columns read per fetch; 0 all (passed on as 32767)
-    uint8_t scanOrder = 0;       // 0 index order, 1 row-id order
+    uint16_t columnsToRead = 0;          // columns numbered below this are read per fetch; 0 all (passed on as 32767)
+    uint8_t scanOrder = 0;               // 0 index order, 1 row-id order
     CVTableDescriptor* table = nullptr;  // the descriptor found at compile time
     // With kCVAccessKeepIndexOrder: how many leading key columns of indexNumber give an order that the
     // operators above rely on (ORDER BY, GROUP BY or DISTINCT); another index may take its place only when
@@ -453,7 +457,10 @@ class CVTempTableSource final : public CVTableSourceBase {
     uint8_t tempFlags = 0;
     CVTempTableSource* nextTemp = nullptr;  // the statement's temporary results (released at drop)
     CVTempTableSource(uint16_t table, CVTempRowFn fillRow, CVListItem* values, uint32_t word, uint16_t value)
-        : CVTableSourceBase(table, kCVRsTemp), fill(fillRow), columnValues(values), compilerWord(word),
+        : CVTableSourceBase(table, kCVRsTemp),
+          fill(fillRow),
+          columnValues(values),
+          compilerWord(word),
           compilerValue(value) {}
     int Open(CVCursor* cursor, int direction) override;
     int Fetch(CVCursor* cursor, int direction) override;
@@ -527,7 +534,11 @@ class CVKeysetSource final : public CVSingleInputSource {
     void* extra;
     CVKeysetSource(CVRowSource* in, CVRowSource* src, uint16_t count, CVTableScanSource** scans, CVListItem* keys,
                    void* x)
-        : CVSingleInputSource(kCVRsKeyset, in), source(src), tableCount(count), tableScans(scans), keyValues(keys),
+        : CVSingleInputSource(kCVRsKeyset, in),
+          source(src),
+          tableCount(count),
+          tableScans(scans),
+          keyValues(keys),
           extra(x) {}
     int Open(CVCursor* cursor, int direction) override;
     int Fetch(CVCursor* cursor, int direction) override;
@@ -591,7 +602,7 @@ struct CVColumnLookup {
     CVExprNode* found = nullptr;      // the column node made for the match
     CVExprNode* qualifier = nullptr;  // CVIdentifier or null
     CVExprNode* name = nullptr;       // CVIdentifier
-    uint8_t matchKind = 6;  // 1 unqualified, 2 table name, 3 correlation name, 4/5 derived table; 6 none
+    uint8_t matchKind = 6;            // 1 unqualified, 2 table name, 3 correlation name, 4/5 derived table; 6 none
     uint8_t done = 0;
     uint8_t ambiguous = 0;
     uint8_t foundFlag = 0;

@@ -4,6 +4,7 @@
 // Each leaf keeps a CVTableScan in its state block and its row buffer at rowBufferOffset, both in the running
 // cursor's storage: they are constructed there at the first Open and destroyed at Close (the storage must not
 // move meanwhile). Column references read the row buffer directly.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -206,6 +207,16 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
     return openLeaf(leaf, cursor->state.data(), rowBufferOffset, t, indexNumber, scanDirection, scanKind, direction);
 }
 
+uint16_t cvStorageReadCount(const CVTableDescriptor* table, uint16_t columnsToRead) {
+    if (columnsToRead == 0 || table == nullptr || columnsToRead >= table->ColumnCount())
+        return kCVAllColumns;
+    // Key columns are stored first, so the columns numbered below columnsToRead can lie further back.
+    uint16_t count = 0;
+    for (uint16_t c = 0; c < columnsToRead; ++c)
+        count = std::max<uint16_t>(count, static_cast<uint16_t>(table->columns[c].storagePosition + 1));
+    return count;
+}
+
 int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
@@ -219,7 +230,7 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
         leaf.Byte(kCVLeafRewindPending) = 0;
     }
     const uint8_t before = cvCurrent().errorCount;
-    if (scan->Fetch(stepArg(scan, direction), columnsToRead != 0 ? columnsToRead : kCVAllColumns)) {
+    if (scan->Fetch(stepArg(scan, direction), cvStorageReadCount(scan->Table(), columnsToRead))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }
@@ -426,7 +437,7 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
 }
 
 bool moveIndex(CVIndexScanSource* source, CVTableScan* scan, int direction) {
-    const uint16_t columns = source->columnsToRead != 0 ? source->columnsToRead : kCVAllColumns;
+    const uint16_t columns = cvStorageReadCount(scan->Table(), source->columnsToRead);
     if (source->matchPrefix != 0)
         return scan->NextMatching(stepArg(scan, direction), source->matchPrefix, columns);
     return scan->Fetch(stepArg(scan, direction), columns);
