@@ -1,4 +1,6 @@
 // Queries (select blocks, table expressions, UNION chains, ORDER BY) and INSERT, UPDATE and DELETE.
+#include <new>
+
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVParserImpl.h"
@@ -328,7 +330,11 @@ CVTableScanSource* CVParser::parseTableName(bool withCorrelation) {
         else if (kind() == kTokIdent)
             correlation = nameOf(expectIdent());
     }
-    return cvNewNode<CVTableScanSource>(st_, name, correlation);
+    // Made large enough to be rebuilt in place as any table leaf once the planner chooses an index.
+    void* room = cvStatementAlloc(st_, kCVTableLeafRoom, alignof(CVLikeScanSource) < 8 ? 8 : alignof(CVLikeScanSource));
+    auto* scan = ::new (room) CVTableScanSource(name, correlation);
+    scan->flags |= kCVRsRoomForLeaf;
+    return scan;
 }
 
 CVListItem* CVParser::parseNameList() {

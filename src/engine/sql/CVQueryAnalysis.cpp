@@ -669,7 +669,9 @@ void cvAnalyseQuery(CVStatementCompiler* compiler) {
         bool seen = false;
         for (size_t j = 0; j < i && !seen; ++j)
             seen = blocks[j] == blocks[i];
-        if (seen)
+        // The row filter of a publication tests rows put into its table's leaf by the filter above it: its
+        // root block keeps the plan as written.
+        if (seen || (st->kind == kCVStmtForObject && blocks[i] == st->rootPlan))
             continue;
         cvReorderJoins(compiler, blocks[i]);
         cvPlaceConditions(compiler, blocks[i]);

@@ -157,6 +157,26 @@ CVExprNode* keyValueIn(CVExprNode* list, const CVRowSource* source, uint16_t col
     return nullptr;
 }
 
+// Whether a conjunction holds the key predicate NOT (column IS NULL) for column `column` of `source`: the
+// start key then stands just past (or, backward, before) the column's NULL keys.
+bool nullGuardIn(CVExprNode* list, const CVRowSource* source, uint16_t column) {
+    if (list == nullptr)
+        return false;
+    if (list->kind == kCVNodeOperator && list->op == kCVOpAnd) {
+        auto* op = static_cast<CVOperator*>(list);
+        return nullGuardIn(op->first, source, column) || nullGuardIn(op->second, source, column);
+    }
+    if (list->kind != kCVNodeUnary || list->op != kCVOpNot)
+        return false;
+    CVExprNode* isNull = static_cast<CVOperator*>(list)->first;
+    if (isNull == nullptr || isNull->kind != kCVNodeUnary || isNull->op != kCVOpIsNull)
+        return false;
+    CVExprNode* n = static_cast<CVOperator*>(isNull)->first;
+    n = n != nullptr ? n->Underlying() : nullptr;
+    return n != nullptr && n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source == source &&
+           static_cast<CVColumnRef*>(n)->column == column;
+}
+
 // Assigns a computed value (NULL included) to a column of the row buffer, converting to the column's type.
 bool assignColumn(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVExprNode* value) {
     if (value->flags & kCVNodeNull) {
@@ -255,6 +275,18 @@ bool CVTableSourceBase::IsColumnNullable(CVStatement* statement, uint16_t column
 
 void CVTableSourceBase::Layout(CVStatement* statement) {
     rowBufferOffset = cvAllocResultBytes(statement, sizeof(CVRowBuffer), alignof(CVRowBuffer));
+    // Column references count the columns a fetch needs by column number, but a fetch reads leading
+    // storage positions, and an index can move key columns ahead of the others: read up to the last storage
+    // position of the needed columns.
+    if (columnsToRead != 0 && kind != kCVRsTemp) {
+        if (const CVTableDescriptor* t = table != nullptr ? table : lookupTable(tableNumber)) {
+            uint16_t positions = columnsToRead;
+            for (uint16_t c = 0; c < columnsToRead && c < t->ColumnCount(); ++c)
+                if (t->columns[c].storagePosition + 1 > positions)
+                    positions = static_cast<uint16_t>(t->columns[c].storagePosition + 1);
+            columnsToRead = positions;
+        }
+    }
     if (kind == kCVRsScan && (statement->flags & kStmtReadOnly) && !(accessFlags & kCVAccessKeepIndexOrder) &&
         scanOrder == 0)
         scanOrder = 1;
@@ -382,8 +414,13 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
         CVExprNode* value = keyValueIn(start, this, column);
-        if (value == nullptr)
+        if (value == nullptr) {
+            if (column < t->ColumnCount() && t->columns[column].Nullable() && nullGuardIn(start, this, column)) {
+                row->SetNull(column, true);
+                ++set;
+            }
             break;
+        }
         if (!cvExprTreeVisit(statement, value))
             return 0;
         if ((value->flags & kCVNodeNull) && !nullPositions)
