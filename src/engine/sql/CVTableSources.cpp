@@ -452,7 +452,9 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
             leaf.SetState(kCVFetchError);
             return kCVFetchError;
         }
-        return leaf.State();
+        // Moved and found nothing: the scan stands at the far end of the move, like any scan that ran out.
+        leaf.SetState(cvEndState(direction));
+        return cvEndState(direction);
     }
     leaf.Byte(kCVLeafRewindPending) = 0;
     return 0;
