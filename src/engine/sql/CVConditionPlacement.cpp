@@ -1,3 +1,631 @@
-#include "engine/sql/CVPlanner.h"
+// Condition placement and index choice of one query block.
+//
+// One walk over the block's operator tree, down and up again. On the way down every filter's condition and
+// every join's ON condition becomes the pending condition of its depth. On the way up each table operator
+// takes from the pending levels every AND-conjunct whose columns are all readable once the table's row is
+// there (the tables completed before it, enclosing blocks, the table itself) and tests them in a filter
+// directly above it; before that, the column ranges of the pending conditions choose an index for the
+// table, which is rebuilt in place as an index scan, a single-row lookup or a like-scan, and the conjuncts
+// its key bounds already guarantee are dropped. What is left of a filter stays in it (a filter left with
+// nothing disappears); what is left of a join's ON condition stays on the join.
+//
+// Two numbers keep conditions where they must be tested:
+//   - the row-limit number is raised below a row limit and in the inner input of a left outer join, and a
+//     table only takes conditions (and ranges) from levels with the current number: a WHERE condition never
+//     moves below a row limit (it would change which rows the limit counts) nor into an outer join's inner
+//     input (b.z IS NULL must see the NULL row the outer join makes);
+//   - the barrier, the depth of the last temporary table or group entered: conditions above it are tested
+//     on the results of the grouping or sorting, never on the rows below.
+//
+// The state lives on the stack in fixed arrays (64 levels, 64 available operators); the new nodes and
+// filters come from the statement's pool.
+#include <new>
+#include <utility>
 
-void cvPlaceConditions(CVStatementCompiler*, CVSelectSource*) {}
+#include "engine/core/CVCurrent.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/sql/CVColumnRanges.h"
+#include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVOperatorTyping.h"
+#include "engine/sql/CVPlanner.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStatement.h"
+
+namespace {
+
+constexpr int kMaxLevels = 64;
+constexpr uint16_t kMaxAvailable = 64;
+constexpr uint16_t kNoIndex = 65535;
+constexpr uint8_t kRunAnd = 7;
+
+struct Level {
+    CVExprNode* condition = nullptr;
+    uint8_t rowLimit = 0;
+};
+
+bool isOperator(const CVExprNode* n, uint8_t op) {
+    return n != nullptr && n->kind == kCVNodeOperator && n->op == op;
+}
+
+CVTableDescriptor* tableOf(CVTableSourceBase* scan) {
+    if (scan->table != nullptr)
+        return scan->table;
+    CVDatabase* db = cvCurrentDatabase();
+    return db != nullptr ? cvLookupTable(db, scan->tableNumber) : nullptr;
+}
+
+// The candidate indexes of a table: every index, or, for a scan already bound to an index that delivers
+// the block's order, that index and the later ones whose leading key columns are its key columns in the
+// same positions and directions (they deliver the same order).
+bool indexHasOrderPrefix(const CVIndexDescriptor& ordering, const CVIndexDescriptor& candidate, uint16_t n) {
+    if (candidate.KeyCount() < n || ordering.KeyCount() < n)
+        return false;
+    for (uint16_t i = 0; i < n; ++i)
+        if (candidate.keys[i] != ordering.keys[i])
+            return false;
+    return true;
+}
+
+struct IndexIteration {
+    const CVTableDescriptor* table;
+    uint16_t ordering;  // kNoIndex: none
+    uint16_t next;
+
+    uint16_t Next() {
+        const uint16_t current = next;
+        if (current == kNoIndex)
+            return kNoIndex;
+        next = kNoIndex;
+        for (uint16_t i = static_cast<uint16_t>(current + 1); i < table->IndexCount(); ++i) {
+            const CVIndexDescriptor& o = table->indexes[ordering == kNoIndex ? i : ordering];
+            if (ordering == kNoIndex || indexHasOrderPrefix(o, table->indexes[i], o.KeyCount())) {
+                next = i;
+                break;
+            }
+        }
+        return current;
+    }
+};
+
+IndexIteration indexStart(const CVTableDescriptor* table, const CVTableSourceBase* scan) {
+    IndexIteration it{table, kNoIndex, 0};
+    if ((scan->accessFlags & kCVAccessKeepIndexOrder) && scan->indexNumber < table->IndexCount()) {
+        it.ordering = scan->indexNumber;
+        it.next = scan->indexNumber;
+    }
+    if (table->IndexCount() == 0)
+        it.next = kNoIndex;
+    return it;
+}
+
+static_assert(sizeof(CVIndexLookupSource) == sizeof(CVIndexScanSource), "a lookup replaces an index scan in place");
+
+// Rebuilds the scan in place as another table leaf (the parser made it large enough); an index scan being
+// rebuilt keeps its direction.
+template <typename Leaf>
+Leaf* rebuildInPlace(CVTableScanSource* scan) {
+    const bool wasIndexScan = cvRowSourceKind(scan->kind) == kCVRsIndexScan;
+    const uint8_t descending = wasIndexScan ? static_cast<CVIndexScanSource*>(scan)->descending : 0;
+    CVTableScanSource fields(*scan);
+    fields.scanOrder = scan->scanOrder;
+    Leaf* leaf = ::new (static_cast<void*>(scan)) Leaf(fields);
+    leaf->matchPrefix = 0;
+    leaf->descending = descending;
+    leaf->lowerBound = nullptr;
+    leaf->upperBound = nullptr;
+    return leaf;
+}
+
+class BlockPlacement {
+  public:
+    BlockPlacement(CVStatementCompiler* compiler, CVSelectSource* block)
+        : compiler_(compiler), st_(compiler->statement), block_(block) {}
+
+    void Run() {
+        levels_[0] = Level{};
+        Walk(&block_->input, 1);
+    }
+
+  private:
+    // AND of two conditions (either may be none).
+    CVExprNode* And(CVExprNode* a, CVExprNode* b) {
+        if (a == nullptr)
+            return b;
+        if (b == nullptr)
+            return a;
+        auto* node = cvNewNode<CVOperator>(st_, kCVOpAnd, a, b, a->position < b->position ? a->position : b->position);
+        node->type = kCVTypeTruth;
+        node->length = 1;
+        node->runOpcode = kRunAnd;
+        return node;
+    }
+
+    CVAvailability Availability(CVRowSource* target) {
+        CVAvailability a;
+        a.compiler = compiler_;
+        a.target = target;
+        a.available = available_;
+        a.count = availableCount_;
+        a.block = block_;
+        return a;
+    }
+
+    // The levels whose conditions apply to an operator at depth: from the deepest down to just above the
+    // barrier, while the row-limit number is the current one (it never rises towards the root).
+    template <typename F>
+    void ForEachApplicableLevel(int depth, F f) {
+        for (int d = depth < kMaxLevels ? depth : kMaxLevels - 1; d > barrier_ && d >= 1; --d) {
+            Level& level = levels_[d];
+            if (level.rowLimit != rowLimit_)
+                break;
+            if (level.condition != nullptr && !(level.condition->flags & kCVNodeGroupLevel))
+                f(level);
+        }
+    }
+
+    // Moves the conjuncts of *link that are testable at the availability's point into *result.
+    void TakeUsable(CVAvailability* a, CVExprNode** link, CVExprNode** result) {
+        CVExprNode* n = *link;
+        if (n == nullptr)
+            return;
+        if (isOperator(n, kCVOpAnd)) {
+            auto* op = static_cast<CVOperator*>(n);
+            TakeUsable(a, &op->first, result);
+            TakeUsable(a, &op->second, result);
+            if (op->first == nullptr)
+                *link = op->second;
+            else if (op->second == nullptr)
+                *link = op->first;
+            return;
+        }
+        if (cvExprAvailable(a, n)) {
+            *link = nullptr;
+            *result = And(*result, n);
+        }
+    }
+
+    // cvPullUsableConditions: every pending conjunct testable at the operator, joined by AND.
+    CVExprNode* PullUsable(CVRowSource* target, int depth) {
+        CVAvailability a = Availability(target);
+        CVExprNode* result = nullptr;
+        ForEachApplicableLevel(depth, [&](Level& level) { TakeUsable(&a, &level.condition, &result); });
+        return result;
+    }
+
+    // cvMakeKeyComparison: the table's column compared with the bound, typed.
+    CVExprNode* KeyComparison(CVTableSourceBase* table, const CVTableDescriptor* descriptor, uint16_t column,
+                              CVExprNode* bound, uint8_t op) {
+        const CVColumnDescriptor& c = descriptor->columns[column];
+        auto* ref =
+            cvNewNode<CVColumnRef>(st_, table, column, bound->position, static_cast<uint8_t>(c.DataType()), c.size);
+        auto* cmp = cvNewNode<CVOperator>(st_, op, ref, bound, bound->position);
+        cvTypeBinary(compiler_, cmp);
+        return cmp;
+    }
+
+    // NOT (column IS NULL): keeps a key bound on one side from running into the column's NULL keys.
+    CVExprNode* NotNullGuard(CVTableSourceBase* table, const CVTableDescriptor* descriptor, uint16_t column,
+                             uint16_t position) {
+        const CVColumnDescriptor& c = descriptor->columns[column];
+        auto* ref = cvNewNode<CVColumnRef>(st_, table, column, position, static_cast<uint8_t>(c.DataType()), c.size);
+        auto* isNull = cvNewNode<CVUnaryOp>(st_, kCVOpIsNull, ref, position);
+        cvTypeUnary(compiler_, isNull);
+        auto* notNull = cvNewNode<CVUnaryOp>(st_, kCVOpNot, isNull, position);
+        cvTypeUnary(compiler_, notNull);
+        return notNull;
+    }
+
+    // cvRangeConditions: the conditions that enforce the ranges the index does not use.
+    CVExprNode* RangeConditions(CVTableSourceBase* table, const CVTableDescriptor* descriptor, const CVRangeSet& set,
+                                const bool* used) {
+        CVExprNode* result = nullptr;
+        for (uint16_t i = 0; i < set.count; ++i) {
+            const CVColumnRange& r = set.entries[i];
+            if (used[i] || r.IsLike())
+                continue;
+            if (r.IsEquality()) {
+                result = And(result, KeyComparison(table, descriptor, r.column, r.lower, kCVOpEqual));
+                continue;
+            }
+            if (r.lower != nullptr)
+                result =
+                    And(result, KeyComparison(table, descriptor, r.column, r.lower,
+                                              (r.flags & kCVRangeLowerInclusive) ? kCVOpGreaterEqual : kCVOpGreater));
+            if (r.upper != nullptr)
+                result = And(result, KeyComparison(table, descriptor, r.column, r.upper,
+                                                   (r.flags & kCVRangeUpperInclusive) ? kCVOpLessEqual : kCVOpLess));
+        }
+        return result;
+    }
+
+    // Whether an enforced range guarantees the comparison (a conjunct that is not a comparison of a table
+    // column with the very bound of its range is never implied).
+    bool Implied(CVAvailability* a, const CVRangeSet& set, CVExprNode* n) {
+        if (n == nullptr || n->kind != kCVNodeOperator)
+            return false;
+        auto* op = static_cast<CVOperator*>(n);
+        switch (op->op) {
+            case kCVOpAnd:
+                return Implied(a, set, op->first) && Implied(a, set, op->second);
+            case kCVOpOr:
+                return Implied(a, set, op->first) || Implied(a, set, op->second);
+            case 45:
+                return Implied(a, set, op->second);
+            case kCVOpGreater:
+            case kCVOpLess:
+            case kCVOpGreaterEqual:
+            case kCVOpLessEqual:
+            case kCVOpEqual:
+                break;
+            default:
+                return false;
+        }
+        uint8_t cmp = op->op;
+        int column = cvRangeColumnOf(a, op->first);
+        CVExprNode* x = op->second;
+        if (column < 0) {
+            column = cvRangeColumnOf(a, op->second);
+            x = op->first;
+            if (cmp == kCVOpGreater || cmp == kCVOpLess)
+                cmp = cmp == kCVOpGreater ? kCVOpLess : kCVOpGreater;
+            else if (cmp == kCVOpGreaterEqual || cmp == kCVOpLessEqual)
+                cmp = cmp == kCVOpGreaterEqual ? kCVOpLessEqual : kCVOpGreaterEqual;
+        }
+        uint16_t at = 0;
+        if (column < 0 || x == nullptr || !cvRangeFind(&set, static_cast<uint16_t>(column), false, &at))
+            return false;
+        const CVColumnRange& r = set.entries[at];
+        auto same = [&](CVExprNode* bound) { return bound != nullptr && cvExprSameAs(st_, bound, x); };
+        switch (cmp) {
+            case kCVOpGreater:
+                return !(r.flags & kCVRangeLowerInclusive) && same(r.lower);
+            case kCVOpLess:
+                return !(r.flags & kCVRangeUpperInclusive) && same(r.upper);
+            case kCVOpGreaterEqual:
+                return same(r.lower);
+            case kCVOpLessEqual:
+                return same(r.upper);
+            default:
+                return r.IsEquality() && same(r.lower);
+        }
+    }
+
+    // cvDropImpliedConditions over one pending condition: removes the conjuncts the ranges guarantee.
+    void DropImplied(CVAvailability* a, const CVRangeSet& set, CVExprNode** link) {
+        CVExprNode* n = *link;
+        if (n == nullptr)
+            return;
+        if (isOperator(n, kCVOpAnd)) {
+            auto* op = static_cast<CVOperator*>(n);
+            DropImplied(a, set, &op->first);
+            DropImplied(a, set, &op->second);
+            if (op->first == nullptr)
+                *link = op->second;
+            else if (op->second == nullptr)
+                *link = op->first;
+            return;
+        }
+        if (Implied(a, set, n))
+            *link = nullptr;
+    }
+
+    // Index choice is left out where reading by an index could meet rows the statement itself changes
+    // (the table an UPDATE, DELETE or INSERT ... SELECT writes, a query opened for update).
+    bool IndexChoiceAllowed(CVTableScanSource* scan, const CVTableDescriptor* table) {
+        if (!(scan->flags & kCVRsRoomForLeaf) || (table->flags2 & 0x01) || table->IndexCount() == 0)
+            return false;
+        if (st_->flags & kCVStmtFlagReadOnly)
+            return true;
+        if (st_->kind != kCVStmtUpdate && st_->kind != kCVStmtDelete && st_->kind != kCVStmtInsertSelect)
+            return false;
+        CVTableScanSource* target = st_->targetScan;
+        if (target == nullptr || target == scan)
+            return false;
+        CVTableDescriptor* written = tableOf(target);
+        return written != nullptr && written != table && target->tableNumber != scan->tableNumber;
+    }
+
+    // The access-path decision for a table scan at depth; returns the range conditions that must be tested
+    // above it (or none).
+    CVExprNode* ChooseAccessPath(CVTableScanSource* scan, int depth) {
+        CVTableDescriptor* table = tableOf(scan);
+        if (table == nullptr || !IndexChoiceAllowed(scan, table))
+            return nullptr;
+        CVAvailability a = Availability(scan);
+        CVRangeSet ranges;
+        ForEachApplicableLevel(depth, [&](Level& level) {
+            CVRangeSet one;
+            cvRangesFromCondition(&a, &one, level.condition);
+            cvRangesAnd(&ranges, compiler_, &one);
+        });
+        if (ranges.count == 0)
+            return nullptr;
+
+        // Score: the leading key columns with a range, while every counted column has a lower bound or every
+        // counted column has an upper bound. The earlier index wins a tie.
+        uint16_t best = kNoIndex;
+        uint16_t bestScore = 0;
+        IndexIteration it = indexStart(table, scan);
+        for (uint16_t x = it.Next(); x != kNoIndex; x = it.Next()) {
+            const CVIndexDescriptor& index = table->indexes[x];
+            uint16_t score = 0;
+            bool allLower = true, allUpper = true;
+            for (uint16_t k = 0; k < index.KeyCount(); ++k) {
+                uint16_t at = 0;
+                if (!cvRangeFind(&ranges, index.KeyColumn(k), false, &at) &&
+                    !cvRangeFind(&ranges, index.KeyColumn(k), true, &at))
+                    break;
+                const bool lower = allLower && ranges.entries[at].lower != nullptr;
+                const bool upper = allUpper && ranges.entries[at].upper != nullptr;
+                if (!lower && !upper)
+                    break;
+                allLower = lower;
+                allUpper = upper;
+                ++score;
+            }
+            if (score > bestScore) {
+                best = x;
+                bestScore = score;
+            }
+        }
+        if (best == kNoIndex)
+            return nullptr;
+        return BuildAccess(scan, table, best, ranges, depth, &a);
+    }
+
+    CVExprNode* BuildAccess(CVTableScanSource* scan, const CVTableDescriptor* table, uint16_t indexNumber,
+                            const CVRangeSet& ranges, int depth, CVAvailability* a) {
+        const CVIndexDescriptor& index = table->indexes[indexNumber];
+        bool used[kCVMaxRanges] = {};
+        CVExprNode* equalities[2] = {};  // the equality prefix, once for each bound list
+        uint16_t matchPrefix = 0;
+        CVExprNode* lowList = nullptr;
+        CVExprNode* highList = nullptr;
+        bool lowExclusive = false, highExclusive = false;
+        const CVColumnRange* like = nullptr;
+        for (uint16_t k = 0; k < index.KeyCount(); ++k) {
+            const uint16_t column = index.KeyColumn(k);
+            uint16_t at = 0;
+            if (cvRangeFind(&ranges, column, true, &at)) {
+                if (k == 0) {
+                    like = &ranges.entries[at];
+                    used[at] = true;
+                }
+                break;
+            }
+            if (!cvRangeFind(&ranges, column, false, &at))
+                break;
+            const CVColumnRange& r = ranges.entries[at];
+            used[at] = true;
+            if (r.IsEquality()) {
+                equalities[0] = And(equalities[0], KeyComparison(scan, table, column, r.lower, kCVOpEqual));
+                equalities[1] = And(equalities[1], KeyComparison(scan, table, column, r.lower, kCVOpEqual));
+                ++matchPrefix;
+                continue;
+            }
+            // The prefix ends here: this column's bounds close both lists.
+            const bool descendingKey = index.KeyDescending(k);
+            CVExprNode* lowerCmp =
+                r.lower == nullptr
+                    ? nullptr
+                    : KeyComparison(scan, table, column, r.lower,
+                                    (r.flags & kCVRangeLowerInclusive) ? kCVOpGreaterEqual : kCVOpGreater);
+            CVExprNode* upperCmp = r.upper == nullptr
+                                       ? nullptr
+                                       : KeyComparison(scan, table, column, r.upper,
+                                                       (r.flags & kCVRangeUpperInclusive) ? kCVOpLessEqual : kCVOpLess);
+            const bool lowerExclusive = r.lower != nullptr && !(r.flags & kCVRangeLowerInclusive);
+            const bool upperExclusive = r.upper != nullptr && !(r.flags & kCVRangeUpperInclusive);
+            CVExprNode* low = descendingKey ? upperCmp : lowerCmp;
+            CVExprNode* high = descendingKey ? lowerCmp : upperCmp;
+            lowExclusive = descendingKey ? upperExclusive : lowerExclusive;
+            highExclusive = descendingKey ? lowerExclusive : upperExclusive;
+            // NULL keys sort first in the key order of an ascending column and last for a descending one: a
+            // column bounded only on the other side gets a guard there, or the scan would stop at them.
+            const bool nullable = column < table->ColumnCount() && table->columns[column].Nullable();
+            if (nullable && !descendingKey && low == nullptr && high != nullptr) {
+                low = NotNullGuard(scan, table, column, high->position);
+                lowExclusive = true;
+            } else if (nullable && descendingKey && high == nullptr && low != nullptr) {
+                high = NotNullGuard(scan, table, column, low->position);
+                highExclusive = true;
+            }
+            lowList = low;
+            highList = high;
+            break;
+        }
+        lowList = And(equalities[0], lowList);
+        highList = And(equalities[1], highList);
+
+        const bool unique = (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0;
+        // An operator that is an index scan already may have been made without room for a like-scan.
+        if (like != nullptr && cvRowSourceKind(scan->kind) != kCVRsScan)
+            return nullptr;
+        if (like != nullptr) {
+            auto* leaf = rebuildInPlace<CVLikeScanSource>(scan);
+            const CVColumnDescriptor& c = table->columns[like->column];
+            leaf->pattern = like->lower;
+            leaf->keyLength = c.size < like->lower->length ? c.size : like->lower->length;
+            leaf->indexNumber = indexNumber;
+        } else if (unique && matchPrefix == index.KeyCount() && matchPrefix > 0) {
+            auto* leaf = rebuildInPlace<CVIndexLookupSource>(scan);
+            leaf->lowerBound = equalities[0];
+            leaf->upperBound = equalities[0];
+            leaf->matchPrefix = matchPrefix;
+            leaf->indexNumber = indexNumber;
+        } else {
+            auto* leaf = rebuildInPlace<CVIndexScanSource>(scan);
+            leaf->matchPrefix = matchPrefix;
+            leaf->indexNumber = indexNumber;
+            leaf->accessFlags &= static_cast<uint8_t>(
+                ~(kCVAccessForwardExclusive | kCVAccessBackwardExclusive | kCVAccessNullStartPositions));
+            if (leaf->descending) {
+                leaf->lowerBound = highList;
+                leaf->upperBound = lowList;
+                std::swap(lowExclusive, highExclusive);
+            } else {
+                leaf->lowerBound = lowList;
+                leaf->upperBound = highList;
+            }
+            if (lowExclusive)
+                leaf->accessFlags |= kCVAccessForwardExclusive;
+            if (highExclusive)
+                leaf->accessFlags |= kCVAccessBackwardExclusive;
+        }
+
+        // The ranges the bounds do not use are tested above the table; every pending conjunct that an
+        // enforced range guarantees is dropped.
+        CVExprNode* rest = RangeConditions(scan, table, ranges, used);
+        ForEachApplicableLevel(depth, [&](Level& level) { DropImplied(a, ranges, &level.condition); });
+        return rest;
+    }
+
+    void MakeAvailable(CVRowSource* r) {
+        if (availableCount_ < kMaxAvailable)
+            available_[availableCount_++] = r;
+    }
+
+    void Walk(CVRowSource** link, int depth) {
+        CVRowSource* r = *link;
+        if (r == nullptr)
+            return;
+        const uint8_t k = cvRowSourceKind(r->kind);
+        const bool tracked = depth < kMaxLevels;
+        const int savedBarrier = barrier_;
+        if (tracked)
+            levels_[depth] = Level{nullptr, rowLimit_};
+
+        // Down.
+        switch (k) {
+            case kCVRsFilter:
+                if (tracked)
+                    levels_[depth].condition = static_cast<CVFilterSource*>(r)->condition;
+                break;
+            case kCVRsJoin:
+                if (tracked)
+                    levels_[depth].condition = static_cast<CVJoinSource*>(r)->condition;
+                break;
+            case kCVRsTemp:
+            case kCVRsGroupSingle:
+            case kCVRsGroupBy:
+                barrier_ = depth < kMaxLevels ? depth : kMaxLevels - 1;
+                break;
+            case kCVRsRowLimit:
+                ++rowLimit_;
+                if (tracked)
+                    levels_[depth].rowLimit = rowLimit_;
+                break;
+            default:
+                break;
+        }
+
+        // The inputs. Nested blocks (derived tables, union inputs) are analysed as blocks of their own.
+        switch (k) {
+            case kCVRsJoin: {
+                auto* j = static_cast<CVJoinSource*>(r);
+                Walk(&j->left, depth + 1);
+                Walk(&j->right, depth + 1);
+                break;
+            }
+            case kCVRsOuterJoin: {
+                auto* j = static_cast<CVJoinSource*>(r);
+                Walk(&j->left, depth + 1);
+                // The inner input may test the ON condition, and nothing from outside the outer join.
+                ++rowLimit_;
+                if (tracked)
+                    levels_[depth] = Level{j->condition, rowLimit_};
+                Walk(&j->right, depth + 1);
+                break;
+            }
+            case kCVRsFilter:
+            case kCVRsRowLimit:
+            case kCVRsGroupSingle:
+            case kCVRsGroupBy:
+            case kCVRsTemp:
+                if (CVRowSource** input = cvSingleInputLink(r); input != nullptr)
+                    Walk(input, depth + 1);
+                break;
+            default:
+                break;
+        }
+
+        // Up.
+        switch (k) {
+            case kCVRsScan:
+            case kCVRsIndexScan:
+            case kCVRsLikeScan:
+            case kCVRsDummy:
+            case kCVRsSubquery:
+            case kCVRsUnionAll:
+            case kCVRsCount: {
+                CVExprNode* rangeConditions = nullptr;
+                if (k == kCVRsScan || k == kCVRsIndexScan)
+                    rangeConditions = ChooseAccessPath(static_cast<CVTableScanSource*>(r), depth);
+                MakeAvailable(r);
+                CVExprNode* condition = rangeConditions;
+                if (availableCount_ < kMaxAvailable - 1)
+                    condition = And(PullUsable(r, depth), rangeConditions);
+                if (condition != nullptr)
+                    *link = cvStatementNew<CVFilterSource>(st_, r, condition);
+                break;
+            }
+            case kCVRsFilter:
+                if (tracked) {
+                    auto* f = static_cast<CVFilterSource*>(r);
+                    f->condition = levels_[depth].condition;
+                    if (f->condition == nullptr)
+                        *link = f->input;
+                }
+                break;
+            case kCVRsJoin:
+                if (tracked) {
+                    auto* j = static_cast<CVJoinSource*>(r);
+                    j->condition = And(PullUsable(j, depth), levels_[depth].condition);
+                    j->noPredicate = j->condition == nullptr ? 1 : 0;
+                }
+                break;
+            case kCVRsOuterJoin: {
+                auto* j = static_cast<CVJoinSource*>(r);
+                if (tracked) {
+                    j->condition = levels_[depth].condition;
+                    j->noPredicate = j->condition == nullptr ? 1 : 0;
+                }
+                --rowLimit_;
+                break;
+            }
+            case kCVRsRowLimit:
+                --rowLimit_;
+                break;
+            case kCVRsTemp:
+            case kCVRsGroupSingle:
+            case kCVRsGroupBy:
+                MakeAvailable(r);
+                break;
+            default:
+                break;
+        }
+        barrier_ = savedBarrier;
+        if (tracked)
+            levels_[depth] = Level{};
+    }
+
+    CVStatementCompiler* compiler_;
+    CVStatement* st_;
+    CVSelectSource* block_;
+    Level levels_[kMaxLevels];
+    CVRowSource* available_[kMaxAvailable] = {};
+    uint16_t availableCount_ = 0;
+    int barrier_ = 0;
+    uint8_t rowLimit_ = 0;
+};
+
+}  // namespace
+
+void cvPlaceConditions(CVStatementCompiler* compiler, CVSelectSource* block) {
+    if (compiler == nullptr || block == nullptr || block->input == nullptr)
+        return;
+    BlockPlacement(compiler, block).Run();
+}

@@ -707,7 +707,7 @@ class BlockPlanner {
                 return false;
             // Reading backward needs an index scan, made in the scan's own storage.
             if (backward && cvRowSourceKind(scan->kind) != kCVRsIndexScan &&
-                (cvRowSourceKind(scan->kind) != kCVRsScan || !scan->roomForIndexAccess))
+                (cvRowSourceKind(scan->kind) != kCVRsScan || !(scan->flags & kCVRsRoomForLeaf)))
                 return false;
             if (backward && cvRowSourceKind(scan->kind) == kCVRsIndexScan &&
                 static_cast<CVIndexScanSource*>(scan)->matchPrefix != 0)
@@ -1150,7 +1150,9 @@ void cvAnalyseQuery(CVStatementCompiler* compiler) {
         bool seen = false;
         for (size_t j = 0; j < i && !seen; ++j)
             seen = blocks[j] == blocks[i];
-        if (seen)
+        // The row filter of a publication tests rows put into its table's leaf by the filter above it: its
+        // root block keeps the plan as written.
+        if (seen || (st->kind == kCVStmtForObject && blocks[i] == st->rootPlan))
             continue;
         cvReorderJoins(compiler, blocks[i]);
         cvPlaceConditions(compiler, blocks[i]);

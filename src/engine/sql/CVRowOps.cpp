@@ -187,12 +187,9 @@ CVLikeScanSource* cvToLikeScan(CVStatement* statement, CVTableScanSource* scan) 
 }
 
 CVTableScanSource* cvNewTableScan(CVStatement* statement, const CVName& name, const CVName& correlation) {
-    constexpr size_t size =
-        std::max({sizeof(CVIndexScanSource), sizeof(CVIndexLookupSource), sizeof(CVLikeScanSource)});
-    constexpr size_t align = std::max({alignof(CVIndexScanSource), alignof(CVLikeScanSource), size_t{8}});
-    void* storage = cvStatementAlloc(statement, size, align);
+    void* storage = cvStatementAlloc(statement, kCVTableLeafRoom, std::max(alignof(CVLikeScanSource), size_t{8}));
     auto* scan = ::new (storage) CVTableScanSource(name, correlation);
-    scan->roomForIndexAccess = 1;
+    scan->flags |= kCVRsRoomForLeaf;
     return scan;
 }
 
@@ -200,13 +197,13 @@ CVIndexScanSource* cvRebuildAsIndexScan(CVTableScanSource* scan) {
     const uint8_t kind = cvRowSourceKind(scan->kind);
     if (kind == kCVRsIndexScan)
         return static_cast<CVIndexScanSource*>(scan);
-    if (kind != kCVRsScan || !scan->roomForIndexAccess)
+    if (kind != kCVRsScan || !(scan->flags & kCVRsRoomForLeaf))
         return nullptr;
     const CVTableScanSource fields(*scan);
     const uint8_t walkMark = static_cast<uint8_t>(scan->kind & kCVRsWalkMark);
     auto* rebuilt = std::launder(::new (static_cast<void*>(scan)) CVIndexScanSource(fields));
     rebuilt->kind = static_cast<uint8_t>(kCVRsIndexScan | walkMark);
-    rebuilt->roomForIndexAccess = 1;
+    rebuilt->flags |= kCVRsRoomForLeaf;
     return rebuilt;
 }
 

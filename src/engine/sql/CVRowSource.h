@@ -5,6 +5,7 @@
 // Row sources live in the statement pool and own nothing that needs a destructor. One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/tables/CVTableDescriptor.h"
@@ -244,10 +245,6 @@ class CVTableScanSource : public CVTableSourceBase {
     // Copies the base fields and columnsToRead; clears scanOrder.
     CVTableScanSource(const CVTableScanSource& other);
 
-    // The storage of a scan made by cvNewTableScan holds any of the index-access operators, so that the
-    // scan can be rebuilt in place (cvRebuildAsIndexScan) with every pointer to it left valid.
-    uint8_t roomForIndexAccess = 0;
-
   protected:
     explicit CVTableScanSource(uint8_t k) : CVTableSourceBase(k) {}
 };
@@ -319,6 +316,15 @@ class CVLikeScanSource final : public CVIndexScanSource {
     int Position(CVCursor* cursor, int direction) override;
     bool Qualifies(CVCursor* cursor, int direction) override;
 };
+
+// Room for every table leaf class a table scan may become. The parser makes its table scans this large
+// (cvNewTableScan) and marks them with kCVRsRoomForLeaf, so that the planner can rebuild such a scan in place as an index scan,
+// a lookup or a like-scan: every pointer to the operator (column references, the statement's target scan)
+// stays valid.
+constexpr size_t kCVTableLeafRoom = sizeof(CVLikeScanSource) > sizeof(CVIndexLookupSource)
+                                        ? sizeof(CVLikeScanSource)
+                                        : sizeof(CVIndexLookupSource);
+constexpr uint8_t kCVRsRoomForLeaf = 0x80;  // CVRowSource::flags
 
 // The row count of one table scanned in full without conditions (kind 14). State: state byte, first-fetch
 // byte, u32 counted rows.

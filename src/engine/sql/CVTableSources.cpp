@@ -158,6 +158,26 @@ CVExprNode* keyValueIn(CVExprNode* list, const CVRowSource* source, uint16_t col
     return nullptr;
 }
 
+// Whether a conjunction holds the key predicate NOT (column IS NULL) for column `column` of `source`: the
+// start key then stands just past (or, backward, before) the column's NULL keys.
+bool nullGuardIn(CVExprNode* list, const CVRowSource* source, uint16_t column) {
+    if (list == nullptr)
+        return false;
+    if (list->kind == kCVNodeOperator && list->op == kCVOpAnd) {
+        auto* op = static_cast<CVOperator*>(list);
+        return nullGuardIn(op->first, source, column) || nullGuardIn(op->second, source, column);
+    }
+    if (list->kind != kCVNodeUnary || list->op != kCVOpNot)
+        return false;
+    CVExprNode* isNull = static_cast<CVOperator*>(list)->first;
+    if (isNull == nullptr || isNull->kind != kCVNodeUnary || isNull->op != kCVOpIsNull)
+        return false;
+    CVExprNode* n = static_cast<CVOperator*>(isNull)->first;
+    n = n != nullptr ? n->Underlying() : nullptr;
+    return n != nullptr && n->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(n)->source == source &&
+           static_cast<CVColumnRef*>(n)->column == column;
+}
+
 // Assigns a computed value (NULL included) to a column of the row buffer, converting to the column's type.
 bool assignColumn(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVExprNode* value) {
     if (value->flags & kCVNodeNull) {
@@ -397,8 +417,13 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
         CVExprNode* value = keyValueIn(start, this, column);
-        if (value == nullptr)
+        if (value == nullptr) {
+            if (column < t->ColumnCount() && t->columns[column].Nullable() && nullGuardIn(start, this, column)) {
+                row->SetNull(column, true);
+                ++set;
+            }
             break;
+        }
         if (!cvExprTreeVisit(statement, value))
             return 0;
         if ((value->flags & kCVNodeNull) && !nullPositions)
@@ -430,7 +455,9 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
             leaf.SetState(kCVFetchError);
             return kCVFetchError;
         }
-        return leaf.State();
+        // Moved and found nothing: the scan stands at the far end of the move, like any scan that ran out.
+        leaf.SetState(cvEndState(direction));
+        return cvEndState(direction);
     }
     leaf.Byte(kCVLeafRewindPending) = 0;
     return 0;

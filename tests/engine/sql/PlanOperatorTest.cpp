@@ -366,9 +366,11 @@ TEST_F(IndexScanTest, NullStartKeyGivesNoRowsUnlessAllowed) {
     on(ctx_, [&] {
         CVIndexScanSource* range = Range(kCVOpGreaterEqual, NullInt(), kCVOpLessEqual, Int(7), 0);
         ASSERT_EQ(Open(range), kCVBeforeFirst);
-        EXPECT_EQ(range->Fetch(&cursor_, 1), kCVBeforeFirst);
-        EXPECT_EQ(range->Fetch(&cursor_, 1), kCVBeforeFirst) << "still empty";
-        EXPECT_EQ(cvRowSourceGetState(range, &cursor_), kCVBeforeFirst);
+        // The forward move found no row: the scan stands after the last one, as a result set reports it.
+        EXPECT_EQ(range->Fetch(&cursor_, 1), kCVAfterLast);
+        EXPECT_EQ(range->Fetch(&cursor_, 1), kCVAfterLast) << "still empty";
+        EXPECT_EQ(cvRowSourceGetState(range, &cursor_), kCVAfterLast);
+        EXPECT_EQ(range->Fetch(&cursor_, -1), kCVBeforeFirst) << "empty backward too";
         EXPECT_EQ(cvCurrentSqlCode(), 0);
         cvRowSourceClose(range, &cursor_);
 

@@ -1,0 +1,393 @@
+// Condition placement and index choice, run end to end through the SQL kit: each case asserts the plan
+// (operators, chosen index, key bounds and the conditions left in filters and joins) and compares the rows
+// with those of the same query over unindexed copies of the tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "PlanFixture.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanText.h"
+#include "engine/sql/CVPlanner.h"
+#include "engine/sql/CVRowSource.h"
+#include "engine/sql/CVStatementApi.h"
+#include "engine/sqlkit/SqlKit.h"
+
+namespace {
+
+using Rows = SqlKit::Rows;
+
+const char* opText(uint8_t op) {
+    switch (op) {
+        case kCVOpGreater:
+            return ">";
+        case kCVOpLess:
+            return "<";
+        case kCVOpGreaterEqual:
+            return ">=";
+        case kCVOpLessEqual:
+            return "<=";
+        case kCVOpEqual:
+            return "=";
+        case kCVOpNotEqual:
+            return "<>";
+        case kCVOpLike:
+            return " LIKE ";
+        case kCVOpAnd:
+            return " AND ";
+        case kCVOpOr:
+            return " OR ";
+        default:
+            return nullptr;
+    }
+}
+
+CVTableDescriptor* tableOf(const CVRowSource* r) {
+    auto* t = static_cast<const CVTableSourceBase*>(r);
+    if (t->table != nullptr)
+        return t->table;
+    return cvLookupTable(cvCurrentDatabase(), t->tableNumber);
+}
+
+// Conditions in a compact form: columns as table.column, integer and text constants, comparisons, AND, OR,
+// NOT, IS NULL, LIKE; anything else as "?".
+std::string expr(CVStatement* st, CVExprNode* n) {
+    if (n == nullptr)
+        return "-";
+    switch (n->kind) {
+        case kCVNodeColumnRef: {
+            auto* ref = static_cast<CVColumnRef*>(n);
+            const uint8_t k = cvRowSourceKind(ref->source->kind);
+            if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan) {
+                CVTableDescriptor* t = tableOf(ref->source);
+                if (t != nullptr && ref->column < t->ColumnCount())
+                    return t->name + "." + t->columns[ref->column].name;
+            }
+            return "col";
+        }
+        case kCVNodeConstant: {
+            if (n->flags & kCVNodeNull)
+                return "NULL";
+            auto* c = static_cast<CVConstant*>(n);
+            if (n->type == kCVInteger) {
+                int32_t v;
+                std::memcpy(&v, c->value, 4);
+                return std::to_string(v);
+            }
+            if (n->type == kCVVarchar) {
+                uint16_t length;
+                std::memcpy(&length, c->value, 2);
+                return "'" + std::string(reinterpret_cast<char*>(c->value) + 2, length) + "'";
+            }
+            return "const";
+        }
+        case kCVNodeUnary: {
+            auto* u = static_cast<CVUnaryOp*>(n);
+            if (n->op == kCVOpNot)
+                return "NOT " + expr(st, u->first);
+            if (n->op == kCVOpIsNull)
+                return expr(st, u->first) + " IS NULL";
+            if (n->op == kCVOpCast)
+                return "CAST(" + expr(st, u->first) + ")";
+            return "?";
+        }
+        case kCVNodeOperator: {
+            auto* o = static_cast<CVOperator*>(n);
+            if (n->op == 45)
+                return expr(st, o->second);
+            const char* text = opText(n->op);
+            if (text == nullptr)
+                return "?";
+            std::string s = expr(st, o->first) + text + expr(st, o->second);
+            return n->op == kCVOpOr ? "(" + s + ")" : s;
+        }
+        case kCVNodeAlias:
+            return expr(st, static_cast<CVAlias*>(n)->target);
+        default:
+            return "?";
+    }
+}
+
+// The plan with what the placement decided: index scans with their match prefix, access flags and bound
+// lists, filters and joins with their conditions.
+std::string plan(CVStatement* st, CVRowSource* r) {
+    if (r == nullptr)
+        return "?";
+    const uint8_t k = cvRowSourceKind(r->kind);
+    switch (k) {
+        case kCVRsSelect:
+        case kCVRsSubquery:
+        case kCVRsRowLimit:
+        case kCVRsGroupSingle:
+        case kCVRsGroupBy: {
+            const char* name = k == kCVRsRowLimit      ? "rowlimit"
+                               : k == kCVRsGroupBy     ? "group-by"
+                               : k == kCVRsGroupSingle ? "group-single"
+                               : k == kCVRsSubquery    ? "sub-query"
+                                                       : "";
+            std::string inner = plan(st, static_cast<CVSingleInputSource*>(r)->input);
+            return *name == '\0' ? inner : std::string(name) + "[" + inner + "]";
+        }
+        case kCVRsTemp:
+            return "temp[" + plan(st, static_cast<CVTempTableSource*>(r)->input) + "]";
+        case kCVRsFilter: {
+            auto* f = static_cast<CVFilterSource*>(r);
+            return "filter{" + expr(st, f->condition) + "}[" + plan(st, f->input) + "]";
+        }
+        case kCVRsJoin:
+        case kCVRsOuterJoin: {
+            auto* j = static_cast<CVJoinSource*>(r);
+            std::string on = j->noPredicate ? "" : "{" + expr(st, j->condition) + "}";
+            return std::string(k == kCVRsJoin ? "join" : "lojoin") + on + "[" + plan(st, j->left) + "," +
+                   plan(st, j->right) + "]";
+        }
+        case kCVRsScan:
+            return "scan(" + tableOf(r)->name + ")";
+        case kCVRsIndexScan:
+        case kCVRsLikeScan: {
+            auto* s = static_cast<CVIndexScanSource*>(r);
+            CVTableDescriptor* t = tableOf(r);
+            std::string out = k == kCVRsLikeScan                           ? "like-scan("
+                              : (s->accessFlags & kCVAccessSingleRow) != 0 ? "lookup("
+                                                                           : "index-scan(";
+            out += t->name + "," + t->indexes[s->indexNumber].name + ")";
+            if (k == kCVRsLikeScan)
+                return out + "{" + expr(st, static_cast<CVLikeScanSource*>(r)->pattern) + "}";
+            if (s->accessFlags & kCVAccessSingleRow)
+                return out + "{" + expr(st, s->lowerBound) + "}";
+            out += "{prefix " + std::to_string(s->matchPrefix);
+            if (s->accessFlags & kCVAccessForwardExclusive)
+                out += ", low excl";
+            if (s->accessFlags & kCVAccessBackwardExclusive)
+                out += ", high excl";
+            if (s->descending)
+                out += ", desc";
+            return out + "; low " + expr(st, s->lowerBound) + "; high " + expr(st, s->upperBound) + "}";
+        }
+        default:
+            return cvPlanFormat(k);
+    }
+}
+
+class PlannerTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        ASSERT_TRUE(kit_.ok()) << kit_.errorText();
+        // Both copies have a primary key on rid, which no query mentions.
+        for (const char* suffix : {"", "n"}) {
+            const std::string s = suffix;
+            Exec("CREATE TABLE t" + s +
+                 " (rid INTEGER PRIMARY KEY, id INTEGER, a INTEGER, b INTEGER, x INTEGER, y INTEGER, u INTEGER, "
+                 "name VARCHAR(20), price NUMERIC(6,1))");
+            Exec("CREATE TABLE s" + s + " (rid INTEGER PRIMARY KEY, k INTEGER, v INTEGER, z INTEGER)");
+            const char* rows[] = {
+                "1, 1, 3, 1, 7, 10, 'abc', 5.7",      "2, 1, 6, 2, 8, 20, 'abd', 5.0",
+                "3, 1, 9, NULL, 9, 30, 'ab', 6.2",    "4, 2, 6, 3, 1, 40, 'b', 4.9",
+                "5, NULL, 7, 1, 2, 50, NULL, NULL",   "6, 1, NULL, 5, 2, 60, 'xab', 5.2",
+                "7, 2, 2, 4, NULL, 70, 'ab%', 7.0",   "8, 3, 8, 2, 3, 80, 'AB', 5.5",
+                "9, 1, 5, NULL, 4, NULL, 'abc', 5.0",
+            };
+            int rid = 0;
+            for (const char* row : rows)
+                Exec("INSERT INTO t" + s + " VALUES (" + std::to_string(++rid) + ", " + row + ")");
+            for (const char* row : {"1, 10, NULL", "2, 20, 5", "3, 30, NULL", "9, 90, 1", "NULL, 20, 7", "4, NULL, 3"})
+                Exec("INSERT INTO s" + s + " VALUES (" + std::to_string(++rid) + ", " + row + ")");
+        }
+        Exec("CREATE INDEX t_ab ON t (a, b)");
+        Exec("CREATE INDEX t_x ON t (x)");
+        Exec("CREATE INDEX t_y ON t (y)");
+        Exec("CREATE UNIQUE INDEX t_u ON t (u)");
+        Exec("CREATE INDEX t_name ON t (name)");
+        Exec("CREATE INDEX t_price ON t (price)");
+        Exec("CREATE UNIQUE INDEX s_k ON s (k)");
+        Exec("CREATE INDEX s_v ON s (v DESC)");
+    }
+
+    void Exec(const std::string& sql) { ASSERT_GE(kit_.exec(sql), 0) << sql << ": " << kit_.errorText(); }
+
+    std::string Plan(const std::string& sql) {
+        std::string text;
+        kit_.run([&] {
+            CVStatement st;
+            if (!cvStatementCompile(&st, kit_.context(), sql.c_str(), kCVCompileNormal))
+                return;
+            text = plan(&st, st.rootPlan);
+            cvStatementDrop(&st);
+        });
+        return text;
+    }
+
+    Rows Query(const std::string& sql, bool ordered = false) {
+        Rows rows = kit_.query(sql);
+        EXPECT_EQ(kit_.lastCode(), 0) << sql << ": " << kit_.errorText();
+        if (!ordered)
+            std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    // The plan of the query, after checking that it returns the rows of the same query over the copies.
+    std::string Check(const std::string& sql) {
+        const std::string unindexed = std::regex_replace(sql, std::regex("\\b([ts])\\b"), "$1n");
+        const bool ordered = sql.find("ORDER BY") != std::string::npos;
+        EXPECT_EQ(Query(sql, ordered), Query(unindexed, ordered)) << sql;
+        return Plan(sql);
+    }
+
+    SqlKit kit_;
+};
+
+struct PlanCase {
+    const char* sql;
+    const char* plan;
+};
+
+void checkCases(PlannerTest* test, const std::vector<PlanCase>& cases);
+
+TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
+    const std::vector<PlanCase> cases = {
+        // The looser of two lower bounds bounds the scan; the stricter stays in the filter.
+        {"SELECT id FROM t WHERE x > 5 AND x > 3",
+         "filter{t.x>5}[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
+        {"SELECT id FROM t WHERE x = 1 OR x = 2",
+         "filter{(t.x=1 OR t.x=2)}[index-scan(t,t_x){prefix 0; low t.x>=1; high t.x<=2}]"},
+        {"SELECT id FROM t WHERE x IN (1, 4)",
+         "filter{(t.x=1 OR t.x=4)}[index-scan(t,t_x){prefix 0; low t.x>=1; high t.x<=4}]"},
+        {"SELECT id FROM t WHERE x = 1 OR y = 2", "filter{(t.x=1 OR t.y=2)}[scan(t)]"},
+        // The enforced range implies the OR, which is dropped with the conjunct itself.
+        {"SELECT id FROM t WHERE x > 2 AND (x > 2 OR y = 1)",
+         "index-scan(t,t_x){prefix 0, low excl; low t.x>2; high -}"},
+        // Two-column prefix: the equality, then the bound; nothing is left to filter.
+        {"SELECT id FROM t WHERE a = 1 AND b > 5",
+         "index-scan(t,t_ab){prefix 1, low excl; low t.a=1 AND t.b>5; high t.a=1}"},
+        {"SELECT id FROM t WHERE b > 5 AND a = 1",
+         "index-scan(t,t_ab){prefix 1, low excl; low t.a=1 AND t.b>5; high t.a=1}"},
+        {"SELECT id FROM t WHERE a = 1 AND y > 3 AND b < 6",
+         "filter{t.y>3}[index-scan(t,t_ab){prefix 1, low excl, high excl; low t.a=1 AND NOT t.b IS NULL; high t.a=1 "
+         "AND "
+         "t.b<6}]"},
+        // A unique index bound by equality: one row.
+        {"SELECT id FROM t WHERE u = 30", "lookup(t,t_u){t.u=30}"},
+        {"SELECT id FROM t WHERE u = 35", "lookup(t,t_u){t.u=35}"},
+        // Equal scores: the lower-numbered index, whatever the order of the conjuncts.
+        {"SELECT id FROM t WHERE x = 2 AND y = 8", "filter{t.y=8}[index-scan(t,t_x){prefix 1; low t.x=2; high t.x=2}]"},
+        {"SELECT id FROM t WHERE y = 8 AND x = 2", "filter{t.y=8}[index-scan(t,t_x){prefix 1; low t.x=2; high t.x=2}]"},
+        // An upper bound alone on a nullable column must not stop at the NULL keys sorted first.
+        {"SELECT id FROM t WHERE x < 3",
+         "index-scan(t,t_x){prefix 0, low excl, high excl; low NOT t.x IS NULL; high t.x<3}"},
+        {"SELECT id FROM t WHERE x <= 3 AND x >= 2", "index-scan(t,t_x){prefix 0; low t.x>=2; high t.x<=3}"},
+        // LIKE with a literal prefix: a like-scan; the LIKE itself is still tested.
+        {"SELECT id FROM t WHERE name LIKE 'ab%'", "filter{t.name LIKE 'ab%'}[like-scan(t,t_name){'ab%'}]"},
+        {"SELECT id FROM t WHERE name LIKE '%b'", "filter{t.name LIKE '%b'}[scan(t)]"},
+        // A LIKE range and a comparison on the same column: the LIKE range is kept, the comparison tested.
+        {"SELECT id FROM t WHERE name LIKE 'a_c' AND name > 'a'",
+         "filter{t.name LIKE 'a_c' AND t.name>'a'}[like-scan(t,t_name){'a_c'}]"},
+        // A bound that would change when put into the key: no range.
+        {"SELECT id FROM t WHERE name = 'abcdefghijklmnopqrstuvwxyz'",
+         "filter{t.name='abcdefghijklmnopqrstuvwxyz'}[scan(t)]"},
+        {"SELECT id FROM t WHERE x = 2.5", "filter{CAST(t.x)=const}[scan(t)]"},
+        {"SELECT id FROM t WHERE price = 5", "index-scan(t,t_price){prefix 1; low t.price=const; high t.price=const}"},
+        // A CAST to another type is no range column: CAST(5.7 AS INTEGER) = 5 must still be found.
+        {"SELECT id FROM t WHERE CAST(price AS INTEGER) = 5", "filter{CAST(t.price)=5}[scan(t)]"},
+        // Descending key column: the lower bound ends the key order, NULLs lie at its end.
+        {"SELECT k FROM s WHERE v > 15", "index-scan(s,s_v){prefix 0, high excl; low -; high s.v>15}"},
+        {"SELECT k FROM s WHERE v < 25",
+         "index-scan(s,s_v){prefix 0, low excl, high excl; low s.v<25; high NOT s.v IS NULL}"},
+        // An index that delivers the ORDER BY keeps the scan on it.
+        {"SELECT id, u FROM t WHERE u > 20 ORDER BY u", "index-scan(t,t_u){prefix 0, low excl; low t.u>20; high -}"},
+    };
+    checkCases(this, cases);
+}
+
+TEST_F(PlannerTest, JoinsOuterJoinsAndSubqueries) {
+    const std::vector<PlanCase> cases = {
+        // The join condition becomes the inner table's key; the join tests nothing.
+        {"SELECT t.id, s.z FROM s, t WHERE t.u = s.v", "join[scan(s),lookup(t,t_u){t.u=s.v}]"},
+        {"SELECT t.id, s.z FROM s, t WHERE t.x = s.k AND s.z > 1 AND t.y < 5",
+         "join[filter{s.z>1}[scan(s)],filter{t.y<5}[index-scan(t,t_x){prefix 1; low t.x=s.k; high t.x=s.k}]]"},
+        // A WHERE condition on the inner table of a LEFT JOIN stays above the outer join; its ON condition
+        // is still tested by it, here through the inner table's key.
+        {"SELECT t.id, s.z FROM t LEFT OUTER JOIN s ON t.a = s.k WHERE s.z IS NULL",
+         "filter{s.z IS NULL}[lojoin[scan(t),lookup(s,s_k){s.k=t.a}]]"},
+        {"SELECT t.id, s.z FROM t LEFT OUTER JOIN s ON t.a = s.k WHERE s.z = 5",
+         "filter{s.z=5}[lojoin[scan(t),lookup(s,s_k){s.k=t.a}]]"},
+        // ON conjuncts reach the inner input; WHERE conjuncts on the outer table reach the outer input.
+        {"SELECT t.id, s.z FROM t LEFT OUTER JOIN s ON t.a = s.k AND s.z > 0 WHERE t.x = 2",
+         "lojoin[index-scan(t,t_x){prefix 1; low t.x=2; high t.x=2},filter{s.z>0}[lookup(s,s_k){s.k=t.a}]]"},
+        {"SELECT t.id, s.z FROM t LEFT OUTER JOIN s ON t.a = s.k AND t.y > 3",
+         "lojoin[scan(t),filter{t.y>3}[lookup(s,s_k){s.k=t.a}]]"},
+        // Correlated sub-queries get their own index choice (the outer column is a bound there).
+        {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM s WHERE s.k = t.a)", "filter{?}[scan(t)]"},
+        {"SELECT id FROM t WHERE a IN (SELECT k FROM s WHERE s.v >= t.u / 2)", "filter{?}[scan(t)]"},
+        // A derived table with a row limit: the outer condition stays above it.
+        {"SELECT q.i FROM (SELECT TOP 3 START AT 2 id, x FROM t ORDER BY id) AS q(i, v) WHERE q.v = 1",
+         "filter{?=1}[sub-query[rowlimit[temp[scan(t)]]]]"},
+    };
+    checkCases(this, cases);
+}
+
+// A statement that changes a table reads that table without an index (the rows it changes could move
+// ahead of the scan); the other tables it reads may use one.
+TEST_F(PlannerTest, ChangedTableIsNotReadByIndex) {
+    for (const char* change : {"UPDATE t SET x = x + 10, u = u + 1 WHERE x > 2", "DELETE FROM t WHERE u = 30 OR x < 2",
+                               "UPDATE t SET y = (SELECT v FROM s WHERE s.k = t.a) WHERE a = 2"}) {
+        Exec(change);
+        Exec(std::regex_replace(change, std::regex("\\b([ts])\\b"), "$1n"));
+        EXPECT_EQ(Query("SELECT rid, id, x, y, u FROM t", false), Query("SELECT rid, id, x, y, u FROM tn", false))
+            << change;
+    }
+}
+
+void checkCases(PlannerTest* test, const std::vector<PlanCase>& cases) {
+    for (const PlanCase& c : cases)
+        EXPECT_EQ(test->Check(c.sql), c.plan) << c.sql;
+}
+
+// A condition above a row limit is tested on the rows the limit lets through, never below it.
+class PlacementByHandTest : public PlanTest {};
+
+TEST_F(PlacementByHandTest, NothingMovesBelowARowLimit) {
+    MakeTable("r", {1, 2, 3, 4});
+    on(ctx_, [&] {
+        CVTableScanSource* scan = Scan("r");
+        auto* limit = cvStatementNew<CVRowLimitSource>(&st_, scan, 1u, 2u);
+        auto* above = cvStatementNew<CVFilterSource>(&st_, limit, Op(kCVOpGreater, Col(scan, 0), Int(1)));
+        auto* block = cvStatementNew<CVSelectSource>(&st_, kCVRsSelect, above);
+        CVStatementCompiler compiler;
+        compiler.statement = &st_;
+        cvPlaceConditions(&compiler, block);
+        ASSERT_EQ(block->input, above);
+        ASSERT_EQ(above->input, limit);
+        EXPECT_EQ(limit->input, scan);
+        ASSERT_EQ(Open(block->input), kCVBeforeFirst);
+        EXPECT_EQ(Rows(block->input, Col(scan, 0)), (std::vector<int32_t>{2}));
+    });
+}
+
+TEST_F(PlacementByHandTest, ConditionsBelowARowLimitMoveDownToTheirTable) {
+    MakeTable("r", {1, 2, 3, 4});
+    on(ctx_, [&] {
+        CVTableScanSource* scan = Scan("r");
+        auto* below = cvStatementNew<CVFilterSource>(&st_, scan, Op(kCVOpGreater, Col(scan, 0), Int(1)));
+        auto* join = cvStatementNew<CVJoinSource>(&st_, below, cvStatementNew<CVDummySource>(&st_), nullptr);
+        auto* limit = cvStatementNew<CVRowLimitSource>(&st_, join, 1u, 2u);
+        auto* block = cvStatementNew<CVSelectSource>(&st_, kCVRsSelect, limit);
+        CVStatementCompiler compiler;
+        compiler.statement = &st_;
+        cvPlaceConditions(&compiler, block);
+        ASSERT_EQ(limit->input, join);
+        ASSERT_EQ(cvRowSourceKind(join->left->kind), kCVRsFilter);
+        EXPECT_EQ(static_cast<CVFilterSource*>(join->left)->input, scan);
+        EXPECT_TRUE(join->noPredicate);
+        ASSERT_EQ(Open(block->input), kCVBeforeFirst);
+        EXPECT_EQ(Rows(block->input, Col(scan, 0)), (std::vector<int32_t>{2, 3}));
+    });
+}
+
+}  // namespace
