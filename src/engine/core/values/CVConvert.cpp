@@ -1002,66 +1002,43 @@ void ToGeometry(CVValue* d, const CVValue& s) {
     std::memcpy(d->data, point, 28);
 }
 
+// A fixed-size target: the converter's value is stored only when it succeeds.
+template <class T>
+void StoreConverted(CVValue* d, const CVValue& s, bool (*convert)(const CVValue&, T*)) {
+    T v;
+    if (convert(s, &v)) {
+        Store(d->data, v);
+    }
+}
+
 }  // namespace
 
 void CVValue::ConvertTo(CVValue* d, const CVValue& s) {
     switch (d->Type()) {
-        case kCVSmallint: {
-            int16_t v;
-            if (ToSmallint(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVSmallint:
+            StoreConverted(d, s, ToSmallint);
             return;
-        }
-        case kCVInteger: {
-            int32_t v;
-            if (ToInteger(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVInteger:
+            StoreConverted(d, s, ToInteger);
             return;
-        }
-        case kCVBigint: {
-            int64_t v;
-            if (ToBigint(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVBigint:
+            StoreConverted(d, s, ToBigint);
             return;
-        }
-        case kCVUnsignedInt: {
-            uint32_t v;
-            if (ToUnsignedInt(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVUnsignedInt:
+            StoreConverted(d, s, ToUnsignedInt);
             return;
-        }
-        case kCVUnsignedSmallint: {
-            uint16_t v;
-            if (ToUnsignedSmallint(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVUnsignedSmallint:
+            StoreConverted(d, s, ToUnsignedSmallint);
             return;
-        }
-        case kCVUnsignedBigint: {
-            uint64_t v;
-            if (ToUnsignedBigint(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVUnsignedBigint:
+            StoreConverted(d, s, ToUnsignedBigint);
             return;
-        }
-        case kCVTinyint: {
-            uint8_t v;
-            if (ToTinyint(s, &v)) {
-                d->data[0] = v;
-            }
+        case kCVTinyint:
+            StoreConverted(d, s, ToTinyint);
             return;
-        }
-        case kCVBit: {
-            uint8_t v;
-            if (ToBit(s, &v)) {
-                d->data[0] = v;
-            }
+        case kCVBit:
+            StoreConverted(d, s, ToBit);
             return;
-        }
         case kCVFloat: {
             float v;
             if (ToFloat(s, &v)) {
@@ -1071,13 +1048,9 @@ void CVValue::ConvertTo(CVValue* d, const CVValue& s) {
             }
             return;
         }
-        case kCVDouble: {
-            double v;
-            if (ToDouble(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVDouble:
+            StoreConverted(d, s, ToDouble);
             return;
-        }
         case kCVNumeric:
             ToNumeric(d, s);
             return;
