@@ -33,16 +33,22 @@ std::shared_ptr<ZYRCFSCTraceRequest> ZYRCFSCTraceRequest::initWithParams(Text mb
                                                                          OptionalDate endTime, int64_t count,
                                                                          Text context) {
     auto record = getInstance();
-    record->setMboName(std::move(mboName));
-    record->setFunctionName(std::move(functionName));
-    record->setKey(std::move(key));
-    record->setSyncGroup(std::move(syncGroup));
-    record->setBeginTime(beginTime);
-    record->setEndTime(endTime);
-    record->setCount(count);
-    record->setContext(std::move(context));
-    record->setThreadName(currentThreadName());
+    record->setParams(std::move(mboName), std::move(functionName), std::move(key), std::move(syncGroup), beginTime,
+                      endTime, count, std::move(context));
     return record;
+}
+
+void ZYRCFSCTraceRequest::setParams(Text mboName, Text functionName, Text key, Text syncGroup, OptionalDate beginTime,
+                                    OptionalDate endTime, int64_t count, Text context) {
+    setMboName(std::move(mboName));
+    setFunctionName(std::move(functionName));
+    setKey(std::move(key));
+    setSyncGroup(std::move(syncGroup));
+    setBeginTime(beginTime);
+    setEndTime(endTime);
+    setCount(count);
+    setContext(std::move(context));
+    setThreadName(currentThreadName());
 }
 
 std::u16string ZYRCFSCTraceRequest::description() const {
@@ -98,15 +104,8 @@ std::shared_ptr<ZYRCFSCTraceDetailRequest> ZYRCFSCTraceDetailRequest::initWithPa
     int64_t count, Text context, bool isNew, bool isPending, bool isCreated, bool isDeleted, bool isUpdated,
     Text sqlquery, Text parameters) {
     auto record = getInstance();
-    record->setMboName(std::move(mboName));
-    record->setFunctionName(std::move(functionName));
-    record->setKey(std::move(key));
-    record->setSyncGroup(std::move(syncGroup));
-    record->setBeginTime(beginTime);
-    record->setEndTime(endTime);
-    record->setCount(count);
-    record->setContext(std::move(context));
-    record->setThreadName(currentThreadName());
+    record->setParams(std::move(mboName), std::move(functionName), std::move(key), std::move(syncGroup), beginTime,
+                      endTime, count, std::move(context));
     record->setIsNew(isNew);
     record->setIsPending(isPending);
     record->setIsCreated(isCreated);

@@ -61,6 +61,9 @@ class ZYRCFSCTraceRequest : public platform::Object {
     std::u16string description() const override;
 
   protected:
+    // The eight fields of initWithParams, then threadName = the calling thread's identity.
+    void setParams(Text mboName, Text functionName, Text key, Text syncGroup, OptionalDate beginTime,
+                   OptionalDate endTime, int64_t count, Text context);
     // The parts that the detail record changes: what follows the key, and what follows the group.
     virtual void appendKey(std::u16string& out) const;
     virtual bool appendAfterSyncGroup(std::u16string& out) const;

@@ -130,68 +130,50 @@ class DbOptionsTest : public DbKitTest {
         DbKitTest::SetUp();
         createDb(ctx_, "opt.db");
     }
-    int32_t set(const char* name, const char* value) {
-        return on(ctx_, [&] {
-            int option = 0;
-            if (cvFindSettableOption(cvCurrentDatabase(), name, std::strlen(name), &option)) {
-                cvDbSetOption(cvCurrentDatabase(), option, value, 0xFFFF);
-            }
-        });
-    }
-    std::string property(const char* name) {
-        char text[160] = "unchanged";
-        on(ctx_, [&] {
-            int number = 0;
-            if (cvFindDbPropertyName(cvCurrentDatabase(), name, std::strlen(name), &number)) {
-                cvDbPropertyValue(cvCurrentDatabase(), number, text, sizeof text);
-            }
-        });
-        return text;
-    }
 };
 
 TEST_F(DbOptionsTest, SettableOptions) {
-    EXPECT_EQ(0, set("commit_flush_count", "32767"));
-    EXPECT_EQ("32767", property("commit_flush_count"));
-    EXPECT_EQ(kCVErrBadOptionValue, set("commit_flush_count", "32768"));
-    EXPECT_EQ(kCVErrBadOptionValue, set("commit_flush_timeout", "-5"));
-    EXPECT_EQ(0, set("commit_flush_timeout", " +250 "));
-    EXPECT_EQ("250", property("COMMIT_FLUSH_TIMEOUT"));
-    EXPECT_EQ(0, set("isolation_level", "READ_UNCOMMITTED"));
-    EXPECT_EQ("read_uncommitted", property("isolation_level"));
-    EXPECT_EQ(kCVErrBadOptionValue, set("isolation_level", "read committed"));
-    EXPECT_EQ(kCVErrUnknownOption, set("no_such_option", "1"));
-    EXPECT_EQ(0, set("cache_allocation", "100"));
-    EXPECT_EQ("100", property("cache_allocation"));
-    EXPECT_EQ(kCVErrBadOptionValue, set("cache_allocation", "101"));
+    EXPECT_EQ(0, setDbOption("commit_flush_count", "32767"));
+    EXPECT_EQ("32767", dbProperty("commit_flush_count"));
+    EXPECT_EQ(kCVErrBadOptionValue, setDbOption("commit_flush_count", "32768"));
+    EXPECT_EQ(kCVErrBadOptionValue, setDbOption("commit_flush_timeout", "-5"));
+    EXPECT_EQ(0, setDbOption("commit_flush_timeout", " +250 "));
+    EXPECT_EQ("250", dbProperty("COMMIT_FLUSH_TIMEOUT"));
+    EXPECT_EQ(0, setDbOption("isolation_level", "READ_UNCOMMITTED"));
+    EXPECT_EQ("read_uncommitted", dbProperty("isolation_level"));
+    EXPECT_EQ(kCVErrBadOptionValue, setDbOption("isolation_level", "read committed"));
+    EXPECT_EQ(kCVErrUnknownOption, setDbOption("no_such_option", "1"));
+    EXPECT_EQ(0, setDbOption("cache_allocation", "100"));
+    EXPECT_EQ("100", dbProperty("cache_allocation"));
+    EXPECT_EQ(kCVErrBadOptionValue, setDbOption("cache_allocation", "101"));
 }
 
 TEST_F(DbOptionsTest, GlobalDatabaseIdAndRemoteIdPersist) {
-    EXPECT_EQ("2147483647", property("global_database_id"));
-    EXPECT_EQ("unchanged", property("qz_remote_id"));
-    EXPECT_EQ(0, set("global_database_id", "5"));
-    EXPECT_EQ(0, set("qz_remote_id", "remote-1"));
-    EXPECT_EQ("remote-1", property("qz_remote_id")) << errorText(ctx_);
+    EXPECT_EQ("2147483647", dbProperty("global_database_id"));
+    EXPECT_EQ("unchanged", dbProperty("qz_remote_id"));
+    EXPECT_EQ(0, setDbOption("global_database_id", "5"));
+    EXPECT_EQ(0, setDbOption("qz_remote_id", "remote-1"));
+    EXPECT_EQ("remote-1", dbProperty("qz_remote_id")) << errorText(ctx_);
     cvDisconnect(ctx_, ctx_->ConnectionSlot());
     ASSERT_LT(connect(ctx_, "opt.db"), 16);
     EXPECT_EQ(0, on(ctx_, [] {})) << errorText(ctx_);
-    EXPECT_EQ("5", property("global_database_id"));
-    EXPECT_EQ("remote-1", property("qz_remote_id"));
+    EXPECT_EQ("5", dbProperty("global_database_id"));
+    EXPECT_EQ("remote-1", dbProperty("qz_remote_id"));
     on(ctx_, [] { cvCurrentDatabase()->uploadUnknown = 1; });
-    EXPECT_EQ(kCVErrRemoteIdRefused, set("qz_remote_id", "remote-2"));
-    EXPECT_EQ("remote-1", property("qz_remote_id"));
+    EXPECT_EQ(kCVErrRemoteIdRefused, setDbOption("qz_remote_id", "remote-2"));
+    EXPECT_EQ("remote-1", dbProperty("qz_remote_id"));
 }
 
 TEST_F(DbOptionsTest, PropertiesByName) {
-    EXPECT_EQ("opt", property("Name"));
-    EXPECT_EQ("None", property("Encryption"));
-    EXPECT_EQ("1252LATIN1", property("Collation"));
-    EXPECT_EQ("OFF", property("CaseSensitive"));
-    EXPECT_EQ("1", property("ConnCount"));
-    EXPECT_EQ("read_committed", property("isolation_level"));
-    EXPECT_EQ("YYYY-MM-DD", property("date_format"));
-    EXPECT_EQ(0u, property("DatabaseFileVersion").find("d,0 "));
-    EXPECT_EQ("unchanged", property("NoSuchProperty"));
+    EXPECT_EQ("opt", dbProperty("Name"));
+    EXPECT_EQ("None", dbProperty("Encryption"));
+    EXPECT_EQ("1252LATIN1", dbProperty("Collation"));
+    EXPECT_EQ("OFF", dbProperty("CaseSensitive"));
+    EXPECT_EQ("1", dbProperty("ConnCount"));
+    EXPECT_EQ("read_committed", dbProperty("isolation_level"));
+    EXPECT_EQ("YYYY-MM-DD", dbProperty("date_format"));
+    EXPECT_EQ(0u, dbProperty("DatabaseFileVersion").find("d,0 "));
+    EXPECT_EQ("unchanged", dbProperty("NoSuchProperty"));
     EXPECT_EQ(kCVErrUnknownProperty, ctx_->sqlcode);
 }
 

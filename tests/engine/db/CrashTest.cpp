@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCheck.h"
@@ -177,20 +178,35 @@ INSTANTIATE_TEST_SUITE_P(Modes, DbCrashTest,
 
 namespace {
 
-class DbCatalogCrashTest : public DbKitTest {};
+// A child process opens the file through two connections, a (which creates it) and b, runs the test's work on
+// them and dies without closing anything; the test goes on once the child has exited cleanly.
+class TwoConnectionCrashTest : public DbKitTest {
+  protected:
+    void crashAfter(const char* file, const std::function<void(CVContext& a, CVContext& b)>& work) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CVContext a, b;
+            cvRegisterContext(&a);
+            cvRegisterContext(&b);
+            bool created = false;
+            cvCreateDatabase(&a, dbf(file, "CON=a").c_str(), nullptr, &created);
+            cvConnect(&b, dbf(file, "CON=b").c_str(), nullptr, nullptr, nullptr);
+            work(a, b);
+            _exit(created ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+};
+
+class DbCatalogCrashTest : public TwoConnectionCrashTest {};
 
 // A table defined but not committed when the process dies is no part of the schema after the restart,
 // although another connection's checkpoint wrote its catalog row to the file.
 TEST_F(DbCatalogCrashTest, UncommittedDefinitionDoesNotSurviveACrash) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        CVContext a, b;
-        cvRegisterContext(&a);
-        cvRegisterContext(&b);
-        bool created = false;
-        cvCreateDatabase(&a, dbf("cat.db", "CON=a").c_str(), nullptr, &created);
-        cvConnect(&b, dbf("cat.db", "CON=b").c_str(), nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(crashAfter("cat.db", [](CVContext& a, CVContext& b) {
         cvOnConnection(&b, [] {
             kitCreateTable("kept", {{"id", kCVInteger}}, {{{0}}});
             cvCommit();
@@ -200,11 +216,7 @@ TEST_F(DbCatalogCrashTest, UncommittedDefinitionDoesNotSurviveACrash) {
             kitInsert("kept", {int64_t{1}});
             cvCommit();
         });
-        _exit(created ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }));
     ASSERT_LT(connect(ctx_, "cat.db"), 16) << errorText(ctx_);
     EXPECT_EQ(kCVWarnRecovered, ctx_->sqlcode);
     on(ctx_, [] {
@@ -224,20 +236,12 @@ TEST_F(DbCatalogCrashTest, UncommittedDefinitionDoesNotSurviveACrash) {
 
 namespace {
 
-class DbDownloadCrashTest : public DbKitTest {};
+class DbDownloadCrashTest : public TwoConnectionCrashTest {};
 
 // A download being applied (state 3) when the process died: the rows of the internal slot are committed
 // at the next open, while an ordinary connection's uncommitted rows are undone.
 TEST_F(DbDownloadCrashTest, RowsOfTheInternalSlotAreKept) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        CVContext a, b;
-        cvRegisterContext(&a);
-        cvRegisterContext(&b);
-        bool created = false;
-        cvCreateDatabase(&a, dbf("dl.db", "CON=a").c_str(), nullptr, &created);
-        cvConnect(&b, dbf("dl.db", "CON=b").c_str(), nullptr, nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(crashAfter("dl.db", [](CVContext& a, CVContext& b) {
         cvOnConnection(&a, [] {
             kitCreateTable("t", {{"id", kCVInteger}}, {{{0}}});
             cvCommit();
@@ -252,11 +256,7 @@ TEST_F(DbDownloadCrashTest, RowsOfTheInternalSlotAreKept) {
             cvCheckpoint(cvCurrentDatabase());
             cvLeaveSystemSlot(&a, previous);
         });
-        _exit(created ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }));
     ASSERT_LT(connect(ctx_, "dl.db"), 16) << errorText(ctx_);
     EXPECT_EQ(kCVWarnRecovered, ctx_->sqlcode);
     on(ctx_, [] {

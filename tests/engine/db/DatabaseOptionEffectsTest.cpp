@@ -17,24 +17,6 @@ namespace {
 
 class DbOptionEffectsTest : public DbKitTest {
   protected:
-    int32_t set(const char* name, const char* value) {
-        return on(ctx_, [&] {
-            int option = 0;
-            if (cvFindSettableOption(cvCurrentDatabase(), name, std::strlen(name), &option)) {
-                cvDbSetOption(cvCurrentDatabase(), option, value, 0xFFFF);
-            }
-        });
-    }
-    std::string property(const char* name) {
-        char text[160] = "unchanged";
-        on(ctx_, [&] {
-            int number = 0;
-            if (cvFindDbPropertyName(cvCurrentDatabase(), name, std::strlen(name), &number)) {
-                cvDbPropertyValue(cvCurrentDatabase(), number, text, sizeof text);
-            }
-        });
-        return text;
-    }
     CVPageCache& cache() { return cvDatabaseOfSlot(ctx_->ConnectionSlot())->store->cache; }
 };
 
@@ -45,9 +27,9 @@ TEST_F(DbOptionEffectsTest, CacheAllocationResizesThePageCache) {
     ASSERT_LT(minimum, maximum);
     ASSERT_GE(minimum, cache().framesPerChunk);
 
-    ASSERT_EQ(0, set("cache_allocation", "100")) << errorText(ctx_);
+    ASSERT_EQ(0, setDbOption("cache_allocation", "100")) << errorText(ctx_);
     EXPECT_EQ(maximum, cache().frames);
-    EXPECT_EQ("100", property("cache_allocation"));
+    EXPECT_EQ("100", dbProperty("cache_allocation"));
 
     // Shrinking writes dirty frames back first: what was committed stays readable.
     ASSERT_EQ(0, on(ctx_,
@@ -59,16 +41,16 @@ TEST_F(DbOptionEffectsTest, CacheAllocationResizesThePageCache) {
                         cvCommit();
                     }))
         << errorText(ctx_);
-    ASSERT_EQ(0, set("cache_allocation", "0")) << errorText(ctx_);
+    ASSERT_EQ(0, setDbOption("cache_allocation", "0")) << errorText(ctx_);
     EXPECT_EQ(minimum, cache().frames);
-    EXPECT_EQ("0", property("cache_allocation"));
+    EXPECT_EQ("0", dbProperty("cache_allocation"));
     size_t rows = 0;
     EXPECT_EQ(0, on(ctx_, [&] { rows = kitScan("t").size(); }));
     EXPECT_EQ(200u, rows);
 
-    ASSERT_EQ(0, set("cache_allocation", "100"));
+    ASSERT_EQ(0, setDbOption("cache_allocation", "100"));
     EXPECT_EQ(maximum, cache().frames);
-    EXPECT_EQ(kCVErrBadOptionValue, set("cache_allocation", "101"));
+    EXPECT_EQ(kCVErrBadOptionValue, setDbOption("cache_allocation", "101"));
     EXPECT_EQ(maximum, cache().frames);
 }
 
@@ -228,11 +210,11 @@ TEST_F(DbOptionEffectsTest, GlobalDatabaseIdDrivesGlobalAutoincrementAndPersists
     EXPECT_EQ(kCVNoGlobalDatabaseId, cvGetGlobalDatabaseId(ctx_));
     EXPECT_EQ(0u, next());  // no G: no value
 
-    ASSERT_EQ(0, set("global_database_id", "5")) << errorText(ctx_);
+    ASSERT_EQ(0, setDbOption("global_database_id", "5")) << errorText(ctx_);
     EXPECT_EQ(5u, cvGetGlobalDatabaseId(ctx_));
     EXPECT_EQ(5001u, next());
     EXPECT_EQ(5002u, next());
-    ASSERT_EQ(0, set("global_database_id", "5"));
+    ASSERT_EQ(0, setDbOption("global_database_id", "5"));
     EXPECT_EQ(5003u, next());  // the same id keeps the position
 
     // The synchronisation client's path: a new id restarts the partition and is stored with the commit.
@@ -243,7 +225,7 @@ TEST_F(DbOptionEffectsTest, GlobalDatabaseIdDrivesGlobalAutoincrementAndPersists
                     }))
         << errorText(ctx_);
     EXPECT_EQ(7001u, next());
-    EXPECT_EQ("7", property("global_database_id"));
+    EXPECT_EQ("7", dbProperty("global_database_id"));
 
     // The row layer's own setter goes through the same store.
     ASSERT_EQ(0, on(ctx_,
@@ -256,7 +238,7 @@ TEST_F(DbOptionEffectsTest, GlobalDatabaseIdDrivesGlobalAutoincrementAndPersists
     cvDisconnect(ctx_, ctx_->ConnectionSlot());
     ASSERT_LT(connect(ctx_, "gid.db"), 16) << errorText(ctx_);
     EXPECT_EQ(9u, cvGetGlobalDatabaseId(ctx_));
-    EXPECT_EQ("9", property("global_database_id"));
+    EXPECT_EQ("9", dbProperty("global_database_id"));
     EXPECT_EQ(9001u, next());
 
     CVContext* idle = newContext();

@@ -239,6 +239,26 @@ uint8_t DbKitTest::connect(CVContext* ctx, const std::string& name, const std::s
     return cvConnect(ctx, dbf(name, extra).c_str(), nullptr, nullptr, nullptr);
 }
 
+int32_t DbKitTest::setDbOption(const char* name, const char* value) {
+    return on(ctx_, [&] {
+        int option = 0;
+        if (cvFindSettableOption(cvCurrentDatabase(), name, std::strlen(name), &option)) {
+            cvDbSetOption(cvCurrentDatabase(), option, value, 0xFFFF);
+        }
+    });
+}
+
+std::string DbKitTest::dbProperty(const char* name) {
+    char text[160] = "unchanged";
+    on(ctx_, [&] {
+        int number = 0;
+        if (cvFindDbPropertyName(cvCurrentDatabase(), name, std::strlen(name), &number)) {
+            cvDbPropertyValue(cvCurrentDatabase(), number, text, sizeof text);
+        }
+    });
+    return text;
+}
+
 std::string DbKitTest::errorText(const CVContext* ctx) {
     CVError block;
     block.CopyFromContext(ctx);

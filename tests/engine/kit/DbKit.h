@@ -73,6 +73,10 @@ class DbKitTest : public ::testing::Test {
         return cvOnConnection(ctx, f);
     }
     static std::string errorText(const CVContext* ctx);
+    // Sets a settable database option by name on ctx_'s database; ctx_'s sqlcode (an unknown name posts its error).
+    int32_t setDbOption(const char* name, const char* value);
+    // A database property's text by name, or "unchanged" for a name that is no property.
+    std::string dbProperty(const char* name);
     // Reads the state byte of a file header on disk.
     int fileState(const std::string& name) const;
 

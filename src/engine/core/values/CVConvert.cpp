@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVNumbers.h"
@@ -182,212 +184,154 @@ uint64_t BinaryBigEndian(const CVValue& source, unsigned width) {
 
 // ---- integer targets ----
 
-bool ToInteger(const CVValue& s, int32_t* out);
-bool ToBigint(const CVValue& s, int64_t* out);
-bool ToUnsignedInt(const CVValue& s, uint32_t* out);
-bool ToUnsignedBigint(const CVValue& s, uint64_t* out);
+// The double rule of each integer target: which doubles are out of range and how the rest are cut.
+bool DoubleToTarget(double d, int32_t* out) {
+    // A NaN fails every comparison: test it apart so that no NaN reaches the integer cast.
+    if (std::isnan(d) || d < -2147483648.0 || d > 2147483647.0) {
+        ReportDoubleOverflow(d);
+        return false;
+    }
+    *out = static_cast<int32_t>(d);
+    return true;
+}
 
-bool ToInteger(const CVValue& s, int32_t* out) {
+bool DoubleToTarget(double d, int64_t* out) {
+    if (std::isnan(d) || d > 9223372036854775808.0 || d < -9223372036854775808.0) {
+        ReportDoubleOverflow(d);
+        return false;
+    }
+    *out = d >= 9223372036854775807.0 ? INT64_MAX : static_cast<int64_t>(d);
+    return true;
+}
+
+bool DoubleToTarget(double d, uint32_t* out) {
+    if (std::isnan(d) || d > 18446744073709551616.0) {
+        ReportDoubleOverflow(d);
+        return false;
+    }
+    // A negative double gives 0 without an error.
+    uint64_t v = d <= 0.0 ? 0 : d >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(d);
+    if (v > 4294967295u) {
+        ReportUintOverflow(v);
+        return false;
+    }
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool DoubleToTarget(double d, uint64_t* out) {
+    if (std::isnan(d) || d > 18446744073709551616.0 || d < 0.0) {
+        ReportDoubleOverflow(d);
+        return false;
+    }
+    *out = d >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(d);
+    return true;
+}
+
+// The integer target types by their C++ type: INTEGER, BIGINT, UNSIGNED INT and UNSIGNED BIGINT.
+template <class T>
+constexpr unsigned IntegerTargetType() {
+    if constexpr (std::is_same_v<T, int32_t>) {
+        return kCVInteger;
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+        return kCVBigint;
+    } else if constexpr (std::is_same_v<T, uint32_t>) {
+        return kCVUnsignedInt;
+    } else {
+        static_assert(std::is_same_v<T, uint64_t>);
+        return kCVUnsignedBigint;
+    }
+}
+
+// The low bits of v as a T (two's complement for a signed T).
+template <class T>
+T IntegerBits(uint64_t v) {
+    return static_cast<T>(static_cast<std::make_unsigned_t<T>>(v));
+}
+
+// One converter for the four wide integer targets: an integer source is checked against the target's
+// range, NUMERIC takes the truncation rule, a double its target's rule, text is parsed for the target,
+// binary is read big-endian in the target's width; INTEGER alone takes dates.
+template <class T>
+bool ToIntegerTarget(const CVValue& s, T* out) {
+    constexpr bool isUnsigned = std::is_unsigned_v<T>;
+    constexpr bool wide = sizeof(T) == 8;
+    constexpr unsigned target = IntegerTargetType<T>();
     *out = 0;
     unsigned t = s.Type();
     if (IsIntegerType(t)) {
         IntValue v = ReadInteger(s);
-        if (v.negative ? v.magnitude > 2147483648u : v.magnitude > 2147483647u) {
+        constexpr uint64_t most = static_cast<uint64_t>(std::numeric_limits<T>::max());
+        // A negative source has a magnitude of at least 1, so an unsigned target takes none.
+        uint64_t limit = v.negative ? (isUnsigned ? 0 : most + 1) : most;
+        if (v.magnitude > limit) {
             cvReportValueOverflow(s);
             return false;
         }
-        *out = static_cast<int32_t>(v.AsSigned());
+        *out = isUnsigned ? static_cast<T>(v.magnitude) : static_cast<T>(v.AsSigned());
         return true;
     }
     switch (t) {
         case kCVNumeric: {
             CVNumeric n;
-            if (!NumericToInteger(s, false, false, &n)) {
+            if (!NumericToInteger(s, wide, isUnsigned, &n)) {
                 return false;
             }
-            *out = cvNumericToInt32(n);
+            if constexpr (isUnsigned) {
+                *out = static_cast<T>(cvNumericToUint64(n));
+            } else if constexpr (wide) {
+                *out = cvNumericToInt64(n);
+            } else {
+                *out = cvNumericToInt32(n);
+            }
             return true;
         }
         case kCVFloat:
-        case kCVDouble: {
-            double d = SourceDouble(s);
-            // A NaN fails every comparison: test it apart so that no NaN reaches the integer cast.
-            if (std::isnan(d) || d < -2147483648.0 || d > 2147483647.0) {
-                ReportDoubleOverflow(d);
-                return false;
-            }
-            *out = static_cast<int32_t>(d);
-            return true;
-        }
+        case kCVDouble:
+            return DoubleToTarget(SourceDouble(s), out);
         case kCVVarchar: {
             uint64_t v;
-            if (!TextToInteger(s, kCVInteger, &v)) {
+            if (!TextToInteger(s, target, &v)) {
                 return false;
             }
-            *out = static_cast<int32_t>(static_cast<uint32_t>(v));
+            *out = IntegerBits<T>(v);
             return true;
         }
         case kCVBinary:
-            *out = static_cast<int32_t>(static_cast<uint32_t>(BinaryBigEndian(s, 4)));
+            *out = IntegerBits<T>(BinaryBigEndian(s, sizeof(T)));
             return true;
         case kCVDate:
-        case kCVTimestampType: {
-            int64_t v = cvDateToInt(Load<CVTimestamp>(s.data));
-            if (v < INT32_MIN || v > INT32_MAX) {
-                ReportIntOverflow(v);
-                return false;
+        case kCVTimestampType:
+            if constexpr (std::is_same_v<T, int32_t>) {
+                int64_t v = cvDateToInt(Load<CVTimestamp>(s.data));
+                if (v < INT32_MIN || v > INT32_MAX) {
+                    ReportIntOverflow(v);
+                    return false;
+                }
+                *out = static_cast<int32_t>(v);
+                return true;
             }
-            *out = static_cast<int32_t>(v);
-            return true;
-        }
+            [[fallthrough]];
         default:
-            cvReportValueNotConvertible(kCVInteger, s);
+            cvReportValueNotConvertible(target, s);
             return false;
     }
+}
+
+bool ToInteger(const CVValue& s, int32_t* out) {
+    return ToIntegerTarget(s, out);
 }
 
 bool ToBigint(const CVValue& s, int64_t* out) {
-    *out = 0;
-    unsigned t = s.Type();
-    if (IsIntegerType(t)) {
-        IntValue v = ReadInteger(s);
-        if (!v.negative && v.magnitude > static_cast<uint64_t>(INT64_MAX)) {
-            cvReportValueOverflow(s);
-            return false;
-        }
-        *out = v.AsSigned();
-        return true;
-    }
-    switch (t) {
-        case kCVNumeric: {
-            CVNumeric n;
-            if (!NumericToInteger(s, true, false, &n)) {
-                return false;
-            }
-            *out = cvNumericToInt64(n);
-            return true;
-        }
-        case kCVFloat:
-        case kCVDouble: {
-            double d = SourceDouble(s);
-            if (std::isnan(d) || d > 9223372036854775808.0 || d < -9223372036854775808.0) {
-                ReportDoubleOverflow(d);
-                return false;
-            }
-            *out = d >= 9223372036854775807.0 ? INT64_MAX : static_cast<int64_t>(d);
-            return true;
-        }
-        case kCVVarchar: {
-            uint64_t v;
-            if (!TextToInteger(s, kCVBigint, &v)) {
-                return false;
-            }
-            *out = static_cast<int64_t>(v);
-            return true;
-        }
-        case kCVBinary:
-            *out = static_cast<int64_t>(BinaryBigEndian(s, 8));
-            return true;
-        default:
-            cvReportValueNotConvertible(kCVBigint, s);
-            return false;
-    }
+    return ToIntegerTarget(s, out);
 }
 
 bool ToUnsignedInt(const CVValue& s, uint32_t* out) {
-    *out = 0;
-    unsigned t = s.Type();
-    if (IsIntegerType(t)) {
-        IntValue v = ReadInteger(s);
-        if (v.negative || v.magnitude > 4294967295u) {
-            cvReportValueOverflow(s);
-            return false;
-        }
-        *out = static_cast<uint32_t>(v.magnitude);
-        return true;
-    }
-    switch (t) {
-        case kCVNumeric: {
-            CVNumeric n;
-            if (!NumericToInteger(s, false, true, &n)) {
-                return false;
-            }
-            *out = static_cast<uint32_t>(cvNumericToUint64(n));
-            return true;
-        }
-        case kCVFloat:
-        case kCVDouble: {
-            double d = SourceDouble(s);
-            if (std::isnan(d) || d > 18446744073709551616.0) {
-                ReportDoubleOverflow(d);
-                return false;
-            }
-            // A negative double gives 0 without an error.
-            uint64_t v = d <= 0.0 ? 0 : d >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(d);
-            if (v > 4294967295u) {
-                ReportUintOverflow(v);
-                return false;
-            }
-            *out = static_cast<uint32_t>(v);
-            return true;
-        }
-        case kCVVarchar: {
-            uint64_t v;
-            if (!TextToInteger(s, kCVUnsignedInt, &v)) {
-                return false;
-            }
-            *out = static_cast<uint32_t>(v);
-            return true;
-        }
-        case kCVBinary:
-            *out = static_cast<uint32_t>(BinaryBigEndian(s, 4));
-            return true;
-        default:
-            cvReportValueNotConvertible(kCVUnsignedInt, s);
-            return false;
-    }
+    return ToIntegerTarget(s, out);
 }
 
 bool ToUnsignedBigint(const CVValue& s, uint64_t* out) {
-    *out = 0;
-    unsigned t = s.Type();
-    if (IsIntegerType(t)) {
-        IntValue v = ReadInteger(s);
-        if (v.negative) {
-            cvReportValueOverflow(s);
-            return false;
-        }
-        *out = v.magnitude;
-        return true;
-    }
-    switch (t) {
-        case kCVNumeric: {
-            CVNumeric n;
-            if (!NumericToInteger(s, true, true, &n)) {
-                return false;
-            }
-            *out = cvNumericToUint64(n);
-            return true;
-        }
-        case kCVFloat:
-        case kCVDouble: {
-            double d = SourceDouble(s);
-            if (std::isnan(d) || d > 18446744073709551616.0 || d < 0.0) {
-                ReportDoubleOverflow(d);
-                return false;
-            }
-            *out = d >= 18446744073709551615.0 ? UINT64_MAX : static_cast<uint64_t>(d);
-            return true;
-        }
-        case kCVVarchar:
-            return TextToInteger(s, kCVUnsignedBigint, out);
-        case kCVBinary:
-            *out = BinaryBigEndian(s, 8);
-            return true;
-        default:
-            cvReportValueNotConvertible(kCVUnsignedBigint, s);
-            return false;
-    }
+    return ToIntegerTarget(s, out);
 }
 
 bool IsNarrowableSource(unsigned t) {
@@ -1058,66 +1002,43 @@ void ToGeometry(CVValue* d, const CVValue& s) {
     std::memcpy(d->data, point, 28);
 }
 
+// A fixed-size target: the converter's value is stored only when it succeeds.
+template <class T>
+void StoreConverted(CVValue* d, const CVValue& s, bool (*convert)(const CVValue&, T*)) {
+    T v;
+    if (convert(s, &v)) {
+        Store(d->data, v);
+    }
+}
+
 }  // namespace
 
 void CVValue::ConvertTo(CVValue* d, const CVValue& s) {
     switch (d->Type()) {
-        case kCVSmallint: {
-            int16_t v;
-            if (ToSmallint(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVSmallint:
+            StoreConverted(d, s, ToSmallint);
             return;
-        }
-        case kCVInteger: {
-            int32_t v;
-            if (ToInteger(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVInteger:
+            StoreConverted(d, s, ToInteger);
             return;
-        }
-        case kCVBigint: {
-            int64_t v;
-            if (ToBigint(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVBigint:
+            StoreConverted(d, s, ToBigint);
             return;
-        }
-        case kCVUnsignedInt: {
-            uint32_t v;
-            if (ToUnsignedInt(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVUnsignedInt:
+            StoreConverted(d, s, ToUnsignedInt);
             return;
-        }
-        case kCVUnsignedSmallint: {
-            uint16_t v;
-            if (ToUnsignedSmallint(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVUnsignedSmallint:
+            StoreConverted(d, s, ToUnsignedSmallint);
             return;
-        }
-        case kCVUnsignedBigint: {
-            uint64_t v;
-            if (ToUnsignedBigint(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVUnsignedBigint:
+            StoreConverted(d, s, ToUnsignedBigint);
             return;
-        }
-        case kCVTinyint: {
-            uint8_t v;
-            if (ToTinyint(s, &v)) {
-                d->data[0] = v;
-            }
+        case kCVTinyint:
+            StoreConverted(d, s, ToTinyint);
             return;
-        }
-        case kCVBit: {
-            uint8_t v;
-            if (ToBit(s, &v)) {
-                d->data[0] = v;
-            }
+        case kCVBit:
+            StoreConverted(d, s, ToBit);
             return;
-        }
         case kCVFloat: {
             float v;
             if (ToFloat(s, &v)) {
@@ -1127,13 +1048,9 @@ void CVValue::ConvertTo(CVValue* d, const CVValue& s) {
             }
             return;
         }
-        case kCVDouble: {
-            double v;
-            if (ToDouble(s, &v)) {
-                Store(d->data, v);
-            }
+        case kCVDouble:
+            StoreConverted(d, s, ToDouble);
             return;
-        }
         case kCVNumeric:
             ToNumeric(d, s);
             return;

@@ -907,6 +907,21 @@ namespace {
 const char* const kLn2 = "0.69314718055994530941723212145817656807550013436025525412068";
 const char* const kLn10 = "2.30258509299404568401799145468436420760110148862877297603333";
 
+// Adds a series term to the sum; false once the term is zero or no longer changes the sum at this precision
+// (the sum is then left as it was).
+bool AddSeriesTerm(CVNumeric* sum, const CVNumeric& term, int wp) {
+    if (term.length == 0) {
+        return false;
+    }
+    CVNumeric next;
+    cvNumericAdd(&next, *sum, term, wp);
+    if (cvNumericCompare(next, *sum) == 0) {
+        return false;
+    }
+    *sum = next;
+    return true;
+}
+
 // ln of a positive value.
 CVNumeric NaturalLog(const CVNumeric& x, int p) {
     int wp = WorkingPrecision(p);
@@ -946,15 +961,9 @@ CVNumeric NaturalLog(const CVNumeric& x, int p) {
         cvNumericMultiply(&power, power, z2, wp);
         cvNumericFromInt(i, &k, wp);
         cvNumericDivide(&term, power, k, wp);
-        if (term.length == 0) {
+        if (!AddSeriesTerm(&sum, term, wp)) {
             break;
         }
-        CVNumeric next;
-        cvNumericAdd(&next, sum, term, wp);
-        if (cvNumericCompare(next, sum) == 0) {
-            break;
-        }
-        sum = next;
     }
     cvNumericMultiply(&sum, sum, two, wp);
     CVNumeric ln2 = FromText(kLn2, wp), ln10 = FromText(kLn10, wp), c, d;
@@ -977,15 +986,9 @@ CVNumeric Exp(const CVNumeric& y, int p) {
         cvNumericMultiply(&term, term, y, wp);
         cvNumericFromInt(i, &k, wp);
         cvNumericDivide(&term, term, k, wp);
-        if (term.length == 0) {
+        if (!AddSeriesTerm(&sum, term, wp)) {
             break;
         }
-        CVNumeric next;
-        cvNumericAdd(&next, sum, term, wp);
-        if (cvNumericCompare(next, sum) == 0) {
-            break;
-        }
-        sum = next;
     }
     return sum;
 }

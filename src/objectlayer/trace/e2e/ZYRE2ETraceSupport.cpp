@@ -74,28 +74,11 @@ std::u16string ZYRE2EAttributes::xml() const {
 
 namespace e2exml {
 
-std::u16string escapeText(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-            case u'&':
-                out += u"&amp;";
-                break;
-            case u'<':
-                out += u"&lt;";
-                break;
-            case u'>':
-                out += u"&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
+namespace {
 
-std::u16string escapeAttribute(std::u16string_view text) {
+// Text content escapes the three markup characters; an attribute value also its quote and the white space a
+// parser would fold.
+std::u16string escape(std::u16string_view text, bool attribute) {
     std::u16string out;
     out.reserve(text.size());
     for (char16_t c : text) {
@@ -110,22 +93,30 @@ std::u16string escapeAttribute(std::u16string_view text) {
                 out += u"&gt;";
                 break;
             case u'"':
-                out += u"&quot;";
-                break;
             case u'\r':
-                out += u"&#13;";
-                break;
             case u'\n':
-                out += u"&#10;";
-                break;
             case u'\t':
-                out += u"&#9;";
+                if (!attribute) {
+                    out += c;
+                } else {
+                    out += c == u'"' ? u"&quot;" : c == u'\r' ? u"&#13;" : c == u'\n' ? u"&#10;" : u"&#9;";
+                }
                 break;
             default:
                 out += c;
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::u16string escapeText(std::u16string_view text) {
+    return escape(text, false);
+}
+
+std::u16string escapeAttribute(std::u16string_view text) {
+    return escape(text, true);
 }
 
 std::u16string cdata(std::u16string_view text) {
