@@ -10,6 +10,7 @@
 // Only inner joins move: the inner side of a left outer join stays inside it, and a chain with an operator
 // that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
 // written order. All state of a group lives in one record on the stack.
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -300,8 +301,15 @@ uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
     if (k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan)
         return kNoCost;
     auto* scan = static_cast<CVTableSourceBase*>(entry.table);
-    if (k == kCVRsScan && (scan->accessFlags & kCVAccessKeepIndexOrder))
-        return kCostOrderIndex;
+    // The ordering analysis relies on the written order up to the last table it bound to an index (an
+    // earlier table may give unique rows without an index order): those tables keep their order, first.
+    const ptrdiff_t at = &entry - group->tables;
+    for (ptrdiff_t i = at; i < group->tableCount; ++i) {
+        const uint8_t ki = kindOf(group->tables[i].table);
+        if ((ki == kCVRsScan || ki == kCVRsIndexScan || ki == kCVRsLikeScan) &&
+            (static_cast<CVTableSourceBase*>(group->tables[i].table)->accessFlags & kCVAccessKeepIndexOrder))
+            return kCostOrderIndex;
+    }
     CVTableDescriptor* table = tableOf(scan);
     if (table == nullptr || table->IndexCount() == 0)
         return kNoCost;

@@ -223,14 +223,14 @@ TEST_F(GroupingTest, GroupsOverJoinedTablesComeFromIndexesOnlyAfterAUniqueKey) {
     } cases[] = {
         // t's key is unique: each t row's w rows in k order make the groups.
         {"SELECT t.id, w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.id, w.k",
-         "group-by[filter[join[scan(t,pk),scan(w,kx)]]]"},
+         "group-by[join[scan(t,pk),filter[scan(w,kx)]]]"},
         // Equal g values of two t rows would each bring their w rows again: a sort.
         {"SELECT t.g, w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g, w.k",
-         "group-by[temp[filter[join[scan(t),scan(w)]]]]"},
+         "group-by[temp[join[scan(w),index-scan(t,pk)]]]"},
         {"SELECT t.g, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g",
-         "group-by[filter[join[scan(t,gx),scan(w)]]]"},
+         "group-by[join[scan(t,gx),filter[scan(w)]]]"},
         {"SELECT w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY w.k",
-         "group-by[temp[filter[join[scan(t),scan(w)]]]]"},
+         "group-by[temp[join[scan(w),index-scan(t,pk)]]]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;

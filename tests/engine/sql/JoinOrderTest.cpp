@@ -76,6 +76,7 @@ class JoinOrderTest : public ::testing::Test {
                 dropClose.push_back(true);
                 i += 7;
             } else if (plan.compare(i, 11, "index-scan(") == 0 || plan.compare(i, 10, "like-scan(") == 0) {
+                out += "scan";
                 i = plan.find('(', i);
             } else if (plan[i] == '(') {
                 const size_t end = plan.find(')', i);

@@ -223,17 +223,17 @@ TEST_F(OrderingTest, AnOrderGoesOnIntoTheNextTableOnlyAfterAUniqueKey) {
         const char* plan;
     } cases[] = {
         {"SELECT o.c, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.c, p.o_id, p.y",
-         "filter[join[scan(o,cu),scan(p,oy)]]"},
+         "join[scan(o,cu),index-scan(p,oy)]"},
         {"SELECT o.id, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.id DESC, p.o_id DESC, p.y DESC",
-         "filter[join[index-scan(o,pk),index-scan(p,oy)]]"},
+         "join[index-scan(o,pk),index-scan(p,oy)]"},
         // Equal values of a come from rows 2, 7 and 1 in the index: their p rows would not be in o_id order.
         {"SELECT o.a, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.a, p.o_id, p.y",
-         "temp[filter[join[scan(o),scan(p)]]]"},
+         "temp[join[scan(o),index-scan(p,oy)]]"},
         // d is unique but may be NULL: rows 2 and 4 both have a NULL d.
         {"SELECT o.d, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.d, p.o_id, p.y",
-         "temp[filter[join[scan(o),scan(p)]]]"},
-        {"SELECT o.a FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.a", "filter[join[scan(o,ab),scan(p)]]"},
-        {"SELECT o.a, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY p.y", "temp[filter[join[scan(o),scan(p)]]]"},
+         "temp[join[scan(o),index-scan(p,oy)]]"},
+        {"SELECT o.a FROM {o} o, p WHERE p.o_id = o.id ORDER BY o.a", "join[scan(o,ab),index-scan(p,oy)]"},
+        {"SELECT o.a, p.y FROM {o} o, p WHERE p.o_id = o.id ORDER BY p.y", "temp[join[scan(o),index-scan(p,oy)]]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
@@ -256,9 +256,9 @@ TEST_F(OrderingTest, DistinctIsDroppedOrServedByTheOrderOfAnIndex) {
         {"SELECT DISTINCT b FROM {o} ORDER BY b DESC", "temp[scan(o)]"},  // one sort removes the duplicates
         {"SELECT DISTINCT a, b FROM {o} ORDER BY b", "temp[scan(o)]"},
         {"SELECT DISTINCT b FROM {o} ORDER BY -b", "temp[scan(o)]"},  // an order that follows from b
-        {"SELECT DISTINCT o.a, p.y FROM {o} o, p WHERE p.o_id = o.id", "temp[filter[join[scan(o),scan(p)]]]"},
+        {"SELECT DISTINCT o.a, p.y FROM {o} o, p WHERE p.o_id = o.id", "temp[join[scan(o),index-scan(p,oy)]]"},
         {"SELECT DISTINCT o.id, p.o_id, p.y FROM {o} o, p WHERE p.o_id = o.id",
-         "group-by[filter[join[scan(o),scan(p,oy)]]]"},
+         "group-by[join[scan(o),index-scan(p,oy)]]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;

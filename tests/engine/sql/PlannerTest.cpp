@@ -310,7 +310,7 @@ TEST_F(PlannerTest, JoinsOuterJoinsAndSubqueries) {
         // The join condition becomes the inner table's key; the join tests nothing.
         {"SELECT t.id, s.z FROM s, t WHERE t.u = s.v", "join[scan(s),lookup(t,t_u){t.u=s.v}]"},
         {"SELECT t.id, s.z FROM s, t WHERE t.x = s.k AND s.z > 1 AND t.y < 5",
-         "join[filter{s.z>1}[scan(s)],filter{t.y<5}[index-scan(t,t_x){prefix 1; low t.x=s.k; high t.x=s.k}]]"},
+         "join[index-scan(t,t_y){prefix 0, low excl, high excl; low NOT t.y IS NULL; high t.y<5},filter{s.z>1}[lookup(s,s_k){s.k=t.x}]]"},
         // A WHERE condition on the inner table of a LEFT JOIN stays above the outer join; its ON condition
         // is still tested by it, here through the inner table's key.
         {"SELECT t.id, s.z FROM t LEFT OUTER JOIN s ON t.a = s.k WHERE s.z IS NULL",

@@ -586,7 +586,14 @@ TEST_P(SyncSession, AnIncompatibleServerIsToldSoAndTheSessionFails) {
         server_.setPlan(plan);
         EXPECT_EQ(sync(), kCVErrCommunications);
         EXPECT_NE(errorText(ctx_).find("231"), std::string::npos);
-        EXPECT_TRUE(has(session(server_.sessions()), 60));
+        // The client closes right after its last record; the server thread may still be reading it.
+        bool told = false;
+        for (int i = 0; i < 500 && !told; ++i) {
+            told = has(session(server_.sessions()), 60);
+            if (!told)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(told);
     }
 }
 
