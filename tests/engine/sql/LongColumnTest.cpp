@@ -89,7 +89,7 @@ TEST_F(LongColumnTest, TextsOfEverySizeReadBackAndReplaceWithoutLeavingRecords) 
     EXPECT_EQ(Temporary(), 0u);
 }
 
-TEST_F(LongColumnTest, NullBinaryAndRolledBackValues) {
+TEST_F(LongColumnTest, NullAndBinaryValuesAndRefusedRows) {
     ASSERT_EQ(Exec("INSERT INTO d (id) VALUES (1)"), 0) << kit_->errorText();
     ASSERT_EQ(Exec("INSERT INTO d (id, body, data) VALUES (2, NULL, CAST('abc' AS BINARY(3)))"), 0)
         << kit_->errorText();
