@@ -279,6 +279,14 @@ TEST_F(ApiSqlTest, LongColumnsStoredThroughSqlSurviveReopenAndReadInParts) {
     ASSERT_TRUE(c->ExecuteStatement(("INSERT INTO big VALUES (1, '" + body + "', CAST('xyz' AS BINARY(3)))").c_str()))
         << text(c->GetLastError());
     ASSERT_TRUE(c->ExecuteStatement("INSERT INTO big (id) VALUES (2)")) << text(c->GetLastError());
+    // A parameter written in parts is a value of no table until the row takes it over: it must outlive the
+    // session as well.
+    CVPreparedStatement* ins = c->PrepareStatement("INSERT INTO big (id, body) VALUES (3, ?)");
+    ASSERT_NE(ins, nullptr) << code(c);
+    ASSERT_TRUE(ins->AppendParameterTextPart(1, body.data(), 5000)) << text(c->GetLastError());
+    ASSERT_TRUE(ins->AppendParameterTextPart(1, body.data() + 5000, 4000));
+    ASSERT_TRUE(ins->ExecuteStatement()) << text(c->GetLastError());
+    ins->Release();
     ASSERT_TRUE(c->Commit());
     c->Close(nullptr);
 
@@ -306,6 +314,12 @@ TEST_F(ApiSqlTest, LongColumnsStoredThroughSqlSurviveReopenAndReadInParts) {
     ASSERT_TRUE(rs->Next());
     EXPECT_TRUE(rs->IsNull(1));
     EXPECT_TRUE(rs->IsNull(2));
+    ASSERT_TRUE(rs->Next());
+    back.clear();
+    for (uint32_t n = rs->ReadTextPart(1, part, sizeof part, 0); n > 0;
+         n = rs->ReadTextPart(1, part, sizeof part, kCVContinueRead))
+        back.append(part, n);
+    EXPECT_EQ(back, body) << code(c);
     rs->Close();
     st->Close();
     ASSERT_TRUE(c->ExecuteStatement("DELETE FROM big")) << text(c->GetLastError());

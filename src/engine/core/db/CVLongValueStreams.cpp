@@ -1,6 +1,6 @@
 // The values layer's long-value streams over the current database's long values: a holder's 8-byte reference
 // is read and written through CVLongValueStream, in the store of the holder's table (or the current
-// database's store for a value of no table).
+// database's store, main file, for a value of no table).
 //
 // A new value starts with one reference, registered in the temporary map under the holder's owner (its
 // temporary id) and the table's handle: the first row that stores the value adopts that reference; a value no
@@ -22,7 +22,9 @@ namespace {
 struct Place {
     CVDatabase* db = nullptr;
     CVStore* store = nullptr;
-    uint16_t handle = kCVSpecialHandle;
+    // A value of no table (a parameter, an expression's result) is kept in the main file as well: a row may
+    // take it over by reference, so it must outlive the temporary file.
+    uint16_t handle = 0;
 };
 
 bool placeOf(const CVValue& value, Place* place) {
@@ -79,8 +81,11 @@ class DbLongValueStreams final : public CVLongValueStreams {
         const uint32_t firstBefore = fresh ? 0 : cvLongValueFirst(value->data);
         const size_t written = length > 0 ? stream.Write(bytes, length) : 0;
         const uint32_t first = cvLongValueFirst(value->data);
-        if (first != 0 && first != firstBefore)
-            cvTempPageMapAdd(place.db, first, value->tempTableId, place.handle);
+        if (first != 0 && first != firstBefore) {
+            // Without an owner of its own the value waits for a row under the shared one (0xFFFE).
+            const uint16_t owner = value->tempTableId == 0xFFFF ? 0xFFFE : value->tempTableId;
+            cvTempPageMapAdd(place.db, first, owner, place.handle);
+        }
         if (written != length) {
             stream.Close();
             return false;
