@@ -265,4 +265,66 @@ TEST_F(ApiSqlTest, GuidDefaultsLookupsAndTableOperations) {
     c->Close(nullptr);
 }
 
+TEST_F(ApiSqlTest, LongColumnsStoredThroughSqlSurviveReopenAndReadInParts) {
+    CVError error;
+    CVConnection* c = CVDatabaseManager::CreateDatabase(dbf().c_str(), nullptr, &error);
+    ASSERT_NE(c, nullptr) << error.sqlcode;
+    ASSERT_TRUE(
+        c->ExecuteStatement("CREATE TABLE big (id INT PRIMARY KEY, body LONG VARCHAR NULL, "
+                            "data LONG BINARY NULL)"))
+        << text(c->GetLastError());
+    std::string body;
+    for (int i = 0; i < 9000; ++i)
+        body += static_cast<char>('a' + i % 23);
+    ASSERT_TRUE(c->ExecuteStatement(("INSERT INTO big VALUES (1, '" + body + "', CAST('xyz' AS BINARY(3)))").c_str()))
+        << text(c->GetLastError());
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO big (id) VALUES (2)")) << text(c->GetLastError());
+    // A parameter written in parts is a value of no table until the row takes it over: it must outlive the
+    // session as well.
+    CVPreparedStatement* ins = c->PrepareStatement("INSERT INTO big (id, body) VALUES (3, ?)");
+    ASSERT_NE(ins, nullptr) << code(c);
+    ASSERT_TRUE(ins->AppendParameterTextPart(1, body.data(), 5000)) << text(c->GetLastError());
+    ASSERT_TRUE(ins->AppendParameterTextPart(1, body.data() + 5000, 4000));
+    ASSERT_TRUE(ins->ExecuteStatement()) << text(c->GetLastError());
+    ins->Release();
+    ASSERT_TRUE(c->Commit());
+    c->Close(nullptr);
+
+    c = CVDatabaseManager::OpenConnection(dbf().c_str(), &error);
+    ASSERT_NE(c, nullptr) << error.sqlcode;
+    CVPreparedStatement* st = c->PrepareStatement("SELECT body, data FROM big ORDER BY id");
+    ASSERT_NE(st, nullptr) << code(c);
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr) << code(c);
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetStringLength(1), body.size());
+    std::string back;
+    char part[1000];
+    for (uint32_t n = rs->ReadTextPart(1, part, sizeof part, 0); n > 0;
+         n = rs->ReadTextPart(1, part, sizeof part, kCVContinueRead))
+        back.append(part, n);
+    EXPECT_EQ(back, body);
+    EXPECT_EQ(rs->ReadTextPart(1, part, 6, 8995), 5u);
+    EXPECT_EQ(std::string(part), body.substr(8995));
+    uint8_t bytes[8] = {};
+    EXPECT_EQ(rs->GetBinaryLength(2), 3u);
+    EXPECT_EQ(rs->ReadBytePart(2, bytes, 2, 0), 2u);
+    EXPECT_EQ(rs->ReadBytePart(2, bytes + 2, 8, kCVContinueRead), 1u);
+    EXPECT_EQ(std::memcmp(bytes, "xyz", 3), 0);
+    ASSERT_TRUE(rs->Next());
+    EXPECT_TRUE(rs->IsNull(1));
+    EXPECT_TRUE(rs->IsNull(2));
+    ASSERT_TRUE(rs->Next());
+    back.clear();
+    for (uint32_t n = rs->ReadTextPart(1, part, sizeof part, 0); n > 0;
+         n = rs->ReadTextPart(1, part, sizeof part, kCVContinueRead))
+        back.append(part, n);
+    EXPECT_EQ(back, body) << code(c);
+    rs->Close();
+    st->Close();
+    ASSERT_TRUE(c->ExecuteStatement("DELETE FROM big")) << text(c->GetLastError());
+    ASSERT_TRUE(c->Commit());
+    c->Close(nullptr);
+}
+
 }  // namespace

@@ -248,6 +248,7 @@ bool cvRegisterContext(CVContext* ctx) {
     if (!found) {
         regs.insert(regs.begin(), {ctx, 1});
     }
+    cvInstallLongValueStreams();
     cvEngineMutexUnlock();
     return true;
 }

@@ -15,6 +15,8 @@ constexpr uint8_t kCVMaxConnectionsPerDatabase = 14;
 
 // Registers ctx (a context registered twice counts twice). False with sqlcode -78.
 bool cvRegisterContext(CVContext* ctx);
+// Installs the values layer's long-value streams over the current database (cvRegisterContext does it).
+void cvInstallLongValueStreams();
 // Closes every connection of ctx, stops databases without connections, drops one registration.
 int cvShutdownEngine(CVContext* ctx);
 // Opens a connection: the slot (0-15), or 254 with the error in ctx. user, password and name, when given,

@@ -6,6 +6,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVSystem.h"
 #include "engine/core/db/CVCatalog.h"
+#include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVTableScan.h"
@@ -51,6 +52,10 @@ void adjustLongValues(CVTableDescriptor* t, const CVRowBuffer& row, int delta) {
             continue;
         }
         if (delta > 0) {
+            // A value still registered as temporary is adopted by the row with the reference it has.
+            if (cvTempPageMapFind(dbOf(t), cvLongValueFirst(ref))) {
+                continue;
+            }
             CVLongValueStream s(t->rows->store, ref, t->handle);
             s.AddRef();
         } else {
