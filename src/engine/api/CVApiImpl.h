@@ -362,3 +362,8 @@ bool cvApiIsLongType(uint8_t engineType);
 // representation.
 bool cvApiIntegerHostType(int valueType, int16_t* hostType, int16_t* length);
 void cvApiNarrowInteger(int valueType, int64_t value, uint8_t* bytes);
+// The host forms of a set value: a GUID as a counted 16-byte binary in storage byte order; the length of a
+// text (to its NUL when length < 0) or of a counted binary, false when it is longer than a host value holds.
+void cvApiCountedGuid(const uint8_t* guid, uint8_t counted[18]);
+bool cvApiTextLength(const char* text, int32_t length, int16_t* hostLength);
+bool cvApiBinaryLength(const uint8_t* value, int16_t* hostLength);

@@ -141,36 +141,32 @@ bool PreparedStatementImpl::SetParameterGuid(uint16_t n, const uint8_t* guid) {
     if (guid == nullptr)
         return SetParameterNull(n);
     uint8_t counted[18];
-    uint16_t length = 16;
-    std::memcpy(counted, &length, 2);
-    std::memcpy(counted + 2, guid, 16);
-    cvGuidSwapByteOrder(counted + 2);
+    cvApiCountedGuid(guid, counted);
     return put(n, kCVHostBinary, 18, counted);
 }
 
 bool PreparedStatementImpl::SetParameterString(uint16_t n, const char* text, int32_t length) {
     if (text == nullptr)
         return SetParameterNull(n);
-    size_t len = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-    if (len >= 32768) {
+    int16_t len = 0;
+    if (!cvApiTextLength(text, length, &len)) {
         ctx()->ClearError();
         connection_->SetError(kCVErrInvalidArgument);
         return false;
     }
-    return put(n, kCVHostFixedText, static_cast<int16_t>(len), const_cast<char*>(text));
+    return put(n, kCVHostFixedText, len, const_cast<char*>(text));
 }
 
 bool PreparedStatementImpl::SetParameterBinary(uint16_t n, const uint8_t* value) {
     if (value == nullptr)
         return SetParameterNull(n);
-    uint16_t len = 0;
-    std::memcpy(&len, value, 2);
-    if (len > 32765) {
+    int16_t len = 0;
+    if (!cvApiBinaryLength(value, &len)) {
         ctx()->ClearError();
         connection_->SetError(kCVErrInvalidArgument);
         return false;
     }
-    return put(n, kCVHostBinary, static_cast<int16_t>(len + 2), const_cast<uint8_t*>(value));
+    return put(n, kCVHostBinary, len, const_cast<uint8_t*>(value));
 }
 
 bool PreparedStatementImpl::appendPart(uint16_t n, CVColumnStreamTable::Kind kind, const void* data, uint32_t length) {

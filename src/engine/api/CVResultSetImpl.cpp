@@ -467,6 +467,30 @@ bool cvApiIntegerHostType(int valueType, int16_t* hostType, int16_t* length) {
     return integerHostType(valueType, hostType, length);
 }
 
+void cvApiCountedGuid(const uint8_t* guid, uint8_t counted[18]) {
+    const uint16_t length = 16;
+    std::memcpy(counted, &length, 2);
+    std::memcpy(counted + 2, guid, 16);
+    cvGuidSwapByteOrder(counted + 2);
+}
+
+bool cvApiTextLength(const char* text, int32_t length, int16_t* hostLength) {
+    const size_t len = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    if (len >= 32768)
+        return false;
+    *hostLength = static_cast<int16_t>(len);
+    return true;
+}
+
+bool cvApiBinaryLength(const uint8_t* value, int16_t* hostLength) {
+    uint16_t len = 0;
+    std::memcpy(&len, value, 2);
+    if (len > 32765)
+        return false;
+    *hostLength = static_cast<int16_t>(len + 2);
+    return true;
+}
+
 void cvApiNarrowInteger(int valueType, int64_t value, uint8_t* bytes) {
     narrow(valueType, value, bytes);
 }
@@ -654,36 +678,32 @@ bool ResultSetImpl::SetGuid(uint16_t column, const uint8_t* guid) {
     if (guid == nullptr)
         return SetNull(column);
     uint8_t counted[18];
-    uint16_t length = 16;
-    std::memcpy(counted, &length, 2);
-    std::memcpy(counted + 2, guid, 16);
-    cvGuidSwapByteOrder(counted + 2);
+    cvApiCountedGuid(guid, counted);
     return write(column, kCVHostBinary, 18, counted);
 }
 
 bool ResultSetImpl::SetString(uint16_t column, const char* text, int32_t length) {
     if (text == nullptr)
         return SetNull(column);
-    size_t len = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-    if (len >= 32768) {
+    int16_t len = 0;
+    if (!cvApiTextLength(text, length, &len)) {
         ctx()->ClearError();
         connection_->SetError(kCVErrInvalidArgument);
         return false;
     }
-    return write(column, kCVHostFixedText, static_cast<int16_t>(len), const_cast<char*>(text));
+    return write(column, kCVHostFixedText, len, const_cast<char*>(text));
 }
 
 bool ResultSetImpl::SetBinary(uint16_t column, const uint8_t* value) {
     if (value == nullptr)
         return SetNull(column);
-    uint16_t len = 0;
-    std::memcpy(&len, value, 2);
-    if (len > 32765) {
+    int16_t len = 0;
+    if (!cvApiBinaryLength(value, &len)) {
         ctx()->ClearError();
         connection_->SetError(kCVErrInvalidArgument);
         return false;
     }
-    return write(column, kCVHostBinary, static_cast<int16_t>(len + 2), const_cast<uint8_t*>(value));
+    return write(column, kCVHostBinary, len, const_cast<uint8_t*>(value));
 }
 
 bool ResultSetImpl::appendPart(uint16_t column, CVColumnStreamTable::Kind kind, const void* data, uint32_t length) {

@@ -12,6 +12,7 @@
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVExprLinks.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVRowSource.h"
@@ -57,45 +58,6 @@ CVSelectSource* rootBlock(CVStatement* st) {
     return k == kCVRsSelect || k == kCVRsSubquery ? static_cast<CVSelectSource*>(root) : nullptr;
 }
 
-// Calls visit(link) for every link of the expression held in *link, parents first: CASE branches, value
-// references and aliases included; visit returns false to stay out of the node's children. Sub-query
-// nodes are leaves here (their plans are visited separately).
-template <typename Visit>
-void forEachLink(CVExprNode** link, Visit& visit) {
-    if (*link == nullptr || !visit(link))
-        return;
-    CVExprNode* n = *link;
-    switch (n->kind) {
-        case kCVNodeOperator:
-        case kCVNodeListItem:
-        case kCVNodeUnary:
-        case kCVNodeSubqueryPredicate: {
-            auto* op = static_cast<CVOperator*>(n);
-            forEachLink(&op->first, visit);
-            forEachLink(&op->second, visit);
-            break;
-        }
-        case kCVNodeCase: {
-            auto* c = static_cast<CVCaseExpr*>(n);
-            forEachLink(&c->first, visit);
-            forEachLink(&c->second, visit);
-            forEachLink(&c->thenValue, visit);
-            forEachLink(&c->elseValue, visit);
-            forEachLink(&c->caseOperand, visit);
-            forEachLink(&c->caseValue, visit);
-            break;
-        }
-        case kCVNodeValueRef:
-            forEachLink(&static_cast<CVValueRef*>(n)->target, visit);
-            break;
-        case kCVNodeAlias:
-            forEachLink(&static_cast<CVAlias*>(n)->target, visit);
-            break;
-        default:
-            break;
-    }
-}
-
 void addSource(CVStatement* st, CVUpdatableTables* u, CVRowSource* source) {
     CVUpdatableEntry** tail = &u->tables;
     for (; *tail != nullptr; tail = &(*tail)->next)
@@ -119,7 +81,7 @@ void collectSources(CVStatement* st, CVUpdatableTables* u, CVExprNode* tree) {
         }
         return n->kind != kCVNodeSubqueryColumn;
     };
-    forEachLink(&tree, visit);
+    cvForEachLink(&tree, true, visit);
 }
 
 // The re-read scan that stands for source, or null.
@@ -162,7 +124,7 @@ void remapTree(CVStatement* st, const Remap& remap, CVExprNode** root) {
         }
         return true;
     };
-    forEachLink(root, visit);
+    cvForEachLink(root, true, visit);
 }
 
 void remapList(CVStatement* st, const Remap& remap, CVListItem* list) {

@@ -33,6 +33,7 @@
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
 #include "engine/sql/CVDml.h"
+#include "engine/sql/CVExprLinks.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVPlanner.h"
 #include "engine/sql/CVRowSource.h"
@@ -58,46 +59,6 @@ bool isAggregateCall(const CVExprNode* n) {
         return false;
     const CVExprNode* head = static_cast<const CVOperator*>(n)->first;
     return head != nullptr && head->kind == kCVNodeAggregateRef;
-}
-
-// Calls visit(link) for every link below *link in pre-order; visit returns true to enter the node the link
-// holds (after it may have replaced it). Value references and aliases are entered only when `throughRefs`.
-template <typename Visit>
-void forEachLink(CVExprNode** link, bool throughRefs, Visit& visit) {
-    if (*link == nullptr || !visit(link))
-        return;
-    CVExprNode* n = *link;
-    switch (n->kind) {
-        case kCVNodeOperator:
-        case kCVNodeListItem:
-        case kCVNodeUnary:
-        case kCVNodeSubqueryPredicate: {
-            auto* op = static_cast<CVOperator*>(n);
-            forEachLink(&op->first, throughRefs, visit);
-            forEachLink(&op->second, throughRefs, visit);
-            break;
-        }
-        case kCVNodeCase: {
-            auto* c = static_cast<CVCaseExpr*>(n);
-            forEachLink(&c->first, throughRefs, visit);
-            forEachLink(&c->second, throughRefs, visit);
-            forEachLink(&c->thenValue, throughRefs, visit);
-            forEachLink(&c->elseValue, throughRefs, visit);
-            forEachLink(&c->caseOperand, throughRefs, visit);
-            forEachLink(&c->caseValue, throughRefs, visit);
-            break;
-        }
-        case kCVNodeValueRef:
-            if (throughRefs)
-                forEachLink(&static_cast<CVValueRef*>(n)->target, throughRefs, visit);
-            break;
-        case kCVNodeAlias:
-            if (throughRefs)
-                forEachLink(&static_cast<CVAlias*>(n)->target, throughRefs, visit);
-            break;
-        default:
-            break;
-    }
 }
 
 // A copy of a whole expression (the clone of a node shares its children); null for kinds it cannot copy.
@@ -289,7 +250,7 @@ bool exprIsPlain(CVExprNode* e) {
             plain = false;
         return plain;
     };
-    forEachLink(&e, true, visit);
+    cvForEachLink(&e, true, visit);
     return plain;
 }
 
@@ -423,7 +384,7 @@ class BlockPlanner {
             *link = share;
             return false;
         };
-        forEachLink(root, false, visit);
+        cvForEachLink(root, false, visit);
     }
 
     // Uses of a GROUP BY expression become aliases of its value reference (the kept key of the group), also
@@ -454,7 +415,7 @@ class BlockPlanner {
                 ReplaceGroupExpressionsIn(static_cast<CVSubqueryPredicate*>(n)->block);
             return true;
         };
-        forEachLink(root, false, visit);
+        cvForEachLink(root, false, visit);
     }
 
     // ReplaceGroupExpressions over every expression of a sub-query's plan.
@@ -530,7 +491,7 @@ class BlockPlanner {
             }
             return false;
         };
-        forEachLink(root, true, visit);
+        cvForEachLink(root, true, visit);
     }
 
     // Whether the block's tables, read through their indexes in walk order, deliver the wanted columns: for a
@@ -918,7 +879,7 @@ class BlockPlanner {
             determined = determined && found;
             return false;
         };
-        forEachLink(&e, true, visit);
+        cvForEachLink(&e, true, visit);
         return determined;
     }
 
@@ -1087,7 +1048,7 @@ void collectSubqueries(CVExprNode* tree, std::vector<CVRowSource*>* roots) {
             roots->push_back(static_cast<CVSubqueryColumn*>(n)->block);
         return true;
     };
-    forEachLink(&tree, true, visit);
+    cvForEachLink(&tree, true, visit);
 }
 
 void collectListSubqueries(CVListItem* list, std::vector<CVRowSource*>* roots) {
