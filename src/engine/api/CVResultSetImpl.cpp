@@ -254,13 +254,14 @@ uint32_t ResultSetImpl::GetRowCount(uint32_t threshold) {
     return count;
 }
 
-// Query cursors have no update mode in this engine: their rows change through UPDATE and DELETE statements.
+// A query cursor changes its rows through the positioned operations of its statement; a table cursor needs
+// no update mode (its row buffer is written directly).
 bool ResultSetImpl::UpdateBegin() {
     if (!closeStreams())
         return false;
     if (!table_) {
-        connection_->SetError(kCVErrNotAvailable);
-        return false;
+        cvStmtQueryUpdateBegin(ctx(), number_);
+        return connection_->Ok();
     }
     return true;
 }
@@ -268,22 +269,20 @@ bool ResultSetImpl::UpdateBegin() {
 bool ResultSetImpl::Update() {
     if (!closeStreams())
         return false;
-    if (!table_) {
-        connection_->SetError(kCVErrNotAvailable);
-        return false;
-    }
-    cvStmtUpdate(ctx(), number_);
+    if (!table_)
+        cvStmtQueryUpdate(ctx(), number_);
+    else
+        cvStmtUpdate(ctx(), number_);
     return connection_->Ok();
 }
 
 bool ResultSetImpl::Delete() {
     if (!closeStreams())
         return false;
-    if (!table_) {
-        connection_->SetError(kCVErrNotAvailable);
-        return false;
-    }
-    cvStmtDelete(ctx(), number_);
+    if (!table_)
+        cvStmtQueryDelete(ctx(), number_);
+    else
+        cvStmtDelete(ctx(), number_);
     return connection_->Ok();
 }
 
@@ -639,12 +638,11 @@ uint32_t ResultSetImpl::ReadBytePart(uint16_t column, uint8_t* buffer, uint32_t 
 bool ResultSetImpl::write(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t indicator) {
     if (!schema_.Check(column))
         return false;
-    if (!table_) {
-        connection_->SetError(kCVErrStatementState);  // a query cursor binds values only in update mode
-        return false;
-    }
     CVHostItem item{hostType, length, data, &indicator};
-    cvStmtPutData(ctx(), number_, column, &item);
+    if (!table_)
+        cvStmtQuerySetColumn(ctx(), number_, column, &item);  // update mode only (-187 otherwise)
+    else
+        cvStmtPutData(ctx(), number_, column, &item);
     return connection_->Ok();
 }
 

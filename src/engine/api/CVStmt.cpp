@@ -20,6 +20,7 @@
 #include "engine/sql/CVPlanText.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatementApi.h"
+#include "engine/sql/CVUpdatableQuery.h"
 
 namespace {
 
@@ -906,6 +907,118 @@ void cvStmtDelete(CVContext* ctx, uint16_t number) {
         if (t->State() != kCVOnRow)
             return cvSetError(kCVErrNoCurrentRow);
         t->Scan()->DeleteRow();
+    });
+}
+
+namespace {
+
+// The engine type that holds a host value as it is; the positioned update converts it to the column's type.
+bool hostNaturalType(const CVHostItem* item, unsigned* type, uint16_t* size) {
+    *size = 0;
+    switch (item->type & ~1) {
+        case kCVHostDateParts:
+            *type = kCVTimestampType;
+            return true;
+        case kCVHostFixedText:
+            *type = kCVVarchar;
+            *size = static_cast<uint16_t>(item->length < 0 ? 0 : item->length);
+            return true;
+        case kCVHostText:
+            *type = kCVVarchar;
+            *size = static_cast<uint16_t>(std::min<size_t>(std::strlen(static_cast<const char*>(item->data)), 32767));
+            return true;
+        case kCVHostBinary: {
+            uint16_t length = 0;
+            std::memcpy(&length, item->data, 2);
+            *type = kCVBinary;
+            *size = length;
+            return true;
+        }
+        case kCVHostDouble:
+            *type = kCVDouble;
+            return true;
+        case kCVHostFloat:
+            *type = kCVFloat;
+            return true;
+        case kCVHostInt:
+            *type = kCVInteger;
+            return true;
+        case kCVHostSmallint:
+            *type = kCVSmallint;
+            return true;
+        case kCVHostTinyint:
+            *type = kCVTinyint;
+            return true;
+        case kCVHostBigint:
+            *type = kCVBigint;
+            return true;
+        case kCVHostUnsignedInt:
+            *type = kCVUnsignedInt;
+            return true;
+        case kCVHostUnsignedSmallint:
+            *type = kCVUnsignedSmallint;
+            return true;
+        case kCVHostUnsignedBigint:
+            *type = kCVUnsignedBigint;
+            return true;
+        case kCVHostBit:
+            *type = kCVBit;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The statement of an open query cursor, or null with -749 (a table cursor or no statement).
+CVStatement* queryOf(uint16_t number) {
+    CVStatementListEntry* e = findTable(number) == nullptr ? findNumber(number) : nullptr;
+    if (e == nullptr) {
+        cvSetError(kCVErrNotAvailable);
+        return nullptr;
+    }
+    return e->statement;
+}
+
+}  // namespace
+
+void cvStmtQueryUpdateBegin(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        if (CVStatement* st = queryOf(number))
+            cvQueryUpdateBegin(st);
+    });
+}
+
+void cvStmtQuerySetColumn(CVContext* ctx, uint16_t number, uint16_t column, const CVHostItem* item) {
+    request(ctx, [&] {
+        CVStatement* st = queryOf(number);
+        if (st == nullptr)
+            return;
+        if (item->indicator != nullptr && *item->indicator < 0) {
+            cvQuerySetColumnValue(st, column, nullptr);
+            return;
+        }
+        unsigned type = 0;
+        uint16_t size = 0;
+        if (!hostNaturalType(item, &type, &size))
+            return cvSetError(kCVErrNotAvailable);
+        CVValue v(type, size);
+        hostToValue(item, &v);
+        if (cvSavedErrorCode() >= 0)
+            cvQuerySetColumnValue(st, column, &v);
+    });
+}
+
+void cvStmtQueryUpdate(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        if (CVStatement* st = queryOf(number))
+            cvQueryUpdate(st);
+    });
+}
+
+void cvStmtQueryDelete(CVContext* ctx, uint16_t number) {
+    request(ctx, [&] {
+        if (CVStatement* st = queryOf(number))
+            cvQueryDelete(st);
     });
 }
 

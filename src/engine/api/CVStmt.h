@@ -118,6 +118,14 @@ void cvStmtInsert(CVContext* ctx, uint16_t number);
 // Writes the row buffer to the current row / deletes the current row (-197 without one).
 void cvStmtUpdate(CVContext* ctx, uint16_t number);
 void cvStmtDelete(CVContext* ctx, uint16_t number);
+// Positioned changes through an open query's cursor (the statement compiled for update): enter update mode,
+// store a host value into the base column behind result column `column` (1-based, converted to the column's
+// type; a negative indicator stores NULL), write the changed rows back, or delete the base row behind the
+// current row. Errors as the query's positioned operations give them (-813, -187, -197, -199).
+void cvStmtQueryUpdateBegin(CVContext* ctx, uint16_t number);
+void cvStmtQuerySetColumn(CVContext* ctx, uint16_t number, uint16_t column, const CVHostItem* item);
+void cvStmtQueryUpdate(CVContext* ctx, uint16_t number);
+void cvStmtQueryDelete(CVContext* ctx, uint16_t number);
 // kind 1: first (direction +1) or last (-1) row whose first n key columns equal the row buffer's; kind 2:
 // the next or previous such row. Warning 100 when none, the cursor then after the last (before the first) row.
 void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16_t keyColumns);
