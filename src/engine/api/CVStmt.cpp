@@ -914,59 +914,42 @@ namespace {
 
 // The engine type that holds a host value as it is; the positioned update converts it to the column's type.
 bool hostNaturalType(const CVHostItem* item, unsigned* type, uint16_t* size) {
+    static constexpr struct {
+        int16_t host;
+        unsigned engine;
+    } kFixed[] = {
+        {kCVHostDateParts, kCVTimestampType},
+        {kCVHostDouble, kCVDouble},
+        {kCVHostFloat, kCVFloat},
+        {kCVHostInt, kCVInteger},
+        {kCVHostSmallint, kCVSmallint},
+        {kCVHostTinyint, kCVTinyint},
+        {kCVHostBigint, kCVBigint},
+        {kCVHostUnsignedInt, kCVUnsignedInt},
+        {kCVHostUnsignedSmallint, kCVUnsignedSmallint},
+        {kCVHostUnsignedBigint, kCVUnsignedBigint},
+        {kCVHostBit, kCVBit},
+    };
+    const int16_t host = static_cast<int16_t>(item->type & ~1);
     *size = 0;
-    switch (item->type & ~1) {
-        case kCVHostDateParts:
-            *type = kCVTimestampType;
-            return true;
-        case kCVHostFixedText:
-            *type = kCVVarchar;
-            *size = static_cast<uint16_t>(item->length < 0 ? 0 : item->length);
-            return true;
-        case kCVHostText:
-            *type = kCVVarchar;
-            *size = static_cast<uint16_t>(std::min<size_t>(std::strlen(static_cast<const char*>(item->data)), 32767));
-            return true;
-        case kCVHostBinary: {
-            uint16_t length = 0;
-            std::memcpy(&length, item->data, 2);
-            *type = kCVBinary;
-            *size = length;
+    if (host == kCVHostFixedText || host == kCVHostText) {
+        *type = kCVVarchar;
+        const size_t length = host == kCVHostText ? std::strlen(static_cast<const char*>(item->data))
+                                                  : static_cast<size_t>(std::max<int16_t>(item->length, 0));
+        *size = static_cast<uint16_t>(std::min<size_t>(length, 32767));
+        return true;
+    }
+    if (host == kCVHostBinary) {
+        *type = kCVBinary;
+        std::memcpy(size, item->data, 2);
+        return true;
+    }
+    for (const auto& f : kFixed)
+        if (f.host == host) {
+            *type = f.engine;
             return true;
         }
-        case kCVHostDouble:
-            *type = kCVDouble;
-            return true;
-        case kCVHostFloat:
-            *type = kCVFloat;
-            return true;
-        case kCVHostInt:
-            *type = kCVInteger;
-            return true;
-        case kCVHostSmallint:
-            *type = kCVSmallint;
-            return true;
-        case kCVHostTinyint:
-            *type = kCVTinyint;
-            return true;
-        case kCVHostBigint:
-            *type = kCVBigint;
-            return true;
-        case kCVHostUnsignedInt:
-            *type = kCVUnsignedInt;
-            return true;
-        case kCVHostUnsignedSmallint:
-            *type = kCVUnsignedSmallint;
-            return true;
-        case kCVHostUnsignedBigint:
-            *type = kCVUnsignedBigint;
-            return true;
-        case kCVHostBit:
-            *type = kCVBit;
-            return true;
-        default:
-            return false;
-    }
+    return false;
 }
 
 // The statement of an open query cursor, or null with -749 (a table cursor or no statement).
