@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "UnindexedCopy.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
 #include "engine/sql/CVExprNode.h"
@@ -46,26 +47,8 @@ class GroupingTest : public ::testing::Test {
                   0);
     }
 
-    // Runs the query over t and over its unindexed copy tc ("{t}" in the text) and expects the same rows (as
-    // sets when the query has no ORDER BY); returns the plan over t.
-    std::string SameAsUnindexed(const std::string& text) {
-        auto over = [&](const char* table) {
-            std::string sql = text;
-            for (size_t at = sql.find("{t}"); at != std::string::npos; at = sql.find("{t}"))
-                sql.replace(at, 3, table);
-            return sql;
-        };
-        const std::string indexed = over("t");
-        Rows rows = Query(indexed);
-        Rows copy = Query(over("tc"));
-        if (text.find("ORDER BY") == std::string::npos) {
-            std::sort(rows.begin(), rows.end());
-            std::sort(copy.begin(), copy.end());
-        }
-        EXPECT_EQ(rows, copy) << indexed;
-        EXPECT_FALSE(rows.empty()) << indexed;
-        return Plan(indexed.c_str());
-    }
+    // The plan over t, after the query gave the same rows over its unindexed copy tc ("{t}" in the text).
+    std::string SameAsUnindexed(const std::string& text) { return planIfSameAsUnindexed(kit_, text, "t", "tc"); }
 
     Rows Query(const std::string& sql) {
         Rows rows = kit_.query(sql);
@@ -73,19 +56,7 @@ class GroupingTest : public ::testing::Test {
         return rows;
     }
 
-    std::string Plan(const char* sql) {
-        std::string text;
-        kit_.run([&] {
-            CVStatement st;
-            if (!cvStatementCompile(&st, kit_.context(), sql, kCVCompileNormal))
-                return;
-            char buffer[300];
-            cvPlanToText(st.rootPlan, buffer, sizeof buffer);
-            text = buffer;
-            cvStatementDrop(&st);
-        });
-        return text;
-    }
+    std::string Plan(const char* sql) { return kit_.plan(sql); }
 
     // The first select item of each row fetched by the moves (1 forward, -1 backward), "." where none came.
     std::string Moves(const char* sql, std::initializer_list<int> moves) {

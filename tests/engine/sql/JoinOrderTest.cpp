@@ -49,21 +49,7 @@ class JoinOrderTest : public ::testing::Test {
     }
 
     // The plan text, or the SQLCODE of a compile that fails as "error <code>".
-    std::string Plan(const std::string& sql) {
-        std::string text;
-        kit_.run([&] {
-            CVStatement st;
-            if (!cvStatementCompile(&st, kit_.context(), sql.c_str(), kCVCompileNormal)) {
-                text = "error " + std::to_string(kit_.context()->sqlcode);
-                return;
-            }
-            char buffer[400];
-            cvPlanToText(st.rootPlan, buffer, sizeof buffer);
-            text = buffer;
-            cvStatementDrop(&st);
-        });
-        return text;
-    }
+    std::string Plan(const std::string& sql) { return kit_.plan(sql); }
 
     // The join order of the plan: its text without filters (where conditions are tested is the condition
     // placement's business) and without the access path of each table.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "UnindexedCopy.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
 #include "engine/sql/CVExprNode.h"
@@ -69,26 +70,8 @@ class OrderingTest : public ::testing::Test {
                   0);
     }
 
-    // Runs the query over o and over its unindexed copy oc ("{o}" in the text stands for the table) and
-    // expects the same rows (as sets when the query has no ORDER BY); returns the plan over o.
-    std::string SameAsUnindexed(const std::string& text) {
-        auto over = [&](const char* table) {
-            std::string sql = text;
-            for (size_t at = sql.find("{o}"); at != std::string::npos; at = sql.find("{o}"))
-                sql.replace(at, 3, table);
-            return sql;
-        };
-        const std::string indexed = over("o");
-        Rows rows = Query(indexed);
-        Rows copy = Query(over("oc"));
-        if (text.find("ORDER BY") == std::string::npos) {
-            std::sort(rows.begin(), rows.end());
-            std::sort(copy.begin(), copy.end());
-        }
-        EXPECT_EQ(rows, copy) << indexed;
-        EXPECT_FALSE(rows.empty()) << indexed;
-        return Plan(indexed.c_str());
-    }
+    // The plan over o, after the query gave the same rows over its unindexed copy oc ("{o}" in the text).
+    std::string SameAsUnindexed(const std::string& text) { return planIfSameAsUnindexed(kit_, text, "o", "oc"); }
 
     Rows Query(const std::string& sql) {
         Rows rows = kit_.query(sql);
@@ -96,19 +79,7 @@ class OrderingTest : public ::testing::Test {
         return rows;
     }
 
-    std::string Plan(const char* sql) {
-        std::string text;
-        kit_.run([&] {
-            CVStatement st;
-            if (!cvStatementCompile(&st, kit_.context(), sql, kCVCompileNormal))
-                return;
-            char buffer[300];
-            cvPlanToText(st.rootPlan, buffer, sizeof buffer);
-            text = buffer;
-            cvStatementDrop(&st);
-        });
-        return text;
-    }
+    std::string Plan(const char* sql) { return kit_.plan(sql); }
 
     SqlKit kit_;
 };

@@ -66,19 +66,7 @@ class UpdatableQueryTest : public ::testing::Test {
         return code;
     }
 
-    std::string Plan(const char* sql) {
-        std::string text;
-        kit_.run([&] {
-            CVStatement st;
-            if (!cvStatementCompile(&st, kit_.context(), sql, kCVCompileNormal))
-                return;
-            char buffer[300];
-            cvPlanToText(st.rootPlan, buffer, sizeof buffer);
-            text = buffer;
-            cvStatementDrop(&st);
-        });
-        return text;
-    }
+    std::string Plan(const char* sql) { return kit_.plan(sql); }
 
     static bool SetInt(CVStatement* st, uint16_t position, int32_t value) {
         CVValue v(kCVInteger, 4);

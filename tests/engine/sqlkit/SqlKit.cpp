@@ -10,6 +10,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVPlanText.h"
 
 namespace {
 
@@ -115,5 +116,21 @@ SqlKit::Rows SqlKit::query(const std::string& sql) {
 std::string SqlKit::errorText() const {
     char text[256];
     cvErrorGetString(&lastError_, text, sizeof text);
+    return text;
+}
+
+std::string SqlKit::plan(const std::string& sql) {
+    std::string text;
+    run([&] {
+        CVStatement st;
+        if (!cvStatementCompile(&st, &ctx_, sql.c_str(), kCVCompileNormal)) {
+            text = "error " + std::to_string(ctx_.sqlcode);
+            return;
+        }
+        char buffer[400];
+        cvPlanToText(st.rootPlan, buffer, sizeof buffer);
+        text = buffer;
+        cvStatementDrop(&st);
+    });
     return text;
 }

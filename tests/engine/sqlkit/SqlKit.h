@@ -33,6 +33,8 @@ class SqlKit {
     // how it ended (0, or 100 after the last row is not reported: the code of the request).
     Rows query(const std::string& sql);
     int32_t lastCode() const { return lastCode_; }
+    // The plan text of the compiled statement, or "error <code>" when it does not compile.
+    std::string plan(const std::string& sql);
     // The text form of the last error: "<code> (<name>) %1:<parameter> ...".
     std::string errorText() const;
     // 1-based byte offset of the last compile error in the statement text (0 when none).
