@@ -125,15 +125,14 @@ void compileScan(CVStatementCompiler* compiler, CVTableScanSource* scan) {
     scan->tableNumber = handle;
     scan->table = table;
     if ((st->flags & kCVStmtFlagNoInsertColumns) && scan == st->targetScan && st->insertColumns == nullptr) {
-        CVExprNode** tail = reinterpret_cast<CVExprNode**>(&st->insertColumns);
+        CVListBuilder list(st->insertColumns);
         for (uint16_t c = 0; c < table->ColumnCount(); ++c) {
             CVColumnRef* ref = cvMakeColumnNode(compiler, &table->columns[c], c, scan);
             ref->position = st->insertColumnsPosition;
             CVListItem* item = cvMakeListItem(st, ref, kCVOpSequence);
             item->type = ref->type;
             item->length = ref->length;
-            *tail = item;
-            tail = &item->second;
+            list.Append(item);
         }
     }
 }
@@ -472,17 +471,16 @@ void cvCompileItemList(CVStatementCompiler* compiler, CVListItem* list, CVItemLi
     }
 }
 
-CVExprNode** cvExpandStar(CVStatementCompiler* compiler, CVExprNode** tail, CVRowSource* source, uint16_t position) {
+void cvExpandStar(CVStatementCompiler* compiler, CVListBuilder& list, CVRowSource* source, uint16_t position) {
     CVStatement* st = compiler->statement;
     if (source == nullptr)
-        return tail;
+        return;
     auto append = [&](CVExprNode* node) {
         node->position = position;
         CVListItem* item = cvMakeListItem(st, node, kCVOpSequence);
         item->type = node->type;
         item->length = node->length;
-        *tail = item;
-        tail = &item->second;
+        list.Append(item);
     };
     switch (cvRowSourceKind(source->kind)) {
         case kCVRsScan:
@@ -502,8 +500,8 @@ CVExprNode** cvExpandStar(CVStatementCompiler* compiler, CVExprNode** tail, CVRo
         case kCVRsJoin:
         case kCVRsOuterJoin: {
             auto* j = static_cast<CVJoinSource*>(source);
-            tail = cvExpandStar(compiler, tail, j->left, position);
-            tail = cvExpandStar(compiler, tail, j->right, position);
+            cvExpandStar(compiler, list, j->left, position);
+            cvExpandStar(compiler, list, j->right, position);
             break;
         }
         case kCVRsUnionAll: {
@@ -530,10 +528,9 @@ CVExprNode** cvExpandStar(CVStatementCompiler* compiler, CVExprNode** tail, CVRo
             break;
         }
         default:
-            tail = cvExpandStar(compiler, tail, static_cast<CVSingleInputSource*>(source)->input, position);
+            cvExpandStar(compiler, list, static_cast<CVSingleInputSource*>(source)->input, position);
             break;
     }
-    return tail;
 }
 
 void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) {
@@ -578,8 +575,8 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
     }
     bool overUnion = block->input != nullptr && cvRowSourceKind(block->input->kind) == kCVRsUnionAll;
     if (block->items == nullptr && ((block->selectFlags & kCVSelectStar) || overUnion)) {
-        CVExprNode** tail = reinterpret_cast<CVExprNode**>(&block->items);
-        cvExpandStar(compiler, tail, block->input, block->starPosition);
+        CVListBuilder list(block->items);
+        cvExpandStar(compiler, list, block->input, block->starPosition);
         if (block->selectFlags & kCVSelectNamesResult)
             recordExpandedSources(compiler, block);
     }

@@ -53,8 +53,8 @@ void cvCompilePlan(CVStatementCompiler* compiler, CVRowSource* root, bool nested
 void cvCompileRowSource(CVStatementCompiler* compiler, CVRowSource* source);
 void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block);
 void cvCompileItemList(CVStatementCompiler* compiler, CVListItem* list, CVItemListMode mode);
-// Appends at *tail one item per output column of source, positioned at position; returns the new tail.
-CVExprNode** cvExpandStar(CVStatementCompiler* compiler, CVExprNode** tail, CVRowSource* source, uint16_t position);
+// Appends to list one item per output column of source, positioned at position.
+void cvExpandStar(CVStatementCompiler* compiler, CVListBuilder& list, CVRowSource* source, uint16_t position);
 // Compiles a sub-query met in an expression (scalar sub-query, EXISTS, IN) with the current block as its
 // enclosing scope.
 void cvCompileSubquery(CVCompiler* compiler, CVSelectSource* block);

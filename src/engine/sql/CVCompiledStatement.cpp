@@ -74,7 +74,7 @@ void cvPrepareStatementPlans(CVStatementCompiler* compiler) {
         cvPlanLayout(st, st->secondPlan);
     // INSERT's target scan is a plan of its own (UPDATE's and DELETE's lie inside the root).
     if ((st->kind == kCVStmtInsertSelect || st->kind == kCVStmtInsertValues) && st->targetScan != nullptr)
-        cvPlanLayout(st, reinterpret_cast<CVRowSource*>(st->targetScan));
+        cvPlanLayout(st, st->targetScan);
 }
 
 namespace {

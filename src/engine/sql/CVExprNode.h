@@ -280,6 +280,28 @@ class CVListItem final : public CVOperator {
     uint32_t ReuseSlot(uint8_t, uint16_t) override { return 0; }
 };
 
+// Appends items to a list in order. The head stays a `CVListItem*` owned by the caller and each further item is
+// linked into the previous item's `second`, so no link is ever written through a pointer of another type. A list
+// that already has items is appended to at its end.
+class CVListBuilder {
+  public:
+    explicit CVListBuilder(CVListItem*& head) : head_(head), last_(head) {
+        while (last_ != nullptr && last_->second != nullptr)
+            last_ = last_->Next();
+    }
+    void Append(CVListItem* item) {
+        if (last_ == nullptr)
+            head_ = item;
+        else
+            last_->second = item;
+        last_ = item;
+    }
+
+  private:
+    CVListItem*& head_;
+    CVListItem* last_;
+};
+
 class CVCaseExpr final : public CVOperator {
   public:
     CVExprNode* thenValue;

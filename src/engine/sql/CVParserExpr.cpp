@@ -394,11 +394,9 @@ CVExprNode* CVParser::makeCallNamed(const char* name, uint16_t position) {
 
 CVListItem* CVParser::parseConditionList(uint8_t listOp) {
     CVListItem* head = nullptr;
-    CVExprNode** tail = reinterpret_cast<CVExprNode**>(&head);
+    CVListBuilder list(head);
     for (;;) {
-        CVListItem* item = cvMakeListItem(st_, parseCondition(), listOp);
-        *tail = item;
-        tail = &item->second;
+        list.Append(cvMakeListItem(st_, parseCondition(), listOp));
         if (!accept(kTokComma))
             return head;
     }
@@ -416,15 +414,14 @@ CVExprNode* CVParser::parseFunctionCall() {
         return call;
     }
     CVListItem* head = nullptr;
-    CVExprNode** tail = reinterpret_cast<CVExprNode**>(&head);
+    CVListBuilder list(head);
     bool distinct = false;
     if (kind() != kTokRParen) {
         for (;;) {
             bool itemDistinct = accept(kTokDistinct);
             distinct = distinct || itemDistinct;
             CVListItem* item = cvMakeListItem(st_, parseCondition(), itemDistinct ? kCVOpDistinctList : kCVOpParenList);
-            *tail = item;
-            tail = &item->second;
+            list.Append(item);
             if (!accept(kTokComma))
                 break;
         }
@@ -474,14 +471,13 @@ CVExprNode* CVParser::parseConvert() {
         call->flags |= kCVNodeBit3;
     } else if (kind() != kTokRParen) {
         CVListItem* head = nullptr;
-        CVExprNode** tail = reinterpret_cast<CVExprNode**>(&head);
+        CVListBuilder list(head);
         bool distinct = false;
         for (;;) {
             bool itemDistinct = accept(kTokDistinct);
             distinct = distinct || itemDistinct;
             CVListItem* item = cvMakeListItem(st_, parseCondition(), kCVOpParenList);
-            *tail = item;
-            tail = &item->second;
+            list.Append(item);
             if (!accept(kTokComma))
                 break;
         }

@@ -144,7 +144,7 @@ void CVParser::parseOptOrderBy(CVSelectSource* top) {
     expect(kTokBy);
     bool overUnion = isUnionWrapper(top);
     CVListItem* head = nullptr;
-    CVExprNode** tail = reinterpret_cast<CVExprNode**>(&head);
+    CVListBuilder list(head);
     for (;;) {
         CVExprNode* e = parseCondition();
         if (overUnion && !isIntegerConstant(e))
@@ -154,8 +154,7 @@ void CVParser::parseOptOrderBy(CVSelectSource* top) {
             accept(kTokAsc);
             item->flags |= kCVNodeBit3;
         }
-        *tail = item;
-        tail = &item->second;
+        list.Append(item);
         if (!accept(kTokComma))
             break;
     }
@@ -194,12 +193,11 @@ CVSelectSource* CVParser::parseSelectBlock() {
         starPosition = tok().offset;
         advance();
     } else {
-        CVExprNode** itemTail = reinterpret_cast<CVExprNode**>(&items);
-        CVExprNode** aliasTail = reinterpret_cast<CVExprNode**>(&aliases);
+        CVListBuilder itemList(items);
+        CVListBuilder aliasList(aliases);
         for (;;) {
             CVListItem* item = cvMakeListItem(st_, parseCondition(), kCVOpSequence);
-            *itemTail = item;
-            itemTail = &item->second;
+            itemList.Append(item);
             bool hasAlias = accept(kTokAs);
             if (hasAlias && kind() != kTokIdent)
                 syntaxError();
@@ -213,8 +211,7 @@ CVSelectSource* CVParser::parseSelectBlock() {
                 auto* nameNode = cvNewNode<CVNameNode>(st_, name.text, name.length, name.offset);
                 nameNode->word = item;
                 CVListItem* aliasItem = cvMakeListItem(st_, nameNode, kCVOpSequence);
-                *aliasTail = aliasItem;
-                aliasTail = &aliasItem->second;
+                aliasList.Append(aliasItem);
                 advance();
             }
             if (!accept(kTokComma))
@@ -334,12 +331,10 @@ CVTableScanSource* CVParser::parseTableName(bool withCorrelation) {
 
 CVListItem* CVParser::parseNameList() {
     CVListItem* head = nullptr;
-    CVExprNode** tail = reinterpret_cast<CVExprNode**>(&head);
+    CVListBuilder list(head);
     for (;;) {
         CVToken t = expectIdent();
-        CVListItem* item = cvMakeListItem(st_, cvMakeIdentifier(st_, t.text, t.length, t.offset), kCVOpSequence);
-        *tail = item;
-        tail = &item->second;
+        list.Append(cvMakeListItem(st_, cvMakeIdentifier(st_, t.text, t.length, t.offset), kCVOpSequence));
         if (!accept(kTokComma))
             return head;
     }
@@ -392,18 +387,16 @@ void CVParser::parseUpdate() {
     expect(kTokSet);
     CVListItem* columns = nullptr;
     CVListItem* values = nullptr;
-    CVExprNode** columnTail = reinterpret_cast<CVExprNode**>(&columns);
-    CVExprNode** valueTail = reinterpret_cast<CVExprNode**>(&values);
+    CVListBuilder columnList(columns);
+    CVListBuilder valueList(values);
     for (;;) {
         CVToken column = expectIdent();
         expect(kTokEqual);
         CVListItem* c =
             cvMakeListItem(st_, cvMakeIdentifier(st_, column.text, column.length, column.offset), kCVOpSequence);
         CVListItem* v = cvMakeListItem(st_, parseCondition(), kCVOpSequence);
-        *columnTail = c;
-        columnTail = &c->second;
-        *valueTail = v;
-        valueTail = &v->second;
+        columnList.Append(c);
+        valueList.Append(v);
         if (!accept(kTokComma))
             break;
     }
