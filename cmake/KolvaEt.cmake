@@ -47,6 +47,13 @@ function(kolvaet_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  if(KOLVAET_WHOLE_RUNS)
+    # The whole program in one process, beside the one-test-per-process runs: state that one test leaves
+    # behind for the next shows here. Its own temporary folder keeps it apart from the runs beside it.
+    add_test(NAME whole.${name} COMMAND ${name})
+    set_tests_properties(whole.${name} PROPERTIES LABELS whole
+                         ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp-whole")
+  endif()
 endfunction()
 
 # kolvaet_fuzz(<name> SOURCES <sources>... LIBS <targets>... CORPUS <dir>)

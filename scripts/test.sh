@@ -1,15 +1,43 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything with the sanitizers on and runs every test; then, when the
-# compiler can build and run a ThreadSanitizer program, runs the tests labelled tsan in the tsan preset.
+# Sets up a fresh machine, then builds and runs every test twice: in the dev preset (Debug with the
+# sanitizers) and in the release preset (optimised, what users run; there each test program also runs whole,
+# as one process). Then it tries the README's run command on a fresh application home, and, when the compiler
+# can build and run a ThreadSanitizer program, runs the tests labelled tsan in the tsan preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# The compiler cache keys on paths relative to the checkout, so a clone in another folder reuses its entries.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
 jobs=$(nproc)
-cmake --preset dev
-cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
+for preset in dev release; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+# The run command as a new user meets it: an empty home, the demo database filled, a piped query answered.
+check_run_command() {
+  local home out expected
+  home=$(mktemp -d)
+  expected=$(grep -ci '^INSERT INTO pdv ' scripts/demo-pos.sql)
+  if ! out=$(echo 'SELECT count(*) FROM pdv;' | KOLVAET_HOME="$home" scripts/run.sh -list 2>"$home/stderr"); then
+    echo "run command failed:" >&2
+    cat "$home/stderr" >&2
+    return 1
+  fi
+  if ! grep -q 'demo database created' "$home/stderr" || [[ "$(tail -n 1 <<<"$out")" != "$expected" ]]; then
+    echo "run command: expected the demo filled and $expected rows in pdv; it printed:" >&2
+    printf '%s\n' "$out" >&2
+    cat "$home/stderr" >&2
+    return 1
+  fi
+  rm -rf "$home"
+  echo "run command: demo database filled, SELECT count(*) FROM pdv answered $expected"
+}
+check_run_command
 
 # ThreadSanitizer maps its shadow memory at fixed places; kernels with a high address-randomisation entropy
 # can put the program there first ("unexpected memory mapping"). Running without randomisation

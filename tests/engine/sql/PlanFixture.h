@@ -63,8 +63,11 @@ class PlanTest : public DbKitTest {
         return node;
     }
 
-    // Lays the plan out and opens it on a fresh cursor whose storage is the statement's result area.
+    // Lays the plan out and opens it on a fresh cursor whose storage is the statement's result area. A plan
+    // opened before is closed first: its scans live in the storage that is about to be replaced.
     int Open(CVRowSource* root, int direction = 1) {
+        if (root_ != nullptr)
+            cvRowSourceClose(root_, &cursor_);
         cvPlanLayout(&st_, root);
         cursor_.state.assign(st_.resultSize + 8, 0);
         cursor_.statement = &st_;
