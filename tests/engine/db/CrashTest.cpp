@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCheck.h"
@@ -51,6 +52,10 @@ struct CrashCase {
     const char* mode;
     int commits;
 };
+// Test names show the mode (GoogleTest would otherwise print the bytes, padding included).
+void PrintTo(const CrashCase& c, std::ostream* os) {
+    *os << c.mode << "/" << c.commits;
+}
 
 class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<CrashCase> {
   protected:

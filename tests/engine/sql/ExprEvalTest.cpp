@@ -1,6 +1,7 @@
 // Typing and evaluation of expressions without a table: each case is "SELECT <expr>" resolved, given its
 // slots and evaluated once.
 #include <cstring>
+#include <ostream>
 
 #include "ExprHarness.h"
 #include "engine/core/values/CVValueOptions.h"
@@ -13,6 +14,10 @@ struct ValueCase {
     uint8_t type;
     const char* value;
 };
+// Test names show the expression (GoogleTest would otherwise print the bytes, padding included).
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.expression;
+}
 
 class ExprValueTest : public ExprTest, public ::testing::WithParamInterface<ValueCase> {};
 
@@ -81,6 +86,9 @@ struct ErrorCase {
     int32_t position;  // 1-based, 0: not checked
     bool atCompile;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.expression;
+}
 
 class ExprErrorTest : public ExprTest, public ::testing::WithParamInterface<ErrorCase> {};
 
