@@ -80,6 +80,11 @@ bool Event::waitFor(Interval timeout) {
     return released;
 }
 
+int64_t Event::waiting() {
+    MutexLock lock(mutex_);
+    return waiters_;
+}
+
 bool Event::isSignalled() {
     MutexLock lock(mutex_);
     return signalled_;

@@ -36,6 +36,8 @@ class Event {
     [[nodiscard]] bool waitFor(Interval timeout);
     // Manual: whether signalled. Auto: whether a kept signal waits for the next wait. AutoPulse: always false.
     bool isSignalled();
+    // Threads inside wait() or waitFor() at this moment (for tests and diagnostics).
+    int64_t waiting();
 
   private:
     bool releasedLocked(uint64_t entryGeneration) KOLVAET_REQUIRES(mutex_);
@@ -47,7 +49,7 @@ class Event {
     bool signalled_ KOLVAET_GUARDED_BY(mutex_) = false;  // Manual and Auto: the lasting state
     uint64_t generation_ KOLVAET_GUARDED_BY(mutex_) = 0;  // Manual: counts set() calls, so that a set() followed
                                                           // at once by reset() still releases the waiters of then
-    int64_t waiters_ KOLVAET_GUARDED_BY(mutex_) = 0;      // AutoPulse: threads inside a wait
+    int64_t waiters_ KOLVAET_GUARDED_BY(mutex_) = 0;      // threads inside a wait
     int64_t releases_ KOLVAET_GUARDED_BY(mutex_) = 0;     // AutoPulse: releases granted and not yet taken
 };
 
