@@ -64,9 +64,9 @@ int32_t dataVaultGetValue(const char* vaultName, const char* itemName, uint8_t**
     auto* copy = static_cast<uint8_t*>(std::malloc(value.size()));
     if (!copy) return kDataVaultFailed;
     std::memcpy(copy, value.data(), value.size());
-    platform::crypto::secureWipe(value);
     *bytes = copy;
     *length = static_cast<int32_t>(value.size());
+    platform::crypto::secureWipe(value);  // also empties it
     return kDataVaultSuccess;
 }
 
