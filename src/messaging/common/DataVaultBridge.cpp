@@ -49,20 +49,28 @@ const char* dataVaultMessagingVaultName() {
 }
 
 int32_t dataVaultGetValue(const char* vaultName, const char* itemName, uint8_t** bytes, int32_t* length) {
-    if (bytes) *bytes = nullptr;
-    if (length) *length = 0;
-    if (!vaultName || !itemName || !bytes || !length) return kDataVaultFailed;
+    if (bytes)
+        *bytes = nullptr;
+    if (length)
+        *length = 0;
+    if (!vaultName || !itemName || !bytes || !length)
+        return kDataVaultFailed;
     auto functions = installed();
-    if (!functions) return kDataVaultVaultMissing;
+    if (!functions)
+        return kDataVaultVaultMissing;
 
     std::vector<uint8_t> value;
     const int32_t result = functions->getValue(vaultName, itemName, value);
-    if (result != kDataVaultSuccess) return result;
-    if (value.empty()) return kDataVaultItemMissing;
-    if (value.size() > static_cast<std::size_t>(INT32_MAX)) return kDataVaultFailed;
+    if (result != kDataVaultSuccess)
+        return result;
+    if (value.empty())
+        return kDataVaultItemMissing;
+    if (value.size() > static_cast<std::size_t>(INT32_MAX))
+        return kDataVaultFailed;
     // The bridge's contract hands out malloc'd memory that plain callers free().
     auto* copy = static_cast<uint8_t*>(std::malloc(value.size()));
-    if (!copy) return kDataVaultFailed;
+    if (!copy)
+        return kDataVaultFailed;
     std::memcpy(copy, value.data(), value.size());
     *bytes = copy;
     *length = static_cast<int32_t>(value.size());
@@ -71,41 +79,48 @@ int32_t dataVaultGetValue(const char* vaultName, const char* itemName, uint8_t**
 }
 
 int32_t dataVaultSetValue(const char* vaultName, const char* itemName, const uint8_t* bytes, int32_t length) {
-    if (!vaultName || !itemName || length < 0 || (!bytes && length > 0)) return kDataVaultFailed;
+    if (!vaultName || !itemName || length < 0 || (!bytes && length > 0))
+        return kDataVaultFailed;
     auto functions = installed();
-    if (!functions) return kDataVaultVaultMissing;
-    return functions->setValue(vaultName, itemName,
-                               std::span<const uint8_t>(bytes, static_cast<std::size_t>(length)));
+    if (!functions)
+        return kDataVaultVaultMissing;
+    return functions->setValue(vaultName, itemName, std::span<const uint8_t>(bytes, static_cast<std::size_t>(length)));
 }
 
 bool dataVaultExists(const char* vaultName) {
-    if (!vaultName) return false;
+    if (!vaultName)
+        return false;
     auto functions = installed();
     return functions && functions->exists(vaultName);
 }
 
 bool dataVaultIsLocked(const char* vaultName) {
-    if (!vaultName) return true;
+    if (!vaultName)
+        return true;
     auto functions = installed();
     return !functions || functions->isLocked(vaultName);
 }
 
 int32_t dataVaultChangePassword(const char* vaultName, const char* newPassword, const char* newSalt) {
-    if (!vaultName || !newPassword || !newSalt) return kDataVaultFailed;
+    if (!vaultName || !newPassword || !newSalt)
+        return kDataVaultFailed;
     auto functions = installed();
-    if (!functions) return kDataVaultVaultMissing;
+    if (!functions)
+        return kDataVaultVaultMissing;
     return functions->changePassword(vaultName, newPassword, newSalt);
 }
 
 const char* dataVaultDefaultPassword() {
     std::lock_guard<std::mutex> lock(state().mutex);
-    if (!state().password) state().password = settingOrDefault(kPasswordVariable, kDefaultPassword);
+    if (!state().password)
+        state().password = settingOrDefault(kPasswordVariable, kDefaultPassword);
     return state().password->c_str();
 }
 
 const char* dataVaultDefaultSalt() {
     std::lock_guard<std::mutex> lock(state().mutex);
-    if (!state().salt) state().salt = settingOrDefault(kSaltVariable, kDefaultSalt);
+    if (!state().salt)
+        state().salt = settingOrDefault(kSaltVariable, kDefaultSalt);
     return state().salt->c_str();
 }
 

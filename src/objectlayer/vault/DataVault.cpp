@@ -30,7 +30,7 @@ constexpr const char* kRecordService = "kolvaet.datavault";
 constexpr const char* kValueService = "kolvaet.datavault.value";
 constexpr std::string_view kRecordAttribute = "record";
 constexpr uint8_t kRecordVersion = 1;
-constexpr std::size_t kDataKeySize = 32;   // AES-256
+constexpr std::size_t kDataKeySize = 32;    // AES-256
 constexpr std::size_t kVaultSaltSize = 16;  // the random part of the derivation salt
 
 // Policy flag bits in the record.
@@ -125,32 +125,38 @@ Registry& registry() {
 }
 
 void putU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 class RecordReader {
   public:
     explicit RecordReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
     bool u8(uint8_t& out) {
-        if (position_ >= bytes_.size()) return false;
+        if (position_ >= bytes_.size())
+            return false;
         out = bytes_[position_++];
         return true;
     }
     bool u32(uint32_t& out) {
-        if (bytes_.size() - position_ < 4) return false;
+        if (bytes_.size() - position_ < 4)
+            return false;
         out = 0;
-        for (int i = 0; i < 4; ++i) out |= static_cast<uint32_t>(bytes_[position_++]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            out |= static_cast<uint32_t>(bytes_[position_++]) << (8 * i);
         return true;
     }
     bool i32(int32_t& out) {
         uint32_t raw = 0;
-        if (!u32(raw)) return false;
+        if (!u32(raw))
+            return false;
         out = static_cast<int32_t>(raw);
         return true;
     }
     bool bytes(std::vector<uint8_t>& out) {
         uint32_t size = 0;
-        if (!u32(size) || bytes_.size() - position_ < size) return false;
+        if (!u32(size) || bytes_.size() - position_ < size)
+            return false;
         out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
                    bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + size));
         position_ += size;
@@ -173,7 +179,8 @@ std::vector<uint8_t> deriveKey(std::u16string_view password, std::u16string_view
                               iterations, kDataKeySize);
     crypto::secureWipe(secret);
     crypto::secureWipe(fullSalt);
-    if (!key) raise(DataVaultErrorCode::Failed, u"key derivation failed");
+    if (!key)
+        raise(DataVaultErrorCode::Failed, u"key derivation failed");
     return std::move(*key);
 }
 
@@ -206,11 +213,16 @@ struct DataVault::Record {
         putU32(out, static_cast<uint32_t>(failedAttempts));
         putU32(out, static_cast<uint32_t>(lockTimeout));
         uint8_t bits = 0;
-        if (policy.enabled) bits |= kPolicyEnabled;
-        if (policy.requireDigit) bits |= kPolicyDigit;
-        if (policy.requireUpper) bits |= kPolicyUpper;
-        if (policy.requireLower) bits |= kPolicyLower;
-        if (policy.requireSpecial) bits |= kPolicySpecial;
+        if (policy.enabled)
+            bits |= kPolicyEnabled;
+        if (policy.requireDigit)
+            bits |= kPolicyDigit;
+        if (policy.requireUpper)
+            bits |= kPolicyUpper;
+        if (policy.requireLower)
+            bits |= kPolicyLower;
+        if (policy.requireSpecial)
+            bits |= kPolicySpecial;
         out.push_back(bits);
         putU32(out, static_cast<uint32_t>(policy.minimumLength));
         putU32(out, static_cast<uint32_t>(policy.minimumUniqueCharacters));
@@ -226,8 +238,8 @@ struct DataVault::Record {
                         reader.i32(failedAttempts) && reader.i32(lockTimeout) && reader.u8(bits) &&
                         reader.i32(policy.minimumLength) && reader.i32(policy.minimumUniqueCharacters) &&
                         reader.atEnd();
-        if (!ok || (bits & ~kPolicyBits) != 0 || iterations < kPbkdf2Iterations ||
-            vaultSalt.size() != kVaultSaltSize || retryLimit < 0 || failedAttempts < 0 || lockTimeout < 0) {
+        if (!ok || (bits & ~kPolicyBits) != 0 || iterations < kPbkdf2Iterations || vaultSalt.size() != kVaultSaltSize ||
+            retryLimit < 0 || failedAttempts < 0 || lockTimeout < 0) {
             return false;
         }
         policy.enabled = bits & kPolicyEnabled;
@@ -240,8 +252,10 @@ struct DataVault::Record {
 };
 
 bool DataVaultPasswordPolicy::accepts(std::u16string_view password) const {
-    if (!enabled) return true;
-    if (static_cast<int64_t>(password.size()) < minimumLength) return false;
+    if (!enabled)
+        return true;
+    if (static_cast<int64_t>(password.size()) < minimumLength)
+        return false;
     bool digit = false, upper = false, lower = false, special = false;
     std::set<char16_t> distinct;
     for (char16_t c : password) {
@@ -280,44 +294,54 @@ void DataVault::forgetOpenVaults() {
         std::lock_guard<std::mutex> lock(registry().mutex);
         dropped.swap(registry().vaults);
     }
-    for (auto& [name, vault] : dropped) vault->lock();
+    for (auto& [name, vault] : dropped)
+        vault->lock();
 }
 
 std::shared_ptr<DataVault> DataVault::registered(std::u16string_view name) {
     std::lock_guard<std::mutex> lock(registry().mutex);
     auto it = registry().vaults.find(name);
-    if (it != registry().vaults.end()) return it->second;
+    if (it != registry().vaults.end())
+        return it->second;
     auto vault = std::make_shared<DataVault>(PassKey{}, std::u16string(name));
     registry().vaults.emplace(std::u16string(name), vault);
     return vault;
 }
 
 bool DataVault::vaultExists(std::u16string_view name) {
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     Keychain keychain = Keychain::standard();
     KeychainItem item;
     const KeychainStatus status = keychain.find(recordQuery(name), item);
-    if (status == KeychainStatus::ItemNotFound) return false;
-    if (status != KeychainStatus::Success) raise(DataVaultErrorCode::KeychainReadFailed, statusDetail(status));
+    if (status == KeychainStatus::ItemNotFound)
+        return false;
+    if (status != KeychainStatus::Success)
+        raise(DataVaultErrorCode::KeychainReadFailed, statusDetail(status));
     return true;
 }
 
 std::shared_ptr<DataVault> DataVault::createVault(std::u16string_view name, std::u16string_view password,
                                                   std::u16string_view salt) {
-    if (name.empty()) raise(DataVaultErrorCode::InvalidArgument, u"empty vault name");
+    if (name.empty())
+        raise(DataVaultErrorCode::InvalidArgument, u"empty vault name");
     Record record;
-    if (!record.policy.accepts(password)) raise(DataVaultErrorCode::PasswordPolicyViolation);
-    if (vaultExists(name)) raise(DataVaultErrorCode::AlreadyExists);
+    if (!record.policy.accepts(password))
+        raise(DataVaultErrorCode::PasswordPolicyViolation);
+    if (vaultExists(name))
+        raise(DataVaultErrorCode::AlreadyExists);
 
     auto dataKey = crypto::randomBytes(kDataKeySize);
     auto vaultSalt = crypto::randomBytes(kVaultSaltSize);
-    if (!dataKey || !vaultSalt) raise(DataVaultErrorCode::Failed, u"no random bytes");
+    if (!dataKey || !vaultSalt)
+        raise(DataVaultErrorCode::Failed, u"no random bytes");
     KeyWipe dataKeyWipe{*dataKey};
     record.vaultSalt = std::move(*vaultSalt);
     std::vector<uint8_t> kek = deriveKey(password, salt, record.vaultSalt, record.iterations);
     KeyWipe kekWipe{kek};
     auto sealed = crypto::aesGcmSeal(kek, *dataKey, keyAssociatedData(name));
-    if (!sealed) raise(DataVaultErrorCode::Failed, u"sealing the vault key failed");
+    if (!sealed)
+        raise(DataVaultErrorCode::Failed, u"sealing the vault key failed");
     record.sealedKey = std::move(*sealed);
 
     Keychain keychain = Keychain::standard();
@@ -329,8 +353,10 @@ std::shared_ptr<DataVault> DataVault::createVault(std::u16string_view name, std:
     item.attributes.accessible = std::string(platform::keychain_accessible::kAlwaysThisDeviceOnly);
     item.data = record.encode();
     const KeychainStatus status = keychain.add(item);
-    if (status == KeychainStatus::DuplicateItem) raise(DataVaultErrorCode::AlreadyExists);
-    if (status != KeychainStatus::Success) raise(DataVaultErrorCode::KeychainWriteFailed, statusDetail(status));
+    if (status == KeychainStatus::DuplicateItem)
+        raise(DataVaultErrorCode::AlreadyExists);
+    if (status != KeychainStatus::Success)
+        raise(DataVaultErrorCode::KeychainWriteFailed, statusDetail(status));
 
     auto vault = std::make_shared<DataVault>(PassKey{}, std::u16string(name));
     {
@@ -344,7 +370,8 @@ std::shared_ptr<DataVault> DataVault::createVault(std::u16string_view name, std:
 }
 
 std::shared_ptr<DataVault> DataVault::getVault(std::u16string_view name) {
-    if (!vaultExists(name)) raise(DataVaultErrorCode::DoesNotExist);
+    if (!vaultExists(name))
+        raise(DataVaultErrorCode::DoesNotExist);
     auto vault = registered(name);
     platform::MutexLock lock(vault->mutex_);
     vault->loadRecord();  // Corrupted now rather than at the first unlock
@@ -352,7 +379,8 @@ std::shared_ptr<DataVault> DataVault::getVault(std::u16string_view name) {
 }
 
 void DataVault::deleteVault(std::u16string_view name) {
-    if (!vaultExists(name)) raise(DataVaultErrorCode::DoesNotExist);
+    if (!vaultExists(name))
+        raise(DataVaultErrorCode::DoesNotExist);
     Keychain keychain = Keychain::standard();
     // Values first: a deletion cut short leaves a record without values, never values that a new record could
     // be mistaken to own (createVault also sweeps leftovers).
@@ -378,14 +406,18 @@ void DataVault::deleteVault(std::u16string_view name) {
 // --- record and state ---
 
 DataVault::Record DataVault::loadRecord() {
-    if (deleted_) raise(DataVaultErrorCode::DoesNotExist);
+    if (deleted_)
+        raise(DataVaultErrorCode::DoesNotExist);
     Keychain keychain = Keychain::standard();
     KeychainItem item;
     const KeychainStatus status = keychain.find(recordQuery(name_), item);
-    if (status == KeychainStatus::ItemNotFound) raise(DataVaultErrorCode::DoesNotExist);
-    if (status != KeychainStatus::Success) raise(DataVaultErrorCode::KeychainReadFailed, statusDetail(status));
+    if (status == KeychainStatus::ItemNotFound)
+        raise(DataVaultErrorCode::DoesNotExist);
+    if (status != KeychainStatus::Success)
+        raise(DataVaultErrorCode::KeychainReadFailed, statusDetail(status));
     Record record;
-    if (!record.decode(item.data)) raise(DataVaultErrorCode::Corrupted);
+    if (!record.decode(item.data))
+        raise(DataVaultErrorCode::Corrupted);
     return record;
 }
 
@@ -394,8 +426,10 @@ void DataVault::storeRecord(const Record& record) {
     platform::KeychainUpdate update;
     update.data = record.encode();
     const KeychainStatus status = keychain.update(recordQuery(name_), update);
-    if (status == KeychainStatus::ItemNotFound) raise(DataVaultErrorCode::DoesNotExist);
-    if (status != KeychainStatus::Success) raise(DataVaultErrorCode::KeychainWriteFailed, statusDetail(status));
+    if (status == KeychainStatus::ItemNotFound)
+        raise(DataVaultErrorCode::DoesNotExist);
+    if (status != KeychainStatus::Success)
+        raise(DataVaultErrorCode::KeychainWriteFailed, statusDetail(status));
 }
 
 void DataVault::forgetKey() {
@@ -407,7 +441,8 @@ void DataVault::touch() {
 }
 
 bool DataVault::expireIfIdle() {
-    if (dataKey_.empty()) return false;
+    if (dataKey_.empty())
+        return false;
     const int32_t timeout = loadRecord().lockTimeout;
     if (timeout > 0 && now() - lastUse_ > static_cast<double>(timeout)) {
         forgetKey();
@@ -417,9 +452,11 @@ bool DataVault::expireIfIdle() {
 }
 
 void DataVault::requireUnlocked() {
-    if (deleted_) raise(DataVaultErrorCode::DoesNotExist);
+    if (deleted_)
+        raise(DataVaultErrorCode::DoesNotExist);
     expireIfIdle();
-    if (dataKey_.empty()) raise(DataVaultErrorCode::Locked);
+    if (dataKey_.empty())
+        raise(DataVaultErrorCode::Locked);
 }
 
 void DataVault::wipeValues() {
@@ -442,7 +479,8 @@ std::vector<uint8_t> DataVault::valueAssociatedData(std::u16string_view valueNam
 
 bool DataVault::isLocked() {
     platform::MutexLock lock(mutex_);
-    if (deleted_) return true;
+    if (deleted_)
+        return true;
     try {
         expireIfIdle();
     } catch (const DataVaultException&) {
@@ -492,13 +530,16 @@ void DataVault::changePassword(std::u16string_view newPassword, std::u16string_v
     platform::MutexLock lock(mutex_);
     requireUnlocked();
     Record record = loadRecord();
-    if (!record.policy.accepts(newPassword)) raise(DataVaultErrorCode::PasswordPolicyViolation);
+    if (!record.policy.accepts(newPassword))
+        raise(DataVaultErrorCode::PasswordPolicyViolation);
     auto vaultSalt = crypto::randomBytes(kVaultSaltSize);
-    if (!vaultSalt) raise(DataVaultErrorCode::Failed, u"no random bytes");
+    if (!vaultSalt)
+        raise(DataVaultErrorCode::Failed, u"no random bytes");
     std::vector<uint8_t> kek = deriveKey(newPassword, newSalt, *vaultSalt, kPbkdf2Iterations);
     KeyWipe kekWipe{kek};
     auto sealed = crypto::aesGcmSeal(kek, dataKey_, keyAssociatedData(name_));
-    if (!sealed) raise(DataVaultErrorCode::Failed, u"sealing the vault key failed");
+    if (!sealed)
+        raise(DataVaultErrorCode::Failed, u"sealing the vault key failed");
     record.vaultSalt = std::move(*vaultSalt);
     record.sealedKey = std::move(*sealed);
     record.iterations = kPbkdf2Iterations;
@@ -517,19 +558,23 @@ std::optional<std::vector<uint8_t>> DataVault::getValue(std::u16string_view valu
         touch();
         return std::nullopt;
     }
-    if (status != KeychainStatus::Success) raise(DataVaultErrorCode::KeychainReadFailed, statusDetail(status));
+    if (status != KeychainStatus::Success)
+        raise(DataVaultErrorCode::KeychainReadFailed, statusDetail(status));
     auto value = crypto::aesGcmOpen(dataKey_, item.data, valueAssociatedData(valueName));
-    if (!value) raise(DataVaultErrorCode::Corrupted, u"a value does not open");
+    if (!value)
+        raise(DataVaultErrorCode::Corrupted, u"a value does not open");
     touch();
     return value;
 }
 
 void DataVault::setValue(std::u16string_view valueName, const std::vector<uint8_t>& value) {
-    if (valueName.empty()) raise(DataVaultErrorCode::InvalidArgument, u"empty value name");
+    if (valueName.empty())
+        raise(DataVaultErrorCode::InvalidArgument, u"empty value name");
     platform::MutexLock lock(mutex_);
     requireUnlocked();
     auto sealed = crypto::aesGcmSeal(dataKey_, value, valueAssociatedData(valueName));
-    if (!sealed) raise(DataVaultErrorCode::Failed, u"sealing a value failed");
+    if (!sealed)
+        raise(DataVaultErrorCode::Failed, u"sealing a value failed");
     Keychain keychain = Keychain::standard();
     const KeychainQuery query = valueQuery(name_, valueName);
     platform::KeychainUpdate update;
@@ -543,16 +588,19 @@ void DataVault::setValue(std::u16string_view valueName, const std::vector<uint8_
         item.data = std::move(*sealed);
         status = keychain.add(item);
     }
-    if (status != KeychainStatus::Success) raise(DataVaultErrorCode::KeychainWriteFailed, statusDetail(status));
+    if (status != KeychainStatus::Success)
+        raise(DataVaultErrorCode::KeychainWriteFailed, statusDetail(status));
     touch();
 }
 
 std::optional<std::u16string> DataVault::getString(std::u16string_view valueName) {
     auto bytes = getValue(valueName);
-    if (!bytes) return std::nullopt;
+    if (!bytes)
+        return std::nullopt;
     auto text = platform::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     crypto::secureWipe(*bytes);
-    if (!text) raise(DataVaultErrorCode::Corrupted, u"a text value is not UTF-8");
+    if (!text)
+        raise(DataVaultErrorCode::Corrupted, u"a text value is not UTF-8");
     return text;
 }
 
@@ -569,8 +617,10 @@ bool DataVault::deleteValue(std::u16string_view valueName) {
     requireUnlocked();
     Keychain keychain = Keychain::standard();
     const KeychainStatus status = keychain.remove(valueQuery(name_, valueName));
-    if (status == KeychainStatus::ItemNotFound) return false;
-    if (status != KeychainStatus::Success) raise(DataVaultErrorCode::KeychainWriteFailed, statusDetail(status));
+    if (status == KeychainStatus::ItemNotFound)
+        return false;
+    if (status != KeychainStatus::Success)
+        raise(DataVaultErrorCode::KeychainWriteFailed, statusDetail(status));
     touch();
     return true;
 }
@@ -598,7 +648,8 @@ int32_t DataVault::lockTimeout() {
 }
 
 void DataVault::setLockTimeout(int32_t seconds) {
-    if (seconds < 0) raise(DataVaultErrorCode::InvalidArgument, u"negative lock time-out");
+    if (seconds < 0)
+        raise(DataVaultErrorCode::InvalidArgument, u"negative lock time-out");
     platform::MutexLock lock(mutex_);
     requireUnlocked();
     Record record = loadRecord();
@@ -613,7 +664,8 @@ int32_t DataVault::retryLimit() {
 }
 
 void DataVault::setRetryLimit(int32_t limit) {
-    if (limit < 0) raise(DataVaultErrorCode::InvalidArgument, u"negative retry limit");
+    if (limit < 0)
+        raise(DataVaultErrorCode::InvalidArgument, u"negative retry limit");
     platform::MutexLock lock(mutex_);
     requireUnlocked();
     Record record = loadRecord();

@@ -40,7 +40,7 @@ namespace objectlayer {
 // Rules a new password must meet while the policy is enabled.
 struct DataVaultPasswordPolicy {
     bool enabled = false;
-    int32_t minimumLength = 8;            // in characters (UTF-16 code units)
+    int32_t minimumLength = 8;  // in characters (UTF-16 code units)
     bool requireDigit = false;
     bool requireUpper = false;
     bool requireLower = false;

@@ -33,10 +33,12 @@ std::optional<std::u16string> text(std::string_view utf8) {
 int32_t getValue(std::string_view vaultName, std::string_view itemName, std::vector<uint8_t>& out) {
     auto vault = text(vaultName);
     auto item = text(itemName);
-    if (!vault || !item) return kDataVaultFailed;
+    if (!vault || !item)
+        return kDataVaultFailed;
     try {
         auto value = DataVault::getVault(*vault)->getValue(*item);
-        if (!value || value->empty()) return kDataVaultItemMissing;
+        if (!value || value->empty())
+            return kDataVaultItemMissing;
         out = std::move(*value);
         return kDataVaultSuccess;
     } catch (const DataVaultException& exception) {
@@ -47,7 +49,8 @@ int32_t getValue(std::string_view vaultName, std::string_view itemName, std::vec
 int32_t setValue(std::string_view vaultName, std::string_view itemName, std::span<const uint8_t> bytes) {
     auto vault = text(vaultName);
     auto item = text(itemName);
-    if (!vault || !item) return kDataVaultFailed;
+    if (!vault || !item)
+        return kDataVaultFailed;
     try {
         DataVault::getVault(*vault)->setValue(*item, std::vector<uint8_t>(bytes.begin(), bytes.end()));
         return kDataVaultSuccess;
@@ -58,7 +61,8 @@ int32_t setValue(std::string_view vaultName, std::string_view itemName, std::spa
 
 bool exists(std::string_view vaultName) {
     auto vault = text(vaultName);
-    if (!vault) return false;
+    if (!vault)
+        return false;
     try {
         return DataVault::vaultExists(*vault);
     } catch (const DataVaultException&) {
@@ -68,7 +72,8 @@ bool exists(std::string_view vaultName) {
 
 bool isLocked(std::string_view vaultName) {
     auto vault = text(vaultName);
-    if (!vault) return true;
+    if (!vault)
+        return true;
     try {
         return DataVault::getVault(*vault)->isLocked();
     } catch (const DataVaultException&) {
@@ -80,7 +85,8 @@ int32_t changePassword(std::string_view vaultName, std::string_view password, st
     auto vault = text(vaultName);
     auto newPassword = text(password);
     auto newSalt = text(salt);
-    if (!vault || !newPassword || !newSalt) return kDataVaultFailed;
+    if (!vault || !newPassword || !newSalt)
+        return kDataVaultFailed;
     try {
         DataVault::getVault(*vault)->changePassword(*newPassword, *newSalt);
         return kDataVaultSuccess;

@@ -16,17 +16,21 @@ constexpr std::size_t kLengthSize = 4;  // the u32 password length of an identit
 std::vector<uint8_t> encodeIdentity(std::span<const uint8_t> pkcs12, std::string_view password) {
     std::vector<uint8_t> out;
     const auto length = static_cast<uint32_t>(password.size());
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(length >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(length >> shift));
     out.insert(out.end(), password.begin(), password.end());
     out.insert(out.end(), pkcs12.begin(), pkcs12.end());
     return out;
 }
 
 std::shared_ptr<platform::ClientIdentity> decodeIdentity(const std::vector<uint8_t>& data) {
-    if (data.size() < kLengthSize) return nullptr;
+    if (data.size() < kLengthSize)
+        return nullptr;
     uint32_t length = 0;
-    for (std::size_t i = 0; i < kLengthSize; ++i) length |= static_cast<uint32_t>(data[i]) << (8 * i);
-    if (data.size() - kLengthSize < length) return nullptr;
+    for (std::size_t i = 0; i < kLengthSize; ++i)
+        length |= static_cast<uint32_t>(data[i]) << (8 * i);
+    if (data.size() - kLengthSize < length)
+        return nullptr;
     std::string password(data.begin() + kLengthSize, data.begin() + static_cast<std::ptrdiff_t>(kLengthSize + length));
     std::vector<uint8_t> pkcs12(data.begin() + static_cast<std::ptrdiff_t>(kLengthSize + length), data.end());
     platform::NetError error;
@@ -49,7 +53,8 @@ std::shared_ptr<MCLCredentials> MCLCredentials::sharedCredentials() {
 
 KeychainStatus MCLCredentials::addCertificate(platform::Keychain& keychain, std::span<const uint8_t> der,
                                               std::string label) {
-    if (!platform::Certificate::fromDer(der.data(), der.size())) return KeychainStatus::InvalidArgument;
+    if (!platform::Certificate::fromDer(der.data(), der.size()))
+        return KeychainStatus::InvalidArgument;
     platform::KeychainItem item;
     item.itemClass = KeychainClass::Certificate;
     item.attributes.label = std::move(label);
@@ -89,7 +94,8 @@ KeychainStatus MCLCredentials::refresh() {
     platform::KeychainQuery query;
     query.itemClass = KeychainClass::Certificate;
     KeychainStatus status = store.findAll(query, items);
-    if (status != KeychainStatus::Success && status != KeychainStatus::ItemNotFound) return status;
+    if (status != KeychainStatus::Success && status != KeychainStatus::ItemNotFound)
+        return status;
     for (const auto& item : items) {
         if (auto certificate = platform::Certificate::fromDer(item.data.data(), item.data.size())) {
             certificates.push_back(std::move(certificate));
@@ -100,7 +106,8 @@ KeychainStatus MCLCredentials::refresh() {
 
     query.itemClass = KeychainClass::Identity;
     status = store.findAll(query, items);
-    if (status != KeychainStatus::Success && status != KeychainStatus::ItemNotFound) return status;
+    if (status != KeychainStatus::Success && status != KeychainStatus::ItemNotFound)
+        return status;
     for (auto& item : items) {
         if (auto identity = decodeIdentity(item.data)) {
             identities.push_back(std::move(identity));

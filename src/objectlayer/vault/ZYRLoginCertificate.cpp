@@ -20,7 +20,8 @@ std::u16string valueName(std::u16string_view name, std::u16string_view part) {
 ZYRLoginCertificate::~ZYRLoginCertificate() {
     if (filePassword_) {
         volatile char16_t* data = filePassword_->data();
-        for (std::size_t i = 0; i < filePassword_->size(); ++i) data[i] = 0;
+        for (std::size_t i = 0; i < filePassword_->size(); ++i)
+            data[i] = 0;
     }
 }
 
@@ -61,12 +62,14 @@ void ZYRLoginCertificate::saveToVault(DataVault& vault, std::u16string_view name
 
 std::shared_ptr<ZYRLoginCertificate> ZYRLoginCertificate::loadFromVault(DataVault& vault, std::u16string_view name) {
     auto data = vault.getValue(valueName(name, u"pkcs12"));
-    if (!data) return nullptr;
+    if (!data)
+        return nullptr;
     auto password = vault.getString(valueName(name, u"pkcs12password")).value_or(std::u16string());
     auto fileName = vault.getString(valueName(name, u"fileName"));
     auto certificate = fromPkcs12(std::move(*data), password, std::move(fileName));
     volatile char16_t* chars = password.data();
-    for (std::size_t i = 0; i < password.size(); ++i) chars[i] = 0;
+    for (std::size_t i = 0; i < password.size(); ++i)
+        chars[i] = 0;
     return certificate;
 }
 

@@ -9,10 +9,12 @@ namespace objectlayer {
 namespace {
 
 void wipe(std::optional<std::u16string>& text) {
-    if (!text) return;
+    if (!text)
+        return;
     // volatile stores, so the compiler keeps them although the text dies next.
     volatile char16_t* data = text->data();
-    for (std::size_t i = 0; i < text->size(); ++i) data[i] = 0;
+    for (std::size_t i = 0; i < text->size(); ++i)
+        data[i] = 0;
     text.reset();
 }
 
@@ -37,8 +39,7 @@ std::shared_ptr<ZYRLoginCredentials> ZYRLoginCredentials::getInstance() {
     return std::make_shared<ZYRLoginCredentials>();
 }
 
-ZYRLoginCredentials::ZYRLoginCredentials(std::optional<std::u16string> username,
-                                         std::optional<std::u16string> password)
+ZYRLoginCredentials::ZYRLoginCredentials(std::optional<std::u16string> username, std::optional<std::u16string> password)
     : username_(std::move(username)), password_(std::move(password)) {}
 
 ZYRLoginCredentials::~ZYRLoginCredentials() {
@@ -58,7 +59,8 @@ void ZYRLoginCredentials::saveToVault(DataVault& vault, std::u16string_view name
 std::shared_ptr<ZYRLoginCredentials> ZYRLoginCredentials::loadFromVault(DataVault& vault, std::u16string_view name) {
     auto username = vault.getString(valueName(name, u"username"));
     auto password = vault.getString(valueName(name, u"password"));
-    if (!username && !password) return nullptr;
+    if (!username && !password)
+        return nullptr;
     return std::make_shared<ZYRLoginCredentials>(std::move(username), std::move(password));
 }
 

@@ -18,7 +18,8 @@ struct CipherContextFree {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 bool fail(CryptoError* error, CryptoError code) {
-    if (error) *error = code;
+    if (error)
+        *error = code;
     return false;
 }
 
@@ -31,7 +32,8 @@ bool fitsInt(std::size_t size) {
 
 std::optional<std::vector<uint8_t>> aesGcmSeal(std::span<const uint8_t> key, std::span<const uint8_t> plaintext,
                                                std::span<const uint8_t> associatedData, CryptoError* error) {
-    if (error) *error = CryptoError::None;
+    if (error)
+        *error = CryptoError::None;
     if (key.size() != kAesGcmKeySize) {
         fail(error, CryptoError::InvalidKeySize);
         return std::nullopt;
@@ -41,7 +43,8 @@ std::optional<std::vector<uint8_t>> aesGcmSeal(std::span<const uint8_t> key, std
         return std::nullopt;
     }
     std::vector<uint8_t> out(kAesGcmNonceSize + plaintext.size() + kAesGcmTagSize);
-    if (!fillRandom(std::span(out.data(), kAesGcmNonceSize), error)) return std::nullopt;
+    if (!fillRandom(std::span(out.data(), kAesGcmNonceSize), error))
+        return std::nullopt;
 
     CipherContext context(EVP_CIPHER_CTX_new());
     int written = 0;
@@ -54,8 +57,8 @@ std::optional<std::vector<uint8_t>> aesGcmSeal(std::span<const uint8_t> key, std
     }
     written = 0;
     if (ok && !plaintext.empty()) {
-        ok = EVP_EncryptUpdate(context.get(), body, &written, plaintext.data(), static_cast<int>(plaintext.size())) ==
-             1;
+        ok =
+            EVP_EncryptUpdate(context.get(), body, &written, plaintext.data(), static_cast<int>(plaintext.size())) == 1;
     }
     ok = ok && EVP_EncryptFinal_ex(context.get(), body + written, &finalWritten) == 1;
     ok = ok && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kAesGcmTagSize),
@@ -69,7 +72,8 @@ std::optional<std::vector<uint8_t>> aesGcmSeal(std::span<const uint8_t> key, std
 
 std::optional<std::vector<uint8_t>> aesGcmOpen(std::span<const uint8_t> key, std::span<const uint8_t> sealed,
                                                std::span<const uint8_t> associatedData, CryptoError* error) {
-    if (error) *error = CryptoError::None;
+    if (error)
+        *error = CryptoError::None;
     if (key.size() != kAesGcmKeySize) {
         fail(error, CryptoError::InvalidKeySize);
         return std::nullopt;

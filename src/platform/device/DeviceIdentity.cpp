@@ -30,17 +30,20 @@ KeychainStatus deviceIdentifier(Keychain& keychain, std::string& out) {
         out.assign(item.data.begin(), item.data.end());
         return status;
     }
-    if (status != KeychainStatus::ItemNotFound) return status;
+    if (status != KeychainStatus::ItemNotFound)
+        return status;
 
     auto text = crypto::randomUuidString();
-    if (!text) return KeychainStatus::CryptoFailure;
+    if (!text)
+        return KeychainStatus::CryptoFailure;
     item = KeychainItem{};
     item.itemClass = KeychainClass::GenericPassword;
     item.attributes = identifierQuery().attributes;
     item.attributes.accessible = std::string(keychain_accessible::kAlwaysThisDeviceOnly);
     item.data.assign(text->begin(), text->end());
     status = keychain.add(item);
-    if (status == KeychainStatus::Success) out = *text;
+    if (status == KeychainStatus::Success)
+        out = *text;
     return status;
 }
 
@@ -51,13 +54,15 @@ KeychainStatus deviceIdentifier(std::string& out) {
 
 std::string deviceModel() {
     struct utsname names {};
-    if (::uname(&names) != 0) return "unknown";
+    if (::uname(&names) != 0)
+        return "unknown";
     return std::string(names.machine) + " " + names.sysname;
 }
 
 std::string systemVersion() {
     struct utsname names {};
-    if (::uname(&names) != 0) return "unknown";
+    if (::uname(&names) != 0)
+        return "unknown";
     return names.release;
 }
 

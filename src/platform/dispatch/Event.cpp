@@ -72,11 +72,11 @@ bool Event::waitFor(Interval timeout) {
     ++waiters_;
     // The predicate's final value decides: a release granted at the deadline is taken, never left for a later
     // waiter that did not ask for it.
-    const bool released =
-        changed_.waitUntil(mutex_, std::chrono::steady_clock::now() + toSteadyDuration(timeout),
-                           [&]() KOLVAET_NO_THREAD_SAFETY_ANALYSIS { return releasedLocked(entry); });
+    const bool released = changed_.waitUntil(mutex_, std::chrono::steady_clock::now() + toSteadyDuration(timeout),
+                                             [&]() KOLVAET_NO_THREAD_SAFETY_ANALYSIS { return releasedLocked(entry); });
     --waiters_;
-    if (released) consumeLocked();
+    if (released)
+        consumeLocked();
     return released;
 }
 

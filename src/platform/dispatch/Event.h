@@ -46,7 +46,7 @@ class Event {
     const EventReset reset_;
     Mutex mutex_;
     ConditionVariable changed_;
-    bool signalled_ KOLVAET_GUARDED_BY(mutex_) = false;  // Manual and Auto: the lasting state
+    bool signalled_ KOLVAET_GUARDED_BY(mutex_) = false;   // Manual and Auto: the lasting state
     uint64_t generation_ KOLVAET_GUARDED_BY(mutex_) = 0;  // Manual: counts set() calls, so that a set() followed
                                                           // at once by reset() still releases the waiters of then
     int64_t waiters_ KOLVAET_GUARDED_BY(mutex_) = 0;      // threads inside a wait

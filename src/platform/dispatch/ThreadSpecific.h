@@ -19,7 +19,8 @@ class ThreadSpecific {
   public:
     ThreadSpecific() { ok_ = pthread_key_create(&key_, &destroy) == 0; }
     ~ThreadSpecific() {
-        if (ok_) pthread_key_delete(key_);
+        if (ok_)
+            pthread_key_delete(key_);
     }
     ThreadSpecific(const ThreadSpecific&) = delete;
     ThreadSpecific& operator=(const ThreadSpecific&) = delete;
@@ -32,7 +33,8 @@ class ThreadSpecific {
     // Replaces the calling thread's value (the old one is destroyed). On failure `value` is destroyed, the old
     // value stays, and false is returned.
     [[nodiscard]] bool set(std::unique_ptr<T> value) {
-        if (!ok_) return false;
+        if (!ok_)
+            return false;
         std::unique_ptr<T> old(get());
         if (pthread_setspecific(key_, value.get()) != 0) {
             old.release();  // still in the slot

@@ -14,7 +14,8 @@ std::error_code setExcludedFromBackup(const std::filesystem::path& path, bool ex
         return fileSystem.setExtendedAttribute(path, kBackupExclusionAttribute, kMarkValue);
     }
     std::error_code error = fileSystem.removeExtendedAttribute(path, kBackupExclusionAttribute);
-    if (error == std::errc::no_message_available) return {};  // no mark to remove
+    if (error == std::errc::no_message_available)
+        return {};  // no mark to remove
     return error;
 }
 

@@ -25,8 +25,8 @@ namespace {
 
 constexpr std::array<uint8_t, 4> kMagic{'K', 'V', 'K', 'C'};
 constexpr uint8_t kFormatVersion = 1;
-constexpr std::size_t kHeaderSize = 8;         // magic, version, 3 reserved zero bytes
-constexpr std::size_t kMasterKeySize = 32;      // AES-256
+constexpr std::size_t kHeaderSize = 8;           // magic, version, 3 reserved zero bytes
+constexpr std::size_t kMasterKeySize = 32;       // AES-256
 constexpr std::size_t kMasterKeyHexDigits = 64;  // the variable's form of the key
 constexpr uint32_t kMaxItems = 1u << 20;         // far above any real keychain; bounds a damaged count
 constexpr mode_t kGroupOtherBits = 077;
@@ -81,7 +81,8 @@ bool sameIdentity(const KeychainItem& a, const KeychainItem& b) {
 // --- encoding ---
 
 void putU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 template <typename Bytes>
@@ -97,19 +98,31 @@ std::vector<uint8_t> encodeItems(const std::vector<KeychainItem>& items) {
         const KeychainAttributes& a = item.attributes;
         out.push_back(static_cast<uint8_t>(item.itemClass));
         uint8_t bits = 0;
-        if (a.applicationTag) bits |= kTagBit;
-        if (a.account) bits |= kAccountBit;
-        if (a.service) bits |= kServiceBit;
-        if (a.generic) bits |= kGenericBit;
-        if (a.accessible) bits |= kAccessibleBit;
-        if (a.label) bits |= kLabelBit;
+        if (a.applicationTag)
+            bits |= kTagBit;
+        if (a.account)
+            bits |= kAccountBit;
+        if (a.service)
+            bits |= kServiceBit;
+        if (a.generic)
+            bits |= kGenericBit;
+        if (a.accessible)
+            bits |= kAccessibleBit;
+        if (a.label)
+            bits |= kLabelBit;
         out.push_back(bits);
-        if (a.applicationTag) putBytes(out, *a.applicationTag);
-        if (a.account) putBytes(out, *a.account);
-        if (a.service) putBytes(out, *a.service);
-        if (a.generic) putBytes(out, *a.generic);
-        if (a.accessible) putBytes(out, *a.accessible);
-        if (a.label) putBytes(out, *a.label);
+        if (a.applicationTag)
+            putBytes(out, *a.applicationTag);
+        if (a.account)
+            putBytes(out, *a.account);
+        if (a.service)
+            putBytes(out, *a.service);
+        if (a.generic)
+            putBytes(out, *a.generic);
+        if (a.accessible)
+            putBytes(out, *a.accessible);
+        if (a.label)
+            putBytes(out, *a.label);
         putBytes(out, item.data);
     }
     return out;
@@ -122,22 +135,32 @@ class ItemReader {
 
     bool readAll(std::vector<KeychainItem>& items) {
         uint32_t count = 0;
-        if (!u32(count) || count > kMaxItems) return false;
+        if (!u32(count) || count > kMaxItems)
+            return false;
         for (uint32_t i = 0; i < count; ++i) {
             KeychainItem item;
             uint8_t itemClass = 0;
             uint8_t bits = 0;
-            if (!u8(itemClass) || !u8(bits) || (bits & ~kKnownBits) != 0) return false;
+            if (!u8(itemClass) || !u8(bits) || (bits & ~kKnownBits) != 0)
+                return false;
             item.itemClass = static_cast<KeychainClass>(itemClass);
-            if (!validClass(item.itemClass)) return false;
+            if (!validClass(item.itemClass))
+                return false;
             KeychainAttributes& a = item.attributes;
-            if ((bits & kTagBit) && !field(a.applicationTag)) return false;
-            if ((bits & kAccountBit) && !field(a.account)) return false;
-            if ((bits & kServiceBit) && !field(a.service)) return false;
-            if ((bits & kGenericBit) && !field(a.generic)) return false;
-            if ((bits & kAccessibleBit) && !field(a.accessible)) return false;
-            if ((bits & kLabelBit) && !field(a.label)) return false;
-            if (!bytes(item.data)) return false;
+            if ((bits & kTagBit) && !field(a.applicationTag))
+                return false;
+            if ((bits & kAccountBit) && !field(a.account))
+                return false;
+            if ((bits & kServiceBit) && !field(a.service))
+                return false;
+            if ((bits & kGenericBit) && !field(a.generic))
+                return false;
+            if ((bits & kAccessibleBit) && !field(a.accessible))
+                return false;
+            if ((bits & kLabelBit) && !field(a.label))
+                return false;
+            if (!bytes(item.data))
+                return false;
             items.push_back(std::move(item));
         }
         return position_ == bytes_.size();
@@ -145,20 +168,24 @@ class ItemReader {
 
   private:
     bool u8(uint8_t& out) {
-        if (position_ >= bytes_.size()) return false;
+        if (position_ >= bytes_.size())
+            return false;
         out = bytes_[position_++];
         return true;
     }
     bool u32(uint32_t& out) {
-        if (bytes_.size() - position_ < 4) return false;
+        if (bytes_.size() - position_ < 4)
+            return false;
         out = 0;
-        for (int i = 0; i < 4; ++i) out |= static_cast<uint32_t>(bytes_[position_++]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            out |= static_cast<uint32_t>(bytes_[position_++]) << (8 * i);
         return true;
     }
     template <typename Bytes>
     bool bytes(Bytes& out) {
         uint32_t size = 0;
-        if (!u32(size) || bytes_.size() - position_ < size) return false;
+        if (!u32(size) || bytes_.size() - position_ < size)
+            return false;
         out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
                    bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + size));
         position_ += size;
@@ -182,9 +209,12 @@ std::array<uint8_t, kHeaderSize> header() {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -202,7 +232,8 @@ struct Keychain::Contents {
     Contents& operator=(const Contents&) = delete;
     ~Contents() {
         crypto::secureWipe(key);
-        for (KeychainItem& item : items) crypto::secureWipe(item.data);
+        for (KeychainItem& item : items)
+            crypto::secureWipe(item.data);
     }
 };
 
@@ -252,7 +283,8 @@ std::filesystem::path Keychain::keyFilePath() const {
 KeychainStatus Keychain::masterKey(std::vector<uint8_t>& key, bool createIfMissing) {
     if (const char* variable = std::getenv(kMasterKeyVariable)) {
         const std::string_view text(variable);
-        if (text.size() != kMasterKeyHexDigits) return KeychainStatus::InvalidMasterKey;
+        if (text.size() != kMasterKeyHexDigits)
+            return KeychainStatus::InvalidMasterKey;
         key.assign(kMasterKeySize, 0);
         for (std::size_t i = 0; i < kMasterKeySize; ++i) {
             const int high = hexValue(text[2 * i]);
@@ -269,9 +301,11 @@ KeychainStatus Keychain::masterKey(std::vector<uint8_t>& key, bool createIfMissi
     const std::filesystem::path keyPath = keyFilePath();
     struct stat info {};
     if (::stat(keyPath.c_str(), &info) == 0) {
-        if ((info.st_mode & kGroupOtherBits) != 0) return KeychainStatus::KeyFileExposed;
+        if ((info.st_mode & kGroupOtherBits) != 0)
+            return KeychainStatus::KeyFileExposed;
         std::string bytes;
-        if (fileSystem_.read(keyPath, bytes)) return KeychainStatus::IoError;
+        if (fileSystem_.read(keyPath, bytes))
+            return KeychainStatus::IoError;
         if (bytes.size() != kMasterKeySize) {
             crypto::secureWipe(bytes);
             return KeychainStatus::InvalidMasterKey;
@@ -281,11 +315,14 @@ KeychainStatus Keychain::masterKey(std::vector<uint8_t>& key, bool createIfMissi
         return KeychainStatus::Success;
     }
     // A keychain without its key is not given a new one: that would hide the old items for good.
-    if (!createIfMissing || fileSystem_.exists(path_)) return KeychainStatus::NoMasterKey;
+    if (!createIfMissing || fileSystem_.exists(path_))
+        return KeychainStatus::NoMasterKey;
 
     auto fresh = crypto::randomBytes(kMasterKeySize);
-    if (!fresh) return KeychainStatus::CryptoFailure;
-    if (fileSystem_.createDirectory(path_.parent_path(), false)) return KeychainStatus::IoError;
+    if (!fresh)
+        return KeychainStatus::CryptoFailure;
+    if (fileSystem_.createDirectory(path_.parent_path(), false))
+        return KeychainStatus::IoError;
     AtomicWriteOptions options;
     options.ownerOnly = true;
     const std::error_code error = fileSystem_.writeAtomically(
@@ -301,20 +338,24 @@ KeychainStatus Keychain::masterKey(std::vector<uint8_t>& key, bool createIfMissi
 KeychainStatus Keychain::load(Contents& contents, bool forWrite) {
     if (!fileSystem_.exists(path_)) {
         // No keychain yet: empty. Only a write needs the key (and creates it).
-        if (!forWrite) return KeychainStatus::Success;
+        if (!forWrite)
+            return KeychainStatus::Success;
         return masterKey(contents.key, true);
     }
-    if (KeychainStatus status = masterKey(contents.key, false); status != KeychainStatus::Success) return status;
+    if (KeychainStatus status = masterKey(contents.key, false); status != KeychainStatus::Success)
+        return status;
 
     std::string bytes;
-    if (fileSystem_.read(path_, bytes)) return KeychainStatus::IoError;
+    if (fileSystem_.read(path_, bytes))
+        return KeychainStatus::IoError;
     const std::span<const uint8_t> file = asSpan(bytes);
     const auto expected = header();
     if (file.size() < kHeaderSize || !std::equal(expected.begin(), expected.end(), file.begin())) {
         return KeychainStatus::Corrupted;
     }
     auto plain = crypto::aesGcmOpen(contents.key, file.subspan(kHeaderSize), expected);
-    if (!plain) return KeychainStatus::Corrupted;
+    if (!plain)
+        return KeychainStatus::Corrupted;
     const bool parsed = ItemReader(*plain).readAll(contents.items);
     crypto::secureWipe(*plain);
     if (!parsed) {
@@ -329,23 +370,28 @@ KeychainStatus Keychain::store(Contents& contents) {
     const auto head = header();
     auto sealed = crypto::aesGcmSeal(contents.key, plain, head);
     crypto::secureWipe(plain);
-    if (!sealed) return KeychainStatus::CryptoFailure;
+    if (!sealed)
+        return KeychainStatus::CryptoFailure;
 
     std::string file(head.begin(), head.end());
     file.append(reinterpret_cast<const char*>(sealed->data()), sealed->size());
-    if (fileSystem_.createDirectory(path_.parent_path(), false)) return KeychainStatus::IoError;
+    if (fileSystem_.createDirectory(path_.parent_path(), false))
+        return KeychainStatus::IoError;
     AtomicWriteOptions options;
     options.ownerOnly = true;
     return fileSystem_.writeAtomically(path_, file, options) ? KeychainStatus::IoError : KeychainStatus::Success;
 }
 
 KeychainStatus Keychain::add(const KeychainItem& item) {
-    if (!validClass(item.itemClass)) return KeychainStatus::InvalidArgument;
+    if (!validClass(item.itemClass))
+        return KeychainStatus::InvalidArgument;
     MutexLock lock(processLock());
     Contents contents;
-    if (KeychainStatus status = load(contents, true); status != KeychainStatus::Success) return status;
+    if (KeychainStatus status = load(contents, true); status != KeychainStatus::Success)
+        return status;
     for (const KeychainItem& existing : contents.items) {
-        if (sameIdentity(existing, item)) return KeychainStatus::DuplicateItem;
+        if (sameIdentity(existing, item))
+            return KeychainStatus::DuplicateItem;
     }
     contents.items.push_back(item);
     return store(contents);
@@ -354,7 +400,8 @@ KeychainStatus Keychain::add(const KeychainItem& item) {
 KeychainStatus Keychain::find(const KeychainQuery& query, KeychainItem& out) {
     MutexLock lock(processLock());
     Contents contents;
-    if (KeychainStatus status = load(contents, false); status != KeychainStatus::Success) return status;
+    if (KeychainStatus status = load(contents, false); status != KeychainStatus::Success)
+        return status;
     for (const KeychainItem& item : contents.items) {
         if (matches(query, item)) {
             out = item;
@@ -368,41 +415,52 @@ KeychainStatus Keychain::findAll(const KeychainQuery& query, std::vector<Keychai
     out.clear();
     MutexLock lock(processLock());
     Contents contents;
-    if (KeychainStatus status = load(contents, false); status != KeychainStatus::Success) return status;
+    if (KeychainStatus status = load(contents, false); status != KeychainStatus::Success)
+        return status;
     for (const KeychainItem& item : contents.items) {
-        if (matches(query, item)) out.push_back(item);
+        if (matches(query, item))
+            out.push_back(item);
     }
     return out.empty() ? KeychainStatus::ItemNotFound : KeychainStatus::Success;
 }
 
 KeychainStatus Keychain::update(const KeychainQuery& query, const KeychainUpdate& changes) {
-    if (!changes.data && !changes.accessible && !changes.label) return KeychainStatus::InvalidArgument;
+    if (!changes.data && !changes.accessible && !changes.label)
+        return KeychainStatus::InvalidArgument;
     MutexLock lock(processLock());
     Contents contents;
-    if (KeychainStatus status = load(contents, false); status != KeychainStatus::Success) return status;
+    if (KeychainStatus status = load(contents, false); status != KeychainStatus::Success)
+        return status;
     bool found = false;
     for (KeychainItem& item : contents.items) {
-        if (!matches(query, item)) continue;
+        if (!matches(query, item))
+            continue;
         found = true;
         if (changes.data) {
             crypto::secureWipe(item.data);
             item.data = *changes.data;
         }
-        if (changes.accessible) item.attributes.accessible = changes.accessible;
-        if (changes.label) item.attributes.label = changes.label;
+        if (changes.accessible)
+            item.attributes.accessible = changes.accessible;
+        if (changes.label)
+            item.attributes.label = changes.label;
     }
-    if (!found) return KeychainStatus::ItemNotFound;
+    if (!found)
+        return KeychainStatus::ItemNotFound;
     return store(contents);
 }
 
 KeychainStatus Keychain::remove(const KeychainQuery& query) {
     MutexLock lock(processLock());
     Contents contents;
-    if (KeychainStatus status = load(contents, false); status != KeychainStatus::Success) return status;
+    if (KeychainStatus status = load(contents, false); status != KeychainStatus::Success)
+        return status;
     auto removed = std::stable_partition(contents.items.begin(), contents.items.end(),
-                                  [&](const KeychainItem& item) { return !matches(query, item); });
-    if (removed == contents.items.end()) return KeychainStatus::ItemNotFound;
-    for (auto it = removed; it != contents.items.end(); ++it) crypto::secureWipe(it->data);
+                                         [&](const KeychainItem& item) { return !matches(query, item); });
+    if (removed == contents.items.end())
+        return KeychainStatus::ItemNotFound;
+    for (auto it = removed; it != contents.items.end(); ++it)
+        crypto::secureWipe(it->data);
     contents.items.erase(removed, contents.items.end());
     return store(contents);
 }

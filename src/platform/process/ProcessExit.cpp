@@ -27,7 +27,8 @@ void exitProcess(int status) {
         handler = exitState().handler;
     }
     // Not called under the lock: the handler may throw, or install another handler.
-    if (handler) handler(status);
+    if (handler)
+        handler(status);
     std::exit(status);
 }
 

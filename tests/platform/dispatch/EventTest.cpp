@@ -68,13 +68,16 @@ class Waiters {
                 ++released_;
             });
         }
-        while (event_.waiting() < count) std::this_thread::yield();
+        while (event_.waiting() < count)
+            std::this_thread::yield();
     }
     ~Waiters() {
-        for (auto& thread : threads_) thread.join();
+        for (auto& thread : threads_)
+            thread.join();
     }
     void awaitReleased(int count) {
-        while (released_.load() < count) std::this_thread::yield();
+        while (released_.load() < count)
+            std::this_thread::yield();
     }
     int released() const { return released_.load(); }
 

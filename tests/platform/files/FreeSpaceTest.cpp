@@ -63,7 +63,11 @@ TEST(FreeSpace, SystemSourceMeasuresAndTestsReplaceIt) {
 TEST(BackupExclusion, MarkIsSetReadAndRemoved) {
     const fs::path dir = testFolder("backupmark");
     const fs::path file = dir / "store.sql";
-    { std::FILE* f = std::fopen(file.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
 
     EXPECT_FALSE(isExcludedFromBackup(file));
     const std::error_code set = setExcludedFromBackup(file, true);

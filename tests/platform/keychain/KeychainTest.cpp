@@ -222,10 +222,12 @@ class KillingFileSystem final : public FileSystemWrapper {
     KillingFileSystem(FileSystem& target, AtomicWriteStep killAt) : FileSystemWrapper(target), killAt_(killAt) {}
     std::error_code writeAtomically(const fs::path& path, std::string_view data,
                                     const AtomicWriteOptions& options) override {
-        if (path.extension() != ".kc") return target().writeAtomically(path, data, options);
+        if (path.extension() != ".kc")
+            return target().writeAtomically(path, data, options);
         AtomicWriteOptions killing = options;
         killing.faultHook = [this](AtomicWriteStep step) -> std::error_code {
-            if (step == killAt_) ::kill(::getpid(), SIGKILL);
+            if (step == killAt_)
+                ::kill(::getpid(), SIGKILL);
             return {};
         };
         return target().writeAtomically(path, data, killing);
