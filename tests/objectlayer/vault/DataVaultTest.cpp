@@ -139,7 +139,8 @@ TEST_F(DataVaultTest, StoredBytesHoldNeitherPasswordNorValues) {
     all.itemClass = platform::KeychainClass::GenericPassword;
     ASSERT_EQ(keychain.findAll(all, items), platform::KeychainStatus::Success);
     ASSERT_EQ(items.size(), 3u);  // the record and two values
-    for (const auto& item : items) stored.append(item.data.begin(), item.data.end());
+    for (const auto& item : items)
+        stored.append(item.data.begin(), item.data.end());
     for (const char* clear : {"PasswordInClear", "SaltInClear", "ValueInClear", "BinaryKeyInClear"}) {
         EXPECT_EQ(stored.find(clear), std::string::npos) << clear;
     }
@@ -169,6 +170,21 @@ TEST_F(DataVaultTest, DamagedKeychainIsAReadFailure) {
     EXPECT_EQ(codeOf([] { DataVault::vaultExists(u"v"); }), kKeychainReadFailed);
     EXPECT_EQ(codeOf([&] { vault->getValue(u"a"); }), kKeychainReadFailed);
     EXPECT_TRUE(vault->isLocked()) << "a record that cannot be read locks the vault";
+}
+
+TEST_F(DataVaultTest, DamagedRecordIsCorruptedNotAWrongPassword) {
+    DataVault::createVault(u"v", u"pw", u"salt");
+    DataVault::forgetOpenVaults();
+    platform::KeychainQuery record;
+    record.itemClass = platform::KeychainClass::GenericPassword;
+    record.attributes.service = "kolvaet.datavault";
+    record.attributes.account = "v";
+    platform::KeychainUpdate damage;
+    damage.data = bytes("\x01 not a record");
+    ASSERT_EQ(platform::Keychain::standard().update(record, damage), platform::KeychainStatus::Success);
+    EXPECT_EQ(codeOf([] { DataVault::getVault(u"v"); }), static_cast<int32_t>(DataVaultErrorCode::Corrupted));
+    DataVault::deleteVault(u"v");  // a damaged vault can still be removed
+    EXPECT_FALSE(DataVault::vaultExists(u"v"));
 }
 
 TEST_F(DataVaultTest, ApplicationFaceUsesTheMessagingSalt) {
