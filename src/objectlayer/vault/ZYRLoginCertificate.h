@@ -32,6 +32,12 @@ class ZYRLoginCertificate {
     static std::shared_ptr<ZYRLoginCertificate> fromPkcs12(std::vector<uint8_t> data, std::u16string_view password,
                                                            std::optional<std::u16string> fileName = std::nullopt);
 
+    // The plain fields, for a certificate that its user imports itself (the synchronisation profile reads the
+    // PKCS#12 file, data and password as they stand).
+    void setFileName(std::optional<std::u16string> fileName) { fileName_ = std::move(fileName); }
+    void setRawPKCS12Data(std::vector<uint8_t> data) { rawPkcs12_ = std::move(data); }
+    void setFilePassword(std::optional<std::u16string> password) { filePassword_ = std::move(password); }
+
     const std::optional<std::u16string>& getFileName() const { return fileName_; }
     const std::vector<uint8_t>& getRawPKCS12Data() const { return rawPkcs12_; }
     const std::optional<std::u16string>& getFilePassword() const { return filePassword_; }
