@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/crypto/Aes.h"
+#include "platform/crypto/AesGcm.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Digest.h"
 #include "platform/crypto/Hmac.h"

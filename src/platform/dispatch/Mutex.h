@@ -1,5 +1,6 @@
 // A mutex, its scoped lock and a condition variable: thin annotated wrappers over std so that members can say
 // which lock guards them (KOLVAET_GUARDED_BY). Not recursive: locking a Mutex twice on one thread is undefined.
+// RecursiveMutex is the one to use where a holder may enter again (the message store's critical sections).
 #pragma once
 
 #include <chrono>
@@ -37,6 +38,34 @@ class KOLVAET_SCOPED_CAPABILITY MutexLock {
 
   private:
     Mutex& mutex_;
+};
+
+// A mutex that the holding thread may lock again; each lock needs its own unlock. Other threads block until the
+// last level is released. Unlocking a level the calling thread does not hold is undefined.
+class KOLVAET_CAPABILITY("mutex") RecursiveMutex {
+  public:
+    RecursiveMutex() = default;
+    RecursiveMutex(const RecursiveMutex&) = delete;
+    RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+    void lock() KOLVAET_ACQUIRE() { mutex_.lock(); }
+    void unlock() KOLVAET_RELEASE() { mutex_.unlock(); }
+    bool tryLock() KOLVAET_TRY_ACQUIRE(true) { return mutex_.try_lock(); }
+
+  private:
+    std::recursive_mutex mutex_;
+};
+
+// Holds one level of the recursive mutex for its lifetime.
+class KOLVAET_SCOPED_CAPABILITY RecursiveMutexLock {
+  public:
+    explicit RecursiveMutexLock(RecursiveMutex& mutex) KOLVAET_ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+    ~RecursiveMutexLock() KOLVAET_RELEASE() { mutex_.unlock(); }
+    RecursiveMutexLock(const RecursiveMutexLock&) = delete;
+    RecursiveMutexLock& operator=(const RecursiveMutexLock&) = delete;
+
+  private:
+    RecursiveMutex& mutex_;
 };
 
 // A condition variable used with a Mutex that the caller holds. Waits may wake spuriously: wait in a loop on the
