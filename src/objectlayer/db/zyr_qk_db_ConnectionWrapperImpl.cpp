@@ -109,7 +109,12 @@ std::shared_ptr<ZYRStatementWrapper> zyr_qk_db_ConnectionWrapperImpl::prepareQue
 void zyr_qk_db_ConnectionWrapperImpl::executeNonQuery(const std::u16string& sql) {
     if (sqlTraceDetail_)
         ZYRSqlTrace::logWithDetail(profile_, u"%@", sql);
-    if (connection_ == nullptr || !connection_->ExecuteStatement(platform::u8(sql).c_str()))
+    if (connection_ == nullptr)
+        throwPersistenceException(kErrExecuteNonQuery);
+    // A change that finds no row ends with the no-row warning: a success. The warning that the statement is a
+    // query is a failure here.
+    if (!connection_->ExecuteStatement(platform::u8(sql).c_str()) &&
+        connection_->GetLastError()->sqlcode != kCVSqlNoRow)
         throwPersistenceException(kErrExecuteNonQuery);
 }
 

@@ -12,6 +12,7 @@
 #include "objectlayer/db/zyr_qk_db_DatabaseManagerImpl.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
+#include "objectlayer/query/metadata/ZYRMetaDataExceptions.h"
 #include "objectlayer/trace/ZYRSqlTrace.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -218,8 +219,12 @@ void zyr_qk_db_DatabaseManagerImpl::populateTableIndexes(const std::shared_ptr<Z
                 const char* column = index->GetColumnName(position);
                 if (column == nullptr)
                     continue;
-                if (auto attribute = entity->getAttributeByColumn(platform::u16(column)))
-                    metadata->attributes()->add(attribute);
+                try {
+                    if (auto attribute = entity->getAttributeByColumn(platform::u16(column)))
+                        metadata->attributes()->add(attribute);
+                } catch (const ZYRNoSuchAttributeException&) {
+                    // A column no attribute maps stays out of the index's attributes.
+                }
             }
             if (index->GetIndexFlags() == kUniqueIndexFlags)
                 metadata->setUnique(true);

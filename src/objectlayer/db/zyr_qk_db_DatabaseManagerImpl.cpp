@@ -29,8 +29,21 @@ EngineState& engineState() {
     return state;
 }
 
-// Quotes a parameter value so that the engine's parameter reader takes it whole: the text between double quotes,
-// or single quotes when it holds a double quote. A value holding both (or a NUL) cannot be written safely.
+// A value the parameter reader takes whole without quotes: no separator, no group brackets, no control
+// characters, no quote or blank at its start and no blank at its end.
+bool readsUnquoted(const std::string& value) {
+    if (value.empty() || value.front() == '"' || value.front() == '\'' || value.front() == ' ' || value.back() == ' ')
+        return false;
+    for (unsigned char c : value) {
+        if (c < 32 || c == ';' || c == '(' || c == ')' || c == '{' || c == '}')
+            return false;
+    }
+    return true;
+}
+
+// Writes a parameter value so that the engine's parameter reader takes it whole and nothing in it can end the
+// parameter: between double quotes, or single quotes when it holds a double quote, or as it stands when it holds
+// both and needs no quotes. Any other value is refused.
 std::string quoted(const std::u16string& value, std::u16string_view what) {
     const std::string utf8 = platform::u8(value);
     if (utf8.find('\0') == std::string::npos) {
@@ -38,6 +51,8 @@ std::string quoted(const std::u16string& value, std::u16string_view what) {
             return "\"" + utf8 + "\"";
         if (utf8.find('\'') == std::string::npos)
             return "'" + utf8 + "'";
+        if (readsUnquoted(utf8))
+            return utf8;
     }
     throw ZYRPersistenceException(zyr_qk_db_DatabaseManagerImpl::kErrOpen,
                                   platform::format(u"the %@ cannot be written as a connection parameter", what));
@@ -307,10 +322,12 @@ void zyr_qk_db_DatabaseManagerImpl::releaseToPool(const ProfilePtr& profile, con
     const int64_t entries = static_cast<int64_t>(connectionPool_.size()) + static_cast<int64_t>(usedConnections_.size());
     std::unique_ptr<Entry> entry = std::move(it->second);
     usedConnections_.erase(it);
+    // A wrapper whose connection was closed is dropped: the pool hands out only working connections.
+    const bool usable = entry && entry->cw && entry->cw->getConnection() != nullptr;
     if (entries > static_cast<int64_t>(maxConnections(profile)) + 1) {
-        if (entry && entry->cw)
+        if (usable)
             entry->cw->close();
-    } else if (entry && entry->cw) {
+    } else if (usable) {
         connectionPool_.push_back(std::move(entry));
     }
 }
@@ -324,10 +341,11 @@ void zyr_qk_db_DatabaseManagerImpl::clearConnection(const ProfilePtr& profile) {
     const int64_t entries = static_cast<int64_t>(connectionPool_.size()) + static_cast<int64_t>(usedConnections_.size());
     std::unique_ptr<Entry> entry = std::move(it->second);
     usedConnections_.erase(it);
+    const bool usable = entry && entry->cw && entry->cw->getConnection() != nullptr;
     if (entries >= static_cast<int64_t>(maxConnections(profile))) {
-        if (entry && entry->cw)
+        if (usable)
             entry->cw->close();
-    } else if (entry && entry->cw) {
+    } else if (usable) {
         entry->refcount = 0;
         connectionPool_.push_back(std::move(entry));
     }

@@ -91,7 +91,8 @@ std::shared_ptr<ZYRResultSetWrapper> zyr_qk_db_StatementWrapperImpl::executeQuer
 void zyr_qk_db_StatementWrapperImpl::execute() {
     try {
         validate_ps();
-        if (!ps_->ExecuteStatement())
+        // A change that finds no row ends with the no-row warning: a success that changed nothing.
+        if (!ps_->ExecuteStatement() && ps_->GetConnection()->GetLastError()->sqlcode != kCVSqlNoRow)
             cw_->throwPersistenceException(kErrExecute);
         const int32_t affected = ps_->GetAffectedRowCount();
         rowsExecuted_ = affected < 0 ? 0 : static_cast<uint32_t>(affected);
