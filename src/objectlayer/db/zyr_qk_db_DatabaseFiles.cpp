@@ -69,6 +69,8 @@ void zyr_qk_db_DatabaseManagerImpl::setFileSystemForTesting(platform::FileSystem
 }
 
 void zyr_qk_db_DatabaseManagerImpl::setDefaults(const ProfilePtr& profile) {
+    if (!profile)
+        throw ZYRPersistenceException(kErrOpen, u"connection profile");
     if (profile->containsKey(u"databaseFile"))
         return;
     const std::u16string folder = platform::u16(platform::ApplicationHome::documents().string());

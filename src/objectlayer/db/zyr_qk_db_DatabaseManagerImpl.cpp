@@ -226,6 +226,8 @@ std::shared_ptr<zyr_qk_db_ConnectionWrapperImpl> zyr_qk_db_DatabaseManagerImpl::
 }
 
 std::shared_ptr<ZYRConnectionWrapper> zyr_qk_db_DatabaseManagerImpl::getConnection(const ProfilePtr& profile) {
+    if (!profile)
+        throw ZYRPersistenceException(kErrOpen, u"connection profile");
     rwlock_->setMaxReaders(maxConnections(profile));
     const std::u16string key = db_thread::currentThreadKey();
     const TraceSwitches switches = traceSwitches(profile);
@@ -383,6 +385,8 @@ void zyr_qk_db_DatabaseManagerImpl::stopBackgroundSynchronization(const ProfileP
 std::shared_ptr<ZYRConnectionWrapper> zyr_qk_db_DatabaseManagerImpl::getKeyGeneratorConnection(
     const ProfilePtr& profile) {
     const TraceSwitches switches = traceSwitches(profile);
+    if (!profile)
+        throw ZYRPersistenceException(kErrKeyGenOpen, u"connection profile");
     if (!isEngineStarted()) {
         throw ZYRPersistenceException(kErrKeyGenNotInitialised,
                                       u"Use KeyGenerator when Database Manager not initialized.");
