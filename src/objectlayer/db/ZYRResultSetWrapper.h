@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Date.h"
+#include "platform/core/Object.h"
 #include "platform/decimal/Decimal.h"
 
 namespace objectlayer {
@@ -57,9 +58,14 @@ class ZYRResultSetWrapper {
     virtual std::optional<platform::Date> getDate(int32_t n, std::u16string_view name) = 0;
     virtual std::optional<platform::Date> getTime(int32_t n, std::u16string_view name) = 0;
     virtual std::optional<platform::Date> getDateTime(int32_t n, std::u16string_view name) = 0;
-    // nullopt for null.
-    virtual std::optional<int32_t> getNullableInt(int32_t n, std::u16string_view name) = 0;
-    virtual std::optional<int64_t> getNullableLong(int32_t n, std::u16string_view name) = 0;
+    // Boxed values (number boxes); nullptr / nullopt for null.
+    virtual platform::ObjectPtr getNullableBoolean(int32_t n, std::u16string_view name) = 0;
+    virtual platform::ObjectPtr getNullableByte(int32_t n, std::u16string_view name) = 0;
+    virtual platform::ObjectPtr getNullableShort(int32_t n, std::u16string_view name) = 0;
+    virtual platform::ObjectPtr getNullableInt(int32_t n, std::u16string_view name) = 0;
+    virtual platform::ObjectPtr getNullableLong(int32_t n, std::u16string_view name) = 0;
+    virtual platform::ObjectPtr getNullableFloat(int32_t n, std::u16string_view name) = 0;
+    virtual platform::ObjectPtr getNullableDouble(int32_t n, std::u16string_view name) = 0;
     virtual Text getNullableString(int32_t n, std::u16string_view name) = 0;
     // Large values are read through their streams: always nullopt here.
     virtual Text getBigString(int32_t n, std::u16string_view name) = 0;

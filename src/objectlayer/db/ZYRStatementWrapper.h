@@ -58,6 +58,14 @@ class ZYRStatementWrapper {
     virtual void setDate(int32_t n, std::u16string_view name, const std::optional<platform::Date>& value) = 0;
     virtual void setTime(int32_t n, std::u16string_view name, const std::optional<platform::Date>& value) = 0;
     virtual void setDateTime(int32_t n, std::u16string_view name, const std::optional<platform::Date>& value) = 0;
+    // Boxed values (number boxes); nullptr binds null.
+    virtual void setNullableBoolean(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) = 0;
+    virtual void setNullableByte(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) = 0;
+    virtual void setNullableShort(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) = 0;
+    virtual void setNullableInt(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) = 0;
+    virtual void setNullableLong(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) = 0;
+    virtual void setNullableFloat(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) = 0;
+    virtual void setNullableDouble(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) = 0;
     // Large values are bound null and written afterwards through the result set.
     virtual void setBigString(int32_t n, std::u16string_view name) = 0;
     virtual void setBigBinary(int32_t n, std::u16string_view name) = 0;

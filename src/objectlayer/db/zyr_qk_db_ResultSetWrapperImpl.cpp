@@ -4,6 +4,7 @@
 
 #include "engine/api/CVApi.h"
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
+#include "objectlayer/util/ZYRBooleanUtil.h"
 #include "objectlayer/util/ZYRDateTimeUtil.h"
 #include "objectlayer/util/ZYRDateUtil.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -283,16 +284,32 @@ std::optional<platform::Date> zyr_qk_db_ResultSetWrapperImpl::getDateTime(int32_
     return absentOrEmpty(text) ? std::nullopt : ZYRDateTimeUtil::getDateTime_s(text);
 }
 
-std::optional<int32_t> zyr_qk_db_ResultSetWrapperImpl::getNullableInt(int32_t n, std::u16string_view name) {
-    if (isNull(n, name))
-        return std::nullopt;
-    return getInt(n, name);
+platform::ObjectPtr zyr_qk_db_ResultSetWrapperImpl::getNullableBoolean(int32_t n, std::u16string_view name) {
+    return isNull(n, name) ? nullptr : ZYRBooleanUtil::getNullableBoolean(getBoolean(n, name));
 }
 
-std::optional<int64_t> zyr_qk_db_ResultSetWrapperImpl::getNullableLong(int32_t n, std::u16string_view name) {
-    if (isNull(n, name))
-        return std::nullopt;
-    return getLong(n, name);
+platform::ObjectPtr zyr_qk_db_ResultSetWrapperImpl::getNullableByte(int32_t n, std::u16string_view name) {
+    return isNull(n, name) ? nullptr : ZYRNumberUtil::getNullableByte(getByte(n, name));
+}
+
+platform::ObjectPtr zyr_qk_db_ResultSetWrapperImpl::getNullableShort(int32_t n, std::u16string_view name) {
+    return isNull(n, name) ? nullptr : ZYRNumberUtil::getNullableShort(getShort(n, name));
+}
+
+platform::ObjectPtr zyr_qk_db_ResultSetWrapperImpl::getNullableInt(int32_t n, std::u16string_view name) {
+    return isNull(n, name) ? nullptr : ZYRNumberUtil::getNullableInt(getInt(n, name));
+}
+
+platform::ObjectPtr zyr_qk_db_ResultSetWrapperImpl::getNullableLong(int32_t n, std::u16string_view name) {
+    return isNull(n, name) ? nullptr : ZYRNumberUtil::getNullableLong(getLong(n, name));
+}
+
+platform::ObjectPtr zyr_qk_db_ResultSetWrapperImpl::getNullableFloat(int32_t n, std::u16string_view name) {
+    return isNull(n, name) ? nullptr : ZYRNumberUtil::getNullableFloat_d(static_cast<double>(getFloat(n, name)));
+}
+
+platform::ObjectPtr zyr_qk_db_ResultSetWrapperImpl::getNullableDouble(int32_t n, std::u16string_view name) {
+    return isNull(n, name) ? nullptr : ZYRNumberUtil::getNullableDouble_d(getDouble(n, name));
 }
 
 ZYRResultSetWrapper::Text zyr_qk_db_ResultSetWrapperImpl::getNullableString(int32_t n, std::u16string_view name) {

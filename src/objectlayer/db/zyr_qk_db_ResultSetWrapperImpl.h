@@ -69,8 +69,13 @@ class zyr_qk_db_ResultSetWrapperImpl final : public platform::Object, public ZYR
     std::optional<platform::Date> getDate(int32_t n, std::u16string_view name) override;
     std::optional<platform::Date> getTime(int32_t n, std::u16string_view name) override;
     std::optional<platform::Date> getDateTime(int32_t n, std::u16string_view name) override;
-    std::optional<int32_t> getNullableInt(int32_t n, std::u16string_view name) override;
-    std::optional<int64_t> getNullableLong(int32_t n, std::u16string_view name) override;
+    platform::ObjectPtr getNullableBoolean(int32_t n, std::u16string_view name) override;
+    platform::ObjectPtr getNullableByte(int32_t n, std::u16string_view name) override;
+    platform::ObjectPtr getNullableShort(int32_t n, std::u16string_view name) override;
+    platform::ObjectPtr getNullableInt(int32_t n, std::u16string_view name) override;
+    platform::ObjectPtr getNullableLong(int32_t n, std::u16string_view name) override;
+    platform::ObjectPtr getNullableFloat(int32_t n, std::u16string_view name) override;
+    platform::ObjectPtr getNullableDouble(int32_t n, std::u16string_view name) override;
     Text getNullableString(int32_t n, std::u16string_view name) override;
     Text getBigString(int32_t, std::u16string_view) override { return std::nullopt; }
     std::optional<Binary> getBigBinary(int32_t, std::u16string_view) override { return std::nullopt; }

@@ -5,7 +5,9 @@
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/db/zyr_qk_db_ResultSetWrapperImpl.h"
 #include "objectlayer/trace/ZYRSqlTrace.h"
+#include "objectlayer/util/ZYRBooleanUtil.h"
 #include "objectlayer/util/ZYRExceptions.h"
+#include "objectlayer/util/ZYRNumberUtil.h"
 #include "objectlayer/util/ZYRStringUtil.h"
 #include "platform/core/Format.h"
 #include "platform/text/Utf.h"
@@ -263,6 +265,63 @@ void zyr_qk_db_StatementWrapperImpl::setDateTime(int32_t n, std::u16string_view 
         return;
     }
     setString(n, name, ZYRStringUtil::toString_dateTime(value));
+}
+
+// Boxed values: nullptr binds null, anything else is unboxed and bound as its type.
+void zyr_qk_db_StatementWrapperImpl::setNullableBoolean(int32_t n, std::u16string_view name,
+                                                   const platform::ObjectPtr& value) {
+    if (value)
+        setBoolean(n, name, ZYRBooleanUtil::getBoolean(value));
+    else
+        setNull(n, name);
+}
+
+void zyr_qk_db_StatementWrapperImpl::setNullableByte(int32_t n, std::u16string_view name,
+                                                   const platform::ObjectPtr& value) {
+    if (value)
+        setByte(n, name, ZYRNumberUtil::getByte_n(value));
+    else
+        setNull(n, name);
+}
+
+void zyr_qk_db_StatementWrapperImpl::setNullableShort(int32_t n, std::u16string_view name,
+                                                   const platform::ObjectPtr& value) {
+    if (value)
+        setShort(n, name, ZYRNumberUtil::getShort_n(value));
+    else
+        setNull(n, name);
+}
+
+void zyr_qk_db_StatementWrapperImpl::setNullableInt(int32_t n, std::u16string_view name,
+                                                   const platform::ObjectPtr& value) {
+    if (value)
+        setInt(n, name, ZYRNumberUtil::getInt_n(value));
+    else
+        setNull(n, name);
+}
+
+void zyr_qk_db_StatementWrapperImpl::setNullableLong(int32_t n, std::u16string_view name,
+                                                   const platform::ObjectPtr& value) {
+    if (value)
+        setLong(n, name, ZYRNumberUtil::getLong_n(value));
+    else
+        setNull(n, name);
+}
+
+void zyr_qk_db_StatementWrapperImpl::setNullableFloat(int32_t n, std::u16string_view name,
+                                                   const platform::ObjectPtr& value) {
+    if (value)
+        setFloat(n, name, ZYRNumberUtil::getFloat_n(value));
+    else
+        setNull(n, name);
+}
+
+void zyr_qk_db_StatementWrapperImpl::setNullableDouble(int32_t n, std::u16string_view name,
+                                                   const platform::ObjectPtr& value) {
+    if (value)
+        setDouble(n, name, ZYRNumberUtil::getDouble_n(value));
+    else
+        setNull(n, name);
 }
 
 }  // namespace objectlayer

@@ -68,6 +68,13 @@ class zyr_qk_db_StatementWrapperImpl final : public platform::Object, public ZYR
     void setDate(int32_t n, std::u16string_view name, const std::optional<platform::Date>& value) override;
     void setTime(int32_t n, std::u16string_view name, const std::optional<platform::Date>& value) override;
     void setDateTime(int32_t n, std::u16string_view name, const std::optional<platform::Date>& value) override;
+    void setNullableBoolean(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) override;
+    void setNullableByte(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) override;
+    void setNullableShort(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) override;
+    void setNullableInt(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) override;
+    void setNullableLong(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) override;
+    void setNullableFloat(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) override;
+    void setNullableDouble(int32_t n, std::u16string_view name, const platform::ObjectPtr& value) override;
     void setBigString(int32_t n, std::u16string_view name) override { setNull(n, name); }
     void setBigBinary(int32_t n, std::u16string_view name) override { setNull(n, name); }
 

@@ -1,4 +1,5 @@
 #include "DbTestSupport.h"
+#include "objectlayer/util/ZYRNumberUtil.h"
 
 namespace objectlayer::dbtest {
 namespace {
@@ -50,8 +51,8 @@ TEST_F(StatementWrapperTest, TypedValuesRoundTrip) {
     insert->setBinary(7, u"data", ZYRStatementWrapper::Binary{1, 2, 0, 255});
     insert->executeInsert();
     insert->setInt(1, u"id", 2);
-    insert->setNull(2, u"flag");
-    insert->setNull(3, u"small");
+    insert->setNullableBoolean(2, u"flag", nullptr);
+    insert->setNullableShort(3, u"small", nullptr);
     insert->setInteger(4, u"big", std::nullopt);
     insert->setNull(5, u"ratio");
     insert->setString(6, u"name", std::nullopt);
@@ -62,13 +63,15 @@ TEST_F(StatementWrapperTest, TypedValuesRoundTrip) {
     ASSERT_TRUE(rows->next());
     EXPECT_TRUE(rows->getBoolean(1, u"flag"));
     EXPECT_EQ(rows->getShort(2, u"small"), -1234);
+    EXPECT_EQ(ZYRNumberUtil::getShort_n(rows->getNullableShort(2, u"small")), -1234);
     EXPECT_EQ(rows->getLong(3, u"big"), INT64_C(-9000000000000));
     EXPECT_EQ(rows->getDouble(4, u"ratio"), 2.5);
     EXPECT_EQ(rows->getString(5, u"name"), u"\u00e9t\u00e9");
     EXPECT_EQ(rows->getBinary(6, u"data"), (ZYRStatementWrapper::Binary{1, 2, 0, 255}));
     ASSERT_TRUE(rows->next());
     EXPECT_TRUE(rows->isNull(1, u"flag"));
-    EXPECT_EQ(rows->getNullableLong(3, u"big"), std::nullopt);
+    EXPECT_EQ(rows->getNullableLong(3, u"big"), nullptr);
+    EXPECT_EQ(rows->getNullableBoolean(1, u"flag"), nullptr);
     EXPECT_EQ(rows->getNullableString(5, u"name"), std::nullopt);
     EXPECT_EQ(rows->getBinary(6, u"data"), std::nullopt) << "empty binary reads as absent";
     EXPECT_EQ(rows->getBigString(5, u"name"), std::nullopt);
