@@ -12,6 +12,7 @@
 #include "objectlayer/util/ZYRBooleanUtil.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRNumberUtil.h"
+#include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
@@ -108,6 +109,20 @@ std::optional<std::u16string> ZYRConnectionProfile::item(std::u16string_view key
 ZYRConnectionProfile::Map ZYRConnectionProfile::internalMap() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return settings_;
+}
+
+std::shared_ptr<ZYRStringList> ZYRConnectionProfile::keys() const {
+    auto list = ZYRStringList::getInstance();
+    for (const auto& [key, value] : internalMap())
+        list->add(key);
+    return list;
+}
+
+std::shared_ptr<ZYRStringList> ZYRConnectionProfile::values() const {
+    auto list = ZYRStringList::getInstance();
+    for (const auto& [key, value] : internalMap())
+        list->add(value);
+    return list;
 }
 
 std::u16string ZYRConnectionProfile::getString(std::u16string_view key) const {

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "objectlayer/trace/ZYRTraceProfile.h"
+#include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Object.h"
 
 namespace objectlayer {
@@ -59,6 +60,9 @@ class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
     std::optional<std::u16string> item(std::u16string_view key) const;
     // A copy of the settings.
     Map internalMap() const;
+    // New lists of the keys and of the values, in the map's order.
+    std::shared_ptr<ZYRStringList> keys() const;
+    std::shared_ptr<ZYRStringList> values() const;
 
     // Typed getters and setters.
     std::u16string getString(std::u16string_view key) const override;

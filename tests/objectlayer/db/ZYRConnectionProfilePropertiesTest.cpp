@@ -73,6 +73,8 @@ TEST(ZYRConnectionProfileProperties, DefaultsAndIgnoredValues) {
     EXPECT_FALSE(profile->isUserDefinedServer());
     EXPECT_EQ(profile->item(u"cacheSize"), u"10485760");
     EXPECT_EQ(profile->encryptionKey(), u"k") << "nothing removes the key";
+    EXPECT_EQ(profile->keys()->join(u","), u"cacheSize,encryptionKey");
+    EXPECT_EQ(profile->values()->join(u","), u"10485760,k");
 }
 
 TEST(ZYRConnectionProfileProperties, StreamParametersSplitOffTheUrlSuffix) {
