@@ -6,10 +6,10 @@
 // Run by hand, on an optimised build: build/<dir>/bench/objectlayer/objectlayer_connection_pool_bench
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/api/CVApi.h"
 #include "objectlayer/db/ZYRConnectionProfile.h"
@@ -21,8 +21,8 @@
 
 namespace {
 
-using objectlayer::ZYRConnectionProfile;
 using objectlayer::zyr_qk_db_DatabaseManagerImpl;
+using objectlayer::ZYRConnectionProfile;
 
 // One database and manager for the whole run, made by the first benchmark thread that asks.
 struct Database {

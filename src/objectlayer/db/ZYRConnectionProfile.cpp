@@ -327,8 +327,8 @@ void ZYRConnectionProfile::applyPropertiesFromApplication() {
     if (const auto suffix = settings->getStringFromSettings(u"SyncServerUrlSuffix");
         present(suffix) && !isUserDefinedUrlSuffix()) {
         static constexpr std::u16string_view kPrefix = u"url_suffix=";
-        const bool prefixed =
-            suffix->size() >= kPrefix.size() && platform::equalsIgnoringCase(suffix->substr(0, kPrefix.size()), kPrefix);
+        const bool prefixed = suffix->size() >= kPrefix.size() &&
+                              platform::equalsIgnoringCase(suffix->substr(0, kPrefix.size()), kPrefix);
         add(u"qzUrlSuffix", prefixed ? *suffix : platform::format(u"url_suffix=%@", *suffix));
     }
     if (const auto domain = settings->domainName(); present(domain) && !isUserDefinedDomainName())

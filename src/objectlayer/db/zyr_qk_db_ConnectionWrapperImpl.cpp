@@ -24,7 +24,8 @@ namespace {
 constexpr uint16_t kNeverDownloadedYear = 1900;
 
 bool startsWithIgnoringCase(const std::u16string& text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && platform::equalsIgnoringCase(std::u16string_view(text).substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           platform::equalsIgnoringCase(std::u16string_view(text).substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -70,9 +71,9 @@ std::shared_ptr<ZYRStatementWrapper> zyr_qk_db_ConnectionWrapperImpl::dynamicSta
 }
 
 std::shared_ptr<ZYRStatementWrapper> zyr_qk_db_ConnectionWrapperImpl::prepareQuery(const std::u16string& sql,
-                                                                                  int32_t skip, int32_t take,
-                                                                                  bool /*isDynamic*/,
-                                                                                  std::u16string* sqlOut) {
+                                                                                   int32_t skip, int32_t take,
+                                                                                   bool /*isDynamic*/,
+                                                                                   std::u16string* sqlOut) {
     if (skip < 0)
         skip = 0;
     else if (skip >= kMaxPaging)
@@ -92,7 +93,8 @@ std::shared_ptr<ZYRStatementWrapper> zyr_qk_db_ConnectionWrapperImpl::prepareQue
         paged = platform::format(u"select distinct %@%@", clause, sql.substr(kSelectDistinct.size()));
     } else if (startsWithIgnoringCase(sql, kSelect)) {
         // The blank after "select" is dropped: the clause brings its own.
-        paged = platform::format(u"select %@%@", clause, sql.size() > kSelect.size() ? sql.substr(kSelect.size() + 1) : u"");
+        paged = platform::format(u"select %@%@", clause,
+                                 sql.size() > kSelect.size() ? sql.substr(kSelect.size() + 1) : u"");
     } else {
         const std::u16string message =
             platform::format(u"cannot add skip = %d, take =%d, to SQL statement %@", skip, take, sql);

@@ -136,8 +136,8 @@ void zyr_qk_db_DatabaseManagerImpl::createDatabase(const ProfilePtr& profile,
     if (files().rename(pathOf(temporaryPath), pathOf(finalPath))) {
         const std::u16string message = u"DB rename failed: " + temporaryPath;
         ZYRSqlTrace::throwableError(profile, u"%@", message);
-        throw ZYRPersistenceException(kErrRename, message,
-                                      ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(temporaryPath)});
+        throw ZYRPersistenceException(
+            kErrRename, message, ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(temporaryPath)});
     }
     markExcludedFromBackup(profile, finalPath);
     databaseExists_.store(true);
@@ -150,7 +150,8 @@ void zyr_qk_db_DatabaseManagerImpl::markExcludedFromBackup(const ProfilePtr& pro
         return;
     // Best effort: a file system without extended attributes still holds a working database.
     std::call_once(backupMarkWarning_, [&] {
-        const std::u16string message = platform::format(u"fail to disable backup bit for %@: %s", path, failed.message());
+        const std::u16string message =
+            platform::format(u"fail to disable backup bit for %@: %s", path, failed.message());
         MBO_LOG(2, u"%@", message);
         ZYRSqlTrace::throwableError(profile, u"%@", message);
     });
@@ -182,7 +183,8 @@ void zyr_qk_db_DatabaseManagerImpl::changeEncryptionKey(const std::optional<std:
     {
         ReleaseOnExit release(wrapper);
         std::string newKey = platform::u8(key.value_or(u""));
-        const bool changed = wrapper->getConnection() != nullptr && wrapper->getConnection()->ChangeEncryptionKey(newKey.c_str());
+        const bool changed =
+            wrapper->getConnection() != nullptr && wrapper->getConnection()->ChangeEncryptionKey(newKey.c_str());
         std::fill(newKey.begin(), newKey.end(), '\0');
         if (!changed) {
             const std::u16string message = wrapper->lastErrorText();

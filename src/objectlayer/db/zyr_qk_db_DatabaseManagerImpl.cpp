@@ -72,7 +72,8 @@ struct TraceSwitches {
 TraceSwitches traceSwitches(const ZYRDatabaseManager::ProfilePtr& profile) {
     if (!profile)
         return {};
-    return {profile->getBooleanWithDefault(u"enableTrace", false), profile->getBooleanWithDefault(u"withPayload", false)};
+    return {profile->getBooleanWithDefault(u"enableTrace", false),
+            profile->getBooleanWithDefault(u"withPayload", false)};
 }
 
 // Wipes a text that held a key before its memory goes back.
@@ -290,7 +291,8 @@ void zyr_qk_db_DatabaseManagerImpl::preallocConnections(const std::string& conne
                                                         const ProfilePtr& profile) {
     const TraceSwitches switches = traceSwitches(profile);
     const int64_t missing = static_cast<int64_t>(maxConnections(profile)) -
-                            static_cast<int64_t>(connectionPool_.size()) - static_cast<int64_t>(usedConnections_.size());
+                            static_cast<int64_t>(connectionPool_.size()) -
+                            static_cast<int64_t>(usedConnections_.size());
     bool failed = false;
     for (int64_t i = 0; i < missing; ++i) {
         CVError error;
@@ -321,7 +323,8 @@ void zyr_qk_db_DatabaseManagerImpl::releaseToPool(const ProfilePtr& profile, con
         return;
     if (--it->second->refcount > 0)
         return;
-    const int64_t entries = static_cast<int64_t>(connectionPool_.size()) + static_cast<int64_t>(usedConnections_.size());
+    const int64_t entries =
+        static_cast<int64_t>(connectionPool_.size()) + static_cast<int64_t>(usedConnections_.size());
     std::unique_ptr<Entry> entry = std::move(it->second);
     usedConnections_.erase(it);
     // A wrapper whose connection was closed is dropped: the pool hands out only working connections.
@@ -340,7 +343,8 @@ void zyr_qk_db_DatabaseManagerImpl::clearConnection(const ProfilePtr& profile) {
     auto it = usedConnections_.find(key);
     if (it == usedConnections_.end())
         return;
-    const int64_t entries = static_cast<int64_t>(connectionPool_.size()) + static_cast<int64_t>(usedConnections_.size());
+    const int64_t entries =
+        static_cast<int64_t>(connectionPool_.size()) + static_cast<int64_t>(usedConnections_.size());
     std::unique_ptr<Entry> entry = std::move(it->second);
     usedConnections_.erase(it);
     const bool usable = entry && entry->cw && entry->cw->getConnection() != nullptr;
@@ -400,11 +404,11 @@ std::shared_ptr<ZYRConnectionWrapper> zyr_qk_db_DatabaseManagerImpl::getKeyGener
         CVConnection* connection = CVDatabaseManager::OpenConnection(text.text.c_str(), &error);
         if (connection == nullptr) {
             const std::u16string message = errorText(error);
-            ZYRSqlTrace::throwableError(profile, u"fail to get KeyGenerator connection: %ld, %@", error.sqlcode, message);
-            throw ZYRPersistenceException(
-                kErrKeyGenOpen, message,
-                ZYRBaseException::Arguments{platform::NumberBox::fromInt32(error.sqlcode),
-                                            std::make_shared<platform::StringBox>(message)});
+            ZYRSqlTrace::throwableError(profile, u"fail to get KeyGenerator connection: %ld, %@", error.sqlcode,
+                                        message);
+            throw ZYRPersistenceException(kErrKeyGenOpen, message,
+                                          ZYRBaseException::Arguments{platform::NumberBox::fromInt32(error.sqlcode),
+                                                                      std::make_shared<platform::StringBox>(message)});
         }
         wrapper->setConnection(connection);
         keyGenConnection_ = wrapper;

@@ -149,7 +149,7 @@ class zyr_qk_db_DatabaseManagerImpl final : public platform::Object, public ZYRD
     void markExcludedFromBackup(const ProfilePtr& profile, const std::u16string& path);
 
     std::shared_ptr<ZYRReadWriteLockManager> rwlock_;
-    std::deque<std::unique_ptr<Entry>> connectionPool_;                            // pool lock
+    std::deque<std::unique_ptr<Entry>> connectionPool_;                              // pool lock
     std::map<std::u16string, std::unique_ptr<Entry>, std::less<>> usedConnections_;  // pool lock
     std::atomic<bool> syncEnabled_{true};
     std::shared_ptr<zyr_qk_db_ConnectionWrapperImpl> keyGenConnection_;  // pool lock

@@ -199,7 +199,7 @@ ZYRResultSetWrapper::Text zyr_qk_db_ResultSetWrapperImpl::getString(int32_t n, s
 }
 
 std::optional<ZYRResultSetWrapper::Binary> zyr_qk_db_ResultSetWrapperImpl::getBinary(int32_t n,
-                                                                                    std::u16string_view name) {
+                                                                                     std::u16string_view name) {
     CVResultSet* rs = live();
     if (rs == nullptr)
         return std::nullopt;

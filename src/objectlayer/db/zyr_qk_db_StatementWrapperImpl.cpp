@@ -53,9 +53,9 @@ std::shared_ptr<ZYRResultSetWrapper> zyr_qk_db_StatementWrapperImpl::resultSet()
 
 void zyr_qk_db_StatementWrapperImpl::validate_ps() {
     if (live() == nullptr) {
-        throw ZYRPersistenceException(kErrNoStatement,
-                                      platform::format(u"%@: There is an exception %@", u"zyr_qk_db_StatementWrapperImpl",
-                                                       u"null value for CVPreparedStatement"));
+        throw ZYRPersistenceException(
+            kErrNoStatement, platform::format(u"%@: There is an exception %@", u"zyr_qk_db_StatementWrapperImpl",
+                                              u"null value for CVPreparedStatement"));
     }
 }
 
@@ -269,7 +269,7 @@ void zyr_qk_db_StatementWrapperImpl::setDateTime(int32_t n, std::u16string_view 
 
 // Boxed values: nullptr binds null, anything else is unboxed and bound as its type.
 void zyr_qk_db_StatementWrapperImpl::setNullableBoolean(int32_t n, std::u16string_view name,
-                                                   const platform::ObjectPtr& value) {
+                                                        const platform::ObjectPtr& value) {
     if (value)
         setBoolean(n, name, ZYRBooleanUtil::getBoolean(value));
     else
@@ -277,7 +277,7 @@ void zyr_qk_db_StatementWrapperImpl::setNullableBoolean(int32_t n, std::u16strin
 }
 
 void zyr_qk_db_StatementWrapperImpl::setNullableByte(int32_t n, std::u16string_view name,
-                                                   const platform::ObjectPtr& value) {
+                                                     const platform::ObjectPtr& value) {
     if (value)
         setByte(n, name, ZYRNumberUtil::getByte_n(value));
     else
@@ -285,7 +285,7 @@ void zyr_qk_db_StatementWrapperImpl::setNullableByte(int32_t n, std::u16string_v
 }
 
 void zyr_qk_db_StatementWrapperImpl::setNullableShort(int32_t n, std::u16string_view name,
-                                                   const platform::ObjectPtr& value) {
+                                                      const platform::ObjectPtr& value) {
     if (value)
         setShort(n, name, ZYRNumberUtil::getShort_n(value));
     else
@@ -293,7 +293,7 @@ void zyr_qk_db_StatementWrapperImpl::setNullableShort(int32_t n, std::u16string_
 }
 
 void zyr_qk_db_StatementWrapperImpl::setNullableInt(int32_t n, std::u16string_view name,
-                                                   const platform::ObjectPtr& value) {
+                                                    const platform::ObjectPtr& value) {
     if (value)
         setInt(n, name, ZYRNumberUtil::getInt_n(value));
     else
@@ -301,7 +301,7 @@ void zyr_qk_db_StatementWrapperImpl::setNullableInt(int32_t n, std::u16string_vi
 }
 
 void zyr_qk_db_StatementWrapperImpl::setNullableLong(int32_t n, std::u16string_view name,
-                                                   const platform::ObjectPtr& value) {
+                                                     const platform::ObjectPtr& value) {
     if (value)
         setLong(n, name, ZYRNumberUtil::getLong_n(value));
     else
@@ -309,7 +309,7 @@ void zyr_qk_db_StatementWrapperImpl::setNullableLong(int32_t n, std::u16string_v
 }
 
 void zyr_qk_db_StatementWrapperImpl::setNullableFloat(int32_t n, std::u16string_view name,
-                                                   const platform::ObjectPtr& value) {
+                                                      const platform::ObjectPtr& value) {
     if (value)
         setFloat(n, name, ZYRNumberUtil::getFloat_n(value));
     else
@@ -317,7 +317,7 @@ void zyr_qk_db_StatementWrapperImpl::setNullableFloat(int32_t n, std::u16string_
 }
 
 void zyr_qk_db_StatementWrapperImpl::setNullableDouble(int32_t n, std::u16string_view name,
-                                                   const platform::ObjectPtr& value) {
+                                                       const platform::ObjectPtr& value) {
     if (value)
         setDouble(n, name, ZYRNumberUtil::getDouble_n(value));
     else

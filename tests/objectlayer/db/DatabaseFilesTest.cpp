@@ -182,10 +182,10 @@ TEST_F(DatabaseFilesTest, ReKeyingAMissingDatabaseKeepsTheProfileKey) {
 }
 
 TEST_F(DatabaseFilesTest, IndexesAreReadBackIntoTheEntity) {
-    manager_->createDatabase(profile_, {u"CREATE TABLE item (id INTEGER PRIMARY KEY, code VARCHAR(10) NOT NULL, "
-                                        u"other INTEGER NULL, UNIQUE (other))",
-                                        u"CREATE UNIQUE INDEX item_byCode ON item (code, other)",
-                                        u"CREATE INDEX plain ON item (other)"});
+    manager_->createDatabase(
+        profile_, {u"CREATE TABLE item (id INTEGER PRIMARY KEY, code VARCHAR(10) NOT NULL, "
+                   u"other INTEGER NULL, UNIQUE (other))",
+                   u"CREATE UNIQUE INDEX item_byCode ON item (code, other)", u"CREATE INDEX plain ON item (other)"});
     auto entity = ZYREntityMetaDataRBS::getInstance();
     entity->setTable(u"item");
     auto code = ZYRAttributeMetaDataRBS::getInstance();

@@ -157,7 +157,8 @@ TEST_F(PoolTest, KeyGeneratorConnectionIsSharedAndCommits) {
     manager_->getConnection(profile_)->releaseToPool();
     auto keys = manager_->getKeyGeneratorConnection(profile_);
     EXPECT_EQ(keys, manager_->keyGenConnection());
-    EXPECT_EQ(std::async(std::launch::async, [&] { return manager_->getKeyGeneratorConnection(profile_); }).get(), keys);
+    EXPECT_EQ(std::async(std::launch::async, [&] { return manager_->getKeyGeneratorConnection(profile_); }).get(),
+              keys);
     EXPECT_NO_THROW(manager_->commitKeyGenChange());
     keys->close();
     try {

@@ -7,8 +7,9 @@ namespace {
 class StatementWrapperTest : public DbTest {
   protected:
     void SetUp() override {
-        exec({u"CREATE TABLE d (id INTEGER PRIMARY KEY, body LONG VARCHAR NULL, data LONG BINARY NULL, "
-              u"flag BIT NULL, small SMALLINT NULL, big BIGINT NULL, ratio DOUBLE NULL, name VARCHAR(20) NULL)"});
+        exec(
+            {u"CREATE TABLE d (id INTEGER PRIMARY KEY, body LONG VARCHAR NULL, data LONG BINARY NULL, "
+             u"flag BIT NULL, small SMALLINT NULL, big BIGINT NULL, ratio DOUBLE NULL, name VARCHAR(20) NULL)"});
         cw_ = connect();
     }
     void TearDown() override { cw_->releaseToPool(); }
@@ -40,8 +41,8 @@ TEST_F(StatementWrapperTest, LongTextsGoInAndComeOutWhole) {
 }
 
 TEST_F(StatementWrapperTest, TypedValuesRoundTrip) {
-    auto insert = cw_->prepareStatement(
-        u"INSERT INTO d (id, flag, small, big, ratio, name, data) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    auto insert =
+        cw_->prepareStatement(u"INSERT INTO d (id, flag, small, big, ratio, name, data) VALUES (?, ?, ?, ?, ?, ?, ?)");
     insert->setInt(1, u"id", 1);
     insert->setBoolean(2, u"flag", true);
     insert->setShort(3, u"small", -1234);
