@@ -1,8 +1,8 @@
 #include "objectlayer/db/ZYRConnectionProfile.h"
 
 #include <limits>
-#include <regex>
 
+#include "objectlayer/db/ZYRStreamParamItems.h"
 #include "objectlayer/mbs/MessagingClientLib.h"
 #include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -44,30 +44,8 @@ int32_t clampToInt32(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
-// Stream parameter items are "name=value" with an optional double-quoted value, each ending in ";". The value
-// may hold no "="; this is the form the server and the generated classes write.
-std::regex itemPattern(const std::string& name) {
-    return std::regex(name + "=(\"?)([^=]*)\\1;", std::regex::ECMAScript | std::regex::icase);
-}
-
-struct ItemMatch {
-    bool found = false;
-    std::u16string value;      // group 2 of the first match
-    std::u16string remainder;  // the text with every match removed
-};
-
-ItemMatch findItem(const std::u16string& text, const std::string& name) {
-    ItemMatch result;
-    const std::string utf8 = platform::u8(text);
-    const std::regex pattern = itemPattern(name);
-    std::smatch first;
-    if (!std::regex_search(utf8, first, pattern))
-        return result;
-    result.found = true;
-    result.value = platform::u16(first[2].str());
-    result.remainder = platform::u16(std::regex_replace(utf8, pattern, ""));
-    return result;
-}
+using stream_params::findItem;
+using stream_params::ItemMatch;
 
 bool present(const std::optional<std::u16string>& text) {
     return text && !text->empty();
@@ -220,7 +198,7 @@ void ZYRConnectionProfile::setNetworkStreamParams(const std::optional<std::u16st
     std::u16string items = *params;
     if (items.empty() || items.back() != u';')
         items += u';';
-    const ItemMatch suffix = findItem(items, "url_suffix");
+    const ItemMatch suffix = findItem(items, u"url_suffix");
     if (suffix.found) {
         if (!suffix.value.empty()) {
             add(u"qzUrlSuffix", platform::format(u"url_suffix=%@", suffix.value));
@@ -253,7 +231,7 @@ void ZYRConnectionProfile::appendStreamParams(const std::u16string& value, const
     if (searched.empty() || searched.back() != u';')
         searched += u';';
     std::u16string old;
-    if (const ItemMatch match = findItem(searched, platform::u8(key)); match.found) {
+    if (const ItemMatch match = findItem(searched, key); match.found) {
         old = match.value;
         existing = match.remainder;
     }
