@@ -135,21 +135,38 @@ TEST_F(PoolTest, ManyThreadsNeverExceedTheMaximum) {
     EXPECT_EQ(manager_->registeredConnectionCount(), 0);
 }
 
-TEST_F(PoolTest, FailedOpensRaise3031AndLeaveThePoolUsable) {
+// Each failed open gives the pool lock back: the next request of the same thread goes through.
+TEST_F(PoolTest, FailedOpensRaiseAndLeaveThePoolUsable) {
     exec({u"CREATE TABLE t (id INTEGER PRIMARY KEY)"});
     manager_->closeConnection(profile_);
-    auto locked = newProfile(u"T");
     std::filesystem::create_directories(home_.path() / "folder.cvl");
-    locked->setString(u"databaseFile", platform::u16((home_.path() / "folder.cvl").string()));
-    try {
-        manager_->getConnection(locked);
-        FAIL() << "no exception";
-    } catch (const ZYRPersistenceException& error) {
-        EXPECT_EQ(error.errorCode(), 3031);
-        EXPECT_EQ(error.message()->substr(0, 1), u"-");
+    const std::u16string folder = platform::u16((home_.path() / "folder.cvl").string());
+    const std::u16string missing = platform::u16((home_.path() / "no" / "such" / "T.cvl").string());
+    enum class Ask { Connection, KeyGenerator };
+    struct Case {
+        std::u16string file;
+        Ask ask;
+        int32_t code;
+    };
+    for (const Case& c : {Case{folder, Ask::Connection, 3031}, Case{missing, Ask::Connection, 3031},
+                          Case{folder, Ask::KeyGenerator, 3037}}) {
+        SCOPED_TRACE(platform::u8(c.file));
+        auto broken = newProfile(u"T");
+        broken->setString(u"databaseFile", c.file);
+        try {
+            if (c.ask == Ask::Connection)
+                manager_->getConnection(broken);
+            else
+                manager_->getKeyGeneratorConnection(broken);
+            FAIL() << "no exception";
+        } catch (const ZYRPersistenceException& error) {
+            EXPECT_EQ(error.errorCode(), c.code);
+            EXPECT_EQ(error.message()->substr(0, 1), u"-");
+        }
+        EXPECT_EQ(manager_->registeredConnectionCount(), 0);
+        EXPECT_EQ(manager_->keyGenConnection(), nullptr);
+        EXPECT_EQ(manager_->openEngineConnectionCount(), 0);
     }
-    EXPECT_EQ(manager_->registeredConnectionCount(), 0);
-    EXPECT_EQ(manager_->openEngineConnectionCount(), 0);
     EXPECT_EQ(column(u"SELECT COUNT(*) FROM t"), std::vector<std::u16string>{u"0"});
 }
 
