@@ -30,6 +30,9 @@ void zyr_qk_db_LocalTransactionImpl::rollback() {
 }
 
 void zyr_qk_db_LocalTransactionImpl::end(bool commit) {
+    // A transaction ends once: a second end would give back another request of the thread and unlock again.
+    if (ended_)
+        return;
     ended_ = true;
     // Unbinds the transaction, gives the connection back and releases the lock when the scope ends, whichever
     // way it ends.

@@ -3,7 +3,7 @@
 // connection, unbinds it, gives the connection back to the pool and releases the lock, on every path.
 //
 // A transaction dropped without being ended is rolled back by its destructor, so that an exception between
-// begin and end never leaves the package's lock held.
+// begin and end never leaves the package's lock held. Ending it again does nothing.
 //
 // Errors: an engine refusal is written to the SQL trace, not raised; other exceptions are raised after the lock
 // was released.

@@ -123,9 +123,14 @@ TEST_F(ConnectionWrapperTest, TransactionsHoldBackTheAutomaticCommit) {
     EXPECT_EQ(column(u"SELECT qty FROM t WHERE id = 1"), std::vector<std::u16string>{u"1"});
 
     cw = connect();
+    auto outer = connect();  // a second request of this thread, still held after the transaction
     transaction = cw->beginTransaction();
     cw->prepareStatement(u"UPDATE t SET qty = 98 WHERE id = 1")->executeUpdate(false);
     transaction->commit();
+    transaction->commit();
+    transaction->rollback();
+    EXPECT_EQ(manager_->registeredConnectionCount(), 1) << "ending twice gives back one request only";
+    outer->releaseToPool();
     EXPECT_EQ(column(u"SELECT qty FROM t WHERE id = 1"), std::vector<std::u16string>{u"98"});
 
     // No transaction bound any more: each statement commits on its own again.
