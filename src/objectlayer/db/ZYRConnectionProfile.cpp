@@ -2,16 +2,21 @@
 
 #include <limits>
 
+#include "objectlayer/db/ZYRStreamParamItems.h"
 #include "objectlayer/mbs/MessagingClientLib.h"
+#include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "objectlayer/trace/ZYRSqlTrace.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "objectlayer/util/ZYRBooleanUtil.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRNumberUtil.h"
+#include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -37,6 +42,13 @@ int32_t clampToInt32(int64_t value) {
     if (value < std::numeric_limits<int32_t>::min())
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
+}
+
+using stream_params::findItem;
+using stream_params::ItemMatch;
+
+bool present(const std::optional<std::u16string>& text) {
+    return text && !text->empty();
 }
 
 }  // namespace
@@ -75,6 +87,20 @@ std::optional<std::u16string> ZYRConnectionProfile::item(std::u16string_view key
 ZYRConnectionProfile::Map ZYRConnectionProfile::internalMap() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return settings_;
+}
+
+std::shared_ptr<ZYRStringList> ZYRConnectionProfile::keys() const {
+    auto list = ZYRStringList::getInstance();
+    for (const auto& [key, value] : internalMap())
+        list->add(key);
+    return list;
+}
+
+std::shared_ptr<ZYRStringList> ZYRConnectionProfile::values() const {
+    auto list = ZYRStringList::getInstance();
+    for (const auto& [key, value] : internalMap())
+        list->add(value);
+    return list;
 }
 
 std::u16string ZYRConnectionProfile::getString(std::u16string_view key) const {
@@ -117,6 +143,189 @@ std::shared_ptr<ZYRConnectionProfile> ZYRConnectionProfile::syncProfile() const 
 void ZYRConnectionProfile::setSyncProfile(std::shared_ptr<ZYRConnectionProfile> profile) {
     std::lock_guard<std::mutex> lock(mutex_);
     syncProfile_.swap(profile);
+}
+
+void ZYRConnectionProfile::setDatabaseName(const std::optional<std::u16string>& name) {
+    add(u"databaseName", name);
+}
+
+void ZYRConnectionProfile::setEncryptionKey(const std::optional<std::u16string>& key) {
+    if (key)
+        add(u"encryptionKey", key);
+}
+
+void ZYRConnectionProfile::setCollation(const std::optional<std::u16string>& collation) {
+    if (collation)
+        add(u"collation", collation);
+}
+
+void ZYRConnectionProfile::setCacheSize(int32_t bytes) {
+    setInt(u"cacheSize", bytes < 1 ? kDefaultCacheSize : bytes);
+}
+
+void ZYRConnectionProfile::setPageSize(int32_t bytes) {
+    setInt(u"pageSize", bytes < 1 ? kDefaultPageSize : bytes);
+}
+
+void ZYRConnectionProfile::setClientId(const std::optional<std::u16string>& clientId) {
+    add(u"clientId", clientId);
+}
+
+void ZYRConnectionProfile::setServerName(const std::optional<std::u16string>& host) {
+    if (!host)
+        return;
+    add(u"qzHost", host);
+    userDefinedServer_.store(true);
+}
+
+void ZYRConnectionProfile::setPortNumber(int32_t port) {
+    if (port <= 0)
+        return;
+    setInt(u"qzPort", port);
+    userDefinedPort_.store(true);
+}
+
+void ZYRConnectionProfile::setNetworkProtocol(const std::optional<std::u16string>& protocol) {
+    if (!protocol)
+        return;
+    add(u"qzStreamType", protocol);
+    userDefinedNetworkProtocol_.store(true);
+}
+
+void ZYRConnectionProfile::setNetworkStreamParams(const std::optional<std::u16string>& params) {
+    if (!params)
+        return;
+    std::u16string items = *params;
+    if (items.empty() || items.back() != u';')
+        items += u';';
+    const ItemMatch suffix = findItem(items, u"url_suffix");
+    if (suffix.found) {
+        if (!suffix.value.empty()) {
+            add(u"qzUrlSuffix", platform::format(u"url_suffix=%@", suffix.value));
+            userDefinedUrlSuffix_.store(true);
+        }
+        items = suffix.remainder;
+    }
+    if (!items.empty()) {
+        items.pop_back();  // the ";" that ends the last item
+        add(u"qzStreamParams", items);
+        userDefinedNetworkStreamParams_.store(true);
+    }
+}
+
+std::optional<std::u16string> ZYRConnectionProfile::getNetworkStreamParams() const {
+    const auto suffix = item(u"qzUrlSuffix");
+    const auto params = item(u"qzStreamParams");
+    if (suffix && params)
+        return platform::format(u"%@;%@", *suffix, *params);
+    return suffix ? suffix : params;
+}
+
+void ZYRConnectionProfile::appendStreamParams(const std::u16string& value, const std::u16string& key) {
+    auto existing = item(u"qzStreamParams");
+    if (!existing) {
+        add(u"qzStreamParams", platform::format(u"%@=%@", key, value));
+        return;
+    }
+    std::u16string searched = *existing;
+    if (searched.empty() || searched.back() != u';')
+        searched += u';';
+    std::u16string old;
+    if (const ItemMatch match = findItem(searched, key); match.found) {
+        old = match.value;
+        existing = match.remainder;
+    }
+    std::u16string buffer = *existing;
+    const std::u16string& chosen = old.empty() ? value : old;
+    if (buffer.empty() || buffer.back() == u';')
+        buffer += platform::format(u"%@=%@", key, chosen);
+    else
+        buffer += platform::format(u";%@=%@", key, chosen);
+    add(u"qzStreamParams", buffer);
+}
+
+void ZYRConnectionProfile::setDomainName(const std::optional<std::u16string>& domain) {
+    if (!domain)
+        return;
+    add(u"domainName", domain);
+    remove(u"upa");
+    userDefinedDomainName_.store(true);
+}
+
+std::u16string ZYRConnectionProfile::getDomainName() const {
+    if (auto domain = item(u"domainName"))
+        return std::move(*domain);
+    if (auto domain = ZYRApplication::domainName())
+        return std::move(*domain);
+    return u"default";
+}
+
+void ZYRConnectionProfile::setUser(const std::optional<std::u16string>& user) {
+    add(u"user", user);
+    remove(u"upa");
+}
+
+void ZYRConnectionProfile::setPassword(const std::optional<std::u16string>& password) {
+    add(u"password", password);
+    remove(u"upa");
+}
+
+void ZYRConnectionProfile::applyPropertiesFromApplication() {
+    if (!ZYRApplication::isConnectionInfoConfigured())
+        return;
+    const auto application = ZYRApplication::getInstance();
+    const auto settings = application ? application->applicationSettings() : nullptr;
+    if (!settings)
+        return;
+
+    if (const auto host = settings->getStringFromSettings(u"SyncServerHost"); present(host) && !isUserDefinedServer())
+        add(u"qzHost", host);
+    if (const auto port = settings->getStringFromSettings(u"SyncServerPort"); present(port) && !isUserDefinedPort()) {
+        if (const int32_t number = ZYRNumberUtil::getInt_s(port); number != 0)
+            setInt(u"qzPort", number);
+    }
+    if (const auto protocol = settings->getStringFromSettings(u"SyncServerProtocol");
+        present(protocol) && !isUserDefinedNetworkProtocol()) {
+        add(u"qzStreamType", std::u16string(platform::equalsIgnoringCase(*protocol, u"https") ? u"https" : u"http"));
+    }
+    if (const auto params = settings->getStringFromSettings(u"SyncServerStreamParams");
+        present(params) && !isUserDefinedNetworkStreamParams()) {
+        add(u"qzStreamParams", params);
+    }
+    if (const auto certificates = settings->getStringFromSettings(u"SyncTrustedCertificates"))
+        appendStreamParams(*certificates, u"trusted_certificates");
+    if (settings->getBooleanProperty(ZYRApplicationSettings::kE2eeEnabledProperty)) {
+        const auto key = settings->getStringFromSettings(u"SyncE2EEEncryptionKey");
+        const auto type = settings->getStringProperty(ZYRApplicationSettings::kE2eeTypeProperty);
+        if (key && present(type)) {
+            appendStreamParams(*key, u"e2ee_public_key");
+            appendStreamParams(*type, u"e2ee_type");
+        }
+    }
+    if (const auto suffix = settings->getStringFromSettings(u"SyncServerUrlSuffix");
+        present(suffix) && !isUserDefinedUrlSuffix()) {
+        static constexpr std::u16string_view kPrefix = u"url_suffix=";
+        const bool prefixed = suffix->size() >= kPrefix.size() &&
+                              platform::equalsIgnoringCase(suffix->substr(0, kPrefix.size()), kPrefix);
+        add(u"qzUrlSuffix", prefixed ? *suffix : platform::format(u"url_suffix=%@", *suffix));
+    }
+    if (const auto domain = settings->domainName(); present(domain) && !isUserDefinedDomainName())
+        add(u"domainName", domain);
+}
+
+std::u16string ZYRConnectionProfile::description() const {
+    std::u16string text = u"ZYRConnectionProfile {";
+    bool first = true;
+    for (const auto& [key, value] : internalMap()) {
+        if (!first)
+            text += u"; ";
+        first = false;
+        text += key;
+        text += u" = ";
+        text += ZYRSqlTrace::isSecretName(key) ? std::u16string(u"***") : ZYRSqlTrace::maskSecrets(value);
+    }
+    text += u"}";
+    return text;
 }
 
 void ZYRConnectionProfile::initTrace() {

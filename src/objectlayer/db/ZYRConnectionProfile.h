@@ -8,6 +8,13 @@
 // Trace settings ("enableTrace", "withPayload", "traceFile", "maxTraceFileSize") are filled once per profile by
 // initTrace() from the messaging client's trace configuration; the SQL trace reads them through ZYRTraceProfile.
 //
+// Named properties read and write their keys with the defaults below (port 2480, protocol "tcpip", cache size
+// 10485760, page size 4096, asynchronous replay and compression on). The setters of server, port, protocol,
+// stream parameters, URL suffix and domain mark the value as the application's own: the settings the server
+// pushes (applyPropertiesFromApplication) never replace such a value.
+//
+// description() lists every setting with the values of secret names (keys, passwords, "upa") written as "***".
+//
 // Errors: getString() of a missing key throws ZYRPersistenceException (code 0) "Missing required connection
 // profile property: <key>"; storing an absent value throws platform::Exception "InvalidArgumentException".
 // Threads: the settings are guarded by the profile's own mutex, so a profile may be read and written from any
@@ -25,6 +32,7 @@
 #include <string_view>
 
 #include "objectlayer/trace/ZYRTraceProfile.h"
+#include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Object.h"
 
 namespace objectlayer {
@@ -52,6 +60,9 @@ class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
     std::optional<std::u16string> item(std::u16string_view key) const;
     // A copy of the settings.
     Map internalMap() const;
+    // New lists of the keys and of the values, in the map's order.
+    std::shared_ptr<ZYRStringList> keys() const;
+    std::shared_ptr<ZYRStringList> values() const;
 
     // Typed getters and setters.
     std::u16string getString(std::u16string_view key) const override;
@@ -73,6 +84,70 @@ class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
     bool initTraceCalled() const { return initTraceCalled_.load(); }
     void setInitTraceCalled(bool value) { initTraceCalled_.store(value); }
 
+    // Named properties.
+    static constexpr int32_t kDefaultCacheSize = 10485760;  // bytes of engine cache when none is set
+    static constexpr int32_t kDefaultPageSize = 4096;       // bytes per page of a new database
+    static constexpr int32_t kDefaultPortNumber = 2480;     // the synchronisation server's usual port
+
+    void setDatabaseName(const std::optional<std::u16string>& name);
+    std::optional<std::u16string> databaseName() const { return item(u"databaseName"); }
+    // The database key; an absent key leaves the stored one in place.
+    void setEncryptionKey(const std::optional<std::u16string>& key);
+    std::optional<std::u16string> encryptionKey() const { return item(u"encryptionKey"); }
+    std::optional<std::u16string> getEncryptionKey() const { return encryptionKey(); }
+    void setCollation(const std::optional<std::u16string>& collation);
+    std::optional<std::u16string> collation() const { return item(u"collation"); }
+    std::optional<std::u16string> getCollation() const { return collation(); }
+    // A value below 1 stores the default.
+    void setCacheSize(int32_t bytes);
+    int32_t cacheSize() const { return getCacheSize(); }
+    int32_t getCacheSize() const { return getIntWithDefault(u"cacheSize", kDefaultCacheSize); }
+    void setPageSize(int32_t bytes);
+    int32_t getPageSize() const { return getIntWithDefault(u"pageSize", kDefaultPageSize); }
+    void setClientId(const std::optional<std::u16string>& clientId);
+    void setAsyncReplay(bool on) { setBoolean(u"asyncReplay", on); }
+    bool getAsyncReplay() const { return getBooleanWithDefault(u"asyncReplay", true); }
+    void setZlibCompression(bool on) { setBoolean(u"zlibCompression", on); }
+    bool getZlibCompression() const { return getBooleanWithDefault(u"zlibCompression", true); }
+    void setResumeSynchronization(bool on) { setBoolean(u"resumeSync", on); }
+    bool getResumeSynchornization() const { return getBooleanWithDefault(u"resumeSync", false); }
+
+    // Server, port and protocol; an absent text (or a port of 0 or less) is ignored and marks nothing.
+    void setServerName(const std::optional<std::u16string>& host);
+    std::u16string getServerName() const { return getString(u"qzHost"); }
+    void setPortNumber(int32_t port);
+    int32_t getPortNumber() const { return getIntWithDefault(u"qzPort", kDefaultPortNumber); }
+    void setNetworkProtocol(const std::optional<std::u16string>& protocol);
+    std::u16string getNetworkProtocol() const { return getStringWithDefault(u"qzStreamType", u"tcpip"); }
+    // Splits "name=value;..." into the URL suffix ("qzUrlSuffix" = "url_suffix=<path>") and the other items
+    // ("qzStreamParams"); see the source for the exact rules. Absent text does nothing.
+    void setNetworkStreamParams(const std::optional<std::u16string>& params);
+    // The URL suffix and the stream parameters joined by ";" (suffix first), either alone, or nullopt.
+    std::optional<std::u16string> getNetworkStreamParams() const;
+    // Adds key=value to "qzStreamParams"; a value already present there and not empty wins and moves to the end.
+    void appendStreamParams(const std::u16string& value, const std::u16string& key);
+    void setDomainName(const std::optional<std::u16string>& domain);
+    // The stored domain, else the application's domain name, else "default".
+    std::u16string getDomainName() const;
+    // User and password for the message channel's header; each change forgets the cached "upa".
+    void setUser(const std::optional<std::u16string>& user);
+    void setPassword(const std::optional<std::u16string>& password);
+
+    bool isUserDefinedServer() const { return userDefinedServer_.load(); }
+    bool isUserDefinedPort() const { return userDefinedPort_.load(); }
+    bool isUserDefinedNetworkProtocol() const { return userDefinedNetworkProtocol_.load(); }
+    bool isUserDefinedNetworkStreamParams() const { return userDefinedNetworkStreamParams_.load(); }
+    bool isUserDefinedDomainName() const { return userDefinedDomainName_.load(); }
+    bool isUserDefinedUrlSuffix() const { return userDefinedUrlSuffix_.load(); }
+
+    // Copies the server-pushed settings of the installed application (ZYRApplication) into this profile, except
+    // the values the application set itself. Does nothing while the application's connection information is not
+    // configured.
+    void applyPropertiesFromApplication();
+
+    // "ZYRConnectionProfile {key = value; ...}" with secret values written as "***".
+    std::u16string description() const override;
+
     // Once per profile (until it completes): reads the server's trace level (configuration property 1302) and
     // the trace file size in kilobytes (1303) from the messaging client when there is one and the application is
     // registered, else uses level 1 and 51,200 bytes. Level 3: "enableTrace" true, "withPayload" false; 5: both
@@ -93,6 +168,13 @@ class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
     std::atomic<int32_t> maxDbConnections_{2};
     std::atomic<bool> initTraceCalled_{false};
     std::mutex initTraceMutex_;  // serialises initTrace(); taken before mutex_, never inside it
+    // Set by the application's setters, never cleared.
+    std::atomic<bool> userDefinedServer_{false};
+    std::atomic<bool> userDefinedPort_{false};
+    std::atomic<bool> userDefinedNetworkProtocol_{false};
+    std::atomic<bool> userDefinedNetworkStreamParams_{false};
+    std::atomic<bool> userDefinedDomainName_{false};
+    std::atomic<bool> userDefinedUrlSuffix_{false};
 };
 
 }  // namespace objectlayer

@@ -1,0 +1,42 @@
+// ZYRTransactionInterval: the performance interval of one transaction step ("[transaction commit]", type
+// "Transaction"), started when the performance agent is on and stopped at the end of the scope. Measuring never
+// fails the database work it measures: the agent's errors are dropped.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "objectlayer/trace/ZYRPerfAgentServiceImpl.h"
+
+namespace objectlayer {
+
+class ZYRTransactionInterval {
+  public:
+    explicit ZYRTransactionInterval(const char16_t* name) : name_(name) {
+        if (!ZYRPerfAgentServiceImpl::isEnabled())
+            return;
+        // Measurement never fails the database work it measures.
+        try {
+            auto agent = ZYRPerfAgentServiceImpl::getInstance();
+            agent->startInterval(name_, u"Transaction");
+            agent_ = std::move(agent);
+        } catch (...) {
+        }
+    }
+    ~ZYRTransactionInterval() {
+        if (!agent_)
+            return;
+        try {
+            agent_->stopInterval(name_);
+        } catch (...) {
+        }
+    }
+    ZYRTransactionInterval(const ZYRTransactionInterval&) = delete;
+    ZYRTransactionInterval& operator=(const ZYRTransactionInterval&) = delete;
+
+  private:
+    std::u16string name_;
+    std::shared_ptr<ZYRPerfAgentServiceImpl> agent_;
+};
+
+}  // namespace objectlayer

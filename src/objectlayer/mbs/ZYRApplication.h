@@ -1,0 +1,54 @@
+// ZYRApplication: what the object layer below the application object reads of it, as an interface that the
+// application object implements and installs once it has been set up.
+//
+// ZYRApplicationSettings are the settings the server pushes to the device (host, port, protocol, stream
+// parameters, trusted certificates, end-to-end encryption key, URL suffix, domain). Until an application object is
+// installed, getInstance() answers nullptr and isConnectionInfoConfigured() false, so callers carry on with their
+// own values. Tests install a fake.
+//
+// Threads: getInstance() and install() may be called from any thread; implementations must accept calls from any
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace objectlayer {
+
+class ZYRApplicationSettings {
+  public:
+    // Property ids read by the connection profiles.
+    static constexpr int32_t kE2eeEnabledProperty = 2800;  // boolean: end-to-end encryption is on
+    static constexpr int32_t kE2eeTypeProperty = 2801;     // text: the end-to-end encryption type
+
+    virtual ~ZYRApplicationSettings() = default;
+    // The named setting ("SyncServerHost", "SyncServerPort", ...), or nullopt.
+    virtual std::optional<std::u16string> getStringFromSettings(std::u16string_view name) const = 0;
+    virtual bool getBooleanProperty(int32_t propertyId) const = 0;
+    virtual std::optional<std::u16string> getStringProperty(int32_t propertyId) const = 0;
+    virtual std::optional<std::u16string> domainName() const = 0;
+};
+
+class ZYRApplication {
+  public:
+    virtual ~ZYRApplication() = default;
+
+    // The installed application object, or nullptr. Never throws.
+    static std::shared_ptr<ZYRApplication> getInstance();
+    // Installs the process's application object (nullptr uninstalls it); returns the one installed before.
+    static std::shared_ptr<ZYRApplication> install(std::shared_ptr<ZYRApplication> application);
+    // False without an installed object.
+    static bool isConnectionInfoConfigured();
+    // The application's domain name, or nullopt (also without an installed object).
+    static std::optional<std::u16string> domainName();
+
+    virtual bool connectionInfoConfigured() const = 0;
+    virtual std::optional<std::u16string> applicationDomainName() const = 0;
+    // The server-pushed settings, or nullptr while there are none.
+    virtual std::shared_ptr<ZYRApplicationSettings> applicationSettings() const = 0;
+};
+
+}  // namespace objectlayer
