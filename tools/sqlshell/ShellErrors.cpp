@@ -52,6 +52,7 @@ constexpr std::array kSentences = {
     Sentence{-851, "a page could not be decrypted (wrong key?)"},
     Sentence{-954, "database file '%1' not found"},
     Sentence{-1004, "'%1' is not a database file"},
+    Sentence{-857, "the synchronisation server reported an error: %1"},
     Sentence{-1092, "synchronisation is not available in this program"},
     Sentence{-1217, "no synchronisation profile named '%1'"},
     Sentence{-1223, "a synchronisation profile named '%1' already exists"},
