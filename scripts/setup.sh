@@ -8,7 +8,7 @@ packages=(
   libicu-dev libssl-dev libsqlcipher-dev zlib1g-dev libcurl4-openssl-dev libedit-dev
   nlohmann-json3-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx
+  nginx sqlite3
 )
 
 missing=()
