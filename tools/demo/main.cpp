@@ -1,6 +1,7 @@
 // kolvaet-demo: a small command-line tour of what the system can already do: the embedded engine creates an
 // encrypted database, stores and queries rows, refuses a wrong key, and synchronises with the loopback server.
 // It needs no server or settings: everything happens in a temporary folder and on 127.0.0.1.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -122,7 +123,27 @@ void platformTour() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    enum : int { kHelp = 1000, kVersion };
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, kHelp}, {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+        if (c == kHelp) {
+            std::puts("usage: kolvaet-demo\nA tour of the engine and the platform layer; needs no server or settings.");
+            return 0;
+        }
+        if (c == kVersion) {
+            std::puts("kolvaet-demo 1.0");
+            return 0;
+        }
+        std::fprintf(stderr, "kolvaet-demo: unknown option %s (--help)\n", argv[optind - 1]);
+        return 2;
+    }
+    if (optind < argc) {
+        std::fprintf(stderr, "kolvaet-demo: takes no arguments (--help)\n");
+        return 2;
+    }
     if (CVDatabaseManager::Init() != 1) {
         std::fputs("kolvaet-demo: the engine could not start\n", stderr);
         return 1;

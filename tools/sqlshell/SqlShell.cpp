@@ -15,6 +15,7 @@
 #include "ShellSchema.h"
 #include "engine/api/CVApi.h"
 #include "engine/api/CVConnectionInternal.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVStatementSplit.h"
 
 namespace {
@@ -22,8 +23,8 @@ namespace {
 // Nested .read files allowed, so that a file that reads itself ends.
 constexpr int kMaxReadDepth = 16;
 constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
-// SQL code that ends a successful fetch loop (no further row).
-constexpr int32_t kNoRow = 100;
+// The interface's SQL type code of NUMERIC, whose values come as text but are numbers.
+constexpr int kSqlTypeNumeric = 14;
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -213,6 +214,18 @@ bool SqlShell::failStatement(const CVError& error, const std::string& sql, size_
     return !bail_;
 }
 
+bool SqlShell::checkInterrupt() {
+    if (!LineEditor::interrupted())
+        return true;
+    LineEditor::clearInterrupt();
+    // At the prompt the statement that was running has finished; a script stops here.
+    if (!inScript())
+        return true;
+    fail("interrupted; the script stopped after the statement that was running");
+    interruptStop_ = true;
+    return false;
+}
+
 bool SqlShell::feedLine(const std::string& rawLine) {
     Source& source = sources_.back();
     ++source.line;
@@ -228,7 +241,7 @@ bool SqlShell::feedLine(const std::string& rawLine) {
             if (editor_ != nullptr)
                 editor_->remember(t);
             bool go = runDotCommand(t);
-            return go && !quit_ && !stopped_;
+            return go && checkInterrupt() && !halted();
         }
         pendingLine_ = source.line;
     }
@@ -248,7 +261,7 @@ bool SqlShell::feedLine(const std::string& rawLine) {
             editor_->remember(trim(sql) + ";");
         if (!cvStatementIsBlank(sql.data(), sql.size()) && !runStatement(sql, firstLine))
             return false;
-        if (quit_ || stopped_)
+        if (!checkInterrupt() || halted())
             return false;
         if (cvStatementIsBlank(pending_.data(), pending_.size())) {
             pending_.clear();
@@ -261,8 +274,8 @@ bool SqlShell::feedLine(const std::string& rawLine) {
 bool SqlShell::finishInput() {
     std::string sql;
     sql.swap(pending_);
-    if (cvStatementIsBlank(sql.data(), sql.size()) || stopped_ || quit_)
-        return !stopped_;
+    if (cvStatementIsBlank(sql.data(), sql.size()) || halted())
+        return !stopped_ && !interruptStop_;
     // A last statement without its ';'.
     while (!sql.empty() && (sql.back() == '\n' || sql.back() == ' '))
         sql.pop_back();
@@ -270,12 +283,12 @@ bool SqlShell::finishInput() {
 }
 
 bool SqlShell::runStream(FILE* in, const std::string& sourceName) {
-    if (interactive_ && editor_ == nullptr && sourceName.empty()) {
+    const bool atPrompt = interactive_ && sourceName.empty();
+    if (atPrompt && editor_ == nullptr)
         editor_ = std::make_unique<LineEditor>(in, out_, true, historyFile_);
-        LineEditor::catchInterrupts();
-    }
+    LineEditor::catchInterrupts();
     LineEditor plain(in, out_, false, "");
-    LineEditor& reader = interactive_ && sourceName.empty() ? *editor_ : plain;
+    LineEditor& reader = atPrompt ? *editor_ : plain;
     sources_.push_back({sourceName, 0});
     std::string saved;
     saved.swap(pending_);
@@ -288,21 +301,26 @@ bool SqlShell::runStream(FILE* in, const std::string& sourceName) {
         if (r == LineEditor::Result::end)
             break;
         if (r == LineEditor::Result::interrupted) {
-            if (interactive_ && sourceName.empty()) {
+            if (atPrompt) {
                 pending_.clear();  // Ctrl-C at the prompt drops what was typed
                 continue;
             }
-            go = fail("interrupted");
-            stopped_ = true;
+            LineEditor::clearInterrupt();
+            fail("interrupted");
+            interruptStop_ = true;
             go = false;
             break;
         }
         if (!feedLine(line)) {
+            // Ctrl-C ended a .read file or a query: back to the prompt.
+            if (atPrompt && interruptStop_ && !quit_ && !stopped_) {
+                interruptStop_ = false;
+                pending_.clear();
+                continue;
+            }
             go = false;
             break;
         }
-        if (interactive_ && sourceName.empty())
-            stopped_ = false;  // -bail does not end a session at the terminal
     }
     if (go)
         go = finishInput();
@@ -368,7 +386,6 @@ bool SqlShell::runTextInOneTransaction(const std::string& text, const std::strin
 bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
     auto started = std::chrono::steady_clock::now();
     std::vector<std::string> words = cvStatementFirstWords(sql.data(), sql.size(), 3);
-    bool ok = true;
     bool go = true;
     if (!words.empty() && words[0] == "begin" &&
         (words.size() == 1 || words[1] == "transaction" || words[1] == "work")) {
@@ -377,21 +394,17 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
             go = fail("a transaction is already open (COMMIT or ROLLBACK ends it)");
         explicitTransaction_ = true;
     } else {
-        LineEditor::clearInterrupt();
         StatementHandle st(connection_->PrepareStatement(sql.c_str()));
         if (st == nullptr) {
             CVError e = *connection_->GetLastError();
-            ok = false;
             go = failStatement(e, sql, firstLine);
         } else if (st->ProducesResultSet()) {
-            ok = runQuery(st.get(), sql, firstLine);
-            go = ok || !bail_;
+            go = runQuery(st.get(), sql, firstLine) || !bail_;
         } else {
             st->ExecuteStatement();
             CVError e = *connection_->GetLastError();
             st.reset();
             if (e.sqlcode < 0) {
-                ok = false;
                 go = failStatement(e, sql, firstLine);
                 if (autocommitActive())
                     connection_->Rollback();
@@ -399,7 +412,6 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
                 explicitTransaction_ = false;
             } else if (autocommitActive() && !connection_->Commit()) {
                 CVError c = *connection_->GetLastError();
-                ok = false;
                 go = failStatement(c, sql, firstLine);
             }
         }
@@ -409,8 +421,7 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
         std::fprintf(output(), "Run Time: %.3f ms\n", ms);
     }
     closeOnce();
-    (void)ok;
-    return go && !stopped_;
+    return go && !halted();
 }
 
 bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t firstLine) {
@@ -430,7 +441,7 @@ bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t 
         names.emplace_back(name != nullptr ? name : "");
         int type = schema->GetColumnType(c);
         types.push_back(type);
-        numbers.push_back((type >= kCVValueInt32 && type <= kCVValueFloat) || schema->GetColumnSqlTypeCode(c) == 14);
+        numbers.push_back((type >= kCVValueInt32 && type <= kCVValueFloat) || schema->GetColumnSqlTypeCode(c) == kSqlTypeNumeric);
     }
     std::unique_ptr<RowPrinter> printer = makeRowPrinter(mode_, output(), headers_, separator_);
     printer->begin(names);
@@ -468,15 +479,14 @@ bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t 
     if (interrupted) {
         LineEditor::clearInterrupt();
         fail("interrupted");
-        if (!interactive_ || (!sources_.empty() && !sources_.back().name.empty()))
-            stopped_ = true;  // Ctrl-C during a script ends the script
+        if (inScript())
+            interruptStop_ = true;  // Ctrl-C during a script ends the script
         return false;
     }
     if (e.sqlcode < 0) {
         failStatement(e, sql, firstLine);
         return false;
     }
-    (void)kNoRow;
     return true;
 }
 
@@ -490,7 +500,7 @@ bool SqlShell::readFile(const std::string& path, bool oneTransaction) {
     ++readDepth_;
     bool go = oneTransaction ? runStreamInOneTransaction(file.get(), path) : runStream(file.get(), path);
     --readDepth_;
-    return go || (!quit_ && !stopped_);
+    return go || !halted();
 }
 
 bool SqlShell::schemaCommand(const std::string& command, const std::string& pattern) {
@@ -571,7 +581,7 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
     // An empty field is NULL except in a text column, where it is the empty text.
     std::vector<bool> text;
     for (const auto& c : table->columns)
-        text.push_back(c.dataType == 9 || c.dataType == 10);
+        text.push_back(c.dataType == kCVVarchar || c.dataType == kCVLongVarchar);
 
     bool own = autocommitActive();  // else the rows join the transaction that is open
     CsvReader reader(file.get());
@@ -608,6 +618,8 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
             return abandon(shellErrorSentence(e) + " (SQLCODE " + std::to_string(e.sqlcode) + ")");
         if (LineEditor::interrupted()) {
             LineEditor::clearInterrupt();
+            if (inScript())
+                interruptStop_ = true;
             return abandon("interrupted");
         }
         ++rows;

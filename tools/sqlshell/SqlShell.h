@@ -74,6 +74,10 @@ class SqlShell {
     bool failStatement(const CVError& error, const std::string& sql, size_t firstLine);
     // A failure of the shell itself ("Error: ..." with the text); returns whether the session goes on.
     bool fail(const std::string& text);
+    // False (after reporting) when Ctrl-C came during a script; clears the flag.
+    bool checkInterrupt();
+    bool inScript() const { return !interactive_ || (!sources_.empty() && !sources_.back().name.empty()); }
+    bool halted() const { return quit_ || stopped_ || interruptStop_; }
     bool autocommitActive() const { return autocommit_ && !explicitTransaction_ && oneTransaction_ == 0; }
     // Where statement output goes now: the .once file, the .output file or out_.
     FILE* output() const;
@@ -90,7 +94,8 @@ class SqlShell {
     std::string historyFile_;
     bool timer_ = false;
     bool quit_ = false;
-    bool stopped_ = false;  // Ctrl-C in a script, or -bail after an error
+    bool stopped_ = false;        // -bail after an error
+    bool interruptStop_ = false;  // Ctrl-C during a script (or a query): the script ends
     bool hadError_ = false;
     bool autocommit_ = true;
     bool explicitTransaction_ = false;  // BEGIN seen, no COMMIT or ROLLBACK yet

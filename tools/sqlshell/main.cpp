@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "LineEditor.h"
 #include "SqlShell.h"
 #include "engine/api/CVApi.h"
 #include "platform/files/ApplicationHome.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
         shell.setMode(mode);
         shell.setHeaders(headers);
         shell.setBail(bail);
+        // Ctrl-C stops a query or a script and the database still closes cleanly.
+        LineEditor::catchInterrupts();
         if (optind + 1 < argc) {
             for (int i = optind + 1; i < argc; ++i) {
                 bool go = oneTransaction ? shell.runTextInOneTransaction(argv[i]) : shell.runText(argv[i]);

@@ -64,6 +64,16 @@ TEST(ShellTerminalTest, CtrlCStopsARunningQueryAndTheShellGoesOn) {
     ASSERT_TRUE(p.expect("kolvaet-sql> "));
     p.type("SELECT count(*) AS c FROM n;\r");
     ASSERT_TRUE(p.expect("60\r\n"));
+    // Ctrl-C in a .read file ends the file and comes back to the prompt.
+    std::ofstream(dir / "long.sql") << "SELECT a.i, b.i, c.i FROM n a, n b, n c;\nSELECT 'after the read' FROM dummy;\n";
+    p.type(".read " + (dir / "long.sql").string() + "\r");
+    ASSERT_TRUE(p.expect("0|0|5\r\n"));
+    p.interrupt();
+    ASSERT_TRUE(p.expect("Error: interrupted")) << p.seen();
+    ASSERT_TRUE(p.expect("kolvaet-sql> "));
+    p.type("SELECT 'still here' AS s FROM dummy;\r");
+    ASSERT_TRUE(p.expect("still here\r\n"));
+    EXPECT_EQ(p.transcript().find("after the read\r\n"), std::string::npos);
     p.type(".quit\r");
     EXPECT_EQ(p.wait(), 1);  // the interrupted statement counts as failed
     // Closed cleanly: no temporary file is left beside the database.

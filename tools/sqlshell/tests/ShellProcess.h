@@ -30,6 +30,8 @@ class PtyProcess {
     // Reads until the output seen since the last expect holds text; false after timeoutMs without it.
     bool expect(const std::string& text, int timeoutMs = 10000);
     const std::string& seen() const { return seen_; }
+    // Everything the child wrote so far.
+    const std::string& transcript() const { return all_; }
     void interrupt();  // Ctrl-C, as the terminal sends it
     // Waits for the child to end; its exit status, or -1.
     int wait(int timeoutMs = 10000);

@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "ShellProcess.h"
 
@@ -228,6 +234,40 @@ TEST_F(ShellTest, TableModeSizesColumnsByTheFirstRowsAndPrintsTheRestWhole) {
     EXPECT_EQ(run.out.rfind("+-------+\n| i     |\n+-------+\n| 0     |\n", 0), 0u);
     EXPECT_THAT(run.out, HasSubstr("| 99000 |\n| 100000 |\n"));
     EXPECT_THAT(run.out, HasSubstr("| 299000 |\n+-------+\n"));
+}
+
+TEST_F(ShellTest, CtrlCEndsAPipedScriptAndTheDatabaseClosesCleanly) {
+    std::string setup = "CREATE TABLE n (i INTEGER PRIMARY KEY);\nBEGIN;\n";
+    for (int i = 0; i < 60; ++i)
+        setup += "INSERT INTO n VALUES (" + std::to_string(i) + ");\n";
+    ASSERT_EQ(shell(setup + "COMMIT;\n").status, 0);
+    std::filesystem::path in = dir_ / "script.sql", out = dir_ / "out.txt", err = dir_ / "err.txt";
+    std::ofstream(in) << "SELECT a.i, b.i, c.i FROM n a, n b, n c;\nSELECT 'after' FROM dummy;\n";
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* i = std::freopen(in.c_str(), "r", stdin);
+        FILE* o = std::freopen(out.c_str(), "w", stdout);
+        FILE* e = std::freopen(err.c_str(), "w", stderr);
+        (void)i, (void)o, (void)e;
+        execl(KOLVAET_SQL_SHELL, KOLVAET_SQL_SHELL, "-list", db_.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until rows are coming, then press Ctrl-C.
+    for (int i = 0; i < 500 && (!std::filesystem::exists(out) || std::filesystem::file_size(out) < 4096); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::stringstream o, e;
+    o << std::ifstream(out).rdbuf();
+    e << std::ifstream(err).rdbuf();
+    EXPECT_THAT(e.str(), HasSubstr("interrupted"));
+    EXPECT_THAT(o.str(), Not(HasSubstr("after")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+    EXPECT_EQ(count("n"), "60\n");
 }
 
 }  // namespace
