@@ -379,8 +379,14 @@ bool SqlShell::runStreamInOneTransaction(FILE* in, const std::string& name) {
     return inOneTransaction([&] { return runStream(in, name); });
 }
 
-bool SqlShell::runTextInOneTransaction(const std::string& text, const std::string& name) {
-    return inOneTransaction([&] { return runText(text, name); });
+bool SqlShell::runTexts(const std::vector<std::string>& texts, bool oneTransaction) {
+    auto all = [&] {
+        for (const std::string& text : texts)
+            if (!runText(text))
+                return false;
+        return true;
+    };
+    return oneTransaction ? inOneTransaction(all) : all();
 }
 
 bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {

@@ -4,7 +4,7 @@
 //
 // Transactions: in autocommit mode (the default) every statement that succeeds is committed at once. BEGIN (a
 // word of the shell, the engine's dialect has none) or ".autocommit off" keep changes until COMMIT or ROLLBACK;
-// runStreamInOneTransaction, runTextInOneTransaction and ".read --transaction" run a whole input as one transaction.
+// runStreamInOneTransaction, runTexts and ".read --transaction" run a whole input as one transaction.
 #pragma once
 
 #include <cstdio>
@@ -43,9 +43,11 @@ class SqlShell {
     bool runStream(FILE* in, const std::string& sourceName = "");
     // Runs text holding any number of statements and dot-commands, as if it were read from a file.
     bool runText(const std::string& text, const std::string& sourceName = "");
-    // Runs run() with autocommit held off, then commits when no statement failed, else rolls back all of it.
+    // runStream as one transaction: committed when no statement failed, else rolled back whole.
     bool runStreamInOneTransaction(FILE* in, const std::string& sourceName = "");
-    bool runTextInOneTransaction(const std::string& text, const std::string& sourceName = "");
+    // Runs the texts in turn (the command line's SQL arguments), stopping when one stops the session; with
+    // oneTransaction all of them as one transaction.
+    bool runTexts(const std::vector<std::string>& texts, bool oneTransaction);
 
     bool quitRequested() const { return quit_; }
     bool hadError() const { return hadError_; }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "LineEditor.h"
 #include "SqlShell.h"
@@ -159,11 +160,7 @@ int main(int argc, char** argv) {
         // Ctrl-C stops a query or a script and the database still closes cleanly.
         LineEditor::catchInterrupts();
         if (optind + 1 < argc) {
-            for (int i = optind + 1; i < argc; ++i) {
-                bool go = oneTransaction ? shell.runTextInOneTransaction(argv[i]) : shell.runText(argv[i]);
-                if (!go)
-                    break;
-            }
+            shell.runTexts(std::vector<std::string>(argv + optind + 1, argv + argc), oneTransaction);
         } else {
             bool terminal = isatty(STDIN_FILENO) != 0;
             std::string history;

@@ -109,6 +109,8 @@ TEST_F(ShellTest, AutocommitBeginAndRollback) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("rolled back"));
     EXPECT_EQ(count("t"), "3\n");
+    EXPECT_EQ(shell("", {"-transaction"}, {"INSERT INTO t VALUES (10)", "INSERT INTO t VALUES (1)"}).status, 1);
+    EXPECT_EQ(count("t"), "3\n");
     EXPECT_EQ(shell("INSERT INTO t VALUES (10);\nINSERT INTO t VALUES (11);\n", {"-transaction"}).status, 0);
     EXPECT_EQ(count("t"), "5\n");
     // .read --transaction does the same for a file.
