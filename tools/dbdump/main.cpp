@@ -53,10 +53,11 @@ void printMap(CVStore* store) {
 }
 
 void usage(FILE* to) {
-    std::fputs("usage: dbdump [--help] [--version] DATABASE-FILE [KEY]\n"
-               "Prints the file header, the page map of the main file and the result of the database check.\n"
-               "The key may come from the environment variable DBDUMP_KEY instead of the command line.\n",
-               to);
+    std::fputs(
+        "usage: dbdump [--help] [--version] DATABASE-FILE [KEY]\n"
+        "Prints the file header, the page map of the main file and the result of the database check.\n"
+        "The key may come from the environment variable DBDUMP_KEY instead of the command line.\n",
+        to);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 
 namespace {
 
-void line(const std::u16string& text) { std::printf("%s\n", platform::u8(text).c_str()); }
+void line(const std::u16string& text) {
+    std::printf("%s\n", platform::u8(text).c_str());
+}
 
 void showError(const char* what, const CVError* e) {
     char text[256];

@@ -13,14 +13,18 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-void onInterrupt(int) { gInterrupted = 1; }
+void onInterrupt(int) {
+    gInterrupted = 1;
+}
 
 // Lines the history keeps.
 constexpr int kHistorySize = 1000;
 
 // libedit asks for the prompt through a function without user data.
 const char* gPrompt = "";
-const char* promptText(EditLine*) { return gPrompt; }
+const char* promptText(EditLine*) {
+    return gPrompt;
+}
 
 }  // namespace
 
@@ -130,6 +134,10 @@ void LineEditor::catchInterrupts() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool LineEditor::interrupted() { return gInterrupted != 0; }
+bool LineEditor::interrupted() {
+    return gInterrupted != 0;
+}
 
-void LineEditor::clearInterrupt() { gInterrupted = 0; }
+void LineEditor::clearInterrupt() {
+    gInterrupted = 0;
+}

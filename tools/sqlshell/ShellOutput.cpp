@@ -96,8 +96,8 @@ class LinePrinter final : public RowPrinter {
         if (rows_++ != 0)
             std::fputc('\n', out_);
         for (size_t i = 0; i < values.size() && i < names_.size(); ++i)
-            std::fprintf(out_, "%*s%s = %s\n", static_cast<int>(width_ - utf8Width(names_[i])), "",
-                         names_[i].c_str(), values[i].text.c_str());
+            std::fprintf(out_, "%*s%s = %s\n", static_cast<int>(width_ - utf8Width(names_[i])), "", names_[i].c_str(),
+                         values[i].text.c_str());
     }
     void end() override { std::fflush(out_); }
 
@@ -192,7 +192,8 @@ class TablePrinter final : public RowPrinter {
     void line(const std::vector<std::string>& fields) {
         for (size_t i = 0; i < fields.size() && i < widths_.size(); ++i) {
             size_t w = utf8Width(fields[i]);
-            std::fprintf(out_, "| %s%s ", fields[i].c_str(), std::string(w < widths_[i] ? widths_[i] - w : 0, ' ').c_str());
+            std::fprintf(out_, "| %s%s ", fields[i].c_str(),
+                         std::string(w < widths_[i] ? widths_[i] - w : 0, ' ').c_str());
         }
         std::fputs("|\n", out_);
     }
@@ -235,8 +236,11 @@ bool parseShellMode(const std::string& name, ShellMode* mode) {
     static constexpr struct {
         const char* name;
         ShellMode mode;
-    } kModes[] = {{"table", ShellMode::table}, {"list", ShellMode::list}, {"csv", ShellMode::csv},
-                  {"line", ShellMode::line},   {"json", ShellMode::json}};
+    } kModes[] = {{"table", ShellMode::table},
+                  {"list", ShellMode::list},
+                  {"csv", ShellMode::csv},
+                  {"line", ShellMode::line},
+                  {"json", ShellMode::json}};
     for (const auto& m : kModes)
         if (strcasecmp(name.c_str(), m.name) == 0) {
             *mode = m.mode;

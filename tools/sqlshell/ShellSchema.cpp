@@ -10,7 +10,9 @@
 
 namespace {
 
-bool isForeignKey(const CVTableDescription::Index& ix) { return (ix.flags & kCVIndexForeignKey) != 0; }
+bool isForeignKey(const CVTableDescription::Index& ix) {
+    return (ix.flags & kCVIndexForeignKey) != 0;
+}
 bool isUniqueKey(const CVTableDescription::Index& ix) {
     return !ix.primary && !isForeignKey(ix) && (ix.flags & kCVIndexUniqueKey) != 0;
 }
@@ -109,9 +111,8 @@ std::string createTableText(const CVTableDescription& t, const std::vector<CVTab
         if (ix.primary) {
             items.push_back("PRIMARY KEY " + keyColumns(ix));
         } else if (isUniqueKey(ix)) {
-            std::string named = strcasecmp(ix.name.c_str(), t.name.c_str()) == 0
-                                    ? ""
-                                    : "CONSTRAINT " + sqlIdentifier(ix.name) + " ";
+            std::string named =
+                strcasecmp(ix.name.c_str(), t.name.c_str()) == 0 ? "" : "CONSTRAINT " + sqlIdentifier(ix.name) + " ";
             items.push_back(named + "UNIQUE " + keyColumns(ix));
         } else if (isForeignKey(ix)) {
             std::string item = (ix.flags & kCVIndexFkNullable) != 0 ? "" : "NOT NULL ";
@@ -158,9 +159,9 @@ std::string createPublicationText(const CVPublicationDescription& p) {
 }
 
 std::string indexLine(const CVTableDescription& t, const CVTableDescription::Index& ix) {
-    std::string kind = ix.primary             ? " primary key"
-                       : isForeignKey(ix)     ? " foreign key"
-                       : isUniqueKey(ix)      ? " unique key"
+    std::string kind = ix.primary                         ? " primary key"
+                       : isForeignKey(ix)                 ? " foreign key"
+                       : isUniqueKey(ix)                  ? " unique key"
                        : (ix.flags & kCVIndexUnique) != 0 ? " unique"
                                                           : "";
     return t.name + "." + ix.name + kind + " " + keyColumns(ix);

@@ -85,8 +85,8 @@ bool likeMatch(const char* pattern, const char* text) {
         }
         if (*text == '\0')
             return false;
-        if (*pattern != '_' && std::tolower(static_cast<unsigned char>(*pattern)) !=
-                                   std::tolower(static_cast<unsigned char>(*text)))
+        if (*pattern != '_' &&
+            std::tolower(static_cast<unsigned char>(*pattern)) != std::tolower(static_cast<unsigned char>(*text)))
             return false;
     }
     return *text == '\0';
@@ -161,7 +161,9 @@ FILE* SqlShell::output() const {
     return out_;
 }
 
-void SqlShell::closeOnce() { onceFile_.reset(); }
+void SqlShell::closeOnce() {
+    onceFile_.reset();
+}
 
 bool SqlShell::fail(const std::string& text) {
     std::fflush(output());
@@ -184,7 +186,8 @@ bool SqlShell::failStatement(const CVError& error, const std::string& sql, size_
         size_t line = 0, column = 0, lineStart = 0;
         positionOf(sql, static_cast<size_t>(error.errorPosition - 1), &line, &column, &lineStart);
         size_t lineEnd = sql.find('\n', lineStart);
-        std::string text = sql.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+        std::string text =
+            sql.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
         // The caret sits under the character the engine stopped at; tabs stay tabs so that it lines up.
         std::string pad;
         for (size_t i = 0, seen = 0; i < text.size() && seen + 1 < column; ++i) {
@@ -447,7 +450,8 @@ bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t 
         names.emplace_back(name != nullptr ? name : "");
         int type = schema->GetColumnType(c);
         types.push_back(type);
-        numbers.push_back((type >= kCVValueInt32 && type <= kCVValueFloat) || schema->GetColumnSqlTypeCode(c) == kSqlTypeNumeric);
+        numbers.push_back((type >= kCVValueInt32 && type <= kCVValueFloat) ||
+                          schema->GetColumnSqlTypeCode(c) == kSqlTypeNumeric);
     }
     std::unique_ptr<RowPrinter> printer = makeRowPrinter(mode_, output(), headers_, separator_);
     printer->begin(names);

@@ -55,13 +55,20 @@ enum Option : int {
 
 int main(int argc, char** argv) {
     static const option kOptions[] = {
-        {"key", required_argument, nullptr, kKey},       {"table", no_argument, nullptr, kTable},
-        {"list", no_argument, nullptr, kList},           {"csv", no_argument, nullptr, kCsv},
-        {"line", no_argument, nullptr, kLine},           {"json", no_argument, nullptr, kJson},
-        {"header", no_argument, nullptr, kHeader},       {"headers", no_argument, nullptr, kHeader},
-        {"noheader", no_argument, nullptr, kNoHeader},   {"bail", no_argument, nullptr, kBail},
-        {"transaction", no_argument, nullptr, kTransaction}, {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersionOption}, {nullptr, 0, nullptr, 0},
+        {"key", required_argument, nullptr, kKey},
+        {"table", no_argument, nullptr, kTable},
+        {"list", no_argument, nullptr, kList},
+        {"csv", no_argument, nullptr, kCsv},
+        {"line", no_argument, nullptr, kLine},
+        {"json", no_argument, nullptr, kJson},
+        {"header", no_argument, nullptr, kHeader},
+        {"headers", no_argument, nullptr, kHeader},
+        {"noheader", no_argument, nullptr, kNoHeader},
+        {"bail", no_argument, nullptr, kBail},
+        {"transaction", no_argument, nullptr, kTransaction},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersionOption},
+        {nullptr, 0, nullptr, 0},
     };
     std::string key;
     bool haveKey = false;

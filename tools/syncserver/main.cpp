@@ -49,10 +49,16 @@ void usage(FILE* to) {
 }
 
 volatile std::sig_atomic_t gStop = 0;
-void onStop(int) { gStop = 1; }
+void onStop(int) {
+    gStop = 1;
+}
 
-bool isIntegerType(uint8_t type) { return type == 1 || type == 2 || (type >= 19 && type <= 24); }
-bool knownType(uint8_t type) { return isIntegerType(type) || type == 9 || type == 10 || type == 11 || type == 12; }
+bool isIntegerType(uint8_t type) {
+    return type == 1 || type == 2 || (type >= 19 && type <= 24);
+}
+bool knownType(uint8_t type) {
+    return isIntegerType(type) || type == 9 || type == 10 || type == 11 || type == 12;
+}
 
 // NAME:COL:TYPE[,COL:TYPE...]; false with a reason when malformed.
 bool parseTable(const std::string& spec, SyncTableSchema* table, std::string* why) {
@@ -188,9 +194,12 @@ std::string rowText(const SyncUploadedRow& row) {
 int main(int argc, char** argv) {
     enum : int { kHttp = 1000, kPort, kTable, kDownload, kHelp, kVersionOption };
     static const option kOptions[] = {
-        {"http", no_argument, nullptr, kHttp},         {"port", required_argument, nullptr, kPort},
-        {"table", required_argument, nullptr, kTable}, {"download", required_argument, nullptr, kDownload},
-        {"help", no_argument, nullptr, kHelp},         {"version", no_argument, nullptr, kVersionOption},
+        {"http", no_argument, nullptr, kHttp},
+        {"port", required_argument, nullptr, kPort},
+        {"table", required_argument, nullptr, kTable},
+        {"download", required_argument, nullptr, kDownload},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0},
     };
     SyncTestServer::Transport transport = SyncTestServer::Transport::tcp;

@@ -64,7 +64,7 @@ CVStatementEnd cvFindStatementEnd(const char* text, size_t length, size_t* end) 
         }
         if (lexer.token.kind == kTokEnd)
             return endsInOpenComment(lastEnd, static_cast<size_t>(lexer.end - lastEnd)) ? CVStatementEnd::open
-                                                                                         : CVStatementEnd::none;
+                                                                                        : CVStatementEnd::none;
         if (lexer.token.kind == kTokInvalid && *lexer.tokenStart == ';') {
             *end = static_cast<size_t>(lexer.tokenStart - lexer.text);
             return CVStatementEnd::terminated;

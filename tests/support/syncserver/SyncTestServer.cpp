@@ -1360,7 +1360,8 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                         std::string p;
                         for (int i = 0; i < 4; ++i)
                             p.push_back(static_cast<char>(static_cast<uint32_t>(code) >> (8 * i)));
-                        sendRecord(1, 3, p + u16(static_cast<uint16_t>(unknownUploadTable.size())) + unknownUploadTable);
+                        sendRecord(1, 3,
+                                   p + u16(static_cast<uint16_t>(unknownUploadTable.size())) + unknownUploadTable);
                         unknownUploadTable.clear();
                     } else if (plan.errorRecord) {
                         std::string text = plan.errorRecord->second;

@@ -65,7 +65,8 @@ TEST(ShellTerminalTest, CtrlCStopsARunningQueryAndTheShellGoesOn) {
     p.type("SELECT count(*) AS c FROM n;\r");
     ASSERT_TRUE(p.expect("60\r\n"));
     // Ctrl-C in a .read file ends the file and comes back to the prompt.
-    std::ofstream(dir / "long.sql") << "SELECT a.i, b.i, c.i FROM n a, n b, n c;\nSELECT 'after the read' FROM dummy;\n";
+    std::ofstream(dir / "long.sql")
+        << "SELECT a.i, b.i, c.i FROM n a, n b, n c;\nSELECT 'after the read' FROM dummy;\n";
     p.type(".read " + (dir / "long.sql").string() + "\r");
     ASSERT_TRUE(p.expect("0|0|5\r\n"));
     p.interrupt();

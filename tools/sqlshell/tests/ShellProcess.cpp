@@ -122,7 +122,9 @@ bool PtyProcess::expect(const std::string& text, int timeoutMs) {
     }
 }
 
-void PtyProcess::interrupt() { type("\x03"); }
+void PtyProcess::interrupt() {
+    type("\x03");
+}
 
 int PtyProcess::wait(int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -126,9 +126,13 @@ TEST(SyncByHandRefusal, AnUploadForATableTheServerDoesNotKnowStaysPending) {
 }
 
 TEST(SyncServerArguments, BadArgumentsAreRefused) {
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"--table", "t:id:x"}, {"--table", "t"}, {"--port", "70000"}, {"--bogus"}, {"extra"},
-             {"--table", "t:id:2", "--download", "/nonexistent/file.csv"}}) {
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"--table", "t:id:x"},
+                                               {"--table", "t"},
+                                               {"--port", "70000"},
+                                               {"--bogus"},
+                                               {"extra"},
+                                               {"--table", "t:id:2", "--download", "/nonexistent/file.csv"}}) {
         ShellRun run = runProgram(KOLVAET_SYNC_SERVER, args, "");
         EXPECT_EQ(run.status, 2) << args[0] << run.err;
         EXPECT_FALSE(run.err.empty());
