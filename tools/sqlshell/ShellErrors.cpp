@@ -1,5 +1,6 @@
 #include "ShellErrors.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -9,9 +10,10 @@ namespace {
 struct Sentence {
     int32_t code;
     const char* text;
+    const char* bare = nullptr;  // when the block lacks a parameter that text names
 };
 
-// %N is parameter N of the error block; an absent parameter leaves an empty text.
+// %N is parameter N of the error block.
 constexpr std::array kSentences = {
     Sentence{-78, "out of memory"},
     Sentence{-110, "an object named '%1' already exists"},
@@ -20,16 +22,17 @@ constexpr std::array kSentences = {
     Sentence{-118, "table '%1' needs a primary key"},
     Sentence{-126, "a table can have only one primary key"},
     Sentence{-127, "column '%1' is indexed and cannot be changed or dropped"},
-    Sentence{-131, "syntax error near '%1'"},
+    Sentence{-131, "syntax error near '%1'", "syntax error: incomplete statement"},
     Sentence{-134, "not supported: %1"},
-    Sentence{-141, "no table named '%1'"},
-    Sentence{-143, "no column named '%1'"},
+    Sentence{-141, "no table named '%1'", "no such table"},
+    Sentence{-143, "no column named '%1'", "no such column"},
     Sentence{-144, "column name '%1' is ambiguous"},
-    Sentence{-149, "'%1' must appear in GROUP BY or inside an aggregate"},
+    Sentence{-149, "'%1' must appear in GROUP BY or inside an aggregate",
+             "a selected column must appear in GROUP BY or inside an aggregate"},
     Sentence{-150, "an aggregate function is not allowed here"},
     Sentence{-154, "wrong number of arguments for function '%1'"},
-    Sentence{-157, "cannot convert '%1' to %2"},
-    Sentence{-158, "value '%1' is out of range for the column's type"},
+    Sentence{-157, "cannot convert '%1' to %2", "a value cannot be converted to the type it is used as"},
+    Sentence{-158, "value '%1' is out of range for the column's type", "a value is out of range for the column's type"},
     Sentence{-183, "no index named '%1'"},
     Sentence{-193, "table '%1' already has a row with key %2"},
     Sentence{-194, "no row matches foreign key '%1' of table '%2'"},
@@ -43,8 +46,9 @@ constexpr std::array kSentences = {
     Sentence{-250, "name too long: '%1'"},
     Sentence{-280, "no publication named '%1'"},
     Sentence{-299, "interrupted"},
-    Sentence{-305, "storage failure (%1); the database is marked damaged"},
-    Sentence{-645, "cannot create the database file (%1)"},
+    Sentence{-305, "storage failure (%1); the database is marked damaged",
+             "storage failure; the database is marked damaged"},
+    Sentence{-645, "cannot create the database file (%1)", "cannot create the database file"},
     Sentence{-689, "no parameter number %1"},
     Sentence{-816, "the database file is locked by another process"},
     Sentence{-830, "two columns of the select list are named '%1'"},
@@ -52,11 +56,11 @@ constexpr std::array kSentences = {
     Sentence{-851, "a page could not be decrypted (wrong key?)"},
     Sentence{-954, "database file '%1' not found"},
     Sentence{-1004, "'%1' is not a database file"},
-    Sentence{-857, "the synchronisation server reported an error: %1"},
+    Sentence{-857, "the synchronisation server reported an error: %1", "the synchronisation server reported an error"},
     Sentence{-1092, "synchronisation is not available in this program"},
     Sentence{-1217, "no synchronisation profile named '%1'"},
     Sentence{-1223, "a synchronisation profile named '%1' already exists"},
-    Sentence{-1305, "synchronisation failed to communicate: %1 %2 %3"},
+    Sentence{-1305, "synchronisation failed to communicate: %1 %2 %3", "synchronisation failed to communicate"},
     Sentence{-1313, "a token is too long"},
 };
 
@@ -72,6 +76,13 @@ std::string shellErrorSentence(const CVError& error) {
         cvErrorGetString(&error, text.data(), text.size());
         return text.data();
     }
+    // The highest parameter the sentence names must be in the block, else the bare sentence stands.
+    size_t needed = 0;
+    for (const char* p = found->text; *p != '\0'; ++p)
+        if (p[0] == '%' && p[1] >= '1' && p[1] <= '9')
+            needed = std::max(needed, static_cast<size_t>(p[1] - '0'));
+    if (found->bare != nullptr && cvErrorGetParameterCount(&error) < needed)
+        return found->bare;
     std::string out;
     for (const char* p = found->text; *p != '\0'; ++p) {
         if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
@@ -83,11 +94,7 @@ std::string shellErrorSentence(const CVError& error) {
             out += *p;
         }
     }
-    // A sentence whose parameter came empty (a syntax error at the end of the text) says so.
-    if (error.sqlcode == -131 && cvErrorGetParameterCount(&error) == 0)
-        return "syntax error: incomplete statement";
-    std::string trimmed = out;
-    while (!trimmed.empty() && trimmed.back() == ' ')
-        trimmed.pop_back();
-    return trimmed;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
 }
