@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  libicu-dev libssl-dev libsqlcipher-dev zlib1g-dev libcurl4-openssl-dev
+  libicu-dev libssl-dev libsqlcipher-dev zlib1g-dev libcurl4-openssl-dev libedit-dev
   nlohmann-json3-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx
+  nginx sqlite3
 )
 
 missing=()

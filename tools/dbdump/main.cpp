@@ -1,6 +1,8 @@
-// dbdump <database file> [key]: the file header, the page map of the main file and the database check.
-// The key is read from the environment variable DBDUMP_KEY when not given, so that it need not appear in
-// the process list; it is never printed.
+// dbdump [--help] [--version] DATABASE-FILE [KEY]: the file header, the page map of the main file and the
+// database check. The key is read from the environment variable DBDUMP_KEY when not given, so that it need
+// not appear in the process list; it is never printed.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,11 +52,38 @@ void printMap(CVStore* store) {
                 static_cast<unsigned long long>(cvPageMapProperty(map, 10)));
 }
 
+void usage(FILE* to) {
+    std::fputs(
+        "usage: dbdump [--help] [--version] DATABASE-FILE [KEY]\n"
+        "Prints the file header, the page map of the main file and the result of the database check.\n"
+        "The key may come from the environment variable DBDUMP_KEY instead of the command line.\n",
+        to);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: dbdump <database file> [key]\n");
+    enum : int { kHelp = 1000, kVersion };
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, kHelp}, {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, "+", kOptions, nullptr)) != -1;) {
+        if (c == kHelp) {
+            usage(stdout);
+            return 0;
+        }
+        if (c == kVersion) {
+            std::puts("dbdump 1.0");
+            return 0;
+        }
+        std::fprintf(stderr, "dbdump: unknown option %s\n", argv[optind - 1]);
+        usage(stderr);
+        return 2;
+    }
+    argv += optind - 1;
+    argc -= optind - 1;
+    if (argc < 2 || argc > 3) {
+        usage(stderr);
         return 2;
     }
     const char* key = argc > 2 ? argv[2] : std::getenv("DBDUMP_KEY");

@@ -2,15 +2,29 @@
 
 #include <strings.h>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "CsvReader.h"
+#include "LineEditor.h"
+#include "ShellErrors.h"
+#include "ShellSchema.h"
 #include "engine/api/CVApi.h"
 #include "engine/api/CVConnectionInternal.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVStatementSplit.h"
 
 namespace {
+
+// Nested .read files allowed, so that a file that reads itself ends.
+constexpr int kMaxReadDepth = 16;
+constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
+// The interface's SQL type code of NUMERIC, whose values come as text but are numbers.
+constexpr int kSqlTypeNumeric = 14;
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -20,367 +34,711 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string csvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string out = "\"";
-    for (char c : s) {
-        out += c;
-        if (c == '"')
-            out += '"';
+// The words of a dot-command; double quotes group words with blanks.
+std::vector<std::string> splitArguments(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::string word;
+        if (line[i] == '"' || line[i] == '\'') {
+            char quote = line[i++];
+            while (i < line.size() && line[i] != quote)
+                word += line[i++];
+            ++i;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                word += line[i++];
+        }
+        words.push_back(std::move(word));
     }
-    return out + "\"";
+    return words;
 }
 
-// Display width of UTF-8 text: code points, not bytes.
-size_t width(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
+bool parseBool(const std::string& text, bool* value) {
+    for (const char* on : {"on", "yes", "true", "1"})
+        if (strcasecmp(text.c_str(), on) == 0) {
+            *value = true;
+            return true;
+        }
+    for (const char* off : {"off", "no", "false", "0"})
+        if (strcasecmp(text.c_str(), off) == 0) {
+            *value = false;
+            return true;
+        }
+    return false;
 }
+
+// sqlite3's pattern rule for .tables and .schema: "%" any run, "_" one character, without regard to case.
+bool likeMatch(const char* pattern, const char* text) {
+    for (; *pattern != '\0'; ++pattern, ++text) {
+        if (*pattern == '%') {
+            for (const char* t = text;; ++t) {
+                if (likeMatch(pattern + 1, t))
+                    return true;
+                if (*t == '\0')
+                    return false;
+            }
+        }
+        if (*text == '\0')
+            return false;
+        if (*pattern != '_' &&
+            std::tolower(static_cast<unsigned char>(*pattern)) != std::tolower(static_cast<unsigned char>(*text)))
+            return false;
+    }
+    return *text == '\0';
+}
+
+// The shortest text that reads back as the same double, marked as a real number when it looks integral.
+std::string doubleText(double value) {
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-Inf" : "Inf";
+    char buffer[400];
+    // Plain digits for everyday magnitudes, an exponent for the very large and very small.
+    double magnitude = std::fabs(value);
+    bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
+    auto [end, ec] = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                           : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string text(buffer, ec == std::errc() ? end : buffer);
+    if (text.find_first_of(".eE") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+// The engine writes fractions without a leading zero (".5"); JSON needs one.
+std::string jsonNumber(std::string text) {
+    if (!text.empty() && text[0] == '.')
+        text.insert(0, "0");
+    else if (text.size() > 1 && text[0] == '-' && text[1] == '.')
+        text.insert(1, "0");
+    return text;
+}
+
+// Column and line of a 0-based byte offset in text, both 1-based; the column counts characters.
+void positionOf(const std::string& text, size_t offset, size_t* line, size_t* column, size_t* lineStart) {
+    *line = 1;
+    *lineStart = 0;
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+        if (text[i] == '\n') {
+            ++*line;
+            *lineStart = i + 1;
+        }
+    *column = utf8Width(text.substr(*lineStart, offset - *lineStart)) + 1;
+}
+
+struct StatementCloser {
+    void operator()(CVPreparedStatement* st) const {
+        if (st != nullptr)
+            st->Close();
+    }
+};
+using StatementHandle = std::unique_ptr<CVPreparedStatement, StatementCloser>;
+
+struct ResultSetCloser {
+    void operator()(CVResultSet* rs) const {
+        if (rs != nullptr)
+            rs->Close();
+    }
+};
+using ResultSetHandle = std::unique_ptr<CVResultSet, ResultSetCloser>;
 
 }  // namespace
 
-void SqlShell::reportError(const char* what) {
-    const CVError* e = connection_->GetLastError();
-    char text[256];
-    cvErrorGetString(e, text, sizeof text);
-    FILE* to = interactive_ ? out_ : err_;
-    std::fprintf(to, "Error: %sSQLCODE %d: %s\n", what, e->sqlcode, text);
-    std::fflush(to);
+SqlShell::SqlShell(CVConnection* connection, FILE* out, FILE* err) : connection_(connection), out_(out), err_(err) {}
+
+SqlShell::~SqlShell() = default;
+
+FILE* SqlShell::output() const {
+    if (onceFile_ != nullptr)
+        return onceFile_.get();
+    if (outputFile_ != nullptr)
+        return outputFile_.get();
+    return out_;
+}
+
+void SqlShell::closeOnce() {
+    onceFile_.reset();
+}
+
+bool SqlShell::fail(const std::string& text) {
+    std::fflush(output());
+    std::fprintf(err_, "Error: %s\n", text.c_str());
+    std::fflush(err_);
     hadError_ = true;
+    if (oneTransaction_ != 0)
+        transactionFailed_ = true;
+    if (bail_)
+        stopped_ = true;
+    return !bail_;
 }
 
-size_t SqlShell::statementEnd() const {
-    char quote = 0;
-    bool lineComment = false;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        char c = pending_[i];
-        if (lineComment) {
-            if (c == '\n')
-                lineComment = false;
-        } else if (quote != 0) {
-            if (c == quote)
-                quote = 0;  // a doubled quote closes and reopens: same outcome
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == '-' && i + 1 < pending_.size() && pending_[i + 1] == '-') {
-            lineComment = true;
-        } else if (c == ';') {
-            return i;
+bool SqlShell::failStatement(const CVError& error, const std::string& sql, size_t firstLine) {
+    std::string sentence = shellErrorSentence(error);
+    std::string where;
+    std::string caret;
+    const Source* source = sources_.empty() ? nullptr : &sources_.back();
+    if (error.errorPosition > 0 && static_cast<size_t>(error.errorPosition) <= sql.size() + 1) {
+        size_t line = 0, column = 0, lineStart = 0;
+        positionOf(sql, static_cast<size_t>(error.errorPosition - 1), &line, &column, &lineStart);
+        size_t lineEnd = sql.find('\n', lineStart);
+        std::string text =
+            sql.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+        // The caret sits under the character the engine stopped at; tabs stay tabs so that it lines up.
+        std::string pad;
+        for (size_t i = 0, seen = 0; i < text.size() && seen + 1 < column; ++i) {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+                continue;
+            pad += text[i] == '\t' ? '\t' : ' ';
+            ++seen;
         }
+        caret = "  " + text + "\n  " + pad + "^\n";
+        if (interactive_ && source != nullptr && source->name.empty())
+            where = " at column " + std::to_string(column);
+        else
+            where = " near line " + std::to_string(firstLine + line - 1) + ", column " + std::to_string(column);
+    } else if (!(interactive_ && source != nullptr && source->name.empty())) {
+        where = " near line " + std::to_string(firstLine);
     }
-    return std::string::npos;
+    if (source != nullptr && !source->name.empty())
+        where = " in " + source->name + where;
+    std::fflush(output());
+    std::fprintf(err_, "Error%s: %s (SQLCODE %d)\n%s", where.c_str(), sentence.c_str(), error.sqlcode, caret.c_str());
+    std::fflush(err_);
+    hadError_ = true;
+    if (oneTransaction_ != 0)
+        transactionFailed_ = true;
+    if (bail_)
+        stopped_ = true;
+    return !bail_;
 }
 
-bool SqlShell::feedLine(const std::string& line) {
-    if (trim(pending_).empty()) {
+bool SqlShell::checkInterrupt() {
+    if (!LineEditor::interrupted())
+        return true;
+    LineEditor::clearInterrupt();
+    // At the prompt the statement that was running has finished; a script stops here.
+    if (!inScript())
+        return true;
+    fail("interrupted; the script stopped after the statement that was running");
+    interruptStop_ = true;
+    return false;
+}
+
+bool SqlShell::feedLine(const std::string& rawLine) {
+    Source& source = sources_.back();
+    ++source.line;
+    std::string line = rawLine;
+    if (source.line == 1 && line.compare(0, 3, kUtf8Bom) == 0)
+        line.erase(0, 3);
+    if (cvStatementIsBlank(pending_.data(), pending_.size())) {
         pending_.clear();
         std::string t = trim(line);
-        if (t.empty() || t.rfind("--", 0) == 0)
+        if (t.empty())
             return true;
-        if (t[0] == '.')
-            return runDotCommand(t);
+        if (t[0] == '.') {
+            if (editor_ != nullptr)
+                editor_->remember(t);
+            bool go = runDotCommand(t);
+            return go && checkInterrupt() && !halted();
+        }
+        pendingLine_ = source.line;
     }
     pending_ += line;
     pending_ += '\n';
-    for (size_t end = statementEnd(); end != std::string::npos; end = statementEnd()) {
-        std::string sql = trim(pending_.substr(0, end));
+    for (;;) {
+        size_t end = 0;
+        if (cvFindStatementEnd(pending_.data(), pending_.size(), &end) != CVStatementEnd::terminated)
+            break;
+        std::string sql = pending_.substr(0, end);
+        size_t firstLine = pendingLine_;
         pending_.erase(0, end + 1);
-        if (!sql.empty() && !runStatement(sql))
+        for (char c : sql)
+            if (c == '\n')
+                ++pendingLine_;
+        if (editor_ != nullptr)
+            editor_->remember(trim(sql) + ";");
+        if (!cvStatementIsBlank(sql.data(), sql.size()) && !runStatement(sql, firstLine))
             return false;
-        if (trim(pending_).empty()) {
+        if (!checkInterrupt() || halted())
+            return false;
+        if (cvStatementIsBlank(pending_.data(), pending_.size())) {
             pending_.clear();
             break;
         }
     }
-    return !quit_;
+    return true;
 }
 
-bool SqlShell::runStream(FILE* in) {
-    char buffer[4096];
+bool SqlShell::finishInput() {
+    std::string sql;
+    sql.swap(pending_);
+    if (cvStatementIsBlank(sql.data(), sql.size()) || halted())
+        return !stopped_ && !interruptStop_;
+    // A last statement without its ';'.
+    while (!sql.empty() && (sql.back() == '\n' || sql.back() == ' '))
+        sql.pop_back();
+    return runStatement(sql, pendingLine_);
+}
+
+bool SqlShell::runStream(FILE* in, const std::string& sourceName) {
+    const bool atPrompt = interactive_ && sourceName.empty();
+    if (atPrompt && editor_ == nullptr)
+        editor_ = std::make_unique<LineEditor>(in, out_, true, historyFile_);
+    LineEditor::catchInterrupts();
+    LineEditor plain(in, out_, false, "");
+    LineEditor& reader = atPrompt ? *editor_ : plain;
+    sources_.push_back({sourceName, 0});
+    std::string saved;
+    saved.swap(pending_);
+    size_t savedLine = pendingLine_;
+    bool go = true;
     std::string line;
     for (;;) {
-        if (interactive_) {
-            std::fputs(trim(pending_).empty() ? "kolvaet-sql> " : "       ...> ", out_);
-            std::fflush(out_);
-        }
-        line.clear();
-        bool got = false;
-        while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
-            got = true;
-            line += buffer;
-            if (!line.empty() && line.back() == '\n')
-                break;
-        }
-        if (!got)
+        bool blank = cvStatementIsBlank(pending_.data(), pending_.size());
+        LineEditor::Result r = reader.read(blank ? "kolvaet-sql> " : "       ...> ", &line);
+        if (r == LineEditor::Result::end)
             break;
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        if (!feedLine(line))
-            return !(bail_ && hadError_);
+        if (r == LineEditor::Result::interrupted) {
+            if (atPrompt) {
+                pending_.clear();  // Ctrl-C at the prompt drops what was typed
+                continue;
+            }
+            LineEditor::clearInterrupt();
+            fail("interrupted");
+            interruptStop_ = true;
+            go = false;
+            break;
+        }
+        if (!feedLine(line)) {
+            // Ctrl-C ended a .read file or a query: back to the prompt.
+            if (atPrompt && interruptStop_ && !quit_ && !stopped_) {
+                interruptStop_ = false;
+                pending_.clear();
+                continue;
+            }
+            go = false;
+            break;
+        }
     }
-    if (!trim(pending_).empty()) {  // a last statement without its ';'
-        std::string sql = trim(pending_);
-        pending_.clear();
-        if (!runStatement(sql))
-            return false;
-    }
-    return !(bail_ && hadError_);
+    if (go)
+        go = finishInput();
+    pending_.swap(saved);
+    pendingLine_ = savedLine;
+    sources_.pop_back();
+    return go && !quit_;
 }
 
-bool SqlShell::runText(const std::string& text) {
+bool SqlShell::runText(const std::string& text, const std::string& sourceName) {
+    sources_.push_back({sourceName, 0});
+    std::string saved;
+    saved.swap(pending_);
+    size_t savedLine = pendingLine_;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line))
-        if (!feedLine(line))
-            return !(bail_ && hadError_);
-    if (!trim(pending_).empty()) {
-        std::string sql = trim(pending_);
-        pending_.clear();
-        return runStatement(sql);
+    bool go = true;
+    while (go && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        go = feedLine(line);
     }
-    return !(bail_ && hadError_);
+    if (go)
+        go = finishInput();
+    pending_.swap(saved);
+    pendingLine_ = savedLine;
+    sources_.pop_back();
+    return go && !quit_;
 }
 
-bool SqlShell::runStatement(const std::string& sql) {
+bool SqlShell::inOneTransaction(const std::function<bool()>& run) {
+    bool outer = oneTransaction_ == 0;
+    if (outer)
+        transactionFailed_ = false;
+    ++oneTransaction_;
+    bool go = run();
+    --oneTransaction_;
+    // Inside another one, or inside the user's own transaction: the outer owner ends it.
+    if (!outer || explicitTransaction_ || !autocommit_)
+        return go;
+    if (transactionFailed_) {
+        connection_->Rollback();
+        std::fflush(output());
+        std::fprintf(err_, "Error: a statement failed; the whole transaction was rolled back\n");
+        std::fflush(err_);
+        return go;
+    }
+    if (!connection_->Commit()) {
+        CVError e = *connection_->GetLastError();
+        return failStatement(e, "", 0) && go;
+    }
+    return go;
+}
+
+bool SqlShell::runStreamInOneTransaction(FILE* in, const std::string& name) {
+    return inOneTransaction([&] { return runStream(in, name); });
+}
+
+bool SqlShell::runTexts(const std::vector<std::string>& texts, bool oneTransaction) {
+    auto all = [&] {
+        for (const std::string& text : texts)
+            if (!runText(text))
+                return false;
+        return true;
+    };
+    return oneTransaction ? inOneTransaction(all) : all();
+}
+
+bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
     auto started = std::chrono::steady_clock::now();
-    bool ok = runQueryText(sql, {});
+    std::vector<std::string> words = cvStatementFirstWords(sql.data(), sql.size(), 3);
+    bool go = true;
+    if (!words.empty() && words[0] == "begin" &&
+        (words.size() == 1 || words[1] == "transaction" || words[1] == "work")) {
+        // The dialect always has a transaction open; BEGIN only stops the shell committing after each statement.
+        if (explicitTransaction_)
+            go = fail("a transaction is already open (COMMIT or ROLLBACK ends it)");
+        explicitTransaction_ = true;
+    } else {
+        StatementHandle st(connection_->PrepareStatement(sql.c_str()));
+        if (st == nullptr) {
+            CVError e = *connection_->GetLastError();
+            go = failStatement(e, sql, firstLine);
+        } else if (st->ProducesResultSet()) {
+            go = runQuery(st.get(), sql, firstLine) || !bail_;
+        } else {
+            st->ExecuteStatement();
+            CVError e = *connection_->GetLastError();
+            st.reset();
+            if (e.sqlcode < 0) {
+                go = failStatement(e, sql, firstLine);
+                if (autocommitActive())
+                    connection_->Rollback();
+            } else if (!words.empty() && (words[0] == "commit" || words[0] == "rollback")) {
+                explicitTransaction_ = false;
+            } else if (autocommitActive() && !connection_->Commit()) {
+                CVError c = *connection_->GetLastError();
+                go = failStatement(c, sql, firstLine);
+            }
+        }
+    }
     if (timer_) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        std::fprintf(out_, "Run Time: %.3f ms\n", ms);
+        std::fprintf(output(), "Run Time: %.3f ms\n", ms);
     }
-    return ok || !bail_;
+    closeOnce();
+    return go && !halted();
 }
 
-bool SqlShell::runQueryText(const std::string& sql, const std::vector<std::string>& parameters) {
-    CVPreparedStatement* st = connection_->PrepareStatement(sql.c_str());
-    if (st == nullptr) {
-        reportError("");
-        return false;
-    }
-    for (size_t i = 0; i < parameters.size(); ++i)
-        st->SetParameterString(static_cast<uint16_t>(i + 1), parameters[i].c_str(), -1);
-    if (!st->ProducesResultSet()) {
-        bool ok = st->ExecuteStatement();
-        int32_t code = connection_->GetLastError()->sqlcode;
-        if (code < 0 || code == 111) {
-            reportError("");
-            st->Close();
-            connection_->Rollback();
-            return false;
-        }
-        st->Close();
-        if (!connection_->Commit()) {
-            reportError("commit: ");
-            return false;
-        }
-        (void)ok;
-        return true;
-    }
-    CVResultSet* rs = st->ExecuteQuery();
+bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t firstLine) {
+    ResultSetHandle rs(st->ExecuteQuery());
     if (rs == nullptr) {
-        reportError("");
-        st->Close();
+        CVError e = *connection_->GetLastError();
+        failStatement(e, sql, firstLine);
         return false;
     }
-    return printResultSet(rs, st);
-}
-
-bool SqlShell::printResultSet(CVResultSet* rs, CVPreparedStatement* st) {
     CVResultSetSchema* schema = rs->GetResultSetSchema();
     uint16_t columns = schema->GetColumnCount();
     std::vector<std::string> names;
+    std::vector<int> types;
+    std::vector<bool> numbers;
     for (uint16_t c = 1; c <= columns; ++c) {
         const char* name = schema->GetColumnName(c);
         names.emplace_back(name != nullptr ? name : "");
+        int type = schema->GetColumnType(c);
+        types.push_back(type);
+        numbers.push_back((type >= kCVValueInt32 && type <= kCVValueFloat) ||
+                          schema->GetColumnSqlTypeCode(c) == kSqlTypeNumeric);
     }
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::vector<bool>> nulls;
+    std::unique_ptr<RowPrinter> printer = makeRowPrinter(mode_, output(), headers_, separator_);
+    printer->begin(names);
+    std::vector<ShellValue> values(columns);
+    std::string buffer;
+    bool interrupted = false;
     while (rs->Next()) {
-        std::vector<std::string> row;
-        std::vector<bool> rowNulls;
         for (uint16_t c = 1; c <= columns; ++c) {
-            bool isNull = rs->IsNull(c);
-            rowNulls.push_back(isNull);
-            if (isNull) {
-                row.push_back(nullValue_);
+            ShellValue& v = values[c - 1];
+            v.null = rs->IsNull(c);
+            v.number = numbers[c - 1];
+            if (v.null) {
+                v.text = nullValue_;
                 continue;
             }
-            std::string value(rs->GetStringLength(c) + 1, '\0');
-            rs->GetString(c, value.data(), static_cast<uint32_t>(value.size()));
-            value.resize(std::strlen(value.c_str()));
-            row.push_back(value);
+            if (types[c - 1] == kCVValueDouble || types[c - 1] == kCVValueFloat) {
+                v.text = doubleText(rs->GetDouble(c));
+                continue;
+            }
+            buffer.assign(rs->GetStringLength(c) + 1, '\0');
+            rs->GetString(c, buffer.data(), static_cast<uint32_t>(buffer.size()));
+            v.text.assign(buffer.c_str());
+            if (v.number && mode_ == ShellMode::json)
+                v.text = jsonNumber(v.text);
         }
-        rows.push_back(std::move(row));
-        nulls.push_back(std::move(rowNulls));
+        printer->row(values);
+        if (LineEditor::interrupted()) {
+            interrupted = true;
+            break;
+        }
     }
-    bool ok = connection_->GetLastError()->sqlcode >= 0;
-    if (!ok)
-        reportError("");
-    rs->Close();
-    if (st != nullptr)
-        st->Close();
-    printRows(names, rows, nulls);
-    return ok;
+    CVError e = *connection_->GetLastError();
+    printer->end();
+    rs.reset();
+    if (interrupted) {
+        LineEditor::clearInterrupt();
+        fail("interrupted");
+        if (inScript())
+            interruptStop_ = true;  // Ctrl-C during a script ends the script
+        return false;
+    }
+    if (e.sqlcode < 0) {
+        failStatement(e, sql, firstLine);
+        return false;
+    }
+    return true;
 }
 
-void SqlShell::printRows(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& rows,
-                         const std::vector<std::vector<bool>>&) {
-    if (mode_ == Mode::Csv || mode_ == Mode::List) {
-        const char* sep = mode_ == Mode::Csv ? "," : "|";
-        auto line = [&](const std::vector<std::string>& fields) {
-            for (size_t i = 0; i < fields.size(); ++i)
-                std::fprintf(out_, "%s%s", i == 0 ? "" : sep,
-                             (mode_ == Mode::Csv ? csvField(fields[i]) : fields[i]).c_str());
-            std::fputc('\n', out_);
-        };
-        if (headers_ && !names.empty())
-            line(names);
-        for (const auto& row : rows)
-            line(row);
-        std::fflush(out_);
-        return;
+bool SqlShell::readFile(const std::string& path, bool oneTransaction) {
+    if (readDepth_ >= kMaxReadDepth)
+        return fail(".read: more than " + std::to_string(kMaxReadDepth) + " nested files");
+    FILE* raw = std::fopen(path.c_str(), "rb");
+    if (raw == nullptr)
+        return fail("cannot open \"" + path + "\": " + std::strerror(errno));
+    std::unique_ptr<FILE, FileCloser> file(raw);
+    ++readDepth_;
+    bool go = oneTransaction ? runStreamInOneTransaction(file.get(), path) : runStream(file.get(), path);
+    --readDepth_;
+    return go || !halted();
+}
+
+bool SqlShell::schemaCommand(const std::string& command, const std::string& pattern) {
+    std::vector<CVTableDescription> tables;
+    if (!cvConnectionDescribeTables(connection_, &tables)) {
+        CVError e = *connection_->GetLastError();
+        return failStatement(e, "", 0);
     }
-    if (names.empty())
-        return;
-    std::vector<size_t> widths(names.size(), 0);
-    for (size_t i = 0; i < names.size(); ++i)
-        widths[i] = headers_ ? width(names[i]) : 0;
-    for (const auto& row : rows)
-        for (size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], width(row[i]));
-    auto rule = [&] {
-        for (size_t w : widths)
-            std::fprintf(out_, "+%s", std::string(w + 2, '-').c_str());
-        std::fputs("+\n", out_);
-    };
-    auto line = [&](const std::vector<std::string>& fields) {
-        for (size_t i = 0; i < fields.size(); ++i)
-            std::fprintf(out_, "| %s%s ", fields[i].c_str(), std::string(widths[i] - width(fields[i]), ' ').c_str());
-        std::fputs("|\n", out_);
-    };
-    rule();
-    if (headers_) {
-        line(names);
-        rule();
+    FILE* out = output();
+    for (const CVTableDescription& t : tables) {
+        if (!pattern.empty() && !likeMatch(pattern.c_str(), t.name.c_str()))
+            continue;
+        if (command == ".tables")
+            std::fprintf(out, "%s\n", t.name.c_str());
+        else if (command == ".indexes")
+            for (const auto& ix : t.indexes)
+                std::fprintf(out, "%s\n", indexLine(t, ix).c_str());
+        else
+            std::fprintf(out, "%s%s", createTableText(t, tables).c_str(), createIndexesText(t).c_str());
     }
-    for (const auto& row : rows)
-        line(row);
-    if (!rows.empty() || !headers_)
-        rule();
-    std::fflush(out_);
+    if (command == ".schema") {
+        std::vector<CVPublicationDescription> publications;
+        if (!cvConnectionDescribePublications(connection_, &publications)) {
+            CVError e = *connection_->GetLastError();
+            return failStatement(e, "", 0);
+        }
+        for (const auto& p : publications)
+            if (pattern.empty() || likeMatch(pattern.c_str(), p.name.c_str()))
+                std::fputs(createPublicationText(p).c_str(), out);
+    }
+    std::fflush(out);
+    closeOnce();
+    return true;
+}
+
+bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
+    size_t skip = 0;
+    std::vector<std::string> names;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--skip" && i + 1 < arguments.size()) {
+            char* end = nullptr;
+            skip = std::strtoul(arguments[++i].c_str(), &end, 10);
+            if (end == nullptr || *end != '\0')
+                return fail(".import: --skip needs a number of lines");
+        } else if (arguments[i] == "--csv") {
+        } else {
+            names.push_back(arguments[i]);
+        }
+    }
+    if (names.size() != 2)
+        return fail("usage: .import [--skip N] FILE TABLE");
+    const std::string& path = names[0];
+    std::vector<CVTableDescription> tables;
+    if (!cvConnectionDescribeTables(connection_, &tables)) {
+        CVError e = *connection_->GetLastError();
+        return failStatement(e, "", 0);
+    }
+    const CVTableDescription* table = nullptr;
+    for (const auto& t : tables)
+        if (strcasecmp(t.name.c_str(), names[1].c_str()) == 0)
+            table = &t;
+    if (table == nullptr)
+        return fail(".import: no table named '" + names[1] + "' (create it first)");
+    FILE* raw = std::fopen(path.c_str(), "rb");
+    if (raw == nullptr)
+        return fail("cannot open \"" + path + "\": " + std::strerror(errno));
+    std::unique_ptr<FILE, FileCloser> file(raw);
+
+    std::string sql = "INSERT INTO " + sqlIdentifier(table->name) + " VALUES (";
+    for (size_t i = 0; i < table->columns.size(); ++i)
+        sql += i == 0 ? "?" : ", ?";
+    sql += ")";
+    StatementHandle st(connection_->PrepareStatement(sql.c_str()));
+    if (st == nullptr) {
+        CVError e = *connection_->GetLastError();
+        return failStatement(e, sql, 0);
+    }
+    // An empty field is NULL except in a text column, where it is the empty text.
+    std::vector<bool> text;
+    for (const auto& c : table->columns)
+        text.push_back(c.dataType == kCVVarchar || c.dataType == kCVLongVarchar);
+
+    bool own = autocommitActive();  // else the rows join the transaction that is open
+    CsvReader reader(file.get());
+    std::vector<std::string> fields;
+    size_t rows = 0;
+    auto abandon = [&](const std::string& why) {
+        st.reset();
+        if (own)
+            connection_->Rollback();
+        return fail(path + " line " + std::to_string(reader.recordLine()) + ": " + why +
+                    (own ? "; nothing was imported" : ""));
+    };
+    for (size_t record = 0;; ++record) {
+        CsvReader::Result r = reader.next(&fields);
+        if (r == CsvReader::Result::end)
+            break;
+        if (r == CsvReader::Result::error)
+            return abandon(reader.error());
+        if (record < skip)
+            continue;
+        if (fields.size() != table->columns.size())
+            return abandon("expected " + std::to_string(table->columns.size()) + " fields, found " +
+                           std::to_string(fields.size()));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            auto n = static_cast<uint16_t>(i + 1);
+            if (fields[i].empty() && !text[i])
+                st->SetParameterNull(n);
+            else
+                st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
+        }
+        st->ExecuteStatement();
+        CVError e = *connection_->GetLastError();
+        if (e.sqlcode < 0)
+            return abandon(shellErrorSentence(e) + " (SQLCODE " + std::to_string(e.sqlcode) + ")");
+        if (LineEditor::interrupted()) {
+            LineEditor::clearInterrupt();
+            if (inScript())
+                interruptStop_ = true;
+            return abandon("interrupted");
+        }
+        ++rows;
+    }
+    st.reset();
+    if (own && !connection_->Commit()) {
+        CVError e = *connection_->GetLastError();
+        return failStatement(e, "", 0);
+    }
+    if (interactive_)
+        std::fprintf(out_, "%zu rows imported into %s\n", rows, table->name.c_str());
+    return true;
 }
 
 bool SqlShell::runDotCommand(const std::string& line) {
-    std::istringstream words(line);
-    std::string command, argument;
-    words >> command;
-    std::getline(words, argument);
-    argument = trim(argument);
-    if (command == ".quit" || command == ".exit") {
+    std::vector<std::string> args = splitArguments(line);
+    const std::string command = args.empty() ? "" : args[0];
+    std::string argument = args.size() > 1 ? args[1] : "";
+    auto is = [&](const char* name) { return strcasecmp(command.c_str(), name) == 0; };
+    if (is(".quit") || is(".exit")) {
         quit_ = true;
         return false;
     }
-    if (command == ".tables" || command == ".schema" || command == ".indexes") {
-        std::vector<CVTableDescription> tables;
-        if (!cvConnectionDescribeTables(connection_, &tables)) {
-            reportError("");
-            return !bail_;
-        }
-        bool found = argument.empty();
-        for (const CVTableDescription& t : tables) {
-            if (command == ".tables") {
-                std::fprintf(out_, "%s\n", t.name.c_str());
-                continue;
-            }
-            if (!argument.empty() && strcasecmp(argument.c_str(), t.name.c_str()) != 0)
-                continue;
-            found = true;
-            if (command == ".indexes") {
-                for (const auto& ix : t.indexes) {
-                    std::string columns;
-                    for (const std::string& c : ix.columns)
-                        columns += (columns.empty() ? "" : ", ") + c;
-                    std::fprintf(out_, "%s.%s%s (%s)\n", t.name.c_str(), ix.name.c_str(), ix.unique ? " unique" : "",
-                                 columns.c_str());
-                }
-                continue;
-            }
-            std::fprintf(out_, "CREATE TABLE %s (\n", t.name.c_str());
-            for (size_t i = 0; i < t.columns.size(); ++i)
-                std::fprintf(out_, "  %s %s%s%s\n", t.columns[i].name.c_str(), t.columns[i].type.c_str(),
-                             t.columns[i].nullable ? "" : " NOT NULL", i + 1 < t.columns.size() ? "," : "");
-            std::fputs(");\n", out_);
-        }
-        std::fflush(out_);
-        if (!found) {
-            std::fprintf(err_, "Error: no table \"%s\"\n", argument.c_str());
-            hadError_ = true;
-            return !bail_;
-        }
+    if (is(".tables") || is(".schema") || is(".indexes") || is(".indices")) {
+        std::string c = is(".indices") ? ".indexes" : command;
+        for (char& ch : c)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return schemaCommand(c, argument);
+    }
+    if (is(".read")) {
+        bool oneTransaction = argument == "--transaction";
+        std::string path = oneTransaction ? (args.size() > 2 ? args[2] : "") : argument;
+        if (path.empty())
+            return fail("usage: .read [--transaction] FILE");
+        return readFile(path, oneTransaction);
+    }
+    if (is(".import"))
+        return importCsv(args);
+    if (is(".mode")) {
+        ShellMode mode = mode_;
+        if (!parseShellMode(argument, &mode))
+            return fail("usage: .mode table|list|csv|line|json");
+        mode_ = mode;
+        if (mode == ShellMode::list && args.size() > 2)
+            separator_ = args[2];
         return true;
     }
-    if (command == ".read") {
-        if (argument.empty() || readDepth_ >= 16) {
-            std::fprintf(err_, "Error: .read needs a file (and at most 16 nested reads)\n");
-            hadError_ = true;
-            return !bail_;
-        }
-        std::ifstream file(argument);
-        if (!file) {
-            std::fprintf(err_, "Error: cannot open \"%s\"\n", argument.c_str());
-            hadError_ = true;
-            return !bail_;
-        }
-        std::stringstream text;
-        text << file.rdbuf();
-        std::string saved;
-        saved.swap(pending_);
-        ++readDepth_;
-        bool ok = runText(text.str());
-        --readDepth_;
-        pending_.swap(saved);
-        return ok && !quit_;
+    if (is(".separator")) {
+        if (argument.empty())
+            return fail("usage: .separator TEXT");
+        separator_ = argument;
+        return true;
     }
-    if (command == ".mode") {
-        if (argument == "table")
-            mode_ = Mode::Table;
-        else if (argument == "list")
-            mode_ = Mode::List;
-        else if (argument == "csv")
-            mode_ = Mode::Csv;
+    if (is(".headers") || is(".header") || is(".timer") || is(".bail") || is(".autocommit")) {
+        bool on = false;
+        if (!parseBool(argument, &on))
+            return fail(command + " on|off");
+        if (is(".headers") || is(".header"))
+            headers_ = on;
+        else if (is(".timer"))
+            timer_ = on;
+        else if (is(".bail"))
+            bail_ = on;
         else {
-            std::fprintf(err_, "Error: .mode table|list|csv\n");
-            hadError_ = true;
-            return !bail_;
+            if (on && !autocommit_ && !explicitTransaction_ && !connection_->Commit()) {
+                CVError e = *connection_->GetLastError();
+                return failStatement(e, "", 0);
+            }
+            autocommit_ = on;
         }
         return true;
     }
-    if (command == ".headers" || command == ".timer") {
-        bool on = argument == "on";
-        if (!on && argument != "off") {
-            std::fprintf(err_, "Error: %s on|off\n", command.c_str());
-            hadError_ = true;
-            return !bail_;
+    if (is(".output") || is(".once")) {
+        if (is(".output") && (argument.empty() || argument == "stdout")) {
+            outputFile_.reset();
+            return true;
         }
-        (command == ".headers" ? headers_ : timer_) = on;
+        if (argument.empty())
+            return fail("usage: .once FILE");
+        FILE* f = std::fopen(argument.c_str(), "w");
+        if (f == nullptr)
+            return fail("cannot write \"" + argument + "\": " + std::strerror(errno));
+        (is(".once") ? onceFile_ : outputFile_).reset(f);
         return true;
     }
-    if (command == ".nullvalue") {
+    if (is(".nullvalue")) {
         nullValue_ = argument;
         return true;
     }
-    if (command == ".help") {
+    if (is(".help")) {
         std::fputs(
-            ".tables  .schema [table]  .indexes  .read FILE  .mode table|list|csv  .headers on|off\n"
-            ".nullvalue TEXT  .timer on|off  .quit\n",
-            out_);
+            ".autocommit on|off       commit after every statement (on), or keep changes until COMMIT/ROLLBACK\n"
+            ".bail on|off             stop at the first error\n"
+            ".headers on|off          show column names\n"
+            ".import [--skip N] FILE TABLE   load CSV rows into an existing table, in one transaction\n"
+            ".indexes [PATTERN]       indexes and keys of the tables\n"
+            ".mode MODE               table, list, csv, line or json\n"
+            ".nullvalue TEXT          text shown for NULL\n"
+            ".once FILE               send the next result to FILE\n"
+            ".output [FILE]           send results to FILE, or back to standard output\n"
+            ".read [--transaction] FILE   run the statements of FILE (as one transaction)\n"
+            ".schema [PATTERN]        CREATE statements that rebuild the schema\n"
+            ".separator TEXT          field separator of list mode\n"
+            ".tables [PATTERN]        table names (PATTERN as in LIKE)\n"
+            ".timer on|off            show the run time of each statement\n"
+            ".quit                    leave\n"
+            "BEGIN starts a transaction that COMMIT or ROLLBACK ends.\n",
+            output());
         return true;
     }
-    std::fprintf(err_, "Error: unknown command \"%s\" (.help lists them)\n", command.c_str());
-    hadError_ = true;
-    return !bail_;
+    return fail("unknown command \"" + command + "\" (.help lists them)");
 }

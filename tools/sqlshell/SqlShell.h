@@ -1,58 +1,120 @@
-// The SQL shell's session: splits input into statements and dot-commands, runs them on one connection and
-// prints result sets as aligned tables, lists or CSV. Output goes to out, errors to err.
+// The SQL shell's session: splits input into statements (with the engine's lexer) and dot-commands, runs them
+// on one connection, prints result rows as they are fetched, and reports errors as sentences with the line and
+// column where the engine stopped. Output goes to out (or the file of .output/.once), errors to err.
+//
+// Transactions: in autocommit mode (the default) every statement that succeeds is committed at once. BEGIN (a
+// word of the shell, the engine's dialect has none) or ".autocommit off" keep changes until COMMIT or ROLLBACK;
+// runStreamInOneTransaction, runTexts and ".read --transaction" run a whole input as one transaction.
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ShellOutput.h"
 
 class CVConnection;
 class CVPreparedStatement;
 class CVResultSet;
+struct CVError;
+class LineEditor;
 
 class SqlShell {
   public:
-    enum class Mode { Table, List, Csv };
+    SqlShell(CVConnection* connection, FILE* out, FILE* err);
+    ~SqlShell();
+    SqlShell(const SqlShell&) = delete;
+    SqlShell& operator=(const SqlShell&) = delete;
 
-    SqlShell(CVConnection* connection, FILE* out, FILE* err) : connection_(connection), out_(out), err_(err) {}
-
-    void setMode(Mode mode) { mode_ = mode; }
+    void setMode(ShellMode mode) { mode_ = mode; }
+    void setHeaders(bool headers) { headers_ = headers; }
     void setBail(bool bail) { bail_ = bail; }
-    void setInteractive(bool interactive) { interactive_ = interactive; }
+    void setAutocommit(bool autocommit) { autocommit_ = autocommit; }
+    // Prompts and line editing on a terminal; history is the history file ("" for none).
+    void setInteractive(bool interactive, const std::string& history = "") {
+        interactive_ = interactive;
+        historyFile_ = history;
+    }
 
-    // Reads and runs everything from in (prompts when interactive). False when the session should end with a
-    // failure (an error with -bail, or .quit after one).
-    bool runStream(FILE* in);
-    // Runs text holding any number of statements and dot-commands, as if it were typed.
-    bool runText(const std::string& text);
+    // Reads and runs everything from in. Returns false when the session stopped early (.quit, -bail, Ctrl-C
+    // in a script).
+    bool runStream(FILE* in, const std::string& sourceName = "");
+    // Runs text holding any number of statements and dot-commands, as if it were read from a file.
+    bool runText(const std::string& text, const std::string& sourceName = "");
+    // runStream as one transaction: committed when no statement failed, else rolled back whole.
+    bool runStreamInOneTransaction(FILE* in, const std::string& sourceName = "");
+    // Runs the texts in turn (the command line's SQL arguments), stopping when one stops the session; with
+    // oneTransaction all of them as one transaction.
+    bool runTexts(const std::vector<std::string>& texts, bool oneTransaction);
+
     bool quitRequested() const { return quit_; }
     bool hadError() const { return hadError_; }
+    // sqlite3's rule: 1 when any statement or command failed, else 0.
+    int exitStatus() const { return hadError_ ? 1 : 0; }
 
   private:
+    struct Source {
+        std::string name;  // "" for standard input and command-line text
+        size_t line = 0;   // the line being read
+    };
+
+    bool inOneTransaction(const std::function<bool()>& run);
     // Feeds one line; false stops the session.
     bool feedLine(const std::string& line);
-    bool runStatement(const std::string& sql);
+    // Runs what is left in pending_ at the end of an input.
+    bool finishInput();
+    bool runStatement(const std::string& sql, size_t firstLine);
+    bool runQuery(CVPreparedStatement* st, const std::string& sql, size_t firstLine);
     bool runDotCommand(const std::string& line);
-    bool runQueryText(const std::string& sql, const std::vector<std::string>& parameters);
-    // Prints every row of rs, then closes it and st (when given); false after an error.
-    bool printResultSet(CVResultSet* rs, CVPreparedStatement* st);
-    void printRows(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& rows,
-                   const std::vector<std::vector<bool>>& nulls);
-    void reportError(const char* what);
-    // Index of the ';' that ends the first complete statement in pending_, or npos.
-    size_t statementEnd() const;
+    bool readFile(const std::string& path, bool oneTransaction);
+    bool importCsv(const std::vector<std::string>& arguments);
+    bool schemaCommand(const std::string& command, const std::string& pattern);
 
-    CVConnection* connection_;
-    FILE* out_;
-    FILE* err_;
-    Mode mode_ = Mode::Table;
+    // The current statement's failure: reports it and returns whether the session goes on.
+    bool failStatement(const CVError& error, const std::string& sql, size_t firstLine);
+    // A failure of the shell itself ("Error: ..." with the text); returns whether the session goes on.
+    bool fail(const std::string& text);
+    // False (after reporting) when Ctrl-C came during a script; clears the flag.
+    bool checkInterrupt();
+    bool inScript() const { return !interactive_ || (!sources_.empty() && !sources_.back().name.empty()); }
+    bool halted() const { return quit_ || stopped_ || interruptStop_; }
+    bool autocommitActive() const { return autocommit_ && !explicitTransaction_ && oneTransaction_ == 0; }
+    // Where statement output goes now: the .once file, the .output file or out_.
+    FILE* output() const;
+    void closeOnce();
+
+    CVConnection* connection_ = nullptr;
+    FILE* out_ = nullptr;
+    FILE* err_ = nullptr;
+    ShellMode mode_ = ShellMode::table;
+    std::string separator_ = "|";
     bool headers_ = true;
     bool bail_ = false;
     bool interactive_ = false;
+    std::string historyFile_;
     bool timer_ = false;
     bool quit_ = false;
+    bool stopped_ = false;        // -bail after an error
+    bool interruptStop_ = false;  // Ctrl-C during a script (or a query): the script ends
     bool hadError_ = false;
+    bool autocommit_ = true;
+    bool explicitTransaction_ = false;  // BEGIN seen, no COMMIT or ROLLBACK yet
+    int oneTransaction_ = 0;            // nesting of inOneTransaction
+    bool transactionFailed_ = false;    // a statement failed inside inOneTransaction
     int readDepth_ = 0;
     std::string nullValue_;
+    std::vector<Source> sources_;
     std::string pending_;
+    size_t pendingLine_ = 0;  // line of sources_.back() where pending_ starts
+    std::unique_ptr<LineEditor> editor_;
+    struct FileCloser {
+        void operator()(FILE* f) const {
+            if (f != nullptr)
+                std::fclose(f);
+        }
+    };
+    std::unique_ptr<FILE, FileCloser> outputFile_;
+    std::unique_ptr<FILE, FileCloser> onceFile_;
 };

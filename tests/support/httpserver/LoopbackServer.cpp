@@ -128,7 +128,7 @@ std::string ServerConnection::peerCommonName() const {
     return cn;
 }
 
-LoopbackServer::LoopbackServer(Handler handler, const ServerTls* tls) : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, const ServerTls* tls, uint16_t port) : handler_(std::move(handler)) {
     // The server's TLS writes go through write(2); a client that hangs up must not end the test program.
     ::signal(SIGPIPE, SIG_IGN);
     if (tls != nullptr) {
@@ -146,7 +146,10 @@ LoopbackServer::LoopbackServer(Handler handler, const ServerTls* tls) : handler_
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(port);
+    // A fixed port given by a person may still be in TIME_WAIT from the previous run.
+    int reuse = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(listenFd_, 16) != 0)
         throw std::runtime_error("cannot listen on 127.0.0.1");
     socklen_t len = sizeof(addr);

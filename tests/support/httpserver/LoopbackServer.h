@@ -51,8 +51,8 @@ class LoopbackServer {
   public:
     using Handler = std::function<void(ServerConnection&)>;
 
-    // Starts listening at once; throws std::runtime_error on failure.
-    explicit LoopbackServer(Handler handler, const ServerTls* tls = nullptr);
+    // Starts listening at once on port (0: any free port); throws std::runtime_error on failure.
+    explicit LoopbackServer(Handler handler, const ServerTls* tls = nullptr, uint16_t port = 0);
     ~LoopbackServer();
 
     uint16_t port() const { return port_; }

@@ -25,6 +25,9 @@ class SyncTestServer::Channel {
 
 namespace {
 
+// The engine's code for an unknown table, sent in the error record that refuses an upload for one.
+constexpr int32_t kUnknownTableCode = -141;
+
 constexpr uint32_t kScramble = 0x9E3779B9u;
 constexpr uint16_t kAuto = 0xFFFF;  // sendRecord: the next automatic id
 
@@ -619,14 +622,16 @@ void SyncHold::release() {
     cv_.notify_all();
 }
 
-SyncTestServer::SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema)
+SyncTestServer::SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema, uint16_t port)
     : transport_(transport), schema_(std::move(schema)) {
-    server_ = std::make_unique<LoopbackServer>([this](ServerConnection& c) {
-        if (transport_ == Transport::tcp)
-            serveTcp(c);
-        else
-            serveHttp(c);
-    });
+    server_ = std::make_unique<LoopbackServer>(
+        [this](ServerConnection& c) {
+            if (transport_ == Transport::tcp)
+                serveTcp(c);
+            else
+                serveHttp(c);
+        },
+        nullptr, port);
 }
 
 SyncTestServer::~SyncTestServer() {
@@ -651,6 +656,11 @@ void SyncTestServer::stop() {
 
 uint16_t SyncTestServer::port() const {
     return server_->port();
+}
+
+void SyncTestServer::setUploadObserver(std::function<void(const SyncUploadedRow&)> observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uploadObserver_ = std::move(observer);
 }
 
 void SyncTestServer::setPlan(const SyncPlan& plan) {
@@ -1035,6 +1045,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
     std::vector<SyncUploadedRow> upload;
     std::string currentSeq;
     bool firstContact = false, prevQuery = false, wantUploadAck = false, wantDownload = false;
+    std::string unknownUploadTable;  // the first table of the upload that this server has no schema for
     bool needDescriptions = false;
     for (;;) {
         // One record, reassembled.
@@ -1189,15 +1200,28 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
             }
             case 19: {
                 upload.clear();
+                std::function<void(const SyncUploadedRow&)> observer;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    observer = uploadObserver_;
+                }
                 for (const Described& d : tables) {
+                    if (!unknownUploadTable.empty())
+                        break;
                     const SyncTableSchema* schema = nullptr;
                     for (const auto& s : schema_)
                         if (s.name == d.name)
                             schema = &s;
                     for (;;) {
                         const uint8_t action = in.u8();
-                        if (action == 0 || in.bad || !schema)
+                        if (action == 0 || in.bad)
                             break;
+                        // Rows of a table this server does not know cannot be decoded, so the upload cannot be
+                        // committed: it is refused below instead of acknowledged.
+                        if (!schema) {
+                            unknownUploadTable = d.name;
+                            break;
+                        }
                         SyncUploadedRow row;
                         row.table = d.name;
                         row.action = action;
@@ -1219,6 +1243,8 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                 row.row[col] = value;
                             }
                         }
+                        if (observer)
+                            observer(row);
                         upload.push_back(row);
                     }
                 }
@@ -1327,6 +1353,16 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                     if (authFailed || passwordBad) {
                     } else if (plan.reject) {
                         sendRecord(34, kAuto, "");
+                    } else if (!unknownUploadTable.empty()) {
+                        // The engine's own code for an unknown table, with its name; id 3 tells the client that
+                        // this upload was not committed.
+                        const int32_t code = kUnknownTableCode;
+                        std::string p;
+                        for (int i = 0; i < 4; ++i)
+                            p.push_back(static_cast<char>(static_cast<uint32_t>(code) >> (8 * i)));
+                        sendRecord(1, 3,
+                                   p + u16(static_cast<uint16_t>(unknownUploadTable.size())) + unknownUploadTable);
+                        unknownUploadTable.clear();
                     } else if (plan.errorRecord) {
                         std::string text = plan.errorRecord->second;
                         std::string p;

@@ -33,6 +33,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -145,11 +146,15 @@ struct SyncUploadedRow {
 class SyncTestServer {
   public:
     enum class Transport { tcp, http };
-    SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema);
+    // Listens on 127.0.0.1 at port (0: any free port); throws std::runtime_error when it cannot.
+    SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema, uint16_t port = 0);
     ~SyncTestServer();
 
     uint16_t port() const;
     void setPlan(const SyncPlan& plan);
+    // Called on a server thread with each uploaded row as it is decoded (before the upload is committed), with no
+    // lock held.
+    void setUploadObserver(std::function<void(const SyncUploadedRow&)> observer);
     std::vector<SyncRecord> records() const;
     std::vector<uint16_t> recordTypes(int session) const;  // types of one session's records, in order
     std::vector<SyncUploadedRow> committedUploads() const;
@@ -182,6 +187,7 @@ class SyncTestServer {
     std::vector<SyncTableSchema> schema_;
     mutable std::mutex mutex_;
     SyncPlan plan_;
+    std::function<void(const SyncUploadedRow&)> uploadObserver_;
     std::vector<SyncRecord> records_;
     std::vector<SyncUploadedRow> committed_, lastUpload_;
     std::set<std::string> committedSeqIds_;

@@ -1,5 +1,6 @@
 # Pipes a script into kolvaet-sql on a fresh database and compares what it prints with the expected text;
-# the errors must reach standard error with their SQLCODE, and the key must appear nowhere.
+# the errors must reach standard error as sentences with their line, column and SQLCODE, the exit status must
+# say that a statement failed (also without -bail), and the key must appear nowhere.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND "${SHELL}" -key "s3cret-key" "${WORK}/shell.db"
@@ -10,14 +11,14 @@ if(NOT out STREQUAL expected)
   file(WRITE "${WORK}/actual.txt" "${out}")
   message(FATAL_ERROR "output differs from ${EXPECTED}; see ${WORK}/actual.txt\n--- got:\n${out}\n--- stderr:\n${err}")
 endif()
-if(NOT err MATCHES "Error: SQLCODE -[0-9]+: ")
-  message(FATAL_ERROR "no SQLCODE on standard error: ${err}")
+if(NOT err MATCHES "Error near line 4, column 1: syntax error near 'SELEKT' \\(SQLCODE -131\\)\n  SELEKT broken\n  \\^")
+  message(FATAL_ERROR "no positioned error sentence on standard error: ${err}")
 endif()
 if(out MATCHES "s3cret" OR err MATCHES "s3cret")
   message(FATAL_ERROR "the key was echoed")
 endif()
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "exit code ${rc} without -bail")
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "exit code ${rc} after a failed statement")
 endif()
 # The same database opens again with its key; -bail stops at the first error with a failing exit code.
 execute_process(COMMAND "${SHELL}" -key "s3cret-key" -bail "${WORK}/shell.db" "SELEKT 1; SELECT 2 FROM dummy;"

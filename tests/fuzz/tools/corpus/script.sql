@@ -1,0 +1,3 @@
+SELECT 'a;b' FROM dummy; /* ; /* ; */ */ SELECT 2;
+-- x;
+BEGIN; "q;" ;

@@ -1,0 +1,143 @@
+#include "LineEditor.h"
+
+#include <fcntl.h>
+#include <histedit.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void onInterrupt(int) {
+    gInterrupted = 1;
+}
+
+// Lines the history keeps.
+constexpr int kHistorySize = 1000;
+
+// libedit asks for the prompt through a function without user data.
+const char* gPrompt = "";
+const char* promptText(EditLine*) {
+    return gPrompt;
+}
+
+}  // namespace
+
+struct LineEditor::Editline {
+    EditLine* el = nullptr;
+    History* history = nullptr;
+    HistEvent event{};
+    std::string file;
+
+    ~Editline() {
+        if (el != nullptr)
+            el_end(el);
+        if (history != nullptr)
+            history_end(history);
+    }
+    void save() {
+        if (file.empty())
+            return;
+        // The history may hold passwords typed in statements: keep it readable by the owner only.
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+        ::history(history, &event, H_SAVE, file.c_str());
+    }
+};
+
+LineEditor::LineEditor(FILE* in, FILE* out, bool terminal, const std::string& historyFile) : in_(in), out_(out) {
+    if (!terminal)
+        return;
+    auto e = std::make_unique<Editline>();
+    e->history = history_init();
+    e->el = el_init("kolvaet-sql", in, out, stderr);
+    if (e->history == nullptr || e->el == nullptr)
+        return;  // no editing: plain reads
+    ::history(e->history, &e->event, H_SETSIZE, kHistorySize);
+    ::history(e->history, &e->event, H_SETUNIQUE, 1);
+    e->file = historyFile;
+    if (!historyFile.empty())
+        ::history(e->history, &e->event, H_LOAD, historyFile.c_str());
+    el_set(e->el, EL_EDITOR, "emacs");
+    el_set(e->el, EL_HIST, history, e->history);
+    el_set(e->el, EL_PROMPT, promptText);
+    el_source(e->el, nullptr);  // the user's ~/.editrc, when there is one
+    editline_ = std::move(e);
+}
+
+LineEditor::~LineEditor() = default;
+
+LineEditor::Result LineEditor::read(const char* prompt, std::string* line) {
+    line->clear();
+    if (editline_ != nullptr) {
+        gPrompt = prompt;
+        int count = 0;
+        const char* text = el_gets(editline_->el, &count);
+        if (text == nullptr) {
+            if (count < 0 && (errno == EINTR || gInterrupted != 0)) {
+                clearInterrupt();
+                std::fputc('\n', out_);
+                std::fflush(out_);
+                return Result::interrupted;
+            }
+            return Result::end;
+        }
+        line->assign(text, static_cast<size_t>(count));
+        if (!line->empty() && line->back() == '\n')
+            line->pop_back();
+        return Result::line;
+    }
+    char buffer[4096];
+    bool got = false;
+    for (;;) {
+        if (std::fgets(buffer, sizeof buffer, in_) == nullptr) {
+            if (std::ferror(in_) && errno == EINTR && gInterrupted != 0) {
+                std::clearerr(in_);
+                return Result::interrupted;
+            }
+            break;
+        }
+        got = true;
+        *line += buffer;
+        if (line->back() == '\n')
+            break;
+    }
+    if (!got)
+        return Result::end;
+    if (!line->empty() && line->back() == '\n')
+        line->pop_back();
+    if (!line->empty() && line->back() == '\r')
+        line->pop_back();
+    return Result::line;
+}
+
+void LineEditor::remember(const std::string& entry) {
+    if (editline_ == nullptr || entry.empty())
+        return;
+    ::history(editline_->history, &editline_->event, H_ENTER, entry.c_str());
+    editline_->save();
+}
+
+void LineEditor::catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a read in progress returns, so the prompt can start afresh
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool LineEditor::interrupted() {
+    return gInterrupted != 0;
+}
+
+void LineEditor::clearInterrupt() {
+    gInterrupted = 0;
+}

@@ -1,0 +1,11 @@
+// The shell's sentences for the engine's error codes: the engine reports a code and parameters only, and a
+// person at the shell wants a sentence. One table, filled with the codes a user meets at the prompt.
+#pragma once
+
+#include <string>
+
+#include "engine/core/CVError.h"
+
+// The sentence for the block: the table's text with %1, %2, %3 replaced by the block's parameters; a code not
+// in the table gives the engine's own text form of the block.
+std::string shellErrorSentence(const CVError& error);

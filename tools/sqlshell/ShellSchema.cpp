@@ -1,0 +1,168 @@
+#include "ShellSchema.h"
+
+#include <strings.h>
+
+#include <cctype>
+
+#include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVSqlTokens.h"
+
+namespace {
+
+bool isForeignKey(const CVTableDescription::Index& ix) {
+    return (ix.flags & kCVIndexForeignKey) != 0;
+}
+bool isUniqueKey(const CVTableDescription::Index& ix) {
+    return !ix.primary && !isForeignKey(ix) && (ix.flags & kCVIndexUniqueKey) != 0;
+}
+
+std::string keyColumns(const CVTableDescription::Index& ix) {
+    std::string out = "(";
+    for (size_t i = 0; i < ix.columns.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + sqlIdentifier(ix.columns[i]);
+        if (i < ix.descending.size() && ix.descending[i])
+            out += " DESC";
+    }
+    return out + ")";
+}
+
+const CVTableDescription::Index* findIndex(const std::vector<CVTableDescription>& all, const std::string& table,
+                                           const std::string& index) {
+    for (const auto& t : all)
+        if (strcasecmp(t.name.c_str(), table.c_str()) == 0)
+            for (const auto& ix : t.indexes)
+                if (strcasecmp(ix.name.c_str(), index.c_str()) == 0)
+                    return &ix;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string sqlIdentifier(const std::string& name) {
+    bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+    for (unsigned char c : name)
+        if (!(std::isalnum(c) || c == '_' || c >= 0x80))
+            plain = false;
+    if (plain && cvKeywordLookup(name.data(), name.size()) == 0)
+        return name;
+    return "\"" + name + "\"";
+}
+
+std::string sqlTypeName(const CVTableDescription::Column& column) {
+    switch (column.dataType) {
+        case kCVSmallint:
+            return "smallint";
+        case kCVInteger:
+            return "integer";
+        case kCVNumeric:
+            return "numeric(" + std::to_string(column.size & 0xFF) + "," + std::to_string(column.size >> 8) + ")";
+        case kCVFloat:
+            return "real";
+        case kCVDouble:
+            return "double";
+        case kCVDate:
+            return "date";
+        case kCVVarchar:
+            return "varchar(" + std::to_string(column.size) + ")";
+        case kCVLongVarchar:
+            return "long varchar";
+        case kCVBinary:
+            return "binary(" + std::to_string(column.size) + ")";
+        case kCVLongBinary:
+            return "long binary";
+        case kCVTimestampType:
+            return "timestamp";
+        case kCVTime:
+            return "time";
+        case kCVGeometry:
+            return "st_geometry";
+        case kCVTinyint:
+            return "tinyint";
+        case kCVBigint:
+            return "bigint";
+        case kCVUnsignedInt:
+            return "unsigned int";
+        case kCVUnsignedSmallint:
+            return "unsigned smallint";
+        case kCVUnsignedBigint:
+            return "unsigned bigint";
+        case kCVBit:
+            return "bit";
+        case kCVTimestampTz:
+            return "timestamp with time zone";
+        case kCVUniqueIdentifier:
+            return "uniqueidentifier";
+        default:
+            return column.type;
+    }
+}
+
+std::string createTableText(const CVTableDescription& t, const std::vector<CVTableDescription>& all) {
+    std::vector<std::string> items;
+    for (const auto& c : t.columns) {
+        std::string item = sqlIdentifier(c.name) + " " + sqlTypeName(c);
+        item += c.nullable ? " NULL" : " NOT NULL";
+        if (!c.defaultText.empty())
+            item += " DEFAULT " + c.defaultText;
+        items.push_back(std::move(item));
+    }
+    for (const auto& ix : t.indexes) {
+        if (ix.primary) {
+            items.push_back("PRIMARY KEY " + keyColumns(ix));
+        } else if (isUniqueKey(ix)) {
+            std::string named =
+                strcasecmp(ix.name.c_str(), t.name.c_str()) == 0 ? "" : "CONSTRAINT " + sqlIdentifier(ix.name) + " ";
+            items.push_back(named + "UNIQUE " + keyColumns(ix));
+        } else if (isForeignKey(ix)) {
+            std::string item = (ix.flags & kCVIndexFkNullable) != 0 ? "" : "NOT NULL ";
+            item += "FOREIGN KEY " + sqlIdentifier(ix.name) + " " + keyColumns(ix) + " REFERENCES " +
+                    sqlIdentifier(ix.foreignTable);
+            if (const auto* referenced = findIndex(all, ix.foreignTable, ix.foreignIndex))
+                item += " " + keyColumns(*referenced);
+            if ((ix.flags & kCVIndexFkCheckOnCommit) != 0)
+                item += " CHECK ON COMMIT";
+            items.push_back(std::move(item));
+        }
+    }
+    if ((t.flags & kCVTableNoSync) != 0)
+        items.emplace_back("SYNCHRONIZE OFF");
+    else if ((t.flags & kCVTableAllSync) != 0)
+        items.emplace_back("SYNCHRONIZE ALL");
+    else if ((t.flags & kCVTableDownloadOnly) != 0)
+        items.emplace_back("SYNCHRONIZE DOWNLOAD");
+    std::string out = "CREATE TABLE " + sqlIdentifier(t.name) + " (\n";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += "  " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
+    return out + ");\n";
+}
+
+std::string createIndexesText(const CVTableDescription& t) {
+    std::string out;
+    for (const auto& ix : t.indexes) {
+        if (ix.primary || isUniqueKey(ix) || isForeignKey(ix))
+            continue;
+        out += std::string("CREATE ") + ((ix.flags & kCVIndexUnique) != 0 ? "UNIQUE " : "") + "INDEX " +
+               sqlIdentifier(ix.name) + " ON " + sqlIdentifier(t.name) + " " + keyColumns(ix) + ";\n";
+    }
+    return out;
+}
+
+std::string createPublicationText(const CVPublicationDescription& p) {
+    std::string out = "CREATE PUBLICATION " + sqlIdentifier(p.name) + " (";
+    for (size_t i = 0; i < p.articles.size(); ++i) {
+        out += (i == 0 ? "TABLE " : ", TABLE ") + sqlIdentifier(p.articles[i].first);
+        if (!p.articles[i].second.empty())
+            out += " WHERE " + p.articles[i].second;
+    }
+    return out + ");\n";
+}
+
+std::string indexLine(const CVTableDescription& t, const CVTableDescription::Index& ix) {
+    std::string kind = ix.primary                         ? " primary key"
+                       : isForeignKey(ix)                 ? " foreign key"
+                       : isUniqueKey(ix)                  ? " unique key"
+                       : (ix.flags & kCVIndexUnique) != 0 ? " unique"
+                                                          : "";
+    return t.name + "." + ix.name + kind + " " + keyColumns(ix);
+}

@@ -1,0 +1,275 @@
+// The shell program through pipes: exit status, transactions, statement splitting, errors, output modes,
+// .import and the .schema round trip.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "ShellProcess.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        db_ = (dir_ / "t.db").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Runs the shell on the test's database: options, then the file, then the SQL arguments.
+    ShellRun shell(const std::string& input, std::vector<std::string> options = {},
+                   const std::vector<std::string>& sql = {}, const std::string& db = "") {
+        options.push_back(db.empty() ? db_ : db);
+        options.insert(options.end(), sql.begin(), sql.end());
+        return runProgram(KOLVAET_SQL_SHELL, options, input);
+    }
+    std::string count(const std::string& table) {
+        return shell("", {"-list", "-noheader"}, {"SELECT count(*) FROM " + table}).out;
+    }
+
+    std::filesystem::path dir_;
+    std::string db_;
+};
+
+TEST_F(ShellTest, ExitStatusIsOneWhenAnyStatementFailedWithOrWithoutBail) {
+    struct Case {
+        const char* input;
+        std::vector<std::string> options;
+        int status;
+        const char* notInOutput;  // what must not run
+    } cases[] = {
+        {"SELECT 1 FROM dummy;\n", {}, 0, ""},
+        {"SELEKT 1;\nSELECT 2 AS two FROM dummy;\n", {}, 1, ""},
+        {"SELEKT 1;\nSELECT 2 AS two FROM dummy;\n", {"-bail"}, 1, "two"},
+        {"SELEKT 1;\n.quit\nSELECT 3 AS three FROM dummy;\n", {}, 1, "three"},
+        {".bogus\n", {}, 1, ""},
+        {"SELECT 1 FROM dummy;\n.quit\n", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ShellRun run = shell(c.input, c.options);
+        EXPECT_EQ(run.status, c.status) << c.input << run.err;
+        if (*c.notInOutput != '\0') {
+            EXPECT_THAT(run.out, Not(HasSubstr(c.notInOutput))) << c.input;
+        }
+    }
+    EXPECT_EQ(shell("", {}, {"SELECT nope FROM dummy"}).status, 1);
+    EXPECT_EQ(shell("", {"--help"}).status, 0);
+    EXPECT_EQ(shell("", {"--bogus"}).status, 2);
+    EXPECT_THAT(shell("", {"--version"}).out, HasSubstr("kolvaet-sql"));
+}
+
+TEST_F(ShellTest, ErrorsAreSentencesWithLineColumnAndCaret) {
+    ShellRun run = shell("CREATE TABLE t (id INTEGER PRIMARY KEY);\n\nSELECT id,\n       nope FROM t;\n");
+    EXPECT_THAT(run.err, HasSubstr("Error near line 4, column 8: no column named 'nope' (SQLCODE -143)\n"
+                                   "         nope FROM t\n"
+                                   "         ^\n"))
+        << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("%1")));
+    run = shell("INSERT INTO nosuch VALUES (1);\n");
+    EXPECT_THAT(run.err, HasSubstr("no table named 'nosuch' (SQLCODE -141)"));
+}
+
+TEST_F(ShellTest, StatementEndsComeFromTheEngineLexer) {
+    ShellRun run = shell(
+        "\xEF\xBB\xBF"
+        "SELECT 'a;b' AS s /* ; */ FROM dummy;\n"
+        "SELECT /* nested /* ; */ still ; comment */ 2 AS n FROM dummy; // trailing ; comment\n"
+        "SELECT 3 -- ; not the end\n AS m FROM dummy;\n"
+        "SELECT 4 AS \"a;b\" FROM dummy;\n",
+        {"-list"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "s\na;b\nn\n2\nm\n3\na;b\n4\n");
+}
+
+TEST_F(ShellTest, AutocommitBeginAndRollback) {
+    ASSERT_EQ(shell("CREATE TABLE t (id INTEGER PRIMARY KEY);\n").status, 0);
+    // Autocommit: the row is committed before ROLLBACK runs, as in sqlite3.
+    EXPECT_EQ(shell("INSERT INTO t VALUES (1);\nROLLBACK;\n").status, 0);
+    EXPECT_EQ(count("t"), "1\n");
+    // BEGIN keeps the changes until ROLLBACK.
+    EXPECT_EQ(shell("BEGIN TRANSACTION;\nINSERT INTO t VALUES (2);\nROLLBACK;\n").status, 0);
+    EXPECT_EQ(count("t"), "1\n");
+    EXPECT_EQ(shell("BEGIN;\nINSERT INTO t VALUES (2);\nCOMMIT;\nINSERT INTO t VALUES (3);\n").status, 0);
+    EXPECT_EQ(count("t"), "3\n");
+    // .autocommit off: nothing is kept without COMMIT (the connection closes with the transaction open).
+    EXPECT_EQ(shell(".autocommit off\nDELETE FROM t;\n").status, 0);
+    EXPECT_EQ(count("t"), "3\n");
+    // One transaction for the whole input: a failure rolls all of it back.
+    ShellRun run = shell("INSERT INTO t VALUES (10);\nINSERT INTO t VALUES (1);\n", {"-transaction"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("rolled back"));
+    EXPECT_EQ(count("t"), "3\n");
+    EXPECT_EQ(shell("", {"-transaction"}, {"INSERT INTO t VALUES (10)", "INSERT INTO t VALUES (1)"}).status, 1);
+    EXPECT_EQ(count("t"), "3\n");
+    EXPECT_EQ(shell("INSERT INTO t VALUES (10);\nINSERT INTO t VALUES (11);\n", {"-transaction"}).status, 0);
+    EXPECT_EQ(count("t"), "5\n");
+    // .read --transaction does the same for a file.
+    std::ofstream(dir_ / "load.sql") << "INSERT INTO t VALUES (20);\nINSERT INTO t VALUES (20);\n";
+    EXPECT_EQ(shell(".read --transaction " + (dir_ / "load.sql").string() + "\n").status, 1);
+    EXPECT_EQ(count("t"), "5\n");
+}
+
+TEST_F(ShellTest, ImportLoadsTenThousandCsvLinesInOneTransaction) {
+    ASSERT_EQ(shell("CREATE TABLE p (id INTEGER PRIMARY KEY, name VARCHAR(40), note VARCHAR(40), x DOUBLE);\n").status,
+              0);
+    {
+        std::ofstream csv(dir_ / "p.csv", std::ios::binary);
+        csv << "id,name,note,x\r\n";
+        for (int i = 0; i < 10000; ++i)
+            csv << i << ",\"name, \"\"" << i << "\"\"\",\"two\nlines\"," << (i % 7 == 0 ? "" : std::to_string(i) + ".5")
+                << "\r\n";
+    }
+    ShellRun run = shell(".import --skip 1 " + (dir_ / "p.csv").string() + " p\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count("p"), "10000\n");
+    run = shell("", {"-list", "-noheader"},
+                {"SELECT name, note, x FROM p WHERE id = 8; SELECT count(*) FROM p WHERE x IS NULL"});
+    EXPECT_EQ(run.out, "name, \"8\"|two\nlines|8.5\n1429\n");
+
+    // A bad record names its line, and nothing of the file stays.
+    ASSERT_EQ(shell("CREATE TABLE q (id INTEGER PRIMARY KEY, v VARCHAR(10));\n").status, 0);
+    struct Bad {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"1,a\n2,b\n3\n", "line 3: expected 2 fields, found 1"},
+        {"1,a\n2,\"b\n", "line 2: unterminated quoted field"},
+        {"1,a\n2,b\"c\n", "line 2: quote inside unquoted field"},
+        {"1,a\n1,b\n", "line 2: table 'q' already has a row with key 1"},
+        {"1,a\nx,b\n", "line 2: "},
+    };
+    for (const Bad& b : bad) {
+        std::ofstream(dir_ / "q.csv", std::ios::binary) << b.text;
+        run = shell(".import " + (dir_ / "q.csv").string() + " q\n");
+        EXPECT_EQ(run.status, 1) << b.text;
+        EXPECT_THAT(run.err, HasSubstr(b.message)) << run.err;
+        EXPECT_EQ(count("q"), "0\n") << b.text;
+    }
+    EXPECT_THAT(shell(".import " + (dir_ / "q.csv").string() + " nosuch\n").err, HasSubstr("no table named"));
+}
+
+TEST_F(ShellTest, SchemaRunsAgainAsTheSameSchema) {
+    const char* ddl =
+        "CREATE TABLE vendor (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL DEFAULT 'nadie',\n"
+        "  created TIMESTAMP DEFAULT CURRENT TIMESTAMP, amount NUMERIC(12,3) DEFAULT 0, ratio DOUBLE,\n"
+        "  seq BIGINT DEFAULT AUTOINCREMENT, flag BIT NOT NULL DEFAULT 1, \"order\" VARCHAR(5), day DATE,\n"
+        "  UNIQUE (name));\n"
+        "CREATE TABLE sale (id INTEGER, line SMALLINT, vendor INTEGER NOT NULL, at_time TIME, memo LONG VARCHAR,\n"
+        "  PRIMARY KEY (id, line DESC), FOREIGN KEY fk_vendor (vendor) REFERENCES vendor (id),\n"
+        "  SYNCHRONIZE ALL);\n"
+        "CREATE TABLE local_only (k VARCHAR(10) PRIMARY KEY, SYNCHRONIZE OFF);\n"
+        "CREATE UNIQUE INDEX sale_at ON sale (at_time DESC, line);\n"
+        "CREATE INDEX vendor_ratio ON vendor (ratio);\n"
+        "CREATE PUBLICATION pub_sales (TABLE sale WHERE line > 0, TABLE vendor);\n";
+    ShellRun created = shell(ddl);
+    ASSERT_EQ(created.status, 0) << created.err;
+    ShellRun first = shell(".schema\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_THAT(first.out, HasSubstr("created timestamp NULL DEFAULT"));
+    EXPECT_THAT(first.out, Not(HasSubstr("\\")));
+    EXPECT_THAT(first.out, HasSubstr("\"order\" varchar(5)"));
+    EXPECT_THAT(first.out, HasSubstr("CREATE UNIQUE INDEX sale_at ON sale (at_time DESC, line);"));
+
+    std::string copy = (dir_ / "copy.db").string();
+    ShellRun rerun = shell(first.out, {}, {}, copy);
+    ASSERT_EQ(rerun.status, 0) << rerun.err << first.out;
+    ShellRun second = shell(".schema\n", {}, {}, copy);
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(shell(".indexes\n", {}, {}, copy).out, shell(".indexes\n").out);
+}
+
+TEST_F(ShellTest, TablesAndIndexesCommands) {
+    ASSERT_EQ(shell("CREATE TABLE vendor (id INTEGER PRIMARY KEY, name VARCHAR(9));\n"
+                    "CREATE TABLE venue (id INTEGER PRIMARY KEY);\nCREATE TABLE other (id INTEGER PRIMARY KEY);\n"
+                    "CREATE UNIQUE INDEX by_name ON vendor (name DESC);\n")
+                  .status,
+              0);
+    ShellRun run = shell(".tables ven%\n.tables nothing%\n.indexes vendor\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "vendor\nvenue\nvendor.primary primary key (id)\nvendor.by_name unique (name DESC)\n");
+}
+
+TEST_F(ShellTest, OutputModesHeadersAndFiles) {
+    std::string once = (dir_ / "once.txt").string(), all = (dir_ / "all.txt").string();
+    ShellRun run = shell(
+        ".headers ON\n.mode json\nSELECT 1 AS a, 'x\"y' AS b, NULL AS c, 0.5e0 AS d FROM dummy;\n"
+        ".mode line\nSELECT 1 AS a, 'long' AS bb FROM dummy;\n"
+        ".mode csv\n.headers Off\n.once " +
+        once + "\nSELECT 'to, once' FROM dummy;\nSELECT 'after' FROM dummy;\n.output " + all +
+        "\nSELECT 'kept' FROM dummy;\n.output\nSELECT 'back' FROM dummy;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[{\"a\":1,\"b\":\"x\\\"y\",\"c\":null,\"d\":0.5}]\n a = 1\nbb = long\nafter\nback\n");
+    std::stringstream o, a;
+    o << std::ifstream(once).rdbuf();
+    a << std::ifstream(all).rdbuf();
+    EXPECT_EQ(o.str(), "\"to, once\"\n");
+    EXPECT_EQ(a.str(), "kept\n");
+    EXPECT_EQ(shell(".mode nonsense\n").status, 1);
+}
+
+TEST_F(ShellTest, DoublesReadBackTheSame) {
+    ShellRun run = shell("", {"-list", "-noheader"},
+                         {"SELECT 0.1e0 + 0.2e0, 1e0 / 3e0, 2e0, 1e300 * 1e0, -0.000001e0, 123456.75e0 FROM dummy"});
+    EXPECT_EQ(run.out, "0.30000000000000004|0.3333333333333333|2.0|1e+300|-1e-06|123456.75\n");
+}
+
+TEST_F(ShellTest, TableModeSizesColumnsByTheFirstRowsAndPrintsTheRestWhole) {
+    // Table mode holds only the first rows to size its columns; a wider row after them is printed whole.
+    ASSERT_EQ(shell("CREATE TABLE n (i INTEGER PRIMARY KEY);\n").status, 0);
+    std::string inserts = "BEGIN;\n";
+    for (int i = 0; i < 300; ++i)
+        inserts += "INSERT INTO n VALUES (" + std::to_string(i * 1000) + ");\n";
+    inserts += "COMMIT;\n";
+    ASSERT_EQ(shell(inserts).status, 0);
+    ShellRun run = shell("SELECT i FROM n ORDER BY i;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("+-------+\n| i     |\n+-------+\n| 0     |\n", 0), 0u);
+    EXPECT_THAT(run.out, HasSubstr("| 99000 |\n| 100000 |\n"));
+    EXPECT_THAT(run.out, HasSubstr("| 299000 |\n+-------+\n"));
+}
+
+TEST_F(ShellTest, CtrlCEndsAPipedScriptAndTheDatabaseClosesCleanly) {
+    std::string setup = "CREATE TABLE n (i INTEGER PRIMARY KEY);\nBEGIN;\n";
+    for (int i = 0; i < 60; ++i)
+        setup += "INSERT INTO n VALUES (" + std::to_string(i) + ");\n";
+    ASSERT_EQ(shell(setup + "COMMIT;\n").status, 0);
+    std::filesystem::path in = dir_ / "script.sql", out = dir_ / "out.txt", err = dir_ / "err.txt";
+    std::ofstream(in) << "SELECT a.i, b.i, c.i FROM n a, n b, n c;\nSELECT 'after' FROM dummy;\n";
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* i = std::freopen(in.c_str(), "r", stdin);
+        FILE* o = std::freopen(out.c_str(), "w", stdout);
+        FILE* e = std::freopen(err.c_str(), "w", stderr);
+        (void)i, (void)o, (void)e;
+        execl(KOLVAET_SQL_SHELL, KOLVAET_SQL_SHELL, "-list", db_.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until rows are coming, then press Ctrl-C.
+    for (int i = 0; i < 500 && (!std::filesystem::exists(out) || std::filesystem::file_size(out) < 4096); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::stringstream o, e;
+    o << std::ifstream(out).rdbuf();
+    e << std::ifstream(err).rdbuf();
+    EXPECT_THAT(e.str(), HasSubstr("interrupted"));
+    EXPECT_THAT(o.str(), Not(HasSubstr("after")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+    EXPECT_EQ(count("n"), "60\n");
+}
+
+}  // namespace
