@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -59,6 +60,10 @@ struct Variant {
     const char* key;
     uint8_t checksumLevel;
 };
+// Test names show the variant (GoogleTest would otherwise print the bytes, padding included).
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.name;
+}
 
 class CrashTest : public StorageTest, public ::testing::WithParamInterface<Variant> {
   protected:

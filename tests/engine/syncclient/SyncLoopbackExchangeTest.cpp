@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <ostream>
 #include <vector>
 
 #include "engine/stream/CVStreamRegistry.h"
@@ -23,6 +24,10 @@ struct Param {
     SyncTestServer::Transport transport;
     const char* stream;
 };
+// Test names show the stream (GoogleTest would otherwise print the bytes, padding included).
+void PrintTo(const Param& p, std::ostream* os) {
+    *os << p.stream;
+}
 
 class SyncLoopbackExchange : public ::testing::TestWithParam<Param> {
   protected:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -54,6 +55,10 @@ struct Transport {
     SyncTestServer::Transport kind;
     const char* stream;
 };
+// Test names show the stream (GoogleTest would otherwise print the bytes, padding included).
+void PrintTo(const Transport& t, std::ostream* os) {
+    *os << t.stream;
+}
 
 class SyncSession : public DbKitTest, public ::testing::WithParamInterface<Transport> {
   protected:
