@@ -7,6 +7,7 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/core/ByteRecord.h"
 #include "platform/crypto/AesGcm.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Pbkdf2.h"
@@ -124,50 +125,8 @@ Registry& registry() {
     return instance;
 }
 
-void putU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-class RecordReader {
-  public:
-    explicit RecordReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    bool u8(uint8_t& out) {
-        if (position_ >= bytes_.size())
-            return false;
-        out = bytes_[position_++];
-        return true;
-    }
-    bool u32(uint32_t& out) {
-        if (bytes_.size() - position_ < 4)
-            return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i)
-            out |= static_cast<uint32_t>(bytes_[position_++]) << (8 * i);
-        return true;
-    }
-    bool i32(int32_t& out) {
-        uint32_t raw = 0;
-        if (!u32(raw))
-            return false;
-        out = static_cast<int32_t>(raw);
-        return true;
-    }
-    bool bytes(std::vector<uint8_t>& out) {
-        uint32_t size = 0;
-        if (!u32(size) || bytes_.size() - position_ < size)
-            return false;
-        out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
-                   bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + size));
-        position_ += size;
-        return true;
-    }
-    bool atEnd() const { return position_ == bytes_.size(); }
-
-  private:
-    const std::vector<uint8_t>& bytes_;
-    std::size_t position_ = 0;
-};
+using platform::ByteRecordReader;
+using platform::putU32;
 
 // The key-encryption key: PBKDF2-HMAC-SHA256 over the password, salted with the caller's salt and the vault's.
 std::vector<uint8_t> deriveKey(std::u16string_view password, std::u16string_view salt,
@@ -230,7 +189,7 @@ struct DataVault::Record {
     }
 
     bool decode(const std::vector<uint8_t>& bytes) {
-        RecordReader reader(bytes);
+        ByteRecordReader reader(bytes);
         uint8_t version = 0;
         uint8_t bits = 0;
         const bool ok = reader.u8(version) && version == kRecordVersion && reader.u32(iterations) &&

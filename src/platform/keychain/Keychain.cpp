@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/core/ByteRecord.h"
 #include "platform/crypto/AesGcm.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Random.h"
@@ -80,17 +81,6 @@ bool sameIdentity(const KeychainItem& a, const KeychainItem& b) {
 
 // --- encoding ---
 
-void putU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-template <typename Bytes>
-void putBytes(std::vector<uint8_t>& out, const Bytes& bytes) {
-    putU32(out, static_cast<uint32_t>(bytes.size()));
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
 std::vector<uint8_t> encodeItems(const std::vector<KeychainItem>& items) {
     std::vector<uint8_t> out;
     putU32(out, static_cast<uint32_t>(items.size()));
@@ -131,7 +121,7 @@ std::vector<uint8_t> encodeItems(const std::vector<KeychainItem>& items) {
 // Reads the item list; false for anything that is not exactly one well-formed list.
 class ItemReader {
   public:
-    explicit ItemReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    explicit ItemReader(std::span<const uint8_t> bytes) : reader_(bytes) {}
 
     bool readAll(std::vector<KeychainItem>& items) {
         uint32_t count = 0;
@@ -163,42 +153,23 @@ class ItemReader {
                 return false;
             items.push_back(std::move(item));
         }
-        return position_ == bytes_.size();
+        return reader_.atEnd();
     }
 
   private:
-    bool u8(uint8_t& out) {
-        if (position_ >= bytes_.size())
-            return false;
-        out = bytes_[position_++];
-        return true;
-    }
-    bool u32(uint32_t& out) {
-        if (bytes_.size() - position_ < 4)
-            return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i)
-            out |= static_cast<uint32_t>(bytes_[position_++]) << (8 * i);
-        return true;
-    }
-    template <typename Bytes>
-    bool bytes(Bytes& out) {
-        uint32_t size = 0;
-        if (!u32(size) || bytes_.size() - position_ < size)
-            return false;
-        out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(position_),
-                   bytes_.begin() + static_cast<std::ptrdiff_t>(position_ + size));
-        position_ += size;
-        return true;
-    }
     template <typename Bytes>
     bool field(std::optional<Bytes>& out) {
         out.emplace();
-        return bytes(*out);
+        return reader_.bytes(*out);
+    }
+    bool u8(uint8_t& out) { return reader_.u8(out); }
+    bool u32(uint32_t& out) { return reader_.u32(out); }
+    template <typename Bytes>
+    bool bytes(Bytes& out) {
+        return reader_.bytes(out);
     }
 
-    std::span<const uint8_t> bytes_;
-    std::size_t position_ = 0;
+    platform::ByteRecordReader reader_;
 };
 
 std::array<uint8_t, kHeaderSize> header() {

@@ -243,6 +243,16 @@ TEST_F(DbMoreDatabaseTest, EncryptedDatabaseNeedsItsKeyAndErrorsNeverShowIt) {
     EXPECT_LT(connect(ctx_, "enc.db", "DBKEY=Sup3rSecretKey"), 16) << errorText(ctx_);
 }
 
+TEST_F(DbMoreDatabaseTest, AWrongKeyCannotJoinTheRunningDatabase) {
+    createDb(ctx_, "enc.db", "DBKEY=Sup3rSecretKey;CON=a");
+    CVContext* b = newContext();
+    for (const char* parameters : {"DBKEY=wrongWrongKey", ""}) {
+        EXPECT_EQ(kCVNoConnectionSlot, connect(b, "enc.db", parameters)) << "with \"" << parameters << "\"";
+        EXPECT_EQ(kCVErrBadKey, b->sqlcode) << parameters;
+    }
+    EXPECT_LT(connect(b, "enc.db", "DBKEY=Sup3rSecretKey"), 16) << errorText(b);
+}
+
 TEST_F(DbMoreDatabaseTest, TablesOfAnotherDatabaseAreSeparate) {
     createDb(ctx_, "one.db", "CON=1");
     on(ctx_, [] {

@@ -8,7 +8,10 @@
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVUsers.h"
+#include "engine/core/storage/CVCipher.h"
+#include "engine/core/storage/CVDbFormat.h"
 #include "engine/core/storage/CVDeploy.h"
+#include "engine/core/storage/CVStore.h"
 
 namespace {
 
@@ -138,6 +141,25 @@ CVDatabase* findRunning(const CVOpenInfo& info) {
         }
     }
     return nullptr;
+}
+
+// A connection that names the file or gives a key joins a running database only with the key it was opened
+// with, as the first connection needed it: the header's key check is computed again from the key given.
+// A connection by database name alone joins it as before.
+bool keyOpensRunning(CVDatabase* db, const CVOpenInfo& info) {
+    if ((info.dbKey == nullptr && info.path.empty()) || !db->store) {
+        return true;
+    }
+    const uint8_t* header = cvStoreHeader(db->store.get());
+    CVCipherState probe;
+    if (!cvCipherSetup(&probe, header, info.dbKey)) {
+        return false;
+    }
+    if (!cvKeyCheckMatches(&probe, header + kCVHdrKeyCheck)) {
+        cvSetError(kCVErrBadKey);
+        return false;
+    }
+    return true;
 }
 
 CVDatabase* startDatabase(CVOpenInfo* info) {
@@ -299,7 +321,9 @@ uint8_t cvConnect(CVContext* ctx, const char* parameters, const char* user, cons
             info.con = connectionName;
         }
         CVDatabase* db = findRunning(info);
-        if (!db) {
+        if (db && !keyOpensRunning(db, info)) {
+            db = nullptr;
+        } else if (!db) {
             if (!info.path.empty()) {
                 db = startDatabase(&info);
             } else if (info.dbName) {
