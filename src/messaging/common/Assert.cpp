@@ -67,12 +67,22 @@ bool qdipAssert(bool condition, const char* expression, const char* function, co
     return false;
 }
 
-void SetQdAssertionState(bool state) { g_assertionState.store(state); }
-bool GetQdAssertionState() { return g_assertionState.load(); }
-void setAssertionHandler(AssertionHandler handler) { assertionHandler().set(std::move(handler)); }
-uint64_t assertionFailureCount() { return g_failures.load(); }
+void SetQdAssertionState(bool state) {
+    g_assertionState.store(state);
+}
+bool GetQdAssertionState() {
+    return g_assertionState.load();
+}
+void setAssertionHandler(AssertionHandler handler) {
+    assertionHandler().set(std::move(handler));
+}
+uint64_t assertionFailureCount() {
+    return g_failures.load();
+}
 
-void TMSetDebugLogSink(DebugLogSink sink) { debugSink().set(std::move(sink)); }
+void TMSetDebugLogSink(DebugLogSink sink) {
+    debugSink().set(std::move(sink));
+}
 
 void TMDebugLog(UI32 level, const char* line) {
     if (auto sink = debugSink().get())
@@ -91,7 +101,9 @@ void ClientLogPrintf(UI32 mask, const char* format, ...) {
     TMDebugLog(kClientLogSinkLevel, buffer);
 }
 
-void MLogSetSink(MessagingLogSink sink) { messagingLog().set(std::move(sink)); }
+void MLogSetSink(MessagingLogSink sink) {
+    messagingLog().set(std::move(sink));
+}
 
 void MLogCString(const char* text) {
     if (text == nullptr)

@@ -80,6 +80,10 @@ ECMemoryFile* CqdBinary::CreateMemoryStream() {
     return raw;
 }
 
-I32 CqdBinary::Write(const void* bytes, I32 size) { return stream_ ? stream_->Write(bytes, size) : ERR_Failure; }
+I32 CqdBinary::Write(const void* bytes, I32 size) {
+    return stream_ ? stream_->Write(bytes, size) : ERR_Failure;
+}
 
-std::unique_ptr<ECStream> CqdBinary::DetachStream() { return std::move(stream_); }
+std::unique_ptr<ECStream> CqdBinary::DetachStream() {
+    return std::move(stream_);
+}

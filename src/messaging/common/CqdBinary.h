@@ -56,6 +56,6 @@ class CqdBinary {
     std::unique_ptr<CqdD2sStreamSource> source_;
     std::optional<UI32> cookie_;
     UI32 cookieSize_ = 0;
-    UI32 position_ = 0;      // read position in bytes_
+    UI32 position_ = 0;        // read position in bytes_
     bool streamRead_ = false;  // Read has started on the stream
 };

@@ -11,7 +11,9 @@ namespace {
 constexpr int kYearBase = 1900;
 constexpr int kMaxYearOffset = 8099;  // up to 9999
 
-bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month0) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -80,7 +82,7 @@ std::string CqdDateTime::ToString() const {
         return {};
     int hour12 = hour_ % 12 == 0 ? 12 : hour_ % 12;
     char text[64];
-    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d %s", month_ + 1, day_, year_ + kYearBase, hour12,
-                  minute_, second_, hour_ < 12 ? "AM" : "PM");
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d %s", month_ + 1, day_, year_ + kYearBase, hour12, minute_,
+                  second_, hour_ < 12 ? "AM" : "PM");
     return text;
 }

@@ -11,7 +11,9 @@ using wire::QdDataType;
 
 namespace {
 
-constexpr uint8_t type(QdDataType t) { return static_cast<uint8_t>(t); }
+constexpr uint8_t type(QdDataType t) {
+    return static_cast<uint8_t>(t);
+}
 
 I32 fail(I32 code, const char* detail = nullptr) {
     QD_SET_LAST_ERR(code, detail, 0, nullptr);
@@ -54,16 +56,36 @@ I32 CqdParam::SetString(const TCHAR* text) {
     }
     return setScalar(type(QdDataType::String), std::string(text));
 }
-I32 CqdParam::SetBool(bool value) { return setScalar(type(QdDataType::Bool), int64_t{value ? 1 : 0}); }
-I32 CqdParam::SetType3Value(I32 value) { return setScalar(type(QdDataType::Int32Type3), int64_t{value}); }
-I32 CqdParam::SetType4Value(I64 value) { return setScalar(type(QdDataType::Int64Type4), int64_t{value}); }
-I32 CqdParam::SetLong(I32 value) { return setScalar(type(QdDataType::Long), int64_t{value}); }
-I32 CqdParam::SetShort(I16 value) { return setScalar(type(QdDataType::Short), int64_t{value}); }
-I32 CqdParam::SetType9Value(UI32 value) { return setScalar(type(QdDataType::UInt32Type9), int64_t{value}); }
-I32 CqdParam::SetUShort(UI16 value) { return setScalar(type(QdDataType::UShort), int64_t{value}); }
-I32 CqdParam::SetType19Value(I64 value) { return setScalar(type(QdDataType::Int64Type19), int64_t{value}); }
-I32 CqdParam::SetDouble(double value) { return setScalar(type(QdDataType::Double), value); }
-I32 CqdParam::SetDateTime(const CqdDateTime& value) { return setScalar(type(QdDataType::DateTime), value); }
+I32 CqdParam::SetBool(bool value) {
+    return setScalar(type(QdDataType::Bool), int64_t{value ? 1 : 0});
+}
+I32 CqdParam::SetType3Value(I32 value) {
+    return setScalar(type(QdDataType::Int32Type3), int64_t{value});
+}
+I32 CqdParam::SetType4Value(I64 value) {
+    return setScalar(type(QdDataType::Int64Type4), int64_t{value});
+}
+I32 CqdParam::SetLong(I32 value) {
+    return setScalar(type(QdDataType::Long), int64_t{value});
+}
+I32 CqdParam::SetShort(I16 value) {
+    return setScalar(type(QdDataType::Short), int64_t{value});
+}
+I32 CqdParam::SetType9Value(UI32 value) {
+    return setScalar(type(QdDataType::UInt32Type9), int64_t{value});
+}
+I32 CqdParam::SetUShort(UI16 value) {
+    return setScalar(type(QdDataType::UShort), int64_t{value});
+}
+I32 CqdParam::SetType19Value(I64 value) {
+    return setScalar(type(QdDataType::Int64Type19), int64_t{value});
+}
+I32 CqdParam::SetDouble(double value) {
+    return setScalar(type(QdDataType::Double), value);
+}
+I32 CqdParam::SetDateTime(const CqdDateTime& value) {
+    return setScalar(type(QdDataType::DateTime), value);
+}
 
 I32 CqdParam::SetBinary(const void* bytes, UI32 size) {
     if (size > 0 && bytes == nullptr)
@@ -248,88 +270,88 @@ I32 CqdParam::writeValue(CqdStreamWrapper& out, STREAM_STATE* state) {
         return rc;
     }
     switch (static_cast<QdDataType>(dataType_)) {
-    case QdDataType::Empty:
-        *state = kStreamStateDone;
-        return ERR_Success;
-    case QdDataType::Recordset: {
-        if (recordset_ == nullptr)
-            return fail(kErrParamWrongType);
-        I32 rc = recordset_->WriteTo(out);
-        if (rc == ERR_Success)
+        case QdDataType::Empty:
             *state = kStreamStateDone;
-        return rc;
-    }
-    case QdDataType::Binary: {
-        if (cookie_) {
-            I32 rc = out.WriteU8(static_cast<UI8>(wire::BinaryForm::Cookie));
-            if (rc == ERR_Success)
-                rc = out.WriteU32(*cookie_);
-            if (rc == ERR_Success)
-                rc = out.WriteU32(cookieSize_);
+            return ERR_Success;
+        case QdDataType::Recordset: {
+            if (recordset_ == nullptr)
+                return fail(kErrParamWrongType);
+            I32 rc = recordset_->WriteTo(out);
             if (rc == ERR_Success)
                 *state = kStreamStateDone;
             return rc;
         }
-        if (!stream_) {
-            if (bytes_.size() > wire::kMaxBinaryBytes)
-                return fail(kErrParamTooLarge);
-            I32 rc = out.WriteU8(static_cast<UI8>(wire::BinaryForm::Inline));
-            if (rc == ERR_Success)
-                rc = out.WriteU32(static_cast<UI32>(bytes_.size()));
-            if (rc == ERR_Success)
-                rc = out.WriteRaw(bytes_.data(), static_cast<I32>(bytes_.size()));
-            if (rc == ERR_Success)
-                *state = kStreamStateDone;
-            return rc;
-        }
-        // A stream-backed binary: its length first, then one piece per call.
-        if (*state == kStreamStateStart) {
-            ETINT32 length = stream_->GetLength();
-            if (length < 0 || static_cast<UI32>(length) > wire::kMaxBinaryBytes)
-                return fail(kErrBadStreamParam);
-            if (stream_->Seek(0) != 0)
-                (void)stream_->Open(nullptr, nullptr);
-            I32 rc = out.WriteU8(static_cast<UI8>(wire::BinaryForm::Inline));
-            if (rc == ERR_Success)
-                rc = out.WriteU32(static_cast<UI32>(length));
-            if (rc != ERR_Success)
+        case QdDataType::Binary: {
+            if (cookie_) {
+                I32 rc = out.WriteU8(static_cast<UI8>(wire::BinaryForm::Cookie));
+                if (rc == ERR_Success)
+                    rc = out.WriteU32(*cookie_);
+                if (rc == ERR_Success)
+                    rc = out.WriteU32(cookieSize_);
+                if (rc == ERR_Success)
+                    *state = kStreamStateDone;
                 return rc;
-            streamLeft_ = static_cast<UI32>(length);
-            *state = streamLeft_ == 0 ? kStreamStateDone : kStreamStateContent;
+            }
+            if (!stream_) {
+                if (bytes_.size() > wire::kMaxBinaryBytes)
+                    return fail(kErrParamTooLarge);
+                I32 rc = out.WriteU8(static_cast<UI8>(wire::BinaryForm::Inline));
+                if (rc == ERR_Success)
+                    rc = out.WriteU32(static_cast<UI32>(bytes_.size()));
+                if (rc == ERR_Success)
+                    rc = out.WriteRaw(bytes_.data(), static_cast<I32>(bytes_.size()));
+                if (rc == ERR_Success)
+                    *state = kStreamStateDone;
+                return rc;
+            }
+            // A stream-backed binary: its length first, then one piece per call.
+            if (*state == kStreamStateStart) {
+                ETINT32 length = stream_->GetLength();
+                if (length < 0 || static_cast<UI32>(length) > wire::kMaxBinaryBytes)
+                    return fail(kErrBadStreamParam);
+                if (stream_->Seek(0) != 0)
+                    (void)stream_->Open(nullptr, nullptr);
+                I32 rc = out.WriteU8(static_cast<UI8>(wire::BinaryForm::Inline));
+                if (rc == ERR_Success)
+                    rc = out.WriteU32(static_cast<UI32>(length));
+                if (rc != ERR_Success)
+                    return rc;
+                streamLeft_ = static_cast<UI32>(length);
+                *state = streamLeft_ == 0 ? kStreamStateDone : kStreamStateContent;
+                return ERR_Success;
+            }
+            std::vector<uint8_t> piece(std::min<UI32>(streamLeft_, kStreamPieceBytes));
+            ETINT32 r = stream_->Read(piece.data(), static_cast<ETINT32>(piece.size()));
+            if (r <= 0)
+                return fail(kErrIncompleteStream);  // the stream ended before its announced length
+            if (I32 rc = out.WriteRaw(piece.data(), r); rc != ERR_Success)
+                return rc;
+            streamLeft_ -= static_cast<UI32>(r);
+            if (streamLeft_ == 0)
+                *state = kStreamStateDone;
             return ERR_Success;
         }
-        std::vector<uint8_t> piece(std::min<UI32>(streamLeft_, kStreamPieceBytes));
-        ETINT32 r = stream_->Read(piece.data(), static_cast<ETINT32>(piece.size()));
-        if (r <= 0)
-            return fail(kErrIncompleteStream);  // the stream ended before its announced length
-        if (I32 rc = out.WriteRaw(piece.data(), r); rc != ERR_Success)
-            return rc;
-        streamLeft_ -= static_cast<UI32>(r);
-        if (streamLeft_ == 0)
-            *state = kStreamStateDone;
-        return ERR_Success;
-    }
-    case QdDataType::D2sStream: {
-        if (!source_)
-            return fail(kErrNullStream);
-        if (*state == kStreamStateStart)
-            *state = kStreamStateContent;
-        std::vector<uint8_t> chunk(wire::kD2sChunkBytes);
-        I32 r = source_->Read(chunk.data(), static_cast<I32>(chunk.size()));
-        if (r <= 0) {
-            I32 rc = out.WriteU32(0);
+        case QdDataType::D2sStream: {
+            if (!source_)
+                return fail(kErrNullStream);
+            if (*state == kStreamStateStart)
+                *state = kStreamStateContent;
+            std::vector<uint8_t> chunk(wire::kD2sChunkBytes);
+            I32 r = source_->Read(chunk.data(), static_cast<I32>(chunk.size()));
+            if (r <= 0) {
+                I32 rc = out.WriteU32(0);
+                if (rc == ERR_Success)
+                    *state = kStreamStateDone;
+                return rc;
+            }
+            r = std::min<I32>(r, static_cast<I32>(chunk.size()));
+            I32 rc = out.WriteU32(static_cast<UI32>(r));
             if (rc == ERR_Success)
-                *state = kStreamStateDone;
+                rc = out.WriteRaw(chunk.data(), r);
             return rc;
         }
-        r = std::min<I32>(r, static_cast<I32>(chunk.size()));
-        I32 rc = out.WriteU32(static_cast<UI32>(r));
-        if (rc == ERR_Success)
-            rc = out.WriteRaw(chunk.data(), r);
-        return rc;
-    }
-    default:
-        return fail(kErrUnknownDataType);
+        default:
+            return fail(kErrUnknownDataType);
     }
 }
 
@@ -394,59 +416,59 @@ I32 CqdParam::ReadFromStream(CqdStreamWrapper& in) {
             return r;
     } else {
         switch (static_cast<QdDataType>(dataType)) {
-        case QdDataType::Empty:
-            break;
-        case QdDataType::Recordset: {
-            auto table = std::make_unique<CqdRecordset>();
-            if (I32 r = CqdRecordset::ReadFrom(in, *table); r != ERR_Success)
-                return r;
-            value.ownedRecordset_ = std::move(table);
-            value.recordset_ = value.ownedRecordset_.get();
-            break;
-        }
-        case QdDataType::Binary: {
-            UI8 form = 0;
-            if (I32 r = in.ReadU8(&form); r != ERR_Success)
-                return r;
-            if (form == static_cast<UI8>(wire::BinaryForm::Inline)) {
-                UI32 length = 0;
-                if (I32 r = in.ReadU32(&length); r != ERR_Success)
+            case QdDataType::Empty:
+                break;
+            case QdDataType::Recordset: {
+                auto table = std::make_unique<CqdRecordset>();
+                if (I32 r = CqdRecordset::ReadFrom(in, *table); r != ERR_Success)
                     return r;
-                if (I32 r = in.ReadBytes(length, wire::kMaxBinaryBytes, value.bytes_); r != ERR_Success)
-                    return r;
-            } else if (form == static_cast<UI8>(wire::BinaryForm::Cookie)) {
-                UI32 cookie = 0, size = 0;
-                if (I32 r = in.ReadU32(&cookie); r != ERR_Success)
-                    return r;
-                if (I32 r = in.ReadU32(&size); r != ERR_Success)
-                    return r;
-                value.cookie_ = cookie;
-                value.cookieSize_ = size;
-            } else {
-                return fail(kErrBadStreamParam);
+                value.ownedRecordset_ = std::move(table);
+                value.recordset_ = value.ownedRecordset_.get();
+                break;
             }
-            break;
-        }
-        case QdDataType::D2sStream: {
-            // The chain is gathered into an inline binary, bounded as one.
-            uint64_t total = 0;
-            for (;;) {
-                UI32 count = 0;
-                if (I32 r = in.ReadU32(&count); r != ERR_Success)
+            case QdDataType::Binary: {
+                UI8 form = 0;
+                if (I32 r = in.ReadU8(&form); r != ERR_Success)
                     return r;
-                if (count == 0)
-                    break;
-                if (count > wire::kMaxStreamChunkBytes || total + count > wire::kMaxBinaryBytes)
-                    return fail(kErrParamTooLarge);
-                if (I32 r = in.ReadBytes(count, wire::kMaxStreamChunkBytes, value.bytes_); r != ERR_Success)
-                    return r;
-                total += count;
+                if (form == static_cast<UI8>(wire::BinaryForm::Inline)) {
+                    UI32 length = 0;
+                    if (I32 r = in.ReadU32(&length); r != ERR_Success)
+                        return r;
+                    if (I32 r = in.ReadBytes(length, wire::kMaxBinaryBytes, value.bytes_); r != ERR_Success)
+                        return r;
+                } else if (form == static_cast<UI8>(wire::BinaryForm::Cookie)) {
+                    UI32 cookie = 0, size = 0;
+                    if (I32 r = in.ReadU32(&cookie); r != ERR_Success)
+                        return r;
+                    if (I32 r = in.ReadU32(&size); r != ERR_Success)
+                        return r;
+                    value.cookie_ = cookie;
+                    value.cookieSize_ = size;
+                } else {
+                    return fail(kErrBadStreamParam);
+                }
+                break;
             }
-            value.dataType_ = type(QdDataType::Binary);
-            break;
-        }
-        default:
-            return fail(kErrUnknownDataType);
+            case QdDataType::D2sStream: {
+                // The chain is gathered into an inline binary, bounded as one.
+                uint64_t total = 0;
+                for (;;) {
+                    UI32 count = 0;
+                    if (I32 r = in.ReadU32(&count); r != ERR_Success)
+                        return r;
+                    if (count == 0)
+                        break;
+                    if (count > wire::kMaxStreamChunkBytes || total + count > wire::kMaxBinaryBytes)
+                        return fail(kErrParamTooLarge);
+                    if (I32 r = in.ReadBytes(count, wire::kMaxStreamChunkBytes, value.bytes_); r != ERR_Success)
+                        return r;
+                    total += count;
+                }
+                value.dataType_ = type(QdDataType::Binary);
+                break;
+            }
+            default:
+                return fail(kErrUnknownDataType);
         }
     }
     TakeValueFrom(value);

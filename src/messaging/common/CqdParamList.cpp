@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "messaging/common/LastError.h"
@@ -13,7 +14,9 @@ namespace {
 
 using wire::QdPassType;
 
-constexpr UI8 pass(QdPassType t) { return static_cast<UI8>(t); }
+constexpr UI8 pass(QdPassType t) {
+    return static_cast<UI8>(t);
+}
 
 // A read-only stream over a caller's bytes.
 class ByteSource : public ECStream {
@@ -129,6 +132,20 @@ I32 CqdParamList::ReadFromStream(void* wrapper, UI32 count, I32 responseType) {
         return kErrInvalidParamList;
     }
     auto& in = *static_cast<CqdStreamWrapper*>(wrapper);
+    // One list reads at most kMaxListBytes, also from a stream of unknown length; the caller's own limit, when
+    // tighter, stays.
+    struct ListBudget {
+        CqdStreamWrapper& in;
+        bool imposed = false;
+        ~ListBudget() {
+            if (imposed)
+                in.SetReadLimit(std::numeric_limits<uint64_t>::max());
+        }
+    } budget{in};
+    if (in.remaining() == std::numeric_limits<uint64_t>::max()) {
+        in.SetReadLimit(wire::kMaxListBytes);
+        budget.imposed = true;
+    }
     for (UI32 i = 0; i < count; ++i) {
         CqdParam read;
         if (I32 rc = read.ReadFromStream(in); rc != ERR_Success)

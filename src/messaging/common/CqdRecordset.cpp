@@ -17,21 +17,32 @@ I32 fail(I32 code, const char* detail = nullptr) {
     return code;
 }
 
-bool validFieldType(uint8_t type) { return type >= 1 && type <= 9; }
+bool validFieldType(uint8_t type) {
+    return type >= 1 && type <= 9;
+}
 
 // The parameter data type whose form a field type's value takes (Bytes is handled apart).
 uint8_t scalarTypeOf(QDFieldType type) {
     using D = wire::QdDataType;
     switch (type) {
-    case QDFieldType::Bool: return static_cast<uint8_t>(D::Bool);
-    case QDFieldType::Text: return static_cast<uint8_t>(D::String);
-    case QDFieldType::Int32: return static_cast<uint8_t>(D::Int32Type3);
-    case QDFieldType::Int16: return static_cast<uint8_t>(D::Short);
-    case QDFieldType::Double: return static_cast<uint8_t>(D::Double);
-    case QDFieldType::UInt16: return static_cast<uint8_t>(D::UShort);
-    case QDFieldType::Int64: return static_cast<uint8_t>(D::Int64Type4);
-    case QDFieldType::DateTime: return static_cast<uint8_t>(D::DateTime);
-    default: return static_cast<uint8_t>(D::String);
+        case QDFieldType::Bool:
+            return static_cast<uint8_t>(D::Bool);
+        case QDFieldType::Text:
+            return static_cast<uint8_t>(D::String);
+        case QDFieldType::Int32:
+            return static_cast<uint8_t>(D::Int32Type3);
+        case QDFieldType::Int16:
+            return static_cast<uint8_t>(D::Short);
+        case QDFieldType::Double:
+            return static_cast<uint8_t>(D::Double);
+        case QDFieldType::UInt16:
+            return static_cast<uint8_t>(D::UShort);
+        case QDFieldType::Int64:
+            return static_cast<uint8_t>(D::Int64Type4);
+        case QDFieldType::DateTime:
+            return static_cast<uint8_t>(D::DateTime);
+        default:
+            return static_cast<uint8_t>(D::String);
     }
 }
 
@@ -95,7 +106,9 @@ I32 CqdRecordset::setValue(const TCHAR* field, QDFieldType expected, WireScalar 
     return ERR_Success;
 }
 
-I32 CqdRecordset::SetLong(const TCHAR* field, I32 value) { return setValue(field, QDFieldType::Int32, int64_t{value}); }
+I32 CqdRecordset::SetLong(const TCHAR* field, I32 value) {
+    return setValue(field, QDFieldType::Int32, int64_t{value});
+}
 I32 CqdRecordset::SetUShort(const TCHAR* field, UI16 value) {
     return setValue(field, QDFieldType::UInt16, int64_t{value});
 }
@@ -220,8 +233,8 @@ I32 CqdRecordset::ReadFrom(CqdStreamWrapper& in, CqdRecordset& table) {
             return rc;
         if (!validFieldType(type))
             return fail(kErrFieldType);
-        result.fields_.push_back(Field{std::string(name, nameLength), static_cast<QDFieldType>(type),
-                                       static_cast<I32>(size)});
+        result.fields_.push_back(
+            Field{std::string(name, nameLength), static_cast<QDFieldType>(type), static_cast<I32>(size)});
     }
     UI32 recordCount = 0;
     if (I32 rc = in.ReadU32(&recordCount); rc != ERR_Success)

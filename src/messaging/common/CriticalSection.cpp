@@ -9,7 +9,9 @@ namespace {
 constexpr const TCHAR* kUnknownOwner = "Unknown";
 }
 
-void CriticalSection::Enter() { Enter(kUnknownOwner); }
+void CriticalSection::Enter() {
+    Enter(kUnknownOwner);
+}
 
 void CriticalSection::Enter(const TCHAR* owner) {
     mutex_.lock();
@@ -29,9 +31,13 @@ void CriticalSection::Leave() {
     mutex_.unlock();
 }
 
-ETINT32 CriticalSection::lockCount() { return std::atomic_ref<ETINT32>(lockCount_).load(std::memory_order_relaxed); }
+ETINT32 CriticalSection::lockCount() {
+    return std::atomic_ref<ETINT32>(lockCount_).load(std::memory_order_relaxed);
+}
 
-const TCHAR* CriticalSection::ownerAt(size_t level) const { return level < kMaxOwnerNames ? owners_[level] : nullptr; }
+const TCHAR* CriticalSection::ownerAt(size_t level) const {
+    return level < kMaxOwnerNames ? owners_[level] : nullptr;
+}
 
 csLock::csLock(LockableObject* object, const TCHAR* owner) {
     if (!qdipAssert(object != nullptr, "pObject", __PRETTY_FUNCTION__, __FILE__, __LINE__))

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-constexpr int64_t kOleDayOf1970 = 25569;       // 1970-01-01 counted from 1899-12-30
+constexpr int64_t kOleDayOf1970 = 25569;        // 1970-01-01 counted from 1899-12-30
 constexpr double kOleDayOfReference = 36892.0;  // 2001-01-01, the platform's reference date
 constexpr ETINT32 kErrInvalid = -4;
 
@@ -58,8 +58,12 @@ platform::TimeZone zoneFor(ETINT32 index) {
     return platform::TimeZone::current();
 }
 
-double toReferenceSeconds(double days) { return (days - kOleDayOfReference) * kSecondsPerDay; }
-double fromReferenceSeconds(double seconds) { return seconds / kSecondsPerDay + kOleDayOfReference; }
+double toReferenceSeconds(double days) {
+    return (days - kOleDayOfReference) * kSecondsPerDay;
+}
+double fromReferenceSeconds(double seconds) {
+    return seconds / kSecondsPerDay + kOleDayOfReference;
+}
 
 // Offset east of GMT, in seconds, of a wall-clock time in the zone.
 int32_t offsetAtWallTime(const platform::TimeZone& zone, double wallSeconds) {
@@ -83,7 +87,9 @@ int number(std::string_view digits) {
 
 }  // namespace
 
-bool IsLeapYear(ETUINT32 year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(ETUINT32 year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 I32 ECTimeSpan::GetTotalSeconds() const {
     double seconds = days_ * kSecondsPerDay;
@@ -226,11 +232,11 @@ ETINT32 ECDateTime::SetISO(const ECString& iso) {
     if (!allDigits(date) || !allDigits(time))
         return kErrInvalid;
     ECDateTime value;
-    if (!date.empty() && value.SetDate(number(date.substr(0, 4)), number(date.substr(4, 2)),
-                                       number(date.substr(6, 2))) != ERR_Success)
+    if (!date.empty() &&
+        value.SetDate(number(date.substr(0, 4)), number(date.substr(4, 2)), number(date.substr(6, 2))) != ERR_Success)
         return kErrInvalid;
-    if (!time.empty() && value.SetTime(number(time.substr(0, 2)), number(time.substr(2, 2)),
-                                       number(time.substr(4, 2))) != ERR_Success)
+    if (!time.empty() &&
+        value.SetTime(number(time.substr(0, 2)), number(time.substr(2, 2)), number(time.substr(4, 2))) != ERR_Success)
         return kErrInvalid;
     // Only a time can carry the GMT mark; a GMT date and time is kept as local time.
     value.gmt_ = zulu && !time.empty();

@@ -80,8 +80,7 @@ class ECDateTime {
 
     bool operator>(const ECDateTime& other) const { return value_ > other.value_; }
     bool operator==(const ECDateTime& other) const {
-        return value_ == other.value_ && hasDate_ == other.hasDate_ && hasTime_ == other.hasTime_ &&
-               gmt_ == other.gmt_;
+        return value_ == other.value_ && hasDate_ == other.hasDate_ && hasTime_ == other.hasTime_ && gmt_ == other.gmt_;
     }
     ECTimeSpan operator-(const ECDateTime& other) const { return ECTimeSpan(value_ - other.value_); }
     ECDateTime& operator+=(const ECTimeSpan& span) {

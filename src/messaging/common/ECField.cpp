@@ -2,19 +2,41 @@
 
 #include "messaging/common/Assert.h"
 
-void ECField::typeMismatch() { qdipAssert(false, "EVFALSE", __PRETTY_FUNCTION__, __FILE__, __LINE__); }
+void ECField::typeMismatch() {
+    qdipAssert(false, "EVFALSE", __PRETTY_FUNCTION__, __FILE__, __LINE__);
+}
 
 ETINT32 ECField::ChangeType(EFieldType type) {
     type_ = type;
     switch (type) {
-    case eFTINT8: case eFTINT16: case eFTINT32: case eFTUINT16: case eFTUINT32: value_ = int64_t{0}; break;
-    case eFTDOUBLE: value_ = 0.0; break;
-    case eFTEBOOLEAN: value_ = false; break;
-    case eFTECString: value_ = ECString(); break;
-    case eFTECDateTime: value_ = ECDateTime(); break;
-    case eFTECTimeSpan: value_ = ECTimeSpan(); break;
-    case eFTECByteArray: value_ = ECArray<unsigned char>(); break;
-    default: value_ = std::monostate(); break;
+        case eFTINT8:
+        case eFTINT16:
+        case eFTINT32:
+        case eFTUINT16:
+        case eFTUINT32:
+            value_ = int64_t{0};
+            break;
+        case eFTDOUBLE:
+            value_ = 0.0;
+            break;
+        case eFTEBOOLEAN:
+            value_ = false;
+            break;
+        case eFTECString:
+            value_ = ECString();
+            break;
+        case eFTECDateTime:
+            value_ = ECDateTime();
+            break;
+        case eFTECTimeSpan:
+            value_ = ECTimeSpan();
+            break;
+        case eFTECByteArray:
+            value_ = ECArray<unsigned char>();
+            break;
+        default:
+            value_ = std::monostate();
+            break;
     }
     return ERR_Success;
 }
@@ -34,7 +56,9 @@ ECField& ECField::operator=(ETBOOLEAN value) {
     value_ = value;
     return *this;
 }
-ECField& ECField::operator=(const char* value) { return *this = ECString(value); }
+ECField& ECField::operator=(const char* value) {
+    return *this = ECString(value);
+}
 ECField& ECField::operator=(const ECString& value) {
     type_ = eFTECString;
     value_ = value;

@@ -59,8 +59,8 @@ class ECField {
     const ECArray<unsigned char>* bytes() const { return std::get_if<ECArray<unsigned char>>(&value_); }
 
   private:
-    using Value = std::variant<std::monostate, int64_t, double, bool, ECString, ECDateTime, ECTimeSpan,
-                               ECArray<unsigned char>>;
+    using Value =
+        std::variant<std::monostate, int64_t, double, bool, ECString, ECDateTime, ECTimeSpan, ECArray<unsigned char>>;
     static bool isInteger(EFieldType type) {
         return type == eFTINT8 || type == eFTINT16 || type == eFTINT32 || type == eFTUINT16 || type == eFTUINT32;
     }

@@ -98,7 +98,9 @@ CqdErr* GetLastErr() {
     return &fallback;
 }
 
-void FreeLastErr() { slot().reset(); }
+void FreeLastErr() {
+    slot().reset();
+}
 
 void SetLastErr(I32 code, const TCHAR* sourceFile, I32 line, const TCHAR* detail, I32 nativeCode, bool,
                 const TCHAR* message) {

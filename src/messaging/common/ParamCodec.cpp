@@ -26,11 +26,22 @@ I32 badDate() {
 // Byte width of an integer type, 0 for others.
 int integerWidth(uint8_t type) {
     switch (static_cast<QdDataType>(type)) {
-    case QdDataType::Int8: case QdDataType::Bool: case QdDataType::UInt8: return 1;
-    case QdDataType::Short: case QdDataType::UShort: return 2;
-    case QdDataType::Int32Type3: case QdDataType::Long: case QdDataType::UInt32Type9: return 4;
-    case QdDataType::Int64Type4: case QdDataType::Int64Type19: return 8;
-    default: return 0;
+        case QdDataType::Int8:
+        case QdDataType::Bool:
+        case QdDataType::UInt8:
+            return 1;
+        case QdDataType::Short:
+        case QdDataType::UShort:
+            return 2;
+        case QdDataType::Int32Type3:
+        case QdDataType::Long:
+        case QdDataType::UInt32Type9:
+            return 4;
+        case QdDataType::Int64Type4:
+        case QdDataType::Int64Type19:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -49,10 +60,15 @@ bool isScalarType(uint8_t type) {
 
 WireScalar defaultScalar(uint8_t type) {
     switch (static_cast<QdDataType>(type)) {
-    case QdDataType::String: case QdDataType::FragmentRef: return std::string();
-    case QdDataType::Double: return 0.0;
-    case QdDataType::DateTime: return CqdDateTime();
-    default: return int64_t{0};
+        case QdDataType::String:
+        case QdDataType::FragmentRef:
+            return std::string();
+        case QdDataType::Double:
+            return 0.0;
+        case QdDataType::DateTime:
+            return CqdDateTime();
+        default:
+            return int64_t{0};
     }
 }
 
@@ -82,40 +98,44 @@ I32 writeScalar(CqdStreamWrapper& out, uint8_t type, const WireScalar& value) {
             return wrongValue();
         auto bits = static_cast<uint64_t>(*v);
         switch (width) {
-        case 1: return out.WriteU8(static_cast<UI8>(type == 2 ? (*v != 0) : bits));
-        case 2: return out.WriteU16(static_cast<UI16>(bits));
-        case 4: return out.WriteU32(static_cast<UI32>(bits));
-        default: return out.WriteU64(bits);
+            case 1:
+                return out.WriteU8(static_cast<UI8>(type == 2 ? (*v != 0) : bits));
+            case 2:
+                return out.WriteU16(static_cast<UI16>(bits));
+            case 4:
+                return out.WriteU32(static_cast<UI32>(bits));
+            default:
+                return out.WriteU64(bits);
         }
     }
     switch (static_cast<QdDataType>(type)) {
-    case QdDataType::String:
-    case QdDataType::FragmentRef: {
-        const std::string* text = std::get_if<std::string>(&value);
-        if (text == nullptr)
-            return wrongValue();
-        if (text->size() > wire::kMaxStringBytes) {
-            QD_SET_LAST_ERR(kErrParamTooLarge, nullptr, 0, nullptr);
-            return kErrParamTooLarge;
+        case QdDataType::String:
+        case QdDataType::FragmentRef: {
+            const std::string* text = std::get_if<std::string>(&value);
+            if (text == nullptr)
+                return wrongValue();
+            if (text->size() > wire::kMaxStringBytes) {
+                QD_SET_LAST_ERR(kErrParamTooLarge, nullptr, 0, nullptr);
+                return kErrParamTooLarge;
+            }
+            return writeLengthPrefixed(out, *text);
         }
-        return writeLengthPrefixed(out, *text);
-    }
-    case QdDataType::Double: {
-        const double* v = std::get_if<double>(&value);
-        return v ? out.WriteU64(std::bit_cast<uint64_t>(*v)) : wrongValue();
-    }
-    case QdDataType::DateTime: {
-        const CqdDateTime* v = std::get_if<CqdDateTime>(&value);
-        if (v == nullptr)
-            return wrongValue();
-        if (I32 rc = out.WriteU16(static_cast<UI16>(v->year())); rc != ERR_Success)
-            return rc;
-        const UI8 parts[5] = {v->month(), v->day(), v->hour(), v->minute(), v->second()};
-        return out.WriteRaw(parts, 5);
-    }
-    default:
-        QD_SET_LAST_ERR(kErrUnknownDataType, nullptr, type, nullptr);
-        return kErrUnknownDataType;
+        case QdDataType::Double: {
+            const double* v = std::get_if<double>(&value);
+            return v ? out.WriteU64(std::bit_cast<uint64_t>(*v)) : wrongValue();
+        }
+        case QdDataType::DateTime: {
+            const CqdDateTime* v = std::get_if<CqdDateTime>(&value);
+            if (v == nullptr)
+                return wrongValue();
+            if (I32 rc = out.WriteU16(static_cast<UI16>(v->year())); rc != ERR_Success)
+                return rc;
+            const UI8 parts[5] = {v->month(), v->day(), v->hour(), v->minute(), v->second()};
+            return out.WriteRaw(parts, 5);
+        }
+        default:
+            QD_SET_LAST_ERR(kErrUnknownDataType, nullptr, type, nullptr);
+            return kErrUnknownDataType;
     }
 }
 
@@ -124,10 +144,27 @@ I32 readScalar(CqdStreamWrapper& in, uint8_t type, WireScalar& value) {
         UI64 bits = 0;
         I32 rc = ERR_Success;
         switch (width) {
-        case 1: { UI8 b = 0; rc = in.ReadU8(&b); bits = b; break; }
-        case 2: { UI16 b = 0; rc = in.ReadU16(&b); bits = b; break; }
-        case 4: { UI32 b = 0; rc = in.ReadU32(&b); bits = b; break; }
-        default: rc = in.ReadU64(&bits); break;
+            case 1: {
+                UI8 b = 0;
+                rc = in.ReadU8(&b);
+                bits = b;
+                break;
+            }
+            case 2: {
+                UI16 b = 0;
+                rc = in.ReadU16(&b);
+                bits = b;
+                break;
+            }
+            case 4: {
+                UI32 b = 0;
+                rc = in.ReadU32(&b);
+                bits = b;
+                break;
+            }
+            default:
+                rc = in.ReadU64(&bits);
+                break;
         }
         if (rc != ERR_Success)
             return rc;
@@ -146,43 +183,43 @@ I32 readScalar(CqdStreamWrapper& in, uint8_t type, WireScalar& value) {
         return ERR_Success;
     }
     switch (static_cast<QdDataType>(type)) {
-    case QdDataType::String:
-    case QdDataType::FragmentRef: {
-        std::string text;
-        if (I32 rc = readLengthPrefixed(in, wire::kMaxStringBytes, text); rc != ERR_Success)
-            return rc;
-        value = std::move(text);
-        return ERR_Success;
-    }
-    case QdDataType::Double: {
-        UI64 bits = 0;
-        if (I32 rc = in.ReadU64(&bits); rc != ERR_Success)
-            return rc;
-        value = std::bit_cast<double>(bits);
-        return ERR_Success;
-    }
-    case QdDataType::DateTime: {
-        UI16 year = 0;
-        UI8 parts[5] = {};
-        if (I32 rc = in.ReadU16(&year); rc != ERR_Success)
-            return rc;
-        if (I32 rc = in.ReadRaw(parts, 5); rc != ERR_Success)
-            return rc;
-        CqdDateTime date;
-        bool zero = year == 0 && parts[0] == 0 && parts[1] == 0 && parts[2] == 0 && parts[3] == 0 && parts[4] == 0;
-        if (!zero) {
-            if (parts[0] > 11 || parts[2] > 23 || parts[3] > 59 || parts[4] > 59)
-                return badDate();
-            if (!date.Set(static_cast<I16>(year), static_cast<I8>(parts[0]), static_cast<I8>(parts[1]),
-                          static_cast<I8>(parts[2]), static_cast<I8>(parts[3]), static_cast<I8>(parts[4])))
-                return badDate();
+        case QdDataType::String:
+        case QdDataType::FragmentRef: {
+            std::string text;
+            if (I32 rc = readLengthPrefixed(in, wire::kMaxStringBytes, text); rc != ERR_Success)
+                return rc;
+            value = std::move(text);
+            return ERR_Success;
         }
-        value = date;
-        return ERR_Success;
-    }
-    default:
-        QD_SET_LAST_ERR(kErrUnknownDataType, nullptr, type, nullptr);
-        return kErrUnknownDataType;
+        case QdDataType::Double: {
+            UI64 bits = 0;
+            if (I32 rc = in.ReadU64(&bits); rc != ERR_Success)
+                return rc;
+            value = std::bit_cast<double>(bits);
+            return ERR_Success;
+        }
+        case QdDataType::DateTime: {
+            UI16 year = 0;
+            UI8 parts[5] = {};
+            if (I32 rc = in.ReadU16(&year); rc != ERR_Success)
+                return rc;
+            if (I32 rc = in.ReadRaw(parts, 5); rc != ERR_Success)
+                return rc;
+            CqdDateTime date;
+            bool zero = year == 0 && parts[0] == 0 && parts[1] == 0 && parts[2] == 0 && parts[3] == 0 && parts[4] == 0;
+            if (!zero) {
+                if (parts[0] > 11 || parts[2] > 23 || parts[3] > 59 || parts[4] > 59)
+                    return badDate();
+                if (!date.Set(static_cast<I16>(year), static_cast<I8>(parts[0]), static_cast<I8>(parts[1]),
+                              static_cast<I8>(parts[2]), static_cast<I8>(parts[3]), static_cast<I8>(parts[4])))
+                    return badDate();
+            }
+            value = date;
+            return ERR_Success;
+        }
+        default:
+            QD_SET_LAST_ERR(kErrUnknownDataType, nullptr, type, nullptr);
+            return kErrUnknownDataType;
     }
 }
 

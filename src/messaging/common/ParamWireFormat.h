@@ -85,9 +85,9 @@ inline constexpr uint8_t kArrayTypeLast = 0x96;
 inline constexpr uint8_t kLastScalarType = 26;
 
 enum class QdPassType : uint8_t {
-    Out = 0,        // the server returns the parameter
-    In = 1,         // the value is sent
-    Return = 2,     // the call's return value
+    Out = 0,     // the server returns the parameter
+    In = 1,      // the value is sent
+    Return = 2,  // the call's return value
     ObjectName = 3,
     MethodName = 4,
     RequestId = 5,
@@ -114,19 +114,33 @@ inline constexpr uint32_t kMaxStreamChunkBytes = 1u << 20;  // one chunk of a ty
 inline constexpr uint32_t kMaxArrayElements = 1u << 20;
 inline constexpr uint16_t kMaxRecordsetFields = 1024;
 inline constexpr uint32_t kMaxRecordsetRecords = 1u << 20;
-inline constexpr uint64_t kMaxListBytes = 256ull << 20;     // all parameters of one list together
-inline constexpr uint32_t kD2sChunkBytes = 131072;          // what a writer asks of a type-25 source per chunk
+inline constexpr uint64_t kMaxListBytes = 256ull << 20;  // all parameters of one list together
+inline constexpr uint32_t kD2sChunkBytes = 131072;       // what a writer asks of a type-25 source per chunk
 inline constexpr uint32_t kDateTimeBytes = 7;
 
 // Is `t` a valid element type of an array?
 constexpr bool isArrayElementType(uint8_t t) {
     switch (t) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 13: case 14: case 19:
-        return true;
-    default:
-        return false;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 13:
+        case 14:
+        case 19:
+            return true;
+        default:
+            return false;
     }
 }
-constexpr bool isArrayType(uint8_t type) { return type >= kArrayTypeFirst && type <= kArrayTypeLast; }
+constexpr bool isArrayType(uint8_t type) {
+    return type >= kArrayTypeFirst && type <= kArrayTypeLast;
+}
 
 }  // namespace qd::wire

@@ -52,7 +52,9 @@ ETINT32 EGetFileSize(const TCHAR* path, UI32* size) {
     return ERR_Success;
 }
 
-bool EDeleteFile(const TCHAR* path) { return path == nullptr || std::remove(path) != 0; }
+bool EDeleteFile(const TCHAR* path) {
+    return path == nullptr || std::remove(path) != 0;
+}
 
 bool MakeTempFileName(const TCHAR* directory, const TCHAR* prefix, ECString& out) {
     std::string folder = directory && *directory ? std::string(directory) : std::string();

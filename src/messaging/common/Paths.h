@@ -15,7 +15,9 @@ ETINT32 EGetFileSize(const TCHAR* path, UI32* size);
 // True when deleting failed.
 bool EDeleteFile(const TCHAR* path);
 // Every path is local on this platform.
-inline bool EIsLocalPath(const TCHAR*) { return true; }
+inline bool EIsLocalPath(const TCHAR*) {
+    return true;
+}
 // A new, unique, empty file (owner-only) in `directory` (the temporary directory when empty) whose name starts with
 // `prefix` ("ESI" when empty); its path in `out`. False when no file could be made.
 bool MakeTempFileName(const TCHAR* directory, const TCHAR* prefix, ECString& out);

@@ -48,7 +48,9 @@ ETINT32 ECStream::Write(const TCHAR* text) {
     return Write(static_cast<const void*>(text), static_cast<ETINT32>(std::strlen(text)));
 }
 
-ECFile::~ECFile() { (void)Close(); }
+ECFile::~ECFile() {
+    (void)Close();
+}
 
 ETINT32 ECFile::Open(const TCHAR* path, const TCHAR* mode) {
     (void)Close();
@@ -116,7 +118,9 @@ ETINT32 ECMemoryFile::Open(const TCHAR*, const TCHAR*) {
     return ERR_Success;
 }
 
-ETINT32 ECMemoryFile::Close() { return spill_ ? spill_->Close() : ERR_Success; }
+ETINT32 ECMemoryFile::Close() {
+    return spill_ ? spill_->Close() : ERR_Success;
+}
 
 ETINT32 ECMemoryFile::Read(void* buffer, ETINT32 n) {
     if (buffer == nullptr)
@@ -181,7 +185,9 @@ ETINT32 ECMemoryFile::Truncate() {
     return ERR_Success;
 }
 
-ETINT32 ECMemoryFile::GetLength() { return spill_ ? spill_->GetLength() : data_.GetLength(); }
+ETINT32 ECMemoryFile::GetLength() {
+    return spill_ ? spill_->GetLength() : data_.GetLength();
+}
 
 ETINT32 ECMemoryFile::Seek(ETINT32 position) {
     if (spill_)

@@ -16,7 +16,9 @@ void putU16(uint8_t* at, UI16 value) {
     at[0] = static_cast<uint8_t>(value >> 8);
     at[1] = static_cast<uint8_t>(value);
 }
-UI16 getU16(const uint8_t* at) { return static_cast<UI16>((at[0] << 8) | at[1]); }
+UI16 getU16(const uint8_t* at) {
+    return static_cast<UI16>((at[0] << 8) | at[1]);
+}
 
 }  // namespace
 
@@ -36,7 +38,9 @@ I32 CqdStreamWrapper::WriteRaw(const void* bytes, I32 n) {
     return written == n ? ERR_Success : fail(kErrStreamWrite);
 }
 
-I32 CqdStreamWrapper::WriteU8(UI8 value) { return WriteRaw(&value, 1); }
+I32 CqdStreamWrapper::WriteU8(UI8 value) {
+    return WriteRaw(&value, 1);
+}
 
 I32 CqdStreamWrapper::WriteU16(UI16 value) {
     uint8_t bytes[2];
@@ -57,7 +61,9 @@ I32 CqdStreamWrapper::WriteU64(UI64 value) {
     return WriteRaw(bytes, 8);
 }
 
-I32 CqdStreamWrapper::Write(unsigned long value) { return WriteU32(static_cast<UI32>(value & 0xFFFFFFFFul)); }
+I32 CqdStreamWrapper::Write(unsigned long value) {
+    return WriteU32(static_cast<UI32>(value & 0xFFFFFFFFul));
+}
 
 I32 CqdStreamWrapper::WriteChars(const TCHAR* text, I32 n) {
     if (n > 0 && text == nullptr)
@@ -95,7 +101,9 @@ I32 CqdStreamWrapper::ReadRaw(void* bytes, I32 n) {
     return ERR_Success;
 }
 
-I32 CqdStreamWrapper::ReadU8(UI8* value) { return ReadRaw(value, 1); }
+I32 CqdStreamWrapper::ReadU8(UI8* value) {
+    return ReadRaw(value, 1);
+}
 
 I32 CqdStreamWrapper::ReadU16(UI16* value) {
     uint8_t bytes[2];
@@ -168,8 +176,12 @@ I32 CqdStreamWrapper::ReadResponseHeader(void* header) {
     return ERR_Success;
 }
 
-I32 CqdStreamWrapper::Seek(I32 position) { return stream_ ? stream_->Seek(position) : -1; }
+I32 CqdStreamWrapper::Seek(I32 position) {
+    return stream_ ? stream_->Seek(position) : -1;
+}
 
-I32 CqdStreamWrapper::Close() { return stream_ ? stream_->Close() : ERR_Success; }
+I32 CqdStreamWrapper::Close() {
+    return stream_ ? stream_->Close() : ERR_Success;
+}
 
 }  // namespace qd

@@ -19,13 +19,13 @@ class ECStream;
 namespace qd {
 
 // Error codes of the typed stream and the parameters.
-inline constexpr I32 kErrParamTooLarge = 1300;     // a length above its maximum
+inline constexpr I32 kErrParamTooLarge = 1300;  // a length above its maximum
 inline constexpr I32 kErrParamWrongType = 1302;
 inline constexpr I32 kErrParamNotFound = 1304;
 inline constexpr I32 kErrUnknownDataType = 1306;
 inline constexpr I32 kErrUnknownDataType2 = 1713;  // a setter or AddParam given a type it does not take
 inline constexpr I32 kErrInvalidParamList = 1724;
-inline constexpr I32 kErrBadStreamParam = 1727;    // a data or pass type that no parameter has
+inline constexpr I32 kErrBadStreamParam = 1727;  // a data or pass type that no parameter has
 inline constexpr I32 kErrIncompleteStream = 1728;
 inline constexpr I32 kErrNullStream = 1733;
 inline constexpr I32 kErrMemory = 1600;

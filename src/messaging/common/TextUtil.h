@@ -2,6 +2,12 @@
 // locale is (white space: space, tab, line feed, vertical tab, form feed, carriage return).
 #pragma once
 
-constexpr bool asciiIsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-constexpr int asciiToUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-constexpr int asciiToLower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+constexpr bool asciiIsSpace(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+constexpr int asciiToUpper(int c) {
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+constexpr int asciiToLower(int c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}

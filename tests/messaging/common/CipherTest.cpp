@@ -95,11 +95,7 @@ TEST(Base64Test, EncodeWithLinesAndDecodeBack) {
     struct Case {
         std::string plain, encoded;
     } cases[] = {
-        {"", ""},
-        {"f", "Zg==\n"},
-        {"fo", "Zm8=\n"},
-        {"foo", "Zm9v\n"},
-        {"foob", "Zm9vYg==\n"},
+        {"", ""}, {"f", "Zg==\n"}, {"fo", "Zm8=\n"}, {"foo", "Zm9v\n"}, {"foob", "Zm9vYg==\n"},
     };
     for (auto& c : cases) {
         ECArray<unsigned char> out;
@@ -115,7 +111,8 @@ TEST(Base64Test, EncodeWithLinesAndDecodeBack) {
     std::string line = text(out);
     ASSERT_EQ(73u, line.size());
     EXPECT_EQ('\n', line[72]);
-    EXPECT_EQ(std::string::npos, line.find_first_not_of("+/=\n0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(std::string::npos,
+              line.find_first_not_of("+/=\n0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     ECArray<unsigned char> two;
     Base64Encode(array(std::string(55, 'x')), two);
     EXPECT_EQ(72u + 1 + 4 + 1, static_cast<size_t>(two.GetLength()));

@@ -77,12 +77,14 @@ TEST_F(LastErrorTest, DisplayStrings) {
 
     error->Clear();
     SetLastErr(3952, "S", 3, nullptr, -5, true, "M");
-    EXPECT_EQ("Error: 3952 Message: M Detail: A database error occurred. See native error code. Native Error: -5 "
-              "Source: S 3.",
-              error->MakeDisplayString(false));
-    EXPECT_EQ("Error: 3952 \nMessage: M \nDetail: A database error occurred. See native error code. \nNative "
-              "Error: -5 \nSource: S 3.",
-              error->MakeDisplayString(true));
+    EXPECT_EQ(
+        "Error: 3952 Message: M Detail: A database error occurred. See native error code. Native Error: -5 "
+        "Source: S 3.",
+        error->MakeDisplayString(false));
+    EXPECT_EQ(
+        "Error: 3952 \nMessage: M \nDetail: A database error occurred. See native error code. \nNative "
+        "Error: -5 \nSource: S 3.",
+        error->MakeDisplayString(true));
 }
 
 TEST_F(LastErrorTest, DefaultDetailTable) {

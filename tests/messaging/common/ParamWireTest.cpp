@@ -68,7 +68,9 @@ const ByteCase kByteCases[] = {
      {0, 126, 11, 17, 9, 5, 30}},
     {"type19", [](CqdParam& p) { p.SetType19Value(-1); }, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
     {"array of shorts",
-     [](CqdParam& p) { p.SetArray(8, {WireScalar{int64_t{1}}, WireScalar{int64_t{-2}}}); },
+     [](CqdParam& p) {
+         p.SetArray(8, {WireScalar{int64_t{1}}, WireScalar{int64_t{-2}}});
+     },
      {0, 0, 0, 2, 0, 1, 0xFF, 0xFE}},
 };
 
@@ -94,8 +96,7 @@ TEST_F(ParamWireTest, RecordsetAndStreamsHaveTheirStatedForm) {
     CqdParam param;
     param.setName("p");
     ASSERT_EQ(0, param.SetRecordset(&table, false));
-    Bytes expected = cat(head(11), {0, 2, 1, 'N', 4, 0, 0, 0, 4, 1, 'S', 2, 0, 0, 0, 10, 0, 0, 0, 1,
-                                    0, 0, 0, 0, 7, 1});
+    Bytes expected = cat(head(11), {0, 2, 1, 'N', 4, 0, 0, 0, 4, 1, 'S', 2, 0, 0, 0, 10, 0, 0, 0, 1, 0, 0, 0, 0, 7, 1});
     EXPECT_EQ(expected, encode(param));
 
     struct Source : CqdD2sStreamSource {
@@ -333,8 +334,8 @@ TEST_F(ParamWireTest, WrapperHeadersAndShortWrites) {
     uint8_t written[22] = {};
     stream.Seek(0);
     ASSERT_EQ(22, stream.Read(written, 22));
-    const uint8_t expected[22] = {12, 0, 1, 0x12, 0x34, 0, 101, 0, 0, 0, 0, 0xFF, 0xFF, 0xFD, 0xE9, 3, 0, 0,
-                                  0xA1, 0xB2, 0xC3, 0xD4};
+    const uint8_t expected[22] = {12,   0,    1,    0x12, 0x34, 0, 101, 0,    0,    0,    0,
+                                  0xFF, 0xFF, 0xFD, 0xE9, 3,    0, 0,   0xA1, 0xB2, 0xC3, 0xD4};
     EXPECT_EQ(0, std::memcmp(expected, written, 22));
 
     ECMemoryFile answer;

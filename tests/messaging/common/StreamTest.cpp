@@ -117,3 +117,42 @@ TEST_F(StreamTest, TempFileNamesAreUniqueAndCreated) {
 }
 
 }  // namespace
+
+#include "messaging/common/PlatformGlue.h"
+#include "platform/defaults/UserDefaults.h"
+
+namespace {
+
+class PlatformGlueTest : public TestHome {
+  protected:
+    void SetUp() override {
+        TestHome::SetUp();
+        platform::UserDefaults::resetStandard();
+    }
+    void TearDown() override {
+        platform::UserDefaults::resetStandard();
+        TestHome::TearDown();
+    }
+};
+
+TEST_F(PlatformGlueTest, MigrationFlags) {
+    EXPECT_FALSE(IsJSMigrationPending());
+    SetJSMigrationDone(true);
+    EXPECT_TRUE(IsJSMigrationPending());
+    SetJSMigrationDone(false);
+    EXPECT_FALSE(IsJSMigrationPending());
+
+    SetFileNameMigrationDone(false);  // nothing stored: stays unset
+    EXPECT_EQ(nullptr, platform::UserDefaults::standard().objectForKey(u"FileNameMigrationKey"));
+    SetFileNameMigrationDone(true);
+    EXPECT_TRUE(IsFileNameMigrationPending());
+    SetFileNameMigrationDone(false);
+    EXPECT_FALSE(IsFileNameMigrationPending());
+    SetFileNameMigrationDone(true);  // a value exists already: not stored again
+    EXPECT_FALSE(IsFileNameMigrationPending());
+
+    SetModuleFileNameMigrationDone(7, 3, true);
+    EXPECT_EQ(1, platform::UserDefaults::standard().integerForKey(u"PerModuleFileNameMigrationKey_7_3"));
+}
+
+}  // namespace
