@@ -111,3 +111,45 @@ TEST(ContainerTest, ArrayGrowthAndInsertion) {
 }
 
 }  // namespace
+
+#include "messaging/common/ECMap.h"
+#include "messaging/common/ECString.h"
+
+namespace {
+
+TEST(ContainerTest, MapKeepsKeyOrderAndStableValues) {
+    ECMap<ECString, int*> map;
+    int a = 1, b = 2, c = 3;
+    map.Put(ECString("b"), &b);
+    int** stored = nullptr;
+    map.Put(ECString("a"), &a, &stored);
+    map.Put(ECString("c"), &c);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(&a, *stored);
+    map.Put(ECString("b"), &c);  // replaces
+    EXPECT_EQ(3, map.GetLength());
+    EXPECT_EQ(&c, *map.Get(ECString("b")));
+    EXPECT_EQ(nullptr, map.Get(ECString("z")));
+    EXPECT_EQ(&a, *stored);  // still valid after later inserts
+    std::string order;
+    for (const ECString* key = map.GetFirstKey(); key; key = map.GetNextKey())
+        order += key->str();
+    EXPECT_EQ("abc", order);
+    ECArray<ECString> keys;
+    keys.Add(ECString("x"));
+    map.GetKeyArray(keys, true);
+    ASSERT_EQ(4, keys.GetLength());
+    EXPECT_STREQ("c", keys[3].GetString());
+    ECMap<ECString, int*> copy = map;
+    map.Remove(ECString("a"));
+    map.Remove(ECString("none"));
+    EXPECT_EQ(2, map.GetLength());
+    EXPECT_EQ(3, copy.GetLength());
+    ECMap<long, long> empty;
+    ECArray<long> kept;
+    kept.Add(9);
+    empty.GetKeyArray(kept, false);
+    EXPECT_EQ(1, kept.GetLength());
+}
+
+}  // namespace
