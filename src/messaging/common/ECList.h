@@ -65,11 +65,14 @@ class ECList {
         return current();
     }
     T* GetCur() { return current(); }
-    T* GetLast() {
+    ETINT32 MoveLast() {
         cursor_ = items_.empty() ? items_.end() : std::prev(items_.end());
+        return ERR_Success;
+    }
+    T* GetLast() {
+        (void)MoveLast();
         return current();
     }
-    T* MoveLast() { return GetLast(); }
     ETINT32 GetLength() const { return static_cast<ETINT32>(items_.size()); }
 
     // Plain iteration for C++ callers.

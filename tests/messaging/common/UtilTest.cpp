@@ -153,3 +153,61 @@ TEST(ContainerTest, MapKeepsKeyOrderAndStableValues) {
 }
 
 }  // namespace
+
+#include "messaging/common/ECDoubleList.h"
+
+namespace {
+
+struct Tagged {
+    int key = 0;
+    char tag = ' ';
+    bool operator<(const Tagged& other) const { return key < other.key; }
+};
+
+std::string order(ECDoubleList<Tagged>& list) {
+    std::string out;
+    for (const Tagged& t : list)
+        out += std::to_string(t.key) + t.tag;
+    return out;
+}
+
+TEST(ContainerTest, DoubleListSortPlacesEqualsBeforeUnlessAppended) {
+    struct Case {
+        std::vector<Tagged> in;
+        const char* sorted;
+    } cases[] = {
+        {{{3, ' '}, {1, ' '}, {2, ' '}}, "1 2 3 "},
+        {{{2, 'a'}, {3, ' '}, {2, 'b'}}, "2b2a3 "},
+        {{{2, 'a'}, {2, 'b'}, {3, ' '}}, "2a2b3 "},
+        {{{5, ' '}}, "5 "},
+    };
+    for (const Case& c : cases) {
+        ECDoubleList<Tagged> list;
+        for (const Tagged& t : c.in)
+            list.AddLast(t);
+        list.Sort();
+        EXPECT_EQ(c.sorted, order(list));
+    }
+}
+
+TEST(ContainerTest, DoubleListCursor) {
+    ECDoubleList<int> list;
+    EXPECT_EQ(ERR_NoCurrent, list.RemoveCur());
+    list.AddLast(1);
+    list.AddLast(3);
+    list.GetFirst();
+    list.InsertAfter(2);  // cursor on 2
+    EXPECT_EQ(2, *list.GetCur());
+    list.InsertAt(0, 0);
+    EXPECT_EQ(2, *list.GetCur());
+    EXPECT_EQ(4, list.GetLength());
+    EXPECT_EQ(0, *list[0]);
+    EXPECT_EQ(nullptr, list[4]);
+    EXPECT_EQ(0, list.RemoveCur());
+    EXPECT_EQ(3, *list.GetCur());
+    list.RemoveAt(2);  // the cursor's element
+    EXPECT_EQ(nullptr, list.GetCur());
+    EXPECT_EQ(1, *list.GetLast());
+}
+
+}  // namespace
