@@ -1,0 +1,89 @@
+#include "messaging/common/CqdBinary.h"
+
+#include <algorithm>
+#include <cstring>
+
+void CqdBinary::SetData(const void* bytes, UI32 size, bool, bool) {
+    stream_.reset();
+    cookie_.reset();
+    const auto* begin = static_cast<const uint8_t*>(bytes);
+    bytes_.assign(begin, begin + (bytes ? size : 0));
+    position_ = 0;
+}
+
+void CqdBinary::SetCookie(UI32 cookie, UI32 size) {
+    stream_.reset();
+    bytes_.clear();
+    cookie_ = cookie;
+    cookieSize_ = size;
+    position_ = 0;
+}
+
+UI32 CqdBinary::GetSize() {
+    if (cookie_)
+        return cookieSize_;
+    if (stream_) {
+        ETINT32 length = stream_->GetLength();
+        return length < 0 ? 0 : static_cast<UI32>(length);
+    }
+    return static_cast<UI32>(bytes_.size());
+}
+
+const uint8_t* CqdBinary::GetData() {
+    if (cookie_)
+        return nullptr;
+    if (stream_) {
+        std::vector<uint8_t> all;
+        if (stream_->Seek(0) != 0)
+            stream_->Open(nullptr, nullptr);  // a spilled memory stream rereads from its start on the first Read
+        uint8_t chunk[16384];
+        for (ETINT32 r; (r = stream_->Read(chunk, sizeof chunk)) > 0;)
+            all.insert(all.end(), chunk, chunk + r);
+        stream_.reset();
+        bytes_ = std::move(all);
+        position_ = 0;
+    }
+    return bytes_.empty() ? nullptr : bytes_.data();
+}
+
+void CqdBinary::Rewind() {
+    position_ = 0;
+    if (stream_ && streamRead_)
+        (void)stream_->Seek(0);
+    streamRead_ = false;
+}
+
+I32 CqdBinary::Read(void* buffer, UI32* size) {
+    if (size == nullptr || (buffer == nullptr && *size > 0))
+        return ERR_Failure;
+    if (stream_) {
+        ETINT32 r = stream_->Read(buffer, static_cast<ETINT32>(std::min<UI32>(*size, 0x7FFFFFFF)));
+        streamRead_ = true;
+        *size = r > 0 ? static_cast<UI32>(r) : 0;
+        return ERR_Success;
+    }
+    UI32 left = static_cast<UI32>(bytes_.size()) - std::min<UI32>(position_, static_cast<UI32>(bytes_.size()));
+    UI32 count = std::min(*size, left);
+    if (count > 0)
+        std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    *size = count;
+    return ERR_Success;
+}
+
+ECMemoryFile* CqdBinary::CreateMemoryStream() {
+    bytes_.clear();
+    cookie_.reset();
+    auto stream = std::make_unique<ECMemoryFile>();
+    ECMemoryFile* raw = stream.get();
+    stream_ = std::move(stream);
+    return raw;
+}
+
+I32 CqdBinary::Write(const void* bytes, I32 size) {
+    return stream_ ? stream_->Write(bytes, size) : ERR_Failure;
+}
+
+std::unique_ptr<ECStream> CqdBinary::DetachStream() {
+    return std::move(stream_);
+}

@@ -1,0 +1,61 @@
+// CqdBinary: a large binary value of a request parameter. Its content is one of
+//   - bytes in memory,
+//   - a stream that the value owns (a memory stream that spills to a file, or a file stream),
+//   - a server cookie: the data stay with the server until fetched (not materialised),
+// and it may carry a device-to-server stream source instead (sent as data type 25). One thread at a time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "messaging/common/MessagingTypes.h"
+#include "messaging/common/Stream.h"
+
+// What a type-25 parameter reads its content from: Read returns the bytes delivered, 0 or less at the end.
+class CqdD2sStreamSource {
+  public:
+    virtual ~CqdD2sStreamSource() = default;
+    virtual I32 Read(void* buffer, I32 length) = 0;
+};
+
+class CqdBinary {
+  public:
+    CqdBinary() = default;
+    // Takes the stream.
+    explicit CqdBinary(std::unique_ptr<ECStream> stream) : stream_(std::move(stream)) {}
+    // Makes the source the value's device-to-server stream.
+    explicit CqdBinary(std::unique_ptr<CqdD2sStreamSource> source) : source_(std::move(source)) {}
+
+    // Replaces the content by a copy of the bytes (this library never takes a caller's buffer over).
+    void SetData(const void* bytes, UI32 size, bool owned = false, bool flag = false);
+    void SetCookie(UI32 cookie, UI32 size);
+
+    UI32 GetSize();
+    // The bytes in memory (a stream's content is read into memory first). Null when empty or not materialised.
+    const uint8_t* GetData();
+    bool IsStream() const { return stream_ != nullptr; }
+    bool IsMaterialized() const { return !cookie_.has_value(); }
+    std::optional<UI32> cookie() const { return cookie_; }
+    // Back to the start for Read.
+    void Rewind();
+    // Up to *size bytes at the position, advancing it; the count read in *size (0 at the end). 0, or -1.
+    I32 Read(void* buffer, UI32* size);
+
+    // A new empty memory stream to Write into; it replaces the content.
+    ECMemoryFile* CreateMemoryStream();
+    // Appends to the stream made by CreateMemoryStream: the bytes written, or -1 without one.
+    I32 Write(const void* bytes, I32 size);
+    std::unique_ptr<ECStream> DetachStream();
+    std::unique_ptr<CqdD2sStreamSource> DetachStreamSource() { return std::move(source_); }
+    bool HasStreamSource() const { return source_ != nullptr; }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    std::unique_ptr<ECStream> stream_;
+    std::unique_ptr<CqdD2sStreamSource> source_;
+    std::optional<UI32> cookie_;
+    UI32 cookieSize_ = 0;
+    UI32 position_ = 0;        // read position in bytes_
+    bool streamRead_ = false;  // Read has started on the stream
+};

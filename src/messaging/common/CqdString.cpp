@@ -1,0 +1,30 @@
+#include "messaging/common/CqdString.h"
+
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
+namespace qd {
+
+I32 CqdString::ToInt() const {
+    const std::string& text = value();
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    int64_t magnitude = 0;
+    constexpr int64_t kLimit = int64_t{std::numeric_limits<I32>::max()} + 1;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude > kLimit)
+            magnitude = kLimit;  // saturate rather than overflow
+    }
+    int64_t result = negative ? -magnitude : magnitude;
+    if (result > std::numeric_limits<I32>::max())
+        result = std::numeric_limits<I32>::max();
+    return static_cast<I32>(result);
+}
+
+}  // namespace qd
