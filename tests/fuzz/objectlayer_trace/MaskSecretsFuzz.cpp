@@ -18,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string planted = text + u" password=Zq9fSecretValue;" + text;
     if (platform::redact(planted).find(u"Zq9fSecretValue") != std::u16string::npos)
         std::abort();
+    // Any text is a statement the placeholder scan can read without failing.
+    (void)platform::secretPlaceholders(text);
     return 0;
 }
