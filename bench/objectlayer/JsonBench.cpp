@@ -4,10 +4,20 @@
 //   0 headers   100,000 small message headers, each read / written on its own
 //   1 entities  one array of entity objects of about 5 MB
 //   2 escaped   escape-heavy, non-ASCII text (accents, quotes, line breaks, \u escapes, emoji), about 1 MB
+//   3 download  10 MB of entity records as a download carries them: one message whose "rows" hold the records
+// BM_PeakMemory reports, per reader, how far reading the download raises the peak resident memory of a process of
+// its own (a forked child, so one reader's heap does not hide another's): the counter "peak_bytes".
 // Run by hand, on an optimised build: build/<dir>/bench/objectlayer/objectlayer_json_bench
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -42,10 +52,10 @@ std::vector<std::string> makeHeaders() {
     return headers;
 }
 
-std::string makeEntities() {
-    std::string text = "[";
+// Entity records, comma-separated, until the text reaches `bytes`.
+void appendEntities(std::string& text, std::size_t bytes) {
     char buffer[512];
-    for (int i = 0; text.size() < 5 * 1024 * 1024; ++i) {
+    for (int i = 0; text.size() < bytes; ++i) {
         if (i > 0)
             text += ',';
         std::snprintf(
@@ -56,7 +66,19 @@ std::string makeEntities() {
             i, i, i * 7, i % 2 ? "true" : "false", 1 + i % 28, i % 10, i / 3);
         text += buffer;
     }
+}
+
+std::string makeEntities() {
+    std::string text = "[";
+    appendEntities(text, 5 * 1024 * 1024);
     text += ']';
+    return text;
+}
+
+std::string makeDownload() {
+    std::string text = "{\"pkg\":\"KOLVA\",\"entity\":\"PDV\",\"syncGroup\":\"SyncGrpPdvData\",\"rows\":[";
+    appendEntities(text, 10 * 1024 * 1024);
+    text += "],\"more\":false}";
     return text;
 }
 
@@ -77,11 +99,24 @@ std::string makeEscaped() {
 
 struct Inputs {
     std::vector<std::string> headers = makeHeaders();
-    std::vector<std::string> documents = {makeEntities(), makeEscaped()};
+    std::vector<std::string> documents = {makeEntities(), makeEscaped(), makeDownload()};
 };
 
 const Inputs& inputs() {
-    static const Inputs all;
+    static const Inputs all = [] {
+        // Fixed allocator thresholds: with the defaults, glibc hands a freed tree at the top of the heap back to the
+        // system and the next read faults every page in again, so a case's time would depend on what ran before it
+        // (the first reader measured paid three times what the same reader paid later). Fixed, every reader is
+        // measured in the same state.
+        ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        Inputs made;
+        // One read of the largest input by two readers grows the heap once, before anything is measured, so no
+        // case pays for that growth.
+        benchmark::DoNotOptimize(ZYRJsonReader::readUtf8(made.documents[2]));
+        benchmark::DoNotOptimize(nlohmann::json::parse(made.documents[2]));
+        return made;
+    }();
     return all;
 }
 
@@ -223,8 +258,104 @@ void BM_WriteRapidJson(benchmark::State& state) {
 }
 #endif
 
-// Argument: 0 headers, 1 entities, 2 escaped.
-#define KOLVAET_JSON_INPUTS ->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
+// Resident memory of this process now, in bytes.
+int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The peak resident memory of this process (VmHWM), in bytes; -1 when it cannot be read.
+int64_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+
+// Runs `read` in a forked child and answers how far it raised the child's peak resident memory above what the
+// child held before it began, or -1 when the child could not be run or measured.
+int64_t peakOfChild(const std::function<void()>& read) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        ::close(fds[0]);
+        // The child starts from a heap given back to the system, with the allocator's default thresholds, and
+        // without the parent's peak ("5" resets it to what the child holds now).
+        ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t before = residentBytes();
+        read();
+        const int64_t peak = peakResidentBytes();
+        const int64_t raised = peak < 0 ? -1 : peak - before;
+        const ssize_t written = ::write(fds[1], &raised, sizeof raised);
+        ::_exit(written == sizeof raised ? 0 : 1);
+    }
+    ::close(fds[1]);
+    int64_t raised = -1;
+    const ssize_t got = ::read(fds[0], &raised, sizeof raised);
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || got != sizeof raised || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return raised;
+}
+
+// Argument: 0 ours, 1 nlohmann-json, 2 RapidJSON, 3 our streaming parser building the tree.
+void BM_PeakMemory(benchmark::State& state) {
+    const std::string& text = inputs().documents[2];
+    std::function<void()> read;
+    switch (state.range(0)) {
+        case 0:
+            read = [&] { benchmark::DoNotOptimize(ZYRJsonReader::readUtf8(text)); };
+            break;
+        case 1:
+            read = [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); };
+            break;
+#if KOLVAET_HAVE_RAPIDJSON
+        case 2:
+            read = [&] {
+                rapidjson::Document document;
+                document.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
+                benchmark::DoNotOptimize(document);
+            };
+            break;
+#endif
+        case 3:
+            read = [&] {
+                auto parser = ZYRJsonStreamParser::parserFromInputStream(
+                    ZYRJsonStringInputStream::streamWithString(*platform::utf8ToUtf16(text)));
+                benchmark::DoNotOptimize(parser->getNextObject());
+            };
+            break;
+        default:
+            state.SkipWithError("no such reader");
+            return;
+    }
+    int64_t peak = 0;
+    for (auto _ : state)
+        peak = std::max(peak, peakOfChild(read));
+    if (peak < 0)
+        state.SkipWithError("the child process failed");
+    state.counters["peak_bytes"] = benchmark::Counter(static_cast<double>(peak), benchmark::Counter::kDefaults,
+                                                      benchmark::Counter::kIs1024);
+    state.counters["input_bytes"] = benchmark::Counter(static_cast<double>(text.size()),
+                                                       benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+}
+
+// Argument: 0 headers, 1 entities, 2 escaped, 3 download.
+#define KOLVAET_JSON_INPUTS ->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ReadOurs) KOLVAET_JSON_INPUTS;
 #if KOLVAET_HAVE_RAPIDJSON
 BENCHMARK(BM_ReadRapidJson) KOLVAET_JSON_INPUTS;
@@ -237,5 +368,10 @@ BENCHMARK(BM_WriteOurs) KOLVAET_JSON_INPUTS;
 BENCHMARK(BM_WriteRapidJson) KOLVAET_JSON_INPUTS;
 #endif
 BENCHMARK(BM_WriteNlohmann) KOLVAET_JSON_INPUTS;
+#if KOLVAET_HAVE_RAPIDJSON
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+#else
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/text/Redaction.h"
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 
@@ -322,7 +323,7 @@ std::u16string ZYRConnectionProfile::description() const {
         first = false;
         text += key;
         text += u" = ";
-        text += ZYRSqlTrace::isSecretName(key) ? std::u16string(u"***") : ZYRSqlTrace::maskSecrets(value);
+        text += platform::redactValue(key, value);
     }
     text += u"}";
     return text;

@@ -19,7 +19,7 @@ platform::ObjectPtr ZYRJsonArray::pop() {
 }
 
 std::shared_ptr<ZYRJsonArray> ZYRJsonArray::slice(int32_t start, int32_t end) const {
-    auto result = listWithCapacity(end - start);
+    auto result = listWithCapacity(sliceLength(size(), start, end));
     result->addSlice(*this, start, end);
     return result;
 }

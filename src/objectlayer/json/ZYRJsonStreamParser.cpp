@@ -478,6 +478,14 @@ std::u16string ZYRJsonStreamParser::joinedString() {
     return text;
 }
 
+std::u16string ZYRJsonStreamParser::takeStringToken() {
+    for (char16_t c : token_) {
+        if (c == u'\\' || json_decoding::isStringControl(c, false))
+            return parseString(token_);  // escapes to decode, or a character the decoding refuses
+    }
+    return std::move(token_);
+}
+
 std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
     while (state() != kStartObject && state() != kEnd)
         nextState();
@@ -496,7 +504,7 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
             fail(u"end of stream reached inside a JSON object");
         if (event != kFieldName)
             continue;
-        std::u16string name = getFieldName();
+        std::u16string name = takeStringToken();  // the event is kFieldName: getFieldName() without the copy
         switch (nextState()) {
             case kEnd:
                 fail(u"end of stream reached inside a JSON object");
@@ -507,13 +515,13 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
                 members.emplace_back(std::move(name), getNextObject());
                 break;
             case kString:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonString>(getStringValue()));
+                members.emplace_back(std::move(name), std::make_shared<ZYRJsonString>(takeStringToken()));
                 break;
             case kBoolean:
                 members.emplace_back(std::move(name), std::make_shared<ZYRJsonBoolean>(getBooleanValue()));
                 break;
             case kNumber:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonNumber>(token_));
+                members.emplace_back(std::move(name), std::make_shared<ZYRJsonNumber>(std::move(token_)));
                 break;
             case kNull:
                 members.emplace_back(std::move(name), nullptr);
@@ -557,13 +565,13 @@ std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
                 elements.push_back(getNextObject());
                 break;
             case kString:
-                elements.push_back(std::make_shared<ZYRJsonString>(getStringValue()));
+                elements.push_back(std::make_shared<ZYRJsonString>(takeStringToken()));
                 break;
             case kBoolean:
                 elements.push_back(std::make_shared<ZYRJsonBoolean>(getBooleanValue()));
                 break;
             case kNumber:
-                elements.push_back(std::make_shared<ZYRJsonNumber>(token_));
+                elements.push_back(std::make_shared<ZYRJsonNumber>(std::move(token_)));
                 break;
             case kNull:
                 elements.push_back(nullptr);

@@ -190,6 +190,9 @@ class ZYRJsonStreamParser final : public platform::Object {
     void requireState(const char* getter, std::initializer_list<int32_t> states) const;
     bool nullOrState(const char* getter, std::initializer_list<int32_t> states) const;
     std::u16string joinedString();
+    // The current token as getStringValue() decodes it, taking the token's own text when it holds nothing to
+    // decode. Only for the tree builders, whose next event replaces the token anyway.
+    std::u16string takeStringToken();
     void skip(int32_t endState);
 
     std::shared_ptr<ZYRJsonInputStream> stream_;

@@ -20,8 +20,22 @@ using namespace json_types;
 ZYRJsonValue::Kind ZYRJsonValue::kindOf(const platform::Object* value) {
     if (!value)
         return Kind::Null;
-    // The value classes are final (the array aside), so one type_info comparison tells each of them.
+    // The value classes are final (the array aside), so one type_info comparison tells each of them. Within one
+    // program each type has one name string, so comparing the names' addresses settles the usual case without the
+    // string comparison that type_info's equality falls back on; the full comparisons below keep types that come
+    // from another shared object right.
     const std::type_info& type = typeid(*value);
+    const char* name = type.name();
+    if (name == typeid(ZYRJsonString).name())
+        return Kind::String;
+    if (name == typeid(ZYRJsonNumber).name())
+        return Kind::Number;
+    if (name == typeid(ZYRJsonObject).name())
+        return Kind::Object;
+    if (name == typeid(ZYRJsonArray).name())
+        return Kind::Array;
+    if (name == typeid(ZYRJsonBoolean).name())
+        return Kind::Boolean;
     if (type == typeid(ZYRJsonString))
         return Kind::String;
     if (type == typeid(ZYRJsonNumber))

@@ -11,7 +11,8 @@ namespace objectlayer {
 namespace {
 
 bool needsEscape(char16_t c) {
-    return c < 0x20 || c > 0x7e || c == u'"' || c == u'\\';
+    // One unsigned comparison for the range U+0020..U+007E.
+    return static_cast<char16_t>(c - 0x20) > 0x7e - 0x20 || c == u'"' || c == u'\\';
 }
 
 }  // namespace
@@ -27,10 +28,10 @@ void ZYRJsonWriter::appendQuoted(std::u16string& out, std::u16string_view text) 
     std::size_t i = 0;
     while (i < text.size() && !needsEscape(text[i]))
         ++i;
-    out.append(text.substr(0, i));
+    out.append(text.data(), i);
     // Most texts need no escape; the rest goes through the one escaping routine of the string utilities.
     if (i < text.size())
-        out += ZYRStringUtil::toJsonEscapedString(text.substr(i));
+        ZYRStringUtil::appendJsonEscaped(out, text.substr(i));
     out += u'"';
 }
 

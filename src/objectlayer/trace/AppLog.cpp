@@ -10,6 +10,7 @@
 #include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/notify/NotificationCenter.h"
+#include "platform/text/Redaction.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -230,14 +231,17 @@ bool AppLog::logMessage(const std::optional<std::u16string>& message, int32_t co
     }
 
     const platform::Date time = now();
-    const std::string utf8 = message ? platform::u8(*message) : std::string();
+    // The store is a log: what it keeps, and announces, is the message with its secrets masked.
+    const std::optional<std::u16string> redacted =
+        message ? std::optional<std::u16string>(platform::redact(*message)) : std::nullopt;
+    const std::string utf8 = redacted ? platform::u8(*redacted) : std::string();
     sqlite3_stmt* statement = insert_.statement;
     rc = sqlite3_bind_int(statement, 1, type);
     if (rc == SQLITE_OK)
         rc = sqlite3_bind_int(statement, 2, code);
     if (rc == SQLITE_OK) {
-        rc = message ? sqlite3_bind_text(statement, 3, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
-                     : sqlite3_bind_null(statement, 3);
+        rc = redacted ? sqlite3_bind_text(statement, 3, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT)
+                      : sqlite3_bind_null(statement, 3);
     }
     if (rc == SQLITE_OK)
         rc = sqlite3_bind_double(statement, 4, time.timeIntervalSince1970());
@@ -253,7 +257,7 @@ bool AppLog::logMessage(const std::optional<std::u16string>& message, int32_t co
     }
 
     const int32_t logId = static_cast<int32_t>(sqlite3_last_insert_rowid(db_));
-    auto item = std::make_shared<AppLogItem>(logId, type, code, message.value_or(u""), time);
+    auto item = std::make_shared<AppLogItem>(logId, type, code, redacted.value_or(u""), time);
     platform::NotificationCenter::defaultCenter().enqueueWhenIdle(
         platform::Notification{std::u16string(kNotificationName), item->toDictionary(), nullptr});
     return true;

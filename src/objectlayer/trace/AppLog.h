@@ -53,7 +53,8 @@ class AppLog {
     void close();
     bool isOpen() const;
 
-    // Stores an entry (nullopt: SQL NULL, read back as the empty text) and announces it; true when stored.
+    // Stores an entry (nullopt: SQL NULL, read back as the empty text) and announces it; true when stored. The
+    // message is kept and announced with its secrets masked (platform::redact()).
     bool logMessage(const std::optional<std::u16string>& message, int32_t code, int32_t type);
     // The entry with the number, or nullptr.
     std::shared_ptr<AppLogItem> getLog(int32_t logId);

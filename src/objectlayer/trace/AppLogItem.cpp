@@ -18,7 +18,9 @@ std::shared_ptr<platform::DictionaryBox> AppLogItem::toDictionary() const {
     auto dictionary = std::make_shared<platform::DictionaryBox>();
     dictionary->set(u"statusCode", platform::NumberBox::fromInt32(logCode_));
     dictionary->set(u"message", std::make_shared<platform::StringBox>(logMsg_));
-    dictionary->set(u"date", platform::NumberBox::fromInt32(ZYRNumberUtil::getInt_d(logTime_.timeIntervalSince1970())));
+    // 64-bit seconds: a 32-bit count would stop at 2038-01-19.
+    dictionary->set(u"date",
+                    platform::NumberBox::fromInt64(ZYRNumberUtil::getLong_d(logTime_.timeIntervalSince1970())));
     return dictionary;
 }
 

@@ -27,7 +27,7 @@ class AppLogItem : public platform::Object {
     platform::Date logTime() const { return logTime_; }
 
     // A new dictionary with exactly "statusCode" (the code, Int32 box), "message" (string box) and "date" (whole
-    // seconds since 1970, cut toward zero, as an Int32 box; saturated at the 32-bit range).
+    // seconds since 1970, cut toward zero, as an Int64 box, so dates after 2038 keep their value).
     std::shared_ptr<platform::DictionaryBox> toDictionary() const;
 
   private:

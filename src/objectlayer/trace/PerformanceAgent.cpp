@@ -10,6 +10,7 @@
 #include "platform/dispatch/SerialQueue.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/files/FileSystem.h"
+#include "platform/text/Redaction.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -269,7 +270,8 @@ void PerformanceAgent::saveEntryToFile(const std::u16string& entry) {
     }
     std::filesystem::path path = folder / "PerfLog.txt";
     std::string header = platform::u8(getHeaderForLogFile()) + "\n";
-    std::string text = platform::u8(entry);
+    // The file is uploaded with the device's logs.
+    std::string text = platform::u8(platform::redact(entry));
 
     if (!fs.exists(path)) {
         if (std::error_code error = fs.writeAtomically(path, header + text, {})) {

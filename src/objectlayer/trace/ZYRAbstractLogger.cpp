@@ -3,6 +3,7 @@
 #include "objectlayer/trace/ZYRLogLevel.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "platform/core/Date.h"
+#include "platform/text/Redaction.h"
 
 namespace objectlayer {
 
@@ -16,7 +17,8 @@ std::shared_ptr<ZYRLogRecord> ZYRAbstractLogger::createLogRecord(int32_t level,
     if (!record)
         throw ZYRAssertionFailedException::assertionFailedExceptionWithErrorCode(21999, u"no log record was made");
     record->setLevel(level);
-    record->setMessage(message);
+    // Log records travel to the server with the package's synchronisation.
+    record->setMessage(message ? std::optional<std::u16string>(platform::redact(*message)) : std::nullopt);
     record->setTimestamp(platform::Date::now());
     record->save();
     return record;

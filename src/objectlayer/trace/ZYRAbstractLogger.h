@@ -2,7 +2,8 @@
 //
 // It records a message when its level is at least logLevel (0 when made, so every level is recorded): the
 // concrete logger's createRealLogRecord() makes a new record of its package (identifier, code, component), the base
-// sets level, message and the current time and saves it. Exceptions of the save reach the caller unchanged.
+// sets level, message (its secrets masked by platform::redact(), since records reach the server) and the current
+// time and saves it. Exceptions of the save reach the caller unchanged.
 //
 // Threads: no lock of its own; logLevel is one atomic word, the records are saved under the package database's
 // own locking, so a logger may be used from any thread.

@@ -2,6 +2,8 @@
 
 #include "platform/core/Format.h"
 #include "platform/core/NoDestructor.h"
+#include "platform/text/Redaction.h"
+#include "platform/text/TextOps.h"
 #include "platform/time/DateFormatter.h"
 
 namespace objectlayer {
@@ -18,6 +20,37 @@ const platform::DateFormatter& timestampFormatter() {
 
 const char16_t* flag(bool value) {
     return value ? u"T" : u"F";
+}
+
+bool isPaging(std::u16string_view part) {
+    return part.starts_with(u"skip=") || part.starts_with(u"take=");
+}
+
+// The parameter text of a statement ("v1;v2;...;skip=N;take=M", each value followed by ";") with the values bound
+// to secret placeholders of the statement masked. When the values cannot be matched one by one with the
+// placeholders (a value holding ";", no statement to match them with), every value is masked.
+std::u16string redactParameters(const std::optional<std::u16string>& sql, const std::u16string& parameters) {
+    if (parameters.empty())
+        return parameters;
+    std::vector<std::u16string> parts = platform::split(parameters, u";");
+    const bool endsWithSeparator = parts.back().empty();
+    if (endsWithSeparator)
+        parts.pop_back();
+    std::size_t values = parts.size();
+    while (values > 0 && isPaging(parts[values - 1]))
+        --values;
+    const std::vector<bool> secret = sql ? platform::secretPlaceholders(*sql) : std::vector<bool>();
+    const bool matched = sql && values == secret.size();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i < values && (!matched || secret[i]))
+            parts[i] = std::u16string(platform::kRedactionMask);
+        else
+            parts[i] = platform::redact(parts[i]);
+    }
+    std::u16string out = platform::join(parts, u";");
+    if (endsWithSeparator)
+        out += u';';
+    return out;
 }
 
 }  // namespace
@@ -86,6 +119,8 @@ std::u16string ZYRCFSCTraceRequest::description() const {
     }
     if (context_)
         out += bare ? *context_ : platform::format(u"MESSAGE:%@", *context_);
+    // The text goes to a log that is uploaded: no secret of a message, key, statement or value may reach it.
+    out = platform::redact(out);
     out += u"\n===============================\n";
     return out;
 }
@@ -129,7 +164,7 @@ bool ZYRCFSCTraceDetailRequest::appendAfterSyncGroup(std::u16string& out) const 
         appended = true;
     }
     if (parameters_) {
-        out += platform::format(u"PARAMETER:%@\t", *parameters_);
+        out += platform::format(u"PARAMETER:%@\t", redactParameters(sqlquery_, *parameters_));
         appended = true;
     }
     return appended;

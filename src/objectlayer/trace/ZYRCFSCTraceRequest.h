@@ -7,7 +7,9 @@
 //
 //     OAPI: \nTHREAD:{0x7f..}\tINVOCATION TIME:1.500000 ms\tMBO:PDV\tFUNC:findAll\tROWS:3 \t\n====...====\n
 //
-// Times are printed in UTC ("yyyy-MM-dd HH:mm:ss.SSS"). Every field may be absent; nothing is required.
+// Times are printed in UTC ("yyyy-MM-dd HH:mm:ss.SSS"). Every field may be absent; nothing is required. The text is
+// redacted (platform::redact()): secrets in messages and statements are masked, and so are the parameter values
+// bound to secret columns (all of them when they cannot be matched with the statement's placeholders).
 // Threads: a record is not synchronised; description() may be called from any thread once the record is handed
 // over (the shared formatter is thread-safe).
 #pragma once

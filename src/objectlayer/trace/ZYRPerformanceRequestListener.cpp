@@ -12,6 +12,7 @@
 #include "objectlayer/util/ZYRNumberUtil.h"
 #include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/text/Redaction.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -37,7 +38,7 @@ std::pair<std::u16string, std::u16string> describeCurrentException() {
 void reportError(int32_t line, const std::u16string& message) {
     MBOLogger::withLevel(2, kApplicationSource, line, u"%@", message);
     if (auto client = MessagingClientLib::getInstance())
-        client->log(message, 1);
+        client->log(platform::redact(message), 1);  // the client's log is uploaded
 }
 
 struct RegistrationState {

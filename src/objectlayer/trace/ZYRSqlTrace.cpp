@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonPrimitives.h"
+#include "objectlayer/json/ZYRJsonValue.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
 #include "objectlayer/trace/ZYRSystemLog.h"
 #include "objectlayer/util/MBOLogger.h"
@@ -16,6 +18,7 @@
 #include "objectlayer/util/ZYRTimeUtil.h"
 #include "platform/core/Date.h"
 #include "platform/files/FileSystem.h"
+#include "platform/text/Redaction.h"
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 
@@ -24,7 +27,6 @@ namespace objectlayer {
 namespace {
 
 constexpr char kSourceFile[] = "codegen/afx/src/oc/framework/util/ZYRSqlTrace";
-constexpr std::u16string_view kMask = u"***";
 
 struct TraceState {
     std::mutex fileMutex;  // one line at a time for the process: size check, roll-over and append
@@ -61,107 +63,22 @@ std::vector<std::u16string> callStack() {
     return out;
 }
 
-bool isNameChar(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
-}
-
-bool isSpace(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
-bool endsPlainValue(char16_t c) {
-    return c == u';' || c == u',' || c == u'&' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u')' ||
-           c == u'}' || c == u']';
-}
-
-// From `pos` at a value's first character: the end of the value (past its closing quote when quoted).
-// Appends the masked value to `out`.
-std::size_t maskValue(std::u16string_view text, std::size_t pos, std::u16string& out) {
-    if (pos < text.size() && (text[pos] == u'"' || text[pos] == u'\'')) {
-        const char16_t quote = text[pos];
-        std::size_t end = pos + 1;
-        while (end < text.size() && text[end] != quote) {
-            if (text[end] == u'\\' && end + 1 < text.size())
-                ++end;
-            ++end;
-        }
-        out += quote;
-        out += kMask;
-        if (end < text.size()) {
-            out += quote;
-            ++end;
-        }
-        return end;
-    }
-    std::size_t end = pos;
-    while (end < text.size() && !endsPlainValue(text[end]))
-        ++end;
-    out += kMask;
-    return end;
+// A header's value as the trace shows it: texts through platform::redactValue() (a credential keeps its scheme
+// only: "Basic ***"), any other value of a secret header as the mask.
+platform::ObjectPtr redactedHeader(const std::u16string& name, const platform::ObjectPtr& value) {
+    std::optional<std::u16string> text;
+    if (auto json = std::dynamic_pointer_cast<ZYRJsonString>(value))
+        text = json->value();
+    else if (auto box = std::dynamic_pointer_cast<platform::StringBox>(value))
+        text = box->value();
+    if (text)
+        return ZYRJsonValue::jsonStringWithValue(platform::redactValue(name, *text));
+    if (platform::isSecretName(name))
+        return ZYRJsonValue::jsonStringWithValue(std::u16string(platform::kRedactionMask));
+    return value;
 }
 
 }  // namespace
-
-bool ZYRSqlTrace::isSecretName(std::u16string_view name) {
-    std::u16string folded;
-    for (char16_t c : platform::toLower(name)) {
-        if (c != u'_' && c != u'-' && c != u'.')
-            folded += c;
-    }
-    static constexpr std::array<std::u16string_view, 8> kParts = {u"password",   u"passwd", u"pwd",        u"secret",
-                                                                  u"credential", u"token",  u"passphrase", u"pin"};
-    for (auto part : kParts) {
-        if (part == u"pin" ? folded == part : folded.find(part) != std::u16string::npos)
-            return true;
-    }
-    static constexpr std::array<std::u16string_view, 10> kKeys = {
-        u"key",        u"upa",         u"dbkey",     u"encryptionkey", u"cipherkey",
-        u"privatekey", u"identitykey", u"secretkey", u"aeskey",        u"authorization"};
-    for (auto key : kKeys) {
-        if (folded == key)
-            return true;
-    }
-    return false;
-}
-
-std::u16string ZYRSqlTrace::maskSecrets(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (!isNameChar(text[i]) || (i > 0 && isNameChar(text[i - 1]))) {
-            out += text[i++];
-            continue;
-        }
-        std::size_t nameEnd = i;
-        while (nameEnd < text.size() && isNameChar(text[nameEnd]))
-            ++nameEnd;
-        const std::u16string_view name = text.substr(i, nameEnd - i);
-        out += name;
-        i = nameEnd;
-        if (!isSecretName(name))
-            continue;
-
-        // name [quote] [spaces] (= | :) [spaces] value, or a key literal: KEY 'value'.
-        std::size_t p = i;
-        if (p < text.size() && (text[p] == u'"' || text[p] == u'\''))
-            ++p;
-        while (p < text.size() && isSpace(text[p]))
-            ++p;
-        const bool assigned = p < text.size() && (text[p] == u'=' || text[p] == u':');
-        if (assigned) {
-            ++p;
-            while (p < text.size() && isSpace(text[p]))
-                ++p;
-        }
-        const bool literal = !assigned && p > i && p < text.size() && (text[p] == u'\'' || text[p] == u'"');
-        if (!assigned && !literal)
-            continue;
-        out += text.substr(i, p - i);
-        i = maskValue(text, p, out);
-    }
-    return out;
-}
 
 bool ZYRSqlTrace::getEnabled(const Profile& profile) {
     if (!profile)
@@ -203,9 +120,9 @@ std::u16string ZYRSqlTrace::logToConsole(int32_t level, const std::u16string& me
 void ZYRSqlTrace::writeEntry(const Profile& profile, int32_t level, std::u16string_view tag,
                              const std::u16string& message, bool console) {
     try {
-        const std::u16string masked = maskSecrets(message);
-        const std::u16string entry = console ? logToConsole(level, masked, tag)
-                                             : platform::format(u"[%@][%@] %@", tag, levelString(level), masked);
+        // Both sinks redact what they write: the system log itself, the file in writeTrace().
+        const std::u16string entry = console ? logToConsole(level, message, tag)
+                                             : platform::format(u"[%@][%@] %@", tag, levelString(level), message);
         writeTrace(profile, entry);
     } catch (...) {
         // Tracing never fails the traced operation.
@@ -214,7 +131,7 @@ void ZYRSqlTrace::writeEntry(const Profile& profile, int32_t level, std::u16stri
 
 void ZYRSqlTrace::writeMbsLine(const Profile& profile, const std::u16string& message) {
     try {
-        writeTrace(profile, platform::format(u"[%@] %@", kMbsTag, maskSecrets(message)));
+        writeTrace(profile, platform::format(u"[%@] %@", kMbsTag, message));
     } catch (...) {
     }
 }
@@ -223,7 +140,7 @@ void ZYRSqlTrace::error(const Profile& profile, bool withThrow, const std::optio
     if (!getEnabled(profile))
         return;
     try {
-        std::u16string entry = logToConsole(2, maskSecrets(message.value_or(u"(null)")), kSqlTag);
+        std::u16string entry = logToConsole(2, message.value_or(u"(null)"), kSqlTag);
         if (withThrow) {
             for (const auto& frame : callStack()) {
                 writeSystemLog(frame);
@@ -257,9 +174,7 @@ void ZYRSqlTrace::mbsLogJsonHeader(const Profile& connectionProfile, const std::
         auto copy = ZYRJsonObject::getInstance();
         if (headers) {
             for (const auto& [name, value] : headers->members())
-                copy->add(name, isSecretName(name)
-                                    ? platform::ObjectPtr(ZYRJsonValue::jsonStringWithValue(std::u16string(kMask)))
-                                    : value);
+                copy->add(name, redactedHeader(name, value));
         }
         copy->remove(u"upa");
         copy->remove(u"ppm");
@@ -322,7 +237,7 @@ void ZYRSqlTrace::writeTrace(const Profile& profile, const std::u16string& text)
     }
 
     const std::string line =
-        platform::u8(platform::format(u"[%@]%@\n", ZYRTimeUtil::toString(platform::Date::now()), text));
+        platform::u8(platform::format(u"[%@]%@\n", ZYRTimeUtil::toString(platform::Date::now()), platform::redact(text)));
     platform::FileSystem& fs = fileSystem();
     std::lock_guard<std::mutex> lock(state().fileMutex);
     try {

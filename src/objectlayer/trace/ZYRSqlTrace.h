@@ -8,8 +8,9 @@
 //
 // Whether anything is written is the profile's "enableTrace" (the message forms: the synchronisation profile's);
 // statement values and message contents also need "withPayload". Every operation runs the profile's initTrace()
-// first. The trace holds no secrets: values of keys, passwords and credentials in a message ("password=..",
-// "key = ..", "\"pwd\":\"..\"", "KEY '..'") are written as "***", and the "upa" and "ppm" headers are left out.
+// first. The trace holds no secrets: every line passes platform::redact() (keys, passwords, credentials, cookies and
+// the values bound to secret columns become "***") before it is written, and the "upa" and "ppm" headers are left
+// out.
 //
 // Formats are the program's own texts (platform::format directives); outside text goes in as a "%@" argument.
 // Nothing here throws to its caller, except traceErrorAndRethrow(), which always rethrows what it was given;
@@ -107,17 +108,11 @@ class ZYRSqlTrace {
 
     // Forms "[tag][LEVEL] message", writes it to the system log and returns it.
     static std::u16string logToConsole(int32_t level, const std::u16string& message, std::u16string_view tag);
-    // Appends one line "[HH:mm:ss.SSS]text\n" to the profile's trace file, rolling it over first when it has
+    // Appends one line "[HH:mm:ss.SSS]text\n", the text redacted, to the profile's trace file, rolling it over first when it has
     // reached the limit (see the header comment). Failures go to MBOLogger; nothing is thrown.
     static void writeTrace(const Profile& profile, const std::u16string& text);
     // "FATAL", "ERROR", "WARN", "INFO", "DEBUG" for 1..5; nullopt otherwise.
     static std::optional<std::u16string> levelString(int32_t level);
-
-    // The text with the values of secret names and key literals replaced by "***".
-    static std::u16string maskSecrets(std::u16string_view text);
-    // Whether a parameter, column, header or setting of this name holds a secret ("password", "pwd", "upa",
-    // "key", "encryptionKey", "credentials", "secret", "token" ..., ignoring case).
-    static bool isSecretName(std::u16string_view name);
 
     // Tests: the file system the trace file is written through (nullptr restores the real one). System-log lines
     // go through ZYRSystemLog, which has its own test sink.

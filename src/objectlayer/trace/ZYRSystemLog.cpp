@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/text/Redaction.h"
 #include "platform/text/Utf.h"
 #include "platform/time/DateFormatter.h"
 
@@ -28,13 +29,14 @@ void ZYRSystemLog::write(std::u16string_view line) {
         std::lock_guard<std::mutex> lock(sinkMutex());
         testSink = sink();
     }
+    const std::u16string redacted = platform::redact(line);
     if (testSink) {
-        testSink(std::u16string(line));
+        testSink(redacted);
         return;
     }
     std::string text = platform::u8(platform::formatLocal(platform::Date::now(), u"yyyy-MM-dd HH:mm:ss.SSS"));
     text += ' ';
-    text += platform::u8(line);
+    text += platform::u8(redacted);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

@@ -10,6 +10,7 @@
 #include "platform/core/Date.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/text/NumberParse.h"
+#include "platform/text/Redaction.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -104,7 +105,8 @@ void MBOLogger::write(int32_t level, const char* sourceFile, int32_t lineNumber,
     const char* path = sourceFile ? sourceFile : "";
     const char* slash = std::strrchr(path, '/');
     const char* fileName = slash ? slash + 1 : path;
-    const std::u16string line = platform::format(u"[%@] [%s:%d] %@", levelString(level), fileName, lineNumber, message);
+    const std::u16string line =
+        platform::format(u"[%@] [%s:%d] %@", levelString(level), fileName, lineNumber, platform::redact(message));
     std::function<void(const std::u16string&)> testSink;
     {
         std::lock_guard<std::mutex> lock(sinkMutex());

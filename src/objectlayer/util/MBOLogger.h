@@ -5,8 +5,9 @@
 // threshold. The threshold is 4 until changed; the first use of the logger reads the user default "loggingKey"
 // (a number, or a text read as a leading integer, so a text that is not a number gives 0).
 //
-// A message is written as "[LEVEL] [file.cpp:42] text" in one call of the system log (standard error here, which
-// adds a time stamp and the process name in front), so concurrent lines stay whole.
+// A message is written, its secrets masked by platform::redact(), as "[LEVEL] [file.cpp:42] text" in one call of
+// the system log (standard error here, which adds a time stamp and the process name in front), so concurrent lines
+// stay whole.
 //
 //     MBO_LOG(2, u"fail to getConfigProperty %@: %@ ", name, error);
 //

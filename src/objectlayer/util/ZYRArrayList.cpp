@@ -133,6 +133,13 @@ void ZYRArrayList::addSlice(const ZYRArrayList& source, int32_t start, int32_t e
         addObject(std::move(item));
 }
 
+int32_t ZYRArrayList::sliceLength(int32_t length, int32_t start, int32_t end) {
+    const int64_t size = std::max<int64_t>(length, 0);
+    const int64_t first = std::clamp<int64_t>(start, 0, size);
+    const int64_t last = std::clamp<int64_t>(end, first, size);
+    return static_cast<int32_t>(last - first);
+}
+
 void ZYRArrayList::reverse() {
     auto reversed = std::make_shared<platform::ArrayBox>(
         std::vector<platform::ObjectPtr>(array_->items().rbegin(), array_->items().rend()));

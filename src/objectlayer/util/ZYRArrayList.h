@@ -73,6 +73,9 @@ class ZYRArrayList : public platform::Object {
     // objectAtIndex() and appended with the receiver's addObject(). Bounds are clamped: a negative start counts as
     // 0, an end beyond the source stops at its end, and an empty or inverted range appends nothing.
     void addSlice(const ZYRArrayList& source, int32_t start, int32_t end);
+    // How many items addSlice() copies from start to end out of `length` items: the range clamped to 0..length and
+    // worked out in 64 bits, so that no pair of bounds overflows or reserves more than the source holds.
+    static int32_t sliceLength(int32_t length, int32_t start, int32_t end);
     // Reverses the order; the list gets a new backing array (one obtained earlier keeps the old order).
     void reverse();
 

@@ -416,7 +416,24 @@ std::u16string ZYRStringUtil::toJsonEscapedString(std::u16string_view text, bool
     out.reserve(text.size() + 2);
     if (quote)
         out += u'"';
-    for (char16_t c : text) {
+    appendJsonEscaped(out, text);
+    if (quote)
+        out += u'"';
+    return out;
+}
+
+void ZYRStringUtil::appendJsonEscaped(std::u16string& out, std::u16string_view text) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Runs of plain characters go in with one append each.
+        std::size_t run = i;
+        while (run < n && text[run] >= 32 && text[run] <= 126 && text[run] != u'"' && text[run] != u'\\')
+            ++run;
+        out.append(text.data() + i, run - i);
+        if (run == n)
+            return;
+        const char16_t c = text[run];
         switch (c) {
             case u'"':
                 out += u"\\\"";
@@ -440,17 +457,11 @@ std::u16string ZYRStringUtil::toJsonEscapedString(std::u16string_view text, bool
                 out += u"\\t";
                 break;
             default:
-                if (c >= 32 && c <= 126) {
-                    out += c;
-                } else {
-                    out += u"\\u";
-                    writeHex4(out, c);
-                }
+                out += u"\\u";
+                writeHex4(out, c);
         }
+        i = run + 1;
     }
-    if (quote)
-        out += u'"';
-    return out;
 }
 
 }  // namespace objectlayer

@@ -155,6 +155,9 @@ class ZYRStringUtil {
     // (lower-case); wrapped in double quotes when quote is set.
     static std::u16string toJsonEscapedString(std::u16string_view text, bool quote);
     static std::u16string toJsonEscapedString(std::u16string_view text) { return toJsonEscapedString(text, false); }
+    // Appends the text escaped as toJsonEscapedString() does, without quotes (the writer's form, with no text of its
+    // own per string).
+    static void appendJsonEscaped(std::u16string& out, std::u16string_view text);
 };
 
 }  // namespace objectlayer

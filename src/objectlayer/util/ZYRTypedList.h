@@ -68,9 +68,9 @@ class ZYRTypedList : public ZYRArrayList {
         return value;
     }
     // A new list of this member with the items from start up to, not including, end, clipped to the length, in
-    // their stored form.
+    // their stored form. Any pair of bounds is safe: slice(INT_MIN, INT_MAX) copies the whole list.
     std::shared_ptr<Self> slice(int32_t start, int32_t end) const {
-        auto result = listWithCapacity(end - start);
+        auto result = listWithCapacity(sliceLength(size(), start, end));
         result->addSlice(*this, start, end);
         return result;
     }

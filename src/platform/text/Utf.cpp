@@ -1,5 +1,6 @@
 #include "platform/text/Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -106,40 +107,75 @@ bool decode(std::string_view utf8, std::u16string& out, bool lossy) {
     return true;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+// Writes the code point as UTF-8 at d; returns the position after it.
+char* putUtf8(char* d, char32_t cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *d++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *d++ = static_cast<char>(0xC0 | (cp >> 6));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *d++ = static_cast<char>(0xE0 | (cp >> 12));
+        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *d++ = static_cast<char>(0xF0 | (cp >> 18));
+        *d++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return d;
 }
 
+// Encodes through a small buffer that is appended to `out` whenever it fills, so the output grows once per block
+// instead of once per byte and is never over-allocated (reserved for the ASCII case, its usual size).
 bool encode(std::u16string_view utf16, std::string& out, bool lossy) {
+    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kMaxSequence = 4;  // bytes one code point can take
     out.clear();
     out.reserve(utf16.size());
+    char block[kBlock];
+    char* d = block;
     const std::size_t n = utf16.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+    const char16_t* s = utf16.data();
+    std::size_t i = 0;
+    while (i < n) {
+        if (d > block + kBlock - kMaxSequence) {
+            out.append(block, static_cast<std::size_t>(d - block));
+            d = block;
+        }
+        // An ASCII run, as far as the block has room, without a check of the room per unit.
+        const std::size_t room = static_cast<std::size_t>(block + kBlock - d);
+        const std::size_t runEnd = i + std::min(room, n - i);
+        while (i + 4 <= runEnd) {
+            // Four code units at a time while none is above U+007F.
+            uint64_t units;
+            std::memcpy(&units, s + i, sizeof units);
+            if (units & 0xFF80FF80FF80FF80ull)
+                break;
+            for (int k = 0; k < 4; ++k)
+                d[k] = static_cast<char>(s[i + k]);
+            d += 4;
+            i += 4;
+        }
+        while (i < runEnd && s[i] < 0x80)
+            *d++ = static_cast<char>(s[i++]);
+        if (i >= runEnd || d > block + kBlock - kMaxSequence)
+            continue;  // the block is full, or has no room left for a longer sequence: flush it first
+        char32_t c = s[i++];
+        if (c >= 0xD800 && c <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
-            if (!lossy)
+            if (!lossy) {
+                out.clear();
                 return false;
+            }
             c = kReplacement;
         }
-        appendUtf8(out, c);
+        d = putUtf8(d, c);
     }
+    out.append(block, static_cast<std::size_t>(d - block));
     return true;
 }
 

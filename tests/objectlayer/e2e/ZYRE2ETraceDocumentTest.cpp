@@ -223,6 +223,30 @@ TEST_F(E2EDocumentTest, SendXmlPostsTheFormAndCountsUtf8Bytes) {
     EXPECT_EQ(platform::u8(xml).size(), xml.size() + 2);  // "ó" and "Ñ" take two bytes each
 }
 
+TEST_F(E2EDocumentTest, OnlyTheStartOfALongAnswerIsLogged) {
+    const std::string body = std::string(ZYRE2ETraceController::kMaxLoggedResponseBytes - 1, 'a') + "\xC3\xB1" +
+                             std::string(100000, 'b');
+    testsupport::HttpTestServer server([&](const testsupport::HttpRequest&) {
+        testsupport::HttpReply reply;
+        reply.status = 500;
+        reply.reason = "Internal Server Error";
+        reply.body = body;
+        return reply;
+    });
+    std::vector<std::u16string> console;
+    objectlayer::ZYRSystemLog::setSinkForTesting([&](const std::u16string& line) { console.push_back(line); });
+    EXPECT_EQ(controller().sendXML("http://127.0.0.1:" + std::to_string(server.port()) + "/"), 500u);
+    objectlayer::ZYRSystemLog::setSinkForTesting(nullptr);
+    ASSERT_FALSE(console.empty());
+    // The cut falls inside the two-byte character, so the shown part stops before it.
+    const std::u16string expected = std::u16string(ZYRE2ETraceController::kMaxLoggedResponseBytes - 1, u'a') +
+                                    u" ... (" + platform::u16(std::to_string(body.size())) + u" bytes)";
+    EXPECT_EQ(console.back(), expected);
+    EXPECT_EQ(ZYRE2ETraceController::loggedResponseBody("short"), u"short");
+    const std::string exact(ZYRE2ETraceController::kMaxLoggedResponseBytes, 'c');
+    EXPECT_EQ(ZYRE2ETraceController::loggedResponseBody(exact), platform::u16(exact));
+}
+
 TEST_F(E2EDocumentTest, SendXmlWithoutAnAnswerGivesZero) {
     testsupport::LoopbackServer closed([](testsupport::ServerConnection&) {});
     uint16_t port = closed.port();

@@ -180,6 +180,27 @@ TEST_F(E2EServiceTest, SynchronisationMessageBecomesItsMessageElement) {
     EXPECT_NE(xml.find("<TransactionStep name=\"Step-1\""), std::string::npos);
 }
 
+TEST_F(E2EServiceTest, TheUploadedDocumentKeepsThePassportButNoCredential) {
+    service_->startTrace();
+    auto message = service_->createNewTraceMessage();
+    auto passport = message->getPassport();
+    ASSERT_TRUE(passport);
+    message->setRequest(u"GET http://sync.example:8000/ml?user=bob&password=Zq4Password HTTP/1.1");
+    message->addRequestHeader(u"QOR-PASSPORT", *passport);
+    message->addRequestHeader(u"Authorization", u"Basic Zq1Credential");
+    message->addRequestHeader(u"Cookie", u"JSESSIONID=Zq7Cookie; lang=es");
+    message->setResponseHeaders(u"HTTP/1.1 200 OK\r\nSet-Cookie: MRS=Zq7Cookie; Path=/");
+    service_->addMessage(*message);
+
+    std::string xml = stopAndText();
+    for (const char* secret : {"Zq4Password", "Zq1Credential", "Zq7Cookie"})
+        EXPECT_EQ(xml.find(secret), std::string::npos) << secret;
+    EXPECT_NE(xml.find("QOR-PASSPORT: " + platform::u8(*passport) + "\r\n"), std::string::npos);
+    EXPECT_NE(xml.find("Authorization: Basic ***\r\nCookie: ***\r\n"), std::string::npos);
+    EXPECT_NE(xml.find("?user=bob&password=*** HTTP/1.1"), std::string::npos);
+    EXPECT_NE(xml.find("Set-Cookie: ***"), std::string::npos);
+}
+
 TEST_F(E2EServiceTest, DurationGivenAndDatesAbsent) {
     service_->startTrace();
     auto timed = service_->createNewTraceMessage();

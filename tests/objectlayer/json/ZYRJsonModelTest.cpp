@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -260,6 +261,13 @@ TEST(ZYRJsonArrayTest, ContainsSliceAndTypedAccess) {
     auto part = array->slice(3, 10);
     EXPECT_EQ(part->toString(), u"[null,42]");
     EXPECT_EQ(array->slice(2, 2)->size(), 0);
+    // Bounds whose difference overflows 32 bits, or that reach far beyond the array, give the clamped range.
+    auto whole = array->slice(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(whole->toString(), array->toString());
+    EXPECT_LE(whole->array()->items().capacity(), 5u);
+    auto rest = array->slice(1, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(rest->size(), 4);
+    EXPECT_LE(rest->array()->items().capacity(), 4u);
 }
 
 TEST(ZYRJsonValueTest, SharedEmptyStringAndFactories) {

@@ -239,6 +239,22 @@ TEST(ZYRJsonStreamParserTest, WholeObjectsAndArrays) {
     EXPECT_EQ(array->toString(), u"[{\"a\":1},[],\"s\",8]");
 }
 
+TEST(ZYRJsonStreamParserTest, TreesKeepEveryTokenWhetherDecodedOrTakenAsItIs) {
+    // Plain tokens are taken over as they are, escaped ones decoded; numbers that end at a close, names with
+    // escapes and the tokens that follow a taken one all come out right.
+    auto parser = parserOver(u"{\"n\\u00e1me\":\"Mu\\u00f1oz\",\"plain\":\"abc\",\"num\":-1.5e3,\"in\":[7,\"q\\\"\",8]} [9]");
+    auto object = parser->getNextObject();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->getString(u"n\u00e1me"), u"Mu\u00f1oz");
+    EXPECT_EQ(object->getString(u"plain"), u"abc");
+    EXPECT_EQ(object->toString(), u"{\"n\\u00e1me\":\"Mu\\u00f1oz\",\"plain\":\"abc\",\"num\":-1.5e3,\"in\":[7,\"q\\\"\",8]}");
+    EXPECT_EQ(parser->token(), u"}");
+    EXPECT_EQ(parser->getNextArray()->toString(), u"[9]");
+    // A raw control character is refused inside a tree as it is by getStringValue().
+    EXPECT_EQ(errorOf([] { parserOver(u"{\"a\":\"x\x01y\"}")->getNextObject(); }), u"invalid string character");
+    EXPECT_EQ(errorOf([] { parserOver(u"[\"x\x01y\"]")->getNextArray(); }), u"invalid string character");
+}
+
 TEST(ZYRJsonStreamParserTest, SkippingPassesOverNestedContainers) {
     auto parser = parserOver(u"[{\"a\":[1,{\"b\":[]}]},[[2]],3],\"after\"");
     ASSERT_EQ(parser->state(), 1);

@@ -12,6 +12,7 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/notify/NotificationCenter.h"
 #include "platform/text/Utf.h"
+#include "platform/time/DateFormatter.h"
 
 namespace objectlayer {
 namespace {
@@ -274,6 +275,34 @@ TEST_F(AppLogTest, AnEmptyFileGetsTheTable) {
     EXPECT_EQ(store->getLogCount(), 1);
 }
 
+TEST_F(AppLogTest, DatesAfter2038KeepTheirValue) {
+    constexpr int64_t k2040 = 2208988800;  // 2040-01-01 00:00:00 UTC
+    clock = static_cast<double>(k2040);
+    auto store = AppLog::getInstance();
+    ASSERT_TRUE(store->logMessage(u"late", 3, 1));
+    // The column is a double: it holds the date as it is, no schema change needed.
+    EXPECT_EQ(queryInt("SELECT CAST(LogTime AS INTEGER) FROM applogs"), k2040);
+
+    auto item = store->getLog(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(platform::formatGmt(item->logTime(), u"yyyy-MM-dd HH:mm:ss"), u"2040-01-01 00:00:00");
+    auto dictionaries = store->getAllLogItemsAsDictionaries();
+    ASSERT_TRUE(dictionaries);
+    ASSERT_EQ(dictionaries->size(), 1);
+    auto dictionary = std::dynamic_pointer_cast<platform::DictionaryBox>(dictionaries->objectAtIndex(0));
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(std::static_pointer_cast<platform::NumberBox>(dictionary->get(u"date"))->int64Value(), k2040);
+}
+
+TEST_F(AppLogTest, StoredMessagesHoldNoSecrets) {
+    auto store = AppLog::getInstance();
+    ASSERT_TRUE(store->logMessage(u"login failed for bob password=Hunter2x", 401, 1));
+    auto item = store->getLog(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->logMsg(), u"login failed for bob password=***");
+    EXPECT_EQ(queryText("SELECT LogMsg FROM applogs"), "login failed for bob password=***");
+}
+
 TEST(AppLogItem, DictionaryCutsTheTimeTowardZero) {
     auto item = AppLogItem::initAppLogItemWithContent(5, 1, 9, nullptr, 1234.9);
     EXPECT_EQ(item->logMsg(), u"");
@@ -281,6 +310,11 @@ TEST(AppLogItem, DictionaryCutsTheTimeTowardZero) {
     EXPECT_EQ(dictionary->size(), 3u);
     EXPECT_EQ(std::static_pointer_cast<platform::NumberBox>(dictionary->get(u"date"))->int32Value(), 1234);
     EXPECT_EQ(platform::describe(dictionary->get(u"message")), u"");
+    // Toward zero before 1970 too, and far beyond the 32-bit range.
+    auto early = AppLogItem::initAppLogItemWithContent(1, 1, 1, "", -1.5)->toDictionary();
+    EXPECT_EQ(std::static_pointer_cast<platform::NumberBox>(early->get(u"date"))->int64Value(), -1);
+    auto late = AppLogItem::initAppLogItemWithContent(1, 1, 1, "", 4102444800.75)->toDictionary();  // 2100-01-01
+    EXPECT_EQ(std::static_pointer_cast<platform::NumberBox>(late->get(u"date"))->int64Value(), 4102444800);
 }
 
 TEST(AppLogPersistBridge, TheKeyStoreKeepsNothing) {

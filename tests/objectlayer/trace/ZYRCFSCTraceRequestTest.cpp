@@ -138,6 +138,40 @@ TEST(ZYRCFSCTraceDetailRequestText, FlagsFollowTheKeyWithoutATab) {
                        u"FUNC:save\tQUERY:UPDATE t SET a=?\tPARAMETER:[1]\tROWS:0 \t"));
 }
 
+TEST(ZYRCFSCTraceDetailRequestText, StatementsAndValuesKeepNoSecret) {
+    struct Case {
+        Text sql, parameters, context;
+        std::u16string expected;  // the text from "QUERY:" on, without the separator line
+    };
+    const std::vector<Case> table = {
+        {u"PRAGMA key='k3y'", {}, {}, u"QUERY:PRAGMA key='***'\tROWS:0 \t"},
+        {u"select * from t where note = ?", u"PRAGMA key='secret' password=abc", {},
+         u"QUERY:select * from t where note = ?\tPARAMETER:PRAGMA key='***' password=***\tROWS:0 \t"},
+        {u"select * from t where name = ? and pwd = ?", u"bob;s3cret;skip=0;take=10", {},
+         u"QUERY:select * from t where name = ? and pwd = ?\tPARAMETER:bob;***;skip=0;take=10\tROWS:0 \t"},
+        {u"insert into t (name, token) values (?, ?)", u"bob;t0k3n;", {},
+         u"QUERY:insert into t (name, token) values (?, ?)\tPARAMETER:bob;***;\tROWS:0 \t"},
+        // A value holding the separator: the values no longer match the placeholders, so none is shown.
+        {u"select * from t where a = ? and b = ?", u"x;y;z;", {},
+         u"QUERY:select * from t where a = ? and b = ?\tPARAMETER:***;***;***;\tROWS:0 \t"},
+        // No statement to match the values with: none is shown.
+        {{}, u"s3cret;", {}, u"PARAMETER:***;\tROWS:0 \t"},
+        {u"select 1", u"", u"Authorization: Basic dXNlcjpwYXNz",
+         u"QUERY:select 1\tPARAMETER:\tROWS:0 \tMESSAGE:Authorization: Basic ***"},
+    };
+    for (const auto& c : table) {
+        auto record = ZYRCFSCTraceDetailRequest::initWithParams(u"PDV", {}, {}, {}, {}, {}, 0, c.context, false,
+                                                                false, false, false, false, c.sql, c.parameters);
+        record->setThreadName({});
+        EXPECT_EQ(platform::u8(record->description()), platform::u8(withRule(u"OAPI: \nMBO:PDV\t" + c.expected)))
+            << platform::u8(c.parameters.value_or(u""));
+    }
+    // Plain records: the context is redacted as well.
+    auto error = ZYRCFSCTraceRequest::initWithParams({}, {}, {}, {}, {}, {}, 0, u"ERROR=open failed, pwd=abc");
+    error->setThreadName({});
+    EXPECT_EQ(error->description(), withRule(u"OAPI: \nERROR=open failed, pwd=***"));
+}
+
 TEST(ZYRCFSCTraceDetailRequestText, InitialiserFlagOrderDiffersFromTheTextOrder) {
     // Arguments 9..13 are new, pending, created, deleted, updated; the text lists new, pending, updated, created,
     // deleted.

@@ -13,6 +13,7 @@
 #include "objectlayer/trace/ZYRSystemLog.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/files/FileSystem.h"
+#include "platform/text/Redaction.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -212,7 +213,7 @@ TEST(ZYRSqlTraceMask, SecretValuesBecomeStars) {
         {u"password", u"password"},
     };
     for (const auto& [in, out] : table)
-        EXPECT_EQ(platform::u8(ZYRSqlTrace::maskSecrets(in)), platform::u8(out)) << platform::u8(in);
+        EXPECT_EQ(platform::u8(platform::redact(in)), platform::u8(out)) << platform::u8(in);
 }
 
 TEST_F(SqlTraceTest, BoundSecretsAreMaskedInTheFile) {

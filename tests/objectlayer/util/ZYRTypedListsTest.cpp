@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,6 +134,30 @@ TEST(ZYRTypedListsTest, SliceKeepsClassAndClipsRange) {
     EXPECT_EQ(list->slice(3, 3)->size(), 0);
     EXPECT_EQ(list->slice(3, 1)->size(), 0);
     EXPECT_NE(ZYRIntList::getInstance(), ZYRIntList::newInstance());
+}
+
+TEST(ZYRTypedListsTest, SliceBoundsAtTheLimitsOfInt32) {
+    auto list = ZYRNullableStringList::getInstance();
+    list->addThis(u"a").addThis(std::nullopt).addThis(u"c").addThis(u"d");
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        int32_t start;
+        int32_t end;
+        int32_t size;
+    };
+    // end - start overflows 32 bits, or reaches far beyond the list: the size hint is the clamped range.
+    for (const auto& [start, end, size] :
+         std::vector<Case>{{kMin, kMax, 4}, {1, kMax, 3}, {kMin, 2, 2}, {kMax, kMin, 0}, {kMax, kMax, 0}, {-1, 0, 0}}) {
+        auto part = list->slice(start, end);
+        ASSERT_EQ(part->size(), size) << start << ".." << end;
+        EXPECT_LE(part->array()->items().capacity(), 4u) << start << ".." << end;
+    }
+    auto tail = list->slice(1, kMax);
+    EXPECT_FALSE(tail->item(0).has_value());
+    EXPECT_EQ(tail->item(2), u"d");
+    EXPECT_EQ(ZYRArrayList::sliceLength(4, kMin, kMax), 4);
+    EXPECT_EQ(ZYRArrayList::sliceLength(-5, 0, 3), 0);
 }
 
 TEST(ZYRTypedListsTest, SplitCases) {

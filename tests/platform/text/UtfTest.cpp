@@ -77,6 +77,31 @@ TEST(Utf, RejectsUnpairedSurrogatesGoingToUtf8) {
     }
 }
 
+TEST(Utf, LongTextsKeepEverySequenceWholeAcrossTheEncodersBlocks) {
+    // The encoder writes through a block of a few kilobytes: sequences of every length must survive landing on
+    // each position around its end, and so must a surrogate pair split over it.
+    const std::u16string pieces[] = {u"\u00f1", u"\u20ac", u"\U0001F37A"};
+    for (const auto& piece : pieces) {
+        const std::string piece8 = *utf16ToUtf8(piece);
+        for (std::size_t lead = 4080; lead < 4100; ++lead) {
+            std::u16string text(lead, u'a');
+            std::string expected(lead, 'a');
+            for (int k = 0; k < 3; ++k) {
+                text += piece;
+                expected += piece8;
+            }
+            text += u"z";
+            expected += "z";
+            ASSERT_EQ(utf16ToUtf8(text), expected) << lead;
+            ASSERT_EQ(u8(text), expected) << lead;
+        }
+    }
+    std::u16string bad(5000, u'a');
+    bad[4095] = char16_t(0xD800);
+    EXPECT_FALSE(utf16ToUtf8(bad).has_value());
+    EXPECT_EQ(u8(bad).substr(4095, 4), "\xEF\xBF\xBD" "a");
+}
+
 TEST(Utf, NullLiteralIsEmpty) {
     EXPECT_EQ(u16(static_cast<const char*>(nullptr)), u"");
 }

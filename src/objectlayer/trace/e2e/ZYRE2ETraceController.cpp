@@ -163,9 +163,20 @@ uint32_t ZYRE2ETraceController::sendXML(const std::string& baseUrl, const std::s
     if (!response->body.empty()) {
         ZYRSystemLog::log(u"%li: %@", static_cast<long>(response->status),
                           platform::reasonPhraseForStatusCode(response->status));
-        ZYRSystemLog::write(platform::u16(response->body));
+        ZYRSystemLog::write(loggedResponseBody(response->body));
     }
     return static_cast<uint32_t>(response->status);
+}
+
+std::u16string ZYRE2ETraceController::loggedResponseBody(std::string_view body) {
+    if (body.size() <= kMaxLoggedResponseBytes)
+        return platform::u16(body);
+    std::size_t cut = kMaxLoggedResponseBytes;
+    // Back off to the start of a UTF-8 sequence, so the shown part ends with a whole character.
+    while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80)
+        --cut;
+    return platform::u16(body.substr(0, cut)) +
+           platform::format(u" ... (%llu bytes)", static_cast<unsigned long long>(body.size()));
 }
 
 }  // namespace objectlayer

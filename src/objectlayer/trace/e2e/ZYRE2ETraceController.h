@@ -16,11 +16,13 @@
 // the current objects; it is never held while a request is sent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "objectlayer/trace/e2e/ZYRE2ETraceStep.h"
 #include "platform/dispatch/Mutex.h"
@@ -37,6 +39,8 @@ class ZYRE2ETraceController {
   public:
     static constexpr const char* kUploadPath = "/E2EClientTraceUploadW/UploadForm.jsp";
     static constexpr const char* kUploadBoundary = "+QORClientPlugIn+---------------------------7d437a2c0496";
+    // How much of a server's answer to an upload goes to the system log; the rest is left out.
+    static constexpr std::size_t kMaxLoggedResponseBytes = 1024;
 
     static ZYRE2ETraceController& sharedController();
 
@@ -80,8 +84,12 @@ class ZYRE2ETraceController {
     static std::string uploadFormBody(const std::u16string& xml);
     // Posts the current transaction's XML as a form to the upload path of the base URL and waits for the answer:
     // the HTTP status code, or 0 when no answer came (also for a base URL that cannot be resolved). TLS is verified
-    // (`caFile` adds trusted authorities). Blocks the calling thread.
+    // (`caFile` adds trusted authorities). Blocks the calling thread. A non-empty answer body is written to the system
+    // log as loggedResponseBody() gives it.
     uint32_t sendXML(const std::string& baseUrl, const std::string& caFile = {});
+    // The body as the system log shows it: the first kMaxLoggedResponseBytes bytes (cut before a split UTF-8
+    // sequence), followed, when the body is longer, by " ... (N bytes)" with its full length.
+    static std::u16string loggedResponseBody(std::string_view body);
 
   private:
     ZYRE2ETraceController();

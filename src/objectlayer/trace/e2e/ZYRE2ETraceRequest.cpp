@@ -3,10 +3,13 @@
 #include "objectlayer/trace/ZYRSystemLog.h"
 #include "objectlayer/trace/e2e/ZYRE2ETraceSettings.h"
 #include "platform/core/Format.h"
+#include "platform/text/Redaction.h"
 
 namespace objectlayer {
 
 namespace {
+
+constexpr std::u16string_view kPassportHeader = u"QOR-PASSPORT";
 
 platform::ObjectPtr text(const char16_t* value) {
     return platform::box(value);
@@ -84,12 +87,15 @@ std::u16string ZYRE2ETraceRequest::getXML() {
         if (!holdsValue(value) || key == u"requestMethod")
             continue;
         out += u"<" + key + u">";
+        // The document is uploaded: request lines and headers carry credentials, cookies and passwords in URLs. The
+        // passport stays: it is what ties the document to the server's own trace of the request.
+        const std::u16string shown = platform::redactValueExcept(key, textOf(value), {kPassportHeader});
         if (key == u"requestLine")
-            out += e2exml::cdata(textOf(value));
+            out += e2exml::cdata(shown);
         else if (key == u"requestHeader" || key == u"responseHeader")
-            out += e2exml::cdata(textOf(value) + u"\r\n");
+            out += e2exml::cdata(shown + u"\r\n");
         else
-            out += e2exml::escapeText(textOf(value));
+            out += e2exml::escapeText(shown);
         out += u"</" + key + u">\r\n";
     }
     out += u"</Message>\r\n";

@@ -34,7 +34,9 @@ class ZYRE2ETraceRequest : public platform::Object {
     static std::shared_ptr<ZYRE2ETraceRequest> createRequest(const platform::ObjectPtr& ignored = nullptr);
     ZYRE2ETraceRequest();
 
-    // The request's Message element (rebuilds the attributes "dsrGuid" and "id" first).
+    // The request's Message element (rebuilds the attributes "dsrGuid" and "id" first); element texts are redacted
+    // (platform::redactValueExcept()), so credentials, cookies and passwords never reach the uploaded document; the
+    // request's "QOR-PASSPORT" header stays.
     std::u16string getXML();
 
     // Sets the record's entry; a null value is refused: "An Exception occured" goes to the system log and the
