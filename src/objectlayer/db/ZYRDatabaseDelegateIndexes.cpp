@@ -75,6 +75,9 @@ void ZYRDatabaseDelegate::loadIndexes(const std::shared_ptr<ZYREntityMetaDataRBS
     const auto packageDatabase = database();
     const auto lock = packageDatabase->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
+    // The manager reads through a plain connection of the pool, which never builds the schema: the package's own
+    // connection creates a missing database first.
+    packageDatabase->openConnection();
     if (!entity->isLoadedFromDB())
         packageDatabase->manager()->populateTableIndexes(entity, packageDatabase->connectionProfile());
 }
