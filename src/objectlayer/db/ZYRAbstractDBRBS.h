@@ -37,6 +37,9 @@ class ZYRJsonObject;
 class ZYRLocalTransaction;
 class ZYRLogger;
 class ZYROnlineLoginStatus;
+class ZYRCFSCTraceRequest;
+class ZYRQueryProtocol;
+class ZYRQueryResultSetProtocol;
 class ZYRReadWriteLockManager;
 
 // The package's server message channel.
@@ -109,6 +112,17 @@ class ZYRAbstractDBRBS : public platform::Object, public ZYRMessageListener {
     void disableSync();
     bool syncEnabled();
     virtual bool isReplayQueueEmpty() { return false; }
+    // Runs the query with the package's metadata: a delete in a transaction of its own (joining one already open),
+    // anything else under the read lock. Afterwards, on every path: the transaction ends (the callback handler is
+    // told of the commit or rollback), the connection goes back, the lock is released and the trace record is
+    // written. A live result set is returned as it is; otherwise the result only when it has rows, else nullptr.
+    std::shared_ptr<ZYRQueryResultSetProtocol> executeQuery(ZYRQueryProtocol& query);
+    std::shared_ptr<ZYRQueryResultSetProtocol> executeQuery(const std::shared_ptr<ZYRDatabaseMetaDataRBS>& metadata,
+                                                            ZYRQueryProtocol& query);
+    // A call-trace record for "executeQuery" at trace levels 1 and 2, else nullptr.
+    static std::shared_ptr<ZYRCFSCTraceRequest> allocInitialTraceRequest(const ZYRDatabaseMetaDataRBS& metadata);
+    static void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record, const std::u16string& sql,
+                                   const std::shared_ptr<ZYRQueryResultSetProtocol>& result);
     // `packageVersionedPrefix` of the package.
     std::u16string getPackageName() { return packageVersionedPrefix(); }
     void openConnection();
