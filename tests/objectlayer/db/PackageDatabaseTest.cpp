@@ -74,6 +74,8 @@ TEST_F(PackageDatabaseTest, ProfilesAndDefaultsOfThePackage) {
     EXPECT_EQ(db_->syncParamsVersion(), u"TESTDOMAIN_test.1_0");
     EXPECT_EQ(db_->onlineLoginStatus()->status(), ZYROnlineLoginStatus::ONLINE_LOGIN_PENDING);
     EXPECT_FALSE(db_->backgroundSyncStarted());
+    EXPECT_TRUE(db_->messageListenerMap()->item(u"Customer"));
+    EXPECT_EQ(db_->messageListenerMap()->keys()->size(), 8);
 }
 
 TEST_F(PackageDatabaseTest, TheLockKindIsFixedAtTheManagersFirstUse) {
@@ -135,11 +137,6 @@ TEST_F(PackageDatabaseTest, WritingWhileHoldingOnlyTheReadLockGives555) {
     auto transaction = db_->beginTransaction();
     transaction->rollback();
 }
-
-class RecordingDelegate : public ZYRDatabaseDelegate {
-  public:
-    using ZYRDatabaseDelegate::ZYRDatabaseDelegate;
-};
 
 TEST_F(PackageDatabaseTest, OnlyTcnAndReplayCompletionReachTheDelegate) {
     for (const char16_t* method : {u"tcn", u"import", u"asyncReplayCompleted", u"TCN", u"replayResult", u""}) {

@@ -1,6 +1,7 @@
 #include "support/testpkg/TestPackage.h"
 
 #include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/db/ZYREntityMessageListener.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Format.h"
 
@@ -22,6 +23,12 @@ std::shared_ptr<TestPackageDB> TestPackageDB::instance() {
 
 TestPackageDB::TestPackageDB(std::u16string name)
     : ZYRAbstractDBRBS(std::move(name)), metadata_(makeTestMetaData(this->name())) {
+    // One listener per entity, as the generated classes register; no test entity answers messages yet.
+    const auto& entities = metadata_->entityList();
+    for (int32_t i = 0; i < entities->size(); ++i) {
+        const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
+        messageListenerMap()->add(entity->name().value_or(u""), ZYREntityMessageListener::initWithClass(nullptr));
+    }
     const auto profile = connectionProfile();
     profile->setPageSize(kPageSize);
     const auto sync = profile->syncProfile();
