@@ -151,6 +151,40 @@ TEST_F(PackageDatabaseTest, OnlyTcnAndReplayCompletionReachTheDelegate) {
     EXPECT_EQ(received[1]->headers()->getString(u"method"), u"asyncReplayCompleted");
 }
 
+TEST_F(PackageDatabaseTest, BackgroundSynchronisationMakesThePackageTheChannelsListener) {
+    struct Channel : ZYRQueueConnection {
+        void setListener(std::shared_ptr<ZYRMessageListener> l) override {
+            listener = std::move(l);
+            ++calls;
+        }
+        std::shared_ptr<ZYRMessageListener> listener;
+        int calls = 0;
+    };
+    auto channel = std::make_shared<Channel>();
+    db_->setQueueConnection(channel);
+    db_->startBackgroundSynchronization();
+    db_->startBackgroundSynchronization();
+    EXPECT_TRUE(db_->backgroundSyncStarted());
+    EXPECT_EQ(channel->listener, std::dynamic_pointer_cast<ZYRMessageListener>(db_));
+    EXPECT_EQ(channel->calls, 1);
+    db_->stopBackgroundSynchronization();
+    db_->stopBackgroundSynchronization();
+    EXPECT_FALSE(db_->backgroundSyncStarted());
+    EXPECT_EQ(channel->listener, nullptr);
+    EXPECT_EQ(channel->calls, 2);
+}
+
+TEST_F(PackageDatabaseTest, CreatingAnExistingDatabaseChangesNothing) {
+    db_->createDatabase();
+    ASSERT_TRUE(db_->databaseExists());
+    exec(u"insert into \"test_1_0_packageproperties\" (\"key\", \"value\") values ('k', 'v')");
+    db_->createDatabase();
+    EXPECT_EQ(column(u"select \"key\" from \"test_1_0_packageproperties\""), std::vector<std::u16string>{u"k"});
+    db_->deleteDatabase();
+    EXPECT_FALSE(db_->databaseExists());
+    EXPECT_EQ(depth(), 0);
+}
+
 TEST_F(PackageDatabaseTest, OperationsLeftToTheGeneratedClassAreUnrecognised) {
     try {
         db_->synchronize(u"default");
