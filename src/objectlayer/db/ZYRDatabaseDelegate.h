@@ -28,6 +28,7 @@ namespace objectlayer {
 
 class ZYRAbstractDBRBS;
 class ZYRCallbackHandler;
+class ZYRCFSCTraceRequest;
 class ZYRClassDelegate;
 class ZYRConnectionProfile;
 class ZYRConnectionWrapper;
@@ -93,6 +94,20 @@ class ZYRDatabaseDelegate : public platform::Object {
     void clearConnection() const;
     void registerCallbackHandler(std::shared_ptr<ZYRCallbackHandler> handler) const;
     void changeEncryptionKey(const std::optional<std::u16string>& key) const;
+
+    // A call-trace record of a delegate operation at trace levels 1 (plain) and 2 (detail), else nullptr. Its
+    // text lists the listener class, user context and JSON that are given ("[listenerClass=... userContext=...
+    // json=...]"), and for "beginSynchronizeForGroups" the flags ("uploadOnly=T,async=F").
+    std::shared_ptr<ZYRCFSCTraceRequest> allocInitialTraceRequest(
+        const std::u16string& functionName, const std::optional<std::u16string>& syncGroup,
+        const std::optional<std::u16string>& listenerClass, const platform::ObjectPtr& userContext,
+        const platform::ObjectPtr& json, bool uploadOnly, bool async) const;
+    // Completes and writes the record: the end time, and the count (the six row counters of a synchronisation
+    // result, 1 for any other result, else `count`); a result's description is added to the context.
+    static void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record, const platform::ObjectPtr& result,
+                                   int64_t count);
+    // The same record without writing it.
+    static void completeTraceRequest(ZYRCFSCTraceRequest& record, const platform::ObjectPtr& result, int64_t count);
 
     // Server push messages that start synchronisations. The synchronisation itself is not part of this delegate
     // yet: the message is counted and kept for the caller.

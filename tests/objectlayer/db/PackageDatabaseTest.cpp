@@ -17,6 +17,9 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "objectlayer/trace/ZYRCFSCTraceRequest.h"
+#include "objectlayer/trace/ZYRCFSCTraceSync.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
 #include "platform/core/Exception.h"
@@ -369,6 +372,56 @@ TEST(CallbacksAndListeners, ContextDescriptionsAndProgressRecords) {
     const auto error = ZYRSynchronizeException::forUnexpectedNull(u"groups");
     EXPECT_EQ(error.reason(), u"unexpected null value for 'groups'");
     EXPECT_EQ(error.name(), u"ZYRSynchronizeException");
+}
+
+}  // namespace
+}  // namespace objectlayer
+
+namespace objectlayer {
+namespace {
+
+class DelegateTraceTest : public PackageDatabaseTest {
+  protected:
+    void TearDown() override { ZYRCFSCTrace::setTraceLevel(saved_); }
+    int32_t saved_ = ZYRCFSCTrace::getTraceLevel();
+};
+
+TEST_F(DelegateTraceTest, RecordsFollowTheTraceLevel) {
+    auto delegate = db_->delegate();
+    ZYRCFSCTrace::setTraceLevel(0);
+    EXPECT_EQ(delegate->allocInitialTraceRequest(u"synchronize", u"default", std::nullopt, nullptr, nullptr, false,
+                                                 false),
+              nullptr);
+
+    ZYRCFSCTrace::setTraceLevel(1);
+    auto plain = delegate->allocInitialTraceRequest(u"beginSynchronizeForGroups", u"default", std::nullopt, nullptr,
+                                                    nullptr, false, true);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(std::dynamic_pointer_cast<ZYRCFSCTraceDetailRequest>(plain));
+    EXPECT_EQ(plain->context(), u"uploadOnly=F,async=T") << "no brackets without listener, context or JSON";
+    EXPECT_EQ(plain->mboName(), u"TEST1_0");
+    EXPECT_EQ(plain->syncGroup(), u"default");
+
+    ZYRCFSCTrace::setTraceLevel(2);
+    auto detail = std::dynamic_pointer_cast<ZYRCFSCTraceDetailRequest>(delegate->allocInitialTraceRequest(
+        u"synchronize", std::nullopt, u"Listener", std::make_shared<platform::StringBox>(u"ctx"),
+        std::make_shared<platform::StringBox>(u"{}"), true, true));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->parameters(), u"[listenerClass=Listener userContext=ctx json={}]");
+    EXPECT_FALSE(detail->context());
+
+    ZYRDatabaseDelegate::completeTraceRequest(*plain, std::make_shared<platform::StringBox>(u"done"), 9);
+    EXPECT_EQ(plain->count(), 1);
+    EXPECT_EQ(plain->context(), u"uploadOnly=F,async=T; done");
+    EXPECT_TRUE(plain->endTime());
+    auto sync = std::make_shared<ZYRCFSCTraceSync>();
+    sync->setInsertRowsRecvd(1);
+    sync->setUpdateRowsSent(2);
+    sync->setDeleteRowsRecvd(4);
+    ZYRDatabaseDelegate::completeTraceRequest(*detail, sync, 0);
+    EXPECT_EQ(detail->count(), 7);
+    ZYRDatabaseDelegate::completeTraceRequest(*detail, nullptr, 5);
+    EXPECT_EQ(detail->count(), 5);
 }
 
 }  // namespace
