@@ -91,8 +91,9 @@ std::shared_ptr<ZYRDatabaseManagerRBS> ZYRAbstractDBRBS::manager() {
     if (!manager_) {
         const bool concurrentWrite =
             connectionProfile_ && connectionProfile_->getBooleanWithDefault(u"allowConcurrentWrite", false);
-        manager_ = ZYRDatabaseManagerFactory::dbManagerOfType(std::u16string(
-            concurrentWrite ? ZYRDatabaseManagerFactory::kMultipleLockType : ZYRDatabaseManagerFactory::kConcurrentType));
+        manager_ = ZYRDatabaseManagerFactory::dbManagerOfType(
+            std::u16string(concurrentWrite ? ZYRDatabaseManagerFactory::kMultipleLockType
+                                           : ZYRDatabaseManagerFactory::kConcurrentType));
     }
     return manager_;
 }
@@ -164,8 +165,8 @@ std::shared_ptr<ZYRConnectionWrapper> ZYRAbstractDBRBS::getConnectionWrapper() {
         std::lock_guard<std::mutex> monitor(creationMonitor_);
         if (!databaseManager->databaseExists(connectionProfile_)) {
             const auto packageDelegate = delegate();
-            databaseManager->createDatabase(connectionProfile_, packageDelegate ? packageDelegate->sqlCreateStatements()
-                                                                                : sqlCreateStatements());
+            databaseManager->createDatabase(
+                connectionProfile_, packageDelegate ? packageDelegate->sqlCreateStatements() : sqlCreateStatements());
         }
     }
     return databaseManager->getConnection(connectionProfile_);
@@ -273,27 +274,69 @@ void ZYRAbstractDBRBS::unrecognized(std::u16string_view operation) const {
     platform::throwInvalidArgument(platform::format(u"-[%@ %@]: unrecognized selector", className(), operation));
 }
 
-std::shared_ptr<ZYRDatabaseMetaDataRBS> ZYRAbstractDBRBS::metaData() { unrecognized(u"metaData"); }
-std::shared_ptr<ZYRDatabaseDelegate> ZYRAbstractDBRBS::delegate() { unrecognized(u"delegate"); }
-int32_t ZYRAbstractDBRBS::getProtocolVersion() { unrecognized(u"getProtocolVersion"); }
-std::u16string ZYRAbstractDBRBS::getSyncUsername() { unrecognized(u"getSyncUsername"); }
-std::u16string ZYRAbstractDBRBS::getDomainName() { unrecognized(u"getDomainName"); }
-std::u16string ZYRAbstractDBRBS::defaultDomainName() { unrecognized(u"defaultDomainName"); }
-int32_t ZYRAbstractDBRBS::getSchemaVersion() { unrecognized(u"getSchemaVersion"); }
-void ZYRAbstractDBRBS::synchronize(const std::optional<std::u16string>&) { unrecognized(u"synchronize:"); }
-void ZYRAbstractDBRBS::subscribe() { unrecognized(u"subscribe"); }
-void ZYRAbstractDBRBS::unsubscribe() { unrecognized(u"unsubscribe"); }
-void ZYRAbstractDBRBS::cleanAllData(bool) { unrecognized(u"cleanAllData:"); }
-bool ZYRAbstractDBRBS::hasPendingOperations() { unrecognized(u"hasPendingOperations"); }
-std::optional<std::u16string> ZYRAbstractDBRBS::getEntityName(int32_t) { unrecognized(u"getEntityName:"); }
-void ZYRAbstractDBRBS::onlineLogin() { unrecognized(u"onlineLogin"); }
-void ZYRAbstractDBRBS::vacuum() { unrecognized(u"vacuum"); }
-void ZYRAbstractDBRBS::uploadLogs() { unrecognized(u"uploadLogs"); }
-std::u16string ZYRAbstractDBRBS::packageVersionedPrefix() { unrecognized(u"packageVersionedPrefix"); }
-std::u16string ZYRAbstractDBRBS::syncParamsVersion() { unrecognized(u"syncParamsVersion"); }
-std::vector<std::u16string> ZYRAbstractDBRBS::sqlCreateStatements() { unrecognized(u"sqlCreateStatements"); }
-bool ZYRAbstractDBRBS::checkAllReplayPending() { unrecognized(u"checkAllReplayPending"); }
-platform::ObjectPtr ZYRAbstractDBRBS::authParam(const platform::ObjectPtr&) { unrecognized(u"authParam:"); }
+std::shared_ptr<ZYRDatabaseMetaDataRBS> ZYRAbstractDBRBS::metaData() {
+    unrecognized(u"metaData");
+}
+std::shared_ptr<ZYRDatabaseDelegate> ZYRAbstractDBRBS::delegate() {
+    unrecognized(u"delegate");
+}
+int32_t ZYRAbstractDBRBS::getProtocolVersion() {
+    unrecognized(u"getProtocolVersion");
+}
+std::u16string ZYRAbstractDBRBS::getSyncUsername() {
+    unrecognized(u"getSyncUsername");
+}
+std::u16string ZYRAbstractDBRBS::getDomainName() {
+    unrecognized(u"getDomainName");
+}
+std::u16string ZYRAbstractDBRBS::defaultDomainName() {
+    unrecognized(u"defaultDomainName");
+}
+int32_t ZYRAbstractDBRBS::getSchemaVersion() {
+    unrecognized(u"getSchemaVersion");
+}
+void ZYRAbstractDBRBS::synchronize(const std::optional<std::u16string>&) {
+    unrecognized(u"synchronize:");
+}
+void ZYRAbstractDBRBS::subscribe() {
+    unrecognized(u"subscribe");
+}
+void ZYRAbstractDBRBS::unsubscribe() {
+    unrecognized(u"unsubscribe");
+}
+void ZYRAbstractDBRBS::cleanAllData(bool) {
+    unrecognized(u"cleanAllData:");
+}
+bool ZYRAbstractDBRBS::hasPendingOperations() {
+    unrecognized(u"hasPendingOperations");
+}
+std::optional<std::u16string> ZYRAbstractDBRBS::getEntityName(int32_t) {
+    unrecognized(u"getEntityName:");
+}
+void ZYRAbstractDBRBS::onlineLogin() {
+    unrecognized(u"onlineLogin");
+}
+void ZYRAbstractDBRBS::vacuum() {
+    unrecognized(u"vacuum");
+}
+void ZYRAbstractDBRBS::uploadLogs() {
+    unrecognized(u"uploadLogs");
+}
+std::u16string ZYRAbstractDBRBS::packageVersionedPrefix() {
+    unrecognized(u"packageVersionedPrefix");
+}
+std::u16string ZYRAbstractDBRBS::syncParamsVersion() {
+    unrecognized(u"syncParamsVersion");
+}
+std::vector<std::u16string> ZYRAbstractDBRBS::sqlCreateStatements() {
+    unrecognized(u"sqlCreateStatements");
+}
+bool ZYRAbstractDBRBS::checkAllReplayPending() {
+    unrecognized(u"checkAllReplayPending");
+}
+platform::ObjectPtr ZYRAbstractDBRBS::authParam(const platform::ObjectPtr&) {
+    unrecognized(u"authParam:");
+}
 void ZYRAbstractDBRBS::storeCredential(const std::optional<std::u16string>&, uint32_t) {
     unrecognized(u"storeCredential:passwordHash:");
 }

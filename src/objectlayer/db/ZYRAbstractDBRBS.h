@@ -74,7 +74,9 @@ class ZYRAbstractDBRBS : public platform::Object, public ZYRMessageListener {
     const std::optional<std::u16string>& onlineLoginReqID() const { return onlineLoginReqID_; }
     void setOnlineLoginReqID(std::optional<std::u16string> id) { onlineLoginReqID_ = std::move(id); }
     const std::shared_ptr<ZYRConnectionProfile>& connectionProfile() const { return connectionProfile_; }
-    void setConnectionProfile(std::shared_ptr<ZYRConnectionProfile> profile) { connectionProfile_ = std::move(profile); }
+    void setConnectionProfile(std::shared_ptr<ZYRConnectionProfile> profile) {
+        connectionProfile_ = std::move(profile);
+    }
     std::shared_ptr<ZYRConnectionProfile> getConnectionProfile() const { return connectionProfile_; }
     std::shared_ptr<ZYRConnectionProfile> getSynchronizationProfile() const;
     const std::optional<std::u16string>& appName() const { return appName_; }

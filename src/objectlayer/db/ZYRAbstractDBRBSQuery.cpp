@@ -21,17 +21,18 @@ constexpr int32_t kTraceDetail = 2;
 
 }  // namespace
 
-std::shared_ptr<ZYRCFSCTraceRequest> ZYRAbstractDBRBS::allocInitialTraceRequest(const ZYRDatabaseMetaDataRBS& metadata) {
+std::shared_ptr<ZYRCFSCTraceRequest> ZYRAbstractDBRBS::allocInitialTraceRequest(
+    const ZYRDatabaseMetaDataRBS& metadata) {
     const int32_t level = ZYRCFSCTrace::getTraceLevel();
     const auto now = platform::Date::now();
     if (level == kTraceDetail) {
         return ZYRCFSCTraceDetailRequest::initWithParams(metadata.databaseName(), u"executeQuery", std::nullopt,
-                                                         std::nullopt, now, std::nullopt, 0, std::nullopt, false,
-                                                         false, false, false, false, std::nullopt, std::nullopt);
+                                                         std::nullopt, now, std::nullopt, 0, std::nullopt, false, false,
+                                                         false, false, false, std::nullopt, std::nullopt);
     }
     if (level == kTracePlain) {
-        return ZYRCFSCTraceRequest::initWithParams(metadata.databaseName(), u"executeQuery", std::nullopt,
-                                                   std::nullopt, now, std::nullopt, 0, std::nullopt);
+        return ZYRCFSCTraceRequest::initWithParams(metadata.databaseName(), u"executeQuery", std::nullopt, std::nullopt,
+                                                   now, std::nullopt, 0, std::nullopt);
     }
     return nullptr;
 }

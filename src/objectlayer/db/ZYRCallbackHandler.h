@@ -27,7 +27,8 @@ class ZYRSyncStatusInfo;
 class ZYRCallbackHandler {
   public:
     virtual ~ZYRCallbackHandler() = default;
-    virtual void onMessageStart(int32_t requestId, const platform::ObjectPtr& method, const platform::ObjectPtr& mbo) = 0;
+    virtual void onMessageStart(int32_t requestId, const platform::ObjectPtr& method,
+                                const platform::ObjectPtr& mbo) = 0;
     virtual void beforeImport(const platform::ObjectPtr& value) = 0;
     virtual void onImport(const platform::ObjectPtr& value) = 0;
     virtual void onReplayFailure(const platform::ObjectPtr& entity) = 0;

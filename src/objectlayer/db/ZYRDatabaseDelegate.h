@@ -98,14 +98,16 @@ class ZYRDatabaseDelegate : public platform::Object {
     // A call-trace record of a delegate operation at trace levels 1 (plain) and 2 (detail), else nullptr. Its
     // text lists the listener class, user context and JSON that are given ("[listenerClass=... userContext=...
     // json=...]"), and for "beginSynchronizeForGroups" the flags ("uploadOnly=T,async=F").
-    std::shared_ptr<ZYRCFSCTraceRequest> allocInitialTraceRequest(
-        const std::u16string& functionName, const std::optional<std::u16string>& syncGroup,
-        const std::optional<std::u16string>& listenerClass, const platform::ObjectPtr& userContext,
-        const platform::ObjectPtr& json, bool uploadOnly, bool async) const;
+    std::shared_ptr<ZYRCFSCTraceRequest> allocInitialTraceRequest(const std::u16string& functionName,
+                                                                  const std::optional<std::u16string>& syncGroup,
+                                                                  const std::optional<std::u16string>& listenerClass,
+                                                                  const platform::ObjectPtr& userContext,
+                                                                  const platform::ObjectPtr& json, bool uploadOnly,
+                                                                  bool async) const;
     // Completes and writes the record: the end time, and the count (the six row counters of a synchronisation
     // result, 1 for any other result, else `count`); a result's description is added to the context.
-    static void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record, const platform::ObjectPtr& result,
-                                   int64_t count);
+    static void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record,
+                                   const platform::ObjectPtr& result, int64_t count);
     // The same record without writing it.
     static void completeTraceRequest(ZYRCFSCTraceRequest& record, const platform::ObjectPtr& result, int64_t count);
 
@@ -133,7 +135,8 @@ class ZYRDatabaseDelegate : public platform::Object {
     void deleteDatabase() const;
 
     // Indexes. Before each, an entity whose indexes were not read from the database gets them read.
-    void createIndex(const std::shared_ptr<ZYRIndexMetaData>& index, const std::shared_ptr<ZYREntityMetaDataRBS>& entity);
+    void createIndex(const std::shared_ptr<ZYRIndexMetaData>& index,
+                     const std::shared_ptr<ZYREntityMetaDataRBS>& entity);
     void dropIndex(std::u16string_view indexName, const std::shared_ptr<ZYREntityMetaDataRBS>& entity);
     std::shared_ptr<ZYRObjectList> getIndexes(const std::shared_ptr<ZYREntityMetaDataRBS>& entity);
     // The statements the index operations run.
@@ -142,7 +145,8 @@ class ZYRDatabaseDelegate : public platform::Object {
 
   private:
     void loadIndexes(const std::shared_ptr<ZYREntityMetaDataRBS>& entity);
-    void runIndexStatement(const std::u16string& sql, std::u16string_view operation, const std::function<void()>& onSuccess);
+    void runIndexStatement(const std::u16string& sql, std::u16string_view operation,
+                           const std::function<void()>& onSuccess);
 
     std::weak_ptr<ZYRAbstractDBRBS> database_;
     bool mSubscribed_ = false;

@@ -65,8 +65,7 @@ std::u16string ZYRDatabaseDelegate::createIndexStatement(const ZYRIndexMetaData&
 
 std::u16string ZYRDatabaseDelegate::dropIndexStatement(std::u16string_view indexName,
                                                        const ZYREntityMetaDataRBS& entity) {
-    return u"drop index " + quotedStringFor(entity.table().value_or(u"")) + u"." +
-           databaseIndexName(entity, indexName);
+    return u"drop index " + quotedStringFor(entity.table().value_or(u"")) + u"." + databaseIndexName(entity, indexName);
 }
 
 void ZYRDatabaseDelegate::loadIndexes(const std::shared_ptr<ZYREntityMetaDataRBS>& entity) {

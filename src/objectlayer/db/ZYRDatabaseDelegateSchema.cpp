@@ -66,8 +66,8 @@ std::u16string ZYRDatabaseDelegate::sychronizeType(std::u16string_view quotedTab
         return std::u16string(kSynchronizeOff);
     if (quotedTable == u"\"personalization_key_values\"" || quotedTable == u"\"zyr_sis_subscription\"")
         return std::u16string(kSynchronizeOn);
-    static constexpr std::array<std::u16string_view, 4> kUploadedTails = {
-        u"_keygenerator\"", u"_operationreplay\"", u"_changelogimpl\"", u"_pull_pq\""};
+    static constexpr std::array<std::u16string_view, 4> kUploadedTails = {u"_keygenerator\"", u"_operationreplay\"",
+                                                                          u"_changelogimpl\"", u"_pull_pq\""};
     for (const auto tail : kUploadedTails) {
         if (endsWith(quotedTable, tail))
             return std::u16string(kSynchronizeOn);
@@ -76,7 +76,8 @@ std::u16string ZYRDatabaseDelegate::sychronizeType(std::u16string_view quotedTab
 }
 
 bool ZYRDatabaseDelegate::isSystemEntity(std::u16string_view entityName) {
-    if (entityName == u"PackageProperties" || entityName == u"SISSubscription" || entityName == u"OfflineAuthentication")
+    if (entityName == u"PackageProperties" || entityName == u"SISSubscription" ||
+        entityName == u"OfflineAuthentication")
         return true;
     static constexpr std::array<std::u16string_view, 4> kParts = {u"KeyGenerator", u"Personalization",
                                                                   u"SynchronizationParameters", u"LogRecordImpl"};

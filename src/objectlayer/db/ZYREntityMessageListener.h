@@ -38,7 +38,8 @@ class ZYREntityMessageListener : public platform::Object, public ZYRMessageListe
     // nullptr: every message is ignored.
     explicit ZYREntityMessageListener(std::shared_ptr<ZYREntityMessageHandler> entityClass)
         : entityClass_(std::move(entityClass)) {}
-    static std::shared_ptr<ZYREntityMessageListener> initWithClass(std::shared_ptr<ZYREntityMessageHandler> entityClass) {
+    static std::shared_ptr<ZYREntityMessageListener> initWithClass(
+        std::shared_ptr<ZYREntityMessageHandler> entityClass) {
         return std::make_shared<ZYREntityMessageListener>(std::move(entityClass));
     }
 

@@ -85,9 +85,9 @@ class ZYRSyncStatusInfo : public platform::Object {
     };
 
     ZYRSyncStatusInfo() = default;
-    ZYRSyncStatusInfo(int32_t state, std::optional<std::u16string> currentMBO, int64_t receivedBytes,
-                      int64_t sentBytes, int32_t receivedDeletes, int32_t receivedInserts, int32_t receivedUpdates,
-                      int32_t sentDeletes, int32_t sentInserts, int32_t sentUpdates);
+    ZYRSyncStatusInfo(int32_t state, std::optional<std::u16string> currentMBO, int64_t receivedBytes, int64_t sentBytes,
+                      int32_t receivedDeletes, int32_t receivedInserts, int32_t receivedUpdates, int32_t sentDeletes,
+                      int32_t sentInserts, int32_t sentUpdates);
 
     int32_t state() const { return state_.load(); }
     void setState(int32_t state) { state_.store(state); }
@@ -147,8 +147,8 @@ class ZYRSynchronizeException : public ZYRPersistenceException {
 
 // An operation needs data that exists only after a synchronisation.
 class ZYRSynchronizeRequiredException : public ZYRPersistenceException {
-    ZYR_EXCEPTION_CLASS_MEMBERS(ZYRSynchronizeRequiredException, ZYRPersistenceException,
-                                synchronizeRequiredException, std::nullopt)
+    ZYR_EXCEPTION_CLASS_MEMBERS(ZYRSynchronizeRequiredException, ZYRPersistenceException, synchronizeRequiredException,
+                                std::nullopt)
 
     static ZYRSynchronizeRequiredException getInstance() { return ZYRSynchronizeRequiredException(); }
     static ZYRSynchronizeRequiredException newInstance() { return getInstance(); }

@@ -44,8 +44,8 @@ std::shared_ptr<ZYRJsonMessage> message(const char16_t* method) {
 TEST(EntityMessageListener, MethodsReachTheirHandlers) {
     auto entityClass = std::make_shared<RecordingClass>();
     auto listener = ZYREntityMessageListener::initWithClass(entityClass);
-    for (const char16_t* method : {u"import", u"replayResult", u"replayFailed", u"searchResult", u"searchFailed",
-                                   u"Import", u"tcn"})
+    for (const char16_t* method :
+         {u"import", u"replayResult", u"replayFailed", u"searchResult", u"searchFailed", u"Import", u"tcn"})
         listener->onMessage(message(method));
     auto streamed = message(u"import");
     streamed->setContentStream(ZYRJsonStringInputStream::streamWithString(u"[]"));
@@ -67,7 +67,8 @@ TEST(AuthExceptionUtil, KnownValuesRaiseWithTheirText) {
     const Case cases[] = {
         {3005, u"loginFail: 401", "loginFail,The application connection is locked"},
         {3000, u"boom", "Package is disabled on server."},
-        {3007, u"loginFai", "Authentication failed because the username does not match the specified token/certificate"},
+        {3007, u"loginFai",
+         "Authentication failed because the username does not match the specified token/certificate"},
         {2999, u"loginFail", std::nullopt},
         {3008, u"x", std::nullopt},
     };

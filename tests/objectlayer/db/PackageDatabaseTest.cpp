@@ -389,9 +389,9 @@ class DelegateTraceTest : public PackageDatabaseTest {
 TEST_F(DelegateTraceTest, RecordsFollowTheTraceLevel) {
     auto delegate = db_->delegate();
     ZYRCFSCTrace::setTraceLevel(0);
-    EXPECT_EQ(delegate->allocInitialTraceRequest(u"synchronize", u"default", std::nullopt, nullptr, nullptr, false,
-                                                 false),
-              nullptr);
+    EXPECT_EQ(
+        delegate->allocInitialTraceRequest(u"synchronize", u"default", std::nullopt, nullptr, nullptr, false, false),
+        nullptr);
 
     ZYRCFSCTrace::setTraceLevel(1);
     auto plain = delegate->allocInitialTraceRequest(u"beginSynchronizeForGroups", u"default", std::nullopt, nullptr,

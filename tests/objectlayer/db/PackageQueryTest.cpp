@@ -24,7 +24,8 @@ struct Rows : ZYRQueryResultSetProtocol {
 
 // A query given as SQL: a select counts its rows, a delete runs as a statement.
 struct SqlQuery : ZYRQueryProtocol {
-    SqlQuery(int32_t op, std::u16string text, bool connected = false) : op(op), text(std::move(text)), connected(connected) {}
+    SqlQuery(int32_t op, std::u16string text, bool connected = false)
+        : op(op), text(std::move(text)), connected(connected) {}
     int32_t operation() const override { return op; }
     bool isConnectedResultSetEnabled() const override { return connected; }
     std::shared_ptr<ZYRQueryResultSetProtocol> execute(ZYRConnectionWrapper& connection, const ZYRDatabaseMetaDataRBS&,

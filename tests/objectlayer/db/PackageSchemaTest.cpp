@@ -155,7 +155,8 @@ TEST_F(TestPackageSchema, StatementsFollowRegistrationOrder) {
     EXPECT_EQ(platform::u8(statements[18]),
               "create publication \"system\" ( table \"test_1_0_packageproperties\", table "
               "\"test_1_0_keygenerator\", table \"zyr_sis_subscription\" )");
-    EXPECT_EQ(platform::u8(statements[19]), "create publication \"operationReplay\" ( table \"test_1_0_operationreplay\" )");
+    EXPECT_EQ(platform::u8(statements[19]),
+              "create publication \"operationReplay\" ( table \"test_1_0_operationreplay\" )");
     EXPECT_NE(statements[0].find(u", SYNCHRONIZE OFF)"), std::u16string::npos);
 }
 

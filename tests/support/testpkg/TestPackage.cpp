@@ -45,8 +45,8 @@ TestPackageDB::TestPackageDB(std::u16string name)
 std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
     std::lock_guard<std::mutex> lock(delegateMutex_);
     if (!delegate_) {
-        delegate_ = ZYRDatabaseDelegate::initWithDatabase(
-            std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
+        delegate_ =
+            ZYRDatabaseDelegate::initWithDatabase(std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
         // Building the generated metadata registers every entity's class delegate, in the package's order.
         const auto& entities = metadata_->entityList();
         for (int32_t i = 0; i < entities->size(); ++i) {

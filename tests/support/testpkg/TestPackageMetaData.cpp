@@ -182,13 +182,12 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                             .add({u"address", u"address", ZYRDataType::STRING, u"varchar(300)"})
                             .add(kSystemColumns)
                             .build();
-    auto pullQuery =
-        EntityBuilder(8, u"CustomerFindByName", u"test_1_0_customerfindbyname_pull_pq", u"default")
-            .add({u"username", u"username", ZYRDataType::STRING, u"varchar(100)", u"", true})
-            .add({u"remoteId", u"remoteId", ZYRDataType::STRING, u"varchar(100)", u"", true})
-            .add({u"nameParam", u"nameParam", ZYRDataType::STRING, u"varchar(40)", u"", true})
-            .add({u"id", u"id", ZYRDataType::LONG, u"bigint"})
-            .build();
+    auto pullQuery = EntityBuilder(8, u"CustomerFindByName", u"test_1_0_customerfindbyname_pull_pq", u"default")
+                         .add({u"username", u"username", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                         .add({u"remoteId", u"remoteId", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                         .add({u"nameParam", u"nameParam", ZYRDataType::STRING, u"varchar(40)", u"", true})
+                         .add({u"id", u"id", ZYRDataType::LONG, u"bigint"})
+                         .build();
 
     auto metadata = std::make_shared<ZYRDatabaseMetaDataRBS>();
     metadata->setDatabaseName(std::u16string(databaseName));
