@@ -5,14 +5,19 @@
 #include "objectlayer/db/ZYRStreamParamItems.h"
 #include "objectlayer/mbs/MessagingClientLib.h"
 #include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/mbs/ZYRConnectionProperties.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRSqlTrace.h"
 #include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRBaseException.h"
 #include "objectlayer/util/ZYRBooleanUtil.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRNumberUtil.h"
+#include "objectlayer/util/ZYRStringUtil.h"
 #include "objectlayer/util/ZYRTypedLists.h"
+#include "objectlayer/vault/ZYRLoginCertificate.h"
+#include "objectlayer/vault/ZYRLoginCredentials.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
@@ -263,19 +268,124 @@ std::u16string ZYRConnectionProfile::getDomainName() const {
 
 void ZYRConnectionProfile::setUser(const std::optional<std::u16string>& user) {
     add(u"user", user);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!credentials_)
+            credentials_ = ZYRLoginCredentials::getInstance();
+        credentials_->setUsername(user);
+    }
     remove(u"upa");
 }
 
 void ZYRConnectionProfile::setPassword(const std::optional<std::u16string>& password) {
     add(u"password", password);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!credentials_)
+            credentials_ = ZYRLoginCredentials::getInstance();
+        credentials_->setPassword(password);
+    }
     remove(u"upa");
+}
+
+std::shared_ptr<ZYRLoginCredentials> ZYRConnectionProfile::credentials() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return credentials_;
+}
+
+void ZYRConnectionProfile::setCredentials(std::shared_ptr<ZYRLoginCredentials> credentials) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (credentials_ == credentials)
+            return;
+        credentials_ = std::move(credentials);
+    }
+    remove(u"upa");
+}
+
+std::shared_ptr<ZYRLoginCertificate> ZYRConnectionProfile::certificate() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return certificate_;
+}
+
+void ZYRConnectionProfile::setCertificate(std::shared_ptr<ZYRLoginCertificate> certificate) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (certificate_ == certificate)
+            return;
+        certificate_ = std::move(certificate);
+    }
+    remove(u"upa");
+}
+
+std::optional<std::u16string> ZYRConnectionProfile::getUser() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (certificate_)
+        return certificate_->subjectCN();
+    if (credentials_)
+        return credentials_->username();
+    return std::nullopt;
+}
+
+std::optional<std::u16string> ZYRConnectionProfile::getPassword() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (certificate_)
+        return ZYRBase64Encoding::encode(certificate_->signedCertificate());
+    if (credentials_)
+        return credentials_->password();
+    return std::nullopt;
+}
+
+uint32_t ZYRConnectionProfile::getPasswordHash() const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!certificate_ && !credentials_)
+            return 0;
+    }
+    return static_cast<uint32_t>(ZYRStringUtil::hashCode(getPassword()));
+}
+
+std::optional<std::u16string> ZYRConnectionProfile::getUPA() {
+    if (auto cached = item(u"upa"))
+        return cached;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!certificate_ && !credentials_)
+            return std::nullopt;
+    }
+    const std::optional<std::u16string> user = getUser();
+    const std::optional<std::u16string> password = getPassword();
+    const std::u16string domain = getDomainName();
+    const std::u16string userText = user.value_or(u"");
+    const std::u16string passwordText = password.value_or(u"");
+    const std::u16string text = domain.empty() || domain == u"default"
+                                    ? platform::format(u"%@%@%@", userText, u":", passwordText)
+                                    : platform::format(u"%@%@%@%@%@", userText, u"@", domain, u":", passwordText);
+    const std::string utf8 = platform::u8(text);
+    std::u16string upa = ZYRBase64Encoding::encode(std::vector<uint8_t>(utf8.begin(), utf8.end()));
+    add(u"upa", upa);
+    return upa;
 }
 
 void ZYRConnectionProfile::applyPropertiesFromApplication() {
     if (!ZYRApplication::isConnectionInfoConfigured())
         return;
     const auto application = ZYRApplication::getInstance();
-    const auto settings = application ? application->applicationSettings() : nullptr;
+    if (!application)
+        return;
+    if (const auto properties = application->connectionProperties()) {
+        if (!credentials()) {
+            if (const auto login = properties->loginCredentials()) {
+                if (login->username())
+                    setUser(login->username());
+                if (login->password())
+                    setPassword(login->password());
+            }
+        }
+        if (!certificate())
+            setCertificate(properties->loginCertificate());
+    }
+    const auto settings = application->applicationSettings();
     if (!settings)
         return;
 

@@ -13,7 +13,8 @@
 // stream parameters, URL suffix and domain mark the value as the application's own: the settings the server
 // pushes (applyPropertiesFromApplication) never replace such a value.
 //
-// description() lists every setting with the values of secret names (keys, passwords, "upa") written as "***".
+// description() lists every setting with the values of secret names (keys, passwords, "upa") written as "***";
+// the credentials and the certificate are never described.
 //
 // Errors: getString() of a missing key throws ZYRPersistenceException (code 0) "Missing required connection
 // profile property: <key>"; storing an absent value throws platform::Exception "InvalidArgumentException".
@@ -36,6 +37,9 @@
 #include "platform/core/Object.h"
 
 namespace objectlayer {
+
+class ZYRLoginCertificate;
+class ZYRLoginCredentials;
 
 class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
   public:
@@ -129,9 +133,27 @@ class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
     void setDomainName(const std::optional<std::u16string>& domain);
     // The stored domain, else the application's domain name, else "default".
     std::u16string getDomainName() const;
-    // User and password for the message channel's header; each change forgets the cached "upa".
+    // User and password: stored as "user" and "password" (for the message channel's header) and in the
+    // credentials, which are made empty first when there are none. Each change forgets the cached "upa".
     void setUser(const std::optional<std::u16string>& user);
     void setPassword(const std::optional<std::u16string>& password);
+
+    // The login of the synchronisation: a certificate, when set, takes precedence over the credentials. Setting
+    // another object than the one held forgets the cached "upa".
+    std::shared_ptr<ZYRLoginCredentials> credentials() const;
+    void setCredentials(std::shared_ptr<ZYRLoginCredentials> credentials);
+    std::shared_ptr<ZYRLoginCertificate> certificate() const;
+    void setCertificate(std::shared_ptr<ZYRLoginCertificate> certificate);
+    // The certificate's subject common name, else the credentials' user name, else nullopt.
+    std::optional<std::u16string> getUser() const;
+    // The Base64 text of the certificate's signed certificate, else the credentials' password, else nullopt.
+    std::optional<std::u16string> getPassword() const;
+    // ZYRStringUtil::hashCode of getPassword() as an unsigned number; 0 without certificate and credentials.
+    uint32_t getPasswordHash() const;
+    // Base64 of the UTF-8 text "user:password", or "user@domain:password" unless the domain (getDomainName) is
+    // empty or "default"; cached under "upa" until the login or the domain changes. Without a certificate or
+    // credentials there is no login to encode: nullopt, and nothing is cached.
+    std::optional<std::u16string> getUPA();
 
     bool isUserDefinedServer() const { return userDefinedServer_.load(); }
     bool isUserDefinedPort() const { return userDefinedPort_.load(); }
@@ -165,6 +187,8 @@ class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
     mutable std::mutex mutex_;
     Map settings_;                                       // guarded by mutex_
     std::shared_ptr<ZYRConnectionProfile> syncProfile_;  // guarded by mutex_
+    std::shared_ptr<ZYRLoginCredentials> credentials_;   // guarded by mutex_
+    std::shared_ptr<ZYRLoginCertificate> certificate_;   // guarded by mutex_
     std::atomic<int32_t> maxDbConnections_{2};
     std::atomic<bool> initTraceCalled_{false};
     std::mutex initTraceMutex_;  // serialises initTrace(); taken before mutex_, never inside it

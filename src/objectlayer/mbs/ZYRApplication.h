@@ -18,6 +18,8 @@
 
 namespace objectlayer {
 
+class ZYRConnectionProperties;
+
 class ZYRApplicationSettings {
   public:
     // Property ids read by the connection profiles.
@@ -49,6 +51,8 @@ class ZYRApplication {
     virtual std::optional<std::u16string> applicationDomainName() const = 0;
     // The server-pushed settings, or nullptr while there are none.
     virtual std::shared_ptr<ZYRApplicationSettings> applicationSettings() const = 0;
+    // The login the application was configured with, or nullptr while there is none.
+    virtual std::shared_ptr<ZYRConnectionProperties> connectionProperties() const { return nullptr; }
 };
 
 }  // namespace objectlayer

@@ -1,0 +1,82 @@
+#include "support/testpkg/TestPackage.h"
+
+#include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/db/ZYREntityMessageListener.h"
+#include "objectlayer/util/ZYRTypedLists.h"
+#include "platform/core/Format.h"
+
+namespace testpkg {
+
+std::shared_ptr<TestPackageDB> TestPackageDB::create(bool allowConcurrentWrite, std::u16string name) {
+    auto database = std::make_shared<TestPackageDB>(std::move(name));
+    if (allowConcurrentWrite)
+        database->connectionProfile()->setBoolean(u"allowConcurrentWrite", true);
+    return database;
+}
+
+std::shared_ptr<TestPackageDB> TestPackageDB::instance() {
+    static std::once_flag once;
+    static std::shared_ptr<TestPackageDB> one;
+    std::call_once(once, [] { one = create(); });
+    return one;
+}
+
+TestPackageDB::TestPackageDB(std::u16string name)
+    : ZYRAbstractDBRBS(std::move(name)), metadata_(makeTestMetaData(this->name())) {
+    // One listener per entity, as the generated classes register; no test entity answers messages yet.
+    const auto& entities = metadata_->entityList();
+    for (int32_t i = 0; i < entities->size(); ++i) {
+        const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
+        messageListenerMap()->add(entity->name().value_or(u""), ZYREntityMessageListener::initWithClass(nullptr));
+    }
+    const auto profile = connectionProfile();
+    profile->setPageSize(kPageSize);
+    const auto sync = profile->syncProfile();
+    sync->add(u"domainName", std::u16string(kDomainName));
+    sync->add(u"qzHost", std::u16string(kDefaultHost));
+    sync->setInt(u"qzPort", ZYRConnectionProfile::kDefaultPortNumber);
+    sync->add(u"qzStreamType", std::u16string(u"http,https"));
+    sync->add(u"qzStreamParams", std::u16string(u"trusted_certificates="));
+    sync->add(u"qzUrlSuffix", std::u16string(u"url_suffix="));
+    sync->remove(u"upa");
+    sync->applyPropertiesFromApplication();
+}
+
+std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    if (!delegate_) {
+        delegate_ =
+            ZYRDatabaseDelegate::initWithDatabase(std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
+        // Building the generated metadata registers every entity's class delegate, in the package's order.
+        const auto& entities = metadata_->entityList();
+        for (int32_t i = 0; i < entities->size(); ++i) {
+            auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
+            delegate_->addDelegate(std::make_shared<TestClassDelegate>(entity), entity->name().value_or(u""));
+        }
+    }
+    return delegate_;
+}
+
+std::u16string TestPackageDB::getSyncUsername() {
+    return delegate()->getSyncUsername().value_or(u"");
+}
+
+std::u16string TestPackageDB::getDomainName() {
+    return delegate()->getDomainName();
+}
+
+std::u16string TestPackageDB::syncParamsVersion() {
+    return platform::format(u"%@_test.1_0", getDomainName());
+}
+
+std::shared_ptr<ZYREntityMetaDataRBS> TestPackageDB::entity(std::u16string_view name) const {
+    const auto& entities = metadata_->entityList();
+    for (int32_t i = 0; i < entities->size(); ++i) {
+        auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
+        if (entity && entity->name() == name)
+            return entity;
+    }
+    return nullptr;
+}
+
+}  // namespace testpkg

@@ -1,0 +1,91 @@
+// The test package "TEST:1.0" (protocol 4): a package database class with its delegate and entity metadata, shaped
+// like a generated package, for the object layer's tests. Its database file lies in the application home, so a
+// test sets up a temporary home (testing::TempHome) before it makes the package.
+//
+// Entities, in registration order (tables in the schema follow it):
+//   ClientOnlyItem            "co_clientonlyitem"          client-only, one attribute of every type code
+//   Customer                  "test_1_0_customer"          replicated parent: key, system and operation columns,
+//                                                          an index on the name; keeps pending changes
+//   CustomerAddress           "test_1_0_customeraddress"   bound child of Customer, foreign-key index
+//   OperationReplay           "test_1_0_operationreplay"
+//   PackageProperties         "test_1_0_packageproperties"
+//   KeyGenerator              "test_1_0_keygenerator"
+//   SISSubscription           "zyr_sis_subscription"       keeps pending changes (a system entity)
+//   CustomerFindByName        "test_1_0_customerfindbyname_pull_pq"  pull query of Customer by name
+// Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
+// KeyGenerator, SISSubscription).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
+#include "objectlayer/db/ZYRClassDelegate.h"
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+
+namespace testpkg {
+
+using namespace objectlayer;
+
+// The class delegate of one test entity.
+class TestClassDelegate final : public ZYRClassDelegate {
+  public:
+    explicit TestClassDelegate(std::shared_ptr<ZYREntityMetaDataRBS> metadata) : metadata_(std::move(metadata)) {}
+    std::shared_ptr<ZYRClassMetaDataRBS> metaData() const override { return metadata_; }
+    bool isEntityDelegate() const override { return true; }
+    const std::shared_ptr<ZYREntityMetaDataRBS>& entity() const { return metadata_; }
+
+  private:
+    std::shared_ptr<ZYREntityMetaDataRBS> metadata_;
+};
+
+// A new copy of the package's database metadata (each package object has its own, so tests may change it).
+std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName);
+
+class TestPackageDB final : public ZYRAbstractDBRBS {
+  public:
+    static constexpr std::u16string_view kDatabaseName = u"TEST1_0";
+    static constexpr std::u16string_view kPackageName = u"TEST:1.0";
+    static constexpr std::u16string_view kDomainName = u"TESTDOMAIN";
+    static constexpr int32_t kProtocolVersion = 4;
+    static constexpr int32_t kPageSize = 4096;
+    // The synchronisation host written as the default; tests never connect to it.
+    static constexpr std::u16string_view kDefaultHost = u"sync.invalid";
+
+    // A package object of its own (not the process's one), its lock kind fixed by allowConcurrentWrite at the first
+    // use of its manager. The name names the database file.
+    static std::shared_ptr<TestPackageDB> create(bool allowConcurrentWrite = false,
+                                                 std::u16string name = std::u16string(kDatabaseName));
+    // The process's one package object, made on first use.
+    static std::shared_ptr<TestPackageDB> instance();
+
+    explicit TestPackageDB(std::u16string name);
+
+    std::u16string className() const override { return u"TestPackageDB"; }
+    std::shared_ptr<ZYRDatabaseMetaDataRBS> metaData() override { return metadata_; }
+    std::shared_ptr<ZYRDatabaseDelegate> delegate() override;
+    int32_t getProtocolVersion() override { return kProtocolVersion; }
+    std::u16string getSyncUsername() override;
+    std::u16string getDomainName() override;
+    std::u16string defaultDomainName() override { return std::u16string(kDomainName); }
+    int32_t getSchemaVersion() override { return ZYRDatabaseDelegate::kSchemaVersion; }
+    std::u16string packageVersionedPrefix() override { return std::u16string(kPackageName); }
+    std::u16string syncParamsVersion() override;
+    bool checkAllReplayPending() override { return false; }
+    // The schema comes from the delegate, as in the generated classes.
+    void createDatabase() override { delegate()->createDatabase(); }
+
+    // The entity metadata of the package by entity name; nullptr for an unknown name.
+    std::shared_ptr<ZYREntityMetaDataRBS> entity(std::u16string_view name) const;
+
+  private:
+    std::shared_ptr<ZYRDatabaseMetaDataRBS> metadata_;
+    std::shared_ptr<ZYRDatabaseDelegate> delegate_;  // guarded by delegateMutex_
+    std::mutex delegateMutex_;
+};
+
+}  // namespace testpkg

@@ -1,0 +1,208 @@
+// The entity metadata of the test package, written the way the generated metadata classes build theirs.
+#include "objectlayer/query/metadata/ZYRAttributeMap.h"
+#include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRIndexMetaData.h"
+#include "objectlayer/util/ZYRDataType.h"
+#include "support/testpkg/TestPackage.h"
+
+namespace testpkg {
+
+namespace {
+
+struct Column {
+    const char16_t* name;
+    const char16_t* column;
+    int32_t typeCode;
+    const char16_t* sqlType;
+    const char16_t* sqlDefault = u"";
+    bool isKey = false;
+};
+
+// The attributes that carry a replicated row's pending state and its operation record.
+constexpr Column kSystemColumns[] = {
+    {u"pending", u"pending", ZYRDataType::BOOLEAN, u"tinyint"},
+    {u"pendingChange", u"_pc", ZYRDataType::CHAR, u"char(1)", u"default 'N'"},
+    {u"replayPending", u"_rp", ZYRDataType::LONG, u"bigint", u"default 0"},
+    {u"replayFailure", u"_rf", ZYRDataType::LONG, u"bigint", u"default 0"},
+    {u"replayCounter", u"_rc", ZYRDataType::LONG, u"bigint", u"default 0"},
+    {u"disableSubmit", u"_ds", ZYRDataType::BOOLEAN, u"tinyint", u"default 0"},
+};
+
+class EntityBuilder {
+  public:
+    EntityBuilder(int32_t id, const char16_t* name, const char16_t* table, const char16_t* group)
+        : entity_(ZYREntityMetaDataRBS::getInstance()) {
+        entity_->setId(id);
+        entity_->setName(std::u16string(name));
+        entity_->setTable(std::u16string(table));
+        entity_->setSynchronizationGroup(std::u16string(group));
+        entity_->setAttributes(attributes_);
+        entity_->setKeyList(ZYRObjectList::getInstance());
+        entity_->setIndexList(ZYRObjectList::getInstance());
+    }
+
+    EntityBuilder& add(const Column& c) {
+        auto attribute = ZYRAttributeMetaDataRBS::getInstance();
+        attribute->setIdent(++nextIdent_);
+        attribute->setName(std::u16string(c.name));
+        attribute->setColumn(std::u16string(c.column));
+        attribute->setDataType(c.typeCode == ZYRDataType::LIST ? ZYRDataType::listOf(ZYRDataType::objectType())
+                                                               : ZYRDataType::forCode(c.typeCode, !c.isKey));
+        attribute->setSqlType(std::u16string(c.sqlType));
+        attribute->setSqlDefault(std::u16string(c.sqlDefault));
+        attribute->setIsKey(c.isKey);
+        attribute->setIsNullable(!c.isKey);
+        attributes_->add(attribute);
+        if (c.isKey)
+            entity_->keyList()->add(attribute);
+        return *this;
+    }
+    template <std::size_t N>
+    EntityBuilder& add(const Column (&columns)[N]) {
+        for (const Column& c : columns)
+            add(c);
+        return *this;
+    }
+    EntityBuilder& index(const char16_t* name, std::initializer_list<const char16_t*> attributeNames,
+                         bool unique = false) {
+        finishMap();
+        auto index = ZYRIndexMetaData::getInstance();
+        index->setName(std::u16string(name));
+        index->setUnique(unique);
+        for (const char16_t* attributeName : attributeNames)
+            index->attributes()->add(entity_->getAttribute(attributeName));
+        entity_->indexList()->add(index);
+        return *this;
+    }
+    EntityBuilder& pending() {
+        entity_->setAllowPending(true);
+        return *this;
+    }
+    EntityBuilder& clientOnly() {
+        entity_->setIsClientOnly(true);
+        return *this;
+    }
+    EntityBuilder& bound() {
+        entity_->setIsBoundEntity(true);
+        return *this;
+    }
+    std::shared_ptr<ZYREntityMetaDataRBS> build() {
+        finishMap();
+        return entity_;
+    }
+
+  private:
+    void finishMap() {
+        auto map = ZYRAttributeMap::getInstance();
+        map->setAttributes(attributes_);
+        entity_->setAttributeMap(map);
+    }
+
+    std::shared_ptr<ZYREntityMetaDataRBS> entity_;
+    std::shared_ptr<ZYRObjectList> attributes_ = ZYRObjectList::getInstance();
+    int32_t nextIdent_ = 0;
+};
+
+std::shared_ptr<ZYRObjectList> listOf(std::initializer_list<std::shared_ptr<ZYREntityMetaDataRBS>> entities) {
+    auto list = ZYRObjectList::getInstance();
+    for (const auto& entity : entities)
+        list->add(entity);
+    return list;
+}
+
+}  // namespace
+
+std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName) {
+    auto clientOnly = EntityBuilder(1, u"ClientOnlyItem", u"co_clientonlyitem", u"")
+                          .clientOnly()
+                          .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
+                          .add({u"flag", u"flag", ZYRDataType::BOOLEAN, u"bit"})
+                          .add({u"text", u"text", ZYRDataType::STRING, u"varchar(40)"})
+                          .add({u"bytes", u"bytes", ZYRDataType::BINARY, u"varbinary(64)"})
+                          .add({u"letter", u"letter", ZYRDataType::CHAR, u"char(1)"})
+                          .add({u"tiny", u"tiny", ZYRDataType::BYTE, u"tinyint"})
+                          .add({u"small", u"small", ZYRDataType::SHORT, u"smallint"})
+                          .add({u"count", u"count_", ZYRDataType::INT, u"integer"})
+                          .add({u"big", u"big", ZYRDataType::LONG, u"bigint"})
+                          .add({u"whole", u"whole", ZYRDataType::INTEGER, u"decimal(20,0)"})
+                          .add({u"amount", u"amount", ZYRDataType::DECIMAL, u"decimal(20,8)"})
+                          .add({u"ratio", u"ratio", ZYRDataType::FLOAT, u"real"})
+                          .add({u"measure", u"measure", ZYRDataType::DOUBLE, u"double"})
+                          .add({u"day", u"day_", ZYRDataType::DATE, u"date"})
+                          .add({u"clock", u"clock", ZYRDataType::TIME, u"time"})
+                          .add({u"stamp", u"stamp", ZYRDataType::DATE_TIME, u"timestamp"})
+                          .add({u"blob", u"blob_", ZYRDataType::BIG_BINARY, u"long binary"})
+                          .add({u"memo", u"memo", ZYRDataType::BIG_STRING, u"long varchar"})
+                          .add({u"tags", u"none", ZYRDataType::LIST, u""})  // an association: no column
+                          .build();
+    auto customer = EntityBuilder(2, u"Customer", u"test_1_0_customer", u"default")
+                        .pending()
+                        .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
+                        .add({u"name", u"name", ZYRDataType::STRING, u"varchar(40)"})
+                        .add(kSystemColumns)
+                        .index(u"nameIdx", {u"name"})
+                        .build();
+    auto address = EntityBuilder(3, u"CustomerAddress", u"test_1_0_customeraddress", u"default")
+                       .pending()
+                       .bound()
+                       .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
+                       .add({u"customerId", u"customerId", ZYRDataType::LONG, u"bigint"})
+                       .add({u"street", u"street", ZYRDataType::STRING, u"varchar(60)"})
+                       .add(kSystemColumns)
+                       .index(u"customerFK", {u"customerId"})
+                       .build();
+    auto replay = EntityBuilder(4, u"OperationReplay", u"test_1_0_operationreplay", u"system")
+                      .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
+                      .add({u"remoteId", u"remoteId", ZYRDataType::STRING, u"varchar(100)"})
+                      .add({u"component", u"component", ZYRDataType::STRING, u"varchar(100)"})
+                      .add({u"entityKey", u"entityKey", ZYRDataType::STRING, u"varchar(256)"})
+                      .add({u"operation", u"operation", ZYRDataType::STRING, u"varchar(100)"})
+                      .add({u"parameters", u"parameters", ZYRDataType::BIG_STRING, u"long varchar"})
+                      .add({u"attributes", u"attributes", ZYRDataType::BIG_STRING, u"long varchar"})
+                      .add({u"completed", u"completed", ZYRDataType::BOOLEAN, u"bit", u"default 0"})
+                      .build();
+    auto properties = EntityBuilder(5, u"PackageProperties", u"test_1_0_packageproperties", u"system")
+                          .add({u"key", u"key", ZYRDataType::STRING, u"varchar(200)", u"", true})
+                          .add({u"value", u"value", ZYRDataType::STRING, u"varchar(500)"})
+                          .build();
+    auto keyGenerator = EntityBuilder(6, u"KeyGenerator", u"test_1_0_keygenerator", u"system")
+                            .add({u"remoteId", u"remoteId", ZYRDataType::STRING, u"varchar(200)", u"", true})
+                            .add({u"batchId", u"batchId", ZYRDataType::LONG, u"bigint", u"", true})
+                            .add({u"value", u"value", ZYRDataType::LONG, u"bigint"})
+                            .add({u"maxValue", u"maxValue", ZYRDataType::LONG, u"bigint"})
+                            .build();
+    auto subscription = EntityBuilder(7, u"SISSubscription", u"zyr_sis_subscription", u"system")
+                            .pending()
+                            .add({u"deviceId", u"deviceId", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                            .add({u"username", u"username", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                            .add({u"appname", u"appname", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                            .add({u"enable", u"enable", ZYRDataType::BOOLEAN, u"bit"})
+                            .add({u"interval", u"interval_", ZYRDataType::INT, u"integer"})
+                            .add({u"protocol", u"protocol", ZYRDataType::STRING, u"varchar(100)"})
+                            .add({u"address", u"address", ZYRDataType::STRING, u"varchar(300)"})
+                            .add(kSystemColumns)
+                            .build();
+    auto pullQuery = EntityBuilder(8, u"CustomerFindByName", u"test_1_0_customerfindbyname_pull_pq", u"default")
+                         .add({u"username", u"username", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                         .add({u"remoteId", u"remoteId", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                         .add({u"nameParam", u"nameParam", ZYRDataType::STRING, u"varchar(40)", u"", true})
+                         .add({u"id", u"id", ZYRDataType::LONG, u"bigint"})
+                         .build();
+
+    auto metadata = std::make_shared<ZYRDatabaseMetaDataRBS>();
+    metadata->setDatabaseName(std::u16string(databaseName));
+    metadata->setPackageName(std::u16string(TestPackageDB::kPackageName));
+    metadata->setEntityList(
+        listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery}));
+    auto publications = ZYRStringList::getInstance();
+    publications->add(std::u16string(u"default"));
+    publications->add(std::u16string(u"system"));
+    metadata->setPublications(publications);
+    auto map = std::make_shared<platform::DictionaryBox>();
+    map->set(u"default", listOf({customer, address, pullQuery}));
+    map->set(u"system", listOf({properties, keyGenerator, subscription}));
+    metadata->setPublicationsMap(map);
+    return metadata;
+}
+
+}  // namespace testpkg
