@@ -10,6 +10,7 @@
 #include "objectlayer/trace/ZYRSqlTrace.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
+#include "platform/files/ApplicationHome.h"
 #include "platform/core/Format.h"
 #include "platform/text/Utf.h"
 
@@ -199,7 +200,7 @@ void zyr_qk_db_DatabaseManagerImpl::setRwlock(std::shared_ptr<ZYRReadWriteLockMa
 
 std::string zyr_qk_db_DatabaseManagerImpl::connectionString(const ZYRConnectionProfile& profile) {
     std::string text = "DBF=" + quoted(profile.getString(u"databaseFile"), u"database file path");
-    text += ";temp_dir=" + quoted(platform::u16(std::filesystem::temp_directory_path().string()), u"temporary folder");
+    text += ";temp_dir=" + quoted(platform::u16(platform::ApplicationHome::temporary().string()), u"temporary folder");
     text += ";CACHE_MAX_SIZE=" + std::to_string(profile.getCacheSize());
     if (const auto key = profile.encryptionKey()) {
         WipedText value{quoted(*key, u"database key")};

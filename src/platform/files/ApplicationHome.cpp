@@ -29,7 +29,8 @@ std::filesystem::path rootFromEnvironment() {
 
 std::error_code createAll(const std::filesystem::path& base) {
     for (const auto& dir :
-         {base, base / "Documents", base / "Library", base / "Library" / "Caches", base / "Library" / "Preferences"}) {
+         {base, base / "Documents", base / "Library", base / "Library" / "Caches", base / "Library" / "Preferences",
+          base / "tmp"}) {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         if (ec) {
@@ -75,6 +76,10 @@ std::filesystem::path ApplicationHome::library() {
 
 std::filesystem::path ApplicationHome::caches() {
     return preparedRoot() / "Library" / "Caches";
+}
+
+std::filesystem::path ApplicationHome::temporary() {
+    return preparedRoot() / "tmp";
 }
 
 std::filesystem::path ApplicationHome::preferences() {

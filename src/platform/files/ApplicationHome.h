@@ -27,8 +27,11 @@ class ApplicationHome {
     static std::filesystem::path caches();
     // root()/Library/Preferences: the user defaults and the settings bundle values.
     static std::filesystem::path preferences();
+    // root()/tmp: the application's own temporary files (never the shared system folder, where another
+    // process or user could take a name first).
+    static std::filesystem::path temporary();
 
-    // Creates root, Documents, Library, Library/Caches and Library/Preferences unless done already. Returns the
+    // Creates root, Documents, Library, Library/Caches, Library/Preferences and tmp unless done already. Returns the
     // first error, or an empty error code when all exist.
     static std::error_code ensureCreated();
 

@@ -67,6 +67,16 @@ TEST_F(DatabaseFilesTest, CreationBuildsUnderNewThenRenames) {
     EXPECT_EQ(files_.renames.size(), 1u) << "an existing database is not built again";
 }
 
+// The engine's temporary file lies in the application's own folder: in the shared system folder two
+// processes (or users) with a database of the same name would take each other's file name.
+TEST_F(DatabaseFilesTest, TheTemporaryFileLiesInTheApplicationHome) {
+    manager_->createDatabase(profile_, {u"CREATE TABLE a (id INTEGER PRIMARY KEY)"});
+    auto cw = connect();
+    EXPECT_TRUE(fs::exists(platform::ApplicationHome::temporary() / "T.~vl"));
+    EXPECT_EQ(platform::ApplicationHome::temporary().parent_path(), platform::ApplicationHome::root());
+    cw->releaseToPool();
+}
+
 TEST_F(DatabaseFilesTest, AFailingSchemaStatementLeavesNoFinalFile) {
     try {
         manager_->createDatabase(profile_, {u"CREATE TABLE a (id INTEGER PRIMARY KEY)", u"CREATE TABLE a (x INT)"});
