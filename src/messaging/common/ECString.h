@@ -107,8 +107,8 @@ class ECTemplateString<char> {
         std::swap(length_, other.length_);
     }
 
-    std::unique_ptr<char[]> owned_;     // the owned buffer, or null
-    char* borrowed_ = nullptr;          // a caller's buffer taken with AttachNoOwn; never freed here
-    mutable ETINT32 length_ = 0;        // characters before the terminator, or kUnknownLength
+    std::unique_ptr<char[]> owned_;  // the owned buffer, or null
+    char* borrowed_ = nullptr;       // a caller's buffer taken with AttachNoOwn; never freed here
+    mutable ETINT32 length_ = 0;     // characters before the terminator, or kUnknownLength
 };
 using ECString = ECTemplateString<char>;
