@@ -59,6 +59,22 @@ class ByteSink : public ECStream {
     std::vector<uint8_t> bytes_;
 };
 
+// Reads a binary value's content through its own Read (memory, stream or spill file alike).
+class BinarySource : public ECStream {
+  public:
+    explicit BinarySource(CqdBinary& binary) : binary_(binary) {}
+    ETINT32 Read(void* buffer, ETINT32 n) override {
+        if (buffer == nullptr || n <= 0)
+            return 0;
+        UI32 size = static_cast<UI32>(n);
+        return binary_.Read(buffer, &size) == ERR_Success ? static_cast<ETINT32>(size) : ERR_Failure;
+    }
+    ETINT32 Write(const void*, ETINT32) override { return 0; }
+
+  private:
+    CqdBinary& binary_;
+};
+
 }  // namespace
 
 void CqdParamList::Clear() {
@@ -181,6 +197,40 @@ I32 CqdParamList::WriteToByteArray(ECArray<unsigned char>& out) {
         return kErrMemory;
     }
     return ERR_Success;
+}
+
+I32 CqdParamList::WriteToByteArray(CqdBinary& out, I32) {
+    ECMemoryFile* stream = out.CreateMemoryStream();
+    CqdStreamWrapper wrapper(stream);
+    I32 rc = ERR_Success;
+    for (const auto& param : params_) {
+        if ((rc = param->WriteAll(wrapper)) != ERR_Success)
+            break;
+        // Bytes that ReadFromByteArray would refuse are not worth storing.
+        if (ETINT32 length = stream->GetLength(); length < 0 || static_cast<uint64_t>(length) > wire::kMaxListBytes) {
+            rc = length < 0 ? kErrStreamWrite : kErrParamTooLarge;
+            QD_SET_LAST_ERR(rc, nullptr, 0, nullptr);
+            break;
+        }
+    }
+    if (rc != ERR_Success) {
+        out.SetData(nullptr, 0);  // drops the partial stream and its spill file
+        return rc;
+    }
+    return ERR_Success;
+}
+
+I32 CqdParamList::ReadFromByteArray(CqdBinary& in, UI32 count, I32 responseType) {
+    if (!in.IsMaterialized()) {
+        QD_SET_LAST_ERR(kErrInvalidParamList, "the value is still held by the server", 0, nullptr);
+        return kErrInvalidParamList;
+    }
+    Clear();
+    in.Rewind();
+    BinarySource source(in);
+    CqdStreamWrapper wrapper(&source);
+    wrapper.SetReadLimit(in.GetSize());
+    return ReadFromStream(&wrapper, count, responseType);
 }
 
 I32 CqdParamList::ReadFromByteArray(const void* bytes, I32 length, UI32 count, I32 responseType) {

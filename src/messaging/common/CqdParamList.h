@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "messaging/common/CqdBinary.h"
 #include "messaging/common/CqdParam.h"
 #include "messaging/common/ECArray.h"
 
@@ -49,8 +50,16 @@ class CqdParamList {
     [[nodiscard]] I32 ReadFromStream(void* wrapper, UI32 count, I32 responseType);
     // The whole list, parameter after parameter, as bytes. 0 or an error code.
     [[nodiscard]] I32 WriteToByteArray(ECArray<unsigned char>& out);
+    // The same bytes into a binary value: out's content becomes a new memory stream, which moves to a spill file
+    // once it reaches kMemoryFileSpillSize bytes, so a large list never has to fit in memory. `flag` is the
+    // queues' call form (1 for stored results); the bytes do not depend on it. 0, or the error code (in the last
+    // error), and out is then left empty.
+    [[nodiscard]] I32 WriteToByteArray(CqdBinary& out, I32 flag);
     // Rebuilds the list from such bytes; reading never goes past `length`.
     [[nodiscard]] I32 ReadFromByteArray(const void* bytes, I32 length, UI32 count, I32 responseType);
+    // Rebuilds the list from a binary value written by WriteToByteArray, read from its start (from its spill file
+    // when it has one, without loading it whole); reading never goes past the value's size.
+    [[nodiscard]] I32 ReadFromByteArray(CqdBinary& in, UI32 count, I32 responseType);
 
   private:
     void designate(CqdParam* param, I32 responseType);

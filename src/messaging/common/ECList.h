@@ -12,11 +12,12 @@ template <typename T>
 class ECList {
   public:
     ECList() = default;
-    ECList(const ECList& other) : items_(other.items_), cursor_(items_.end()) {}
+    // A copy has the same elements, and its cursor on the copy of the source's cursor element (none without one).
+    ECList(const ECList& other) : items_(other.items_), cursor_(cursorLike(other)) {}
     ECList& operator=(const ECList& other) {
         if (this != &other) {
             items_ = other.items_;
-            cursor_ = items_.end();
+            cursor_ = cursorLike(other);
         }
         return *this;
     }
@@ -81,6 +82,13 @@ class ECList {
 
   private:
     T* current() { return cursor_ == items_.end() ? nullptr : &*cursor_; }
+    // The position in this list's (already copied) elements that matches the cursor of `source`.
+    typename std::list<T>::iterator cursorLike(const ECList& source) {
+        if (source.cursor_ == source.items_.end())
+            return items_.end();
+        typename std::list<T>::const_iterator sourceCursor = source.cursor_;
+        return std::next(items_.begin(), std::distance(source.items_.cbegin(), sourceCursor));
+    }
 
     std::list<T> items_;
     typename std::list<T>::iterator cursor_ = items_.end();

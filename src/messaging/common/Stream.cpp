@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "messaging/common/Assert.h"
@@ -18,16 +19,21 @@ ETINT32 ECStream::Truncate() {
 }
 
 ETINT32 ECStream::Read(ETINT32 n, ECString& out) {
-    out.Empty();
-    if (n < 0)
+    (void)out.Empty();
+    if (n < 0 || n > std::numeric_limits<ETINT32>::max() - 2)
         return ERR_Failure;
-    std::vector<char> buffer(static_cast<size_t>(n) + 2, '\0');
-    ETINT32 r = Read(buffer.data(), n);
+    auto buffer = std::make_unique<char[]>(static_cast<size_t>(n) + 2);  // zero-filled
+    char* bytes = buffer.get();
+    (void)out.Attach(std::move(buffer));
+    ETINT32 r = Read(bytes, n);
     if (r < 0) {
-        out = "";
+        bytes[0] = '\0';
         return r;
     }
-    out.Copy(buffer.data(), std::min(r, n));
+    // A stream that claims more than it was asked for still gets its terminators inside the buffer.
+    ETINT32 end = std::min(r, n);
+    bytes[end] = '\0';
+    bytes[end + 1] = '\0';
     return r;
 }
 
@@ -147,10 +153,8 @@ ETINT32 ECMemoryFile::Read(void* buffer, ETINT32 n) {
 ETINT32 ECMemoryFile::Write(const void* buffer, ETINT32 n) {
     if (n <= 0 || buffer == nullptr)
         return 0;
-    if (spill_) {
-        (void)spill_->Write(buffer, n);
-        return n;
-    }
+    if (spill_)
+        return spill_->Write(buffer, n);  // a short count (a full disk, a stream already read) is the caller's to see
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     if (data_.GetLength() < kMemoryFileSpillSize - n) {
         if (ETINT32 rc = data_.SetAt(data_.GetLength(), bytes, n); rc != ERR_Success)
@@ -168,14 +172,18 @@ ETINT32 ECMemoryFile::Write(const void* buffer, ETINT32 n) {
         (void)EDeleteFile(path.GetString());
         return rc;
     }
-    if (data_.GetLength() > 0)
-        (void)file->Write(data_.GetRawBufferPtr(), data_.GetLength());
+    // The bytes held so far go first; unless all of them reach the file the stream stays in memory with them.
+    if (data_.GetLength() > 0 && file->Write(data_.GetRawBufferPtr(), data_.GetLength()) != data_.GetLength()) {
+        qdipAssert(false, "EVFALSE", __PRETTY_FUNCTION__, __FILE__, __LINE__);
+        (void)file->Close();
+        (void)EDeleteFile(path.GetString());
+        return ERR_Failure;
+    }
     data_.RemoveAll();
-    (void)file->Write(buffer, n);
     spill_ = std::move(file);
     spillPath_ = path;
     position_ = 0;
-    return n;
+    return spill_->Write(buffer, n);
 }
 
 ETINT32 ECMemoryFile::Truncate() {

@@ -18,23 +18,43 @@
 #include "messaging/common/ECString.h"
 #include "messaging/common/MessagingTypes.h"
 
-class ECStream {
+// The abstract root of every stream: what any byte stream must do. ECStream takes these over.
+class ECBaseStream {
   public:
-    virtual ~ECStream() = default;
-    // Asserts: a stream that can be opened overrides it.
-    virtual ETINT32 Open(const TCHAR* name, const TCHAR* mode);
-    virtual ETINT32 Close() { return ERR_Success; }
+    virtual ~ECBaseStream() = default;
+    virtual ETINT32 Open(const TCHAR* name, const TCHAR* mode) = 0;
+    virtual ETINT32 Close() = 0;
     virtual ETINT32 Read(void* buffer, ETINT32 n) = 0;
     virtual ETINT32 Write(const void* buffer, ETINT32 n) = 0;
+};
+
+// Not an ECBaseStream to its users: every stream is used as an ECStream.
+class ECStream : private ECBaseStream {
+  public:
+    ~ECStream() override { (void)ECStream::Close(); }
+    // Asserts and returns 0: a stream that can be opened overrides it.
+    ETINT32 Open(const TCHAR* name, const TCHAR* mode) override;
+    ETINT32 Close() override { return ERR_Success; }
+    ETINT32 Read(void* buffer, ETINT32 n) override = 0;
+    ETINT32 Write(const void* buffer, ETINT32 n) override = 0;
+    // Hands buffered bytes on; the streams here have none to hand. 0.
+    virtual ETINT32 Flush() { return ERR_Success; }
     // Asserts and returns -2: a stream that can be truncated overrides it.
     virtual ETINT32 Truncate();
-    // Up to n bytes as a text (followed by two zero bytes in its buffer); the Read result.
+    // Up to n bytes as a text: out owns a buffer of n + 2 bytes with two zero bytes after the r bytes read (a
+    // terminator for 8-bit and for 16-bit text). The Read result r; when it is negative, out holds the empty text.
     virtual ETINT32 Read(ETINT32 n, ECString& out);
     // Up to n bytes; out's length becomes the count read (0 on an error), which is returned.
     virtual ETINT32 Read(ETINT32 n, ECArray<unsigned char>& out);
     // The text's bytes without terminator.
     virtual ETINT32 Write(const TCHAR* text);
+    // The length in bytes, -1 when the stream has none.
     virtual ETINT32 GetLength() { return -1; }
+    // The size as GetLength gives it.
+    virtual ETINT32 GetSize() { return GetLength(); }
+    // The current position; -1: the streams here do not report one.
+    virtual ETINT32 GetPosition() { return -1; }
+    // To a position from the start: 0, or -1 (also for a stream that cannot seek).
     virtual ETINT32 Seek(ETINT32) { return -1; }
 };
 

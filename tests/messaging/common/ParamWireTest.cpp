@@ -8,6 +8,7 @@
 
 #include "TestHome.h"
 #include "messaging/common/LastError.h"
+#include "messaging/common/Paths.h"
 #include "messaging/common/Stream.h"
 
 namespace {
@@ -377,6 +378,109 @@ TEST_F(ParamWireTest, TypedGettersReportTheWrongType) {
     Bytes none{1};
     EXPECT_EQ(0, param.ReadBinaryData(none));
     EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of a binary value's content, read through the value itself.
+Bytes contentOf(CqdBinary& value) {
+    value.Rewind();
+    Bytes all;
+    uint8_t chunk[4096];
+    for (;;) {
+        UI32 size = sizeof chunk;
+        if (value.Read(chunk, &size) != 0 || size == 0)
+            break;
+        all.insert(all.end(), chunk, chunk + size);
+    }
+    return all;
+}
+
+void fillList(CqdParamList& list, size_t binaryBytes) {
+    CqdParam* s = list.AddNew();
+    s->setName("s");
+    s->SetString("text");
+    CqdParam* bin = list.AddNew();
+    bin->setName("bin");
+    Bytes data(binaryBytes);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 1);
+    bin->SetBinary(data.data(), static_cast<UI32>(data.size()));
+    CqdParam* id = list.AddNew();
+    id->SetLong(77);
+    id->setPassType(5);
+}
+
+// A small list stays in memory, a large one goes to a spill file; either way the value holds exactly the bytes of
+// the array form, and the list reads back from the value itself.
+TEST_F(ParamWireTest, ListIntoBinaryValueSpillsWhenLarge) {
+    for (size_t binaryBytes : {size_t{10}, size_t{100000}}) {
+        CqdParamList list;
+        fillList(list, binaryBytes);
+        ECArray<unsigned char> array;
+        ASSERT_EQ(0, list.WriteToByteArray(array));
+        Bytes expected(array.GetRawBufferPtr(), array.GetRawBufferPtr() + array.GetLength());
+
+        CqdBinary value;
+        ASSERT_EQ(0, list.WriteToByteArray(value, 1));
+        EXPECT_TRUE(value.IsStream());
+        EXPECT_EQ(expected.size(), value.GetSize());
+        EXPECT_EQ(expected, contentOf(value)) << binaryBytes;
+
+        CqdParamList back;
+        ASSERT_EQ(0, back.ReadFromByteArray(value, list.GetParamCount(), 135)) << binaryBytes;
+        ASSERT_EQ(3u, back.GetParamCount());
+        Bytes binary;
+        ASSERT_EQ(0, back.GetParam("bin")->ReadBinaryData(binary));
+        EXPECT_EQ(binaryBytes, binary.size());
+        EXPECT_EQ(77, back.GetParamByIndex(2)->GetLong());
+        EXPECT_EQ(5, back.GetParamByIndex(2)->getPassType());
+        // Read again from the start: the value can be read more than once.
+        CqdParamList again;
+        ASSERT_EQ(0, again.ReadFromByteArray(value, list.GetParamCount(), 135));
+        EXPECT_EQ(3u, again.GetParamCount());
+
+        std::unique_ptr<ECStream> stream = value.DetachStream();
+        auto* memory = dynamic_cast<ECMemoryFile*>(stream.get());
+        ASSERT_NE(nullptr, memory);
+        EXPECT_EQ(binaryBytes > 75000, memory->IsSpilled()) << binaryBytes;
+        if (memory->IsSpilled()) {
+            std::string spill = memory->SpillPath().GetString();
+            EXPECT_TRUE(EFileExists(spill.c_str()));
+            stream.reset();
+            EXPECT_FALSE(EFileExists(spill.c_str()));  // the spill file goes with the value's stream
+        }
+    }
+}
+
+TEST_F(ParamWireTest, ListIntoBinaryValueFailureLeavesItEmpty) {
+    CqdParamList list;
+    fillList(list, 100000);
+    struct Empty : CqdD2sStreamSource {
+        I32 Read(void*, I32) override { return 0; }
+    };
+    CqdParam* stream = list.AddNew();
+    stream->SetD2sStream(std::make_unique<Empty>());
+    (void)stream->DetachD2sStream();  // a type-25 parameter left without its source cannot be written
+    CqdBinary value;
+    value.SetData("old", 3);
+    GetLastErr()->Clear();
+    EXPECT_EQ(kErrNullStream, list.WriteToByteArray(value, 1));
+    EXPECT_EQ(kErrNullStream, GetLastErr()->ErrorCode());
+    EXPECT_FALSE(value.IsStream());
+    EXPECT_EQ(0u, value.GetSize());
+
+    // A value still held by the server is not read.
+    CqdBinary cookie;
+    cookie.SetCookie(5, 100);
+    CqdParamList back;
+    EXPECT_EQ(kErrInvalidParamList, back.ReadFromByteArray(cookie, 1, 135));
+    // A value shorter than the parameters it should hold: an error, never a read past its end.
+    CqdBinary shortValue;
+    shortValue.SetData("\x00\x01\x01p", 4);
+    EXPECT_NE(0, back.ReadFromByteArray(shortValue, 1, 135));
 }
 
 }  // namespace

@@ -156,3 +156,82 @@ TEST_F(PlatformGlueTest, MigrationFlags) {
 }
 
 }  // namespace
+
+#include "messaging/common/Assert.h"
+
+namespace {
+
+// A stream that gives back a scripted Read result and the bytes "wxyz".
+class ScriptedStream : public ECStream {
+  public:
+    explicit ScriptedStream(ETINT32 result) : result_(result) {}
+    using ECStream::Read;
+    ETINT32 Read(void* buffer, ETINT32 n) override {
+        if (result_ > 0)
+            std::memcpy(buffer, "wxyz", static_cast<size_t>(std::min(n, result_)));
+        return result_;
+    }
+    ETINT32 Write(const void*, ETINT32 n) override { return n; }
+    ETINT32 GetLength() override { return 42; }
+
+  private:
+    ETINT32 result_ = 0;
+};
+
+TEST_F(StreamTest, BaseOperationsAndTheirDefaults) {
+    ScriptedStream stream(0);
+    uint64_t failures = assertionFailureCount();
+    EXPECT_EQ(0, stream.Open("x", "rb"));  // not openable: an assertion
+    EXPECT_EQ(-2, stream.Truncate());      // not truncatable: an assertion
+    EXPECT_EQ(failures + 2, assertionFailureCount());
+    EXPECT_EQ(0, stream.Close());
+    EXPECT_EQ(0, stream.Flush());
+    EXPECT_EQ(42, stream.GetSize());  // follows the stream's own length
+    EXPECT_EQ(-1, stream.GetPosition());
+    EXPECT_EQ(-1, stream.Seek(0));
+    ECMemoryFile memory;
+    memory.Write("abc");
+    EXPECT_EQ(3, memory.GetSize());
+}
+
+TEST_F(StreamTest, ReadIntoTextLeavesTwoZeroBytesAfterWhatWasRead) {
+    ECMemoryFile memory;
+    memory.Write("abcd");
+    ECString text("old");
+    ASSERT_EQ(4, memory.Read(10, text));
+    EXPECT_TRUE(text.IsBufferOwned());
+    EXPECT_EQ(4, text.GetLength());
+    EXPECT_STREQ("abcd", text.GetString());
+    EXPECT_EQ('\0', text.GetString()[4]);
+    EXPECT_EQ('\0', text.GetString()[5]);
+
+    struct Case {
+        ETINT32 result;  // what the stream's Read returns
+        ETINT32 n;
+        const char* text;
+    };
+    for (const Case& c : {Case{-4, 8, ""}, Case{0, 8, ""}, Case{2, 8, "wx"}, Case{9, 3, "wxy"}}) {
+        ScriptedStream stream(c.result);
+        ECString out("old");
+        EXPECT_EQ(c.result, stream.Read(c.n, out)) << c.result;
+        EXPECT_STREQ(c.text, out.GetString()) << c.result;
+    }
+}
+
+TEST_F(StreamTest, SpilledStreamReportsWritesThatDoNotReachTheFile) {
+    std::vector<unsigned char> bytes = pattern(75010);
+    ECMemoryFile stream;
+    ASSERT_EQ(75010, stream.Write(bytes.data(), 75010));
+    ASSERT_TRUE(stream.IsSpilled());
+    unsigned char first = 0;
+    ASSERT_EQ(1, stream.Read(&first, 1));
+    EXPECT_EQ(bytes[0], first);
+    // Reopened for reading: a further write cannot land and says so instead of claiming every byte.
+    EXPECT_EQ(0, stream.Write(bytes.data(), 10));
+    // Open starts an empty file for writing again.
+    ASSERT_EQ(0, stream.Open());
+    EXPECT_EQ(3, stream.Write("xyz"));
+    EXPECT_EQ(3, stream.GetLength());
+}
+
+}  // namespace
