@@ -360,11 +360,25 @@ class BlockPlanner {
     }
 
     // Uses of an aggregate call of this block become aliases of one collected call per distinct call.
+    // The block's aggregate calls, also those standing inside its sub-queries (an aggregate over an outer
+    // column of a grouped block belongs to that block): each enters the list once and its uses read it.
     void CollectAggregates(CVExprNode** root) {
         auto visit = [&](CVExprNode** link) {
             CVExprNode* n = *link;
-            if (n->kind == kCVNodeAlias || n->kind == kCVNodeSubqueryColumn)
+            if (n->kind == kCVNodeAlias)
                 return false;
+            if (n->kind == kCVNodeSubqueryColumn) {
+                auto* c = static_cast<CVSubqueryColumn*>(n);
+                if (c->scalar && c->block != nullptr)
+                    ForEachPlanTree(c->block, [&](CVExprNode** t) { CollectAggregates(t); });
+                return false;
+            }
+            if (n->kind == kCVNodeSubqueryPredicate && static_cast<CVSubqueryPredicate*>(n)->block != nullptr) {
+                auto* predicate = static_cast<CVSubqueryPredicate*>(n);
+                predicatePath_.push_back(predicate);
+                ForEachPlanTree(predicate->block, [&](CVExprNode** t) { CollectAggregates(t); });
+                predicatePath_.pop_back();
+            }
             if (!isAggregateCall(n))
                 return true;
             auto* ref = static_cast<CVAggregateRef*>(static_cast<CVOperator*>(n)->first);
@@ -378,6 +392,9 @@ class BlockPlanner {
                 appendItem(st_, &aggregates_, &aggregatesTail_, n);
                 entry = n;
             }
+            // The sub-query predicates around this use cannot keep their values from one group to the next.
+            for (CVSubqueryPredicate* p : predicatePath_)
+                p->readsOuterAggregate = true;
             CVExprNode* share = cvShareOf(st_, entry);
             share->position = n->position;
             share->flags = static_cast<uint8_t>(share->flags & ~kCVNodeGroupLevel);
@@ -420,6 +437,12 @@ class BlockPlanner {
 
     // ReplaceGroupExpressions over every expression of a sub-query's plan.
     void ReplaceGroupExpressionsIn(CVRowSource* r) {
+        ForEachPlanTree(r, [&](CVExprNode** t) { ReplaceGroupExpressions(t); });
+    }
+
+    // Calls f for every expression tree of a sub-query's plan: select lists, conditions, nested blocks.
+    template <typename F>
+    void ForEachPlanTree(CVRowSource* r, const F& f) {
         if (r == nullptr)
             return;
         switch (cvRowSourceKind(r->kind)) {
@@ -427,29 +450,29 @@ class BlockPlanner {
             case kCVRsSubquery: {
                 auto* block = static_cast<CVSelectSource*>(r);
                 for (CVListItem* i = block->items; i != nullptr; i = i->Next())
-                    ReplaceGroupExpressions(&i->first);
-                ReplaceGroupExpressions(&block->having);
+                    f(&i->first);
+                f(&block->having);
                 for (CVListItem* i = block->orderBy; i != nullptr; i = i->Next())
-                    ReplaceGroupExpressions(&i->first);
-                ReplaceGroupExpressionsIn(block->input);
+                    f(&i->first);
+                ForEachPlanTree(block->input, f);
                 break;
             }
             case kCVRsFilter:
-                ReplaceGroupExpressions(&static_cast<CVFilterSource*>(r)->condition);
-                ReplaceGroupExpressionsIn(static_cast<CVFilterSource*>(r)->input);
+                f(&static_cast<CVFilterSource*>(r)->condition);
+                ForEachPlanTree(static_cast<CVFilterSource*>(r)->input, f);
                 break;
             case kCVRsJoin:
             case kCVRsOuterJoin: {
                 auto* join = static_cast<CVJoinSource*>(r);
-                ReplaceGroupExpressions(&join->condition);
-                ReplaceGroupExpressionsIn(join->left);
-                ReplaceGroupExpressionsIn(join->right);
+                f(&join->condition);
+                ForEachPlanTree(join->left, f);
+                ForEachPlanTree(join->right, f);
                 break;
             }
             case kCVRsUnionAll: {
                 auto* u = static_cast<CVUnionAllSource*>(r);
                 for (uint16_t i = 0; i < u->branchCount; ++i)
-                    ReplaceGroupExpressionsIn(u->branches[i]);
+                    ForEachPlanTree(u->branches[i], f);
                 break;
             }
             default:
@@ -1027,6 +1050,7 @@ class BlockPlanner {
     std::vector<int> orderSelect_;
     CVListItem* aggregates_ = nullptr;
     CVListItem* aggregatesTail_ = nullptr;
+    std::vector<CVSubqueryPredicate*> predicatePath_;  // the sub-query predicates CollectAggregates is inside
     CVExprNode* distinctArgument_ = nullptr;
     std::vector<CVColumnRef*> needed_;
     bool groupingSorted_ = false;  // the grouping reads a temporary table sorted by the group keys

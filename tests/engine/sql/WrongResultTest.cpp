@@ -50,6 +50,9 @@ TEST_F(WrongResultTest, AnOuterColumnInACorrelatedAggregateIsReadFromEachRowOfTh
         "SELECT a, (SELECT max(t.b) FROM dummy) FROM t GROUP BY a",
         "SELECT a, (SELECT min(t.b) FROM dummy) FROM t GROUP BY a",
         "SELECT a, (SELECT count(t.b) FROM dummy) FROM t GROUP BY a",
+        "SELECT a, sum(b), (SELECT sum(t.b) + 1 FROM dummy) FROM t GROUP BY a",
+        "SELECT a FROM t GROUP BY a HAVING (SELECT sum(t.b) FROM dummy) > 50",
+        "SELECT a FROM t GROUP BY a HAVING 30 IN (SELECT sum(t.b) FROM dummy)",
     };
     for (const char* sql : queries)
         Same(sql);
