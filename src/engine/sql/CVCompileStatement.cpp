@@ -663,6 +663,25 @@ void cvCompileRowSource(CVStatementCompiler* compiler, CVRowSource* source) {
     }
 }
 
+namespace {
+
+// A distinct union that is a branch of a union-all (a UNION group followed by UNION ALL) reaches it through a
+// union block of its own, as a whole union does: that block removes the group's duplicates and gives the
+// union-all one select list to read. Done before the walk enters the branches.
+void wrapDistinctBranches(CVStatement* st, CVUnionAllSource* u) {
+    for (uint16_t b = 0; b < u->branchCount; ++b) {
+        CVRowSource* branch = u->branches[b];
+        if (branch == nullptr || cvRowSourceKind(branch->kind) != kCVRsUnionAll ||
+            !static_cast<CVUnionAllSource*>(branch)->distinct)
+            continue;
+        auto* block = cvNewNode<CVSelectSource>(st, kCVRsSubquery, branch);
+        block->selectFlags = kCVSelectUnion | kCVSelectDerived;
+        u->branches[b] = block;
+    }
+}
+
+}  // namespace
+
 void cvCompilePlan(CVStatementCompiler* compiler, CVRowSource* root, bool nested) {
     CVRowSource* savedScope = compiler->scope;
     CVPlanWalk* savedWalk = compiler->planWalk;
@@ -691,8 +710,8 @@ void cvCompilePlan(CVStatementCompiler* compiler, CVRowSource* root, bool nested
                         b->outerScope = block->outerScope;
                     block = b;
                     compiler->block = b;
-                } else if (k == kCVRsUnionAll && r == static_cast<CVRowSource*>(compiler->statement->rootPlan)) {
-                    // (a union directly under the root is reached through the root's input)
+                } else if (k == kCVRsUnionAll) {
+                    wrapDistinctBranches(compiler->statement, static_cast<CVUnionAllSource*>(r));
                 }
                 continue;
             }
