@@ -635,8 +635,8 @@ void cvCompileRowSource(CVStatementCompiler* compiler, CVRowSource* source) {
         case kCVRsSubquery: {
             auto* block = static_cast<CVSelectSource*>(source);
             cvCompileSelectBlock(compiler, block);
-            if ((block->selectFlags & (kCVSelectDerived | kCVSelectUnion)) == kCVSelectDerived &&
-                block->columnNames != nullptr)
+            // A derived table's names (also over a union, whose block has its items once compiled).
+            if ((block->selectFlags & kCVSelectDerived) && block->columnNames != nullptr)
                 compileDerivedNames(compiler, block);
             break;
         }
