@@ -112,10 +112,11 @@ TEST_F(WrongResultTest, ADerivedTableOverAUnionGivesItsColumns) {
 
 TEST_F(WrongResultTest, ALikePrefixOverAnIndexFindsEveryLastCharacter) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))");
-    const char* const values[] = {"w4", "w2x", "w3", "w ", "w a", "w0", "w9", "wa", "wA", "w-", "w_", "w"};
+    const char* const values[] = {"w4",  "w2x", "w3", "w ", "w a", "w0", "w9",  "wa",
+                                  "wA",  "w-",  "w_", "w",  "w³",  "w³x", "wé", "wéz"};
     for (size_t i = 0; i < std::size(values); ++i)
         Both("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + values[i] + "')");
-    const char* const prefixes[] = {"w4", "w2", "w3", "w ", "w0", "w9", "wa", "w-", "w", ""};
+    const char* const prefixes[] = {"w4", "w2", "w3", "w ", "w0", "w9", "wa", "w-", "w", "", "w³", "wé", "wéz"};
     const auto check = [&] {
         for (const char* prefix : prefixes) {
             const std::string sql = std::string("SELECT id FROM t WHERE s LIKE '") + prefix + "%'";
