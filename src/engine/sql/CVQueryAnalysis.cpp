@@ -524,7 +524,10 @@ class BlockPlanner {
     // the share and unique. A table whose share is followed by another table's must give each share value
     // once (a unique key that cannot be NULL), or the rows of one value would be split by the next table's
     // order. The bindings are made only when the whole check succeeds.
-    Delivered CheckIndexDelivers(const std::vector<CVColumnRef*>& wanted, bool distinct) {
+    // endsWith, when given, is a wanted column that must come after all the others: the last key column that
+    // the index of its table delivers, in the last table.
+    Delivered CheckIndexDelivers(const std::vector<CVColumnRef*>& wanted, bool distinct,
+                                 const CVColumnRef* endsWith = nullptr) {
         std::vector<CVTableScanSource*> tables;
         if (wanted.empty() || wanted.size() > 10 || !tablesInWalkOrder(tables_, &tables))
             return kNotDelivered;
@@ -559,7 +562,9 @@ class BlockPlanner {
                 uint16_t taken = 0;
                 while (taken < index.KeyCount() && contains(share, index.KeyColumn(taken)))
                     ++taken;
-                const bool delivers = taken == share.size();
+                bool delivers = taken == share.size();
+                if (endsWith != nullptr && endsWith->source == scan)
+                    delivers = delivers && last && taken > 0 && index.KeyColumn(taken - 1) == endsWith->column;
                 const bool wholeKey = taken == index.KeyCount();
                 const bool unique = wholeKey && isUniqueNotNull(*table, index);
                 const bool qualifies = distinct ? (delivers || unique) : delivers;
@@ -600,13 +605,20 @@ class BlockPlanner {
                 return false;
             wanted.push_back(c);
         }
+        // The DISTINCT aggregate's argument runs within each group: after every group key.
+        CVColumnRef* endsWith = nullptr;
         if (distinctArgument_ != nullptr) {
             CVColumnRef* c = plainColumnOf(distinctArgument_);
             if (c == nullptr)
                 return false;
+            bool isKey = false;
+            for (CVColumnRef* k : wanted)
+                isKey = isKey || (k->source == c->source && k->column == c->column);
             wanted.push_back(c);
+            if (!isKey)
+                endsWith = c;
         }
-        return CheckIndexDelivers(wanted, false) != kNotDelivered;
+        return CheckIndexDelivers(wanted, false, endsWith) != kNotDelivered;
     }
 
     // DISTINCT over select items that are all plain columns of the block's tables.

@@ -157,6 +157,10 @@ TEST_F(WrongResultTest, GroupingWithADistinctAggregateOverAnIndexKeepsGroupsWhol
     Both("CREATE INDEX t_bg ON t (b, g)");
     for (const char* sql : queries)
         Same(sql);
+    // An index in the order the grouping needs still serves it.
+    Both("CREATE INDEX t_gb ON t (g, b)");
+    for (const char* sql : queries)
+        Same(sql);
 }
 
 }  // namespace
