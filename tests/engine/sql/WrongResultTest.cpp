@@ -163,6 +163,15 @@ TEST_F(WrongResultTest, GroupingWithADistinctAggregateOverAnIndexKeepsGroupsWhol
         Same(sql);
 }
 
+TEST_F(WrongResultTest, LoadTableThroughACompiledStatementIsNotAvailable) {
+    ASSERT_EQ(Exec("CREATE TABLE t (a INTEGER NOT NULL PRIMARY KEY, b VARCHAR(10))"), 0) << kit_->errorText();
+    EXPECT_EQ(Exec("LOAD TABLE t (a) FROM 'x.csv'"), -134) << kit_->errorText();
+    EXPECT_EQ(kit_->errorText(), "-134 (ERROR) %1:LOAD TABLE");
+    EXPECT_EQ(Exec("LOAD TABLE t (a, b) FROM 'x.csv' DELIMITED BY ';'"), -134) << kit_->errorText();
+    // Names are still checked first.
+    EXPECT_EQ(Exec("LOAD TABLE t (nosuch) FROM 'x.csv'"), -143) << kit_->errorText();
+}
+
 }  // namespace
 
 #endif
