@@ -51,6 +51,30 @@ class SqlTwinTest : public SqlRunTest {
         EXPECT_EQ(Exec(sql), 0) << sql << ": " << kit_->errorText();
         Lite(sql);
     }
+    // Runs every statement on both engines, ours in one request (one commit); our SQLCODE must stay >= 0.
+    void BothInOneRequest(const std::vector<std::string>& statements) {
+        std::string failed;
+        const int32_t code = kit_->run([&] {
+            for (const std::string& sql : statements) {
+                CVStatement statement;
+                if (!cvStatementCompile(&statement, kit_->context(), sql.c_str(), kCVCompileNormal)) {
+                    failed = sql;
+                    return;
+                }
+                const bool ok = cvStatementExecute(&statement);
+                cvStatementDrop(&statement);
+                if (!ok) {
+                    failed = sql;
+                    return;
+                }
+            }
+        });
+        EXPECT_GE(code, 0) << failed << ": " << kit_->errorText();
+        Lite("BEGIN");
+        for (const std::string& sql : statements)
+            Lite(sql);
+        Lite("COMMIT");
+    }
     // SQLite's rows, each value as text ("NULL" for NULL); reals that hold an integer lose their ".0".
     SqlKit::Rows LiteQuery(const std::string& sql) {
         SqlKit::Rows rows;
