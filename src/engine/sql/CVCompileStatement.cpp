@@ -8,6 +8,7 @@
 
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVNodeMakers.h"
@@ -117,8 +118,12 @@ void compileScan(CVStatementCompiler* compiler, CVTableScanSource* scan) {
     }
     CVDatabase* db = st->database;
     uint16_t handle = scan->tableNumber;
+    uint8_t systemKind = 0;
     if (handle == kCVNoTable && db != nullptr)
-        handle = cvFindTableByName(db, name.text, name.length, nullptr);
+        handle = cvFindTableByName(db, name.text, name.length, &systemKind);
+    // A system table's rows are made by a scan of its own kind.
+    if (systemKind >= kCVScanSystemFirst && systemKind <= kCVScanSystemLast && handle != kCVNoTable)
+        scan->scanOrder = systemKind;
     CVTableDescriptor* table = (db != nullptr && handle != kCVNoTable) ? cvLookupTable(db, handle) : nullptr;
     if (table == nullptr)
         cvCompileFail(st, kErrUnknownTable, name.position, name.text, name.length);
@@ -348,6 +353,10 @@ void compileDataChange(CVStatementCompiler* compiler) {
     compiler->scope = st->targetScan;
     compileScan(compiler, st->targetScan);
     compiler->scope = savedScope;
+    // A read-only system table is refused before its (absent) keys are looked for.
+    if (const CVTableDescriptor* target = st->targetScan->table; target != nullptr && (target->flags2 & 1))
+        cvCompileFail(st, kCVErrNotPermitted, st->targetScan->tableName.position, target->name.data(),
+                      target->name.size());
     bool fullList = (st->flags & kCVStmtFlagNoInsertColumns) != 0;
     CVListItem* columns = st->kind == kCVStmtUpdate ? st->updateColumns : st->insertColumns;
     CVListItem* values = nullptr;
