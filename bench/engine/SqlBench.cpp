@@ -20,7 +20,8 @@
 // each (SQLite in exclusive locking mode).
 //
 // Cases (each named "<case>/engine" and "<case>/sqlite", with the argument rows): a point lookup by key (100
-// per iteration), an index range with ORDER BY, LIKE 'abc%', joins of 2, 3 and 4 tables, GROUP BY with and
+// per iteration), an index range with ORDER BY, LIKE 'abc%', joins of 2, 3 and 4 tables, chain joins of 32, 33
+// and 64 tables of ten rows (past 32 the engine keeps the written order), GROUP BY with and
 // without an index, COUNT(*), DISTINCT, a sort over an unindexed column of up to 100,000 rows, a bulk INSERT
 // of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed. A query
 // iteration steps through every row and reads whether the first column is null. Before the first timed
@@ -456,11 +457,44 @@ struct Dataset {
     std::map<std::string, std::string> checks;  // case name -> "" (counts agree) or the mismatch
 };
 
+// The chain tables cadena1 .. cadena64: ten rows each, b of a row naming the a of the next table's row, an
+// index on a. The chain joins read 32, 33 and 64 of them: past 32 tables the engine keeps the written order.
+constexpr int kChainTables = 64;
+constexpr int kChainRows = 10;
+
+std::string chainTable(int t) {
+    return "cadena" + std::to_string(t);
+}
+
+// SELECT over cadena1 .. cadena<n> joined in a chain by equality.
+const char* chainJoinSql(int n) {
+    static std::map<int, std::string> texts;
+    std::string& sql = texts[n];
+    if (sql.empty()) {
+        std::string from;
+        std::string where;
+        for (int t = 1; t <= n; ++t) {
+            from += (t > 1 ? ", " : "") + chainTable(t);
+            if (t < n)
+                where += (t > 1 ? " AND " : "") + chainTable(t) + ".b = " + chainTable(t + 1) + ".a";
+        }
+        sql = "SELECT cadena1.id, " + chainTable(n) + ".id FROM " + from + " WHERE " + where;
+    }
+    return sql.c_str();
+}
+
 template <typename Side>
 bool fill(Side& side, const Data& data, const char* codeIndex) {
     // Schema changes first: the engine runs them only while no other statement of the database is prepared.
     for (const char* sql : kSchema) {
         if (!side.Exec(sql)) {
+            return false;
+        }
+    }
+    for (int t = 1; t <= kChainTables; ++t) {
+        const std::string name = chainTable(t);
+        if (!side.Exec("CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER NOT NULL)") ||
+            !side.Exec("CREATE INDEX " + name + "_a ON " + name + " (a)")) {
             return false;
         }
     }
@@ -480,6 +514,14 @@ bool fill(Side& side, const Data& data, const char* codeIndex) {
         const std::string sql = insertSql(table, rows->front().size());
         for (const Values& row : *rows) {
             if (!side.Run(sql, row)) {
+                return false;
+            }
+        }
+    }
+    for (int t = 1; t <= kChainTables; ++t) {
+        const std::string sql = insertSql(chainTable(t).c_str(), 3);
+        for (int64_t i = 1; i <= kChainRows; ++i) {
+            if (!side.Run(sql, Values{i, i, i % kChainRows + 1})) {
                 return false;
             }
         }
@@ -563,6 +605,9 @@ const std::vector<QueryCase>& queryCases() {
         {"count", "SELECT COUNT(*) FROM pedido_linea", [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"distinct", "SELECT DISTINCT articulo_id FROM pedido_linea",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"chain_join_32", chainJoinSql(32), [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"chain_join_33", chainJoinSql(33), [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"chain_join_64", chainJoinSql(64), [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"sort_unindexed",
          "SELECT id, importe, descripcion FROM pedido_linea WHERE id <= 100000 ORDER BY importe DESC, id",
          [](const Data&) { return std::vector<Values>{Values{}}; }},

@@ -1,6 +1,6 @@
 // What the interface's own parts (schema objects, the SQL shell's dot-commands) use beyond CVConnection: a
-// result set over a catalog query. Catalog queries compile in the mode that reaches the system tables
-// (systable, syscolumn, sysindex, ...); prepared statements do not.
+// result set over a catalog query. Catalog queries compile in the catalog mode; every query, prepared
+// statements too, can name the system tables (systable, syscolumn, sysindex, ...).
 #pragma once
 
 #include <string>

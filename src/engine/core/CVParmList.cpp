@@ -697,8 +697,8 @@ std::unique_ptr<CVParmList> cvParmListNew() {
 
 namespace {
 
-// The text of a failing entry as it may appear in an error: up to 31 characters, or for an entry that
-// holds a secret only its name.
+// The text of a failing entry as it may appear in an error: up to 31 characters, or only its name for an
+// entry that holds a secret or nests a parameter list (whose entries may be secrets).
 void postSyntaxError(const char* at) {
     char shown[32];
     size_t n = 0;
@@ -711,7 +711,7 @@ void postSyntaxError(const char* at) {
     char name[32];
     std::memcpy(name, shown, nameEnd);
     name[nameEnd] = '\0';
-    if (cvParmNameIsSecret(name)) {
+    if (cvParmNameIsSecret(name) || std::strchr(shown, '{') != nullptr) {
         size_t plain = 0;
         while (plain < nameEnd &&
                (std::isalnum(static_cast<unsigned char>(name[plain])) || name[plain] == '_' || name[plain] == ':')) {

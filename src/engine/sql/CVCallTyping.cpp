@@ -263,6 +263,7 @@ CVOperator* newCall(CallState& s, const char* name, CVExprNode* args) {
 CVExprNode* rewriteAverage(CallState& s) {
     checkAggregateContext(s);
     CVCompiler* compiler = s.compiler;
+    CVExprNode* const distinctBefore = compiler->block != nullptr ? compiler->block->distinctCall : nullptr;
     CVExprNode* copy = cvCloneNode(s.statement, s.call->second);
     if (compiler->block != nullptr)
         compiler->block->distinctCall = nullptr;
@@ -273,6 +274,10 @@ CVExprNode* rewriteAverage(CallState& s) {
         compiler->block->distinctCall = nullptr;
     CVOperator* count = newCall(s, "count", s.call->second);
     CVExprNode* countTyped = cvTypeFunctionCall(compiler, count);
+    // A plain avg leaves the block's DISTINCT call as it found it (an earlier count(DISTINCT x) stays the
+    // one whose argument the grouping sorts by); a DISTINCT avg leaves its own count.
+    if (compiler->block != nullptr && s.call->op != kCVOpCallDistinct)
+        compiler->block->distinctCall = distinctBefore;
     CVOperator* call = s.call;
     call->op = kCVOpDivide;
     call->first = sumTyped;

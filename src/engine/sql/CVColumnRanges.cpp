@@ -490,7 +490,7 @@ bool cvExprAvailable(CVAvailability* availability, CVExprNode* e) {
             auto* c = static_cast<CVCaseExpr*>(e);
             return cvExprAvailable(availability, c->first) && cvExprAvailable(availability, c->second) &&
                    cvExprAvailable(availability, c->thenValue) && cvExprAvailable(availability, c->elseValue) &&
-                   cvExprAvailable(availability, c->caseOperand) && cvExprAvailable(availability, c->caseValue);
+                   cvExprAvailable(availability, c->caseValue);  // caseOperand: a link back up the CASE
         }
         case kCVNodeSubqueryColumn: {
             auto* s = static_cast<CVSubqueryColumn*>(e);

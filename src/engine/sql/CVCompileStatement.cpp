@@ -8,6 +8,7 @@
 
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVNodeMakers.h"
@@ -117,8 +118,12 @@ void compileScan(CVStatementCompiler* compiler, CVTableScanSource* scan) {
     }
     CVDatabase* db = st->database;
     uint16_t handle = scan->tableNumber;
+    uint8_t systemKind = 0;
     if (handle == kCVNoTable && db != nullptr)
-        handle = cvFindTableByName(db, name.text, name.length, nullptr);
+        handle = cvFindTableByName(db, name.text, name.length, &systemKind);
+    // A system table's rows are made by a scan of its own kind.
+    if (systemKind >= kCVScanSystemFirst && systemKind <= kCVScanSystemLast && handle != kCVNoTable)
+        scan->scanOrder = systemKind;
     CVTableDescriptor* table = (db != nullptr && handle != kCVNoTable) ? cvLookupTable(db, handle) : nullptr;
     if (table == nullptr)
         cvCompileFail(st, kErrUnknownTable, name.position, name.text, name.length);
@@ -348,6 +353,10 @@ void compileDataChange(CVStatementCompiler* compiler) {
     compiler->scope = st->targetScan;
     compileScan(compiler, st->targetScan);
     compiler->scope = savedScope;
+    // A read-only system table is refused before its (absent) keys are looked for.
+    if (const CVTableDescriptor* target = st->targetScan->table; target != nullptr && (target->flags2 & 1))
+        cvCompileFail(st, kCVErrNotPermitted, st->targetScan->tableName.position, target->name.data(),
+                      target->name.size());
     bool fullList = (st->flags & kCVStmtFlagNoInsertColumns) != 0;
     CVListItem* columns = st->kind == kCVStmtUpdate ? st->updateColumns : st->insertColumns;
     CVListItem* values = nullptr;
@@ -635,8 +644,8 @@ void cvCompileRowSource(CVStatementCompiler* compiler, CVRowSource* source) {
         case kCVRsSubquery: {
             auto* block = static_cast<CVSelectSource*>(source);
             cvCompileSelectBlock(compiler, block);
-            if ((block->selectFlags & (kCVSelectDerived | kCVSelectUnion)) == kCVSelectDerived &&
-                block->columnNames != nullptr)
+            // A derived table's names (also over a union, whose block has its items once compiled).
+            if ((block->selectFlags & kCVSelectDerived) && block->columnNames != nullptr)
                 compileDerivedNames(compiler, block);
             break;
         }
@@ -662,6 +671,25 @@ void cvCompileRowSource(CVStatementCompiler* compiler, CVRowSource* source) {
             break;
     }
 }
+
+namespace {
+
+// A distinct union that is a branch of a union-all (a UNION group followed by UNION ALL) reaches it through a
+// union block of its own, as a whole union does: that block removes the group's duplicates and gives the
+// union-all one select list to read. Done before the walk enters the branches.
+void wrapDistinctBranches(CVStatement* st, CVUnionAllSource* u) {
+    for (uint16_t b = 0; b < u->branchCount; ++b) {
+        CVRowSource* branch = u->branches[b];
+        if (branch == nullptr || cvRowSourceKind(branch->kind) != kCVRsUnionAll ||
+            !static_cast<CVUnionAllSource*>(branch)->distinct)
+            continue;
+        auto* block = cvNewNode<CVSelectSource>(st, kCVRsSubquery, branch);
+        block->selectFlags = kCVSelectUnion | kCVSelectDerived;
+        u->branches[b] = block;
+    }
+}
+
+}  // namespace
 
 void cvCompilePlan(CVStatementCompiler* compiler, CVRowSource* root, bool nested) {
     CVRowSource* savedScope = compiler->scope;
@@ -691,8 +719,8 @@ void cvCompilePlan(CVStatementCompiler* compiler, CVRowSource* root, bool nested
                         b->outerScope = block->outerScope;
                     block = b;
                     compiler->block = b;
-                } else if (k == kCVRsUnionAll && r == static_cast<CVRowSource*>(compiler->statement->rootPlan)) {
-                    // (a union directly under the root is reached through the root's input)
+                } else if (k == kCVRsUnionAll) {
+                    wrapDistinctBranches(compiler->statement, static_cast<CVUnionAllSource*>(r));
                 }
                 continue;
             }

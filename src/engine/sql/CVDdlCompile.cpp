@@ -885,6 +885,11 @@ void cvCompileLoadTable(CVStatement* st, CVDdlWork* work) {
     if (load.columns == nullptr)
         cvCompileFail(st, kCVErrNoLoadColumns, name.position);
     for (const CVListItem* item = load.columns; item != nullptr; item = item->Next()) {
+        // A compiled statement's columns are already resolved against the table.
+        if (item->first != nullptr && item->first->kind == kCVNodeColumnRef)
+            continue;
+        if (item->first == nullptr || item->first->kind != kCVNodeIdentifier)
+            cvCompileFail(st, kCVErrDdlSyntax, name.position);
         const auto* id = static_cast<const CVIdentifier*>(item->first);
         CVName column{id->text, id->textLength, id->position};
         if (findColumn(*work->target, column) < 0)

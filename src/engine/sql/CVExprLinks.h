@@ -26,7 +26,7 @@ void cvForEachLink(CVExprNode** link, bool throughRefs, Visit& visit) {
             cvForEachLink(&c->second, throughRefs, visit);
             cvForEachLink(&c->thenValue, throughRefs, visit);
             cvForEachLink(&c->elseValue, throughRefs, visit);
-            cvForEachLink(&c->caseOperand, throughRefs, visit);
+            // caseOperand points back at the first WHEN of its CASE, which the walk has already entered.
             cvForEachLink(&c->caseValue, throughRefs, visit);
             break;
         }

@@ -443,6 +443,8 @@ class CVSubqueryPredicate final : public CVOperator {
     CVSubqueryCache* cache = nullptr;
     CVExprNode** outerRefs = nullptr;
     uint16_t outerRefCount = 0;
+    // An aggregate of an enclosing block is read inside: the value cache cannot see it change.
+    bool readsOuterAggregate = false;
     // op '$' (EXISTS) or '#' (quantified comparison in `first`). Marks the statement as holding sub-queries.
     CVSubqueryPredicate(CVStatement* statement, uint8_t opCode, CVExprNode* comparison, CVSelectSource* subquery,
                         uint16_t pos);

@@ -965,6 +965,9 @@ CVExprNode* CVCaseExpr::Resolve(CVCompiler* compiler) {
             static_cast<CVCaseExpr*>(operand)->first->kind == kCVNodeOperator)
             operand = static_cast<CVOperator*>(static_cast<CVCaseExpr*>(operand)->first)->first;
         first = cvNewNode<CVOperator>(st, kCVOpEqual, cvShareOf(st, operand), caseValue, caseValue->position);
+        // The value now lives in the condition; the links would otherwise reach it twice.
+        caseValue = nullptr;
+        caseOperand = nullptr;
         cvResolveTree(compiler, &first);
     }
     cvResolveNamesIn(compiler, &first);

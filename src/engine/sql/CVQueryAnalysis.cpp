@@ -360,11 +360,25 @@ class BlockPlanner {
     }
 
     // Uses of an aggregate call of this block become aliases of one collected call per distinct call.
+    // The block's aggregate calls, also those standing inside its sub-queries (an aggregate over an outer
+    // column of a grouped block belongs to that block): each enters the list once and its uses read it.
     void CollectAggregates(CVExprNode** root) {
         auto visit = [&](CVExprNode** link) {
             CVExprNode* n = *link;
-            if (n->kind == kCVNodeAlias || n->kind == kCVNodeSubqueryColumn)
+            if (n->kind == kCVNodeAlias)
                 return false;
+            if (n->kind == kCVNodeSubqueryColumn) {
+                auto* c = static_cast<CVSubqueryColumn*>(n);
+                if (c->scalar && c->block != nullptr)
+                    ForEachPlanTree(c->block, [&](CVExprNode** t) { CollectAggregates(t); });
+                return false;
+            }
+            if (n->kind == kCVNodeSubqueryPredicate && static_cast<CVSubqueryPredicate*>(n)->block != nullptr) {
+                auto* predicate = static_cast<CVSubqueryPredicate*>(n);
+                predicatePath_.push_back(predicate);
+                ForEachPlanTree(predicate->block, [&](CVExprNode** t) { CollectAggregates(t); });
+                predicatePath_.pop_back();
+            }
             if (!isAggregateCall(n))
                 return true;
             auto* ref = static_cast<CVAggregateRef*>(static_cast<CVOperator*>(n)->first);
@@ -378,6 +392,9 @@ class BlockPlanner {
                 appendItem(st_, &aggregates_, &aggregatesTail_, n);
                 entry = n;
             }
+            // The sub-query predicates around this use cannot keep their values from one group to the next.
+            for (CVSubqueryPredicate* p : predicatePath_)
+                p->readsOuterAggregate = true;
             CVExprNode* share = cvShareOf(st_, entry);
             share->position = n->position;
             share->flags = static_cast<uint8_t>(share->flags & ~kCVNodeGroupLevel);
@@ -420,6 +437,12 @@ class BlockPlanner {
 
     // ReplaceGroupExpressions over every expression of a sub-query's plan.
     void ReplaceGroupExpressionsIn(CVRowSource* r) {
+        ForEachPlanTree(r, [&](CVExprNode** t) { ReplaceGroupExpressions(t); });
+    }
+
+    // Calls f for every expression tree of a sub-query's plan: select lists, conditions, nested blocks.
+    template <typename F>
+    void ForEachPlanTree(CVRowSource* r, const F& f) {
         if (r == nullptr)
             return;
         switch (cvRowSourceKind(r->kind)) {
@@ -427,29 +450,29 @@ class BlockPlanner {
             case kCVRsSubquery: {
                 auto* block = static_cast<CVSelectSource*>(r);
                 for (CVListItem* i = block->items; i != nullptr; i = i->Next())
-                    ReplaceGroupExpressions(&i->first);
-                ReplaceGroupExpressions(&block->having);
+                    f(&i->first);
+                f(&block->having);
                 for (CVListItem* i = block->orderBy; i != nullptr; i = i->Next())
-                    ReplaceGroupExpressions(&i->first);
-                ReplaceGroupExpressionsIn(block->input);
+                    f(&i->first);
+                ForEachPlanTree(block->input, f);
                 break;
             }
             case kCVRsFilter:
-                ReplaceGroupExpressions(&static_cast<CVFilterSource*>(r)->condition);
-                ReplaceGroupExpressionsIn(static_cast<CVFilterSource*>(r)->input);
+                f(&static_cast<CVFilterSource*>(r)->condition);
+                ForEachPlanTree(static_cast<CVFilterSource*>(r)->input, f);
                 break;
             case kCVRsJoin:
             case kCVRsOuterJoin: {
                 auto* join = static_cast<CVJoinSource*>(r);
-                ReplaceGroupExpressions(&join->condition);
-                ReplaceGroupExpressionsIn(join->left);
-                ReplaceGroupExpressionsIn(join->right);
+                f(&join->condition);
+                ForEachPlanTree(join->left, f);
+                ForEachPlanTree(join->right, f);
                 break;
             }
             case kCVRsUnionAll: {
                 auto* u = static_cast<CVUnionAllSource*>(r);
                 for (uint16_t i = 0; i < u->branchCount; ++i)
-                    ReplaceGroupExpressionsIn(u->branches[i]);
+                    ForEachPlanTree(u->branches[i], f);
                 break;
             }
             default:
@@ -501,7 +524,10 @@ class BlockPlanner {
     // the share and unique. A table whose share is followed by another table's must give each share value
     // once (a unique key that cannot be NULL), or the rows of one value would be split by the next table's
     // order. The bindings are made only when the whole check succeeds.
-    Delivered CheckIndexDelivers(const std::vector<CVColumnRef*>& wanted, bool distinct) {
+    // endsWith, when given, is a wanted column that must come after all the others: the last key column that
+    // the index of its table delivers, in the last table.
+    Delivered CheckIndexDelivers(const std::vector<CVColumnRef*>& wanted, bool distinct,
+                                 const CVColumnRef* endsWith = nullptr) {
         std::vector<CVTableScanSource*> tables;
         if (wanted.empty() || wanted.size() > 10 || !tablesInWalkOrder(tables_, &tables))
             return kNotDelivered;
@@ -536,7 +562,9 @@ class BlockPlanner {
                 uint16_t taken = 0;
                 while (taken < index.KeyCount() && contains(share, index.KeyColumn(taken)))
                     ++taken;
-                const bool delivers = taken == share.size();
+                bool delivers = taken == share.size();
+                if (endsWith != nullptr && endsWith->source == scan)
+                    delivers = delivers && last && taken > 0 && index.KeyColumn(taken - 1) == endsWith->column;
                 const bool wholeKey = taken == index.KeyCount();
                 const bool unique = wholeKey && isUniqueNotNull(*table, index);
                 const bool qualifies = distinct ? (delivers || unique) : delivers;
@@ -577,13 +605,20 @@ class BlockPlanner {
                 return false;
             wanted.push_back(c);
         }
+        // The DISTINCT aggregate's argument runs within each group: after every group key.
+        CVColumnRef* endsWith = nullptr;
         if (distinctArgument_ != nullptr) {
             CVColumnRef* c = plainColumnOf(distinctArgument_);
             if (c == nullptr)
                 return false;
+            bool isKey = false;
+            for (CVColumnRef* k : wanted)
+                isKey = isKey || (k->source == c->source && k->column == c->column);
             wanted.push_back(c);
+            if (!isKey)
+                endsWith = c;
         }
-        return CheckIndexDelivers(wanted, false) != kNotDelivered;
+        return CheckIndexDelivers(wanted, false, endsWith) != kNotDelivered;
     }
 
     // DISTINCT over select items that are all plain columns of the block's tables.
@@ -1027,6 +1062,7 @@ class BlockPlanner {
     std::vector<int> orderSelect_;
     CVListItem* aggregates_ = nullptr;
     CVListItem* aggregatesTail_ = nullptr;
+    std::vector<CVSubqueryPredicate*> predicatePath_;  // the sub-query predicates CollectAggregates is inside
     CVExprNode* distinctArgument_ = nullptr;
     std::vector<CVColumnRef*> needed_;
     bool groupingSorted_ = false;  // the grouping reads a temporary table sorted by the group keys

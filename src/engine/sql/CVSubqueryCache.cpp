@@ -488,6 +488,8 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
     }
     predicate->outerRefs = refs;
     predicate->outerRefCount = count;
+    if (predicate->readsOuterAggregate)
+        cache->flags |= kCVCacheOverflow;
     for (uint16_t i = 0; i < count; ++i) {
         // A reference that could not be listed leaves the outer values unknown: no caching then.
         if (refs[i] == nullptr)

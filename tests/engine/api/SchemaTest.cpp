@@ -1,4 +1,5 @@
 #include "engine/api/ApiFixture.h"
+#include "engine/api/CVConnectionInternal.h"
 
 namespace {
 
@@ -56,6 +57,34 @@ TEST_F(ApiTest, SchemaObjectsDescribeTablesAndIndexes) {
     t->Close();
     ASSERT_NE(db->GetTableSchema("items"), nullptr);
     c->Close(nullptr);  // closes the schema objects still open
+}
+
+TEST_F(ApiTest, SystemTablesAnswerPreparedStatementsAndCatalogQueries) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st = c->PrepareStatement("SELECT table_name, column_count FROM systable");
+    ASSERT_NE(st, nullptr) << code(c);
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr) << code(c);
+    ASSERT_TRUE(rs->Next());
+    char name[32] = {};
+    ASSERT_TRUE(rs->GetString(1, name, sizeof name));
+    EXPECT_STREQ(name, "items");
+    EXPECT_GT(rs->GetInt(2), 0);
+    EXPECT_FALSE(rs->Next());
+    rs->Close();
+    st->Close();
+    const char* const parameters[] = {"items"};
+    CVResultSet* columns = cvConnectionOpenQuery(
+        c, "SELECT c.column_name FROM systable t, syscolumn c WHERE c.table_id = t.object_id AND t.table_name = ?",
+        parameters, 1);
+    ASSERT_NE(columns, nullptr) << code(c);
+    int count = 0;
+    while (columns->Next())
+        ++count;
+    EXPECT_EQ(count, 3);  // id, name, qty
+    columns->Close();
+    c->Close(nullptr);
 }
 
 }  // namespace

@@ -256,6 +256,14 @@ TEST_F(CVParmReportTest, SyntaxErrorNeverShowsASecret) {
     auto ok = cvParseParmCString("UID=dba;PWD=s3cret");
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->count(), 2u);
+    // A stream entry nests parameters, its passwords among them: a malformed one shows its name only.
+    for (const char* text : {"Stream=http{http_password=s3cret", "Stream=tls{proxy_password=s3cret;host=x",
+                             "Stream=http{identity_password=s3cret;x=1", "UID=dba;Stream=http{host=h;http_password=s3"}) {
+        ctx_.ClearError();
+        cvCurrent().errorPosted = 0;
+        EXPECT_EQ(cvParseParmCString(text), nullptr) << text;
+        EXPECT_EQ(errorText(), "-95 (ERROR) %1:Stream") << text;
+    }
 }
 
 }  // namespace

@@ -99,6 +99,23 @@ TEST_F(DbConnectionTest, CreationParameters) {
     EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
 }
 
+TEST_F(DbConnectionTest, AConnectionStringMayCarryCreationParameters) {
+    const uint8_t first = createDb(ctx_, "c.db", "CON=first");
+    // Read on connect (so not unknown), used only when a database is created.
+    const uint8_t second = connect(ctx_, "c.db", "CON=second;page_size=8192;case=respect");
+    EXPECT_NE(kCVNoConnectionSlot, second) << errorText(ctx_);
+    EXPECT_GE(ctx_->sqlcode, 0) << errorText(ctx_);
+    CVDatabase* db = cvDatabaseOfSlot(second);
+    ASSERT_NE(nullptr, db);
+    char text[64];
+    on(ctx_, [&] { cvDbPropertyValue(db, 16, text, sizeof text); });
+    EXPECT_STREQ("4096", text) << "the existing database keeps its page size";
+    EXPECT_EQ(kCVNoConnectionSlot, connect(ctx_, "c.db", "CON=third;no_such_parameter=1"));
+    EXPECT_EQ(-1002, ctx_->sqlcode);
+    cvDisconnect(ctx_, second);
+    cvDisconnect(ctx_, first);
+}
+
 TEST_F(DbConnectionTest, DefaultAccountAndPasswords) {
     createDb(ctx_, "u.db", "CON=a");
     EXPECT_EQ(kCVNoConnectionSlot, cvConnect(ctx_, dbf("u.db", "CON=b;UID=DBA").c_str(), nullptr, nullptr, nullptr));

@@ -83,6 +83,22 @@ TEST_F(DbScanTest, SeekAndDirections) {
 
 // A seek through an index decodes the key columns to compare them; the row it lands on must still come
 // with every column, also when the row cache (which holds whole rows) is bypassed, as during a schema load.
+TEST_F(DbScanTest, ADirectoryScanTurnsBackAtTheEndAndInTheMiddle) {
+    on(ctx_, [] {
+        CVTableDescriptor* t = kitTable("t");
+        CVRowBuffer row(t);
+        CVTableScan dir;
+        dir.Open(t, 0, 1, &row, kCVScanDirectory);
+        auto id = [&] { return std::get<int64_t>(kitGetRow(row)[0]); };
+        std::vector<int64_t> ids;
+        // Forward past the end, back over three rows, forward again, then back past the start.
+        for (int step : {1, 1, 1, 1, 1, 1, 1, -1, -1, -1, 1, 1, -1, -1, -1, -1, -1, -1, 1})
+            ids.push_back(dir.Fetch(step) ? id() : 0);
+        EXPECT_EQ((std::vector<int64_t>{1, 2, 3, 4, 5, 6, 0, 6, 5, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1}), ids);
+        dir.Close();
+    });
+}
+
 TEST_F(DbScanTest, ASeekLoadsTheWholeRowWithoutTheRowCache) {
     on(ctx_, [] {
         CVTableDescriptor* t = kitTable("t");

@@ -3,36 +3,20 @@
 // left outer joins, correlated IN and EXISTS sub-queries, ORDER BY, and (over tables with secondary indexes,
 // whose order the engine may use in place of a sort) GROUP BY, DISTINCT and aggregates. A fixed seed keeps
 // every run the same.
-#include "SqlRunFixture.h"
+#include "SqlTwinFixture.h"
 
 #ifdef KOLVAET_HAVE_SQLKIT
 
-#include <sqlite3.h>
-
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
 
-// A small deterministic generator (the standard distributions differ between libraries).
-class Lcg {
-  public:
-    explicit Lcg(uint64_t seed) : state_(seed) {}
-    uint32_t Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-
-  private:
-    uint64_t state_;
-};
-
-class DifferentialTest : public SqlRunTest {
+class DifferentialTest : public SqlTwinTest {
   protected:
     void SetUp() override {
-        SqlRunTest::SetUp();
-        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        SqlTwinTest::SetUp();
         Table("t1", {{"a", kCVInteger}, {"b", kCVInteger, 0, true}, {"c", kCVVarchar, 8, true}},
               {KitIndex{{0}, kCVIndexUniqueKey, 8, "pk1"}});
         Table("t2", {{"a", kCVInteger}, {"d", kCVInteger, 0, true}, {"e", kCVVarchar, 8, true}},
@@ -40,31 +24,6 @@ class DifferentialTest : public SqlRunTest {
         Lite("CREATE TABLE t1 (a INTEGER PRIMARY KEY, b INTEGER, c VARCHAR(8))");
         Lite("CREATE TABLE t2 (a INTEGER PRIMARY KEY, d INTEGER, e VARCHAR(8))");
     }
-    void TearDown() override {
-        sqlite3_close(db_);
-        SqlRunTest::TearDown();
-    }
-    void Lite(const std::string& sql) {
-        char* message = nullptr;
-        ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << sql << ": " << message;
-    }
-    SqlKit::Rows LiteQuery(const std::string& sql) {
-        SqlKit::Rows rows;
-        sqlite3_stmt* statement = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                const unsigned char* text = sqlite3_column_text(statement, i);
-                row.push_back(text == nullptr ? "NULL" : reinterpret_cast<const char*>(text));
-            }
-            rows.push_back(row);
-        }
-        sqlite3_finalize(statement);
-        return rows;
-    }
-
-    sqlite3* db_ = nullptr;
 };
 
 std::string intOrNull(Lcg& g, int range) {

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVDbHooks.h"
 #include "engine/core/db/CVProperty.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVLongValue.h"
@@ -19,6 +21,8 @@ namespace {
 bool errorSet() {
     return cvCurrentSqlCode() < 0;
 }
+
+constexpr uint8_t kCVTableReadOnlyCopy = 0x01;  // second flags byte: a read-only system table
 
 const char* const kSystemTables[7] = {"systable",       "syscolumn",  "sysindex",     "sysixcol",
                                       "syspublication", "sysarticle", "syssyncresult"};
@@ -727,11 +731,32 @@ uint16_t cvFindTableByName(CVDatabase* db, const char* name, size_t length, uint
         *scanKind = 0;
     }
     const std::string wanted(name, length);
+    uint8_t kind = 0;
     if (length >= 8 && strncasecmp(name, "sys", 3) == 0) {
         for (int i = 0; i < 7; ++i) {
-            if (strcasecmp(wanted.c_str(), kSystemTables[i]) == 0 && scanKind) {
-                *scanKind = static_cast<uint8_t>(2 + i);
+            if (strcasecmp(wanted.c_str(), kSystemTables[i]) == 0) {
+                kind = static_cast<uint8_t>(kCVScanSystemFirst + i);
             }
+        }
+    }
+    if (kind != 0) {
+        if (scanKind) {
+            *scanKind = kind;
+        }
+        // A system table is read through a read-only copy of its descriptor in a temporary-table slot,
+        // made on first use.
+        for (int i = 0; i < kCVTempTableSlots; ++i) {
+            const CVTableDescriptor* t = db->tempTables[i].get();
+            if (t && (t->flags2 & kCVTableReadOnlyCopy) && strcasecmp(t->name.c_str(), wanted.c_str()) == 0) {
+                return static_cast<uint16_t>(kCVTempHandleBase + i);
+            }
+        }
+        if (cvDbHooks().systemDescriptor) {
+            std::unique_ptr<CVTableDescriptor> copy = cvDbHooks().systemDescriptor(db, kind);
+            if (!copy) {
+                return kCVNoTable;
+            }
+            return cvDbAddTempTable(db, std::move(copy));
         }
     }
     for (auto& t : db->userTables) {

@@ -39,6 +39,8 @@ struct CVDbHooks {
     void (*tableDropped)(CVDatabase* db, uint16_t tableHandle) = nullptr;
     // The rows of system table kind (2-8) of db; null with the error posted when it cannot be made.
     std::unique_ptr<CVScanSource> (*systemScan)(CVDatabase* db, uint8_t kind) = nullptr;
+    // The column descriptor of system table kind (2-8), read-only; null with the error posted.
+    std::unique_ptr<CVTableDescriptor> (*systemDescriptor)(CVDatabase* db, uint8_t kind) = nullptr;
     // At the end of a statement, once its marks and index keys are in place, for each change it logged on a
     // user table (kind kCVChangeInsert with the new version, kCVChangeUpdate or kCVChangeDelete with the old
     // one): false with the error posted when the change breaks a rule, and the statement is then undone.

@@ -148,6 +148,9 @@ bool cvOpenInfoParseConnection(CVOpenInfo* info, const char* connection) {
         return false;
     }
     cvOpenInfoReadConnection(info);
+    // A connection string may carry creation parameters too; they are read (and so not unknown) but only
+    // a creation uses them.
+    cvOpenInfoReadCreation(info);
     cvOpenInfoFinish(info);
     info->creating = false;
     return cvCurrentSqlCode() >= 0;

@@ -164,6 +164,8 @@ void CVTableScan::Rewind(int direction) {
         cvRowDirRelease(&dir_);
         dirOpen_ = false;
     }
+    dirRow_ = 0;
+    skipThrough_ = 0;
 }
 
 bool CVTableScan::Load(uint32_t rowId, uint16_t columns) {
@@ -196,7 +198,13 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
             changed_ = false;
             return rowId != 0;
         }
+        if (dirOpen_ && step != dirStep_) {
+            skipThrough_ = dirRow_;
+            cvRowDirRelease(&dir_);
+            dirOpen_ = false;
+        }
         if (!dirOpen_) {
+            dirStep_ = static_cast<int8_t>(step);
             dirOpen_ = cvRowDirOpen(table_, &dir_, false);
             if (!dirOpen_) {
                 currentRow_ = 0;
@@ -209,12 +217,21 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
                                   : cvRowDirPrevious(&dir_, &rowId, &address, &state);
         if (!got) {
             currentRow_ = 0;
+            dirRow_ = 0;
             return false;
         }
         if (rowId == pendingRow_) {
             pendingRow_ = 0;
             continue;
         }
+        if (skipThrough_ != 0) {
+            // Row ids ascend along the directory.
+            if (step > 0 ? rowId <= skipThrough_ : rowId >= skipThrough_) {
+                continue;
+            }
+            skipThrough_ = 0;
+        }
+        dirRow_ = rowId;
         if (!table_->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF))) {
             continue;
         }

@@ -83,6 +83,12 @@ class CVTableScan {
     bool changed_ = false;
     uint32_t currentRow_ = 0;
     uint32_t pendingRow_ = 0;
+    // Row-directory walks run one way; a change of direction starts a new walk from the far end that passes
+    // over the rows up to skipThrough_ (the row the old walk last met, dirRow_; 0 after the end: nothing to
+    // pass).
+    int8_t dirStep_ = 1;
+    uint32_t dirRow_ = 0;
+    uint32_t skipThrough_ = 0;
     std::unique_ptr<CVScanSource> source_;  // system-table kinds
 };
 

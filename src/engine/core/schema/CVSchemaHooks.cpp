@@ -229,6 +229,7 @@ std::unique_ptr<CVTableDescriptor> cvSystemTableDescriptor(CVDatabase* db, uint8
 void cvInstallSchemaHooks() {
     CVDbHooks& hooks = cvDbHooks();
     hooks.systemScan = makeSystemScan;
+    hooks.systemDescriptor = cvSystemTableDescriptor;
     hooks.statementChange = checkStatementChange;
     hooks.commitCheck = checkCommit;
 }

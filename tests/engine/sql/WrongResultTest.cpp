@@ -1,0 +1,177 @@
+// Queries that once gave wrong rows or crashed, each with the smallest data that shows it; the answers are
+// SQLite's, checked on the same rows where the data is generated.
+#include "SqlTwinFixture.h"
+
+#ifdef KOLVAET_HAVE_SQLKIT
+
+namespace {
+
+class WrongResultTest : public SqlTwinTest {};
+
+// p holds ids 1-120; v 100 rows pointing into p, with a spread u. The sub-query yields far more values than
+// fit in one buffer of the IN operator.
+class InSubqueryTest : public SqlTwinTest {
+  protected:
+    void SetUp() override {
+        SqlTwinTest::SetUp();
+        Both("CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY)");
+        Both("CREATE TABLE v (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER, u INTEGER)");
+        Lcg g(61);
+        for (int i = 1; i <= 120; ++i)
+            Both("INSERT INTO p VALUES (" + std::to_string(i) + ")");
+        for (int i = 1; i <= 100; ++i)
+            Both("INSERT INTO v VALUES (" + std::to_string(i) + ", " + std::to_string(1 + g.Below(120)) + ", " +
+                 std::to_string(g.Below(41)) + ")");
+    }
+};
+
+TEST_F(InSubqueryTest, EveryValueOfALongSubqueryIsMatched) {
+    for (const char* sql : {
+             "SELECT id FROM p WHERE id IN (SELECT pid FROM v WHERE u > 4)",
+             "SELECT id FROM p WHERE id NOT IN (SELECT pid FROM v WHERE u > 4)",
+             "SELECT id FROM p WHERE id IN (SELECT pid FROM v)",
+             "SELECT id FROM p WHERE id IN (SELECT pid FROM v WHERE u > 4) AND id IN (SELECT pid FROM v WHERE u < 30)",
+             "SELECT p.id, v.id FROM p LEFT OUTER JOIN v ON v.id = p.id AND p.id IN (SELECT pid FROM v WHERE u > 4)",
+         })
+        Same(sql);
+    // SQLite has no quantified comparisons: the same sets through IN.
+    EXPECT_EQ(Sorted(Query("SELECT id FROM p WHERE id = ANY (SELECT pid FROM v WHERE u > 4)")),
+              Sorted(LiteQuery("SELECT id FROM p WHERE id IN (SELECT pid FROM v WHERE u > 4)")));
+    EXPECT_EQ(Sorted(Query("SELECT id FROM p WHERE id <> ALL (SELECT pid FROM v WHERE u > 4)")),
+              Sorted(LiteQuery("SELECT id FROM p WHERE id NOT IN (SELECT pid FROM v WHERE u > 4)")));
+}
+
+TEST_F(WrongResultTest, AnOuterColumnInACorrelatedAggregateIsReadFromEachRowOfTheGroup) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, b INTEGER)");
+    for (const char* row : {"(1, 1, 10)", "(2, 1, 20)", "(3, 2, 30)", "(4, 2, 40)", "(5, 2, 50)"})
+        Both(std::string("INSERT INTO t VALUES ") + row);
+    const char* const queries[] = {
+        "SELECT a, (SELECT sum(t.b) FROM dummy) FROM t GROUP BY a",
+        "SELECT a, (SELECT max(t.b) FROM dummy) FROM t GROUP BY a",
+        "SELECT a, (SELECT min(t.b) FROM dummy) FROM t GROUP BY a",
+        "SELECT a, (SELECT count(t.b) FROM dummy) FROM t GROUP BY a",
+        "SELECT a, sum(b), (SELECT sum(t.b) + 1 FROM dummy) FROM t GROUP BY a",
+        "SELECT a FROM t GROUP BY a HAVING (SELECT sum(t.b) FROM dummy) > 50",
+        "SELECT a FROM t GROUP BY a HAVING 30 IN (SELECT sum(t.b) FROM dummy)",
+    };
+    for (const char* sql : queries)
+        Same(sql);
+    Both("CREATE INDEX t_a ON t (a)");
+    for (const char* sql : queries)
+        Same(sql);
+}
+
+TEST_F(WrongResultTest, ASimpleCaseWithSeveralBranchesPicksTheMatchingOne) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER)");
+    for (const char* row : {"(1, 1)", "(2, 2)", "(3, 3)", "(4, NULL)"})
+        Both(std::string("INSERT INTO t VALUES ") + row);
+    for (const char* sql : {
+             "SELECT CASE 2 WHEN 1 THEN 'one' WHEN 2 THEN 'two' END FROM dummy",
+             "SELECT CASE 5 WHEN 1 THEN 'one' WHEN 2 THEN 'two' ELSE 'other' END FROM dummy",
+             "SELECT id, CASE a WHEN 1 THEN 'one' WHEN 2 THEN 'two' WHEN 3 THEN 'three' ELSE 'none' END FROM t",
+             "SELECT id FROM t WHERE CASE a WHEN 1 THEN 10 WHEN 3 THEN 30 END > 5",
+             "SELECT id FROM t WHERE CASE a WHEN 1 THEN 0 WHEN 2 THEN 1 ELSE 1 END = 1",
+             "SELECT id, CASE a + 1 WHEN 2 THEN a WHEN 3 THEN a * 10 END FROM t",
+         })
+        Same(sql);
+}
+
+TEST_F(WrongResultTest, ADistinctUnionFollowedByUnionAllKeepsBothMeanings) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER)");
+    Both("INSERT INTO t VALUES (1, 5)");
+    Both("INSERT INTO t VALUES (2, 7)");
+    for (const char* sql : {
+             "SELECT 1 UNION SELECT 2 UNION ALL SELECT 2",
+             "SELECT a FROM t UNION SELECT id FROM t UNION ALL SELECT 100",
+             "SELECT a FROM t UNION ALL SELECT a FROM t UNION SELECT id FROM t",
+             "SELECT a FROM t UNION SELECT a FROM t UNION ALL SELECT a FROM t UNION SELECT 7",
+         })
+        Same(sql);
+}
+
+TEST_F(WrongResultTest, ADerivedTableOverAUnionGivesItsColumns) {
+    for (const char* sql : {
+             "SELECT x FROM (SELECT 3 UNION ALL SELECT 4) AS d(x)",
+             "SELECT x FROM (SELECT 3 UNION ALL SELECT 4) AS d(x) WHERE x = 3",
+             "SELECT sum(x) FROM (SELECT 3 UNION ALL SELECT 4) AS d(x)",
+             "SELECT x + 1 FROM (SELECT 3 UNION ALL SELECT 4) AS d(x)",
+             "SELECT x, count(*) FROM (SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 3) AS d(x) GROUP BY x",
+             "SELECT * FROM (SELECT 3 UNION SELECT 4) AS d(x)",
+         }) {
+        // SQLite names derived columns differently: give it the column through an alias.
+        const SqlKit::Rows ours = Query(sql);
+        EXPECT_EQ(kit_->lastCode() < 0 ? kit_->errorText() : "", "") << sql;
+        std::string lite = sql;
+        const auto at = lite.find(") AS d(x)");
+        lite.replace(at, 9, ") AS d");
+        for (auto pos = lite.find("SELECT 3"); pos != std::string::npos; pos = lite.find("SELECT 3", pos + 1))
+            lite.replace(pos, 8, "SELECT 3 AS x");
+        EXPECT_EQ(Sorted(ours), Sorted(LiteQuery(lite))) << sql;
+    }
+}
+
+TEST_F(WrongResultTest, ALikePrefixOverAnIndexFindsEveryLastCharacter) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))");
+    const char* const values[] = {"w4",  "w2x", "w3", "w ", "w a", "w0", "w9",  "wa",
+                                  "wA",  "w-",  "w_", "w",  "w³",  "w³x", "wé", "wéz"};
+    for (size_t i = 0; i < std::size(values); ++i)
+        Both("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + values[i] + "')");
+    const char* const prefixes[] = {"w4", "w2", "w3", "w ", "w0", "w9", "wa", "w-", "w", "", "w³", "wé", "wéz"};
+    const auto check = [&] {
+        for (const char* prefix : prefixes) {
+            const std::string sql = std::string("SELECT id FROM t WHERE s LIKE '") + prefix + "%'";
+            // SQLite's LIKE folds case; so does the engine's default collation.
+            Same(sql);
+        }
+    };
+    check();
+    Both("CREATE INDEX t_s ON t (s)");
+    check();
+}
+
+TEST_F(WrongResultTest, ADistinctAggregateBesideOthersCountsEachValueOnce) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER)");
+    for (const char* row : {"(1, 5)", "(2, 7)", "(3, 5)"})
+        Both(std::string("INSERT INTO t VALUES ") + row);
+    // avg is sum / count and keeps the fraction digits of its numeric type.
+    EXPECT_EQ(Query("SELECT count(DISTINCT a), avg(id) FROM t"), (SqlKit::Rows{{"2", "2.00000000000"}}));
+    EXPECT_EQ(Query("SELECT avg(id), count(DISTINCT a) FROM t"), (SqlKit::Rows{{"2.00000000000", "2"}}));
+    EXPECT_EQ(Query("SELECT sum(DISTINCT a), avg(id), count(*) FROM t"),
+              (SqlKit::Rows{{"12", "2.00000000000", "3"}}));
+    EXPECT_EQ(Query("SELECT count(DISTINCT a) FROM t HAVING avg(id) > 1"), (SqlKit::Rows{{"2"}}));
+    Same("SELECT count(DISTINCT a), sum(id), max(a), count(id) FROM t");
+    Same("SELECT sum(id), count(a), min(id), count(DISTINCT a) FROM t");
+}
+
+TEST_F(WrongResultTest, GroupingWithADistinctAggregateOverAnIndexKeepsGroupsWhole) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, g INTEGER, b INTEGER)");
+    for (const char* row : {"(1, 1, 5)", "(2, 2, 5)", "(3, 1, 6)", "(4, 1, 5)", "(5, 3, NULL)"})
+        Both(std::string("INSERT INTO t VALUES ") + row);
+    const char* const queries[] = {
+        "SELECT g, count(DISTINCT b) FROM t GROUP BY g",
+        "SELECT g, count(DISTINCT b), count(*) FROM t GROUP BY g",
+        "SELECT g, sum(DISTINCT b) FROM t GROUP BY g",
+    };
+    for (const char* sql : queries)
+        Same(sql);
+    Both("CREATE INDEX t_bg ON t (b, g)");
+    for (const char* sql : queries)
+        Same(sql);
+    // An index in the order the grouping needs still serves it.
+    Both("CREATE INDEX t_gb ON t (g, b)");
+    for (const char* sql : queries)
+        Same(sql);
+}
+
+TEST_F(WrongResultTest, LoadTableThroughACompiledStatementIsNotAvailable) {
+    ASSERT_EQ(Exec("CREATE TABLE t (a INTEGER NOT NULL PRIMARY KEY, b VARCHAR(10))"), 0) << kit_->errorText();
+    EXPECT_EQ(Exec("LOAD TABLE t (a) FROM 'x.csv'"), -134) << kit_->errorText();
+    EXPECT_EQ(kit_->errorText(), "-134 (ERROR) %1:LOAD TABLE");
+    EXPECT_EQ(Exec("LOAD TABLE t (a, b) FROM 'x.csv' DELIMITED BY ';'"), -134) << kit_->errorText();
+    // Names are still checked first.
+    EXPECT_EQ(Exec("LOAD TABLE t (nosuch) FROM 'x.csv'"), -143) << kit_->errorText();
+}
+
+}  // namespace
+
+#endif
