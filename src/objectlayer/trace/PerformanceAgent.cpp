@@ -238,8 +238,9 @@ bool PerformanceAgent::checkHttpRquestValues() {
         }
     }
     if (!found) {
+        const std::u16string zero(1, u'0');
         for (auto& v : values)
-            v = u"0";
+            v = zero;
     }
     platform::MutexLock lock(mutex_);
     sentBytes_ = values[0];

@@ -478,7 +478,7 @@ TEST_P(SyncSession, CredentialsNeverShowInErrorsOrResults) {
 
 TEST_P(SyncSession, ServerNotificationQuery) {
     SyncPlan plan;
-    plan.notification = "hello there";
+    plan.notification.emplace("hello there");
     server_.setPlan(plan);
     const std::string parameters =
         std::string("stream=") + GetParam().stream + "{host=127.0.0.1;port=" + std::to_string(server_.port()) + "}";
