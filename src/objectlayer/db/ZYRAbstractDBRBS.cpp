@@ -26,15 +26,8 @@ namespace {
 
 // "<name>: <reason>" of the exception being handled.
 std::u16string describeCurrent() {
-    try {
-        throw;
-    } catch (const platform::Exception& error) {
-        return platform::format(u"%@: %@", error.name(), error.reason().value_or(u""));
-    } catch (const std::exception& error) {
-        return platform::format(u"%@: %@", u"std::exception", platform::u16(error.what()));
-    } catch (...) {
-        return u"unknown: ";
-    }
+    const auto [name, reason] = platform::describeCurrentException();
+    return platform::format(u"%@: %@", name, reason);
 }
 
 }  // namespace

@@ -29,19 +29,6 @@ namespace objectlayer {
 
 namespace {
 
-// Name and reason of the exception being handled, for the trace set-up's failure lines.
-std::pair<std::u16string, std::u16string> describeCurrentException() {
-    try {
-        throw;
-    } catch (const platform::Exception& error) {
-        return {error.name(), error.reason().value_or(u"")};
-    } catch (const std::exception& error) {
-        return {u"std::exception", platform::u16(error.what())};
-    } catch (...) {
-        return {u"unknown", u""};
-    }
-}
-
 int32_t clampToInt32(int64_t value) {
     if (value > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
@@ -487,7 +474,7 @@ void ZYRConnectionProfile::initTrace() {
         fileName = platform::format(u"%@_log.txt", getString(u"packageName"));
         add(u"traceFile", platform::format(u"%@%@", directory, fileName));
     } catch (...) {
-        const auto [name, reason] = describeCurrentException();
+        const auto [name, reason] = platform::describeCurrentException();
         const std::u16string text = platform::format(u"fail to getConfigProperty %@: %@ ", name, reason);
         MBO_LOG(2, u"%@", text);
         ZYRCFSCTrace::logError(text);

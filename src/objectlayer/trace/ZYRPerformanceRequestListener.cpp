@@ -10,6 +10,7 @@
 #include "objectlayer/trace/ZYRPerfAgentServiceImpl.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRNumberUtil.h"
+#include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/text/Redaction.h"
@@ -21,19 +22,6 @@ namespace {
 
 constexpr const char16_t* kHttpRequest = u"HttpRequest";
 constexpr const char* kApplicationSource = "codegen/afx/src/oc/framework/mbs/ZYRApplication";
-
-// Name and reason of whatever the current catch block holds.
-std::pair<std::u16string, std::u16string> describeCurrentException() {
-    try {
-        throw;
-    } catch (const platform::Exception& e) {
-        return {e.name(), e.reason().value_or(u"")};
-    } catch (const std::exception& e) {
-        return {u"std::exception", platform::u16(e.what())};
-    } catch (...) {
-        return {u"unknown", u""};
-    }
-}
 
 void reportError(int32_t line, const std::u16string& message) {
     MBOLogger::withLevel(2, kApplicationSource, line, u"%@", message);
@@ -97,7 +85,7 @@ void ZYRPerformanceRequestListener::onBeginRequest(const std::shared_ptr<request
     try {
         startRequestInterval(request);
     } catch (...) {
-        auto [name, reason] = describeCurrentException();
+        auto [name, reason] = platform::describeCurrentException();
         MBO_LOG(2, u"PerformanceRequestListener: onBeginRequest Exception: %@:%@", name, reason);
     }
 }
@@ -106,7 +94,7 @@ void ZYRPerformanceRequestListener::onEndResponse(const std::shared_ptr<requestI
     try {
         stopRequestInterval(request);
     } catch (...) {
-        auto [name, reason] = describeCurrentException();
+        auto [name, reason] = platform::describeCurrentException();
         MBO_LOG(2, u"PerformanceRequestListener: onEndResponse Exception: %@:%@", name, reason);
     }
 }
@@ -116,7 +104,7 @@ void ZYRPerformanceRequestListener::onInterrupted(const std::shared_ptr<requestI
     try {
         stopRequestInterval(request);
     } catch (...) {
-        auto [name, reason] = describeCurrentException();
+        auto [name, reason] = platform::describeCurrentException();
         MBO_LOG(2, u"PerformanceRequestListener: onInterrupted Exception: %@:%@", name, reason);
     }
 }
@@ -242,7 +230,7 @@ void PerformanceListener::addLogFile() {
             logfileAdded_ = true;
         }
     } catch (...) {
-        auto [name, reason] = describeCurrentException();
+        auto [name, reason] = platform::describeCurrentException();
         reportError(799, platform::format(u"PerformanceAgentServiceImpl: addLogfile Exception: %@", reason));
     }
 }
@@ -260,7 +248,7 @@ void PerformanceListener::onStartInteraction() {
         client->addRequestListener(ZYRPerformanceRequestListener::getInstance());
         state.registered = true;
     } catch (...) {
-        auto [name, reason] = describeCurrentException();
+        auto [name, reason] = platform::describeCurrentException();
         reportError(816,
                     platform::format(u"PerformanceAgentServiceImpl: startInteraction Exception: %@:%@", name, reason));
     }

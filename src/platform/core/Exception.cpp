@@ -47,4 +47,16 @@ void throwInvalidArgument(std::u16string reason) {
     throw Exception(std::u16string(exception_names::kInvalidArgument), std::move(reason));
 }
 
+std::pair<std::u16string, std::u16string> describeCurrentException() {
+    try {
+        throw;
+    } catch (const Exception& error) {
+        return {error.name(), error.reason().value_or(u"")};
+    } catch (const std::exception& error) {
+        return {u"std::exception", u16(error.what())};
+    } catch (...) {
+        return {u"unknown", u""};
+    }
+}
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/Object.h"
 
@@ -61,5 +62,9 @@ class Exception : public std::exception {
 [[noreturn]] void throwNullArgument(std::u16string reason = {});
 [[noreturn]] void throwRange(std::u16string reason);
 [[noreturn]] void throwInvalidArgument(std::u16string reason);
+
+// Name and reason of the exception the current catch block handles: a platform exception's own, "std::exception"
+// and what() for a standard one, "unknown" and an empty reason for anything else. Call only inside a catch block.
+std::pair<std::u16string, std::u16string> describeCurrentException();
 
 }  // namespace platform
