@@ -7,6 +7,7 @@ void StoreTest::SetUp() {
     ResetMessageStoreStateForTesting();
     ZYRKeyVault::clearRegistryForTesting();
     setKeyVaultPinHashIterations(1000);
+    setCipherKdfIterations(kTestKdfIterations);
     vault_ = FakeVault{};
     vault_.items["DbKey"] = std::vector<uint8_t>(16, 0x5A);
     lines_.clear();
@@ -41,6 +42,7 @@ void StoreTest::TearDown() {
     uninstallDataVaultBridge();
     TMSetDebugLogSink({});
     ZYRKeyVault::clearRegistryForTesting();
+    setCipherKdfIterations(kDefaultKdfIterations);
     TestHome::TearDown();
 }
 
@@ -67,6 +69,15 @@ void StoreTest::buildStoreAt(int32_t version, const std::vector<uint8_t>& key) {
     if (version >= 2) {
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
+    sqlite3_close(db);
+}
+
+void setCipherKdfIterations(int iterations) {
+    // The process-wide default of every connection opened afterwards (and of forked children).
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const std::string sql = "PRAGMA cipher_default_kdf_iter = " + std::to_string(iterations);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
 

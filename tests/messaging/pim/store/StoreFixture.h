@@ -39,6 +39,11 @@ class StoreTest : public TestHome {
     std::vector<std::string> lines_;
 };
 
+// The library's own key-derivation rounds, and the few the tests use so that opening a file costs little.
+inline constexpr int kDefaultKdfIterations = 256000;
+inline constexpr int kTestKdfIterations = 64;
+void setCipherKdfIterations(int iterations);
+
 inline int64_t count(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     int64_t value = -1;
