@@ -358,7 +358,6 @@ ETINT32 OpenDb() {
 
         std::string reason;
         if (UpgradeDb(fileExisted, &reason)) {
-            (void)s.newDatabase;
             ECString storePath(path.c_str());
             ExcludeFromBackup(storePath);
             ClientLogPrintf(kClientLogStoreMask, "Successfully opened email database.");
