@@ -10,9 +10,18 @@
 // Only inner joins move: the inner side of a left outer join stays inside it, and a chain with an operator
 // that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
 // written order. All state of a group lives in one record on the stack.
+//
+// A group with more tables, leaves or join conditions than that record holds is not costed. Its written order
+// would run as it stands, and a FROM list whose neighbours share no condition then reads cross products
+// (tens of tables of ten rows took minutes instead of milliseconds). Such a group gets a connected order
+// instead: the leaves in written order, except that each next one is the first written leaf that a
+// condition joins to the leaves placed before it (a leaf joined to none comes when no joined one is left),
+// so every condition becomes a bound or a filter as low as its columns allow.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/core/CVError.h"
 #include "engine/core/CVErrorPost.h"
@@ -86,6 +95,36 @@ struct CVJoinLeaves {
     uint8_t joinCount;
     uint8_t filterCount;
     uint8_t overflow;
+
+    void Leaf(CVRowSource* op) {
+        if (leafCount < kMaxGroupTables)
+            leaves[leafCount++] = op;
+        else
+            overflow = 1;
+    }
+    void Join(CVJoinSource* join) {
+        if (joinCount < kMaxGroupTables)
+            joins[joinCount++] = join;
+        else
+            overflow = 1;
+    }
+    void Filter(CVFilterSource* filter) {
+        if (filterCount < kMaxChainFilters)
+            filters[filterCount++] = filter;
+        else
+            overflow = 1;
+    }
+};
+
+// The same split of a chain that CVJoinLeaves cannot hold, for the connected order.
+struct CVLargeChain {
+    std::vector<CVRowSource*> leaves;
+    std::vector<CVJoinSource*> joins;
+    std::vector<CVFilterSource*> filters;
+
+    void Leaf(CVRowSource* op) { leaves.push_back(op); }
+    void Join(CVJoinSource* join) { joins.push_back(join); }
+    void Filter(CVFilterSource* filter) { filters.push_back(filter); }
 };
 
 using CVJoinGroupVisitor = void (*)(CVJoinGroup* group, CVRowSource* op, bool inChain);
@@ -188,28 +227,25 @@ void findGroups(CVRowSource* r, CVRowSource* parent, GroupList* list) {
 }
 
 // Splits the chain below op into its leaves (every operator that is not a chain join or filter; a left
-// outer join is a leaf), its joins and its filters, in written order.
-void cvCollectJoinLeaves(CVJoinLeaves* collector, CVRowSource* op) {
+// outer join is a leaf), its joins and its filters, in written order, handing each to the sink.
+template <typename Sink>
+void splitChain(Sink* sink, CVRowSource* op) {
     if (isChainOperator(op) && kindOf(op) == kCVRsJoin) {
         auto* join = static_cast<CVJoinSource*>(op);
-        cvCollectJoinLeaves(collector, join->left);
-        cvCollectJoinLeaves(collector, join->right);
-        if (collector->joinCount < kMaxGroupTables)
-            collector->joins[collector->joinCount++] = join;
-        else
-            collector->overflow = 1;
+        splitChain(sink, join->left);
+        splitChain(sink, join->right);
+        sink->Join(join);
     } else if (isChainOperator(op)) {
         auto* filter = static_cast<CVFilterSource*>(op);
-        cvCollectJoinLeaves(collector, filter->input);
-        if (collector->filterCount < kMaxChainFilters)
-            collector->filters[collector->filterCount++] = filter;
-        else
-            collector->overflow = 1;
-    } else if (collector->leafCount < kMaxGroupTables) {
-        collector->leaves[collector->leafCount++] = op;
+        splitChain(sink, filter->input);
+        sink->Filter(filter);
     } else {
-        collector->overflow = 1;
+        sink->Leaf(op);
     }
+}
+
+void cvCollectJoinLeaves(CVJoinLeaves* collector, CVRowSource* op) {
+    splitChain(collector, op);
 }
 
 void walkBelow(CVJoinGroup* group, CVRowSource* op, bool parentInChain, CVJoinGroupVisitor visitor) {
@@ -415,11 +451,45 @@ void placeTables(CVJoinGroup* group) {
     }
 }
 
-// Rebuilds the chain as a left-deep chain of joins over its leaves in placement order, with every join
-// condition in a filter above the last join and the chain's filters above those. Everything the new chain
-// needs is allocated before the old one is changed.
+// Relinks a chain as a left-deep chain of its joins over the leaves in the given order (one leaf more than
+// joins), with every join condition in a new filter above the last join and the chain's filters above those;
+// the new top replaces root in rootParent. The new filters are allocated before the old chain is changed:
+// each is linked to the one below it as it is made, and the lowest gets the top join at the end.
+void relinkChain(CVStatement* st, CVRowSource* root, CVRowSource* rootParent, CVRowSource* const* ordered,
+                 CVJoinSource* const* joins, size_t joinCount, CVFilterSource* const* filters, size_t filterCount) {
+    CVFilterSource* lowestJoinFilter = nullptr;
+    CVFilterSource* topJoinFilter = nullptr;
+    for (size_t i = 0; i < joinCount; ++i) {
+        if (joins[i]->condition == nullptr)
+            continue;
+        auto* filter = cvStatementNew<CVFilterSource>(st, topJoinFilter, joins[i]->condition);
+        if (lowestJoinFilter == nullptr)
+            lowestJoinFilter = filter;
+        topJoinFilter = filter;
+    }
+
+    CVRowSource* top = ordered[0];
+    for (size_t i = 0; i < joinCount; ++i) {
+        CVJoinSource* join = joins[i];
+        join->left = top;
+        join->right = ordered[i + 1];
+        join->condition = nullptr;
+        top = join;
+    }
+    if (lowestJoinFilter != nullptr) {
+        lowestJoinFilter->input = top;
+        top = topJoinFilter;
+    }
+    for (size_t i = 0; i < filterCount; ++i) {
+        filters[i]->input = top;
+        top = filters[i];
+    }
+    if (top != root)
+        rootParent->ReplaceInput(root, top);
+}
+
+// Rebuilds the chain in placement order (relinkChain), unless that is the written order.
 void rebuildChain(CVJoinGroup* group, CVJoinLeaves* chain) {
-    CVStatement* st = group->compiler->statement;
     uint8_t leafPosition[kMaxGroupTables];
     for (uint8_t i = 0; i < chain->leafCount; ++i)
         leafPosition[i] = kNotPlaced;
@@ -445,30 +515,151 @@ void rebuildChain(CVJoinGroup* group, CVJoinLeaves* chain) {
     if (!moved)
         return;  // the written order is already the best one
 
-    CVFilterSource* joinFilters[kMaxGroupTables];
-    uint8_t joinFilterCount = 0;
-    for (uint8_t i = 0; i < chain->joinCount; ++i)
-        if (chain->joins[i]->condition != nullptr)
-            joinFilters[joinFilterCount++] = cvStatementNew<CVFilterSource>(st, nullptr, chain->joins[i]->condition);
+    relinkChain(group->compiler->statement, group->root, group->rootParent, ordered, chain->joins, chain->joinCount,
+                chain->filters, chain->filterCount);
+}
 
-    CVRowSource* top = ordered[0];
-    for (uint8_t i = 0; i < chain->joinCount; ++i) {
-        CVJoinSource* join = chain->joins[i];
-        join->left = top;
-        join->right = ordered[i + 1];
-        join->condition = nullptr;
-        top = join;
+// The state of the connected order of one group: its leaves' tables and the conjuncts of its chain.
+struct CVConnectedOrder {
+    CVStatementCompiler* compiler = nullptr;
+    CVSelectSource* block = nullptr;
+    std::vector<CVRowSource*> tables;    // every table (or derived table) below the leaves
+    std::vector<uint32_t> tableLeaf;     // the leaf each of them belongs to
+    std::vector<CVExprNode*> conjuncts;  // of the chain's join and filter conditions
+};
+
+// Every operator below a leaf that is not a join, filter or left outer join is one of its tables.
+void collectLeafTables(CVConnectedOrder* order, CVRowSource* op, uint32_t leaf) {
+    if (op == nullptr)
+        return;
+    const uint8_t k = kindOf(op);
+    if (k == kCVRsFilter) {
+        collectLeafTables(order, static_cast<CVFilterSource*>(op)->input, leaf);
+    } else if (k == kCVRsJoin || k == kCVRsOuterJoin) {
+        collectLeafTables(order, static_cast<CVJoinSource*>(op)->left, leaf);
+        collectLeafTables(order, static_cast<CVJoinSource*>(op)->right, leaf);
+    } else {
+        order->tables.push_back(op);
+        order->tableLeaf.push_back(leaf);
     }
-    for (uint8_t i = 0; i < joinFilterCount; ++i) {
-        joinFilters[i]->input = top;
-        top = joinFilters[i];
+}
+
+void collectConjuncts(CVConnectedOrder* order, CVExprNode* condition) {
+    if (condition == nullptr)
+        return;
+    if (condition->kind == kCVNodeOperator && condition->op == kCVOpAnd) {
+        auto* both = static_cast<CVOperator*>(condition);
+        collectConjuncts(order, both->first);
+        collectConjuncts(order, both->second);
+        return;
     }
-    for (uint8_t i = 0; i < chain->filterCount; ++i) {
-        chain->filters[i]->input = top;
-        top = chain->filters[i];
+    order->conjuncts.push_back(condition);
+}
+
+bool availableWith(CVConnectedOrder* order, CVExprNode* e, const std::vector<CVRowSource*>& available) {
+    CVAvailability availability;
+    availability.compiler = order->compiler;
+    availability.available = available.data();
+    availability.count = static_cast<uint16_t>(available.size());
+    availability.block = order->block;
+    return cvExprAvailable(&availability, e);
+}
+
+// The last leaf holding a table that the ordering analysis bound to an index order, or -1: the leaves up to
+// it keep their written order, first (see tableCost).
+int64_t lastOrderLeaf(const CVConnectedOrder& order) {
+    int64_t last = -1;
+    for (size_t i = 0; i < order.tables.size(); ++i) {
+        const uint8_t k = kindOf(order.tables[i]);
+        if ((k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan) &&
+            (static_cast<CVTableSourceBase*>(order.tables[i])->accessFlags & kCVAccessKeepIndexOrder))
+            last = order.tableLeaf[i];
     }
-    if (top != group->root)
-        group->rootParent->ReplaceInput(group->root, top);
+    return last;
+}
+
+// Orders a group too large for the costed placement in the connected order (see the top of the file).
+void orderConnected(CVStatementCompiler* compiler, CVSelectSource* block, CVRowSource* root, CVRowSource* parent) {
+    CVLargeChain chain;
+    splitChain(&chain, root);
+    const size_t leafCount = chain.leaves.size();
+    if (leafCount < 2 || chain.joins.size() + 1 != leafCount)
+        return;
+    CVConnectedOrder order;
+    order.compiler = compiler;
+    order.block = block;
+    for (size_t leaf = 0; leaf < leafCount; ++leaf)
+        collectLeafTables(&order, chain.leaves[leaf], static_cast<uint32_t>(leaf));
+    if (order.tables.size() > UINT16_MAX)
+        return;  // more than an availability list counts
+    for (CVJoinSource* join : chain.joins)
+        collectConjuncts(&order, join->condition);
+    for (CVFilterSource* filter : chain.filters)
+        collectConjuncts(&order, filter->condition);
+
+    // The leaves each conjunct reads: those without whose tables it cannot be computed. A conjunct that
+    // cannot be computed even with every table of the group (an aggregate, a column of another part of the
+    // block) joins nothing.
+    std::vector<std::vector<uint32_t>> conjunctLeaves(order.conjuncts.size());
+    std::vector<bool> judged(order.conjuncts.size());
+    for (size_t c = 0; c < order.conjuncts.size(); ++c)
+        judged[c] = availableWith(&order, order.conjuncts[c], order.tables);
+    std::vector<CVRowSource*> others;
+    for (uint32_t leaf = 0; leaf < leafCount; ++leaf) {
+        others.clear();
+        for (size_t t = 0; t < order.tables.size(); ++t)
+            if (order.tableLeaf[t] != leaf)
+                others.push_back(order.tables[t]);
+        for (size_t c = 0; c < order.conjuncts.size(); ++c)
+            if (judged[c] && !availableWith(&order, order.conjuncts[c], others))
+                conjunctLeaves[c].push_back(leaf);
+    }
+    // For each leaf, the conjuncts that join it to other leaves; for each conjunct, how many of its leaves
+    // are not placed yet.
+    std::vector<std::vector<size_t>> leafJoins(leafCount);
+    std::vector<size_t> unplacedLeaves(order.conjuncts.size());
+    for (size_t c = 0; c < order.conjuncts.size(); ++c) {
+        unplacedLeaves[c] = conjunctLeaves[c].size();
+        if (conjunctLeaves[c].size() >= 2)
+            for (uint32_t leaf : conjunctLeaves[c])
+                leafJoins[leaf].push_back(c);
+    }
+
+    std::vector<CVRowSource*> ordered;
+    ordered.reserve(leafCount);
+    std::vector<bool> placed(leafCount);
+    auto place = [&](size_t leaf) {
+        placed[leaf] = true;
+        ordered.push_back(chain.leaves[leaf]);
+        for (size_t c : leafJoins[leaf])
+            --unplacedLeaves[c];
+    };
+    const int64_t keepUntil = lastOrderLeaf(order);
+    for (int64_t leaf = 0; leaf <= keepUntil; ++leaf)
+        place(static_cast<size_t>(leaf));
+    while (ordered.size() < leafCount) {
+        // The first written leaf that completes a join conjunct, else the first written leaf left.
+        size_t next = leafCount;
+        for (size_t leaf = 0; leaf < leafCount && next == leafCount; ++leaf) {
+            if (placed[leaf])
+                continue;
+            for (size_t c : leafJoins[leaf])
+                if (unplacedLeaves[c] == 1) {
+                    next = leaf;
+                    break;
+                }
+        }
+        if (next == leafCount) {
+            next = 0;
+            while (placed[next])
+                ++next;
+        }
+        place(next);
+    }
+    if (ordered == chain.leaves)
+        return;
+    relinkChain(compiler->statement, root, parent, ordered.data(), chain.joins.data(), chain.joins.size(),
+                chain.filters.data(), chain.filters.size());
 }
 
 void orderGroup(CVStatementCompiler* compiler, CVSelectSource* block, CVRowSource* root, CVRowSource* parent) {
@@ -481,12 +672,20 @@ void orderGroup(CVStatementCompiler* compiler, CVSelectSource* block, CVRowSourc
     CVJoinLeaves chain;
     std::memset(&chain, 0, sizeof chain);
     cvCollectJoinLeaves(&chain, root);
-    if (chain.overflow || chain.joinCount + 1 != chain.leafCount)
+    if (chain.overflow) {
+        orderConnected(compiler, block, root, parent);
+        return;
+    }
+    if (chain.joinCount + 1 != chain.leafCount)
         return;
     cvGroupWalk(&group, cvGroupCollectTables);
     cvGroupWalk(&group, cvGroupCollectConditions);
-    if (!group.hasJoin || group.conditionCount == 0 || group.tooManyTables || group.tooManyConditions)
+    if (!group.hasJoin || group.conditionCount == 0)
         return;
+    if (group.tooManyTables || group.tooManyConditions) {
+        orderConnected(compiler, block, root, parent);
+        return;
+    }
     placeTables(&group);
     rebuildChain(&group, &chain);
 }

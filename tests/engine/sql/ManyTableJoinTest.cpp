@@ -1,12 +1,15 @@
-// Joins of more tables than the join orderer reorders (32): a chain of equality conditions over tables of
-// ten rows, with and without an index on the joined column, answers what SQLite answers. Past 32 tables the
-// written order is kept, and the conditions still reach the lowest join where their columns are available,
-// so a chain written in its own order runs in time linear in the rows.
+// Joins of more tables than the join orderer costs (32): a chain of equality conditions over tables of ten
+// rows, with and without an index on the joined column, answers what SQLite answers. Past 32 tables the
+// tables keep a connected order (the written order, each next table one that a condition joins to those
+// before it), and the conditions reach the lowest join where their columns are available, so a chain runs
+// in time linear in the rows however its tables are written.
 #include "SqlTwinFixture.h"
 
 #ifdef KOLVAET_HAVE_SQLKIT
 
 #include <algorithm>
+#include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@ namespace {
 
 constexpr int kMaxTables = 64;
 constexpr int kRows = 10;
+constexpr uint16_t kPlanCapacity = 16384;  // the plan text of 64 joined tables with their filters
 
 class ManyTableJoinTest : public SqlTwinTest {
   protected:
@@ -31,25 +35,68 @@ class ManyTableJoinTest : public SqlTwinTest {
         }
         BothInOneRequest(rows);
     }
-    // SELECT over t1..tn joined by t(i).b = t(i+1).a, the conditions in the order given by the permutation
-    // seed (0: in chain order).
-    static std::string Chain(int n, uint64_t seed) {
-        std::string from;
-        std::vector<std::string> conditions;
-        for (int t = 1; t <= n; ++t) {
-            from += (t > 1 ? ", t" : "t") + std::to_string(t);
-            if (t < n)
-                conditions.push_back("t" + std::to_string(t) + ".b = t" + std::to_string(t + 1) + ".a");
-        }
+    // The numbers first..last, shuffled by the seed (0: in order).
+    static std::vector<int> Shuffled(int first, int last, uint64_t seed) {
+        std::vector<int> out(static_cast<size_t>(last - first + 1));
+        std::iota(out.begin(), out.end(), first);
         Lcg g(seed);
         if (seed != 0)
-            for (size_t i = conditions.size(); i > 1; --i)
-                std::swap(conditions[i - 1], conditions[static_cast<size_t>(g.Below(static_cast<int>(i)))]);
-        std::string where;
-        for (const std::string& c : conditions)
-            where += (where.empty() ? "" : " AND ") + c;
-        return "SELECT t1.id, t" + std::to_string(n) + ".id, t" + std::to_string(n) + ".b FROM " + from + " WHERE " +
-               where;
+            for (size_t i = out.size(); i > 1; --i)
+                std::swap(out[i - 1], out[static_cast<size_t>(g.Below(static_cast<int>(i)))]);
+        return out;
+    }
+    static std::string Name(int t) { return "t" + std::to_string(t); }
+    // The conditions t(i).b = t(i+1).a of the chain first..last, in the order given by the seed.
+    static std::vector<std::string> ChainConditions(int first, int last, uint64_t seed) {
+        std::vector<std::string> conditions;
+        for (int t : Shuffled(first, last - 1, seed))
+            conditions.push_back(Name(t) + ".b = " + Name(t + 1) + ".a");
+        return conditions;
+    }
+    static std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+        std::string out;
+        for (const std::string& part : parts)
+            out += (out.empty() ? "" : separator) + part;
+        return out;
+    }
+    static std::string FromList(const std::vector<int>& tables) {
+        std::vector<std::string> names;
+        for (int t : tables)
+            names.push_back(Name(t));
+        return Joined(names, ", ");
+    }
+    // SELECT over t1..tn joined by t(i).b = t(i+1).a, the conditions in the order given by the permutation
+    // seed and the tables of the FROM list in the order given by fromSeed (0: in chain order).
+    static std::string Chain(int n, uint64_t seed, uint64_t fromSeed = 0) {
+        return "SELECT t1.id, " + Name(n) + ".id, " + Name(n) + ".b FROM " + FromList(Shuffled(1, n, fromSeed)) +
+               " WHERE " + Joined(ChainConditions(1, n, seed), " AND ");
+    }
+    // The tables of the plan in the order they are joined.
+    std::vector<int> PlanOrder(const std::string& sql) {
+        const std::string plan = kit_->plan(sql, kPlanCapacity);
+        std::vector<int> order;
+        for (size_t at = plan.find("(t"); at != std::string::npos; at = plan.find("(t", at + 2)) {
+            size_t end = at + 2;
+            while (end < plan.size() && plan[end] >= '0' && plan[end] <= '9')
+                ++end;
+            if (end > at + 2)
+                order.push_back(std::stoi(plan.substr(at + 2, end - at - 2)));
+        }
+        return order;
+    }
+    // Every table of the plan of a chain past the first is a chain neighbour of a table joined before it,
+    // unless it starts a new chain (a table in starts).
+    void ExpectConnectedOrder(const std::string& sql, int tables, const std::set<int>& starts = {}) {
+        const std::vector<int> order = PlanOrder(sql);
+        ASSERT_EQ(order.size(), static_cast<size_t>(tables)) << kit_->plan(sql, kPlanCapacity);
+        std::set<int> placed{order.front()};
+        for (size_t i = 1; i < order.size(); ++i) {
+            const int t = order[i];
+            if (!placed.count(t - 1) && !placed.count(t + 1)) {
+                EXPECT_TRUE(starts.count(t) != 0) << Name(t) << " joined to nothing before it: " << kit_->plan(sql, kPlanCapacity);
+            }
+            placed.insert(t);
+        }
     }
     void CheckChains() {
         for (int n : {32, 33, 48, 64}) {
@@ -62,11 +109,35 @@ class ManyTableJoinTest : public SqlTwinTest {
             }
         }
     }
+    // Chains whose FROM list is shuffled: written neighbours mostly share no condition.
+    void CheckShuffledChains() {
+        for (int n : {32, 33, 48, 64}) {
+            const std::string sql = Chain(n, 7, 5);
+            if (n > 32)
+                ExpectConnectedOrder(sql, n);  // up to 32 tables the costed order holds
+            if (HasFailure())
+                return;  // a cross product of tens of tables would not end
+            const SqlKit::Rows rows = Query(sql);
+            ASSERT_GE(kit_->lastCode(), 0) << n << " tables: " << kit_->errorText();
+            EXPECT_EQ(rows.size(), static_cast<size_t>(kRows)) << n << " tables";
+            EXPECT_EQ(Sorted(rows), Sorted(LiteQuery(sql))) << n << " tables";
+        }
+    }
 };
 
 TEST_F(ManyTableJoinTest, ChainsPastTheReorderLimitWithoutIndexes) {
     MakeTables(false);
     CheckChains();
+}
+
+TEST_F(ManyTableJoinTest, ShuffledChainsPastTheReorderLimitWithoutIndexes) {
+    MakeTables(false);
+    CheckShuffledChains();
+}
+
+TEST_F(ManyTableJoinTest, ShuffledChainsPastTheReorderLimitWithIndexes) {
+    MakeTables(true);
+    CheckShuffledChains();
 }
 
 TEST_F(ManyTableJoinTest, ChainsPastTheReorderLimitWithIndexes) {
@@ -75,6 +146,43 @@ TEST_F(ManyTableJoinTest, ChainsPastTheReorderLimitWithIndexes) {
     // The count of a 64-table chain, and a condition on the last table that keeps one chain.
     EXPECT_EQ(Query("SELECT count(*) FROM (" + Chain(64, 0) + ") AS d(x, y, z)"), (SqlKit::Rows{{"10"}}));
     EXPECT_EQ(Query(Chain(64, 3) + " AND t64.id = 4").size(), 1u) << kit_->errorText();
+}
+
+TEST_F(ManyTableJoinTest, ShuffledPartsPastTheReorderLimit) {
+    MakeTables(true);
+    // Two chains with no condition between them, and a table joined to nothing that one condition of its
+    // own filters: each part comes whole before the next starts, the lone table when nothing joined is left.
+    std::vector<int> tables = Shuffled(1, 40, 9);
+    tables.push_back(64);
+    std::vector<std::string> conditions = ChainConditions(1, 20, 4);
+    for (const std::string& c : ChainConditions(21, 40, 6))
+        conditions.push_back(c);
+    conditions.push_back("t64.id = 3");
+    std::rotate(tables.begin(), tables.end() - 1, tables.end());  // the lone table first
+    const std::string parts = "SELECT t1.id, t20.id, t21.id, t40.id, t64.b FROM " + FromList(tables) + " WHERE " +
+                              Joined(conditions, " AND ");
+    // The first written table of the other chain starts it.
+    int otherStart = 0;
+    for (int t : tables)
+        if (otherStart == 0 && t != 64 && (t <= 20) != (tables[1] <= 20))
+            otherStart = t;
+    ExpectConnectedOrder(parts, 41, {tables[1], otherStart});
+    if (HasFailure())
+        return;
+    Same(parts);
+    EXPECT_EQ(Query(parts).size(), static_cast<size_t>(kRows * kRows));
+
+    // A left outer join as one part of a chain, the rest shuffled, and an ORDER BY that an index of its
+    // first table can deliver. (The outer join comes first: it takes the whole FROM list before it as its
+    // left input.)
+    const std::string outer = "SELECT t1.id, t34.id, t35.id FROM t34 LEFT JOIN t35 ON t35.a = t34.b AND t35.id < 6, " +
+                              FromList(Shuffled(1, 33, 12)) + " WHERE " + Joined(ChainConditions(1, 34, 2), " AND ") +
+                              " ORDER BY t34.id";
+    ExpectConnectedOrder(outer, 35);
+    if (HasFailure())
+        return;
+    Same(outer, true);
+    EXPECT_EQ(Query(outer).size(), static_cast<size_t>(kRows));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVDatabase.h"
@@ -119,7 +120,7 @@ std::string SqlKit::errorText() const {
     return text;
 }
 
-std::string SqlKit::plan(const std::string& sql) {
+std::string SqlKit::plan(const std::string& sql, uint16_t capacity) {
     std::string text;
     run([&] {
         CVStatement st;
@@ -127,9 +128,9 @@ std::string SqlKit::plan(const std::string& sql) {
             text = "error " + std::to_string(ctx_.sqlcode);
             return;
         }
-        char buffer[400];
-        cvPlanToText(st.rootPlan, buffer, sizeof buffer);
-        text = buffer;
+        std::vector<char> buffer(capacity > 0 ? capacity : 1);
+        cvPlanToText(st.rootPlan, buffer.data(), static_cast<uint16_t>(buffer.size()));
+        text = buffer.data();
         cvStatementDrop(&st);
     });
     return text;

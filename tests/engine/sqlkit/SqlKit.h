@@ -33,8 +33,9 @@ class SqlKit {
     // how it ended (0, or 100 after the last row is not reported: the code of the request).
     Rows query(const std::string& sql);
     int32_t lastCode() const { return lastCode_; }
-    // The plan text of the compiled statement, or "error <code>" when it does not compile.
-    std::string plan(const std::string& sql);
+    // The plan text of the compiled statement (at most capacity - 1 characters), or "error <code>" when it
+    // does not compile.
+    std::string plan(const std::string& sql, uint16_t capacity = 400);
     // The text form of the last error: "<code> (<name>) %1:<parameter> ...".
     std::string errorText() const;
     // 1-based byte offset of the last compile error in the statement text (0 when none).
