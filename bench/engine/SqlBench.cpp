@@ -21,7 +21,8 @@
 //
 // Cases (each named "<case>/engine" and "<case>/sqlite", with the argument rows): a point lookup by key (100
 // per iteration), an index range with ORDER BY, LIKE 'abc%', joins of 2, 3 and 4 tables, chain joins of 32, 33
-// and 64 tables of ten rows (past 32 the engine keeps the written order), GROUP BY with and
+// and 64 tables of ten rows, written in chain order and (33 and 64) with the FROM list shuffled (past 32 the
+// engine keeps a connected order instead of costing each table), GROUP BY with and
 // without an index, COUNT(*), DISTINCT, a sort over an unindexed column of up to 100,000 rows, a bulk INSERT
 // of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed. A query
 // iteration steps through every row and reads whether the first column is null. Before the first timed
@@ -458,26 +459,37 @@ struct Dataset {
 };
 
 // The chain tables cadena1 .. cadena64: ten rows each, b of a row naming the a of the next table's row, an
-// index on a. The chain joins read 32, 33 and 64 of them: past 32 tables the engine keeps the written order.
+// index on a. The chain joins read 32, 33 and 64 of them: past 32 tables the engine keeps the written order
+// as far as the conditions allow, taking next a table that a condition joins to those before it.
 constexpr int kChainTables = 64;
 constexpr int kChainRows = 10;
+constexpr uint64_t kChainFromSeed = 5;  // the shuffle of the shuffled chain joins' FROM lists
 
 std::string chainTable(int t) {
     return "cadena" + std::to_string(t);
 }
 
-// SELECT over cadena1 .. cadena<n> joined in a chain by equality.
-const char* chainJoinSql(int n) {
-    static std::map<int, std::string> texts;
-    std::string& sql = texts[n];
+// SELECT over cadena1 .. cadena<n> joined in a chain by equality; with a seed, the FROM list shuffled by it
+// (written neighbours then mostly share no condition).
+const char* chainJoinSql(int n, uint64_t fromSeed = 0) {
+    static std::map<std::pair<int, uint64_t>, std::string> texts;
+    std::string& sql = texts[{n, fromSeed}];
     if (sql.empty()) {
-        std::string from;
+        std::vector<int> tables;
         std::string where;
         for (int t = 1; t <= n; ++t) {
-            from += (t > 1 ? ", " : "") + chainTable(t);
+            tables.push_back(t);
             if (t < n)
                 where += (t > 1 ? " AND " : "") + chainTable(t) + ".b = " + chainTable(t + 1) + ".a";
         }
+        if (fromSeed != 0) {
+            Lcg g(fromSeed);
+            for (size_t i = tables.size(); i > 1; --i)
+                std::swap(tables[i - 1], tables[static_cast<size_t>(g.Below(static_cast<int64_t>(i)))]);
+        }
+        std::string from;
+        for (int t : tables)
+            from += (from.empty() ? "" : ", ") + chainTable(t);
         sql = "SELECT cadena1.id, " + chainTable(n) + ".id FROM " + from + " WHERE " + where;
     }
     return sql.c_str();
@@ -608,6 +620,10 @@ const std::vector<QueryCase>& queryCases() {
         {"chain_join_32", chainJoinSql(32), [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"chain_join_33", chainJoinSql(33), [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"chain_join_64", chainJoinSql(64), [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"chain_join_33_shuffled", chainJoinSql(33, kChainFromSeed),
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"chain_join_64_shuffled", chainJoinSql(64, kChainFromSeed),
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"sort_unindexed",
          "SELECT id, importe, descripcion FROM pedido_linea WHERE id <= 100000 ORDER BY importe DESC, id",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
