@@ -19,6 +19,7 @@ TEST(ShellTerminalTest, HistoryRecallsAndCtrlCClearsTheLine) {
         ASSERT_TRUE(p.expect("kolvaet-sql> "));
         // Ctrl-C drops the half-typed statement and the shell stays.
         p.type("SELECT 'lost'");
+        ASSERT_TRUE(p.expect("SELECT 'lost'"));  // the editor has the keys before Ctrl-C comes
         p.interrupt();
         ASSERT_TRUE(p.expect("kolvaet-sql> "));
         // Up arrow brings the last statement back, without escape bytes in it.
