@@ -52,6 +52,7 @@ uint32_t CVLongValueStream::KindId() const {
 
 void CVLongValueStream::Clear() {
     ReleasePage();
+    recordsEntered_ = 0;
     current_ = 0;
     position_ = 0;
     offset_ = 0;
@@ -101,6 +102,7 @@ void CVLongValueStream::ReleasePage() {
 
 void CVLongValueStream::Close() {
     ReleasePage();
+    recordsEntered_ = 0;
     current_ = 0;
     position_ = 0;
     offset_ = 0;
@@ -293,6 +295,12 @@ bool CVLongValueStream::NextPage() {
         current_ = 0;
         return false;
     }
+    // A link back to the record itself, or more records than the file can hold: the chain loops.
+    if (link == current_ || ++recordsEntered_ > maxChain(store_)) {
+        current_ = 0;
+        cvReportStorageError(12);
+        return false;
+    }
     current_ = link;
     offset_ = 4;
     return PinCurrent(false);
@@ -409,7 +417,11 @@ bool CVLongValueStream::AdjustRefCount(int delta) {
     Close();
     uint32_t id = head;
     for (uint64_t steps = 0; id != 0 && !chainEnd(id); ++steps) {
-        if (steps > maxChain(store_) || !cvPagePinRead(store_, id, &record)) {
+        if (steps > maxChain(store_)) {
+            cvReportStorageError(12);  // a chain that loops
+            return false;
+        }
+        if (!cvPagePinRead(store_, id, &record)) {
             return false;
         }
         const uint32_t next = record.length >= 4 ? cvGet32(record.data) : 0;
@@ -424,6 +436,30 @@ bool CVLongValueStream::AdjustRefCount(int delta) {
 
 bool CVLongValueStream::Release() {
     return AdjustRefCount(-1);
+}
+
+bool cvLongValueCheck(CVStore* store, uint16_t objectHandle, const uint8_t* reference) {
+    uint8_t copy[8];
+    std::memcpy(copy, reference, sizeof copy);
+    const uint32_t length = cvLongValueLength(copy);
+    if (cvLongValueFirst(copy) == 0) {
+        return true;  // no chain (an empty value or NULL)
+    }
+    CVLongValueStream stream(store, copy, objectHandle);
+    if (!stream.OpenForRead(nullptr)) {
+        return false;
+    }
+    const size_t read = stream.Read(nullptr, length);
+    if (cvCurrentSqlCode() < 0) {
+        return false;
+    }
+    if (read != length || stream.HasMore()) {
+        if (cvCurrentSqlCode() >= 0) {
+            cvReportStorageError(12);  // the chain holds more or fewer bytes than the row says
+        }
+        return false;
+    }
+    return cvCurrentSqlCode() >= 0;
 }
 
 bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference) {
@@ -444,7 +480,12 @@ bool cvLongValueCopy(CVStore* store, uint16_t objectHandle, uint8_t* reference) 
     bool ok = true;
     for (uint64_t steps = 0; id != 0 && !chainEnd(id) && ok; ++steps) {
         CVRecordHandle source;
-        if (steps > maxChain(store) || !cvPagePinRead(store, id, &source)) {
+        if (steps > maxChain(store)) {
+            cvReportStorageError(12);  // a chain that loops
+            ok = false;
+            break;
+        }
+        if (!cvPagePinRead(store, id, &source)) {
             ok = false;
             break;
         }

@@ -100,8 +100,13 @@ class CVLongValueStream {
     uint32_t offset_ = 0;
     bool writing_ = false;
     bool started_ = false;  // reading: positioned at the first record already
+    uint64_t recordsEntered_ = 0;  // records followed since opened: bounded, so a looping chain ends
 };
 
+// The database check of one value: follows its chain to the end and compares the data bytes met with the
+// length the reference records. False with -305 (reason 12) when they differ, the chain loops or a record
+// is damaged.
+bool cvLongValueCheck(CVStore* store, uint16_t objectHandle, const uint8_t* reference);
 // Drops one reference of the value (frees it at 0).
 bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference);
 // Copies the chain into new records (same piece sizes, reference count 1) and points the reference at the

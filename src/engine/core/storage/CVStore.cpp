@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -313,6 +314,16 @@ uint8_t cvStoreState(const CVStore* store) {
 
 uint8_t* cvStoreHeader(CVStore* store) {
     return store->header[kCVMainFile];
+}
+
+uint32_t cvStorePageBound(const CVStore* store) {
+    uint64_t pages = 1;
+    for (const auto& map : store->maps) {
+        if (map) {
+            pages += map->logicalHigh;
+        }
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(pages, UINT32_MAX));
 }
 
 uint64_t cvStoreProperty(CVStore* store, int n) {
