@@ -1,5 +1,5 @@
 // Point texts: reading any text must be safe, and every point read must pass the coordinate check, write
-// back as text and read again to the same SRID and coordinates.
+// back as text and read again to the same SRID and coordinate values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +24,14 @@ void roundTrip(const uint8_t* point) {
     check(cvPointToExtText(point, text, sizeof text, &length) == 1);
     uint8_t again[kCVPointStorage];
     check(cvPointFromExtText(text, length, again) == 1);
-    check(std::memcmp(point, again, 25) == 0);
+    // The same point: SRID and coordinate values (the text form writes -0 as 0, which is the same value).
+    check(cvPointSrid(again) == srid);
+    double x = 0, y = 0, x2 = 0, y2 = 0;
+    CVPointReader first, second;
+    first.Init(point);
+    second.Init(again);
+    check(first.ReadDouble(&x, &y) == 1 && second.ReadDouble(&x2, &y2) == 1);
+    check(x == x2 && y == y2);
 }
 
 }  // namespace
