@@ -111,6 +111,54 @@ bool damageLeafChain(const std::string& path, const std::string& key,
     return ok;
 }
 
+bool damageRecords(const std::string& path, const std::string& key,
+                   const std::function<bool(uint32_t recordId, uint8_t* data, uint16_t length)>& change) {
+    EngineSession session;
+    if (!session.ok()) {
+        return false;
+    }
+    CVStoreParams params;
+    params.path = path;
+    params.key = key.empty() ? nullptr : key.c_str();
+    params.database = session.state();
+    params.flushToStorage = false;
+    uint8_t state = 0;
+    std::unique_ptr<CVStore> store = cvStoreOpen(params, &state);
+    if (!store) {
+        return false;
+    }
+    CVPageMap* map = store->maps[kCVMainFile].get();
+    bool ok = true;
+    for (uint32_t page = cvPageMapNextInUse(map, 1, nullptr); ok && page != kCVNoPage;
+         page = cvPageMapNextInUse(map, page + 1, nullptr)) {
+        CVPageHandle ph;
+        const uint8_t* p = cvPageGet(store.get(), page, &ph);
+        if (!p) {
+            ok = false;
+            break;
+        }
+        const bool records = (cvGet16(p + kCVPgFlags) & kCVPageTypeMask) == kCVPageTypeRecord;
+        const uint32_t slots = records ? cvRecordSlotCount(p) : 0;
+        cvPagePut(store.get(), &ph);
+        for (uint32_t slot = 0; slot < slots && slot <= store->slotMask; ++slot) {
+            const uint32_t id = slot | (page << (store->log2 - 1));
+            CVRecordHandle record;
+            uint8_t* data = cvPagePinWrite(store.get(), id, &record);
+            if (!data) {
+                cvErrorFlushPending();  // a free slot
+                continue;
+            }
+            if (change(id, data, record.length)) {
+                cvRecordMarkDirty(store.get(), &record);
+            }
+            cvPageRelease(store.get(), &record);
+        }
+    }
+    ok = ok && cvStoreCheckpoint(store.get(), kCVMainFile, true);
+    cvStoreClose(std::move(store), false);
+    return ok;
+}
+
 int32_t damageCheck(const std::string& path, const std::string& key, std::string* text) {
     CVContext ctx{};
     if (!cvRegisterContext(&ctx)) {

@@ -23,6 +23,12 @@ struct DamageLeaf {
 bool damageLeafChain(const std::string& path, const std::string& key,
                      const std::function<void(CVStore*, const std::vector<DamageLeaf>&)>& damage);
 
+// Opens path at the store and hands change every record of every record page, pinned for writing; change
+// returns true when it changed the record. Then checkpoints and closes. False when the file could not be
+// opened or changed.
+bool damageRecords(const std::string& path, const std::string& key,
+                   const std::function<bool(uint32_t recordId, uint8_t* data, uint16_t length)>& change);
+
 // Pins page for writing and hands its bytes to change; false when the page cannot be pinned.
 bool damagePage(CVStore* store, uint32_t page, const std::function<void(uint8_t*)>& change);
 

@@ -32,8 +32,9 @@ int checkRowLongValues(CVRowVisit* visit) {
             std::memcpy(refs + 8 * n++, entry, 8);
         }
     }
+    auto* records = static_cast<CVLongValueRecords*>(visit->data);
     for (unsigned i = 0; i < n; ++i) {
-        if (!cvLongValueCheck(t->rows->store, t->handle, refs + 8 * i)) {
+        if (!cvLongValueCheck(t->rows->store, refs + 8 * i, records)) {
             return 2;
         }
     }
@@ -45,7 +46,8 @@ bool checkTable(CVTableDescriptor* t) {
     if (!t || !cvValidateIndexes(t, true)) {
         return false;
     }
-    return t->longColumns == 0 || cvForEachTableRow(t, checkRowLongValues, nullptr, 0) != 2;
+    CVLongValueRecords records;
+    return t->longColumns == 0 || cvForEachTableRow(t, checkRowLongValues, &records, 0) != 2;
 }
 
 }  // namespace

@@ -293,6 +293,9 @@ bool CVLongValueStream::NextPage() {
     ReleasePage();
     if (chainEnd(link)) {
         current_ = 0;
+        if (!writing_ && position_ < cvLongValueLength(reference_)) {
+            cvReportStorageError(12);  // the chain ends before the value does: never a value cut short
+        }
         return false;
     }
     // A link back to the record itself, or more records than the file can hold: the chain loops.
@@ -438,28 +441,53 @@ bool CVLongValueStream::Release() {
     return AdjustRefCount(-1);
 }
 
-bool cvLongValueCheck(CVStore* store, uint16_t objectHandle, const uint8_t* reference) {
-    uint8_t copy[8];
-    std::memcpy(copy, reference, sizeof copy);
-    const uint32_t length = cvLongValueLength(copy);
-    if (cvLongValueFirst(copy) == 0) {
+bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecords* records) {
+    const uint32_t length = cvLongValueLength(reference);
+    uint32_t id = cvLongValueFirst(reference);
+    if (id == 0) {
         return true;  // no chain (an empty value or NULL)
     }
-    CVLongValueStream stream(store, copy, objectHandle);
-    if (!stream.OpenForRead(nullptr)) {
-        return false;
-    }
-    const size_t read = stream.Read(nullptr, length);
-    if (cvCurrentSqlCode() < 0) {
-        return false;
-    }
-    if (read != length || stream.HasMore()) {
-        if (cvCurrentSqlCode() >= 0) {
-            cvReportStorageError(12);  // the chain holds more or fewer bytes than the row says
+    if (records) {
+        const auto seen = records->find(id);
+        if (seen != records->end()) {
+            if (seen->second) {
+                return true;  // a value several rows share: its chain was followed from its first record
+            }
+            cvReportStorageError(12);  // another chain runs into this value's first record
+            return false;
         }
+    }
+    uint64_t bytes = 0;
+    for (uint64_t steps = 0;; ++steps) {
+        if (steps > maxChain(store) || (records && !records->emplace(id, steps == 0).second)) {
+            cvReportStorageError(12);  // the chain loops, or runs into another value's records
+            return false;
+        }
+        CVRecordHandle record;
+        const uint8_t* data = cvPagePinRead(store, id, &record);
+        if (!data) {
+            return false;
+        }
+        const uint32_t start = steps == 0 ? 5 : 4;
+        uint32_t end = 0;
+        const bool sound = dataEndOf(data, record.length, start, &end);
+        const uint32_t link = record.length >= 4 ? cvGet32(data) : 0;
+        cvPageRelease(store, &record);
+        if (!sound) {
+            cvReportStorageError(12);
+            return false;
+        }
+        bytes += end - start;
+        if (chainEnd(link)) {
+            break;
+        }
+        id = link;
+    }
+    if (bytes != length) {
+        cvReportStorageError(12);  // the chain holds more or fewer bytes than the row says
         return false;
     }
-    return cvCurrentSqlCode() >= 0;
+    return true;
 }
 
 bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference) {

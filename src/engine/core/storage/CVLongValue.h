@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/core/storage/CVStore.h"
 
@@ -104,9 +105,12 @@ class CVLongValueStream {
 };
 
 // The database check of one value: follows its chain to the end and compares the data bytes met with the
-// length the reference records. False with -305 (reason 12) when they differ, the chain loops or a record
-// is damaged.
-bool cvLongValueCheck(CVStore* store, uint16_t objectHandle, const uint8_t* reference);
+// length the reference records. records (may be null) collects the records of the chains checked so far,
+// each marked whether a chain starts there: a chain that starts where another started is a value rows
+// share (passed); a record met by two chains otherwise is damage. False with -305 (reason 12) when the
+// lengths differ, the chain loops or meets another value's records, or a record is damaged.
+using CVLongValueRecords = std::unordered_map<uint32_t, bool>;
+bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecords* records);
 // Drops one reference of the value (frees it at 0).
 bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference);
 // Copies the chain into new records (same piece sizes, reference count 1) and points the reference at the
