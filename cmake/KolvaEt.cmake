@@ -73,7 +73,7 @@ function(kolvaet_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(found "${CMAKE_CURRENT_BINARY_DIR}/${name}-found")
     add_test(NAME fuzz.${name} COMMAND ${name} -runs=0 "${ARG_CORPUS}")
-    file(MAKE_DIRECTORY "${found}")
+    file(MAKE_DIRECTORY "${found}" "${CMAKE_CURRENT_BINARY_DIR}/tmp")
     add_test(NAME fuzz.${name}.run
              COMMAND ${name} -max_total_time=${KOLVAET_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
                      -print_final_stats=1 "${found}" "${ARG_CORPUS}")
