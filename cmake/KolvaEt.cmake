@@ -57,16 +57,29 @@ function(kolvaet_test name)
 endfunction()
 
 # kolvaet_fuzz(<name> SOURCES <sources>... LIBS <targets>... CORPUS <dir>)
-# With KOLVAET_FUZZ and clang: a libFuzzer binary. Otherwise: a program that runs every file of the corpus
-# through LLVMFuzzerTestOneInput once, registered as an ordinary test.
+# With KOLVAET_FUZZ and clang: a libFuzzer binary over libraries that are instrumented too (see the top-level
+# CMakeLists.txt). Its corpus runs once as the test fuzz.<name>; fuzz.<name>.run (label libfuzzer) fuzzes for
+# KOLVAET_FUZZ_SECONDS seconds from the corpus, writing what it finds into a folder of the build, never into
+# the source corpus. Otherwise: a program that runs every file of the corpus through LLVMFuzzerTestOneInput
+# once, registered as an ordinary test.
+set(KOLVAET_FUZZ_SECONDS 20 CACHE STRING "How long each libFuzzer target runs in the tests labelled libfuzzer")
 function(kolvaet_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  if(KOLVAET_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY KOLVAET_FUZZ_TARGETS ${name})
+  if(KOLVAET_LIBFUZZER)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(found "${CMAKE_CURRENT_BINARY_DIR}/${name}-found")
+    add_test(NAME fuzz.${name} COMMAND ${name} -runs=0 "${ARG_CORPUS}")
+    file(MAKE_DIRECTORY "${found}" "${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    add_test(NAME fuzz.${name}.run
+             COMMAND ${name} -max_total_time=${KOLVAET_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+                     -print_final_stats=1 "${found}" "${ARG_CORPUS}")
+    math(EXPR limit "${KOLVAET_FUZZ_SECONDS} * 2 + 120")
+    set_tests_properties(fuzz.${name}.run PROPERTIES LABELS libfuzzer TIMEOUT ${limit}
+                         ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
   else()
     target_link_libraries(${name} PRIVATE kolvaet_fuzz_driver)
     add_test(NAME fuzz.${name} COMMAND ${name} "${ARG_CORPUS}")

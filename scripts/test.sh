@@ -3,6 +3,8 @@
 # sanitizers) and in the release preset (optimised, what users run; there each test program also runs whole,
 # as one process). Then it tries the README's run command on a fresh application home, and, when the compiler
 # can build and run a ThreadSanitizer program, runs the tests labelled tsan in the tsan preset.
+# Last, where clang can link a libFuzzer program, it builds the fuzz preset and runs every fuzz target's corpus
+# and each target for KOLVAET_FUZZ_SECONDS seconds (20 unless set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -69,4 +71,25 @@ if tsan_probe; then
   cmake --preset tsan
   cmake --build --preset tsan -j "$jobs"
   "${tsan_run[@]}" ctest --preset tsan -L tsan
+fi
+
+# libFuzzer comes with clang's runtime libraries: the probe tells whether a fuzzer program links here.
+fuzz_probe() {
+  local dir
+  dir=$(mktemp -d)
+  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' >"$dir/probe.cpp"
+  if ! command -v clang++ >/dev/null 2>&1 ||
+     ! clang++ -fsanitize=fuzzer,address,undefined "$dir/probe.cpp" -o "$dir/probe" >"$dir/log" 2>&1; then
+    echo "libFuzzer runs skipped: clang++ cannot link a -fsanitize=fuzzer program" >&2
+    rm -rf "$dir"
+    return 1
+  fi
+  rm -rf "$dir"
+}
+
+if fuzz_probe; then
+  cmake --preset fuzz -DKOLVAET_FUZZ_SECONDS="${KOLVAET_FUZZ_SECONDS:-20}"
+  cmake --build --preset fuzz -j "$jobs"
+  ctest --preset fuzz -j "$jobs"
 fi

@@ -67,6 +67,9 @@ class EngineDb {
   public:
     EngineDb() {
         cvRegisterContext(&ctx_);
+        // The client's entries live in the engine globals, which go with the last registered context: the
+        // previous iteration's database took them with it, so every new one installs them again.
+        cvInstallSyncClient();
         const auto file = benchDir() / "sync.db";
         std::filesystem::remove(file);
         bool created = false;
@@ -116,7 +119,6 @@ void report(benchmark::State& state, int64_t rows, uint64_t wireBytes) {
 }
 
 void BM_SyncDownload(benchmark::State& state) {
-    cvInstallSyncClient();
     const int64_t rows = state.range(0);
     const bool zlib = state.range(1) != 0;
     auto server = newServer();
@@ -141,7 +143,7 @@ void BM_SyncDownload(benchmark::State& state) {
         state.PauseTiming();
         wire += server->wireBytesIn() + server->wireBytesOut() - before;
         if (!ok || outcome.status.receivedInserts != static_cast<uint32_t>(rows)) {
-            state.SkipWithError("the download failed");
+            state.SkipWithError(("the download failed: " + std::to_string(db->ctx().sqlcode)).c_str());
             break;
         }
         db.reset();
@@ -151,7 +153,6 @@ void BM_SyncDownload(benchmark::State& state) {
 }
 
 void BM_SyncUpload(benchmark::State& state) {
-    cvInstallSyncClient();
     const int64_t rows = state.range(0);
     const bool zlib = state.range(1) != 0;
     auto server = newServer();
@@ -174,7 +175,7 @@ void BM_SyncUpload(benchmark::State& state) {
         wire += server->wireBytesIn() + server->wireBytesOut() - before;
         if (!ok || outcome.status.sentInserts != static_cast<uint32_t>(rows) ||
             server->lastUpload().size() != static_cast<size_t>(rows)) {
-            state.SkipWithError("the upload failed");
+            state.SkipWithError(("the upload failed: " + std::to_string(db->ctx().sqlcode)).c_str());
             break;
         }
         db.reset();

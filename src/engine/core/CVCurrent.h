@@ -15,7 +15,7 @@
 struct CVDatabase;  // the database object (database core); it derives from CVDbState
 struct CVStatement;
 struct CVStatementListEntry;
-struct CVStreamRegistry;
+class CVStreamRegistry;
 
 // What the core needs of a database: its failure state and its text settings. The database object of the
 // database core derives from this record, so the current database of CVCurrent is reached as a CVDbState

@@ -216,7 +216,8 @@ int cvParmValueIsPlain(const char* text, int length) {
     }
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c == ';') {
+        // A brace would open or close a parameter list of its own ("Stream=tcpip{...}") when read back.
+        if (c < 32 || c == ';' || c == '{' || c == '}') {
             return 0;
         }
     }

@@ -295,7 +295,7 @@ void cvParmMarkPlatforms(CVParmList* list);
 // Whether a name holds a secret (passwords and keys): its value never goes into an error or a log.
 bool cvParmNameIsSecret(const char* name);
 // 1 when the text (length -1: NUL-terminated) is not empty, does not start with a blank or a quote, does
-// not end with a blank, and has no character below 32 and no ";": it can be written without quotes.
+// not end with a blank, and has no character below 32, no ";" and no brace: it can be written without quotes.
 int cvParmValueIsPlain(const char* text, int length);
 
 // Leading decimal digits (0 when none; no sign, no overflow check).

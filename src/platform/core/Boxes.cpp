@@ -1,6 +1,8 @@
 // StringBox, DataBox, DateBox, NullBox, ArrayBox, DictionaryBox and the box() helpers. NumberBox is in NumberBox.cpp.
 #include <bit>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "platform/core/Object.h"
 #include "platform/text/TextOps.h"
@@ -47,13 +49,19 @@ std::size_t DataBox::hash() const {
 
 bool DateBox::isEqual(const Object& other) const {
     auto* o = dynamic_cast<const DateBox*>(&other);
-    return o && o->date_ == date_;
+    if (!o)
+        return false;
+    // As for numbers, an undefined date equals itself, so that a box is always equal to itself and its copies.
+    const double a = date_.timeIntervalSinceReferenceDate(), b = o->date_.timeIntervalSinceReferenceDate();
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
 std::size_t DateBox::hash() const {
     double s = date_.timeIntervalSinceReferenceDate();
     if (s == 0.0)
         s = 0.0;  // -0.0 == 0.0 must hash alike
+    if (std::isnan(s))
+        s = std::numeric_limits<double>::quiet_NaN();  // every NaN is equal, so all hash alike
     return std::hash<uint64_t>()(std::bit_cast<uint64_t>(s));
 }
 

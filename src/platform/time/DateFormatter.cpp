@@ -1,5 +1,6 @@
 #include "platform/time/DateFormatter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -41,6 +42,9 @@ using time_detail::kParseSentinel;
 struct DateFormatter::Shared {
     std::u16string pattern;
     std::string locale;
+    // Bounds a text must keep before ICU sees it (see textWithinBounds).
+    size_t maxDigitRun = 0;
+    size_t maxTextLength = 0;
     std::optional<TimeZone> zone;  // nullopt: the current zone at each call
 
     std::mutex mutex;
@@ -108,6 +112,66 @@ bool patternBeginsWithWhiteSpace(std::u16string_view pattern) {
     return !pattern.empty() && u_isUWhiteSpace(pattern.front());
 }
 
+// ICU scales a fraction of a second by a power of ten kept in 32 bits: from 32 digits on that power is 0 and
+// the parse divides by it (SIGFPE), and long before that the fraction it reads is wrong. Numbers of other
+// fields that long are no valid values either. So every run of digits in a text is bounded by what the
+// pattern's numeric fields can take: a field alone up to kFieldDigits (nine fraction digits give
+// nanoseconds), fields written side by side ("ddMMhhmmssSSS") their widths and then kFieldDigits for the
+// last, which ICU lets run on.
+constexpr size_t kFieldDigits = 9;
+constexpr size_t kMaxDigitRun = 30;  // below the 32 at which ICU's scaling becomes 0, for any pattern
+// Room for literal text, month and day names in any locale and white space around fields.
+constexpr size_t kTextLengthPerPatternUnit = 4;
+constexpr size_t kTextLengthSlack = 64;
+
+bool isPatternLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+size_t maxDigitRunOf(std::u16string_view pattern) {
+    size_t longest = kFieldDigits;
+    size_t group = 0;     // widths of the fields written side by side so far
+    size_t i = 0;
+    bool quoted = false;
+    while (i < pattern.size()) {
+        const char16_t c = pattern[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+            group = 0;
+            ++i;
+            continue;
+        }
+        if (quoted || !isPatternLetter(c)) {
+            group = 0;
+            ++i;
+            continue;
+        }
+        size_t width = 0;
+        while (i < pattern.size() && pattern[i] == c) {
+            ++width;
+            ++i;
+        }
+        longest = std::max(longest, group + std::max(width, kFieldDigits));
+        group += width;
+    }
+    return std::min(longest, kMaxDigitRun);
+}
+
+// True when every run of digits (in any script ICU reads) and the whole text are within the bounds.
+bool textWithinBounds(std::u16string_view text, size_t maxDigitRun, size_t maxTextLength) {
+    if (text.size() > maxTextLength) {
+        return false;
+    }
+    size_t run = 0;
+    for (const char16_t c : text) {
+        run = u_isdigit(c) ? run + 1 : 0;
+        if (run > maxDigitRun) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<DateFormatter> DateFormatter::make(std::u16string_view pattern, std::optional<TimeZone> zone,
@@ -143,6 +207,8 @@ std::optional<DateFormatter> DateFormatter::make(std::u16string_view pattern, st
     auto shared = std::make_shared<Shared>();
     shared->pattern = std::u16string(pattern);
     shared->locale = std::string(locale);
+    shared->maxDigitRun = maxDigitRunOf(pattern);
+    shared->maxTextLength = pattern.size() * kTextLengthPerPatternUnit + kTextLengthSlack;
     shared->zone = std::move(zone);
     shared->prototype = std::move(pair);
     return DateFormatter(std::move(shared));
@@ -194,6 +260,9 @@ std::string DateFormatter::formatUtf8(Date date) const {
 std::optional<Date> DateFormatter::parse(std::u16string_view text) const {
     // ICU skips white space before every field; a text may begin with white space only where the pattern does.
     if (!text.empty() && u_isUWhiteSpace(text.front()) && !patternBeginsWithWhiteSpace(shared_->pattern)) {
+        return std::nullopt;
+    }
+    if (!textWithinBounds(text, shared_->maxDigitRun, shared_->maxTextLength)) {
         return std::nullopt;
     }
     Shared::Lease lease = shared_->borrow();

@@ -190,7 +190,7 @@ TEST(CVParmListTest, EditingTheList) {
 
 TEST(CVParmListTest, PlainValues) {
     EXPECT_EQ(cvParmValueIsPlain("dba", -1), 1);
-    for (const char* text : {"", " a", "a ", "'a", "\"a", "a;b", "a\tb"}) {
+    for (const char* text : {"", " a", "a ", "'a", "\"a", "a;b", "a\tb", "tcpip{host=x", "a}b"}) {
         EXPECT_EQ(cvParmValueIsPlain(text, -1), 0) << text;
     }
 }

@@ -33,7 +33,7 @@ std::string valueText(CVStatement* st, CVExprNode* node) {
 
 }  // namespace
 
-SqlKit::SqlKit(const std::string& folder) {
+SqlKit::SqlKit(const std::string& folder, const SqlKitOpen& open) {
     folder_ = folder;
     if (folder_.empty()) {
         static std::atomic<int> counter{0};
@@ -48,10 +48,16 @@ SqlKit::SqlKit(const std::string& folder) {
     ctx_.Init();
     if (cvSqlContextInit(&ctx_) == 0)
         return;
-    std::string parameters = "DBF=" + (std::filesystem::path(folder_) / "kit.db").string();
-    bool created = false;
-    cvCreateDatabase(&ctx_, parameters.c_str(), nullptr, &created);
-    open_ = created && ctx_.sqlcode >= 0;
+    std::string parameters = "DBF=" + (std::filesystem::path(folder_) / "kit.db").string() + open.connection;
+    if (open.existing) {
+        open_ = cvConnect(&ctx_, parameters.c_str(), nullptr, nullptr, nullptr) != kCVNoConnectionSlot &&
+                ctx_.sqlcode >= 0;
+    } else {
+        bool created = false;
+        cvCreateDatabase(&ctx_, parameters.c_str(), open.creation.empty() ? nullptr : open.creation.c_str(),
+                         &created);
+        open_ = created && ctx_.sqlcode >= 0;
+    }
     lastError_.CopyFromContext(&ctx_);
     lastCode_ = ctx_.sqlcode;
 }

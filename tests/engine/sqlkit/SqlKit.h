@@ -12,13 +12,22 @@
 #include "engine/core/db/CVConnection.h"
 #include "engine/sql/CVStatementApi.h"
 
+// How the kit reaches its database: extra connection parameters (";DBKEY=..."), creation parameters
+// ("checksum_level=2"), and whether "kit.db" already exists and is opened rather than created.
+struct SqlKitOpen {
+    std::string connection;
+    std::string creation;
+    bool existing = false;
+};
+
 class SqlKit {
   public:
     using Rows = std::vector<std::vector<std::string>>;
 
     // Creates "kit.db" in folder (created when missing). An empty folder: a new temporary folder (under
     // KOLVAET_TEST_TMP when set), removed again by the destructor. ok() tells whether the database is open.
-    explicit SqlKit(const std::string& folder = "");
+    explicit SqlKit(const std::string& folder = "") : SqlKit(folder, SqlKitOpen{}) {}
+    SqlKit(const std::string& folder, const SqlKitOpen& open);
     ~SqlKit();
     SqlKit(const SqlKit&) = delete;
     SqlKit& operator=(const SqlKit&) = delete;

@@ -60,7 +60,8 @@ World* world() {
         p.flushToStorage = false;
         uint8_t state = 0;
         w->store = cvStoreOpen(p, &state);
-        cvStoreFinishCreation(w->store.get());
+        if (!w->store || !cvStoreFinishCreation(w->store.get()))
+            std::abort();  // the scratch database of every input could not be made
         w->rows.Attach(w->store.get(), &w->db);
         w->rows.rowCache->SetEnabled(false);
         const uint8_t types[] = {kCVSmallint,       kCVInteger, kCVNumeric,     kCVFloat,           kCVDouble,

@@ -100,6 +100,17 @@ TEST_F(ZYRDateUtilTest, TimeReadsAcceptTheFourFormsOnFirstJanuary2000) {
     EXPECT_EQ(ZYRDateTimeUtil::toString(ZYRTimeUtil::getTime3(23, 59, 59)), u"2000-01-01 23:59:59.000");
 }
 
+// Texts with more fraction digits than any field takes are refused like any text of another form, never
+// handed on to end the process inside the date parser.
+TEST_F(ZYRDateUtilTest, TextsWithEndlessFractionsAreRefused) {
+    for (const size_t zeros : {10u, 35u, 40u, 400u}) {
+        const std::u16string fraction(zeros, u'0');
+        EXPECT_FALSE(ZYRTimeUtil::getTime_s(u"00:00:00." + fraction).has_value()) << zeros;
+        EXPECT_FALSE(ZYRDateTimeUtil::getDateTime_s(u"2013-05-06 00:00:00." + fraction).has_value()) << zeros;
+    }
+    EXPECT_EQ(*ZYRTimeUtil::getTime_s(u"00:00:00.123456789"), *ZYRTimeUtil::getTime_s(u"00:00:00.123"));
+}
+
 TEST_F(ZYRDateUtilTest, TextFormsAreGmt) {
     const Date instant = *ZYRDateTimeUtil::getDateTime_s(u"2013-05-06 07:08:09.123");
     EXPECT_EQ(ZYRDateTimeUtil::toString(instant), u"2013-05-06 07:08:09.123");

@@ -92,6 +92,11 @@ TEST(Boxes, ValueBoxes) {
 
     EXPECT_TRUE(box(Date(5))->isEqual(*box(Date(5))));
     EXPECT_FALSE(box(Date(5))->isEqual(*box(5)));
+    // An undefined date equals itself (so a stored one reads back equal), with one hash for every NaN.
+    const Date undefined(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(box(undefined)->isEqual(*box(Date(-std::numeric_limits<double>::quiet_NaN()))));
+    EXPECT_EQ(box(undefined)->hash(), box(Date(-std::numeric_limits<double>::quiet_NaN()))->hash());
+    EXPECT_FALSE(box(undefined)->isEqual(*box(Date(5))));
 
     EXPECT_EQ(NullBox::null(), NullBox::null());
     EXPECT_TRUE(NullBox::isNull(NullBox::null()));

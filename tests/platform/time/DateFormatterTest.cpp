@@ -102,6 +102,33 @@ TEST(DateFormatter, ParsesWholeTextsStrictly) {
     EXPECT_EQ(parseGmt(u"07:08", u"HH:mm"), *Calendar::gmt().date(1970, 1, 1, 7, 8));
 }
 
+// Runs of digits longer than the pattern's fields can take, and texts far longer than the pattern, are
+// refused before ICU reads them (its fraction scaling divides by zero from 32 digits on).
+TEST(DateFormatter, RefusesDigitRunsBeyondThePatternsFields) {
+    struct Case {
+        const char16_t* pattern;
+        std::u16string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {u"HH:mm:ss.SSS", u"00:00:00." + std::u16string(35, u'0'), false},
+        {u"yyyy-MM-dd HH:mm:ss.SSS", u"2013-05-06 00:00:00." + std::u16string(40, u'0'), false},
+        {u"HH:mm:ss.SSS", u"00:00:00." + std::u16string(10, u'1'), false},
+        {u"HH:mm:ss.SSS", u"00:00:00." + std::u16string(9, u'1'), true},
+        {u"yyyy-MM-dd", std::u16string(12, u'2') + u"-05-06", false},
+        // Arabic-Indic digits are digits to ICU as well.
+        {u"HH:mm:ss.SSS", u"00:00:00." + std::u16string(40, u'\u0660'), false},
+        // Fields side by side take their widths together.
+        {u"ddMMhhmmssSSS", u"0605070809123", true},
+        {u"ddMMhhmmssSSS", u"0605070809" + std::u16string(40, u'1'), false},
+        {u"yyyy-MM-dd", u"2013-05-06" + std::u16string(500, u' '), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gmtFormatter(c.pattern).parse(std::u16string_view(c.text)).has_value(), c.accepted)
+            << std::string(c.text.begin(), c.text.end());
+    }
+}
+
 TEST(DateFormatter, FormatAndParseRoundTrip) {
     const DateFormatter formatter = gmtFormatter(u"yyyy-MM-dd HH:mm:ss.SSS");
     for (double seconds : {0.0, 1.5, -1.0e9, 4.0e8 + 0.999, 9.4e8}) {

@@ -52,6 +52,7 @@ uint32_t CVLongValueStream::KindId() const {
 
 void CVLongValueStream::Clear() {
     ReleasePage();
+    recordsEntered_ = 0;
     current_ = 0;
     position_ = 0;
     offset_ = 0;
@@ -101,6 +102,7 @@ void CVLongValueStream::ReleasePage() {
 
 void CVLongValueStream::Close() {
     ReleasePage();
+    recordsEntered_ = 0;
     current_ = 0;
     position_ = 0;
     offset_ = 0;
@@ -291,6 +293,15 @@ bool CVLongValueStream::NextPage() {
     ReleasePage();
     if (chainEnd(link)) {
         current_ = 0;
+        if (!writing_ && position_ < cvLongValueLength(reference_)) {
+            cvReportStorageError(12);  // the chain ends before the value does: never a value cut short
+        }
+        return false;
+    }
+    // A link back to the record itself, or more records than the file can hold: the chain loops.
+    if (link == current_ || ++recordsEntered_ > maxChain(store_)) {
+        current_ = 0;
+        cvReportStorageError(12);
         return false;
     }
     current_ = link;
@@ -409,7 +420,11 @@ bool CVLongValueStream::AdjustRefCount(int delta) {
     Close();
     uint32_t id = head;
     for (uint64_t steps = 0; id != 0 && !chainEnd(id); ++steps) {
-        if (steps > maxChain(store_) || !cvPagePinRead(store_, id, &record)) {
+        if (steps > maxChain(store_)) {
+            cvReportStorageError(12);  // a chain that loops
+            return false;
+        }
+        if (!cvPagePinRead(store_, id, &record)) {
             return false;
         }
         const uint32_t next = record.length >= 4 ? cvGet32(record.data) : 0;
@@ -424,6 +439,55 @@ bool CVLongValueStream::AdjustRefCount(int delta) {
 
 bool CVLongValueStream::Release() {
     return AdjustRefCount(-1);
+}
+
+bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecords* records) {
+    const uint32_t length = cvLongValueLength(reference);
+    uint32_t id = cvLongValueFirst(reference);
+    if (id == 0) {
+        return true;  // no chain (an empty value or NULL)
+    }
+    if (records) {
+        const auto seen = records->find(id);
+        if (seen != records->end()) {
+            if (seen->second) {
+                return true;  // a value several rows share: its chain was followed from its first record
+            }
+            cvReportStorageError(12);  // another chain runs into this value's first record
+            return false;
+        }
+    }
+    uint64_t bytes = 0;
+    for (uint64_t steps = 0;; ++steps) {
+        if (steps > maxChain(store) || (records && !records->emplace(id, steps == 0).second)) {
+            cvReportStorageError(12);  // the chain loops, or runs into another value's records
+            return false;
+        }
+        CVRecordHandle record;
+        const uint8_t* data = cvPagePinRead(store, id, &record);
+        if (!data) {
+            return false;
+        }
+        const uint32_t start = steps == 0 ? 5 : 4;
+        uint32_t end = 0;
+        const bool sound = dataEndOf(data, record.length, start, &end);
+        const uint32_t link = record.length >= 4 ? cvGet32(data) : 0;
+        cvPageRelease(store, &record);
+        if (!sound) {
+            cvReportStorageError(12);
+            return false;
+        }
+        bytes += end - start;
+        if (chainEnd(link)) {
+            break;
+        }
+        id = link;
+    }
+    if (bytes != length) {
+        cvReportStorageError(12);  // the chain holds more or fewer bytes than the row says
+        return false;
+    }
+    return true;
 }
 
 bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference) {
@@ -444,7 +508,12 @@ bool cvLongValueCopy(CVStore* store, uint16_t objectHandle, uint8_t* reference) 
     bool ok = true;
     for (uint64_t steps = 0; id != 0 && !chainEnd(id) && ok; ++steps) {
         CVRecordHandle source;
-        if (steps > maxChain(store) || !cvPagePinRead(store, id, &source)) {
+        if (steps > maxChain(store)) {
+            cvReportStorageError(12);  // a chain that loops
+            ok = false;
+            break;
+        }
+        if (!cvPagePinRead(store, id, &source)) {
             ok = false;
             break;
         }

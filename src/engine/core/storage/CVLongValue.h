@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/core/storage/CVStore.h"
 
@@ -100,8 +101,16 @@ class CVLongValueStream {
     uint32_t offset_ = 0;
     bool writing_ = false;
     bool started_ = false;  // reading: positioned at the first record already
+    uint64_t recordsEntered_ = 0;  // records followed since opened: bounded, so a looping chain ends
 };
 
+// The database check of one value: follows its chain to the end and compares the data bytes met with the
+// length the reference records. records (may be null) collects the records of the chains checked so far,
+// each marked whether a chain starts there: a chain that starts where another started is a value rows
+// share (passed); a record met by two chains otherwise is damage. False with -305 (reason 12) when the
+// lengths differ, the chain loops or meets another value's records, or a record is damaged.
+using CVLongValueRecords = std::unordered_map<uint32_t, bool>;
+bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecords* records);
 // Drops one reference of the value (frees it at 0).
 bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference);
 // Copies the chain into new records (same piece sizes, reference count 1) and points the reference at the

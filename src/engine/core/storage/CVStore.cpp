@@ -1,10 +1,13 @@
 #include "engine/core/storage/CVStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -51,6 +54,55 @@ bool isStaleDatabaseFile(const std::string& path) {
                       std::memcmp(magic, kCVFileMagic, sizeof magic) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return ours;
+}
+
+constexpr size_t kUniqueHexDigits = 16;  // the random part of a name made by cvCreateUniqueBeside
+
+// An empty file, or a database file, that no store holds locked: what a creation cut short leaves.
+bool isAbandonedCreation(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    if (st.st_size > 0) {
+        return isStaleDatabaseFile(path);
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    const bool unlocked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return unlocked;
+}
+
+// Removes "<path>.<16 hex digits>.tmp" files that a creation of path interrupted by a crash left behind.
+// One still being made is held locked by its store (or is empty and will be made again by the creation's
+// own open), so only abandoned ones go.
+void removeAbandonedCreations(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        return;
+    }
+    while (const dirent* entry = readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kUniqueHexDigits + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0) {
+            continue;
+        }
+        bool hex = true;
+        for (size_t i = prefix.size(); i < prefix.size() + kUniqueHexDigits; ++i) {
+            hex = hex && std::isxdigit(static_cast<unsigned char>(name[i]));
+        }
+        const std::string candidate = dir + "/" + name;
+        if (hex && isAbandonedCreation(candidate)) {
+            unlink(candidate.c_str());
+        }
+    }
+    closedir(d);
 }
 
 bool openTempFile(CVStore* store, const CVStoreParams& params) {
@@ -120,6 +172,7 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
     CVDbFileDescription description;
     description.flushToStorage = params.flushToStorage;
     std::unique_ptr<CVPosixDbFile> file;
+    removeAbandonedCreations(params.path);
     if (params.create) {
         const int log2 = cvPageSizeLog2(params.pageSize);
         if (log2 == 0) {
@@ -313,6 +366,16 @@ uint8_t cvStoreState(const CVStore* store) {
 
 uint8_t* cvStoreHeader(CVStore* store) {
     return store->header[kCVMainFile];
+}
+
+uint32_t cvStorePageBound(const CVStore* store) {
+    uint64_t pages = 1;
+    for (const auto& map : store->maps) {
+        if (map) {
+            pages += map->logicalHigh;
+        }
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(pages, UINT32_MAX));
 }
 
 uint64_t cvStoreProperty(CVStore* store, int n) {

@@ -169,6 +169,10 @@ uint8_t* cvStoreHeader(CVStore* store);
 // Property n (0-23), see the store properties; 22 (the path) gives 0 here: use store->paths[0].
 uint64_t cvStoreProperty(CVStore* store, int n);
 
+// The logical pages of both files: no sound chain of linked pages (index leaves, row-directory leaves,
+// long-value records per page) visits more pages than this, so a walk that does has met a cycle.
+uint32_t cvStorePageBound(const CVStore* store);
+
 // Page key of a kind id (bits 16-17 kind, 0-15 object handle); clusterKey is the object's cluster key.
 uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey = 0);
 

@@ -216,24 +216,27 @@ void reportDuplicate(Op& o, const CVRowBuffer& row) {
 }
 
 // Examines the entries next to position pos of the leaf whose key equals the probe's, across leaves.
-void scanEqualKeys(Op& o, uint8_t* leaf, uint32_t pos) {
+void scanEqualKeys(Op& o, uint32_t leafPage, uint8_t* leaf, uint32_t pos) {
     // Backward from pos - 1.
     {
         uint8_t* p = leaf;
+        uint32_t page = leafPage;
         CVPageHandle ph;
+        LeafBudget budget(o.store);
         int32_t i = static_cast<int32_t>(pos) - 1;
-        for (int guard = 0; guard < 1 << 20 && !o.failed; ++guard) {
+        while (!o.failed) {
             if (i < 0) {
                 const uint32_t prev = cvGetUint24(p + kLeafPrev);
                 unpin(o, &ph);
                 if (prev == kCVPageBeforeFirst) {
                     break;
                 }
-                p = pin(o, prev, false, &ph);
+                p = budget.Enter() ? pinNeighbour(o, page, prev, false, &ph) : nullptr;
                 if (!p) {
                     o.failed = true;
                     break;
                 }
+                page = prev;
                 i = count(p) - 1;
                 continue;
             }
@@ -246,20 +249,23 @@ void scanEqualKeys(Op& o, uint8_t* leaf, uint32_t pos) {
     }
     {
         uint8_t* p = leaf;
+        uint32_t page = leafPage;
         CVPageHandle ph;
+        LeafBudget budget(o.store);
         uint32_t i = pos;
-        for (int guard = 0; guard < 1 << 20 && !o.failed; ++guard) {
+        while (!o.failed) {
             if (i >= count(p)) {
                 const uint32_t next = cvGetUint24(p + kLeafNext);
                 unpin(o, &ph);
                 if (next == kCVPageAfterLast) {
                     break;
                 }
-                p = pin(o, next, false, &ph);
+                p = budget.Enter() ? pinNeighbour(o, page, next, true, &ph) : nullptr;
                 if (!p) {
                     o.failed = true;
                     break;
                 }
+                page = next;
                 i = 0;
                 continue;
             }
@@ -402,7 +408,7 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
     }
     const uint32_t pos = leafSearch(o, c, true);
     if (!o.failed && checked && (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey))) {
-        scanEqualKeys(o, c, pos);
+        scanEqualKeys(o, cp, c, pos);
         if (!o.failed && (o.marks.liveDuplicate || o.marks.otherDuplicate) &&
             ((o.x->flags & kCVIndexUniqueKey) || !isNullKey(o, row))) {
             unpin(o, &ch);
@@ -737,6 +743,83 @@ bool cvIndexDrop(CVTableDescriptor* t, uint16_t index) {
     return true;
 }
 
+namespace {
+
+// The check of the entries of one index in leaf order: each entry's prefix must be the one its row's key
+// gives, the entries must ascend by (key, row id), and a unique index holds no two live rows of one key.
+// An index that disagrees with its rows answers queries wrongly, so each of these is damage.
+class EntryChecker {
+  public:
+    explicit EntryChecker(Op& o) : o_(o) {
+        o_.keyColumns = o_.x->KeyCount();
+        rows_[0].Bind(o_.t);
+        rows_[1].Bind(o_.t);
+    }
+
+    // 0 when the entry agrees with its row and follows the previous entry; else the check's reason (or -1
+    // with the error posted when the row could not be read).
+    int32_t Check(uint32_t rid, const uint8_t* prefix) {
+        CVRowBuffer& row = rows_[current_];
+        if (!row.Block() || !cvRowFetch(&row, rid, o_.x->keyDecodeCount)) {
+            if (cvCurrentSqlCode() >= 0) {
+                damaged();
+            }
+            return -1;
+        }
+        uint8_t built[kCVMaxHashSize];
+        bool exact = false;
+        cvBuildKeyPrefix(*o_.x, row, o_.x->KeyCount(), built, &exact);
+        if (std::memcmp(built, prefix, o_.h) != 0) {
+            return kCVIndexCheckKey;
+        }
+        if (havePrevious_) {
+            const CVRowBuffer& previous = rows_[1 - current_];
+            int order = std::memcmp(previousPrefix_, prefix, o_.h);
+            if (order == 0 && !(exact && previousExact_)) {
+                order = compareKeys(o_, previous, row);
+            }
+            if (order > 0 || (order == 0 && previousRow_ >= rid)) {
+                return kCVIndexCheckOrder;
+            }
+            if (order == 0 && unique() && live(previous) && live(row) && !hasNullKey(row)) {
+                return kCVIndexCheckDuplicate;
+            }
+        }
+        std::memcpy(previousPrefix_, prefix, o_.h);
+        previousExact_ = exact;
+        previousRow_ = rid;
+        havePrevious_ = true;
+        current_ = 1 - current_;
+        return 0;
+    }
+
+  private:
+    bool unique() const { return (o_.x->flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0; }
+    // Neither deleted nor marked for deletion (the rows a uniqueness check counts as duplicates).
+    static bool live(const CVRowBuffer& row) { return (row.RowFlags() & 0x0C) == 0; }
+    bool hasNullKey(const CVRowBuffer& row) const {
+        if (o_.x->flags & kCVIndexUniqueKey) {
+            return false;
+        }
+        for (uint16_t i = 0; i < o_.x->KeyCount(); ++i) {
+            if (row.IsNull(o_.x->KeyColumn(i))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Op& o_;
+    CVRowBuffer rows_[2];
+    int current_ = 0;
+    bool havePrevious_ = false;
+    bool previousExact_ = false;
+    uint32_t previousRow_ = 0;
+    uint8_t previousPrefix_[kCVMaxHashSize] = {};
+};
+
+}  // namespace
+
 bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
     const uint32_t rows = cvRowDirCount(t);
     if (cvCurrentSqlCode() < 0) {
@@ -747,6 +830,7 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
             return false;
         }
         Op o(t, index);
+        EntryChecker entries_(o);
         uint32_t entries = 0;
         uint32_t page = o.x->root;
         CVPageHandle ph;
@@ -764,18 +848,30 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
             }
             page = child;
         }
-        for (uint32_t steps = 0; page != kCVNoPage && page != kCVPageAfterLast; ++steps) {
-            uint8_t* p = steps > (1u << 24) ? nullptr : pin(o, page, false, &ph);
+        LeafBudget budget(o.store);
+        for (uint32_t from = kCVPageBeforeFirst; page != kCVNoPage && page != kCVPageAfterLast;) {
+            uint8_t* p = !budget.Enter()                 ? nullptr
+                         : from == kCVPageBeforeFirst ? pin(o, page, false, &ph)
+                                                      : pinNeighbour(o, from, page, true, &ph);
             if (!p) {
                 return false;
             }
+            from = page;
             const uint32_t n = count(p);
             entries += n;
             for (uint32_t i = 0; checkEntries && i < n; ++i) {
-                const uint32_t rid = cvGetUint24(leafEntry(o, p, i));
+                const uint8_t* entry = leafEntry(o, p, i);
+                const uint32_t rid = cvGetUint24(entry);
                 if (rid == 0 || rid == 0xFFFFFF || cvRowDirGet(t, rid, nullptr, nullptr) == 0) {
                     unpin(o, &ph);
                     cvSetErrorInt(kCVErrCheckTable, kCVIndexCheckEntry);
+                    return false;
+                }
+                if (const int32_t reason = entries_.Check(rid, entry + 3)) {
+                    unpin(o, &ph);
+                    if (cvCurrentSqlCode() >= 0) {
+                        cvSetErrorInt(kCVErrCheckTable, reason);
+                    }
                     return false;
                 }
             }

@@ -28,6 +28,9 @@ constexpr size_t kCVIndexHeaderRoot = 24;
 
 constexpr int32_t kCVIndexCheckCount = 120;
 constexpr int32_t kCVIndexCheckEntry = 121;
+constexpr int32_t kCVIndexCheckKey = 122;        // an entry's prefix is not its row's key
+constexpr int32_t kCVIndexCheckOrder = 123;      // entries out of (key, row id) order
+constexpr int32_t kCVIndexCheckDuplicate = 124;  // two live rows of one key in a unique index
 
 // What the comparisons of one search noted about entries whose key equals the probe's.
 struct CVEqualMarks {
@@ -68,7 +71,8 @@ void cvIndexAdjustScans(CVTableDescriptor* table, uint16_t index, uint32_t page,
 
 // Walks the leaf chain of every index of the table: the entries must be as many as the table's rows
 // (-1185 with 120), and with checkEntries every entry's row id must be in the row directory (-1185 with
-// 121). True when the table is sound.
+// 121), its prefix must be its row's key (122), the entries must ascend (123) and a unique index must not
+// hold one key for two live rows (124). A leaf chain that loops is -305. True when the table is sound.
 bool cvValidateIndexes(CVTableDescriptor* table, bool checkEntries);
 // The same for every user table of the row store, from the last to the first; stops at the first failure.
 bool cvValidateAllIndexes(CVRowStore* rows, bool checkEntries);
@@ -112,4 +116,7 @@ class CVIndexScan {
     CVTableDescriptor* table_ = nullptr;
     CVTableScanLink link_;
     bool linked_ = false;
+    // Leaves entered since the scan was positioned or last turned round: bounded by the file's pages.
+    uint32_t leavesEntered_ = 0;
+    int leafDirection_ = kForward;
 };

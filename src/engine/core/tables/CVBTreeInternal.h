@@ -101,6 +101,41 @@ inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
     return p;
 }
 
+// Pins the leaf that the leaf chain of `from` names in one direction, and checks that its link back names
+// `from`: a sound chain is doubly linked, so a link into the chain's middle or to the leaf itself is damage
+// (-305), never a walk that comes round again. Null when it is not a sound neighbour.
+inline uint8_t* pinNeighbour(Op& o, uint32_t from, uint32_t next, bool forward, CVPageHandle* ph) {
+    if (next == from) {
+        damaged();
+        return nullptr;
+    }
+    uint8_t* p = pin(o, next, false, ph);
+    if (!p) {
+        return nullptr;
+    }
+    if (!isLeaf(p) || cvGetUint24(p + (forward ? kLeafPrev : kLeafNext)) != from) {
+        cvPagePut(o.store, ph);
+        damaged();
+        return nullptr;
+    }
+    return p;
+}
+
+// Counts the leaves a walk in one direction enters: more than the file has pages means the chain runs in
+// a circle (-305).
+struct LeafBudget {
+    uint32_t limit;
+    uint32_t entered = 0;
+
+    explicit LeafBudget(const CVStore* store) : limit(cvStorePageBound(store)) {}
+    [[nodiscard]] bool Enter() {
+        if (++entered > limit) {
+            return damaged();
+        }
+        return true;
+    }
+};
+
 inline void unpin(Op& o, CVPageHandle* ph) {
     if (ph->data) {
         cvPagePut(o.store, ph);

@@ -11,9 +11,11 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     link_.next = table->openScans;
     table->openScans = &link_;
     linked_ = true;
+    leavesEntered_ = 0;
 }
 
 void CVIndexScan::Reset() {
+    leavesEntered_ = 0;
     link_.page = kCVPageBeforeFirst;
     link_.position = 0;
     link_.currentRow = 0;
@@ -33,6 +35,7 @@ void CVIndexScan::Close() {
 }
 
 void CVIndexScan::Start(int direction) {
+    leavesEntered_ = 0;
     link_.page = direction == kForward ? kCVPageBeforeFirst : kCVPageAfterLast;
     link_.position = 0;
     link_.currentRow = 0;
@@ -116,14 +119,18 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
                 link_.currentRow = 0;
                 return 0;
             }
+            if (direction != leafDirection_) {
+                leafDirection_ = direction;
+                leavesEntered_ = 0;
+            }
             CVPageHandle nh;
-            uint8_t* np = pin(o, next, false, &nh);
-            if (!np || !isLeaf(np)) {
-                unpin(o, &nh);
-                link_.page = kCVNoPage;
-                if (np) {
-                    damaged();
+            uint8_t* np = ++leavesEntered_ > cvStorePageBound(o.store) ? nullptr
+                                                                        : pinNeighbour(o, link_.page, next, forward, &nh);
+            if (!np) {
+                if (cvCurrentSqlCode() >= 0) {
+                    damaged();  // more leaves in one direction than the file has pages: a circle
                 }
+                link_.page = kCVNoPage;
                 return 0;
             }
             link_.page = next;
@@ -175,6 +182,7 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     }
     Op o(table_, link_.index);
     o.SetProbe(key, k, rowId);
+    leavesEntered_ = 0;
     uint32_t page = o.x->root;
     if (page == kCVNoPage) {
         link_.page = kCVPageBeforeFirst;
@@ -208,12 +216,15 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     }
     if (skipEqual && (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey | kCVIndexForeignKey))) {
         const bool foreign = (o.x->flags & kCVIndexForeignKey) != 0;
-        for (uint32_t guard = 0; guard < (1u << 24); ++guard) {
+        LeafBudget budget(o.store);
+        for (uint32_t from = kCVPageBeforeFirst;;) {
             if (foreign && o.marks.liveDuplicate) {
                 break;
             }
-            p = pin(o, link_.page, false, &ph);
+            p = from == kCVPageBeforeFirst ? pin(o, link_.page, false, &ph) : pinNeighbour(o, from, link_.page, true, &ph);
+            from = kCVPageBeforeFirst;
             if (!p) {
+                link_.page = kCVNoPage;
                 return false;
             }
             int32_t next = link_.position + 1;
@@ -223,6 +234,11 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
                 if (after == kCVPageAfterLast) {
                     break;
                 }
+                if (!budget.Enter()) {
+                    link_.page = kCVNoPage;
+                    return false;
+                }
+                from = link_.page;
                 link_.page = after;
                 link_.position = -1;
                 continue;

@@ -1,5 +1,6 @@
 #include "engine/core/tables/CVRowDirectory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -209,8 +210,9 @@ uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHand
     return p;
 }
 
+// No sound chain of directory leaves is longer than the directory's capacity or the file's pages.
 uint32_t pageLimit(const Geometry& g) {
-    return (1u << 24) / g.perLeaf + 2;
+    return std::min((1u << 24) / g.perLeaf + 2, cvStorePageBound(g.store));
 }
 
 // Drops the row's references to its long values (their slot list is read before anything is freed).
@@ -545,6 +547,15 @@ bool enterPage(CVRowDirCursor* c, uint32_t page, bool fromEnd) {
         c->done = true;
         return false;
     }
+    // A walk that enters more leaves in one direction than the chain can hold has come round again.
+    if (fromEnd != c->backward) {
+        c->backward = fromEnd;
+        c->pagesEntered = 0;
+    }
+    if (++c->pagesEntered > pageLimit(g)) {
+        c->page = kCVNoPage;
+        return damaged();
+    }
     ++cvCurrent().workCounter;
     if (!pinPage(g, page, false, true, &c->leaf)) {
         c->page = kCVNoPage;
@@ -590,6 +601,8 @@ bool cvRowDirOpen(CVTableDescriptor* t, CVRowDirCursor* c, bool changedOnly) {
     c->leaf = CVPageHandle{};
     c->entry = -1;
     c->done = false;
+    c->pagesEntered = 0;
+    c->backward = false;
     const uint8_t* h = t->DirHeader();
     if (h[kCVDirDepth] == 0) {
         return false;
@@ -618,7 +631,10 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
                     c->previousChanged = c->page;
                 }
             }
-            while (c->changedOnly && next != kCVNoPage) {
+            for (uint32_t skipped = 0; c->changedOnly && next != kCVNoPage; ++skipped) {
+                if (skipped > pageLimit(g)) {
+                    return damaged();
+                }
                 CVPageHandle ph;
                 const uint8_t* p = pinPage(g, next, false, true, &ph);
                 if (!p) {

@@ -76,6 +76,8 @@ struct CVRowDirCursor {
     uint32_t firstRow = 0;
     uint32_t pageAfter = kCVNoPage;  // the page the walk takes next
     bool done = false;
+    uint32_t pagesEntered = 0;  // leaves entered since the walk began or turned round
+    bool backward = false;
 };
 
 // False when there is nothing to walk (an empty directory, or no changed pages in changed-only mode).
