@@ -59,7 +59,8 @@ endfunction()
 # kolvaet_fuzz(<name> SOURCES <sources>... LIBS <targets>... CORPUS <dir>)
 # With KOLVAET_FUZZ and clang: a libFuzzer binary over libraries that are instrumented too (see the top-level
 # CMakeLists.txt). Its corpus runs once as the test fuzz.<name>; fuzz.<name>.run (label libfuzzer) fuzzes for
-# KOLVAET_FUZZ_SECONDS seconds from the corpus, writing what it finds into a folder of the build, never into
+# KOLVAET_FUZZ_SECONDS seconds from the corpus with a fixed seed (the same inputs on every machine, so a run
+# fails on a finding, not on luck), writing what it finds into a folder of the build, never into
 # the source corpus. Otherwise: a program that runs every file of the corpus through LLVMFuzzerTestOneInput
 # once, registered as an ordinary test.
 set(KOLVAET_FUZZ_SECONDS 20 CACHE STRING "How long each libFuzzer target runs in the tests labelled libfuzzer")
@@ -75,7 +76,7 @@ function(kolvaet_fuzz name)
     add_test(NAME fuzz.${name} COMMAND ${name} -runs=0 "${ARG_CORPUS}")
     file(MAKE_DIRECTORY "${found}" "${CMAKE_CURRENT_BINARY_DIR}/tmp")
     add_test(NAME fuzz.${name}.run
-             COMMAND ${name} -max_total_time=${KOLVAET_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+             COMMAND ${name} -seed=1 -max_total_time=${KOLVAET_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
                      -print_final_stats=1 "${found}" "${ARG_CORPUS}")
     math(EXPR limit "${KOLVAET_FUZZ_SECONDS} * 2 + 120")
     set_tests_properties(fuzz.${name}.run PROPERTIES LABELS libfuzzer TIMEOUT ${limit}

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int32_t kErrNotSupported = -134;
-
 template <typename T>
 T load(const uint8_t* p) {
     T v;

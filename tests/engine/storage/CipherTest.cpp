@@ -45,6 +45,19 @@ TEST_F(CipherTest, MissingOrWrongKeyIsRefused) {
     EXPECT_EQ(kCVErrBadKey, sqlcode());
 }
 
+// The rounds of the key derivation come from the file: more than creation allows is a damaged header, refused
+// at once instead of deriving for hours.
+TEST_F(CipherTest, AHeaderAskingForTooManyKeyRoundsIsDamaged) {
+    auto store = create(keyed("r.db", true, "secret"));
+    cvStoreClose(std::move(store), false);
+    std::vector<uint8_t> bytes = readFile(path("r.db"));
+    for (int i = 0; i < 4; ++i)
+        bytes[kCVHdrKdfIterations + i] = 0xFF;
+    writeFile(path("r.db"), bytes);
+    EXPECT_FALSE(open(keyed("r.db", false, "secret")));
+    EXPECT_EQ(kCVErrHeaderDamaged, sqlcode());
+}
+
 TEST_F(CipherTest, SameKeyGivesDifferentCheckBlocks) {
     auto a = create(keyed("a.db", true, "same"));
     auto b = create(keyed("b.db", true, "same"));

@@ -20,7 +20,9 @@
 namespace {
 
 constexpr const char* kSeedPassword = "fuzz-deploy";
-constexpr uint8_t kRaw = 0, kPackPlain = 1, kPackEncrypted = 2;
+// The first input byte: the input as it stands, packed in the clear (any other value), or packed with the
+// seed password.
+constexpr uint8_t kRaw = 0, kPackEncrypted = 2;
 
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {

@@ -5,6 +5,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVParmList.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/storage/CVCipher.h"
 
 CVOpenInfo::CVOpenInfo() = default;
 CVOpenInfo::~CVOpenInfo() = default;
@@ -130,7 +131,7 @@ void cvOpenInfoReadCreation(CVOpenInfo* info) {
                                   : cvParmGetString(list, textIds[i]);
     }
     c.timestampIncrement = cvParmGetUnsignedInRange(list, kCVParmTimestampIncrement, 1, 60000000);
-    c.kdfIterations = cvParmGetUnsignedInRange(list, kCVParmKdfIterations, 1, 1000);
+    c.kdfIterations = cvParmGetUnsignedInRange(list, kCVParmKdfIterations, 1, kCVMaxKdfThousands);
     c.deployFile = cvParmGetStringChecked(list, kCVParmDeployFile, 1, 0);
 }
 

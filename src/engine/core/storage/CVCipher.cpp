@@ -73,6 +73,10 @@ bool cvCipherSetup(CVCipherState* state, const uint8_t* header, const char* keyT
         state->kind = kCVCipherNone;
         return true;
     }
+    if (thousands > kCVMaxKdfThousands) {
+        cvSetError(kCVErrHeaderDamaged);
+        return false;
+    }
     if (cvCryptoContextCreate(&state->context, nullptr) != kCVCryptoOk) {
         cvSetError(kCVErrOutOfMemory);
         return false;

@@ -16,6 +16,10 @@ enum CVCipherKind : uint8_t { kCVCipherNone = 0, kCVCipherSimple = 1, kCVCipherA
 
 extern const char kCVKeyCheckText[33];  // the same for every database
 
+// The key derivation's rounds are kept in the header in thousands; creation allows 1 to this many. A header
+// asking for more is damaged (and would keep an open busy for hours).
+constexpr uint32_t kCVMaxKdfThousands = 1000;
+
 struct CVCipherState {
     CVCipherKind kind = kCVCipherNone;
     CVCryptoContext* context = nullptr;
