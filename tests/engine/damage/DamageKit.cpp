@@ -56,11 +56,10 @@ bool damagePage(CVStore* store, uint32_t page, const std::function<void(uint8_t*
     return true;
 }
 
-bool damageLeafChain(const std::string& path, const std::string& key,
-                     const std::function<void(CVStore*, const std::vector<DamageLeaf>&)>& damage) {
-    EngineSession session;
+// The file's store opened in the session, its writes not flushed; null when the session or the open failed.
+static std::unique_ptr<CVStore> openToDamage(EngineSession& session, const std::string& path, const std::string& key) {
     if (!session.ok()) {
-        return false;
+        return nullptr;
     }
     CVStoreParams params;
     params.path = path;
@@ -68,7 +67,13 @@ bool damageLeafChain(const std::string& path, const std::string& key,
     params.database = session.state();
     params.flushToStorage = false;
     uint8_t state = 0;
-    std::unique_ptr<CVStore> store = cvStoreOpen(params, &state);
+    return cvStoreOpen(params, &state);
+}
+
+bool damageLeafChain(const std::string& path, const std::string& key,
+                     const std::function<void(CVStore*, const std::vector<DamageLeaf>&)>& damage) {
+    EngineSession session;
+    std::unique_ptr<CVStore> store = openToDamage(session, path, key);
     if (!store) {
         return false;
     }
@@ -114,16 +119,7 @@ bool damageLeafChain(const std::string& path, const std::string& key,
 bool damageRecords(const std::string& path, const std::string& key,
                    const std::function<bool(uint32_t recordId, uint8_t* data, uint16_t length)>& change) {
     EngineSession session;
-    if (!session.ok()) {
-        return false;
-    }
-    CVStoreParams params;
-    params.path = path;
-    params.key = key.empty() ? nullptr : key.c_str();
-    params.database = session.state();
-    params.flushToStorage = false;
-    uint8_t state = 0;
-    std::unique_ptr<CVStore> store = cvStoreOpen(params, &state);
+    std::unique_ptr<CVStore> store = openToDamage(session, path, key);
     if (!store) {
         return false;
     }

@@ -48,13 +48,11 @@ TEST_F(CipherTest, MissingOrWrongKeyIsRefused) {
 // The rounds of the key derivation come from the file: more than creation allows is a damaged header, refused
 // at once instead of deriving for hours.
 TEST_F(CipherTest, AHeaderAskingForTooManyKeyRoundsIsDamaged) {
-    auto store = create(keyed("r.db", true, "secret"));
-    cvStoreClose(std::move(store), false);
-    std::vector<uint8_t> bytes = readFile(path("r.db"));
+    uint8_t header[kCVHeaderSize] = {};
     for (int i = 0; i < 4; ++i)
-        bytes[kCVHdrKdfIterations + i] = 0xFF;
-    writeFile(path("r.db"), bytes);
-    EXPECT_FALSE(open(keyed("r.db", false, "secret")));
+        header[kCVHdrKdfIterations + i] = 0xFF;
+    CVCipherState state;
+    EXPECT_FALSE(cvCipherSetup(&state, header, "secret"));
     EXPECT_EQ(kCVErrHeaderDamaged, sqlcode());
 }
 
