@@ -100,12 +100,20 @@ ETINT32 ECSAXXMLParser::makeTokenizer(const WbxmlTagTable* tables) {
     encoding_ = 0;
     if (input_ == nullptr)
         return ERR_Failure;
-    ECArray<ETUINT8> first;
-    ETINT32 got = input_->Read(kFirstRead, first);
+    // The first bytes tell the form: read until there are enough of them or the stream ends (a stream may
+    // deliver less than asked before its end).
+    ECArray<ETUINT8> first(kFirstRead);
+    ETINT32 got = 0;
+    while (got < kFirstRead) {
+        ETINT32 n = input_->Read(first.GetRawBufferPtr() + got, kFirstRead - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
     if (got < static_cast<ETINT32>(kMinimumDocument))
         return ERR_Failure;
     const ETUINT8* bytes = first.GetRawBufferPtr();
-    size_t n = static_cast<size_t>(first.GetLength());
+    size_t n = static_cast<size_t>(got);
     if (bytes[0] == 0xFF && bytes[1] == 0xFE && n > kMarkedMinimum) {
         encoding_ |= kEncodingUtf16Mark;
         bytes += 2;
@@ -113,9 +121,8 @@ ETINT32 ECSAXXMLParser::makeTokenizer(const WbxmlTagTable* tables) {
     }
     ECArray<ETUINT8> data(static_cast<ETINT32>(n), bytes);
     if (bytes[0] == '<') {
-        ETUINT8 zero = 0;
-        (void)data.Add(zero);
-        (void)data.Add(zero);
+        // The tokenizers take the bytes with their count: no terminators are appended (two zero bytes behind
+        // an odd count would shift every later 16-bit unit).
         std::string head;
         if (bytes[1] == 0) {
             tokenizer_ = std::make_unique<CUnicodeTokenizer>();

@@ -18,8 +18,7 @@ constexpr size_t kShortestDeclaration = 9;  // "<![CDATA[" and "<!DOCTYPE" need 
 constexpr size_t kCDataOpen = 9;           // "<![CDATA["
 constexpr size_t kCDataClose = 3;          // "]]>"
 constexpr size_t kEndTagOpen = 2;          // "</"
-constexpr size_t kHeldBack = 6;            // characters kept back when a reference may be cut
-constexpr size_t kLongestCutReference = 5;
+constexpr size_t kLongestCutReference = 5;  // a "&" this close to the end may start a cut reference
 
 struct EntityForm {
     std::string_view text;
@@ -91,21 +90,27 @@ std::string DecodeEntities(std::string_view in) {
 }
 
 std::string CASCIITokenizer::ConvertToText(const uint8_t* bytes, size_t n) {
+    if (n == 0)
+        return {};
     const char* text = reinterpret_cast<const char*>(bytes);
     return std::string(text, strnlen(text, n));
 }
 
 std::string CUnicodeTokenizer::ConvertToText(const uint8_t* bytes, size_t n) {
-    std::vector<uint8_t> units;
-    units.reserve(n + 1);
-    if (hasCarry_)
-        units.push_back(carry_);
-    units.insert(units.end(), bytes, bytes + n);
-    hasCarry_ = units.size() % 2 != 0;
-    if (hasCarry_) {
-        carry_ = units.back();
-        units.pop_back();
+    std::vector<uint8_t> units(carry_.begin(), carry_.end());
+    carry_.clear();
+    if (n > 0)
+        units.insert(units.end(), bytes, bytes + n);
+    // A code unit or a surrogate pair cut by the end of a read waits for the rest.
+    size_t keep = units.size() % 2;
+    size_t whole = units.size() - keep;
+    if (whole >= 2) {
+        unsigned last = units[whole - 2] | (units[whole - 1] << 8);
+        if (last >= 0xD800 && last < 0xDC00)
+            keep += 2;
     }
+    carry_.assign(units.end() - static_cast<ptrdiff_t>(keep), units.end());
+    units.resize(units.size() - keep);
     return WideBytesToUtf8(units.data(), units.size() / 2);
 }
 
@@ -159,6 +164,8 @@ ETINT32 CXMLTokenizer::GetTokenType(std::string_view& endMarker) const {
         }
         if (startsWith(rest, 2, "DOCTYPE")) {
             size_t close = rest.find('>');
+            if (close == std::string_view::npos)
+                return kTokenNone;  // whether an internal subset follows shows only up to the first ">"
             size_t bracket = rest.find('[');
             endMarker = bracket != std::string_view::npos && bracket < close ? "]>" : ">";
             return kTokenDeclaration;
@@ -203,11 +210,12 @@ ETINT32 CXMLTokenizer::GetToken(ETINT32& kind, ECString& value, TokenExtra& extr
                 (void)qdipAssert(stream != nullptr, "pcharstream", __PRETTY_FUNCTION__, __FILE__, __LINE__);
             }
             type = kTokenStream;
-            // A reference may be cut at the end of what was read: keep its start back for the next piece.
+            // A reference may be cut at the end of what was read: keep it back, from its "&", for the next
+            // piece. (Keeping back a fixed six characters could cut an earlier, complete reference in two.)
             size_t upTo = text_.size();
             size_t amp = text_.rfind('&');
             if (amp != std::string::npos && amp >= position_ && text_.size() - amp <= kLongestCutReference)
-                upTo = std::max(position_, text_.size() - kHeldBack);
+                upTo = amp;
             std::string piece = DecodeEntities(std::string_view(text_).substr(position_, upTo - position_));
             (void)stream->Write(piece.data(), static_cast<ETINT32>(piece.size()));
             position_ = upTo;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "messaging/common/ECArray.h"
 #include "messaging/common/ECMap.h"
@@ -110,8 +111,7 @@ class CUnicodeTokenizer : public CXMLTokenizer {
     std::string ConvertToText(const uint8_t* bytes, size_t n) override;
 
   private:
-    bool hasCarry_ = false;  // an odd byte of a code unit split between two reads
-    uint8_t carry_ = 0;
+    std::vector<uint8_t> carry_;  // the start of a code unit or surrogate pair cut by the end of a read
 };
 
 // Replaces the 17 forms of the five predefined references; everything else stays as it is. The text never grows.

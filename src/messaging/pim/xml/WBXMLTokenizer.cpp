@@ -43,6 +43,7 @@ std::string unknownName(ETUINT8 page, ETUINT8 token) {
 // Reads and drops what the state still has to deliver from its source.
 void drain(WbxmlAttachmentState& state) {
     std::array<uint8_t, kReadSize> sink{};
+    state.remaining -= static_cast<ETINT64>(state.buffered.size() - state.bufferedPosition);  // not in the source
     state.bufferedPosition = state.buffered.size();
     while (state.remaining > 0 && state.source != nullptr) {
         ETINT32 n = static_cast<ETINT32>(std::min<ETINT64>(state.remaining, kReadSize));
@@ -80,12 +81,14 @@ ETINT32 WBXMLAttachmentStream::Read(void* buffer, ETINT32 n) {
         s.bufferedPosition += fromBuffer;
         delivered = static_cast<ETINT32>(fromBuffer);
     }
-    if (delivered < want && s.source != nullptr) {
+    while (delivered < want && s.source != nullptr) {  // short reads of the source are filled up
         ETINT32 got = s.source->Read(out + delivered, want - delivered);
         if (got < 0) {
             s.remaining -= delivered;
             return got;
         }
+        if (got == 0)
+            break;
         delivered += got;
     }
     s.remaining -= delivered;

@@ -199,6 +199,7 @@ ETINT32 CXMLWriter::Characters(ECStream* data) {
         return ERR_Success;
     std::array<uint8_t, kStreamChunk + 1> chunk{};
     for (;;) {
+        chunk.fill(0);
         ETINT32 got = data->Read(chunk.data(), static_cast<ETINT32>(kStreamChunk));
         if (got <= 0)
             break;
@@ -210,8 +211,8 @@ ETINT32 CXMLWriter::Characters(ECStream* data) {
             text.assign(reinterpret_cast<const char*>(chunk.data()), n);
         text.resize(std::string_view(text.c_str()).size());  // the text ends at its first zero character
         write(EscapeXmlText(text));
-        if (n < kStreamChunk)
-            break;
+        // A short read is not taken for the end: streams over a socket or a WBXML document deliver what they
+        // have, and only a read of nothing ends the data.
     }
     return ERR_Success;
 }
