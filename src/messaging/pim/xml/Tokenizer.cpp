@@ -135,7 +135,7 @@ ETINT32 CXMLTokenizer::ReadMore(ETINT32) {
     std::string more = ConvertToText(buffer.data(), std::min(static_cast<size_t>(got), kReadBlock));
     text_.erase(0, position_);
     position_ = 0;
-    if (text_.size() + more.size() > kMaxXmlTokenBytes) {
+    if (text_.size() + more.size() > (inputLimit_ != 0 ? inputLimit_ : kMaxXmlTokenBytes)) {
         tooLong_ = true;
         return -1;
     }

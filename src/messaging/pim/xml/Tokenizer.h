@@ -69,8 +69,12 @@ class CBaseTokenizer {
     virtual ETBOOLEAN GetOption() { return option_; }
     // Appends input: 0 when bytes were added, 1 at the end (or without a stream), -1 on a read error.
     virtual ETINT32 ReadMore(ETINT32 size) = 0;
+    // The most input held for one token (kMaxXmlTokenBytes for text, kMaxWbxmlBuffered for WBXML unless set);
+    // lowered by tests to reach the limit with small documents.
+    void SetInputLimit(size_t bytes) { inputLimit_ = bytes; }
 
   protected:
+    size_t inputLimit_ = 0;  // 0: the tokenizer's own default
     ETUINT32 codePage_ = 0;
     ECStream* input_ = nullptr;  // not owned
     ETINT32 textLimit_ = 0;

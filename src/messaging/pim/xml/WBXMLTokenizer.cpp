@@ -149,7 +149,7 @@ ETINT32 CWBXMLTokenizer::ReadMore(ETINT32 size) {
     size_t want = static_cast<size_t>(std::max(size, kReadSize));
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(position_));
     position_ = 0;
-    if (buffer_.size() + want > kMaxWbxmlBuffered) {
+    if (buffer_.size() + want > limit()) {
         overLimit_ = true;
         return -1;
     }
@@ -250,7 +250,7 @@ ETINT32 CWBXMLTokenizer::readString(std::string& out, bool& hasZero, Step& step)
             case wbxml::MbResult::kIncomplete: return ERR_Success;
             case wbxml::MbResult::kInvalid: return ERR_Failure;
         }
-        if (length > kMaxWbxmlBuffered)
+        if (length > limit())
             return ERR_Failure;
         if (end - pos < length)
             return ERR_Success;
@@ -481,7 +481,7 @@ ETINT32 CWBXMLTokenizer::GetAttributes(ECMap<ECString, ECString>& attributes) {
                     return fail();
             }
             value += part;
-            if (value.size() > kMaxWbxmlBuffered)
+            if (value.size() > limit())
                 return fail();
         }
         (void)attributes.Put(name, ECString(std::string_view(value)));

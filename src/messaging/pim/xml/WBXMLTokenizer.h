@@ -74,6 +74,7 @@ class CWBXMLTokenizer : public CBaseTokenizer {
     // Reads past what an attachment stream handed out has not delivered, so the input is after its data.
     void finishAttachment();
     size_t available() const { return buffer_.size() - position_; }
+    size_t limit() const { return inputLimit_ != 0 ? inputLimit_ : kMaxWbxmlBuffered; }
 
     std::vector<uint8_t> buffer_;  // bytes read and not yet consumed from position_ on
     size_t position_ = 0;

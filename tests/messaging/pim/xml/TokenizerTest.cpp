@@ -107,3 +107,40 @@ TEST(XmlTokenizer, SixteenBitText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlTokenizer, ATokenBeyondTheInputLimitEndsWithACode) {
+    for (const std::string& doc : {"<a>" + std::string(500, 'x') + "</a>",  // long text without a stream
+                                   "<a b='" + std::string(500, 'y') + "'>",  // long markup
+                                   "<!-- " + std::string(500, 'z')}) {       // a comment that never ends
+        PieceStream input(doc, 16);
+        CASCIITokenizer t;
+        ASSERT_EQ(t.Init(ECArray<ETUINT8>(), &input), 0);
+        (void)t.SetMaxTextSize(kNoTextLimit);
+        t.SetInputLimit(256);
+        ETINT32 rc = 0;
+        ETINT32 kind = kTokenStartTag;
+        while (rc == 0 && kind != kTokenNone) {
+            ECString value;
+            TokenExtra extra;
+            rc = t.GetToken(kind, value, extra);
+        }
+        EXPECT_EQ(rc, -1) << doc.substr(0, 10);
+    }
+    // Streamed text is not held, so it passes any limit.
+    PieceStream input("<a>" + std::string(5000, 'x') + "</a>", 16);
+    CASCIITokenizer t;
+    ASSERT_EQ(t.Init(ECArray<ETUINT8>(), &input), 0);
+    (void)t.SetMaxTextSize(64);
+    t.SetInputLimit(256);
+    ETINT32 kind = kTokenNone;
+    ECString value;
+    TokenExtra start, text;
+    ASSERT_EQ(t.GetToken(kind, value, start), 0);
+    ASSERT_EQ(t.GetToken(kind, value, text), 0);
+    ASSERT_EQ(kind, kTokenStream);
+    EXPECT_EQ(readAll(*text.stream), std::string(5000, 'x'));
+}
+
+}  // namespace

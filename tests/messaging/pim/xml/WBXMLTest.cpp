@@ -187,6 +187,44 @@ TEST(WbxmlTokenizer, StringTableIsBounded) {
     }
 }
 
+TEST(WbxmlTokenizer, DataHeldInMemoryIsBounded) {
+    // Opaque data outside "Attach", and inline strings, are held whole: beyond the limit the document ends
+    // with -1. Under "Attach" the same length streams through.
+    std::string big(3000, 'o');
+    std::string opaque = bytesOf({0xC3, 0x97, 0x38}) + big;  // OPAQUE of 3000 bytes
+    struct Case {
+        const char* what;
+        std::string body;
+        ETINT32 rc;
+    } cases[] = {
+        {"opaque text", bytesOf({0x4F}) + opaque + bytesOf({0x01}), -1},
+        {"inline string", bytesOf({0x4F, 0x03}) + big + bytesOf({0x00, 0x01}), -1},
+        {"attribute value", bytesOf({0xCF, 0x05}) + opaque + bytesOf({0x01, 0x01}), -1},
+        {"attachment", bytesOf({0x00, 0x03, 0x4F}) + opaque + bytesOf({0x01}), 0},
+    };
+    for (const auto& c : cases) {
+        PieceStream input(kHeader + c.body, 100);
+        CWBXMLTokenizer t(SystemWbxmlTagTable());
+        ASSERT_EQ(t.Init(ECArray<ETUINT8>(), &input), 0);
+        t.SetInputLimit(2048);
+        ETINT32 rc = 0;
+        ETINT32 kind = kTokenWbxmlStart;
+        while (rc == 0 && kind != kTokenNone) {
+            ECString value;
+            TokenExtra extra;
+            rc = t.GetToken(kind, value, extra);
+            if (rc == 0 && kind == kTokenWbxmlStart) {
+                ECMap<ECString, ECString> attributes;
+                rc = t.GetAttributes(attributes);
+            }
+            if (extra.stream) {
+                EXPECT_EQ(readAll(*extra.stream), big);
+            }
+        }
+        EXPECT_EQ(rc, c.rc) << c.what;
+    }
+}
+
 TEST(WbxmlTokenizer, DepthIsBounded) {
     std::string body;
     for (size_t i = 0; i <= kMaxWbxmlDepth; ++i)
