@@ -411,3 +411,33 @@ TEST(Wbxml, AttachStreamReadsBufferedBytesFirst) {
 }
 
 }  // namespace
+
+#include <thread>
+
+namespace {
+
+TEST(WbxmlWriter, ThreadsShareTheNameMapsOfATable) {
+    // A table no writer has seen yet, so the threads race to build its maps.
+    static const WbxmlTagTable fresh{SystemWbxmlTagTable()->pages, SystemWbxmlTagTable()->pageCount};
+    std::vector<std::string> outputs(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < outputs.size(); ++i)
+        threads.emplace_back([&outputs, i] {
+            ECMemoryFile out;
+            ECXMLGenerator g;
+            (void)g.StartDocument(&out, &fresh, 0, kDefaultOutputType);
+            g.StartTag("XMLRec");
+            g.AddAttribute("Version", "2");
+            g.StartTag("PushProfile");
+            g.EndTag(nullptr);
+            g.EndTag(nullptr);
+            (void)g.EndDocument();
+            outputs[i] = contents(out);
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& o : outputs)
+        EXPECT_EQ(o, kHeader + bytesOf({0x00, 0x03, 0xC6, 0x06, 0xC3, 0x01, '2', 0x01, 0x00, 0x04, 0x0A, 0x01}));
+}
+
+}  // namespace
