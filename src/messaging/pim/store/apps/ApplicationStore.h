@@ -2,6 +2,8 @@
 // workflows. Include this one.
 #pragma once
 
+#include "messaging/pim/store/apps/ApplicationMigrations.h"
+#include "messaging/pim/store/apps/UpgradeSpinner.h"
 #include "messaging/pim/store/apps/WidgetFiles.h"
 #include "messaging/pim/store/apps/WidgetRecords.h"
 #include "messaging/pim/store/apps/WidgetStatements.h"

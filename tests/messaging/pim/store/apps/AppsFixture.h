@@ -10,9 +10,20 @@
 
 #include "messaging/pim/store/StoreFixture.h"
 #include "messaging/pim/store/apps/WidgetRecords.h"
+#include "platform/defaults/UserDefaults.h"
 
 class AppsTest : public StoreTest {
   protected:
+    // The user defaults follow the test's home (the pending-migration marks and per-module marks live there).
+    void SetUp() override {
+        StoreTest::SetUp();
+        platform::UserDefaults::resetStandard();
+    }
+    void TearDown() override {
+        StoreTest::TearDown();
+        platform::UserDefaults::resetStandard();
+    }
+
     // Runs SQL on the store's connection (opened when needed).
     void exec(const std::string& sql) {
         csLock lock(&DbCriticalSection(), "test");
