@@ -21,11 +21,12 @@ enum FileColumn : int { kColModuleId = 0, kColModuleVersion = 1, kColFileName = 
 
 // A statement run for one operation that deletes the rows of one version from one table.
 struct VersionDelete {
-    const char* name;         // the operation, for its lines
-    WidgetSql sql;            // binds module id, module version
-    const char* bindContext;  // execution line of a bind failure
-    const char* stepContext;  // SQLite line of a step failure (the code is returned); null: the unexpected-error
-                              // line, the statement dropped, -1
+    const char* name = nullptr;         // the operation, for its lines
+    WidgetSql sql = WidgetSql::Count;   // binds module id, module version
+    const char* bindContext = nullptr;  // execution line of a bind failure
+    // SQLite line of a step failure (the code is returned); null: the unexpected-error line, the statement
+    // dropped, -1.
+    const char* stepContext = nullptr;
 };
 
 int runVersionDelete(const VersionDelete& d, I32 moduleId, I32 moduleVersion) {
@@ -149,7 +150,8 @@ int UpdateWidgetFileNameInDB(I32 moduleId, I32 moduleVersion, const char* curren
         if (!statement.ok()) {
             MLogWidgetPrintf("UpdateWidgetFileNameInDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                              statement.prepareCode(), WidgetDbMessage());
-            ClientLogPrintf(kLog, "UpdateWidgetFileNameInDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+            ClientLogPrintf(kLog,
+                            "UpdateWidgetFileNameInDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                             statement.prepareCode(), WidgetDbMessage());
             return kStoreFailure;
         }

@@ -15,9 +15,9 @@
 struct WidgetFileItem {
     I32 ModuleId = 0;
     I32 ModuleVersion = 0;
-    char* FileName = nullptr;     // malloc'd; "" for a NULL column
-    UI8* FileData = nullptr;      // malloc'd; null when the column holds no bytes
-    I32 FileDataLength = 0;       // bytes at FileData
+    char* FileName = nullptr;  // malloc'd; "" for a NULL column
+    UI8* FileData = nullptr;   // malloc'd; null when the column holds no bytes
+    I32 FileDataLength = 0;    // bytes at FileData
 };
 
 // Whether a file name stays inside the application's folder: not empty, not absolute, no ".." part ("/" and "\"

@@ -84,8 +84,7 @@ enum CredentialColumn : int {
 };
 
 // One module list: the first row of each module id (its highest version, by the query's order); id 0 skipped.
-int collectModules(WidgetStatement& statement, const char* name, I32** moduleIds, I32** moduleVersions,
-                   int* count) {
+int collectModules(WidgetStatement& statement, const char* name, I32** moduleIds, I32** moduleVersions, int* count) {
     std::vector<I32> ids;
     std::vector<I32> versions;
     int step = SQLITE_ROW;
@@ -140,10 +139,10 @@ void FreeWidgetItemRecord(WidgetItem* item, int freeTexts) {
     if (!QDAssertFunc(item != nullptr))
         return;
     if (freeTexts != 0) {
-        for (char* text : {item->ModuleName, item->Status, item->XMLWidget, item->DisplayName,
-                           item->AlreadyProcessedForm, item->CredentialsKey, item->CredentialsScreen,
-                           item->shared_storage_key, item->ActivationForm, item->ActivationKey, item->custom_icon,
-                           item->clientvariables, item->PrepackagedPath})
+        for (char* text :
+             {item->ModuleName, item->Status, item->XMLWidget, item->DisplayName, item->AlreadyProcessedForm,
+              item->CredentialsKey, item->CredentialsScreen, item->shared_storage_key, item->ActivationForm,
+              item->ActivationKey, item->custom_icon, item->clientvariables, item->PrepackagedPath})
             std::free(text);
     }
     freeRecord(item);
@@ -501,8 +500,7 @@ int InstallWidget(I32 moduleId, I32 moduleVersion, I32 appType, const char* disp
             }
         }
     }
-    ClientLogPrintf(kLog, "InstallWidget, ModuleId=%d, ModuleVersion=%d returning %d", moduleId, moduleVersion,
-                    result);
+    ClientLogPrintf(kLog, "InstallWidget, ModuleId=%d, ModuleVersion=%d returning %d", moduleId, moduleVersion, result);
     return result;
 }
 
@@ -741,7 +739,8 @@ int GetWidgetCredentialInfoForKey(const char* credentialsKey, bool* exists, I32*
         return kStoreFailure;
     WidgetStatement statement(WidgetSql::CredentialsForKey);
     if (!statement.ok()) {
-        ClientLogPrintf(kLog, "GetWidgetCredentialInfoForKey sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+        ClientLogPrintf(kLog,
+                        "GetWidgetCredentialInfoForKey sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                         statement.prepareCode(), WidgetDbMessage());
         return kStoreFailure;
     }
@@ -772,8 +771,8 @@ int InsertWidgetCredentialsToDB(WidgetCredentialItem* item, I32* rowId) {
     std::vector<uint8_t> sealed;
     if (item->Password != nullptr) {
         const auto length = static_cast<size_t>(item->PasswordLength > 0 ? item->PasswordLength : 0);
-        auto result = SealWidgetPassword({item->Password, length},
-                                         item->CredentialsKey != nullptr ? item->CredentialsKey : "");
+        auto result =
+            SealWidgetPassword({item->Password, length}, item->CredentialsKey != nullptr ? item->CredentialsKey : "");
         if (!result) {
             ClientLogPrintf(kLog, "InsertWidgetCredentialsToDB: the password could not be sealed");
             return kStoreFailure;
@@ -843,7 +842,7 @@ int GetWidgetCredentialsForKey(const char* credentialsKey, WidgetCredentialItem*
         return kStoreFailure;
     }
     std::unique_ptr<WidgetCredentialItem, void (*)(WidgetCredentialItem*)> record(NewWidgetCredentialItem(),
-                                                                                   &FreeWidgetCredentialItem);
+                                                                                  &FreeWidgetCredentialItem);
     if (record == nullptr)
         return kStoreNoMemory;
     sqlite3_stmt* row = statement.get();

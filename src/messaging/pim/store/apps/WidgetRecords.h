@@ -94,11 +94,10 @@ bool ComponentExists(I32 moduleId, I32 moduleVersion, I32 iconIndex, const char*
 [[nodiscard]] int InstallWidget(I32 moduleId, I32 moduleVersion, I32 appType, const char* displayName,
                                 const char* xmlWidget, bool delMsgAfterProcessing, bool markMsgAsProcessed,
                                 bool saveResponseInSentItems, const char* alreadyProcessedForm,
-                                bool supportCredentialsCache, const char* credentialsScreen,
-                                const char* credentialsKey, bool requiresActivation, bool activated,
-                                const char* activationForm, bool userInvocable, const char* activationKey,
-                                bool supportSharedStorage, const char* sharedStorageKey, const char* customIcon,
-                                bool isDefault, const char* clientVariables);
+                                bool supportCredentialsCache, const char* credentialsScreen, const char* credentialsKey,
+                                bool requiresActivation, bool activated, const char* activationForm, bool userInvocable,
+                                const char* activationKey, bool supportSharedStorage, const char* sharedStorageKey,
+                                const char* customIcon, bool isDefault, const char* clientVariables);
 // Writes every updatable column from the record to the row of (moduleId, moduleVersion): 0, or -3 without a row.
 [[nodiscard]] int UpdateWidgetRecordToDB(I32 moduleId, I32 moduleVersion, WidgetItem* item);
 // Removes only the `widgets` row; 0 also when there is none.

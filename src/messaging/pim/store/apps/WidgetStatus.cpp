@@ -52,12 +52,12 @@ int changeRow(const char* owner, I32 moduleId, I32 moduleVersion, Change change)
 
 // The guarded deletion shared by credentials and shared storage.
 struct GuardedDelete {
-    const char* name;
-    WidgetSql check;
-    WidgetSql remove;
-    const char* refusalLine;
-    const char* checkBindContext;
-    const char* deleteBindContext;
+    const char* name = nullptr;
+    WidgetSql check = WidgetSql::Count;
+    WidgetSql remove = WidgetSql::Count;
+    const char* refusalLine = nullptr;
+    const char* checkBindContext = nullptr;
+    const char* deleteBindContext = nullptr;
 };
 
 template <class Bind>
@@ -335,10 +335,8 @@ int DeleteWidgetSharedStorageFromDB(const char* storeKey) {
         "g_pCheckWidgetForSharedStorageStatement - SqlBindText error.",
         "g_pDeleteWidgetSharedStorageStatement - SqlBindText error.",
     };
-    const int result = guardedDelete(kSharedStorage, [storeKey](sqlite3_stmt* statement) {
-        return WidgetBinder(statement).text(storeKey).rc;
-    });
-    ClientLogPrintf(kLog, "DeleteWidgetSharedStorageFromDB,  WidgetSharedStorageKey=%s returning %d", storeKey,
-                    result);
+    const int result = guardedDelete(
+        kSharedStorage, [storeKey](sqlite3_stmt* statement) { return WidgetBinder(statement).text(storeKey).rc; });
+    ClientLogPrintf(kLog, "DeleteWidgetSharedStorageFromDB,  WidgetSharedStorageKey=%s returning %d", storeKey, result);
     return result;
 }

@@ -156,7 +156,8 @@ int GetPrepackagedWorkflowInfo(bool* isPrepackaged, I32* moduleId, I32* moduleVe
             result = kStoreFailure;
         }
     }
-    ClientLogPrintf(kLog, "g_pIsPrepackagedWorkflowStatement, pbIsPrepackaged=%d, moduleId=%d, moduleVer=%d returning %d",
+    ClientLogPrintf(kLog,
+                    "g_pIsPrepackagedWorkflowStatement, pbIsPrepackaged=%d, moduleId=%d, moduleVer=%d returning %d",
                     *isPrepackaged ? 1 : 0, *moduleId, *moduleVersion, result);
     return result;
 }
@@ -170,8 +171,8 @@ int MigrateModuleId(I32 fromModuleId, I32 toModuleId) {
         return rc;
     }
     struct Step {
-        WidgetSql sql;
-        const char* context;
+        WidgetSql sql = WidgetSql::Count;
+        const char* context = nullptr;
     };
     static constexpr std::array<Step, 5> kSteps{{
         {WidgetSql::MigrateWidgets, "g_pMigrateModuleIdStatement1"},

@@ -79,13 +79,13 @@ class MigrationsTest : public AppsTest {
 
 TEST_F(MigrationsTest, PendingMigrationsRunOnOpenOnlyWhenThereIsSomethingToMigrate) {
     struct Case {
-        const char* name;
-        const char* status;  // of the one application row; null: none
-        bool scripts;
-        bool fileNames;
-        int scriptRuns;
-        int fileNameRuns;
-        bool spinner;
+        const char* name = nullptr;
+        const char* status = nullptr;  // of the one application row; null: none
+        bool scripts = false;
+        bool fileNames = false;
+        int scriptRuns = 0;
+        int fileNameRuns = 0;
+        bool spinner = false;
     };
     const Case cases[] = {
         {"nothing pending", "Installed", false, false, 0, 0, false},

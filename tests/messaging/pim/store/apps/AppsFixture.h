@@ -74,8 +74,8 @@ class AppsTest : public StoreTest {
         exec(sql);
     }
     std::string where(I32 moduleId, I32 moduleVersion) {
-        return " WHERE ModuleId = " + std::to_string(moduleId) + " AND ModuleVersion = " +
-               std::to_string(moduleVersion);
+        return " WHERE ModuleId = " + std::to_string(moduleId) +
+               " AND ModuleVersion = " + std::to_string(moduleVersion);
     }
 };
 

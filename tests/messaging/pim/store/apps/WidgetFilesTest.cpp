@@ -36,14 +36,17 @@ std::vector<std::string> fileNames(I32 moduleId, I32 moduleVersion, int* rc = nu
 
 TEST_F(AppsTest, FileNamesThatLeaveTheApplicationFolderAreRefused) {
     struct Case {
-        const char* name;
-        bool safe;
+        const char* name = nullptr;
+        bool safe = false;
     };
     const Case cases[] = {
-        {"index.html", true},     {"js/app.js", true},         {"./a/b.css", true},     {"a..b/c..", true},
-        {"...", true},            {"", false},                 {"/etc/passwd", false},  {"\\\\host\\x", false},
-        {"..", false},            {"../x", false},             {"a/../../x", false},    {"a\\..\\x", false},
-        {"a/..", false},          {"img/..\\..\\x.png", false},
+        {"index.html", true},   {"js/app.js", true},
+        {"./a/b.css", true},    {"a..b/c..", true},
+        {"...", true},          {"", false},
+        {"/etc/passwd", false}, {"\\\\host\\x", false},
+        {"..", false},          {"../x", false},
+        {"a/../../x", false},   {"a\\..\\x", false},
+        {"a/..", false},        {"img/..\\..\\x.png", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,10 +110,10 @@ TEST_F(AppsTest, FilesStoreReadRenameAndDelete) {
 
 TEST_F(AppsTest, DeleteAllWidgetFilesKeepsExactlyTheGivenVersion) {
     struct Case {
-        const char* name;
-        I32 keepId;
-        I32 keepVersion;
-        std::vector<std::pair<I32, I32>> kept;
+        const char* name = nullptr;
+        I32 keepId = 0;
+        I32 keepVersion = 0;
+        std::vector<std::pair<I32, I32>> kept{};
     };
     const Case cases[] = {
         {"keep 5/2", 5, 2, {{5, 2}}},

@@ -180,8 +180,8 @@ TEST_F(AppsTest, InstallWritesTheDeliveredDefinition) {
     EXPECT_STREQ(r.shared_storage_key, "store-a");
     EXPECT_STREQ(r.custom_icon, "icon.png");
     EXPECT_STREQ(r.clientvariables, "vars");
-    EXPECT_TRUE(r.DelMsgAfterProcessing && !r.MarkMsgAsProcessed && r.SaveResponseInSentItems &&
-                r.RequiresActivation && !r.Activated && r.UserInvocable && r.support_shared_storage);
+    EXPECT_TRUE(r.DelMsgAfterProcessing && !r.MarkMsgAsProcessed && r.SaveResponseInSentItems && r.RequiresActivation &&
+                !r.Activated && r.UserInvocable && r.support_shared_storage);
 
     // Application type 4: empty status, and its file names are to be migrated again.
     SetModuleFileNameMigrationDone(5, 2, true);
@@ -248,8 +248,9 @@ TEST_F(AppsTest, PasswordsAreSealedAndOpenOnlyInTheirRow) {
     FreeWidgetCredentialItem(read);
 
     // The sealed bytes moved to another key's row do not open there.
-    exec("INSERT INTO widgetcredentials (Version, CredentialsKey, Expired, Username, Password) "
-         "SELECT 1, 'other', 0, NULL, Password FROM widgetcredentials WHERE CredentialsKey = 'crm'");
+    exec(
+        "INSERT INTO widgetcredentials (Version, CredentialsKey, Expired, Username, Password) "
+        "SELECT 1, 'other', 0, NULL, Password FROM widgetcredentials WHERE CredentialsKey = 'crm'");
     read = nullptr;
     EXPECT_EQ(GetWidgetCredentialsForKey("other", &read), kStoreFailure);
     EXPECT_EQ(read, nullptr);
@@ -272,12 +273,12 @@ TEST_F(AppsTest, PasswordsAreSealedAndOpenOnlyInTheirRow) {
 
 TEST_F(AppsTest, ModuleListsKeepTheHighestVersionOfEachApplication) {
     struct Case {
-        const char* name;
-        std::vector<std::tuple<I32, I32, const char*, bool, bool, bool>> rows;  // id, version, status, invocable,
-                                                                               // requires activation, activated
-        Pairs all;
-        Pairs installed;
-        Pairs invokable;
+        const char* name = nullptr;
+        std::vector<std::tuple<I32, I32, const char*, bool, bool, bool>> rows{};  // id, version, status, invocable,
+                                                                                  // requires activation, activated
+        Pairs all{};
+        Pairs installed{};
+        Pairs invokable{};
     };
     const Case cases[] = {
         {"empty", {}, {}, {}, {}},

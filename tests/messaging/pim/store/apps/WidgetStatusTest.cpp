@@ -70,8 +70,9 @@ TEST_F(AppsTest, CredentialsAndSharedStorageAreDeletedOnlyOnceUnlinked) {
     addWidget(5, 1, "Installed", true, ", WidgetCredentialId, support_shared_storage, shared_storage_key",
               ", 7, 1, 'store-a'");
     addWidget(6, 1, "Installed", true, ", support_shared_storage, shared_storage_key", ", 0, 'store-b'");
-    exec("INSERT INTO sharedstorage (Store, Key, Value) VALUES ('store-a', 'k1', 'v'), ('store-a', 'k2', 'v'), "
-         "('store-c', 'k1', 'v')");
+    exec(
+        "INSERT INTO sharedstorage (Store, Key, Value) VALUES ('store-a', 'k1', 'v'), ('store-a', 'k2', 'v'), "
+        "('store-c', 'k1', 'v')");
 
     EXPECT_EQ(GetWidgetCredentialId(6, 1), 0);
     EXPECT_EQ(owned(GetWidgetSharedStorageKey(6, 1)), "<null>");  // set, but the flag is off
@@ -150,13 +151,13 @@ TEST_F(AppsTest, SetCredentialsExpired) {
 
 TEST_F(AppsTest, ActivationKeyLookup) {
     struct Row {
-        const char* status;
-        int activated;
+        const char* status = nullptr;
+        int activated = 0;
     };
     struct Case {
-        const char* name;
-        std::vector<Row> rows;
-        bool expected;
+        const char* name = nullptr;
+        std::vector<Row> rows{};
+        bool expected = false;
     };
     const Case cases[] = {
         {"no row", {}, false},

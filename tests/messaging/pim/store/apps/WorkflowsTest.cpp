@@ -19,8 +19,9 @@ TEST_F(AppsTest, ExactlyOneDefaultWorkflow) {
     EXPECT_EQ(version, 1);
 
     // Setting fails half way: the default there was stays.
-    exec("CREATE TRIGGER no_default BEFORE UPDATE OF IsDefault ON widgets WHEN NEW.IsDefault = 1 "
-         "BEGIN SELECT RAISE(ABORT, 'no'); END");
+    exec(
+        "CREATE TRIGGER no_default BEFORE UPDATE OF IsDefault ON widgets WHEN NEW.IsDefault = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'no'); END");
     EXPECT_NE(SetDefaultWorkflow(5, 1), 0);
     EXPECT_EQ(number("SELECT count(*) FROM widgets WHERE IsDefault = 1"), 1);
     EXPECT_TRUE(IsDefaultWorkflow(7, 1));
