@@ -56,6 +56,12 @@ bool loadKey(SealingKey& key, bool create) {
     key.bytes = std::move(*fresh);
     status = keychain.add(item);
     OPENSSL_cleanse(item.data.data(), item.data.size());
+    if (status == platform::KeychainStatus::DuplicateItem) {
+        // Another thread made the key first: use that one.
+        OPENSSL_cleanse(key.bytes.data(), key.bytes.size());
+        key.bytes.clear();
+        return loadKey(key, false);
+    }
     if (status != platform::KeychainStatus::Success) {
         ClientLogPrintf(kClientLogStoreMask, "Widget credentials key not stored, status %d", static_cast<int>(status));
         return false;

@@ -388,3 +388,30 @@ TEST_F(AppsTest, StatementsAreCachedUntilTheStoreCloses) {
     EXPECT_EQ(InsertWidgetRecordToDB(&item, &row), 0);
     EXPECT_TRUE(WidgetStatementCached(WidgetSql::InsertWidget));
 }
+
+TEST_F(AppsTest, FirstPasswordsSealedFromManyThreadsShareOneKey) {
+    constexpr int kThreads = 4;
+    std::vector<int> results(kThreads, -9);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([i, &results] {
+            const std::string key = "key" + std::to_string(i);
+            const std::string password = "pw" + std::to_string(i);
+            WidgetCredentialItem item;
+            item.CredentialsKey = const_cast<char*>(key.c_str());
+            item.Password = reinterpret_cast<UI8*>(const_cast<char*>(password.data()));
+            item.PasswordLength = static_cast<I32>(password.size());
+            I32 row = 0;
+            results[i] = InsertWidgetCredentialsToDB(&item, &row);
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i], 0);
+        WidgetCredentialItem* read = nullptr;
+        ASSERT_EQ(GetWidgetCredentialsForKey(("key" + std::to_string(i)).c_str(), &read), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(read->Password), read->PasswordLength), "pw" + std::to_string(i));
+        FreeWidgetCredentialItem(read);
+    }
+}
