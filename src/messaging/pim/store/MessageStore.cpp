@@ -19,6 +19,7 @@
 #include "messaging/common/Paths.h"
 #include "messaging/common/PlatformGlue.h"
 #include "messaging/pim/store/SqlHelpers.h"
+#include "messaging/pim/store/StoreOpenedHooks.h"
 #include "messaging/pim/store/StoreSchema.h"
 #include "platform/crypto/Random.h"
 #include "platform/process/ProcessExit.h"
@@ -362,6 +363,7 @@ ETINT32 OpenDb() {
             ExcludeFromBackup(storePath);
             ClientLogPrintf(kClientLogStoreMask, "Successfully opened email database.");
             MLogCString("Opened database.");
+            RunStoreOpenedHooks();
             return kStoreSuccess;
         }
 
