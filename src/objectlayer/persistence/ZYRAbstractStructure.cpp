@@ -257,7 +257,15 @@ void ZYRAbstractStructure::store(Slot& slot, Stored value) {
         return Zero;                                                                                                  \
     }                                                                                                                 \
     void ZYRAbstractStructure::setAttribute##Type(int32_t id, PlainIn value) {                                       \
-        store(slot(id, {Code}, u"setAttribute" #Type "::"), Stored(std::in_place_type<StoredT>, value));           \
+        Slot& s = slot(id, {Code}, u"setAttribute" #Type "::");                                                     \
+        Stored next(std::in_place_type<StoredT>, value);                                                             \
+        /* An unset value reads as the zero: storing the zero is no change. */                                       \
+        if (std::holds_alternative<std::monostate>(s.value) &&                                                       \
+            sameValue(Stored(std::in_place_type<StoredT>, Zero), next)) {                                            \
+            s.value = std::move(next);                                                                               \
+            return;                                                                                                  \
+        }                                                                                                             \
+        store(s, std::move(next));                                                                                   \
     }                                                                                                                 \
     Nullable ZYRAbstractStructure::getAttributeNullable##Type(int32_t id) {                                          \
         const Slot& s = slot(id, {Code}, u"getAttributeNullable" #Type ":");                                        \
@@ -427,7 +435,7 @@ std::u16string ZYRAbstractStructure::toString() {
             auto attribute = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(attributes.item(i));
             if (!attribute || attribute->isAssociation() || attribute->isBigAttribute())
                 continue;
-            if (i > 0)
+            if (text.back() != u'{')
                 text += u", ";
             text += attribute->name().value_or(u"") + u"=" + getAttributeValueToString(*attribute).value_or(u"null");
         }

@@ -5,8 +5,10 @@
 // Entities, in registration order (tables in the schema follow it):
 //   ClientOnlyItem            "co_clientonlyitem"          client-only, one attribute of every type code
 //   Customer                  "test_1_0_customer"          replicated parent: key, system and operation columns,
-//                                                          an index on the name; keeps pending changes
-//   CustomerAddress           "test_1_0_customeraddress"   bound child of Customer, foreign-key index
+//                                                          an index on the name; keeps pending changes; the
+//                                                          to-many association "addresses"
+//   CustomerAddress           "test_1_0_customeraddress"   bound child of Customer, foreign-key index; the to-one
+//                                                          association "customer" with "customerValid"
 //   OperationReplay           "test_1_0_operationreplay"
 //   PackageProperties         "test_1_0_packageproperties"
 //   KeyGenerator              "test_1_0_keygenerator"
