@@ -77,8 +77,10 @@ class EntityBuilder {
         return *this;
     }
     // An association to the entity (a list of them when `many`), with no column of its own. A to-one association
-    // has its "<name>Valid" companion, which tells whether it was loaded.
+    // has its "<name>Valid" companion (before it), which tells whether it was loaded.
     EntityBuilder& relation(const char16_t* name, const char16_t* inverseEntity, bool many) {
+        if (!many)
+            add({(std::u16string(name) + u"Valid").c_str(), u"none", ZYRDataType::BOOLEAN, u""});
         auto relation = ZYRRelationshipMetaData::getInstance();
         relation->setIdent(++nextIdent_);
         relation->setName(std::u16string(name));
@@ -89,8 +91,6 @@ class EntityBuilder {
         relation->setInverseEntity(std::u16string(inverseEntity));
         relation->setCascadeString(std::u16string(u"none"));
         attributes_->add(relation);
-        if (!many)
-            add({(std::u16string(name) + u"Valid").c_str(), u"none", ZYRDataType::BOOLEAN, u""});
         return *this;
     }
     EntityBuilder& pending() {
