@@ -12,6 +12,8 @@
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/db/zyr_qk_db_DatabaseManagerImpl.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "objectlayer/trace/ZYRCFSCTraceRequest.h"
 #include "objectlayer/util/ZYRDateTimeUtil.h"
 #include "objectlayer/util/ZYRDateUtil.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -314,6 +316,39 @@ TEST_F(LocalEntityTest, GeneratedKeys) {
     EXPECT_EQ(key->pkToString(), u"{dev, 3}");
 }
 
+TEST_F(LocalEntityTest, CallTraceRecordsByLevel) {
+    struct LevelGuard {
+        ~LevelGuard() { ZYRCFSCTrace::setTraceLevel(0); }
+    } reset;
+    const auto entity = make(u"ClientOnlyItem");
+    const auto& metadata = *db_->entity(u"ClientOnlyItem");
+    metadata.getAttribute(u"id")->setGeneratedScheme(2);
+    db_->delegate()->setKeySources(nullptr, [] { return int64_t{77}; });
+
+    ZYRCFSCTrace::setTraceLevel(0);
+    EXPECT_EQ(entity->allocInitialTraceRequest(u"create"), nullptr);
+    ZYRCFSCTrace::setTraceLevel(1);
+    const auto plain = entity->allocInitialTraceRequest(u"update");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(std::dynamic_pointer_cast<ZYRCFSCTraceDetailRequest>(plain));
+    EXPECT_EQ(plain->mboName(), u"ZYR_TESTClientOnlyItem");
+    EXPECT_EQ(plain->key(), u"77") << "writing the key assigns it";
+    entity->finishTraceRequest(plain, u"fail in something");
+    EXPECT_EQ(plain->count(), 0);
+    EXPECT_TRUE(plain->endTime());
+
+    ZYRCFSCTrace::setTraceLevel(2);
+    const auto detail = std::dynamic_pointer_cast<ZYRCFSCTraceDetailRequest>(entity->allocInitialTraceRequest(u"create"));
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isNew());
+    entity->finishTraceRequest(detail, u"success");
+    EXPECT_EQ(detail->count(), 1);
+    // The traced operations run the same with records on.
+    entity->create();
+    EXPECT_NE(errorCodeOf([&] { item(77)->create(); }), -1);
+    EXPECT_EQ(lockHolders(), 0);
+}
+
 TEST_F(LocalEntityTest, CloneAllCopiesValuesAndFlags) {
     const auto a = customer(4, u"Ana");
     a->save();
@@ -323,6 +358,17 @@ TEST_F(LocalEntityTest, CloneAllCopiesValuesAndFlags) {
     EXPECT_FALSE(copy->isNew());
     EXPECT_FALSE(copy->isDirty());
     EXPECT_EQ(copy->getAttributeNullableString(id(u"Customer", u"name")), u"Ana");
+}
+
+TEST(LocalTransaction, EveryIgnoredTransactionIsANewOneThatHoldsNothing) {
+    const auto a = ZYRTransactionIgnored::getInstance();
+    const auto b = ZYRTransactionIgnored::getInstance();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->lock(), nullptr);
+    EXPECT_EQ(&a->finishInit(), a.get());
+    a->commit();
+    a->rollback();
+    EXPECT_EQ(a->lock(), nullptr);
 }
 
 TEST_F(LocalEntityTest, NestedTransactionsAreIgnoredAndTheOuterOneDecides) {
