@@ -513,6 +513,7 @@ void ZYRAbstractLocalEntity::finishTraceRequest(const std::shared_ptr<ZYRCFSCTra
 
 void ZYRAbstractLocalEntity::save() {
     ZYRTransactionInterval interval(platform::format(u"[%@ save]", cacheName()), u"PersistenceWrite");
+    beforeSave();
     if (isNew())
         create();
     else if (isDirty())

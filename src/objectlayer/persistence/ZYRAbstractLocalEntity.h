@@ -60,8 +60,10 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     // The entity record of the metadata; ZYRPersistenceException when the class metadata is not one.
     std::shared_ptr<ZYREntityMetaDataRBS> entityMetaData() const;
 
-    // Creates when new, updates when dirty; then saves the cascading children.
+    // Creates when new, updates when dirty; then saves the cascading children. beforeSave() runs first.
     virtual void save();
+    // Prepares the row before it is saved; nothing here (synchronisation-parameter entities fill theirs in).
+    virtual void beforeSave() {}
     // The row operations with call trace and performance interval. delete_ is the entity operation "delete".
     virtual void create();
     virtual void update();

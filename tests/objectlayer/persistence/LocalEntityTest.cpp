@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/api/CVApi.h"
 #include "objectlayer/db/ZYRClassDelegate.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
@@ -78,6 +79,13 @@ class LocalEntityTest : public ::testing::Test {
     }
     int32_t connectionHolds() {
         return std::dynamic_pointer_cast<zyr_qk_db_DatabaseManagerImpl>(db_->manager())->registeredConnectionCount();
+    }
+    // Statements and result sets left open on the thread's connection.
+    int openStatements() {
+        auto wrapper = db_->getConnectionWrapper();
+        const int open = wrapper->getConnection()->CountOpenChildren();
+        wrapper->releaseToPool();
+        return open;
     }
     bool threadInTransaction() {
         auto wrapper = db_->getConnectionWrapper();
@@ -226,6 +234,7 @@ TEST_F(LocalEntityTest, AFailingRowStatementGivesEverythingBack) {
     EXPECT_NE(errorCodeOf([&] { duplicate->create(); }), -1);
     EXPECT_TRUE(duplicate->isNew()) << "flags change only on success";
     EXPECT_TRUE(duplicate->isDirty());
+    EXPECT_EQ(openStatements(), 0) << "the statement was closed";
     EXPECT_EQ(lockHolders(), 0);
     EXPECT_EQ(connectionHolds(), 0);
     EXPECT_FALSE(threadInTransaction()) << "the frame's own transaction was rolled back";
