@@ -271,12 +271,12 @@ int32_t ZYRAbstractLocalEntity::bindToStatement(ZYRStatementWrapper& statement,
                 statement.setNull(n, name);
             }
             break;
-#define ZYR_BIND_BOXED(Type, Code)                                                   \
-    case Code:                                                                       \
-        if (nullable)                                                                \
-            statement.setNullable##Type(n, name, getAttributeNullable##Type(id));    \
-        else                                                                         \
-            statement.set##Type(n, name, getAttribute##Type(id));                    \
+#define ZYR_BIND_BOXED(Type, Code)                                                \
+    case Code:                                                                    \
+        if (nullable)                                                             \
+            statement.setNullable##Type(n, name, getAttributeNullable##Type(id)); \
+        else                                                                      \
+            statement.set##Type(n, name, getAttribute##Type(id));                 \
         break;
             ZYR_BIND_BOXED(Byte, ZYRDataType::BYTE)
             ZYR_BIND_BOXED(Short, ZYRDataType::SHORT)
@@ -285,9 +285,9 @@ int32_t ZYRAbstractLocalEntity::bindToStatement(ZYRStatementWrapper& statement,
             ZYR_BIND_BOXED(Float, ZYRDataType::FLOAT)
             ZYR_BIND_BOXED(Double, ZYRDataType::DOUBLE)
 #undef ZYR_BIND_BOXED
-#define ZYR_BIND_OPTIONAL(Type, Code)                                                                   \
-    case Code:                                                                                          \
-        statement.set##Type(n, name,                                                                    \
+#define ZYR_BIND_OPTIONAL(Type, Code)                                                                           \
+    case Code:                                                                                                  \
+        statement.set##Type(n, name,                                                                            \
                             nullable ? getAttributeNullable##Type(id) : std::optional(getAttribute##Type(id))); \
         break;
             ZYR_BIND_OPTIONAL(Integer, ZYRDataType::INTEGER)
@@ -442,12 +442,12 @@ void ZYRAbstractLocalEntity::bindAttributesFromResultSet(ZYRResultSetWrapper& re
                 setAttributeNullableChar(id, std::u16string(1, resultSet.getChar(index, name)));
             }
             return;
-#define ZYR_READ_BOXED(Type, Code)                                                  \
-    case Code:                                                                      \
-        if (nullable)                                                               \
+#define ZYR_READ_BOXED(Type, Code)                                                    \
+    case Code:                                                                        \
+        if (nullable)                                                                 \
             setAttributeNullable##Type(id, resultSet.getNullable##Type(index, name)); \
-        else                                                                        \
-            setAttribute##Type(id, resultSet.get##Type(index, name));               \
+        else                                                                          \
+            setAttribute##Type(id, resultSet.get##Type(index, name));                 \
         return;
             ZYR_READ_BOXED(Byte, ZYRDataType::BYTE)
             ZYR_READ_BOXED(Short, ZYRDataType::SHORT)
@@ -456,14 +456,14 @@ void ZYRAbstractLocalEntity::bindAttributesFromResultSet(ZYRResultSetWrapper& re
             ZYR_READ_BOXED(Float, ZYRDataType::FLOAT)
             ZYR_READ_BOXED(Double, ZYRDataType::DOUBLE)
 #undef ZYR_READ_BOXED
-#define ZYR_READ_OPTIONAL(Type, Code, Zero)                                                         \
-    case Code: {                                                                                    \
-        const auto value = resultSet.get##Type(index, name);                                       \
-        if (nullable)                                                                               \
-            setAttributeNullable##Type(id, value);                                                  \
-        else                                                                                        \
-            setAttribute##Type(id, value.value_or(Zero));                                           \
-        return;                                                                                     \
+#define ZYR_READ_OPTIONAL(Type, Code, Zero)                  \
+    case Code: {                                             \
+        const auto value = resultSet.get##Type(index, name); \
+        if (nullable)                                        \
+            setAttributeNullable##Type(id, value);           \
+        else                                                 \
+            setAttribute##Type(id, value.value_or(Zero));    \
+        return;                                              \
     }
             ZYR_READ_OPTIONAL(Integer, ZYRDataType::INTEGER, platform::Decimal())
             ZYR_READ_OPTIONAL(Decimal, ZYRDataType::DECIMAL, platform::Decimal())
@@ -487,10 +487,9 @@ std::shared_ptr<ZYRCFSCTraceRequest> ZYRAbstractLocalEntity::allocInitialTraceRe
     const std::u16string key = keyToString();
     const auto now = platform::Date::now();
     if (level == kTraceDetail) {
-        return ZYRCFSCTraceDetailRequest::initWithParams(cacheName(), functionName, key,
-                                                         entity->synchronizationGroup(), now, std::nullopt, 0,
-                                                         std::nullopt, isNew(), false, false, isDeleted(), false,
-                                                         std::nullopt, std::nullopt);
+        return ZYRCFSCTraceDetailRequest::initWithParams(cacheName(), functionName, key, entity->synchronizationGroup(),
+                                                         now, std::nullopt, 0, std::nullopt, isNew(), false, false,
+                                                         isDeleted(), false, std::nullopt, std::nullopt);
     }
     return ZYRCFSCTraceRequest::initWithParams(cacheName(), functionName, key, entity->synchronizationGroup(), now,
                                                std::nullopt, 0, std::nullopt);

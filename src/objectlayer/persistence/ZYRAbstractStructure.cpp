@@ -125,22 +125,38 @@ ObjectPtr readList(bool nullable, const std::shared_ptr<ZYRJsonArray>& array) {
 ObjectPtr typedListFromJson(const ZYRDataType& itemType, const std::shared_ptr<ZYRJsonArray>& array) {
     const bool n = itemType.nullable();
     switch (itemType.code()) {
-        case ZYRDataType::BOOLEAN: return readList<ZYRBooleanList, ZYRNullableBooleanList>(n, array);
-        case ZYRDataType::STRING: return readList<ZYRStringList, ZYRNullableStringList>(n, array);
-        case ZYRDataType::BINARY: return readList<ZYRBinaryList, ZYRNullableBinaryList>(n, array);
-        case ZYRDataType::CHAR: return readList<ZYRCharList, ZYRNullableCharList>(n, array);
-        case ZYRDataType::BYTE: return readList<ZYRByteList, ZYRNullableByteList>(n, array);
-        case ZYRDataType::SHORT: return readList<ZYRShortList, ZYRNullableShortList>(n, array);
-        case ZYRDataType::INT: return readList<ZYRIntList, ZYRNullableIntList>(n, array);
-        case ZYRDataType::LONG: return readList<ZYRLongList, ZYRNullableLongList>(n, array);
-        case ZYRDataType::INTEGER: return readList<ZYRIntegerList, ZYRNullableIntegerList>(n, array);
-        case ZYRDataType::DECIMAL: return readList<ZYRDecimalList, ZYRNullableDecimalList>(n, array);
-        case ZYRDataType::FLOAT: return readList<ZYRFloatList, ZYRNullableFloatList>(n, array);
-        case ZYRDataType::DOUBLE: return readList<ZYRDoubleList, ZYRNullableDoubleList>(n, array);
-        case ZYRDataType::DATE: return readList<ZYRDateList, ZYRNullableDateList>(n, array);
-        case ZYRDataType::TIME: return readList<ZYRTimeList, ZYRNullableTimeList>(n, array);
-        case ZYRDataType::DATE_TIME: return readList<ZYRDateTimeList, ZYRNullableDateTimeList>(n, array);
-        default: return nullptr;
+        case ZYRDataType::BOOLEAN:
+            return readList<ZYRBooleanList, ZYRNullableBooleanList>(n, array);
+        case ZYRDataType::STRING:
+            return readList<ZYRStringList, ZYRNullableStringList>(n, array);
+        case ZYRDataType::BINARY:
+            return readList<ZYRBinaryList, ZYRNullableBinaryList>(n, array);
+        case ZYRDataType::CHAR:
+            return readList<ZYRCharList, ZYRNullableCharList>(n, array);
+        case ZYRDataType::BYTE:
+            return readList<ZYRByteList, ZYRNullableByteList>(n, array);
+        case ZYRDataType::SHORT:
+            return readList<ZYRShortList, ZYRNullableShortList>(n, array);
+        case ZYRDataType::INT:
+            return readList<ZYRIntList, ZYRNullableIntList>(n, array);
+        case ZYRDataType::LONG:
+            return readList<ZYRLongList, ZYRNullableLongList>(n, array);
+        case ZYRDataType::INTEGER:
+            return readList<ZYRIntegerList, ZYRNullableIntegerList>(n, array);
+        case ZYRDataType::DECIMAL:
+            return readList<ZYRDecimalList, ZYRNullableDecimalList>(n, array);
+        case ZYRDataType::FLOAT:
+            return readList<ZYRFloatList, ZYRNullableFloatList>(n, array);
+        case ZYRDataType::DOUBLE:
+            return readList<ZYRDoubleList, ZYRNullableDoubleList>(n, array);
+        case ZYRDataType::DATE:
+            return readList<ZYRDateList, ZYRNullableDateList>(n, array);
+        case ZYRDataType::TIME:
+            return readList<ZYRTimeList, ZYRNullableTimeList>(n, array);
+        case ZYRDataType::DATE_TIME:
+            return readList<ZYRDateTimeList, ZYRNullableDateTimeList>(n, array);
+        default:
+            return nullptr;
     }
 }
 
@@ -159,7 +175,7 @@ ObjectPtr jsonFormOf(const ObjectPtr& value) {
             array->add(jsonFormOf(objects->item(i)));
         return array;
     }
-#define ZYR_LIST_TO_JSON(ListClass, Word)                               \
+#define ZYR_LIST_TO_JSON(ListClass, Word)                              \
     if (const auto list = std::dynamic_pointer_cast<ListClass>(value)) \
         return ZYRListJson<ListClass>::toJsonArray(list);
     ZYR_JSON_TYPED_LISTS(ZYR_LIST_TO_JSON)
@@ -251,32 +267,32 @@ void ZYRAbstractStructure::store(Slot& slot, Stored value) {
 // The typed members of codes 2 to 16 over the value store.
 #define ZYR_SCALAR_MEMBERS(Type, Plain, PlainIn, Nullable, NullableIn, Code, StoredT, Zero, ToNullable, FromNullable) \
     Plain ZYRAbstractStructure::getAttribute##Type(int32_t id) {                                                      \
-        const Slot& s = slot(id, {Code}, u"getAttribute" #Type ":");                                                \
-        if (const auto* p = std::get_if<StoredT>(&s.value))                                                          \
+        const Slot& s = slot(id, {Code}, u"getAttribute" #Type ":");                                                  \
+        if (const auto* p = std::get_if<StoredT>(&s.value))                                                           \
             return Plain(*p);                                                                                         \
         return Zero;                                                                                                  \
     }                                                                                                                 \
-    void ZYRAbstractStructure::setAttribute##Type(int32_t id, PlainIn value) {                                       \
-        Slot& s = slot(id, {Code}, u"setAttribute" #Type "::");                                                     \
-        Stored next(std::in_place_type<StoredT>, value);                                                             \
-        /* An unset value reads as the zero: storing the zero is no change. */                                       \
-        if (std::holds_alternative<std::monostate>(s.value) &&                                                       \
-            sameValue(Stored(std::in_place_type<StoredT>, Zero), next)) {                                            \
-            s.value = std::move(next);                                                                               \
-            return;                                                                                                  \
+    void ZYRAbstractStructure::setAttribute##Type(int32_t id, PlainIn value) {                                        \
+        Slot& s = slot(id, {Code}, u"setAttribute" #Type "::");                                                       \
+        Stored next(std::in_place_type<StoredT>, value);                                                              \
+        /* An unset value reads as the zero: storing the zero is no change. */                                        \
+        if (std::holds_alternative<std::monostate>(s.value) &&                                                        \
+            sameValue(Stored(std::in_place_type<StoredT>, Zero), next)) {                                             \
+            s.value = std::move(next);                                                                                \
+            return;                                                                                                   \
         }                                                                                                             \
-        store(s, std::move(next));                                                                                   \
+        store(s, std::move(next));                                                                                    \
     }                                                                                                                 \
-    Nullable ZYRAbstractStructure::getAttributeNullable##Type(int32_t id) {                                          \
-        const Slot& s = slot(id, {Code}, u"getAttributeNullable" #Type ":");                                        \
-        if (const auto* p = std::get_if<StoredT>(&s.value))                                                          \
+    Nullable ZYRAbstractStructure::getAttributeNullable##Type(int32_t id) {                                           \
+        const Slot& s = slot(id, {Code}, u"getAttributeNullable" #Type ":");                                          \
+        if (const auto* p = std::get_if<StoredT>(&s.value))                                                           \
             return ToNullable(*p);                                                                                    \
         return Nullable{};                                                                                            \
     }                                                                                                                 \
-    void ZYRAbstractStructure::setAttributeNullable##Type(int32_t id, NullableIn value) {                            \
-        Slot& s = slot(id, {Code}, u"setAttributeNullable" #Type "::");                                             \
+    void ZYRAbstractStructure::setAttributeNullable##Type(int32_t id, NullableIn value) {                             \
+        Slot& s = slot(id, {Code}, u"setAttributeNullable" #Type "::");                                               \
         const auto plain = FromNullable(value);                                                                       \
-        store(s, plain ? Stored(std::in_place_type<StoredT>, *plain) : Stored{});                                    \
+        store(s, plain ? Stored(std::in_place_type<StoredT>, *plain) : Stored{});                                     \
     }
 
 namespace {
@@ -343,8 +359,8 @@ ZYR_SCALAR_MEMBERS(Binary, Binary, const Binary&, std::optional<Binary>, const s
                    ZYRDataType::BINARY, Binary, Binary(), wrap, same)
 ZYR_SCALAR_MEMBERS(Char, char16_t, char16_t, Text, const Text&, ZYRDataType::CHAR, char16_t, char16_t{0}, charToText,
                    charFromText)
-ZYR_SCALAR_MEMBERS(Byte, int8_t, int8_t, ObjectPtr, const ObjectPtr&, ZYRDataType::BYTE, int8_t, int8_t{0},
-                   int32ToBox, byteFromBox)
+ZYR_SCALAR_MEMBERS(Byte, int8_t, int8_t, ObjectPtr, const ObjectPtr&, ZYRDataType::BYTE, int8_t, int8_t{0}, int32ToBox,
+                   byteFromBox)
 ZYR_SCALAR_MEMBERS(Short, int16_t, int16_t, ObjectPtr, const ObjectPtr&, ZYRDataType::SHORT, int16_t, int16_t{0},
                    int32ToBox, shortFromBox)
 ZYR_SCALAR_MEMBERS(Int, int32_t, int32_t, ObjectPtr, const ObjectPtr&, ZYRDataType::INT, int32_t, 0, int32ToBox,
@@ -359,8 +375,8 @@ ZYR_SCALAR_MEMBERS(Decimal, platform::Decimal, const platform::Decimal&, std::op
                    platform::Decimal(), wrap, same)
 ZYR_SCALAR_MEMBERS(Float, float, float, ObjectPtr, const ObjectPtr&, ZYRDataType::FLOAT, float, 0.0f, floatToBox,
                    floatFromBox)
-ZYR_SCALAR_MEMBERS(Double, double, double, ObjectPtr, const ObjectPtr&, ZYRDataType::DOUBLE, double, 0.0,
-                   doubleToBox, doubleFromBox)
+ZYR_SCALAR_MEMBERS(Double, double, double, ObjectPtr, const ObjectPtr&, ZYRDataType::DOUBLE, double, 0.0, doubleToBox,
+                   doubleFromBox)
 ZYR_SCALAR_MEMBERS(Date, platform::Date, platform::Date, std::optional<platform::Date>,
                    const std::optional<platform::Date>&, ZYRDataType::DATE, platform::Date, platform::Date(), wrap,
                    same)
@@ -368,8 +384,8 @@ ZYR_SCALAR_MEMBERS(Time, platform::Date, platform::Date, std::optional<platform:
                    const std::optional<platform::Date>&, ZYRDataType::TIME, platform::Date, platform::Date(), wrap,
                    same)
 ZYR_SCALAR_MEMBERS(DateTime, platform::Date, platform::Date, std::optional<platform::Date>,
-                   const std::optional<platform::Date>&, ZYRDataType::DATE_TIME, platform::Date, platform::Date(),
-                   wrap, same)
+                   const std::optional<platform::Date>&, ZYRDataType::DATE_TIME, platform::Date, platform::Date(), wrap,
+                   same)
 #undef ZYR_SCALAR_MEMBERS
 
 platform::ObjectPtr ZYRAbstractStructure::getAttributeObject(int32_t id, bool load) {
@@ -413,7 +429,8 @@ void ZYRAbstractStructure::setAttributeJson(int32_t id, platform::ObjectPtr json
 }
 
 platform::ObjectPtr ZYRAbstractStructure::getAttributeLargeObject(int32_t id, bool loadFromDB) {
-    const Slot& s = slot(id, {ZYRDataType::BIG_BINARY, ZYRDataType::BIG_STRING}, u"getAttributeLargeObject:loadFromDB:");
+    const Slot& s =
+        slot(id, {ZYRDataType::BIG_BINARY, ZYRDataType::BIG_STRING}, u"getAttributeLargeObject:loadFromDB:");
     if (!loadFromDB)
         return nullptr;
     if (const auto* p = std::get_if<platform::ObjectPtr>(&s.value))
@@ -601,7 +618,8 @@ void ZYRAbstractStructure::setAttributeValue(const platform::ObjectPtr& value,
                 setAttributeDateTime(id, *dateOf(value));
             return;
         default:
-            throw ZYRPersistenceException(kErrUnsupportedType, std::u16string(u"unsupported type to get attribute value."));
+            throw ZYRPersistenceException(kErrUnsupportedType,
+                                          std::u16string(u"unsupported type to get attribute value."));
     }
 }
 
@@ -610,20 +628,34 @@ platform::ObjectPtr ZYRAbstractStructure::getDefaultValue(const ZYRAttributeMeta
     if (!text)
         return nullptr;
     switch (codeOf(attribute)) {
-        case ZYRDataType::BOOLEAN: return platform::NumberBox::fromBool(ZYRBooleanUtil::getBoolean_s(text));
-        case ZYRDataType::STRING: return platform::box(*text);
-        case ZYRDataType::BINARY: return platform::box(ZYRBase64Encoding::decode(text));
-        case ZYRDataType::CHAR: return platform::box(std::u16string(1, ZYRStringUtil::getChar_s(text)));
-        case ZYRDataType::BYTE: return ZYRNumberUtil::getNullableByte_s(text);
-        case ZYRDataType::SHORT: return platform::NumberBox::fromInt32(ZYRNumberUtil::getShort_s(text));
-        case ZYRDataType::INT: return platform::NumberBox::fromInt32(ZYRNumberUtil::getInt_s(text));
-        case ZYRDataType::LONG: return platform::NumberBox::fromInt64(ZYRNumberUtil::getLong_s(text));
-        case ZYRDataType::FLOAT: return platform::NumberBox::fromFloat(ZYRNumberUtil::getFloat_s(text));
-        case ZYRDataType::DOUBLE: return platform::NumberBox::fromDouble(ZYRNumberUtil::getDouble_s(text));
-        case ZYRDataType::INTEGER: return boxDecimal(ZYRNumberUtil::getInteger_s(text));
-        case ZYRDataType::DECIMAL: return boxDecimal(ZYRNumberUtil::getDecimal_s(text));
-        case ZYRDataType::DATE: return boxDate(ZYRDateUtil::getDate_s(text));
-        case ZYRDataType::TIME: return boxDate(ZYRTimeUtil::getTime_s(text));
+        case ZYRDataType::BOOLEAN:
+            return platform::NumberBox::fromBool(ZYRBooleanUtil::getBoolean_s(text));
+        case ZYRDataType::STRING:
+            return platform::box(*text);
+        case ZYRDataType::BINARY:
+            return platform::box(ZYRBase64Encoding::decode(text));
+        case ZYRDataType::CHAR:
+            return platform::box(std::u16string(1, ZYRStringUtil::getChar_s(text)));
+        case ZYRDataType::BYTE:
+            return ZYRNumberUtil::getNullableByte_s(text);
+        case ZYRDataType::SHORT:
+            return platform::NumberBox::fromInt32(ZYRNumberUtil::getShort_s(text));
+        case ZYRDataType::INT:
+            return platform::NumberBox::fromInt32(ZYRNumberUtil::getInt_s(text));
+        case ZYRDataType::LONG:
+            return platform::NumberBox::fromInt64(ZYRNumberUtil::getLong_s(text));
+        case ZYRDataType::FLOAT:
+            return platform::NumberBox::fromFloat(ZYRNumberUtil::getFloat_s(text));
+        case ZYRDataType::DOUBLE:
+            return platform::NumberBox::fromDouble(ZYRNumberUtil::getDouble_s(text));
+        case ZYRDataType::INTEGER:
+            return boxDecimal(ZYRNumberUtil::getInteger_s(text));
+        case ZYRDataType::DECIMAL:
+            return boxDecimal(ZYRNumberUtil::getDecimal_s(text));
+        case ZYRDataType::DATE:
+            return boxDate(ZYRDateUtil::getDate_s(text));
+        case ZYRDataType::TIME:
+            return boxDate(ZYRTimeUtil::getTime_s(text));
         case ZYRDataType::DATE_TIME: {
             // The model writes date-times with a "T" between date and time.
             std::u16string spaced = *text;
@@ -640,7 +672,8 @@ platform::ObjectPtr ZYRAbstractStructure::getDefaultValue(const ZYRAttributeMeta
                 break;
             return typedListFromJson(*itemType, ZYRJsonValue::getArray(ZYRJsonReader::read(*text)));
         }
-        default: break;
+        default:
+            break;
     }
     throw ZYRPersistenceException(kErrUnknownAttribute, std::nullopt);
 }
@@ -785,7 +818,8 @@ ZYRAbstractStructure::Text ZYRAbstractStructure::getAttributeValueToString(const
         case ZYRDataType::STRING:
             return nullable ? getAttributeNullableString(id) : Text(getAttributeString(id));
         case ZYRDataType::BINARY: {
-            const auto bytes = nullable ? getAttributeNullableBinary(id) : std::optional<Binary>(getAttributeBinary(id));
+            const auto bytes =
+                nullable ? getAttributeNullableBinary(id) : std::optional<Binary>(getAttributeBinary(id));
             return bytes ? Text(ZYRBase64Encoding::encode(*bytes)) : std::nullopt;
         }
         case ZYRDataType::CHAR:
@@ -799,22 +833,26 @@ ZYRAbstractStructure::Text ZYRAbstractStructure::getAttributeValueToString(const
                 return value ? Text(ZYRStringUtil::toString_long(ZYRNumberUtil::getLong_n(value))) : std::nullopt;
             }
             switch (codeOf(attribute)) {
-                case ZYRDataType::BYTE: return ZYRStringUtil::toString_byte(getAttributeByte(id));
-                case ZYRDataType::SHORT: return ZYRStringUtil::toString_short(getAttributeShort(id));
-                case ZYRDataType::INT: return ZYRStringUtil::toString_int(getAttributeInt(id));
-                default: return ZYRStringUtil::toString_long(getAttributeLong(id));
+                case ZYRDataType::BYTE:
+                    return ZYRStringUtil::toString_byte(getAttributeByte(id));
+                case ZYRDataType::SHORT:
+                    return ZYRStringUtil::toString_short(getAttributeShort(id));
+                case ZYRDataType::INT:
+                    return ZYRStringUtil::toString_int(getAttributeInt(id));
+                default:
+                    return ZYRStringUtil::toString_long(getAttributeLong(id));
             }
         }
         case ZYRDataType::INTEGER: {
-            const auto value = nullable ? getAttributeNullableInteger(id)
-                                        : std::optional<platform::Decimal>(getAttributeInteger(id));
+            const auto value =
+                nullable ? getAttributeNullableInteger(id) : std::optional<platform::Decimal>(getAttributeInteger(id));
             if (nullable && !value)
                 return std::nullopt;
             return ZYRStringUtil::toString_nullableInteger(value);
         }
         case ZYRDataType::DECIMAL: {
-            const auto value = nullable ? getAttributeNullableDecimal(id)
-                                        : std::optional<platform::Decimal>(getAttributeDecimal(id));
+            const auto value =
+                nullable ? getAttributeNullableDecimal(id) : std::optional<platform::Decimal>(getAttributeDecimal(id));
             return value ? Text(ZYRStringUtil::toString_decimal(value)) : std::nullopt;
         }
         case ZYRDataType::FLOAT: {
@@ -869,9 +907,9 @@ void ZYRAbstractStructure::readJson(const ZYRJsonObject& json) {
             const auto relation = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(attribute);
             const auto own = getClassDelegate();
             const auto dbDelegate = own ? own->dbDelegate() : nullptr;
-            const auto target =
-                dbDelegate && relation && relation->inverseEntity() ? dbDelegate->getDelegate(*relation->inverseEntity())
-                                                                    : nullptr;
+            const auto target = dbDelegate && relation && relation->inverseEntity()
+                                    ? dbDelegate->getDelegate(*relation->inverseEntity())
+                                    : nullptr;
             if (attribute->isList())
                 setAttributeObject(id, target ? target->fromJsonArray(json.getArray(key)) : nullptr);
             else
@@ -1018,7 +1056,9 @@ void ZYRAbstractStructure::writeJson(ZYRJsonObject& json, bool isOld) {
                 // A large value goes in as its handle; the record writer streams the content.
                 json.add(key, attribute->isBigAttribute() ? getAttributeValue(*attribute) : getAttributeJson(id));
                 break;
-            case ZYRDataType::LIST: json.add(key, getAttributeJson(id)); break;
+            case ZYRDataType::LIST:
+                json.add(key, getAttributeJson(id));
+                break;
 #define ZYR_WRITE_JSON_CASE(Type, Code)                                  \
     case Code:                                                           \
         if (nullable)                                                    \

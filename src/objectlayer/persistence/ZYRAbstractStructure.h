@@ -41,23 +41,23 @@ class ZYRClassMetaDataRBS;
 class ZYRJsonObject;
 
 // X(Type, Plain value, plain argument, Nullable value, nullable argument) for the typed members of codes 2 to 16.
-#define ZYR_STRUCTURE_SCALAR_TYPES(X)                                                                      \
-    X(Boolean, bool, bool, platform::ObjectPtr, const platform::ObjectPtr&)                                \
-    X(String, std::u16string, const std::u16string&, std::optional<std::u16string>,                       \
-      const std::optional<std::u16string>&)                                                               \
-    X(Binary, std::vector<uint8_t>, const std::vector<uint8_t>&, std::optional<std::vector<uint8_t>>,      \
-      const std::optional<std::vector<uint8_t>>&)                                                         \
-    X(Char, char16_t, char16_t, std::optional<std::u16string>, const std::optional<std::u16string>&)       \
-    X(Byte, int8_t, int8_t, platform::ObjectPtr, const platform::ObjectPtr&)                               \
-    X(Short, int16_t, int16_t, platform::ObjectPtr, const platform::ObjectPtr&)                            \
-    X(Int, int32_t, int32_t, platform::ObjectPtr, const platform::ObjectPtr&)                              \
-    X(Long, int64_t, int64_t, platform::ObjectPtr, const platform::ObjectPtr&)                             \
-    X(Integer, platform::Decimal, const platform::Decimal&, std::optional<platform::Decimal>,              \
-      const std::optional<platform::Decimal>&)                                                            \
-    X(Decimal, platform::Decimal, const platform::Decimal&, std::optional<platform::Decimal>,              \
-      const std::optional<platform::Decimal>&)                                                            \
-    X(Float, float, float, platform::ObjectPtr, const platform::ObjectPtr&)                                \
-    X(Double, double, double, platform::ObjectPtr, const platform::ObjectPtr&)                             \
+#define ZYR_STRUCTURE_SCALAR_TYPES(X)                                                                            \
+    X(Boolean, bool, bool, platform::ObjectPtr, const platform::ObjectPtr&)                                      \
+    X(String, std::u16string, const std::u16string&, std::optional<std::u16string>,                              \
+      const std::optional<std::u16string>&)                                                                      \
+    X(Binary, std::vector<uint8_t>, const std::vector<uint8_t>&, std::optional<std::vector<uint8_t>>,            \
+      const std::optional<std::vector<uint8_t>>&)                                                                \
+    X(Char, char16_t, char16_t, std::optional<std::u16string>, const std::optional<std::u16string>&)             \
+    X(Byte, int8_t, int8_t, platform::ObjectPtr, const platform::ObjectPtr&)                                     \
+    X(Short, int16_t, int16_t, platform::ObjectPtr, const platform::ObjectPtr&)                                  \
+    X(Int, int32_t, int32_t, platform::ObjectPtr, const platform::ObjectPtr&)                                    \
+    X(Long, int64_t, int64_t, platform::ObjectPtr, const platform::ObjectPtr&)                                   \
+    X(Integer, platform::Decimal, const platform::Decimal&, std::optional<platform::Decimal>,                    \
+      const std::optional<platform::Decimal>&)                                                                   \
+    X(Decimal, platform::Decimal, const platform::Decimal&, std::optional<platform::Decimal>,                    \
+      const std::optional<platform::Decimal>&)                                                                   \
+    X(Float, float, float, platform::ObjectPtr, const platform::ObjectPtr&)                                      \
+    X(Double, double, double, platform::ObjectPtr, const platform::ObjectPtr&)                                   \
     X(Date, platform::Date, platform::Date, std::optional<platform::Date>, const std::optional<platform::Date>&) \
     X(Time, platform::Date, platform::Date, std::optional<platform::Date>, const std::optional<platform::Date>&) \
     X(DateTime, platform::Date, platform::Date, std::optional<platform::Date>, const std::optional<platform::Date>&)
@@ -68,9 +68,9 @@ class ZYRAbstractStructure : public platform::Object {
     using Text = std::optional<std::u16string>;
 
     // Error codes of this class.
-    static constexpr int32_t kErrUnsupportedType = 21013;  // JSON or boxed write of a type without that form
-    static constexpr int32_t kErrUnsupportedCode = 21999;  // boxed read of an unknown type code
-    static constexpr int32_t kErrUnknownAttribute = 22100; // default of a type without a default form
+    static constexpr int32_t kErrUnsupportedType = 21013;   // JSON or boxed write of a type without that form
+    static constexpr int32_t kErrUnsupportedCode = 21999;   // boxed read of an unknown type code
+    static constexpr int32_t kErrUnknownAttribute = 22100;  // default of a type without a default form
 
     // init: new, not dirty, not deleted, no metadata.
     ZYRAbstractStructure() = default;
@@ -96,16 +96,18 @@ class ZYRAbstractStructure : public platform::Object {
 
     // Typed access by attribute id (see the header comment).
 #define ZYR_STRUCTURE_TYPED_MEMBERS(Type, Plain, PlainIn, Nullable, NullableIn) \
-    virtual Plain getAttribute##Type(int32_t id);                             \
-    virtual void setAttribute##Type(int32_t id, PlainIn value);               \
-    virtual Nullable getAttributeNullable##Type(int32_t id);                  \
+    virtual Plain getAttribute##Type(int32_t id);                               \
+    virtual void setAttribute##Type(int32_t id, PlainIn value);                 \
+    virtual Nullable getAttributeNullable##Type(int32_t id);                    \
     virtual void setAttributeNullable##Type(int32_t id, NullableIn value);
     ZYR_STRUCTURE_SCALAR_TYPES(ZYR_STRUCTURE_TYPED_MEMBERS)
 #undef ZYR_STRUCTURE_TYPED_MEMBERS
 
     // Objects (code 1) and lists (code 17). With `load` true an association is loaded when the class can load it;
     // the base has nothing to load and gives what it holds.
-    platform::ObjectPtr getAttributeObject(int32_t id) { return getAttributeObject(id, true); }
+    platform::ObjectPtr getAttributeObject(int32_t id) {
+        return getAttributeObject(id, true);
+    }
     virtual platform::ObjectPtr getAttributeObject(int32_t id, bool load);
     virtual void setAttributeObject(int32_t id, platform::ObjectPtr value);
     // The JSON form of the object or list: a structure's JSON object, a list's JSON array, a stored JSON value as
@@ -146,12 +148,16 @@ class ZYRAbstractStructure : public platform::Object {
 
     // JSON keyed by the attributes' short names.
     void readJson(const ZYRJsonObject& json);
-    void writeJson(ZYRJsonObject& json) { writeJson(json, false); }
+    void writeJson(ZYRJsonObject& json) {
+        writeJson(json, false);
+    }
     virtual void writeJson(ZYRJsonObject& json, bool isOld);
     // Writes one association; nothing here.
     virtual void writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& attribute);
     // The original-state copy that writeJson puts under "old"; nullptr here (replicated entities have one).
-    virtual std::shared_ptr<ZYRAbstractStructure> oldValueForJson() { return nullptr; }
+    virtual std::shared_ptr<ZYRAbstractStructure> oldValueForJson() {
+        return nullptr;
+    }
 
     // Runs a named operation of the class; ZYRNoSuchOperationException 22300 here.
     virtual platform::ObjectPtr invokeOperation(std::u16string_view name, const platform::ObjectPtr& args);
@@ -164,9 +170,9 @@ class ZYRAbstractStructure : public platform::Object {
     [[noreturn]] void unrecognized(std::u16string_view member) const;
 
   private:
-    using Stored = std::variant<std::monostate, bool, std::u16string, std::vector<uint8_t>, char16_t, int8_t,
-                                int16_t, int32_t, int64_t, platform::Decimal, float, double, platform::Date,
-                                platform::ObjectPtr>;
+    using Stored =
+        std::variant<std::monostate, bool, std::u16string, std::vector<uint8_t>, char16_t, int8_t, int16_t, int32_t,
+                     int64_t, platform::Decimal, float, double, platform::Date, platform::ObjectPtr>;
     struct Slot {
         AttributePtr attribute;
         Stored value;

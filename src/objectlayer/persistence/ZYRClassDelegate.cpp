@@ -84,7 +84,8 @@ std::shared_ptr<ZYRAbstractStructure> ZYRClassDelegate::newObject() const {
     return object;
 }
 
-std::shared_ptr<ZYRAbstractStructure> ZYRClassDelegate::fromJsonObject(const std::shared_ptr<ZYRJsonObject>& json) const {
+std::shared_ptr<ZYRAbstractStructure> ZYRClassDelegate::fromJsonObject(
+    const std::shared_ptr<ZYRJsonObject>& json) const {
     if (!json)
         return nullptr;
     auto object = newObject();
@@ -103,7 +104,8 @@ std::shared_ptr<ZYRObjectList> ZYRClassDelegate::fromJsonArray(const std::shared
     return list;
 }
 
-std::shared_ptr<ZYRJsonObject> ZYRClassDelegate::toJsonObject(const std::shared_ptr<ZYRAbstractStructure>& object) const {
+std::shared_ptr<ZYRJsonObject> ZYRClassDelegate::toJsonObject(
+    const std::shared_ptr<ZYRAbstractStructure>& object) const {
     if (!object)
         return nullptr;
     auto json = ZYRJsonObject::getInstance();
@@ -158,12 +160,12 @@ void ZYRClassDelegate::copyAll(ZYRAbstractStructure& target, ZYRAbstractStructur
             case ZYRDataType::LIST:
                 target.setAttributeObject(id, attribute->isAssociation() ? nullptr : source.getAttributeObject(id));
                 break;
-#define ZYR_COPY_CASE(Type, Code)                                                   \
-    case Code:                                                                      \
-        if (nullable)                                                               \
+#define ZYR_COPY_CASE(Type, Code)                                                         \
+    case Code:                                                                            \
+        if (nullable)                                                                     \
             target.setAttributeNullable##Type(id, source.getAttributeNullable##Type(id)); \
-        else                                                                        \
-            target.setAttribute##Type(id, source.getAttribute##Type(id));           \
+        else                                                                              \
+            target.setAttribute##Type(id, source.getAttribute##Type(id));                 \
         break;
                 ZYR_COPY_CASE(Boolean, ZYRDataType::BOOLEAN)
                 ZYR_COPY_CASE(String, ZYRDataType::STRING)

@@ -74,9 +74,7 @@ class LocalEntityTest : public ::testing::Test {
     }
 
     // Threads holding the package lock, and connections handed out and not given back.
-    int32_t lockHolders() {
-        return std::dynamic_pointer_cast<ZYRReadWriteLockBase>(db_->dblock())->holderCount();
-    }
+    int32_t lockHolders() { return std::dynamic_pointer_cast<ZYRReadWriteLockBase>(db_->dblock())->holderCount(); }
     int32_t connectionHolds() {
         return std::dynamic_pointer_cast<zyr_qk_db_DatabaseManagerImpl>(db_->manager())->registeredConnectionCount();
     }
@@ -110,10 +108,11 @@ int32_t errorCodeOf(F&& f) {
 
 TEST_F(LocalEntityTest, TheStatementTextsOfAClass) {
     const auto entity = make(u"ClientOnlyItem");
-    EXPECT_EQ(platform::u8(entity->getCreateSQL()),
-              "insert into co_clientonlyitem(\"id\",\"flag\",\"text\",\"bytes\",\"letter\",\"tiny\",\"small\",\"count_\","
-              "\"big\",\"whole\",\"amount\",\"ratio\",\"measure\",\"day_\",\"clock\",\"stamp\",\"blob_\",\"memo\") values "
-              "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    EXPECT_EQ(
+        platform::u8(entity->getCreateSQL()),
+        "insert into co_clientonlyitem(\"id\",\"flag\",\"text\",\"bytes\",\"letter\",\"tiny\",\"small\",\"count_\","
+        "\"big\",\"whole\",\"amount\",\"ratio\",\"measure\",\"day_\",\"clock\",\"stamp\",\"blob_\",\"memo\") values "
+        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     EXPECT_EQ(platform::u8(entity->getUpdateSQL()),
               "update co_clientonlyitem set \"flag\"=?,\"text\"=?,\"bytes\"=?,\"letter\"=?,\"tiny\"=?,\"small\"=?,"
               "\"count_\"=?,\"big\"=?,\"whole\"=?,\"amount\"=?,\"ratio\"=?,\"measure\"=?,\"day_\"=?,\"clock\"=?,"
@@ -128,7 +127,8 @@ TEST_F(LocalEntityTest, TheStatementTextsOfAClass) {
     EXPECT_EQ(platform::u8(replicated->getUpdateSQL()),
               "update test_1_0_customer set \"name\"=?,\"_pc\"=?,\"_rp\"=?,\"_rf\"=?,\"_rc\"=?,\"_ds\"=? where "
               "\"id\"=? and \"pending\"=?");
-    EXPECT_EQ(platform::u8(replicated->getDeleteSQL()), "delete from test_1_0_customer where \"id\"=? and \"pending\"=?");
+    EXPECT_EQ(platform::u8(replicated->getDeleteSQL()),
+              "delete from test_1_0_customer where \"id\"=? and \"pending\"=?");
 }
 
 TEST_F(LocalEntityTest, StatementTextsAreBuiltOncePerClass) {
@@ -347,7 +347,8 @@ TEST_F(LocalEntityTest, CallTraceRecordsByLevel) {
     EXPECT_TRUE(plain->endTime());
 
     ZYRCFSCTrace::setTraceLevel(2);
-    const auto detail = std::dynamic_pointer_cast<ZYRCFSCTraceDetailRequest>(entity->allocInitialTraceRequest(u"create"));
+    const auto detail =
+        std::dynamic_pointer_cast<ZYRCFSCTraceDetailRequest>(entity->allocInitialTraceRequest(u"create"));
     ASSERT_TRUE(detail);
     EXPECT_TRUE(detail->isNew());
     entity->finishTraceRequest(detail, u"success");

@@ -12,9 +12,9 @@
 #include "objectlayer/util/ZYRDataType.h"
 #include "objectlayer/util/ZYRDateTimeUtil.h"
 #include "objectlayer/util/ZYRDateUtil.h"
-#include "objectlayer/util/ZYRTimeUtil.h"
 #include "objectlayer/util/ZYRDecimalBox.h"
 #include "objectlayer/util/ZYRExceptions.h"
+#include "objectlayer/util/ZYRTimeUtil.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
 #include "platform/text/Utf.h"
@@ -97,7 +97,8 @@ TEST_F(StructureTest, BoxedReadsByTypeCode) {
     object_->setAttributeDecimal(ZYRDataType::DECIMAL, platform::Decimal::fromString("12.50"));
     object_->setAttributeBoolean(ZYRDataType::BOOLEAN, true);
 
-    const auto byte = std::dynamic_pointer_cast<platform::NumberBox>(object_->getAttributeValue(attr(ZYRDataType::BYTE)));
+    const auto byte =
+        std::dynamic_pointer_cast<platform::NumberBox>(object_->getAttributeValue(attr(ZYRDataType::BYTE)));
     ASSERT_TRUE(byte);
     EXPECT_EQ(byte->int32Value(), 255) << "a byte boxes as its unsigned value";
     EXPECT_EQ(object_->getAttributeValue(attr(ZYRDataType::CHAR))->description(), u"x");
@@ -158,7 +159,8 @@ TEST_F(StructureTest, DefaultsFromTheMetadataTexts) {
             << platform::u8(c.text);
     EXPECT_EQ(defaultOf(ZYRDataType::BOOLEAN, nullptr), nullptr);
 
-    const auto stamp = std::dynamic_pointer_cast<platform::DateBox>(defaultOf(ZYRDataType::DATE_TIME, u"2012-05-01T10:20:30"));
+    const auto stamp =
+        std::dynamic_pointer_cast<platform::DateBox>(defaultOf(ZYRDataType::DATE_TIME, u"2012-05-01T10:20:30"));
     ASSERT_TRUE(stamp);
     EXPECT_EQ(ZYRDateTimeUtil::toString(stamp->date()), u"2012-05-01 10:20:30.000");
     EXPECT_EQ(defaultOf(ZYRDataType::CHAR, u"")->description(), u" ");
@@ -203,8 +205,9 @@ TEST_F(StructureTest, ReadJsonNullsAbsentKeysAndLargeAttributes) {
     const auto handle = platform::box(u"handle");
     object_->setAttributeLargeObject(ZYRDataType::BIG_STRING, handle);
 
-    const auto json = std::dynamic_pointer_cast<ZYRJsonObject>(ZYRJsonReader::read(
-        u"{\"s8\": null, \"s5\": null, \"s19\": \"text\", \"s18\": \"AQI=\", \"s113\": 2.5, \"?\": \"X\", \"old\": {}}"));
+    const auto json = std::dynamic_pointer_cast<ZYRJsonObject>(
+        ZYRJsonReader::read(u"{\"s8\": null, \"s5\": null, \"s19\": \"text\", \"s18\": \"AQI=\", \"s113\": 2.5, \"?\": "
+                            u"\"X\", \"old\": {}}"));
     ASSERT_TRUE(json);
     object_->readJson(*json);
     EXPECT_EQ(object_->getAttributeInt(ZYRDataType::INT), 0) << "a JSON null unboxes to zero";
