@@ -20,6 +20,7 @@
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
 #include "objectlayer/util/ZYRTimeUtil.h"
+#include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/text/Utf.h"
 #include "support/testpkg/TestPackage.h"
 
@@ -323,6 +324,11 @@ TEST_F(LocalEntityTest, GeneratedKeys) {
     key->setAttributeString(id(u"KeyGenerator", u"remoteId"), u"dev");
     key->setAttributeLong(id(u"KeyGenerator", u"batchId"), 3);
     EXPECT_EQ(key->pkToString(), u"{dev, 3}");
+    const auto values = std::dynamic_pointer_cast<ZYRObjectList>(key->i_pk());
+    ASSERT_TRUE(values);
+    ASSERT_EQ(values->size(), 2);
+    EXPECT_EQ(values->item(0)->description(), u"dev");
+    EXPECT_EQ(given->i_pk()->description(), u"9") << "a single key is its plain value";
 }
 
 TEST_F(LocalEntityTest, CallTraceRecordsByLevel) {
