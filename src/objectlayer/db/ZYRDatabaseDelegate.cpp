@@ -55,6 +55,30 @@ void ZYRDatabaseDelegate::setLocalStorage(std::shared_ptr<ZYRLocalStorage> stora
     localStorage_ = std::move(storage);
 }
 
+void ZYRDatabaseDelegate::setKeySources(KeySource generateId, KeySource generateLocalId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    generateId_ = std::move(generateId);
+    generateLocalId_ = std::move(generateLocalId);
+}
+
+int64_t ZYRDatabaseDelegate::generateId() const {
+    KeySource source;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        source = generateId_;
+    }
+    return source ? source() : 0;
+}
+
+int64_t ZYRDatabaseDelegate::generateLocalId() const {
+    KeySource source;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        source = generateLocalId_;
+    }
+    return source ? source() : 0;
+}
+
 std::shared_ptr<ZYRLocalTransaction> ZYRDatabaseDelegate::beginTransaction() {
     return database()->beginTransaction();
 }

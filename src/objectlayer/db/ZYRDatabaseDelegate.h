@@ -73,6 +73,13 @@ class ZYRDatabaseDelegate : public platform::Object {
     std::shared_ptr<ZYRLocalStorage> localStorage() const;
     void setLocalStorage(std::shared_ptr<ZYRLocalStorage> storage);
 
+    // New key values for generated keys: the package's server-allocated and local key generators, set by the
+    // key-generator classes; 0 while none is set.
+    using KeySource = std::function<int64_t()>;
+    void setKeySources(KeySource generateId, KeySource generateLocalId);
+    int64_t generateId() const;
+    int64_t generateLocalId() const;
+
     // As ZYRAbstractDBRBS::beginTransaction().
     std::shared_ptr<ZYRLocalTransaction> beginTransaction();
 
@@ -157,6 +164,8 @@ class ZYRDatabaseDelegate : public platform::Object {
     std::shared_ptr<ZYRLocalStorage> localStorage_;  // guarded by mutex_
     std::optional<std::u16string> remoteId_;
     std::vector<std::shared_ptr<ZYRJsonMessage>> pushMessages_;  // guarded by mutex_
+    KeySource generateId_;                                       // guarded by mutex_
+    KeySource generateLocalId_;                                  // guarded by mutex_
     mutable std::mutex mutex_;
 };
 

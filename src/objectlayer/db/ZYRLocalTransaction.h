@@ -22,6 +22,10 @@ class ZYRLocalTransaction : public platform::Object {
     virtual void commit() = 0;
     virtual void rollback() = 0;
 
+    // Construction steps of the transaction classes: the object itself / nothing to set up here.
+    ZYRLocalTransaction& finishInit() { return *this; }
+    virtual void initFields() {}
+
     // The lock held for the transaction (one hold of the calling thread), or nullptr.
     const std::shared_ptr<ZYRReadWriteLockManager>& lock() const { return lock_; }
     void setLock(std::shared_ptr<ZYRReadWriteLockManager> lock) { lock_ = std::move(lock); }

@@ -1,6 +1,7 @@
-// ZYRTransactionInterval: the performance interval of one transaction step ("[transaction commit]", type
-// "Transaction"), started when the performance agent is on and stopped at the end of the scope. Measuring never
-// fails the database work it measures: the agent's errors are dropped.
+// ZYRTransactionInterval: the performance interval of one database step ("[transaction commit]" of type
+// "Transaction", "[<class> save]" of type "PersistenceWrite" ...), started when the performance agent is on and
+// stopped at the end of the scope. Measuring never fails the database work it measures: the agent's errors are
+// dropped.
 #pragma once
 
 #include <memory>
@@ -12,13 +13,14 @@ namespace objectlayer {
 
 class ZYRTransactionInterval {
   public:
-    explicit ZYRTransactionInterval(const char16_t* name) : name_(name) {
+    explicit ZYRTransactionInterval(std::u16string name, const char16_t* type = u"Transaction")
+        : name_(std::move(name)) {
         if (!ZYRPerfAgentServiceImpl::isEnabled())
             return;
         // Measurement never fails the database work it measures.
         try {
             auto agent = ZYRPerfAgentServiceImpl::getInstance();
-            agent->startInterval(name_, u"Transaction");
+            agent->startInterval(name_, type);
             agent_ = std::move(agent);
         } catch (...) {
         }

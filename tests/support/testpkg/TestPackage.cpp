@@ -51,10 +51,24 @@ std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
         const auto& entities = metadata_->entityList();
         for (int32_t i = 0; i < entities->size(); ++i) {
             auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
-            delegate_->addDelegate(std::make_shared<TestClassDelegate>(entity), entity->name().value_or(u""));
+            ZYRClassDelegate::delegateWithName(testClassName(entity->name().value_or(u"")), &kTestEntityClass, entity,
+                                               delegate_,
+                                               std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
         }
     }
     return delegate_;
+}
+
+std::u16string testClassName(std::u16string_view entityName) {
+    return u"ZYR_TEST" + std::u16string(entityName);
+}
+
+std::shared_ptr<TestEntity> TestPackageDB::newEntity(std::u16string_view name) {
+    delegate();
+    const auto metadata = entity(name);
+    if (!metadata || !metadata->delegate())
+        return nullptr;
+    return std::dynamic_pointer_cast<TestEntity>(metadata->delegate()->newObject());
 }
 
 std::u16string TestPackageDB::getSyncUsername() {

@@ -5,13 +5,16 @@
 // Entities, in registration order (tables in the schema follow it):
 //   ClientOnlyItem            "co_clientonlyitem"          client-only, one attribute of every type code
 //   Customer                  "test_1_0_customer"          replicated parent: key, system and operation columns,
-//                                                          an index on the name; keeps pending changes
-//   CustomerAddress           "test_1_0_customeraddress"   bound child of Customer, foreign-key index
+//                                                          an index on the name; keeps pending changes; the
+//                                                          to-many association "addresses"
+//   CustomerAddress           "test_1_0_customeraddress"   bound child of Customer, foreign-key index; the to-one
+//                                                          association "customer" with "customerValid"
 //   OperationReplay           "test_1_0_operationreplay"
 //   PackageProperties         "test_1_0_packageproperties"
 //   KeyGenerator              "test_1_0_keygenerator"
 //   SISSubscription           "zyr_sis_subscription"       keeps pending changes (a system entity)
 //   CustomerFindByName        "test_1_0_customerfindbyname_pull_pq"  pull query of Customer by name
+// Every entity has a ZYRClassDelegate named testClassName() and the class TestEntity.
 // Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
 // KeyGenerator, SISSubscription).
 #pragma once
@@ -24,6 +27,8 @@
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRClassDelegate.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
+#include "objectlayer/query/metadata/ZYRClassReference.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 
@@ -31,17 +36,17 @@ namespace testpkg {
 
 using namespace objectlayer;
 
-// The class delegate of one test entity.
-class TestClassDelegate final : public ZYRClassDelegate {
+// The class of every test entity: its values are kept by attribute id, driven by the metadata, as a generated
+// class keeps them; the class delegate gives each new object its entity's metadata.
+class TestEntity : public ZYRAbstractROEntity {
   public:
-    explicit TestClassDelegate(std::shared_ptr<ZYREntityMetaDataRBS> metadata) : metadata_(std::move(metadata)) {}
-    std::shared_ptr<ZYRClassMetaDataRBS> metaData() const override { return metadata_; }
-    bool isEntityDelegate() const override { return true; }
-    const std::shared_ptr<ZYREntityMetaDataRBS>& entity() const { return metadata_; }
-
-  private:
-    std::shared_ptr<ZYREntityMetaDataRBS> metadata_;
+    static platform::ObjectPtr newObject() { return std::make_shared<TestEntity>(); }
 };
+inline constexpr ZYRClassReference kTestEntityClass{u"TestEntity", &TestEntity::newObject};
+
+// The generated class name of a test entity ("ZYR_TEST" and the entity name), under which its class delegate is
+// known.
+std::u16string testClassName(std::u16string_view entityName);
 
 // A new copy of the package's database metadata (each package object has its own, so tests may change it).
 std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName);
@@ -81,6 +86,8 @@ class TestPackageDB final : public ZYRAbstractDBRBS {
 
     // The entity metadata of the package by entity name; nullptr for an unknown name.
     std::shared_ptr<ZYREntityMetaDataRBS> entity(std::u16string_view name) const;
+    // A new object of the entity, with the package's metadata and class delegate; nullptr for an unknown name.
+    std::shared_ptr<TestEntity> newEntity(std::u16string_view name);
 
   private:
     std::shared_ptr<ZYRDatabaseMetaDataRBS> metadata_;

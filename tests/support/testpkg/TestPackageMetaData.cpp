@@ -2,6 +2,7 @@
 #include "objectlayer/query/metadata/ZYRAttributeMap.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
+#include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/util/ZYRDataType.h"
 #include "support/testpkg/TestPackage.h"
 
@@ -45,13 +46,14 @@ class EntityBuilder {
         auto attribute = ZYRAttributeMetaDataRBS::getInstance();
         attribute->setIdent(++nextIdent_);
         attribute->setName(std::u16string(c.name));
+        const bool isCompanion = std::u16string_view(c.column) == u"none" && c.typeCode == ZYRDataType::BOOLEAN;
         attribute->setColumn(std::u16string(c.column));
         attribute->setDataType(c.typeCode == ZYRDataType::LIST ? ZYRDataType::listOf(ZYRDataType::objectType())
-                                                               : ZYRDataType::forCode(c.typeCode, !c.isKey));
+                                                               : ZYRDataType::forCode(c.typeCode, !c.isKey && !isCompanion));
         attribute->setSqlType(std::u16string(c.sqlType));
         attribute->setSqlDefault(std::u16string(c.sqlDefault));
         attribute->setIsKey(c.isKey);
-        attribute->setIsNullable(!c.isKey);
+        attribute->setIsNullable(!c.isKey && !isCompanion);
         attributes_->add(attribute);
         if (c.isKey)
             entity_->keyList()->add(attribute);
@@ -72,6 +74,23 @@ class EntityBuilder {
         for (const char16_t* attributeName : attributeNames)
             index->attributes()->add(entity_->getAttribute(attributeName));
         entity_->indexList()->add(index);
+        return *this;
+    }
+    // An association to the entity (a list of them when `many`), with no column of its own. A to-one association
+    // has its "<name>Valid" companion (before it), which tells whether it was loaded.
+    EntityBuilder& relation(const char16_t* name, const char16_t* inverseEntity, bool many) {
+        if (!many)
+            add({(std::u16string(name) + u"Valid").c_str(), u"none", ZYRDataType::BOOLEAN, u""});
+        auto relation = ZYRRelationshipMetaData::getInstance();
+        relation->setIdent(++nextIdent_);
+        relation->setName(std::u16string(name));
+        relation->setColumn(std::u16string(u"none"));
+        relation->setDataType(many ? ZYRDataType::listOf(ZYRDataType::objectType()) : ZYRDataType::objectType());
+        relation->setIsAssociation(true);
+        relation->setIsNullable(true);
+        relation->setInverseEntity(std::u16string(inverseEntity));
+        relation->setCascadeString(std::u16string(u"none"));
+        attributes_->add(relation);
         return *this;
     }
     EntityBuilder& pending() {
@@ -140,6 +159,7 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                         .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
                         .add({u"name", u"name", ZYRDataType::STRING, u"varchar(40)"})
                         .add(kSystemColumns)
+                        .relation(u"addresses", u"CustomerAddress", true)
                         .index(u"nameIdx", {u"name"})
                         .build();
     auto address = EntityBuilder(3, u"CustomerAddress", u"test_1_0_customeraddress", u"default")
@@ -149,6 +169,7 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                        .add({u"customerId", u"customerId", ZYRDataType::LONG, u"bigint"})
                        .add({u"street", u"street", ZYRDataType::STRING, u"varchar(60)"})
                        .add(kSystemColumns)
+                       .relation(u"customer", u"Customer", false)
                        .index(u"customerFK", {u"customerId"})
                        .build();
     auto replay = EntityBuilder(4, u"OperationReplay", u"test_1_0_operationreplay", u"system")

@@ -57,8 +57,9 @@ class ZYRClassMetaDataRBS : public ZYRClassMetaDataProtocol {
     }
     const std::shared_ptr<ZYROperationMap>& operationMap() const override { return operationMap_; }
     void setOperationMap(std::shared_ptr<ZYROperationMap> operationMap) { operationMap_ = std::move(operationMap); }
-    const std::shared_ptr<ZYRClassDelegate>& delegate() const { return delegate_; }
-    void setDelegate(std::shared_ptr<ZYRClassDelegate> delegate) { delegate_ = std::move(delegate); }
+    // The class's delegate, held weakly (the delegate holds the record); nullptr when none is set or it is gone.
+    std::shared_ptr<ZYRClassDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<ZYRClassDelegate>& delegate) { delegate_ = delegate; }
     // The described class; nullptr when none is set. Not owned (see ZYRClassReference).
     const ZYRClassReference* klass() const { return klass_; }
     void setKlass(const ZYRClassReference* klass) { klass_ = klass; }
@@ -93,7 +94,7 @@ class ZYRClassMetaDataRBS : public ZYRClassMetaDataProtocol {
     std::shared_ptr<ZYRObjectList> operations_;
     std::shared_ptr<ZYRAttributeMap> attributeMap_;
     std::shared_ptr<ZYROperationMap> operationMap_;
-    std::shared_ptr<ZYRClassDelegate> delegate_;
+    std::weak_ptr<ZYRClassDelegate> delegate_;
     const ZYRClassReference* klass_ = nullptr;
 };
 

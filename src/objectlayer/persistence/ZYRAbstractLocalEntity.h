@@ -1,0 +1,131 @@
+// ZYRAbstractLocalEntity: a business object kept as one row of a package database table. It writes its row with
+// insert, update and delete statements built from the class metadata (once per class, kept for the process),
+// allocates generated keys, and reads a result-set row back into its attributes.
+//
+// The row frame (createCore, updateCore, deleteCore): the package lock for writing, the calling thread's
+// connection, a transaction of its own unless the thread has one open (then the caller's, which only the caller
+// ends), prepare, bind by position in attribute order, execute, set the flags. On every exit, normal or not: the
+// statement is closed, its own transaction committed (or rolled back after a failure), the connection hold given
+// back and the lock released. A ZYRPersistenceException is written to the call trace ("ZYRPersistenceException
+// from createCore: -- <message>") and to the SQL trace ("exception is in createCore: <message>") on its way out;
+// the object's flags change only on success.
+//
+// create, update and delete wrap the row operations in a call-trace record and a "PersistenceWrite" performance
+// interval; save creates a new object, updates a dirty one and writes nothing otherwise.
+//
+// Statements (the table unquoted, every column in double quotes, one "?" per value):
+//   insert into t("k","a","b") values (?,?,?)        every persistent attribute, large ones bound NULL
+//   update t set "a"=?,"b"=? where "k"=? and "pending"=?   persistent, not large; key and "pending" in the where
+//   delete from t where "k"=? and "pending"=?        every key attribute and "pending"
+//
+// Errors: ZYRPersistenceException 21020 (update of a new object), 21021 (delete of a new object), 3201 (no row
+// inserted or updated), 21999 (an attribute type that cannot be bound), 21013 (a column type that cannot be read).
+// Threads: any thread; each operation runs on the calling thread. The statement caches are shared and locked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "objectlayer/persistence/ZYRAbstractStructure.h"
+
+namespace objectlayer {
+
+class ZYRCFSCTraceRequest;
+class ZYREntityMetaDataRBS;
+class ZYRObjectList;
+class ZYRResultSetWrapper;
+class ZYRStatementWrapper;
+class ZYRStringList;
+
+class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
+  public:
+    static constexpr int32_t kErrUpdateNew = 21020;
+    static constexpr int32_t kErrDeleteNew = 21021;
+    static constexpr int32_t kErrUnbindable = 21999;
+    static constexpr int32_t kErrUnreadable = 21013;
+
+    // The statement kinds of bindCUD().
+    enum class StatementType : int32_t { Insert = 0, Update = 1, Delete = 2 };
+
+    // Generated key schemes of a key attribute.
+    enum class KeyScheme : int32_t { None = 0, ServerId = 1, LocalId = 2, Guid = 3 };
+
+    ZYRAbstractLocalEntity();
+    ~ZYRAbstractLocalEntity() override;
+
+    std::shared_ptr<ZYRClassDelegate> getEntityDelegate() const { return getClassDelegate(); }
+    void setEntityDelegate(const std::shared_ptr<ZYRClassDelegate>& delegate) { setClassDelegate(delegate); }
+    // The entity record of the metadata; ZYRPersistenceException when the class metadata is not one.
+    std::shared_ptr<ZYREntityMetaDataRBS> entityMetaData() const;
+
+    // Creates when new, updates when dirty; then saves the cascading children. beforeSave() runs first.
+    virtual void save();
+    // Prepares the row before it is saved; nothing here (synchronisation-parameter entities fill theirs in).
+    virtual void beforeSave() {}
+    // The row operations with call trace and performance interval. delete_ is the entity operation "delete".
+    virtual void create();
+    virtual void update();
+    virtual void delete_();
+    // The row operations alone.
+    void createCore();
+    void updateCore();
+    void deleteCore();
+    // 21020 for "update", 21021 for "delete" when the object is new.
+    void checkIsNew(std::u16string_view operation) const;
+
+    // The cached statements of the class (built on first use) and their builders.
+    std::u16string getCreateSQL();
+    std::u16string getUpdateSQL();
+    std::u16string getDeleteSQL();
+    std::u16string generateCreateStatement() const;
+    std::u16string generateUpdateStatement() const;
+    std::u16string generateDeleteStatement() const;
+
+    // Binds every parameter of one statement, in order.
+    void bindCUD(ZYRStatementWrapper& statement, StatementType type);
+    // Binds one attribute as parameter index + 1 and returns the new index; an attribute without a column is
+    // skipped (index unchanged).
+    int32_t bindToStatement(ZYRStatementWrapper& statement, const ZYRAttributeMetaDataRBS& attribute, int32_t index);
+
+    // Assigns the missing generated keys (schemes 1 to 3).
+    void generateKeys();
+    // The key: the single key attribute's value, or for a compound key a list of the key values in key order.
+    platform::ObjectPtr i_pk();
+    // The key as text: the single key's text form; for a compound key the key texts, in key order, as
+    // "{a, b}".
+    std::u16string pkToString();
+    std::u16string keyToString() { return pkToString(); }
+
+    // A new object of the class with this object's values and flags.
+    std::shared_ptr<ZYRAbstractLocalEntity> cloneAll();
+
+    // Reads the result set's current row: without names every persistent attribute that is neither large nor
+    // lazily loaded, from column 1 on in attribute order; with names exactly the named ones, in that order.
+    // Afterwards the object is neither new, dirty nor deleted.
+    void bindNames(const std::shared_ptr<ZYRStringList>& names, ZYRResultSetWrapper& resultSet);
+    virtual void bindAttributes(const ZYRObjectList& attributes, ZYRResultSetWrapper& resultSet, bool skipLazyLoad);
+    void bindAttributesFromResultSet(ZYRResultSetWrapper& resultSet, const ZYRAttributeMetaDataRBS& attribute,
+                                     int32_t index);
+
+    // The call-trace record of one operation (level 1 plain, level 2 detail, otherwise nullptr) and its end.
+    virtual std::shared_ptr<ZYRCFSCTraceRequest> allocInitialTraceRequest(const std::u16string& functionName);
+    void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record, const std::u16string& context);
+
+    // The walks over cascading relationships; nothing here until the children are handled by the cascades.
+    virtual void cascadeSave() {}
+    virtual void cascadeDelete() {}
+
+  private:
+    enum class RowOperation { Create, Update, Delete };
+    void rowFrame(RowOperation operation);
+    void tracedFrame(RowOperation operation);
+    // The name the statement caches and the trace use: the class delegate's (generated class) name.
+    std::u16string cacheName() const;
+};
+
+// The base of read-only entities (pull queries, operation replays) and of the replicated entities.
+class ZYRAbstractROEntity : public ZYRAbstractLocalEntity {};
+
+}  // namespace objectlayer
