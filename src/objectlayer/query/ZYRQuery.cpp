@@ -140,45 +140,54 @@ std::shared_ptr<ZYRCompositeQuery> ZYRQuery::intersect(Ptr other) {
     return combined(std::move(other), ZYRCompositeQuery::kIntersect);
 }
 
-ZYRDataType::Ptr ZYRQuery::getAttributeDataType(const ZYRDatabaseMetaDataProtocol& metadata,
-                                                std::u16string_view column) {
-    std::shared_ptr<ZYRSelectItem> found;
-    const int32_t n = selectItems_ ? selectItems_->size() : 0;
-    for (int32_t i = 0; i < n && !found; ++i) {
-        auto item = std::dynamic_pointer_cast<ZYRSelectItem>(selectItems_->item(i));
-        if (item && item->asAlias() && *item->asAlias() == column)
-            found = std::move(item);
-    }
-    if (!found)
-        return nullptr;
-    if (found->query())
-        return found->query()->getFirstAttributeDataType(metadata);
+ZYRDataType::Ptr ZYRQuery::typeOfItem(const ZYRDatabaseMetaDataProtocol& metadata, const ZYRSelectItem& item) {
+    const std::u16string attribute = item.attribute().value_or(u"");
+    if (item.query())
+        return item.query()->getFirstAttributeDataType(metadata);
     if (hasSubQuery_) {
         if (!subQueryAlias_ || !subQueryAlias_->query())
             return nullptr;
-        return subQueryAlias_->query()->getAttributeDataType(metadata, found->attribute().value_or(u""));
+        return subQueryAlias_->query()->getAttributeDataType(metadata, attribute);
     }
-    if (isAggregate(*found, u"count"))
+    if (isAggregate(item, u"count"))
         return ZYRDataType::forName(u"int");
-    if (isAggregate(*found, u"avg"))
+    if (isAggregate(item, u"avg"))
         return ZYRDataType::forName(u"double?");
-    const auto entity = metadata.getEntity(entityAlias_ ? entityAlias_->entity() : std::u16string());
-    return entity->getAttribute(found->attribute().value_or(u""))->dataType();
+    if (query_text::startsWithDigit(attribute))
+        return ZYRDataType::forName(u"int");
+    if (attribute == u"hasLogRecords")
+        return ZYRDataType::forName(u"boolean");
+    // The entity the item's alias names: a join alias its joined entity, any other the main entity.
+    std::u16string entityName = entityAlias_ ? entityAlias_->entity()
+                                : entity_    ? entity_->name().value_or(u"")
+                                             : std::u16string();
+    if (item.alias() && joinCriteria_ && !(entityAlias_ && entityAlias_->alias() == *item.alias())) {
+        for (int32_t i = 0; i < joinCriteria_->size(); ++i) {
+            if (const auto join = joinCriteria_->item(i); join && join->alias() == *item.alias()) {
+                entityName = join->entity();
+                break;
+            }
+        }
+    }
+    return metadata.getEntity(entityName)->getAttribute(attribute)->dataType();
+}
+
+ZYRDataType::Ptr ZYRQuery::getAttributeDataType(const ZYRDatabaseMetaDataProtocol& metadata,
+                                                std::u16string_view column) {
+    const int32_t n = selectItems_ ? selectItems_->size() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto item = std::dynamic_pointer_cast<ZYRSelectItem>(selectItems_->item(i));
+        if (item && item->asAlias() && *item->asAlias() == column)
+            return typeOfItem(metadata, *item);
+    }
+    return nullptr;
 }
 
 ZYRDataType::Ptr ZYRQuery::getFirstAttributeDataType(const ZYRDatabaseMetaDataProtocol& metadata) {
     if (!selectItems_ || selectItems_->size() == 0)
         return nullptr;
     const auto item = std::dynamic_pointer_cast<ZYRSelectItem>(selectItems_->item(0));
-    if (!item)
-        return nullptr;
-    if (item->query())
-        return item->query()->getFirstAttributeDataType(metadata);
-    if (isAggregate(*item, u"count"))
-        return ZYRDataType::forName(u"int");
-    if (isAggregate(*item, u"avg"))
-        return ZYRDataType::forName(u"double?");
-    return getAttributeDataType(metadata, item->attribute().value_or(u""));
+    return item ? typeOfItem(metadata, *item) : nullptr;
 }
 
 std::shared_ptr<ZYRQueryResultSetProtocol> ZYRQuery::execute(ZYRConnectionWrapper& connection,

@@ -122,6 +122,8 @@ class ZYRQuery : public platform::Object, public ZYRQueryProtocol {
 
   private:
     std::shared_ptr<ZYRObjectList> parseItems(std::u16string_view text, bool markStar);
+    // The type of one select item's result column.
+    ZYRDataType::Ptr typeOfItem(const ZYRDatabaseMetaDataProtocol& metadata, const ZYRSelectItem& item);
     std::shared_ptr<ZYRCompositeQuery> combined(Ptr other, int32_t op);
 
     std::shared_ptr<ZYRObjectList> selectItems_;
