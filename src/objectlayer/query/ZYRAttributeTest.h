@@ -50,9 +50,9 @@ class ZYRAttributeTest : public ZYRTestCriteria {
 
     static Ptr isNull(std::u16string attribute) { return make(std::move(attribute), kIsNull); }
     static Ptr notNull(std::u16string attribute) { return make(std::move(attribute), kNotNull); }
-#define ZYR_ATTRIBUTE_TEST_FACTORY(name, code)                                     \
-    static Ptr name(std::u16string attribute, platform::ObjectPtr value) {         \
-        return make(std::move(attribute), code, std::move(value));                 \
+#define ZYR_ATTRIBUTE_TEST_FACTORY(name, code)                             \
+    static Ptr name(std::u16string attribute, platform::ObjectPtr value) { \
+        return make(std::move(attribute), code, std::move(value));         \
     }
     ZYR_ATTRIBUTE_TEST_FACTORY(equal, kEqual)
     ZYR_ATTRIBUTE_TEST_FACTORY(notEqual, kNotEqual)
@@ -76,12 +76,24 @@ class ZYRAttributeTest : public ZYRTestCriteria {
     ZYR_ATTRIBUTE_TEST_FACTORY(notExists, kNotExists)
 #undef ZYR_ATTRIBUTE_TEST_FACTORY
 
-    const std::u16string& attribute() const { return attribute_; }
-    void setAttribute(std::u16string attribute) { attribute_ = std::move(attribute); }
-    int32_t operator_() const { return operator_value_; }
-    void setOperator(int32_t op) { operator_value_ = op; }
-    const platform::ObjectPtr& testValue() const { return testValue_; }
-    void setTestValue(platform::ObjectPtr value) { testValue_ = std::move(value); }
+    const std::u16string& attribute() const {
+        return attribute_;
+    }
+    void setAttribute(std::u16string attribute) {
+        attribute_ = std::move(attribute);
+    }
+    int32_t operator_() const {
+        return operator_value_;
+    }
+    void setOperator(int32_t op) {
+        operator_value_ = op;
+    }
+    const platform::ObjectPtr& testValue() const {
+        return testValue_;
+    }
+    void setTestValue(platform::ObjectPtr value) {
+        testValue_ = std::move(value);
+    }
 
     // "attribute <op> value", for logs.
     std::u16string description() const override;

@@ -57,8 +57,8 @@ ZYRQuery::Ptr ZYRQuery::setSelectItems(const std::shared_ptr<ZYRObjectList>& ite
     for (int32_t i = 0; i < n; ++i) {
         auto& item = static_cast<ZYRSelectItem&>(*items->item(i));
         if (!item.query()) {
-            item.setFullName(platform::format(u"%@.%@", item.alias().value_or(u"(null)"),
-                                              item.attribute().value_or(u"(null)")));
+            item.setFullName(
+                platform::format(u"%@.%@", item.alias().value_or(u"(null)"), item.attribute().value_or(u"(null)")));
         }
         if (isStar(item))
             hasStarSelectItem_ = true;

@@ -39,22 +39,36 @@ platform::ObjectPtr ZYRQueryResultSet::readCell(ZYRResultSetWrapper& cursor, int
     if (cursor.isNull(column, name))
         return nullptr;
     switch (typeCode) {
-        case ZYRDataType::BOOLEAN: return ZYRDataValue::fromBoolean(cursor.getBoolean(column, name));
-        case ZYRDataType::STRING: return ZYRDataValue::fromString(cursor.getString(column, name));
+        case ZYRDataType::BOOLEAN:
+            return ZYRDataValue::fromBoolean(cursor.getBoolean(column, name));
+        case ZYRDataType::STRING:
+            return ZYRDataValue::fromString(cursor.getString(column, name));
         case ZYRDataType::BINARY:
             return ZYRDataValue::fromBinary(cursor.getBinary(column, name).value_or(ZYRResultSetWrapper::Binary{}));
-        case ZYRDataType::CHAR: return ZYRDataValue::fromChar(cursor.getChar(column, name));
-        case ZYRDataType::BYTE: return ZYRDataValue::fromByte(cursor.getByte(column, name));
-        case ZYRDataType::SHORT: return ZYRDataValue::fromShort(cursor.getShort(column, name));
-        case ZYRDataType::INT: return ZYRDataValue::fromInt(cursor.getInt(column, name));
-        case ZYRDataType::LONG: return ZYRDataValue::fromLong(cursor.getLong(column, name));
-        case ZYRDataType::INTEGER: return ZYRDataValue::fromInteger(cursor.getInteger(column, name));
-        case ZYRDataType::DECIMAL: return ZYRDataValue::fromDecimal(cursor.getDecimal(column, name));
-        case ZYRDataType::FLOAT: return ZYRDataValue::fromFloat(cursor.getFloat(column, name));
-        case ZYRDataType::DOUBLE: return ZYRDataValue::fromDouble(cursor.getDouble(column, name));
-        case ZYRDataType::DATE: return ZYRDataValue::fromDate(cursor.getDate(column, name));
-        case ZYRDataType::TIME: return ZYRDataValue::fromTime(cursor.getTime(column, name));
-        default: return ZYRDataValue::fromDateTime(cursor.getDateTime(column, name));
+        case ZYRDataType::CHAR:
+            return ZYRDataValue::fromChar(cursor.getChar(column, name));
+        case ZYRDataType::BYTE:
+            return ZYRDataValue::fromByte(cursor.getByte(column, name));
+        case ZYRDataType::SHORT:
+            return ZYRDataValue::fromShort(cursor.getShort(column, name));
+        case ZYRDataType::INT:
+            return ZYRDataValue::fromInt(cursor.getInt(column, name));
+        case ZYRDataType::LONG:
+            return ZYRDataValue::fromLong(cursor.getLong(column, name));
+        case ZYRDataType::INTEGER:
+            return ZYRDataValue::fromInteger(cursor.getInteger(column, name));
+        case ZYRDataType::DECIMAL:
+            return ZYRDataValue::fromDecimal(cursor.getDecimal(column, name));
+        case ZYRDataType::FLOAT:
+            return ZYRDataValue::fromFloat(cursor.getFloat(column, name));
+        case ZYRDataType::DOUBLE:
+            return ZYRDataValue::fromDouble(cursor.getDouble(column, name));
+        case ZYRDataType::DATE:
+            return ZYRDataValue::fromDate(cursor.getDate(column, name));
+        case ZYRDataType::TIME:
+            return ZYRDataValue::fromTime(cursor.getTime(column, name));
+        default:
+            return ZYRDataValue::fromDateTime(cursor.getDateTime(column, name));
     }
 }
 
@@ -205,20 +219,20 @@ platform::ObjectPtr ZYRQueryResultSet::cell(int32_t column, std::u16string_view 
     return getCurrentRow()->objectAtIndex(column - 1);
 }
 
-#define ZYR_RESULT_SET_GETTERS(Word, Code, Letter, V, NIn, NOut)                           \
-    V ZYRQueryResultSet::get##Word(int32_t column) {                                       \
-        validateIndex(column);                                                             \
-        return get##Word(column, getColumnName(column));                                   \
-    }                                                                                      \
-    V ZYRQueryResultSet::get##Word(int32_t column, std::u16string_view name) {             \
-        return ZYRDataValue::get##Word(cell(column, name, Code));                          \
-    }                                                                                      \
-    NOut ZYRQueryResultSet::getNullable##Word(int32_t column) {                            \
-        validateIndex(column);                                                             \
-        return getNullable##Word(column, getColumnName(column));                           \
-    }                                                                                      \
-    NOut ZYRQueryResultSet::getNullable##Word(int32_t column, std::u16string_view name) {  \
-        return ZYRDataValue::getNullable##Word(cell(column, name, Code));                  \
+#define ZYR_RESULT_SET_GETTERS(Word, Code, Letter, V, NIn, NOut)                          \
+    V ZYRQueryResultSet::get##Word(int32_t column) {                                      \
+        validateIndex(column);                                                            \
+        return get##Word(column, getColumnName(column));                                  \
+    }                                                                                     \
+    V ZYRQueryResultSet::get##Word(int32_t column, std::u16string_view name) {            \
+        return ZYRDataValue::get##Word(cell(column, name, Code));                         \
+    }                                                                                     \
+    NOut ZYRQueryResultSet::getNullable##Word(int32_t column) {                           \
+        validateIndex(column);                                                            \
+        return getNullable##Word(column, getColumnName(column));                          \
+    }                                                                                     \
+    NOut ZYRQueryResultSet::getNullable##Word(int32_t column, std::u16string_view name) { \
+        return ZYRDataValue::getNullable##Word(cell(column, name, Code));                 \
     }
 ZYR_DATA_VALUE_TYPES(ZYR_RESULT_SET_GETTERS)
 #undef ZYR_RESULT_SET_GETTERS

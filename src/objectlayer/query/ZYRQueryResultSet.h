@@ -98,7 +98,9 @@ class ZYRQueryResultSet : public ZYRArrayList, public ZYRQueryResultSetProtocol 
 
     // Releases everything: closes the live cursor, then the statement; drops columns and rows; disconnected again.
     void clear() override;
-    void close() { clear(); }
+    void close() {
+        clear();
+    }
 
     // The checks (see the header comment).
     void validateIndex(int32_t column) const;
@@ -114,7 +116,9 @@ class ZYRQueryResultSet : public ZYRArrayList, public ZYRQueryResultSetProtocol 
   private:
     // The value of the column in the current row (connected: read as the type code).
     platform::ObjectPtr cell(int32_t column, std::u16string_view name, int32_t typeCode);
-    int32_t rowCount() const { return size(); }
+    int32_t rowCount() const {
+        return size();
+    }
 
     std::shared_ptr<ZYRStringList> columnNames_;
     std::shared_ptr<ZYRObjectList> columnTypes_;

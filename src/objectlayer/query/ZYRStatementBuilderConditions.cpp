@@ -67,23 +67,34 @@ bool isAggregateNamed(const ZYRSelectItem& item, std::u16string_view name) {
 // The SQL written after the column for the comparison operators.
 std::u16string_view operatorText(int32_t op) {
     switch (op) {
-        case ZYRAttributeTest::kEqual: return u"=";
-        case ZYRAttributeTest::kNotEqual: return u"<>";
+        case ZYRAttributeTest::kEqual:
+            return u"=";
+        case ZYRAttributeTest::kNotEqual:
+            return u"<>";
         case ZYRAttributeTest::kLike:
         case ZYRAttributeTest::kContains:
         case ZYRAttributeTest::kStartsWith:
-        case ZYRAttributeTest::kEndsWith: return u" like ";
+        case ZYRAttributeTest::kEndsWith:
+            return u" like ";
         case ZYRAttributeTest::kNotLike:
         case ZYRAttributeTest::kNotContains:
         case ZYRAttributeTest::kNotStartsWith:
-        case ZYRAttributeTest::kNotEndsWith: return u" not like ";
-        case ZYRAttributeTest::kLessThan: return u"<";
-        case ZYRAttributeTest::kLessEqual: return u"<=";
-        case ZYRAttributeTest::kGreaterThan: return u">";
-        case ZYRAttributeTest::kGreaterEqual: return u">=";
-        case ZYRAttributeTest::kIn: return u" in ";
-        case ZYRAttributeTest::kNotIn: return u" not in ";
-        default: return {};
+        case ZYRAttributeTest::kNotEndsWith:
+            return u" not like ";
+        case ZYRAttributeTest::kLessThan:
+            return u"<";
+        case ZYRAttributeTest::kLessEqual:
+            return u"<=";
+        case ZYRAttributeTest::kGreaterThan:
+            return u">";
+        case ZYRAttributeTest::kGreaterEqual:
+            return u">=";
+        case ZYRAttributeTest::kIn:
+            return u" in ";
+        case ZYRAttributeTest::kNotIn:
+            return u" not in ";
+        default:
+            return {};
     }
 }
 
@@ -106,9 +117,9 @@ int32_t typeCodeOf(const ZYRStatementBuilderRBS::AttributePtr& attribute) {
 
 // The item with the main alias when it names none (the log-record test needs an entity).
 std::shared_ptr<ZYRSelectItem> withMainAlias(const ZYRSelectItem& item, const ZYRQuery& query) {
-    const ZYRSelectItem::Text alias =
-        item.alias() ? item.alias() : query.entityAlias() ? ZYRSelectItem::Text(query.entityAlias()->alias())
-                                                          : std::nullopt;
+    const ZYRSelectItem::Text alias = item.alias()          ? item.alias()
+                                      : query.entityAlias() ? ZYRSelectItem::Text(query.entityAlias()->alias())
+                                                            : std::nullopt;
     return ZYRSelectItem::withAliasAttribute(alias, item.attribute());
 }
 
@@ -136,8 +147,10 @@ void ZYRStatementBuilderRBS::addEntityFilter(ZYRQuery& query) {
     for (const FilterBit& bit : kFilterBits) {
         if ((mask & bit.bit) == 0)
             continue;
-        auto test = bit.equal ? ZYRAttributeTest::equal(std::u16string(kPendingChange), platform::box(std::u16string(1, bit.state)))
-                              : ZYRAttributeTest::notEqual(std::u16string(kPendingChange), platform::box(std::u16string(1, bit.state)));
+        auto test = bit.equal ? ZYRAttributeTest::equal(std::u16string(kPendingChange),
+                                                        platform::box(std::u16string(1, bit.state)))
+                              : ZYRAttributeTest::notEqual(std::u16string(kPendingChange),
+                                                           platform::box(std::u16string(1, bit.state)));
         filter = filter ? std::shared_ptr<ZYRTestCriteria>(filter->or_(test)) : std::shared_ptr<ZYRTestCriteria>(test);
     }
     // A mask without any of the known bits filters nothing.
@@ -300,8 +313,11 @@ void ZYRStatementBuilderRBS::addExpression(ZYRQuery& query, const ZYREntityMetaD
                     else
                         pushAll(u" or ");
                     break;
-                case 0: pushAll(u"  "); break;
-                default: throwUnexpectedOperator(composite->operator_());
+                case 0:
+                    pushAll(u"  ");
+                    break;
+                default:
+                    throwUnexpectedOperator(composite->operator_());
             }
             continue;
         }
@@ -522,24 +538,54 @@ void ZYRStatementBuilderRBS::addParameters(ZYRStatementWrapper& statement) const
             continue;
         }
         switch (parameters_[i]->typeCode()) {
-            case ZYRDataType::BOOLEAN: statement.setBoolean(n, name, ZYRDataValue::getBoolean(value)); break;
-            case ZYRDataType::STRING: statement.setString(n, name, ZYRDataValue::getString(value)); break;
-            case ZYRDataType::BINARY: statement.setBinary(n, name, ZYRDataValue::getBinary(value)); break;
-            case ZYRDataType::CHAR: statement.setChar(n, name, ZYRDataValue::getChar(value)); break;
-            case ZYRDataType::BYTE: statement.setByte(n, name, ZYRDataValue::getByte(value)); break;
-            case ZYRDataType::SHORT: statement.setShort(n, name, ZYRDataValue::getShort(value)); break;
-            case ZYRDataType::INT: statement.setInt(n, name, ZYRDataValue::getInt(value)); break;
-            case ZYRDataType::LONG: statement.setLong(n, name, ZYRDataValue::getLong(value)); break;
-            case ZYRDataType::INTEGER: statement.setInteger(n, name, ZYRDataValue::getInteger(value)); break;
-            case ZYRDataType::DECIMAL: statement.setDecimal(n, name, ZYRDataValue::getDecimal(value)); break;
-            case ZYRDataType::FLOAT: statement.setFloat(n, name, ZYRDataValue::getFloat(value)); break;
-            case ZYRDataType::DOUBLE: statement.setDouble(n, name, ZYRDataValue::getDouble(value)); break;
-            case ZYRDataType::DATE: statement.setDate(n, name, ZYRDataValue::getDate(value)); break;
-            case ZYRDataType::TIME: statement.setTime(n, name, ZYRDataValue::getTime(value)); break;
-            case ZYRDataType::DATE_TIME: statement.setDateTime(n, name, ZYRDataValue::getDateTime(value)); break;
+            case ZYRDataType::BOOLEAN:
+                statement.setBoolean(n, name, ZYRDataValue::getBoolean(value));
+                break;
+            case ZYRDataType::STRING:
+                statement.setString(n, name, ZYRDataValue::getString(value));
+                break;
+            case ZYRDataType::BINARY:
+                statement.setBinary(n, name, ZYRDataValue::getBinary(value));
+                break;
+            case ZYRDataType::CHAR:
+                statement.setChar(n, name, ZYRDataValue::getChar(value));
+                break;
+            case ZYRDataType::BYTE:
+                statement.setByte(n, name, ZYRDataValue::getByte(value));
+                break;
+            case ZYRDataType::SHORT:
+                statement.setShort(n, name, ZYRDataValue::getShort(value));
+                break;
+            case ZYRDataType::INT:
+                statement.setInt(n, name, ZYRDataValue::getInt(value));
+                break;
+            case ZYRDataType::LONG:
+                statement.setLong(n, name, ZYRDataValue::getLong(value));
+                break;
+            case ZYRDataType::INTEGER:
+                statement.setInteger(n, name, ZYRDataValue::getInteger(value));
+                break;
+            case ZYRDataType::DECIMAL:
+                statement.setDecimal(n, name, ZYRDataValue::getDecimal(value));
+                break;
+            case ZYRDataType::FLOAT:
+                statement.setFloat(n, name, ZYRDataValue::getFloat(value));
+                break;
+            case ZYRDataType::DOUBLE:
+                statement.setDouble(n, name, ZYRDataValue::getDouble(value));
+                break;
+            case ZYRDataType::DATE:
+                statement.setDate(n, name, ZYRDataValue::getDate(value));
+                break;
+            case ZYRDataType::TIME:
+                statement.setTime(n, name, ZYRDataValue::getTime(value));
+                break;
+            case ZYRDataType::DATE_TIME:
+                statement.setDateTime(n, name, ZYRDataValue::getDateTime(value));
+                break;
             default:
-                throw ZYRPersistenceException(
-                    kUnexpectedTypeCode, platform::format(u"unexpected typeCode: %d", parameters_[i]->typeCode()));
+                throw ZYRPersistenceException(kUnexpectedTypeCode,
+                                              platform::format(u"unexpected typeCode: %d", parameters_[i]->typeCode()));
         }
     }
 }

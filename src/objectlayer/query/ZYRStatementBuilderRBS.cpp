@@ -72,13 +72,13 @@ int32_t selectItemCount(const ZYRQuery& query) {
 // Max and min need comparable values, sum and avg numbers.
 void checkAggregateType(const std::u16string& attribute, const std::u16string& aggregate,
                         const ZYRDataType::Ptr& type) {
-    const bool compare = query_text::equalsIgnoringCase(aggregate, u"max") ||
-                         query_text::equalsIgnoringCase(aggregate, u"min");
-    const bool number = query_text::equalsIgnoringCase(aggregate, u"sum") ||
-                        query_text::equalsIgnoringCase(aggregate, u"avg");
+    const bool compare =
+        query_text::equalsIgnoringCase(aggregate, u"max") || query_text::equalsIgnoringCase(aggregate, u"min");
+    const bool number =
+        query_text::equalsIgnoringCase(aggregate, u"sum") || query_text::equalsIgnoringCase(aggregate, u"avg");
     if ((compare && !(type && type->isCompareable())) || (number && !(type && type->canBeAggregated()))) {
-        throw ZYRPersistenceException(kAggregateType, attribute + u" datatype is not allowed for operation: " + aggregate,
-                                      argument(attribute));
+        throw ZYRPersistenceException(
+            kAggregateType, attribute + u" datatype is not allowed for operation: " + aggregate, argument(attribute));
     }
 }
 
@@ -126,8 +126,10 @@ std::shared_ptr<ZYRStatementWrapper> preparePaged(ZYRConnectionWrapper& connecti
 
 std::u16string compositeOperatorWord(int32_t op) {
     switch (op) {
-        case ZYRCompositeQuery::kUnion: return u"union";
-        case ZYRCompositeQuery::kUnionAll: return u"union all";
+        case ZYRCompositeQuery::kUnion:
+            return u"union";
+        case ZYRCompositeQuery::kUnionAll:
+            return u"union all";
         // The engine has no except or intersect: refused by name rather than sent to fail in the parser.
         case ZYRCompositeQuery::kExcept:
             throw ZYRPersistenceException(kUnexpectedOperator, std::u16string(u"unexpected operator: except"),
@@ -188,7 +190,7 @@ std::u16string ZYRStatementBuilderRBS::statementText() const {
 // ---- helpers of the class ------------------------------------------------------------------------------------------
 
 ZYREntityMetaDataRBS::Ptr ZYRStatementBuilderRBS::findEntity(const ZYRDatabaseMetaDataProtocol& metadata,
-                                                            const ZYRQuery& query, std::u16string_view alias) {
+                                                             const ZYRQuery& query, std::u16string_view alias) {
     if (query.entityAlias() && query.entityAlias()->alias() == alias)
         return metadata.getEntity(query.entityAlias()->entity());
     if (query.joinCriteria()) {
@@ -247,9 +249,9 @@ std::u16string ZYRStatementBuilderRBS::pendingRowFilter(const ZYREntityMetaDataR
 // ---- A: running an object query ----------------------------------------------------------------------------------
 
 std::shared_ptr<ZYRQueryResultSet> ZYRStatementBuilderRBS::executeQuery(ZYRConnectionWrapper& connection,
-                                                                       const ZYRDatabaseMetaDataProtocol& metadata,
-                                                                       const ZYRQuery::Ptr& query,
-                                                                       std::u16string* sql) {
+                                                                        const ZYRDatabaseMetaDataProtocol& metadata,
+                                                                        const ZYRQuery::Ptr& query,
+                                                                        std::u16string* sql) {
     if (!query)
         throw ZYRPersistenceException(kNullQuery, std::u16string(u"Unexpected null query"));
     auto builder = getInstance();
@@ -381,8 +383,8 @@ void ZYRStatementBuilderRBS::translatePlainQuery(ZYRQuery& query, ZYRQueryResult
             add(u",");
         const std::u16string attribute = item->attribute().value_or(u"");
         if (item->query()) {
-            const std::u16string name = requireIdentifier(
-                item->asAlias().value_or(platform::format(u"Column_%d", columns.names->size())));
+            const std::u16string name =
+                requireIdentifier(item->asAlias().value_or(platform::format(u"Column_%d", columns.names->size())));
             add(u" (");
             translateQuery(item->query(), nullptr);
             add(u" ) as " + name);
@@ -478,14 +480,19 @@ void ZYRStatementBuilderRBS::addJoins(const ZYRQuery& query, const AliasTable& a
             continue;
         }
         switch (join->joinType()) {
-            case ZYRJoinCondition::kInnerJoin: add(u" inner join "); break;
-            case ZYRJoinCondition::kLeftOuterJoin: add(u" left outer join "); break;
+            case ZYRJoinCondition::kInnerJoin:
+                add(u" inner join ");
+                break;
+            case ZYRJoinCondition::kLeftOuterJoin:
+                add(u" left outer join ");
+                break;
             // The engine joins inner and left outer only.
             case ZYRJoinCondition::kFullOuterJoin:
                 throw ZYRPersistenceException(kUnsupported, std::u16string(u"unsupported join: full outer join"));
             case ZYRJoinCondition::kRightOuterJoin:
                 throw ZYRPersistenceException(kUnsupported, std::u16string(u"unsupported join: right outer join"));
-            default: throw ZYRPersistenceException(kInvalidJoin, std::u16string(u"invalid join condition"));
+            default:
+                throw ZYRPersistenceException(kInvalidJoin, std::u16string(u"invalid join condition"));
         }
         add(aliasEntity(join->alias())->table().value_or(u"") + u" " + join->alias() + u" on ");
         add(joinItem(join->leftItem(), aliases) + u"=" + joinItem(join->rightItem(), aliases));
@@ -595,10 +602,10 @@ void ZYRStatementBuilderRBS::translateSubQueryBody(ZYRQuery& query, ZYRQueryResu
 // ---- entity-finder statements ------------------------------------------------------------------------------------
 
 std::shared_ptr<ZYRStatementWrapper> ZYRStatementBuilderRBS::prepareQuery(ZYRConnectionWrapper& connection,
-                                                                         const ZYRDatabaseMetaDataProtocol& metadata,
-                                                                         const ZYREntityMetaDataRBS::Ptr& entity,
-                                                                         const ZYRQuery::Ptr& query,
-                                                                         std::u16string* sql) {
+                                                                          const ZYRDatabaseMetaDataProtocol& metadata,
+                                                                          const ZYREntityMetaDataRBS::Ptr& entity,
+                                                                          const ZYRQuery::Ptr& query,
+                                                                          std::u16string* sql) {
     auto builder = getInstance();
     StatementCloser closer;
     try {

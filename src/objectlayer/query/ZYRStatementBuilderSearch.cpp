@@ -69,8 +69,8 @@ class SearchParser {
             quotesFrom[i - 1] = quotesFrom[i] + (text[i - 1] == u'"' ? 1 : 0);
         const std::size_t last = text.empty() ? 0 : text.size() - 1;  // the text is trimmed
         const auto restIsQuoted = [&](std::size_t from) {
-            while (from < text.size() && (text[from] == u' ' || text[from] == u'\t' || text[from] == u'\r' ||
-                                          text[from] == u'\n'))
+            while (from < text.size() &&
+                   (text[from] == u' ' || text[from] == u'\t' || text[from] == u'\r' || text[from] == u'\n'))
                 ++from;
             return from < last && text[from] == u'"' && text[last] == u'"' && quotesFrom[from] == 2;
         };
@@ -119,16 +119,18 @@ class SearchParser {
             if (lower == u"null") {
                 result = leaf(ZYRAttributeTest::kIsNull, text);
             } else if (startsWith(lower, u"like ")) {
-                result = leaf(ZYRAttributeTest::kLike,
-                              ZYRStatementBuilderRBS::removeQuotes(query_text::trim(std::u16string_view(text).substr(5))));
+                result =
+                    leaf(ZYRAttributeTest::kLike,
+                         ZYRStatementBuilderRBS::removeQuotes(query_text::trim(std::u16string_view(text).substr(5))));
             } else if (startsWith(lower, u"not ")) {
                 const std::u16string rest = query_text::trim(std::u16string_view(text).substr(4));
                 const std::u16string restLower = query_text::asciiLower(rest);
                 if (restLower == u"null") {
                     result = leaf(ZYRAttributeTest::kNotNull, rest);
                 } else if (startsWith(restLower, u"like ")) {
-                    result = leaf(ZYRAttributeTest::kNotLike, ZYRStatementBuilderRBS::removeQuotes(
-                                                                  query_text::trim(std::u16string_view(rest).substr(5))));
+                    result = leaf(
+                        ZYRAttributeTest::kNotLike,
+                        ZYRStatementBuilderRBS::removeQuotes(query_text::trim(std::u16string_view(rest).substr(5))));
                 } else {
                     ++negations;
                     text = rest;
@@ -151,8 +153,8 @@ class SearchParser {
                 continue;
             const auto split = static_cast<std::size_t>(at);
             auto low = expand(u">=" + query_text::trim(std::u16string_view(text).substr(0, split)), depth + 1);
-            auto high = expand(u"<=" + query_text::trim(std::u16string_view(text).substr(split + range.size())),
-                               depth + 1);
+            auto high =
+                expand(u"<=" + query_text::trim(std::u16string_view(text).substr(split + range.size())), depth + 1);
             return low->and_(high);
         }
         static constexpr struct {
@@ -164,7 +166,8 @@ class SearchParser {
                             {u">", ZYRAttributeTest::kGreaterThan}};
         for (const auto& comparison : kComparisons) {
             if (startsWith(text, comparison.prefix))
-                return leaf(comparison.op, query_text::trim(std::u16string_view(text).substr(comparison.prefix.size())));
+                return leaf(comparison.op,
+                            query_text::trim(std::u16string_view(text).substr(comparison.prefix.size())));
         }
         if (type_ && type_->code() == ZYRDataType::STRING)
             return leaf(ZYRAttributeTest::kLike, u"%" + text + u"%");

@@ -75,21 +75,23 @@ TEST_F(ConditionSqlTest, EveryOperatorWritesItsFragmentAndParameters) {
         {AT::contains(u"x.text", platform::box(u"b")), u"x.\"text\" like  ? ", {u"S:%b%"}, {u"1", u"2", u"4"}},
         {AT::notContains(u"x.text", platform::box(u"x")), u"x.\"text\" not like  ? ", {u"S:%x%"}, {u"1", u"4"}},
         {AT::startsWith(u"x.text", platform::box(u"ab")), u"trim(x.\"text\") like  ? ", {u"S:ab%"}, {u"1", u"4"}},
-        {AT::notStartsWith(u"x.text", platform::box(u"ab")), u"trim(x.\"text\") not like  ? ", {u"S:ab%"},
-         {u"2"}},
+        {AT::notStartsWith(u"x.text", platform::box(u"ab")), u"trim(x.\"text\") not like  ? ", {u"S:ab%"}, {u"2"}},
         {AT::endsWith(u"x.text", platform::box(u"bx")), u"trim(x.\"text\") like  ? ", {u"S:%bx"}, {u"2"}},
-        {AT::notEndsWith(u"x.text", platform::box(u"bx")), u"trim(x.\"text\") not like  ? ", {u"S:%bx"},
-         {u"1", u"4"}},
+        {AT::notEndsWith(u"x.text", platform::box(u"bx")), u"trim(x.\"text\") not like  ? ", {u"S:%bx"}, {u"1", u"4"}},
         {AT::in(u"x.count", list), u"x.\"count_\" in  (?,?,?) ", {u"I:10", u"I:20", u"I:99"}, {u"1", u"3"}},
-        {AT::notIn(u"x.count", list), u"x.\"count_\" not in  (?,?,?) ", {u"I:10", u"I:20", u"I:99"},
-         {u"2", u"4"}},
-        {AT::in(u"x.id", subQuery()), u"x.\"id\" in  (select y.\"id\" as id from co_clientonlyitem y where y.\"count_\"> ? ) ",
-         {u"I:12"}, {u"2", u"3", u"4"}},
+        {AT::notIn(u"x.count", list), u"x.\"count_\" not in  (?,?,?) ", {u"I:10", u"I:20", u"I:99"}, {u"2", u"4"}},
+        {AT::in(u"x.id", subQuery()),
+         u"x.\"id\" in  (select y.\"id\" as id from co_clientonlyitem y where y.\"count_\"> ? ) ",
+         {u"I:12"},
+         {u"2", u"3", u"4"}},
         {AT::exists(u"x.id", subQuery()),
-         u" exists  ( select y.\"id\" as id from co_clientonlyitem y where y.\"count_\"> ?  ) ", {u"I:12"},
+         u" exists  ( select y.\"id\" as id from co_clientonlyitem y where y.\"count_\"> ?  ) ",
+         {u"I:12"},
          {u"1", u"2", u"3", u"4"}},
         {AT::notExists(u"x.id", subQuery()),
-         u" not exists  ( select y.\"id\" as id from co_clientonlyitem y where y.\"count_\"> ?  ) ", {u"I:12"}, {}},
+         u" not exists  ( select y.\"id\" as id from co_clientonlyitem y where y.\"count_\"> ?  ) ",
+         {u"I:12"},
+         {}},
         {AT::equal(u"x.id", ZYRColumn::of(u"x.count")), u"x.\"id\"=x.\"count_\"", {}, {}},
     };
     for (const auto& c : cases) {
@@ -145,9 +147,9 @@ TEST_F(ConditionSqlTest, CompositesParenthesiseTheirOperands) {
 
 // The tree as text: NOT(..), AND(..,..), OR(..,..) around leaves "<operator>:<value>".
 std::u16string render(const std::shared_ptr<ZYRTestCriteria>& node) {
-    static const char16_t* const kNames[] = {u"?", u"IS_NULL", u"NOT_NULL", u"EQUAL", u"NOT_EQUAL", u"LIKE",
-                                             u"NOT_LIKE", u"?", u"?", u"LESS_THAN", u"LESS_EQUAL", u"GREATER_THAN",
-                                             u"GREATER_EQUAL"};
+    static const char16_t* const kNames[] = {
+        u"?", u"IS_NULL", u"NOT_NULL",  u"EQUAL",      u"NOT_EQUAL",    u"LIKE",         u"NOT_LIKE",
+        u"?", u"?",       u"LESS_THAN", u"LESS_EQUAL", u"GREATER_THAN", u"GREATER_EQUAL"};
     if (const auto composite = std::dynamic_pointer_cast<ZYRCompositeTest>(node)) {
         std::u16string out = composite->operator_() == ZYRCompositeTest::kNot   ? u"NOT("
                              : composite->operator_() == ZYRCompositeTest::kAnd ? u"AND("
@@ -202,9 +204,10 @@ TEST(SearchTextTest, TheMatchGrammar) {
         SCOPED_TRACE(u8(c.search));
         EXPECT_EQ(render(ZYRStatementBuilderRBS::match(c.type, u"x.text", c.search)), c.tree);
     }
-    EXPECT_THROW(ZYRStatementBuilderRBS::match(number, u"x.text", u"1..2..3..4..5..6..7..8..9..10..11..12..13..14..15..16"
-                                                                     u"..17..18..19..20..21..22..23..24..25..26..27..28"
-                                                                     u"..29..30..31..32..33..34"),
+    EXPECT_THROW(ZYRStatementBuilderRBS::match(number, u"x.text",
+                                               u"1..2..3..4..5..6..7..8..9..10..11..12..13..14..15..16"
+                                               u"..17..18..19..20..21..22..23..24..25..26..27..28"
+                                               u"..29..30..31..32..33..34"),
                  ZYRPersistenceException)
         << "ranges inside ranges are refused past a fixed depth";
 }
@@ -259,18 +262,22 @@ TEST_F(ConditionSqlTest, TheEntityFilterTestsThePendingChange) {
 TEST_F(ConditionSqlTest, GroupingHavingAndSorting) {
     auto query = ZYRQuery::getInstance();
     query->from(u"ClientOnlyItem", u"x")->select(u"x.letter, count(*) as n");
-    query->where(AT::notNull(u"x.letter"))->groupBy(u"x.letter")->having(AT::greaterEqual(u"count(*)", platform::box(1)));
+    query->where(AT::notNull(u"x.letter"))
+        ->groupBy(u"x.letter")
+        ->having(AT::greaterEqual(u"count(*)", platform::box(1)));
     query->orderBy(u"x.letter", ZYRSortOrder::kDescending);
-    EXPECT_EQ(translate(query),
-              u"select x.\"letter\" as letter,count(*) as n from co_clientonlyitem x where x.\"letter\" is not null group by "
-              u"x.\"letter\" having count(*)>= ?  order by x.\"letter\" desc");
+    EXPECT_EQ(
+        translate(query),
+        u"select x.\"letter\" as letter,count(*) as n from co_clientonlyitem x where x.\"letter\" is not null group by "
+        u"x.\"letter\" having count(*)>= ?  order by x.\"letter\" desc");
     EXPECT_EQ(firstColumn(*run(query)), (std::vector<std::u16string>{u"c", u"b", u"a"}));
 
     auto sorted = ZYRQuery::getInstance();
     sorted->from(u"ClientOnlyItem", u"x")->select(u"x.id")->orderBy(u"max(x.count)", ZYRSortOrder::kDescending);
     sorted->thenBy(u"id", ZYRSortOrder::kAscending)->groupBy(u"x.id");
-    EXPECT_EQ(translate(sorted),
-              u"select x.\"id\" as id from co_clientonlyitem x group by x.\"id\" order by max(x.\"count_\") desc,x.\"id\"");
+    EXPECT_EQ(
+        translate(sorted),
+        u"select x.\"id\" as id from co_clientonlyitem x group by x.\"id\" order by max(x.\"count_\") desc,x.\"id\"");
     EXPECT_EQ(firstColumn(*run(sorted)), (std::vector<std::u16string>{u"4", u"3", u"2", u"1"}));
 
     auto unknown = ZYRQuery::getInstance();
@@ -289,8 +296,9 @@ TEST_F(ConditionSqlTest, AnUnaliasedNameMayBeAResultColumn) {
     auto query = ZYRQuery::getInstance();
     query->from(u"ClientOnlyItem", u"x")->select(u"x.letter, count(*) as n")->groupBy(u"x.letter");
     query->having(AT::greaterThan(u"n", platform::box(0)));
-    EXPECT_EQ(translate(query),
-              u"select x.\"letter\" as letter,count(*) as n from co_clientonlyitem x group by x.\"letter\" having \"n\"> ? ");
+    EXPECT_EQ(
+        translate(query),
+        u"select x.\"letter\" as letter,count(*) as n from co_clientonlyitem x group by x.\"letter\" having \"n\"> ? ");
     EXPECT_EQ(parameterTexts(*builder_), (std::vector<std::u16string>{u"I:0"}));
 
     auto undefined = ZYRQuery::getInstance();

@@ -10,11 +10,23 @@ namespace {
 
 constexpr ZYRAttributeDescriptor kMemoAttributes[] = {
     {.ident = 1, .dataType = u"long", .sqlType = u"bigint", .name = u"id", .column = u"id", .isKey = true},
-    {.ident = 2, .dataType = u"string?", .sqlType = u"varchar(40)", .name = u"note", .column = u"note",
+    {.ident = 2,
+     .dataType = u"string?",
+     .sqlType = u"varchar(40)",
+     .name = u"note",
+     .column = u"note",
      .isNullable = true},
-    {.ident = 3, .dataType = u"string?", .sqlType = u"varchar(40)", .name = u"cvpOperationLobs",
-     .column = u"cvpOperationLobs", .isNullable = true},
-    {.ident = 4, .dataType = u"bigString", .sqlType = u"long varchar", .name = u"body", .column = u"body",
+    {.ident = 3,
+     .dataType = u"string?",
+     .sqlType = u"varchar(40)",
+     .name = u"cvpOperationLobs",
+     .column = u"cvpOperationLobs",
+     .isNullable = true},
+    {.ident = 4,
+     .dataType = u"bigString",
+     .sqlType = u"long varchar",
+     .name = u"body",
+     .column = u"body",
      .isNullable = true},
 };
 constexpr std::u16string_view kMemoKeys[] = {u"id"};
@@ -27,9 +39,17 @@ constexpr ZYRClassDescriptor kMemo{.kind = ZYRMetaDataKind::LocalEntity,
 
 constexpr ZYRAttributeDescriptor kLogAttributes[] = {
     {.ident = 1, .dataType = u"long", .sqlType = u"bigint", .name = u"id", .column = u"id", .isKey = true},
-    {.ident = 2, .dataType = u"string?", .sqlType = u"varchar(100)", .name = u"component", .column = u"lr_c",
+    {.ident = 2,
+     .dataType = u"string?",
+     .sqlType = u"varchar(100)",
+     .name = u"component",
+     .column = u"lr_c",
      .isNullable = true},
-    {.ident = 3, .dataType = u"string?", .sqlType = u"varchar(256)", .name = u"entityKey", .column = u"lr_k",
+    {.ident = 3,
+     .dataType = u"string?",
+     .sqlType = u"varchar(256)",
+     .name = u"entityKey",
+     .column = u"lr_k",
      .isNullable = true},
 };
 constexpr std::u16string_view kLogKeys[] = {u"id"};
@@ -113,7 +133,8 @@ std::vector<std::u16string> QueryDbTest::firstColumn(ZYRQueryResultSet& result) 
     std::vector<std::u16string> values;
     result.beforeFirst();
     while (result.next())
-        values.push_back(result.isNull(1) ? u"(null)" : ZYRStringUtil::toString_object(result.getCurrentRow()->objectAtIndex(0)));
+        values.push_back(result.isNull(1) ? u"(null)"
+                                          : ZYRStringUtil::toString_object(result.getCurrentRow()->objectAtIndex(0)));
     return values;
 }
 

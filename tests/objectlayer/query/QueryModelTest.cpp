@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "QueryFixture.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/util/ZYRExceptions.h"
-#include "QueryFixture.h"
 #include "support/testpkg/TestPackage.h"
 
 namespace objectlayer {

@@ -51,21 +51,42 @@ TEST(ResultSetTest, DisconnectedCursorMoves) {
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {"empty", 0,
-         {{First, 0, false, 0}, {Last, 0, false, 0}, {Next, 0, false, 0}, {Previous, 0, false, 0},
-          {BeforeFirst, 0, false, 0}, {AfterLast, 0, false, 0}, {Relative, 1, false, 0}, {Absolute, 1, false, 0}}},
+        {"empty",
+         0,
+         {{First, 0, false, 0},
+          {Last, 0, false, 0},
+          {Next, 0, false, 0},
+          {Previous, 0, false, 0},
+          {BeforeFirst, 0, false, 0},
+          {AfterLast, 0, false, 0},
+          {Relative, 1, false, 0},
+          {Absolute, 1, false, 0}}},
         {"next to the end", 3, {{Next, 0, true, 1}, {Next, 0, true, 2}, {Next, 0, true, 3}, {Next, 0, false, 3}}},
-        {"absolute", 3,
+        {"absolute",
+         3,
          {{Absolute, 0, false, 0}, {Absolute, 4, false, 0}, {Absolute, 2, true, 2}, {Absolute, -1, false, 2}}},
-        {"previous", 3,
-         {{Last, 0, true, 3}, {Previous, 0, true, 2}, {Previous, 0, true, 1}, {Previous, 0, false, 1},
+        {"previous",
+         3,
+         {{Last, 0, true, 3},
+          {Previous, 0, true, 2},
+          {Previous, 0, true, 1},
+          {Previous, 0, false, 1},
           {First, 0, true, 1}}},
-        {"relative", 3,
-         {{Relative, 2, true, 2}, {Relative, 2, false, 2}, {Relative, -1, true, 1}, {Relative, -1, false, 1},
+        {"relative",
+         3,
+         {{Relative, 2, true, 2},
+          {Relative, 2, false, 2},
+          {Relative, -1, true, 1},
+          {Relative, -1, false, 1},
           {Relative, 0, true, 1}}},
-        {"off the ends", 3,
-         {{AfterLast, 0, true, 4}, {Next, 0, false, 4}, {Previous, 0, true, 3}, {BeforeFirst, 0, true, 0},
-          {Previous, 0, false, 0}, {Next, 0, true, 1}}},
+        {"off the ends",
+         3,
+         {{AfterLast, 0, true, 4},
+          {Next, 0, false, 4},
+          {Previous, 0, true, 3},
+          {BeforeFirst, 0, true, 0},
+          {Previous, 0, false, 0},
+          {Next, 0, true, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,14 +98,30 @@ TEST(ResultSetTest, DisconnectedCursorMoves) {
             SCOPED_TRACE(index++);
             bool moved = false;
             switch (step.move) {
-                case First: moved = result->first(); break;
-                case Last: moved = result->last(); break;
-                case Next: moved = result->next(); break;
-                case Previous: moved = result->previous(); break;
-                case BeforeFirst: moved = result->beforeFirst(); break;
-                case AfterLast: moved = result->afterLast(); break;
-                case Relative: moved = result->relative(step.argument); break;
-                case Absolute: moved = result->absolute(step.argument); break;
+                case First:
+                    moved = result->first();
+                    break;
+                case Last:
+                    moved = result->last();
+                    break;
+                case Next:
+                    moved = result->next();
+                    break;
+                case Previous:
+                    moved = result->previous();
+                    break;
+                case BeforeFirst:
+                    moved = result->beforeFirst();
+                    break;
+                case AfterLast:
+                    moved = result->afterLast();
+                    break;
+                case Relative:
+                    moved = result->relative(step.argument);
+                    break;
+                case Absolute:
+                    moved = result->absolute(step.argument);
+                    break;
             }
             EXPECT_EQ(moved, step.moved);
             EXPECT_EQ(result->getRow(), step.row);
@@ -306,13 +343,15 @@ class ConnectedResultSetTest : public QueryDbTest {};
 TEST_F(ConnectedResultSetTest, ClosesTheCursorThenTheStatementOnceEach) {
     std::vector<std::string> log;
     {
-        auto statement = connection_->prepareStatement(u"select \"id\", \"text\" from co_clientonlyitem order by \"id\"");
+        auto statement =
+            connection_->prepareStatement(u"select \"id\", \"text\" from co_clientonlyitem order by \"id\"");
         auto cursor = statement->executeQuery();
         auto result = ZYRQueryResultSet::getInstance();
         auto names = ZYRStringList::getInstance();
         names->addThis(u"id").addThis(u"text");
         result->setColumnNames(names);
-        result->setCursor(std::make_shared<NotingCursor>(cursor, log), std::make_shared<NotingStatement>(statement, log));
+        result->setCursor(std::make_shared<NotingCursor>(cursor, log),
+                          std::make_shared<NotingStatement>(statement, log));
         EXPECT_TRUE(result->connectedRSMode());
         EXPECT_EQ(result->getRowCount(), 4);
         ASSERT_TRUE(result->absolute(3));

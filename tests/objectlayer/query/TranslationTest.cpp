@@ -112,11 +112,13 @@ TEST_F(TranslationTest, GoldenStatements) {
 
     golden(
         [] {
-            auto query = from(u"ClientOnlyItem", u"x", u"count(*) as n, 7, max(x.amount) as highest, avg(x.count) as mean");
+            auto query =
+                from(u"ClientOnlyItem", u"x", u"count(*) as n, 7, max(x.amount) as highest, avg(x.count) as mean");
             query->setDistinct(true);
             return query;
         },
-        u"select distinct count(*) as n,7,max(x.\"amount\") as highest,avg(x.\"count_\") as mean from co_clientonlyitem x",
+        u"select distinct count(*) as n,7,max(x.\"amount\") as highest,avg(x.\"count_\") as mean from "
+        u"co_clientonlyitem x",
         {u"4"});
 }
 
@@ -126,7 +128,8 @@ TEST_F(TranslationTest, DefaultAliasesAreStoredIntoTheQuery) {
     query->select(u"p.name")->join(u"Customer", u"p", u"p.id", u"c.customerId");
     query->join(u"CustomerAddress", u"c", u"c.customerId", u"p.id");
     const std::u16string sql = translate(query);
-    const std::u16string head = u"select p.\"name\" as name from test_1_0_customer p_c_ inner join test_1_0_customer p on ";
+    const std::u16string head =
+        u"select p.\"name\" as name from test_1_0_customer p_c_ inner join test_1_0_customer p on ";
     EXPECT_EQ(sql.substr(0, head.size()), head);
     ASSERT_TRUE(query->entityAlias());
     EXPECT_EQ(query->entityAlias()->alias(), u"p_c_");
@@ -152,8 +155,8 @@ TEST_F(TranslationTest, ResultColumnsCarryNamesAndTypes) {
     ASSERT_EQ(rows->getColumnCount(), 6);
     for (int32_t i = 1; i <= 6; ++i)
         EXPECT_EQ(rows->getColumnName(i), names[i - 1]);
-    const int32_t codes[] = {ZYRDataType::LONG, ZYRDataType::STRING, ZYRDataType::INT,
-                             ZYRDataType::DOUBLE, ZYRDataType::INT, ZYRDataType::DECIMAL};
+    const int32_t codes[] = {ZYRDataType::LONG,   ZYRDataType::STRING, ZYRDataType::INT,
+                             ZYRDataType::DOUBLE, ZYRDataType::INT,    ZYRDataType::DECIMAL};
     for (int32_t i = 1; i <= 6; ++i)
         EXPECT_EQ(rows->getColumnType(i)->code(), codes[i - 1]) << i;
     EXPECT_EQ(rows->getColumnName(3), u"count(*)");
@@ -220,9 +223,8 @@ TEST_F(TranslationTest, ErrorCodes) {
         {"exists without a query",
          [] { return from(u"Customer", u"c", u"c.id")->where(AT::exists(u"c.id", platform::box(1))); }, 21049,
          u"when using EXISTS or NOT EXISTS, the value must be ZYRQuery* ", std::nullopt},
-        {"in without a list",
-         [] { return from(u"Customer", u"c", u"c.id")->where(AT::in(u"c.id", platform::box(1))); }, 21052,
-         u"when using IN or NOT IN, the value must be ZYRQuery* or ZYRObjectList* ", std::nullopt},
+        {"in without a list", [] { return from(u"Customer", u"c", u"c.id")->where(AT::in(u"c.id", platform::box(1))); },
+         21052, u"when using IN or NOT IN, the value must be ZYRQuery* or ZYRObjectList* ", std::nullopt},
         {"derived table without alias",
          [] {
              auto query = ZYRQuery::getInstance();
@@ -237,10 +239,10 @@ TEST_F(TranslationTest, ErrorCodes) {
          u"invalid name in query: c; drop table x", u"c; drop table x"},
         {"as-name", [] { return from(u"Customer", u"c", u"c.id as a from test_1_0_customer --"); }, 21999,
          u"invalid name in query: a from test_1_0_customer --", u"a from test_1_0_customer --"},
-        {"aggregate", [] { return from(u"Customer", u"c", u"c.id + (c.id)"); }, 21999,
-         u"invalid name in query: c.id +", u"c.id +"},
-        {"aggregate around more", [] { return from(u"ClientOnlyItem", u"x", u"count(x.id) - (x.id)"); }, 22100,
-         u"", std::nullopt},
+        {"aggregate", [] { return from(u"Customer", u"c", u"c.id + (c.id)"); }, 21999, u"invalid name in query: c.id +",
+         u"c.id +"},
+        {"aggregate around more", [] { return from(u"ClientOnlyItem", u"x", u"count(x.id) - (x.id)"); }, 22100, u"",
+         std::nullopt},
         {"numeric literal", [] { return from(u"Customer", u"c", u"1 union select name from test_1_0_customer"); },
          21999, u"invalid name in query: 1 union select name from test_1_0_customer",
          u"1 union select name from test_1_0_customer"},
@@ -308,7 +310,8 @@ TEST_F(TranslationTest, FinderStatements) {
         auto rows = statement->executeQuery();
         Values values;
         while (rows->next())
-            values.push_back(ZYRStringUtil::toString_object(ZYRQueryResultSet::readCell(*rows, ZYRDataType::LONG, 1, u"id")));
+            values.push_back(
+                ZYRStringUtil::toString_object(ZYRQueryResultSet::readCell(*rows, ZYRDataType::LONG, 1, u"id")));
         rows->close();
         statement->close();
         return values;
@@ -317,9 +320,10 @@ TEST_F(TranslationTest, FinderStatements) {
     auto all = ZYRQuery::getInstance();
     all->orderBy(u"id", ZYRSortOrder::kAscending);
     EXPECT_EQ(read(entity(u"Customer"), all, &sql), (Values{u"1", u"2", u"3"}));
-    EXPECT_EQ(sql, u"select x.\"id\",x.\"name\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"_rc\",x.\"_ds\" from "
-                   u"test_1_0_customer x where ( x.\"pending\" = 1 or not exists (select 1 from "
-                   u"\"test_1_0_customer_os\" x_os where  x.\"id\" = x_os.\"id\"))  order by x.\"id\"");
+    EXPECT_EQ(sql,
+              u"select x.\"id\",x.\"name\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"_rc\",x.\"_ds\" from "
+              u"test_1_0_customer x where ( x.\"pending\" = 1 or not exists (select 1 from "
+              u"\"test_1_0_customer_os\" x_os where  x.\"id\" = x_os.\"id\"))  order by x.\"id\"");
     EXPECT_EQ(all->entityAlias()->alias(), u"x");
 
     sql.clear();
@@ -336,8 +340,9 @@ TEST_F(TranslationTest, FinderStatements) {
     auto two = ZYRQuery::getInstance();
     two->where(AT::equal(u"id", platform::box(3)));
     EXPECT_EQ(read(entity(u"Memo"), one->union_(two), &sql), (Values{u"1"}));
-    EXPECT_EQ(sql, u"select x.\"id\",x.\"note\",x.\"cvpOperationLobs\" from co_memo x where x.\"id\"= ?  union "
-                   u"select x.\"id\",x.\"note\",x.\"cvpOperationLobs\" from co_memo x where x.\"id\"= ? ");
+    EXPECT_EQ(sql,
+              u"select x.\"id\",x.\"note\",x.\"cvpOperationLobs\" from co_memo x where x.\"id\"= ?  union "
+              u"select x.\"id\",x.\"note\",x.\"cvpOperationLobs\" from co_memo x where x.\"id\"= ? ");
 
     auto other = ZYRQuery::getInstance();
     other->from(u"Memo", u"m");
