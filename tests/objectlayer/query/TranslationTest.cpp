@@ -377,6 +377,15 @@ TEST_F(TranslationTest, ThePackageDatabaseRunsObjectQueries) {
     const auto result = db_->executeQuery(*query);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->getRowCount(), 1);
+
+    auto removal = ZYRQuery::getInstance();
+    removal->from(u"ClientOnlyItem", u"x")->where(AT::isNull(u"x.text"));
+    removal->setOperation(ZYRQueryProtocol::kDelete);
+    const auto removed = db_->executeQuery(*removal);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->getRowCount(), 1);
+    EXPECT_EQ(firstColumn(*run(from(u"ClientOnlyItem", u"x", u"x.id")->orderBy(u"x.id", ZYRSortOrder::kAscending))),
+              (Values{u"1", u"2", u"4"}));
 }
 
 }  // namespace
