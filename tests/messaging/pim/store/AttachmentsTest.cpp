@@ -265,3 +265,29 @@ TEST_F(AttachmentTest, RowsListsAndDeletion) {
     EXPECT_EQ(count(MsgDb(), "SELECT count(*) FROM attachments"), 0);
     EXPECT_FALSE(fs::exists(cachesDir() + "/Attachments"));
 }
+
+TEST_F(AttachmentTest, WipeAndRecreationLeaveNoAttachmentFiles) {
+    const ETINT32 a = announce(30, "in.txt");
+    ASSERT_EQ(store(30, "in.txt", {1, 2, 3}), a);
+    const ETINT32 s = announce(31, "sent.txt", 6);
+    ASSERT_EQ(store(31, "sent.txt", {4, 5}, 6), s);
+    ASSERT_TRUE(fs::exists(attachmentFile(4, a)));
+
+    // A wipe that clears the mail datastores takes their attachment files with the store.
+    WipeMessagingDatabase(true, false);
+    EXPECT_FALSE(fs::exists(cachesDir() + "/Attachments/4"));
+    EXPECT_FALSE(fs::exists(cachesDir() + "/Attachments/6"));
+    EXPECT_FALSE(fs::exists(MessageStorePath()));
+
+    // A store re-created after a failed open starts its ids again: the old files go.
+    const ETINT32 b = announce(32, "again.txt");
+    ASSERT_EQ(store(32, "again.txt", {6}), b);
+    CloseDb();
+    ResetMessageStoreStateForTesting();
+    vault_.items["DbKey"] = std::vector<uint8_t>(16, 0x33);  // the old file no longer opens
+    {
+        csLock lock(&DbCriticalSection(), "test");
+        ASSERT_EQ(OpenDb(), kStoreSuccess);
+    }
+    EXPECT_FALSE(fs::exists(cachesDir() + "/Attachments"));
+}
