@@ -212,7 +212,12 @@ ETINT32 InsertQDCARequest(const QDCARequestItem* request, ETINT32* requestId) {
         return kStoreFailure;
     }
     sqlite3_stmt* statement = g_pInsertQDCARequestStatement;
-    ETINT32 status = validLength(request->pReqData, request->lReqDataLen) ? kStoreSuccess : kStoreFailure;
+    ETINT32 status = kStoreSuccess;
+    if (!validLength(request->pReqData, request->lReqDataLen)) {
+        ClientLogPrintf(kClientLogStoreMask, "InsertQDCARequest: request data length %d is not usable",
+                        request->lReqDataLen);
+        status = kStoreFailure;
+    }
     if (status == kStoreSuccess)
         status = SqlBindInt(statement, 1, 1);
     if (status == kStoreSuccess)
@@ -480,7 +485,12 @@ ETINT32 AddQDCAResponseToDB(const QDCAResponseItem* response) {
         return kStoreFailure;
     }
     sqlite3_stmt* statement = g_pAddQDCAResponseStatement;
-    ETINT32 status = validLength(response->pRespData, response->lRespDataLen) ? kStoreSuccess : kStoreFailure;
+    ETINT32 status = kStoreSuccess;
+    if (!validLength(response->pRespData, response->lRespDataLen)) {
+        ClientLogPrintf(kClientLogStoreMask, "AddQDCAResponseToDB: response data length %d is not usable",
+                        response->lRespDataLen);
+        status = kStoreFailure;
+    }
     if (status == kStoreSuccess)
         status = SqlBindInt(statement, 1, 1);
     if (status == kStoreSuccess)

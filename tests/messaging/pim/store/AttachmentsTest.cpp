@@ -232,6 +232,18 @@ TEST_F(AttachmentTest, RowsListsAndDeletion) {
     EXPECT_EQ(list[1].lAttachmentId, d);
     FreeAttachmentInformation(list, n);
 
+    // An announced size read back that the record cannot hold is not passed on as a wrapped number.
+    {
+        csLock lock(&DbCriticalSection(), "test");
+        ASSERT_EQ(sqlite3_exec(MsgDb(), "UPDATE attachments SET AttachmentSize = 5000000000 WHERE DisplayName = 'b'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    ASSERT_EQ(GetRequestedAttachmentsFromDb(20, 4, &list, &n), kStoreSuccess);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(list[0].lSize, 0);
+    FreeAttachmentInformation(list, n);
+
     // The path of an attachment file, with its folders made.
     char* path = nullptr;
     ASSERT_EQ(GetAttachmentFileName(4, 17, "att", &path), kStoreSuccess);
