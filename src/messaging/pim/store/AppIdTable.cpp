@@ -31,7 +31,8 @@ ETINT32 InsertAppId(ETINT32 dsType, ETINT32 dsRecId, const char* appId) {
             return rc;
         }
         registerFinalizer();
-        int sqlRc = PrepareCached(g_pInsertAppIdStatement, "INSERT INTO appids (DSType, DSRecId, AppId)\tVALUES(?, ?, ?)");
+        int sqlRc =
+            PrepareCached(g_pInsertAppIdStatement, "INSERT INTO appids (DSType, DSRecId, AppId)\tVALUES(?, ?, ?)");
         if (sqlRc != SQLITE_OK) {
             LogSqliteError("InsertAppId - sqlite3_prepare_v2 error.", sqlRc);
             return sqlRc;

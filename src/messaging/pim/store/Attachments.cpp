@@ -9,11 +9,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <system_error>
@@ -173,8 +173,8 @@ ETINT32 WriteBytesToFile(const char* path, const UI8* data, ETINT32 length) {
     const bool closed = fd.close() == 0;
     if (done < length || !flushed || !closed) {
         ClientLogPrintf(kClientLogStoreMask,
-                        "WriteBytesToFile: failed to write %d bytes to file %s. only managed to write %d", length,
-                        path, done);
+                        "WriteBytesToFile: failed to write %d bytes to file %s. only managed to write %d", length, path,
+                        done);
         return kStoreFailure;
     }
     return kStoreSuccess;
@@ -205,12 +205,11 @@ ETINT32 WriteAttachmentFile(ETINT32 dsType, ETINT32 attachmentId, const UI8* dat
 }
 
 // One statement with integer parameters and the outcome "done" (the cached-statement pattern). 0 or -1.
-ETINT32 runIntStatement(sqlite3_stmt*& slot, const char* sql, std::initializer_list<ETINT32> values,
-                        const char* name) {
+ETINT32 runIntStatement(sqlite3_stmt*& slot, const char* sql, std::initializer_list<ETINT32> values, const char* name) {
     int rc = PrepareCached(slot, sql);
     if (rc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", name,
-                        rc, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", name, rc,
+                        StoreErrorMessage());
         return kStoreFailure;
     }
     int index = 1;
@@ -242,8 +241,8 @@ ETINT32 setFileIv(ETINT32 attachmentId, const UI8* iv) {
     const char* name = "SetAttachmentFileIv";
     int rc = PrepareCached(g_pSetAttachmentFileIvStatement, "UPDATE attachments SET FileIv = ? WHERE Id = ?");
     if (rc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", name,
-                        rc, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", name, rc,
+                        StoreErrorMessage());
         return kStoreFailure;
     }
     if (SqlBindBlob(g_pSetAttachmentFileIvStatement, 1, iv, iv != nullptr ? kAttachmentFileIvBytes : 0) !=
@@ -337,7 +336,8 @@ ETINT32 InsertAttachmentIntoDb(ETINT32 itemRowId, ETINT32 dsType, const char* fi
     if (rc != kStoreSuccess)
         return rc;
     if (*attachmentId == 0) {
-        ClientLogPrintf(kClientLogStoreMask, "Attachment %s not found in the database. Skipping.", LogText(displayName));
+        ClientLogPrintf(kClientLogStoreMask, "Attachment %s not found in the database. Skipping.",
+                        LogText(displayName));
         return kStoreSuccess;
     }
     UI32 fileSize = 0;
@@ -345,7 +345,8 @@ ETINT32 InsertAttachmentIntoDb(ETINT32 itemRowId, ETINT32 dsType, const char* fi
         return kStoreFailure;
     // The file's length becomes a signed length below: a file that does not fit is refused.
     if (fileSize > static_cast<UI32>(INT32_MAX)) {
-        ClientLogPrintf(kClientLogStoreMask, "Unable to allocate %d bytes for attachment %s.", -1, LogText(displayName));
+        ClientLogPrintf(kClientLogStoreMask, "Unable to allocate %d bytes for attachment %s.", -1,
+                        LogText(displayName));
         return kStoreNoMemory;
     }
     const auto size = static_cast<ETINT32>(fileSize);
@@ -471,9 +472,9 @@ ETINT32 SetAttachmentStatus(ETINT32 attachmentId, ETINT32 status) {
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     registerFinalizer();
-    const ETINT32 rc = runIntStatement(g_pSetAttachmentStatusStatement,
-                                       "UPDATE attachments SET AttachmentStatus = ? WHERE Id = ?",
-                                       {status, attachmentId}, "SetAttachmentStatus");
+    const ETINT32 rc =
+        runIntStatement(g_pSetAttachmentStatusStatement, "UPDATE attachments SET AttachmentStatus = ? WHERE Id = ?",
+                        {status, attachmentId}, "SetAttachmentStatus");
     ClientLogPrintf(kClientLogStoreMask, "SetAttachmentStatus, returning %d", rc);
     return rc;
 }
@@ -491,7 +492,10 @@ ETINT32 InsertFilteredAttachmentIntoDb(ETINT32 emailRowId, ETINT32 dsType, const
     const ETINT32 lSize = size;
     bool valid = QDAssertFunc(lEmailRowId > 0);
     valid = QDAssertFunc(lDsType > 0) && valid;
+    // The expression's text is what the assertion reports.
+    // clang-format off
     valid = QDAssertFunc(pcDispFileName != NULL && strlen( pcDispFileName ) > 0) && valid;
+    // clang-format on
     valid = QDAssertFunc(lSize > 0) && valid;
     if (!valid)
         return kStoreFailure;
@@ -500,8 +504,8 @@ ETINT32 InsertFilteredAttachmentIntoDb(ETINT32 emailRowId, ETINT32 dsType, const
                            "INSERT INTO attachments(ItemRowId, AttachmentStatus, DisplayName, AttachmentSize, DSType) "
                            "VALUES (?, ?, ?, ?, ?)");
     if (rc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", name,
-                        rc, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", name, rc,
+                        StoreErrorMessage());
         return kStoreFailure;
     }
     sqlite3_stmt* statement = g_pInsertFilteredAttachmentStatement;
@@ -544,8 +548,8 @@ ETINT32 GetRequestedAttachmentsFromDb(ETINT32 itemRowId, ETINT32 dsType, Attachm
                            "SELECT Id, AttachmentStatus, DisplayName, AttachmentSize FROM attachments WHERE DSType = ? "
                            "AND ItemRowId = ? AND AttachmentStatus IN (1, 2) ORDER BY Id");
     if (rc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", name,
-                        rc, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask, "%s sqlite3_prepare_v2 unexpected db error %d with message '%s'", name, rc,
+                        StoreErrorMessage());
         return kStoreFailure;
     }
     sqlite3_stmt* statement = g_pGetRequestedAttachmentsStatement;
@@ -561,8 +565,8 @@ ETINT32 GetRequestedAttachmentsFromDb(ETINT32 itemRowId, ETINT32 dsType, Attachm
     ETINT32 result = kStoreSuccess;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         const int grown = *count + 1;
-        auto* list = static_cast<AttachmentInformation*>(std::calloc(static_cast<size_t>(grown),
-                                                                     sizeof(AttachmentInformation)));
+        auto* list =
+            static_cast<AttachmentInformation*>(std::calloc(static_cast<size_t>(grown), sizeof(AttachmentInformation)));
         char* displayCopy = CopyColumnText(statement, 2, 0);
         if (list == nullptr || displayCopy == nullptr) {
             std::free(list);
@@ -571,7 +575,8 @@ ETINT32 GetRequestedAttachmentsFromDb(ETINT32 itemRowId, ETINT32 dsType, Attachm
             break;
         }
         if (*count > 0)
-            std::memcpy(static_cast<void*>(list), *attachments, sizeof(AttachmentInformation) * static_cast<size_t>(*count));
+            std::memcpy(static_cast<void*>(list), *attachments,
+                        sizeof(AttachmentInformation) * static_cast<size_t>(*count));
         std::free(*attachments);
         *attachments = list;
         AttachmentInformation& entry = list[*count];

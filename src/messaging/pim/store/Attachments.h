@@ -53,8 +53,7 @@ struct AttachmentInformation {
                                                     AttachmentInformation** attachments, int* count);
 void FreeAttachmentInformation(AttachmentInformation* attachments, int count);
 // The attachment file's path (its folders made) in a malloc'd string the caller frees.
-[[nodiscard]] ETINT32 GetAttachmentFileName(ETINT32 dsType, ETINT32 attachmentId, const char* extension,
-                                            char** path);
+[[nodiscard]] ETINT32 GetAttachmentFileName(ETINT32 dsType, ETINT32 attachmentId, const char* extension, char** path);
 // Deciphers a stored attachment (status 3) into `content`. -3 when it has no stored content.
 [[nodiscard]] ETINT32 ReadAttachmentContent(ETINT32 attachmentId, std::vector<UI8>& content);
 

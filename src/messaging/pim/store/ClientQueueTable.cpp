@@ -136,10 +136,9 @@ bool validLength(const void* data, ETINT32 length) {
 ETINT32 ReadNextQDCARequest(QDCARequestItem** request) {
     csLock lock(&DbCriticalSection(), "ReadNextQDCARequest");
     ClientLogPrintf(kClientLogStoreMask, "ReadNextQDCARequest");
-    ETINT32 rc = openAndPrepare(g_pReadNextQDCARequestStatement,
-                                "SELECT * FROM qdcarequests ORDER BY QDCARequestId ASC LIMIT 1",
-                                "ReadNextQDCARequest - OpenQDCARequestDb error.",
-                                "ReadNextQDCARequest - sqlite3_prepare_v2 error.");
+    ETINT32 rc = openAndPrepare(
+        g_pReadNextQDCARequestStatement, "SELECT * FROM qdcarequests ORDER BY QDCARequestId ASC LIMIT 1",
+        "ReadNextQDCARequest - OpenQDCARequestDb error.", "ReadNextQDCARequest - sqlite3_prepare_v2 error.");
     if (rc != SQLITE_OK)
         return rc;
     SQLiteStatementCleaner cleaner(g_pReadNextQDCARequestStatement);
@@ -164,10 +163,9 @@ ETINT32 ReadNextQDCARequest(QDCARequestItem** request) {
 
 ETINT32 ReadQueuedRequestCount(ETINT32* count, const char* objectName, const char* methodName) {
     csLock lock(&DbCriticalSection(), "ReadQueuedRequestCount");
-    ETINT32 rc = openAndPrepare(g_pReadQDCARequestCountStatement,
-                                "SELECT COUNT(*) FROM qdcarequests WHERE  ObjectName = ? AND MethodName = ?",
-                                "ReadQueuedRequestCount - OpenQDCARequestDb error.",
-                                "ReadQueuedRequestCount - sqlite3_prepare_v2 error.");
+    ETINT32 rc = openAndPrepare(
+        g_pReadQDCARequestCountStatement, "SELECT COUNT(*) FROM qdcarequests WHERE  ObjectName = ? AND MethodName = ?",
+        "ReadQueuedRequestCount - OpenQDCARequestDb error.", "ReadQueuedRequestCount - sqlite3_prepare_v2 error.");
     if (rc != SQLITE_OK)
         return rc;
     SQLiteStatementCleaner cleaner(g_pReadQDCARequestCountStatement);
@@ -207,8 +205,9 @@ ETINT32 InsertQDCARequest(const QDCARequestItem* request, ETINT32* requestId) {
                               "INSERT INTO qdcarequests(Version, Timeout, ObjectName, MethodName, ParamCount, "
                               "RetryCounter, Response, ReqData) values(?, ?, ?, ?, ?, ?, ?, ?)");
     if (sqlRc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask, "InsertQDCARequest sqlite3_prepare_v2 unexpected db error %d with message '%s'",
-                        sqlRc, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask,
+                        "InsertQDCARequest sqlite3_prepare_v2 unexpected db error %d with message '%s'", sqlRc,
+                        StoreErrorMessage());
         return kStoreFailure;
     }
     sqlite3_stmt* statement = g_pInsertQDCARequestStatement;
@@ -266,9 +265,10 @@ ETINT32 IncrementRetryCounterForQDCARequest(ETINT32 requestId) {
                               "UPDATE qdcarequests SET Version=(Version + 1), RetryCounter=(RetryCounter + 1) WHERE "
                               "QDCARequestId = ?");
     if (sqlRc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask,
-                        "IncrementRetryCounterForQDCARequest sqlite3_prepare_v2 unexpected db error %d with message '%s'",
-                        sqlRc, StoreErrorMessage());
+        ClientLogPrintf(
+            kClientLogStoreMask,
+            "IncrementRetryCounterForQDCARequest sqlite3_prepare_v2 unexpected db error %d with message '%s'", sqlRc,
+            StoreErrorMessage());
         return kStoreFailure;
     }
     ETINT32 status = kStoreSuccess;
@@ -293,8 +293,8 @@ ETINT32 IncrementRetryCounterForQDCARequest(ETINT32 requestId) {
             status = kStoreFailure;
         }
     }
-    ClientLogPrintf(kClientLogStoreMask, "IncrementRetryCounterForQDCARequest, lRequestId=%d, returning %d",
-                    requestId, status);
+    ClientLogPrintf(kClientLogStoreMask, "IncrementRetryCounterForQDCARequest, lRequestId=%d, returning %d", requestId,
+                    status);
     return status;
 }
 
@@ -327,8 +327,8 @@ ETINT32 DeleteQDCARequest(ETINT32 requestId) {
 
 namespace {
 
-ETINT32 deleteAll(sqlite3_stmt*& slot, const char* sql, const char* name, const char* openText,
-                  const char* prepareText, const char* stepText) {
+ETINT32 deleteAll(sqlite3_stmt*& slot, const char* sql, const char* name, const char* openText, const char* prepareText,
+                  const char* stepText) {
     ClientLogPrintf(kClientLogStoreMask, "%s", name);
     ETINT32 rc = openAndPrepare(slot, sql, openText, prepareText);
     if (rc != SQLITE_OK)
@@ -436,8 +436,7 @@ ETINT32 ReadQDCAResponseParamCountFromDB(ETINT32 requestId, ETINT32* paramCount)
 ETINT32 ReadQDCAResponseFromDB(ETINT32 requestId, QDCAResponseItem** response) {
     csLock lock(&DbCriticalSection(), "ReadQDCAResponseFromDB");
     ClientLogPrintf(kClientLogStoreMask, "ReadQDCAResponseFromDB, lRequestId=%d", requestId);
-    ETINT32 rc = openAndPrepare(g_pReadQDCAResponseStatement,
-                                "SELECT * FROM qdcaresponses WHERE QDCAReqIdForResp = ?",
+    ETINT32 rc = openAndPrepare(g_pReadQDCAResponseStatement, "SELECT * FROM qdcaresponses WHERE QDCAReqIdForResp = ?",
                                 "ReadQDCAResponseFromDB - OpenQDCAResponseDb error.",
                                 "ReadQDCAResponse - sqlite3_prepare_v2 error.");
     if (rc != SQLITE_OK)
@@ -498,11 +497,11 @@ ETINT32 AddQDCAResponseToDB(const QDCAResponseItem* response) {
     if (status == kStoreSuccess)
         status = SqlBindInt(statement, 3, response->lParamCount);
     if (status == kStoreSuccess)
-        status = SqlBindBlob(statement, 4, response->pRespData,
-                             response->pRespData != nullptr ? response->lRespDataLen : 0);
+        status =
+            SqlBindBlob(statement, 4, response->pRespData, response->pRespData != nullptr ? response->lRespDataLen : 0);
     if (status != kStoreSuccess) {
-        ClientLogPrintf(kClientLogStoreMask, "AddQDCAResponseToDB bind unexpected db error %d and message '%s'",
-                        status, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask, "AddQDCAResponseToDB bind unexpected db error %d and message '%s'", status,
+                        StoreErrorMessage());
         DropCached(g_pAddQDCAResponseStatement);
         status = kStoreFailure;
     } else {

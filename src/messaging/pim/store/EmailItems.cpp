@@ -75,10 +75,10 @@ constexpr const char* kInsertSql =
     "MReqOptionalAttendees) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?, ?, ?, ?, ?, ?, ?, ?)";
 #define KOLVAET_EMAIL_UPDATE_COLUMNS                                                                               \
-    "UPDATE emailitems SET Version = (Version + 1), FromAddr = ?, ToAddr = ?, Cc = ?, Bcc = ?, ReceivedDate = ?, "   \
-    "Size = ?, Read = ?, PartialBody = ?, Subject = ?, Body = ?, OriginalMailGuid = ?, Folder = ?, MailType = ?, "  \
-    "SubmittedData = ?, Processed = ?, Priority = ?, WidgetCredentialId = ?, CopyProtected = ?, IsMReq = ?, "       \
-    "MReqUIDEmail = ?, MReqLocation = ?, MReqWhenEmail = ?, MReqSubject = ?, MReqAction = ?, MReqType = ?, "        \
+    "UPDATE emailitems SET Version = (Version + 1), FromAddr = ?, ToAddr = ?, Cc = ?, Bcc = ?, ReceivedDate = ?, " \
+    "Size = ?, Read = ?, PartialBody = ?, Subject = ?, Body = ?, OriginalMailGuid = ?, Folder = ?, MailType = ?, " \
+    "SubmittedData = ?, Processed = ?, Priority = ?, WidgetCredentialId = ?, CopyProtected = ?, IsMReq = ?, "      \
+    "MReqUIDEmail = ?, MReqLocation = ?, MReqWhenEmail = ?, MReqSubject = ?, MReqAction = ?, MReqType = ?, "       \
     "MReqChair = ?, MReqRequiredAttendees = ?, MReqOptionalAttendees = ?"
 constexpr const char* kUpdateSql = KOLVAET_EMAIL_UPDATE_COLUMNS " WHERE Id = ?";
 constexpr const char* kUpdateWithOriginalDataSql = KOLVAET_EMAIL_UPDATE_COLUMNS ", OriginalData = ? WHERE Id = ?";
@@ -125,12 +125,12 @@ char* copyText(const char* text) {
 // The texts of a record, in one place for freeing and for the out-of-memory check of a read.
 template <typename F>
 void forEachText(EmailItem* item, F f) {
-    for (auto member : {&EmailItem::pcFromAddr, &EmailItem::pcToAddr, &EmailItem::pcCc, &EmailItem::pcBcc,
-                        &EmailItem::pcSubject, &EmailItem::pcBody, &EmailItem::pcOriginalMailGuid, &EmailItem::pcFolder,
-                        &EmailItem::pcModuleName, &EmailItem::pcOriginalData, &EmailItem::pcSubmittedData,
-                        &EmailItem::pcMReqUIDEmail, &EmailItem::pcMReqLocation, &EmailItem::pcMReqWhenEmail,
-                        &EmailItem::pcMReqSubject, &EmailItem::pcMReqChair, &EmailItem::pcMReqRequiredAttendees,
-                        &EmailItem::pcMReqOptionalAttendees})
+    for (auto member :
+         {&EmailItem::pcFromAddr, &EmailItem::pcToAddr, &EmailItem::pcCc, &EmailItem::pcBcc, &EmailItem::pcSubject,
+          &EmailItem::pcBody, &EmailItem::pcOriginalMailGuid, &EmailItem::pcFolder, &EmailItem::pcModuleName,
+          &EmailItem::pcOriginalData, &EmailItem::pcSubmittedData, &EmailItem::pcMReqUIDEmail,
+          &EmailItem::pcMReqLocation, &EmailItem::pcMReqWhenEmail, &EmailItem::pcMReqSubject, &EmailItem::pcMReqChair,
+          &EmailItem::pcMReqRequiredAttendees, &EmailItem::pcMReqOptionalAttendees})
         f(item->*member);
 }
 
@@ -205,8 +205,9 @@ ETINT32 GetMessageType(bool* isAmp, ETINT32 id) {
     ClientLogPrintf(kClientLogStoreMask, "GetMessageType, row=%d", id);
     int rc = PrepareCached(g_pGetMessageTypeStatement, "SELECT IsAmpMessage FROM emailitems WHERE Id = ?");
     if (rc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask, "GetMessageType sqlite3_prepare_v2 unexpected db error %d with message '%s'",
-                        rc, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask,
+                        "GetMessageType sqlite3_prepare_v2 unexpected db error %d with message '%s'", rc,
+                        StoreErrorMessage());
         return kStoreFailure;
     }
     if (SqlBindInt(g_pGetMessageTypeStatement, 1, id) != kStoreSuccess) {
@@ -229,8 +230,8 @@ ETINT32 GetMessageType(bool* isAmp, ETINT32 id) {
         return kStoreFailure;
     }
     sqlite3_reset(g_pGetMessageTypeStatement);
-    ClientLogPrintf(kClientLogStoreMask, "GetMessageType, row=%d, bIsAmpMessage = %d, returning %d", id,
-                    *isAmp ? 1 : 0, result);
+    ClientLogPrintf(kClientLogStoreMask, "GetMessageType, row=%d, bIsAmpMessage = %d, returning %d", id, *isAmp ? 1 : 0,
+                    result);
     return result;
 }
 
@@ -318,8 +319,9 @@ ETINT32 GetEmailFromDb(EmailItem** item, ETINT32 id, int full) {
         return kStoreFailure;
     int rc = PrepareCached(g_pFullReadStatement, "SELECT * FROM emailitems WHERE Id = ?");
     if (rc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask, "GetEmailFromDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
-                        rc, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask,
+                        "GetEmailFromDB sqlite3_prepare_v2 unexpected db error %d with message '%s'", rc,
+                        StoreErrorMessage());
         return kStoreFailure;
     }
     if (SqlBindInt(g_pFullReadStatement, 1, id) != kStoreSuccess) {
@@ -445,8 +447,8 @@ ETINT32 InsertEmailIntoDb(const EmailItem* pEmailItem, ETINT32* rowId, const cha
         }
     }
     if (e.pcSubject != nullptr)
-        ClientLogPrintf(kClientLogStoreMask, "InsertEmailIntoDb, subject=%s, row=%d, returning %d", e.pcSubject,
-                        *rowId, result);
+        ClientLogPrintf(kClientLogStoreMask, "InsertEmailIntoDb, subject=%s, row=%d, returning %d", e.pcSubject, *rowId,
+                        result);
     else
         ClientLogPrintf(kClientLogStoreMask, "InsertEmailIntoDb, returning %d, row=%d", result, *rowId);
     return result;
@@ -540,8 +542,9 @@ ETINT32 DeleteEmailFromDb(ETINT32 id) {
     int rc = PrepareCached(g_pDeleteEmailStatement, "DELETE FROM emailitems WHERE Id = ?");
     ETINT32 result = kStoreSuccess;
     if (rc != SQLITE_OK) {
-        ClientLogPrintf(kClientLogStoreMask, "DeleteEmailIntoDB sqlite3_prepare_v2 unexpected db error %d with message '%s'",
-                        rc, StoreErrorMessage());
+        ClientLogPrintf(kClientLogStoreMask,
+                        "DeleteEmailIntoDB sqlite3_prepare_v2 unexpected db error %d with message '%s'", rc,
+                        StoreErrorMessage());
         return kStoreFailure;
     }
     if (SqlBindInt(g_pDeleteEmailStatement, 1, id) != kStoreSuccess) {
@@ -572,10 +575,9 @@ ETINT32 TruncateDb(const char* folder) {
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(MsgDb(),
-                                folder == nullptr ? "DELETE FROM emailitems WHERE 1"
-                                                  : "DELETE FROM emailitems WHERE Folder = ?",
-                                -1, &raw, nullptr);
+    int rc = sqlite3_prepare_v2(
+        MsgDb(), folder == nullptr ? "DELETE FROM emailitems WHERE 1" : "DELETE FROM emailitems WHERE Folder = ?", -1,
+        &raw, nullptr);
     StatementHandle pDbStatement(raw);
     if (rc != SQLITE_OK) {
         ClientLogPrintf(kClientLogStoreMask, "TruncateDb sqlite3_prepare_v2 unexpected db error %d", rc);
@@ -598,10 +600,9 @@ ETINT32 SetBodyStatus(ETINT32 id, ETINT32 status) {
     if (OpenDb() != kStoreSuccess)
         return kStoreFailure;
     registerFinalizer();
-    static constexpr SimpleTexts kTexts{
-        "SetBodyStatus sqlite3_prepare_v2 unexpected db error %d with message '%s'",
-        "SetBodyStatus bind unexpected db error %d and message '%s'",
-        "SetBodyStatus step unexpected db error %d and message '%s'"};
+    static constexpr SimpleTexts kTexts{"SetBodyStatus sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+                                        "SetBodyStatus bind unexpected db error %d and message '%s'",
+                                        "SetBodyStatus step unexpected db error %d and message '%s'"};
     const ETINT32 result = runSimple(g_pSetBodyStatusStatement, "UPDATE emailitems SET PartialBody = ? WHERE Id = ?",
                                      {status, id}, kTexts, false);
     ClientLogPrintf(kClientLogStoreMask, "SetBodyStatus, returning %d", result);
@@ -654,9 +655,9 @@ ETINT32 SetWidgetCredentialId(ETINT32 id, ETINT32 credentialId) {
         "SetWidgetCredentialId sqlite3_prepare_v2 unexpected db error %d with message '%s'",
         "SetWidgetCredentialId bind unexpected db error %d and message '%s'",
         "SetWidgetCredentialId step unexpected db error %d and message '%s'"};
-    const ETINT32 result = runSimple(g_pSetWidgetCredentialIdStatement,
-                                     "UPDATE emailitems SET WidgetCredentialId = ? WHERE Id = ?", {credentialId, id},
-                                     kTexts, false);
+    const ETINT32 result =
+        runSimple(g_pSetWidgetCredentialIdStatement, "UPDATE emailitems SET WidgetCredentialId = ? WHERE Id = ?",
+                  {credentialId, id}, kTexts, false);
     ClientLogPrintf(kClientLogStoreMask, "SetWidgetCredentialId, returning %d", result);
     return result;
 }
@@ -797,7 +798,7 @@ ETINT32 DeleteWorkflowMessages(ETINT32 moduleId, ETINT32 version, ECList<ETINT32
                 return kStoreFailure;
             }
             static constexpr SimpleTexts kTexts{
-        "g_pDeleteWorkflowMessagesStatement sqlite3_prepare_v2 unexpected db error %d with message '%s'",
+                "g_pDeleteWorkflowMessagesStatement sqlite3_prepare_v2 unexpected db error %d with message '%s'",
                 "DeleteWorkflowMessages bind delete unexpected db error %d with message '%s'",
                 "g_pDeleteWorkflowMessagesStatement step unexpected db error %d and message '%s'"};
             result = runSimple(g_pDeleteWorkflowMessagesStatement,

@@ -49,8 +49,8 @@ const char* traceValue(const char* propIdPath, const char* value) {
 }
 
 // Runs a cached delete of a whole table (SQLite-error reporting).
-ETINT32 deleteAll(sqlite3_stmt*& slot, const char* sql, const char* name, const char* openText,
-                  const char* prepareText, const char* stepText) {
+ETINT32 deleteAll(sqlite3_stmt*& slot, const char* sql, const char* name, const char* openText, const char* prepareText,
+                  const char* stepText) {
     ClientLogPrintf(kClientLogStoreMask, "%s", name);
     ETINT32 rc = OpenDb();
     if (rc != kStoreSuccess) {
@@ -247,9 +247,9 @@ ETINT32 UpdateSetting(const char* propIdPath, const char* value, ETINT32 display
         status = runWrite(kTexts, false, "INSERT INTO settings(Version, PropIdPath, Value) values(?, ?, ?)",
                           {integer(1), text(propIdPath), text(value, secret)});
     else if (!exists)
-        status = runWrite(kTexts, false,
-                          "INSERT INTO settings(Version, PropIdPath, Value, DisplayMode) values(?, ?, ?, ?)",
-                          {integer(1), text(propIdPath), text(value, secret), integer(displayMode)});
+        status =
+            runWrite(kTexts, false, "INSERT INTO settings(Version, PropIdPath, Value, DisplayMode) values(?, ?, ?, ?)",
+                     {integer(1), text(propIdPath), text(value, secret), integer(displayMode)});
     else if (!withMode)
         status = runWrite(kTexts, true, "UPDATE settings SET Version=(Version + 1), Value = ? WHERE PropIdPath = ?",
                           {text(value, secret), text(propIdPath)});

@@ -45,8 +45,8 @@ class AttachmentTest : public StoreTest {
     std::string source(const std::vector<UI8>& bytes, const std::string& name = "received.bin") {
         fs::create_directories(home_ / "in");
         const std::string path = (home_ / "in" / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     ETINT32 announce(ETINT32 item, const char* name, ETINT32 dsType = 4) {
@@ -77,8 +77,8 @@ class AttachmentTest : public StoreTest {
     int64_t status(ETINT32 id) {
         csLock lock(&DbCriticalSection(), "test");
         EXPECT_EQ(OpenDb(), kStoreSuccess);
-        return count(MsgDb(), ("SELECT ifnull(AttachmentStatus, -1) FROM attachments WHERE Id = " +
-                               std::to_string(id)).c_str());
+        return count(MsgDb(),
+                     ("SELECT ifnull(AttachmentStatus, -1) FROM attachments WHERE Id = " + std::to_string(id)).c_str());
     }
 };
 
@@ -181,8 +181,8 @@ TEST_F(AttachmentTest, OlderFilesAndDamagedIvs) {
     ASSERT_EQ(StreamCipherEncrypt(&context, plain.data(), static_cast<UI32>(plain.size()), cipher.data()), 0);
     char* path = nullptr;
     ASSERT_EQ(GetAttachmentFileName(4, a, "att", &path), kStoreSuccess);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(cipher.data()),
-                                                static_cast<std::streamsize>(cipher.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(cipher.data()), static_cast<std::streamsize>(cipher.size()));
     std::free(path);
     ASSERT_EQ(SetAttachmentStatus(a, kAttachmentStored), kStoreSuccess);
     std::vector<UI8> read;
@@ -192,9 +192,9 @@ TEST_F(AttachmentTest, OlderFilesAndDamagedIvs) {
     // An IV read back that is not a whole block is refused.
     {
         csLock lock(&DbCriticalSection(), "test");
-        ASSERT_EQ(sqlite3_exec(MsgDb(), "UPDATE attachments SET FileIv = x'0102030405060708'", nullptr, nullptr,
-                               nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(MsgDb(), "UPDATE attachments SET FileIv = x'0102030405060708'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
     }
     EXPECT_EQ(ReadAttachmentContent(a, read), kStoreFailure);
     EXPECT_TRUE(read.empty());

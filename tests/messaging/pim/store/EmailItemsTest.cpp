@@ -320,7 +320,7 @@ TEST_F(StoreTest, OneDownloadPerMailAtATime) {
         return text;
     };
     EXPECT_EQ(next(), "FullBody");
-    EXPECT_EQ(next(), "-3");  // the body is on its way
+    EXPECT_EQ(next(), "-3");                          // the body is on its way
     ASSERT_EQ(SetBodyStatus(row, 1), kStoreSuccess);  // the datastore stored the full body
     EXPECT_EQ(next(), "att0");
     EXPECT_EQ(next(), "-3");

@@ -18,11 +18,11 @@ std::string take(char* text) {
 TEST_F(StoreTest, SettingValueAndDisplayModeRules) {
     struct Case {
         const char* what;
-        bool existing;           // a row with value "old" and mode 5 is there first
-        const char* value;       // what UpdateSetting writes
-        ETINT32 mode;            // its display mode argument
-        std::string readValue;   // what ReadSettingValue then gives
-        ETINT32 readMode;        // and ReadSettingDisplayMode
+        bool existing;          // a row with value "old" and mode 5 is there first
+        const char* value;      // what UpdateSetting writes
+        ETINT32 mode;           // its display mode argument
+        std::string readValue;  // what ReadSettingValue then gives
+        ETINT32 readMode;       // and ReadSettingDisplayMode
         int64_t version;
     };
     const Case cases[] = {
@@ -49,8 +49,7 @@ TEST_F(StoreTest, SettingValueAndDisplayModeRules) {
         EXPECT_EQ(mode, c.readMode);
         EXPECT_TRUE(IsSettingInDB(key.c_str()));
         EXPECT_EQ(count(MsgDb(), ("SELECT count(*) FROM settings WHERE PropIdPath = '" + key + "'").c_str()), 1);
-        EXPECT_EQ(count(MsgDb(), ("SELECT Version FROM settings WHERE PropIdPath = '" + key + "'").c_str()),
-                  c.version);
+        EXPECT_EQ(count(MsgDb(), ("SELECT Version FROM settings WHERE PropIdPath = '" + key + "'").c_str()), c.version);
     }
 
     // Keys are exact: a folder key is another row, and a missing key writes nothing.
@@ -147,8 +146,8 @@ TEST_F(StoreTest, SecretSettingValuesNeverReachTheTrace) {
         bool secret;
     };
     const Case cases[] = {
-        {"10002", true},  {"10004", true}, {"1804", true},  {"1705", true},  {"2001", true},
-        {"11008", true},  {"11009", true}, {"1804:x", true}, {"10001", false}, {"1", false},
+        {"10002", true},   {"10004", true}, {"1804", true},   {"1705", true},    {"2001", true},
+        {"11008", true},   {"11009", true}, {"1804:x", true}, {"10001", false},  {"1", false},
         {"100020", false}, {"", false},     {"abc", false},   {"-10002", false},
     };
     for (const Case& c : cases)
