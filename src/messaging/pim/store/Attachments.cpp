@@ -394,14 +394,19 @@ ETINT32 InsertAttachmentIntoDb(ETINT32 itemRowId, ETINT32 dsType, const char* fi
         rc = WriteAttachmentFile(dsType, *attachmentId, buffer.data(), size, finalPath, tempPath);
         if (rc != kStoreSuccess)
             return rc;
+        ClientLogPrintf(kClientLogStoreMask, "InsertAttachmentIntoDb, wrote %s", tempPath.c_str());
         rc = forgetStoredContent(*attachmentId);
         if (rc == kStoreSuccess && std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
             ClientLogPrintf(kClientLogStoreMask, "WriteBytesToFile: Unable to open file %s for writing",
                             finalPath.c_str());
             rc = kStoreFailure;
         }
-        if (rc == kStoreSuccess)
+        if (rc == kStoreSuccess) {
+            ClientLogPrintf(kClientLogStoreMask, "InsertAttachmentIntoDb, file %s in place", finalPath.c_str());
             rc = setFileIv(*attachmentId, iv.data());
+        }
+        if (rc == kStoreSuccess)
+            ClientLogPrintf(kClientLogStoreMask, "InsertAttachmentIntoDb, IV of attachment %d recorded", *attachmentId);
         if (rc != kStoreSuccess) {
             ::unlink(tempPath.c_str());
             return rc;

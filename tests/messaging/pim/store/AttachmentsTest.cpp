@@ -1,4 +1,8 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -302,4 +306,53 @@ TEST_F(AttachmentTest, WipeAndRecreationLeaveNoAttachmentFiles) {
         ASSERT_EQ(OpenDb(), kStoreSuccess);
     }
     EXPECT_FALSE(fs::exists(cachesDir() + "/Attachments"));
+}
+
+TEST_F(AttachmentTest, KilledWhileReplacingAFileLeavesOldNewOrNothing) {
+    // The replacement is killed at each of its trace lines in turn, until it runs to the end; what reopens must be
+    // the old content, the new content, or no stored content, never bytes deciphered under the wrong IV.
+    const std::vector<UI8> oldContent = content(6000, 1);
+    const std::vector<UI8> newContent = content(5000, 2);
+    const ETINT32 id = announce(40, "r.bin");
+    const std::string newSource = source(newContent, "new.bin");
+    bool finished = false;
+    int sawOld = 0;
+    int sawNothing = 0;
+    for (int kill = 0; !finished && kill < 100; ++kill) {
+        SCOPED_TRACE("killed at line " + std::to_string(kill));
+        ASSERT_EQ(store(40, "r.bin", oldContent), id);
+        CloseDb();
+        ResetMessageStoreStateForTesting();
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int lines = 0;
+            TMSetDebugLogSink([&](UI32, const char*) {
+                if (lines++ == kill)
+                    ::raise(SIGKILL);
+            });
+            ETINT32 stored = 0;
+            _exit(InsertAttachmentIntoDb(40, 4, newSource.c_str(), "r.bin", &stored) == kStoreSuccess ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        std::vector<UI8> read;
+        const ETINT32 rc = ReadAttachmentContent(id, read);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(rc, kStoreSuccess);
+            EXPECT_EQ(read, newContent);
+            finished = true;
+        } else if (rc == kStoreSuccess) {
+            EXPECT_TRUE(read == oldContent || read == newContent);
+            sawOld += read == oldContent ? 1 : 0;
+        } else {
+            EXPECT_EQ(rc, kStoreNoSuchRow);  // not stored: the content is asked for again
+            ++sawNothing;
+        }
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(sawOld, 0);      // killed before the old file was given up
+    EXPECT_GT(sawNothing, 0);  // killed between giving it up and recording the new one
 }
