@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "messaging/common/Assert.h"
@@ -18,6 +19,9 @@
 #include "messaging/common/KeyVault.h"
 #include "messaging/common/Paths.h"
 #include "messaging/common/PlatformGlue.h"
+#include "messaging/pim/store/AppIdTable.h"
+#include "messaging/pim/store/Attachments.h"
+#include "messaging/pim/store/EmailItems.h"
 #include "messaging/pim/store/SqlHelpers.h"
 #include "messaging/pim/store/StoreOpenedHooks.h"
 #include "messaging/pim/store/StoreSchema.h"
@@ -376,6 +380,8 @@ ETINT32 OpenDb() {
         ClientLogPrintf(kClientLogStoreMask, "%s", line.c_str());
         MLogCString(line.c_str());
         removeStoreFiles(path);
+        // The new store starts its attachment ids again: files of the old rows must not sit under them.
+        WipeAttachments();
         (void)UnlockUpdate();
         fileExisted = false;
         s.refreshForced = true;
@@ -673,7 +679,14 @@ ETINT32 UpgradeCachesDirToDocumentsDir() {
 }
 
 void WipeMessagingDatabase(bool clearMailDatastores, bool exitProcess) {
-    (void)clearMailDatastores;  // the mail datastores empty themselves through their own store files
+    if (clearMailDatastores) {
+        // What emptying the mail datastores of "Inbox" and "Sent Mail" does: their rows, their attachment files
+        // and their application ids.
+        for (const auto& [folder, dsType] : {std::pair<const char*, ETINT32>{"Inbox", 4}, {"Sent Mail", 6}}) {
+            (void)TruncateDb(folder);
+            (void)DeleteAllAppIdsForDatastore(dsType);
+        }
+    }
     (void)SetPinCode("");
     CloseDb();
     const std::string path = MessageStorePath();

@@ -117,6 +117,9 @@ constexpr std::array kSteps{
     sql(36, "CREATE INDEX ModuleIdVersionFilesIndex ON widgetfiles (ModuleId, ModuleVersion)"),  // 104
     sql(36, "CREATE INDEX ModuleIdVersionCacheIndex ON mediacache (ModuleId, ModuleVersion)"),  // 105
     sql(37, "SELECT * FROM absyncinfo"),  // 106
+    // Version 38, attachment files: the random IV each file is enciphered under (NULL for files written before,
+    // which were enciphered from a zero feedback block).
+    sql(38, "ALTER TABLE attachments ADD COLUMN FileIv BLOB"),  // 107
     UpgradeStep{0, UpgradeStepKind::End, nullptr},
 };
 // clang-format on

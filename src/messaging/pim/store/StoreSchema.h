@@ -20,7 +20,7 @@ struct UpgradeStep {
 };
 
 // The schema version that every opened store is brought to.
-inline constexpr int32_t kRequiredDbVersion = 37;
+inline constexpr int32_t kRequiredDbVersion = 38;
 
 // The whole table, ending with the End entry. Positions count from 0 and are what the upgrade's failure line names.
 std::span<const UpgradeStep> UpgradeSteps();

@@ -55,9 +55,9 @@ TEST(StoreSchemaTest, StepTableHasTheVersionsInOrder) {
                             {19, 60, 2},  {20, 62, 11}, {21, 73, 3},  {22, 76, 3},  {23, 79, 1},  {24, 80, 1},
                             {25, 81, 1},  {26, 82, 1},  {27, 83, 1},  {28, 84, 1},  {29, 85, 3},  {30, 88, 6},
                             {31, 94, 1},  {32, 95, 1},  {33, 96, 3},  {34, 99, 2},  {35, 101, 2}, {36, 103, 3},
-                            {37, 106, 1}};
+                            {37, 106, 1}, {38, 107, 1}};
     const auto steps = UpgradeSteps();
-    ASSERT_EQ(steps.size(), 108u);
+    ASSERT_EQ(steps.size(), 109u);
     EXPECT_EQ(steps.back().kind, UpgradeStepKind::End);
     EXPECT_EQ(steps.back().sql, nullptr);
     for (const Group& group : groups) {
@@ -68,7 +68,8 @@ TEST(StoreSchemaTest, StepTableHasTheVersionsInOrder) {
     }
     EXPECT_STREQ(steps[94].sql, "SELECT * FROM absyncinfo");
     EXPECT_STREQ(steps[106].sql, "SELECT * FROM absyncinfo");
-    EXPECT_EQ(steps[106].version, kRequiredDbVersion);
+    EXPECT_STREQ(steps[107].sql, "ALTER TABLE attachments ADD COLUMN FileIv BLOB");
+    EXPECT_EQ(steps[107].version, kRequiredDbVersion);
 }
 
 TEST_F(StoreTest, NewStoreRunsEveryStepAndIsNotMarked) {
@@ -80,10 +81,10 @@ TEST_F(StoreTest, NewStoreRunsEveryStepAndIsNotMarked) {
     EXPECT_EQ(count(db, kUserTables), 23);
     EXPECT_EQ(count(db, kUserIndexes), 45);
     EXPECT_EQ(count(db, "SELECT count(*) FROM systemsetup"), 1);
-    EXPECT_EQ(count(db, "SELECT DbVersion FROM systemsetup"), 37);
+    EXPECT_EQ(count(db, "SELECT DbVersion FROM systemsetup"), kRequiredDbVersion);
     EXPECT_EQ(count(db, "SELECT NeedsRefresh + NeedsWipe + InitClient FROM systemsetup"), 0);
     EXPECT_EQ(count(db, "SELECT count(*) FROM systemsetup WHERE PinCode = ''"), 1);
-    EXPECT_EQ(debugLines("Executed: ").size(), 107u);
+    EXPECT_EQ(debugLines("Executed: ").size(), 108u);
     EXPECT_EQ(debugLines("Database does not require refresh").size(), 1u);
     EXPECT_FALSE(IsLockUpdateFileFound());
     EXPECT_FALSE(IsJSMigrationPending());
@@ -109,15 +110,15 @@ TEST_F(StoreTest, OlderStoreRunsOnlyTheLaterSteps) {
     buildStoreAt(30, vaultKey());
     ASSERT_EQ(openLocked(), kStoreSuccess);
     auto executed = debugLines("Executed: ");
-    ASSERT_EQ(executed.size(), 13u);  // positions 94 to 106
+    ASSERT_EQ(executed.size(), 14u);  // positions 94 to 107
     EXPECT_NE(executed.front().find("SELECT * FROM absyncinfo"), std::string::npos);
-    EXPECT_EQ(count(MsgDb(), "SELECT DbVersion FROM systemsetup"), 37);
+    EXPECT_EQ(count(MsgDb(), "SELECT DbVersion FROM systemsetup"), kRequiredDbVersion);
     EXPECT_EQ(count(MsgDb(), "SELECT NeedsRefresh FROM systemsetup"), 0);
     EXPECT_EQ(count(MsgDb(), kUserIndexes), 45);
     EXPECT_TRUE(IsJSMigrationPending());  // below 31: the scripts are still to be migrated
     EXPECT_TRUE(IsFileNameMigrationPending());
 
-    // Version 37 runs nothing and leaves no lock file.
+    // A store at the required version runs nothing and leaves no lock file.
     CloseDb();
     lines_.clear();
     ASSERT_EQ(openLocked(), kStoreSuccess);
@@ -164,7 +165,7 @@ TEST_F(StoreTest, WrongKeyOrLeftoverLockRecreatesAfterCopyingAside) {
         }
 
         ASSERT_EQ(openLocked(), kStoreSuccess);
-        EXPECT_EQ(count(MsgDb(), "SELECT DbVersion FROM systemsetup"), 37);
+        EXPECT_EQ(count(MsgDb(), "SELECT DbVersion FROM systemsetup"), kRequiredDbVersion);
         EXPECT_EQ(count(MsgDb(), "SELECT NeedsRefresh FROM systemsetup"), 1);
         EXPECT_FALSE(IsLockUpdateFileFound());
         auto recreated = debugLines("Upgrade failed. Re-creating the database.");
@@ -226,7 +227,7 @@ TEST_F(StoreTest, KeySources) {
             EXPECT_EQ(expected.size(), kNewDbKeyLength);
         }
         sqlite3* db = openRaw(expected);
-        EXPECT_EQ(count(db, "SELECT DbVersion FROM systemsetup"), 37);
+        EXPECT_EQ(count(db, "SELECT DbVersion FROM systemsetup"), kRequiredDbVersion);
         sqlite3_close(db);
     }
 }
@@ -234,7 +235,7 @@ TEST_F(StoreTest, KeySources) {
 // A child killed in the middle of each upgrade step leaves a file at a whole version, and the next open works.
 TEST_F(StoreTest, KilledDuringEachUpgradeStepLeavesAStoreThatOpens) {
     // A killed process keeps what it wrote in the operating system's cache, so syncing to the disk adds nothing
-    // here: the connections of this test skip it, which keeps the 107 runs short.
+    // here: the connections of this test skip it, which keeps the 108 runs short.
     auto skipSync = [](const char* line) {
         if (std::string_view(line).find("OPENED DATABASE VERSION") != std::string_view::npos)
             sqlite3_exec(MsgDb(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
@@ -285,7 +286,7 @@ TEST_F(StoreTest, KilledDuringEachUpgradeStepLeavesAStoreThatOpens) {
         sqlite3_close(db);
 
         ASSERT_EQ(openLocked(), kStoreSuccess);
-        EXPECT_EQ(count(MsgDb(), "SELECT DbVersion FROM systemsetup"), 37);
+        EXPECT_EQ(count(MsgDb(), "SELECT DbVersion FROM systemsetup"), kRequiredDbVersion);
         EXPECT_EQ(count(MsgDb(), kUserIndexes), 45);
     }
 }
