@@ -11,7 +11,11 @@ void StoreTest::SetUp() {
     vault_ = FakeVault{};
     vault_.items["DbKey"] = std::vector<uint8_t>(16, 0x5A);
     lines_.clear();
-    TMSetDebugLogSink([this](UI32, const char* line) { lines_.emplace_back(line); });
+    // Store code logs from the threads that some tests start: the sink is shared.
+    TMSetDebugLogSink([this](UI32, const char* line) {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        lines_.emplace_back(line);
+    });
     DataVaultBridgeFunctions functions;
     functions.getValue = [this](std::string_view, std::string_view item, std::vector<uint8_t>& out) -> int32_t {
         if (vault_.getError != 0)
@@ -87,6 +91,7 @@ int64_t StoreTest::queryInt(sqlite3* db, const std::string& sql) {
 
 std::vector<std::string> StoreTest::debugLines(const std::string& containing) const {
     std::vector<std::string> found;
+    std::lock_guard<std::mutex> lock(linesMutex_);
     for (const auto& line : lines_)
         if (line.find(containing) != std::string::npos)
             found.push_back(line);

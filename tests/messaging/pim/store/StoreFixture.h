@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ class StoreTest : public TestHome {
     std::vector<std::string> debugLines(const std::string& containing) const;
 
     FakeVault vault_;
-    std::vector<std::string> lines_;
+    mutable std::mutex linesMutex_;
+    std::vector<std::string> lines_;  // under linesMutex_
 };
 
 // The library's own key-derivation rounds, and the few the tests use so that opening a file costs little.

@@ -83,7 +83,8 @@ TEST_F(AppsTest, FilesStoreReadRenameAndDelete) {
     EXPECT_EQ(file->FileData, nullptr);
     EXPECT_EQ(file->FileDataLength, 0);
     FreeWidgetFile(file, 1);
-    file = reinterpret_cast<WidgetFileItem*>(&lines_);
+    WidgetFileItem sentinel{};
+    file = &sentinel;
     EXPECT_EQ(ReadWidgetFileFromDb(&file, 5, 1, "missing"), kStoreNoSuchRow);
     EXPECT_EQ(file, nullptr);
 

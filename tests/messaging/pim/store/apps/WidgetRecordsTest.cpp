@@ -63,9 +63,10 @@ TEST_F(AppsTest, ComponentExistsMakesOnePlaceholderAndReadFillsEveryText) {
         EXPECT_STREQ(t, "");
     }
 
-    WidgetItem* untouched = reinterpret_cast<WidgetItem*>(&lines_);
+    WidgetItem sentinel{};
+    WidgetItem* untouched = &sentinel;
     EXPECT_EQ(ReadWidgetRecordFromDB(5, 2, &untouched), kStoreNoSuchRow);
-    EXPECT_EQ(untouched, reinterpret_cast<WidgetItem*>(&lines_));
+    EXPECT_EQ(untouched, &sentinel);
     EXPECT_FALSE(debugLines("ReadWidgetRecordFromDB - Widget record not found. Checked result code: 101").empty());
 
     const uint64_t before = assertionFailureCount();
@@ -265,7 +266,7 @@ TEST_F(AppsTest, PasswordsAreSealedAndOpenOnlyInTheirRow) {
     EXPECT_EQ(read->Username, std::string(""));
     FreeWidgetCredentialItem(read);
 
-    for (const auto& line : lines_) {
+    for (const auto& line : debugLines("")) {
         EXPECT_EQ(line.find(password), std::string::npos) << line;
         EXPECT_EQ(line.find(user), std::string::npos) << line;
     }

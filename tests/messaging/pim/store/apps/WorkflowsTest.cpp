@@ -49,12 +49,13 @@ TEST_F(AppsTest, DefaultWorkflowMustBeInstalled) {
 TEST_F(AppsTest, PrepackagedWorkflowInfo) {
     bool packaged = true;
     I32 id = 9, version = 9;
-    char* path = reinterpret_cast<char*>(&lines_);
+    char sentinel = 0;
+    char* path = &sentinel;
     EXPECT_EQ(GetPrepackagedWorkflowInfo(&packaged, &id, &version, &path), 0);
     EXPECT_FALSE(packaged);
     EXPECT_EQ(id, 0);
     EXPECT_EQ(version, 0);
-    EXPECT_EQ(path, reinterpret_cast<char*>(&lines_));
+    EXPECT_EQ(path, &sentinel);
 
     addWidget(-1, 3, "Installed", true, ", IsPackaged, PrepackagedPath", ", 1, '/bundle/app'");
     EXPECT_EQ(GetPrepackagedWorkflowInfo(&packaged, &id, &version, &path), 0);
