@@ -9,8 +9,8 @@
 // While ready, a response may make the session continuing: the next request then carries the server's cookie, the
 // sequence number plus 2 and the next request key, and neither the device query keys nor the credentials.
 //
-// Threads: a session is used by its connection's thread; TLCloseRequest and TLCancelRequest may come from another
-// thread while a request runs (they only reach the channel, whose cancel is safe from any thread).
+// Threads: a session is used by its connection's thread; only TLCloseRequest may come from another thread while a
+// request runs (it only reaches the channel, whose cancel is safe from any thread).
 #pragma once
 
 #include <memory>
