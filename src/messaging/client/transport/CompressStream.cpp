@@ -34,7 +34,7 @@ I32 CreateCompressStream(CompressMode mode, UI32 flags, TMReadFunctionPtr source
     if (out == nullptr)
         return TLERR_BadArgument;
     out->reset();
-    std::unique_ptr<CompressStream> s(new (std::nothrow) CompressStream(mode, std::move(source)));
+    auto s = TMTryMake<CompressStream>(mode, std::move(source));
     if (!s)
         return TLERR_NoMemory;
     int rc = Z_OK;

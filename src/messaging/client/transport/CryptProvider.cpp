@@ -1,4 +1,5 @@
 #include "messaging/client/transport/CryptProvider.h"
+#include "messaging/client/transport/TMReadFunction.h"
 
 #include <openssl/crypto.h>
 
@@ -43,7 +44,7 @@ I32 createCipher(CryptContext context, const UI8* key, size_t keyLength, std::un
     if (out == nullptr)
         return kCryptWrongAlgorithm;
     out->reset();
-    std::unique_ptr<CryptCipher> cipher(new (std::nothrow) CryptCipher);
+    auto cipher = TMTryMake<CryptCipher>();
     if (!cipher)
         return kCryptNoMemory;
     cipher->algorithm = algorithm;
@@ -83,7 +84,7 @@ I32 decrypt(CryptCipher* cipher, const UI8* data, size_t length, UI8* output) {
 I32 createKeyContext(CryptContext, std::unique_ptr<CryptKeyContext>* out, I32 kind) {
     if (out == nullptr)
         return kCryptWrongAlgorithm;
-    out->reset(new (std::nothrow) CryptKeyContext{kind});
+    *out = TMTryMake<CryptKeyContext>(CryptKeyContext{kind});
     return *out ? kCryptOk : kCryptNoMemory;
 }
 
@@ -210,7 +211,7 @@ I32 CryptCleanup(UI32) {
 I32 CreateCryptProvider(std::unique_ptr<CryptProvider>* out) {
     if (out == nullptr)
         return kCryptWrongAlgorithm;
-    out->reset(new (std::nothrow) CryptProvider);
+    *out = TMTryMake<CryptProvider>();
     if (!*out)
         return kCryptNoMemory;
     CryptProvider& p = **out;

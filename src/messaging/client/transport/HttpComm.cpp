@@ -13,7 +13,7 @@ namespace {
 I32 HttpCommMgrCreate(const char* host, UI16 port, I32 protocol, std::unique_ptr<HttpCommMgr>* out) {
     if (out == nullptr || host == nullptr)
         return TLERR_BadArgument;
-    out->reset(new (std::nothrow) HttpCommMgr(host, port, protocol));
+    *out = TMTryMake<HttpCommMgr>(host, port, protocol);
     if (!*out)
         return TLERR_NoMemory;
     (*out)->setPort(port);

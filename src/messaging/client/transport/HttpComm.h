@@ -46,8 +46,8 @@ I32 httpCommGlobalInit();
                                  std::unique_ptr<HttpCommMgr>* out);
 I32 httpCommRelease(std::unique_ptr<HttpCommMgr>* channel);
 // Posts the body pulled from `body` (GET without one) to the channel's server at `path`. 0 when the request went
-// out, -210 when the server cannot be reached, another negative code (-6 failure, -21 out of memory, -28 time-out)
-// otherwise. The body source is released before the call returns.
+// out, -210 when the server cannot be reached, otherwise the manager's send code negated (-6 failure, -21 out of
+// memory, -28 time-out). The body source is released before the call returns.
 [[nodiscard]] I32 httpCommSend(HttpCommMgr* channel, const char* path, TMReadFunctionPtr body);
 // Bytes of the response ready to read (> 0), 0, -1 failure or -2 time-out.
 [[nodiscard]] I32 httpCommSelect(HttpCommMgr* channel);

@@ -299,7 +299,11 @@ I32 HttpCommMgr::connectAndSend(const std::string& path, TMReadFunctionPtr& read
         return failureCode(socket_.lastError());
     if (!readFunc)
         return kHttpCodeOk;
-    std::unique_ptr<UI8[]> buffer(new (std::nothrow) UI8[kBodyBufferSize]);
+    std::unique_ptr<UI8[]> buffer;
+    try {
+        buffer = std::make_unique<UI8[]>(kBodyBufferSize);
+    } catch (const std::bad_alloc&) {
+    }
     if (!buffer) {
         stop("HttpCommMgr: Could not alloc buffer for stream");
         return kHttpCodeNoMemory;

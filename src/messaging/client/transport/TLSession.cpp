@@ -95,7 +95,7 @@ void TLForgetContinuation(TLSession* session) {
 I32 TLCreateSession(CryptProvider* provider, void*, void*, std::unique_ptr<TLSession>* out) {
     if (out == nullptr)
         return TLERR_BadArgument;
-    out->reset(new (std::nothrow) TLSession);
+    *out = TMTryMake<TLSession>();
     if (!*out)
         return TLERR_NoMemory;
     TLSession& s = **out;

@@ -288,7 +288,7 @@ TMPacket::~TMPacket() {
 }
 
 std::unique_ptr<TMPacket> CreateTMPacket(UI8 version, CryptProvider* provider) {
-    std::unique_ptr<TMPacket> p(new (std::nothrow) TMPacket);
+    auto p = TMTryMake<TMPacket>();
     if (p) {
         p->version = version;
         p->provider = provider;
@@ -575,9 +575,6 @@ I32 SendTMRequest(const char* path, TLSession* session, I32, I32 kind, const cha
                 packet->authData.push_back(0);
             }
         }
-        // An encrypted exchange needs a key for the body: the server's public key or the key it gave us.
-        if (packet->encrypted && packet->publicKey.empty() && packet->headerKey.empty())
-            packet->encrypted = false;
         TMReadFunctionPtr request;
         I32 r = BuildTMRequest(nullptr, packet.get(), std::move(payload), &request);
         if (r == 0) {
@@ -596,7 +593,7 @@ I32 SendTMRequest(const char* path, TLSession* session, I32, I32 kind, const cha
 I32 CreateTMParseContext(CryptContext context, TMReadFunctionPtr reader, TMPacket* packet,
                          std::unique_ptr<TMParseContext>* out) {
     out->reset();
-    std::unique_ptr<TMParseContext> parse(new (std::nothrow) TMParseContext);
+    auto parse = TMTryMake<TMParseContext>();
     if (!parse)
         return TLERR_Fail;
     parse->context = context;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "messaging/common/MessagingTypes.h"
 
@@ -31,3 +33,13 @@ using TMReadFunctionPtr = std::unique_ptr<TMReadFunction>;
 
 // The size of one release call, kept where the format names it.
 inline constexpr I32 kTMReleaseSize = -1;
+
+// A new object, or null when memory runs out (the transport reports -2 rather than throwing).
+template <class T, class... Args>
+std::unique_ptr<T> TMTryMake(Args&&... args) noexcept {
+    try {
+        return std::make_unique<T>(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
