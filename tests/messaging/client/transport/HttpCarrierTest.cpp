@@ -57,6 +57,8 @@ struct RecordingDelegate : HttpCommDelegate {
     std::vector<HttpChallengeInfo> challenges;
     std::optional<HttpCredential> answer;
     int networkStatus = 0;
+    HttpTrustAnswer trust = HttpTrustAnswer::noAnswer;
+    HttpTrustAnswer serverTrust(const std::string&, const std::string&) override { return trust; }
     void httpError(int status, const std::string&, const HttpHeaderList&) override {
         std::lock_guard<std::mutex> l(mutex);
         errors.push_back(status);
@@ -375,6 +377,36 @@ TEST_F(HttpCarrierTest, CancelFromAnotherThreadEndsTheWaitAtOnce) {
     cv.notify_all();
 }
 
+TEST_F(HttpCarrierTest, SelectWaitsForItsTimeoutOrLooksOnce) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    HttpTestServer server([&](const HttpRequest&) {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return release; });
+        HttpReply reply;
+        reply.body = "late";
+        return reply;
+    });
+    auto ch = channel(server.port());
+    ASSERT_EQ(CMASendRequest(ch.get(), "/tm", std::make_unique<TextSource>("x")), 0);
+    httpCommSetTimeout(ch.get(), 0);
+    EXPECT_EQ(CMASelect(ch.get()), 0) << "no waiting: nothing there yet";
+    httpCommSetTimeout(ch.get(), 1);
+    EXPECT_EQ(CMASelect(ch.get()), kHttpSelectTimeout);
+    {
+        std::lock_guard<std::mutex> l(m);
+        release = true;
+    }
+    cv.notify_all();
+    httpCommSetTimeout(ch.get(), 60);
+    EXPECT_GT(CMASelect(ch.get()), 0) << "the answer still arrives after a select time-out";
+    UI8 buffer[16];
+    I32 n = 0;
+    EXPECT_EQ(CMARead(ch.get(), buffer, sizeof(buffer), &n), kHttpEndOfBody);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(n)), "late");
+}
+
 TEST_F(HttpCarrierTest, TlsChecksTheCertificateAndTheName) {
     testsupport::TempDir dir("transport-tls");
     testsupport::TestPki pki(dir.path().string());
@@ -402,6 +434,14 @@ TEST_F(HttpCarrierTest, TlsChecksTheCertificateAndTheName) {
     HttpTestServer wrongName([](const HttpRequest&) { return HttpReply{}; }, &wrong);
     auto misnamed = channel(wrongName.port(), kHttpProtocolHttps);
     EXPECT_EQ(CMASendRequest(misnamed.get(), "/tm", std::make_unique<TextSource>("x")), -kHttpCodeFailure);
+
+    // Once the user declines a certificate, no channel of the process sends again.
+    delegate->trust = HttpTrustAnswer::decline;
+    EXPECT_EQ(CMASendRequest(misnamed.get(), "/tm", std::make_unique<TextSource>("x")), -kHttpCodeFailure);
+    const size_t before = server.requests().size();
+    auto later = channel(server.port(), kHttpProtocolHttps);
+    EXPECT_EQ(CMASendRequest(later.get(), "/tm", std::make_unique<TextSource>("x")), -kHttpCodeFailure);
+    EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST(HttpResponseParserTable, AcceptsAndRefusesAnswers) {
