@@ -4,12 +4,12 @@
 #include <cstring>
 
 void ChunkedBuffer::appendData(std::vector<uint8_t> piece) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     pieces_.push_back(std::move(piece));
 }
 
 size_t ChunkedBuffer::readData(uint8_t* destination, size_t length) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     size_t copied = 0;
     while (!pieces_.empty()) {
         const std::vector<uint8_t>& first = pieces_.front();
@@ -30,7 +30,7 @@ size_t ChunkedBuffer::readData(uint8_t* destination, size_t length) {
 }
 
 size_t ChunkedBuffer::length() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     size_t total = 0;
     for (const auto& p : pieces_)
         total += p.size();
@@ -38,12 +38,12 @@ size_t ChunkedBuffer::length() {
 }
 
 bool ChunkedBuffer::isDataAvailable() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return !pieces_.empty();
 }
 
 void ChunkedBuffer::removeAllData() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     pieces_.clear();
     readPos_ = 0;
 }

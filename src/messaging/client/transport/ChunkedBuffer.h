@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <vector>
+
+#include "platform/dispatch/Mutex.h"
 
 class ChunkedBuffer {
   public:
@@ -19,7 +20,7 @@ class ChunkedBuffer {
     void removeAllData();
 
   private:
-    std::mutex mutex_;
-    std::deque<std::vector<uint8_t>> pieces_;
-    size_t readPos_ = 0;  // bytes of the first piece already read
+    platform::Mutex mutex_;
+    std::deque<std::vector<uint8_t>> pieces_ KOLVAET_GUARDED_BY(mutex_);
+    size_t readPos_ KOLVAET_GUARDED_BY(mutex_) = 0;  // bytes of the first piece already read
 };

@@ -173,14 +173,14 @@ bool HttpCredentialStore::Accept(const std::string& hostPort, std::string_view c
     } else {
         return false;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     entries_[hostPort] = std::move(entry);
     return true;
 }
 
 std::optional<std::string> HttpCredentialStore::Authorization(const std::string& hostPort, std::string_view method,
                                                               std::string_view uri) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = entries_.find(hostPort);
     if (it == entries_.end())
         return std::nullopt;
@@ -212,11 +212,11 @@ std::optional<std::string> HttpCredentialStore::Authorization(const std::string&
 }
 
 void HttpCredentialStore::Forget(const std::string& hostPort) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     entries_.erase(hostPort);
 }
 
 void HttpCredentialStore::RemoveAll() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     entries_.clear();
 }

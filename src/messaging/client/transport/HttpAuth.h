@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/dispatch/Mutex.h"
 
 struct HttpCredential {
     std::string user;
@@ -47,8 +48,8 @@ class HttpCredentialStore {
     void RemoveAll();
 
   private:
-    std::mutex mutex_;
-    std::map<std::string, HttpAuthEntry> entries_;
+    platform::Mutex mutex_;
+    std::map<std::string, HttpAuthEntry> entries_ KOLVAET_GUARDED_BY(mutex_);
 };
 
 std::string HttpMd5Hex(std::string_view text);

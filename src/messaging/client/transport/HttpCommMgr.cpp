@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <thread>
 
@@ -11,6 +10,7 @@
 #include "messaging/client/transport/HttpCommDelegate.h"
 #include "messaging/client/transport/HttpCookieStore.h"
 #include "messaging/common/MessagingLog.h"
+#include "platform/dispatch/Mutex.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ constexpr size_t kReadPiece = 16384;  // bytes taken from the socket at a time
 
 // Process-wide state of every channel.
 struct SharedState {
-    std::mutex mutex;
-    HttpValueTable headers;
-    HttpValueTable pendingCookies;
-    std::string homingCookie;
-    bool serverCertificateDeclined = false;
-    bool clientIdentityDeclined = false;
-    platform::TlsSettings tls;
+    platform::Mutex mutex;
+    HttpValueTable headers KOLVAET_GUARDED_BY(mutex);
+    HttpValueTable pendingCookies KOLVAET_GUARDED_BY(mutex);
+    std::string homingCookie KOLVAET_GUARDED_BY(mutex);
+    bool serverCertificateDeclined KOLVAET_GUARDED_BY(mutex) = false;
+    bool clientIdentityDeclined KOLVAET_GUARDED_BY(mutex) = false;
+    platform::TlsSettings tls KOLVAET_GUARDED_BY(mutex);
 };
 
 SharedState& shared() {
@@ -33,8 +33,8 @@ SharedState& shared() {
     return state;
 }
 
-std::mutex& delegateMutex() {
-    static std::mutex m;
+platform::Mutex& delegateMutex() {
+    static platform::Mutex m;
     return m;
 }
 
@@ -86,12 +86,12 @@ const char* reasonText(int status) {
 }  // namespace
 
 void setHttpCommDelegate(std::shared_ptr<HttpCommDelegate> delegate) {
-    std::lock_guard<std::mutex> lock(delegateMutex());
+    platform::MutexLock lock(delegateMutex());
     delegateSlot() = std::move(delegate);
 }
 
 std::shared_ptr<HttpCommDelegate> httpCommDelegate() {
-    std::lock_guard<std::mutex> lock(delegateMutex());
+    platform::MutexLock lock(delegateMutex());
     if (!delegateSlot())
         delegateSlot() = std::make_shared<HttpCommDelegate>();
     return delegateSlot();
@@ -109,7 +109,7 @@ HttpCommMgr::~HttpCommMgr() {
 
 void HttpCommMgr::setHttpHeaders(const HttpValueTable* headers, const HttpValueTable* cookies) {
     SharedState& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     s.headers = headers != nullptr ? *headers : HttpValueTable{};
     if (cookies != nullptr)
         for (const auto& [name, values] : *cookies)
@@ -118,25 +118,25 @@ void HttpCommMgr::setHttpHeaders(const HttpValueTable* headers, const HttpValueT
 
 void HttpCommMgr::ResetRSHomingCookie() {
     SharedState& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     s.homingCookie.clear();
 }
 
 std::string HttpCommMgr::homingCookie() {
     SharedState& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     return s.homingCookie;
 }
 
 void HttpCommMgr::setTlsSettings(platform::TlsSettings settings) {
     SharedState& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     s.tls = std::move(settings);
 }
 
 void HttpCommMgr::resetProcessState() {
     SharedState& s = shared();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    platform::MutexLock lock(s.mutex);
     s.serverCertificateDeclined = false;
     s.clientIdentityDeclined = false;
     s.homingCookie.clear();
@@ -229,7 +229,7 @@ std::string HttpCommMgr::buildHead(const std::string& method, const std::string&
     HttpValueTable pending;
     {
         SharedState& s = shared();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        platform::MutexLock lock(s.mutex);
         if (!s.homingCookie.empty())
             add("Qvt-Rs-Homing-Cookie", s.homingCookie);
         for (const auto& [name, values] : s.headers)
@@ -269,7 +269,7 @@ I32 HttpCommMgr::connectAndSend(const std::string& path, TMReadFunctionPtr& read
         platform::TlsSettings tls;
         {
             SharedState& s = shared();
-            std::lock_guard<std::mutex> lock(s.mutex);
+            platform::MutexLock lock(s.mutex);
             tls = s.tls;
         }
         if (!socket_.startTls(tls)) {
@@ -280,7 +280,7 @@ I32 HttpCommMgr::connectAndSend(const std::string& path, TMReadFunctionPtr& read
                 delegate->httpsError(kHttpsServerUntrusted, error.description);
                 if (delegate->serverTrust(host_, error.description) == HttpTrustAnswer::decline) {
                     SharedState& s = shared();
-                    std::lock_guard<std::mutex> lock(s.mutex);
+                    platform::MutexLock lock(s.mutex);
                     s.serverCertificateDeclined = true;
                     readCode_.store(kHttpCodeAbandoned);
                 }
@@ -332,7 +332,7 @@ I32 HttpCommMgr::connectAndSend(const std::string& path, TMReadFunctionPtr& read
 I32 HttpCommMgr::sendRequest(const std::string& rawPath, TMReadFunctionPtr readFunc) {
     {
         SharedState& s = shared();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        platform::MutexLock lock(s.mutex);
         if (s.serverCertificateDeclined || s.clientIdentityDeclined)
             return kHttpCodeFailure;
     }
@@ -372,7 +372,7 @@ void HttpCommMgr::handleHead() {
     if (auto relay = parser_->header("Qvt-Rs-Set-Cookie")) {
         relayServerCookie_ = *relay;
         SharedState& s = shared();
-        std::lock_guard<std::mutex> lock(s.mutex);
+        platform::MutexLock lock(s.mutex);
         if (s.homingCookie.empty())
             s.homingCookie = *relay;
     }

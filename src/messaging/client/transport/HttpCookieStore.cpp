@@ -150,7 +150,7 @@ void HttpCookieStore::Put(const std::string& name, const std::string& value, con
 }
 
 void HttpCookieStore::store(HttpCookie cookie) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
                                   [&](const HttpCookie& c) {
                                       return c.name == cookie.name && c.domain == cookie.domain &&
@@ -165,7 +165,7 @@ void HttpCookieStore::store(HttpCookie cookie) {
 }
 
 std::string HttpCookieStore::CookieHeader(const std::string& host, const std::string& path, bool secure) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     const auto now = std::chrono::system_clock::now();
     cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
                                   [&](const HttpCookie& c) { return c.expires && *c.expires <= now; }),
@@ -183,11 +183,11 @@ std::string HttpCookieStore::CookieHeader(const std::string& host, const std::st
 }
 
 std::vector<HttpCookie> HttpCookieStore::Cookies() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return cookies_;
 }
 
 void HttpCookieStore::RemoveAll() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(mutex_);
     cookies_.clear();
 }

@@ -7,11 +7,12 @@
 
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dispatch/Mutex.h"
 
 struct HttpCookie {
     std::string name;
@@ -45,6 +46,6 @@ class HttpCookieStore {
 
   private:
     void store(HttpCookie cookie);
-    std::mutex mutex_;
-    std::vector<HttpCookie> cookies_;  // in the order they were set
+    platform::Mutex mutex_;
+    std::vector<HttpCookie> cookies_ KOLVAET_GUARDED_BY(mutex_);  // in the order they were set
 };
