@@ -7,7 +7,7 @@
 #include <span>
 
 #include "messaging/client/transport/HttpResponseParser.h"
-#include "platform/crypto/Digest.h"
+#include "platform/crypto/HttpDigest.h"
 #include "platform/crypto/Random.h"
 
 namespace {
@@ -29,29 +29,6 @@ std::string hex(const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
-
-std::string HttpMd5Hex(std::string_view text) {
-    return hex(platform::crypto::md5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
-}
-
-std::string HttpBase64(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                           static_cast<uint8_t>(bytes[i + 2]);
-        out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
-        out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const uint32_t n = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
-        out += {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '='};
-    }
-    return out;
-}
 
 bool HttpParseChallenge(std::string_view value, std::string* scheme, HttpAuthParams* params) {
     params->clear();
@@ -186,19 +163,17 @@ std::optional<std::string> HttpCredentialStore::Authorization(const std::string&
         return std::nullopt;
     HttpAuthEntry& e = it->second;
     if (!e.digest)
-        return "Basic " + HttpBase64(e.credential.user + ":" + e.credential.password);
+        return "Basic " + platform::crypto::base64(e.credential.user + ":" + e.credential.password);
     std::vector<uint8_t> nonceBytes(kClientNonceBytes);
     if (!platform::crypto::fillRandom(nonceBytes))
         return std::nullopt;  // no client nonce, no answer: the request goes without it and fails visibly
     const std::string cnonce = hex(nonceBytes);
     char nc[9];
     std::snprintf(nc, sizeof(nc), "%08x", ++e.nonceCount);
-    std::string ha1 = HttpMd5Hex(e.credential.user + ":" + e.realm + ":" + e.credential.password);
-    if (e.md5Sess)
-        ha1 = HttpMd5Hex(ha1 + ":" + e.nonce + ":" + cnonce);
-    const std::string ha2 = HttpMd5Hex(std::string(method) + ":" + std::string(uri));
-    const std::string response = e.qopAuth ? HttpMd5Hex(ha1 + ":" + e.nonce + ":" + nc + ":" + cnonce + ":auth:" + ha2)
-                                           : HttpMd5Hex(ha1 + ":" + e.nonce + ":" + ha2);
+    std::string ha1 = platform::crypto::httpDigestHa1(e.credential.user, e.realm, e.credential.password, e.md5Sess,
+                                                      e.nonce, cnonce);
+    const std::string response =
+        platform::crypto::httpDigestResponse(ha1, e.nonce, nc, cnonce, e.qopAuth ? "auth" : "", method, uri);
     OPENSSL_cleanse(ha1.data(), ha1.size());
     std::string out = "Digest username=\"" + e.credential.user + "\", realm=\"" + e.realm + "\", nonce=\"" + e.nonce +
                       "\", uri=\"" + std::string(uri) + "\", response=\"" + response + "\"";

@@ -51,6 +51,3 @@ class HttpCredentialStore {
     platform::Mutex mutex_;
     std::map<std::string, HttpAuthEntry> entries_ KOLVAET_GUARDED_BY(mutex_);
 };
-
-std::string HttpMd5Hex(std::string_view text);
-std::string HttpBase64(std::string_view bytes);
