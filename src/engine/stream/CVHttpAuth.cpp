@@ -6,6 +6,7 @@
 #include "engine/stream/CVStreamParams.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Digest.h"
+#include "platform/crypto/HttpDigest.h"
 #include "platform/crypto/Random.h"
 
 namespace {
@@ -35,51 +36,24 @@ CVHttpAuthState::~CVHttpAuthState() {
     platform::crypto::secureWipe(basic);
 }
 
+// The arithmetic is the platform's, shared with the messaging transport's HTTP carrier.
 std::string cvMd5Hex(std::string_view text) {
-    auto d = platform::crypto::md5(platform::crypto::asBytes(text));
-    return hex(d.data(), d.size());
+    return platform::crypto::md5Hex(text);
 }
 
 std::string cvBase64(std::string_view bytes) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                     static_cast<uint8_t>(bytes[i + 2]);
-        for (int s = 18; s >= 0; s -= 6)
-            out += table[(v >> s) & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return platform::crypto::base64(bytes);
 }
 
 std::string cvHttpDigestHa1(std::string_view user, std::string_view realm, std::string_view password, bool md5Sess,
                             std::string_view nonce, std::string_view cnonce) {
-    std::string a1 = std::string(user) + ":" + std::string(realm) + ":" + std::string(password);
-    std::string ha1 = cvMd5Hex(a1);
-    platform::crypto::secureWipe(a1);
-    if (md5Sess)
-        ha1 = cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + std::string(cnonce));
-    return ha1;
+    return platform::crypto::httpDigestHa1(user, realm, password, md5Sess, nonce, cnonce);
 }
 
 std::string cvHttpDigestResponse(const std::string& ha1, std::string_view nonce, std::string_view nc,
                                  std::string_view cnonce, std::string_view qop, std::string_view method,
                                  std::string_view uri) {
-    std::string ha2 = cvMd5Hex(std::string(method) + ":" + std::string(uri));
-    if (qop.empty())
-        return cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + ha2);
-    return cvMd5Hex(ha1 + ":" + std::string(nonce) + ":" + std::string(nc) + ":" + std::string(cnonce) + ":" +
-                    std::string(qop) + ":" + ha2);
+    return platform::crypto::httpDigestResponse(ha1, nonce, nc, cnonce, qop, method, uri);
 }
 
 bool cvHttpReadDigestChallenge(CVHttpAuthState& state, std::string_view value, CVStreamError& error) {

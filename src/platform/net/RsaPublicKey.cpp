@@ -2,6 +2,9 @@
 
 #include <openssl/err.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <climits>
 
 #include "platform/net/CertificateImpl.h"
 
@@ -16,6 +19,32 @@ RsaPublicKey::~RsaPublicKey() = default;
 
 std::shared_ptr<RsaPublicKey> RsaPublicKey::fromCertificate(const Certificate& certificate) {
     EVP_PKEY* key = X509_get_pubkey(certificate.impl().x509.get());
+    if (key == nullptr)
+        return nullptr;
+    if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
+        EVP_PKEY_free(key);
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->key.reset(key);
+    return std::make_shared<RsaPublicKey>(std::move(impl));
+}
+
+std::shared_ptr<RsaPublicKey> RsaPublicKey::fromDer(const uint8_t* data, size_t size) {
+    if (data == nullptr || size == 0 || size > static_cast<size_t>(LONG_MAX))
+        return nullptr;
+    const unsigned char* p = data;
+    EVP_PKEY* key = d2i_PUBKEY(nullptr, &p, static_cast<long>(size));
+    if (key == nullptr || p != data + size) {
+        EVP_PKEY_free(key);
+        p = data;
+        key = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, static_cast<long>(size));
+        if (key != nullptr && p != data + size) {
+            EVP_PKEY_free(key);
+            key = nullptr;
+        }
+    }
+    ERR_clear_error();
     if (key == nullptr)
         return nullptr;
     if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {

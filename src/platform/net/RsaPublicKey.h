@@ -15,6 +15,8 @@ class RsaPublicKey {
 
     // The RSA key of the certificate; nullptr when it holds another kind of key.
     static std::shared_ptr<RsaPublicKey> fromCertificate(const Certificate& certificate);
+    // An RSA key sent as bytes: DER SubjectPublicKeyInfo or DER PKCS#1 RSAPublicKey. nullptr for anything else.
+    static std::shared_ptr<RsaPublicKey> fromDer(const uint8_t* data, size_t size);
 
     // Modulus size in bytes (256 for a 2048-bit key).
     size_t blockSize() const;

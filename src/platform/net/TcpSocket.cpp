@@ -349,6 +349,26 @@ ptrdiff_t TcpSocket::read(void* buffer, size_t n) {
     }
 }
 
+int TcpSocket::waitReadable(std::chrono::milliseconds limit) {
+    if (cancelled_.load()) {
+        fail(NetStatus::cancelled, 0, "cancelled");
+        return -1;
+    }
+    if (fd_ < 0) {
+        fail(NetStatus::closed, 0, "not connected");
+        return -1;
+    }
+    if (tlsActive() && SSL_pending(tls_->ssl) > 0)
+        return 1;
+    pollfd p{fd_, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(limit.count()));
+    if (r < 0 && errno != EINTR) {
+        failErrno(errno);
+        return -1;
+    }
+    return r > 0 ? 1 : 0;
+}
+
 ptrdiff_t TcpSocket::write(const void* data, size_t n) {
     if (cancelled_.load()) {
         fail(NetStatus::cancelled, 0, "cancelled");

@@ -57,6 +57,9 @@ class TcpSocket {
 
     // Reads at most n bytes once data is available: the count, 0 when the peer closed, -1 on failure (lastError()).
     ptrdiff_t read(void* buffer, size_t n);
+    // Waits at most `limit` for data to read (TLS records already decrypted count): 1 when a read would not block,
+    // 0 when the time passed, -1 when not connected or cancelled (lastError()). Never blocks longer than `limit`.
+    int waitReadable(std::chrono::milliseconds limit);
     // Writes at least one byte once the socket accepts data: the count, or -1 on failure.
     ptrdiff_t write(const void* data, size_t n);
 

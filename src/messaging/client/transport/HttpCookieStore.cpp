@@ -1,0 +1,193 @@
+#include "messaging/client/transport/HttpCookieStore.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "messaging/client/transport/HttpResponseParser.h"
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool isIpLiteral(const std::string& host) {
+    const auto digitOrDot = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; };
+    return !host.empty() && (host.find(':') != std::string::npos || std::all_of(host.begin(), host.end(), digitOrDot));
+}
+
+// The default path of RFC 6265: the request path up to its last "/" (at least "/").
+std::string defaultPath(const std::string& requestPath) {
+    const std::string path = requestPath.substr(0, requestPath.find('?'));
+    if (path.empty() || path[0] != '/')
+        return "/";
+    const size_t last = path.rfind('/');
+    return last == 0 ? "/" : path.substr(0, last);
+}
+
+std::optional<std::chrono::system_clock::time_point> parseHttpDate(std::string_view text) {
+    std::tm tm{};
+    const std::string s(text);
+    const char* end = strptime(s.c_str(), "%a, %d %b %Y %H:%M:%S", &tm);
+    if (end == nullptr)
+        end = strptime(s.c_str(), "%a, %d-%b-%Y %H:%M:%S", &tm);
+    if (end == nullptr)
+        return std::nullopt;
+    const time_t t = timegm(&tm);
+    if (t == static_cast<time_t>(-1))
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(t);
+}
+
+}  // namespace
+
+HttpCookieStore& HttpCookieStore::shared() {
+    static HttpCookieStore store;
+    return store;
+}
+
+bool HttpCookieStore::DomainMatches(const std::string& host, const std::string& domain) {
+    const std::string h = lower(host);
+    const std::string d = lower(domain);
+    if (d.empty())
+        return false;
+    if (h == d)
+        return true;
+    // A suffix only counts at a dot boundary, and never for an address.
+    return !isIpLiteral(h) && h.size() > d.size() && h.compare(h.size() - d.size(), d.size(), d) == 0 &&
+           h[h.size() - d.size() - 1] == '.';
+}
+
+bool HttpCookieStore::PathMatches(const std::string& requestPath, const std::string& cookiePath) {
+    const std::string path = requestPath.substr(0, requestPath.find('?'));
+    if (cookiePath.empty() || path == cookiePath)
+        return true;
+    if (path.compare(0, cookiePath.size(), cookiePath) != 0)
+        return false;
+    return cookiePath.back() == '/' || (path.size() > cookiePath.size() && path[cookiePath.size()] == '/');
+}
+
+bool HttpCookieStore::SetFromHeader(std::string_view value, const std::string& host, const std::string& requestPath) {
+    if (value.size() > kMaxCookieBytes || HttpHasControl(value))
+        return false;
+    HttpCookie cookie;
+    size_t semi = value.find(';');
+    const std::string_view pair = trim(value.substr(0, semi));
+    const size_t eq = pair.find('=');
+    if (eq == std::string_view::npos || eq == 0)
+        return false;
+    cookie.name = std::string(trim(pair.substr(0, eq)));
+    std::string_view v = trim(pair.substr(eq + 1));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        v = v.substr(1, v.size() - 2);
+    cookie.value = std::string(v);
+    cookie.domain = lower(host);
+    cookie.path = defaultPath(requestPath);
+    std::optional<int64_t> maxAge;
+    while (semi != std::string_view::npos) {
+        const size_t start = semi + 1;
+        semi = value.find(';', start);
+        const std::string_view attr = trim(value.substr(start, semi == std::string_view::npos ? semi : semi - start));
+        const size_t aeq = attr.find('=');
+        const std::string key = lower(trim(attr.substr(0, aeq)));
+        const std::string_view aval = aeq == std::string_view::npos ? std::string_view() : trim(attr.substr(aeq + 1));
+        if (key == "domain" && !aval.empty()) {
+            std::string d = lower(aval);
+            if (d.front() == '.')
+                d.erase(0, 1);
+            if (!DomainMatches(host, d))
+                return false;  // a host may not set cookies for a domain it is not in
+            cookie.domain = d;
+            cookie.hostOnly = isIpLiteral(d);  // an address never stands for a domain
+        } else if (key == "path" && !aval.empty() && aval.front() == '/') {
+            cookie.path = std::string(aval);
+        } else if (key == "secure") {
+            cookie.secure = true;
+        } else if (key == "max-age" && !aval.empty()) {
+            int64_t n = 0;
+            bool negative = aval.front() == '-';
+            std::string_view digits = negative ? aval.substr(1) : aval;
+            if (digits.empty() || digits.size() > 12 ||
+                !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            for (char c : digits)
+                n = n * 10 + (c - '0');
+            maxAge = negative ? -n : n;
+        } else if (key == "expires") {
+            if (auto when = parseHttpDate(aval))
+                cookie.expires = when;
+        }
+    }
+    const auto now = std::chrono::system_clock::now();
+    if (maxAge)
+        cookie.expires = *maxAge <= 0 ? now - std::chrono::seconds(1) : now + std::chrono::seconds(*maxAge);
+    store(std::move(cookie));
+    return true;
+}
+
+void HttpCookieStore::Put(const std::string& name, const std::string& value, const std::string& host) {
+    if (name.empty() || HttpHasControl(name) || HttpHasControl(value) || name.find_first_of("=;") != std::string::npos)
+        return;
+    HttpCookie cookie;
+    cookie.name = name;
+    cookie.value = value;
+    cookie.domain = lower(host);
+    store(std::move(cookie));
+}
+
+void HttpCookieStore::store(HttpCookie cookie) {
+    platform::MutexLock lock(mutex_);
+    cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
+                                  [&](const HttpCookie& c) {
+                                      return c.name == cookie.name && c.domain == cookie.domain &&
+                                             c.path == cookie.path;
+                                  }),
+                   cookies_.end());
+    if (cookie.expires && *cookie.expires <= std::chrono::system_clock::now())
+        return;  // an expiry in the past only removes
+    if (cookies_.size() >= kMaxCookies)
+        cookies_.erase(cookies_.begin());
+    cookies_.push_back(std::move(cookie));
+}
+
+std::string HttpCookieStore::CookieHeader(const std::string& host, const std::string& path, bool secure) {
+    platform::MutexLock lock(mutex_);
+    const auto now = std::chrono::system_clock::now();
+    cookies_.erase(std::remove_if(cookies_.begin(), cookies_.end(),
+                                  [&](const HttpCookie& c) { return c.expires && *c.expires <= now; }),
+                   cookies_.end());
+    std::string out;
+    for (const auto& c : cookies_) {
+        const bool hostOk = c.hostOnly ? lower(host) == c.domain : DomainMatches(host, c.domain);
+        if (!hostOk || !PathMatches(path, c.path) || (c.secure && !secure))
+            continue;
+        if (!out.empty())
+            out += "; ";
+        out += c.name + "=" + c.value;
+    }
+    return out;
+}
+
+std::vector<HttpCookie> HttpCookieStore::Cookies() {
+    platform::MutexLock lock(mutex_);
+    return cookies_;
+}
+
+void HttpCookieStore::RemoveAll() {
+    platform::MutexLock lock(mutex_);
+    cookies_.clear();
+}
