@@ -1,0 +1,27 @@
+// Allocation that reports exhaustion instead of throwing, for the parts of the messaging layer whose contract is
+// a -500 result (ERR_OutOfMemory) when memory cannot be had.
+//
+// Tests reach those paths through a per-thread fault switch rather than by exhausting memory: after
+// FailAllocationsAfter(n) the thread's next n allocations succeed and every later one fails, until
+// FailAllocationsAfter(kNeverFail) switches it off. The switch is off on every thread at start.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+
+#include "messaging/common/MessagingTypes.h"
+
+inline constexpr ETINT32 kNeverFail = -1;  // the fault switch is off
+
+void FailAllocationsAfter(ETINT32 successes);
+// Counts one allocation against the switch; true when it is to fail.
+[[nodiscard]] bool AllocationShouldFail();
+
+// n value-initialised elements, or null when memory cannot be had (or the fault switch says so).
+template <typename T>
+[[nodiscard]] std::unique_ptr<T[]> TryAllocateArray(size_t n) {
+    if (AllocationShouldFail())
+        return nullptr;
+    return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
+}
