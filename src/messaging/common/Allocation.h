@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <list>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "messaging/common/MessagingTypes.h"
 
@@ -24,4 +26,31 @@ template <typename T>
     if (AllocationShouldFail())
         return nullptr;
     return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
+}
+
+// A new T built from args, or null when memory cannot be had (or the fault switch says so).
+template <typename T, typename... Args>
+[[nodiscard]] std::unique_ptr<T> TryMakeUnique(Args&&... args) {
+    if (AllocationShouldFail())
+        return nullptr;
+    try {
+        return std::unique_ptr<T>(new (std::nothrow) T{std::forward<Args>(args)...});
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // T's own members could not be had
+    }
+}
+
+// A list of one node holding a copy of x, to splice into place (splicing allocates nothing); an empty list when
+// memory cannot be had.
+template <typename T>
+[[nodiscard]] std::list<T> TryMakeNode(const T& x) {
+    std::list<T> node;
+    if (AllocationShouldFail())
+        return node;
+    try {
+        node.push_back(x);
+    } catch (const std::bad_alloc&) {
+        node.clear();
+    }
+    return node;
 }

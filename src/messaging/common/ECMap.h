@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "messaging/common/Allocation.h"
+#include "messaging/common/Assert.h"
 #include "messaging/common/ECArray.h"
 #include "messaging/common/MessagingTypes.h"
 
@@ -33,16 +35,21 @@ class ECMap {
         return *this;
     }
 
-    // Inserts, or replaces the value of an existing key; *stored (when given) receives the stored value. 0.
+    // Inserts, or replaces the value of an existing key; *stored (when given) receives the stored value. 0, or
+    // -500 (assertion "pnew", the map unchanged and *stored untouched) when a new entry cannot be had.
     ETINT32 Put(const KEY& key, const VALUE& value, VALUE** stored = nullptr) {
         ETINT32 index = 0;
         Entry* entry = nullptr;
         if (FindKey(key, index, &entry)) {
             entry->value = value;
         } else {
-            auto fresh = std::make_unique<Entry>(Entry{key, value});
+            std::unique_ptr<Entry> fresh = TryMakeUnique<Entry>(key, value);
+            if (fresh != nullptr && !reserveOneMore())
+                fresh.reset();
+            if (!qdipAssert(fresh != nullptr, "pnew", __PRETTY_FUNCTION__, __FILE__, __LINE__))
+                return ERR_OutOfMemory;
             entry = fresh.get();
-            entries_.insert(entries_.begin() + index, std::move(fresh));
+            entries_.insert(entries_.begin() + index, std::move(fresh));  // within the reserved capacity
         }
         if (stored != nullptr)
             *stored = &entry->value;
@@ -100,6 +107,15 @@ class ECMap {
     }
 
   private:
+    bool reserveOneMore() {
+        try {
+            if (entries_.size() == entries_.capacity())
+                entries_.reserve(entries_.size() * 2 + 1);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     VALUE* valueAt(size_t i) { return i < entries_.size() ? &entries_[i]->value : nullptr; }
     const KEY* keyAt(size_t i) { return i < entries_.size() ? &entries_[i]->key : nullptr; }
 

@@ -388,10 +388,9 @@ ETINT32 ECString::Replace(const char* from, const char* to) {
     if (from == nullptr || *from == '\0' || Find(from) < 0)
         return ERR_Success;
     ECList<ECString> pieces;
-    (void)SplitString(*this, from, pieces);
-    (void)JoinStrings(pieces, to, *this);
-    // JoinStrings assigns a whole new text: a non-empty result without buffer means it could not be had.
-    return HasBuffer() || pieces.GetLength() == 0 ? ERR_Success : ERR_OutOfMemory;
+    if (ETINT32 rc = SplitString(*this, from, pieces); rc != ERR_Success)
+        return rc;  // the text is left as it was
+    return JoinStrings(pieces, to, *this);
 }
 
 ETINT32 ECString::Format(const char* format, ...) {

@@ -6,6 +6,7 @@
 #include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/ECString.h"
+#include "messaging/common/SplitJoin.h"
 
 namespace {
 
@@ -311,6 +312,7 @@ TEST(ECStringEditTest, ExhaustedMemoryGivesMinus500AndNoThrow) {
     EXPECT_FALSE(out.HasBuffer());
     EXPECT_TRUE(reported());
     EXPECT_EQ(ERR_OutOfMemory, source.Replace("c", "-"));
+    EXPECT_EQ("abcdef", source.str());  // no piece could be had: the text is left as it was
     EXPECT_TRUE(reported());
     ECWString wide(L"abc");
     EXPECT_FALSE(wide.HasBuffer());
@@ -320,6 +322,18 @@ TEST(ECStringEditTest, ExhaustedMemoryGivesMinus500AndNoThrow) {
     FailAllocationsAfter(kNeverFail);
     ASSERT_EQ(0, s.Format("%d", 12345));
     EXPECT_EQ("12345", s.str());
+    // The joined text cannot be had: -500 and an empty output.
+    ECList<ECString> pieces;
+    ASSERT_EQ(0, SplitString(ECString("ab-def"), "-", pieces));
+    ECString joined("old");
+    FailAllocationsAfter(0);
+    EXPECT_EQ(ERR_OutOfMemory, JoinStrings(pieces, "+", joined));
+    EXPECT_TRUE(reported());
+    EXPECT_FALSE(joined.HasBuffer());
+    FailAllocationsAfter(kNeverFail);
+    ASSERT_EQ(0, JoinStrings(pieces, "+", joined));
+    EXPECT_EQ("ab+def", joined.str());
+
     // The fault switch counts: the first allocation succeeds, the second fails.
     FailAllocationsAfter(1);
     ECString first("one");
