@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "messaging/common/ECArray.h"
+#include "messaging/common/EStringHelper.h"
 #include "messaging/common/MessagingTypes.h"
 
 template <typename T>
@@ -218,7 +219,7 @@ template <typename P>
 ETINT32 ECString::Scanf(const char* format, P* out) const {
     // The pointer keeps its real type through sscanf's variable arguments.
     return scanOne(format, out, [](const char* text, const char* fmt, void* target) {
-        return std::sscanf(text, fmt, static_cast<P*>(target));
+        return EStringHelper::EStrsscanf(text, fmt, static_cast<P*>(target));
     });
 }
 

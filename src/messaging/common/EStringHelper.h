@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 
 #include "messaging/common/MessagingTypes.h"
 
@@ -40,6 +41,11 @@ class EStringHelper {
     static bool EStrisspace(int c);
     // vsnprintf: the length the whole text needs (without terminator), negative on a format error.
     static int EStrvsprintf(char* buffer, size_t size, const char* format, va_list args);
+    // sscanf with one pointer argument (of its real type): the number of items converted, EOF at the end of input.
+    template <typename P>
+    static int EStrsscanf(const char* text, const char* format, P* out) {
+        return std::sscanf(text, format, out);
+    }
     // The UTF-8 form of `source` into at most `size` bytes of `destination` (never a partial character), without
     // terminator; the number of bytes written. With a null destination: the bytes the whole text needs. Stops
     // with kUnconvertible at a character without UTF-8 form. The code page is not used: text is UTF-8 here.
