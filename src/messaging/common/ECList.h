@@ -15,11 +15,13 @@ class ECList {
   public:
     ECList() = default;
     // A copy has the same elements, and its cursor on the copy of the source's cursor element (none without one).
-    ECList(const ECList& other) : items_(other.items_), cursor_(cursorLike(other)) {}
+    // When a node cannot be had the copy stops there, after the assertion "EVFALSE" (no cursor then, unless its
+    // element was copied already).
+    ECList(const ECList& other) { copyFrom(other); }
     ECList& operator=(const ECList& other) {
         if (this != &other) {
-            items_ = other.items_;
-            cursor_ = cursorLike(other);
+            (void)RemoveAll();
+            copyFrom(other);
         }
         return *this;
     }
@@ -88,11 +90,17 @@ class ECList {
     }
     T* current() { return cursor_ == items_.end() ? nullptr : &*cursor_; }
     // The position in this list's (already copied) elements that matches the cursor of `source`.
-    typename std::list<T>::iterator cursorLike(const ECList& source) {
-        if (source.cursor_ == source.items_.end())
-            return items_.end();
-        typename std::list<T>::const_iterator sourceCursor = source.cursor_;
-        return std::next(items_.begin(), std::distance(source.items_.cbegin(), sourceCursor));
+    void copyFrom(const ECList& source) {
+        cursor_ = items_.end();
+        for (auto from = source.items_.begin(); from != source.items_.end(); ++from) {
+            std::list<T> node = TryMakeNode(*from);
+            if (!qdipAssert(!node.empty(), "EVFALSE", __PRETTY_FUNCTION__, __FILE__, __LINE__))
+                return;
+            auto fresh = node.begin();
+            items_.splice(items_.end(), node);
+            if (from == typename std::list<T>::const_iterator(source.cursor_))
+                cursor_ = fresh;
+        }
     }
 
     std::list<T> items_;

@@ -28,8 +28,15 @@ class ECMap {
         if (this == &other)
             return *this;
         entries_.clear();
-        for (const auto& entry : other.entries_)
-            entries_.push_back(std::make_unique<Entry>(*entry));
+        for (const auto& entry : other.entries_) {
+            // When an entry cannot be had the copy stops there (assertion "EVFALSE").
+            std::unique_ptr<Entry> copy = TryMakeUnique<Entry>(entry->key, entry->value);
+            if (copy != nullptr && !reserveOneMore())
+                copy.reset();
+            if (!qdipAssert(copy != nullptr, "EVFALSE", __PRETTY_FUNCTION__, __FILE__, __LINE__))
+                break;
+            entries_.push_back(std::move(copy));
+        }
         valueIndex_ = other.valueIndex_;
         keyIndex_ = other.keyIndex_;
         return *this;

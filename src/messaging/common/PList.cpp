@@ -101,7 +101,7 @@ STINT32 PListIsOK(PListPtr list) {
         return 0;
     if (list->tail->next != nullptr || list->head->prev != nullptr)
         return 0;
-    bool cursorSeen = list->current == nullptr || list->current == list->head;
+    bool cursorSeen = list->current == list->head;
     PListNode* forward = list->head;
     PListNode* backward = list->tail;
     for (STINT32 i = 1; i < list->count; ++i) {

@@ -41,7 +41,8 @@ using PFNCompare = STINT32 (*)(void* context, ObjectPtr object, ObjectPtr listOb
 STINT32 PListInit(PListPtr list);
 // The count; -1 (with an assertion) for a null list.
 STINT32 PListLength(PListPtr list);
-// 1 when the links, count and cursor agree (an all-zero list included), else 0 (0 for a null list).
+// 1 when the list is all zero (empty) or its links and count agree and the cursor is one of its nodes, else 0
+// (0 for a null list).
 STINT32 PListIsOK(PListPtr list);
 // The object at pos without moving the cursor; null when there is no such node.
 ObjectPtr PListGet(PListPtr list, STINT32 pos);

@@ -66,6 +66,32 @@ TEST(ContainerMemoryTest, ListInsertionsGiveMinus500AndLeaveTheListAsItWas) {
     EXPECT_EQ((std::vector<int>{0, 1, 9, 2}), contents(doubled));
 }
 
+TEST(ContainerMemoryTest, ListCopyStopsWhereMemoryRunsOut) {
+    ECList<int> source;
+    for (int i : {1, 2, 3})
+        ASSERT_EQ(0, source.AddLast(i));
+    source.GetFirst();
+    source.GetNext();  // cursor on 2
+    uint64_t failures = assertionFailureCount();
+    for (ETINT32 successes : {0, 1, 2}) {
+        ECList<int> copy;
+        ASSERT_EQ(0, copy.AddLast(9));
+        {
+            FaultScope fault(successes);
+            copy = source;
+        }
+        std::vector<int> want(source.begin(), std::next(source.begin(), successes));
+        EXPECT_EQ(want, contents(copy)) << successes;
+        copy = source;  // with memory back: whole, cursor on the copy of 2
+        EXPECT_EQ(2, *copy.GetCur());
+    }
+    EXPECT_EQ(failures + 3, assertionFailureCount());
+    FaultScope fault(1);
+    ECList<int> partial(source);
+    EXPECT_EQ(nullptr, partial.GetCur());  // the cursor's element was not reached
+    EXPECT_EQ(1, partial.GetLength());
+}
+
 TEST(ContainerMemoryTest, MapAndArrayGiveMinus500AndStayConsistent) {
     ECMap<ECString, int> map;
     const ECString a("a"), b("b");
@@ -82,6 +108,15 @@ TEST(ContainerMemoryTest, MapAndArrayGiveMinus500AndStayConsistent) {
     }
     EXPECT_EQ(1, map.GetLength());
     EXPECT_EQ(nullptr, map.Get("a"));
+    ECMap<ECString, int> copy;
+    {
+        FaultScope fault(0);
+        copy = map;  // stops at the first entry
+    }
+    EXPECT_EQ(0, copy.GetLength());
+    copy = map;
+    ASSERT_EQ(1, copy.GetLength());
+    EXPECT_EQ(3, *copy.Get(b));
 
     ECArray<int> array;
     ASSERT_EQ(0, array.Add(7));
