@@ -5,7 +5,8 @@
 // A string may have no buffer at all, which reads as the empty text (never a null pointer).
 //
 // Ownership: the string normally owns its buffer. Attach hands it a buffer to own; AttachNoOwn lets it use a
-// caller's buffer, which it then reads (and SetAt writes) but never frees, and which must outlive that use.
+// caller's buffer, which it then reads (and SetAt, the case mappings and the in-place cuts write) but never frees,
+// and which must outlive that use.
 // Detach hands the text back as an owned buffer: the owned buffer itself, or a fresh copy of a borrowed one.
 // GetBuffer gives the caller a writable owned buffer of a stated size. Every change of the text makes it owned.
 //
