@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <new>
@@ -53,4 +54,9 @@ template <typename T>
         node.clear();
     }
     return node;
+}
+
+// calloc for the C-style utilities whose memory the caller releases with free; null when it cannot be had.
+[[nodiscard]] inline void* TryCalloc(size_t count, size_t size) {
+    return AllocationShouldFail() ? nullptr : std::calloc(count, size);
 }

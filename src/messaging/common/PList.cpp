@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 
 namespace {
@@ -11,7 +12,7 @@ bool validPosition(STINT32 pos) {
 }
 
 PListNode* newNode(ObjectPtr object) {
-    auto* node = static_cast<PListNode*>(std::malloc(sizeof(PListNode)));
+    auto* node = static_cast<PListNode*>(TryCalloc(1, sizeof(PListNode)));
     if (node != nullptr)
         *node = PListNode{object, nullptr, nullptr};
     return node;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 
 namespace {
@@ -65,7 +66,7 @@ STINT32 PMapSetAt(PMapPtr map, KeyPtr key, ValuePtr value) {
         pair->value = value;
         return 0;
     }
-    auto* pair = static_cast<PMapPair*>(std::malloc(sizeof(PMapPair)));
+    auto* pair = static_cast<PMapPair*>(TryCalloc(1, sizeof(PMapPair)));
     if (pair == nullptr)
         return -2;
     *pair = PMapPair{key, value};
@@ -141,7 +142,7 @@ void PStrPStrFreePair(void* /*context*/, KeyPtr key, ValuePtr value) {
 }
 
 PSTRING* PStrNew(const TCHAR* text) {
-    auto* string = static_cast<PSTRING*>(std::malloc(sizeof(PSTRING)));
+    auto* string = static_cast<PSTRING*>(TryCalloc(1, sizeof(PSTRING)));
     if (string == nullptr)
         return nullptr;
     *string = PSTRING{};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr STINT32 kFirstFormatSize = 128;  // bytes of the first buffer PStrFormat allocates
 
 TCHAR* copyOf(const TCHAR* text, size_t n) {
-    auto* out = static_cast<TCHAR*>(std::calloc(n + 1, 1));
+    auto* out = static_cast<TCHAR*>(TryCalloc(n + 1, 1));
     if (out != nullptr && n > 0)
         std::memcpy(out, text, n);
     return out;
@@ -33,7 +34,7 @@ STINT32 PStrInit(PSTRING* string, const TCHAR* text, STINT32 minimumSize) {
     *string = PSTRING{};
     if (size < 1)
         return 0;
-    auto* buffer = static_cast<TCHAR*>(std::calloc(static_cast<size_t>(size), 1));
+    auto* buffer = static_cast<TCHAR*>(TryCalloc(static_cast<size_t>(size), 1));
     if (buffer == nullptr) {
         qdipAssert(false, "0", __PRETTY_FUNCTION__, __FILE__, __LINE__);
         return -2;
@@ -92,7 +93,7 @@ STINT32 PStrFormat(PSTRING* string, const TCHAR* format, ...) {
             return -2;
         }
         size = size * 2 < kFirstFormatSize ? kFirstFormatSize : size * 2;
-        auto* buffer = static_cast<TCHAR*>(std::calloc(static_cast<size_t>(size), 1));
+        auto* buffer = static_cast<TCHAR*>(TryCalloc(static_cast<size_t>(size), 1));
         if (buffer == nullptr) {
             qdipAssert(false, "0", __PRETTY_FUNCTION__, __FILE__, __LINE__);
             return -2;

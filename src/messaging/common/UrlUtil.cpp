@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 
 namespace {
@@ -114,7 +115,7 @@ std::string UrlEscape(const TCHAR* text) {
 namespace {
 
 TCHAR* mallocCopy(std::string_view text) {
-    auto* out = static_cast<TCHAR*>(std::calloc(text.size() + 1, 1));
+    auto* out = static_cast<TCHAR*>(TryCalloc(text.size() + 1, 1));
     if (out != nullptr && !text.empty())
         std::memcpy(out, text.data(), text.size());
     return out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/PList.h"
 #include "messaging/common/PMap.h"
@@ -262,6 +263,60 @@ TEST(PUtilTest, UrlParseAndBuildOverThePlainStructures) {
     FreeDataInList(&parts);
     EXPECT_EQ(0, PListLength(&parts));
     EXPECT_EQ(kPUtilBadArgument, PSplitString("a", "", &parts));
+}
+
+// Fails the 1st, 2nd, 3rd... allocation in turn until the call gets through: every failure answers -2 and leaves
+// nothing behind (outputs empty; LeakSanitizer checks that the pieces made so far were freed).
+TEST(PUtilTest, RunningOutOfMemoryAtEachStepReleasesWhatWasBuilt) {
+    struct Guard {
+        ~Guard() { FailAllocationsAfter(kNeverFail); }
+    } guard;
+    int failedSteps = 0;
+    for (ETINT32 successes = 0;; ++successes) {
+        TCHAR* schema = nullptr;
+        PList path{};
+        PMap args{};
+        FailAllocationsAfter(successes);
+        STINT32 rc = PParseHTTPUrl("tm://h:1/a/b?x=1&y=2", &schema, &path, &args);
+        FailAllocationsAfter(kNeverFail);
+        if (rc == kPUtilSuccess) {
+            EXPECT_EQ(3, PListLength(&path));
+            EXPECT_EQ(2, PMapLength(&args));
+            std::free(schema);
+            FreeDataInList(&path);
+            PStrPStrMapRemoveAll(&args);
+            break;
+        }
+        ++failedSteps;
+        EXPECT_EQ(kPUtilNoMemory, rc) << successes;
+        EXPECT_EQ(nullptr, schema);
+        EXPECT_EQ(0, PListLength(&path));
+        EXPECT_EQ(0, PMapLength(&args));
+        ASSERT_LT(successes, 100);
+    }
+    EXPECT_GE(failedSteps, 10);  // schema, 3 path pieces with their nodes, 2 pairs of keys, values and entries
+
+    for (ETINT32 successes = 0;; ++successes) {
+        PList parts{};
+        FailAllocationsAfter(successes);
+        STINT32 rc = PSplitString("a/b/c", "/", &parts);
+        FailAllocationsAfter(kNeverFail);
+        if (rc == kPUtilSuccess) {
+            EXPECT_EQ(3, PListLength(&parts));
+            FreeDataInList(&parts);
+            break;
+        }
+        EXPECT_EQ(kPUtilNoMemory, rc);
+        EXPECT_EQ(0, PListLength(&parts));
+    }
+
+    PSTRING s{};
+    FailAllocationsAfter(0);
+    EXPECT_EQ(-2, PStrFormat(&s, "%d", 1));
+    EXPECT_EQ(0, s.size);
+    EXPECT_EQ(-2, PStrInit(&s, "abc", 0));
+    EXPECT_EQ(0, s.size);
+    FailAllocationsAfter(kNeverFail);
 }
 
 }  // namespace
