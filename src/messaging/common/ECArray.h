@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/MessagingTypes.h"
 
@@ -57,7 +58,7 @@ class ECArray {
             length_ = capacity_ = 0;
             return ERR_Success;
         }
-        std::unique_ptr<T[]> fresh(new (std::nothrow) T[static_cast<size_t>(capacity)]());
+        std::unique_ptr<T[]> fresh = TryAllocateArray<T>(static_cast<size_t>(capacity));
         if (!qdipAssert(fresh != nullptr, "pnew", __PRETTY_FUNCTION__, __FILE__, __LINE__))
             return ERR_OutOfMemory;
         ETINT32 keep = std::min(length_, size);
@@ -75,10 +76,14 @@ class ECArray {
     // Element i, extending the array when i is at or past the end.
     T& GetAt(ETINT32 i) {
         if (i >= length_) {
-            if (i < capacity_)
+            if (i < capacity_) {
                 length_ = i + 1;
-            else
-                (void)SetLength(i + 1, true);
+            } else if (SetLength(i + 1, true) != ERR_Success) {
+                // No storage for it (asserted by SetLength): a scratch element instead of a write past the end.
+                static thread_local T scratch{};
+                scratch = T();
+                return scratch;
+            }
         }
         return data_[static_cast<size_t>(i)];
     }
@@ -100,6 +105,15 @@ class ECArray {
         return ERR_Success;
     }
     ETINT32 Add(const T& x) { return SetAt(length_, &x, 1); }
+    // Copies n elements by assignment from source[sourceIndex..] to destination[destinationIndex..] (nothing for
+    // n < 1); both ranges lie within their storage. 0.
+    static ETINT32 SetAt(T* destination, ETINT32 destinationIndex, const T* source, ETINT32 sourceIndex,
+                         ETINT32 n) {
+        if (n < 1 || destination == nullptr || source == nullptr)
+            return ERR_Success;
+        std::copy(source + sourceIndex, source + sourceIndex + n, destination + destinationIndex);
+        return ERR_Success;
+    }
 
     ETINT32 InsertAt(ETINT32 i, const T* source, ETINT32 n) {
         if (n < 1)
@@ -107,7 +121,7 @@ class ECArray {
         if (i < 0)
             return ERR_Failure;
         ETINT32 length = std::max(i + n, length_ + n);
-        std::unique_ptr<T[]> fresh(new (std::nothrow) T[static_cast<size_t>(length)]());
+        std::unique_ptr<T[]> fresh = TryAllocateArray<T>(static_cast<size_t>(length));
         if (!qdipAssert(fresh != nullptr, "parray", __PRETTY_FUNCTION__, __FILE__, __LINE__))
             return ERR_OutOfMemory;
         ETINT32 before = std::min(i, length_);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <list>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/MessagingTypes.h"
 
@@ -16,33 +17,25 @@ class ECDoubleList {
     ECDoubleList(const ECDoubleList&) = delete;
     ECDoubleList& operator=(const ECDoubleList&) = delete;
 
+    // Each insertion: 0, or -500 (assertion "pnew", the list unchanged) when the node cannot be had.
     // Appends; the cursor does not move.
-    ETINT32 AddLast(const T& x) {
-        items_.push_back(x);
-        return ERR_Success;
-    }
+    ETINT32 AddLast(const T& x) { return link(items_.end(), x, false); }
     // Before the cursor (the head without one); the cursor moves to the new element.
     ETINT32 InsertBefore(const T& x) {
         if (cursor_ == items_.end())
             cursor_ = items_.begin();
-        cursor_ = items_.insert(cursor_, x);
-        return ERR_Success;
+        return link(cursor_, x, true);
     }
     // After the cursor (at the tail without one); the cursor moves to the new element.
     ETINT32 InsertAfter(const T& x) {
-        if (cursor_ == items_.end() || std::next(cursor_) == items_.end()) {
-            items_.push_back(x);
-            cursor_ = std::prev(items_.end());
-            return ERR_Success;
-        }
-        cursor_ = items_.insert(std::next(cursor_), x);
-        return ERR_Success;
+        if (cursor_ == items_.end() || std::next(cursor_) == items_.end())
+            return link(items_.end(), x, true);
+        return link(std::next(cursor_), x, true);
     }
     // At position i (the end when i is at or past the count); the cursor stays where it was.
     ETINT32 InsertAt(ETINT32 i, const T& x) {
         auto at = i >= 0 && i < GetLength() ? std::next(items_.begin(), i) : items_.end();
-        items_.insert(at, x);
-        return ERR_Success;
+        return link(at, x, false);
     }
     // -5 without a cursor; the cursor moves to the following element.
     ETINT32 RemoveCur() {
@@ -73,6 +66,16 @@ class ECDoubleList {
                         __LINE__))
             return nullptr;
         return &*std::next(items_.begin(), i);
+    }
+
+    // The element at index i, walking from the nearer end; null outside 0..count-1.
+    T* GetAt(ETINT32 i) {
+        ETINT32 count = GetLength();
+        if (i < 0 || i >= count)
+            return nullptr;
+        if (i <= count / 2)
+            return &*std::next(items_.begin(), i);
+        return &*std::prev(items_.end(), count - i);
     }
 
     T* GetFirst() {
@@ -118,6 +121,17 @@ class ECDoubleList {
     auto end() const { return items_.end(); }
 
   private:
+    // Links a new node holding x before `at`, moving the cursor to it when asked.
+    ETINT32 link(typename std::list<T>::iterator at, const T& x, bool moveCursor) {
+        std::list<T> node = TryMakeNode(x);
+        if (!qdipAssert(!node.empty(), "pnew", __PRETTY_FUNCTION__, __FILE__, __LINE__))
+            return ERR_OutOfMemory;
+        auto fresh = node.begin();
+        items_.splice(at, node);
+        if (moveCursor)
+            cursor_ = fresh;
+        return ERR_Success;
+    }
     T* current() { return cursor_ == items_.end() ? nullptr : &*cursor_; }
 
     std::list<T> items_;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "messaging/common/Allocation.h"
+#include "messaging/common/Assert.h"
 #include "messaging/common/ECArray.h"
 #include "messaging/common/MessagingTypes.h"
 
@@ -26,23 +28,35 @@ class ECMap {
         if (this == &other)
             return *this;
         entries_.clear();
-        for (const auto& entry : other.entries_)
-            entries_.push_back(std::make_unique<Entry>(*entry));
+        for (const auto& entry : other.entries_) {
+            // When an entry cannot be had the copy stops there (assertion "EVFALSE").
+            std::unique_ptr<Entry> copy = TryMakeUnique<Entry>(entry->key, entry->value);
+            if (copy != nullptr && !reserveOneMore())
+                copy.reset();
+            if (!qdipAssert(copy != nullptr, "EVFALSE", __PRETTY_FUNCTION__, __FILE__, __LINE__))
+                break;
+            entries_.push_back(std::move(copy));
+        }
         valueIndex_ = other.valueIndex_;
         keyIndex_ = other.keyIndex_;
         return *this;
     }
 
-    // Inserts, or replaces the value of an existing key; *stored (when given) receives the stored value. 0.
+    // Inserts, or replaces the value of an existing key; *stored (when given) receives the stored value. 0, or
+    // -500 (assertion "pnew", the map unchanged and *stored untouched) when a new entry cannot be had.
     ETINT32 Put(const KEY& key, const VALUE& value, VALUE** stored = nullptr) {
         ETINT32 index = 0;
         Entry* entry = nullptr;
         if (FindKey(key, index, &entry)) {
             entry->value = value;
         } else {
-            auto fresh = std::make_unique<Entry>(Entry{key, value});
+            std::unique_ptr<Entry> fresh = TryMakeUnique<Entry>(key, value);
+            if (fresh != nullptr && !reserveOneMore())
+                fresh.reset();
+            if (!qdipAssert(fresh != nullptr, "pnew", __PRETTY_FUNCTION__, __FILE__, __LINE__))
+                return ERR_OutOfMemory;
             entry = fresh.get();
-            entries_.insert(entries_.begin() + index, std::move(fresh));
+            entries_.insert(entries_.begin() + index, std::move(fresh));  // within the reserved capacity
         }
         if (stored != nullptr)
             *stored = &entry->value;
@@ -100,6 +114,15 @@ class ECMap {
     }
 
   private:
+    bool reserveOneMore() {
+        try {
+            if (entries_.size() == entries_.capacity())
+                entries_.reserve(entries_.size() * 2 + 1);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     VALUE* valueAt(size_t i) { return i < entries_.size() ? &entries_[i]->value : nullptr; }
     const KEY* keyAt(size_t i) { return i < entries_.size() ? &entries_[i]->key : nullptr; }
 

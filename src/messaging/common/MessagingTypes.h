@@ -25,6 +25,7 @@ using ETUINT32 = uint32_t;
 using ETUINT64 = uint64_t;
 using ETDOUBLE = double;
 using ETBOOLEAN = bool;
+using STINT32 = int32_t;  // the transport utilities' result and count type
 
 // Result codes shared by the whole layer; each component lists the ones it returns.
 inline constexpr ETINT32 ERR_Success = 0;

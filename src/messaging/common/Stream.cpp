@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/Paths.h"
 
@@ -22,7 +23,9 @@ ETINT32 ECStream::Read(ETINT32 n, ECString& out) {
     (void)out.Empty();
     if (n < 0 || n > std::numeric_limits<ETINT32>::max() - 2)
         return ERR_Failure;
-    auto buffer = std::make_unique<char[]>(static_cast<size_t>(n) + 2);  // zero-filled
+    std::unique_ptr<char[]> buffer = TryAllocateArray<char>(static_cast<size_t>(n) + 2);  // zero-filled
+    if (!qdipAssert(buffer != nullptr, "pnew", __PRETTY_FUNCTION__, __FILE__, __LINE__))
+        return ERR_OutOfMemory;
     char* bytes = buffer.get();
     (void)out.Attach(std::move(buffer));
     ETINT32 r = Read(bytes, n);

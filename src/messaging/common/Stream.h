@@ -43,6 +43,7 @@ class ECStream : private ECBaseStream {
     virtual ETINT32 Truncate();
     // Up to n bytes as a text: out owns a buffer of n + 2 bytes with two zero bytes after the r bytes read (a
     // terminator for 8-bit and for 16-bit text). The Read result r; when it is negative, out holds the empty text.
+    // -500 (nothing read, out empty) when the buffer cannot be had.
     virtual ETINT32 Read(ETINT32 n, ECString& out);
     // Up to n bytes; out's length becomes the count read (0 on an error), which is returned.
     virtual ETINT32 Read(ETINT32 n, ECArray<unsigned char>& out);

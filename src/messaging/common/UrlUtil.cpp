@@ -1,8 +1,10 @@
 #include "messaging/common/UrlUtil.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "messaging/common/Allocation.h"
 #include "messaging/common/Assert.h"
 
 namespace {
@@ -108,4 +110,103 @@ std::string UrlEscape(const TCHAR* text) {
         }
     }
     return out;
+}
+
+namespace {
+
+TCHAR* mallocCopy(std::string_view text) {
+    auto* out = static_cast<TCHAR*>(TryCalloc(text.size() + 1, 1));
+    if (out != nullptr && !text.empty())
+        std::memcpy(out, text.data(), text.size());
+    return out;
+}
+
+// Appends malloc'ed copies of the texts; -2 (the list's objects freed) when one cannot be had.
+STINT32 appendCopies(const std::vector<std::string>& texts, PListPtr list) {
+    for (const std::string& text : texts) {
+        TCHAR* copy = mallocCopy(text);
+        if (copy == nullptr || PListInsert(list, copy, PL_LAST) != 0) {
+            std::free(copy);
+            FreeDataInList(list);
+            return kPUtilNoMemory;
+        }
+    }
+    return kPUtilSuccess;
+}
+
+}  // namespace
+
+STINT32 PSplitString(const TCHAR* input, const TCHAR* delimiter, PListPtr list) {
+    if (!QDAssertFunc(list != nullptr))
+        return kPUtilBadArgument;
+    std::vector<std::string> parts;
+    if (STINT32 rc = PSplitString(input, delimiter, &parts); rc != kPUtilSuccess)
+        return rc;
+    (void)PListInit(list);
+    return appendCopies(parts, list);
+}
+
+void FreeDataInList(PListPtr list) {
+    if (!QDAssertFunc(list != nullptr))
+        return;
+    while (list->head != nullptr)
+        std::free(PListRemove(list, PL_FIRST));
+}
+
+STINT32 PParseHTTPUrl(const TCHAR* url, TCHAR** schema, PListPtr path, PMapPtr args) {
+    bool ok = QDAssertFunc(url != nullptr) & QDAssertFunc(schema != nullptr) & QDAssertFunc(path != nullptr) &
+              QDAssertFunc(args != nullptr);
+    if (!ok)
+        return kPUtilBadArgument;
+    *schema = nullptr;
+    (void)PListInit(path);
+    (void)PMapInit(args, PStrPStrKeyCompare, nullptr, PStrPStrFreePair, nullptr);
+    std::string parsedScheme;
+    std::vector<std::string> parsedPath;
+    PStrPStrMap parsedArgs;
+    STINT32 rc = PParseHTTPUrl(url, &parsedScheme, &parsedPath, &parsedArgs);
+    if (rc != kPUtilSuccess)
+        return rc;
+    *schema = mallocCopy(parsedScheme);
+    rc = *schema == nullptr ? kPUtilNoMemory : appendCopies(parsedPath, path);
+    for (auto it = parsedArgs.begin(); rc == kPUtilSuccess && it != parsedArgs.end(); ++it) {
+        PSTRING* key = PStrNew(it->first.c_str());
+        PSTRING* value = PStrNew(it->second.c_str());
+        rc = key && value ? PStrPStrMapSetAt(args, key, value) : kPUtilNoMemory;
+        if (rc != kPUtilSuccess)
+            PStrPStrFreePair(nullptr, key, value);
+    }
+    if (rc != kPUtilSuccess) {
+        std::free(*schema);
+        *schema = nullptr;
+        FreeDataInList(path);
+        (void)PStrPStrMapRemoveAll(args);
+    }
+    return rc;
+}
+
+STINT32 PMakeURLWithPStrPStrMap(const TCHAR* schema, PListPtr path, PMapPtr args, PSTRING* result) {
+    bool ok = QDAssertFunc(schema != nullptr) & QDAssertFunc(path != nullptr) & QDAssertFunc(args != nullptr) &
+              QDAssertFunc(result != nullptr);
+    if (!ok)
+        return kPUtilBadArgument;
+    std::vector<std::string> elements;
+    for (ObjectPtr text = PListMove(path, PL_FIRST); text != nullptr; text = PListMove(path, PL_NEXT))
+        elements.emplace_back(static_cast<const TCHAR*>(text));
+    PStrPStrMap pairs;
+    PSTRING* key = nullptr;
+    PSTRING* value = nullptr;
+    for (STINT32 rc = PStrPStrMapGetItem(args, PM_FIRST, &key, &value); rc == 0;
+         rc = PStrPStrMapGetItem(args, PM_NEXT, &key, &value)) {
+        pairs.emplace(PStrGetBuffer(key) ? PStrGetBuffer(key) : "",
+                      value && PStrGetBuffer(value) ? PStrGetBuffer(value) : "");
+    }
+    std::string url;
+    STINT32 rc = PMakeURLWithPStrPStrMap(schema, elements, pairs, &url);
+    if (rc != kPUtilSuccess)
+        return rc;
+    TCHAR* text = mallocCopy(url);
+    if (text == nullptr)
+        return kPUtilNoMemory;
+    return PStrAttach(result, text);
 }

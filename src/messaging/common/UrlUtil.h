@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "messaging/common/MessagingTypes.h"
+#include "messaging/common/PList.h"
+#include "messaging/common/PMap.h"
+#include "messaging/common/PString.h"
 
 // Results of these helpers.
 inline constexpr I32 kPUtilSuccess = 0;
@@ -34,3 +37,17 @@ I32 PMakeURLWithPStrPStrMap(const TCHAR* scheme, const std::vector<std::string>&
 
 // Letters, digits and * + - . / = _ stay; every other byte becomes "%" and two upper-case hexadecimal digits.
 std::string UrlEscape(const TCHAR* text);
+
+// The same helpers over the plain structures (PList.h, PMap.h, PString.h), with the same rules and results. Texts
+// they make are malloc'ed and become the caller's (or the structure's).
+//
+// The pieces, as malloc'ed texts appended to `list` (initialised first, not freed). -2 when memory runs out:
+// the pieces added so far are freed.
+STINT32 PSplitString(const TCHAR* input, const TCHAR* delimiter, PListPtr list);
+// Removes every node and frees each object.
+void FreeDataInList(PListPtr list);
+// *schema becomes a malloc'ed text; `path` receives malloc'ed texts; `args` is initialised as a string-to-string
+// map (PStrPStrKeyCompare, PStrPStrFreePair) and filled. On any error all three are emptied again.
+STINT32 PParseHTTPUrl(const TCHAR* url, TCHAR** schema, PListPtr path, PMapPtr args);
+// The URL of the path texts and the string-to-string map's pairs, attached to `result`. 0, -1 or -2.
+STINT32 PMakeURLWithPStrPStrMap(const TCHAR* schema, PListPtr path, PMapPtr args, PSTRING* result);
