@@ -3,6 +3,7 @@
 // must write itself again in both forms, and what it wrote as WBXML must parse again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -59,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EXMLRecord again;
         ETINT32 rc = again.ECXMLObjBase::Parse(&wbxml);
         // A value that is not UTF-8 can shift the compact list's lengths; nothing else may fail.
-        if (rc != ERR_Success && rc != ERR_FieldListTruncated && rc != ERR_TypeMismatch)
+        if (rc != ERR_Success && rc != ERR_FieldListTruncated && rc != ERR_TypeMismatch) {
+            std::fprintf(stderr, "the record's own WBXML did not parse again: %d\n", static_cast<int>(rc));
             std::abort();
+        }
     }
     EXMLRecord copy;
     (void)copy.Copy(record);

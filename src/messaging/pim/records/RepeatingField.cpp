@@ -282,11 +282,12 @@ ETINT32 EDSRepeatingField::Generate(ECXMLGenerator* generator) {
         (void)qdipAssert(rc == ERR_Success, "ERR_Success == nRet", __PRETTY_FUNCTION__, __FILE__, __LINE__);
     }
     (void)generator->StartTag(kRepeat);
-    ECString text;
-    (void)start.GetISO(text, true);
-    textElement(generator, kStart, text);
-    (void)GetRRule(text);
-    textElement(generator, kRule, text);
+    ECString startText;
+    (void)start.GetISO(startText, true);
+    textElement(generator, kStart, startText);
+    ECString ruleText;  // stays empty when the rule cannot be written
+    (void)GetRRule(ruleText);
+    textElement(generator, kRule, ruleText);
     textElement(generator, kDates, m_csRDates);
     textElement(generator, kDeleted, m_csExDates);
     if (m_bWriteModExceptions) {

@@ -73,11 +73,18 @@ TEST(RepeatingFieldTest, RuleWithoutStartAndRulesThatCannotBeWritten) {
     EXPECT_EQ("", rule.str());
     EXPECT_EQ("", between(xmlOf(field), "RRule"));
 
+    // A rule read but not writable (minutely) is written as an empty RRule, not as whatever text came before.
+    ASSERT_EQ(0, field.Parse("<Repeat><RStart>20090301T120000</RStart><RRule>FREQ=MINUTELY</RRule></Repeat>"));
+    EXPECT_TRUE(field.IsSet());
+    EXPECT_EQ("", between(xmlOf(field), "RRule"));
+
     // A Repeat without RStart keeps the previous start; any case of "Repeat" clears, only exact "RRule" reads.
     ASSERT_EQ(0, field.Parse("<REPEAT><rrule>FREQ=DAILY</rrule><RDate>20090301</RDate></REPEAT>"));
     ECDateTime kept;
     field.GetStart(kept);
-    EXPECT_EQ(start, kept);
+    ECDateTime noon;
+    ASSERT_EQ(0, noon.SetISO(ECString("20090301T120000")));
+    EXPECT_EQ(noon, kept);
     EXPECT_FALSE(field.GetRule().IsSet());
     EXPECT_TRUE(field.IsSet());  // extra dates alone
 }
