@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RecordsTestSupport.h"
+#include "messaging/common/TestHome.h"
 #include "messaging/pim/records/XMLRecord.h"
 
 namespace {
@@ -151,6 +152,41 @@ TEST(RepeatingFieldTest, ModifiedOccurrencesIterateThroughOneRecord) {
     field.Clear();
     EXPECT_EQ(0, field.GetModExceptionCount());
     EXPECT_EQ(-3, field.GetFirstModException(date, record));
+}
+
+}  // namespace
+
+namespace {
+
+class RepeatingFieldStoreTest : public TestHome {};
+
+// Enough modified occurrences that their store moves from memory to a file: all of them still come back, in
+// order, on every pass.
+TEST_F(RepeatingFieldStoreTest, LargeStoresSpillAndReadBack) {
+    ZoneScope zone("UTC");
+    std::string doc = "<Repeat><RStart>20090301T090000</RStart><RRule>FREQ=DAILY</RRule>";
+    const int kCount = 6;
+    for (int i = 0; i < kCount; ++i) {
+        std::string value(20000, static_cast<char>('a' + i));
+        doc += "<RModEx><XMLRec Version=\"2\"><Fields>41000001" + std::to_string(value.size()) + "~" + value +
+               "5700000215~2009030" + std::to_string(i + 2) + "T120000</Fields></XMLRec></RModEx>";
+    }
+    doc += "</Repeat>";
+    EDSRepeatingField field;
+    ASSERT_EQ(0, field.Parse(doc.c_str()));
+    ASSERT_EQ(kCount, field.GetModExceptionCount());
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string seen;
+        ECDateTime date;
+        EDSRecord* record = nullptr;
+        for (ETINT32 rc = field.GetFirstModException(date, record); rc == 0;
+             rc = field.GetNextModException(date, record)) {
+            EDSField* text = nullptr;
+            ASSERT_EQ(0, record->GetField(0x41000001, &text));
+            seen += static_cast<const char*>(text->data)[0];
+        }
+        EXPECT_EQ("abcdef", seen) << pass;
+    }
 }
 
 }  // namespace
