@@ -1,13 +1,17 @@
 #include "messaging/pim/records/Attachments.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "messaging/common/Assert.h"
 #include "messaging/common/Base64.h"
 #include "messaging/common/Paths.h"
 #include "messaging/pim/records/TextHandOver.h"
+#include "platform/files/ApplicationHome.h"
 
 namespace {
 
@@ -31,6 +35,20 @@ ETUINT32 sizeFrom(const ECString& text) {
     if (value < 0)
         return 0;
     return value > static_cast<long long>(UINT32_MAX) ? UINT32_MAX : static_cast<ETUINT32>(value);
+}
+
+// Whether a path lies inside the application's home once "..", "." and links are resolved. A document may only
+// name files of this application: a path of its choosing elsewhere would be read and sent on with the record.
+bool insideHome(const char* path) {
+    std::error_code error;
+    std::filesystem::path home = std::filesystem::weakly_canonical(platform::ApplicationHome::root(), error);
+    if (error)
+        return false;
+    std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return false;
+    auto [h, f] = std::mismatch(home.begin(), home.end(), file.begin(), file.end());
+    return h == home.end() && f != file.end();
 }
 
 }  // namespace
@@ -228,6 +246,10 @@ ETINT32 ECAttachments::EndElement(const TCHAR* name) {
                 (void)current.fData.Write(m_csData.GetString(), m_csData.GetLength());
             }
             (void)m_csData.Empty();
+        }
+        if (!current.bDeleteFile && !insideHome(current.csFileName.GetString())) {
+            reportFalse(__PRETTY_FUNCTION__, __LINE__);
+            return ERR_NotFound;  // as for a file that cannot be opened
         }
         if (ETINT32 rc = reopenForReading(current, __PRETTY_FUNCTION__, __LINE__); rc != ERR_Success)
             return rc;

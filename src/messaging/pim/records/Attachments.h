@@ -2,11 +2,12 @@
 // per attachment). Attachment data travel inside the document, as opaque data streamed straight between the
 // document and a file, or inline as text (Base64 when the record is written with inline attachments). Data read
 // from a document always land in a new temporary file ("XATT" prefix) that the attachment deletes when it is
-// destroyed; a file that the document only names is opened, never deleted.
+// destroyed. A file that the document only names must lie inside the application's home; it is opened, never
+// deleted.
 //
 // Results: 0; -6 an element other than "Attachments" and "Attach"; -500 no attachment object; -1 no temporary
-// file name, an empty entry when writing, or inline Base64 text that does not decode; the file open's result for
-// a file that cannot be created or opened again for reading. After a failure the attachment being read stays
+// file name, an empty entry when writing, or inline Base64 text that does not decode; -4 for a named file outside
+// the application's home; the file open's result for a file that cannot be created or opened again for reading. After a failure the attachment being read stays
 // current until the next "Attach" or RemoveAll releases it. No locks: the list belongs to its record.
 #pragma once
 

@@ -73,6 +73,17 @@ TEST_F(AttachmentsTest, NamedFilesAreOpenedAndNeverDeleted) {
     // A path that came from the document is outside input: destroying the list leaves the file alone.
     EXPECT_EQ("keep me", bytesOf(mine));
 
+    // Files outside the application's home cannot be named, also not by a way out of it.
+    std::filesystem::path outside = home_.parent_path() / ("outside-" + home_.filename().string());
+    std::ofstream(outside) << "secret";
+    for (const std::string& path : {outside.string(), (home_ / ".." / outside.filename()).string()}) {
+        ECAttachments list;
+        std::string doc = "<Attachments><Attach Name=\"x\" FileName=\"" + path + "\"/></Attachments>";
+        EXPECT_EQ(-4, list.Parse(doc.c_str())) << path;
+        EXPECT_EQ(0, list.GetLength());
+    }
+    std::filesystem::remove(outside);
+
     ECAttachments missing;
     std::string doc = "<Attachments><Attach Name=\"x\" FileName=\"" + (home_ / "absent").string() +
                       "\"/></Attachments>";
