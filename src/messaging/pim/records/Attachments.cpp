@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,13 +30,16 @@ void reportFalse(const char* function, int line) {
     (void)qdipAssert(false, "EVFALSE", function, __FILE__, line);
 }
 
-// A decimal size, saturated to 32 bits (a negative or unreadable text gives 0).
+// A decimal size. The writer's "%d" shows sizes from 2 GiB on as negative numbers: those are taken back as the
+// same 32 bits. Beyond the 32-bit range the value saturates; unreadable text gives 0.
 ETUINT32 sizeFrom(const ECString& text) {
     errno = 0;
     long long value = std::strtoll(text.GetString(), nullptr, 10);
-    if (value < 0)
+    if (value < INT32_MIN)
         return 0;
-    return value > static_cast<long long>(UINT32_MAX) ? UINT32_MAX : static_cast<ETUINT32>(value);
+    if (value > static_cast<long long>(UINT32_MAX))
+        return UINT32_MAX;
+    return static_cast<ETUINT32>(static_cast<unsigned long long>(value));
 }
 
 // Whether a path lies inside the application's home once "..", "." and links are resolved. A document may only

@@ -168,6 +168,16 @@ TEST_F(AttachmentsTest, StreamedDataCopyInPieces) {
     ASSERT_EQ(1, back.GetLength());
     EXPECT_EQ(data, bytesOf(back.GetAt(0)->csFileName.str()));
     EXPECT_EQ(80000u, back.GetAt(0)->lSize);
+
+    // Sizes from 2 GiB on survive their signed decimal form.
+    back.GetAt(0)->lSize = 3000000000u;
+    ECString xml;
+    ASSERT_EQ(0, back.Generate(xml));
+    EXPECT_NE(std::string::npos, xml.str().find("Size=\"-1294967296\"")) << xml.str();
+    ECAttachments again;
+    ASSERT_EQ(0, again.Parse(xml.GetString()));
+    ASSERT_EQ(1, again.GetLength());
+    EXPECT_EQ(3000000000u, again.GetAt(0)->lSize);
 }
 
 }  // namespace
