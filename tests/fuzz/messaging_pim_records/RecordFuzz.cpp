@@ -17,10 +17,16 @@ namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
 
-// Attachment data land in temporary files: under a home of the run's own, removed at exit.
+// Attachment data land in temporary files: under a home of the run's own (in the test's folder when it names
+// one), removed at an ordinary exit.
 struct FuzzHome {
     FuzzHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kolvaet-recfuzz-XXXXXX").string();
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        std::filesystem::path folder = base != nullptr && *base != '\0' ? std::filesystem::path(base)
+                                                                          : std::filesystem::temp_directory_path();
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        std::string pattern = (folder / "kolvaet-recfuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             root = pattern;
             ::setenv("KOLVAET_HOME", root.c_str(), 1);
