@@ -362,6 +362,9 @@ ETINT32 EXMLRecord::StartElement(const TCHAR* name, ECMap<ECString, ECString>& a
             reportFalse(__PRETTY_FUNCTION__, __LINE__);
             return ERR_BadVersion;
         }
+        // A field named by an earlier document may have been removed since: text before this document's first
+        // field has no field to go to.
+        ResetCurrentField();
         MarkFields();
         m_Attachments.RemoveAll();
         m_RepeatingField.Clear();
@@ -375,6 +378,7 @@ ETINT32 EXMLRecord::EndElement(const TCHAR* name) {
     m_bInFields = false;
     if (name != nullptr && ECString(name).CompareNoCase(kRecordElement) == 0) {
         RemoveMarkedFields();
+        ResetCurrentField();  // the record is the caller's again, to change as it likes
         ReturnToParent();
     }
     return ERR_Success;

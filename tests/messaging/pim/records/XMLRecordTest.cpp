@@ -256,6 +256,20 @@ TEST_F(XMLRecordTest, ValuesOutliveTheTextTheyWereReadFrom) {
     EXPECT_EQ(1, record.GetFieldCount());
 }
 
+TEST_F(XMLRecordTest, TextOutsideFieldsGoesNowhere) {
+    // The last field a document named is removed by its owner before the next document arrives; text ahead of
+    // that document's first field, or after the record, must not reach the removed field.
+    EXMLRecord record;
+    ASSERT_EQ(0, parseText(record, wrapXml("<XMLRec Version=\"1\"><Field ID=\"43000001\">a</Field></XMLRec>")));
+    ASSERT_EQ(0, record.RemoveField(0x43000001));
+    ASSERT_EQ(0, parseText(record, wrapXml("<RecData><XMLRec Version=\"1\">stray<Field ID=\"43000002\">b</Field>"
+                                           "</XMLRec>after</RecData>")));
+    EXPECT_EQ(1, record.GetFieldCount());
+    EDSField* field = nullptr;
+    ASSERT_EQ(0, record.GetField(0x43000002, &field));
+    EXPECT_STREQ("b", static_cast<const char*>(field->data));
+}
+
 TEST_F(XMLRecordTest, ByteArraysHaveNoTextForm) {
     AssertRecorder asserts;
     EXMLRecord record;
