@@ -12,10 +12,18 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class DictionaryBox;
+}
+
 namespace objectlayer {
 
+class ZYRCFSCTraceSync;
 class ZYRConnectionProfile;
+class ZYRConnectionSyncParams;
 class ZYRConnectionWrapper;
+class ZYRE2ETraceMessage;
+class ZYRSyncStatusListener;
 class ZYREntityMetaDataRBS;
 class ZYRReadWriteLockManager;
 
@@ -52,6 +60,18 @@ class ZYRDatabaseManagerRBS : public ZYRDatabaseManager {
     // Reads the indexes of the entity's table from the database into the entity.
     virtual void populateTableIndexes(const std::shared_ptr<ZYREntityMetaDataRBS>& entity,
                                       const ProfilePtr& profile) = 0;
+    // One synchronisation on the wrapper's engine connection, on the calling thread; raises
+    // ZYRSynchronizeException (or ZYRPersistenceException 1002) on failure. The listener gets the progress, the
+    // map names the entity of each table, the trace message and the performance interval name measure the
+    // exchange, the call-trace record receives the row counts. `params` may be left changed (see the
+    // implementation).
+    virtual void synchronize(const std::shared_ptr<ZYRConnectionWrapper>& wrapper,
+                             const std::shared_ptr<ZYRConnectionSyncParams>& params,
+                             const std::shared_ptr<ZYRSyncStatusListener>& listener = nullptr,
+                             const std::shared_ptr<platform::DictionaryBox>& mboMap = nullptr,
+                             const std::shared_ptr<ZYRE2ETraceMessage>& e2eTrace = nullptr,
+                             const std::optional<std::u16string>& performanceName = std::nullopt,
+                             const std::shared_ptr<ZYRCFSCTraceSync>& cfscTrace = nullptr) = 0;
 };
 
 }  // namespace objectlayer

@@ -27,7 +27,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "objectlayer/db/ZYRDatabaseManager.h"
 #include "platform/core/Object.h"
@@ -43,6 +45,7 @@ namespace objectlayer {
 
 class ZYRCondition;
 class zyr_qk_db_ConnectionWrapperImpl;
+class zyr_qk_db_SyncObserver;
 
 // One pool entry: a wrapper and the number of outstanding requests of the thread that holds it.
 class zyr_qk_db_ConnectionAndCount final : public platform::Object {
@@ -66,6 +69,16 @@ class zyr_qk_db_DatabaseManagerImpl final : public platform::Object, public ZYRD
     static constexpr int32_t kErrDelete = 3215;
     // Byte size of the buffers the engine's error text is read into.
     static constexpr size_t kErrorTextSize = 256;
+    // Synchronisation failures.
+    static constexpr int32_t kErrAuthParmsTooLong = 1002;
+    static constexpr int32_t kErrSyncCancelled = 3216;
+    static constexpr int32_t kErrSyncLoginFailed = 3217;
+    static constexpr int32_t kErrSyncFailed = 3218;
+    static constexpr int32_t kErrSyncUploadRejected = 23308;
+    static constexpr int32_t kErrSyncPartialDownloadKept = 50001;
+    // The engine takes this many authentication parameter texts, each at most kAuthParmChunkSize characters.
+    static constexpr size_t kMaxAuthParms = 16;
+    static constexpr size_t kAuthParmChunkSize = 4000;
 
     enum class LockKind { Concurrent, Multiple };
 
@@ -104,6 +117,26 @@ class zyr_qk_db_DatabaseManagerImpl final : public platform::Object, public ZYRD
     std::shared_ptr<ZYRConnectionWrapper> getKeyGeneratorConnection(const ProfilePtr& profile) override;
     void commitKeyGenChange() override;
     void populateTableIndexes(const std::shared_ptr<ZYREntityMetaDataRBS>& entity, const ProfilePtr& profile) override;
+    // Synchronisation (sync/zyr_qk_db_DatabaseManagerSync.cpp). Failures, after the line "the sync result: ..." or
+    // "the sync failed: ..." in the SQL trace: 3216 cancelled (50001 with a partial download kept), 23308 upload
+    // refused by the server, 3217 "loginFail,..." for a failed login with authentication value 3006 or 4000,
+    // 50001 a partial download kept, else 3218; 1002 before anything is sent when the authentication parameters
+    // need more than kMaxAuthParms chunks.
+    void synchronize(const std::shared_ptr<ZYRConnectionWrapper>& wrapper,
+                     const std::shared_ptr<ZYRConnectionSyncParams>& params,
+                     const std::shared_ptr<ZYRSyncStatusListener>& listener = nullptr,
+                     const std::shared_ptr<platform::DictionaryBox>& mboMap = nullptr,
+                     const std::shared_ptr<ZYRE2ETraceMessage>& e2eTrace = nullptr,
+                     const std::optional<std::u16string>& performanceName = std::nullopt,
+                     const std::shared_ptr<ZYRCFSCTraceSync>& cfscTrace = nullptr) override;
+    // The row counts of the observer into the record (when call tracing is on and a record is given); the map
+    // too when no publications were named.
+    static void setTraceStatistics(const std::shared_ptr<ZYRCFSCTraceSync>& record,
+                                   const std::shared_ptr<zyr_qk_db_SyncObserver>& observer,
+                                   const std::optional<std::u16string>& publications);
+    // The authentication parameters' JSON text, Base64-encoded, in kMaxAuthParms texts of at most
+    // kAuthParmChunkSize characters, the unused ones "x"; 1002 when the text needs more.
+    static std::vector<std::string> encodeAuthParms(const std::optional<std::u16string>& json);
 
     // Gives back one request of the calling thread (the wrapper argument is not consulted).
     void releaseToPool(const ProfilePtr& profile, const ZYRConnectionWrapper* wrapper);

@@ -16,6 +16,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class DictionaryBox;
+}
+
 namespace objectlayer {
 
 class ZYRConnectionProperties;
@@ -32,6 +36,18 @@ class ZYRApplicationSettings {
     virtual bool getBooleanProperty(int32_t propertyId) const = 0;
     virtual std::optional<std::u16string> getStringProperty(int32_t propertyId) const = 0;
     virtual std::optional<std::u16string> domainName() const = 0;
+    // The messaging connection id of the application, or nullopt while it has none.
+    virtual std::optional<std::u16string> connectionId() const { return std::nullopt; }
+};
+
+// What the application wants to be told of outside any one package.
+class ZYRApplicationCallback {
+  public:
+    virtual ~ZYRApplicationCallback() = default;
+    // A synchronisation could not talk to its server: the stream's error code, a notice text, the response
+    // headers when there were any.
+    virtual void onHttpCommunicationError(int32_t /*errorCode*/, const std::u16string& /*message*/,
+                                          const std::shared_ptr<platform::DictionaryBox>& /*headers*/) {}
 };
 
 class ZYRApplication {
@@ -53,6 +69,10 @@ class ZYRApplication {
     virtual std::shared_ptr<ZYRApplicationSettings> applicationSettings() const = 0;
     // The login the application was configured with, or nullptr while there is none.
     virtual std::shared_ptr<ZYRConnectionProperties> connectionProperties() const { return nullptr; }
+    // The application's identifier ("appId"), or nullopt.
+    virtual std::optional<std::u16string> applicationIdentifier() const { return std::nullopt; }
+    // The application's callback, or nullptr.
+    virtual std::shared_ptr<ZYRApplicationCallback> applicationCallback() const { return nullptr; }
 };
 
 }  // namespace objectlayer
