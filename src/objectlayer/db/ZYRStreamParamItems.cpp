@@ -53,8 +53,8 @@ std::optional<Span> itemAt(std::u16string_view text, size_t at, std::u16string_v
 
 }  // namespace
 
-ItemMatch findItem(std::u16string_view text, std::u16string_view name) {
-    ItemMatch result;
+AllItemsMatch findAllItems(std::u16string_view text, std::u16string_view name) {
+    AllItemsMatch result;
     size_t copied = 0;  // text before this has been handled
     size_t at = 0;
     while (at < text.size()) {
@@ -63,15 +63,22 @@ ItemMatch findItem(std::u16string_view text, std::u16string_view name) {
             ++at;
             continue;
         }
-        if (!result.found) {
-            result.found = true;
-            result.value = std::u16string(text.substr(span->valueBegin, span->valueEnd - span->valueBegin));
-        }
+        result.values.emplace_back(text.substr(span->valueBegin, span->valueEnd - span->valueBegin));
         result.remainder.append(text.substr(copied, span->begin - copied));
         copied = span->end;
         at = span->end;
     }
     result.remainder.append(text.substr(copied));
+    return result;
+}
+
+ItemMatch findItem(std::u16string_view text, std::u16string_view name) {
+    AllItemsMatch all = findAllItems(text, name);
+    ItemMatch result;
+    result.found = !all.values.empty();
+    if (result.found)
+        result.value = std::move(all.values.front());
+    result.remainder = std::move(all.remainder);
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace objectlayer::stream_params {
 
@@ -18,5 +19,13 @@ struct ItemMatch {
 };
 
 ItemMatch findItem(std::u16string_view text, std::u16string_view name);
+
+struct AllItemsMatch {
+    std::vector<std::u16string> values;  // every item's value, in order, without quotes
+    std::u16string remainder;            // the text with every item of the name removed
+};
+
+// As findItem(), collecting the value of every item.
+AllItemsMatch findAllItems(std::u16string_view text, std::u16string_view name);
 
 }  // namespace objectlayer::stream_params

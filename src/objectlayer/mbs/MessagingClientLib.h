@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Object.h"
 
@@ -58,6 +60,11 @@ class MessagingClientLib {
     virtual std::optional<std::u16string> getAppID() = 0;
     // The device id: the platform device id, with "__" and the suffix when a suffix is set.
     virtual std::u16string getDeviceID() = 0;
+    // The relay's cookies for the host and path, name to value, in the client's order; none by default.
+    virtual std::vector<std::pair<std::u16string, std::u16string>> getCookiesByHost(const std::u16string& /*host*/,
+                                                                                   const std::u16string& /*path*/) {
+        return {};
+    }
 };
 
 }  // namespace objectlayer

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace objectlayer {
 
@@ -16,6 +20,17 @@ class ZYRConnectionProperties {
     virtual std::shared_ptr<ZYRLoginCredentials> loginCredentials() const = 0;
     // The configured client certificate, or nullptr.
     virtual std::shared_ptr<ZYRLoginCertificate> loginCertificate() const = 0;
+
+    // What the synchronisation's HTTP stream sends besides: credentials for the HTTP server or relay, extra
+    // headers and cookies, each in the application's order. nullopt: none configured.
+    struct HttpCredentials {
+        std::optional<std::u16string> username;
+        std::optional<std::u16string> password;
+    };
+    using NamedValues = std::vector<std::pair<std::u16string, std::optional<std::u16string>>>;
+    virtual std::optional<HttpCredentials> httpCredentials() const { return std::nullopt; }
+    virtual std::optional<NamedValues> httpHeaders() const { return std::nullopt; }
+    virtual std::optional<NamedValues> httpCookies() const { return std::nullopt; }
 };
 
 }  // namespace objectlayer
