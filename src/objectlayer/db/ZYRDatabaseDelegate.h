@@ -11,6 +11,7 @@
 // createDatabase() and the index operations take the package lock for writing, getIndexes() for reading.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "objectlayer/util/ZYRTypedLists.h"
@@ -39,6 +41,10 @@ class ZYRJsonMessage;
 class ZYRLocalStorage;
 class ZYRLocalTransaction;
 class ZYROnlineLoginStatus;
+class ZYRJsonObject;
+class ZYRSyncStatusListener;
+class ZYRSynchronizationContext;
+class ZYRSynchronizationGroup;
 
 class ZYRDatabaseDelegate : public platform::Object {
   public:
@@ -66,8 +72,8 @@ class ZYRDatabaseDelegate : public platform::Object {
 
     bool mSubscribed() const { return mSubscribed_; }
     bool serviceStarted() const { return serviceStarted_; }
-    bool isInsideCB() const { return isInsideCB_; }
-    void setIsInsideCB(bool inside) { isInsideCB_ = inside; }
+    bool isInsideCB() const { return isInsideCB_.load(); }
+    void setIsInsideCB(bool inside) { isInsideCB_.store(inside); }
     const std::optional<std::u16string>& remoteId() const { return remoteId_; }
     void setRemoteId(std::optional<std::u16string> id) { remoteId_ = std::move(id); }
     std::shared_ptr<ZYRLocalStorage> localStorage() const;
@@ -150,6 +156,73 @@ class ZYRDatabaseDelegate : public platform::Object {
     static std::u16string createIndexStatement(const ZYRIndexMetaData& index, const ZYREntityMetaDataRBS& entity);
     static std::u16string dropIndexStatement(std::u16string_view indexName, const ZYREntityMetaDataRBS& entity);
 
+    // ---- Synchronisation (sync/). Error codes raised by the foreground synchronisation.
+    static constexpr int32_t kErrSyncWrapped = 23300;        // a failure outside the persistence family
+    static constexpr int32_t kErrQueueFrozen = 23309;        // the background queue is held back
+    static constexpr int32_t kErrNestedSync = 21999;         // synchronise called inside onSynchronize
+    static constexpr int32_t kErrAsyncReplayContext = 21106;  // a user context that is not a text
+    static constexpr int32_t kErrProtocolVersion = 22700;    // the server's protocol is older than the package's
+
+    // Entry points: each reports to the callback handler and runs one synchronisation of the groups (all
+    // non-system groups when none is given) on the calling thread; raises on failure.
+    void synchronize();
+    void synchronize(const std::optional<std::u16string>& groups);
+    void synchronizeWithListener(const std::shared_ptr<ZYRSyncStatusListener>& listener);
+    void synchronize(const std::optional<std::u16string>& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener);
+    void synchronize(const std::optional<std::u16string>& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener,
+                     const platform::ObjectPtr& userContext);
+    void synchronizeWithCallback(const std::u16string& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener,
+                                 const platform::ObjectPtr& userContext, std::shared_ptr<ZYRJsonObject> json);
+    // Status 5 and 23309 when the background queue is frozen.
+    void checkQueueFrozen(const std::shared_ptr<ZYRSynchronizationContext>& context,
+                          const std::shared_ptr<ZYRObjectList>& groups);
+    // The handler's answer to onSynchronize (1 without a handler), under the write lock; 21999 when called while
+    // a handler's onSynchronize runs.
+    int32_t invokeOnSynchronizeUserCallback(const std::shared_ptr<ZYRObjectList>& groups,
+                                            const std::shared_ptr<ZYRSynchronizationContext>& context);
+    // The same without the nesting check, with a call-trace record (for the background and push paths).
+    int32_t onSynchronizeUserCallback(const std::shared_ptr<ZYRObjectList>& groups,
+                                      const std::shared_ptr<ZYRSynchronizationContext>& context);
+    // One exchange at a time per package (the delegate's monitor), then synchronizeLocked().
+    void synchronize(const std::u16string& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener,
+                     const std::shared_ptr<ZYRSynchronizationContext>& context, std::shared_ptr<ZYRJsonObject> json);
+    // The exchange under the package's write lock.
+    void synchronizeLocked(const std::u16string& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener,
+                           const std::shared_ptr<ZYRSynchronizationContext>& context,
+                           std::shared_ptr<ZYRJsonObject> json);
+
+    // The authentication parameters of a synchronisation of the groups.
+    std::shared_ptr<ZYRJsonObject> authParam(const std::u16string& groups, bool isInitialSync);
+    // Session personalisation values sent with every synchronisation (the user name and password stored before
+    // the exchange by default), in order; a generated package adds its own keys.
+    virtual std::vector<std::pair<std::u16string, std::optional<std::u16string>>> personalizationValues() const;
+    // The personalisation keys stored encoded, whose values traces mask ("password" is always masked).
+    virtual std::vector<std::u16string> encodedPersonalizationKeys() const { return {}; }
+    // Whether the key generator still needs its key range (which makes a synchronisation initial); false until a
+    // package's key generator says otherwise.
+    virtual bool keyGeneratorNeedsInitialSync() { return false; }
+    // Whether the background submission queue is frozen; false while the package has none.
+    virtual bool isSubmissionQueueFrozen() const { return false; }
+
+    // Groups and table order.
+    static bool isSystemSynchronizationGroup(std::u16string_view group);
+    std::u16string getNonSystemSyncGroupsCommaSeparated() const;
+    std::shared_ptr<ZYRObjectList> getMBOMetaDatas(const std::u16string& groups) const;
+    static std::u16string getTableOrder(const ZYRObjectList& entities);
+    // The group of the name when it is one of the package's publications (exact comparison), else nullptr.
+    std::shared_ptr<ZYRSynchronizationGroup> getSynchronizationGroup(std::u16string_view name);
+    // Table name to entity name, for the progress of a synchronisation.
+    std::shared_ptr<platform::DictionaryBox> getTableMBOMap() const;
+
+    // The metadata of the registered entity of that name, or nullptr.
+    std::shared_ptr<ZYREntityMetaDataRBS> entityNamed(std::u16string_view name) const;
+
+    // Replay bookkeeping.
+    void operationReplayFinish(const std::u16string& groups);
+    bool isReplayQueueEmpty();
+    int32_t getDeletedReplayRowCount();
+    void setDeletedReplayRowCount(int32_t count);
+
   private:
     void loadIndexes(const std::shared_ptr<ZYREntityMetaDataRBS>& entity);
     void runIndexStatement(const std::u16string& sql, std::u16string_view operation,
@@ -158,7 +231,7 @@ class ZYRDatabaseDelegate : public platform::Object {
     std::weak_ptr<ZYRAbstractDBRBS> database_;
     bool mSubscribed_ = false;
     bool serviceStarted_ = false;
-    bool isInsideCB_ = false;
+    std::atomic<bool> isInsideCB_{false};  // read by any thread that starts a synchronisation
     std::vector<std::shared_ptr<ZYRClassDelegate>> classDelegates_;
     std::map<std::u16string, std::shared_ptr<ZYRClassDelegate>, std::less<>> delegateMap_;
     std::shared_ptr<ZYRLocalStorage> localStorage_;  // guarded by mutex_
@@ -167,6 +240,11 @@ class ZYRDatabaseDelegate : public platform::Object {
     KeySource generateId_;                                       // guarded by mutex_
     KeySource generateLocalId_;                                  // guarded by mutex_
     mutable std::mutex mutex_;
+    // One exchange of the package at a time, foreground and background.
+    std::recursive_mutex syncMonitor_;
+    // The credentials of the running exchange, sent as session personalisation values.
+    std::optional<std::u16string> sessionUser_;      // guarded by syncMonitor_
+    std::optional<std::u16string> sessionPassword_;  // guarded by syncMonitor_
 };
 
 }  // namespace objectlayer
