@@ -214,6 +214,20 @@ class ZYRDatabaseDelegate : public platform::Object {
     // Table name to entity name, for the progress of a synchronisation.
     std::shared_ptr<platform::DictionaryBox> getTableMBOMap() const;
 
+    // Subscription and clean-up.
+    // The initial synchronisation, when the key generator asks for it; then the package counts as subscribed.
+    void subscribe();
+    // Deletes the subscription, log record and pull-query rows, then synchronises the group "unsubscribe".
+    void unsubscribe();
+    // True when the key generator asked for the initial synchronisation and it ran (twice).
+    bool initialSync();
+    // Deletes every row of the entity table (a name checked as for the schema).
+    void executeDeleteForTable(std::u16string_view table);
+    // Empties the package's entity tables (and their original-state tables) in one transaction under the write
+    // lock and resets every group's last download time; the key generators' rows always stay, the client-only
+    // tables stay when keepClientData.
+    void cleanAllData(bool keepClientData = true);
+
     // The metadata of the registered entity of that name, or nullptr.
     std::shared_ptr<ZYREntityMetaDataRBS> entityNamed(std::u16string_view name) const;
 

@@ -128,13 +128,6 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
 
 bool ZYRDatabaseDelegate::isReplayQueueEmpty() {
     const auto db = database();
-    const auto& publications = db->metaData()->publications();
-    bool hasPublication = false;
-    for (int32_t i = 0; publications && i < publications->size(); ++i)
-        hasPublication = hasPublication || publications->item(i) == kReplayPublication;
-    // Without the replay publication no replay row can wait for upload.
-    if (!hasPublication)
-        return true;
     const auto lock = db->dblock();
     lock->readLock();
     struct Unlock {
