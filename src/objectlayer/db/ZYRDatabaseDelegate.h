@@ -228,6 +228,21 @@ class ZYRDatabaseDelegate : public platform::Object {
     // tables stay when keepClientData.
     void cleanAllData(bool keepClientData = true);
 
+    // Logins. The offline authentication entity ("OfflineAuthentication", client-only: never uploaded) keeps per
+    // user a salted PBKDF2-HMAC-SHA256 hash of the password ("pbkdf2-sha256$<rounds>$<salt>$<hash>", Base64),
+    // compared in constant time. Credentials reach the synchronisation profile only once a login has succeeded
+    // (an online login puts them there for its synchronisation and takes them back when it fails).
+    static constexpr uint32_t kOfflineHashRounds = 100000;
+    void setSynchronizationProfileAndPersonalizationParameter(const std::u16string& user, const std::u16string& password);
+    void storeCredential(const std::u16string& user, const std::u16string& password);
+    [[nodiscard]] bool offlineLogin(const std::u16string& user, const std::u16string& password);
+    bool onlineLogin(const std::u16string& user, const std::u16string& password);
+    // Initial synchronisation when needed, else offline, else online (which raises on failure).
+    void loginToSync(const std::u16string& user, const std::u16string& password);
+    // The stored form of a password, and whether a stored form matches a password.
+    static std::u16string offlinePasswordHash(const std::u16string& password);
+    static bool offlinePasswordMatches(const std::u16string& stored, const std::u16string& password);
+
     // The metadata of the registered entity of that name, or nullptr.
     std::shared_ptr<ZYREntityMetaDataRBS> entityNamed(std::u16string_view name) const;
 
