@@ -8,7 +8,9 @@
 
 #include "objectlayer/db/sync/SyncTestSupport.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/sync/ZYRReplayFinisher.h"
 #include "objectlayer/db/sync/ZYRSynchronizationGroup.h"
+#include "objectlayer/db/ZYRClassDelegate.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -41,6 +43,20 @@ class RecordingHandler final : public ZYRDefaultCallbackHandler {
     int loginFailures = 0;
     int messageExceptions = 0;
     std::function<void()> inside;
+};
+
+// A class delegate that finishes a completed replay row of its entity by deleting it.
+class FinishingDelegate final : public ZYRClassDelegate, public ZYRReplayFinisher {
+  public:
+    explicit FinishingDelegate(std::shared_ptr<ZYREntityMetaDataRBS> entity) { setMetaData(std::move(entity)); }
+    void finishRbsReplayInternal(ZYRConnectionWrapper& connection, const ZYRReplayRow& row) override {
+        auto statement = connection.prepareStatement(u"delete from \"test_1_0_operationreplay\" where \"id\" = ?");
+        statement->setLong(1, u"id", row.id);
+        statement->executeDelete(false);
+        statement->close();
+        finished.push_back(row.id);
+    }
+    std::vector<int64_t> finished;
 };
 
 class SyncForegroundTest : public PackageSyncTest {
@@ -210,6 +226,8 @@ TEST_F(SyncForegroundTest, ReplayRowsAreFinishedOnlyForTheGroupsSynchronised) {
     exec(u"insert into \"test_1_0_operationreplay\" (\"id\", \"component\", \"completed\") values "
          u"(4, 'TEST1_0', 1)");
     const auto left = [&] { return column(u"select \"id\" from \"test_1_0_operationreplay\" order by \"id\""); };
+    for (const char16_t* name : {u"Customer", u"PackageProperties"})
+        delegate()->addDelegate(std::make_shared<FinishingDelegate>(db_->entity(name)), name);
 
     delegate()->synchronize(std::optional<std::u16string>(u"system"));
     EXPECT_EQ(left(), (std::vector<std::u16string>{u"1", u"3"}));
