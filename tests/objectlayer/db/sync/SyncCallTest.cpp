@@ -180,6 +180,21 @@ TEST_F(SyncCallTest, ServerFailuresBecomeTheirCodes) {
     EXPECT_TRUE(application->notices[0].second.starts_with(u"Tessaro synchronization communication error"));
 }
 
+TEST_F(SyncCallTest, AFailureThatKeepsAPartialDownloadIs50001) {
+    SyncPlan plan;
+    for (int64_t id = 1; id <= 200; ++id)
+        plan.download["default"]["test_1_0_customer"].push_back(upsert(customerRow(id, "customer " + std::to_string(id))));
+    plan.fragmentPayload = 64;
+    plan.dropAtFragment = 5;
+    plan.restartToken = "token-1";  // the server lets the client keep what it received
+    server_.setPlan(plan);
+    auto p = params();
+    p->setIsKeepPartialDownload(true);
+    const auto e = expectThrow<ZYRSynchronizeException>([&] { sync(p); });
+    EXPECT_EQ(e.errorCode(), 50001) << platform::u8(e.reason().value_or(u""));
+    EXPECT_TRUE(e.reason().value_or(u"").starts_with(u"Sync failed: -1305")) << platform::u8(e.reason().value_or(u""));
+}
+
 TEST_F(SyncCallTest, AServerMessageSynchronisesTheSystemGroupOnceMore) {
     SyncPlan plan;
     plan.errorRecord = std::make_pair(int32_t{-10001}, std::string("server says no"));
