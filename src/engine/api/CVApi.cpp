@@ -53,13 +53,28 @@ CVPreparedStatement* ConnectionImpl::PrepareStatement(const char* sql) {
         return nullptr;
     }
     uint16_t number = 0;
-    cvStmtPrepare(context, &number, sql, kCVStmtCompilePrepared);
-    if (context->sqlcode < 0)
+    CVDescriptorArea counted;  // no items: the prepare only counts the parameters
+    cvStmtPrepare(context, &number, sql, kCVStmtCompilePrepared, &counted, kCVDescribeInputs);
+    if (context->sqlcode < 0) {
+        if (number != 0) {  // compiled, but not described: the first error stays the caller's
+            CVError kept;
+            kept.CopyFromContext(context);
+            cvStmtDrop(context, &number);
+            kept.CopyToContext(context);
+        }
         return nullptr;
-    auto* st = new (std::nothrow) PreparedStatementImpl(this, number);
+    }
+    auto* st = new (std::nothrow) PreparedStatementImpl(this, number, counted.used);
     if (st == nullptr) {
         cvStmtDrop(context, &number);
         SetError(kCVErrOutOfMemory);
+        return nullptr;
+    }
+    if (context->sqlcode < 0) {  // describing the parameters or the select list failed
+        CVError kept;
+        kept.CopyFromContext(context);
+        st->Close();
+        kept.CopyToContext(context);
         return nullptr;
     }
     context->ClearError();
@@ -95,7 +110,7 @@ bool ConnectionImpl::ExecuteStatement(const char* sql) {
         SetError(kCVErrInvalidArgument);
         return false;
     }
-    cvStmtExecuteImmediate(context, sql, nullptr, 0);
+    cvStmtExecuteImmediate(context, sql, nullptr, nullptr);
     return context->sqlcode == 0;
 }
 

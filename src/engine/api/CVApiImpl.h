@@ -53,7 +53,7 @@ class SchemaImpl final : public CVResultSetSchema {
   public:
     SchemaImpl(ConnectionImpl* connection, uint16_t number);
     CVConnection* GetConnection() override;
-    uint16_t GetColumnCount() override { return static_cast<uint16_t>(columns_.size()); }
+    uint16_t GetColumnCount() override { return static_cast<uint16_t>(columns_.items.size()); }
     uint16_t GetColumnIndex(const char* name) override;
     using CVResultSetSchema::GetColumnName;
     const char* GetColumnName(uint16_t column, int kind) override;
@@ -66,12 +66,12 @@ class SchemaImpl final : public CVResultSetSchema {
 
     // Clears the error, then checks the number (-143 with it).
     bool Check(uint16_t column);
-    uint8_t TypeOf(uint16_t column) const { return columns_[column - 1].type & 0x1F; }
+    uint8_t TypeOf(uint16_t column) const { return static_cast<uint8_t>(columns_.items[column - 1].type & 0x1F); }
 
   private:
     ConnectionImpl* connection_;
     uint16_t number_;
-    std::vector<CVColumnInfo> columns_;
+    CVDescriptorArea columns_;  // described with the select list (type and declared length of each)
 };
 
 class ConnectionImpl final : public CVConnection {
@@ -311,7 +311,8 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
 
 class PreparedStatementImpl final : public CVPreparedStatement, public CVConnectionChild {
   public:
-    PreparedStatementImpl(ConnectionImpl* connection, uint16_t number);
+    // parameters: the count the prepare described.
+    PreparedStatementImpl(ConnectionImpl* connection, uint16_t number, int16_t parameters);
     void CloseChild() override { Close(); }
     void Close() override;
     CVConnection* GetConnection() override;
@@ -348,6 +349,7 @@ class PreparedStatementImpl final : public CVPreparedStatement, public CVConnect
 
     ConnectionImpl* connection_;
     uint16_t number_;
+    CVDescriptorArea inputs_;  // the parameters' types, described at prepare
     SchemaImpl schema_;
     CVColumnStreamTable streams_;
     ResultSetImpl* resultSet_ = nullptr;

@@ -1,5 +1,6 @@
 // Prepared statements: parameters bound by number through the statement layer, long parameters written in
 // pieces, and the result set of a query, which may outlive its statement.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -8,8 +9,15 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/values/CVUuid.h"
 
-PreparedStatementImpl::PreparedStatementImpl(ConnectionImpl* connection, uint16_t number)
-    : connection_(connection), number_(number), schema_(connection, number), streams_(connection->context, number) {}
+PreparedStatementImpl::PreparedStatementImpl(ConnectionImpl* connection, uint16_t number, int16_t parameters)
+    : connection_(connection),
+      number_(number),
+      inputs_(parameters),
+      schema_(connection, number),
+      streams_(connection->context, number) {
+    if (connection->context->sqlcode >= 0)
+        cvStmtDescribe(connection->context, number, &inputs_, kCVDescribeInputs);
+}
 
 CVContext* PreparedStatementImpl::ctx() const {
     return connection_->context;
@@ -67,7 +75,10 @@ CVResultSet* PreparedStatementImpl::ExecuteQuery() {
 }
 
 bool PreparedStatementImpl::ProducesResultSet() {
-    return cvStmtIsQuery(ctx(), number_) == 1;
+    uint8_t query = 0;
+    CVHostItem answer{kCVHostBit, 1, &query, nullptr};
+    cvStmtGetInfo(ctx(), number_, CVStmtInfo::IsQuery, nullptr, &answer);
+    return ctx()->sqlcode >= 0 && query == 1;
 }
 
 int32_t PreparedStatementImpl::GetAffectedRowCount() {
@@ -75,7 +86,7 @@ int32_t PreparedStatementImpl::GetAffectedRowCount() {
 }
 
 uint16_t PreparedStatementImpl::GetParameterCount() {
-    return cvStmtParameterCount(ctx(), number_, nullptr, 0);
+    return static_cast<uint16_t>(inputs_.items.size());
 }
 
 uint16_t PreparedStatementImpl::GetParameterIndex(const char* name) {
@@ -84,7 +95,11 @@ uint16_t PreparedStatementImpl::GetParameterIndex(const char* name) {
         connection_->SetError(kCVErrInvalidArgument);
         return 0;
     }
-    return cvStmtParameterIndex(ctx(), number_, name);
+    int16_t index = 0;
+    CVHostItem question{kCVHostText, 0, const_cast<char*>(name), nullptr};
+    CVHostItem answer{kCVHostSmallint, 2, &index, nullptr};
+    cvStmtGetInfo(ctx(), number_, CVStmtInfo::ParameterNumber, &question, &answer);
+    return ctx()->sqlcode < 0 ? 0 : static_cast<uint16_t>(index);
 }
 
 bool PreparedStatementImpl::checkParameter(uint16_t n) {
@@ -98,9 +113,7 @@ bool PreparedStatementImpl::checkParameter(uint16_t n) {
 int PreparedStatementImpl::GetParameterType(uint16_t n) {
     if (!checkParameter(n))
         return 0;
-    std::vector<uint8_t> types(n);
-    cvStmtParameterCount(ctx(), number_, types.data(), n);
-    return cvApiValueType(types[n - 1]);
+    return cvApiValueType(static_cast<uint8_t>(inputs_.items[n - 1].type));
 }
 
 bool PreparedStatementImpl::put(uint16_t n, int16_t hostType, int16_t length, void* data) {
@@ -202,5 +215,12 @@ bool PreparedStatementImpl::AppendParameterBytePart(uint16_t n, const uint8_t* b
 }
 
 uint32_t PreparedStatementImpl::GetPlanText(char* buffer, uint32_t size) {
-    return cvStmtPlanText(ctx(), number_, buffer, size);
+    // The layer's item holds at most 32767 bytes; a larger buffer is used up to that.
+    char none = '\0';
+    CVHostItem plan{kCVHostText, static_cast<int16_t>(std::min<uint32_t>(size, 32767)),
+                    buffer != nullptr && size != 0 ? buffer : &none, nullptr};
+    if (buffer == nullptr || size == 0)
+        plan.length = 0;
+    cvStmtGetInfo(ctx(), number_, CVStmtInfo::PlanText, nullptr, &plan);
+    return ctx()->sqlcode < 0 ? 0 : static_cast<uint32_t>(plan.length);
 }

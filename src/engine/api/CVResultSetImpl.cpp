@@ -2,7 +2,9 @@
 // read and write long values in pieces.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "engine/api/CVApiImpl.h"
@@ -74,10 +76,12 @@ void CVColumnStreamTable::CloseAll() {
 // ---- schema
 
 SchemaImpl::SchemaImpl(ConnectionImpl* connection, uint16_t number) : connection_(connection), number_(number) {
-    uint16_t count = cvStmtDescribeSelect(connection->context, number, nullptr, 0);
-    columns_.resize(count);
-    if (count != 0)
-        cvStmtDescribeSelect(connection->context, number, columns_.data(), count);
+    CVDescriptorArea counted;  // no items: learns the column count
+    cvStmtDescribe(connection->context, number, &counted, kCVDescribeSelect);
+    if (connection->context->sqlcode < 0 || counted.used <= 0)
+        return;
+    columns_ = CVDescriptorArea(counted.used);
+    cvStmtDescribe(connection->context, number, &columns_, kCVDescribeSelect);
 }
 
 CVConnection* SchemaImpl::GetConnection() {
@@ -86,7 +90,7 @@ CVConnection* SchemaImpl::GetConnection() {
 
 bool SchemaImpl::Check(uint16_t column) {
     connection_->context->ClearError();
-    if (column >= 1 && column <= columns_.size())
+    if (column >= 1 && column <= columns_.items.size())
         return true;
     connection_->PostErrorNumber(kCVErrColumnNumber, column);
     return false;
@@ -101,47 +105,45 @@ uint16_t SchemaImpl::GetColumnIndex(const char* name) {
 }
 
 const char* SchemaImpl::GetColumnName(uint16_t column, int kind) {
+    // The interface's kinds 0-5 as the statement layer numbers them.
+    static constexpr CVNameKind kLayerKind[] = {CVNameKind::Correlated, CVNameKind::Display,
+                                                CVNameKind::BaseTable,  CVNameKind::BaseColumn,
+                                                CVNameKind::OwnerQualified, CVNameKind::BaseQualified};
     if (!Check(column))
         return nullptr;
-    if (kind == 1)
-        return connection_->Text(columns_[column - 1].name);
-    if (kind < 0 || kind > 5)
+    if (kind < 0 || kind >= static_cast<int>(std::size(kLayerKind)))
         return nullptr;
-    CVColumnNames names;
-    if (!cvStmtColumnNames(connection_->context, number_, column, &names))
-        return nullptr;
-    auto qualified = [](const std::string& qualifier, const std::string& name) {
-        return qualifier.empty() ? name : qualifier + "." + name;
-    };
-    switch (kind) {
-        case 0:
-            return connection_->Text(qualified(names.correlation, names.display));
-        case 2:
-            return connection_->Text(names.baseTable);
-        case 3:
-            return connection_->Text(names.baseColumn);
-        case 4:  // this engine has no owners: the table name qualifies
-            return connection_->Text(qualified(names.baseTable, names.display));
-        default:
-            return connection_->Text(names.baseTable.empty() ? names.baseColumn
-                                                             : names.baseTable + "." + names.baseColumn);
+    size_t room = connection_->textCapacity;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        room = std::min<size_t>(room, 32767);
+        char* buffer = connection_->TextRoom(room - 1);
+        CVHostItem item{kCVHostText, static_cast<int16_t>(room), buffer, nullptr};
+        cvStmtColumnName(connection_->context, number_, column, kLayerKind[kind], &item);
+        if (connection_->context->sqlcode < 0)
+            return nullptr;
+        if (static_cast<size_t>(item.length) <= room || room == 32767) {
+            connection_->textBuffer.resize(std::strlen(buffer));
+            return connection_->textBuffer.c_str();
+        }
+        room = static_cast<size_t>(item.length);  // grown to the whole name and asked again
     }
+    return nullptr;
 }
 
 int SchemaImpl::GetColumnType(uint16_t column) {
-    return Check(column) ? cvApiValueType(columns_[column - 1].type) : 0;
+    return Check(column) ? cvApiValueType(TypeOf(column)) : 0;
 }
 
 int SchemaImpl::GetColumnSqlTypeCode(uint16_t column) {
-    return Check(column) ? cvApiSqlTypeCode(columns_[column - 1].type) : 0;
+    return Check(column) ? cvApiSqlTypeCode(TypeOf(column)) : 0;
 }
 
 uint32_t SchemaImpl::GetColumnSize(uint16_t column) {
     if (!Check(column))
         return 0;
-    int code = cvApiSqlTypeCode(columns_[column - 1].type);
+    int code = cvApiSqlTypeCode(TypeOf(column));
     if (code == 15 || code == 16 || code == 20)
-        return columns_[column - 1].length;
+        return static_cast<uint16_t>(columns_.items[column - 1].length);
     connection_->SetError(kCVErrUnsupportedType);
     return 0;
 }
@@ -150,7 +152,7 @@ uint32_t SchemaImpl::GetColumnPrecision(uint16_t column) {
     if (!Check(column))
         return 0;
     if (TypeOf(column) == kCVNumeric)
-        return cvNumericSizePrecision(columns_[column - 1].length);
+        return cvNumericSizePrecision(static_cast<uint16_t>(columns_.items[column - 1].length));
     connection_->SetError(kCVErrUnsupportedType);
     return 0;
 }
@@ -159,7 +161,7 @@ uint32_t SchemaImpl::GetColumnScale(uint16_t column) {
     if (!Check(column))
         return 0;
     if (TypeOf(column) == kCVNumeric)
-        return cvNumericSizeScale(columns_[column - 1].length);
+        return cvNumericSizeScale(static_cast<uint16_t>(columns_.items[column - 1].length));
     connection_->SetError(kCVErrUnsupportedType);
     return 0;
 }
@@ -167,8 +169,10 @@ uint32_t SchemaImpl::GetColumnScale(uint16_t column) {
 bool SchemaImpl::HasAlias(uint16_t column) {
     if (!Check(column))
         return false;
-    CVColumnNames names;
-    return cvStmtColumnNames(connection_->context, number_, column, &names) && names.aliased;
+    uint8_t aliased = 0;
+    CVHostItem item{kCVHostBit, 1, &aliased, nullptr};
+    cvStmtColumnName(connection_->context, number_, column, CVNameKind::Aliased, &item);
+    return connection_->context->sqlcode >= 0 && aliased == 1;
 }
 
 // ---- result set
@@ -218,39 +222,22 @@ bool ResultSetImpl::move(int kind, int32_t offset) {
 }
 
 int16_t ResultSetImpl::GetState() {
-    int state = cvStmtCursorState(ctx(), number_);
+    int16_t state = -1;
+    CVHostItem item{kCVHostSmallint, 2, &state, nullptr};
+    cvStmtGetInfo(ctx(), number_, CVStmtInfo::State, nullptr, &item);
     return static_cast<int16_t>(ctx()->sqlcode < 0 ? -1 : state);
 }
 
 uint32_t ResultSetImpl::GetRowCount(uint32_t threshold) {
-    CVContext* c = ctx();
-    int16_t state = GetState();
-    if (state < 0 || !closeStreams())
+    if (!closeStreams())
         return 0;
-    auto step = [&](int kind, int32_t offset) {
-        cvStmtFetch(c, number_, kind, offset);
-        return c->sqlcode == 0;
-    };
-    uint32_t position = 0;  // the current row's 1-based position
     uint32_t count = 0;
-    if (state == 1) {
-        position = 1;
-        while (step(2, -1))
-            ++position;
-        step(1, static_cast<int32_t>(position));
-        count = position;
-    } else if (step(3, 0) && step(2, 1)) {
-        count = 1;
-    }
-    while (count != 0 && (threshold == 0 || count < threshold) && step(2, 1))
-        ++count;
-    if (threshold != 0 && count > threshold)
-        count = threshold;
-    if (state == 1)
-        step(1, static_cast<int32_t>(position));
-    else
-        step(state == 3 ? 4 : 3, 0);
-    c->ClearError();
+    CVHostItem limit{kCVHostUnsignedInt, 4, &threshold, nullptr};
+    CVHostItem answer{kCVHostUnsignedInt, 4, &count, nullptr};
+    cvStmtGetInfo(ctx(), number_, CVStmtInfo::RowCount, &limit, &answer);
+    if (ctx()->sqlcode < 0)
+        return 0;
+    ctx()->ClearError();
     return count;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/schema/CVBulkDelete.h"
+#include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanText.h"
@@ -79,15 +80,86 @@ int16_t clampLength(size_t length) {
     return static_cast<int16_t>(length > 32767 ? 32767 : length);
 }
 
+bool isDateHostType(int host) {
+    return host == kCVHostDate || host == kCVHostTime || host == kCVHostTimestamp || host == kCVHostDateParts;
+}
+
+// Precision and scale of a 484 item.
+int numericPrecision(const CVHostItem* item) {
+    return (static_cast<uint16_t>(item->length) >> 8) & 0xFF;
+}
+int numericScale(const CVHostItem* item) {
+    return static_cast<uint16_t>(item->length) & 0xFF;
+}
+
+CVLongHostHeader readLongHeader(const void* data) {
+    CVLongHostHeader h;
+    std::memcpy(&h.capacity, static_cast<const uint8_t*>(data), 4);
+    std::memcpy(&h.stored, static_cast<const uint8_t*>(data) + 4, 4);
+    std::memcpy(&h.fullLength, static_cast<const uint8_t*>(data) + 8, 4);
+    return h;
+}
+constexpr size_t kLongHeaderBytes = 12;  // three u32 before the text or bytes
+
+// The whole text or bytes of v.
+std::string valueBytes(const CVValue& v, bool text) {
+    std::string out(text ? v.TextLength(false) + 1 : v.ByteLength() + 1, '\0');
+    size_t length = 0;
+    if (text)
+        v.ToText(out.data(), out.size(), &length, true);
+    else
+        v.GetBinary(reinterpret_cast<uint8_t*>(out.data()), out.size(), &length);
+    out.resize(length);
+    return out;
+}
+
+// 448 and 524: the u16 length and at most length - 2 bytes.
+void toCounted(const std::string& bytes, const CVHostItem* item) {
+    size_t room = item->length >= 2 ? static_cast<size_t>(item->length) - 2 : 0;
+    size_t n = std::min(bytes.size(), room);
+    auto* out = static_cast<uint8_t*>(item->data);
+    uint16_t stored = static_cast<uint16_t>(n);
+    std::memcpy(out, &stored, 2);
+    std::memcpy(out + 2, bytes.data(), n);
+    if (bytes.size() > room)
+        setIndicator(item, clampLength(bytes.size()));
+}
+
+// 456 and 528: at most the capacity, the stored length, and the full length when the room is filled and
+// the item has an indicator.
+void toLong(const std::string& bytes, const CVHostItem* item) {
+    auto* out = static_cast<uint8_t*>(item->data);
+    CVLongHostHeader h = readLongHeader(out);
+    size_t n = std::min<size_t>(bytes.size(), h.capacity);
+    uint32_t stored = static_cast<uint32_t>(n);
+    std::memcpy(out + 4, &stored, 4);
+    std::memcpy(out + kLongHeaderBytes, bytes.data(), n);
+    if (item->indicator != nullptr && n == h.capacity) {
+        uint32_t full = static_cast<uint32_t>(bytes.size());
+        std::memcpy(out + 8, &full, 4);
+    }
+    if (bytes.size() > n)
+        setIndicator(item, clampLength(bytes.size()));
+}
+
 // A value into a host item (not null). Text and binary forms that do not fit are cut, and the indicator
 // then holds the full length.
 void valueToHost(const CVValue& v, const CVHostItem* item) {
     setIndicator(item, 0);
-    switch (item->type & ~1) {
+    const int host = item->type & ~1;
+    if (isDateHostType(host))
+        return v.GetDateParts(static_cast<CVDateParts*>(item->data));
+    switch (host) {
         case 0:
             return;
-        case kCVHostDateParts:
-            v.GetDateParts(static_cast<CVDateParts*>(item->data));
+        case kCVHostCountedText:
+            return toCounted(valueBytes(v, true), item);
+        case kCVHostLongText:
+            return toLong(valueBytes(v, true), item);
+        case kCVHostLongBinary:
+            return toLong(valueBytes(v, false), item);
+        case kCVHostNumeric:
+            v.GetNumeric(static_cast<uint8_t*>(item->data), numericPrecision(item), numericScale(item));
             return;
         case kCVHostText: {
             size_t full = v.TextLength(false);
@@ -108,21 +180,8 @@ void valueToHost(const CVValue& v, const CVHostItem* item) {
         case kCVHostFixedText:
             v.GetTextBlankPadded(static_cast<char*>(item->data), static_cast<size_t>(item->length));
             return;
-        case kCVHostBinary: {
-            size_t full = v.ByteLength();
-            std::string bytes(full + 1, '\0');
-            size_t length = 0;
-            v.GetBinary(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), &length);
-            size_t room = item->length >= 2 ? static_cast<size_t>(item->length) - 2 : 0;
-            size_t n = length < room ? length : room;
-            auto* out = static_cast<uint8_t*>(item->data);
-            uint16_t stored = static_cast<uint16_t>(n);
-            std::memcpy(out, &stored, 2);
-            std::memcpy(out + 2, bytes.data(), n);
-            if (length > room)
-                setIndicator(item, clampLength(length));
-            return;
-        }
+        case kCVHostBinary:
+            return toCounted(valueBytes(v, false), item);
         case kCVHostDouble:
             *static_cast<double*>(item->data) = v.GetDouble();
             return;
@@ -160,9 +219,31 @@ void valueToHost(const CVValue& v, const CVHostItem* item) {
 }
 
 void hostToValue(const CVHostItem* item, CVValue* v) {
-    switch (item->type & ~1) {
-        case kCVHostDateParts:
-            v->SetFromDateParts(*static_cast<const CVDateParts*>(item->data));
+    const int host = item->type & ~1;
+    if (isDateHostType(host)) {
+        CVDateParts parts;
+        std::memcpy(&parts, item->data, sizeof parts);
+        return v->SetFromDateParts(parts);
+    }
+    switch (host) {
+        case kCVHostCountedText: {
+            uint16_t length = 0;
+            std::memcpy(&length, item->data, 2);
+            v->SetText(static_cast<const char*>(item->data) + 2, length);
+            return;
+        }
+        case kCVHostLongText:
+        case kCVHostLongBinary: {
+            const CVLongHostHeader h = readLongHeader(item->data);
+            const auto* bytes = static_cast<const uint8_t*>(item->data) + kLongHeaderBytes;
+            if (host == kCVHostLongText)
+                v->SetText(reinterpret_cast<const char*>(bytes), h.stored);
+            else
+                v->SetBinary(bytes, h.stored);
+            return;
+        }
+        case kCVHostNumeric:
+            v->SetNumeric(static_cast<const uint8_t*>(item->data), numericPrecision(item), numericScale(item));
             return;
         case kCVHostFixedText:
             v->SetText(static_cast<const char*>(item->data), static_cast<size_t>(item->length));
@@ -230,6 +311,67 @@ void selectItemToHost(CVStatement* st, uint16_t n, const CVHostItem* item) {
     bindValue(st, node, &v);
     valueToHost(v, item);
 }
+
+// Host item into host variable n of a prepared statement: a negative indicator marks it null.
+void bindParameter(CVStatement* st, uint16_t n, const CVHostItem* item) {
+    if (item->indicator != nullptr && *item->indicator < 0) {
+        cvStatementSetParameterNull(st, n);
+        return;
+    }
+    CVHostVariable* variable = cvStatementParameter(st, n);
+    if (variable == nullptr)
+        return;
+    CVExprNode* bound = variable->bound;
+    if (bound == nullptr || bound->ValueAddress(st) == nullptr)
+        return;  // the variable feeds no value: nothing to store
+    CVValue v;
+    bindValue(st, bound, &v);
+    hostToValue(item, &v);
+    if (cvSavedErrorCode() >= 0) {
+        variable->flags &= static_cast<uint8_t>(~kCVNodeNull);
+        bound->flags &= static_cast<uint8_t>(~kCVNodeNull);
+    }
+}
+
+// The used items of an input area into host variables 1, 2, ... until an error is pending.
+void bindInputs(CVStatement* st, const CVDescriptorArea* inputs) {
+    if (inputs == nullptr)
+        return;
+    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(inputs->used, 0)), inputs->items.size());
+    for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
+        bindParameter(st, static_cast<uint16_t>(i + 1), &inputs->items[i]);
+}
+
+// The row's select items into the output area's used items.
+void selectItemsToArea(CVStatement* st, CVDescriptorArea* outputs) {
+    if (outputs == nullptr)
+        return;
+    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(outputs->used, 0)), outputs->items.size());
+    const size_t count = cvStatementSelectItemCount(st);
+    for (size_t i = 0; i < used && i < count && cvSavedErrorCode() >= 0; ++i)
+        selectItemToHost(st, static_cast<uint16_t>(i + 1), &outputs->items[i]);
+}
+
+bool tagMatches(const CVDescriptorArea* area) {
+    return std::memcmp(area->tag, kCVDescriptorTag, 7) == 0;
+}
+
+void setItemName(CVHostItem* item, const std::string& name) {
+    const size_t n = std::min<size_t>(name.size(), kCVItemNameMax);
+    std::memcpy(item->name, name.data(), n);
+    item->nameLength = static_cast<int16_t>(n);
+}
+
+// The names of a select item: display name (alias, column name or "[expr]"), the correlation name of its
+// table (empty for an expression), its base table and base column (empty when it is no column), and
+// whether the query named it itself.
+struct CVColumnNames {
+    std::string display;
+    std::string correlation;
+    std::string baseTable;
+    std::string baseColumn;
+    bool aliased = false;
+};
 
 // The names of select item n: its alias, else the column name behind a plain column reference, else
 // "[expr]"; with the table behind a column reference.
@@ -303,6 +445,39 @@ void selectItemName(CVStatement* st, uint16_t n, char* name) {
     size_t length = std::min<size_t>(names.display.size(), 30);
     std::memcpy(name, names.display.data(), length);
     name[length] = '\0';
+}
+
+// Describes a compiled statement into area (cvStmtDescribe's statement half).
+void describeStatement(CVStatement* st, CVDescriptorArea* area, int flags) {
+    if (!tagMatches(area))
+        return cvSetError(kCVErrDescriptorTag);
+    const size_t room = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(area->allocated, 0)), area->items.size());
+    if ((flags & kCVDescribeInputs) != 0) {
+        size_t count = 0;
+        for (CVHostVariable* v = st->hostVariables; v != nullptr; v = v->nextHostVariable, ++count) {
+            if (count >= room)
+                continue;
+            CVHostItem& item = area->items[count];
+            CVExprNode* typed = v->bound != nullptr ? static_cast<CVExprNode*>(v->bound) : v;
+            item.type = typed->type;
+            item.length = static_cast<int16_t>(typed->length);
+            setItemName(&item, "?");
+        }
+        area->used = static_cast<int16_t>(count);
+    }
+    if ((flags & kCVDescribeSelect) != 0) {
+        const uint16_t count = st->kind == kCVStmtQuery ? cvStatementSelectItemCount(st) : 0;
+        for (uint16_t c = 1; c <= count && c <= room; ++c) {
+            CVHostItem& item = area->items[c - 1];
+            CVExprNode* node = cvStatementSelectItem(st, c);
+            item.type = node != nullptr ? node->type : 0;
+            item.length = node != nullptr ? static_cast<int16_t>(node->length) : 0;
+            CVColumnNames names;
+            selectItemNames(st, c, &names);
+            setItemName(&item, names.display);
+        }
+        area->used = static_cast<int16_t>(count);
+    }
 }
 
 // One open table cursor; engine-wide list, mutex held.
@@ -498,7 +673,8 @@ void cvStmtRollback(CVContext* ctx) {
     request(ctx, [] { cvRollback(); });
 }
 
-void cvStmtPrepare(CVContext* ctx, uint16_t* number, const char* text, int compileOption) {
+void cvStmtPrepare(CVContext* ctx, uint16_t* number, const char* text, int compileOption, CVDescriptorArea* area,
+                   int describeFlags) {
     request(ctx, [&] {
         if (number == nullptr) {
             cvSetError(kCVErrNotPlain);
@@ -537,6 +713,8 @@ void cvStmtPrepare(CVContext* ctx, uint16_t* number, const char* text, int compi
         entry->next = cvEngineGlobals().statementList;
         cvEngineGlobals().statementList = entry;
         *number = n;
+        if (area != nullptr)
+            describeStatement(statement, area, describeFlags);
     });
 }
 
@@ -553,27 +731,32 @@ void cvStmtDrop(CVContext* ctx, uint16_t* number) {
     cvEngineLeave();
 }
 
-void cvStmtExecute(CVContext* ctx, uint16_t* number) {
+void cvStmtExecute(CVContext* ctx, uint16_t* number, const CVDescriptorArea* inputs) {
     request(ctx, [&] {
         if (number == nullptr)
             return cvSetError(kCVErrNotPlain);
         CVStatementListEntry* e = findNumber(*number);
         if (e == nullptr)
             return cvSetError(kCVErrNoPreparedStatement);
-        cvStatementExecute(e->statement);
+        bindInputs(e->statement, inputs);
+        if (cvSavedErrorCode() >= 0)
+            cvStatementExecute(e->statement);
     });
 }
 
-void cvStmtExecuteImmediate(CVContext* ctx, const char* text, CVHostItem* outputs, int outputCount) {
+void cvStmtExecuteImmediate(CVContext* ctx, const char* text, const CVDescriptorArea* inputs,
+                            CVDescriptorArea* outputs) {
     request(ctx, [&] {
         CVStatement statement;
         if (!cvStatementCompileDefault(&statement, ctx, text))
             return;
-        if (statement.kind == kCVStmtQuery) {
+        bindInputs(&statement, inputs);
+        if (cvSavedErrorCode() < 0) {
+            // nothing runs with a half-bound statement
+        } else if (statement.kind == kCVStmtQuery) {
             if (CVCursor* cursor = cvStatementOpenCursor(&statement); cursor != nullptr) {
                 if (cvCursorFetch(cursor, false, 1) != nullptr)
-                    for (int i = 0; i < outputCount && ctx->sqlcode >= 0; ++i)
-                        selectItemToHost(&statement, static_cast<uint16_t>(i + 1), &outputs[i]);
+                    selectItemsToArea(&statement, outputs);
                 cvStatementCloseCursor(&statement);
             }
         } else {
@@ -583,14 +766,16 @@ void cvStmtExecuteImmediate(CVContext* ctx, const char* text, CVHostItem* output
     });
 }
 
-void cvStmtOpen(CVContext* ctx, uint16_t number) {
+void cvStmtOpen(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs) {
     request(ctx, [&] {
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoPreparedStatement);
         if (e->statement->kind != kCVStmtQuery)
             return cvSetError(kCVWarnWrongKind);
-        cvStatementOpenCursor(e->statement);
+        bindInputs(e->statement, inputs);
+        if (cvSavedErrorCode() >= 0)
+            cvStatementOpenCursor(e->statement);
     });
 }
 
@@ -607,31 +792,55 @@ void cvStmtClose(CVContext* ctx, uint16_t number) {
     });
 }
 
-void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset) {
+namespace {
+
+// Moves a statement's open cursor; true when it stands on a row (warning 100 when a move finds none).
+bool statementFetch(CVStatement* st, int kind, int32_t offset) {
+    if (kind == 3) {
+        cvStatementBeforeFirst(st);
+        return false;
+    }
+    if (kind == 4) {
+        cvStatementAfterLast(st);
+        return false;
+    }
+    // An absolute move counts from its end of the result, whatever the cursor stands on now.
+    if (kind == 1 && offset > 0)
+        cvStatementBeforeFirst(st);
+    else if (kind == 1 && offset < 0)
+        cvStatementAfterLast(st);
+    if (cvSavedErrorCode() < 0)
+        return false;
+    if (cvCursorFetch(static_cast<CVCursor*>(st->cursor), false, offset) == nullptr) {
+        if (cvSavedErrorCode() >= 0)
+            cvSetError(kCVSqlNoRow);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDescriptorArea* outputs) {
     request(ctx, [&] {
-        if (TableCursor* t = findTable(number); t != nullptr)
-            return tableFetch(t, kind, offset);
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            tableFetch(t, kind, offset);
+            if (outputs != nullptr && t->State() == kCVOnRow && cvSavedErrorCode() == 0) {
+                const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(outputs->used, 0)),
+                                                     outputs->items.size());
+                for (size_t i = 0; i < used && i < t->table->ColumnCount() && cvSavedErrorCode() >= 0; ++i)
+                    tableColumnToHost(t, static_cast<uint16_t>(i + 1), &outputs->items[i]);
+            }
+            return;
+        }
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
         CVStatement* st = e->statement;
         if (st->cursor == nullptr)
             return cvSetError(kCVErrNoCursor);
-        if (kind == 3)
-            cvStatementBeforeFirst(st);
-        else if (kind == 4)
-            cvStatementAfterLast(st);
-        else {
-            // An absolute move counts from its end of the result, whatever the cursor stands on now.
-            if (kind == 1 && offset > 0)
-                cvStatementBeforeFirst(st);
-            else if (kind == 1 && offset < 0)
-                cvStatementAfterLast(st);
-            if (cvSavedErrorCode() < 0)
-                return;
-            if (cvCursorFetch(static_cast<CVCursor*>(st->cursor), false, offset) == nullptr && cvSavedErrorCode() >= 0)
-                cvSetError(kCVSqlNoRow);
-        }
+        if (statementFetch(st, kind, offset))
+            selectItemsToArea(st, outputs);
     });
 }
 
@@ -658,24 +867,7 @@ void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CV
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement;
-        if (item->indicator != nullptr && *item->indicator < 0) {
-            cvStatementSetParameterNull(st, parameter);
-            return;
-        }
-        CVHostVariable* variable = cvStatementParameter(st, parameter);
-        if (variable == nullptr)
-            return;
-        CVExprNode* bound = variable->bound;
-        if (bound == nullptr || bound->ValueAddress(st) == nullptr)
-            return;  // the variable feeds no value: nothing to store
-        CVValue v;
-        bindValue(st, bound, &v);
-        hostToValue(item, &v);
-        if (cvSavedErrorCode() >= 0) {
-            variable->flags &= static_cast<uint8_t>(~kCVNodeNull);
-            bound->flags &= static_cast<uint8_t>(~kCVNodeNull);
-        }
+        bindParameter(e->statement, parameter, item);
     });
 }
 
@@ -704,93 +896,6 @@ uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name) {
             cvSetErrorFmt(kCVErrColumnNumber, "s", name);
     });
     return found;
-}
-
-uint16_t cvStmtDescribeSelect(CVContext* ctx, uint16_t number, CVColumnInfo* columns, uint16_t capacity) {
-    uint16_t count = 0;
-    request(ctx, [&] {
-        if (TableCursor* t = findTable(number); t != nullptr) {
-            count = t->table->ColumnCount();
-            for (uint16_t c = 0; c < count && c < capacity; ++c) {
-                const CVColumnDescriptor& col = t->table->columns[c];
-                columns[c].type = col.DataType();
-                columns[c].length = col.size;
-                size_t n = std::min<size_t>(col.name.size(), 30);
-                std::memcpy(columns[c].name, col.name.data(), n);
-                columns[c].name[n] = '\0';
-            }
-            return;
-        }
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        if (e->statement->kind != kCVStmtQuery)
-            return;
-        count = cvStatementSelectItemCount(e->statement);
-        for (uint16_t c = 1; c <= count && c <= capacity; ++c) {
-            CVExprNode* node = cvStatementSelectItem(e->statement, c);
-            columns[c - 1].type = node != nullptr ? node->type : 0;
-            columns[c - 1].length = node != nullptr ? node->length : 0;
-            selectItemName(e->statement, c, columns[c - 1].name);
-        }
-    });
-    return count;
-}
-
-uint16_t cvStmtParameterCount(CVContext* ctx, uint16_t number, uint8_t* types, uint16_t capacity) {
-    uint16_t count = 0;
-    request(ctx, [&] {
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        for (CVHostVariable* v = e->statement->hostVariables; v != nullptr; v = v->nextHostVariable) {
-            if (count < capacity)
-                types[count] = v->bound != nullptr ? v->bound->type : v->type;
-            ++count;
-        }
-    });
-    return count;
-}
-
-uint16_t cvStmtParameterIndex(CVContext* ctx, uint16_t number, const char* name) {
-    uint16_t index = 0;
-    request(ctx, [&] {
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        index = cvStatementParameterIndex(e->statement, name, static_cast<uint16_t>(std::strlen(name)));
-    });
-    return index;
-}
-
-int cvStmtIsQuery(CVContext* ctx, uint16_t number) {
-    int result = 0;
-    request(ctx, [&] {
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoPreparedStatement);
-        result = e->statement->kind == kCVStmtQuery ? 1 : 0;
-    });
-    return result;
-}
-
-int cvStmtCursorState(CVContext* ctx, uint16_t number) {
-    int state = -1;
-    request(ctx, [&] {
-        if (TableCursor* t = findTable(number); t != nullptr) {
-            state = t->State();
-            return;
-        }
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement;
-        if (st->cursor == nullptr)
-            return cvSetError(kCVErrNoCursor);
-        CVRowSource* plan = st->rootPlan;
-        state = plan != nullptr ? cvRowSourceGetState(plan, static_cast<CVCursor*>(st->cursor)) : 4;
-    });
-    return state;
 }
 
 void cvStmtOpenTable(CVContext* ctx, const char* table, const char* index, uint16_t* number) {
@@ -1079,46 +1184,251 @@ void cvStmtTruncateTable(CVContext* ctx, uint16_t number) {
         cvTruncateTable(ctx, handle);
 }
 
-uint32_t cvStmtPlanText(CVContext* ctx, uint16_t number, char* buffer, uint32_t size) {
-    uint32_t length = 0;
-    request(ctx, [&] {
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoPreparedStatement);
-        uint16_t need = cvPlanToText(e->statement->rootPlan, nullptr, 0);
-        std::string plan(static_cast<size_t>(need) + 1, '\0');
-        cvPlanToText(e->statement->rootPlan, plan.data(), static_cast<uint16_t>(plan.size()));
-        length = static_cast<uint32_t>(std::strlen(plan.c_str()));
-        if (buffer != nullptr && size != 0) {
-            size_t n = std::min<size_t>(length, size - 1);
-            std::memcpy(buffer, plan.data(), n);
-            buffer[n] = '\0';
-        }
-    });
-    return length;
+namespace {
+
+bool hostTypeIs(const CVHostItem* item, int16_t host) {
+    return item != nullptr && (item->type & ~1) == host;
 }
 
-bool cvStmtColumnNames(CVContext* ctx, uint16_t number, uint16_t column, CVColumnNames* names) {
-    bool ok = false;
-    *names = CVColumnNames{};
+// Moves the cursor (kind and offset as cvStmtFetch); true on a row. "No row" is an answer here, not a
+// warning for the caller, so it is taken back.
+template <typename Move>
+bool step(Move move, int kind, int32_t offset) {
+    bool onRow = move(kind, offset);
+    if (cvSavedErrorCode() == kCVSqlNoRow)
+        cvErrorFlushPending();
+    return onRow && cvSavedErrorCode() >= 0;
+}
+
+// The rows of a cursor now in `state`, counting stops at threshold (0 = all); the cursor is put back on its
+// row, or before the first or after the last row, as it was.
+template <typename Move>
+uint32_t countRows(int state, uint32_t threshold, Move move) {
+    uint32_t position = 0;  // the current row's 1-based position
+    if (state == kCVOnRow) {
+        position = 1;
+        while (step(move, 2, -1))
+            ++position;
+        if (cvSavedErrorCode() < 0)
+            return 0;
+        step(move, 1, static_cast<int32_t>(position));
+    } else if (step(move, 1, 1)) {
+        position = 1;
+    }
+    uint32_t count = position;
+    if (threshold != 0 && count >= threshold)
+        count = threshold;
+    else
+        while (count != 0 && (threshold == 0 || count < threshold) && step(move, 2, 1))
+            ++count;
+    if (cvSavedErrorCode() < 0)
+        return 0;
+    if (state == kCVOnRow)
+        step(move, 1, static_cast<int32_t>(position));
+    else
+        step(move, state == kCVAfterLast ? 4 : 3, 0);
+    return count;
+}
+
+// A NUL-terminated copy of text into a 460 item: at most length - 1 bytes.
+void textToItem(const std::string& text, CVHostItem* item) {
+    if (item->length <= 0 || item->data == nullptr)
+        return;
+    const size_t n = std::min(text.size(), static_cast<size_t>(item->length) - 1);
+    std::memcpy(item->data, text.data(), n);
+    static_cast<char*>(item->data)[n] = '\0';
+}
+
+std::string qualifiedName(const std::string& qualifier, const std::string& name) {
+    return qualifier.empty() ? name : qualifier + "." + name;
+}
+
+}  // namespace
+
+void cvStmtDescribe(CVContext* ctx, uint16_t number, CVDescriptorArea* area, int flags) {
     request(ctx, [&] {
+        if (area == nullptr)
+            return cvSetError(kCVErrInvalidArgument);
         if (TableCursor* t = findTable(number); t != nullptr) {
-            if (!columnInRange(t, column))
-                return;
-            names->display = names->baseColumn = t->table->columns[column - 1].name;
-            names->correlation = names->baseTable = t->table->name;
-            ok = true;
+            const uint16_t count = t->table->ColumnCount();
+            const size_t room = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(area->allocated, 0)),
+                                                 area->items.size());
+            for (uint16_t c = 0; c < count && c < room; ++c) {
+                const CVColumnDescriptor& col = t->table->columns[c];
+                area->items[c].type = static_cast<int16_t>(col.DataType());
+                area->items[c].length = static_cast<int16_t>(col.size);
+                area->items[c].nameLength = 0;
+            }
+            area->used = static_cast<int16_t>(count);
             return;
         }
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
-        if (e->statement->kind != kCVStmtQuery || column < 1 || column > cvStatementSelectItemCount(e->statement))
-            return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
-        selectItemNames(e->statement, column, names);
-        ok = true;
+        describeStatement(e->statement, area, flags);
     });
-    return ok;
+}
+
+void cvStmtGetInfo(CVContext* ctx, uint16_t number, CVStmtInfo kind, const CVHostItem* input, CVHostItem* output) {
+    request(ctx, [&] {
+        TableCursor* t = findTable(number);
+        CVStatementListEntry* e = t == nullptr ? findNumber(number) : nullptr;
+        if (t == nullptr && e == nullptr)
+            return cvSetError(kCVErrNoStatement);
+        CVStatement* st = e != nullptr ? e->statement : nullptr;
+        switch (kind) {
+            case CVStmtInfo::RowCount: {
+                if (!hostTypeIs(input, kCVHostUnsignedInt) || !hostTypeIs(output, kCVHostUnsignedInt))
+                    return cvSetError(kCVErrInvalidArgument);
+                uint32_t threshold = 0;
+                std::memcpy(&threshold, input->data, sizeof threshold);
+                uint32_t count = 0;
+                if (t != nullptr)
+                    count = countRows(t->State(), threshold, [&](int k, int32_t offset) {
+                        tableFetch(t, k, offset);
+                        return t->State() == kCVOnRow;
+                    });
+                else if (st->cursor != nullptr)
+                    count = countRows(cvRowSourceGetState(st->rootPlan, static_cast<CVCursor*>(st->cursor)), threshold,
+                                      [&](int k, int32_t offset) { return statementFetch(st, k, offset); });
+                std::memcpy(output->data, &count, sizeof count);
+                return;
+            }
+            case CVStmtInfo::State: {
+                if (!hostTypeIs(output, kCVHostSmallint))
+                    return cvSetError(kCVErrInvalidArgument);
+                int16_t state = 0;
+                if (t != nullptr)
+                    state = t->State();
+                else if (st->cursor == nullptr)
+                    return cvSetError(kCVErrNoCursor);
+                else
+                    state = st->rootPlan != nullptr
+                                ? static_cast<int16_t>(cvRowSourceGetState(st->rootPlan, static_cast<CVCursor*>(st->cursor)))
+                                : int16_t{4};
+                std::memcpy(output->data, &state, sizeof state);
+                return;
+            }
+            case CVStmtInfo::IsQuery: {
+                if (t != nullptr)
+                    return cvSetError(kCVErrNotAvailable);
+                if (!hostTypeIs(output, kCVHostBit))
+                    return cvSetError(kCVErrInvalidArgument);
+                *static_cast<uint8_t*>(output->data) = st->kind == kCVStmtQuery ? 1 : 0;
+                return;
+            }
+            case CVStmtInfo::PlanText: {
+                if (t != nullptr)
+                    return cvSetError(kCVErrNotAvailable);
+                if (!hostTypeIs(output, kCVHostText))
+                    return cvSetError(kCVErrInvalidArgument);
+                uint16_t need = cvPlanToText(st->rootPlan, nullptr, 0);
+                std::string plan(static_cast<size_t>(need) + 1, '\0');
+                cvPlanToText(st->rootPlan, plan.data(), static_cast<uint16_t>(plan.size()));
+                plan.resize(std::strlen(plan.c_str()));
+                textToItem(plan, output);
+                output->length = clampLength(plan.size());
+                return;
+            }
+            case CVStmtInfo::ParameterNumber: {
+                if (t != nullptr)
+                    return cvSetError(kCVErrNotAvailable);
+                if (!hostTypeIs(output, kCVHostSmallint) || !hostTypeIs(input, kCVHostText) || input->data == nullptr)
+                    return cvSetError(kCVErrInvalidArgument);
+                const char* name = static_cast<const char*>(input->data);
+                const size_t length = std::strlen(name);
+                if (length >= 32768)
+                    return cvSetError(kCVErrInvalidArgument);
+                int16_t index = static_cast<int16_t>(cvStatementParameterIndex(st, name, static_cast<uint16_t>(length)));
+                std::memcpy(output->data, &index, sizeof index);
+                return;
+            }
+        }
+        cvSetError(kCVErrNotAvailable);
+    });
+}
+
+void cvStmtColumnName(CVContext* ctx, uint16_t number, uint16_t column, CVNameKind kind, CVHostItem* item) {
+    request(ctx, [&] {
+        const int k = static_cast<int>(kind);
+        if (k < 0 || k > static_cast<int>(CVNameKind::OwnerQualified)) {
+            if (item != nullptr)
+                item->length = 0;
+            return;
+        }
+        if (!hostTypeIs(item, kind == CVNameKind::Aliased ? kCVHostBit : kCVHostText))
+            return cvSetError(kCVErrInvalidArgument);
+        std::string name;
+        bool aliased = false;
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            if (!columnInRange(t, column))
+                return;
+            const std::string& col = t->table->columns[column - 1].name;
+            const std::string& table = t->table->name;
+            switch (kind) {
+                case CVNameKind::BaseTable:
+                    name = table;
+                    break;
+                case CVNameKind::BaseQualified:
+                case CVNameKind::OwnerQualified:
+                    name = qualifiedName(table, col);
+                    break;
+                default:
+                    name = col;
+                    break;
+            }
+        } else {
+            CVStatementListEntry* e = findNumber(number);
+            if (e == nullptr)
+                return cvSetError(kCVErrNoStatement);
+            if (e->statement->kind != kCVStmtQuery || column < 1 || column > cvStatementSelectItemCount(e->statement))
+                return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+            CVColumnNames names;
+            selectItemNames(e->statement, column, &names);
+            aliased = names.aliased;
+            switch (kind) {
+                case CVNameKind::Correlated:
+                    name = qualifiedName(names.correlation, names.display);
+                    break;
+                case CVNameKind::Display:
+                    name = names.display;
+                    break;
+                case CVNameKind::BaseTable:
+                    name = names.baseTable;
+                    break;
+                case CVNameKind::BaseColumn:
+                    name = names.baseColumn;
+                    break;
+                case CVNameKind::BaseQualified:
+                    name = qualifiedName(names.baseTable, names.baseColumn);
+                    break;
+                case CVNameKind::OwnerQualified:  // tables have no owners here: the table name qualifies
+                    name = qualifiedName(names.baseTable, names.display);
+                    break;
+                case CVNameKind::Aliased:
+                    break;
+            }
+        }
+        if (kind == CVNameKind::Aliased) {
+            *static_cast<uint8_t*>(item->data) = aliased ? 1 : 0;
+            return;
+        }
+        textToItem(name, item);
+        item->length = clampLength(name.size() + 1);
+    });
+}
+
+int cvStmtCompareNames(CVContext* ctx, const char* first, const char* second, int32_t firstLength,
+                       int32_t secondLength) {
+    if (first == nullptr || second == nullptr)
+        return first == second ? 0 : (first == nullptr ? -1 : 1);
+    const size_t la = firstLength < 0 ? std::strlen(first) : static_cast<size_t>(firstLength);
+    const size_t lb = secondLength < 0 ? std::strlen(second) : static_cast<size_t>(secondLength);
+    cvEngineEnter(ctx);
+    int result = cvCompareBytesDb(reinterpret_cast<const uint8_t*>(first), reinterpret_cast<const uint8_t*>(second),
+                                  la, lb);
+    cvEngineLeave();
+    return result;
 }
 
 // ---- long values in pieces

@@ -6,20 +6,28 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/CVError.h"
 
 struct CVStatement;
 
-// Host types of a host item (the representation at its data pointer).
-constexpr int16_t kCVHostDateParts = 392;
+// Host types of a host item (the representation at its data pointer). The low bit is ignored.
+constexpr int16_t kCVHostDate = 384;       // CVDateParts, like the two that follow and 392
+constexpr int16_t kCVHostTime = 388;
+constexpr int16_t kCVHostTimestamp = 390;
+constexpr int16_t kCVHostDateParts = 392;  // what the interface classes use, with length 16
+constexpr int16_t kCVHostCountedText = 448;  // u16 length then the text; length = buffer size
+constexpr int16_t kCVHostLongText = 456;     // CVLongHostHeader then the text
 constexpr int16_t kCVHostFixedText = 452;  // exactly `length` bytes, blank-padded when read
 constexpr int16_t kCVHostText = 460;       // NUL-terminated; length = buffer size
 constexpr int16_t kCVHostDouble = 480;
 constexpr int16_t kCVHostFloat = 482;
+constexpr int16_t kCVHostNumeric = 484;  // packed decimal; length: precision high byte, scale low byte
 constexpr int16_t kCVHostInt = 496;
 constexpr int16_t kCVHostSmallint = 500;
-constexpr int16_t kCVHostBinary = 524;  // u16 length then the bytes; length = buffer size
+constexpr int16_t kCVHostBinary = 524;      // u16 length then the bytes; length = buffer size
+constexpr int16_t kCVHostLongBinary = 528;  // CVLongHostHeader then the bytes
 constexpr int16_t kCVHostTinyint = 604;
 constexpr int16_t kCVHostBigint = 608;
 constexpr int16_t kCVHostUnsignedInt = 612;
@@ -29,16 +37,71 @@ constexpr int16_t kCVHostBit = 624;
 constexpr int16_t kCVHostKeepValue = 704;  // writing: leave the value as it is
 constexpr int16_t kCVHostDefault = 706;    // writing a table cursor's column: give it its default
 
+// The head of a 456 or 528 value; the text or bytes follow it. Read and written with memcpy, so the caller's
+// buffer needs no alignment.
+struct CVLongHostHeader {
+    uint32_t capacity = 0;    // bytes of room after the header
+    uint32_t stored = 0;      // bytes held
+    uint32_t fullLength = 0;  // after a read into an item with an indicator that filled the room: the whole length
+};
+
+constexpr int16_t kCVItemNameMax = 30;  // bytes of an item's name
+
+// One item of a descriptor area, also used alone as a host item.
 struct CVHostItem {
-    int16_t type = 0;
-    int16_t length = 0;
+    int16_t type = 0;    // after a describe: engine data type code; as a host item: the host type
+    int16_t length = 0;  // after a describe: declared length; as a host item: buffer size or value length
     void* data = nullptr;
     int16_t* indicator = nullptr;  // 0 present, negative null; after a read, positive = full length when cut
+    int16_t nameLength = 0;
+    char name[kCVItemNameMax] = {};  // not NUL-terminated
+};
+
+// A descriptor area: describes a statement's select list or input variables, and carries the input and
+// output items of execute, open and fetch. The tag is checked on the first seven bytes.
+inline constexpr char kCVDescriptorTag[9] = "SQLDA   ";
+struct CVDescriptorArea {
+    char tag[8] = {'S', 'Q', 'L', 'D', 'A', ' ', ' ', ' '};
+    int32_t byteSize = 0;  // the header fields and every allocated item
+    int16_t allocated = 0;
+    int16_t used = 0;
+    std::vector<CVHostItem> items;
+
+    explicit CVDescriptorArea(int16_t count = 0)
+        : byteSize(static_cast<int32_t>(sizeof tag + sizeof byteSize + sizeof allocated + sizeof used +
+                                        static_cast<size_t>(count > 0 ? count : 0) * sizeof(CVHostItem))),
+          allocated(count > 0 ? count : 0),
+          items(static_cast<size_t>(count > 0 ? count : 0)) {}
+};
+
+// Describe flags.
+constexpr int kCVDescribeSelect = 1;  // the select list
+constexpr int kCVDescribeInputs = 2;  // the input variables, each named "?"
+
+// Kinds of cvStmtGetInfo.
+enum class CVStmtInfo : int {
+    RowCount = 1,   // input and output 612: the rows, counting stops at the input's threshold (0 = all)
+    State = 2,      // output 500: 1 on a row, 2 before the first, 3 after the last, 4 closed
+    IsQuery = 3,    // output 624: 1 when the statement yields a result set
+    PlanText = 4,   // output 460: the plan text; the item's length becomes the text's length
+    ParameterNumber = 5,  // input 460, output 500: the 1-based number of the named host variable
+};
+
+// Name kinds of cvStmtColumnName (table cursor / statement).
+enum class CVNameKind : int {
+    Correlated = 0,  // column / correlation name, ".", column name
+    Display = 1,     // column / display name
+    BaseTable = 2,   // table / base table, empty when none
+    BaseColumn = 3,  // column / base column
+    BaseQualified = 4,  // table "." column / base table "." base column
+    Aliased = 5,     // host type 624: 0 / 1 when the query named the item itself
+    OwnerQualified = 6,  // table "." column / owner-qualified table "." column
 };
 
 // The layer's codes.
 constexpr int32_t kCVErrNoPreparedStatement = -130;
 constexpr int32_t kCVErrColumnNumber = -143;
+constexpr int32_t kCVErrDescriptorTag = -155;
 constexpr int32_t kCVErrNoStatement = -170;
 constexpr int32_t kCVErrIndexName = -183;
 constexpr int32_t kCVErrNotKeyed = -187;
@@ -77,36 +140,41 @@ void cvStmtDisconnect(CVContext* ctx);
 void cvStmtCommit(CVContext* ctx);
 void cvStmtRollback(CVContext* ctx);
 
-// Compiles text into a new numbered statement; the number through `number` (untouched on failure).
-void cvStmtPrepare(CVContext* ctx, uint16_t* number, const char* text, int compileOption);
+// Compiles text into a new numbered statement; the number through `number` (untouched on failure). With an
+// area, describes into it as cvStmtDescribe does with describeFlags.
+void cvStmtPrepare(CVContext* ctx, uint16_t* number, const char* text, int compileOption,
+                   CVDescriptorArea* area = nullptr, int describeFlags = 0);
 void cvStmtDrop(CVContext* ctx, uint16_t* number);
-void cvStmtExecute(CVContext* ctx, uint16_t* number);
-// Runs text once: a query's first row goes into the output items (count of them), anything else executes.
-void cvStmtExecuteImmediate(CVContext* ctx, const char* text, CVHostItem* outputs, int outputCount);
-void cvStmtOpen(CVContext* ctx, uint16_t number);
+// Binds the input area's used items (in order, to host variables 1, 2, ...) and executes.
+void cvStmtExecute(CVContext* ctx, uint16_t* number, const CVDescriptorArea* inputs = nullptr);
+// Runs text once: a query's first row goes into the output area's used items, anything else executes.
+void cvStmtExecuteImmediate(CVContext* ctx, const char* text, const CVDescriptorArea* inputs,
+                            CVDescriptorArea* outputs);
+void cvStmtOpen(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs = nullptr);
 void cvStmtClose(CVContext* ctx, uint16_t number);
-// kind 1 absolute, 2 relative, 3 before the first row, 4 after the last row; warning 100 when no row.
-void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset);
+// kind 1 absolute, 2 relative, 3 before the first row, 4 after the last row; warning 100 when no row. With a
+// row and an output area, column i goes into item i.
+void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDescriptorArea* outputs = nullptr);
 void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem* item);
 // Binds item to host variable `parameter` of a prepared statement (negative indicator: null).
 void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CVHostItem* item);
 // 1-based column of the name (without regard to case), or 0 with -143 and the name.
 uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name);
 
-struct CVColumnInfo {
-    uint8_t type = 0;     // engine data type code
-    uint16_t length = 0;  // declared length
-    char name[31] = {};   // "[expr]" when the item has no column name; at most 30 bytes
-};
-// Number of select items (and, for each up to `capacity`, its description); -170 unknown.
-uint16_t cvStmtDescribeSelect(CVContext* ctx, uint16_t number, CVColumnInfo* columns, uint16_t capacity);
-// 1-based number of the named host variable; 0 with -155 when there is none.
-uint16_t cvStmtParameterIndex(CVContext* ctx, uint16_t number, const char* name);
-uint16_t cvStmtParameterCount(CVContext* ctx, uint16_t number, uint8_t* types, uint16_t capacity);
-// 1 when the statement is a query, 0 otherwise (-130 unknown).
-int cvStmtIsQuery(CVContext* ctx, uint16_t number);
-// Cursor state: 1 on a row, 2 before the first, 3 after the last, 4 closed; -180 without a cursor.
-int cvStmtCursorState(CVContext* ctx, uint16_t number);
+// Describes a statement or table cursor into area. Table cursor: items used = column count, each allocated
+// item gets its column's type and length. Statement (-170 unknown, -155 for a wrong tag): flag 2 the input
+// variables (named "?"), flag 1 the select list (named by their column names, else "[expr]"; at most 30
+// bytes). Items past the allocated count are counted but not written.
+void cvStmtDescribe(CVContext* ctx, uint16_t number, CVDescriptorArea* area, int flags);
+// Information of kind `kind` into output (see CVStmtInfo); -735 for a host type the kind does not take,
+// -749 for a kind a table cursor does not have or an unknown kind.
+void cvStmtGetInfo(CVContext* ctx, uint16_t number, CVStmtInfo kind, const CVHostItem* input, CVHostItem* output);
+// The name of kind `kind` of column `column` (1-based) into item (460: length - 1 bytes and a NUL, the
+// item's length then the name's length plus one; 624 for kind 5). -735 wrong host type, -143 column.
+void cvStmtColumnName(CVContext* ctx, uint16_t number, uint16_t column, CVNameKind kind, CVHostItem* item);
+// 0 when the names are equal under the current database's comparison rule; a length of -1: NUL-terminated.
+int cvStmtCompareNames(CVContext* ctx, const char* first, const char* second, int32_t firstLength,
+                       int32_t secondLength);
 
 // Table cursors: a cursor on one table in the order of an index (null name: the primary key; empty name:
 // row order without key operations), numbered like statements. The cursor starts before the first row.
@@ -136,21 +204,6 @@ void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, uint16_t keyCo
 // Every row of a table cursor's table, recorded for upload / not; nothing for a statement.
 void cvStmtDeleteAllRows(CVContext* ctx, uint16_t number);
 void cvStmtTruncateTable(CVContext* ctx, uint16_t number);
-// The statement's plan text into buffer (size - 1 bytes and a NUL); the full length (-130 unknown).
-uint32_t cvStmtPlanText(CVContext* ctx, uint16_t number, char* buffer, uint32_t size);
-
-// The names of a select item (or a table cursor's column): display name (alias, column name or "[expr]"),
-// the correlation name of its table (empty for an expression), its base table and base column (empty
-// when it is no column), and whether the query named it itself. False with -143 (-170 unknown number).
-struct CVColumnNames {
-    std::string display;
-    std::string correlation;
-    std::string baseTable;
-    std::string baseColumn;
-    bool aliased = false;
-};
-bool cvStmtColumnNames(CVContext* ctx, uint16_t number, uint16_t column, CVColumnNames* names);
-
 // Long values in pieces. A handle reads or writes one value: of a column of the cursor's current row (table
 // cursor or statement cursor), or of host variable n of a prepared statement (writes only, when it has no
 // open cursor). Modes: 0 bytes, 1 text, 2 text in 16-bit units. The read handle kCVNullLongValue stands for

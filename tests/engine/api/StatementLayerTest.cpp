@@ -69,8 +69,11 @@ TEST_F(ApiTest, HostItemsCutTextNullsAndWrongKinds) {
     cvStmtClose(ctx, n);
     cvStmtClose(ctx, n);
     EXPECT_EQ(ctx->sqlcode, kCVErrNoCursor);
-    EXPECT_EQ(cvStmtCursorState(ctx, n), -1);
+    int16_t state = -1;
+    CVHostItem stateItem{kCVHostSmallint, 2, &state, nullptr};
+    cvStmtGetInfo(ctx, n, CVStmtInfo::State, nullptr, &stateItem);
     EXPECT_EQ(ctx->sqlcode, kCVErrNoCursor);
+    EXPECT_EQ(state, -1);  // no output without a cursor
     cvStmtExecute(ctx, &n);
     EXPECT_EQ(ctx->sqlcode, kCVWarnWrongKind);
     cvStmtDrop(ctx, &n);
