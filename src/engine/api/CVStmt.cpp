@@ -1195,8 +1195,8 @@ bool hostTypeIs(const CVHostItem* item, int16_t host) {
 template <typename Move>
 bool step(Move move, int kind, int32_t offset) {
     bool onRow = move(kind, offset);
-    if (cvSavedErrorCode() == kCVSqlNoRow)
-        cvErrorFlushPending();
+    if (cvCurrentSqlCode() == kCVSqlNoRow)  // only a warning: no error is pending that this could hide
+        cvCurrent().context->ClearError();
     return onRow && cvSavedErrorCode() >= 0;
 }
 
