@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -289,15 +290,19 @@ CVResultSet* cvConnectionOpenQuery(CVConnection* connection, const char* sql, co
         kept.CopyToContext(ctx);
         return nullptr;
     };
-    for (int i = 0; i < parameterCount; ++i) {
+    // The names go in as NUL-terminated texts of an input area; a null name is a null value.
+    const int16_t count = static_cast<int16_t>(std::clamp(parameterCount, 0, 32767));
+    CVDescriptorArea inputs(count);
+    inputs.used = count;
+    std::vector<int16_t> indicators(static_cast<size_t>(count), 0);
+    for (int16_t i = 0; i < count; ++i) {
         const char* text = textParameters[i] != nullptr ? textParameters[i] : "";
-        int16_t indicator = textParameters[i] != nullptr ? 0 : -1;
-        CVHostItem item{kCVHostFixedText, static_cast<int16_t>(std::strlen(text)), const_cast<char*>(text), &indicator};
-        cvStmtPutData(ctx, number, static_cast<uint16_t>(i + 1), &item);
-        if (ctx->sqlcode < 0)
-            return fail();
+        indicators[static_cast<size_t>(i)] = textParameters[i] != nullptr ? 0 : -1;
+        inputs.items[static_cast<size_t>(i)] =
+            CVHostItem{kCVHostText, static_cast<int16_t>(std::min<size_t>(std::strlen(text) + 1, 32767)),
+                       const_cast<char*>(text), &indicators[static_cast<size_t>(i)]};
     }
-    cvStmtOpen(ctx, number);
+    cvStmtOpen(ctx, number, &inputs);
     if (ctx->sqlcode != 0)
         return fail();
     auto* rs = new (std::nothrow) ResultSetImpl(c, nullptr, number);

@@ -200,8 +200,10 @@ TEST_F(ApiTest, SchemaObjectsReportDefaultsSizesSyncTypesAndPublications) {
     EXPECT_STREQ(fk->GetForeignTableName(), "pdv");
     EXPECT_STREQ(fk->GetForeignPrimaryIndexName(), "primary");
     EXPECT_FALSE(fk->IsColumnDescending(1));
-    EXPECT_EQ(c->CountOpenChildren(), 4);  // database, two table and one index schema
-    c->Close(nullptr);                     // closes the schema objects still open
+    // Database, two table and one index schema, and the catalog queries they keep open: pdv's column and
+    // index lists (statement and result set each), and the rows of pdv_nombre (released) and fk_pdv.
+    EXPECT_EQ(c->CountOpenChildren(), 4 + 4 + 2);
+    c->Close(nullptr);  // closes the schema objects and queries still open
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ TEST_F(ApiTest, SchemaObjectsDescribeTablesAndIndexes) {
     EXPECT_TRUE(pk->IsUnique());
     EXPECT_EQ(t->GetIndexSchema("nosuch"), nullptr);
     EXPECT_EQ(code(c), -183);
-    EXPECT_EQ(c->CountOpenChildren(), 3);  // database, table and index schema
+    // Database, table and index schema, the table's kept column and index lists (statement and result set
+    // each) and the index's catalog row.
+    EXPECT_EQ(c->CountOpenChildren(), 3 + 4 + 1);
     pk->Close();
     t->Close();
     ASSERT_NE(db->GetTableSchema("items"), nullptr);
