@@ -1,6 +1,9 @@
 #include "engine/api/ApiFixture.h"
 #include "engine/api/CVConnectionInternal.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST_F(ApiTest, SchemaObjectsDescribeTablesAndIndexes) {
@@ -86,6 +89,84 @@ TEST_F(ApiTest, SystemTablesAnswerPreparedStatementsAndCatalogQueries) {
         ++count;
     EXPECT_EQ(count, 3);  // id, name, qty
     columns->Close();
+    c->Close(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The schema objects read the catalog when asked, and the catalog queries a table schema keeps stay open after Release, not after Close.
+TEST_F(ApiTest, SchemaObjectsFollowTheCatalogAndKeepTheirQueriesUntilClosed) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE ruta (dia INT NOT NULL, orden INT NOT NULL, pdv INT NULL, "
+                                    "PRIMARY KEY (dia, orden DESC))"))
+        << text(c->GetLastError());
+    CVDatabaseSchema* db = c->GetDatabaseSchema();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->GetTableCount(), 2);
+    EXPECT_EQ(db->GetPublicationCount(), 0);  // the default publication is not counted
+    CVTableSchema* t = db->GetTableSchema("RUTA");
+    ASSERT_NE(t, nullptr) << code(c);
+    EXPECT_STREQ(t->GetName(), "ruta");  // as the catalog spells it
+    EXPECT_EQ(t->GetIndexCount(), 1);
+    EXPECT_EQ(t->FindIndexForColumn(3), nullptr);
+    EXPECT_EQ(code(c), -1101);
+    // The kept queries are compiled statements, which data definition waits for: close, change, ask again.
+    t->Close();
+    ASSERT_TRUE(c->ExecuteStatement("CREATE INDEX ruta_pdv ON ruta (pdv)")) << text(c->GetLastError());
+    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE otra (id INT PRIMARY KEY)")) << text(c->GetLastError());
+    EXPECT_EQ(db->GetTableCount(), 3);  // the database schema keeps nothing
+    t = db->GetTableSchema("ruta");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetIndexCount(), 2);
+    EXPECT_STREQ(t->FindIndexForColumn(3), "ruta_pdv");
+    std::vector<std::string> indexes;
+    uint16_t it = 1;
+    while (CVIndexSchema* ix = t->NextIndex(&it)) {
+        indexes.emplace_back(ix->GetName());
+        ix->Close();
+    }
+    EXPECT_EQ(indexes, (std::vector<std::string>{"primary", "ruta_pdv"}));
+    EXPECT_EQ(it, 3);
+
+    CVIndexSchema* pk = t->GetPrimaryKey();
+    ASSERT_NE(pk, nullptr);
+    EXPECT_EQ(pk->GetColumnCount(), 2);
+    EXPECT_STREQ(pk->GetColumnName(1), "dia");
+    EXPECT_EQ(pk->GetColumnName(3), nullptr);
+    EXPECT_EQ(code(c), -143);
+    EXPECT_EQ(pk->GetIndexColumnPosition("ORDEN"), 2);
+    EXPECT_EQ(pk->GetIndexColumnPosition("pdv"), 0);
+    EXPECT_EQ(code(c), -143);
+    EXPECT_EQ(pk->GetIndexColumnPosition(nullptr), 0);
+    EXPECT_EQ(code(c), -735);
+    EXPECT_FALSE(pk->IsColumnDescending(1));
+    EXPECT_TRUE(pk->IsColumnDescending(2));
+    EXPECT_EQ(pk->GetIndexFlags(), 7u);
+    pk->Close();
+    CVIndexSchema* plain = t->GetIndexSchema("ruta_pdv");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetIndexFlags(), 0u);
+    EXPECT_EQ(plain->GetColumnCount(), 1);
+    plain->Close();
+    t->Close();
+
+    // Release after a column fact leaves the kept column list (statement and result set) open; Close
+    // leaves nothing.
+    const int before = c->CountOpenChildren();
+    CVTableSchema* kept = db->GetTableSchema("ruta");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->IsColumnNullable(3));
+    EXPECT_STREQ(kept->GetColumnDefault(1), "");
+    kept->Release();
+    EXPECT_EQ(c->CountOpenChildren(), before + 2);
+    CVTableSchema* closed = db->GetTableSchema("ruta");
+    ASSERT_NE(closed, nullptr);
+    EXPECT_FALSE(closed->IsColumnNullable(1));
+    closed->Close();
+    EXPECT_EQ(c->CountOpenChildren(), before + 2);
     c->Close(nullptr);
 }
 
