@@ -84,12 +84,12 @@ bool isDateHostType(int host) {
     return host == kCVHostDate || host == kCVHostTime || host == kCVHostTimestamp || host == kCVHostDateParts;
 }
 
-// Precision and scale of a 484 item.
+// Precision and scale of a 484 item: its length is a numeric's declared size, as a describe gives it.
 int numericPrecision(const CVHostItem* item) {
-    return (static_cast<uint16_t>(item->length) >> 8) & 0xFF;
+    return static_cast<int>(cvNumericSizePrecision(static_cast<uint16_t>(item->length)));
 }
 int numericScale(const CVHostItem* item) {
-    return static_cast<uint16_t>(item->length) & 0xFF;
+    return static_cast<int>(cvNumericSizeScale(static_cast<uint16_t>(item->length)));
 }
 
 CVLongHostHeader readLongHeader(const void* data) {
@@ -1023,6 +1023,9 @@ bool hostNaturalType(const CVHostItem* item, unsigned* type, uint16_t* size) {
         int16_t host;
         unsigned engine;
     } kFixed[] = {
+        {kCVHostDate, kCVDate},
+        {kCVHostTime, kCVTime},
+        {kCVHostTimestamp, kCVTimestampType},
         {kCVHostDateParts, kCVTimestampType},
         {kCVHostDouble, kCVDouble},
         {kCVHostFloat, kCVFloat},
@@ -1044,9 +1047,14 @@ bool hostNaturalType(const CVHostItem* item, unsigned* type, uint16_t* size) {
         *size = static_cast<uint16_t>(std::min<size_t>(length, 32767));
         return true;
     }
-    if (host == kCVHostBinary) {
-        *type = kCVBinary;
+    if (host == kCVHostCountedText || host == kCVHostBinary) {
+        *type = host == kCVHostBinary ? kCVBinary : kCVVarchar;
         std::memcpy(size, item->data, 2);
+        return true;
+    }
+    if (host == kCVHostNumeric) {
+        *type = kCVNumeric;
+        *size = static_cast<uint16_t>(item->length);
         return true;
     }
     for (const auto& f : kFixed)

@@ -23,7 +23,7 @@ constexpr int16_t kCVHostFixedText = 452;  // exactly `length` bytes, blank-padd
 constexpr int16_t kCVHostText = 460;       // NUL-terminated; length = buffer size
 constexpr int16_t kCVHostDouble = 480;
 constexpr int16_t kCVHostFloat = 482;
-constexpr int16_t kCVHostNumeric = 484;  // packed decimal; length: precision high byte, scale low byte
+constexpr int16_t kCVHostNumeric = 484;  // packed decimal; length: the declared size (cvNumericSize)
 constexpr int16_t kCVHostInt = 496;
 constexpr int16_t kCVHostSmallint = 500;
 constexpr int16_t kCVHostBinary = 524;      // u16 length then the bytes; length = buffer size

@@ -8,6 +8,7 @@
 
 #include "engine/api/ApiFixture.h"
 #include "engine/api/CVStmt.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVRowSource.h"
 
 namespace {
@@ -490,7 +491,7 @@ TEST_F(StmtHostTypeTest, CountedAndLongFormsCutAndReportTheFullLength) {
 }
 
 TEST_F(StmtHostTypeTest, NumericTakesPrecisionAndScaleFromTheLength) {
-    constexpr int16_t kTenTwo = (10 << 8) | 2;  // numeric(10,2)
+    const auto kTenTwo = static_cast<int16_t>(cvNumericSize(10, 2));
     uint8_t packed[16] = {};
     CVHostItem item{kCVHostNumeric, kTenTwo, packed, nullptr};
     get("price", 1, &item);
@@ -501,12 +502,59 @@ TEST_F(StmtHostTypeTest, NumericTakesPrecisionAndScaleFromTheLength) {
     get("price", 2, &d);
     EXPECT_DOUBLE_EQ(value, 12.34);
     // Read at scale 1 and written back at scale 1: the value follows the item's own scale.
-    constexpr int16_t kTenOne = (10 << 8) | 1;
+    const auto kTenOne = static_cast<int16_t>(cvNumericSize(10, 1));
     uint8_t coarse[16] = {};
     CVHostItem one{kCVHostNumeric, kTenOne, coarse, nullptr};
     get("price", 1, &one);
     put("price", one);
     EXPECT_EQ(asText("price", 2).substr(0, 4), "12.3");
+}
+
+TEST_F(StmtHostTypeTest, NumericItemTakesTheDescribedLength) {
+    uint16_t q = prepare("SELECT price FROM kinds WHERE id = 1");
+    CVDescriptorArea area(1);
+    cvStmtDescribe(ctx_, q, &area, kCVDescribeSelect);
+    ASSERT_EQ(area.used, 1);
+    EXPECT_EQ(static_cast<uint16_t>(area.items[0].length), cvNumericSize(10, 2));
+    cvStmtDrop(ctx_, &q);
+    uint8_t packed[16] = {};
+    CVHostItem item{kCVHostNumeric, area.items[0].length, packed, nullptr};
+    get("price", 1, &item);
+    put("price", item);
+    EXPECT_EQ(asText("price", 2), "12.34");
+}
+
+TEST_F(StmtHostTypeTest, PositionedChangesTakeTheNewHostTypes) {
+    CVDateParts day;
+    CVHostItem readDay{kCVHostDate, 16, &day, nullptr};
+    get("d", 1, &readDay);
+    uint8_t price[16] = {};
+    CVHostItem readPrice{kCVHostNumeric, static_cast<int16_t>(cvNumericSize(10, 2)), price, nullptr};
+    get("price", 1, &readPrice);
+
+    uint16_t q = prepare("SELECT id, v, price, d FROM kinds WHERE id = 2 FOR UPDATE");
+    cvStmtOpen(ctx_, q);
+    cvStmtFetch(ctx_, q, 2, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0);
+    cvStmtQueryUpdateBegin(ctx_, q);
+    ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    const uint8_t counted[] = {4, 0, 'p', 'o', 's', 'e'};
+    const CVHostItem items[] = {
+        {kCVHostCountedText, sizeof counted, const_cast<uint8_t*>(counted), nullptr},
+        readPrice,
+        readDay,
+    };
+    for (uint16_t i = 0; i < 3; ++i) {
+        cvStmtQuerySetColumn(ctx_, q, static_cast<uint16_t>(i + 2), &items[i]);
+        EXPECT_EQ(ctx_->sqlcode, 0) << i << " " << text(c_->GetLastError());
+    }
+    cvStmtQueryUpdate(ctx_, q);
+    EXPECT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    cvStmtClose(ctx_, q);
+    cvStmtDrop(ctx_, &q);
+    EXPECT_EQ(asText("v", 2), "pose");
+    EXPECT_EQ(asText("price", 2), "12.34");
+    EXPECT_EQ(asText("d", 2), asText("d", 1));
 }
 
 TEST_F(StmtHostTypeTest, UnknownHostTypesAreRefused) {
