@@ -176,7 +176,7 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
     bool UpdateBegin() override;
     bool Update() override;
     bool Delete() override;
-    bool DeleteFromNamedTable(const char*) override { return Delete(); }
+    bool DeleteFromNamedTable(const char* table) override;
     bool IsNull(uint16_t column) override;
     bool IsNullByName(const char* name) override { return IsNull(byName(name)); }
     int32_t GetInt(uint16_t column) override;

@@ -246,30 +246,32 @@ uint32_t ResultSetImpl::GetRowCount(uint32_t threshold) {
 bool ResultSetImpl::UpdateBegin() {
     if (!closeStreams())
         return false;
-    if (!table_) {
-        cvStmtQueryUpdateBegin(ctx(), number_);
-        return connection_->Ok();
-    }
-    return true;
+    cvStmtBeginUpdate(ctx(), number_);
+    return connection_->Ok();
 }
 
 bool ResultSetImpl::Update() {
     if (!closeStreams())
         return false;
-    if (!table_)
-        cvStmtQueryUpdate(ctx(), number_);
-    else
-        cvStmtUpdate(ctx(), number_);
+    cvStmtUpdate(ctx(), number_);
     return connection_->Ok();
 }
 
 bool ResultSetImpl::Delete() {
     if (!closeStreams())
         return false;
-    if (!table_)
-        cvStmtQueryDelete(ctx(), number_);
-    else
-        cvStmtDelete(ctx(), number_);
+    cvStmtDelete(ctx(), number_);
+    return connection_->Ok();
+}
+
+bool ResultSetImpl::DeleteFromNamedTable(const char* table) {
+    if (!closeStreams())
+        return false;
+    if (table == nullptr) {
+        connection_->SetError(kCVErrInvalidArgument);
+        return false;
+    }
+    cvStmtDelete(ctx(), number_, table_ ? nullptr : table);
     return connection_->Ok();
 }
 
@@ -626,10 +628,7 @@ bool ResultSetImpl::write(uint16_t column, int16_t hostType, int16_t length, voi
     if (!schema_.Check(column))
         return false;
     CVHostItem item{hostType, length, data, &indicator};
-    if (!table_)
-        cvStmtQuerySetColumn(ctx(), number_, column, &item);  // update mode only (-187 otherwise)
-    else
-        cvStmtPutData(ctx(), number_, column, &item);
+    cvStmtPutData(ctx(), number_, column, &item);  // a query cursor takes it in update mode only
     return connection_->Ok();
 }
 

@@ -860,6 +860,10 @@ void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem*
     });
 }
 
+namespace {
+void bindUpdateColumn(CVStatement* st, uint16_t column, const CVHostItem* item);
+}  // namespace
+
 void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CVHostItem* item) {
     request(ctx, [&] {
         if (TableCursor* t = findTable(number); t != nullptr)
@@ -867,7 +871,11 @@ void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CV
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
-        bindParameter(e->statement, parameter, item);
+        if (e->updateMode == 0)
+            return bindParameter(e->statement, parameter, item);
+        if (e->statement->cursor == nullptr)
+            return cvSetError(kCVErrNoCursor);
+        bindUpdateColumn(e->statement, parameter, item);
     });
 }
 
@@ -991,30 +999,6 @@ void cvStmtInsert(CVContext* ctx, uint16_t number) {
     });
 }
 
-void cvStmtUpdate(CVContext* ctx, uint16_t number) {
-    request(ctx, [&] {
-        TableCursor* t = findTable(number);
-        if (t == nullptr)
-            return cvSetError(kCVErrNotAvailable);
-        ctx->SetErrorPosition(0);
-        if (t->State() != kCVOnRow)
-            return cvSetError(kCVErrNoCurrentRow);
-        t->Scan()->UpdateRow();
-    });
-}
-
-void cvStmtDelete(CVContext* ctx, uint16_t number) {
-    request(ctx, [&] {
-        TableCursor* t = findTable(number);
-        if (t == nullptr)
-            return cvSetError(kCVErrNotAvailable);
-        ctx->SetErrorPosition(0);
-        if (t->State() != kCVOnRow)
-            return cvSetError(kCVErrNoCurrentRow);
-        t->Scan()->DeleteRow();
-    });
-}
-
 namespace {
 
 // The engine type that holds a host value as it is; the positioned update converts it to the column's type.
@@ -1065,56 +1049,97 @@ bool hostNaturalType(const CVHostItem* item, unsigned* type, uint16_t* size) {
     return false;
 }
 
-// The statement of an open query cursor, or null with -749 (a table cursor or no statement).
-CVStatement* queryOf(uint16_t number) {
-    CVStatementListEntry* e = findTable(number) == nullptr ? findNumber(number) : nullptr;
-    if (e == nullptr) {
-        cvSetError(kCVErrNotAvailable);
-        return nullptr;
+// Host item into the base column behind select item `column` of the cursor's current row (update mode):
+// converted to the column's type; a negative indicator stores NULL, host type 0 leaves the column.
+void bindUpdateColumn(CVStatement* st, uint16_t column, const CVHostItem* item) {
+    if (item->indicator != nullptr && *item->indicator < 0) {
+        cvQuerySetColumnValue(st, column, nullptr);
+        return;
     }
-    return e->statement;
+    if ((item->type & ~1) == 0 || item->type == kCVHostKeepValue)
+        return;
+    unsigned type = 0;
+    uint16_t size = 0;
+    if (!hostNaturalType(item, &type, &size))
+        return cvSetError(kCVErrNotAvailable);
+    CVValue v(type, size);
+    hostToValue(item, &v);
+    if (cvSavedErrorCode() >= 0)
+        cvQuerySetColumnValue(st, column, &v);
+}
+
+// The statement entry of an open query cursor; null with -170 or -180.
+CVStatementListEntry* openQuery(uint16_t number) {
+    CVStatementListEntry* e = findNumber(number);
+    if (e == nullptr)
+        cvSetError(kCVErrNoStatement);
+    else if (e->statement->cursor == nullptr)
+        cvSetError(kCVErrNoCursor);
+    else
+        return e;
+    return nullptr;
 }
 
 }  // namespace
 
-void cvStmtQueryUpdateBegin(CVContext* ctx, uint16_t number) {
+void cvStmtBeginUpdate(CVContext* ctx, uint16_t number) {
     request(ctx, [&] {
-        if (CVStatement* st = queryOf(number))
-            cvQueryUpdateBegin(st);
+        if (findTable(number) != nullptr)
+            return;  // a table cursor's row buffer is written directly
+        if (CVStatementListEntry* e = openQuery(number); e != nullptr && cvQueryUpdateBegin(e->statement))
+            e->updateMode = 1;
     });
 }
 
-void cvStmtQuerySetColumn(CVContext* ctx, uint16_t number, uint16_t column, const CVHostItem* item) {
+void cvStmtUpdate(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs) {
     request(ctx, [&] {
-        CVStatement* st = queryOf(number);
-        if (st == nullptr)
-            return;
-        if (item->indicator != nullptr && *item->indicator < 0) {
-            cvQuerySetColumnValue(st, column, nullptr);
+        const size_t used = inputs == nullptr ? 0
+                                              : std::min<size_t>(static_cast<size_t>(std::max<int16_t>(inputs->used, 0)),
+                                                                 inputs->items.size());
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            ctx->SetErrorPosition(0);
+            for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
+                hostToTableColumn(t, static_cast<uint16_t>(i + 1), &inputs->items[i]);
+            if (cvSavedErrorCode() < 0)
+                return;
+            if (t->State() != kCVOnRow)
+                return cvSetError(kCVErrNoCurrentRow);
+            t->Scan()->UpdateRow();
             return;
         }
-        unsigned type = 0;
-        uint16_t size = 0;
-        if (!hostNaturalType(item, &type, &size))
-            return cvSetError(kCVErrNotAvailable);
-        CVValue v(type, size);
-        hostToValue(item, &v);
+        CVStatementListEntry* e = openQuery(number);
+        if (e == nullptr)
+            return;
+        if (e->updateMode == 0) {
+            if (!cvQueryUpdateBegin(e->statement))
+                return;
+            e->updateMode = 1;
+        }
+        for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
+            bindUpdateColumn(e->statement, static_cast<uint16_t>(i + 1), &inputs->items[i]);
         if (cvSavedErrorCode() >= 0)
-            cvQuerySetColumnValue(st, column, &v);
+            cvQueryUpdate(e->statement);
+        e->updateMode = 0;
     });
 }
 
-void cvStmtQueryUpdate(CVContext* ctx, uint16_t number) {
+void cvStmtDelete(CVContext* ctx, uint16_t number, const char* table) {
     request(ctx, [&] {
-        if (CVStatement* st = queryOf(number))
-            cvQueryUpdate(st);
-    });
-}
-
-void cvStmtQueryDelete(CVContext* ctx, uint16_t number) {
-    request(ctx, [&] {
-        if (CVStatement* st = queryOf(number))
-            cvQueryDelete(st);
+        if (TableCursor* t = findTable(number); t != nullptr) {
+            ctx->SetErrorPosition(0);
+            if (t->State() != kCVOnRow)
+                return cvSetError(kCVErrNoCurrentRow);
+            t->Scan()->DeleteRow();
+            return;
+        }
+        CVStatementListEntry* e = openQuery(number);
+        if (e == nullptr)
+            return;
+        if (table == nullptr)
+            cvQueryDelete(e->statement);
+        else
+            cvQueryDeleteFromNamedTable(e->statement, table,
+                                        static_cast<uint16_t>(std::min<size_t>(std::strlen(table), 0xFFFF)));
     });
 }
 

@@ -156,7 +156,8 @@ void cvStmtClose(CVContext* ctx, uint16_t number);
 // row and an output area, column i goes into item i.
 void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDescriptorArea* outputs = nullptr);
 void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem* item);
-// Binds item to host variable `parameter` of a prepared statement (negative indicator: null).
+// Table cursor: item into column `parameter` of the row buffer. Statement: in update mode into the base
+// column behind select item `parameter`, else into host variable `parameter` (negative indicator: null).
 void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CVHostItem* item);
 // 1-based column of the name (without regard to case), or 0 with -143 and the name.
 uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name);
@@ -183,17 +184,16 @@ bool cvStmtIsTableCursor(CVContext* ctx, uint16_t number, bool* keyed);
 // Every column of the row buffer takes its default at the next insert (-749 for no table cursor).
 void cvStmtResetRowBuffer(CVContext* ctx, uint16_t number);
 void cvStmtInsert(CVContext* ctx, uint16_t number);
-// Writes the row buffer to the current row / deletes the current row (-197 without one).
-void cvStmtUpdate(CVContext* ctx, uint16_t number);
-void cvStmtDelete(CVContext* ctx, uint16_t number);
-// Positioned changes through an open query's cursor (the statement compiled for update): enter update mode,
-// store a host value into the base column behind result column `column` (1-based, converted to the column's
-// type; a negative indicator stores NULL), write the changed rows back, or delete the base row behind the
-// current row. Errors as the query's positioned operations give them (-813, -187, -197, -199).
-void cvStmtQueryUpdateBegin(CVContext* ctx, uint16_t number);
-void cvStmtQuerySetColumn(CVContext* ctx, uint16_t number, uint16_t column, const CVHostItem* item);
-void cvStmtQueryUpdate(CVContext* ctx, uint16_t number);
-void cvStmtQueryDelete(CVContext* ctx, uint16_t number);
+// Changes through a cursor. Table cursor: its row buffer is written directly, so begin does nothing; update
+// stores the input items into the row buffer and writes it to the current row; delete removes the current
+// row (-197 without one). Statement (compiled for update; -170 unknown, -180 without an open cursor): begin
+// enters update mode for the current row, in which cvStmtPutData stores into the base column behind a
+// select item; update enters it when needed, stores the input items into select items 1, 2, ..., writes
+// the changed rows back and leaves it; delete removes the base row behind the current row, or the row of
+// the named table of a join. Errors as the query's positioned operations give them (-813, -187, -197, -199).
+void cvStmtBeginUpdate(CVContext* ctx, uint16_t number);
+void cvStmtUpdate(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs = nullptr);
+void cvStmtDelete(CVContext* ctx, uint16_t number, const char* table = nullptr);
 // kind 1: first (direction +1) or last (-1) row whose first n key columns equal the row buffer's; kind 2:
 // the next or previous such row. Warning 100 when none, the cursor then after the last (before the first) row.
 void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16_t keyColumns);

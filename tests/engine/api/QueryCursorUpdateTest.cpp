@@ -33,8 +33,8 @@ TEST_F(ApiTest, AQueryCursorUpdatesAndDeletesItsCurrentRow) {
     CVResultSet* r = q->ExecuteQuery();
     ASSERT_NE(r, nullptr);
     ASSERT_TRUE(r->Next());
-    EXPECT_FALSE(r->SetString(2, "vino", -1));  // not in update mode
-    EXPECT_EQ(code(c), -187);
+    EXPECT_FALSE(r->SetString(2, "vino", -1));  // not in update mode: the engine refuses to bind it
+    EXPECT_EQ(code(c), -853);
     ASSERT_TRUE(r->UpdateBegin()) << code(c);
     ASSERT_TRUE(r->SetString(2, "vino", -1)) << code(c);
     ASSERT_TRUE(r->SetInt(3, 7)) << code(c);

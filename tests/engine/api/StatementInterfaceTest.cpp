@@ -536,7 +536,7 @@ TEST_F(StmtHostTypeTest, PositionedChangesTakeTheNewHostTypes) {
     cvStmtOpen(ctx_, q);
     cvStmtFetch(ctx_, q, 2, 1);
     ASSERT_EQ(ctx_->sqlcode, 0);
-    cvStmtQueryUpdateBegin(ctx_, q);
+    cvStmtBeginUpdate(ctx_, q);
     ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
     const uint8_t counted[] = {4, 0, 'p', 'o', 's', 'e'};
     const CVHostItem items[] = {
@@ -545,16 +545,62 @@ TEST_F(StmtHostTypeTest, PositionedChangesTakeTheNewHostTypes) {
         readDay,
     };
     for (uint16_t i = 0; i < 3; ++i) {
-        cvStmtQuerySetColumn(ctx_, q, static_cast<uint16_t>(i + 2), &items[i]);
+        cvStmtPutData(ctx_, q, static_cast<uint16_t>(i + 2), &items[i]);
         EXPECT_EQ(ctx_->sqlcode, 0) << i << " " << text(c_->GetLastError());
     }
-    cvStmtQueryUpdate(ctx_, q);
+    cvStmtUpdate(ctx_, q);
     EXPECT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
     cvStmtClose(ctx_, q);
     cvStmtDrop(ctx_, &q);
     EXPECT_EQ(asText("v", 2), "pose");
     EXPECT_EQ(asText("price", 2), "12.34");
     EXPECT_EQ(asText("d", 2), asText("d", 1));
+}
+
+TEST_F(StmtTest, UpdateThroughAQueryCursorBeginsUpdateModeAndTakesAnInputArea) {
+    uint16_t q = prepare("SELECT name, qty FROM items WHERE id = 2 FOR UPDATE");
+    cvStmtOpen(ctx_, q);
+    cvStmtFetch(ctx_, q, 2, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0);
+    int32_t qty = 99;
+    CVHostItem outside{kCVHostInt, 4, &qty, nullptr};
+    cvStmtPutData(ctx_, q, 2, &outside);  // not in update mode: a parameter, and the cursor is open
+    EXPECT_EQ(ctx_->sqlcode, -853);
+    char label[] = "vino";
+    CVDescriptorArea set(2);
+    set.used = 2;
+    set.items[0] = CVHostItem{kCVHostText, sizeof label, label, nullptr};
+    set.items[1] = CVHostItem{kCVHostInt, 4, &qty, nullptr};
+    cvStmtUpdate(ctx_, q, &set);
+    EXPECT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    cvStmtPutData(ctx_, q, 2, &outside);  // update mode ended with the update
+    EXPECT_EQ(ctx_->sqlcode, -853);
+    cvStmtClose(ctx_, q);
+    cvStmtOpen(ctx_, q);
+    cvStmtFetch(ctx_, q, 2, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0);
+    char written[16] = {};
+    CVHostItem back{kCVHostText, sizeof written, written, nullptr};
+    cvStmtGetData(ctx_, q, 1, &back);
+    EXPECT_STREQ(written, "vino");
+    int32_t qtyBack = 0;
+    CVHostItem backQty{kCVHostInt, 4, &qtyBack, nullptr};
+    cvStmtGetData(ctx_, q, 2, &backQty);
+    EXPECT_EQ(qtyBack, 99);
+    cvStmtDelete(ctx_, q, "items");
+    EXPECT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    cvStmtClose(ctx_, q);
+    cvStmtBeginUpdate(ctx_, q);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrNoCursor);
+    cvStmtDrop(ctx_, &q);
+    int32_t rowsLeft = 0;
+    CVDescriptorArea out(1);
+    out.used = 1;
+    out.items[0] = CVHostItem{kCVHostInt, 4, &rowsLeft, nullptr};
+    cvStmtExecuteImmediate(ctx_, "SELECT COUNT(*) FROM items WHERE id = 2 OR qty = 99", nullptr, &out);
+    EXPECT_EQ(rowsLeft, 0);
+    cvStmtExecuteImmediate(ctx_, "SELECT COUNT(*) FROM items", nullptr, &out);
+    EXPECT_EQ(rowsLeft, 4);
 }
 
 TEST_F(StmtHostTypeTest, UnknownHostTypesAreRefused) {
