@@ -345,7 +345,7 @@ class CVConnection {
     virtual bool Commit() = 0;
     virtual bool Rollback() = 0;
     virtual bool Checkpoint() = 0;
-    // The schema objects describe the database's user tables as they stand when each object is made.
+    // The schema objects describe the database's user tables as the catalog holds them when asked.
     virtual CVDatabaseSchema* GetDatabaseSchema() = 0;
     // Creates the user or changes its password.
     virtual bool SetUserPassword(const char* user, const char* password) = 0;

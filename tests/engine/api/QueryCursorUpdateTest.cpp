@@ -50,3 +50,28 @@ TEST_F(ApiTest, AQueryCursorUpdatesAndDeletesItsCurrentRow) {
     EXPECT_EQ(names(c), "1=vino/7 3=cava/0 ");
     c->Close(nullptr);
 }
+
+TEST_F(ApiTest, DeleteFromNamedTableRemovesOnlyThatTablesRowOfAJoin) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE notas (id INT PRIMARY KEY, item INT NOT NULL)"));
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO notas VALUES (7, 2)"));
+    CVPreparedStatement* q =
+        c->PrepareStatement("SELECT i.id, n.id FROM items i, notas n WHERE n.item = i.id FOR UPDATE");
+    ASSERT_NE(q, nullptr) << code(c);
+    CVResultSet* r = q->ExecuteQuery();
+    ASSERT_NE(r, nullptr) << code(c);
+    ASSERT_TRUE(r->Next());
+    EXPECT_FALSE(r->Delete());  // which table's row is meant?
+    EXPECT_EQ(code(c), -199);
+    EXPECT_FALSE(r->DeleteFromNamedTable(nullptr));
+    EXPECT_EQ(code(c), -735);
+    EXPECT_TRUE(r->DeleteFromNamedTable("n")) << code(c);
+    r->Close();
+    q->Close();
+    EXPECT_EQ(names(c), "1=agua/10 2=cerveza/24 3=/0 ");  // the item stays
+    int32_t notes = -1;
+    ASSERT_TRUE(c->QueryFirstValue(&notes, sizeof notes, 1, "SELECT COUNT(*) FROM notas", nullptr));
+    EXPECT_EQ(notes, 0);
+    c->Close(nullptr);
+}
