@@ -1,7 +1,7 @@
 #include "messaging/common/CqdParam.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "messaging/common/BinaryFileStreamReader.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -16,8 +17,8 @@ constexpr UI32 kLogLevelState = 1;  // the messaging log's level for state chang
 constexpr std::string_view kReference = "\"/zyr.amp";
 
 constexpr const char* kDeprecatedScripts[] = {
-    "api.js",       "camera.js", "certificate.js", "custom.js", "externalresource.js", "zyrstorage.js",
-    "timezone.js",  "utils.js",  "zyr0.js",        "zyr1.js",   "zyr2.js",
+    "api.js",   "camera.js", "certificate.js", "custom.js", "externalresource.js", "zyrstorage.js", "timezone.js",
+    "utils.js", "zyr0.js",   "zyr1.js",        "zyr2.js",
 };
 
 struct BaseSlot {

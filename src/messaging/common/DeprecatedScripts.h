@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "messaging/common/MessagingTypes.h"
 #include "messaging/common/CqdString.h"
+#include "messaging/common/MessagingTypes.h"
 
 // Where the device's local web server answers, without a trailing "/".
 inline constexpr const char* kDefaultLoopbackWebServerBase = "http://127.0.0.1:8080";

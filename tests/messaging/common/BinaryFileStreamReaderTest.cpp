@@ -35,8 +35,8 @@ class BinaryFileStreamReaderTest : public TestHome {
     }
     std::string writeFile(const Bytes& bytes) {
         std::string path = (home_ / ("item" + std::to_string(files_++))).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     static void append32(Bytes& b, uint32_t v) {
@@ -174,8 +174,7 @@ TEST_F(BinaryFileStreamReaderTest, ParameterReadFromAFileStreamsFromThatFile) {
 TEST_F(BinaryFileStreamReaderTest, ASourceThatFailsFailsTheWriteInsteadOfEndingTheValue) {
     CqdParam param;
     param.setName("p");
-    ASSERT_EQ(0, param.SetD2sStream(
-                     std::make_unique<CQdBinaryFileStreamReader>((home_ / "missing").string(), 0, 4)));
+    ASSERT_EQ(0, param.SetD2sStream(std::make_unique<CQdBinaryFileStreamReader>((home_ / "missing").string(), 0, 4)));
     ECMemoryFile stream;
     CqdStreamWrapper out(&stream);
     EXPECT_EQ(kErrQueuedItemFileOpen, param.WriteAll(out));

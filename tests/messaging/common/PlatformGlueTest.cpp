@@ -20,9 +20,10 @@ TEST(DeprecatedScriptsTest, OnlyTheRuntimesOwnScriptNamesMatch) {
         bool deprecated;
     };
     const Case cases[] = {
-        {"api.js", true},       {"API.JS", true},          {"ExternalResource.js", true}, {"zyr2.js", true},
-        {"zyr3.js", false},     {"js/api.js", false},      {"api.json", false},           {"api.js.map", false},
-        {"index.html", false},  {"", false},               {"utils.js", true},            {"timezone.js", true},
+        {"api.js", true},    {"API.JS", true},      {"ExternalResource.js", true},
+        {"zyr2.js", true},   {"zyr3.js", false},    {"js/api.js", false},
+        {"api.json", false}, {"api.js.map", false}, {"index.html", false},
+        {"", false},         {"utils.js", true},    {"timezone.js", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.deprecated, isDeprecatedJSFile(c.name)) << c.name;

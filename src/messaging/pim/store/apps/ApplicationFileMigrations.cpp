@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,7 +49,9 @@ struct FileNames {
     char** names = nullptr;
     I32 count = 0;
     int rc = kStoreFailure;
-    FileNames(I32 moduleId, I32 moduleVersion) { rc = ReadWidgetFileNamesFromDb(&names, &count, moduleId, moduleVersion); }
+    FileNames(I32 moduleId, I32 moduleVersion) {
+        rc = ReadWidgetFileNamesFromDb(&names, &count, moduleId, moduleVersion);
+    }
     ~FileNames() {
         if (names != nullptr)
             FreeStringArray(names, count);
@@ -252,8 +255,8 @@ int migrateFileNamesInDB(I32 moduleId, I32 moduleVersion, I32* renamed) {
             ++changed;
         }
     }
-    logLine("migrateFileNamesInDB:  Finished migrating %d file names for module id: %d, version: %d", changed,
-            moduleId, moduleVersion);
+    logLine("migrateFileNamesInDB:  Finished migrating %d file names for module id: %d, version: %d", changed, moduleId,
+            moduleVersion);
     if (renamed != nullptr)
         *renamed = changed;
     return result;
