@@ -1,7 +1,12 @@
 #include "messaging/common/CqdBinary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "messaging/common/Paths.h"
 
 void CqdBinary::SetData(const void* bytes, UI32 size, bool, bool) {
     stream_.reset();
@@ -86,4 +91,34 @@ I32 CqdBinary::Write(const void* bytes, I32 size) {
 
 std::unique_ptr<ECStream> CqdBinary::DetachStream() {
     return std::move(stream_);
+}
+
+std::string CqdBinary::CookieFilePath(UI32 cookie) {
+    ECString caches;
+    (void)GetCachesDirectory(caches);
+    char name[64];
+    std::snprintf(name, sizeof name, "/%s%08X.dat", kCookieFilePrefix, static_cast<unsigned>(cookie));
+    return caches.str() + name;
+}
+
+int CqdBinary::CleanOldFiles() {
+    namespace fs = std::filesystem;
+    ECString caches;
+    (void)GetCachesDirectory(caches);
+    std::error_code ec;
+    fs::directory_iterator it(caches.str(), ec);
+    if (ec)
+        return 0;
+    const std::string_view prefix(kCookieFilePrefix);
+    int deleted = 0;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || !it->is_regular_file(ec) || ec)
+            continue;  // a folder or link of that name is not ours to remove
+        if (fs::remove(it->path(), ec) && !ec)
+            ++deleted;
+    }
+    return deleted;
 }

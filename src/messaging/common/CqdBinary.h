@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "messaging/common/MessagingTypes.h"
@@ -18,6 +19,10 @@ class CqdD2sStreamSource {
     virtual ~CqdD2sStreamSource() = default;
     virtual I32 Read(void* buffer, I32 length) = 0;
 };
+using QdBinaryStreamReader = CqdD2sStreamSource;
+
+// The name start of a cookie binary's local file.
+inline constexpr const char* kCookieFilePrefix = "QDCookie_";
 
 class CqdBinary {
   public:
@@ -49,6 +54,13 @@ class CqdBinary {
     std::unique_ptr<ECStream> DetachStream();
     std::unique_ptr<CqdD2sStreamSource> DetachStreamSource() { return std::move(source_); }
     bool HasStreamSource() const { return source_ != nullptr; }
+
+    // The local file that holds the data of a cookie binary once fetched from the server: in the Caches folder,
+    // named kCookieFilePrefix, the cookie in eight hexadecimal digits and ".dat".
+    static std::string CookieFilePath(UI32 cookie);
+    // Deletes the cookie files a previous run left behind (nothing else of the folder); at library start, before
+    // any binary is fetched. The number deleted.
+    static int CleanOldFiles();
 
   private:
     std::vector<uint8_t> bytes_;

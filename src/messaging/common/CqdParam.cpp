@@ -1,8 +1,10 @@
 #include "messaging/common/CqdParam.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "messaging/common/BinaryFileStreamReader.h"
 #include "messaging/common/LastError.h"
 
 namespace qd {
@@ -21,6 +23,36 @@ I32 fail(I32 code, const char* detail = nullptr) {
 }
 
 constexpr I32 kStreamPieceBytes = 131072;  // what one WriteToStream call moves of a stream-backed binary
+constexpr I32 kChainSkipBytes = 65536;     // scratch for stepping over a chunk chain in a file
+
+// Steps over a type-25 chunk chain in a file (payloads read and dropped, so memory stays bounded) and makes the
+// reader of its segment: from the offset of the first count to just past the end mark.
+I32 readFileChain(CqdStreamWrapper& in, ECFile& file, std::unique_ptr<CQdBinaryFileStreamReader>& reader) {
+    const ETINT32 start = file.GetPosition();
+    if (start < 0)
+        return fail(kErrStreamTruncated);
+    std::vector<uint8_t> scratch(kChainSkipBytes);
+    uint64_t length = 0;
+    for (;;) {
+        UI32 count = 0;
+        if (I32 r = in.ReadU32(&count); r != ERR_Success)
+            return r;
+        length += 4;
+        if (count == 0)
+            break;
+        if (count > in.remaining() || length + count > static_cast<uint64_t>(INT32_MAX) - 4)
+            return fail(count > in.remaining() ? kErrStreamTruncated : kErrParamTooLarge);
+        for (UI32 left = count; left > 0;) {
+            const I32 n = static_cast<I32>(std::min<UI32>(left, kChainSkipBytes));
+            if (I32 r = in.ReadRaw(scratch.data(), n); r != ERR_Success)
+                return r;
+            left -= static_cast<UI32>(n);
+        }
+        length += count;
+    }
+    reader = std::make_unique<CQdBinaryFileStreamReader>(file.GetFileName(), start, static_cast<I32>(length));
+    return ERR_Success;
+}
 
 }  // namespace
 
@@ -338,7 +370,12 @@ I32 CqdParam::writeValue(CqdStreamWrapper& out, STREAM_STATE* state) {
                 *state = kStreamStateContent;
             std::vector<uint8_t> chunk(wire::kD2sChunkBytes);
             I32 r = source_->Read(chunk.data(), static_cast<I32>(chunk.size()));
-            if (r <= 0) {
+            // A failing source is not the end of the binary: ending the chain would send a cut value as whole.
+            if (r < 0) {
+                const I32 code = GetLastErr()->ErrorCode();
+                return code != ERR_Success ? code : fail(kErrIncompleteStream);
+            }
+            if (r == 0) {
                 I32 rc = out.WriteU32(0);
                 if (rc == ERR_Success)
                     *state = kStreamStateDone;
@@ -450,7 +487,15 @@ I32 CqdParam::ReadFromStream(CqdStreamWrapper& in) {
                 break;
             }
             case QdDataType::D2sStream: {
-                // The chain is gathered into an inline binary, bounded as one.
+                // From a file the chain stays where it is: a reader re-reads it when the parameter is sent again.
+                if (auto* file = dynamic_cast<ECFile*>(in.stream()); file && !file->GetFileName().empty()) {
+                    std::unique_ptr<CQdBinaryFileStreamReader> reader;
+                    if (I32 r = readFileChain(in, *file, reader); r != ERR_Success)
+                        return r;
+                    value.source_ = std::move(reader);
+                    break;
+                }
+                // Otherwise the chain is gathered into an inline binary, bounded as one.
                 uint64_t total = 0;
                 for (;;) {
                     UI32 count = 0;

@@ -1,6 +1,8 @@
 #include "messaging/common/PlatformGlue.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/BackupExclusion.h"
@@ -14,6 +16,13 @@ constexpr const char* kPerModuleKey = "PerModuleFileNameMigrationKey";
 
 platform::UserDefaults& defaults() {
     return platform::UserDefaults::standard();
+}
+
+std::optional<std::u16string> perModuleKey(I32 moduleId, I32 moduleVersion) {
+    char key[96];
+    std::snprintf(key, sizeof key, "%s_%ld_%ld", kPerModuleKey, static_cast<long>(moduleId),
+                  static_cast<long>(moduleVersion));
+    return platform::utf8ToUtf16(key);
 }
 
 }  // namespace
@@ -45,13 +54,18 @@ void SetFileNameMigrationDone(bool value) {
     (void)defaults().synchronize();
 }
 
+
 void SetModuleFileNameMigrationDone(I32 moduleId, I32 moduleVersion, bool value) {
-    char key[96];
-    std::snprintf(key, sizeof key, "%s_%ld_%ld", kPerModuleKey, static_cast<long>(moduleId),
-                  static_cast<long>(moduleVersion));
-    auto key16 = platform::utf8ToUtf16(key);
+    auto key16 = perModuleKey(moduleId, moduleVersion);
     if (!key16)
         return;
     defaults().setInteger(value ? 1 : 0, *key16);
     (void)defaults().synchronize();
+}
+
+bool IsModuleFileNameMigrationNeeded(I32 moduleId, I32 moduleVersion) {
+    auto key16 = perModuleKey(moduleId, moduleVersion);
+    if (!key16 || defaults().objectForKey(*key16) == nullptr)
+        return true;
+    return defaults().boolForKey(*key16);
 }

@@ -19,3 +19,5 @@ bool IsFileNameMigrationPending();
 void SetFileNameMigrationDone(bool value);
 // Stores the value (as a number) under "PerModuleFileNameMigrationKey_<id>_<version>" and writes the defaults.
 void SetModuleFileNameMigrationDone(I32 moduleId, I32 moduleVersion, bool value);
+// The boolean under that key: true means the version's stored file names still want migrating; so does no value.
+bool IsModuleFileNameMigrationNeeded(I32 moduleId, I32 moduleVersion);

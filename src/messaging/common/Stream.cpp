@@ -66,6 +66,8 @@ ETINT32 ECFile::Open(const TCHAR* path, const TCHAR* mode) {
     if (path == nullptr || mode == nullptr)
         return ERR_NotFound;
     file_ = std::fopen(path, mode);
+    if (file_)
+        path_ = path;
     return file_ ? ERR_Success : ERR_NotFound;
 }
 
@@ -74,6 +76,7 @@ ETINT32 ECFile::Close() {
         return ERR_Success;
     int rc = std::fclose(file_);
     file_ = nullptr;
+    path_.clear();
     return rc == 0 ? ERR_Success : ERR_NotFound;
 }
 
@@ -104,6 +107,13 @@ ETINT32 ECFile::Seek(ETINT32 position) {
     if (file_ == nullptr || position < 0)
         return -1;
     return std::fseek(file_, position, SEEK_SET) == 0 ? 0 : -1;
+}
+
+ETINT32 ECFile::GetPosition() {
+    if (file_ == nullptr)
+        return -1;
+    long here = std::ftell(file_);
+    return here < 0 || here > 0x7FFFFFFF ? -1 : static_cast<ETINT32>(here);
 }
 
 ECMemoryFile::~ECMemoryFile() {

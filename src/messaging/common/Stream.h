@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "messaging/common/ECArray.h"
 #include "messaging/common/ECString.h"
@@ -78,10 +79,15 @@ class ECFile : public ECStream {
     ETINT32 GetLength() override;
     // From the start: 0, or -1.
     ETINT32 Seek(ETINT32 position) override;
+    // The position from the start; -1 with nothing open (or past what 32 bits hold).
+    ETINT32 GetPosition() override;
     bool IsOpen() const { return file_ != nullptr; }
+    // The path of the open file; empty with nothing open.
+    const std::string& GetFileName() const { return path_; }
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_;
 };
 
 // Bytes at which a memory stream moves to a file.

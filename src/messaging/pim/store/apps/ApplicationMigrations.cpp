@@ -1,6 +1,5 @@
 #include "messaging/pim/store/apps/ApplicationMigrations.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -8,6 +7,7 @@
 #include "messaging/common/PlatformGlue.h"
 #include "messaging/pim/store/MessageStore.h"
 #include "messaging/pim/store/StoreOpenedHooks.h"
+#include "messaging/pim/store/apps/ApplicationFileMigrations.h"
 #include "messaging/pim/store/apps/UpgradeSpinner.h"
 #include "messaging/pim/store/apps/WidgetRecords.h"
 
@@ -21,17 +21,6 @@ struct RoutineSlot {
 RoutineSlot& slot() {
     static RoutineSlot s;
     return s;
-}
-
-// Whether a module list has an entry; the list is freed.
-bool hasModules(int (*list)(I32**, I32**, int*)) {
-    I32* ids = nullptr;
-    I32* versions = nullptr;
-    int count = 0;
-    const int rc = list(&ids, &versions, &count);
-    std::free(ids);
-    std::free(versions);
-    return rc == kStoreSuccess && count > 0;
 }
 
 void runPendingOnOpen() {
@@ -63,7 +52,7 @@ void RunPendingApplicationMigrations() {
         shown = true;
     };
     if (IsJSMigrationPending()) {
-        if (!hasModules(&GetAllModules)) {
+        if (!HasAnyModules()) {
             SetJSMigrationDone(false);
         } else if (routines.migrateScripts) {
             showOnce();
@@ -71,7 +60,7 @@ void RunPendingApplicationMigrations() {
         }
     }
     if (IsFileNameMigrationPending()) {
-        if (!hasModules(&GetInstalledModules)) {
+        if (!HasInstalledModules()) {
             SetFileNameMigrationDone(false);
         } else if (routines.migrateFileNames) {
             showOnce();

@@ -2,6 +2,7 @@
 // workflows. Include this one.
 #pragma once
 
+#include "messaging/pim/store/apps/ApplicationFileMigrations.h"
 #include "messaging/pim/store/apps/ApplicationMigrations.h"
 #include "messaging/pim/store/apps/UpgradeSpinner.h"
 #include "messaging/pim/store/apps/WidgetFiles.h"
