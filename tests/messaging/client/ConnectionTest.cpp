@@ -1,6 +1,8 @@
 // The messaging connection against a loopback messaging server on 127.0.0.1: the URL-prefix candidate walk, the
 // server key trust rules, the connection-id pool, the request headers and the argument checks of Init.
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -321,4 +323,133 @@ TEST_F(ConnectionTest, HttpsIsTheDefaultAndTheCertificateIsChecked) {
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/tm");
     EXPECT_EQ(stored(PROP_SERVER_PUBLIC_KEY), keyText(serverKey()));
+}
+
+namespace {
+
+class BytesSource final : public TMReadFunction {
+  public:
+    explicit BytesSource(std::string data) : data_(std::move(data)) {}
+    I32 Read(UI8* buffer, I32 size) override {
+        if (buffer == nullptr)
+            return size == kTMReleaseSize ? 0 : -1;
+        const size_t n = std::min(static_cast<size_t>(size), data_.size() - pos_);
+        std::memcpy(buffer, data_.data() + pos_, n);
+        pos_ += n;
+        return static_cast<I32>(n);
+    }
+
+  private:
+    std::string data_;
+    size_t pos_ = 0;
+};
+
+// Answers the key request, then decodes each request with the server's key and echoes its payload back.
+class EchoServer {
+  public:
+    EchoServer()
+        : http_([this](const HttpRequest& r) {
+              std::lock_guard<std::mutex> lock(mutex_);
+              const testsupport::Bytes wire(r.body.begin(), r.body.end());
+              std::string why;
+              auto m = testsupport::tmDecodeRequest(wire, &serverKey(), {}, &why);
+              if (!m) {
+                  ADD_FAILURE() << "server could not decode: " << why;
+                  return status(500);
+              }
+              if (m->type == kTMTypePublicKeyRequest)
+                  return keyReply(&serverKey());
+              seen_.push_back(*m);
+              testsupport::TmResponse answer;
+              answer.type = kTMTypeRequest;
+              answer.encrypted = m->encrypted;
+              answer.responseKey = m->bodyKey;
+              answer.payload = m->payload;
+              const testsupport::Bytes out = testsupport::tmEncodeResponse(answer);
+              HttpReply reply;
+              reply.body.assign(out.begin(), out.end());
+              reply.add("Content-Type", "application/octet-stream");
+              return reply;
+          }) {}
+    uint16_t port() const { return http_.port(); }
+    std::vector<HttpRequest> requests() const { return http_.requests(); }
+    std::vector<testsupport::TmMessage> seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<testsupport::TmMessage> seen_;
+    testsupport::HttpTestServer http_;
+};
+
+// Sends one request and reads the answer to its end: the bytes, and the code of the read that ended it.
+constexpr size_t kReadPiece = 333;
+std::string roundTrip(qd::CqdConnection& conn, const std::string& body, qd::CqdRequestOptions* options,
+                      I32* lastCode, size_t piece = kReadPiece) {
+    *lastCode = conn.SendRequest("tm", "qd://", "qd://rmi", std::make_unique<BytesSource>(body), options);
+    if (*lastCode != 0)
+        return {};
+    if (TLWaitForResponse(conn.Session()) < 0) {
+        *lastCode = -1;
+        return {};
+    }
+    std::string out;
+    for (;;) {
+        char buffer[kReadPiece];
+        UI32 n = 0;
+        *lastCode = conn.ReadResponse(buffer, static_cast<UI32>(piece), &n);
+        if (*lastCode != 0)
+            return out;
+        out.append(buffer, n);
+    }
+}
+
+}  // namespace
+
+TEST_F(ConnectionTest, RequestsCarryTheHeadersAndTheConfiguredCoding) {
+    EchoServer server;
+    auto conn = std::make_unique<qd::CqdConnection>("127.0.0.1", server.port(), "0", "name", "", "user", "pw",
+                                                    false, false, false);
+    ASSERT_EQ(conn->Connect(), 0);
+    qd::CqdRequestOptions options;
+    options.setQorPassport("PASSPORT-1");
+    I32 last = 0;
+    EXPECT_EQ(roundTrip(*conn, "hello messaging", &options, &last), "hello messaging") << last << " " << GetLastErr()->ErrorCode();
+    // The end of the answer is a failed read: the connection is then disconnected.
+    EXPECT_EQ(last, kConnErrSendRequest);
+    EXPECT_FALSE(conn->IsConnected());
+    EXPECT_EQ(conn->Session(), nullptr);
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].header("qor-passport"), "PASSPORT-1");
+    EXPECT_EQ(server.requests()[1].header("X-ZYR-APPCID"), kTestDeviceId);
+    ASSERT_EQ(server.seen().size(), 1u);
+    EXPECT_TRUE(server.seen()[0].encrypted);
+    EXPECT_NE(server.seen()[0].compression, 0);
+
+    // Without a passport only the device line goes; compression and encryption follow properties 1307 and 1308.
+    ASSERT_EQ(config().WriteUserProperty(PROP_COMPRESSION_ENABLED, "0"), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteUserProperty(PROP_ENCRYPTION_ENABLED, "0"), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(conn->Connect(), 0);
+    EXPECT_EQ(roundTrip(*conn, "plain and longer", nullptr, &last, 7), "plain and longer");
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_FALSE(server.requests()[2].has("qor-passport"));
+    EXPECT_EQ(server.requests()[2].header("X-ZYR-APPCID"), kTestDeviceId);
+    ASSERT_EQ(server.seen().size(), 2u);
+    EXPECT_FALSE(server.seen()[1].encrypted);
+    EXPECT_EQ(server.seen()[1].compression, 0);
+}
+
+TEST_F(ConnectionTest, SendWithoutSessionAndStopFromAnotherThread) {
+    qd::CqdConnection conn("127.0.0.1", 1, "0", "name", "", "user", "pw", false, false, false);
+    EXPECT_EQ(conn.SendRequest("tm", "a", "b", nullptr, nullptr), kConnErrSessionInit);
+    EXPECT_EQ(GetLastErr()->ErrorCode(), kConnErrSessionInit);
+    EXPECT_EQ(conn.CancelRequest(), 0);
+    std::thread other([&] { conn.StopOutstandingRequest(); });
+    other.join();
+    EXPECT_TRUE(conn.UserCancelled());
+    // Nothing listens on port 1: the server cannot be reached, and Connect clears the cancel flag.
+    EXPECT_EQ(conn.Connect(), kConnErrNoServer);
+    EXPECT_FALSE(conn.UserCancelled());
 }
