@@ -1,5 +1,6 @@
 // The messaging connection against a loopback messaging server on 127.0.0.1: the URL-prefix candidate walk, the
 // server key trust rules, the connection-id pool, the request headers and the argument checks of Init.
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -385,13 +386,21 @@ class EchoServer {
 };
 
 // Sends one request and reads the answer to its end: the bytes, and the code of the read that ended it.
-constexpr size_t kReadPiece = 333;
+constexpr size_t kReadPiece = 7;  // several reads per answer
+constexpr int kMaxPolls = 3000;
 std::string roundTrip(qd::CqdConnection& conn, const std::string& body, qd::CqdRequestOptions* options,
-                      I32* lastCode, size_t piece = kReadPiece) {
+                      I32* lastCode) {
     *lastCode = conn.SendRequest("tm", "qd://", "qd://rmi", std::make_unique<BytesSource>(body), options);
     if (*lastCode != 0)
         return {};
-    if (TLWaitForResponse(conn.Session()) < 0) {
+    // The wait is a poll: 0 while the answer has not arrived.
+    I32 waited = 0;
+    for (int polls = 0; waited == 0 && polls < kMaxPolls; ++polls) {
+        waited = TLWaitForResponse(conn.Session());
+        if (waited == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (waited <= 0) {
         *lastCode = -1;
         return {};
     }
@@ -399,7 +408,7 @@ std::string roundTrip(qd::CqdConnection& conn, const std::string& body, qd::CqdR
     for (;;) {
         char buffer[kReadPiece];
         UI32 n = 0;
-        *lastCode = conn.ReadResponse(buffer, static_cast<UI32>(piece), &n);
+        *lastCode = conn.ReadResponse(buffer, sizeof(buffer), &n);
         if (*lastCode != 0)
             return out;
         out.append(buffer, n);
@@ -416,7 +425,7 @@ TEST_F(ConnectionTest, RequestsCarryTheHeadersAndTheConfiguredCoding) {
     qd::CqdRequestOptions options;
     options.setQorPassport("PASSPORT-1");
     I32 last = 0;
-    EXPECT_EQ(roundTrip(*conn, "hello messaging", &options, &last), "hello messaging") << last << " " << GetLastErr()->ErrorCode();
+    EXPECT_EQ(roundTrip(*conn, "hello messaging", &options, &last), "hello messaging");
     // The end of the answer is a failed read: the connection is then disconnected.
     EXPECT_EQ(last, kConnErrSendRequest);
     EXPECT_FALSE(conn->IsConnected());
@@ -432,7 +441,7 @@ TEST_F(ConnectionTest, RequestsCarryTheHeadersAndTheConfiguredCoding) {
     ASSERT_EQ(config().WriteUserProperty(PROP_COMPRESSION_ENABLED, "0"), CFGERR_VELKO_SUCCESS);
     ASSERT_EQ(config().WriteUserProperty(PROP_ENCRYPTION_ENABLED, "0"), CFGERR_VELKO_SUCCESS);
     ASSERT_EQ(conn->Connect(), 0);
-    EXPECT_EQ(roundTrip(*conn, "plain and longer", nullptr, &last, 7), "plain and longer");
+    EXPECT_EQ(roundTrip(*conn, "plain and longer", nullptr, &last), "plain and longer");
     ASSERT_EQ(server.requests().size(), 3u);
     EXPECT_FALSE(server.requests()[2].has("qor-passport"));
     EXPECT_EQ(server.requests()[2].header("X-ZYR-APPCID"), kTestDeviceId);
