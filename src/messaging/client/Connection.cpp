@@ -335,12 +335,17 @@ I32 CqdConnection::applySessionSettings() {
     if (TLSetSetting(s, TLSET_Encryption, encryption ? 1u : 0u) != 0)
         return fail(kConnErrSetEncryption);
 
+    // Stored keys are used only while they agree with the pinned key; otherwise the exchange fetches the
+    // server's keys again and they are checked.
     ECString key;
-    if (GetServerPublicKeyProperty(key, this) == 0 && !key.IsEmpty())
+    ECString pinned;
+    const bool havePinned = GetServerVerificationKeyProperty(pinned, this) == 0 && !pinned.IsEmpty();
+    if (GetServerPublicKeyProperty(key, this) == 0 && !key.IsEmpty() && (!havePinned || pinned == key)) {
         (void)TLSetSetting(s, TLSET_PublicKey, key.GetString());
-    ECString authKey;
-    if (GetServerAuthKeyProperty(authKey, this) == 0 && !authKey.IsEmpty())
-        (void)TLSetSetting(s, TLSET_AuthKey, authKey.GetString());
+        ECString authKey;
+        if (GetServerAuthKeyProperty(authKey, this) == 0 && !authKey.IsEmpty())
+            (void)TLSetSetting(s, TLSET_AuthKey, authKey.GetString());
+    }
     return 0;
 }
 

@@ -17,7 +17,9 @@
 //
 // Server key trust: a key is accepted when it equals the stored verification key (10004); with none stored it is
 // pinned as the verification key only when property 10006 allows trust on first use; an empty key is refused.
-// A refused key gives 584, stores nothing, and drops the session so nothing is sent under that key.
+// A refused key gives 584, stores nothing, and drops the session so nothing is sent under that key. Stored
+// server keys are handed to the session only while they agree with the pinned key; otherwise they are fetched and
+// checked again.
 //
 // Threads: one thread at a time uses a connection; StopOutstandingRequest may come from another thread. The
 // connection-id pool is process-wide and locked; the index of the last candidate answering 401 is process-wide.

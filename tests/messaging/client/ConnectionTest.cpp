@@ -270,6 +270,23 @@ TEST_F(ConnectionTest, ServerKeyTrustRules) {
     }
 }
 
+TEST_F(ConnectionTest, StoredKeysThatDisagreeWithThePinnedKeyAreFetchedAgain) {
+    MsgServer server([](const HttpRequest&) { return keyReply(&serverKey()); });
+    ASSERT_EQ(SetServerVerificationKeyProperty(keyText(serverKey()).c_str(), nullptr), 0);
+    ASSERT_EQ(SetServerPublicKeyProperty(keyText(otherServerKey()).c_str(), nullptr), 0);
+    ASSERT_EQ(SetServerAuthKeyProperty(keyText(otherServerKey()).c_str(), nullptr), 0);
+    auto conn = connection(server, "0");
+    ASSERT_EQ(conn->Connect(), 0);
+    EXPECT_EQ(server.paths(), (std::vector<std::string>{"/tm"}));  // the exchange ran
+    EXPECT_EQ(stored(PROP_SERVER_PUBLIC_KEY), keyText(serverKey()));
+    EXPECT_EQ(stored(PROP_SERVER_AUTH_KEY), keyText(authKey()));
+
+    // Keys that agree are used as they are: no exchange.
+    conn->Disconnect();
+    ASSERT_EQ(conn->Connect(), 0);
+    EXPECT_EQ(server.paths().size(), 1u);
+}
+
 TEST_F(ConnectionTest, ConnectionIdPool) {
     MsgServer server([](const HttpRequest&) { return keyReply(&serverKey()); });
     auto first = connection(server, "0");
