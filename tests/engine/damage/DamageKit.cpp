@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr size_t kLeafPrevious = 20;  // index leaf: previous leaf (3 bytes), then the next leaf
-constexpr size_t kLeafNext = 23;
-
 // The engine entered with a registered context of its own for the life of the guard.
 class EngineSession {
   public:
@@ -89,7 +86,7 @@ bool damageLeafChain(const std::string& path, const std::string& key,
         }
         const uint16_t flags = cvGet16(p + kCVPgFlags);
         if ((flags & kCVPageTypeMask) == kCVIndexPageType && (flags & kCVIndexLeafFlag)) {
-            leaves[page] = DamageLeaf{page, cvGetUint24(p + kLeafPrevious), cvGetUint24(p + kLeafNext)};
+            leaves[page] = DamageLeaf{page, cvGetUint24(p + kDamageLeafPrevious), cvGetUint24(p + kDamageLeafNext)};
         }
         cvPagePut(store.get(), &ph);
     }

@@ -3,12 +3,19 @@
 // it but every checksum agrees. Used by the damaged-file tests; one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/storage/CVStore.h"
+
+// Where an index leaf holds its neighbours: the previous leaf (3 bytes), then the next leaf.
+inline constexpr size_t kDamageLeafPrevious = 20;
+inline constexpr size_t kDamageLeafNext = 23;
+// The SQLCODE with which a read of a damaged page fails.
+inline constexpr int32_t kDamageStorageError = -305;
 
 // A leaf of an index as the file holds it.
 struct DamageLeaf {

@@ -13,12 +13,9 @@
 
 namespace {
 
-constexpr int32_t kStorageError = -305;
 constexpr int32_t kCheckTableError = -1185;
-constexpr int kRows = 1500;  // several leaves of the primary key
+constexpr int kIndexRows = 1500;  // several leaves of the primary key
 constexpr size_t kLeafCount = 16;
-constexpr size_t kLeafPrevious = 20;
-constexpr size_t kLeafNext = 23;
 constexpr size_t kLeafEntries = 26;
 
 struct FileKind {
@@ -49,7 +46,7 @@ class DamagedIndexTest : public ::testing::TestWithParam<FileKind> {
         SqlKit kit(dir_.string(), open(false));
         ASSERT_TRUE(kit.ok()) << kit.errorText();
         ASSERT_EQ(kit.exec("CREATE TABLE kv (k INTEGER PRIMARY KEY, v VARCHAR(20))"), 0) << kit.errorText();
-        for (int i = 1; i <= kRows; ++i) {
+        for (int i = 1; i <= kIndexRows; ++i) {
             ASSERT_EQ(kit.exec("INSERT INTO kv VALUES (" + std::to_string(i) + ", 'v" + std::to_string(i) + "')"), 0)
                 << kit.errorText();
         }
@@ -76,14 +73,14 @@ class DamagedIndexTest : public ::testing::TestWithParam<FileKind> {
 
     // Every query over the damaged index ends, with an error, having returned at most maxRows rows; the
     // check finds the damage.
-    void expectEveryReaderFails(int32_t checkCode, size_t maxRows = kRows) {
+    void expectEveryReaderFails(int32_t checkCode, size_t maxRows = kIndexRows) {
         {
             SqlKit kit(dir_.string(), open(true));
             ASSERT_TRUE(kit.ok()) << kit.errorText();
             for (const char* sql : {"SELECT k FROM kv ORDER BY k", "SELECT k FROM kv ORDER BY k DESC",
                                     "SELECT k FROM kv WHERE k >= 2 ORDER BY k", "SELECT COUNT(*) FROM kv WHERE k > 0"}) {
                 const SqlKit::Rows rows = kit.query(sql);
-                EXPECT_EQ(kit.lastCode(), kStorageError) << sql << ": " << rows.size() << " rows";
+                EXPECT_EQ(kit.lastCode(), kDamageStorageError) << sql << ": " << rows.size() << " rows";
                 EXPECT_LE(rows.size(), maxRows) << sql;
             }
         }
@@ -98,25 +95,25 @@ TEST_P(DamagedIndexTest, SoundFilePassesTheCheck) {
     std::string text;
     EXPECT_EQ(damageCheck(file(), GetParam().key, &text), 0) << text;
     SqlKit kit(dir_.string(), open(true));
-    EXPECT_EQ(kit.query("SELECT k FROM kv ORDER BY k").size(), static_cast<size_t>(kRows));
+    EXPECT_EQ(kit.query("SELECT k FROM kv ORDER BY k").size(), static_cast<size_t>(kIndexRows));
 }
 
 TEST_P(DamagedIndexTest, LeafPointingToItselfIsAnError) {
     damage([](CVStore* store, const std::vector<DamageLeaf>& chain) {
-        EXPECT_TRUE(damagePage(store, chain[0].page, [&](uint8_t* p) { cvPutUint24(p + kLeafNext, chain[0].page); }));
+        EXPECT_TRUE(damagePage(store, chain[0].page, [&](uint8_t* p) { cvPutUint24(p + kDamageLeafNext, chain[0].page); }));
     });
-    expectEveryReaderFails(kStorageError);
+    expectEveryReaderFails(kDamageStorageError);
 }
 
 TEST_P(DamagedIndexTest, EmptyLeafLinkedToItselfBothWaysIsAnError) {
     damage([](CVStore* store, const std::vector<DamageLeaf>& chain) {
         EXPECT_TRUE(damagePage(store, chain[1].page, [&](uint8_t* p) {
             cvPut16(p + kLeafCount, 0);
-            cvPutUint24(p + kLeafPrevious, chain[1].page);
-            cvPutUint24(p + kLeafNext, chain[1].page);
+            cvPutUint24(p + kDamageLeafPrevious, chain[1].page);
+            cvPutUint24(p + kDamageLeafNext, chain[1].page);
         }));
     });
-    expectEveryReaderFails(kStorageError);
+    expectEveryReaderFails(kDamageStorageError);
 }
 
 // Two leaves linked to each other both ways agree on every link, so only the count of leaves walked can
@@ -124,22 +121,22 @@ TEST_P(DamagedIndexTest, EmptyLeafLinkedToItselfBothWaysIsAnError) {
 // file has pages. The check sees the second round as entries out of order.
 TEST_P(DamagedIndexTest, LeavesLinkedInACircleAreAnError) {
     damage([](CVStore* store, const std::vector<DamageLeaf>& chain) {
-        EXPECT_TRUE(damagePage(store, chain[0].page, [&](uint8_t* p) { cvPutUint24(p + kLeafPrevious, chain[1].page); }));
-        EXPECT_TRUE(damagePage(store, chain[1].page, [&](uint8_t* p) { cvPutUint24(p + kLeafNext, chain[0].page); }));
+        EXPECT_TRUE(damagePage(store, chain[0].page, [&](uint8_t* p) { cvPutUint24(p + kDamageLeafPrevious, chain[1].page); }));
+        EXPECT_TRUE(damagePage(store, chain[1].page, [&](uint8_t* p) { cvPutUint24(p + kDamageLeafNext, chain[0].page); }));
     });
-    expectEveryReaderFails(kCheckTableError, 100 * kRows);
+    expectEveryReaderFails(kCheckTableError, 100 * kIndexRows);
 }
 
 TEST_P(DamagedIndexTest, LinkIntoTheMiddleOfTheChainIsAnError) {
     damage([](CVStore* store, const std::vector<DamageLeaf>& chain) {
-        EXPECT_TRUE(damagePage(store, chain[2].page, [&](uint8_t* p) { cvPutUint24(p + kLeafNext, chain[1].page); }));
-        EXPECT_TRUE(damagePage(store, chain[1].page, [&](uint8_t* p) { cvPutUint24(p + kLeafPrevious, chain[2].page); }));
+        EXPECT_TRUE(damagePage(store, chain[2].page, [&](uint8_t* p) { cvPutUint24(p + kDamageLeafNext, chain[1].page); }));
+        EXPECT_TRUE(damagePage(store, chain[1].page, [&](uint8_t* p) { cvPutUint24(p + kDamageLeafPrevious, chain[2].page); }));
     });
     std::string text;
-    EXPECT_EQ(damageCheck(file(), GetParam().key, &text), kStorageError) << text;
+    EXPECT_EQ(damageCheck(file(), GetParam().key, &text), kDamageStorageError) << text;
     SqlKit kit(dir_.string(), open(true));
     kit.query("SELECT k FROM kv ORDER BY k");
-    EXPECT_EQ(kit.lastCode(), kStorageError);
+    EXPECT_EQ(kit.lastCode(), kDamageStorageError);
 }
 
 // Entries that no longer match their rows: queries through the index would miss rows or find them twice,

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kStorageError = -305;
 constexpr size_t kValueLength = 3000;  // a chain of many records
 const std::string kFirst(kValueLength, 'Q');
 const std::string kSecond(kValueLength, 'R');
@@ -83,10 +82,10 @@ TEST_P(DamagedLongValueTest, RecordLinkedToItselfIsAnError) {
         o.existing = true;
         SqlKit kit(dir_.string(), o);
         kit.query("SELECT doc FROM lv WHERE k = 1");
-        EXPECT_EQ(kit.lastCode(), kStorageError);
+        EXPECT_EQ(kit.lastCode(), kDamageStorageError);
     }
     std::string text;
-    EXPECT_EQ(damageCheck(file(), "", &text), kStorageError) << text;
+    EXPECT_EQ(damageCheck(file(), "", &text), kDamageStorageError) << text;
 }
 
 TEST_P(DamagedLongValueTest, ChainCutShortFailsTheCheck) {
@@ -99,7 +98,7 @@ TEST_P(DamagedLongValueTest, ChainCutShortFailsTheCheck) {
     }));
     ASSERT_TRUE(done);
     std::string text;
-    EXPECT_EQ(damageCheck(file(), "", &text), kStorageError) << text;
+    EXPECT_EQ(damageCheck(file(), "", &text), kDamageStorageError) << text;
     expectNoWrongValue();
 }
 
@@ -122,7 +121,7 @@ TEST_P(DamagedLongValueTest, ChainRunningIntoAnotherValueFailsTheCheck) {
     // The lengths may agree (the rest of the other chain is as long as the rest of this one): only that the
     // records belong to two chains tells.
     std::string text;
-    EXPECT_EQ(damageCheck(file(), "", &text), kStorageError) << text;
+    EXPECT_EQ(damageCheck(file(), "", &text), kDamageStorageError) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(ChecksumLevels, DamagedLongValueTest, ::testing::Values("checksum_level=0", "checksum_level=2"),

@@ -17,7 +17,7 @@
 
 namespace {
 
-CVDatabase* db() {
+CVDatabase* currentDb() {
     return cvCurrentDatabase();
 }
 
@@ -46,11 +46,11 @@ class SchemaLoadTest : public DbKitTest {
         cvInstallSchemaHooks();
         createDb(ctx_, "load.db");
         on(ctx_, [] {
-            ASSERT_NE(cvDbCreateTable(db(), describe("P", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+            ASSERT_NE(cvDbCreateTable(currentDb(), describe("P", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
             ASSERT_NE(cvDbCreateTable(
-                          db(), describe("T", {{"id", kCVInteger}, {"v", kCVVarchar, 10, true}}, {KitIndex{{0}}})),
+                          currentDb(), describe("T", {{"id", kCVInteger}, {"v", kCVVarchar, 10, true}}, {KitIndex{{0}}})),
                       kCVNoTable);
-            ASSERT_NE(cvDbCreateTable(db(), describe("Old", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+            ASSERT_NE(cvDbCreateTable(currentDb(), describe("Old", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
             kitInsert("P", {int64_t{1}});
             kitInsert("T", {int64_t{1}, std::string("12")});
             kitInsert("T", {int64_t{2}, std::string("34")});
@@ -71,7 +71,7 @@ class SchemaLoadTest : public DbKitTest {
 
     // The new schema: P again, T with v as an integer and a foreign key to P, and a new table N.
     static void StageNewSchema() {
-        ASSERT_NE(cvDbCreateTable(db(), describe("P", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+        ASSERT_NE(cvDbCreateTable(currentDb(), describe("P", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
         auto t = describe("T", {{"id", kCVInteger}, {"v", kCVBigint, 0, true}, {"pid", kCVInteger, 0, true}},
                           {KitIndex{{0}}});
         CVIndexDescriptor fk;
@@ -81,8 +81,8 @@ class SchemaLoadTest : public DbKitTest {
         fk.hashSize = 8;
         fk.refTable = kitTable("P")->handle;
         t->indexes.push_back(fk);
-        ASSERT_NE(cvDbCreateTable(db(), std::move(t)), kCVNoTable);
-        ASSERT_NE(cvDbCreateTable(db(), describe("N", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
+        ASSERT_NE(cvDbCreateTable(currentDb(), std::move(t)), kCVNoTable);
+        ASSERT_NE(cvDbCreateTable(currentDb(), describe("N", {{"id", kCVInteger}}, {KitIndex{{0}}})), kCVNoTable);
     }
 };
 
@@ -92,10 +92,10 @@ TEST_F(SchemaLoadTest, ALoadedSchemaConvertsTheRowsOfTablesItDefinesAgain) {
     on(ctx_, [&] {
         objectId = kitTable("T")->objectId;
         states = rowStates("T");
-        ASSERT_TRUE(cvDbBeginSchemaLoad(db()));
+        ASSERT_TRUE(cvDbBeginSchemaLoad(currentDb()));
         StageNewSchema();
-        EXPECT_TRUE(cvDbApplyLoadedSchema(db()));
-        EXPECT_EQ(db()->schemaLoadMode, 0);
+        EXPECT_TRUE(cvDbApplyLoadedSchema(currentDb()));
+        EXPECT_EQ(currentDb()->schemaLoadMode, 0);
     });
     ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_) << ": no warning, no row deleted";
     Reopen();
@@ -125,14 +125,14 @@ TEST_F(SchemaLoadTest, ARowThatCannotBeConvertedFailsTheLoadAndKeepsEveryRow) {
         cvCommit();
         states = rowStates("T");
         rows = kitScan("T");
-        ASSERT_TRUE(cvDbBeginSchemaLoad(db()));
+        ASSERT_TRUE(cvDbBeginSchemaLoad(currentDb()));
         StageNewSchema();
-        EXPECT_FALSE(cvDbApplyLoadedSchema(db()));
-        cvDbDiscardLoadedSchema(db());
+        EXPECT_FALSE(cvDbApplyLoadedSchema(currentDb()));
+        cvDbDiscardLoadedSchema(currentDb());
     });
     EXPECT_EQ(ctx_->sqlcode, kCVErrNotConvertible) << errorText(ctx_);
     const auto expectUnchanged = [&] {
-        EXPECT_EQ(db()->schemaLoadMode, 0);
+        EXPECT_EQ(currentDb()->schemaLoadMode, 0);
         ASSERT_NE(kitTable("Old"), nullptr);
         EXPECT_EQ(kitTable("N"), nullptr);
         EXPECT_EQ(kitTable("T")->columns[1].DataType(), kCVVarchar);
@@ -150,7 +150,7 @@ TEST_F(SchemaLoadTest, ARowThatCannotBeConvertedFailsTheLoadAndKeepsEveryRow) {
 TEST_F(SchemaLoadTest, ARowThatBreaksANewForeignKeyFailsTheLoad) {
     on(ctx_, [] {
         // T gets the parent column first; row 1 names a parent P does not have.
-        ASSERT_TRUE(cvDbAddColumn(db(), kitTable("T")->handle, [] {
+        ASSERT_TRUE(cvDbAddColumn(currentDb(), kitTable("T")->handle, [] {
             CVColumnDescriptor c;
             c.name = "pid";
             c.type = kCVInteger | kCVColNullable;
@@ -158,10 +158,10 @@ TEST_F(SchemaLoadTest, ARowThatBreaksANewForeignKeyFailsTheLoad) {
         }()));
         kitUpdateWhere("T", int64_t{1}, {int64_t{1}, std::string("12"), int64_t{5}});
         cvCommit();
-        ASSERT_TRUE(cvDbBeginSchemaLoad(db()));
+        ASSERT_TRUE(cvDbBeginSchemaLoad(currentDb()));
         StageNewSchema();
-        EXPECT_FALSE(cvDbApplyLoadedSchema(db()));
-        cvDbDiscardLoadedSchema(db());
+        EXPECT_FALSE(cvDbApplyLoadedSchema(currentDb()));
+        cvDbDiscardLoadedSchema(currentDb());
     });
     EXPECT_EQ(errorText(ctx_), "-194 (ERROR) %1:fk_p %2:T");
     on(ctx_, [] {
@@ -201,11 +201,11 @@ TEST_P(SchemaLoadLayoutTest, AChangeInsideTheLoadKeepsTheTableItsIndexesAndItsRo
         }
     };
     on(ctx_, [&] {
-        ASSERT_TRUE(cvDbBeginSchemaLoad(db()));
-        ASSERT_NE(cvDbCreateTable(db(), describe("T", c.columns, c.indexes)), kCVNoTable);
+        ASSERT_TRUE(cvDbBeginSchemaLoad(currentDb()));
+        ASSERT_NE(cvDbCreateTable(currentDb(), describe("T", c.columns, c.indexes)), kCVNoTable);
         ASSERT_TRUE(c.change(kitTable("T")->handle));
         ASSERT_EQ(kitTable("T")->name, "T");
-        ASSERT_TRUE(cvDbApplyLoadedSchema(db()));
+        ASSERT_TRUE(cvDbApplyLoadedSchema(currentDb()));
         expectChanged();
     });
     ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {kId, kV},
                          {kPk},
                          [](uint16_t h) {
-                             return cvDbAddIndex(db(), h, [] {
+                             return cvDbAddIndex(currentDb(), h, [] {
                                  CVIndexDescriptor x;
                                  x.name = "by_v";
                                  x.keys = {1};
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutChangeCase{"DropIndex",
                          {kId, kV},
                          {kPk, kByV},
-                         [](uint16_t h) { return cvDbDropIndex(db(), h, 1); },
+                         [](uint16_t h) { return cvDbDropIndex(currentDb(), h, 1); },
                          {"id", "v"},
                          1,
                          kRows},
@@ -257,21 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
             "AddColumn",
             {kId, kV},
             {kPk},
-            [](uint16_t h) { return cvDbAddColumn(db(), h, nullableColumn("w", kCVInteger)); },
+            [](uint16_t h) { return cvDbAddColumn(currentDb(), h, nullableColumn("w", kCVInteger)); },
             {"id", "v", "w"},
             1,
             {{int64_t{1}, std::string("12"), std::monostate{}}, {int64_t{2}, std::string("34"), std::monostate{}}}},
         LayoutChangeCase{"AlterColumn",
                          {kId, kV},
                          {kPk, kByV},
-                         [](uint16_t h) { return cvDbAlterColumn(db(), h, 1, nullableColumn("", kCVBigint)); },
+                         [](uint16_t h) { return cvDbAlterColumn(currentDb(), h, 1, nullableColumn("", kCVBigint)); },
                          {"id", "v"},
                          2,
                          {{int64_t{1}, int64_t{12}}, {int64_t{2}, int64_t{34}}}},
         LayoutChangeCase{"DropColumn",
                          {kId, kV, {"x", kCVInteger, 0, true}},
                          {kPk, kByV},
-                         [](uint16_t h) { return cvDbDropColumn(db(), h, 2); },
+                         [](uint16_t h) { return cvDbDropColumn(currentDb(), h, 2); },
                          {"id", "v"},
                          2,
                          kRows}),
@@ -283,11 +283,11 @@ TEST_F(SchemaLoadTest, ALoadIsRefusedWhileAPartialDownloadIsKept) {
         s.partialDownloadKept = 1;
         cvSyncStateStore(s);
         cvCommit();
-        EXPECT_FALSE(cvDbBeginSchemaLoad(db()));
-        EXPECT_EQ(db()->schemaLoadMode, 0);
+        EXPECT_FALSE(cvDbBeginSchemaLoad(currentDb()));
+        EXPECT_EQ(currentDb()->schemaLoadMode, 0);
     });
     EXPECT_EQ(ctx_->sqlcode, kCVErrSchemaChangeRefused);
-    on(ctx_, [] { EXPECT_EQ(db()->userTables.size(), 3u); });
+    on(ctx_, [] { EXPECT_EQ(currentDb()->userTables.size(), 3u); });
 }
 
 }  // namespace

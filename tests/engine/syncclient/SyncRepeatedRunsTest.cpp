@@ -24,7 +24,7 @@ using testsupport::SyncTestServer;
 constexpr int64_t kRows = 10000;
 constexpr int kDefaultRuns = 2;
 
-struct Transport {
+struct RunTransport {
     SyncTestServer::Transport kind;
     const char* stream;
     const char* name;
@@ -48,7 +48,7 @@ std::string errorText(const CVContext* ctx) {
     return text;
 }
 
-class SyncRepeatedRuns : public ::testing::TestWithParam<Transport> {
+class SyncRepeatedRuns : public ::testing::TestWithParam<RunTransport> {
   protected:
     SyncRepeatedRuns()
         : server_(GetParam().kind, {{"t1", {{"id", 2, false}, {"name", 9, true}}, {0}}}) {}
@@ -125,8 +125,8 @@ TEST_P(SyncRepeatedRuns, TenThousandRowsUploadedRunAfterRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncRepeatedRuns,
-                         ::testing::Values(Transport{SyncTestServer::Transport::tcp, "tcpip", "tcp"},
-                                           Transport{SyncTestServer::Transport::http, "http", "http"}),
-                         [](const ::testing::TestParamInfo<Transport>& info) { return std::string(info.param.name); });
+                         ::testing::Values(RunTransport{SyncTestServer::Transport::tcp, "tcpip", "tcp"},
+                                           RunTransport{SyncTestServer::Transport::http, "http", "http"}),
+                         [](const ::testing::TestParamInfo<RunTransport>& info) { return std::string(info.param.name); });
 
 }  // namespace

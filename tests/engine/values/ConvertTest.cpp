@@ -40,7 +40,7 @@ Source Text(std::string s) {
 Source Bytes(std::vector<uint8_t> b) {
     return {kCVBinary, 64, [b](CVValue& x) { cvCountedSet(static_cast<uint16_t>(b.size()), x.data, b.data()); }};
 }
-Source Num(const char* text, unsigned precision = 30, unsigned scale = 6) {
+Source NumSource(const char* text, unsigned precision = 30, unsigned scale = 6) {
     std::string t = text;
     return {kCVNumeric, cvNumericSize(precision, scale), [t](CVValue& x) {
                 CVNumeric n;
@@ -110,11 +110,11 @@ TEST_F(ValuesConvertTest, ConversionMatrix) {
          -158,
          {"3000000000"},
          nullptr},
-        {"numeric 2.9 to integer", Num("2.9"), kCVInteger, 0, 0, {}, "2"},
-        {"numeric -2.9 to integer", Num("-2.9"), kCVInteger, 0, 0, {}, "-2"},
-        {"numeric 3e9 to integer", Num("3000000000", 30, 0), kCVInteger, 0, -158, {"3000000000.000000"}, nullptr},
-        {"numeric 3e9 to unsigned int", Num("3000000000"), kCVUnsignedInt, 0, 0, {}, "3000000000"},
-        {"numeric -7.5 to unsigned bigint", Num("-7.5"), kCVUnsignedBigint, 0, -158, {"-7.500000"}, nullptr},
+        {"numeric 2.9 to integer", NumSource("2.9"), kCVInteger, 0, 0, {}, "2"},
+        {"numeric -2.9 to integer", NumSource("-2.9"), kCVInteger, 0, 0, {}, "-2"},
+        {"numeric 3e9 to integer", NumSource("3000000000", 30, 0), kCVInteger, 0, -158, {"3000000000.000000"}, nullptr},
+        {"numeric 3e9 to unsigned int", NumSource("3000000000"), kCVUnsignedInt, 0, 0, {}, "3000000000"},
+        {"numeric -7.5 to unsigned bigint", NumSource("-7.5"), kCVUnsignedBigint, 0, -158, {"-7.500000"}, nullptr},
         {"double 2147483647.0", Dbl(2147483647.0), kCVInteger, 0, 0, {}, "2147483647"},
         {"double 2147483647.9", Dbl(2147483647.9), kCVInteger, 0, -158, {"2147483647.90000021"}, nullptr},
         {"double -2147483648.0", Dbl(-2147483648.0), kCVInteger, 0, 0, {}, "-2147483648"},
@@ -145,12 +145,12 @@ TEST_F(ValuesConvertTest, ConversionMatrix) {
          -157,
          {"123456", "numeric"},
          nullptr},
-        {"99.96 to numeric(3,1)", Num("99.96"), kCVNumeric, cvNumericSize(3, 1), -158, {"99.960000"}, nullptr},
+        {"99.96 to numeric(3,1)", NumSource("99.96"), kCVNumeric, cvNumericSize(3, 1), -158, {"99.960000"}, nullptr},
         {"double to numeric(10,2)", Dbl(3.14159), kCVNumeric, cvNumericSize(10, 2), 0, {}, "3.14"},
         {"integer to numeric(3,0)", Int(-12345), kCVNumeric, cvNumericSize(3, 0), -158, {"-12345"}, nullptr},
         {"12345 to varchar(4)", Int(12345), kCVVarchar, 4, -157, {"12345", "varchar"}, nullptr},
         {"abcdef to varchar(4)", Text("abcdef"), kCVVarchar, 4, 0, {}, "abcd"},
-        {"numeric to varchar", Num("12.345", 5, 3), kCVVarchar, 10, 0, {}, "12.345"},
+        {"numeric to varchar", NumSource("12.345", 5, 3), kCVVarchar, 10, 0, {}, "12.345"},
         {"double to varchar", Dbl(0.5), kCVVarchar, 10, 0, {}, ".5"},
         {"date to varchar", Day(2024, 1, 31), kCVVarchar, 30, 0, {}, "2024-01-31"},
         {"258 to binary(2)", Int(258), kCVBinary, 2, 0, {}, "01 02"},

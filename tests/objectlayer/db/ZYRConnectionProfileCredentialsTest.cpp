@@ -121,7 +121,7 @@ class FakeProperties : public ZYRConnectionProperties {
     std::shared_ptr<ZYRLoginCertificate> certificate;
 };
 
-class FakeApplication : public ZYRApplication {
+class CredentialApplication : public ZYRApplication {
   public:
     bool connectionInfoConfigured() const override { return true; }
     std::optional<std::u16string> applicationDomainName() const override { return std::nullopt; }
@@ -134,7 +134,7 @@ class ConfiguredLoginTest : public ::testing::Test {
   protected:
     void SetUp() override { ZYRApplication::install(application_); }
     void TearDown() override { ZYRApplication::install(nullptr); }
-    std::shared_ptr<FakeApplication> application_ = std::make_shared<FakeApplication>();
+    std::shared_ptr<CredentialApplication> application_ = std::make_shared<CredentialApplication>();
 };
 
 TEST_F(ConfiguredLoginTest, TheConfiguredLoginFillsOnlyWhatTheProfileLacks) {
