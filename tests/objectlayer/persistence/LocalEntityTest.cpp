@@ -23,6 +23,7 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/text/Utf.h"
 #include "support/testpkg/TestPackage.h"
+#include "PersistenceTestSupport.h"
 
 namespace objectlayer {
 namespace {
@@ -96,16 +97,6 @@ class LocalEntityTest : public ::testing::Test {
     testing::TempHome home_;
     std::shared_ptr<TestPackageDB> db_ = TestPackageDB::create();
 };
-
-template <typename F>
-int32_t errorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const ZYRBaseException& error) {
-        return error.errorCode();
-    }
-    return -1;
-}
 
 TEST_F(LocalEntityTest, TheStatementTextsOfAClass) {
     const auto entity = make(u"ClientOnlyItem");

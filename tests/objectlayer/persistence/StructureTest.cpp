@@ -18,6 +18,7 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
 #include "platform/text/Utf.h"
+#include "PersistenceTestSupport.h"
 
 namespace objectlayer {
 namespace {
@@ -68,16 +69,6 @@ class StructureTest : public ::testing::Test {
         return object;
     }();
 };
-
-template <typename F>
-int32_t errorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const ZYRBaseException& error) {
-        return error.errorCode();
-    }
-    return -1;
-}
 
 TEST_F(StructureTest, ANewStructureIsNewAndClean) {
     EXPECT_TRUE(object_->isNew());

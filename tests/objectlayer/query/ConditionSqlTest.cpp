@@ -12,13 +12,6 @@ namespace {
 
 using AT = ZYRAttributeTest;
 
-std::string u8(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
-
 // "<code letter>:<text>" of every parameter, in order.
 std::vector<std::u16string> parameterTexts(const ZYRStatementBuilderRBS& builder) {
     static const char16_t kLetters[] = u"??ZSBCYHILNMFGDTW";

@@ -17,6 +17,14 @@
 
 namespace objectlayer::querytest {
 
+// The ASCII of a UTF-16 text, other characters as '?': enough for SQL texts and messages in expectations.
+inline std::string u8(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
 // Adds the tests' own entities to the metadata and indexes every entity by name.
 void completeMetaData(ZYRDatabaseMetaDataRBS& metadata);
 

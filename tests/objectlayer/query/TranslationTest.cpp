@@ -15,13 +15,6 @@ namespace {
 using AT = ZYRAttributeTest;
 using Values = std::vector<std::u16string>;
 
-std::string u8(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
-
 class TranslationTest : public QueryDbTest {
   protected:
     // The golden text, the rows it reads, then the second row alone with skip 1 and take 1.

@@ -13,6 +13,7 @@
 #include "messaging/client/transport/TMPacket.h"
 #include "support/httpserver/HttpTestServer.h"
 #include "support/msgserver/TmWireCodec.h"
+#include "TransportTestSupport.h"
 
 namespace {
 
@@ -21,23 +22,6 @@ using testsupport::HttpReply;
 using testsupport::HttpRequest;
 using testsupport::TmMessage;
 using testsupport::TmResponse;
-
-class BytesSource final : public TMReadFunction {
-  public:
-    explicit BytesSource(Bytes data) : data_(std::move(data)) {}
-    I32 Read(UI8* buffer, I32 size) override {
-        if (buffer == nullptr)
-            return size == -1 ? 0 : -1;
-        const size_t n = std::min(static_cast<size_t>(size), data_.size() - pos_);
-        std::memcpy(buffer, data_.data() + pos_, n);
-        pos_ += n;
-        return static_cast<I32>(n);
-    }
-
-  private:
-    Bytes data_;
-    size_t pos_ = 0;
-};
 
 Bytes pattern(size_t n) {
     Bytes b(n);

@@ -10,29 +10,11 @@
 #include "messaging/client/transport/TMPacket.h"
 #include "messaging/client/transport/TMUInt.h"
 #include "support/msgserver/TmWireCodec.h"
+#include "TransportTestSupport.h"
 
 namespace {
 
 using testsupport::Bytes;
-
-// A source over fixed bytes, handing out at most `step` bytes a call.
-class BytesSource final : public TMReadFunction {
-  public:
-    explicit BytesSource(Bytes data, size_t step = 1 << 20) : data_(std::move(data)), step_(step) {}
-    I32 Read(UI8* buffer, I32 size) override {
-        if (buffer == nullptr)
-            return size == -1 ? 0 : -1;
-        const size_t n = std::min({static_cast<size_t>(size), step_, data_.size() - pos_});
-        std::memcpy(buffer, data_.data() + pos_, n);
-        pos_ += n;
-        return static_cast<I32>(n);
-    }
-
-  private:
-    Bytes data_;
-    size_t step_;
-    size_t pos_ = 0;
-};
 
 Bytes readAll(TMReadFunction& source, size_t piece = 4096, I32* last = nullptr) {
     Bytes out;

@@ -25,12 +25,6 @@ std::vector<UI8> readBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string cachesDir() {
-    ECString caches;
-    EXPECT_EQ(GetCachesDirectory(caches), RETCODE_Success);
-    return caches.GetString();
-}
-
 std::string attachmentFile(ETINT32 dsType, ETINT32 id) {
     return cachesDir() + "/Attachments/" + std::to_string(dsType) + "/" + std::to_string(id) + ".att";
 }

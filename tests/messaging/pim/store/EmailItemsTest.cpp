@@ -64,12 +64,6 @@ ETINT32 insert(Mail mail, const char* appId = "app.mail") {
     return row;
 }
 
-std::string cachesDir() {
-    ECString caches;
-    EXPECT_EQ(GetCachesDirectory(caches), RETCODE_Success);
-    return caches.GetString();
-}
-
 int64_t storeCount(const std::string& sql) {
     csLock lock(&DbCriticalSection(), "test");
     EXPECT_EQ(OpenDb(), kStoreSuccess);

@@ -12,6 +12,7 @@
 #include "messaging/common/Assert.h"
 #include "messaging/common/DataVaultBridge.h"
 #include "messaging/common/KeyVault.h"
+#include "messaging/common/Paths.h"
 #include "messaging/common/TestHome.h"
 #include "messaging/pim/store/MessageStore.h"
 #include "messaging/pim/store/StoreSchema.h"
@@ -40,6 +41,13 @@ class StoreTest : public TestHome {
     mutable std::mutex linesMutex_;
     std::vector<std::string> lines_;  // under linesMutex_
 };
+
+// The folder that holds the store's attachment files.
+inline std::string cachesDir() {
+    ECString caches;
+    EXPECT_EQ(GetCachesDirectory(caches), RETCODE_Success);
+    return caches.GetString();
+}
 
 // The library's own key-derivation rounds, and the few the tests use so that opening a file costs little.
 inline constexpr int kDefaultKdfIterations = 256000;

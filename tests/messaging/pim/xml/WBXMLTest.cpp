@@ -16,11 +16,6 @@ using Events = std::vector<std::string>;
 const std::string kSyncMLId = "-//SYNCML//DTD SyncML 1.0//EN";
 const std::string kHeader = bytesOf({0x02, 0x00, 0x00, 0x6A, 0x1D}) + kSyncMLId;
 
-std::string contents(ECMemoryFile& file) {
-    const auto& d = file.Data();
-    return std::string(reinterpret_cast<const char*>(d.GetRawBufferPtr()), static_cast<size_t>(d.GetLength()));
-}
-
 // The body of a WBXML document written by `body` (the bytes after the header).
 template <typename Body>
 std::string wbxmlBody(Body body, ETUINT32 type = kDefaultOutputType) {

@@ -12,11 +12,6 @@ namespace {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n";
 
-std::string contents(ECMemoryFile& file) {
-    const auto& d = file.Data();
-    return std::string(reinterpret_cast<const char*>(d.GetRawBufferPtr()), static_cast<size_t>(d.GetLength()));
-}
-
 // Runs `body` between the start and end of a text document and returns what was written.
 std::string textDocument(const std::function<void(ECXMLGenerator&)>& body, ETUINT32 type = kCodePageUtf8) {
     ECMemoryFile out;

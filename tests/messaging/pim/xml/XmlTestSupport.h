@@ -11,6 +11,12 @@
 #include "messaging/pim/xml/SAXXMLParser.h"
 #include "messaging/pim/xml/XMLGenerator.h"
 
+// What a memory file holds, as text.
+inline std::string contents(ECMemoryFile& file) {
+    const auto& d = file.Data();
+    return std::string(reinterpret_cast<const char*>(d.GetRawBufferPtr()), static_cast<size_t>(d.GetLength()));
+}
+
 // Reads at most `piece` bytes at a time, so tokens straddle reads.
 class PieceStream : public ECStream {
   public:
