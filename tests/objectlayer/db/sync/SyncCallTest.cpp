@@ -26,17 +26,6 @@ std::shared_ptr<ZYRJsonObject> jsonOfSize(size_t bytes) {
     return json;
 }
 
-template <typename Exception, typename F>
-Exception expectThrow(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e;
-    }
-    ADD_FAILURE() << "nothing raised";
-    return Exception();
-}
-
 TEST(SyncAuthParms, ChunksOfTheBase64Text) {
     struct Case {
         size_t base64Length;

@@ -94,17 +94,6 @@ class SyncForegroundTest : public PackageSyncTest {
     std::shared_ptr<RecordingHandler> handler_ = std::make_shared<RecordingHandler>();
 };
 
-template <typename Exception, typename F>
-Exception expectThrow(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e;
-    }
-    ADD_FAILURE() << "nothing raised";
-    return Exception();
-}
-
 TEST_F(SyncForegroundTest, DownloadedRowsAreVisibleAndTheHandlerSeesEachMoment) {
     SyncPlan plan;
     plan.download["default"]["test_1_0_customer"] = {upsert(customerRow(7, "Cleo"))};

@@ -23,6 +23,18 @@
 
 namespace objectlayer::synctest {
 
+// The exception of type Exception that f raises; a test failure (and a default exception) when it raises none.
+template <typename Exception, typename F>
+Exception expectThrow(F&& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e;
+    }
+    ADD_FAILURE() << "nothing raised";
+    return Exception();
+}
+
 using testpkg::TestPackageDB;
 using testsupport::SyncDownloadOp;
 using testsupport::SyncPlan;
