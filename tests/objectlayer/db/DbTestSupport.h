@@ -16,6 +16,7 @@
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/db/zyr_qk_db_DatabaseManagerImpl.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/db/WrapperTestSupport.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
 #include "platform/text/Utf.h"
@@ -47,16 +48,7 @@ class DbTest : public ::testing::Test {
 
     // The first column of every row, as text.
     std::vector<std::u16string> column(const std::u16string& sql) {
-        auto cw = connect();
-        auto statement = cw->prepareStatement(sql);
-        auto rows = statement->executeQuery();
-        std::vector<std::u16string> values;
-        while (rows->next())
-            values.push_back(rows->getString(1, u"c").value_or(u"(null)"));
-        rows->close();
-        statement->close();
-        cw->releaseToPool();
-        return values;
+        return dbtest::firstColumn(connect(), sql);
     }
 
     // Switches the SQL trace on for the profile (the file lies in the temporary home's caches folder).

@@ -17,6 +17,7 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/db/WrapperTestSupport.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
 #include "objectlayer/trace/ZYRCFSCTraceSync.h"
@@ -47,16 +48,7 @@ class PackageDatabaseTest : public ::testing::Test {
         wrapper->releaseToPool();
     }
     std::vector<std::u16string> column(const std::u16string& sql) {
-        auto wrapper = db_->getConnectionWrapper();
-        auto statement = wrapper->prepareStatement(sql);
-        auto rows = statement->executeQuery();
-        std::vector<std::u16string> values;
-        while (rows->next())
-            values.push_back(rows->getString(1, u"c").value_or(u"(null)"));
-        rows->close();
-        statement->close();
-        wrapper->releaseToPool();
-        return values;
+        return dbtest::firstColumn(db_->getConnectionWrapper(), sql);
     }
 
     testing::TempHome home_;

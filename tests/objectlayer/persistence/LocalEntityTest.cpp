@@ -13,6 +13,7 @@
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/db/zyr_qk_db_DatabaseManagerImpl.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/db/WrapperTestSupport.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
 #include "objectlayer/util/ZYRDateTimeUtil.h"
@@ -54,16 +55,7 @@ class LocalEntityTest : public ::testing::Test {
 
     // The first column of every row, as text.
     std::vector<std::u16string> column(const std::u16string& sql) {
-        auto wrapper = db_->getConnectionWrapper();
-        auto statement = wrapper->prepareStatement(sql);
-        auto rows = statement->executeQuery();
-        std::vector<std::u16string> values;
-        while (rows->next())
-            values.push_back(rows->getString(1, u"c").value_or(u"(null)"));
-        rows->close();
-        statement->close();
-        wrapper->releaseToPool();
-        return values;
+        return dbtest::firstColumn(db_->getConnectionWrapper(), sql);
     }
     void exec(const std::u16string& sql) {
         auto wrapper = std::static_pointer_cast<zyr_qk_db_ConnectionWrapperImpl>(db_->getConnectionWrapper());

@@ -18,6 +18,7 @@
 #include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/db/WrapperTestSupport.h"
 #include "support/syncserver/SyncTestServer.h"
 #include "support/testpkg/TestPackage.h"
 
@@ -135,16 +136,7 @@ class PackageSyncTest : public ::testing::Test {
     }
 
     std::vector<std::u16string> column(const std::u16string& sql) {
-        auto wrapper = db_->getConnectionWrapper();
-        auto statement = wrapper->prepareStatement(sql);
-        auto rows = statement->executeQuery();
-        std::vector<std::u16string> values;
-        while (rows->next())
-            values.push_back(rows->getString(1, u"c").value_or(u"(null)"));
-        rows->close();
-        statement->close();
-        wrapper->releaseToPool();
-        return values;
+        return dbtest::firstColumn(db_->getConnectionWrapper(), sql);
     }
     void exec(const std::u16string& sql) {
         auto wrapper = std::static_pointer_cast<zyr_qk_db_ConnectionWrapperImpl>(db_->getConnectionWrapper());
