@@ -172,6 +172,34 @@ TEST_F(WrongResultTest, LoadTableThroughACompiledStatementIsNotAvailable) {
     EXPECT_EQ(Exec("LOAD TABLE t (nosuch) FROM 'x.csv'"), -143) << kit_->errorText();
 }
 
+// The index orders text as comparisons do: a range read through the index and one read without it find the
+// same rows, and ORDER BY through the index gives the sorted order.
+TEST_F(WrongResultTest, AnIndexOrdersTextAsComparisonsDo) {
+    ASSERT_EQ(Exec("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))"), 0) << kit_->errorText();
+    const char* const values[] = {"w3", "w4", "w5", "w³", "w³x", "wé", "we", "wf", "w²", "wz", "w€", "w", "x"};
+    for (size_t i = 0; i < std::size(values); ++i)
+        ASSERT_EQ(Exec("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + values[i] + "')"), 0);
+    const char* const queries[] = {
+        "SELECT id, s FROM t ORDER BY s, id",
+        "SELECT id FROM t WHERE s > 'w3' AND s < 'w4' ORDER BY id",
+        "SELECT id FROM t WHERE s >= 'w³' ORDER BY id",
+        "SELECT id FROM t WHERE s < 'w³' ORDER BY id",
+        "SELECT id FROM t WHERE s BETWEEN 'we' AND 'wf' ORDER BY id",
+        "SELECT id FROM t WHERE s = 'w³' ORDER BY id",
+        "SELECT id FROM t WHERE s LIKE 'w³%' ORDER BY id",
+        "SELECT id FROM t WHERE s LIKE 'w%' ORDER BY id",
+    };
+    std::vector<SqlKit::Rows> unindexed;
+    for (const char* sql : queries)
+        unindexed.push_back(Query(sql));
+    ASSERT_EQ(Exec("CREATE INDEX t_s ON t (s)"), 0) << kit_->errorText();
+    for (size_t i = 0; i < std::size(queries); ++i)
+        EXPECT_EQ(Query(queries[i]), unindexed[i]) << queries[i];
+    // Read in the index's order.
+    const SqlKit::Rows sorted = Query("SELECT id, s FROM t ORDER BY s, id");
+    EXPECT_EQ(Query("SELECT id, s FROM t WHERE s >= '' ORDER BY s"), sorted);
+}
+
 }  // namespace
 
 #endif
