@@ -200,6 +200,50 @@ TEST_F(WrongResultTest, AnIndexOrdersTextAsComparisonsDo) {
     EXPECT_EQ(Query("SELECT id, s FROM t WHERE s >= '' ORDER BY s"), sorted);
 }
 
+// Comparisons use the database's own collation and case setting, the ones its indexes are ordered by.
+TEST_F(WrongResultTest, TextComparesByTheDatabasesCollation) {
+    struct Case {
+        const char* creation;
+        const char* query;  // one row, one value
+        const char* answer;
+    };
+    const Case cases[] = {
+        // Byte order: a non-ASCII character after every ASCII letter; ASCII case still folded.
+        {"collation=UTF8BIN", "SELECT count(*) FROM dummy WHERE 'wé' > 'wf'", "1"},
+        {"collation=UTF8BIN", "SELECT count(*) FROM dummy WHERE 'ABC' = 'abc'", "1"},
+        {"collation=1252LATIN1", "SELECT count(*) FROM dummy WHERE 'wé' > 'wf'", "0"},
+        {"case=respect", "SELECT count(*) FROM dummy WHERE 'ABC' = 'abc'", "0"},
+        {"case=respect", "SELECT count(*) FROM dummy WHERE 'a' < 'A'", "1"},
+        {"collation=1252NOR", "SELECT count(*) FROM dummy WHERE 'æ' > 'z'", "1"},
+        {"collation=1252LATIN1", "SELECT count(*) FROM dummy WHERE 'æ' > 'z'", "0"},
+    };
+    const char* const values[] = {"w3", "w4", "wé", "we", "wf", "wE", "wF", "W", "w", "w*", "w0", "wñ", "wn", "wo", "wæ", "wz"};
+    const char* const queries[] = {
+        "SELECT id, s FROM t ORDER BY s, id",
+        "SELECT id FROM t WHERE s > 'we' ORDER BY id",
+        "SELECT id FROM t WHERE s <= 'wf' ORDER BY id",
+        "SELECT id FROM t WHERE s = 'we' ORDER BY id",
+        "SELECT id FROM t WHERE s LIKE 'we%' ORDER BY id",
+        "SELECT DISTINCT s FROM t ORDER BY s",
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.creation);
+        kit_.reset();
+        kit_ = std::make_unique<SqlKit>("", SqlKitOpen{"", c.creation, false});
+        ASSERT_TRUE(kit_->ok());
+        EXPECT_EQ(Query(c.query), (SqlKit::Rows{{c.answer}})) << c.query;
+        ASSERT_EQ(Exec("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))"), 0) << kit_->errorText();
+        for (size_t i = 0; i < std::size(values); ++i)
+            ASSERT_EQ(Exec("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + values[i] + "')"), 0);
+        std::vector<SqlKit::Rows> unindexed;
+        for (const char* sql : queries)
+            unindexed.push_back(Query(sql));
+        ASSERT_EQ(Exec("CREATE INDEX t_s ON t (s)"), 0) << kit_->errorText();
+        for (size_t i = 0; i < std::size(queries); ++i)
+            EXPECT_EQ(Query(queries[i]), unindexed[i]) << queries[i];
+    }
+}
+
 }  // namespace
 
 #endif
