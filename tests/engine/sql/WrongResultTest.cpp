@@ -244,6 +244,37 @@ TEST_F(WrongResultTest, TextComparesByTheDatabasesCollation) {
     }
 }
 
+// A number of another type, or a widened column, bounds an index scan only where that keeps the answer.
+TEST_F(WrongResultTest, NumberBoundsOfOtherTypesFindTheSameRowsThroughAnIndex) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, x INTEGER, s SMALLINT, p NUMERIC(6,1))");
+    Lcg g(7);
+    for (int i = 1; i <= 60; ++i) {
+        const int x = g.Below(12) - 2;
+        const std::string p = std::to_string(g.Below(80) / 10) + "." + std::to_string(g.Below(10));
+        Both("INSERT INTO t VALUES (" + std::to_string(i) + ", " + (i % 9 == 0 ? "NULL" : std::to_string(x)) +
+             ", " + std::to_string(x * 3) + ", " + p + ")");
+    }
+    const char* const queries[] = {
+        "SELECT id FROM t WHERE x = 5.0",         "SELECT id FROM t WHERE x = 2.5",
+        "SELECT id FROM t WHERE x > 4.0",         "SELECT id FROM t WHERE x >= 4.5",
+        "SELECT id FROM t WHERE x <= 6.00",       "SELECT id FROM t WHERE x < -1.0",
+        "SELECT id FROM t WHERE x = 1e1",         "SELECT id FROM t WHERE x = 5000000000.0",
+        "SELECT id FROM t WHERE x > -5000000000", "SELECT id FROM t WHERE x BETWEEN 2.0 AND 4.0",
+        "SELECT id FROM t WHERE CAST(x AS BIGINT) = 3",  "SELECT id FROM t WHERE CAST(x AS BIGINT) > 3",
+        "SELECT id FROM t WHERE CAST(s AS INTEGER) = 9", "SELECT id FROM t WHERE CAST(s AS DOUBLE) < 6",
+        "SELECT id FROM t WHERE p = 5.00",        "SELECT id FROM t WHERE p = 5.05",
+        "SELECT id FROM t WHERE p > 3",           "SELECT id FROM t WHERE p < 2.50",
+        "SELECT id FROM t WHERE x = 5.0 OR x = 7.0",
+    };
+    for (const char* sql : queries)
+        Same(sql);
+    Both("CREATE INDEX t_x ON t (x)");
+    Both("CREATE INDEX t_s ON t (s)");
+    Both("CREATE INDEX t_p ON t (p)");
+    for (const char* sql : queries)
+        Same(sql);
+}
+
 }  // namespace
 
 #endif
