@@ -275,6 +275,34 @@ TEST_F(WrongResultTest, NumberBoundsOfOtherTypesFindTheSameRowsThroughAnIndex) {
         Same(sql);
 }
 
+// LIKE matches a long varchar over its whole length, however far from its start the match lies.
+TEST_F(WrongResultTest, ALikeMatchesALongVarcharOverItsWholeLength) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, l LONG VARCHAR)");
+    // Texts of 300 and 40,000 characters that differ only at their ends.
+    const std::string tails[] = {"a", "b", "a", "c", "ab", "", "_"};
+    int id = 0;
+    for (const size_t length : {size_t{300}, size_t{40000}}) {
+        for (const std::string& tail : tails) {
+            const std::string text = std::string(length, 'k') + tail;
+            // One statement holds at most so much text: the long ones are built by concatenation.
+            Both("INSERT INTO t VALUES (" + std::to_string(++id) + ", '" + text.substr(0, 200) + "')");
+            for (size_t at = 200; at < text.size(); at += 2000)
+                Both("UPDATE t SET l = l || '" + text.substr(at, 2000) + "' WHERE id = " + std::to_string(id));
+        }
+    }
+    for (const char* sql : {
+             "SELECT id FROM t WHERE l LIKE '%a'",
+             "SELECT id FROM t WHERE l LIKE '%kb'",
+             "SELECT id FROM t WHERE l LIKE 'k%c'",
+             "SELECT id FROM t WHERE l LIKE '%k'",
+             "SELECT id FROM t WHERE l LIKE 'kk%'",
+             "SELECT id FROM t WHERE l LIKE '%a%'",
+             "SELECT id FROM t WHERE l NOT LIKE '%a%'",
+             "SELECT id FROM t WHERE l LIKE '%_b'",
+         })
+        Same(sql);
+}
+
 }  // namespace
 
 #endif
