@@ -279,7 +279,7 @@ TEST_F(WrongResultTest, NumberBoundsOfOtherTypesFindTheSameRowsThroughAnIndex) {
 TEST_F(WrongResultTest, ALikeMatchesALongVarcharOverItsWholeLength) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, l LONG VARCHAR)");
     // Texts of 300 and 40,000 characters that differ only at their ends.
-    const std::string tails[] = {"a", "b", "a", "c", "ab", "", "_"};
+    const std::string tails[] = {"a", "b", "a", "c", "ab", "", "_", "\xC3\xA9"};
     int id = 0;
     for (const size_t length : {size_t{300}, size_t{40000}}) {
         for (const std::string& tail : tails) {
@@ -299,6 +299,7 @@ TEST_F(WrongResultTest, ALikeMatchesALongVarcharOverItsWholeLength) {
              "SELECT id FROM t WHERE l LIKE '%a%'",
              "SELECT id FROM t WHERE l NOT LIKE '%a%'",
              "SELECT id FROM t WHERE l LIKE '%_b'",
+             "SELECT id FROM t WHERE l LIKE '%k\xC3\xA9'",
          })
         Same(sql);
 }
