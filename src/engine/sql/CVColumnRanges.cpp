@@ -2,12 +2,15 @@
 // computed at a given point of the plan.
 //
 // A range column is a target column compared as it is stored: a conversion above it is looked through only
-// when it converts to the column's own type and length (CAST(price AS INTEGER) = 5 holds for a price of
-// 5.7, so it bounds nothing). The bound must have the column's type and fit the column (a longer text, or
-// a NUMERIC with more digits, would change when it is put into a key), so that an index seek by the bound
-// finds exactly the rows the comparison accepts.
+// when it keeps every value and its order (an integer widened, CAST(x AS BIGINT)); CAST(price AS INTEGER)
+// = 5 holds for a price of 5.7, so it bounds nothing. The bound must have the column's type and fit the
+// column (a longer text, or a NUMERIC with more digits, would change when it is put into a key), so that
+// an index seek by the bound finds exactly the rows the comparison accepts. A constant number of another
+// type that the column's type holds exactly (5.0 for an integer column) becomes a constant of that type;
+// the comparison itself is then still tested above the scan.
 #include "engine/sql/CVColumnRanges.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/CVCurrent.h"
@@ -123,6 +126,111 @@ bool operatorsAvailable(CVAvailability* a, CVRowSource* r) {
     }
 }
 
+// Decimal digits of the largest value of an integer type, or 0 for any other type.
+int integerDigits(unsigned type) {
+    switch (type) {
+        case kCVTinyint:
+            return 3;
+        case kCVSmallint:
+        case kCVUnsignedSmallint:
+            return 5;
+        case kCVInteger:
+        case kCVUnsignedInt:
+            return 10;
+        case kCVBigint:
+            return 19;
+        case kCVUnsignedBigint:
+            return 20;
+        default:
+            return 0;
+    }
+}
+
+// Whether every value of the integer type `from` is a value of the integer type `to`.
+bool integerWithin(unsigned from, unsigned to) {
+    struct Range {
+        unsigned type;
+        int64_t low;  // smallest value
+        uint64_t high;  // largest value
+    };
+    static constexpr Range kRanges[] = {
+        {kCVTinyint, 0, 255},
+        {kCVSmallint, -32768, 32767},
+        {kCVUnsignedSmallint, 0, 65535},
+        {kCVInteger, -2147483648LL, 2147483647},
+        {kCVUnsignedInt, 0, 4294967295ULL},
+        {kCVBigint, INT64_MIN, INT64_MAX},
+        {kCVUnsignedBigint, 0, UINT64_MAX},
+    };
+    const Range* a = nullptr;
+    const Range* b = nullptr;
+    for (const Range& r : kRanges) {
+        if (r.type == from)
+            a = &r;
+        if (r.type == to)
+            b = &r;
+    }
+    return a != nullptr && b != nullptr && a->low >= b->low && a->high <= b->high;
+}
+
+// Whether the conversion `cast` of `column` keeps every value of the column, in the same order: the
+// column's own type and length, or an integer widened to an integer type, a NUMERIC with room for all of
+// its digits, or a double (for types whose values a double holds exactly).
+bool keepsEveryValue(const CVExprNode* column, const CVExprNode* cast) {
+    const unsigned from = column->type & kTypeMask;
+    const unsigned to = cast->type & kTypeMask;
+    if (from == to && cast->length == column->length)
+        return true;
+    const int digits = integerDigits(from);
+    if (digits == 0)
+        return false;
+    if (integerDigits(to) != 0)
+        return integerWithin(from, to);
+    if (to == kCVNumeric)
+        return (cast->length & 0xFF) - (cast->length >> 8) >= digits;
+    if (to == kCVDouble)
+        return digits <= 10;  // below 2^53
+    return false;
+}
+
+// Whether the type is a number type whose values an index key orders (integers and NUMERIC).
+bool keyNumberType(unsigned type) {
+    return integerDigits(type) != 0 || type == kCVNumeric;
+}
+
+bool numberType(unsigned type) {
+    return keyNumberType(type) || type == kCVFloat || type == kCVDouble;
+}
+
+// A constant number bound of another type as a constant of the column's type, when the column's type holds
+// its value exactly (x = 5.0 on an integer column bounds x by 5; x = 2.5 bounds nothing); null otherwise.
+CVExprNode* exactBound(CVAvailability* a, const CVColumnRef* column, CVExprNode* bound) {
+    const unsigned type = column->type & kTypeMask;
+    if (bound == nullptr || bound->kind != kCVNodeConstant || (bound->flags & kCVNodeNull) ||
+        !keyNumberType(type) || !numberType(bound->type & kTypeMask))
+        return nullptr;
+    CVStatement* st = a->compiler->statement;
+    auto* constant = static_cast<CVConstant*>(bound);
+    CVValue original;
+    original.Set(st->tempTableId, constant->value, constant->type, constant->length);
+    CVValue converted(static_cast<uint8_t>(column->type), column->length);
+    CVValue back(static_cast<uint8_t>(constant->type), constant->length);
+    const uint8_t before = cvCurrent().errorCount;
+    CVValue::ConvertTo(&converted, original);
+    if (cvCurrent().errorCount == before)
+        CVValue::ConvertTo(&back, converted);
+    if (cvCurrent().errorCount != before) {
+        // Out of the column's range: no bound, and not a failure of the statement.
+        cvErrorFlushPending();
+        return nullptr;
+    }
+    if (cvCompareValues(back, original) != 0)
+        return nullptr;
+    const size_t size = cvTypeStorageSize(type, column->length);
+    return CVConstant::Create(st, bound->position, static_cast<uint8_t>(column->type), column->length,
+                              converted.data, size);
+}
+
 // The target's column reference that the expression stands for as a range column, or null.
 CVColumnRef* rangeColumn(const CVAvailability* a, CVExprNode* e) {
     while (e != nullptr) {
@@ -134,8 +242,8 @@ CVColumnRef* rangeColumn(const CVAvailability* a, CVExprNode* e) {
         if (e->kind == kCVNodeUnary && e->op == kCVOpCast) {
             CVExprNode* inner = static_cast<CVUnaryOp*>(e)->first;
             CVExprNode* column = inner != nullptr ? inner->Underlying() : nullptr;
-            // Only a conversion to the column's own type and length keeps every value as it is.
-            if (column == nullptr || (e->type & kTypeMask) != (column->type & kTypeMask) || e->length != column->length)
+            // Only a conversion that keeps every value as it is, and so keeps their order.
+            if (column == nullptr || !keepsEveryValue(column, e))
                 return nullptr;
             e = inner;
             continue;
@@ -196,8 +304,14 @@ void comparisonRange(CVAvailability* a, CVRangeSet* set, CVOperator* cmp) {
                 break;
         }
     }
-    if (column == nullptr || bound == nullptr || !cvExprAvailable(a, bound) || !boundFits(column, bound))
+    if (column == nullptr || bound == nullptr || !cvExprAvailable(a, bound))
         return;
+    if (!boundFits(column, bound)) {
+        // The condition itself then stays to be tested: its bound is not the one the index uses.
+        bound = exactBound(a, column, bound);
+        if (bound == nullptr)
+            return;
+    }
     CVColumnRange& r = set->entries[0];
     r = CVColumnRange{};
     r.column = column->column;

@@ -62,8 +62,9 @@ struct CVAvailability {
 };
 
 // Adds to an empty range set the ranges that the condition implies for the target's table: comparisons
-// (>, <, >=, <=, =) of a target column with an available expression of the column's own type, LIKE with an
-// available pattern that does not start with a wildcard, and their AND, OR and rewritten IN lists.
+// (>, <, >=, <=, =) of a target column with an available expression of the column's own type (or a number
+// constant that type holds exactly), LIKE with an available pattern that does not start with a wildcard,
+// and their AND, OR and rewritten IN lists.
 void cvRangesFromCondition(CVAvailability* availability, CVRangeSet* set, CVExprNode* condition);
 
 // Merges the ranges of a conjunct (other) into the accumulated set.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
@@ -324,7 +325,22 @@ bool like(CVEvalFrame* f) {
         return false;  // out of memory, posted
     if (compiled == 1) {
         CVTextCursor text;
-        text.SetCounted(f->left);
+        std::vector<uint8_t> whole;  // a long value's text, read in full
+        if ((node->first->type & 0x1F) == kCVLongVarchar) {
+            CVValue value;
+            value.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
+            whole.resize(value.ByteLength());
+            CVLongPosition position;
+            size_t got = 0;
+            bool more = false;
+            value.ReadBytePart(whole.data(), whole.size(), &got, &more, &position);
+            if (errorPending())
+                return false;
+            whole.resize(got);
+            text.Set(whole.data(), whole.size());
+        } else {
+            text.SetCounted(f->left);
+        }
         match = program.Matches(text);
     }
     setTruth(node, match ? 1 : -1);

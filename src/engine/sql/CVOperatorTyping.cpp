@@ -424,8 +424,9 @@ void applyAction(CVCompiler* compiler, CVOperator* node, const Rule* e, bool bin
         case 18:
             requireValue(compiler, node->first);
             requireValue(compiler, node->second);
-            // A marker typed by its context (the pattern's length) keeps that length.
-            if (node->first->type != e->first)
+            // A marker typed by its context (the pattern's length) keeps that length. A long varchar is
+            // matched over its whole length, as it is stored.
+            if (node->first->type != e->first && (node->first->type & 0x1F) != kCVLongVarchar)
                 cvCoerce(compiler, &node->first, e->first);
             if (node->second->type != e->second)
                 cvCoerce(compiler, &node->second, e->second);

@@ -618,19 +618,14 @@ int cvLikePrefixRange(uint32_t lowSize, uint8_t* low, uint32_t highSize, uint8_t
     if (pattern == nullptr)
         return 0;
     const size_t room = lowSize < highSize ? lowSize : highSize;
-    // In a UTF-8 database the index's key prefixes order a character outside ASCII by its lead byte, not
-    // as the value comparison does: only an ASCII character can end the range, and its neighbours must be
-    // ASCII too. The bounds then hold at least every matching key; the LIKE above the scan decides.
-    const bool asciiOnly = cvDbIsUtf8();
-    const auto fits = [asciiOnly](const CVChar& x) { return !asciiOnly || x.ByteLength() == 1; };
     CVTextCursor text;
     text.SetCounted(pattern);
     const CVChar noEscape;
     CVChar c;
     CVChar last;
     size_t used = 0;        // bytes of the prefix copied
-    size_t lastAt = 0;      // where the last character that can end the range starts
-    bool haveLast = false;  // such a character was copied
+    size_t lastAt = 0;      // where the last character copied starts
+    bool haveLast = false;  // a character was copied
     while (text.GetChar(&c)) {
         if (c.IsPatternSpecial(noEscape))
             break;
@@ -638,26 +633,18 @@ int cvLikePrefixRange(uint32_t lowSize, uint8_t* low, uint32_t highSize, uint8_t
         if (used + n > room)
             break;
         c.Encode(low + 2 + used);
-        if (fits(c)) {
-            lastAt = used;
-            last = c;
-            haveLast = true;
-        }
+        lastAt = used;
+        last = c;
+        haveLast = true;
         used += n;
     }
     if (!haveLast)
         return 0;
-    // Each step moves strictly in weight, so skipping the characters that do not fit ends.
+    // The collation neighbours of the last character: the index orders keys by the same weights.
     CVChar before = last;
     CVChar after = last;
-    do {
-        if (before.Prev() == 0)
-            return 0;
-    } while (!fits(before));
-    do {
-        if (after.Next() == 0)
-            return 0;
-    } while (!fits(after));
+    if (before.Prev() == 0 || after.Next() == 0)
+        return 0;
     if (lastAt + before.ByteLength() > room || lastAt + after.ByteLength() > room)
         return 0;
     std::memcpy(high + 2, low + 2, lastAt);

@@ -129,16 +129,27 @@ TEST_F(ColumnRangesTest, AvailableOperatorsAndOuterReferencesGiveBounds) {
 
 TEST_F(ColumnRangesTest, ConversionsKeepingTheValueAreLookedThroughOthersAreNot) {
     CVExprNode* toDouble = nullptr;
+    CVExprNode* toDoubleFraction = nullptr;
+    CVExprNode* toSmallint = nullptr;
     CVExprNode* identity = nullptr;
     on(ctx_, [&] {
         CVCompiler compiler;
         compiler.statement = &st_;
         double five = 5;
+        double fiveAndAHalf = 5.5;
         CVConstant* d = CVConstant::Create(&st_, 0, kCVDouble, 8, &five, sizeof five);
+        CVConstant* f = CVConstant::Create(&st_, 0, kCVDouble, 8, &fiveAndAHalf, sizeof fiveAndAHalf);
+        // A double holds every integer exactly; the bound 5.0 is the integer 5.
         toDouble = Op(kCVOpEqual, cvMakeConversion(&compiler, X(), kCVDouble, 8), d);
+        // 5.5 is no integer: no bound an index seek could use.
+        toDoubleFraction = Op(kCVOpEqual, cvMakeConversion(&compiler, X(), kCVDouble, 8), f);
+        // A narrowing conversion may change values.
+        toSmallint = Op(kCVOpEqual, cvMakeConversion(&compiler, X(), kCVSmallint, 2), Int(5));
         identity = Op(kCVOpEqual, cvMakeConversion(&compiler, X(), kCVInteger, 4), Int(5));
     });
-    EXPECT_EQ(Text(Ranges(toDouble)), "");
+    EXPECT_EQ(Text(Ranges(toDouble)), "0:[5,[5");
+    EXPECT_EQ(Text(Ranges(toDoubleFraction)), "");
+    EXPECT_EQ(Text(Ranges(toSmallint)), "");
     EXPECT_EQ(Text(Ranges(identity)), "0:[5,[5");
 }
 

@@ -295,6 +295,20 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
         {"SELECT id FROM t WHERE price = 5", "index-scan(t,t_price){prefix 1; low t.price=const; high t.price=const}"},
         // A CAST to another type is no range column: CAST(5.7 AS INTEGER) = 5 must still be found.
         {"SELECT id FROM t WHERE CAST(price AS INTEGER) = 5", "filter{CAST(t.price)=5}[scan(t)]"},
+        // A number the column's type holds exactly bounds the column as that type; the comparison stays.
+        {"SELECT id FROM t WHERE x = 2.0", "filter{CAST(t.x)=const}[index-scan(t,t_x){prefix 1; low t.x=2; high t.x=2}]"},
+        {"SELECT id FROM t WHERE x >= 2.0 AND x < 4.00",
+         "filter{CAST(t.x)>=const AND CAST(t.x)<const}[index-scan(t,t_x){prefix 0, high excl; low t.x>=2; high t.x<4}]"},
+        {"SELECT id FROM t WHERE x > 2.5", "filter{CAST(t.x)>const}[scan(t)]"},
+        {"SELECT id FROM t WHERE x = 1e1", "filter{CAST(t.x)=const}[index-scan(t,t_x){prefix 1; low t.x=10; high t.x=10}]"},
+        {"SELECT id FROM t WHERE x = 5000000000.0", "filter{CAST(t.x)=const}[scan(t)]"},
+        // A widening conversion keeps every value and its order: the column itself is bounded.
+        {"SELECT id FROM t WHERE CAST(x AS BIGINT) = 3",
+         "filter{CAST(t.x)=const}[index-scan(t,t_x){prefix 1; low t.x=3; high t.x=3}]"},
+        {"SELECT id FROM t WHERE CAST(x AS NUMERIC(12,2)) > 3",
+         "filter{CAST(t.x)>const}[index-scan(t,t_x){prefix 0, low excl; low t.x>3; high -}]"},
+        // A narrowing one may change values: no range.
+        {"SELECT id FROM t WHERE CAST(x AS SMALLINT) = 3", "filter{CAST(t.x)=const}[scan(t)]"},
         // Descending key column: the lower bound ends the key order, NULLs lie at its end.
         {"SELECT k FROM s WHERE v > 15", "index-scan(s,s_v){prefix 0, high excl; low -; high s.v>15}"},
         {"SELECT k FROM s WHERE v < 25",

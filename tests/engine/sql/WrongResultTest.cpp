@@ -172,6 +172,138 @@ TEST_F(WrongResultTest, LoadTableThroughACompiledStatementIsNotAvailable) {
     EXPECT_EQ(Exec("LOAD TABLE t (nosuch) FROM 'x.csv'"), -143) << kit_->errorText();
 }
 
+// The index orders text as comparisons do: a range read through the index and one read without it find the
+// same rows, and ORDER BY through the index gives the sorted order.
+TEST_F(WrongResultTest, AnIndexOrdersTextAsComparisonsDo) {
+    ASSERT_EQ(Exec("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))"), 0) << kit_->errorText();
+    const char* const values[] = {"w3", "w4", "w5", "w³", "w³x", "wé", "we", "wf", "w²", "wz", "w€", "w", "x"};
+    for (size_t i = 0; i < std::size(values); ++i)
+        ASSERT_EQ(Exec("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + values[i] + "')"), 0);
+    const char* const queries[] = {
+        "SELECT id, s FROM t ORDER BY s, id",
+        "SELECT id FROM t WHERE s > 'w3' AND s < 'w4' ORDER BY id",
+        "SELECT id FROM t WHERE s >= 'w³' ORDER BY id",
+        "SELECT id FROM t WHERE s < 'w³' ORDER BY id",
+        "SELECT id FROM t WHERE s BETWEEN 'we' AND 'wf' ORDER BY id",
+        "SELECT id FROM t WHERE s = 'w³' ORDER BY id",
+        "SELECT id FROM t WHERE s LIKE 'w³%' ORDER BY id",
+        "SELECT id FROM t WHERE s LIKE 'w%' ORDER BY id",
+    };
+    std::vector<SqlKit::Rows> unindexed;
+    for (const char* sql : queries)
+        unindexed.push_back(Query(sql));
+    ASSERT_EQ(Exec("CREATE INDEX t_s ON t (s)"), 0) << kit_->errorText();
+    for (size_t i = 0; i < std::size(queries); ++i)
+        EXPECT_EQ(Query(queries[i]), unindexed[i]) << queries[i];
+    // Read in the index's order.
+    const SqlKit::Rows sorted = Query("SELECT id, s FROM t ORDER BY s, id");
+    EXPECT_EQ(Query("SELECT id, s FROM t WHERE s >= '' ORDER BY s"), sorted);
+}
+
+// Comparisons use the database's own collation and case setting, the ones its indexes are ordered by.
+TEST_F(WrongResultTest, TextComparesByTheDatabasesCollation) {
+    struct Case {
+        const char* creation;
+        const char* query;  // one row, one value
+        const char* answer;
+    };
+    const Case cases[] = {
+        // Byte order: a non-ASCII character after every ASCII letter; ASCII case still folded.
+        {"collation=UTF8BIN", "SELECT count(*) FROM dummy WHERE 'wé' > 'wf'", "1"},
+        {"collation=UTF8BIN", "SELECT count(*) FROM dummy WHERE 'ABC' = 'abc'", "1"},
+        {"collation=1252LATIN1", "SELECT count(*) FROM dummy WHERE 'wé' > 'wf'", "0"},
+        {"case=respect", "SELECT count(*) FROM dummy WHERE 'ABC' = 'abc'", "0"},
+        {"case=respect", "SELECT count(*) FROM dummy WHERE 'a' < 'A'", "1"},
+        {"collation=1252NOR", "SELECT count(*) FROM dummy WHERE 'æ' > 'z'", "1"},
+        {"collation=1252LATIN1", "SELECT count(*) FROM dummy WHERE 'æ' > 'z'", "0"},
+    };
+    const char* const values[] = {"w3", "w4", "wé", "we", "wf", "wE", "wF", "W", "w", "w*", "w0", "wñ", "wn", "wo", "wæ", "wz"};
+    const char* const queries[] = {
+        "SELECT id, s FROM t ORDER BY s, id",
+        "SELECT id FROM t WHERE s > 'we' ORDER BY id",
+        "SELECT id FROM t WHERE s <= 'wf' ORDER BY id",
+        "SELECT id FROM t WHERE s = 'we' ORDER BY id",
+        "SELECT id FROM t WHERE s LIKE 'we%' ORDER BY id",
+        "SELECT DISTINCT s FROM t ORDER BY s",
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.creation);
+        kit_.reset();
+        kit_ = std::make_unique<SqlKit>("", SqlKitOpen{"", c.creation, false});
+        ASSERT_TRUE(kit_->ok());
+        EXPECT_EQ(Query(c.query), (SqlKit::Rows{{c.answer}})) << c.query;
+        ASSERT_EQ(Exec("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))"), 0) << kit_->errorText();
+        for (size_t i = 0; i < std::size(values); ++i)
+            ASSERT_EQ(Exec("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + values[i] + "')"), 0);
+        std::vector<SqlKit::Rows> unindexed;
+        for (const char* sql : queries)
+            unindexed.push_back(Query(sql));
+        ASSERT_EQ(Exec("CREATE INDEX t_s ON t (s)"), 0) << kit_->errorText();
+        for (size_t i = 0; i < std::size(queries); ++i)
+            EXPECT_EQ(Query(queries[i]), unindexed[i]) << queries[i];
+    }
+}
+
+// A number of another type, or a widened column, bounds an index scan only where that keeps the answer.
+TEST_F(WrongResultTest, NumberBoundsOfOtherTypesFindTheSameRowsThroughAnIndex) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, x INTEGER, s SMALLINT, p NUMERIC(6,1))");
+    Lcg g(7);
+    for (int i = 1; i <= 60; ++i) {
+        const int x = g.Below(12) - 2;
+        const std::string p = std::to_string(g.Below(80) / 10) + "." + std::to_string(g.Below(10));
+        Both("INSERT INTO t VALUES (" + std::to_string(i) + ", " + (i % 9 == 0 ? "NULL" : std::to_string(x)) +
+             ", " + std::to_string(x * 3) + ", " + p + ")");
+    }
+    const char* const queries[] = {
+        "SELECT id FROM t WHERE x = 5.0",         "SELECT id FROM t WHERE x = 2.5",
+        "SELECT id FROM t WHERE x > 4.0",         "SELECT id FROM t WHERE x >= 4.5",
+        "SELECT id FROM t WHERE x <= 6.00",       "SELECT id FROM t WHERE x < -1.0",
+        "SELECT id FROM t WHERE x = 1e1",         "SELECT id FROM t WHERE x = 5000000000.0",
+        "SELECT id FROM t WHERE x > -5000000000", "SELECT id FROM t WHERE x BETWEEN 2.0 AND 4.0",
+        "SELECT id FROM t WHERE CAST(x AS BIGINT) = 3",  "SELECT id FROM t WHERE CAST(x AS BIGINT) > 3",
+        "SELECT id FROM t WHERE CAST(s AS INTEGER) = 9", "SELECT id FROM t WHERE CAST(s AS DOUBLE) < 6",
+        "SELECT id FROM t WHERE p = 5.00",        "SELECT id FROM t WHERE p = 5.05",
+        "SELECT id FROM t WHERE p > 3",           "SELECT id FROM t WHERE p < 2.50",
+        "SELECT id FROM t WHERE x = 5.0 OR x = 7.0",
+    };
+    for (const char* sql : queries)
+        Same(sql);
+    Both("CREATE INDEX t_x ON t (x)");
+    Both("CREATE INDEX t_s ON t (s)");
+    Both("CREATE INDEX t_p ON t (p)");
+    for (const char* sql : queries)
+        Same(sql);
+}
+
+// LIKE matches a long varchar over its whole length, however far from its start the match lies.
+TEST_F(WrongResultTest, ALikeMatchesALongVarcharOverItsWholeLength) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, l LONG VARCHAR)");
+    // Texts of 300 and 40,000 characters that differ only at their ends.
+    const std::string tails[] = {"a", "b", "a", "c", "ab", "", "_", "\xC3\xA9"};
+    int id = 0;
+    for (const size_t length : {size_t{300}, size_t{40000}}) {
+        for (const std::string& tail : tails) {
+            const std::string text = std::string(length, 'k') + tail;
+            // One statement holds at most so much text: the long ones are built by concatenation.
+            Both("INSERT INTO t VALUES (" + std::to_string(++id) + ", '" + text.substr(0, 200) + "')");
+            for (size_t at = 200; at < text.size(); at += 2000)
+                Both("UPDATE t SET l = l || '" + text.substr(at, 2000) + "' WHERE id = " + std::to_string(id));
+        }
+    }
+    for (const char* sql : {
+             "SELECT id FROM t WHERE l LIKE '%a'",
+             "SELECT id FROM t WHERE l LIKE '%kb'",
+             "SELECT id FROM t WHERE l LIKE 'k%c'",
+             "SELECT id FROM t WHERE l LIKE '%k'",
+             "SELECT id FROM t WHERE l LIKE 'kk%'",
+             "SELECT id FROM t WHERE l LIKE '%a%'",
+             "SELECT id FROM t WHERE l NOT LIKE '%a%'",
+             "SELECT id FROM t WHERE l LIKE '%_b'",
+             "SELECT id FROM t WHERE l LIKE '%k\xC3\xA9'",
+         })
+        Same(sql);
+}
+
 }  // namespace
 
 #endif

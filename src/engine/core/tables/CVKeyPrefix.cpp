@@ -117,8 +117,10 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
             case kCVVarchar: {
                 width = std::min<size_t>({col.size, sizeof bytes, h - used});
                 bool utf8 = false, cs = false;
+                // Read the database's settings before binding: the flags are outputs of that call.
+                const CVCollation* collation = databaseCollation(&utf8, &cs);
                 CVCollationBinding binding;
-                cvCollationBind(&binding, databaseCollation(&utf8, &cs), utf8);
+                cvCollationBind(&binding, collation, utf8);
                 const uint16_t length = load<uint16_t>(v);
                 if (binding.utf8) {
                     cvCollationKeyUtf8(&binding, v + 2, length, bytes, width, cs);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/core/CVCurrent.h"
+#include "engine/core/CVText.h"
 #include "engine/core/CVUtf.h"
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
@@ -155,6 +157,12 @@ int64_t cvParseDecimalInt(const char* text) {
 }
 
 int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB, bool caseSensitive) {
+    // A database's texts compare by its own collation and character set: the order its index keys are
+    // built in. The options' compare serves work outside any database.
+    if (cvCurrent().database != nullptr) {
+        const CVTextEnv env = cvTextEnv();
+        return cvCompareWithBinding(&env.binding, a, lengthA, b, lengthB, caseSensitive);
+    }
     const CVValueOptions& options = cvValueOptions();
     if (options.compareText != nullptr) {
         return options.compareText(options.collationBinding, a, lengthA, b, lengthB, caseSensitive);
@@ -163,7 +171,9 @@ int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t len
 }
 
 int cvCompareBytesDb(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB) {
-    return cvCompareText(a, b, lengthA, lengthB, cvValueOptions().caseSensitive);
+    const CVDbState* db = cvCurrent().database;
+    const bool caseSensitive = db != nullptr ? db->caseSensitive != 0 : cvValueOptions().caseSensitive;
+    return cvCompareText(a, b, lengthA, lengthB, caseSensitive);
 }
 
 int cvNameCompare(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB) {
