@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/values/CVNumericMath.h"
@@ -636,9 +637,12 @@ CVExprNode* foldNegation(CVCompiler* compiler, CVUnaryOp* node) {
         case 3: {
             CVNumeric n = cvNumericLoad(v);
             cvNumericNegate(&n, n);
+            // A literal's precision can ask for more storage than a loaded value's digits take.
             size = cvTypeStorageSize(kCVNumeric, node->length);
-            cvNumericStore(n, bytes, size);
-            break;
+            std::vector<uint8_t> storage(size);
+            cvNumericStore(n, storage.data(), size);
+            return CVConstant::Create(compiler->statement, node->position, node->type, node->length, storage.data(),
+                                      size);
         }
         case 4: {
             float x;

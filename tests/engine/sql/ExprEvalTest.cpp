@@ -182,6 +182,20 @@ TEST_F(ExprTest, CommonNumericPrecisionFitsTheDatabaseMaximum) {
     EXPECT_EQ(h.root()->length, cvNumericSize(20, 7));
 }
 
+// A negated literal is folded into a constant of the literal's precision; a long literal's storage is larger
+// than one loaded value, and the fold must neither read nor write past what it holds.
+TEST_F(ExprTest, NegatedLongNumericLiteralsFold) {
+    for (size_t digits : {60u, 120u, 131u, 136u, 137u, 140u}) {
+        const std::string literal = "7" + std::string(digits - 1, '3');
+        ExprHarness positive(literal.c_str());
+        ExprHarness negated(("-" + literal).c_str());
+        ASSERT_EQ(positive.compileCode, 0) << digits;
+        ASSERT_EQ(negated.compileCode, 0) << digits;
+        EXPECT_EQ(negated.root()->type, kCVNumeric) << digits;
+        EXPECT_EQ(negated.value(), "-" + positive.value()) << digits;
+    }
+}
+
 TEST_F(ExprTest, SumWidensNumericPrecision) {
     ExprHarness wide("sum(CAST(1 AS numeric(125,2)))", false);
     ASSERT_EQ(wide.compileCode, 0) << wide.compileParameters;

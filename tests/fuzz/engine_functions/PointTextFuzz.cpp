@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "engine/sql/functions/CVSpatial.h"
 
@@ -17,9 +18,17 @@ void check(bool condition) {
 }
 
 // The engine's text form of a double shows 18 digits worked out in double arithmetic, so a coordinate may
-// come back a few units in the last place away (never more): equal within a relative 1e-15.
+// come back a few units in the last place away: equal within a relative 1e-15, plus one unit for each
+// scaling by 1e9 that brings a far exponent to nine digits (about 32 at 1e-287), plus as many of the
+// smallest subnormal for values that small.
 bool same(double a, double b) {
-    return a == b || std::fabs(a - b) <= 1e-15 * std::max(std::fabs(a), std::fabs(b));
+    if (a == b)
+        return true;
+    const double magnitude = std::max(std::fabs(a), std::fabs(b));
+    const double scalings = std::fabs(std::log10(magnitude)) / 9 + 1;
+    const double slack = (1e-15 + scalings * std::numeric_limits<double>::epsilon()) * magnitude +
+                         scalings * std::numeric_limits<double>::denorm_min();
+    return std::fabs(a - b) <= slack;
 }
 
 void roundTrip(const uint8_t* point) {

@@ -184,6 +184,17 @@ TEST(E2ETimestamp, UsesTheCalendarYear) {
     EXPECT_DOUBLE_EQ(back->timeIntervalSinceReferenceDate(), date.timeIntervalSinceReferenceDate());
 }
 
+TEST(E2ETimestamp, StampsFarFromNowWriteBackTheSameText) {
+    // Read with one-digit hours and a tenth of a second; written back in full, and that text is stable.
+    const auto date = ZYRE2ETimestamp::datefromString(u"06.05.3070 7:08:09.2 GMT");
+    ASSERT_TRUE(date);
+    const std::u16string written = ZYRE2ETimestamp::stringTimestampFromDate(*date);
+    EXPECT_EQ(written, u"06.05.3070 07:08:09.200 GMT");
+    const auto again = ZYRE2ETimestamp::datefromString(written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(ZYRE2ETimestamp::stringTimestampFromDate(*again), written);
+}
+
 TEST_F(E2EDocumentTest, SendXmlPostsTheFormAndCountsUtf8Bytes) {
     testsupport::HttpTestServer server([](const testsupport::HttpRequest&) {
         testsupport::HttpReply reply;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text/Utf.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/TimeTestSupport.h"
 
@@ -137,6 +138,21 @@ TEST(DateFormatter, FormatAndParseRoundTrip) {
         ASSERT_TRUE(back.has_value()) << seconds;
         EXPECT_NEAR(back->timeIntervalSinceReferenceDate(), std::floor(seconds * 1000) / 1000, 1e-6);
     }
+}
+
+// A whole millisecond read from a text is kept in a Date a little off it, the more so the farther from 2001;
+// the text written back must still show that millisecond, not the one before it.
+TEST(DateFormatter, WholeMillisecondsFarFromTheReferenceDateWriteBackTheSame) {
+    const DateFormatter formatter = gmtFormatter(u"dd.MM.yyyy HH:mm:ss.SSS");
+    for (const char16_t* text : {u"06.05.3070 07:08:09.200", u"31.12.9999 23:59:59.999", u"01.01.1900 00:00:00.001",
+                                 u"17.08.1901 12:34:56.700", u"06.05.2013 07:08:09.123", u"28.02.5000 01:02:03.300"}) {
+        const auto date = formatter.parse(std::u16string_view(text));
+        ASSERT_TRUE(date.has_value()) << u8(text);
+        EXPECT_EQ(formatter.format(*date), text);
+    }
+    // Fractions below a millisecond still count down, as ICU's fields do.
+    EXPECT_EQ(formatter.format(Date(0.0009)), u"01.01.2001 00:00:00.000");
+    EXPECT_EQ(formatter.format(Date(-0.0001)), u"31.12.2000 23:59:59.999");
 }
 
 TEST(DateFormatter, RejectsBadPatternsAndLocales) {
