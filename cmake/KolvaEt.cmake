@@ -87,6 +87,11 @@ function(kolvaet_test name)
   add_executable(${name} ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND KOLVAET_TEST_BATCH GREATER 1)
+    # A batch includes its test files, so g++ takes them for headers and warns about fixtures that live in an
+    # anonymous namespace; each batch is still one translation unit, so that linkage is what the files mean.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
   if(KOLVAET_WHOLE_RUNS)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -120,12 +121,16 @@ class ECArray {
             return ERR_Success;
         if (i < 0)
             return ERR_Failure;
-        ETINT32 length = std::max(i + n, length_ + n);
+        // The new length must be an ETINT32 (and the sum must not overflow on the way).
+        if (std::max(i, length_) > std::numeric_limits<ETINT32>::max() - n)
+            return ERR_OutOfMemory;
+        const ETINT32 length = std::max(i, length_) + n;
         std::unique_ptr<T[]> fresh = TryAllocateArray<T>(static_cast<size_t>(length));
         if (!qdipAssert(fresh != nullptr, "parray", __PRETTY_FUNCTION__, __FILE__, __LINE__))
             return ERR_OutOfMemory;
-        ETINT32 before = std::min(i, length_);
-        std::copy(data_.get(), data_.get() + before, fresh.get());
+        const ETINT32 before = std::min(i, length_);
+        if (before > 0)
+            std::copy(data_.get(), data_.get() + before, fresh.get());
         if (i < length_)
             std::copy(data_.get() + i, data_.get() + length_, fresh.get() + i + n);
         if (source != nullptr)
