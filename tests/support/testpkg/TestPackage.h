@@ -14,6 +14,7 @@
 //   KeyGenerator              "test_1_0_keygenerator"
 //   SISSubscription           "zyr_sis_subscription"       keeps pending changes (a system entity)
 //   CustomerFindByName        "test_1_0_customerfindbyname_pull_pq"  pull query of Customer by name
+//   LocalKeyGenerator         "co_test_1_0_localkeygenerator"  the local key generator's counter row
 // Every entity has a ZYRClassDelegate named testClassName() and the class TestEntity.
 // Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
 // KeyGenerator, SISSubscription).

@@ -186,12 +186,22 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                           .add({u"key", u"key", ZYRDataType::STRING, u"varchar(200)", u"", true})
                           .add({u"value", u"value", ZYRDataType::STRING, u"varchar(500)"})
                           .build();
+    // The key-generator tables: the server's ranges and the local counter row.
+    constexpr Column kKeyGeneratorColumns[] = {
+        {u"firstId", u"first_id", ZYRDataType::LONG, u"decimal(20,0)"},
+        {u"lastId", u"last_id", ZYRDataType::LONG, u"decimal(20,0)"},
+        {u"nextId", u"next_id", ZYRDataType::LONG, u"decimal(20,0)"},
+        {u"remoteId", u"remote_id", ZYRDataType::STRING, u"varchar(300)", u"", true},
+        {u"batchId", u"batch_id", ZYRDataType::LONG, u"decimal(20,0)", u"", true},
+    };
     auto keyGenerator = EntityBuilder(6, u"KeyGenerator", u"test_1_0_keygenerator", u"system")
-                            .add({u"remoteId", u"remoteId", ZYRDataType::STRING, u"varchar(200)", u"", true})
-                            .add({u"batchId", u"batchId", ZYRDataType::LONG, u"bigint", u"", true})
-                            .add({u"value", u"value", ZYRDataType::LONG, u"bigint"})
-                            .add({u"maxValue", u"maxValue", ZYRDataType::LONG, u"bigint"})
+                            .clientOnly()
+                            .add(kKeyGeneratorColumns)
                             .build();
+    auto localKeyGenerator = EntityBuilder(9, u"LocalKeyGenerator", u"co_test_1_0_localkeygenerator", u"")
+                                 .clientOnly()
+                                 .add(kKeyGeneratorColumns)
+                                 .build();
     auto subscription = EntityBuilder(7, u"SISSubscription", u"zyr_sis_subscription", u"system")
                             .pending()
                             .add({u"deviceId", u"deviceId", ZYRDataType::STRING, u"varchar(100)", u"", true})
@@ -214,7 +224,8 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
     metadata->setDatabaseName(std::u16string(databaseName));
     metadata->setPackageName(std::u16string(TestPackageDB::kPackageName));
     metadata->setEntityList(
-        listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery}));
+        listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery,
+                localKeyGenerator}));
     auto publications = ZYRStringList::getInstance();
     publications->add(std::u16string(u"default"));
     publications->add(std::u16string(u"system"));
