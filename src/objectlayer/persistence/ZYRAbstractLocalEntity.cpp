@@ -14,6 +14,7 @@
 #include "objectlayer/db/ZYRTransactionInterval.h"
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
+#include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
@@ -506,6 +507,37 @@ void ZYRAbstractLocalEntity::finishTraceRequest(const std::shared_ptr<ZYRCFSCTra
     record->setContext(context);
     record->setCount(context == u"success" ? 1 : 0);
     ZYRCFSCTrace::log(record);
+}
+
+// Reloading.
+
+void ZYRAbstractLocalEntity::refresh() {
+    if (isNew())
+        return;
+    ZYRTransactionInterval interval(platform::format(u"[%@ refresh]", cacheName()), u"PersistenceRead");
+    const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(getClassDelegate());
+    if (!delegate)
+        throw ZYRPersistenceException(0, platform::format(u"refresh: %@ has no entity delegate", className()));
+    const auto stored = delegate->load(i_pk());
+    delegate->copyAll(*this, *stored);
+    ZYRClassDelegate::copyFlags(*this, *stored);
+    setIsNew(false);
+    setIsDirty(false);
+    setIsDeleted(false);
+}
+
+void ZYRAbstractLocalEntity::refreshSelfOnly() {
+    if (isNew())
+        return;
+    const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(getClassDelegate());
+    if (!delegate)
+        throw ZYRPersistenceException(0, platform::format(u"refresh: %@ has no entity delegate", className()));
+    const auto stored = delegate->load(i_pk());
+    delegate->copyAll(*this, *stored, true);
+    ZYRClassDelegate::copyFlags(*this, *stored);
+    setIsNew(false);
+    setIsDirty(false);
+    setIsDeleted(false);
 }
 
 // The entity operations.

@@ -78,7 +78,9 @@ class EntityBuilder {
     }
     // An association to the entity (a list of them when `many`), with no column of its own. A to-one association
     // has its "<name>Valid" companion (before it), which tells whether it was loaded.
-    EntityBuilder& relation(const char16_t* name, const char16_t* inverseEntity, bool many) {
+    EntityBuilder& relation(const char16_t* name, const char16_t* inverseEntity, bool many,
+                            const char16_t* inverseAttribute = nullptr, const char16_t* fkAttribute = nullptr,
+                            const char16_t* cascade = u"none") {
         if (!many)
             add({(std::u16string(name) + u"Valid").c_str(), u"none", ZYRDataType::BOOLEAN, u""});
         auto relation = ZYRRelationshipMetaData::getInstance();
@@ -89,8 +91,15 @@ class EntityBuilder {
         relation->setIsAssociation(true);
         relation->setIsNullable(true);
         relation->setInverseEntity(std::u16string(inverseEntity));
-        relation->setCascadeString(std::u16string(u"none"));
+        relation->setCascadeString(std::u16string(cascade));
+        if (inverseAttribute)
+            relation->setInverseAttribute(std::u16string(inverseAttribute));
+        if (fkAttribute)
+            relation->setFkAttribute(std::u16string(fkAttribute));
         attributes_->add(relation);
+        if (!entity_->relationList())
+            entity_->setRelationList(ZYRObjectList::getInstance());
+        entity_->relationList()->add(relation);
         return *this;
     }
     EntityBuilder& pending() {
@@ -159,7 +168,7 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                         .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
                         .add({u"name", u"name", ZYRDataType::STRING, u"varchar(40)"})
                         .add(kSystemColumns)
-                        .relation(u"addresses", u"CustomerAddress", true)
+                        .relation(u"addresses", u"CustomerAddress", true, u"customer")
                         .index(u"nameIdx", {u"name"})
                         .build();
     auto address = EntityBuilder(3, u"CustomerAddress", u"test_1_0_customeraddress", u"default")
@@ -169,7 +178,7 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                        .add({u"customerId", u"customerId", ZYRDataType::LONG, u"bigint"})
                        .add({u"street", u"street", ZYRDataType::STRING, u"varchar(60)"})
                        .add(kSystemColumns)
-                       .relation(u"customer", u"Customer", false)
+                       .relation(u"customer", u"Customer", false, u"addresses", u"customerId")
                        .index(u"customerFK", {u"customerId"})
                        .build();
     auto replay = EntityBuilder(4, u"OperationReplay", u"test_1_0_operationreplay", u"system")
