@@ -136,7 +136,8 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     bool cascade(int32_t code, const platform::ObjectPtr& data, int64_t replayCounter);
     virtual void cascadeOpToChild(int32_t code, const platform::ObjectPtr& data, ZYRAbstractLocalEntity& child,
                                   int64_t replayCounter);
-    // Sets the child's link back to this object unless it holds one.
+    // Sets the child's link back to this object unless it holds one. The walk takes a link it made away again
+    // once the child is done.
     void setParent(const ZYRAttributeMetaDataRBS* relationship, ZYRAbstractLocalEntity& child);
     // The children of a to-many relationship from the database (never nullptr).
     std::shared_ptr<ZYRObjectList> getChildren(const ZYRAttributeMetaDataRBS& relationship, bool pendingOnly,
@@ -154,6 +155,14 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     void writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& relationship) override;
 
   private:
+    // No parent link was made.
+    static constexpr int32_t kNoLink = -1;
+    // setParent, giving the inverse attribute's id when it set the link.
+    int32_t linkParent(const ZYRAttributeMetaDataRBS* relationship, ZYRAbstractLocalEntity& child);
+    static void unlinkParent(int32_t inverseId, ZYRAbstractLocalEntity& child);
+    void applyToChild(const ZYRAttributeMetaDataRBS* relationship, bool linksParent, int32_t code,
+                      const platform::ObjectPtr& data, ZYRAbstractLocalEntity& child, int64_t replayCounter);
+
     enum class RowOperation { Create, Update, Delete };
     void rowFrame(RowOperation operation);
     void tracedFrame(RowOperation operation);

@@ -81,8 +81,7 @@ bool ZYRAbstractLocalEntity::cascade(int32_t code, const platform::ObjectPtr& da
         if (!relationship->isList()) {
             const auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(getAttributeValue(*relationship));
             if (child) {
-                setParent(relationship.get(), *child);
-                cascadeOpToChild(code, data, *child, replayCounter);
+                applyToChild(relationship.get(), true, code, data, *child, replayCounter);
                 found = true;
             }
             continue;
@@ -116,9 +115,7 @@ bool ZYRAbstractLocalEntity::cascade(int32_t code, const platform::ObjectPtr& da
             const auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(children->item(j));
             if (!child)
                 continue;
-            if (linksParent)
-                setParent(relationship.get(), *child);
-            cascadeOpToChild(code, data, *child, replayCounter);
+            applyToChild(relationship.get(), linksParent, code, data, *child, replayCounter);
         }
     }
     return found;
@@ -141,20 +138,46 @@ void ZYRAbstractLocalEntity::cascadeOpToChild(int32_t code, const platform::Obje
 }
 
 void ZYRAbstractLocalEntity::setParent(const ZYRAttributeMetaDataRBS* relationship, ZYRAbstractLocalEntity& child) {
+    (void)linkParent(relationship, child);
+}
+
+int32_t ZYRAbstractLocalEntity::linkParent(const ZYRAttributeMetaDataRBS* relationship, ZYRAbstractLocalEntity& child) {
     const auto* relation = asRelationship(relationship);
     if (!relation || !relation->inverseAttribute())
-        return;
+        return kNoLink;
     const auto& childMetaData = child.classMetaData();
     const auto inverse = childMetaData ? childMetaData->tryGetAttribute(*relation->inverseAttribute()) : nullptr;
     const auto* inverseRelation = asRelationship(inverse.get());
     if (!inverseRelation || !inverseRelation->fkAttribute())
-        return;
+        return kNoLink;
     if (child.getAttributeObject(inverse->ident(), false))
-        return;
+        return kNoLink;
     const bool wasDirty = isDirty();
     setIsDirty(true);
     child.setAttributeObject(inverse->ident(), shared_from_this());
     setIsDirty(wasDirty);
+    return inverse->ident();
+}
+
+void ZYRAbstractLocalEntity::unlinkParent(int32_t inverseId, ZYRAbstractLocalEntity& child) {
+    if (inverseId == kNoLink)
+        return;
+    const bool wasDirty = child.isDirty();
+    child.ZYRAbstractStructure::setAttributeObject(inverseId, nullptr);
+    child.setIsDirty(wasDirty);
+}
+
+void ZYRAbstractLocalEntity::applyToChild(const ZYRAttributeMetaDataRBS* relationship, bool linksParent, int32_t code,
+                                          const platform::ObjectPtr& data, ZYRAbstractLocalEntity& child,
+                                          int64_t replayCounter) {
+    // The link is the walk's: a child left holding its parent while the parent holds the child would keep both
+    // alive for ever, so a link made here is taken away again once the child is done, even when it failed.
+    struct Unlink {
+        ZYRAbstractLocalEntity& child;
+        int32_t id;
+        ~Unlink() { unlinkParent(id, child); }
+    } unlink{child, linksParent ? linkParent(relationship, child) : kNoLink};
+    cascadeOpToChild(code, data, child, replayCounter);
 }
 
 std::shared_ptr<ZYRObjectList> ZYRAbstractLocalEntity::getChildren(const ZYRAttributeMetaDataRBS& relationship,

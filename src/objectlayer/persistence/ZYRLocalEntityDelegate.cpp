@@ -17,6 +17,7 @@
 #include "objectlayer/util/ZYRDataType.h"
 #include "objectlayer/util/ZYRDataValue.h"
 #include "objectlayer/util/ZYRExceptions.h"
+#include "objectlayer/util/ZYRNumberUtil.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
@@ -102,6 +103,56 @@ class ReadFrame {
     std::shared_ptr<ZYRStatementWrapper> statement_;
     std::shared_ptr<ZYRResultSetWrapper> rows_;
 };
+
+void bindDataValue(ZYRStatementWrapper& s, int32_t n, int32_t code, const platform::ObjectPtr& value) {
+    switch (code) {
+        case ZYRDataType::BOOLEAN:
+            s.setBoolean(n, u"", ZYRDataValue::getBoolean(value));
+            break;
+        case ZYRDataType::STRING:
+            s.setString(n, u"", ZYRDataValue::getString(value));
+            break;
+        case ZYRDataType::BINARY:
+            s.setBinary(n, u"", ZYRDataValue::getBinary(value));
+            break;
+        case ZYRDataType::CHAR:
+            s.setChar(n, u"", ZYRDataValue::getChar(value));
+            break;
+        case ZYRDataType::BYTE:
+            s.setByte(n, u"", ZYRDataValue::getByte(value));
+            break;
+        case ZYRDataType::SHORT:
+            s.setShort(n, u"", ZYRDataValue::getShort(value));
+            break;
+        case ZYRDataType::INT:
+            s.setInt(n, u"", ZYRDataValue::getInt(value));
+            break;
+        case ZYRDataType::LONG:
+            s.setLong(n, u"", ZYRDataValue::getLong(value));
+            break;
+        case ZYRDataType::INTEGER:
+            s.setInteger(n, u"", ZYRDataValue::getInteger(value));
+            break;
+        case ZYRDataType::DECIMAL:
+            s.setDecimal(n, u"", ZYRDataValue::getDecimal(value));
+            break;
+        case ZYRDataType::FLOAT:
+            s.setFloat(n, u"", ZYRDataValue::getFloat(value));
+            break;
+        case ZYRDataType::DOUBLE:
+            s.setDouble(n, u"", ZYRDataValue::getDouble(value));
+            break;
+        case ZYRDataType::DATE:
+            s.setDate(n, u"", ZYRDataValue::getDate(value));
+            break;
+        case ZYRDataType::TIME:
+            s.setTime(n, u"", ZYRDataValue::getTime(value));
+            break;
+        default:
+            s.setDateTime(n, u"", ZYRDataValue::getDateTime(value));
+            break;
+    }
+}
 
 int32_t sizeOf(const std::shared_ptr<ZYRObjectList>& list) {
     return list ? list->size() : 0;
@@ -465,51 +516,60 @@ void ZYRLocalEntityDelegate::bindParameterInStmtWrapper(ZYRStatementWrapper& s, 
         s.setNull(n, u"");
         return;
     }
+    // A data value of the query layer binds through its own accessors; anything else is a platform box.
+    if (std::dynamic_pointer_cast<ZYRDataValue>(value)) {
+        bindDataValue(s, n, code, value);
+        return;
+    }
+    const auto text = std::dynamic_pointer_cast<platform::StringBox>(value);
+    const auto date = std::dynamic_pointer_cast<platform::DateBox>(value);
     switch (code) {
         case ZYRDataType::BOOLEAN:
-            s.setBoolean(n, u"", ZYRDataValue::getBoolean(value));
+            s.setBoolean(n, u"", ZYRNumberUtil::getLong_n(value) != 0);
             break;
         case ZYRDataType::STRING:
-            s.setString(n, u"", ZYRDataValue::getString(value));
+            s.setString(n, u"", text ? text->value() : value->description());
             break;
-        case ZYRDataType::BINARY:
-            s.setBinary(n, u"", ZYRDataValue::getBinary(value));
+        case ZYRDataType::BINARY: {
+            const auto data = std::dynamic_pointer_cast<platform::DataBox>(value);
+            s.setBinary(n, u"", data ? std::optional<std::vector<uint8_t>>(data->bytes()) : std::nullopt);
             break;
+        }
         case ZYRDataType::CHAR:
-            s.setChar(n, u"", ZYRDataValue::getChar(value));
+            s.setChar(n, u"", text && !text->value().empty() ? text->value()[0] : char16_t(0));
             break;
         case ZYRDataType::BYTE:
-            s.setByte(n, u"", ZYRDataValue::getByte(value));
+            s.setByte(n, u"", ZYRNumberUtil::getByte_n(value));
             break;
         case ZYRDataType::SHORT:
-            s.setShort(n, u"", ZYRDataValue::getShort(value));
+            s.setShort(n, u"", ZYRNumberUtil::getShort_n(value));
             break;
         case ZYRDataType::INT:
-            s.setInt(n, u"", ZYRDataValue::getInt(value));
+            s.setInt(n, u"", ZYRNumberUtil::getInt_n(value));
             break;
         case ZYRDataType::LONG:
-            s.setLong(n, u"", ZYRDataValue::getLong(value));
+            s.setLong(n, u"", ZYRNumberUtil::getLong_n(value));
             break;
         case ZYRDataType::INTEGER:
-            s.setInteger(n, u"", ZYRDataValue::getInteger(value));
+            s.setInteger(n, u"", ZYRNumberUtil::getInteger_n(value));
             break;
         case ZYRDataType::DECIMAL:
-            s.setDecimal(n, u"", ZYRDataValue::getDecimal(value));
+            s.setDecimal(n, u"", ZYRNumberUtil::getDecimal_n(value));
             break;
         case ZYRDataType::FLOAT:
-            s.setFloat(n, u"", ZYRDataValue::getFloat(value));
+            s.setFloat(n, u"", ZYRNumberUtil::getFloat_n(value));
             break;
         case ZYRDataType::DOUBLE:
-            s.setDouble(n, u"", ZYRDataValue::getDouble(value));
+            s.setDouble(n, u"", ZYRNumberUtil::getDouble_n(value));
             break;
         case ZYRDataType::DATE:
-            s.setDate(n, u"", ZYRDataValue::getDate(value));
+            s.setDate(n, u"", date ? std::optional<platform::Date>(date->date()) : std::nullopt);
             break;
         case ZYRDataType::TIME:
-            s.setTime(n, u"", ZYRDataValue::getTime(value));
+            s.setTime(n, u"", date ? std::optional<platform::Date>(date->date()) : std::nullopt);
             break;
         default:
-            s.setDateTime(n, u"", ZYRDataValue::getDateTime(value));
+            s.setDateTime(n, u"", date ? std::optional<platform::Date>(date->date()) : std::nullopt);
             break;
     }
 }

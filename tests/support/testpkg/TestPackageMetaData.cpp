@@ -1,6 +1,7 @@
 // The entity metadata of the test package, written the way the generated metadata classes build theirs.
 #include "objectlayer/query/metadata/ZYRAttributeMap.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRClassMap.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/util/ZYRDataType.h"
@@ -235,6 +236,9 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
     metadata->setEntityList(
         listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery,
                 localKeyGenerator}));
+    auto entityMap = ZYREntityMap::getInstance();
+    entityMap->setEntities(metadata->entityList());
+    metadata->setEntityMap(entityMap);
     auto publications = ZYRStringList::getInstance();
     publications->add(std::u16string(u"default"));
     publications->add(std::u16string(u"system"));
