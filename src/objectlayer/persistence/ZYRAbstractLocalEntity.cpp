@@ -540,6 +540,29 @@ void ZYRAbstractLocalEntity::refreshSelfOnly() {
     setIsDeleted(false);
 }
 
+std::shared_ptr<ZYRAbstractLocalEntity> ZYRAbstractROEntity::i_getDownloadState() {
+    const auto& keys = entityMetaData()->keyList();
+    if (!keys || keys->size() != 1) {
+        throw ZYRPersistenceException(
+            kErrNotSingleKey, std::u16string(u"findEntityWithKey(Object) only applicable for single-key Entity!"),
+            ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(u"findEntityWithKey(Object)")});
+    }
+    const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(getClassDelegate());
+    if (!delegate)
+        throw ZYRPersistenceException(0, platform::format(u"%@ has no entity delegate", className()));
+    const auto key = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(0));
+    auto names = ZYRStringList::getInstance();
+    names->add(key->name().value_or(u""));
+    auto values = ZYRObjectList::getInstance();
+    values->add(getAttributeValue(*key));
+    const auto found = delegate->findEntities(names, values, ZYRLocalEntityDelegate::kStateDownload);
+    if (!found || found->size() == 0)
+        return nullptr;
+    if (found->size() > 1)
+        throw ZYRPersistenceException(kErrMultipleDownloadStates, std::u16string(u"Multiple download state found!"));
+    return std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(0));
+}
+
 // The entity operations.
 
 void ZYRAbstractLocalEntity::save() {

@@ -171,6 +171,14 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
 };
 
 // The base of read-only entities (pull queries, operation replays) and of the replicated entities.
-class ZYRAbstractROEntity : public ZYRAbstractLocalEntity {};
+class ZYRAbstractROEntity : public ZYRAbstractLocalEntity {
+  public:
+    static constexpr int32_t kErrNotSingleKey = 21109;
+    static constexpr int32_t kErrMultipleDownloadStates = 21110;
+
+    // The downloaded copy of the object's row, or nullptr; 21109 unless the key has exactly one attribute,
+    // 21110 when more than one row matches.
+    virtual std::shared_ptr<ZYRAbstractLocalEntity> i_getDownloadState();
+};
 
 }  // namespace objectlayer

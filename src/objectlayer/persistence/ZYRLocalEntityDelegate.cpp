@@ -325,6 +325,14 @@ ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findEntities(const
     return readResultSet(frame.statement(), *attributes);
 }
 
+ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findEntities(const std::shared_ptr<ZYRStringList>& names,
+                                                                           const ObjectListPtr& values,
+                                                                           int32_t entityState) {
+    if (entityState == kStateOriginal)
+        return ZYRObjectList::getInstance();
+    return findEntities(names, values);
+}
+
 ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findEntitiesWithParams(const std::u16string& name,
                                                                                      const platform::ObjectPtr& value) {
     auto names = ZYRStringList::getInstance();

@@ -62,6 +62,14 @@ class ZYRLocalEntityDelegate : public ZYRClassDelegate {
 
     // The objects whose named attributes equal the values (every row without names).
     virtual ObjectListPtr findEntities(const std::shared_ptr<ZYRStringList>& names, const ObjectListPtr& values);
+    // Entity states of findEntities with a state.
+    static constexpr int32_t kStateCurrent = 0;
+    static constexpr int32_t kStateOriginal = 1;
+    static constexpr int32_t kStateDownload = 2;
+    // As findEntities in one state of the rows. A client table has one row per key, which is its current and
+    // downloaded state at once, and no original-state copies (an empty list); the replicated delegate filters.
+    virtual ObjectListPtr findEntities(const std::shared_ptr<ZYRStringList>& names, const ObjectListPtr& values,
+                                       int32_t entityState);
     ObjectListPtr findEntitiesWithParams(const std::u16string& name, const platform::ObjectPtr& value);
     // The one object of the key values (in key-list order), or nullptr.
     std::shared_ptr<ZYRAbstractLocalEntity> findEntityWithKeys(const ObjectListPtr& values);

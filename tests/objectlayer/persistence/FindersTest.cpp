@@ -163,6 +163,27 @@ TEST_F(FindersTest, FindEntitiesAndKeyLookups) {
     expectAllGivenBack();
 }
 
+TEST_F(FindersTest, TheDownloadStateOfAReadOnlyEntity) {
+    property(u"a", u"one");
+    const auto delegate = delegateOf(u"PackageProperties");
+    const auto object = std::dynamic_pointer_cast<TestEntity>(
+        delegate->findEntityWithKey(platform::box(std::u16string(u"a"))));
+    object->setAttributeNullableString(id(u"PackageProperties", u"value"), std::u16string(u"changed"));
+    const auto downloaded = object->i_getDownloadState();
+    ASSERT_TRUE(downloaded);
+    EXPECT_EQ(downloaded->getAttributeNullableString(id(u"PackageProperties", u"value")), u"one");
+    EXPECT_EQ(db_->newEntity(u"PackageProperties")->i_getDownloadState(), nullptr) << "no row";
+
+    std::optional<ZYRPersistenceException> error;
+    const auto twoKeys = db_->newEntity(u"KeyGenerator");
+    ASSERT_TRUE(caught([&] { twoKeys->i_getDownloadState(); }, error));
+    EXPECT_EQ(error->errorCode(), 21109);
+    customer(7, false)->create();
+    customer(7, true)->create();
+    ASSERT_TRUE(caught([&] { customer(7)->i_getDownloadState(); }, error));
+    EXPECT_EQ(error->errorCode(), 21110);
+}
+
 TEST_F(FindersTest, AnUnknownOrLargeMatchNameIsRefused) {
     const auto delegate = delegateOf(u"ClientOnlyItem");
     auto values = ZYRObjectList::getInstance();
