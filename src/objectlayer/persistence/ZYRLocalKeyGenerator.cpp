@@ -147,6 +147,10 @@ void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& p
                 throw missing(u"local");
             return generator->generateId();
         });
+    delegate.setInitialSyncCheck([packageName] {
+        const auto generator = ZYRKeyGenerator::getObjectInstance(packageName);
+        return generator && generator->initSync();
+    });
 }
 
 }  // namespace objectlayer

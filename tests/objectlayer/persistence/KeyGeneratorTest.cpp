@@ -262,6 +262,9 @@ TEST_F(KeyGeneratorTest, GeneratedKeySchemesTakeThePackagesGenerators) {
     }
     key->setGeneratedScheme(0);
     EXPECT_EQ(keys, (std::vector<int64_t>{70000, kSeed}));
+    EXPECT_FALSE(db_->delegate()->keyGeneratorNeedsInitialSync()) << "the range has room";
+    exec(u"delete from test_1_0_keygenerator");
+    EXPECT_TRUE(db_->delegate()->keyGeneratorNeedsInitialSync());
 }
 
 TEST_F(KeyGeneratorTest, EightThreadsGetUniqueIdsWithoutDeadlock) {
