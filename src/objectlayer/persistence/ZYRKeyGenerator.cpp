@@ -69,11 +69,11 @@ void ZYRKeyGeneratorRow::setRemoteId(Text id) {
     remoteId_ = std::move(id);
 }
 
-#define ZYR_ID_SETTER(Name, field)                 \
+#define ZYR_ID_SETTER(Name, field)                   \
     void ZYRKeyGeneratorRow::set##Name(int64_t id) { \
-        if (id != field)                           \
-            isDirty_ = true;                       \
-        field = id;                                \
+        if (id != field)                             \
+            isDirty_ = true;                         \
+        field = id;                                  \
     }
 ZYR_ID_SETTER(FirstId, firstId_)
 ZYR_ID_SETTER(LastId, lastId_)
@@ -269,15 +269,16 @@ ZYRKeyGeneratorRow::Ptr ZYRKeyGeneratorRow::findRow(const ZYRKeyGeneratorPK& key
 
 std::vector<ZYRKeyGeneratorRow::Ptr> ZYRKeyGeneratorRow::findAllRows() {
     std::vector<Ptr> list;
-    runStatement(kFindAllSql, Run::Query, true, nullptr,
-                 [this, &list](ZYRResultSetWrapper& rows) {
-                     while (rows.next()) {
-                         auto row = makeSibling();
-                         row->bind(rows);
-                         list.push_back(std::move(row));
-                     }
-                 },
-                 nullptr);
+    runStatement(
+        kFindAllSql, Run::Query, true, nullptr,
+        [this, &list](ZYRResultSetWrapper& rows) {
+            while (rows.next()) {
+                auto row = makeSibling();
+                row->bind(rows);
+                list.push_back(std::move(row));
+            }
+        },
+        nullptr);
     return list;
 }
 
@@ -336,8 +337,8 @@ int64_t ZYRKeyGenerator::generateId() {
         inMemoryLast_ = blockLast;
         return next;
     }
-    throw ZYRSynchronizeRequiredException(
-        kErrNotPopulated, u"Illegal key generator status: the key generator must be populated first.");
+    throw ZYRSynchronizeRequiredException(kErrNotPopulated,
+                                          u"Illegal key generator status: the key generator must be populated first.");
 }
 
 bool ZYRKeyGenerator::initSync() {

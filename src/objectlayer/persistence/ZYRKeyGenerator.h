@@ -33,8 +33,8 @@ class ZYRResultSetWrapper;
 
 // Raised when the package must be synchronised before the operation can go on.
 class ZYRSynchronizeRequiredException : public ZYRPersistenceException {
-    ZYR_EXCEPTION_CLASS_MEMBERS(ZYRSynchronizeRequiredException, ZYRPersistenceException,
-                                synchronizeRequiredException, std::nullopt)
+    ZYR_EXCEPTION_CLASS_MEMBERS(ZYRSynchronizeRequiredException, ZYRPersistenceException, synchronizeRequiredException,
+                                std::nullopt)
 };
 
 // The key of a key-generator row.
@@ -101,9 +101,7 @@ class ZYRKeyGeneratorRow : public platform::Object {
     int64_t batchSize() const { return batchSize_; }
     void setBatchSize(int64_t size) { batchSize_ = size; }
 
-    std::shared_ptr<ZYRKeyGeneratorPK> pk() const {
-        return std::make_shared<ZYRKeyGeneratorPK>(remoteId_, batchId_);
-    }
+    std::shared_ptr<ZYRKeyGeneratorPK> pk() const { return std::make_shared<ZYRKeyGeneratorPK>(remoteId_, batchId_); }
 
     // Row statements, each on the key-generator connection; create, update and delete commit at once.
     void create();
@@ -129,7 +127,10 @@ class ZYRKeyGeneratorRow : public platform::Object {
     // Whether create and delete replace a failure by 21012 (else they raise it again unchanged).
     virtual bool wrapsWriteFailures() const = 0;
     // The delegate for a statement; `mayLookUp` lets a generator without one take its registered generator's.
-    virtual std::shared_ptr<ZYRDatabaseDelegate> delegateFor(bool mayLookUp) { (void)mayLookUp; return dbDelegate_; }
+    virtual std::shared_ptr<ZYRDatabaseDelegate> delegateFor(bool mayLookUp) {
+        (void)mayLookUp;
+        return dbDelegate_;
+    }
 
     // The generator's own lock, held by generateId for its whole run.
     std::recursive_mutex lock_;

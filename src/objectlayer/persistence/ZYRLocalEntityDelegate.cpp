@@ -63,8 +63,7 @@ auto guarded(const char16_t* operation, F&& finder) -> decltype(finder()) {
 // The package lock for reading and the calling thread's connection, given back in reverse order.
 class ReadFrame {
   public:
-    explicit ReadFrame(ZYRAbstractDBRBS& database)
-        : lock_(database.dblock()), hold_(*lock_, ZYRLockGuard::Mode::Read) {
+    explicit ReadFrame(ZYRAbstractDBRBS& database) : lock_(database.dblock()), hold_(*lock_, ZYRLockGuard::Mode::Read) {
         connection_ = database.getConnectionWrapper();
     }
     ~ReadFrame() {
@@ -265,9 +264,11 @@ ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findWithSQL(const 
     return findWithSQL(sql, nullptr, nullptr, nullptr, skip, take);
 }
 
-ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findWithSQL(
-    const std::u16string& sql, const ObjectListPtr& types, const ObjectListPtr& values,
-    const std::shared_ptr<ZYRStringList>& names, int32_t skip, int32_t take) {
+ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findWithSQL(const std::u16string& sql,
+                                                                          const ObjectListPtr& types,
+                                                                          const ObjectListPtr& values,
+                                                                          const std::shared_ptr<ZYRStringList>& names,
+                                                                          int32_t skip, int32_t take) {
     const auto entity = entityMetaData();
     ZYRTransactionInterval interval(platform::format(u"[%@ findWithSQL]", entity->name().value_or(u"")),
                                     u"PersistenceRead");
@@ -363,11 +364,10 @@ std::shared_ptr<ZYRAbstractLocalEntity> ZYRLocalEntityDelegate::findEntityWithKe
             const auto& value = values->item(i);
             keyText += (value ? value->description() : u"(null)") + u",";
         }
-        throw ZYRPersistenceException(
-            kErrTooManyRows,
-            platform::format(u"Expecting 1 row but got %d rows for table %@ (%@)", found->size(),
-                             entity->table().value_or(u""), keyText),
-            ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(keyText)});
+        throw ZYRPersistenceException(kErrTooManyRows,
+                                      platform::format(u"Expecting 1 row but got %d rows for table %@ (%@)",
+                                                       found->size(), entity->table().value_or(u""), keyText),
+                                      ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(keyText)});
     }
     return std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(0));
 }
@@ -517,8 +517,9 @@ void ZYRLocalEntityDelegate::bindParameterInStmtWrapper(ZYRStatementWrapper& s, 
     const int32_t code = type.code();
     const bool plain = code >= ZYRDataType::BOOLEAN && code <= ZYRDataType::DATE_TIME;
     if (!plain) {
-        throw ZYRPersistenceException(kErrUnbindable, std::u16string(u"Invalid type found in bindToStatement"),
-                                      ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(type.name().value_or(u""))});
+        throw ZYRPersistenceException(
+            kErrUnbindable, std::u16string(u"Invalid type found in bindToStatement"),
+            ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(type.name().value_or(u""))});
     }
     if (!value || platform::NullBox::isNull(value)) {
         s.setNull(n, u"");
@@ -593,10 +594,9 @@ std::shared_ptr<ZYRCFSCTraceRequest> ZYRLocalEntityDelegate::allocInitialTraceRe
     const auto now = platform::Date::now();
     const std::u16string entityName = entity->name().value_or(u"");
     if (level == kTraceDetail) {
-        return ZYRCFSCTraceDetailRequest::initWithParams(entityName, functionName, std::nullopt,
-                                                         entity->synchronizationGroup(), now, std::nullopt, 0,
-                                                         std::nullopt, false, false, false, false, false,
-                                                         std::nullopt, std::nullopt);
+        return ZYRCFSCTraceDetailRequest::initWithParams(
+            entityName, functionName, std::nullopt, entity->synchronizationGroup(), now, std::nullopt, 0, std::nullopt,
+            false, false, false, false, false, std::nullopt, std::nullopt);
     }
     return ZYRCFSCTraceRequest::initWithParams(entityName, functionName, std::nullopt, entity->synchronizationGroup(),
                                                now, std::nullopt, 0, std::nullopt);

@@ -107,8 +107,8 @@ class ZYRLocalEntityDelegate : public ZYRClassDelegate {
     void setupAttributeLists();
 
     std::mutex listsMutex_;
-    ObjectListPtr findAllAttrList_;    // guarded by listsMutex_
-    ObjectListPtr relationAttrList_;   // guarded by listsMutex_
+    ObjectListPtr findAllAttrList_;               // guarded by listsMutex_
+    ObjectListPtr relationAttrList_;              // guarded by listsMutex_
     std::optional<std::u16string> findAllQuery_;  // guarded by listsMutex_
 };
 

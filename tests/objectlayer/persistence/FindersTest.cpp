@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "objectlayer/db/WrapperTestSupport.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
@@ -56,16 +57,7 @@ class FindersTest : public ::testing::Test {
         return object;
     }
     std::vector<std::u16string> column(const std::u16string& sql) {
-        auto wrapper = db_->getConnectionWrapper();
-        auto statement = wrapper->prepareStatement(sql);
-        auto rows = statement->executeQuery();
-        std::vector<std::u16string> values;
-        while (rows->next())
-            values.push_back(rows->getString(1, u"c").value_or(u"(null)"));
-        rows->close();
-        statement->close();
-        wrapper->releaseToPool();
-        return values;
+        return dbtest::firstColumn(db_->getConnectionWrapper(), sql);
     }
     static std::vector<std::u16string> texts(const std::shared_ptr<ZYRObjectList>& list, int32_t attribute) {
         std::vector<std::u16string> values;
@@ -120,8 +112,7 @@ TEST_F(FindersTest, FindEntitiesAndKeyLookups) {
     property(u"c", u"two");
     const auto delegate = delegateOf(u"PackageProperties");
     const int32_t key = id(u"PackageProperties", u"key");
-    EXPECT_EQ(platform::u8(delegate->findAllQuery()),
-              "select x.\"key\",x.\"value\" from test_1_0_packageproperties x");
+    EXPECT_EQ(platform::u8(delegate->findAllQuery()), "select x.\"key\",x.\"value\" from test_1_0_packageproperties x");
     EXPECT_EQ(texts(delegate->findEntities(nullptr, nullptr), key), (std::vector<std::u16string>{u"a", u"b", u"c"}));
     EXPECT_EQ(texts(delegate->findEntitiesWithParams(u"value", platform::box(std::u16string(u"two"))), key),
               (std::vector<std::u16string>{u"b", u"c"}));
@@ -166,8 +157,8 @@ TEST_F(FindersTest, FindEntitiesAndKeyLookups) {
 TEST_F(FindersTest, TheDownloadStateOfAReadOnlyEntity) {
     property(u"a", u"one");
     const auto delegate = delegateOf(u"PackageProperties");
-    const auto object = std::dynamic_pointer_cast<TestEntity>(
-        delegate->findEntityWithKey(platform::box(std::u16string(u"a"))));
+    const auto object =
+        std::dynamic_pointer_cast<TestEntity>(delegate->findEntityWithKey(platform::box(std::u16string(u"a"))));
     object->setAttributeNullableString(id(u"PackageProperties", u"value"), std::u16string(u"changed"));
     const auto downloaded = object->i_getDownloadState();
     ASSERT_TRUE(downloaded);
@@ -217,7 +208,8 @@ TEST_F(FindersTest, AnObjectQueryReadsItsKeysAndNoLargeValues) {
     EXPECT_EQ(query->entityAlias()->entity(), u"ClientOnlyItem");
     std::vector<std::u16string> selected;
     for (int32_t i = 0; i < query->selectItems()->size(); ++i)
-        selected.push_back(std::dynamic_pointer_cast<ZYRSelectItem>(query->selectItems()->item(i))->attribute().value());
+        selected.push_back(
+            std::dynamic_pointer_cast<ZYRSelectItem>(query->selectItems()->item(i))->attribute().value());
     EXPECT_EQ(selected, (std::vector<std::u16string>{u"text", u"id"}));
     ASSERT_EQ(list->size(), 2);
     EXPECT_EQ(texts(list, id(u"ClientOnlyItem", u"text")), (std::vector<std::u16string>{u"one", u"two"}));
@@ -249,8 +241,9 @@ TEST_F(FindersTest, LiteralSqlWithPagingAndParameters) {
     types->add(ZYRDataType::stringType());
     auto values = ZYRObjectList::getInstance();
     values->add(platform::box(std::u16string(u"two")));
-    const std::u16string either = u"select x.\"key\",x.\"value\" from test_1_0_packageproperties x where "
-                                  u"x.\"value\" = ? or x.\"key\" = ? order by x.\"key\"";
+    const std::u16string either =
+        u"select x.\"key\",x.\"value\" from test_1_0_packageproperties x where "
+        u"x.\"value\" = ? or x.\"key\" = ? order by x.\"key\"";
     EXPECT_EQ(texts(delegate->findWithSQL(either, types, values, nullptr), key), (std::vector<std::u16string>{u"b"}));
 
     // Failures inside become 21012 with the failure as cause, and the lock and connection are given back.
@@ -340,7 +333,8 @@ TEST_F(FindersTest, CascadeDeleteLoadsTheChildrenAndSkipsDeletedOnes) {
 
     const auto parent = delegateOf(u"Customer")->findEntityWithKey(platform::NumberBox::fromInt64(1));
     EXPECT_EQ(parent->getAttributeObject(id(u"Customer", u"addresses"), false), nullptr) << "not loaded yet";
-    const auto loaded = std::dynamic_pointer_cast<ZYRObjectList>(parent->getAttributeObject(id(u"Customer", u"addresses")));
+    const auto loaded =
+        std::dynamic_pointer_cast<ZYRObjectList>(parent->getAttributeObject(id(u"Customer", u"addresses")));
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->size(), 3);
     // Marked deleted already: the walk leaves it alone, so its row stays.
@@ -368,7 +362,8 @@ TEST_F(FindersTest, ACascadingToOneWritesItsValidMember) {
     EXPECT_EQ(json->getObject(u"customer"), nullptr);
 
     // A pending change not yet submitted goes in whole.
-    const auto parent = std::dynamic_pointer_cast<TestEntity>(child->getAttributeObject(id(u"CustomerAddress", u"customer")));
+    const auto parent =
+        std::dynamic_pointer_cast<TestEntity>(child->getAttributeObject(id(u"CustomerAddress", u"customer")));
     ASSERT_TRUE(parent);
     parent->setAttributeNullableBoolean(pending, platform::NumberBox::fromBool(true));
     parent->setAttributeNullableLong(id(u"Customer", u"replayCounter"), platform::NumberBox::fromInt64(5));

@@ -55,9 +55,10 @@ class KeyGeneratorTest : public ::testing::Test {
         wrapper->releaseToPool();
     }
     void addRange(int64_t first, int64_t last, int64_t next, const char16_t* remote, int64_t batch) {
-        exec(platform::format(u"insert into %@(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
-                              u"values (%lld,%lld,%lld,'%@',%lld)",
-                              std::u16string(kRanges), first, last, next, std::u16string(remote), batch));
+        exec(
+            platform::format(u"insert into %@(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+                             u"values (%lld,%lld,%lld,'%@',%lld)",
+                             std::u16string(kRanges), first, last, next, std::u16string(remote), batch));
     }
     // "first,last,next,remote,batch" of every row of the table, by first id.
     std::vector<std::string> rows(const char16_t* table) {
@@ -211,8 +212,9 @@ TEST_F(KeyGeneratorTest, LocalIdsFromTheClockWithAWriteEveryTwentyIds) {
 }
 
 TEST_F(KeyGeneratorTest, AUsedUpCounterRowAdvancesByABatch) {
-    exec(u"insert into co_test_1_0_localkeygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\","
-         u"\"batch_id\") values (1,500,600,'*',1)");
+    exec(
+        u"insert into co_test_1_0_localkeygenerator(\"first_id\",\"last_id\",\"next_id\",\"remote_id\","
+        u"\"batch_id\") values (1,500,600,'*',1)");
     const auto generator = local();
     EXPECT_EQ(generator->generateId(), 600);
     EXPECT_EQ(generator->generateId(), 601);
@@ -229,12 +231,13 @@ TEST_F(KeyGeneratorTest, AFailedCounterWriteHandsOutNothingAtOrAboveTheStoredNex
     EXPECT_EQ(errorCodeOf([&] { generator->generateId(); }), 3201) << "no id without its reservation";
 
     // Back as it was stored: the next id is the stored one, reserved before it is handed out.
-    exec(platform::format(u"insert into co_test_1_0_localkeygenerator(\"first_id\",\"last_id\",\"next_id\","
-                          u"\"remote_id\",\"batch_id\") values (%lld,%lld,%lld,'*',1)",
-                          kSeed, INT64_MAX, kSeed + 20));
+    exec(
+        platform::format(u"insert into co_test_1_0_localkeygenerator(\"first_id\",\"last_id\",\"next_id\","
+                         u"\"remote_id\",\"batch_id\") values (%lld,%lld,%lld,'*',1)",
+                         kSeed, INT64_MAX, kSeed + 20));
     EXPECT_EQ(generator->generateId(), kSeed + 20);
-    EXPECT_EQ(rows(kCounter).at(0), std::to_string(kSeed) + "," + std::to_string(INT64_MAX) + "," +
-                                        std::to_string(kSeed + 40) + ",*,1");
+    EXPECT_EQ(rows(kCounter).at(0),
+              std::to_string(kSeed) + "," + std::to_string(INT64_MAX) + "," + std::to_string(kSeed + 40) + ",*,1");
 }
 
 TEST_F(KeyGeneratorTest, GeneratedKeySchemesTakeThePackagesGenerators) {
