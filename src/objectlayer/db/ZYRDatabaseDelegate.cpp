@@ -79,6 +79,20 @@ int64_t ZYRDatabaseDelegate::generateLocalId() const {
     return source ? source() : 0;
 }
 
+void ZYRDatabaseDelegate::setInitialSyncCheck(std::function<bool()> check) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    initialSyncCheck_ = std::move(check);
+}
+
+bool ZYRDatabaseDelegate::keyGeneratorNeedsInitialSync() {
+    std::function<bool()> check;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        check = initialSyncCheck_;
+    }
+    return check ? check() : false;
+}
+
 std::shared_ptr<ZYRLocalTransaction> ZYRDatabaseDelegate::beginTransaction() {
     return database()->beginTransaction();
 }

@@ -198,9 +198,10 @@ class ZYRDatabaseDelegate : public platform::Object {
     virtual std::vector<std::pair<std::u16string, std::optional<std::u16string>>> personalizationValues() const;
     // The personalisation keys stored encoded, whose values traces mask ("password" is always masked).
     virtual std::vector<std::u16string> encodedPersonalizationKeys() const { return {}; }
-    // Whether the key generator still needs its key range (which makes a synchronisation initial); false until a
-    // package's key generator says otherwise.
-    virtual bool keyGeneratorNeedsInitialSync() { return false; }
+    // Whether the key generator still needs its key range (which makes a synchronisation initial): the check the
+    // package's key generator installed, false without one.
+    virtual bool keyGeneratorNeedsInitialSync();
+    void setInitialSyncCheck(std::function<bool()> check);
     // Whether the background submission queue is frozen; false while the package has none.
     virtual bool isSubmissionQueueFrozen() const { return false; }
 
@@ -268,6 +269,7 @@ class ZYRDatabaseDelegate : public platform::Object {
     std::vector<std::shared_ptr<ZYRJsonMessage>> pushMessages_;  // guarded by mutex_
     KeySource generateId_;                                       // guarded by mutex_
     KeySource generateLocalId_;                                  // guarded by mutex_
+    std::function<bool()> initialSyncCheck_;                     // guarded by mutex_
     mutable std::mutex mutex_;
     // One exchange of the package at a time, foreground and background.
     std::recursive_mutex syncMonitor_;

@@ -14,6 +14,7 @@
 #include "objectlayer/db/ZYRTransactionInterval.h"
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
+#include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
@@ -506,6 +507,60 @@ void ZYRAbstractLocalEntity::finishTraceRequest(const std::shared_ptr<ZYRCFSCTra
     record->setContext(context);
     record->setCount(context == u"success" ? 1 : 0);
     ZYRCFSCTrace::log(record);
+}
+
+// Reloading.
+
+void ZYRAbstractLocalEntity::refresh() {
+    if (isNew())
+        return;
+    ZYRTransactionInterval interval(platform::format(u"[%@ refresh]", cacheName()), u"PersistenceRead");
+    const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(getClassDelegate());
+    if (!delegate)
+        throw ZYRPersistenceException(0, platform::format(u"refresh: %@ has no entity delegate", className()));
+    const auto stored = delegate->load(i_pk());
+    delegate->copyAll(*this, *stored);
+    ZYRClassDelegate::copyFlags(*this, *stored);
+    setIsNew(false);
+    setIsDirty(false);
+    setIsDeleted(false);
+}
+
+void ZYRAbstractLocalEntity::refreshSelfOnly() {
+    if (isNew())
+        return;
+    const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(getClassDelegate());
+    if (!delegate)
+        throw ZYRPersistenceException(0, platform::format(u"refresh: %@ has no entity delegate", className()));
+    const auto stored = delegate->load(i_pk());
+    delegate->copyAll(*this, *stored, true);
+    ZYRClassDelegate::copyFlags(*this, *stored);
+    setIsNew(false);
+    setIsDirty(false);
+    setIsDeleted(false);
+}
+
+std::shared_ptr<ZYRAbstractLocalEntity> ZYRAbstractROEntity::i_getDownloadState() {
+    const auto& keys = entityMetaData()->keyList();
+    if (!keys || keys->size() != 1) {
+        throw ZYRPersistenceException(
+            kErrNotSingleKey, std::u16string(u"findEntityWithKey(Object) only applicable for single-key Entity!"),
+            ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(u"findEntityWithKey(Object)")});
+    }
+    const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(getClassDelegate());
+    if (!delegate)
+        throw ZYRPersistenceException(0, platform::format(u"%@ has no entity delegate", className()));
+    const auto key = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(0));
+    auto names = ZYRStringList::getInstance();
+    names->add(key->name().value_or(u""));
+    auto values = ZYRObjectList::getInstance();
+    values->add(getAttributeValue(*key));
+    const auto found = delegate->findEntities(names, values, ZYRLocalEntityDelegate::kStateDownload);
+    if (!found || found->size() == 0)
+        return nullptr;
+    if (found->size() > 1)
+        throw ZYRPersistenceException(kErrMultipleDownloadStates, std::u16string(u"Multiple download state found!"));
+    return std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(0));
 }
 
 // The entity operations.

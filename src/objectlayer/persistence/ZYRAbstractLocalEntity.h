@@ -113,11 +113,56 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     virtual std::shared_ptr<ZYRCFSCTraceRequest> allocInitialTraceRequest(const std::u16string& functionName);
     void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record, const std::u16string& context);
 
-    // The walks over cascading relationships; nothing here until the children are handled by the cascades.
-    virtual void cascadeSave() {}
-    virtual void cascadeDelete() {}
+    // Reloads the object from its row through the class delegate's load (the relationships too, or with
+    // refreshSelfOnly the object's own attributes only); a new object is left alone; 22400 when the row is gone.
+    virtual void refresh();
+    void refreshSelfOnly();
+
+    // Cascade operation codes (the replicated entities add theirs: 4 to 9).
+    static constexpr int32_t kCascadeDelete = 2;
+    static constexpr int32_t kCascadeSave = 3;
+    static constexpr int32_t kCascadeSubmit = 4;
+    static constexpr int32_t kCascadeUpdateStatus = 5;
+    static constexpr int32_t kCascadeUpdateReplayCounter = 6;
+    static constexpr int32_t kCascadeCancel = 7;
+    static constexpr int32_t kCascadeReplayFailed = 8;
+
+    // The walks over cascading relationships (see ZYRAbstractLocalEntityCascade.cpp). cascadeSave saves the
+    // children held in memory; cascadeDelete loads the children and deletes those not yet deleted. A child that
+    // fails ends the walk; the children before it, and the parent's own row, stay written.
+    virtual void cascadeSave();
+    virtual void cascadeDelete();
+    // Whether a related object was found; 21999 for an unknown code.
+    bool cascade(int32_t code, const platform::ObjectPtr& data, int64_t replayCounter);
+    virtual void cascadeOpToChild(int32_t code, const platform::ObjectPtr& data, ZYRAbstractLocalEntity& child,
+                                  int64_t replayCounter);
+    // Sets the child's link back to this object unless it holds one. The walk takes a link it made away again
+    // once the child is done.
+    void setParent(const ZYRAttributeMetaDataRBS* relationship, ZYRAbstractLocalEntity& child);
+    // The children of a to-many relationship from the database (never nullptr).
+    std::shared_ptr<ZYRObjectList> getChildren(const ZYRAttributeMetaDataRBS& relationship, bool pendingOnly,
+                                               bool leaveOutDisabled);
+    std::shared_ptr<ZYRObjectList> getChildrenWithFilter(const ZYRAttributeMetaDataRBS& relationship,
+                                                         bool pendingOnly, bool leaveOutDisabled,
+                                                         bool leaveOutSubmitted);
+
+    // An association not yet held is loaded from the database when `load` is set and the object has a row.
+    platform::ObjectPtr getAttributeObject(int32_t id, bool load) override;
+    using ZYRAbstractStructure::getAttributeObject;
+    // With isOld false the cascading relationships are written too.
+    using ZYRAbstractStructure::writeJson;
+    void writeJson(ZYRJsonObject& json, bool isOld) override;
+    void writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& relationship) override;
 
   private:
+    // No parent link was made.
+    static constexpr int32_t kNoLink = -1;
+    // setParent, giving the inverse attribute's id when it set the link.
+    int32_t linkParent(const ZYRAttributeMetaDataRBS* relationship, ZYRAbstractLocalEntity& child);
+    static void unlinkParent(int32_t inverseId, ZYRAbstractLocalEntity& child);
+    void applyToChild(const ZYRAttributeMetaDataRBS* relationship, bool linksParent, int32_t code,
+                      const platform::ObjectPtr& data, ZYRAbstractLocalEntity& child, int64_t replayCounter);
+
     enum class RowOperation { Create, Update, Delete };
     void rowFrame(RowOperation operation);
     void tracedFrame(RowOperation operation);
@@ -126,6 +171,14 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
 };
 
 // The base of read-only entities (pull queries, operation replays) and of the replicated entities.
-class ZYRAbstractROEntity : public ZYRAbstractLocalEntity {};
+class ZYRAbstractROEntity : public ZYRAbstractLocalEntity {
+  public:
+    static constexpr int32_t kErrNotSingleKey = 21109;
+    static constexpr int32_t kErrMultipleDownloadStates = 21110;
+
+    // The downloaded copy of the object's row, or nullptr; 21109 unless the key has exactly one attribute,
+    // 21110 when more than one row matches.
+    virtual std::shared_ptr<ZYRAbstractLocalEntity> i_getDownloadState();
+};
 
 }  // namespace objectlayer

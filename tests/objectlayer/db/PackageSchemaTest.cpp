@@ -136,6 +136,7 @@ TEST_F(TestPackageSchema, StatementsFollowRegistrationOrder) {
         "create table \"zyr_sis_subscription_os\"",
         "create table \"zyr_sis_subscription\"",
         "create table \"test_1_0_customerfindbyname_pull_pq\"",
+        "create table \"co_test_1_0_localkeygenerator\"",
         "create table \"client_props\"",
         "create table \"co_localstorage\"",
         "create publication \"default\"",
@@ -143,19 +144,23 @@ TEST_F(TestPackageSchema, StatementsFollowRegistrationOrder) {
         "create publication \"operationReplay\"",
     };
     EXPECT_EQ(heads, expected);
-    EXPECT_EQ(statements[16], ZYRLocalStorage::getCreateTableSql());
+    EXPECT_EQ(statements[17], ZYRLocalStorage::getCreateTableSql());
     EXPECT_EQ(platform::u8(statements[15]),
+              "create table \"co_test_1_0_localkeygenerator\" (\"first_id\" decimal(20,0) null,\"last_id\" "
+              "decimal(20,0) null,\"next_id\" decimal(20,0) null,\"remote_id\" varchar(300) null,\"batch_id\" "
+              "decimal(20,0) null, primary key (\"remote_id\", \"batch_id\") , SYNCHRONIZE OFF)");
+    EXPECT_EQ(platform::u8(statements[16]),
               "create table \"client_props\" (\"key\" varchar(255) not null , \"value\" varchar(255) not null , "
               "primary key(\"key\"), SYNCHRONIZE OFF)");
-    EXPECT_EQ(platform::u8(statements[17]),
+    EXPECT_EQ(platform::u8(statements[18]),
               "create publication \"default\" ( table \"test_1_0_customer\", table \"test_1_0_customer_os\", table "
               "\"test_1_0_customeraddress\", table \"test_1_0_customeraddress_os\", table "
               "\"test_1_0_customerfindbyname_pull_pq\" )");
     // The subscription keeps pending changes but is a system entity: its original-state table is not published.
-    EXPECT_EQ(platform::u8(statements[18]),
+    EXPECT_EQ(platform::u8(statements[19]),
               "create publication \"system\" ( table \"test_1_0_packageproperties\", table "
               "\"test_1_0_keygenerator\", table \"zyr_sis_subscription\" )");
-    EXPECT_EQ(platform::u8(statements[19]),
+    EXPECT_EQ(platform::u8(statements[20]),
               "create publication \"operationReplay\" ( table \"test_1_0_operationreplay\" )");
     EXPECT_NE(statements[0].find(u", SYNCHRONIZE OFF)"), std::u16string::npos);
 }
@@ -210,6 +215,7 @@ TEST_F(TestPackageSchema, TheFirstConnectionCreatesTheDatabaseFromTheSchema) {
         {"zyr_sis_subscription", kSynchronized, false, true},
         {"zyr_sis_subscription_os", kDownloadOnly, false, false},
         {"test_1_0_customerfindbyname_pull_pq", kSynchronized, true, false},
+        {"co_test_1_0_localkeygenerator", kNoSync, false, false},
         {"client_props", kNoSync, false, false},
         {"co_localstorage", kNoSync, false, false},
     };

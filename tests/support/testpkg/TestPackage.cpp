@@ -2,6 +2,7 @@
 
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYREntityMessageListener.h"
+#include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Format.h"
 
@@ -51,7 +52,7 @@ std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
         const auto& entities = metadata_->entityList();
         for (int32_t i = 0; i < entities->size(); ++i) {
             auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
-            ZYRClassDelegate::delegateWithName(testClassName(entity->name().value_or(u"")), &kTestEntityClass, entity,
+            ZYRLocalEntityDelegate::delegateWithName(testClassName(entity->name().value_or(u"")), &kTestEntityClass, entity,
                                                delegate_,
                                                std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
         }

@@ -6,15 +6,18 @@
 //   ClientOnlyItem            "co_clientonlyitem"          client-only, one attribute of every type code
 //   Customer                  "test_1_0_customer"          replicated parent: key, system and operation columns,
 //                                                          an index on the name; keeps pending changes; the
-//                                                          to-many association "addresses"
+//                                                          to-many association "addresses" (cascading none:
+//                                                          tests that cascade set it)
 //   CustomerAddress           "test_1_0_customeraddress"   bound child of Customer, foreign-key index; the to-one
-//                                                          association "customer" with "customerValid"
+//                                                          association "customer" with "customerValid" over
+//                                                          its foreign key "customerId"
 //   OperationReplay           "test_1_0_operationreplay"
 //   PackageProperties         "test_1_0_packageproperties"
 //   KeyGenerator              "test_1_0_keygenerator"
 //   SISSubscription           "zyr_sis_subscription"       keeps pending changes (a system entity)
 //   CustomerFindByName        "test_1_0_customerfindbyname_pull_pq"  pull query of Customer by name
-// Every entity has a ZYRClassDelegate named testClassName() and the class TestEntity.
+//   LocalKeyGenerator         "co_test_1_0_localkeygenerator"  the local key generator's counter row
+// Every entity has a ZYRLocalEntityDelegate named testClassName() and the class TestEntity.
 // Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
 // KeyGenerator, SISSubscription).
 #pragma once

@@ -1,6 +1,7 @@
 // The entity metadata of the test package, written the way the generated metadata classes build theirs.
 #include "objectlayer/query/metadata/ZYRAttributeMap.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRClassMap.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/util/ZYRDataType.h"
@@ -78,7 +79,9 @@ class EntityBuilder {
     }
     // An association to the entity (a list of them when `many`), with no column of its own. A to-one association
     // has its "<name>Valid" companion (before it), which tells whether it was loaded.
-    EntityBuilder& relation(const char16_t* name, const char16_t* inverseEntity, bool many) {
+    EntityBuilder& relation(const char16_t* name, const char16_t* inverseEntity, bool many,
+                            const char16_t* inverseAttribute = nullptr, const char16_t* fkAttribute = nullptr,
+                            const char16_t* cascade = u"none") {
         if (!many)
             add({(std::u16string(name) + u"Valid").c_str(), u"none", ZYRDataType::BOOLEAN, u""});
         auto relation = ZYRRelationshipMetaData::getInstance();
@@ -89,8 +92,15 @@ class EntityBuilder {
         relation->setIsAssociation(true);
         relation->setIsNullable(true);
         relation->setInverseEntity(std::u16string(inverseEntity));
-        relation->setCascadeString(std::u16string(u"none"));
+        relation->setCascadeString(std::u16string(cascade));
+        if (inverseAttribute)
+            relation->setInverseAttribute(std::u16string(inverseAttribute));
+        if (fkAttribute)
+            relation->setFkAttribute(std::u16string(fkAttribute));
         attributes_->add(relation);
+        if (!entity_->relationList())
+            entity_->setRelationList(ZYRObjectList::getInstance());
+        entity_->relationList()->add(relation);
         return *this;
     }
     EntityBuilder& pending() {
@@ -159,7 +169,7 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                         .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
                         .add({u"name", u"name", ZYRDataType::STRING, u"varchar(40)"})
                         .add(kSystemColumns)
-                        .relation(u"addresses", u"CustomerAddress", true)
+                        .relation(u"addresses", u"CustomerAddress", true, u"customer")
                         .index(u"nameIdx", {u"name"})
                         .build();
     auto address = EntityBuilder(3, u"CustomerAddress", u"test_1_0_customeraddress", u"default")
@@ -169,7 +179,7 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                        .add({u"customerId", u"customerId", ZYRDataType::LONG, u"bigint"})
                        .add({u"street", u"street", ZYRDataType::STRING, u"varchar(60)"})
                        .add(kSystemColumns)
-                       .relation(u"customer", u"Customer", false)
+                       .relation(u"customer", u"Customer", false, u"addresses", u"customerId")
                        .index(u"customerFK", {u"customerId"})
                        .build();
     auto replay = EntityBuilder(4, u"OperationReplay", u"test_1_0_operationreplay", u"system")
@@ -186,12 +196,22 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                           .add({u"key", u"key", ZYRDataType::STRING, u"varchar(200)", u"", true})
                           .add({u"value", u"value", ZYRDataType::STRING, u"varchar(500)"})
                           .build();
+    // The key-generator tables: the server's ranges and the local counter row.
+    constexpr Column kKeyGeneratorColumns[] = {
+        {u"firstId", u"first_id", ZYRDataType::LONG, u"decimal(20,0)"},
+        {u"lastId", u"last_id", ZYRDataType::LONG, u"decimal(20,0)"},
+        {u"nextId", u"next_id", ZYRDataType::LONG, u"decimal(20,0)"},
+        {u"remoteId", u"remote_id", ZYRDataType::STRING, u"varchar(300)", u"", true},
+        {u"batchId", u"batch_id", ZYRDataType::LONG, u"decimal(20,0)", u"", true},
+    };
     auto keyGenerator = EntityBuilder(6, u"KeyGenerator", u"test_1_0_keygenerator", u"system")
-                            .add({u"remoteId", u"remoteId", ZYRDataType::STRING, u"varchar(200)", u"", true})
-                            .add({u"batchId", u"batchId", ZYRDataType::LONG, u"bigint", u"", true})
-                            .add({u"value", u"value", ZYRDataType::LONG, u"bigint"})
-                            .add({u"maxValue", u"maxValue", ZYRDataType::LONG, u"bigint"})
+                            .clientOnly()
+                            .add(kKeyGeneratorColumns)
                             .build();
+    auto localKeyGenerator = EntityBuilder(9, u"LocalKeyGenerator", u"co_test_1_0_localkeygenerator", u"")
+                                 .clientOnly()
+                                 .add(kKeyGeneratorColumns)
+                                 .build();
     auto subscription = EntityBuilder(7, u"SISSubscription", u"zyr_sis_subscription", u"system")
                             .pending()
                             .add({u"deviceId", u"deviceId", ZYRDataType::STRING, u"varchar(100)", u"", true})
@@ -214,7 +234,11 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
     metadata->setDatabaseName(std::u16string(databaseName));
     metadata->setPackageName(std::u16string(TestPackageDB::kPackageName));
     metadata->setEntityList(
-        listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery}));
+        listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery,
+                localKeyGenerator}));
+    auto entityMap = ZYREntityMap::getInstance();
+    entityMap->setEntities(metadata->entityList());
+    metadata->setEntityMap(entityMap);
     auto publications = ZYRStringList::getInstance();
     publications->add(std::u16string(u"default"));
     publications->add(std::u16string(u"system"));

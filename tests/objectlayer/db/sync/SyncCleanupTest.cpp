@@ -16,7 +16,8 @@ class SyncCleanupTest : public PackageSyncTest {
         exec(u"insert into \"co_clientonlyitem\" (\"id\") values (1)");
         exec(u"insert into \"test_1_0_customer\" (\"id\", \"name\", \"pending\") values (1, 'Ann', 0)");
         exec(u"insert into \"test_1_0_customer_os\" (\"id\", \"name\", \"pending\") values (1, 'Ann', 0)");
-        exec(u"insert into \"test_1_0_keygenerator\" (\"remoteId\", \"batchId\", \"value\") values ('r1', 1, 5)");
+        exec(u"insert into \"test_1_0_keygenerator\" (\"remote_id\", \"batch_id\", \"first_id\", \"last_id\", "
+             u"\"next_id\") values ('r1', 1, 5, 99, 5)");
         exec(u"insert into \"test_1_0_customerfindbyname_pull_pq\" (\"username\", \"remoteId\", \"nameParam\", \"id\") "
              u"values ('u', 'r', 'Ann', 1)");
         exec(u"insert into \"test_1_0_packageproperties\" (\"key\", \"value\") values ('protocol_version', '4')");

@@ -1,0 +1,306 @@
+// The local entity's cascading relationships: the walk that saves or deletes the children with their parent, the
+// children lookups, the loading of associations and the JSON form with the cascading children.
+//
+// Children of a to-many relationship are found through the child entity's foreign-key attribute (the
+// relationship's inverse attribute's fkAttribute) matched with this object's key. Replicated children (their
+// entity has a "pending" attribute) may be filtered: pending rows only, without those whose submission is
+// disabled, without those already submitted (replay counter equal to the replay pending counter).
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
+#include "objectlayer/db/ZYRClassDelegate.h"
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/json/ZYRJsonArray.h"
+#include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
+#include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
+#include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
+#include "objectlayer/util/ZYRDataType.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "objectlayer/util/ZYRNumberUtil.h"
+#include "objectlayer/util/ZYRTypedLists.h"
+#include "platform/core/Format.h"
+
+namespace objectlayer {
+
+namespace {
+
+constexpr std::u16string_view kPending = u"pending";
+
+const ZYRRelationshipMetaData* asRelationship(const ZYRAttributeMetaDataRBS* attribute) {
+    return dynamic_cast<const ZYRRelationshipMetaData*>(attribute);
+}
+
+// A boolean or number attribute of a replicated object, read as a number; 0 when the class has none or it is null.
+int64_t numberOf(ZYRAbstractLocalEntity& object, std::u16string_view name) {
+    const auto& metadata = object.classMetaData();
+    const auto attribute = metadata ? metadata->tryGetAttribute(name) : nullptr;
+    if (!attribute)
+        return 0;
+    const auto value = object.getAttributeValue(*attribute);
+    if (!value || platform::NullBox::isNull(value))
+        return 0;
+    return ZYRNumberUtil::getLong_n(value);
+}
+
+bool isReplicated(const ZYRAbstractLocalEntity& object) {
+    const auto& metadata = object.classMetaData();
+    return metadata && metadata->tryGetAttribute(kPending);
+}
+
+std::shared_ptr<ZYRDatabaseMetaDataRBS> packageMetaData(const ZYRAbstractLocalEntity& object) {
+    const auto delegate = object.getClassDelegate();
+    const auto database = delegate ? delegate->database() : nullptr;
+    return database ? database->metaData() : nullptr;
+}
+
+std::shared_ptr<ZYRLocalEntityDelegate> entityDelegateOf(const ZYREntityMetaDataRBS& entity) {
+    return std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(entity.delegate());
+}
+
+}  // namespace
+
+void ZYRAbstractLocalEntity::cascadeSave() {
+    cascade(kCascadeSave, nullptr, 0);
+}
+
+void ZYRAbstractLocalEntity::cascadeDelete() {
+    cascade(kCascadeDelete, nullptr, 0);
+}
+
+bool ZYRAbstractLocalEntity::cascade(int32_t code, const platform::ObjectPtr& data, int64_t replayCounter) {
+    const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(classMetaData());
+    const auto& relations = entity ? entity->relationList() : nullptr;
+    if (!relations || relations->size() == 0)
+        return false;
+    bool found = false;
+    for (int32_t i = 0; i < relations->size(); ++i) {
+        const auto relationship = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(relations->item(i));
+        if (!relationship || !relationship->isAssociation() || !relationship->isCascade())
+            continue;
+        if (!relationship->isList()) {
+            const auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(getAttributeValue(*relationship));
+            if (child) {
+                applyToChild(relationship.get(), true, code, data, *child, replayCounter);
+                found = true;
+            }
+            continue;
+        }
+        std::shared_ptr<ZYRObjectList> children;
+        switch (code) {
+            case kCascadeDelete:
+                children = std::dynamic_pointer_cast<ZYRObjectList>(getAttributeValue(*relationship));
+                break;
+            case kCascadeSave:
+                // Only what is in memory: an unloaded relationship has nothing to save.
+                children = std::dynamic_pointer_cast<ZYRObjectList>(getAttributeObject(relationship->ident(), false));
+                break;
+            case kCascadeSubmit:
+            case kCascadeUpdateStatus:
+            case kCascadeUpdateReplayCounter:
+                children = getChildren(*relationship, false, true);
+                break;
+            case kCascadeCancel:
+            case kCascadeReplayFailed:
+                children = getChildrenWithFilter(*relationship, true, true, false);
+                break;
+            default:
+                throw ZYRPersistenceException(kErrUnbindable, std::nullopt);
+        }
+        if (!children || children->size() == 0)
+            continue;
+        found = true;
+        const bool linksParent = code == kCascadeDelete || code == kCascadeSave || code == kCascadeSubmit;
+        for (int32_t j = 0; j < children->size(); ++j) {
+            const auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(children->item(j));
+            if (!child)
+                continue;
+            applyToChild(relationship.get(), linksParent, code, data, *child, replayCounter);
+        }
+    }
+    return found;
+}
+
+void ZYRAbstractLocalEntity::cascadeOpToChild(int32_t code, const platform::ObjectPtr& data,
+                                              ZYRAbstractLocalEntity& child, int64_t replayCounter) {
+    (void)data;
+    (void)replayCounter;
+    if (code == kCascadeDelete) {
+        if (!child.isDeleted())
+            child.delete_();
+        return;
+    }
+    if (code == kCascadeSave) {
+        child.save();
+        return;
+    }
+    throw ZYRPersistenceException(kErrUnbindable, std::nullopt);
+}
+
+void ZYRAbstractLocalEntity::setParent(const ZYRAttributeMetaDataRBS* relationship, ZYRAbstractLocalEntity& child) {
+    (void)linkParent(relationship, child);
+}
+
+int32_t ZYRAbstractLocalEntity::linkParent(const ZYRAttributeMetaDataRBS* relationship, ZYRAbstractLocalEntity& child) {
+    const auto* relation = asRelationship(relationship);
+    if (!relation || !relation->inverseAttribute())
+        return kNoLink;
+    const auto& childMetaData = child.classMetaData();
+    const auto inverse = childMetaData ? childMetaData->tryGetAttribute(*relation->inverseAttribute()) : nullptr;
+    const auto* inverseRelation = asRelationship(inverse.get());
+    if (!inverseRelation || !inverseRelation->fkAttribute())
+        return kNoLink;
+    if (child.getAttributeObject(inverse->ident(), false))
+        return kNoLink;
+    const bool wasDirty = isDirty();
+    setIsDirty(true);
+    child.setAttributeObject(inverse->ident(), shared_from_this());
+    setIsDirty(wasDirty);
+    return inverse->ident();
+}
+
+void ZYRAbstractLocalEntity::unlinkParent(int32_t inverseId, ZYRAbstractLocalEntity& child) {
+    if (inverseId == kNoLink)
+        return;
+    const bool wasDirty = child.isDirty();
+    child.ZYRAbstractStructure::setAttributeObject(inverseId, nullptr);
+    child.setIsDirty(wasDirty);
+}
+
+void ZYRAbstractLocalEntity::applyToChild(const ZYRAttributeMetaDataRBS* relationship, bool linksParent, int32_t code,
+                                          const platform::ObjectPtr& data, ZYRAbstractLocalEntity& child,
+                                          int64_t replayCounter) {
+    // The link is the walk's: a child left holding its parent while the parent holds the child would keep both
+    // alive for ever, so a link made here is taken away again once the child is done, even when it failed.
+    struct Unlink {
+        ZYRAbstractLocalEntity& child;
+        int32_t id;
+        ~Unlink() { unlinkParent(id, child); }
+    } unlink{child, linksParent ? linkParent(relationship, child) : kNoLink};
+    cascadeOpToChild(code, data, child, replayCounter);
+}
+
+std::shared_ptr<ZYRObjectList> ZYRAbstractLocalEntity::getChildren(const ZYRAttributeMetaDataRBS& relationship,
+                                                                   bool pendingOnly, bool leaveOutDisabled) {
+    return getChildrenWithFilter(relationship, pendingOnly, leaveOutDisabled, true);
+}
+
+std::shared_ptr<ZYRObjectList> ZYRAbstractLocalEntity::getChildrenWithFilter(
+    const ZYRAttributeMetaDataRBS& relationship, bool pendingOnly, bool leaveOutDisabled, bool leaveOutSubmitted) {
+    auto none = ZYRObjectList::getInstance();
+    const auto* relation = asRelationship(&relationship);
+    if (!relation || !relation->inverseAttribute() || !relation->inverseEntity())
+        return none;
+    const auto package = packageMetaData(*this);
+    const auto childEntity = package ? package->getEntity(*relation->inverseEntity()) : nullptr;
+    if (!childEntity)
+        return none;
+    const auto inverse = childEntity->tryGetAttribute(*relation->inverseAttribute());
+    const auto* inverseRelation = asRelationship(inverse.get());
+    if (!inverseRelation || !inverseRelation->fkAttribute())
+        return none;
+    const bool childHasPending = childEntity->tryGetAttribute(kPending) != nullptr;
+
+    auto names = ZYRStringList::getInstance();
+    auto values = ZYRObjectList::getInstance();
+    const auto& keys = entityMetaData()->keyList();
+    for (int32_t i = 0; keys && i < keys->size(); ++i) {
+        names->add(*inverseRelation->fkAttribute());
+        values->add(getAttributeValue(*std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(i))));
+    }
+    if (pendingOnly && childHasPending) {
+        names->add(std::u16string(kPending));
+        values->add(platform::NumberBox::fromBool(true));
+    }
+    const auto delegate = entityDelegateOf(*childEntity);
+    if (!delegate)
+        throw ZYRPersistenceException(0, u"no entity delegate for " + childEntity->name().value_or(u""));
+    const auto found = delegate->findEntities(names, values);
+    auto children = ZYRObjectList::getInstance();
+    for (int32_t i = 0; found && i < found->size(); ++i) {
+        const auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(i));
+        if (!child)
+            continue;
+        const bool replicated = isReplicated(*child);
+        if (leaveOutDisabled && childHasPending && replicated && numberOf(*child, u"disableSubmit") != 0)
+            continue;
+        if (leaveOutSubmitted && pendingOnly && leaveOutDisabled && replicated &&
+            numberOf(*child, u"replayCounter") == numberOf(*child, u"replayPending"))
+            continue;
+        children->add(child);
+    }
+    return children;
+}
+
+platform::ObjectPtr ZYRAbstractLocalEntity::getAttributeObject(int32_t id, bool load) {
+    auto held = ZYRAbstractStructure::getAttributeObject(id, load);
+    if (held || !load || isNew())
+        return held;
+    const auto attribute = attributeById(id);
+    const auto* relation = asRelationship(attribute.get());
+    if (!relation || !relation->isAssociation() || !packageMetaData(*this))
+        return held;
+    if (relation->isList()) {
+        auto children = getChildrenWithFilter(*relation, false, false, false);
+        ZYRAbstractStructure::setAttributeObject(id, children);
+        return children;
+    }
+    // A to-one association: this object's foreign-key attribute names the other end's key.
+    const auto valid = classMetaData()->tryGetAttribute(relation->name().value_or(u"") + u"Valid");
+    if (!relation->fkAttribute() || !relation->inverseEntity() || (valid && getAttributeBoolean(valid->ident())))
+        return held;
+    const auto fk = classMetaData()->tryGetAttribute(*relation->fkAttribute());
+    const auto otherEntity = packageMetaData(*this)->getEntity(*relation->inverseEntity());
+    const auto delegate = otherEntity ? entityDelegateOf(*otherEntity) : nullptr;
+    if (!fk || !delegate)
+        return held;
+    const auto key = getAttributeValue(*fk);
+    std::shared_ptr<ZYRAbstractLocalEntity> other;
+    if (key && !platform::NullBox::isNull(key))
+        other = delegate->findEntityWithKey(key);
+    ZYRAbstractStructure::setAttributeObject(id, other);
+    if (valid)
+        setAttributeBoolean(valid->ident(), true);
+    return other;
+}
+
+void ZYRAbstractLocalEntity::writeJson(ZYRJsonObject& json, bool isOld) {
+    ZYRAbstractStructure::writeJson(json, isOld);
+    if (isOld)
+        return;
+    const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(classMetaData());
+    const auto& relations = entity ? entity->relationList() : nullptr;
+    for (int32_t i = 0; relations && i < relations->size(); ++i) {
+        if (const auto relationship = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(relations->item(i)))
+            writeJsonAssociation(json, *relationship);
+    }
+}
+
+void ZYRAbstractLocalEntity::writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& relationship) {
+    const auto* relation = asRelationship(&relationship);
+    if (!relation || !relation->isCascade() || !relation->inverseEntity())
+        return;
+    const auto delegate = getClassDelegate();
+    const auto dbDelegate = delegate ? delegate->dbDelegate() : nullptr;
+    const auto childDelegate = dbDelegate ? dbDelegate->getDelegate(*relation->inverseEntity()) : nullptr;
+    if (!childDelegate)
+        return;
+    const std::u16string key = relation->shortName().value_or(u"");
+    if (relation->isList()) {
+        json.setArray(key, childDelegate->toJsonArray(getChildren(relationship, true, true)));
+        return;
+    }
+    auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(getAttributeValue(relationship));
+    // A replicated child goes in only with a change not yet submitted.
+    if (child && isReplicated(*child) &&
+        (numberOf(*child, kPending) == 0 || numberOf(*child, u"disableSubmit") != 0 ||
+         numberOf(*child, u"replayCounter") == numberOf(*child, u"replayPending")))
+        child = nullptr;
+    json.setBoolean(platform::format(u"%@Valid", key), true);
+    if (auto childJson = childDelegate->toJsonObject(child))
+        json.setObject(key, childJson);
+    else
+        json.add(key, platform::NullBox::null());
+}
+
+}  // namespace objectlayer

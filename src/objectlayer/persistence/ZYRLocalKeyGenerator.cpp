@@ -1,0 +1,156 @@
+#include "objectlayer/persistence/ZYRLocalKeyGenerator.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+
+namespace objectlayer {
+
+namespace {
+
+// The key of the counter row.
+constexpr char16_t kCounterRemoteId[] = u"*";
+constexpr int64_t kCounterBatchId = 1;
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::u16string, ZYRLocalKeyGenerator::Ptr> generators;  // guarded by mutex
+};
+
+Registry& registry() {
+    static Registry one;
+    return one;
+}
+
+double systemSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::getObjectInstance(const std::u16string& packageName) {
+    auto& one = registry();
+    std::lock_guard<std::mutex> lock(one.mutex);
+    const auto it = one.generators.find(packageName);
+    return it == one.generators.end() ? nullptr : it->second;
+}
+
+void ZYRLocalKeyGenerator::setObjectInstance(const std::u16string& packageName, Ptr generator) {
+    auto& one = registry();
+    std::lock_guard<std::mutex> lock(one.mutex);
+    one.generators[packageName] = std::move(generator);
+}
+
+ZYRKeyGeneratorRow::Ptr ZYRLocalKeyGenerator::makeSibling() const {
+    auto row = getInstance();
+    row->initWithParameters(dbDelegate(), tableName(), batchSize());
+    return row;
+}
+
+std::vector<ZYRLocalKeyGenerator::Ptr> ZYRLocalKeyGenerator::findAll() {
+    std::vector<Ptr> list;
+    for (auto& row : findAllRows())
+        list.push_back(std::static_pointer_cast<ZYRLocalKeyGenerator>(row));
+    return list;
+}
+
+int64_t ZYRLocalKeyGenerator::clockSeed() const {
+    const double seconds = (clock_ ? clock_() : systemSeconds()) + kEpochOffset;
+    return static_cast<int64_t>(seconds);
+}
+
+void ZYRLocalKeyGenerator::nextBatch() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    const ZYRKeyGeneratorPK key(std::u16string(kCounterRemoteId), kCounterBatchId);
+    const auto counter = find(key);
+    if (!counter) {
+        auto row = std::static_pointer_cast<ZYRLocalKeyGenerator>(makeSibling());
+        row->setRemoteId(key.remoteId());
+        row->setBatchId(key.batchId());
+        row->setFirstId(clockSeed());
+        row->setNextId(row->firstId());
+        row->setLastId(kCounterLastId);
+        row->save();
+        setRemoteId(row->remoteId());
+        setBatchId(row->batchId());
+        setFirstId(row->firstId());
+        setNextId(row->nextId());
+        setLastId(row->lastId());
+        inMemNextId_ = row->nextId();
+        return;
+    }
+    const int64_t next = counter->nextId();
+    const int64_t batchEnd = next <= kCounterLastId - batchSize() ? next + batchSize() : kCounterLastId;
+    counter->setNextId(batchEnd);
+    counter->save();
+    // The later writes of this generator go to the counter row.
+    setRemoteId(key.remoteId());
+    setBatchId(key.batchId());
+    setFirstId(next);
+    setNextId(next);
+    setLastId(batchEnd);
+    inMemNextId_ = next;
+}
+
+int64_t ZYRLocalKeyGenerator::generateId() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    try {
+        if (batchId() == 0 || nextId() > lastId()) {
+            nextBatch();
+            setBatchId(kCounterBatchId);
+        } else if (inMemNextId_ == 0) {
+            inMemNextId_ = nextId();
+        }
+        const int64_t id = inMemNextId_;
+        if (inMemNextId_ >= nextId()) {
+            const int64_t stored = nextId();
+            setNextId(stored + kBlockSize);
+            try {
+                update();
+            } catch (...) {
+                // The row still holds the old "next_id": ids from there on are not reserved.
+                setNextId(stored);
+                throw;
+            }
+        }
+        ++inMemNextId_;
+        return id;
+    } catch (...) {
+        const auto [name, reason] = platform::describeCurrentException();
+        ZYRCFSCTrace::logError(platform::format(u"ZYRPersistenceException from %@: -- %@", u"generateId",
+                                                platform::format(u"%@: %@", name, reason)));
+        throw;
+    }
+}
+
+void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName) {
+    auto missing = [packageName](const char16_t* kind) {
+        return ZYRPersistenceException(ZYRKeyGeneratorRow::kErrStatement,
+                                       platform::format(u"no %@ key generator registered for %@", kind, packageName));
+    };
+    delegate.setKeySources(
+        [packageName, missing] {
+            const auto generator = ZYRKeyGenerator::getObjectInstance(packageName);
+            if (!generator)
+                throw missing(u"server");
+            return generator->generateId();
+        },
+        [packageName, missing] {
+            const auto generator = ZYRLocalKeyGenerator::getObjectInstance(packageName);
+            if (!generator)
+                throw missing(u"local");
+            return generator->generateId();
+        });
+    delegate.setInitialSyncCheck([packageName] {
+        const auto generator = ZYRKeyGenerator::getObjectInstance(packageName);
+        return generator && generator->initSync();
+    });
+}
+
+}  // namespace objectlayer

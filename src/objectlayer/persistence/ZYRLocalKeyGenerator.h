@@ -1,0 +1,69 @@
+// ZYRLocalKeyGenerator: ids that only have to be unique on the device, counted upwards from one counter row
+// ("*", 1) of the package's local key-generator table. The row is created on first use with a first id from the
+// clock (whole seconds since 2009-06-01 00:00:00 UTC); from then on the row's "next_id" stays above every id
+// handed out, by at most kBlockSize, so a new process starts at the stored "next_id" without reusing an id.
+//
+// A failed write of the counter row hands out no id and leaves the generator as before the call, so it never
+// hands out an id at or above the stored "next_id"; the next call writes again.
+//
+// Threads: generateId and nextBatch hold the generator's lock; the registry is locked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objectlayer/persistence/ZYRKeyGenerator.h"
+
+namespace objectlayer {
+
+class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
+  public:
+    // Ids reserved per counter-row write.
+    static constexpr int64_t kBlockSize = 20;
+    // Seconds from 1970-01-01 to 2009-06-01 00:00:00 UTC, the origin of the first id.
+    static constexpr double kEpochOffset = -1243814400.0;
+    // The last id of the counter row.
+    static constexpr int64_t kCounterLastId = INT64_MAX;
+
+    using Ptr = std::shared_ptr<ZYRLocalKeyGenerator>;
+    // Seconds since 1970-01-01 00:00:00 UTC.
+    using Clock = std::function<double()>;
+
+    static Ptr getInstance() { return std::make_shared<ZYRLocalKeyGenerator>(); }
+    static Ptr getObjectInstance(const std::u16string& packageName);
+    static void setObjectInstance(const std::u16string& packageName, Ptr generator);
+
+    // The next local id. A failure is written to the call trace and raised again unchanged. Thread-safe.
+    int64_t generateId();
+    // Creates the counter row, or takes a batch from it, and sets the generator's range.
+    void nextBatch();
+
+    Ptr find(const ZYRKeyGeneratorPK& key) { return std::static_pointer_cast<ZYRLocalKeyGenerator>(findRow(key)); }
+    Ptr load(const ZYRKeyGeneratorPK& key) { return find(key); }
+    std::vector<Ptr> findAll();
+
+    int64_t inMemNextId() const { return inMemNextId_; }
+    void setInMemNextId(int64_t id) { inMemNextId_ = id; }
+    // Replaces the clock (tests); nullptr restores the system clock.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+  protected:
+    ZYRKeyGeneratorRow::Ptr makeSibling() const override;
+    bool wrapsWriteFailures() const override { return false; }
+
+  private:
+    int64_t clockSeed() const;
+
+    int64_t inMemNextId_ = 0;  // guarded by lock_; 0 while not yet set
+    Clock clock_;
+};
+
+// Installs the package's registered generators as the database delegate's key sources, and the server
+// generator's initSync as its check whether a synchronisation must be initial. A package without a registered
+// generator of a kind raises ZYRPersistenceException 21012 when such a key is asked for.
+void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName);
+
+}  // namespace objectlayer
