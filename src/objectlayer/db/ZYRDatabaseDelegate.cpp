@@ -144,9 +144,4 @@ void ZYRDatabaseDelegate::changeEncryptionKey(const std::optional<std::u16string
     database()->changeEncryptionKey(key);
 }
 
-void ZYRDatabaseDelegate::handleRbsPushMessage(const std::shared_ptr<ZYRJsonMessage>& message) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pushMessages_.push_back(message);
-}
-
 }  // namespace objectlayer

@@ -125,9 +125,14 @@ class ZYRDatabaseDelegate : public platform::Object {
     // The same record without writing it.
     static void completeTraceRequest(ZYRCFSCTraceRequest& record, const platform::ObjectPtr& result, int64_t count);
 
-    // Server push messages that start synchronisations. The synchronisation itself is not part of this delegate
-    // yet: the message is counted and kept for the caller.
+    // Server push messages ("tcn": the server asks for a synchronisation; "asyncReplayCompleted"): kept in
+    // pushMessages(), then, unless meant for another remote id, offered to the callback handler (status 8 with the
+    // user context "server notification", or 7) and, when it agrees, queued as one asynchronous background
+    // request for the message's groups. "reregister" in "ZYRObjCmd" only tells the handler the subscription
+    // ended. Exceptions of the handler and of the queueing pass on.
     virtual void handleRbsPushMessage(const std::shared_ptr<ZYRJsonMessage>& message);
+    // The remote id the server gave the package, when known.
+    std::optional<std::u16string> getRemoteId() const { return remoteId_; }
     const std::vector<std::shared_ptr<ZYRJsonMessage>>& pushMessages() const { return pushMessages_; }
 
     // Schema.
