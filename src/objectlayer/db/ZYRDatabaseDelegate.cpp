@@ -17,12 +17,15 @@ std::shared_ptr<ZYRDatabaseDelegate> ZYRDatabaseDelegate::initWithDatabase(
     const std::shared_ptr<ZYRAbstractDBRBS>& database) {
     auto delegate = std::make_shared<ZYRDatabaseDelegate>(database);
     delegate->setLocalStorage(ZYRLocalStorage::getInstance(delegate));
+    delegate->startDatabaseService();
     return delegate;
 }
 
 ZYRDatabaseDelegate::ZYRDatabaseDelegate(const std::shared_ptr<ZYRAbstractDBRBS>& database) : database_(database) {}
 
-ZYRDatabaseDelegate::~ZYRDatabaseDelegate() = default;
+ZYRDatabaseDelegate::~ZYRDatabaseDelegate() {
+    stopDatabaseService();
+}
 
 std::shared_ptr<ZYRAbstractDBRBS> ZYRDatabaseDelegate::database() const {
     auto database = database_.lock();
@@ -153,11 +156,6 @@ void ZYRDatabaseDelegate::registerCallbackHandler(std::shared_ptr<ZYRCallbackHan
 
 void ZYRDatabaseDelegate::changeEncryptionKey(const std::optional<std::u16string>& key) const {
     database()->changeEncryptionKey(key);
-}
-
-void ZYRDatabaseDelegate::handleRbsPushMessage(const std::shared_ptr<ZYRJsonMessage>& message) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pushMessages_.push_back(message);
 }
 
 }  // namespace objectlayer

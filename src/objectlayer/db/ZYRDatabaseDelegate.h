@@ -45,6 +45,7 @@ class ZYRJsonObject;
 class ZYRSyncStatusListener;
 class ZYRSynchronizationContext;
 class ZYRSynchronizationGroup;
+class ZYRSynchronizationRequestQueue;
 
 class ZYRDatabaseDelegate : public platform::Object {
   public:
@@ -71,7 +72,7 @@ class ZYRDatabaseDelegate : public platform::Object {
     const std::vector<std::shared_ptr<ZYRClassDelegate>>& classDelegates() const { return classDelegates_; }
 
     bool mSubscribed() const { return mSubscribed_; }
-    bool serviceStarted() const { return serviceStarted_; }
+    bool serviceStarted() const { return serviceStarted_.load(); }
     bool isInsideCB() const { return isInsideCB_.load(); }
     void setIsInsideCB(bool inside) { isInsideCB_.store(inside); }
     const std::optional<std::u16string>& remoteId() const { return remoteId_; }
@@ -124,9 +125,14 @@ class ZYRDatabaseDelegate : public platform::Object {
     // The same record without writing it.
     static void completeTraceRequest(ZYRCFSCTraceRequest& record, const platform::ObjectPtr& result, int64_t count);
 
-    // Server push messages that start synchronisations. The synchronisation itself is not part of this delegate
-    // yet: the message is counted and kept for the caller.
+    // Server push messages ("tcn": the server asks for a synchronisation; "asyncReplayCompleted"): kept in
+    // pushMessages(), then, unless meant for another remote id, offered to the callback handler (status 8 with the
+    // user context "server notification", or 7) and, when it agrees, queued as one asynchronous background
+    // request for the message's groups. "reregister" in "ZYRObjCmd" only tells the handler the subscription
+    // ended. Exceptions of the handler and of the queueing pass on.
     virtual void handleRbsPushMessage(const std::shared_ptr<ZYRJsonMessage>& message);
+    // The remote id the server gave the package, when known.
+    std::optional<std::u16string> getRemoteId() const { return remoteId_; }
     const std::vector<std::shared_ptr<ZYRJsonMessage>>& pushMessages() const { return pushMessages_; }
 
     // Schema.
@@ -203,7 +209,7 @@ class ZYRDatabaseDelegate : public platform::Object {
     virtual bool keyGeneratorNeedsInitialSync();
     void setInitialSyncCheck(std::function<bool()> check);
     // Whether the background submission queue is frozen; false while the package has none.
-    virtual bool isSubmissionQueueFrozen() const { return false; }
+    virtual bool isSubmissionQueueFrozen() const;
 
     // Groups and table order.
     static bool isSystemSynchronizationGroup(std::u16string_view group);
@@ -253,14 +259,58 @@ class ZYRDatabaseDelegate : public platform::Object {
     int32_t getDeletedReplayRowCount();
     void setDeletedReplayRowCount(int32_t count);
 
+    // ---- Background synchronisation (sync/ZYRDatabaseDelegateBackground.cpp). One thread per delegate takes
+    // every waiting request, asks the callback handler about each, runs the accepted ones as one synchronisation
+    // and reports the outcome once per request. The thread ends when the delegate is destroyed (or
+    // stopDatabaseService() is called): it holds the delegate only while a batch runs.
+    static constexpr int32_t kErrUploadOnlyNeedsAsyncReplay = 23303;  // upload only without asynchronous replay
+    static constexpr int32_t kErrInvalidSyncGroup = 3039;             // a group list element that is no group
+    // Creates the two queues and starts the thread, once; initWithDatabase() calls it.
+    void startDatabaseService();
+    // Releases the thread and waits for it to end (from the thread itself: lets it end on its own); queued
+    // requests stay listed. Later requests are refused with ZYRPersistenceException.
+    void stopDatabaseService();
+    // Queue a request; 23309 (queue frozen), 23303 and 3039 are raised before anything is queued. Without groups:
+    // every non-system group of the package.
+    void beginSynchronize();
+    void beginSynchronizeForGroups(const std::shared_ptr<ZYRObjectList>& groups, const platform::ObjectPtr& context);
+    void beginSynchronizeForGroups(const std::shared_ptr<ZYRObjectList>& groups, const platform::ObjectPtr& context,
+                                   bool uploadOnly);
+    void beginSynchronizeForGroups(const std::shared_ptr<ZYRObjectList>& groups, const platform::ObjectPtr& context,
+                                   bool uploadOnly, const std::shared_ptr<ZYRSyncStatusListener>& listener);
+    void beginSynchronizeForGroups(const std::shared_ptr<ZYRObjectList>& groups, const platform::ObjectPtr& context,
+                                   bool uploadOnly, bool async);
+    void beginSynchronizeForGroups(const std::shared_ptr<ZYRObjectList>& groups, const platform::ObjectPtr& context,
+                                   bool uploadOnly, bool async, const std::shared_ptr<ZYRSyncStatusListener>& listener);
+    // True when a frozen queue was released to rerun its batch with the partial download; false when not frozen.
+    bool resumePendingSynchronization();
+    // False when not frozen; else drops the frozen batch and answers rollbackPartialDownload().
+    bool cancelPendingSynchronization();
+    // Whether the engine rolled the kept partial download back; false on failure (logged), never raises.
+    bool rollbackPartialDownload();
+    // The batch in progress followed by the waiting requests (copies).
+    std::shared_ptr<ZYRObjectList> getBackgroundSyncRequests() const;
+    // The submission queue and the queue of the batch in progress; nullptr before the service started.
+    std::shared_ptr<ZYRSynchronizationRequestQueue> srq() const;
+    std::shared_ptr<ZYRSynchronizationRequestQueue> imq() const;
+
   private:
+    struct BackgroundService;
+    // The thread's body: waits for work, runs a pass while the delegate lives, ends when released.
+    static void backgroundSynchronization(std::weak_ptr<ZYRDatabaseDelegate> delegate,
+                                          std::shared_ptr<BackgroundService> service);
+    // One batch: collect, ask, run, report.
+    void backgroundSynchronizationPass(BackgroundService& service,
+                                       const std::shared_ptr<ZYRSynchronizationContext>& context);
+    std::shared_ptr<BackgroundService> backgroundService() const;
+
     void loadIndexes(const std::shared_ptr<ZYREntityMetaDataRBS>& entity);
     void runIndexStatement(const std::u16string& sql, std::u16string_view operation,
                            const std::function<void()>& onSuccess);
 
     std::weak_ptr<ZYRAbstractDBRBS> database_;
     bool mSubscribed_ = false;
-    bool serviceStarted_ = false;
+    std::atomic<bool> serviceStarted_{false};
     std::atomic<bool> isInsideCB_{false};  // read by any thread that starts a synchronisation
     std::vector<std::shared_ptr<ZYRClassDelegate>> classDelegates_;
     std::map<std::u16string, std::shared_ptr<ZYRClassDelegate>, std::less<>> delegateMap_;
@@ -276,6 +326,7 @@ class ZYRDatabaseDelegate : public platform::Object {
     // The credentials of the running exchange, sent as session personalisation values.
     std::optional<std::u16string> sessionUser_;      // guarded by syncMonitor_
     std::optional<std::u16string> sessionPassword_;  // guarded by syncMonitor_
+    std::shared_ptr<BackgroundService> background_;  // guarded by mutex_; shared with the thread
 };
 
 }  // namespace objectlayer
