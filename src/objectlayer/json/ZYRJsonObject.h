@@ -32,7 +32,8 @@ class ZYRJsonObject final : public platform::Object {
   public:
     // A member; value nullptr is JSON null.
     using Member = std::pair<std::u16string, platform::ObjectPtr>;
-    static constexpr std::size_t kIndexThreshold = 8;
+    // Up to this many members a scan of the short names is as quick as hashing them, and needs no index to build.
+    static constexpr std::size_t kIndexThreshold = 16;
 
     ZYRJsonObject() = default;
     static std::shared_ptr<ZYRJsonObject> getInstance() { return std::make_shared<ZYRJsonObject>(); }

@@ -6,6 +6,7 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonPrimitives.h"
 #include "objectlayer/json/ZYRJsonStringDecoding.h"
+#include "objectlayer/json/ZYRJsonValueArena.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRTypedLists.h"
@@ -355,20 +356,20 @@ struct Frame {
 };
 
 template <class Tokens>
-ObjectPtr scalarValue(const Tokens& tokens) {
+ObjectPtr scalarValue(const Tokens& tokens, ZYRJsonValueArena& arena) {
     switch (tokens.kind()) {
         case Kind::String: {
             const std::u16string_view text = tokens.text();
             if (text.empty())
                 return ZYRJsonString::emptyString();
-            return std::make_shared<ZYRJsonString>(std::u16string(text));
+            return arena.make<ZYRJsonString>(std::u16string(text));
         }
         case Kind::Number:
-            return std::make_shared<ZYRJsonNumber>(std::u16string(tokens.text()));
+            return arena.make<ZYRJsonNumber>(std::u16string(tokens.text()));
         case Kind::True:
-            return std::make_shared<ZYRJsonBoolean>(true);
+            return arena.make<ZYRJsonBoolean>(true);
         case Kind::False:
-            return std::make_shared<ZYRJsonBoolean>(false);
+            return arena.make<ZYRJsonBoolean>(false);
         default:
             return nullptr;  // null
     }
@@ -378,6 +379,7 @@ ObjectPtr scalarValue(const Tokens& tokens) {
 // the current one. On return the tokens stand after the value's last token.
 template <class Tokens>
 ObjectPtr readFrom(Tokens& tokens, Start start) {
+    ZYRJsonValueArena arena;
     std::vector<Frame> frames;
     std::size_t depth = 0;
     auto open = [&frames, &depth, &tokens](bool isArray) {
@@ -429,7 +431,7 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                     missingClose();
                 continue;  // readValue stays set: the member's value starts here
             }
-            value = scalarValue(tokens);
+            value = scalarValue(tokens, arena);
             tokens.advance();
         } else {
             // Inside the innermost container, at its next token.
@@ -452,12 +454,20 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
             }
             // The container ends here.
             if (frame.isArray) {
-                auto array = std::make_shared<ZYRJsonArray>(static_cast<int32_t>(frame.elements.size()));
-                for (ObjectPtr& element : frame.elements)
-                    array->addObject(std::move(element));
-                value = std::move(array);
+                // Straight into the backing array: the reader makes no null markers, so only JSON null (nullptr)
+                // needs the list's marker.
+                auto box = arena.make<platform::ArrayBox>();
+                std::vector<ObjectPtr>& items = box->items();
+                items.reserve(frame.elements.size());
+                for (ObjectPtr& element : frame.elements) {
+                    if (element)
+                        items.push_back(std::move(element));
+                    else
+                        items.push_back(platform::NullBox::null());
+                }
+                value = arena.make<ZYRJsonArray>(std::move(box));
             } else {
-                auto object = std::make_shared<ZYRJsonObject>();
+                auto object = arena.make<ZYRJsonObject>();
                 object->reserve(frame.members.size());
                 for (ZYRJsonObject::Member& member : frame.members)
                     object->add(std::move(member.first), std::move(member.second));  // a repeated name: the last wins

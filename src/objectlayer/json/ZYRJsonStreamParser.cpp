@@ -515,25 +515,25 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
                 members.emplace_back(std::move(name), getNextObject());
                 break;
             case kString:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonString>(takeStringToken()));
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonString>(takeStringToken()));
                 break;
             case kBoolean:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonBoolean>(getBooleanValue()));
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonBoolean>(getBooleanValue()));
                 break;
             case kNumber:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonNumber>(std::move(token_)));
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonNumber>(std::move(token_)));
                 break;
             case kNull:
                 members.emplace_back(std::move(name), nullptr);
                 break;
             case kFirstPart:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonString>(joinedString()));
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonString>(joinedString()));
                 break;
             default:
                 break;
         }
     }
-    auto object = std::make_shared<ZYRJsonObject>();
+    auto object = arena_.make<ZYRJsonObject>();
     object->reserve(members.size());
     for (auto& member : members)
         object->add(std::move(member.first), std::move(member.second));  // a repeated name: the last wins
@@ -565,25 +565,25 @@ std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
                 elements.push_back(getNextObject());
                 break;
             case kString:
-                elements.push_back(std::make_shared<ZYRJsonString>(takeStringToken()));
+                elements.push_back(arena_.make<ZYRJsonString>(takeStringToken()));
                 break;
             case kBoolean:
-                elements.push_back(std::make_shared<ZYRJsonBoolean>(getBooleanValue()));
+                elements.push_back(arena_.make<ZYRJsonBoolean>(getBooleanValue()));
                 break;
             case kNumber:
-                elements.push_back(std::make_shared<ZYRJsonNumber>(std::move(token_)));
+                elements.push_back(arena_.make<ZYRJsonNumber>(std::move(token_)));
                 break;
             case kNull:
                 elements.push_back(nullptr);
                 break;
             case kFirstPart:
-                elements.push_back(std::make_shared<ZYRJsonString>(joinedString()));
+                elements.push_back(arena_.make<ZYRJsonString>(joinedString()));
                 break;
             default:
                 break;
         }
     }
-    auto array = std::make_shared<ZYRJsonArray>(static_cast<int32_t>(elements.size()));
+    auto array = arena_.make<ZYRJsonArray>(static_cast<int32_t>(elements.size()));
     for (auto& element : elements)
         array->addObject(std::move(element));
     elements.clear();
