@@ -40,6 +40,9 @@ class ZYRJsonObject final : public platform::Object {
 
     // Stores the value under the name (replacing an earlier value); nullptr and the null markers store JSON null.
     void add(std::u16string name, platform::ObjectPtr value);
+    // add() of each member in order, for values made by a parser: JSON values or nullptr, never a null marker.
+    // The members are moved from; the list keeps its capacity.
+    void addParsed(std::vector<Member>& members);
     // The value; nullptr for a missing and for a null member.
     platform::ObjectPtr item(std::u16string_view name) const;
     // The value without a reference count change; nullptr as item(). Valid until the member is changed.
@@ -98,6 +101,8 @@ class ZYRJsonObject final : public platform::Object {
     // Position of the member, -1 when missing.
     int32_t indexOf(std::u16string_view name) const;
     void rebuildIndex();
+    // add() once the value is known not to be a null marker.
+    void store(std::u16string&& name, platform::ObjectPtr&& value);
     void indexInsert(std::size_t position);
 
     std::vector<Member> members_;

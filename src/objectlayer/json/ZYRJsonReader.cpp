@@ -4,6 +4,7 @@
 
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonParsedTree.h"
 #include "objectlayer/json/ZYRJsonPrimitives.h"
 #include "objectlayer/json/ZYRJsonStringDecoding.h"
 #include "objectlayer/json/ZYRJsonValueArena.h"
@@ -453,26 +454,10 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                 continue;
             }
             // The container ends here.
-            if (frame.isArray) {
-                // Straight into the backing array: the reader makes no null markers, so only JSON null (nullptr)
-                // needs the list's marker.
-                auto box = arena.make<platform::ArrayBox>();
-                std::vector<ObjectPtr>& items = box->items();
-                items.reserve(frame.elements.size());
-                for (ObjectPtr& element : frame.elements) {
-                    if (element)
-                        items.push_back(std::move(element));
-                    else
-                        items.push_back(platform::NullBox::null());
-                }
-                value = arena.make<ZYRJsonArray>(std::move(box));
-            } else {
-                auto object = arena.make<ZYRJsonObject>();
-                object->reserve(frame.members.size());
-                for (ZYRJsonObject::Member& member : frame.members)
-                    object->add(std::move(member.first), std::move(member.second));  // a repeated name: the last wins
-                value = std::move(object);
-            }
+            if (frame.isArray)
+                value = json_tree::makeArray(arena, frame.elements);
+            else
+                value = json_tree::makeObject(arena, frame.members);  // a repeated name: the last wins
             --depth;
             tokens.advance();
         }

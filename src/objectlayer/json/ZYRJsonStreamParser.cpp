@@ -6,6 +6,7 @@
 #include "objectlayer/json/ZYRJsonInputStream.h"
 #include "objectlayer/json/ZYRJsonLimits.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonParsedTree.h"
 #include "objectlayer/json/ZYRJsonPrimitives.h"
 #include "objectlayer/json/ZYRJsonStringDecoding.h"
 #include "objectlayer/json/ZYRJsonValue.h"
@@ -517,8 +518,8 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
             case kString:
                 members.emplace_back(std::move(name), arena_.make<ZYRJsonString>(takeStringToken()));
                 break;
-            case kBoolean:
-                members.emplace_back(std::move(name), arena_.make<ZYRJsonBoolean>(getBooleanValue()));
+            case kBoolean:  // the token is exactly "true" or "false"
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonBoolean>(token_ == u"true"));
                 break;
             case kNumber:
                 members.emplace_back(std::move(name), arena_.make<ZYRJsonNumber>(std::move(token_)));
@@ -533,12 +534,7 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
                 break;
         }
     }
-    auto object = arena_.make<ZYRJsonObject>();
-    object->reserve(members.size());
-    for (auto& member : members)
-        object->add(std::move(member.first), std::move(member.second));  // a repeated name: the last wins
-    members.clear();
-    return object;
+    return json_tree::makeObject(arena_, members);  // a repeated name: the last wins
 }
 
 std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
@@ -568,7 +564,7 @@ std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
                 elements.push_back(arena_.make<ZYRJsonString>(takeStringToken()));
                 break;
             case kBoolean:
-                elements.push_back(arena_.make<ZYRJsonBoolean>(getBooleanValue()));
+                elements.push_back(arena_.make<ZYRJsonBoolean>(token_ == u"true"));
                 break;
             case kNumber:
                 elements.push_back(arena_.make<ZYRJsonNumber>(std::move(token_)));
@@ -583,11 +579,7 @@ std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
                 break;
         }
     }
-    auto array = arena_.make<ZYRJsonArray>(static_cast<int32_t>(elements.size()));
-    for (auto& element : elements)
-        array->addObject(std::move(element));
-    elements.clear();
-    return array;
+    return json_tree::makeArray(arena_, elements);
 }
 
 // Iterative, with the end state each open container waits for, so that skipping never recurses.
