@@ -25,6 +25,8 @@ class ZYRJsonArray : public ZYRArrayList {
   public:
     ZYRJsonArray() = default;
     explicit ZYRJsonArray(int32_t capacity) : ZYRArrayList(capacity) {}
+    // Over the given backing array, which must hold null markers, never nullptr, for null elements.
+    explicit ZYRJsonArray(std::shared_ptr<platform::ArrayBox> array) : ZYRArrayList(std::move(array)) {}
     static std::shared_ptr<ZYRJsonArray> getInstance() { return std::make_shared<ZYRJsonArray>(); }
     static std::shared_ptr<ZYRJsonArray> listWithCapacity(int32_t capacity) {
         return std::make_shared<ZYRJsonArray>(capacity);

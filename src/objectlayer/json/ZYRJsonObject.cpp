@@ -56,6 +56,17 @@ void ZYRJsonObject::rebuildIndex() {
 void ZYRJsonObject::add(std::u16string name, platform::ObjectPtr value) {
     if (value && ZYRJsonValue::kindOf(value) == ZYRJsonValue::Kind::Null)
         value = nullptr;
+    store(std::move(name), std::move(value));
+}
+
+void ZYRJsonObject::addParsed(std::vector<Member>& members) {
+    members_.reserve(members_.size() + members.size());
+    for (Member& member : members)
+        store(std::move(member.first), std::move(member.second));
+    members.clear();
+}
+
+void ZYRJsonObject::store(std::u16string&& name, platform::ObjectPtr&& value) {
     const int32_t existing = indexOf(name);
     if (existing >= 0) {
         members_[static_cast<std::size_t>(existing)].second = std::move(value);

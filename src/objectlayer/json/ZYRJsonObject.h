@@ -32,13 +32,17 @@ class ZYRJsonObject final : public platform::Object {
   public:
     // A member; value nullptr is JSON null.
     using Member = std::pair<std::u16string, platform::ObjectPtr>;
-    static constexpr std::size_t kIndexThreshold = 8;
+    // Up to this many members a scan of the short names is as quick as hashing them, and needs no index to build.
+    static constexpr std::size_t kIndexThreshold = 16;
 
     ZYRJsonObject() = default;
     static std::shared_ptr<ZYRJsonObject> getInstance() { return std::make_shared<ZYRJsonObject>(); }
 
     // Stores the value under the name (replacing an earlier value); nullptr and the null markers store JSON null.
     void add(std::u16string name, platform::ObjectPtr value);
+    // add() of each member in order, for values made by a parser: JSON values or nullptr, never a null marker.
+    // The members are moved from; the list keeps its capacity.
+    void addParsed(std::vector<Member>& members);
     // The value; nullptr for a missing and for a null member.
     platform::ObjectPtr item(std::u16string_view name) const;
     // The value without a reference count change; nullptr as item(). Valid until the member is changed.
@@ -97,6 +101,8 @@ class ZYRJsonObject final : public platform::Object {
     // Position of the member, -1 when missing.
     int32_t indexOf(std::u16string_view name) const;
     void rebuildIndex();
+    // add() once the value is known not to be a null marker.
+    void store(std::u16string&& name, platform::ObjectPtr&& value);
     void indexInsert(std::size_t position);
 
     std::vector<Member> members_;

@@ -1,11 +1,16 @@
 #include "objectlayer/json/ZYRJsonReader.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonParsedTree.h"
 #include "objectlayer/json/ZYRJsonPrimitives.h"
 #include "objectlayer/json/ZYRJsonStringDecoding.h"
+#include "objectlayer/json/ZYRJsonValueArena.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRTypedLists.h"
@@ -144,6 +149,8 @@ class TextTokens {
     std::u16string_view text() const {
         return token_.pooled ? std::u16string_view(scratch_) : text_.substr(token_.offset, token_.length);
     }
+    // The text as a string of its own, for a value or a member name.
+    std::u16string takeText() const { return std::u16string(text()); }
     const ZYRJsonToken& token() const { return token_; }
     void advance() { load(); }
 
@@ -264,6 +271,169 @@ class TextTokens {
     std::u16string scratch_;  // the decoding of the current string, reused for every string
 };
 
+// The same tokens cut straight from UTF-8 bytes (well-formed, checked beforehand), so that no UTF-16 copy of the
+// whole text is made: each value's text is converted once, into the string the value keeps. Every rule and error
+// is TextTokens' own: the structural characters, quotes, backslashes and the characters of words and numbers are
+// ASCII, and no byte of a multi-byte sequence is ASCII, so the bytes cut where the code units would.
+class Utf8Tokens {
+  public:
+    explicit Utf8Tokens(std::string_view text) : text_(text) { load(); }
+
+    bool atEnd() const { return atEnd_; }
+    Kind kind() const { return kind_; }
+    // As TextTokens::text(); valid until the next advance or the next call.
+    std::u16string_view text() const {
+        if (pooled_)
+            return decoded_;
+        shown_ = takeText();
+        return shown_;
+    }
+    std::u16string takeText() const {
+        if (pooled_)
+            return decoded_;
+        return platform::utf8ToUtf16(text_.substr(offset_, length_)).value_or(std::u16string());
+    }
+    void advance() { load(); }
+
+    [[noreturn]] void fail(std::u16string message) {
+        while (!atEnd_)
+            load();
+        throw ZYRJsonException(0, std::move(message));
+    }
+
+  private:
+    void set(Kind kind, std::size_t offset = 0, std::size_t length = 0, bool pooled = false) {
+        kind_ = kind;
+        offset_ = offset;
+        length_ = length;
+        pooled_ = pooled;
+    }
+
+    // The first UTF-16 code unit of the character at the position, as TextTokens would see it there.
+    char16_t codeUnitAt(std::size_t position) const {
+        const std::optional<std::u16string> unit =
+            platform::utf8ToUtf16(text_.substr(position, std::min<std::size_t>(4, text_.size() - position)));
+        if (unit && !unit->empty())
+            return (*unit)[0];
+        // Fewer than four bytes may cut a later character: decode the first one alone.
+        for (std::size_t length = 1; length <= 4 && position + length <= text_.size(); ++length) {
+            const std::optional<std::u16string> one = platform::utf8ToUtf16(text_.substr(position, length));
+            if (one && !one->empty())
+                return (*one)[0];
+        }
+        return static_cast<unsigned char>(text_[position]);
+    }
+
+    void load() {
+        const std::size_t n = text_.size();
+        const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+        while (pos_ < n && s[pos_] < 33)
+            ++pos_;
+        if (pos_ >= n) {
+            atEnd_ = true;
+            return;
+        }
+        const unsigned char c = s[pos_];
+        switch (c) {
+            case '"': {
+                const std::size_t start = pos_ + 1;
+                std::size_t j = start;
+                bool needsDecoding = false;
+                while (j < n) {
+                    const unsigned char d = s[j];
+                    if (d == '"')
+                        break;
+                    if (d == '\\') {
+                        needsDecoding = true;
+                        j += 2;
+                        continue;
+                    }
+                    // Controls, and U+0080..U+009F (lead byte 0xC2) that the decoding refuses: decoded, so the
+                    // decoding reports them in text order. A few more characters of 0xC2 take the long way.
+                    if (d < 0x20 || d == 0x7f || d == 0xc2)
+                        needsDecoding = true;
+                    ++j;
+                }
+                if (j >= n)
+                    throw ZYRJsonException(0, u"unterminated string");
+                if (needsDecoding) {
+                    decoded_.clear();
+                    const std::u16string raw =
+                        platform::utf8ToUtf16(text_.substr(start, j - start)).value_or(std::u16string());
+                    json_decoding::decodeStringInto(raw, decoded_, true);
+                    set(Kind::String, 0, 0, true);
+                } else {
+                    set(Kind::String, start, j - start);
+                }
+                pos_ = j + 1;
+                return;
+            }
+            case '[':
+                set(Kind::LeftBracket);
+                break;
+            case ']':
+                set(Kind::RightBracket);
+                break;
+            case '{':
+                set(Kind::LeftCurlyBrace);
+                break;
+            case '}':
+                set(Kind::RightCurlyBrace);
+                break;
+            case ',':
+                set(Kind::Comma);
+                break;
+            case ':':
+                set(Kind::Colon);
+                break;
+            case 't':
+                if (pos_ + 3 >= n || s[pos_ + 1] != 'r' || s[pos_ + 2] != 'u' || s[pos_ + 3] != 'e')
+                    throw ZYRJsonException(0, u"invalid value (expected true)");
+                set(Kind::True);
+                pos_ += 4;
+                return;
+            case 'f':
+                if (pos_ + 4 >= n || s[pos_ + 1] != 'a' || s[pos_ + 2] != 'l' || s[pos_ + 3] != 's' ||
+                    s[pos_ + 4] != 'e')
+                    throw ZYRJsonException(0, u"invalid value (expected false)");
+                set(Kind::False);
+                pos_ += 5;
+                return;
+            case 'n':
+                if (pos_ + 3 >= n || s[pos_ + 1] != 'u' || s[pos_ + 2] != 'l' || s[pos_ + 3] != 'l')
+                    throw ZYRJsonException(0, u"invalid value (expected null)");
+                set(Kind::Null);
+                pos_ += 4;
+                return;
+            default: {
+                std::size_t j = pos_;
+                while (j < n && isNumberChar(s[j]))
+                    ++j;
+                if (j == pos_) {
+                    std::u16string message = u"invalid value (expected number) starting with '";
+                    message += codeUnitAt(pos_);
+                    message += u"'";
+                    throw ZYRJsonException(0, std::move(message));
+                }
+                set(Kind::Number, pos_, j - pos_);
+                pos_ = j;
+                return;
+            }
+        }
+        ++pos_;  // a structural character
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    bool atEnd_ = false;
+    Kind kind_ = Kind::Null;
+    std::size_t offset_ = 0;  // string / number: the bytes of the token, when not pooled
+    std::size_t length_ = 0;
+    bool pooled_ = false;              // string: decoded into decoded_
+    std::u16string decoded_;           // the decoding of the current string, reused for every string
+    mutable std::u16string shown_;     // text() of a token that is not pooled
+};
+
 // The same interface over a token list made earlier, from a start index.
 class ListTokens {
   public:
@@ -272,6 +442,7 @@ class ListTokens {
     bool atEnd() const { return index_ >= tokens_.size(); }
     Kind kind() const { return tokens_.at(index_).kind; }
     std::u16string_view text() const { return tokens_.text(tokens_.at(index_)); }
+    std::u16string takeText() const { return std::u16string(text()); }
     const ZYRJsonToken& token() const { return tokens_.at(index_); }
     void advance() { ++index_; }
     [[noreturn]] void fail(std::u16string message) { throw ZYRJsonException(0, std::move(message)); }
@@ -355,20 +526,20 @@ struct Frame {
 };
 
 template <class Tokens>
-ObjectPtr scalarValue(const Tokens& tokens) {
+ObjectPtr scalarValue(const Tokens& tokens, ZYRJsonValueArena& arena) {
     switch (tokens.kind()) {
         case Kind::String: {
-            const std::u16string_view text = tokens.text();
+            std::u16string text = tokens.takeText();
             if (text.empty())
                 return ZYRJsonString::emptyString();
-            return std::make_shared<ZYRJsonString>(std::u16string(text));
+            return arena.make<ZYRJsonString>(std::move(text));
         }
         case Kind::Number:
-            return std::make_shared<ZYRJsonNumber>(std::u16string(tokens.text()));
+            return arena.make<ZYRJsonNumber>(tokens.takeText());
         case Kind::True:
-            return std::make_shared<ZYRJsonBoolean>(true);
+            return arena.make<ZYRJsonBoolean>(true);
         case Kind::False:
-            return std::make_shared<ZYRJsonBoolean>(false);
+            return arena.make<ZYRJsonBoolean>(false);
         default:
             return nullptr;  // null
     }
@@ -378,6 +549,7 @@ ObjectPtr scalarValue(const Tokens& tokens) {
 // the current one. On return the tokens stand after the value's last token.
 template <class Tokens>
 ObjectPtr readFrom(Tokens& tokens, Start start) {
+    ZYRJsonValueArena arena;
     std::vector<Frame> frames;
     std::size_t depth = 0;
     auto open = [&frames, &depth, &tokens](bool isArray) {
@@ -417,7 +589,7 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                 if (kind != Kind::String)
                     failFound(tokens, u"member name");
                 Frame& frame = frames[depth - 1];
-                frame.name.assign(tokens.text());
+                frame.name = tokens.takeText();
                 frame.expectingName = false;
                 tokens.advance();
                 if (tokens.atEnd())
@@ -429,7 +601,7 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                     missingClose();
                 continue;  // readValue stays set: the member's value starts here
             }
-            value = scalarValue(tokens);
+            value = scalarValue(tokens, arena);
             tokens.advance();
         } else {
             // Inside the innermost container, at its next token.
@@ -451,18 +623,10 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                 continue;
             }
             // The container ends here.
-            if (frame.isArray) {
-                auto array = std::make_shared<ZYRJsonArray>(static_cast<int32_t>(frame.elements.size()));
-                for (ObjectPtr& element : frame.elements)
-                    array->addObject(std::move(element));
-                value = std::move(array);
-            } else {
-                auto object = std::make_shared<ZYRJsonObject>();
-                object->reserve(frame.members.size());
-                for (ZYRJsonObject::Member& member : frame.members)
-                    object->add(std::move(member.first), std::move(member.second));  // a repeated name: the last wins
-                value = std::move(object);
-            }
+            if (frame.isArray)
+                value = json_tree::makeArray(arena, frame.elements);
+            else
+                value = json_tree::makeObject(arena, frame.members);  // a repeated name: the last wins
             --depth;
             tokens.advance();
         }
@@ -535,10 +699,22 @@ ObjectPtr ZYRJsonReader::read(const std::optional<std::u16string>& text) {
 }
 
 ObjectPtr ZYRJsonReader::readUtf8(std::string_view utf8) {
-    const std::optional<std::u16string> text = platform::utf8ToUtf16(utf8);
-    if (!text)
+    if (utf8.size() > std::numeric_limits<uint32_t>::max()) {
+        // Past the token offsets' range in bytes: the UTF-16 text decides whether it is past it in code units.
+        const std::optional<std::u16string> text = platform::utf8ToUtf16(utf8);
+        if (!text)
+            fail(u"invalid UTF-8 in JSON text");
+        return read(std::u16string_view(*text));
+    }
+    if (!platform::isValidUtf8(utf8))
         fail(u"invalid UTF-8 in JSON text");
-    return read(std::u16string_view(*text));
+    Utf8Tokens tokens(utf8);
+    if (tokens.atEnd())
+        fail(u"no JSON value found");
+    ObjectPtr value = readFrom(tokens, Start::Value);
+    if (!tokens.atEnd())
+        tokens.fail(u"unexpected tokens follow the parsed value");
+    return value;
 }
 
 // --- Small helpers ------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "objectlayer/json/ZYRJsonInputStream.h"
 #include "objectlayer/json/ZYRJsonLimits.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonParsedTree.h"
 #include "objectlayer/json/ZYRJsonPrimitives.h"
 #include "objectlayer/json/ZYRJsonStringDecoding.h"
 #include "objectlayer/json/ZYRJsonValue.h"
@@ -515,30 +516,25 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
                 members.emplace_back(std::move(name), getNextObject());
                 break;
             case kString:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonString>(takeStringToken()));
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonString>(takeStringToken()));
                 break;
-            case kBoolean:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonBoolean>(getBooleanValue()));
+            case kBoolean:  // the token is exactly "true" or "false"
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonBoolean>(token_ == u"true"));
                 break;
             case kNumber:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonNumber>(std::move(token_)));
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonNumber>(std::move(token_)));
                 break;
             case kNull:
                 members.emplace_back(std::move(name), nullptr);
                 break;
             case kFirstPart:
-                members.emplace_back(std::move(name), std::make_shared<ZYRJsonString>(joinedString()));
+                members.emplace_back(std::move(name), arena_.make<ZYRJsonString>(joinedString()));
                 break;
             default:
                 break;
         }
     }
-    auto object = std::make_shared<ZYRJsonObject>();
-    object->reserve(members.size());
-    for (auto& member : members)
-        object->add(std::move(member.first), std::move(member.second));  // a repeated name: the last wins
-    members.clear();
-    return object;
+    return json_tree::makeObject(arena_, members);  // a repeated name: the last wins
 }
 
 std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
@@ -565,29 +561,25 @@ std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
                 elements.push_back(getNextObject());
                 break;
             case kString:
-                elements.push_back(std::make_shared<ZYRJsonString>(takeStringToken()));
+                elements.push_back(arena_.make<ZYRJsonString>(takeStringToken()));
                 break;
             case kBoolean:
-                elements.push_back(std::make_shared<ZYRJsonBoolean>(getBooleanValue()));
+                elements.push_back(arena_.make<ZYRJsonBoolean>(token_ == u"true"));
                 break;
             case kNumber:
-                elements.push_back(std::make_shared<ZYRJsonNumber>(std::move(token_)));
+                elements.push_back(arena_.make<ZYRJsonNumber>(std::move(token_)));
                 break;
             case kNull:
                 elements.push_back(nullptr);
                 break;
             case kFirstPart:
-                elements.push_back(std::make_shared<ZYRJsonString>(joinedString()));
+                elements.push_back(arena_.make<ZYRJsonString>(joinedString()));
                 break;
             default:
                 break;
         }
     }
-    auto array = std::make_shared<ZYRJsonArray>(static_cast<int32_t>(elements.size()));
-    for (auto& element : elements)
-        array->addObject(std::move(element));
-    elements.clear();
-    return array;
+    return json_tree::makeArray(arena_, elements);
 }
 
 // Iterative, with the end state each open container waits for, so that skipping never recurses.

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "objectlayer/json/ZYRJsonException.h"
+#include "objectlayer/json/ZYRJsonValueArena.h"
 #include "platform/core/Date.h"
 #include "platform/core/Object.h"
 #include "platform/decimal/Decimal.h"
@@ -209,6 +210,7 @@ class ZYRJsonStreamParser final : public platform::Object {
     // kept for their capacity (a deque, so a deeper level never moves a shallower one).
     std::deque<std::vector<std::pair<std::u16string, platform::ObjectPtr>>> memberLists_;
     std::deque<std::vector<platform::ObjectPtr>> elementLists_;
+    ZYRJsonValueArena arena_;  // where the trees' value objects are made
     // Only [position_, filled_) is ever read, so the block is left uninitialised.
     std::array<char16_t, kBlockSize> block_;
     std::size_t position_ = 0;

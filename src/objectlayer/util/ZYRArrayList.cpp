@@ -31,6 +31,9 @@ ZYRArrayList::ZYRArrayList(int32_t capacity) : ZYRArrayList() {
         array_->items().reserve(static_cast<std::size_t>(capacity));
 }
 
+ZYRArrayList::ZYRArrayList(std::shared_ptr<platform::ArrayBox> array)
+    : array_(array ? std::move(array) : std::make_shared<platform::ArrayBox>()) {}
+
 ZYRArrayList::~ZYRArrayList() = default;
 
 void ZYRArrayList::setArray(std::shared_ptr<platform::ArrayBox> array) {

@@ -27,6 +27,8 @@ class ZYRArrayList : public platform::Object {
     ZYRArrayList();
     // initWithCapacity: the capacity is a size hint only; a negative one counts as 0.
     explicit ZYRArrayList(int32_t capacity);
+    // A list over the given backing array (nullptr gives a new empty one), as setArray() would share it.
+    explicit ZYRArrayList(std::shared_ptr<platform::ArrayBox> array);
     ~ZYRArrayList() override;
 
     static std::shared_ptr<ZYRArrayList> getInstance() { return std::make_shared<ZYRArrayList>(); }

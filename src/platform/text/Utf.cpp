@@ -200,6 +200,16 @@ bool isValidUtf8(std::string_view utf8) {
     const std::size_t n = utf8.size();
     std::size_t i = 0;
     while (i < n) {
+        // ASCII runs, eight bytes at a time, as decode() takes them.
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         char32_t cp;
         std::size_t len;
         if (!decodeOne(s, n, i, cp, len))

@@ -200,6 +200,48 @@ TEST(ZYRJsonReaderTest, Utf8Input) {
     }
 }
 
+// Reading the UTF-8 bytes gives what reading their UTF-16 text gives: the same tree, or the same error, for
+// texts that put non-ASCII characters at every place where the tokens are cut.
+TEST(ZYRJsonReaderTest, Utf8ReadsAsItsUtf16Text) {
+    auto outcome = [](auto read) -> std::u16string {
+        try {
+            return u"value " + ZYRJsonWriter::write(read());
+        } catch (const ZYRJsonException& e) {
+            return u"error " + e.message().value_or(u"(absent)");
+        }
+    };
+    const std::vector<std::string> texts = {
+        "{\"ni\xc3\xb1o\":\"M\xc3\xa1laga \xe2\x82\xac \xf0\x9f\x8d\xba\",\"n\":-1.5e3,\"t\":[true,false,null]}",
+        "[\"\",\"\\u00e9\\n\xc3\xa9\\\\\",\"\xc2\xa9 2024\",\"a\\\"\xc3\xb1\\\"b\"]",
+        "\"\xc2\x85\"",                      // U+0085, a C1 control in a string
+        "\"\x7f\"",                          // DEL in a string
+        "\"\x01\"",
+        "[1,\xc3\xa9]",                      // a value that starts with a non-ASCII character
+        "[\xf0\x9f\x8d\xba]",                // ... one outside the BMP (its first code unit is shown)
+        "{\"a\":1,\xc3\xb1:2}",
+        "\"\xc3\xb1\\",                      // unterminated after a backslash
+        "\"\\u12\xc3\xa9\"",                 // a \u escape cut by a non-ASCII character
+        "\"\\x\"",
+        "{\"a\" 1}",
+        "[1,2",
+        "[1] \xc3\xa9",
+        " \t\r\n ",
+        "",
+        "tru\xc3\xa9",
+        "[\"\xc3\xa9\" \"x\"]",              // an error of structure after a non-ASCII string
+        "[\"ok\",} \"\\q\"]",                // a tokenizer error later in the text is the one reported
+        "\xef\xbb\xbf[1]",                   // a byte order mark is a character like any other
+    };
+    for (const std::string& text : texts) {
+        const std::u16string utf16 = *platform::utf8ToUtf16(text);
+        EXPECT_EQ(outcome([&] { return ZYRJsonReader::readUtf8(text); }),
+                  outcome([&] { return ZYRJsonReader::read(utf16); }))
+            << text;
+    }
+    EXPECT_EQ(outcome([] { return ZYRJsonReader::readUtf8("[\"\xc3\xa9\",\xc3]"); }),
+              u"error invalid UTF-8 in JSON text");
+}
+
 TEST(ZYRJsonReaderTest, TokensAndPartialReads) {
     const std::u16string text = u"[{\"a\\n\":1},\"s\",true,null]";
     const ZYRJsonTokenList tokens = ZYRJsonReader::parseTokens(text);

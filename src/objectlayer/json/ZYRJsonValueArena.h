@@ -1,0 +1,76 @@
+// ZYRJsonValueArena: where the reader and the stream parser make the value objects of a tree.
+//
+// A tree of entity JSON is hundreds of thousands of small shared objects; made one malloc each, the allocator's
+// bookkeeping (and the consolidation of its free lists when the tree goes) costs more than the parsing. The arena
+// carves them, control block and object in one cell as make_shared lays them out, from blocks that grow from
+// kFirstBlockBytes (a small message costs one small block) to kBlockBytes.
+//
+// Each block counts the cells still alive in it and frees itself when the last one goes, so values outlive the
+// arena and may be released on any thread; a value kept from a tree holds at most its own block (kBlockBytes), not
+// the tree. Each cell is preceded by the address of its block.
+//
+// Threads: one arena is used by one thread at a time; the values it made are ordinary shared objects.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace objectlayer {
+
+class ZYRJsonValueArena {
+  public:
+    // Size and alignment of a block: small enough that one kept value holds little, large enough that blocks are
+    // rare next to cells (a few hundred cells each).
+    static constexpr std::size_t kBlockBytes = 16 * 1024;
+    // The first block of an arena; each next one doubles up to kBlockBytes.
+    static constexpr std::size_t kFirstBlockBytes = 1024;
+
+    ZYRJsonValueArena() = default;
+    ZYRJsonValueArena(const ZYRJsonValueArena&) = delete;
+    ZYRJsonValueArena& operator=(const ZYRJsonValueArena&) = delete;
+    ~ZYRJsonValueArena() { leaveBlock(); }
+
+    // A new T, shared, made in one of the arena's cells. Throws std::bad_alloc when no block can be had.
+    template <class T, class... Args>
+    std::shared_ptr<T> make(Args&&... args) {
+        static_assert(alignof(T) <= alignof(void*), "cells are aligned as pointers");
+        return std::allocate_shared<T>(Allocator<T>(this), std::forward<Args>(args)...);
+    }
+
+  private:
+    struct Block;
+
+    // The allocator that allocate_shared stores in each control block. It needs the arena only to allocate, which
+    // happens while the arena is alive; giving a cell back goes through the cell's own block.
+    template <class T>
+    struct Allocator {
+        using value_type = T;
+        explicit Allocator(ZYRJsonValueArena* owner) : arena(owner) {}
+        template <class U>
+        Allocator(const Allocator<U>& other) : arena(other.arena) {}  // NOLINT: rebinding, as allocators do
+        T* allocate(std::size_t n) { return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T))); }
+        void deallocate(T* cell, std::size_t) { release(cell); }
+        template <class U>
+        bool operator==(const Allocator<U>&) const {
+            return true;  // any cell can be given back through any of them
+        }
+        ZYRJsonValueArena* arena = nullptr;
+    };
+
+    void* allocate(std::size_t bytes, std::size_t alignment);
+    // Gives back one cell; the last one out frees its block.
+    static void release(void* cell) noexcept;
+    // Settles the current block's count of cells and gives up the arena's hold on it.
+    void leaveBlock() noexcept;
+
+    Block* block_ = nullptr;   // where cells are carved now
+    std::size_t size_ = 0;     // bytes of the block
+    std::size_t used_ = 0;     // bytes of the block taken, header included
+    uint32_t carved_ = 0;      // cells carved from the block and not yet added to its count
+};
+
+}  // namespace objectlayer
