@@ -5,9 +5,12 @@
 #include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "messaging/client/ClientConfigHelpers.h"
+#include "messaging/client/JqdObjectLookup.h"
+#include "messaging/client/ServerVersionInfo.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/CqdBinary.h"
 #include "messaging/common/CqdDateTime.h"
@@ -51,6 +54,32 @@ bool lastErrorSet() {
 bool skippedInPoll(const CqdParam& p) {
     const auto pass = static_cast<QdPassType>(p.getPassType());
     return pass == QdPassType::In || pass == QdPassType::ObjectName || pass == QdPassType::MethodName;
+}
+
+constexpr const char* kJqdMarker = "jqd:";
+constexpr const char* kJqdTransportPath = "tm2";
+
+// Before a call: fetch the server version when it was never fetched or is older than its period. A failed refresh
+// never fails the call.
+void refreshStaleVersion(CqdConnection& connection) {
+    ServerVersionInfo& info = ServerVersionInfo::GetInstance();
+    const std::time_t last = info.GetLastRefreshTime();
+    const int period = info.GetRefreshPeriod();
+    if (last != 0 && !(period > 0 && std::time(nullptr) - last > period))
+        return;
+    rmiLog(CqdCALog::eLevel1, "execute:  refreshing stale ServerVersionInfo");
+    info.RefreshVersionInfo(connection);
+    CqdErr* err = GetLastErr();
+    if (err->ErrorCode() == 0) {
+        std::string version;
+        info.GetServerVersion(version);
+        rmiLog(CqdCALog::eLevel1, "got ServerVersionInfo: %s,%d", version.c_str(), info.GetQdProtocolVersion());
+    } else {
+        rmiLog(CqdCALog::eLevel1, "RefreshVersionInfo failed.");
+        rmiLog(CqdCALog::eLevel1, "error %d native %d: %s", static_cast<int>(err->ErrorCode()),
+               static_cast<int>(err->NativeErrorCode()), err->Detail() != nullptr ? err->Detail() : "");
+    }
+    err->Clear();
 }
 
 }  // namespace
@@ -458,12 +487,30 @@ void CqdObject::executeSync(CqdRequestOptions& options, const std::string& objec
 
 void CqdObject::Execute(CqdRequestOptions* options, const TCHAR* objectNameIn, const TCHAR* methodNameIn) {
     transportPath_ = kTransportPath;
-    const std::string objectName = objectNameIn != nullptr ? objectNameIn : "";
-    const std::string methodName = methodNameIn != nullptr ? methodNameIn : "";
+    std::string objectName = objectNameIn != nullptr ? objectNameIn : "";
+    std::string methodName = methodNameIn != nullptr ? methodNameIn : "";
     const bool deletingRegistration = methodName == kDeleteRegistration;
     rmiLog(CqdCALog::eLevel1, "CqdObject::Execute: %s:%s", objectName.c_str(), methodName.c_str());
     CqdRequestOptions defaults;
     CqdRequestOptions& opts = options != nullptr ? *options : defaults;
+    if (opts.getCommand() != QD_CMD_ASYNC_CALL && connection_ != nullptr)
+        refreshStaleVersion(*connection_);
+    if (ServerVersionInfo::GetInstance().IsServerCapableOf("jqd")) {
+        rmiLog(CqdCALog::eLevel4, "CqdObject::Execute connecting to Jqd channel capable server");
+        CqdString method(methodName);
+        CqdString object(objectName);
+        if (JqdObjectLookup::GetInstance().Lookup(method, object)) {
+            rmiLog(CqdCALog::eLevel1, "CqdObject::Execute:  Switching object call from '%s' to '%s' ",
+                   objectName.c_str(), object.value().c_str());
+            methodName = method.value();
+            objectName = object.value();
+        }
+    }
+    if (const size_t jqd = objectName.find(kJqdMarker); jqd != std::string::npos) {
+        transportPath_ = std::string(kJqdTransportPath) + "/" + DeviceIdSuffix().value() + "/" +
+                         objectName.substr(jqd + std::strlen(kJqdMarker));
+        opts.setJqdRequest(true);
+    }
     if (connection_ == nullptr) {
         QD_SET_LAST_ERR(kRmiErrNoConnection, nullptr, 0, nullptr);
     } else if (methodName.size() > kMaxMethodNameBytes) {

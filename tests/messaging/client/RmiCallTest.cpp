@@ -71,7 +71,7 @@ TEST_F(RmiTest, RequestHeaderBytes) {
             EXPECT_EQ(*r.cookie, c.cookie);
         EXPECT_TRUE(object.HasObjectHandle());
     }
-    EXPECT_TRUE(server.failures().empty());
+    EXPECT_EQ(server.failures(), std::vector<std::string>{});
 }
 
 TEST_F(RmiTest, ResultAnswerFillsOutputsByNameAndErrorAnswerFillsTheLastError) {
@@ -213,7 +213,7 @@ TEST_F(RmiTest, StreamParametersArriveWholeInsideTheCall) {
         EXPECT_TRUE(isPattern(r.params[0].bytes));
         EXPECT_EQ(r.params[1].integer, 7);
     }
-    EXPECT_TRUE(server.failures().empty());
+    EXPECT_EQ(server.failures(), std::vector<std::string>{});
 }
 
 TEST_F(RmiTest, AddParamTypes) {

@@ -8,6 +8,7 @@
 
 #include "ClientFixture.h"
 #include "messaging/client/CqdObject.h"
+#include "messaging/client/ServerVersionInfo.h"
 #include "messaging/common/CqdBinary.h"
 #include "messaging/common/LastError.h"
 #include "support/msgserver/MsgServer.h"
@@ -44,6 +45,7 @@ class RmiTest : public ClientTest {
         ClientTest::SetUp();
         // The loopback server speaks plain HTTP.
         ASSERT_EQ(config().WriteUserProperty(PROP_USE_HTTPS, "0"), CFGERR_VELKO_SUCCESS);
+        qd::ServerVersionInfo::Reset();  // each test fetches the version afresh
     }
     // A connected connection to `server`.
     std::unique_ptr<qd::CqdConnection> connect(const testsupport::MsgServer& server) {

@@ -10,12 +10,21 @@ constexpr int kTypeKeyRequest = 1;
 constexpr int kTypeKeyResponse = 2;
 constexpr int kTypeRequest = 3;
 constexpr int kStatusServerError = 500;
+constexpr const char* kVersionPath = "getversion";  // the query's path, whatever the transport puts before it
+constexpr const char* kInternalObject = "QDInternalQD";
+constexpr const char* kEcho = "Echo";
 
 HttpReply binaryReply(const Bytes& wire) {
     HttpReply reply;
     reply.body.assign(wire.begin(), wire.end());
     reply.add("Content-Type", "application/octet-stream");
     return reply;
+}
+
+bool isVersionQuery(const std::string& target) {
+    const std::string path = target.substr(0, target.find('?'));
+    const std::string tail = kVersionPath;
+    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace
@@ -42,6 +51,21 @@ std::vector<std::string> MsgServer::failures() const {
     return failures_;
 }
 
+void MsgServer::setVersionText(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    versionText_ = text;
+}
+
+int MsgServer::versionQueries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return versionQueries_;
+}
+
+std::vector<std::string> MsgServer::callPaths() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return callPaths_;
+}
+
 HttpReply MsgServer::answer(const HttpRequest& request) {
     const Bytes wire(request.body.begin(), request.body.end());
     std::string why;
@@ -63,21 +87,29 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         r.target = "tm://";
         return binaryReply(tmEncodeResponse(r));
     }
+    TmResponse r;
+    r.type = kTypeRequest;
+    r.encrypted = message->encrypted;
+    r.responseKey = message->bodyKey;
+    if (isVersionQuery(message->target)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++versionQueries_;
+        r.payload.assign(versionText_.begin(), versionText_.end());
+        return binaryReply(tmEncodeResponse(r));
+    }
     auto call = rmiDecodeRequest(message->payload, &why);
     if (!call) {
         std::lock_guard<std::mutex> lock(mutex_);
-        failures_.push_back("rmi: " + why);
+        failures_.push_back("rmi: " + why + " (target " + message->target + ")");
         return refused;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(*call);
+        callPaths_.push_back(request.target);
     }
-    TmResponse r;
-    r.type = kTypeRequest;
-    r.encrypted = message->encrypted;
-    r.responseKey = message->bodyKey;
-    r.payload = rmiEncodeResponse(handler_(*call));
+    const bool echo = call->objectName == kInternalObject && call->methodName == kEcho;
+    r.payload = rmiEncodeResponse(echo ? RmiResponse{} : handler_(*call));
     return binaryReply(tmEncodeResponse(r));
 }
 

@@ -26,6 +26,11 @@ class MsgServer {
     // The calls decoded so far, and the reasons of requests that could not be decoded.
     std::vector<RmiRequest> calls() const;
     std::vector<std::string> failures() const;
+    // The plain-text answer to "tm://getversion" queries, and how many came.
+    void setVersionText(const std::string& text);
+    int versionQueries() const;
+    // The transport paths of the remote calls, in order (the part after the URL prefix).
+    std::vector<std::string> callPaths() const;
 
     // A key pair made once per process (key generation is slow).
     static const TmServerKey& defaultKey();
@@ -38,6 +43,9 @@ class MsgServer {
     mutable std::mutex mutex_;
     std::vector<RmiRequest> calls_;
     std::vector<std::string> failures_;
+    std::vector<std::string> callPaths_;
+    std::string versionText_ = "ServerVersionString=2.1.0.0\nQDProtocolVersion=12\n";
+    int versionQueries_ = 0;
     HttpTestServer http_;  // last: it is stopped before the rest goes
 };
 
