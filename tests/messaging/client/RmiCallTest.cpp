@@ -41,8 +41,9 @@ TEST_F(RmiTest, RequestHeaderBytes) {
     size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!conn->IsConnected())
+        if (!conn->IsConnected()) {
             ASSERT_EQ(conn->Connect(), 0);
+        }
         GetLastErr()->Clear();
         object.SetStreamCookie(c.cookie);
         object.Execute(nullptr, "Obj", c.method.c_str());
@@ -64,11 +65,13 @@ TEST_F(RmiTest, RequestHeaderBytes) {
         EXPECT_EQ(r.objectName, "Obj");
         EXPECT_EQ(r.methodName, c.method);
         EXPECT_EQ(r.handle.has_value(), (c.flags & 1) != 0);
-        if (r.handle)
+        if (r.handle) {
             EXPECT_EQ(*r.handle, handle);
+        }
         EXPECT_EQ(r.cookie.has_value(), (c.flags & 2) != 0);
-        if (r.cookie)
+        if (r.cookie) {
             EXPECT_EQ(*r.cookie, c.cookie);
+        }
         EXPECT_TRUE(object.HasObjectHandle());
     }
     EXPECT_EQ(server.failures(), std::vector<std::string>{});

@@ -95,10 +95,7 @@ TEST_F(RmiTest, ClassicAddressesAreRemappedForJqdServers) {
         const bool jqd = std::string(c.sentObject).rfind("jqd:", 0) == 0;
         EXPECT_EQ(options.isJqdRequest(), jqd);
         const std::string path = server.callPaths()[0];
-        if (jqd)
-            EXPECT_EQ(path, "/tm2/APP7/" + std::string(c.sentObject).substr(4));
-        else
-            EXPECT_EQ(path, "/tm");
+        EXPECT_EQ(path, jqd ? "/tm2/APP7/" + std::string(c.sentObject).substr(4) : std::string("/tm"));
     }
     DeviceIdSuffix().Empty();
 }
