@@ -10,6 +10,7 @@
 #include "messaging/client/ClientConfigHelpers.h"
 #include "messaging/client/transport/HttpComm.h"
 #include "messaging/common/Assert.h"
+#include "messaging/common/CqdBinary.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/common/Paths.h"
@@ -119,6 +120,7 @@ void InitQdClientLibrary() {
         std::filesystem::create_directories(temp.str(), ignored);
         temp += "/";
         DeleteFilesMatching(temp.GetString(), "*.*");
+        (void)CqdBinary::CleanOldFiles();  // cookie data a previous run fetched and never released
         CqdCALog::InitGlobalLog();
         TMSetDebugLogSink([](UI32 level, const char* line) {
             std::string text = line != nullptr ? line : "";
