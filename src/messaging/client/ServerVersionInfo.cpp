@@ -1,5 +1,7 @@
 #include "messaging/client/ServerVersionInfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,13 @@ std::string trim(const std::string& s) {
     return s.substr(a, s.find_last_not_of(ws) - a + 1);
 }
 
+// The leading decimal integer of `text` (0 when none), held to the range of int: an out-of-range number must not
+// overflow.
+int leadingInt(const std::string& text) {
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
 std::vector<int> splitVersion(const char* text) {
     std::vector<int> parts;
     std::string part;
@@ -42,7 +51,7 @@ std::vector<int> splitVersion(const char* text) {
         if (*p != '.')
             part += *p;
         if (*p == '.' || p[1] == '\0') {
-            parts.push_back(std::atoi(part.c_str()));
+            parts.push_back(leadingInt(part));
             part.clear();
         }
     }
@@ -115,7 +124,7 @@ void ServerVersionInfo::ParseVersionInfo(const std::string& text) {
         if (key == "ServerVersionString") {
             version_ = value;
         } else if (key == "QDProtocolVersion") {
-            protocolVersion_ = std::atoi(value.c_str());
+            protocolVersion_ = leadingInt(value);
         } else if (key == "jqd") {
             jqdCapable_ = value != "false";
             sawJqd = true;
