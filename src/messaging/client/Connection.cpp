@@ -10,9 +10,11 @@
 #include "messaging/client/ClientConfigHelpers.h"
 #include "messaging/client/transport/HttpComm.h"
 #include "messaging/common/Assert.h"
+#include "messaging/common/CqdBinary.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/common/Paths.h"
+#include "messaging/pim/store/MessageStore.h"
 
 namespace {
 
@@ -103,6 +105,10 @@ std::string NormalizeUrlPrefix(const std::string& prefix, const std::string& com
     return out;
 }
 
+bool IsQdClientLibraryStarted() {
+    return g_libraryStarted.load();
+}
+
 void InitQdClientLibrary() {
     std::call_once(g_libraryOnce, [] {
         g_libraryStarted = true;
@@ -114,6 +120,7 @@ void InitQdClientLibrary() {
         std::filesystem::create_directories(temp.str(), ignored);
         temp += "/";
         DeleteFilesMatching(temp.GetString(), "*.*");
+        (void)CqdBinary::CleanOldFiles();  // cookie data a previous run fetched and never released
         CqdCALog::InitGlobalLog();
         TMSetDebugLogSink([](UI32 level, const char* line) {
             std::string text = line != nullptr ? line : "";
@@ -558,6 +565,80 @@ I32 CqdConnection::CancelRequest() {
     if (session_) {
         connLog("CqdConnection::CancelRequest(): TLCancelRequest");
         (void)TLCancelRequest(session_.get());
+    }
+    return 0;
+}
+
+namespace {
+constexpr I32 kErrClientTimeout = 571;
+constexpr I32 kErrReadTimeout = 530;
+constexpr I32 kErrKillPill = 583;
+constexpr I32 kErrCancelled = 6600;
+constexpr std::time_t kTimeoutMargin = 2;  // the answer is given up this many seconds before the time-out
+}  // namespace
+
+I32 CqdConnection::PollForResponse(bool& dataReady) {
+    if (!session_)
+        return fail(kConnErrSessionInit);
+    const I32 available = TLWaitForResponse(session_.get());
+    const std::time_t now = std::time(nullptr);
+    const auto timedOut = [&] {
+        char detail[kLogLineMax];
+        std::snprintf(detail, sizeof(detail), "client timed out waiting for server - timeout value set as %ld seconds",
+                      static_cast<long>(clientTimeout_));
+        QD_SET_LAST_ERR(kErrClientTimeout, detail, 0, nullptr);
+        return kErrClientTimeout;
+    };
+    if (clientTimeout_ != 0 && now - lastSendTime_ + kTimeoutMargin >= clientTimeout_)
+        return timedOut();
+    if (available < 0) {
+        I32 code = kConnErrSendRequest;
+        I32 status = kTLStatusOk;
+        HttpCommStatusBlock carrier;
+        (void)TLGetStatus(session_.get(), &status, &carrier);
+        if (status != kTLStatusOk && MapTLStatusToError(status) != 0)
+            code = MapTLStatusToError(status);
+        if (carrier.timedOut)
+            code = kErrReadTimeout;
+        QD_SET_LAST_ERR(code, nullptr, available, nullptr);
+        Disconnect();
+        if (code == kErrKillPill)
+            WipeMessagingDatabase(true, true);
+        return code;
+    }
+    if (available > 0) {
+        dataReady = true;
+        lastSendTime_ = now;
+        return available;
+    }
+    if (clientTimeout_ != 0 && now - lastSendTime_ > clientTimeout_)
+        return timedOut();
+    return available;
+}
+
+I32 CqdConnection::WaitForResponse() {
+    bool dataReady = false;
+    lastPoll_ = 0;
+    const auto cancelled = [this]() -> bool {
+        if (!mbUserCancelled.exchange(false))
+            return false;
+        connLog("CqdConnection::WaitForResponse() - user cancel: CancelRequest");
+        (void)CancelRequest();
+        QD_SET_LAST_ERR(kErrCancelled, nullptr, 0, nullptr);
+        return true;
+    };
+    while (!dataReady) {
+        if (lastPoll_ == kErrCancelled) {
+            QD_SET_LAST_ERR(kErrCancelled, nullptr, 0, nullptr);
+            return kErrCancelled;
+        }
+        if (cancelled())
+            return kErrCancelled;
+        lastPoll_ = PollForResponse(dataReady);
+        if (cancelled())
+            return kErrCancelled;
+        if (const I32 code = GetLastErr()->ErrorCode(); code != 0)
+            return code;
     }
     return 0;
 }

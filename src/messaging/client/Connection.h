@@ -94,6 +94,8 @@ std::string NormalizeUrlPrefix(const std::string& prefix, const std::string& com
 
 // One-time start of the messaging library; later calls do nothing.
 void InitQdClientLibrary();
+// True once InitQdClientLibrary has run.
+bool IsQdClientLibraryStarted();
 
 // Test hooks: the process-wide 401 candidate index (-1 none) and the connection-id pool.
 int LastUnauthorizedCandidateForTesting();
@@ -159,6 +161,13 @@ class CqdConnection {
     // Response payload bytes: 0 with the count, or an error code (the connection is then disconnected).
     I32 ReadResponse(void* buffer, UI32 size, UI32* read);
     I32 CancelRequest();
+    // One look for the answer of the request just sent: the count of bytes ready (dataReady then true), 0 while
+    // nothing has come, or an error code (also in the last error): 571 once now - last send + 2 reaches the client
+    // time-out; a session failure (516, its mapped code, or 530 on the carrier's read time-out) disconnects.
+    I32 PollForResponse(bool& dataReady);
+    // Polls until the answer is ready: 0, 6600 when the user cancelled (the request is then cancelled), or the
+    // error of the poll.
+    I32 WaitForResponse();
     // Any thread: aborts the exchange in progress.
     void StopOutstandingRequest();
 
@@ -181,6 +190,7 @@ class CqdConnection {
     I32 established();
 
     std::time_t lastSendTime_ = 0;
+    I32 lastPoll_ = 0;  // the previous poll's result, read by WaitForResponse
     UI16 clientTimeout_ = 0;
     bool initialised_ = false;
     bool connected_ = false;

@@ -820,7 +820,11 @@ I32 ReadTMHeader(TLSession* session, std::unique_ptr<TMPacket>* packetOut, TMRea
         if (ParseTMPacket(std::move(parse), packet.get(), key, &ignored) == 0) {
             const UI32 code = packet->errorCode;
             TMDebugPrintf(kDebugLevel, "ReadTMHeader - error code = %ld\n", static_cast<long>(code));
-            if ((code >= 32 && code <= 41) || code == 43)
+            // A wipe request is obeyed only when it came encrypted under this session's key: anyone on the path
+            // can forge a plain one.
+            if (code == kTMErrorWipe && !packet->encrypted)
+                TMDebugPrintf(kDebugLevel, "ReadTMHeader - unencrypted wipe request ignored\n");
+            else if ((code >= 32 && code <= 41) || code == kTMErrorWipe)
                 session->tlStatus = static_cast<I32>(code);
             if (code == static_cast<UI32>(kTLStatusEndsContinuation))
                 TLForgetContinuation(session);

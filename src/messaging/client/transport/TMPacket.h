@@ -53,6 +53,8 @@ inline constexpr UI8 kTMTypeRequest = 3;
 inline constexpr UI8 kTMTypeSuccess8 = 8;
 inline constexpr UI8 kTMTypeNoContinuation = 9;
 inline constexpr UI8 kTMTypeErrorPacket = 18;
+// The error-packet code by which the server asks the device to wipe its messaging data.
+inline constexpr UI32 kTMErrorWipe = 43;
 inline constexpr UI8 kTMTypeRequestKind1 = 30;
 inline constexpr UI8 kTMTypeSuccess31 = 31;
 

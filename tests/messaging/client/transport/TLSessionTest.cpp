@@ -392,6 +392,7 @@ TEST_F(TLSessionTest, ResponseTypesSetStatusesAndContinuation) {
         {"authentication failed", 5, 0, false, TLERR_Fail, 5, false},
         {"error packet 42", 18, 42, false, TLERR_Fail, 18, false},
         {"error packet 33", 18, 33, false, TLERR_Fail, 33, false},
+        {"a plain wipe request is ignored", 18, 43, false, TLERR_Fail, 18, false},
         {"old public key", 22, 0, false, TLERR_Fail, 22, false},
     };
     for (const auto& c : cases) {
