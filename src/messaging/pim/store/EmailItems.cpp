@@ -303,6 +303,40 @@ class Binder {
     ETINT32 status_ = kStoreSuccess;
 };
 
+// The two runs of columns that inserting and updating an email bind alike, each in table order: the message itself
+// (From through Folder) and its processing and meeting-request state (Processed through the optional attendees).
+Binder& bindMessageColumns(Binder& bind, const EmailItem& e) {
+    return bind.text(e.pcFromAddr)
+        .text(e.pcToAddr)
+        .text(e.pcCc)
+        .text(e.pcBcc)
+        .number(e.lReceivedDate)
+        .number(e.lSize)
+        .flag(e.bRead)
+        .number(e.lPartialBody)
+        .text(e.pcSubject)
+        .body(e.pcBody)
+        .text(e.pcOriginalMailGuid)
+        .text(e.pcFolder);
+}
+
+Binder& bindProcessingColumns(Binder& bind, const EmailItem& e) {
+    return bind.flag(e.bProcessed)
+        .number(e.lPriority)
+        .number(e.lWidgetCredentialId)
+        .flag(e.bCopyProtected)
+        .flag(e.bIsMReq)
+        .text(e.pcMReqUIDEmail)
+        .text(e.pcMReqLocation)
+        .text(e.pcMReqWhenEmail)
+        .text(e.pcMReqSubject)
+        .number(e.lMReqAction)
+        .number(e.lMReqType)
+        .text(e.pcMReqChair)
+        .text(e.pcMReqRequiredAttendees)
+        .text(e.pcMReqOptionalAttendees);
+}
+
 }  // namespace
 
 void SetPimChangeNotifier(PimChangeNotifier notifier) {
@@ -389,19 +423,8 @@ ETINT32 InsertEmailIntoDb(const EmailItem* pEmailItem, ETINT32* rowId, const cha
     }
     const EmailItem& e = *pEmailItem;
     Binder bind(g_pInsertEmailStatement);
-    bind.number(1)  // a new row starts at Version 1, whatever the record says
-        .text(e.pcFromAddr)
-        .text(e.pcToAddr)
-        .text(e.pcCc)
-        .text(e.pcBcc)
-        .number(e.lReceivedDate)
-        .number(e.lSize)
-        .flag(e.bRead)
-        .number(e.lPartialBody)
-        .text(e.pcSubject)
-        .body(e.pcBody)
-        .text(e.pcOriginalMailGuid)
-        .text(e.pcFolder);
+    bind.number(1);  // a new row starts at Version 1, whatever the record says
+    bindMessageColumns(bind, e);
     QDAssertFunc(pEmailItem->lMailType >= DONT_KNOW && pEmailItem->lMailType <= FORWARD);
     bind.number(e.lMailType)
         .flag(e.bIsAmpMessage)
@@ -410,21 +433,8 @@ ETINT32 InsertEmailIntoDb(const EmailItem* pEmailItem, ETINT32* rowId, const cha
         .text(e.pcModuleName)
         .text(e.pcOriginalData)
         .text(e.pcSubmittedData)
-        .number(e.lIconIndex)
-        .flag(e.bProcessed)
-        .number(e.lPriority)
-        .number(e.lWidgetCredentialId)
-        .flag(e.bCopyProtected)
-        .flag(e.bIsMReq)
-        .text(e.pcMReqUIDEmail)
-        .text(e.pcMReqLocation)
-        .text(e.pcMReqWhenEmail)
-        .text(e.pcMReqSubject)
-        .number(e.lMReqAction)
-        .number(e.lMReqType)
-        .text(e.pcMReqChair)
-        .text(e.pcMReqRequiredAttendees)
-        .text(e.pcMReqOptionalAttendees);
+        .number(e.lIconIndex);
+    bindProcessingColumns(bind, e);
     ETINT32 result = kStoreSuccess;
     if (bind.status() != kStoreSuccess) {
         ClientLogPrintf(kClientLogStoreMask, "InsertEmailIntoDb bind unexpected db error %d and message '%s'",
@@ -476,34 +486,8 @@ ETINT32 UpdateEmailIntoDb(const EmailItem* pEmailItem, ETINT32 id) {
         return kStoreFailure;
     }
     Binder bind(slot);
-    bind.text(e.pcFromAddr)
-        .text(e.pcToAddr)
-        .text(e.pcCc)
-        .text(e.pcBcc)
-        .number(e.lReceivedDate)
-        .number(e.lSize)
-        .flag(e.bRead)
-        .number(e.lPartialBody)
-        .text(e.pcSubject)
-        .body(e.pcBody)
-        .text(e.pcOriginalMailGuid)
-        .text(e.pcFolder)
-        .number(e.lMailType)
-        .text(e.pcSubmittedData)
-        .flag(e.bProcessed)
-        .number(e.lPriority)
-        .number(e.lWidgetCredentialId)
-        .flag(e.bCopyProtected)
-        .flag(e.bIsMReq)
-        .text(e.pcMReqUIDEmail)
-        .text(e.pcMReqLocation)
-        .text(e.pcMReqWhenEmail)
-        .text(e.pcMReqSubject)
-        .number(e.lMReqAction)
-        .number(e.lMReqType)
-        .text(e.pcMReqChair)
-        .text(e.pcMReqRequiredAttendees)
-        .text(e.pcMReqOptionalAttendees);
+    bindMessageColumns(bind, e).number(e.lMailType).text(e.pcSubmittedData);
+    bindProcessingColumns(bind, e);
     if (withOriginalData)
         bind.text(e.pcOriginalData);
     bind.number(id);

@@ -39,6 +39,39 @@ char* columnText(sqlite3_stmt* statement, int column, bool& ok) {
     return text;
 }
 
+// Binds the widget's own columns, ModuleName through clientvariables, in table order: the run that inserting and
+// updating a widget share.
+WidgetBinder& bindWidgetColumns(WidgetBinder& bind, const WidgetItem& w) {
+    return bind.text(w.ModuleName)
+        .integer(w.IconIndex)
+        .text(w.Status)
+        .integer(w.AppType)
+        .text(w.XMLWidget)
+        .text(w.DisplayName)
+        .integer(w.RequestHandle)
+        .integer(w.ExpiryDate)
+        .flag(w.UserInvocable)
+        .flag(w.DelMsgAfterProcessing)
+        .flag(w.MarkMsgAsProcessed)
+        .flag(w.SaveResponseInSentItems)
+        .text(w.AlreadyProcessedForm)
+        .flag(w.SupportCredentialsCache)
+        .text(w.CredentialsKey)
+        .text(w.CredentialsScreen)
+        .integer(w.WidgetCredentialId)
+        .flag(w.RequiresActivation)
+        .flag(w.Activated)
+        .text(w.ActivationForm)
+        .text(w.ActivationKey)
+        .flag(w.support_shared_storage)
+        .text(w.shared_storage_key)
+        .text(w.custom_icon)
+        .flag(w.IsDefault)
+        .flag(w.IsPackaged)
+        .text(w.PrepackagedPath)
+        .text(w.clientvariables);
+}
+
 // Column numbers of "SELECT * FROM widgets".
 enum WidgetColumn : int {
     kColWidgetId = 0,
@@ -297,37 +330,8 @@ int InsertWidgetRecordToDB(WidgetItem* item, I32* rowId) {
         }
         const WidgetItem& w = *item;
         WidgetBinder bind(statement.get());
-        bind.integer(1)
-            .integer(w.ModuleId)
-            .integer(w.ModuleVersion)
-            .text(w.ModuleName)
-            .integer(w.IconIndex)
-            .text(w.Status)
-            .integer(w.AppType)
-            .text(w.XMLWidget)
-            .text(w.DisplayName)
-            .integer(w.RequestHandle)
-            .integer(w.ExpiryDate)
-            .flag(w.UserInvocable)
-            .flag(w.DelMsgAfterProcessing)
-            .flag(w.MarkMsgAsProcessed)
-            .flag(w.SaveResponseInSentItems)
-            .text(w.AlreadyProcessedForm)
-            .flag(w.SupportCredentialsCache)
-            .text(w.CredentialsKey)
-            .text(w.CredentialsScreen)
-            .integer(w.WidgetCredentialId)
-            .flag(w.RequiresActivation)
-            .flag(w.Activated)
-            .text(w.ActivationForm)
-            .text(w.ActivationKey)
-            .flag(w.support_shared_storage)
-            .text(w.shared_storage_key)
-            .text(w.custom_icon)
-            .flag(w.IsDefault)
-            .flag(w.IsPackaged)
-            .text(w.PrepackagedPath)
-            .text(w.clientvariables);
+        bind.integer(1).integer(w.ModuleId).integer(w.ModuleVersion);
+        bindWidgetColumns(bind, w);
         if (bind.rc != 0) {
             ClientLogPrintf(kLog, "InsertWidgetRecordToDB bind unexpected db error %d and message '%s'", bind.rc,
                             WidgetDbMessage());
@@ -365,36 +369,7 @@ int UpdateWidgetRecordToDB(I32 moduleId, I32 moduleVersion, WidgetItem* item) {
         }
         const WidgetItem& w = *item;
         WidgetBinder bind(statement.get());
-        bind.text(w.ModuleName)
-            .integer(w.IconIndex)
-            .text(w.Status)
-            .integer(w.AppType)
-            .text(w.XMLWidget)
-            .text(w.DisplayName)
-            .integer(w.RequestHandle)
-            .integer(w.ExpiryDate)
-            .flag(w.UserInvocable)
-            .flag(w.DelMsgAfterProcessing)
-            .flag(w.MarkMsgAsProcessed)
-            .flag(w.SaveResponseInSentItems)
-            .text(w.AlreadyProcessedForm)
-            .flag(w.SupportCredentialsCache)
-            .text(w.CredentialsKey)
-            .text(w.CredentialsScreen)
-            .integer(w.WidgetCredentialId)
-            .flag(w.RequiresActivation)
-            .flag(w.Activated)
-            .text(w.ActivationForm)
-            .text(w.ActivationKey)
-            .flag(w.support_shared_storage)
-            .text(w.shared_storage_key)
-            .text(w.custom_icon)
-            .flag(w.IsDefault)
-            .flag(w.IsPackaged)
-            .text(w.PrepackagedPath)
-            .text(w.clientvariables)
-            .integer(moduleId)
-            .integer(moduleVersion);
+        bindWidgetColumns(bind, w).integer(moduleId).integer(moduleVersion);
         if (bind.rc != 0) {
             ClientLogPrintf(kLog, "UpdateWidgetRecordToDB bind unexpected db error %d and message '%s'", bind.rc,
                             WidgetDbMessage());
