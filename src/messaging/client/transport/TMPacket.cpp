@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "messaging/client/transport/ChannelAdapter.h"
@@ -48,30 +50,43 @@ size_t bytesField(size_t length) {
     return TMUIntSize(static_cast<UI32>(length)) + length;
 }
 
+// A packet stream that encrypts or decrypts with a cipher of its provider, handed back to it when the stream goes.
+class TMCipherStream : public TMReadFunction {
+  public:
+    std::unique_ptr<CryptCipher> cipher;
+    CryptProvider* provider = nullptr;
+
+    ~TMCipherStream() override {
+        if (cipher && provider != nullptr)
+            provider->CryptDestroyCipher(&cipher);
+    }
+};
+
+// What a Read call that copies nothing answers: the release call (no buffer, kTMReleaseSize) succeeds, a zero size
+// reads 0 bytes, any other size without a buffer or below zero is a bad argument. Empty when the call is to read.
+std::optional<I32> answerWithoutReading(const UI8* buffer, I32 size) {
+    if (buffer == nullptr)
+        return size == kTMReleaseSize ? TL_Success : TLERR_BadArgument;
+    if (size <= 0)
+        return size == 0 ? 0 : TLERR_BadArgument;
+    return std::nullopt;
+}
+
 // The request as it streams out: header, body, then the payload in chunks of at most 127 bytes.
-class TMRequestWriter final : public TMReadFunction {
+class TMRequestWriter final : public TMCipherStream {
   public:
     std::vector<UI8> header;
     std::vector<UI8> body;  // already encrypted when encrypting
     TMReadFunctionPtr payload;
-    std::unique_ptr<CryptCipher> cipher;
-    CryptProvider* provider = nullptr;
     std::vector<UI8> chunk;  // the chunk being written, length byte first
     size_t headerPos = 0;
     size_t bodyPos = 0;
     size_t chunkPos = 0;
     bool ended = false;
 
-    ~TMRequestWriter() override {
-        if (cipher && provider != nullptr)
-            provider->CryptDestroyCipher(&cipher);
-    }
-
     I32 Read(UI8* buffer, I32 size) override {
-        if (buffer == nullptr)
-            return size == kTMReleaseSize ? TL_Success : TLERR_BadArgument;
-        if (size <= 0)
-            return size == 0 ? 0 : TLERR_BadArgument;
+        if (const std::optional<I32> answer = answerWithoutReading(buffer, size))
+            return *answer;
         const size_t want = static_cast<size_t>(size);
         size_t done = 0;
         done += copyFrom(header, headerPos, buffer + done, want - done);
@@ -192,24 +207,15 @@ I32 readUInt(TMReadFunction* reader, CryptProvider* provider, CryptCipher* ciphe
 }
 
 // The response payload: chunk by chunk, decrypted as it comes, straight into the caller's buffer.
-class TMPayloadReader final : public TMReadFunction {
+class TMPayloadReader final : public TMCipherStream {
   public:
     TMReadFunctionPtr source;
-    std::unique_ptr<CryptCipher> cipher;
-    CryptProvider* provider = nullptr;
     UI32 chunkLeft = 0;
     bool ended = false;
 
-    ~TMPayloadReader() override {
-        if (cipher && provider != nullptr)
-            provider->CryptDestroyCipher(&cipher);
-    }
-
     I32 Read(UI8* buffer, I32 size) override {
-        if (buffer == nullptr)
-            return size == kTMReleaseSize ? TL_Success : TLERR_BadArgument;
-        if (size <= 0)
-            return size == 0 ? 0 : TLERR_BadArgument;
+        if (const std::optional<I32> answer = answerWithoutReading(buffer, size))
+            return *answer;
         I32 done = 0;
         while (done < size && !ended) {
             if (chunkLeft == 0) {
