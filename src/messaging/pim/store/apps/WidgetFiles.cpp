@@ -31,18 +31,14 @@ struct VersionDelete {
 
 int runVersionDelete(const VersionDelete& d, I32 moduleId, I32 moduleVersion) {
     const std::string prefix(d.name);
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution((prefix + " - OpenDb error.").c_str(), rc);
+    int rc = OpenWidgetDb((prefix + " - OpenDb error.").c_str());
+    if (rc != kStoreSuccess)
         return rc;
-    }
     int result = kStoreSuccess;
     {
         WidgetStatement statement(d.sql);
-        if (!statement.ok()) {
-            LogWidgetSqlite((prefix + " - sqlite3_prepare_v2 error.").c_str(), statement.prepareCode());
+        if (!WidgetPrepared(statement, (prefix + " - sqlite3_prepare_v2 error.").c_str()))
             return statement.prepareCode();
-        }
         rc = WidgetBinder(statement.get()).integer(moduleId).integer(moduleVersion).rc;
         if (rc != 0) {
             LogWidgetExecution(d.bindContext, rc);
@@ -219,16 +215,12 @@ int ReadWidgetFileFromDb(WidgetFileItem** item, I32 moduleId, I32 moduleVersion,
     *item = nullptr;
     csLock lock(&DbCriticalSection(), "ReadWidgetFileFromDb");
     ClientLogPrintf(kLog, "ReadWidgetFileFromDb");
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("ReadWidgetFileFromDb - OpenDb error.", rc);
+    int rc = OpenWidgetDb("ReadWidgetFileFromDb - OpenDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     WidgetStatement statement(WidgetSql::ReadWidgetFile);
-    if (!statement.ok()) {
-        LogWidgetSqlite("ReadWidgetFileFromDb - sqlite3_prepare_v2 error.", statement.prepareCode());
+    if (!WidgetPrepared(statement, "ReadWidgetFileFromDb - sqlite3_prepare_v2 error."))
         return statement.prepareCode();
-    }
     WidgetBinder bind(statement.get());
     bind.integer(moduleId).integer(moduleVersion).text(fileName);
     if (bind.rc != 0) {
@@ -254,18 +246,14 @@ int ReadWidgetFileNamesFromDb(char*** names, I32* count, I32 moduleId, I32 modul
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "ReadWidgetFileNamesFromDb");
     ClientLogPrintf(kLog, "ReadWidgetFileNamesFromDb");
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("ReadWidgetFileNamesFromDb - OpenDb error.", rc);
+    int rc = OpenWidgetDb("ReadWidgetFileNamesFromDb - OpenDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     int result = kStoreSuccess;
     {
         WidgetStatement statement(WidgetSql::ReadWidgetFileNames);
-        if (!statement.ok()) {
-            LogWidgetSqlite("ReadWidgetFileNamesFromDb - sqlite3_prepare_v2 error.", statement.prepareCode());
+        if (!WidgetPrepared(statement, "ReadWidgetFileNamesFromDb - sqlite3_prepare_v2 error."))
             return statement.prepareCode();
-        }
         rc = WidgetBinder(statement.get()).integer(moduleId).integer(moduleVersion).rc;
         if (rc != 0) {
             LogWidgetExecution("g_pReadWidgetFileNamesStatement - SqlBindInt error.", rc);
@@ -313,18 +301,14 @@ int DeleteFileForWidget(I32 moduleId, I32 moduleVersion, const char* fileName) {
     csLock lock(&DbCriticalSection(), "DeleteFileForWidget");
     ClientLogPrintf(kLog, "DeleteFileForWidget, lModuleId=%d, lModuleVersion=%d, file=%s", moduleId, moduleVersion,
                     fileName != nullptr ? fileName : "(null)");
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("DeleteFileForWidget - OpenDb error.", rc);
+    int rc = OpenWidgetDb("DeleteFileForWidget - OpenDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     int result = kStoreSuccess;
     {
         WidgetStatement statement(WidgetSql::DeleteWidgetFile);
-        if (!statement.ok()) {
-            LogWidgetSqlite("DeleteFileForWidget - sqlite3_prepare_v2 error.", statement.prepareCode());
+        if (!WidgetPrepared(statement, "DeleteFileForWidget - sqlite3_prepare_v2 error."))
             return statement.prepareCode();
-        }
         WidgetBinder bind(statement.get());
         bind.integer(moduleId).integer(moduleVersion).text(fileName);
         if (bind.rc != 0) {
@@ -391,11 +375,9 @@ int SetAppFileStreamIndex(I32 moduleId, I32 moduleVersion, I32 fileStreamIndex) 
     csLock lock(&DbCriticalSection(), "SetAppFileStreamIndex");
     ClientLogPrintf(kLog, "SetAppFileStreamIndex, lModuleId=%d, lModuleVersion=%d, lFileStreamIndex = %d", moduleId,
                     moduleVersion, fileStreamIndex);
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("SetAppFileStreamIndex - OpenDb error.", rc);
+    int rc = OpenWidgetDb("SetAppFileStreamIndex - OpenDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     int result = kStoreSuccess;
     {
         WidgetStatement statement(WidgetSql::SetFileStreamIndex);

@@ -277,16 +277,12 @@ int ReadWidgetRecordFromDB(I32 moduleId, I32 moduleVersion, WidgetItem** item) {
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "ReadWidgetRecordFromDB");
     ClientLogPrintf(kLog, "ReadWidgetRecordFromDB, ModuleId=%d , ModuleVersion=%d", moduleId, moduleVersion);
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("ReadWidgetRecordFromDB - OpenWidgetDb error.", rc);
+    int rc = OpenWidgetDb("ReadWidgetRecordFromDB - OpenWidgetDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     WidgetStatement statement(WidgetSql::ReadWidget);
-    if (!statement.ok()) {
-        LogWidgetSqlite("ReadWidgetRecordFromDB - sqlite3_prepare_v2 error.", statement.prepareCode());
+    if (!WidgetPrepared(statement, "ReadWidgetRecordFromDB - sqlite3_prepare_v2 error."))
         return statement.prepareCode();
-    }
     rc = WidgetBinder(statement.get()).integer(moduleId).integer(moduleVersion).rc;
     if (rc != 0) {
         LogWidgetExecution("g_pReadWidgetStatement - SqlBindInt error.", rc);
@@ -515,32 +511,22 @@ int DeleteWidgetRecordFromDB(I32 moduleId, I32 moduleVersion) {
 int DeleteAllWidgetsFromDB() {
     csLock lock(&DbCriticalSection(), "DeleteAllWidgetsFromDB");
     ClientLogPrintf(kLog, "DeleteAllWidgetsFromDB");
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("DeleteAllWidgetsFromDB - OpenDb error.", rc);
+    int rc = OpenWidgetDb("DeleteAllWidgetsFromDB - OpenDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     constexpr const char* kPrepareLabel = "DeleteAllWidgetsFromDB - sqlite3_prepare_v2 error.";
     WidgetStatement widgets(WidgetSql::DeleteAllWidgets);
-    if (!widgets.ok()) {
-        LogWidgetSqlite(kPrepareLabel, widgets.prepareCode());
+    if (!WidgetPrepared(widgets, kPrepareLabel))
         return widgets.prepareCode();
-    }
     WidgetStatement credentials(WidgetSql::DeleteAllCredentials);
-    if (!credentials.ok()) {
-        LogWidgetSqlite(kPrepareLabel, credentials.prepareCode());
+    if (!WidgetPrepared(credentials, kPrepareLabel))
         return credentials.prepareCode();
-    }
     WidgetStatement shared(WidgetSql::DeleteAllSharedStorage);
-    if (!shared.ok()) {
-        LogWidgetSqlite(kPrepareLabel, shared.prepareCode());
+    if (!WidgetPrepared(shared, kPrepareLabel))
         return shared.prepareCode();
-    }
     WidgetStatement media(WidgetSql::DeleteAllMediaCache);
-    if (!media.ok()) {
-        LogWidgetSqlite(kPrepareLabel, media.prepareCode());
+    if (!WidgetPrepared(media, kPrepareLabel))
         return media.prepareCode();
-    }
     // Declared after the statements: an uncommitted transaction rolls back before they are reset.
     SQLiteTransaction transaction;
     rc = transaction.Begin();
@@ -633,16 +619,12 @@ int GetComponentByRequestHandle(I32 requestHandle, I32* moduleId, I32* moduleVer
         return kStoreFailure;
     csLock lock(&DbCriticalSection(), "GetComponentByRequestHandle");
     ClientLogPrintf(kLog, "GetComponentByRequestHandle, RequestHandle=%d", requestHandle);
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("GetComponentByRequestHandle - OpenWidgetDb error.", rc);
+    int rc = OpenWidgetDb("GetComponentByRequestHandle - OpenWidgetDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     WidgetStatement statement(WidgetSql::ComponentByRequestHandle);
-    if (!statement.ok()) {
-        LogWidgetSqlite("GetComponentByRequestHandle - sqlite3_prepare_v2 error.", statement.prepareCode());
+    if (!WidgetPrepared(statement, "GetComponentByRequestHandle - sqlite3_prepare_v2 error."))
         return statement.prepareCode();
-    }
     rc = WidgetBinder(statement.get()).integer(requestHandle).rc;
     if (rc != 0) {
         LogWidgetExecution("g_pGetComponentByRequestHandleStatement - SqlBindInt error.", rc);
@@ -670,16 +652,12 @@ int GetModuleIdByNameAndVersion(const char* moduleName, I32 moduleVersion, I32* 
     csLock lock(&DbCriticalSection(), "GetModuleIdByNameAndVersion");
     ClientLogPrintf(kLog, "GetModuleIdByNameAndVersion, ModuleName=%s, ModuleVersion=%d",
                     moduleName != nullptr ? moduleName : "(null)", moduleVersion);
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("GetModuleIdByNameAndVersion - OpenWidgetDb error.", rc);
+    int rc = OpenWidgetDb("GetModuleIdByNameAndVersion - OpenWidgetDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     WidgetStatement statement(WidgetSql::ModuleIdByNameAndVersion);
-    if (!statement.ok()) {
-        LogWidgetSqlite("GetModuleIdByNameAndVersion - sqlite3_prepare_v2 error.", statement.prepareCode());
+    if (!WidgetPrepared(statement, "GetModuleIdByNameAndVersion - sqlite3_prepare_v2 error."))
         return statement.prepareCode();
-    }
     WidgetBinder bind(statement.get());
     bind.text(moduleName).integer(moduleVersion).text(kWidgetStatusInstalled);
     if (bind.rc != 0) {

@@ -134,6 +134,20 @@ const char* WidgetDbMessage() {
     return db != nullptr ? sqlite3_errmsg(db) : "";
 }
 
+int OpenWidgetDb(const char* failureLabel) {
+    const int rc = OpenDb();
+    if (rc != kStoreSuccess)
+        LogWidgetExecution(failureLabel, rc);
+    return rc;
+}
+
+bool WidgetPrepared(const WidgetStatement& statement, const char* failureLabel) {
+    if (statement.ok())
+        return true;
+    LogWidgetSqlite(failureLabel, statement.prepareCode());
+    return false;
+}
+
 void LogWidgetExecution(const char* context, int code) {
     ClientLogPrintf(kClientLogStoreMask, "%s Execution return code: %d, expected: %d", context, code, 0);
 }

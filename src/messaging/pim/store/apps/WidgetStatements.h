@@ -96,6 +96,10 @@ void LogWidgetExecution(const char* context, int code);
 void LogWidgetSqlite(const char* context, int code);
 // "%s Checked result code: %d. Return with code: %d" with the context, 101 and -3.
 void LogWidgetNotFound(const char* context);
+// Opens the store for an operation: OpenDb's code, after the execution line with the label when it is not 0.
+[[nodiscard]] int OpenWidgetDb(const char* failureLabel);
+// Whether the statement was prepared; false after the SQLite line with the label and the prepare code.
+[[nodiscard]] bool WidgetPrepared(const WidgetStatement& statement, const char* failureLabel);
 // Writes the formatted line to the application log, cut to the 255 bytes of its buffer.
 void MLogWidgetPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -227,17 +227,11 @@ bool IsActivationKeyActivated(const char* activationKey) {
     ClientLogPrintf(kLog, "IsActivationKeyActivated, pcActivationKey=%s", activationKey);
     bool activated = false;
     if (*activationKey != '\0') {
-        const int rc = OpenDb();
-        if (rc != kStoreSuccess) {
-            LogWidgetExecution("IsActivationKeyActivated - OpenWidgetDb error.", rc);
+        if (OpenWidgetDb("IsActivationKeyActivated - OpenWidgetDb error.") != kStoreSuccess)
             return false;
-        }
         WidgetStatement statement(WidgetSql::IsActivationKeyActivated);
-        if (!statement.ok()) {
-            LogWidgetSqlite("g_pIsActivationKeyActivatedStatement - sqlite3_prepare_v2 error.",
-                            statement.prepareCode());
+        if (!WidgetPrepared(statement, "g_pIsActivationKeyActivatedStatement - sqlite3_prepare_v2 error."))
             return false;
-        }
         const int bound = WidgetBinder(statement.get()).text(activationKey).rc;
         if (bound != 0) {
             LogWidgetExecution("g_pIsActivationKeyActivatedStatement - SqlBindText error.", bound);

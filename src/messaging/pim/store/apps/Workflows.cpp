@@ -19,10 +19,8 @@ constexpr UI32 kLog = kClientLogStoreMask;
 int runIntegerUpdate(WidgetSql sql, const char* context, std::initializer_list<I32> values) {
     const std::string prefix(context);
     WidgetStatement statement(sql);
-    if (!statement.ok()) {
-        LogWidgetSqlite((prefix + " - sqlite3_prepare_v2 error.").c_str(), statement.prepareCode());
+    if (!WidgetPrepared(statement, (prefix + " - sqlite3_prepare_v2 error.").c_str()))
         return statement.prepareCode();
-    }
     WidgetBinder bind(statement.get());
     for (I32 value : values)
         bind.integer(value);
@@ -43,11 +41,9 @@ int runIntegerUpdate(WidgetSql sql, const char* context, std::initializer_list<I
 int SetDefaultWorkflow(I32 moduleId, I32 moduleVersion) {
     csLock lock(&DbCriticalSection(), "SetDefaultWorkflow");
     ClientLogPrintf(kLog, "SetDefaultWorkflow, lModuleId=%d, lModuleVersion=%d", moduleId, moduleVersion);
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("SetDefaultWorkflow - OpenDb error.", rc);
+    int rc = OpenWidgetDb("SetDefaultWorkflow - OpenDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     // Clearing and setting commit together: a failure keeps the default there was, never leaves none.
     SQLiteTransaction transaction;
     rc = transaction.Begin();
@@ -127,18 +123,14 @@ int GetPrepackagedWorkflowInfo(bool* isPrepackaged, I32* moduleId, I32* moduleVe
     ClientLogPrintf(kLog, "GetPrepackagedWorkflowInfo");
     *moduleId = 0;
     *moduleVersion = 0;
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("GetPrepackagedWorkflowInfo - OpenWidgetDb error.", rc);
+    int rc = OpenWidgetDb("GetPrepackagedWorkflowInfo - OpenWidgetDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     int result = kStoreSuccess;
     {
         WidgetStatement statement(WidgetSql::PrepackagedWorkflow);
-        if (!statement.ok()) {
-            LogWidgetSqlite("g_pIsPrepackagedWorkflowStatement - sqlite3_prepare_v2 error.", statement.prepareCode());
+        if (!WidgetPrepared(statement, "g_pIsPrepackagedWorkflowStatement - sqlite3_prepare_v2 error."))
             return statement.prepareCode();
-        }
         const int step = sqlite3_step(statement.get());
         if (step == SQLITE_ROW) {
             char* copy = CopyColumnText(statement.get(), 2, 0);
@@ -165,11 +157,9 @@ int GetPrepackagedWorkflowInfo(bool* isPrepackaged, I32* moduleId, I32* moduleVe
 int MigrateModuleId(I32 fromModuleId, I32 toModuleId) {
     csLock lock(&DbCriticalSection(), "MigrateModuleId");
     ClientLogPrintf(kLog, "MigrateModuleId, lFromModuleId=%d, lToModuleId=%d", fromModuleId, toModuleId);
-    int rc = OpenDb();
-    if (rc != kStoreSuccess) {
-        LogWidgetExecution("MigrateModuleId - OpenDb error.", rc);
+    int rc = OpenWidgetDb("MigrateModuleId - OpenDb error.");
+    if (rc != kStoreSuccess)
         return rc;
-    }
     struct Step {
         WidgetSql sql = WidgetSql::Count;
         const char* context = nullptr;
