@@ -106,19 +106,8 @@ int InsertWidgetFileToDB(const WidgetFileItem* item) {
             .integer(item->ModuleVersion)
             .text(item->FileName)
             .blob(item->FileData, item->FileDataLength);
-        if (bind.rc != 0) {
-            ClientLogPrintf(kLog, "InsertWidgetFileToDB bind unexpected db error %d and message '%s'", bind.rc,
-                            WidgetDbMessage());
-            statement.drop();
-        } else {
-            const int step = sqlite3_step(statement.get());
-            if (step == SQLITE_DONE) {
-                result = kStoreSuccess;
-            } else {
-                ClientLogPrintf(kLog, "InsertWidgetFileToDB step unexpected db error %d and message '%s'", step,
-                                WidgetDbMessage());
-                statement.drop();
-            }
+        if (RunWidgetWrite(statement, bind, "InsertWidgetFileToDB")) {
+            result = kStoreSuccess;
         }
     }
     ClientLogPrintf(kLog, "InsertWidgetFileToDB, returning %d", result);
@@ -153,21 +142,10 @@ int UpdateWidgetFileNameInDB(I32 moduleId, I32 moduleVersion, const char* curren
         }
         WidgetBinder bind(statement.get());
         bind.text(newName).integer(moduleId).integer(moduleVersion).text(currentName);
-        if (bind.rc != 0) {
-            ClientLogPrintf(kLog, "UpdateWidgetFileNameInDB bind unexpected db error %d and message '%s'", bind.rc,
-                            WidgetDbMessage());
-            statement.drop();
-        } else {
-            const int step = sqlite3_step(statement.get());
-            if (step == SQLITE_DONE) {
-                *changed = sqlite3_changes(MsgDb());
-                ClientLogPrintf(kLog, "File name migration changed %d records", *changed);
-                result = kStoreSuccess;
-            } else {
-                ClientLogPrintf(kLog, "UpdateWidgetFileNameInDB step unexpected db error %d and message '%s'", step,
-                                WidgetDbMessage());
-                statement.drop();
-            }
+        if (RunWidgetWrite(statement, bind, "UpdateWidgetFileNameInDB")) {
+            *changed = sqlite3_changes(MsgDb());
+            ClientLogPrintf(kLog, "File name migration changed %d records", *changed);
+            result = kStoreSuccess;
         }
     }
     ClientLogPrintf(kLog, "UpdateWidgetFileNameInDB, returning %d", result);

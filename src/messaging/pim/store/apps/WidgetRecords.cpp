@@ -328,20 +328,9 @@ int InsertWidgetRecordToDB(WidgetItem* item, I32* rowId) {
         WidgetBinder bind(statement.get());
         bind.integer(1).integer(w.ModuleId).integer(w.ModuleVersion);
         bindWidgetColumns(bind, w);
-        if (bind.rc != 0) {
-            ClientLogPrintf(kLog, "InsertWidgetRecordToDB bind unexpected db error %d and message '%s'", bind.rc,
-                            WidgetDbMessage());
-            statement.drop();
-        } else {
-            const int step = sqlite3_step(statement.get());
-            if (step == SQLITE_DONE) {
-                *rowId = static_cast<I32>(sqlite3_last_insert_rowid(MsgDb()));
-                result = kStoreSuccess;
-            } else {
-                ClientLogPrintf(kLog, "InsertWidgetRecordToDB step unexpected db error %d and message '%s'", step,
-                                WidgetDbMessage());
-                statement.drop();
-            }
+        if (RunWidgetWrite(statement, bind, "InsertWidgetRecordToDB")) {
+            *rowId = static_cast<I32>(sqlite3_last_insert_rowid(MsgDb()));
+            result = kStoreSuccess;
         }
     }
     ClientLogPrintf(kLog, "InsertWidgetRecordToDB, returning %d, row=%d", result, *rowId);
@@ -366,19 +355,8 @@ int UpdateWidgetRecordToDB(I32 moduleId, I32 moduleVersion, WidgetItem* item) {
         const WidgetItem& w = *item;
         WidgetBinder bind(statement.get());
         bindWidgetColumns(bind, w).integer(moduleId).integer(moduleVersion);
-        if (bind.rc != 0) {
-            ClientLogPrintf(kLog, "UpdateWidgetRecordToDB bind unexpected db error %d and message '%s'", bind.rc,
-                            WidgetDbMessage());
-            statement.drop();
-        } else {
-            const int step = sqlite3_step(statement.get());
-            if (step == SQLITE_DONE) {
-                result = sqlite3_changes(MsgDb()) < 1 ? kStoreNoSuchRow : kStoreSuccess;
-            } else {
-                ClientLogPrintf(kLog, "UpdateWidgetRecordToDB step unexpected db error %d and message '%s'", step,
-                                WidgetDbMessage());
-                statement.drop();
-            }
+        if (RunWidgetWrite(statement, bind, "UpdateWidgetRecordToDB")) {
+            result = sqlite3_changes(MsgDb()) < 1 ? kStoreNoSuchRow : kStoreSuccess;
         }
     }
     ClientLogPrintf(kLog, "UpdateWidgetRecordToDB, ModuleId=%d, Version=%d returning %d", moduleId, moduleVersion,
@@ -456,19 +434,8 @@ int InstallWidget(I32 moduleId, I32 moduleVersion, I32 appType, const char* disp
             .text(clientVariables)
             .integer(moduleId)
             .integer(moduleVersion);
-        if (bind.rc != 0) {
-            ClientLogPrintf(kLog, "InstallWidget bind unexpected db error %d and message '%s'", bind.rc,
-                            WidgetDbMessage());
-            statement.drop();
-        } else {
-            const int step = sqlite3_step(statement.get());
-            if (step == SQLITE_DONE) {
-                result = sqlite3_changes(MsgDb()) < 1 ? kStoreNoSuchRow : kStoreSuccess;
-            } else {
-                ClientLogPrintf(kLog, "InstallWidget step unexpected db error %d and message '%s'", step,
-                                WidgetDbMessage());
-                statement.drop();
-            }
+        if (RunWidgetWrite(statement, bind, "InstallWidget")) {
+            result = sqlite3_changes(MsgDb()) < 1 ? kStoreNoSuchRow : kStoreSuccess;
         }
     }
     ClientLogPrintf(kLog, "InstallWidget, ModuleId=%d, ModuleVersion=%d returning %d", moduleId, moduleVersion, result);
@@ -750,20 +717,9 @@ int InsertWidgetCredentialsToDB(WidgetCredentialItem* item, I32* rowId) {
             .flag(item->Expired)
             .secretText(item->Username)
             .blob(item->Password != nullptr ? sealed.data() : nullptr, static_cast<int32_t>(sealed.size()));
-        if (bind.rc != 0) {
-            ClientLogPrintf(kLog, "InsertWidgetCredentialsToDB bind unexpected db error %d and message '%s'", bind.rc,
-                            WidgetDbMessage());
-            statement.drop();
-        } else {
-            const int step = sqlite3_step(statement.get());
-            if (step == SQLITE_DONE) {
-                *rowId = static_cast<I32>(sqlite3_last_insert_rowid(MsgDb()));
-                result = kStoreSuccess;
-            } else {
-                ClientLogPrintf(kLog, "InsertWidgetCredentialsToDB step unexpected db error %d and message '%s'", step,
-                                WidgetDbMessage());
-                statement.drop();
-            }
+        if (RunWidgetWrite(statement, bind, "InsertWidgetCredentialsToDB")) {
+            *rowId = static_cast<I32>(sqlite3_last_insert_rowid(MsgDb()));
+            result = kStoreSuccess;
         }
     }
     ClientLogPrintf(kLog, "InsertWidgetCredentialsToDB, returning %d, row=%d", result, result == 0 ? *rowId : 0);

@@ -148,6 +148,23 @@ bool WidgetPrepared(const WidgetStatement& statement, const char* failureLabel) 
     return false;
 }
 
+bool RunWidgetWrite(WidgetStatement& statement, const WidgetBinder& bind, const char* operation) {
+    if (bind.rc != 0) {
+        ClientLogPrintf(kClientLogStoreMask, "%s bind unexpected db error %d and message '%s'", operation, bind.rc,
+                        WidgetDbMessage());
+        statement.drop();
+        return false;
+    }
+    const int step = sqlite3_step(statement.get());
+    if (step != SQLITE_DONE) {
+        ClientLogPrintf(kClientLogStoreMask, "%s step unexpected db error %d and message '%s'", operation, step,
+                        WidgetDbMessage());
+        statement.drop();
+        return false;
+    }
+    return true;
+}
+
 void LogWidgetExecution(const char* context, int code) {
     ClientLogPrintf(kClientLogStoreMask, "%s Execution return code: %d, expected: %d", context, code, 0);
 }

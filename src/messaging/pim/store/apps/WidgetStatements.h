@@ -122,3 +122,7 @@ struct WidgetBinder {
     sqlite3_stmt* statement_ = nullptr;
     int index_ = 1;
 };
+
+// Steps a bound write of the operation: true when it ran to its end. After a failed bind or step it writes the
+// operation's "bind" or "step unexpected db error" line, drops the statement and gives false.
+[[nodiscard]] bool RunWidgetWrite(WidgetStatement& statement, const WidgetBinder& bind, const char* operation);
