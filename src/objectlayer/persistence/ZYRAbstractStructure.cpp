@@ -548,30 +548,26 @@ void ZYRAbstractStructure::setAttributeValue(const platform::ObjectPtr& value,
                 setAttributeChar(id, c.value_or(char16_t{0}));
             return;
         }
-        case ZYRDataType::BYTE:
-            if (nullable)
-                setAttributeNullableByte(id, value);
-            else
-                setAttributeByte(id, ZYRNumberUtil::getByte_n(value));
-            return;
-        case ZYRDataType::SHORT:
-            if (nullable)
-                setAttributeNullableShort(id, value);
-            else
-                setAttributeShort(id, ZYRNumberUtil::getShort_n(value));
-            return;
-        case ZYRDataType::INT:
-            if (nullable)
-                setAttributeNullableInt(id, value);
-            else
-                setAttributeInt(id, ZYRNumberUtil::getInt_n(value));
-            return;
-        case ZYRDataType::LONG:
-            if (nullable)
-                setAttributeNullableLong(id, value);
-            else
-                setAttributeLong(id, ZYRNumberUtil::getLong_n(value));
-            return;
+// A number box as it is, or its plain value.
+#define ZYR_SET_VALUE_NUMBER(Type, Code)                                 \
+    case Code:                                                           \
+        if (nullable)                                                    \
+            setAttributeNullable##Type(id, value);                       \
+        else                                                             \
+            setAttribute##Type(id, ZYRNumberUtil::get##Type##_n(value)); \
+        return;
+// A date, time or date-time: a null goes through the nullable member.
+#define ZYR_SET_VALUE_DATE(Type, Code)                     \
+    case Code:                                             \
+        if (viaNullable)                                   \
+            setAttributeNullable##Type(id, dateOf(value)); \
+        else                                               \
+            setAttribute##Type(id, *dateOf(value));        \
+        return;
+            ZYR_SET_VALUE_NUMBER(Byte, ZYRDataType::BYTE)
+            ZYR_SET_VALUE_NUMBER(Short, ZYRDataType::SHORT)
+            ZYR_SET_VALUE_NUMBER(Int, ZYRDataType::INT)
+            ZYR_SET_VALUE_NUMBER(Long, ZYRDataType::LONG)
         case ZYRDataType::INTEGER:
         case ZYRDataType::DECIMAL: {
             const auto decimal = isNull ? std::nullopt : ZYRNumberUtil::getDecimal_n(value);
@@ -587,36 +583,13 @@ void ZYRAbstractStructure::setAttributeValue(const platform::ObjectPtr& value,
             }
             return;
         }
-        case ZYRDataType::FLOAT:
-            if (nullable)
-                setAttributeNullableFloat(id, value);
-            else
-                setAttributeFloat(id, ZYRNumberUtil::getFloat_n(value));
-            return;
-        case ZYRDataType::DOUBLE:
-            if (nullable)
-                setAttributeNullableDouble(id, value);
-            else
-                setAttributeDouble(id, ZYRNumberUtil::getDouble_n(value));
-            return;
-        case ZYRDataType::DATE:
-            if (viaNullable)
-                setAttributeNullableDate(id, dateOf(value));
-            else
-                setAttributeDate(id, *dateOf(value));
-            return;
-        case ZYRDataType::TIME:
-            if (viaNullable)
-                setAttributeNullableTime(id, dateOf(value));
-            else
-                setAttributeTime(id, *dateOf(value));
-            return;
-        case ZYRDataType::DATE_TIME:
-            if (viaNullable)
-                setAttributeNullableDateTime(id, dateOf(value));
-            else
-                setAttributeDateTime(id, *dateOf(value));
-            return;
+            ZYR_SET_VALUE_NUMBER(Float, ZYRDataType::FLOAT)
+            ZYR_SET_VALUE_NUMBER(Double, ZYRDataType::DOUBLE)
+            ZYR_SET_VALUE_DATE(Date, ZYRDataType::DATE)
+            ZYR_SET_VALUE_DATE(Time, ZYRDataType::TIME)
+            ZYR_SET_VALUE_DATE(DateTime, ZYRDataType::DATE_TIME)
+#undef ZYR_SET_VALUE_DATE
+#undef ZYR_SET_VALUE_NUMBER
         default:
             throw ZYRPersistenceException(kErrUnsupportedType,
                                           std::u16string(u"unsupported type to get attribute value."));
@@ -713,83 +686,41 @@ void ZYRAbstractStructure::setAttributeValueUsingString(const Text& text, const 
             else
                 setAttributeChar(id, ZYRStringUtil::getChar_s(text));
             return;
-        case ZYRDataType::BYTE:
-            if (nullable)
-                setAttributeNullableByte(id, ZYRNumberUtil::getNullableByte_s(text));
-            else
-                setAttributeByte(id, ZYRNumberUtil::getByte_s(text));
-            return;
-        case ZYRDataType::SHORT:
-            if (nullable)
-                setAttributeNullableShort(id, ZYRNumberUtil::getNullableShort_s(text));
-            else
-                setAttributeShort(id, ZYRNumberUtil::getShort_s(text));
-            return;
-        case ZYRDataType::INT:
-            if (nullable)
-                setAttributeNullableInt(id, ZYRNumberUtil::getNullableInt_s(text));
-            else
-                setAttributeInt(id, ZYRNumberUtil::getInt_s(text));
-            return;
-        case ZYRDataType::LONG:
-            if (nullable)
-                setAttributeNullableLong(id, ZYRNumberUtil::getNullableLong_s(text));
-            else
-                setAttributeLong(id, ZYRNumberUtil::getLong_s(text));
-            return;
-        case ZYRDataType::INTEGER: {
-            const auto value = ZYRNumberUtil::getInteger_s(text);
-            if (nullable || !value)
-                setAttributeNullableInteger(id, value);
-            else
-                setAttributeInteger(id, *value);
-            return;
-        }
-        case ZYRDataType::DECIMAL: {
-            const auto value = ZYRNumberUtil::getDecimal_s(text);
-            if (nullable || !value)
-                setAttributeNullableDecimal(id, value);
-            else
-                setAttributeDecimal(id, *value);
-            return;
-        }
-        case ZYRDataType::FLOAT:
-            if (nullable)
-                setAttributeNullableFloat(id, ZYRNumberUtil::getNullableFloat_s(text));
-            else
-                setAttributeFloat(id, ZYRNumberUtil::getFloat_s(text));
-            return;
-        case ZYRDataType::DOUBLE:
-            if (nullable)
-                setAttributeNullableDouble(id, ZYRNumberUtil::getNullableDouble_s(text));
-            else
-                setAttributeDouble(id, ZYRNumberUtil::getDouble_s(text));
-            return;
-        case ZYRDataType::DATE: {
-            const auto value = nullable ? ZYRDateUtil::getNullableDate_s(text) : ZYRDateUtil::getDate_s(text);
-            if (nullable || !value)
-                setAttributeNullableDate(id, value);
-            else
-                setAttributeDate(id, *value);
-            return;
-        }
-        case ZYRDataType::TIME: {
-            const auto value = nullable ? ZYRTimeUtil::getNullableTime_s(text) : ZYRTimeUtil::getTime_s(text);
-            if (nullable || !value)
-                setAttributeNullableTime(id, value);
-            else
-                setAttributeTime(id, *value);
-            return;
-        }
-        case ZYRDataType::DATE_TIME: {
-            const auto value =
-                nullable ? ZYRDateTimeUtil::getNullableDateTime_s(text) : ZYRDateTimeUtil::getDateTime_s(text);
-            if (nullable || !value)
-                setAttributeNullableDateTime(id, value);
-            else
-                setAttributeDateTime(id, *value);
-            return;
-        }
+// A number parsed by its own reader, nullable or plain.
+#define ZYR_SET_STRING_NUMBER(Type, Code)                                               \
+    case Code:                                                                          \
+        if (nullable)                                                                   \
+            setAttributeNullable##Type(id, ZYRNumberUtil::getNullable##Type##_s(text)); \
+        else                                                                            \
+            setAttribute##Type(id, ZYRNumberUtil::get##Type##_s(text));                 \
+        return;
+// A value whose reader gives an optional: an unreadable one is stored as null.
+#define ZYR_SET_STRING_OPTIONAL(Type, Code, Read)  \
+    case Code: {                                   \
+        const auto value = Read;                   \
+        if (nullable || !value)                    \
+            setAttributeNullable##Type(id, value); \
+        else                                       \
+            setAttribute##Type(id, *value);        \
+        return;                                    \
+    }
+            ZYR_SET_STRING_NUMBER(Byte, ZYRDataType::BYTE)
+            ZYR_SET_STRING_NUMBER(Short, ZYRDataType::SHORT)
+            ZYR_SET_STRING_NUMBER(Int, ZYRDataType::INT)
+            ZYR_SET_STRING_NUMBER(Long, ZYRDataType::LONG)
+            ZYR_SET_STRING_OPTIONAL(Integer, ZYRDataType::INTEGER, ZYRNumberUtil::getInteger_s(text))
+            ZYR_SET_STRING_OPTIONAL(Decimal, ZYRDataType::DECIMAL, ZYRNumberUtil::getDecimal_s(text))
+            ZYR_SET_STRING_NUMBER(Float, ZYRDataType::FLOAT)
+            ZYR_SET_STRING_NUMBER(Double, ZYRDataType::DOUBLE)
+            ZYR_SET_STRING_OPTIONAL(Date, ZYRDataType::DATE,
+                                    nullable ? ZYRDateUtil::getNullableDate_s(text) : ZYRDateUtil::getDate_s(text))
+            ZYR_SET_STRING_OPTIONAL(Time, ZYRDataType::TIME,
+                                    nullable ? ZYRTimeUtil::getNullableTime_s(text) : ZYRTimeUtil::getTime_s(text))
+            ZYR_SET_STRING_OPTIONAL(
+                DateTime, ZYRDataType::DATE_TIME,
+                nullable ? ZYRDateTimeUtil::getNullableDateTime_s(text) : ZYRDateTimeUtil::getDateTime_s(text))
+#undef ZYR_SET_STRING_OPTIONAL
+#undef ZYR_SET_STRING_NUMBER
         default:
             if (!text)
                 setAttributeObject(id, nullptr);
@@ -935,22 +866,27 @@ void ZYRAbstractStructure::readJson(const ZYRJsonObject& json) {
                 else
                     setAttributeBoolean(id, json.getBoolean(key));
                 break;
-            case ZYRDataType::STRING: {
-                const auto value = json.getNullableString(key);
-                if (nullable || !value)
-                    setAttributeNullableString(id, value);
-                else
-                    setAttributeString(id, *value);
-                break;
-            }
-            case ZYRDataType::BINARY: {
-                const auto value = json.getNullableBinary(key);
-                if (nullable || !value)
-                    setAttributeNullableBinary(id, value);
-                else
-                    setAttributeBinary(id, *value);
-                break;
-            }
+// A value JSON may omit: an absent one is always stored as null.
+#define ZYR_READ_JSON_OPTIONAL(Type, Code)              \
+    case Code: {                                        \
+        const auto value = json.getNullable##Type(key); \
+        if (nullable || !value)                         \
+            setAttributeNullable##Type(id, value);      \
+        else                                            \
+            setAttribute##Type(id, *value);             \
+        break;                                          \
+    }
+// A number: an absent one is stored as zero unless the attribute is nullable.
+#define ZYR_READ_JSON_NUMBER(Type, Code, Plain)                          \
+    case Code:                                                           \
+        if (nullable)                                                    \
+            setAttributeNullable##Type(id, json.getNullable##Type(key)); \
+        else                                                             \
+            setAttribute##Type(id, Plain(json.getNullable##Type(key)));  \
+        break;
+#define ZYR_DECIMAL_OR_ZERO(value) (value).value_or(platform::Decimal())
+                ZYR_READ_JSON_OPTIONAL(String, ZYRDataType::STRING)
+                ZYR_READ_JSON_OPTIONAL(Binary, ZYRDataType::BINARY)
             case ZYRDataType::CHAR: {
                 const auto value = json.getNullableChar(key);
                 if (nullable)
@@ -959,78 +895,20 @@ void ZYRAbstractStructure::readJson(const ZYRJsonObject& json) {
                     setAttributeChar(id, (*value)[0]);
                 break;
             }
-            case ZYRDataType::BYTE:
-                if (nullable)
-                    setAttributeNullableByte(id, json.getNullableByte(key));
-                else
-                    setAttributeByte(id, ZYRNumberUtil::getByte_n(json.getNullableByte(key)));
-                break;
-            case ZYRDataType::SHORT:
-                if (nullable)
-                    setAttributeNullableShort(id, json.getNullableShort(key));
-                else
-                    setAttributeShort(id, ZYRNumberUtil::getShort_n(json.getNullableShort(key)));
-                break;
-            case ZYRDataType::INT:
-                if (nullable)
-                    setAttributeNullableInt(id, json.getNullableInt(key));
-                else
-                    setAttributeInt(id, ZYRNumberUtil::getInt_n(json.getNullableInt(key)));
-                break;
-            case ZYRDataType::LONG:
-                if (nullable)
-                    setAttributeNullableLong(id, json.getNullableLong(key));
-                else
-                    setAttributeLong(id, ZYRNumberUtil::getLong_n(json.getNullableLong(key)));
-                break;
-            case ZYRDataType::INTEGER:
-                if (nullable)
-                    setAttributeNullableInteger(id, json.getNullableInteger(key));
-                else
-                    setAttributeInteger(id, json.getNullableInteger(key).value_or(platform::Decimal()));
-                break;
-            case ZYRDataType::DECIMAL:
-                if (nullable)
-                    setAttributeNullableDecimal(id, json.getNullableDecimal(key));
-                else
-                    setAttributeDecimal(id, json.getNullableDecimal(key).value_or(platform::Decimal()));
-                break;
-            case ZYRDataType::FLOAT:
-                if (nullable)
-                    setAttributeNullableFloat(id, json.getNullableFloat(key));
-                else
-                    setAttributeFloat(id, ZYRNumberUtil::getFloat_n(json.getNullableFloat(key)));
-                break;
-            case ZYRDataType::DOUBLE:
-                if (nullable)
-                    setAttributeNullableDouble(id, json.getNullableDouble(key));
-                else
-                    setAttributeDouble(id, ZYRNumberUtil::getDouble_n(json.getNullableDouble(key)));
-                break;
-            case ZYRDataType::DATE: {
-                const auto value = json.getNullableDate(key);
-                if (nullable || !value)
-                    setAttributeNullableDate(id, value);
-                else
-                    setAttributeDate(id, *value);
-                break;
-            }
-            case ZYRDataType::TIME: {
-                const auto value = json.getNullableTime(key);
-                if (nullable || !value)
-                    setAttributeNullableTime(id, value);
-                else
-                    setAttributeTime(id, *value);
-                break;
-            }
-            case ZYRDataType::DATE_TIME: {
-                const auto value = json.getNullableDateTime(key);
-                if (nullable || !value)
-                    setAttributeNullableDateTime(id, value);
-                else
-                    setAttributeDateTime(id, *value);
-                break;
-            }
+                ZYR_READ_JSON_NUMBER(Byte, ZYRDataType::BYTE, ZYRNumberUtil::getByte_n)
+                ZYR_READ_JSON_NUMBER(Short, ZYRDataType::SHORT, ZYRNumberUtil::getShort_n)
+                ZYR_READ_JSON_NUMBER(Int, ZYRDataType::INT, ZYRNumberUtil::getInt_n)
+                ZYR_READ_JSON_NUMBER(Long, ZYRDataType::LONG, ZYRNumberUtil::getLong_n)
+                ZYR_READ_JSON_NUMBER(Integer, ZYRDataType::INTEGER, ZYR_DECIMAL_OR_ZERO)
+                ZYR_READ_JSON_NUMBER(Decimal, ZYRDataType::DECIMAL, ZYR_DECIMAL_OR_ZERO)
+                ZYR_READ_JSON_NUMBER(Float, ZYRDataType::FLOAT, ZYRNumberUtil::getFloat_n)
+                ZYR_READ_JSON_NUMBER(Double, ZYRDataType::DOUBLE, ZYRNumberUtil::getDouble_n)
+                ZYR_READ_JSON_OPTIONAL(Date, ZYRDataType::DATE)
+                ZYR_READ_JSON_OPTIONAL(Time, ZYRDataType::TIME)
+                ZYR_READ_JSON_OPTIONAL(DateTime, ZYRDataType::DATE_TIME)
+#undef ZYR_DECIMAL_OR_ZERO
+#undef ZYR_READ_JSON_NUMBER
+#undef ZYR_READ_JSON_OPTIONAL
             default:
                 throw ZYRPersistenceException(kErrUnsupportedType, std::u16string(u"Unsupported type to read JSON."));
         }

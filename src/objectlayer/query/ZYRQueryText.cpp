@@ -20,6 +20,17 @@ bool isLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
 
+// The text between two quote characters, each quote character inside doubled.
+std::u16string enclosed(std::u16string_view text, char16_t quote) {
+    std::u16string out(1, quote);
+    for (char16_t c : text) {
+        if (c == quote)
+            out += quote;
+        out += c;
+    }
+    out += quote;
+    return out;
+}
 }  // namespace
 
 std::u16string trim(std::u16string_view text) {
@@ -88,25 +99,11 @@ std::u16string requireIdentifier(const std::optional<std::u16string>& text) {
 }
 
 std::u16string quoted(std::u16string_view name) {
-    std::u16string out = u"\"";
-    for (char16_t c : name) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
-    return out;
+    return enclosed(name, u'"');
 }
 
 std::u16string quotedLiteral(std::u16string_view text) {
-    std::u16string out = u"'";
-    for (char16_t c : text) {
-        if (c == u'\'')
-            out += u'\'';
-        out += c;
-    }
-    out += u'\'';
-    return out;
+    return enclosed(text, u'\'');
 }
 
 }  // namespace objectlayer::query_text

@@ -242,6 +242,65 @@ TEST_F(StructureTest, JsonRoundTripOfEveryType) {
     }
 }
 
+// Each number and date type, plain and nullable, carries one value through its text, its box and JSON alike, and a
+// nullable one carries a null through all three.
+TEST_F(StructureTest, NumbersAndDatesSurviveTextBoxAndJson) {
+    struct Case {
+        int32_t code;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {ZYRDataType::BYTE, u"-7"},
+        {ZYRDataType::SHORT, u"-1234"},
+        {ZYRDataType::INT, u"123456"},
+        {ZYRDataType::LONG, u"1099511627776"},
+        {ZYRDataType::INTEGER, u"123456789012345678"},
+        {ZYRDataType::DECIMAL, u"12.5"},
+        {ZYRDataType::FLOAT, u"1.5"},
+        {ZYRDataType::DOUBLE, u"0.25"},
+        {ZYRDataType::DATE, u"2001-02-03"},
+        {ZYRDataType::TIME, u"04:05:06.007"},
+        {ZYRDataType::DATE_TIME, u"2001-02-03 04:05:06.007"},
+    };
+    auto fresh = [&] {
+        auto object = std::make_shared<ZYRAbstractStructure>();
+        object->setClassMetaData(metadata_);
+        return object;
+    };
+    const auto unset = fresh();
+    for (const Case& c : cases) {
+        for (int32_t id : {c.code, kNullable + c.code}) {
+            SCOPED_TRACE(id);
+            object_->setAttributeValueUsingString(std::u16string(c.text), attr(id));
+            const auto text = object_->getAttributeValueToString(attr(id));
+            ASSERT_TRUE(text);
+            EXPECT_NE(text, unset->getAttributeValueToString(attr(id))) << "the text was read";
+
+            const auto boxed = fresh();
+            boxed->setAttributeValue(object_->getAttributeValue(attr(id)), attr(id));
+            EXPECT_EQ(boxed->getAttributeValueToString(attr(id)), text);
+        }
+        object_->setAttributeValueUsingString(std::nullopt, attr(kNullable + c.code));
+        EXPECT_EQ(object_->getAttributeValueToString(attr(kNullable + c.code)), std::nullopt) << c.code;
+        const auto boxed = fresh();
+        boxed->setAttributeValueUsingString(std::u16string(c.text), attr(kNullable + c.code));
+        boxed->setAttributeValue(nullptr, attr(kNullable + c.code));
+        EXPECT_EQ(boxed->getAttributeValueToString(attr(kNullable + c.code)), std::nullopt) << c.code;
+        object_->setAttributeValueUsingString(std::u16string(c.text), attr(c.code));
+    }
+
+    ZYRJsonObject json;
+    object_->writeJson(json);
+    const auto copy = fresh();
+    copy->setAttributeValueUsingString(std::u16string(u"1"), attr(kNullable + ZYRDataType::INT));
+    copy->readJson(*std::dynamic_pointer_cast<ZYRJsonObject>(ZYRJsonReader::read(json.toString())));
+    for (const Case& c : cases) {
+        EXPECT_EQ(copy->getAttributeValueToString(attr(c.code)), object_->getAttributeValueToString(attr(c.code)))
+            << c.code;
+        EXPECT_EQ(copy->getAttributeValueToString(attr(kNullable + c.code)), std::nullopt) << c.code;
+    }
+}
+
 // A structure whose original state is always there, as a pending replicated entity's is.
 class WithOldState : public ZYRAbstractStructure {
   public:

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "QueryFixture.h"
+#include "objectlayer/query/ZYRQueryText.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRStringUtil.h"
+#include "platform/text/Utf.h"
 
 namespace objectlayer::querytest {
 namespace {
@@ -159,6 +161,21 @@ std::u16string render(const std::shared_ptr<ZYRTestCriteria>& node) {
     if (test->operator_() <= ZYRAttributeTest::kNotNull)
         return name;
     return name + u":" + ZYRStringUtil::toString_object(test->testValue());
+}
+
+// Names and literals are enclosed in their own quote character, which is doubled inside and only that one.
+TEST(QueryTextTest, QuotingDoublesOnlyItsOwnQuoteCharacter) {
+    struct Case {
+        std::u16string_view text;
+        std::u16string_view name;
+        std::u16string_view literal;
+    };
+    for (const Case& c : {Case{u"", u"\"\"", u"''"}, Case{u"a b", u"\"a b\"", u"'a b'"},
+                          Case{u"x\"y", u"\"x\"\"y\"", u"'x\"y'"}, Case{u"it's", u"\"it's\"", u"'it''s'"},
+                          Case{u"\"'\"", u"\"\"\"'\"\"\"", u"'\"''\"'"}}) {
+        EXPECT_EQ(query_text::quoted(c.text), c.name) << platform::u8(std::u16string(c.text));
+        EXPECT_EQ(query_text::quotedLiteral(c.text), c.literal) << platform::u8(std::u16string(c.text));
+    }
 }
 
 TEST(SearchTextTest, TheMatchGrammar) {
