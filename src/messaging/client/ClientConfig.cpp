@@ -18,19 +18,6 @@ namespace {
 
 constexpr const TCHAR* kNullFolder = "NULL";       // how log lines show a missing folder
 constexpr const TCHAR* kHiddenValue = "<hidden>";  // how log lines show the value of a secret property
-constexpr size_t kLogLineMax = 1024;
-
-void configLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void configLog(const char* format, ...) {
-    if (CqdCALog::global() == nullptr)
-        return;
-    char line[kLogLineMax];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    (void)QdLog(line, CqdCALog::eLevel1);
-}
 
 bool hasFolder(const TCHAR* folder) {
     return folder != nullptr && folder[0] != '\0';
@@ -179,7 +166,7 @@ qd::CqdString CClientConfig::GetPropString(int iPropId, const TCHAR* szFolderPat
 int CClientConfig::GetPropInt(int iPropId, const TCHAR* szFolderPath) {
     const CONFIG_PROPERTY* p = FindProperty(iPropId);
     if (p == nullptr) {
-        configLog("GetPropInt failed, unable to get proerty ptr, PropId=%d, folder=%s", iPropId,
+        QdLogf(CqdCALog::eLevel1, "GetPropInt failed, unable to get proerty ptr, PropId=%d, folder=%s", iPropId,
                   folderText(szFolderPath));
         return 0;
     }
@@ -194,11 +181,11 @@ int CClientConfig::GetPropInt(int iPropId, const TCHAR* szFolderPath) {
     } else {
         const I32 fallback = p->pDefault != nullptr ? p->pDefault->iValue : 0;
         result = p->eType == PROP_TYPE_BOOL ? (fallback & 1) : fallback;
-        configLog("GetPropInt unable to locate property %d, defaulting to %d, folder=%s", iPropId, result,
+        QdLogf(CqdCALog::eLevel1, "GetPropInt unable to locate property %d, defaulting to %d, folder=%s", iPropId, result,
                   folderText(szFolderPath));
     }
     if (iPropId == PROP_WIDGETS_ENABLE)
-        configLog("GetPropInt returning %d for prop ID %d", result, iPropId);
+        QdLogf(CqdCALog::eLevel1, "GetPropInt returning %d for prop ID %d", result, iPropId);
     return result;
 }
 
@@ -278,18 +265,18 @@ ETUINT32 CClientConfig::WriteProperty(int iPropId, const TCHAR* szValue, const T
     const CONFIG_PROPERTY* p = FindProperty(iPropId);
     const std::string bareKey = std::to_string(iPropId);
     if (p == nullptr) {
-        configLog("CClientConfig::WriteProperty failing, file not found, prop ID=%d, value=%s, folder=%s", iPropId,
+        QdLogf(CqdCALog::eLevel1, "CClientConfig::WriteProperty failing, file not found, prop ID=%d, value=%s, folder=%s", iPropId,
                   loggable(bareKey, szValue), folderText(szFolderPath));
         return CFGERR_PROP_NOT_FOUND;
     }
     if (!isWellFormed(*p)) {
-        configLog("CClientConfig::WriteProperty failing, category or reg name=NULL, prop ID=%d, value=%s, folder=%s",
+        QdLogf(CqdCALog::eLevel1, "CClientConfig::WriteProperty failing, category or reg name=NULL, prop ID=%d, value=%s, folder=%s",
                   iPropId, loggable(bareKey, szValue), folderText(szFolderPath));
         return CFGERR_PROP_INVALID;
     }
     const std::string key = propIdPath(*p, szFolderPath);
     const ETINT32 rc = UpdateSetting(key.c_str(), szValue != nullptr ? szValue : "", iDisplayMode);
-    configLog("CClientConfig::WriteProperty done, ret=%d, prop ID=%d, value=%s, folder=%s", rc, iPropId,
+    QdLogf(CqdCALog::eLevel1, "CClientConfig::WriteProperty done, ret=%d, prop ID=%d, value=%s, folder=%s", rc, iPropId,
               loggable(key, szValue), folderText(szFolderPath));
     if (rc != kStoreSuccess)
         return CFGERR_WRITE_FAILED;

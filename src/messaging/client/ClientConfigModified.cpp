@@ -17,19 +17,6 @@
 
 namespace {
 
-constexpr size_t kLogLineMax = 1024;
-
-void modLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void modLog(const char* format, ...) {
-    if (CqdCALog::global() == nullptr)
-        return;
-    char line[kLogLineMax];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    (void)QdLog(line, CqdCALog::eLevel1);
-}
 
 struct MallocFree {
     void operator()(void* p) const { std::free(p); }
@@ -86,13 +73,13 @@ void CClientConfig::MarkConnectionPropertiesModified() {
 }
 
 void CClientConfig::SetClientTimestamp(const TCHAR* szTimestamp) {
-    modLog("SetClientTimestamp, timestamp = %s", szTimestamp != nullptr ? szTimestamp : "");
+    QdLogf(CqdCALog::eLevel1, "SetClientTimestamp, timestamp = %s", szTimestamp != nullptr ? szTimestamp : "");
     (void)WriteProperty(PROP_CLIENT_TIMESTAMP, szTimestamp, nullptr, kKeepDisplayMode);
 }
 
 qd::CqdString CClientConfig::GetClientTimestamp() {
     qd::CqdString timestamp = GetPropString(PROP_CLIENT_TIMESTAMP, nullptr);
-    modLog("GetClientTimestamp, timestamp = %s", timestamp.c_str());
+    QdLogf(CqdCALog::eLevel1, "GetClientTimestamp, timestamp = %s", timestamp.c_str());
     return timestamp;
 }
 
@@ -100,12 +87,12 @@ ETUINT32 CClientConfig::WriteServerToClientProperty(const TCHAR* szTimestamp, in
                                                     int iDisplayMode, const TCHAR* szFolderPath) {
     const TCHAR* received = szTimestamp != nullptr ? szTimestamp : "";
     const qd::CqdString clientTimestamp = GetClientTimestamp();
-    modLog("Top of WriteServerToClientProperty, time stamp = %s, cllient time stamp = %s", received,
+    QdLogf(CqdCALog::eLevel1, "Top of WriteServerToClientProperty, time stamp = %s, cllient time stamp = %s", received,
            clientTimestamp.c_str());
     if (clientTimestamp.IsEmpty() || clientTimestamp.value() != received) {
-        modLog("WriteServerToClientProperty, time stamp = %s, client time stamp = %s", received,
+        QdLogf(CqdCALog::eLevel1, "WriteServerToClientProperty, time stamp = %s, client time stamp = %s", received,
                clientTimestamp.c_str());
-        modLog("*****  Calling SetClientTimestamp from WriteServerToClientProperty");
+        QdLogf(CqdCALog::eLevel1, "*****  Calling SetClientTimestamp from WriteServerToClientProperty");
         SetClientTimestamp(received);
     }
     return WriteProperty(iPropId, szValue, szFolderPath, iDisplayMode);
@@ -129,7 +116,7 @@ bool CClientConfig::IsConfigured() {
 }
 
 bool CClientConfig::DeleteConfig() {
-    modLog("********** DeleteConfig");
+    QdLogf(CqdCALog::eLevel1, "********** DeleteConfig");
     SetClientTimestamp("");
     (void)DeleteAllSettings();
     (void)DeleteAllModSettings();
@@ -137,7 +124,7 @@ bool CClientConfig::DeleteConfig() {
 }
 
 bool CClientConfig::ClearNonPersistentConfig() {
-    modLog("CClientConfig::ClearNonPersistentConfig");
+    QdLogf(CqdCALog::eLevel1, "CClientConfig::ClearNonPersistentConfig");
     // What survives, read as value or default.
     const int kUserWritten[] = {PROP_SERVER_NAME, PROP_SERVER_PORT, PROP_COMPANY_ID, PROP_USER_NAME,
                                 PROP_ACTIVATION_CODE};

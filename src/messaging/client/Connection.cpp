@@ -27,16 +27,6 @@ constexpr I32 kHttpNotFound = 404;
 constexpr I32 kStartMode = 0;
 constexpr size_t kLogLineMax = 1024;
 
-void connLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void connLog(const char* format, ...) {
-    char line[kLogLineMax];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    (void)QdLog(line, CqdCALog::eLevel1);
-}
-
 // The process-wide pool of numeric connection ids for unnamed connections.
 struct ConnectionIdPool {
     std::mutex mutex;
@@ -283,7 +273,7 @@ void CqdConnection::SaveUrlPrefix(const std::string& url) {
     const bool exists = config->ReadPropertyValueAsString(PROP_URL_PREFIX, old, nullptr) == CFGERR_VELKO_SUCCESS;
     if (exists && old.value() == url)
         return;
-    connLog("Saving URL:  old: %s, new: %s", exists ? old.c_str() : "", url.c_str());
+    QdLogf(CqdCALog::eLevel1, "Saving URL:  old: %s, new: %s", exists ? old.c_str() : "", url.c_str());
     if (config->WriteUserProperty(PROP_URL_PREFIX, url.c_str(), nullptr) != CFGERR_VELKO_SUCCESS)
         (void)fail(kConnErrSaveUrl);
 }
@@ -413,7 +403,7 @@ I32 CqdConnection::runAttempts(const std::string& configuredPrefix, const std::s
             lastAttempt = index == kUrlPrefixCandidateCount - 1;
             (void)TLSuppressHttpErrorCallback(s, !lastAttempt);
         }
-        connLog("Connect URL: %s", url.c_str());
+        QdLogf(CqdCALog::eLevel1, "Connect URL: %s", url.c_str());
         (void)TLSetSetting(s, TLSET_UrlPrefix, url.c_str());
         if (clientTimeout_ != 0)
             (void)TLSetSetting(s, TLSET_Timeout, static_cast<UI32>(clientTimeout_));
@@ -481,7 +471,7 @@ I32 CqdConnection::verifyAndStoreKeys(const std::string& url) {
         const bool trustFirst = config->GetPropInt(PROP_TRUST_SERVER_KEY_ON_FIRST_USE, nullptr) != 0;
         const bool accepted = !key.empty() && (havePinned ? pinned.view() == key : trustFirst);
         if (!accepted) {
-            connLog("CqdConnection::Connect - Server Public Key Verification Failed");
+            QdLogf(CqdCALog::eLevel1, "CqdConnection::Connect - Server Public Key Verification Failed");
             // Nothing may go out under a key that was not trusted.
             (void)TLSuppressHttpErrorCallback(s, false);
             (void)TLEndSession(s);
@@ -503,9 +493,9 @@ I32 CqdConnection::established() {
     (void)TLSuppressHttpErrorCallback(session_.get(), false);
     connected_ = true;
     if (const TCHAR* name = GetConnectionName())
-        connLog("Connected %s connection", name);
+        QdLogf(CqdCALog::eLevel1, "Connected %s connection", name);
     else
-        connLog("Connected client connection");
+        QdLogf(CqdCALog::eLevel1, "Connected client connection");
     return 0;
 }
 
@@ -563,7 +553,7 @@ I32 CqdConnection::ReadResponse(void* buffer, UI32 size, UI32* read) {
 
 I32 CqdConnection::CancelRequest() {
     if (session_) {
-        connLog("CqdConnection::CancelRequest(): TLCancelRequest");
+        QdLogf(CqdCALog::eLevel1, "CqdConnection::CancelRequest(): TLCancelRequest");
         (void)TLCancelRequest(session_.get());
     }
     return 0;
@@ -622,7 +612,7 @@ I32 CqdConnection::WaitForResponse() {
     const auto cancelled = [this]() -> bool {
         if (!mbUserCancelled.exchange(false))
             return false;
-        connLog("CqdConnection::WaitForResponse() - user cancel: CancelRequest");
+        QdLogf(CqdCALog::eLevel1, "CqdConnection::WaitForResponse() - user cancel: CancelRequest");
         (void)CancelRequest();
         QD_SET_LAST_ERR(kErrCancelled, nullptr, 0, nullptr);
         return true;
@@ -644,7 +634,7 @@ I32 CqdConnection::WaitForResponse() {
 }
 
 void CqdConnection::StopOutstandingRequest() {
-    connLog("CqdConnection::StopOutstandingRequest(): mbUserCancelled = true");
+    QdLogf(CqdCALog::eLevel1, "CqdConnection::StopOutstandingRequest(): mbUserCancelled = true");
     mbUserCancelled = true;
     if (TLSession* s = session_.get())
         (void)TLCloseRequest(s);
@@ -669,9 +659,9 @@ void CqdConnection::Disconnect() {
         channelAdapterStarted_ = false;
     }
     if (const TCHAR* name = params_ ? GetConnectionName() : nullptr)
-        connLog("Disconnected %s connection", name);
+        QdLogf(CqdCALog::eLevel1, "Disconnected %s connection", name);
     else
-        connLog("Disconnected client connection");
+        QdLogf(CqdCALog::eLevel1, "Disconnected client connection");
 }
 
 }  // namespace qd

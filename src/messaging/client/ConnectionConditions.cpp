@@ -14,7 +14,6 @@
 namespace qd {
 namespace {
 
-constexpr size_t kLogLineMax = 512;
 constexpr I32 kNetworkDown = 2;
 
 // The process-wide callback slot and states.
@@ -23,16 +22,6 @@ ConnectionConditionCallback g_callback = nullptr;
 void* g_context = nullptr;
 std::atomic<bool> g_bLowStorage{false};
 std::atomic<bool> g_bNetworkAvailable{true};
-
-void conditionsLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void conditionsLog(const char* format, ...) {
-    char line[kLogLineMax];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    (void)QdLog(line, CqdCALog::eLevel1);
-}
 
 // Calls the registered callback (outside the slot's lock); `needContext` skips it when no context is set.
 void notify(I32 condition, bool needContext) {
@@ -87,7 +76,7 @@ void CqdConnectionConditions::OnConnectFailed() {
 
 I32 CqdConnectionConditions::GetRetryConnectionDelay() {
     if (IsLowStorage()) {
-        conditionsLog("GetRetryConnectionDelay(): low storage");
+        QdLogf(CqdCALog::eLevel1, "GetRetryConnectionDelay(): low storage");
         QD_SET_LAST_ERR(kErrLowStorage, nullptr, 0, nullptr);
         return kLowStorageDelay;
     }
@@ -101,21 +90,21 @@ bool CqdConnectionConditions::IsLowStorage() {
     std::uint64_t freeBytes = 0;
     if (std::error_code ec = platform::FreeSpaceSource::current().freeBytes(documents.GetString(), freeBytes)) {
         // Unknown free space is not taken as low: a failing query must not cut the device off.
-        conditionsLog("CqdConnectionConditions::IsLowStorage - statfs failed   errno = %ld",
+        QdLogf(CqdCALog::eLevel1, "CqdConnectionConditions::IsLowStorage - statfs failed   errno = %ld",
                       static_cast<long>(ec.value()));
         return g_bLowStorage.load();
     }
     const int64_t compared = static_cast<int64_t>(std::min<std::uint64_t>(freeBytes, kMaxComparedBytes));
-    conditionsLog("CqdConnectionConditions::IsLowStorage -- Storage from statfs was %lld bytes -- translated to %ld",
+    QdLogf(CqdCALog::eLevel1, "CqdConnectionConditions::IsLowStorage -- Storage from statfs was %lld bytes -- translated to %ld",
                   static_cast<long long>(freeBytes), static_cast<long>(compared));
     if (g_bLowStorage && compared < kReleaseBytes) {
-        conditionsLog("CqdConnectionConditions::IsLowStorage -- Storage insufficient at %ld bytes",
+        QdLogf(CqdCALog::eLevel1, "CqdConnectionConditions::IsLowStorage -- Storage insufficient at %ld bytes",
                       static_cast<long>(compared));
         return true;
     }
     if (compared < kLowStorageBytes) {
         g_bLowStorage = true;
-        conditionsLog("CqdConnectionConditions::IsLowStorage -- Low Storage at %ld bytes", static_cast<long>(compared));
+        QdLogf(CqdCALog::eLevel1, "CqdConnectionConditions::IsLowStorage -- Low Storage at %ld bytes", static_cast<long>(compared));
         notify(CC_CANNOT_CONNECT, false);
         std::lock_guard<std::mutex> lock(checkerMutex_);
         if (!checkerRunning_) {
@@ -128,7 +117,7 @@ bool CqdConnectionConditions::IsLowStorage() {
         return true;
     }
     if (g_bLowStorage) {
-        conditionsLog("CqdConnectionConditions::IsLowStorage -- Memory sufficient at %ld bytes",
+        QdLogf(CqdCALog::eLevel1, "CqdConnectionConditions::IsLowStorage -- Memory sufficient at %ld bytes",
                       static_cast<long>(compared));
         g_bLowStorage = false;
         {
@@ -136,7 +125,7 @@ bool CqdConnectionConditions::IsLowStorage() {
             if (stopEvent_)
                 stopEvent_->Set();
         }
-        conditionsLog("CqdConnectionConditions::LowStorageChecker: Sufficient memory exists");
+        QdLogf(CqdCALog::eLevel1, "CqdConnectionConditions::LowStorageChecker: Sufficient memory exists");
         notify(CC_READY_TO_CONNECT, true);
     }
     return false;
@@ -170,7 +159,7 @@ void CqdConnectionConditions::ResetLowStorageStateForTesting() {
 void CqdConnectionConditions::OnChangeConnectionStatus(I32 status) {
     const bool down = status == kNetworkDown;
     g_bNetworkAvailable = !down;
-    conditionsLog("OnChangeConnectionStatus, status = %d%s", static_cast<int>(status),
+    QdLogf(CqdCALog::eLevel1, "OnChangeConnectionStatus, status = %d%s", static_cast<int>(status),
                   down ? "--no network" : "--network available");
     notify(status, false);
 }

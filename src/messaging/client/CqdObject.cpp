@@ -33,18 +33,7 @@ constexpr const char* kTransportPath = "tm";
 constexpr const char* kSourceAddress = "qd://";
 constexpr const char* kTargetAddress = "qd://rmi";
 constexpr const char* kRequestIdKey = "zyrid";
-constexpr size_t kLogLineMax = 1024;
 constexpr UI16 kParamPrecision = 4;
-
-void rmiLog(CqdCALog::eQDCALogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void rmiLog(CqdCALog::eQDCALogLevel level, const char* format, ...) {
-    char line[kLogLineMax];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    (void)QdLog(line, level);
-}
 
 bool lastErrorSet() {
     return GetLastErr()->ErrorCode() != 0;
@@ -67,16 +56,16 @@ void refreshStaleVersion(CqdConnection& connection) {
     const int period = info.GetRefreshPeriod();
     if (last != 0 && !(period > 0 && std::time(nullptr) - last > period))
         return;
-    rmiLog(CqdCALog::eLevel1, "execute:  refreshing stale ServerVersionInfo");
+    QdLogf(CqdCALog::eLevel1, "execute:  refreshing stale ServerVersionInfo");
     info.RefreshVersionInfo(connection);
     CqdErr* err = GetLastErr();
     if (err->ErrorCode() == 0) {
         std::string version;
         info.GetServerVersion(version);
-        rmiLog(CqdCALog::eLevel1, "got ServerVersionInfo: %s,%d", version.c_str(), info.GetQdProtocolVersion());
+        QdLogf(CqdCALog::eLevel1, "got ServerVersionInfo: %s,%d", version.c_str(), info.GetQdProtocolVersion());
     } else {
-        rmiLog(CqdCALog::eLevel1, "RefreshVersionInfo failed.");
-        rmiLog(CqdCALog::eLevel1, "error %d native %d: %s", static_cast<int>(err->ErrorCode()),
+        QdLogf(CqdCALog::eLevel1, "RefreshVersionInfo failed.");
+        QdLogf(CqdCALog::eLevel1, "error %d native %d: %s", static_cast<int>(err->ErrorCode()),
                static_cast<int>(err->NativeErrorCode()), err->Detail() != nullptr ? err->Detail() : "");
     }
     err->Clear();
@@ -401,7 +390,7 @@ void CqdObject::ParseStreamedResponse(CqdRequestOptions* options, I32* responseT
         *responseTypeOut = type;
     if (lastErrorSet()) {
         clearResponseState();
-        rmiLog(CqdCALog::eLevel1, "CqdObject::ParseStreamedResponse: CancelRequest: Error: %d",
+        QdLogf(CqdCALog::eLevel1, "CqdObject::ParseStreamedResponse: CancelRequest: Error: %d",
                static_cast<int>(GetLastErr()->ErrorCode()));
         (void)connection_->CancelRequest();
     }
@@ -490,17 +479,17 @@ void CqdObject::Execute(CqdRequestOptions* options, const TCHAR* objectNameIn, c
     std::string objectName = objectNameIn != nullptr ? objectNameIn : "";
     std::string methodName = methodNameIn != nullptr ? methodNameIn : "";
     const bool deletingRegistration = methodName == kDeleteRegistration;
-    rmiLog(CqdCALog::eLevel1, "CqdObject::Execute: %s:%s", objectName.c_str(), methodName.c_str());
+    QdLogf(CqdCALog::eLevel1, "CqdObject::Execute: %s:%s", objectName.c_str(), methodName.c_str());
     CqdRequestOptions defaults;
     CqdRequestOptions& opts = options != nullptr ? *options : defaults;
     if (opts.getCommand() != QD_CMD_ASYNC_CALL && connection_ != nullptr)
         refreshStaleVersion(*connection_);
     if (ServerVersionInfo::GetInstance().IsServerCapableOf("jqd")) {
-        rmiLog(CqdCALog::eLevel4, "CqdObject::Execute connecting to Jqd channel capable server");
+        QdLogf(CqdCALog::eLevel4, "CqdObject::Execute connecting to Jqd channel capable server");
         CqdString method(methodName);
         CqdString object(objectName);
         if (JqdObjectLookup::GetInstance().Lookup(method, object)) {
-            rmiLog(CqdCALog::eLevel1, "CqdObject::Execute:  Switching object call from '%s' to '%s' ",
+            QdLogf(CqdCALog::eLevel1, "CqdObject::Execute:  Switching object call from '%s' to '%s' ",
                    objectName.c_str(), object.value().c_str());
             methodName = method.value();
             objectName = object.value();
@@ -522,7 +511,7 @@ void CqdObject::Execute(CqdRequestOptions* options, const TCHAR* objectNameIn, c
     }
     if (lastErrorSet()) {
         const I32 code = GetLastErr()->ErrorCode();
-        rmiLog(CqdCALog::eLevel1, "CqdObject::Execute: CancelRequest: Error: %d", static_cast<int>(code));
+        QdLogf(CqdCALog::eLevel1, "CqdObject::Execute: CancelRequest: Error: %d", static_cast<int>(code));
         if (connection_ != nullptr)
             (void)connection_->CancelRequest();
         if (code == kRmiErrOldKey) {

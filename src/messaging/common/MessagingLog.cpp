@@ -1,5 +1,8 @@
 #include "messaging/common/MessagingLog.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -159,6 +162,17 @@ bool CqdCALog::Read(CqdBinary& out, bool, const TCHAR* name) {
         Write(line.c_str(), eLevel1);
     }
     return opened;
+}
+
+bool QdLogf(UI32 level, const char* format, ...) {
+    if (CqdCALog::global() == nullptr)
+        return false;
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    return QdLog(line, level);
 }
 
 bool QdLog(const TCHAR* text, UI32 level) {

@@ -64,3 +64,6 @@ class CqdCALog {
 // One line of the messaging log through the process-wide log; false when it does not exist or the line is not
 // written. Never throws.
 bool QdLog(const TCHAR* text, UI32 level);
+// The same with a printf-style text of at most 1023 bytes (longer lines are cut); nothing is formatted when the
+// process-wide log does not exist.
+bool QdLogf(UI32 level, const char* format, ...) __attribute__((format(printf, 2, 3)));
