@@ -12,8 +12,7 @@ sqlite3_stmt* g_pInsertAppIdStatement = nullptr;
 sqlite3_stmt* g_pDeleteAppIdsStatement = nullptr;
 
 void registerFinalizer() {
-    static const bool registered = (RegisterStoreStatementFinalizer(&FinalizeAppIdStatements), true);
-    (void)registered;
+    RegisterStoreStatementFinalizerOnce<&FinalizeAppIdStatements>();
 }
 
 }  // namespace

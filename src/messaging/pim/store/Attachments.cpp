@@ -56,8 +56,7 @@ sqlite3_stmt* g_pClearStoredAttachmentStatement = nullptr;
 sqlite3_stmt* g_pReadAttachmentFileStatement = nullptr;
 
 void registerFinalizer() {
-    static const bool registered = (RegisterStoreStatementFinalizer(&FinalizeAttachmentStatements), true);
-    (void)registered;
+    RegisterStoreStatementFinalizerOnce<&FinalizeAttachmentStatements>();
 }
 
 void assertLocked() {

@@ -37,8 +37,7 @@ sqlite3_stmt* g_pAddQDCAResponseStatement = nullptr;
 sqlite3_stmt* g_pDeleteAllQDCAResponsesStatement = nullptr;
 
 void registerFinalizer() {
-    static const bool registered = (RegisterStoreStatementFinalizer(&FinalizeClientQueueStatements), true);
-    (void)registered;
+    RegisterStoreStatementFinalizerOnce<&FinalizeClientQueueStatements>();
 }
 
 // OpenDb and the cached statement (SQLite-error reporting). SQLITE_OK, or the code to return.

@@ -102,8 +102,7 @@ sqlite3_stmt* g_pDeleteWorkflowMessagesStatement = nullptr;
 std::atomic<PimChangeNotifier> g_pimChangeNotifier{nullptr};
 
 void registerFinalizer() {
-    static const bool registered = (RegisterStoreStatementFinalizer(&FinalizeEmailStatements), true);
-    (void)registered;
+    RegisterStoreStatementFinalizerOnce<&FinalizeEmailStatements>();
 }
 
 ETINT32 datastoreTypeOf(const char* folder) {

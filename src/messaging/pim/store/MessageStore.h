@@ -52,6 +52,12 @@ void CloseDb();
 // in the order of registration. Registering one function twice keeps one entry.
 using StoreStatementFinalizer = void (*)();
 void RegisterStoreStatementFinalizer(StoreStatementFinalizer finalizer);
+// Registers Finalizer once for the life of the process, however often it is called.
+template <void (*Finalizer)()>
+void RegisterStoreStatementFinalizerOnce() {
+    static const bool registered = (RegisterStoreStatementFinalizer(Finalizer), true);
+    (void)registered;
+}
 
 // The version stored in the file; 1 when "systemsetup" cannot be queried, -1 when it has no row or fails.
 ETINT32 GetDbVersion();

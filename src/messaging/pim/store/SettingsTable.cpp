@@ -39,8 +39,7 @@ sqlite3_stmt* g_pReadModSettingStatement = nullptr;
 sqlite3_stmt* g_pDeleteAllModSettingsStatement = nullptr;
 
 void registerFinalizer() {
-    static const bool registered = (RegisterStoreStatementFinalizer(&FinalizeSettingStatements), true);
-    (void)registered;
+    RegisterStoreStatementFinalizerOnce<&FinalizeSettingStatements>();
 }
 
 // The value as a trace line may show it.
