@@ -1,10 +1,8 @@
-// Crash safety with rows, indexes and the catalog: a forked child does scripted work and is killed at a
-// write or flush of the database file; the parent reopens through recovery and checks that exactly the
-// durable commits exist, that no uncommitted version survived and that pages and indexes are sound.
+// Crash safety with rows, indexes and the catalog: a forked child does scripted work and dies at a write or
+// flush of the database file (with or without its unflushed writes); the parent reopens through recovery and
+// checks that exactly the durable commits exist, that no uncommitted version survived and that pages and
+// indexes are sound.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,57 +13,30 @@
 #include "engine/core/db/CVCheck.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
+#include "support/faultfile/FaultDbFile.h"
+#include "support/faultfile/ForkedChild.h"
 
 namespace {
-
-// Forwards to the real file and kills the process at the Nth page write, header write or flush.
-class KillingFile : public CVDbFile {
-  public:
-    KillingFile(std::unique_ptr<CVDbFile> inner, int* countdown) : inner_(std::move(inner)), countdown_(countdown) {}
-    bool WriteHeader(int copy, const uint8_t* header) override { return tick() && inner_->WriteHeader(copy, header); }
-    bool ReadPage(uint32_t p, uint8_t* b, bool m) override { return inner_->ReadPage(p, b, m); }
-    bool WritePage(uint32_t p, const uint8_t* b) override { return tick() && inner_->WritePage(p, b); }
-    bool Extend(uint32_t pages) override { return inner_->Extend(pages); }
-    bool Flush() override { return tick() && inner_->Flush(); }
-    void Close(bool deleteFile) override { inner_->Close(deleteFile); }
-    uint64_t Size() const override { return inner_->Size(); }
-    uint32_t Extensions() const override { return inner_->Extensions(); }
-    uint32_t MirrorReads() const override { return inner_->MirrorReads(); }
-    bool HasMirror() const override { return inner_->HasMirror(); }
-    const std::string& Path() const override { return inner_->Path(); }
-    uint32_t PageSize() const override { return inner_->PageSize(); }
-
-  private:
-    bool tick() {
-        if (*countdown_ > 0 && --*countdown_ == 0) {
-            kill(getpid(), SIGKILL);
-        }
-        return true;
-    }
-    std::unique_ptr<CVDbFile> inner_;
-    int* countdown_;
-};
-
-int gCountdown = 0;
 
 struct CrashCase {
     const char* mode;
     int commits;
+    FaultKind fault;  // Crash: the process ends at the step; PowerLoss: its unflushed writes are lost too
 };
 // Test names show the mode (GoogleTest would otherwise print the bytes, padding included).
 void PrintTo(const CrashCase& c, std::ostream* os) {
-    *os << c.mode << "/" << c.commits;
+    *os << c.mode << "/" << c.commits << (c.fault == FaultKind::PowerLoss ? "/power-loss" : "/crash");
 }
 
 class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<CrashCase> {
   protected:
-    // The child: creates the database, commits `commits` single-row transactions (reporting each through
-    // the pipe), with a second connection holding uncommitted changes all along. Killed at point n.
-    [[noreturn]] void child(int n, int fd) {
-        gCountdown = n;
-        cvDbSetTestFileWrapper([](std::unique_ptr<CVDbFile> f) -> std::unique_ptr<CVDbFile> {
-            return std::make_unique<KillingFile>(std::move(f), &gCountdown);
-        });
+    // The child: creates the database, commits `commits` single-row transactions (acknowledging each), with a
+    // second connection holding uncommitted changes all along. The file layer ends the process at step n.
+    int child(int n, const AckFn& ack) {
+        FaultPlan plan;
+        plan.kind = GetParam().fault;
+        plan.atStep = static_cast<uint64_t>(n);
+        cvDbSetTestFileWrapper(faultWrapper(plan, std::make_shared<FaultCounters>()));
         CVContext a, b;
         cvRegisterContext(&a);
         cvRegisterContext(&b);
@@ -73,7 +44,7 @@ class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<Crash
         const std::string mode = std::string("commit_flush=") + GetParam().mode;
         cvCreateDatabase(&a, dbf("crash.db", "CON=a;" + mode).c_str(), nullptr, &created);
         if (!created) {
-            _exit(2);
+            return 2;
         }
         cvOnConnection(&a, [] {
             kitCreateTable("t", {{"id", kCVInteger}, {"v", kCVVarchar, 20, true}}, {{{0}}, {{1}, 0, 4, "by_v"}});
@@ -82,10 +53,7 @@ class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<Crash
             cvDbSetOption(cvCurrentDatabase(), 3, "0", 0xFFFF);
         });
         cvConnect(&b, dbf("crash.db", "CON=b;" + mode).c_str(), nullptr, nullptr, nullptr);
-        int reported = 0;
-        if (write(fd, &reported, sizeof reported) < 0) {
-            _exit(3);
-        }
+        ack(0);
         for (int i = 1; i <= GetParam().commits; ++i) {
             cvOnConnection(&a, [&] {
                 kitInsert("t", {int64_t{i}, std::string("v") + std::to_string(i)});
@@ -101,11 +69,9 @@ class DbCrashTest : public DbKitTest, public ::testing::WithParamInterface<Crash
                     kitDeleteWhere("t", int64_t{1});
                 }
             });
-            if (write(fd, &i, sizeof i) < 0) {
-                _exit(3);
-            }
+            ack(i);
         }
-        _exit(0);  // no close: the file is as the last checkpoint left it
+        return 0;  // no close: the file is as the last checkpoint left it
     }
 };
 
@@ -115,25 +81,12 @@ TEST_P(DbCrashTest, ReopenKeepsExactlyTheDurableCommits) {
     bool finished = false;
     for (int n = 1; n < 400 && !finished; n += step) {
         std::filesystem::remove(path("crash.db"));
-        int fds[2];
-        ASSERT_EQ(0, pipe(fds));
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(fds[0]);
-            child(n, fds[1]);
-        }
-        close(fds[1]);
-        int last = -1, value = 0;
-        while (read(fds[0], &value, sizeof value) == sizeof value) {
-            last = value;
-        }
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        finished = WIFEXITED(status);
-        if (WIFEXITED(status)) {
-            ASSERT_EQ(0, WEXITSTATUS(status)) << "at point " << n;
+        const ChildEnd end = runForkedChild([&](const AckFn& ack) { return child(n, ack); });
+        const int last = end.lastAck;
+        ASSERT_TRUE(end.exited) << "signal " << end.signal << " at point " << n;
+        finished = end.exitCode == 0;
+        if (!finished) {
+            ASSERT_EQ(FaultPlan{}.exitCode, end.exitCode) << "at point " << n;
         }
         if (!std::filesystem::exists(path("crash.db"))) {
             EXPECT_LT(last, 0) << "a database that reported work must exist, point " << n;
@@ -176,8 +129,11 @@ TEST_P(DbCrashTest, ReopenKeepsExactlyTheDurableCommits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DbCrashTest,
-                         ::testing::Values(CrashCase{"immediate", 4}, CrashCase{"grouped", 12},
-                                           CrashCase{"on_checkpoint", 3}));
+                         ::testing::Values(CrashCase{"immediate", 4, FaultKind::Crash},
+                                           CrashCase{"grouped", 12, FaultKind::Crash},
+                                           CrashCase{"on_checkpoint", 3, FaultKind::Crash},
+                                           CrashCase{"immediate", 4, FaultKind::PowerLoss},
+                                           CrashCase{"grouped", 12, FaultKind::PowerLoss}));
 
 }  // namespace
 
@@ -188,9 +144,7 @@ namespace {
 class TwoConnectionCrashTest : public DbKitTest {
   protected:
     void crashAfter(const char* file, const std::function<void(CVContext& a, CVContext& b)>& work) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const ChildEnd end = runForkedChild([&](const AckFn&) {
             CVContext a, b;
             cvRegisterContext(&a);
             cvRegisterContext(&b);
@@ -198,11 +152,9 @@ class TwoConnectionCrashTest : public DbKitTest {
             cvCreateDatabase(&a, dbf(file, "CON=a").c_str(), nullptr, &created);
             cvConnect(&b, dbf(file, "CON=b").c_str(), nullptr, nullptr, nullptr);
             work(a, b);
-            _exit(created ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            return created ? 0 : 1;
+        });
+        ASSERT_TRUE(end.exited && end.exitCode == 0);
     }
 };
 

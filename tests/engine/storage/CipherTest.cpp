@@ -4,7 +4,7 @@
 #include "engine/core/CVParmList.h"
 #include "engine/core/storage/CVAesProvider.h"
 #include "engine/core/storage/CVCipher.h"
-#include "engine/storage/FaultDbFile.h"
+#include "support/faultfile/FaultDbFile.h"
 #include "engine/storage/StorageFixture.h"
 
 namespace {

@@ -1,19 +1,18 @@
 // Crash safety: a forked child runs a scripted sequence of commits and is stopped at every write and flush
-// in turn (killed, killed in the middle of a write, or with its unflushed writes dropped as by a power loss).
+// in turn (killed, killed in the middle of a write, or with its unflushed writes dropped or garbled sector by
+// sector as by a power loss).
 // The parent reopens the file and checks that every acknowledged commit is there and nothing else.
 //
 // The normal suite runs a short script; KOLVAET_CRASH_FULL=1 (the "long" CTest label) runs the full one.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ostream>
 #include <cstring>
 #include <functional>
 #include <map>
 
-#include "engine/storage/FaultDbFile.h"
 #include "engine/storage/StorageFixture.h"
+#include "support/faultfile/FaultDbFile.h"
+#include "support/faultfile/ForkedChild.h"
 
 namespace {
 
@@ -128,15 +127,6 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
         return ok && !counters->fired;
     }
 
-    [[noreturn]] void runChild(FaultPlan plan, int commits, int ackFd) {
-        const bool clean = runScript(plan, commits, [&](int32_t n) {
-            if (write(ackFd, &n, sizeof n) != sizeof n) {
-                _exit(4);
-            }
-        });
-        _exit(clean ? 0 : 8);
-    }
-
     // The records of every record page, checked for damage.
     Model scan(CVStore* store, std::string* problem) {
         Model found;
@@ -217,22 +207,10 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
     }
 
     bool runForked(FaultPlan plan, int commits, int32_t* acked) {
-        int fds[2];
-        EXPECT_EQ(0, pipe(fds));
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            runChild(plan, commits, fds[1]);
-        }
-        close(fds[1]);
-        int32_t n;
-        while (read(fds[0], &n, sizeof n) == sizeof n) {
-            *acked = n;
-        }
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const ChildEnd end =
+            runForkedChild([&](const AckFn& ack) { return runScript(plan, commits, ack) ? 0 : 8; });
+        *acked = end.lastAck;
+        const int code = end.exited ? end.exitCode : -1;
         EXPECT_TRUE(code == 0 || code == plan.exitCode) << "child exit " << code << " at step " << plan.atStep;
         return code == plan.exitCode;
     }
@@ -271,8 +249,8 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
     uint64_t runs_ = 0;
 
     void runAll(int commits, bool full) {
-        for (FaultKind kind :
-             {FaultKind::Crash, FaultKind::PowerLoss, FaultKind::Tear, FaultKind::FailEio, FaultKind::FailEnospc}) {
+        for (FaultKind kind : {FaultKind::Crash, FaultKind::PowerLoss, FaultKind::PowerLossGarbled, FaultKind::Tear,
+                               FaultKind::FailEio, FaultKind::FailEnospc}) {
             if (kind == FaultKind::FailEnospc && !full) {
                 continue;  // the same path as EIO; the full run covers it
             }
@@ -280,6 +258,7 @@ class CrashTest : public StorageTest, public ::testing::WithParamInterface<Varia
                 FaultPlan plan;
                 plan.kind = kind;
                 plan.atStep = step;
+                plan.seed = static_cast<uint32_t>(step);
                 if (!runOnce(plan, commits) || HasFailure() || step > 5000) {
                     break;
                 }

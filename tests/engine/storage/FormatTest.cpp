@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/CVDigest.h"
-#include "engine/storage/FaultDbFile.h"
+#include "support/faultfile/FaultDbFile.h"
 #include "engine/storage/StorageFixture.h"
 
 namespace {

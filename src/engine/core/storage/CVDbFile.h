@@ -114,6 +114,9 @@ std::string cvTempFileName(const std::string& mainPath, const std::string& tempD
 int cvCreateUniqueBeside(const std::string& target, std::string* createdPath);
 // Renames from to to unless to exists (then false with errno EEXIST); never replaces a file.
 bool cvRenameNoReplace(const std::string& from, const std::string& to);
+// Makes a rename or creation in the folder that holds path durable (fsync of the folder). False with errno when
+// the folder cannot be opened or flushed: the new name may then not survive a power loss.
+[[nodiscard]] bool cvSyncDirectoryOf(const std::string& path);
 
 // Posts -305 with reason and the system error text of errnum, offset and length; marks damaged.
 void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length);

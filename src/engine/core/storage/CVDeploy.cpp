@@ -380,12 +380,11 @@ bool cvDeployUnpack(const char* targetPath, const char* password, const char* de
         unlink(writer.tempPath.c_str());
         return false;
     }
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash ? slash : 1);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        ::close(dfd);
+    if (!cvSyncDirectoryOf(target)) {
+        // The deployed name may not survive a power loss: report the failure rather than a file that may vanish.
+        postFileError(target, errno);
+        unlink(target.c_str());
+        return false;
     }
     return true;
 }

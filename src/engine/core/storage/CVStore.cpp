@@ -17,16 +17,6 @@
 
 namespace {
 
-void syncDirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool writeHeader(CVStore* store, int file) {
     CVDbFile* f = store->files[file].get();
     uint8_t* header = store->header[file];
@@ -288,7 +278,13 @@ bool cvStoreFinishCreation(CVStore* store) {
         cvSetErrorText(kCVErrCannotCreate, strerror(errno));
         return false;
     }
-    syncDirectoryOf(store->finalPath);
+    if (!cvSyncDirectoryOf(store->finalPath)) {
+        // The new name may not survive a power loss, so the creation fails as a whole rather than leave a file
+        // that may vanish after it was reported created.
+        cvSetErrorText(kCVErrCannotCreate, strerror(errno));
+        unlink(store->finalPath.c_str());
+        return false;
+    }
     store->paths[kCVMainFile] = store->finalPath;
     store->published = true;
     return true;

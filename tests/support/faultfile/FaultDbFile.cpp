@@ -1,8 +1,9 @@
-#include "engine/storage/FaultDbFile.h"
+#include "support/faultfile/FaultDbFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,6 +37,9 @@ FaultDbFile::Gate FaultDbFile::Step() {
             _exit(plan_.exitCode);
         case FaultKind::PowerLoss:
             DropUnflushed();
+            _exit(plan_.exitCode);
+        case FaultKind::PowerLossGarbled:
+            GarbleUnflushed(plan_.seed);
             _exit(plan_.exitCode);
         case FaultKind::None:
             break;
@@ -154,6 +158,43 @@ void FaultDbFile::DropUnflushed() {
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
         if (!it->bytes.empty()) {
             (void)!pwrite(fd(), it->bytes.data(), it->bytes.size(), static_cast<off_t>(it->offset));
+        }
+    }
+    undo_.clear();
+    (void)!ftruncate(fd(), static_cast<off_t>(flushedSize_));
+    fsync(fd());
+}
+
+void FaultDbFile::GarbleUnflushed(uint32_t seed) {
+    constexpr size_t kSector = 512;
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    // Newest write first, so an older sector restored later wins, as on a disk that never saw the newer one.
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+        const size_t length = it->bytes.size();
+        for (size_t at = 0; at < length; at += kSector) {
+            const size_t n = std::min(kSector, length - at);
+            const off_t offset = static_cast<off_t>(it->offset + at);
+            switch (next() % 3) {
+                case 0:  // the new bytes reached the disk
+                    break;
+                case 1:
+                    (void)!pwrite(fd(), it->bytes.data() + at, n, offset);
+                    break;
+                default: {
+                    uint8_t garbage[kSector];
+                    for (size_t i = 0; i < n; ++i) {
+                        garbage[i] = static_cast<uint8_t>(next());
+                    }
+                    (void)!pwrite(fd(), garbage, n, offset);
+                    break;
+                }
+            }
         }
     }
     undo_.clear();

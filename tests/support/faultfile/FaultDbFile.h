@@ -1,6 +1,8 @@
 // A database file that counts the calls of the file layer and injects faults at one of them: a failed call
-// (EIO or ENOSPC, once or from then on), a torn write, a crash (the process ends before the call), or a
-// power loss (every write since the last completed flush is undone, then the process ends).
+// (EIO or ENOSPC, once or from then on), a torn write, a crash (the process ends before the call), a
+// power loss (every write since the last completed flush is undone, then the process ends), or a garbling
+// power loss (each 512-byte sector written since the last completed flush keeps its new bytes, gets its old
+// ones back or holds garbage, chosen from the plan's seed, then the process ends).
 //
 // Steps count the calls that change the file or make it durable: WriteHeader, WritePage, Extend, Flush.
 #pragma once
@@ -11,13 +13,14 @@
 
 #include "engine/core/storage/CVDbFile.h"
 
-enum class FaultKind { None, FailEio, FailEnospc, Tear, Crash, PowerLoss };
+enum class FaultKind { None, FailEio, FailEnospc, Tear, Crash, PowerLoss, PowerLossGarbled };
 
 struct FaultPlan {
     FaultKind kind = FaultKind::None;
     uint64_t atStep = 0;  // 1-based
     bool sticky = false;  // failures: every step from atStep on fails
-    int exitCode = 77;    // process exit of Tear, Crash and PowerLoss
+    int exitCode = 77;    // process exit of Tear, Crash and the power losses
+    uint32_t seed = 1;    // PowerLossGarbled: which sectors keep, lose or garble their writes
 };
 
 struct FaultCounters {
@@ -51,6 +54,8 @@ class FaultDbFile : public CVDbFile {
 
     // Undoes every write since the last completed flush (what a power loss leaves on disk).
     void DropUnflushed();
+    // Leaves each sector written since the last completed flush new, old or garbage (seeded).
+    void GarbleUnflushed(uint32_t seed);
 
   private:
     enum class Gate { Proceed, Fail, Tear };
