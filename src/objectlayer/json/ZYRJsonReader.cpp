@@ -623,10 +623,13 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                 continue;
             }
             // The container ends here.
-            if (frame.isArray)
+            if (frame.isArray) {
                 value = json_tree::makeArray(arena, frame.elements);
-            else
+                frame.elements.clear();
+            } else {
                 value = json_tree::makeObject(arena, frame.members);  // a repeated name: the last wins
+                frame.members.clear();
+            }
             --depth;
             tokens.advance();
         }

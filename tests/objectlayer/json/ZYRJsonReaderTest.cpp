@@ -150,6 +150,31 @@ TEST(ZYRJsonReaderTest, ObjectsKeepTheLastOfARepeatedNameAndNullMembers) {
     EXPECT_EQ(object->item(u"b"), nullptr);
 }
 
+TEST(ZYRJsonReaderTest, RepeatedNamesKeepTheirFirstPlaceAtEverySize) {
+    // Objects of 1 to 40 members, some names given again later (same length, same first and last letters, or
+    // equal): the parsed object holds what add() of each member in turn would have made.
+    const std::vector<std::u16string> names = {u"a", u"ab", u"ba", u"aab", u"abb", u"ab", u"", u"a", u"x1y", u"x2y"};
+    for (int size = 1; size <= 40; ++size) {
+        std::u16string text = u"{";
+        ZYRJsonObject expected;
+        for (int i = 0; i < size; ++i) {
+            const std::u16string name = i % 4 == 3 ? names[static_cast<std::size_t>(i) % names.size()]
+                                                   : names[static_cast<std::size_t>(i) % names.size()] + u"_" +
+                                                         platform::u16(std::to_string(i / 3));
+            if (i > 0)
+                text += u",";
+            text += u"\"" + name + u"\":" + platform::u16(std::to_string(i));
+            expected.setInt(name, i);
+        }
+        text += u"}";
+        auto object = ZYRJsonValue::getObject(ZYRJsonReader::read(text));
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->toString(), expected.toString()) << size;
+        for (const auto& [name, value] : expected.members())
+            EXPECT_EQ(object->getInt(name), ZYRJsonValue::getInt(value)) << size;
+    }
+}
+
 TEST(ZYRJsonReaderTest, NestedTreeReadsBackToTheSameText) {
     const std::u16string text =
         u"{\"h\":{\"method\":\"import\",\"n\":[1,2.5,-3],\"e\":[],\"o\":{}},\"c\":[{\"k\":true,\"v\":null},"
