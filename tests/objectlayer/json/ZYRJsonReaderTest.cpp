@@ -226,7 +226,8 @@ TEST(ZYRJsonReaderTest, Utf8Input) {
 }
 
 // Reading the UTF-8 bytes gives what reading their UTF-16 text gives: the same tree, or the same error, for
-// texts that put non-ASCII characters at every place where the tokens are cut.
+// texts that put non-ASCII characters at every place where the tokens are cut, and for strings of 0 to 17 bytes
+// with a quote, a backslash, an escape, a control character, DEL or a character of 2, 3 or 4 bytes at each place.
 TEST(ZYRJsonReaderTest, Utf8ReadsAsItsUtf16Text) {
     auto outcome = [](auto read) -> std::u16string {
         try {
@@ -235,7 +236,7 @@ TEST(ZYRJsonReaderTest, Utf8ReadsAsItsUtf16Text) {
             return u"error " + e.message().value_or(u"(absent)");
         }
     };
-    const std::vector<std::string> texts = {
+    std::vector<std::string> texts = {
         "{\"ni\xc3\xb1o\":\"M\xc3\xa1laga \xe2\x82\xac \xf0\x9f\x8d\xba\",\"n\":-1.5e3,\"t\":[true,false,null]}",
         "[\"\",\"\\u00e9\\n\xc3\xa9\\\\\",\"\xc2\xa9 2024\",\"a\\\"\xc3\xb1\\\"b\"]",
         "\"\xc2\x85\"",                      // U+0085, a C1 control in a string
@@ -257,6 +258,18 @@ TEST(ZYRJsonReaderTest, Utf8ReadsAsItsUtf16Text) {
         "[\"ok\",} \"\\q\"]",                // a tokenizer error later in the text is the one reported
         "\xef\xbb\xbf[1]",                   // a byte order mark is a character like any other
     };
+    const char* const specials[] = {"\\\"",     "\\\\",     "\\u00e9",  "\t",           "\x7f",
+                                    "\xc2\x85", "\xc2\xa9", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8d\xba"};
+    for (std::size_t length = 0; length <= 17; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const char* special : specials) {
+                std::string value(length, 'x');
+                if (at < length)
+                    value.replace(at, 1, special);
+                texts.push_back("[\"" + value + "\",1]");
+            }
+        }
+    }
     for (const std::string& text : texts) {
         const std::u16string utf16 = *platform::utf8ToUtf16(text);
         EXPECT_EQ(outcome([&] { return ZYRJsonReader::readUtf8(text); }),
