@@ -607,8 +607,14 @@ std::u16string ZYRJsonStreamParser::takeStringToken() {
     return std::move(token_);
 }
 
-bool ZYRJsonStreamParser::scalarItem(int32_t event, platform::ObjectPtr& item) {
+bool ZYRJsonStreamParser::itemFor(int32_t event, platform::ObjectPtr& item) {
     switch (event) {
+        case kStartArray:
+            item = getNextArray();
+            return true;
+        case kStartObject:
+            item = getNextObject();
+            return true;
         case kString:
             item = arena_.make<ZYRJsonString>(takeStringToken());
             return true;
@@ -629,11 +635,15 @@ bool ZYRJsonStreamParser::scalarItem(int32_t event, platform::ObjectPtr& item) {
     }
 }
 
-std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
-    while (state() != kStartObject && state() != kEnd)
+void ZYRJsonStreamParser::seekStart(int32_t start, std::u16string_view missing) {
+    while (state() != start && state() != kEnd)
         nextState();
     if (state() == kEnd)
-        fail(u"end of stream reached, no JSON object found");
+        fail(std::u16string(missing));
+}
+
+std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
+    seekStart(kStartObject, u"end of stream reached, no JSON object found");
     TreeDepth depth(treeDepth_);
     if (memberStack_.capacity() == 0)
         memberStack_.reserve(kFirstStackCapacity);
@@ -652,13 +662,8 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
         const int32_t valueEvent = nextState();
         if (valueEvent == kEnd)
             fail(u"end of stream reached inside a JSON object");
-        if (valueEvent == kStartArray) {
-            value = getNextArray();
-        } else if (valueEvent == kStartObject) {
-            value = getNextObject();
-        } else if (!scalarItem(valueEvent, value)) {
+        if (!itemFor(valueEvent, value))
             continue;
-        }
         memberStack_.emplace_back(std::move(name), std::move(value));
     }
     auto object = json_tree::makeObject(arena_, std::span(memberStack_).subspan(base));  // the last of a name wins
@@ -667,10 +672,7 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
 }
 
 std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
-    while (state() != kStartArray && state() != kEnd)
-        nextState();
-    if (state() == kEnd)
-        fail(u"end of stream reached, no JSON array found");
+    seekStart(kStartArray, u"end of stream reached, no JSON array found");
     TreeDepth depth(treeDepth_);
     if (elementStack_.capacity() == 0)
         elementStack_.reserve(kFirstStackCapacity);
@@ -682,13 +684,8 @@ std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
         if (event == kEnd)
             fail(u"end of stream reached inside a JSON array");
         platform::ObjectPtr element;
-        if (event == kStartArray) {
-            element = getNextArray();
-        } else if (event == kStartObject) {
-            element = getNextObject();
-        } else if (!scalarItem(event, element)) {
+        if (!itemFor(event, element))
             continue;
-        }
         elementStack_.push_back(std::move(element));
     }
     auto array = json_tree::makeArray(arena_, std::span(elementStack_).subspan(base));

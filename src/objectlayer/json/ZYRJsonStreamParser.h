@@ -206,8 +206,11 @@ class ZYRJsonStreamParser final : public platform::Object {
     // The current token as getStringValue() decodes it, taking the token's own text when it holds nothing to
     // decode. Only for the tree builders, whose next event replaces the token anyway.
     std::u16string takeStringToken();
-    // A builder's item from the scalar event standing now; false for an event that is no value.
-    bool scalarItem(int32_t event, platform::ObjectPtr& item);
+    // A builder's item from the event standing now, a nested container read whole; false for an event that starts
+    // no value.
+    bool itemFor(int32_t event, platform::ObjectPtr& item);
+    // Passes over events up to one in the start state; raises missing at the end of the input.
+    void seekStart(int32_t start, std::u16string_view missing);
     void skip(int32_t endState);
 
     std::shared_ptr<ZYRJsonInputStream> stream_;
