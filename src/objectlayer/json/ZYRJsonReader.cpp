@@ -369,10 +369,10 @@ class Utf8Tokens {
                 std::size_t j = start;
                 bool needsDecoding = false;
                 unsigned char highBits = 0;  // any byte of a multi-byte character sets 0x80
+                // Past the plain ASCII start in words; from the first byte to look at, one byte at a time (what
+                // follows an escape or a multi-byte character is seldom a long plain run).
+                j = plainAsciiRun(s, j, n);
                 while (j < n) {
-                    j = plainAsciiRun(s, j, n);
-                    if (j >= n)
-                        break;
                     const unsigned char d = s[j];
                     if (d == '"')
                         break;

@@ -351,9 +351,11 @@ int32_t ZYRJsonStreamParser::readString(char16_t kept, bool resuming) {
             std::size_t available = filled_ - position_;
             if (max > 0)
                 available = std::min(available, token_.size() < max ? max - token_.size() : std::size_t{1});
+            // Runs between escapes are short: scanned one code unit at a time.
             const char16_t* p = block_.data() + position_;
-            bool control = false;
-            const std::size_t k = plainRun(p, available, control);
+            std::size_t k = 0;
+            while (k < available && p[k] != u'\\' && p[k] != u'"' && p[k] != 0)
+                ++k;
             if (k > 0) {
                 token_.append(p, k);
                 position_ += k;
