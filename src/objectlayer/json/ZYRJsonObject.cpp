@@ -59,11 +59,26 @@ void ZYRJsonObject::add(std::u16string name, platform::ObjectPtr value) {
     store(std::move(name), std::move(value));
 }
 
-void ZYRJsonObject::addParsed(std::vector<Member>& members) {
+void ZYRJsonObject::addParsed(std::span<Member> members) {
     members_.reserve(members_.size() + members.size());
-    for (Member& member : members)
+    // Into an empty object, a name whose bit in `seen` is still clear repeats no earlier name, so its look-up is
+    // skipped: in a parsed object most are, and the rest take store()'s look-up.
+    const bool fresh = members_.empty();
+    uint64_t seen = 0;
+    for (Member& member : members) {
+        if (fresh && members_.size() < kIndexThreshold) {
+            const std::u16string& name = member.first;
+            const std::size_t mix = name.empty() ? 0 : (name.size() * 31 + name.front()) * 31 + name.back();
+            const uint64_t bit = uint64_t{1} << (mix & 63);
+            const bool maybeSeen = (seen & bit) != 0;
+            seen |= bit;
+            if (!maybeSeen) {
+                members_.emplace_back(std::move(member.first), std::move(member.second));
+                continue;
+            }
+        }
         store(std::move(member.first), std::move(member.second));
-    members.clear();
+    }
 }
 
 void ZYRJsonObject::store(std::u16string&& name, platform::ObjectPtr&& value) {

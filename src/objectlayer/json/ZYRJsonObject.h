@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,8 +42,8 @@ class ZYRJsonObject final : public platform::Object {
     // Stores the value under the name (replacing an earlier value); nullptr and the null markers store JSON null.
     void add(std::u16string name, platform::ObjectPtr value);
     // add() of each member in order, for values made by a parser: JSON values or nullptr, never a null marker.
-    // The members are moved from; the list keeps its capacity.
-    void addParsed(std::vector<Member>& members);
+    // The members are moved from.
+    void addParsed(std::span<Member> members);
     // The value; nullptr for a missing and for a null member.
     platform::ObjectPtr item(std::u16string_view name) const;
     // The value without a reference count change; nullptr as item(). Valid until the member is changed.

@@ -2,7 +2,7 @@
 
 namespace objectlayer::json_tree {
 
-std::shared_ptr<ZYRJsonArray> makeArray(ZYRJsonValueArena& arena, std::vector<platform::ObjectPtr>& elements) {
+std::shared_ptr<ZYRJsonArray> makeArray(ZYRJsonValueArena& arena, std::span<platform::ObjectPtr> elements) {
     auto box = arena.make<platform::ArrayBox>();
     std::vector<platform::ObjectPtr>& items = box->items();
     items.reserve(elements.size());
@@ -12,11 +12,10 @@ std::shared_ptr<ZYRJsonArray> makeArray(ZYRJsonValueArena& arena, std::vector<pl
         else
             items.push_back(platform::NullBox::null());  // the list's form of an absent item
     }
-    elements.clear();
     return arena.make<ZYRJsonArray>(std::move(box));
 }
 
-std::shared_ptr<ZYRJsonObject> makeObject(ZYRJsonValueArena& arena, std::vector<ZYRJsonObject::Member>& members) {
+std::shared_ptr<ZYRJsonObject> makeObject(ZYRJsonValueArena& arena, std::span<ZYRJsonObject::Member> members) {
     auto object = arena.make<ZYRJsonObject>();
     object->addParsed(members);
     return object;

@@ -1,6 +1,8 @@
 #include "objectlayer/json/ZYRJsonReader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -29,6 +31,27 @@ namespace {
 
 bool isNumberChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
+}
+
+// From i, the position of the first byte of s[i, n) that a string scan must look at: a quote, a backslash, a control
+// character, DEL or a byte of a multi-byte character. Eight bytes at a time; in a word, the lowest byte the tests
+// mark is the first such byte (a borrow or carry only ever marks bytes above a marked one).
+std::size_t plainAsciiRun(const unsigned char* s, std::size_t i, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kBytes = 0x0101010101010101ull;
+        constexpr uint64_t kHigh = 0x8080808080808080ull;
+        const auto zeroByte = [](uint64_t v) { return (v - kBytes) & ~v & kHigh; };
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, s + i, sizeof word);
+            const uint64_t special = zeroByte(word ^ (kBytes * '"')) | zeroByte(word ^ (kBytes * '\\')) |
+                                     ((word - kBytes * 0x20) & ~word & kHigh) | (((word + kBytes) | word) & kHigh);
+            if (special != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(special)) / 8;
+            i += 8;
+        }
+    }
+    return i;
 }
 
 char16_t structuralChar(Kind kind) {
@@ -291,6 +314,11 @@ class Utf8Tokens {
     std::u16string takeText() const {
         if (pooled_)
             return decoded_;
+        if (ascii_) {
+            // Each byte is its code unit: widened straight into the new string.
+            const auto* first = reinterpret_cast<const unsigned char*>(text_.data()) + offset_;
+            return std::u16string(first, first + length_);
+        }
         return platform::utf8ToUtf16(text_.substr(offset_, length_)).value_or(std::u16string());
     }
     void advance() { load(); }
@@ -302,11 +330,12 @@ class Utf8Tokens {
     }
 
   private:
-    void set(Kind kind, std::size_t offset = 0, std::size_t length = 0, bool pooled = false) {
+    void set(Kind kind, std::size_t offset = 0, std::size_t length = 0, bool pooled = false, bool ascii = true) {
         kind_ = kind;
         offset_ = offset;
         length_ = length;
         pooled_ = pooled;
+        ascii_ = ascii;
     }
 
     // The first UTF-16 code unit of the character at the position, as TextTokens would see it there.
@@ -339,6 +368,10 @@ class Utf8Tokens {
                 const std::size_t start = pos_ + 1;
                 std::size_t j = start;
                 bool needsDecoding = false;
+                unsigned char highBits = 0;  // any byte of a multi-byte character sets 0x80
+                // Past the plain ASCII start in words; from the first byte to look at, one byte at a time (what
+                // follows an escape or a multi-byte character is seldom a long plain run).
+                j = plainAsciiRun(s, j, n);
                 while (j < n) {
                     const unsigned char d = s[j];
                     if (d == '"')
@@ -352,6 +385,7 @@ class Utf8Tokens {
                     // decoding reports them in text order. A few more characters of 0xC2 take the long way.
                     if (d < 0x20 || d == 0x7f || d == 0xc2)
                         needsDecoding = true;
+                    highBits |= d;
                     ++j;
                 }
                 if (j >= n)
@@ -363,7 +397,7 @@ class Utf8Tokens {
                     json_decoding::decodeStringInto(raw, decoded_, true);
                     set(Kind::String, 0, 0, true);
                 } else {
-                    set(Kind::String, start, j - start);
+                    set(Kind::String, start, j - start, false, (highBits & 0x80) == 0);
                 }
                 pos_ = j + 1;
                 return;
@@ -430,6 +464,7 @@ class Utf8Tokens {
     std::size_t offset_ = 0;  // string / number: the bytes of the token, when not pooled
     std::size_t length_ = 0;
     bool pooled_ = false;              // string: decoded into decoded_
+    bool ascii_ = true;                // string / number, not pooled: only ASCII bytes
     std::u16string decoded_;           // the decoding of the current string, reused for every string
     mutable std::u16string shown_;     // text() of a token that is not pooled
 };
@@ -623,10 +658,13 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                 continue;
             }
             // The container ends here.
-            if (frame.isArray)
+            if (frame.isArray) {
                 value = json_tree::makeArray(arena, frame.elements);
-            else
+                frame.elements.clear();
+            } else {
                 value = json_tree::makeObject(arena, frame.members);  // a repeated name: the last wins
+                frame.members.clear();
+            }
             --depth;
             tokens.advance();
         }

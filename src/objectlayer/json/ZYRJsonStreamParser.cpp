@@ -1,6 +1,8 @@
 #include "objectlayer/json/ZYRJsonStreamParser.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonInputStream.h"
@@ -29,6 +31,66 @@ namespace {
 
 bool isNumberChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
+}
+
+// The texts of the fixed tokens, which the token points at rather than copying them.
+constexpr char16_t kStructural[] = u"[]{}:,";
+constexpr std::u16string_view kTrueWord = u"true";
+constexpr std::u16string_view kFalseWord = u"false";
+constexpr std::u16string_view kNullWord = u"null";
+
+const char16_t* structuralText(char16_t c) {
+    switch (c) {
+        case u'[':
+            return kStructural;
+        case u']':
+            return kStructural + 1;
+        case u'{':
+            return kStructural + 2;
+        case u'}':
+            return kStructural + 3;
+        case u':':
+            return kStructural + 4;
+        default:
+            return kStructural + 5;  // ','
+    }
+}
+
+// The length of the run of p[0, n) before the first quote, backslash or U+0000; control is set when the run holds
+// another code unit below U+0020. Four code units at a time: in a word of four, the lowest lane that the test
+// marks is the first such code unit (a borrow only ever marks lanes above a marked one).
+std::size_t plainRun(const char16_t* p, std::size_t n, bool& control) {
+    constexpr uint64_t kLanes = 0x0001000100010001ull;
+    constexpr uint64_t kHigh = 0x8000800080008000ull;
+    const auto zeroLane = [](uint64_t v) { return (v - kLanes) & ~v & kHigh; };
+    std::size_t k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (k + 4 <= n) {
+            uint64_t units;
+            std::memcpy(&units, p + k, sizeof units);
+            // Lanes equal to '"' or '\\', or below U+0020 (U+0000 included).
+            const uint64_t special = zeroLane(units ^ (kLanes * u'"')) | zeroLane(units ^ (kLanes * u'\\')) |
+                                     ((units - kLanes * 0x20) & ~units & kHigh);
+            if (special == 0) {
+                k += 4;
+                continue;
+            }
+            k += static_cast<std::size_t>(std::countr_zero(special)) / 16;
+            const char16_t c = p[k];
+            if (c == u'"' || c == u'\\' || c == 0)
+                return k;
+            control = true;  // a control character: part of the run
+            ++k;
+        }
+    }
+    for (; k < n; ++k) {
+        const char16_t c = p[k];
+        if (c == u'"' || c == u'\\' || c == 0)
+            return k;
+        if (c < 0x20)
+            control = true;
+    }
+    return k;
 }
 
 // Counts one level of getNextObject / getNextArray for as long as it runs.
@@ -68,10 +130,11 @@ std::shared_ptr<ZYRJsonStreamParser> ZYRJsonStreamParser::parserFromInputStream(
 std::optional<std::u16string> ZYRJsonStreamParser::token() const {
     if (!hasToken_)
         return std::nullopt;
-    return token_;
+    return tokenText();
 }
 
 void ZYRJsonStreamParser::setToken(std::optional<std::u16string> token) {
+    useTokenStorage();
     hasToken_ = token.has_value();
     token_ = token ? std::move(*token) : std::u16string();
 }
@@ -104,7 +167,7 @@ int32_t ZYRJsonStreamParser::closeContainer(int32_t newState, char16_t close) {
         fail(std::move(message));
     }
     nestedStates_.pop_back();
-    token_.assign(1, close);
+    setOutsideToken(structuralText(close), 1);
     hasToken_ = true;
     setState(newState);
     return newState;
@@ -131,6 +194,7 @@ int32_t ZYRJsonStreamParser::nextState() {
             if (x == u'"' && nbs_ % 2 == 0) {
                 withinString_ = false;
                 nbs_ = 0;
+                useTokenStorage();
                 token_.clear();
                 hasToken_ = true;
                 setState(kLastPart);
@@ -142,6 +206,7 @@ int32_t ZYRJsonStreamParser::nextState() {
             x = next();
         if (x == 0) {
             setState(kEnd);
+            useTokenStorage();
             token_.clear();
             hasToken_ = false;
             return kEnd;
@@ -151,14 +216,14 @@ int32_t ZYRJsonStreamParser::nextState() {
                 return readString(0, false);
             case u'[':
                 nestedStates_.push_back(kStartArray);
-                token_.assign(1, x);
+                setOutsideToken(structuralText(x), 1);
                 hasToken_ = true;
                 lastChar_ = x;
                 setState(kStartArray);
                 return kStartArray;
             case u'{':
                 nestedStates_.push_back(kStartObject);
-                token_.assign(1, x);
+                setOutsideToken(structuralText(x), 1);
                 hasToken_ = true;
                 lastChar_ = x;
                 setState(kStartObject);
@@ -170,13 +235,13 @@ int32_t ZYRJsonStreamParser::nextState() {
                 return closed;
             }
             case u':':
-                token_.assign(1, x);
+                setOutsideToken(structuralText(x), 1);
                 hasToken_ = true;
                 if (state() != kFieldName)
                     fail(u"Unexpected character in JSON stream - ':'");
                 continue;
             case u',': {
-                token_.assign(1, x);
+                setOutsideToken(structuralText(x), 1);
                 hasToken_ = true;
                 const int32_t current = state();
                 if (current == kStartArray || current == kStartObject || (inObject() && current == kFieldName))
@@ -185,37 +250,57 @@ int32_t ZYRJsonStreamParser::nextState() {
             }
             case u't':
                 expectWord(u"rue");
-                token_ = u"true";
+                setOutsideToken(kTrueWord.data(), kTrueWord.size());
                 hasToken_ = true;
                 setState(kBoolean);
                 return kBoolean;
             case u'f':
                 expectWord(u"alse");
-                token_ = u"false";
+                setOutsideToken(kFalseWord.data(), kFalseWord.size());
                 hasToken_ = true;
                 setState(kBoolean);
                 return kBoolean;
             case u'n':
                 expectWord(u"ull");
-                token_ = u"null";
+                setOutsideToken(kNullWord.data(), kNullWord.size());
                 hasToken_ = true;
                 setState(kNull);
                 return kNull;
-            default: {
-                token_.clear();
-                while (isNumberChar(x)) {
-                    token_ += x;
-                    x = next();
-                }
-                if (token_.empty())
-                    fail(u"unexpected character in JSON stream, expected number");
-                hasToken_ = true;
-                lastChar_ = x;  // consumed: a close here is delivered by the next call, anything else is dropped
-                setState(kNumber);
-                return kNumber;
-            }
+            default:
+                return readNumber(x);
         }
     }
+}
+
+int32_t ZYRJsonStreamParser::readNumber(char16_t first) {
+    if (!isNumberChar(first))
+        fail(u"unexpected character in JSON stream, expected number");
+    // first was the last code unit taken from the block: the literal starts there. One that ends inside the block
+    // is the token where it stands; one that runs on into the next block is copied.
+    const char16_t* start = block_.data() + position_ - 1;
+    const char16_t* end = block_.data() + filled_;
+    const char16_t* p = start + 1;
+    while (p < end && isNumberChar(*p))
+        ++p;
+    char16_t x = 0;
+    if (p < end) {
+        setOutsideToken(start, static_cast<std::size_t>(p - start));
+        x = *p;
+        position_ = static_cast<std::size_t>(p - block_.data()) + 1;
+    } else {
+        useTokenStorage();
+        token_.assign(start, end);
+        position_ = filled_;
+        x = next();
+        while (isNumberChar(x)) {
+            token_ += x;
+            x = next();
+        }
+    }
+    hasToken_ = true;
+    lastChar_ = x;  // consumed: a close here is delivered by the next call, anything else is dropped
+    setState(kNumber);
+    return kNumber;
 }
 
 int32_t ZYRJsonStreamParser::readString(char16_t kept, bool resuming) {
@@ -223,15 +308,42 @@ int32_t ZYRJsonStreamParser::readString(char16_t kept, bool resuming) {
         nbs_ = 0;
         withinString_ = true;
     }
+    useTokenStorage();
+    tokenPlain_ = false;
     token_.clear();
     char16_t x = 0;
+    const std::size_t max = maxStringSize_ > 0 ? static_cast<std::size_t>(maxStringSize_) : 0;
+    bool full = false;  // the part reached its size
     if (resuming) {
         token_ += kept;
         nbs_ = kept == u'\\' ? 1 : 0;
         x = kept;
+    } else {
+        // The common string: closed inside the block and within the part size, with no escape. The token is the
+        // text where it stands.
+        if (position_ == filled_ && !refill())
+            failEndInString();
+        const char16_t* p = block_.data() + position_;
+        std::size_t available = filled_ - position_;
+        if (max > 0)
+            available = std::min(available, max);
+        bool control = false;
+        const std::size_t k = plainRun(p, available, control);
+        if (k < available && p[k] == u'"') {
+            setOutsideToken(p, k);
+            tokenPlain_ = !control;
+            position_ += k + 1;
+            withinString_ = false;
+            x = u'"';
+        } else if (k > 0) {
+            // The run goes into the token and the loop below takes the string on from its end.
+            token_.assign(p, k);
+            position_ += k;
+            x = p[k - 1];
+            full = max > 0 && k >= max;
+        }
     }
-    const std::size_t max = maxStringSize_ > 0 ? static_cast<std::size_t>(maxStringSize_) : 0;
-    while (withinString_) {
+    while (withinString_ && !full) {
         if (nbs_ % 2 == 0) {
             // A run of ordinary characters is copied from the block in one go, up to the part's limit.
             if (position_ == filled_ && !refill())
@@ -239,6 +351,7 @@ int32_t ZYRJsonStreamParser::readString(char16_t kept, bool resuming) {
             std::size_t available = filled_ - position_;
             if (max > 0)
                 available = std::min(available, token_.size() < max ? max - token_.size() : std::size_t{1});
+            // Runs between escapes are short: scanned one code unit at a time.
             const char16_t* p = block_.data() + position_;
             std::size_t k = 0;
             while (k < available && p[k] != u'\\' && p[k] != u'"' && p[k] != 0)
@@ -302,6 +415,10 @@ int32_t ZYRJsonStreamParser::readString(char16_t kept, bool resuming) {
 }
 
 void ZYRJsonStreamParser::padBinaryToken() {
+    if (outside_ != nullptr) {
+        token_.assign(tokenView());
+        useTokenStorage();
+    }
     while (token_.size() % 4 != 0) {
         if (position_ == filled_ && !refill())
             failEndInString();
@@ -335,46 +452,46 @@ bool ZYRJsonStreamParser::nullOrState(const char* getter, std::initializer_list<
 
 std::u16string ZYRJsonStreamParser::getFieldName() const {
     requireState("getFieldName", {kFieldName});
-    return parseString(token_);
+    return parseString(tokenView());
 }
 
 std::u16string ZYRJsonStreamParser::getStringValue() const {
     requireState("getStringValue", {kString, kFirstPart, kNextPart, kLastPart});
-    return parseString(token_);
+    return parseString(tokenView());
 }
 
 std::optional<std::u16string> ZYRJsonStreamParser::getNullableStringValue() const {
     if (nullOrState("getNullableStringValue", {kString, kFirstPart, kNextPart, kLastPart}))
         return std::nullopt;
-    return parseString(token_);
+    return parseString(tokenView());
 }
 
 bool ZYRJsonStreamParser::getBooleanValue() const {
     requireState("getBooleanValue", {kBoolean});
-    return ZYRBooleanUtil::getBoolean_s(token_);
+    return ZYRBooleanUtil::getBoolean_s(tokenText());
 }
 
 std::shared_ptr<platform::NumberBox> ZYRJsonStreamParser::getNullableBooleanValue() const {
     if (nullOrState("getNullableBooleanValue", {kBoolean}))
         return nullptr;
-    return ZYRBooleanUtil::getNullableBoolean(ZYRBooleanUtil::getBoolean_s(token_));
+    return ZYRBooleanUtil::getNullableBoolean(ZYRBooleanUtil::getBoolean_s(tokenText()));
 }
 
 std::shared_ptr<ZYRJsonNumber> ZYRJsonStreamParser::getNumberValue() const {
     requireState("getNumberValue", {kNumber});
-    return std::make_shared<ZYRJsonNumber>(token_);
+    return std::make_shared<ZYRJsonNumber>(tokenText());
 }
 
 // The fixed-size numbers convert the literal exactly as the value model's getters do.
 #define ZYR_STREAM_NUMBER_GETTERS(Type, CType)                                                   \
     CType ZYRJsonStreamParser::get##Type##Value() const {                                        \
         requireState("get" #Type "Value", {kNumber});                                            \
-        return ZYRNumberUtil::get##Type##_s(token_);                                             \
+        return ZYRNumberUtil::get##Type##_s(tokenText());                                             \
     }                                                                                            \
     std::shared_ptr<platform::NumberBox> ZYRJsonStreamParser::getNullable##Type##Value() const { \
         if (nullOrState("getNullable" #Type "Value", {kNumber}))                                 \
             return nullptr;                                                                      \
-        return ZYRNumberUtil::getNullable##Type(ZYRNumberUtil::get##Type##_s(token_));           \
+        return ZYRNumberUtil::getNullable##Type(ZYRNumberUtil::get##Type##_s(tokenText()));           \
     }
 ZYR_STREAM_NUMBER_GETTERS(Byte, int8_t)
 ZYR_STREAM_NUMBER_GETTERS(Short, int16_t)
@@ -384,69 +501,69 @@ ZYR_STREAM_NUMBER_GETTERS(Long, int64_t)
 
 float ZYRJsonStreamParser::getFloatValue() const {
     requireState("getFloatValue", {kNumber});
-    return ZYRNumberUtil::getFloat_s(token_);
+    return ZYRNumberUtil::getFloat_s(tokenText());
 }
 
 std::shared_ptr<platform::NumberBox> ZYRJsonStreamParser::getNullableFloatValue() const {
     if (nullOrState("getNullableFloatValue", {kNumber}))
         return nullptr;
-    return ZYRNumberUtil::getNullableFloat_d(ZYRNumberUtil::getFloat_s(token_));
+    return ZYRNumberUtil::getNullableFloat_d(ZYRNumberUtil::getFloat_s(tokenText()));
 }
 
 double ZYRJsonStreamParser::getDoubleValue() const {
     requireState("getDoubleValue", {kNumber});
-    return ZYRNumberUtil::getDouble_s(token_);
+    return ZYRNumberUtil::getDouble_s(tokenText());
 }
 
 std::shared_ptr<platform::NumberBox> ZYRJsonStreamParser::getNullableDoubleValue() const {
     if (nullOrState("getNullableDoubleValue", {kNumber}))
         return nullptr;
-    return ZYRNumberUtil::getNullableDouble_d(ZYRNumberUtil::getDouble_s(token_));
+    return ZYRNumberUtil::getNullableDouble_d(ZYRNumberUtil::getDouble_s(tokenText()));
 }
 
 platform::Decimal ZYRJsonStreamParser::getIntegerValue() const {
     requireState("getIntegerValue", {kNumber});
-    return ZYRJsonValue::getInteger(std::make_shared<ZYRJsonNumber>(token_));
+    return ZYRJsonValue::getInteger(std::make_shared<ZYRJsonNumber>(tokenText()));
 }
 
 platform::Decimal ZYRJsonStreamParser::getDecimalValue() const {
     requireState("getDecimalValue", {kNumber});
-    return ZYRJsonValue::getDecimal(std::make_shared<ZYRJsonNumber>(token_));
+    return ZYRJsonValue::getDecimal(std::make_shared<ZYRJsonNumber>(tokenText()));
 }
 
 std::optional<platform::Decimal> ZYRJsonStreamParser::getNullableIntegerValue() const {
     if (nullOrState("getNullableIntegerValue", {kNumber}))
         return std::nullopt;
-    return ZYRNumberUtil::getNullableInteger_s(token_);
+    return ZYRNumberUtil::getNullableInteger_s(tokenText());
 }
 
 std::optional<platform::Decimal> ZYRJsonStreamParser::getNullableDecimalValue() const {
     if (nullOrState("getNullableDecimalValue", {kNumber}))
         return std::nullopt;
-    return ZYRNumberUtil::getNullableDecimal_s(token_);
+    return ZYRNumberUtil::getNullableDecimal_s(tokenText());
 }
 
 char16_t ZYRJsonStreamParser::getCharValue() const {
     requireState("getCharValue", {kString});
-    return ZYRStringUtil::getChar_s(parseString(token_));
+    return ZYRStringUtil::getChar_s(parseString(tokenView()));
 }
 
 std::optional<std::u16string> ZYRJsonStreamParser::getNullableCharValue() const {
     if (nullOrState("getNullableCharValue", {kString}))
         return std::nullopt;
-    return ZYRStringUtil::getNullableChar_s(parseString(token_));
+    return ZYRStringUtil::getNullableChar_s(parseString(tokenView()));
 }
 
 // Dates, times and date-times read the raw token as the value model reads a string member.
 #define ZYR_STREAM_DATE_GETTERS(Type)                                                     \
     platform::Date ZYRJsonStreamParser::get##Type##Value() const {                        \
         requireState("get" #Type "Value", {kString});                                     \
-        return ZYRJsonValue::get##Type(std::make_shared<ZYRJsonString>(token_));          \
+        return ZYRJsonValue::get##Type(std::make_shared<ZYRJsonString>(tokenText()));          \
     }                                                                                     \
     std::optional<platform::Date> ZYRJsonStreamParser::getNullable##Type##Value() const { \
         if (nullOrState("getNullable" #Type "Value", {kString}))                          \
             return std::nullopt;                                                          \
-        return ZYRJsonValue::getNullable##Type(std::make_shared<ZYRJsonString>(token_));  \
+        return ZYRJsonValue::getNullable##Type(std::make_shared<ZYRJsonString>(tokenText()));  \
     }
 ZYR_STREAM_DATE_GETTERS(Date)
 ZYR_STREAM_DATE_GETTERS(Time)
@@ -457,7 +574,7 @@ std::vector<uint8_t> ZYRJsonStreamParser::getBinaryValue() {
     requireState("getBinaryValue", {kString, kFirstPart, kNextPart, kLastPart});
     if (state() == kFirstPart || state() == kNextPart)
         padBinaryToken();
-    return ZYRBase64Encoding::decode(token_);
+    return ZYRBase64Encoding::decode(tokenText());
 }
 
 std::optional<std::vector<uint8_t>> ZYRJsonStreamParser::getNullableBinaryValue() {
@@ -465,7 +582,7 @@ std::optional<std::vector<uint8_t>> ZYRJsonStreamParser::getNullableBinaryValue(
         return std::nullopt;
     if (state() == kFirstPart || state() == kNextPart)
         padBinaryToken();
-    return ZYRBase64Encoding::decode(token_);
+    return ZYRBase64Encoding::decode(tokenText());
 }
 
 // --- Whole containers ----------------------------------------------------------------------------------------------
@@ -480,23 +597,60 @@ std::u16string ZYRJsonStreamParser::joinedString() {
 }
 
 std::u16string ZYRJsonStreamParser::takeStringToken() {
-    for (char16_t c : token_) {
-        if (c == u'\\' || json_decoding::isStringControl(c, false))
-            return parseString(token_);  // escapes to decode, or a character the decoding refuses
+    const std::u16string_view raw = tokenView();
+    if (!tokenPlain_) {
+        for (char16_t c : raw) {
+            if (c == u'\\' || json_decoding::isStringControl(c, false))
+                return parseString(raw);  // escapes to decode, or a character the decoding refuses
+        }
     }
+    if (outside_ != nullptr)
+        return std::u16string(raw);
     return std::move(token_);
 }
 
-std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
-    while (state() != kStartObject && state() != kEnd)
+bool ZYRJsonStreamParser::itemFor(int32_t event, platform::ObjectPtr& item) {
+    switch (event) {
+        case kStartArray:
+            item = getNextArray();
+            return true;
+        case kStartObject:
+            item = getNextObject();
+            return true;
+        case kString:
+            item = arena_.make<ZYRJsonString>(takeStringToken());
+            return true;
+        case kBoolean:  // the token is exactly "true" or "false"
+            item = arena_.make<ZYRJsonBoolean>(tokenView() == kTrueWord);
+            return true;
+        case kNumber:
+            item = arena_.make<ZYRJsonNumber>(tokenText());
+            return true;
+        case kNull:
+            item = nullptr;
+            return true;
+        case kFirstPart:
+            item = arena_.make<ZYRJsonString>(joinedString());
+            return true;
+        default:
+            return false;
+    }
+}
+
+void ZYRJsonStreamParser::seekStart(int32_t start, std::u16string_view missing) {
+    while (state() != start && state() != kEnd)
         nextState();
     if (state() == kEnd)
-        fail(u"end of stream reached, no JSON object found");
+        fail(std::u16string(missing));
+}
+
+std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
+    seekStart(kStartObject, u"end of stream reached, no JSON object found");
     TreeDepth depth(treeDepth_);
-    while (memberLists_.size() < static_cast<std::size_t>(treeDepth_))
-        memberLists_.emplace_back();
-    auto& members = memberLists_[static_cast<std::size_t>(treeDepth_ - 1)];
-    members.clear();
+    if (memberStack_.capacity() == 0)
+        memberStack_.reserve(kFirstStackCapacity);
+    // This object's members go on top of the stack; nested containers push theirs above and take them off again.
+    const std::size_t base = memberStack_.size();
     for (;;) {
         const int32_t event = nextState();
         if (event == kEndObject)
@@ -506,80 +660,39 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
         if (event != kFieldName)
             continue;
         std::u16string name = takeStringToken();  // the event is kFieldName: getFieldName() without the copy
-        switch (nextState()) {
-            case kEnd:
-                fail(u"end of stream reached inside a JSON object");
-            case kStartArray:
-                members.emplace_back(std::move(name), getNextArray());
-                break;
-            case kStartObject:
-                members.emplace_back(std::move(name), getNextObject());
-                break;
-            case kString:
-                members.emplace_back(std::move(name), arena_.make<ZYRJsonString>(takeStringToken()));
-                break;
-            case kBoolean:  // the token is exactly "true" or "false"
-                members.emplace_back(std::move(name), arena_.make<ZYRJsonBoolean>(token_ == u"true"));
-                break;
-            case kNumber:
-                members.emplace_back(std::move(name), arena_.make<ZYRJsonNumber>(std::move(token_)));
-                break;
-            case kNull:
-                members.emplace_back(std::move(name), nullptr);
-                break;
-            case kFirstPart:
-                members.emplace_back(std::move(name), arena_.make<ZYRJsonString>(joinedString()));
-                break;
-            default:
-                break;
-        }
+        platform::ObjectPtr value;
+        const int32_t valueEvent = nextState();
+        if (valueEvent == kEnd)
+            fail(u"end of stream reached inside a JSON object");
+        if (!itemFor(valueEvent, value))
+            continue;
+        memberStack_.emplace_back(std::move(name), std::move(value));
     }
-    return json_tree::makeObject(arena_, members);  // a repeated name: the last wins
+    auto object = json_tree::makeObject(arena_, std::span(memberStack_).subspan(base));  // the last of a name wins
+    memberStack_.resize(base);
+    return object;
 }
 
 std::shared_ptr<ZYRJsonArray> ZYRJsonStreamParser::getNextArray() {
-    while (state() != kStartArray && state() != kEnd)
-        nextState();
-    if (state() == kEnd)
-        fail(u"end of stream reached, no JSON array found");
+    seekStart(kStartArray, u"end of stream reached, no JSON array found");
     TreeDepth depth(treeDepth_);
-    while (elementLists_.size() < static_cast<std::size_t>(treeDepth_))
-        elementLists_.emplace_back();
-    auto& elements = elementLists_[static_cast<std::size_t>(treeDepth_ - 1)];
-    elements.clear();
-    for (bool open = true; open;) {
-        switch (nextState()) {
-            case kEndArray:
-                open = false;
-                break;
-            case kEnd:
-                fail(u"end of stream reached inside a JSON array");
-            case kStartArray:
-                elements.push_back(getNextArray());
-                break;
-            case kStartObject:
-                elements.push_back(getNextObject());
-                break;
-            case kString:
-                elements.push_back(arena_.make<ZYRJsonString>(takeStringToken()));
-                break;
-            case kBoolean:
-                elements.push_back(arena_.make<ZYRJsonBoolean>(token_ == u"true"));
-                break;
-            case kNumber:
-                elements.push_back(arena_.make<ZYRJsonNumber>(std::move(token_)));
-                break;
-            case kNull:
-                elements.push_back(nullptr);
-                break;
-            case kFirstPart:
-                elements.push_back(arena_.make<ZYRJsonString>(joinedString()));
-                break;
-            default:
-                break;
-        }
+    if (elementStack_.capacity() == 0)
+        elementStack_.reserve(kFirstStackCapacity);
+    const std::size_t base = elementStack_.size();
+    for (;;) {
+        const int32_t event = nextState();
+        if (event == kEndArray)
+            break;
+        if (event == kEnd)
+            fail(u"end of stream reached inside a JSON array");
+        platform::ObjectPtr element;
+        if (!itemFor(event, element))
+            continue;
+        elementStack_.push_back(std::move(element));
     }
-    return json_tree::makeArray(arena_, elements);
+    auto array = json_tree::makeArray(arena_, std::span(elementStack_).subspan(base));
+    elementStack_.resize(base);
+    return array;
 }
 
 // Iterative, with the end state each open container waits for, so that skipping never recurses.

@@ -39,7 +39,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,7 +95,9 @@ class ZYRJsonStreamParser final : public platform::Object {
     std::optional<std::u16string> token() const;
     void setToken(std::optional<std::u16string> token);
     // The raw text without a copy; empty in state 0. Valid until the next call that changes the parser.
-    std::u16string_view tokenView() const { return token_; }
+    std::u16string_view tokenView() const {
+        return outside_ != nullptr ? std::u16string_view(outside_, outsideSize_) : std::u16string_view(token_);
+    }
     char16_t lastChar() const { return lastChar_; }
     void setLastChar(char16_t c) { lastChar_ = c; }
     const std::shared_ptr<ZYRJsonInputStream>& stream() const { return stream_; }
@@ -177,6 +178,8 @@ class ZYRJsonStreamParser final : public platform::Object {
 
   private:
     static constexpr std::size_t kBlockSize = 2048;
+    // Items the builders' stacks have room for before they first grow: a message header's worth.
+    static constexpr std::size_t kFirstStackCapacity = 32;
 
     // The next code unit from the block, refilling it from the stream; 0 at the end.
     char16_t next() {
@@ -185,6 +188,15 @@ class ZYRJsonStreamParser final : public platform::Object {
         return block_[position_++];
     }
     bool refill();
+    // The token is the code units at p (in the block, or a literal), not token_.
+    void setOutsideToken(const char16_t* p, std::size_t n) {
+        outside_ = p;
+        outsideSize_ = n;
+    }
+    // The token is token_ again (to be filled by the caller).
+    void useTokenStorage() { outside_ = nullptr; }
+    std::u16string tokenText() const { return std::u16string(tokenView()); }
+    int32_t readNumber(char16_t first);
     int32_t readString(char16_t kept, bool resuming);
     int32_t closeContainer(int32_t newState, char16_t close);
     void expectWord(std::u16string_view rest);
@@ -194,11 +206,22 @@ class ZYRJsonStreamParser final : public platform::Object {
     // The current token as getStringValue() decodes it, taking the token's own text when it holds nothing to
     // decode. Only for the tree builders, whose next event replaces the token anyway.
     std::u16string takeStringToken();
+    // A builder's item from the event standing now, a nested container read whole; false for an event that starts
+    // no value.
+    bool itemFor(int32_t event, platform::ObjectPtr& item);
+    // Passes over events up to one in the start state; raises missing at the end of the input.
+    void seekStart(int32_t start, std::u16string_view missing);
     void skip(int32_t endState);
 
     std::shared_ptr<ZYRJsonInputStream> stream_;
     std::atomic<int32_t> state_{0};
+    // The token's text: token_, or outsideSize_ code units at outside_ when that is set. A token that lies whole in
+    // the block (most strings and numbers) or is a fixed word is not copied: outside_ points at it, and stays valid
+    // until the next event, which is also when the block is next refilled.
     std::u16string token_;
+    const char16_t* outside_ = nullptr;
+    std::size_t outsideSize_ = 0;
+    bool tokenPlain_ = false;  // a string token known to hold no escape and no control character
     bool hasToken_ = false;
     char16_t lastChar_ = 0;
     std::vector<int32_t> nestedStates_;
@@ -206,10 +229,10 @@ class ZYRJsonStreamParser final : public platform::Object {
     bool withinString_ = false;
     int32_t maxStringSize_ = 0;
     int32_t treeDepth_ = 0;  // nested getNextObject / getNextArray calls
-    // Members and elements of the containers that getNextObject / getNextArray are building, one list per level,
-    // kept for their capacity (a deque, so a deeper level never moves a shallower one).
-    std::deque<std::vector<std::pair<std::u16string, platform::ObjectPtr>>> memberLists_;
-    std::deque<std::vector<platform::ObjectPtr>> elementLists_;
+    // Members and elements of the containers that getNextObject / getNextArray are building: one stack each, a
+    // container's items on top of its parent's, kept for their capacity.
+    std::vector<std::pair<std::u16string, platform::ObjectPtr>> memberStack_;
+    std::vector<platform::ObjectPtr> elementStack_;
     ZYRJsonValueArena arena_;  // where the trees' value objects are made
     // Only [position_, filled_) is ever read, so the block is left uninitialised.
     std::array<char16_t, kBlockSize> block_;

@@ -10,6 +10,9 @@ namespace objectlayer {
 
 namespace {
 
+// Code units a container's text has room for before it first grows.
+constexpr std::size_t kFirstContainerCapacity = 256;
+
 bool needsEscape(char16_t c) {
     // One unsigned comparison for the range U+0020..U+007E.
     return static_cast<char16_t>(c - 0x20) > 0x7e - 0x20 || c == u'"' || c == u'\\';
@@ -19,6 +22,11 @@ bool needsEscape(char16_t c) {
 
 std::u16string ZYRJsonWriter::write(const platform::Object* value) {
     std::u16string out;
+    // A container's text starts with room for a message header, so that a small one is written without growing
+    // the buffer several times over; a large one doubles from there.
+    const ZYRJsonValue::Kind kind = ZYRJsonValue::kindOf(value);
+    if (kind == ZYRJsonValue::Kind::Object || kind == ZYRJsonValue::Kind::Array)
+        out.reserve(kFirstContainerCapacity);
     appendTo(out, value);
     return out;
 }

@@ -150,6 +150,31 @@ TEST(ZYRJsonReaderTest, ObjectsKeepTheLastOfARepeatedNameAndNullMembers) {
     EXPECT_EQ(object->item(u"b"), nullptr);
 }
 
+TEST(ZYRJsonReaderTest, RepeatedNamesKeepTheirFirstPlaceAtEverySize) {
+    // Objects of 1 to 40 members, some names given again later (same length, same first and last letters, or
+    // equal): the parsed object holds what add() of each member in turn would have made.
+    const std::vector<std::u16string> names = {u"a", u"ab", u"ba", u"aab", u"abb", u"ab", u"", u"a", u"x1y", u"x2y"};
+    for (int size = 1; size <= 40; ++size) {
+        std::u16string text = u"{";
+        ZYRJsonObject expected;
+        for (int i = 0; i < size; ++i) {
+            const std::u16string name = i % 4 == 3 ? names[static_cast<std::size_t>(i) % names.size()]
+                                                   : names[static_cast<std::size_t>(i) % names.size()] + u"_" +
+                                                         platform::u16(std::to_string(i / 3));
+            if (i > 0)
+                text += u",";
+            text += u"\"" + name + u"\":" + platform::u16(std::to_string(i));
+            expected.setInt(name, i);
+        }
+        text += u"}";
+        auto object = ZYRJsonValue::getObject(ZYRJsonReader::read(text));
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->toString(), expected.toString()) << size;
+        for (const auto& [name, value] : expected.members())
+            EXPECT_EQ(object->getInt(name), ZYRJsonValue::getInt(value)) << size;
+    }
+}
+
 TEST(ZYRJsonReaderTest, NestedTreeReadsBackToTheSameText) {
     const std::u16string text =
         u"{\"h\":{\"method\":\"import\",\"n\":[1,2.5,-3],\"e\":[],\"o\":{}},\"c\":[{\"k\":true,\"v\":null},"
@@ -201,7 +226,8 @@ TEST(ZYRJsonReaderTest, Utf8Input) {
 }
 
 // Reading the UTF-8 bytes gives what reading their UTF-16 text gives: the same tree, or the same error, for
-// texts that put non-ASCII characters at every place where the tokens are cut.
+// texts that put non-ASCII characters at every place where the tokens are cut, and for strings of 0 to 17 bytes
+// with a quote, a backslash, an escape, a control character, DEL or a character of 2, 3 or 4 bytes at each place.
 TEST(ZYRJsonReaderTest, Utf8ReadsAsItsUtf16Text) {
     auto outcome = [](auto read) -> std::u16string {
         try {
@@ -210,7 +236,7 @@ TEST(ZYRJsonReaderTest, Utf8ReadsAsItsUtf16Text) {
             return u"error " + e.message().value_or(u"(absent)");
         }
     };
-    const std::vector<std::string> texts = {
+    std::vector<std::string> texts = {
         "{\"ni\xc3\xb1o\":\"M\xc3\xa1laga \xe2\x82\xac \xf0\x9f\x8d\xba\",\"n\":-1.5e3,\"t\":[true,false,null]}",
         "[\"\",\"\\u00e9\\n\xc3\xa9\\\\\",\"\xc2\xa9 2024\",\"a\\\"\xc3\xb1\\\"b\"]",
         "\"\xc2\x85\"",                      // U+0085, a C1 control in a string
@@ -232,6 +258,18 @@ TEST(ZYRJsonReaderTest, Utf8ReadsAsItsUtf16Text) {
         "[\"ok\",} \"\\q\"]",                // a tokenizer error later in the text is the one reported
         "\xef\xbb\xbf[1]",                   // a byte order mark is a character like any other
     };
+    const char* const specials[] = {"\\\"",     "\\\\",     "\\u00e9",  "\t",           "\x7f",
+                                    "\xc2\x85", "\xc2\xa9", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8d\xba"};
+    for (std::size_t length = 0; length <= 17; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const char* special : specials) {
+                std::string value(length, 'x');
+                if (at < length)
+                    value.replace(at, 1, special);
+                texts.push_back("[\"" + value + "\",1]");
+            }
+        }
+    }
     for (const std::string& text : texts) {
         const std::u16string utf16 = *platform::utf8ToUtf16(text);
         EXPECT_EQ(outcome([&] { return ZYRJsonReader::readUtf8(text); }),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,31 @@ std::shared_ptr<ZYRJsonStreamParser> parserOver(std::u16string text) {
     return ZYRJsonStreamParser::parserFromInputStream(ZYRJsonStringInputStream::streamWithString(std::move(text)));
 }
 
-// A stream that supplies only read(), one code unit per call, as a minimal implementation does.
-class CharByCharStream final : public ZYRJsonInputStream {
+// A stream over a text. With chunk 0 it supplies only read(), one code unit per call, as a minimal implementation
+// does (the parser then reads through the default readBlock()); otherwise each of its blocks holds at most chunk
+// code units, so that tokens straddle the parser's block ends.
+class TestStream final : public ZYRJsonInputStream {
   public:
-    explicit CharByCharStream(std::u16string text) : text_(std::move(text)) {}
+    TestStream(std::u16string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
     char16_t read() override { return at_ < text_.size() ? text_[at_++] : 0; }
+    int32_t readBlock(char16_t* buffer, int32_t capacity) override {
+        if (chunk_ == 0)
+            return ZYRJsonInputStream::readBlock(buffer, capacity);
+        const std::size_t n = std::min({static_cast<std::size_t>(capacity), chunk_, text_.size() - at_});
+        std::copy_n(text_.data() + at_, n, buffer);
+        at_ += n;
+        return static_cast<int32_t>(n);
+    }
     int64_t skip(int32_t) override { return 0; }
     void mark() override {}
     void reset() override {}
     bool markSupported() const override { return false; }
     void close() override {}
-    std::u16string toString() const override { return u"chars"; }
+    std::u16string toString() const override { return u"test"; }
 
   private:
     std::u16string text_;
+    std::size_t chunk_;
     std::size_t at_ = 0;
 };
 
@@ -346,14 +358,60 @@ TEST(ZYRJsonStreamParserTest, BinaryPartsDecodeOnTheirOwn) {
 
 TEST(ZYRJsonStreamParserTest, StreamWithOnlyReadGivesTheSameEvents) {
     const std::u16string text = u"{\"a\":[1,2.5,\"x\\\"y\"],\"b\":{\"c\":null}}";
-    auto chars = ZYRJsonStreamParser::parserFromInputStream(std::make_shared<CharByCharStream>(text));
+    auto chars = ZYRJsonStreamParser::parserFromInputStream(std::make_shared<TestStream>(text, 0));
     EXPECT_EQ(events(chars), events(parserOver(text)));
+}
+
+TEST(ZYRJsonStreamParserTest, TokensCutAtEveryPlaceGiveTheSameEventsAndTrees) {
+    // Strings of 0 to 9 code units with a quote, a backslash, an escape or a raw control character at each place,
+    // numbers, words and names short enough for parts: read in blocks of 1 to 11 code units (every token cut at
+    // every place), in parts of 4 and whole, the events are those of the text read in one block, and the trees
+    // hold the same values.
+    std::u16string text = u"[";
+    const std::u16string specials[] = {u"\\\"", u"\\\\", u"\\u00e9", u"\t", u"\u00e9"};
+    for (std::size_t length = 0; length <= 9; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::u16string& special : specials) {
+                std::u16string value(length, u'x');
+                if (at < length)
+                    value.replace(at, 1, special);
+                text += u"\"" + value + u"\",";
+            }
+        }
+        text += u"-12.5e3,true,false,null,{\"k" + std::u16string(length % 3, u'y') + u"\":" +
+                std::u16string(length + 1, u'7') + u"},";
+    }
+    text += u"0]";
+    for (int32_t partSize : {0, 4}) {
+        auto whole = parserOver(text);
+        whole->setMaxStringSize(partSize);
+        const std::vector<Event> expected = events(whole);
+        for (std::size_t chunk = 1; chunk <= 11; ++chunk) {
+            auto parser = ZYRJsonStreamParser::parserFromInputStream(std::make_shared<TestStream>(text, chunk));
+            parser->setMaxStringSize(partSize);
+            EXPECT_EQ(events(parser), expected) << chunk << " " << partSize;
+        }
+    }
+    // The raw tab is refused when a tree decodes it; without the tabs, every way of reading gives one tree.
+    EXPECT_EQ(errorOf([&] { parserOver(text)->getNextArray(); }), u"invalid string character");
+    std::u16string tabless = text;
+    std::erase(tabless, u'\t');
+    const std::u16string tree = parserOver(tabless)->getNextArray()->toString();
+    EXPECT_NE(tree.find(u"\"xx\\\"xx\""), std::u16string::npos);
+    EXPECT_NE(tree.find(u"\"x\\u00e9x\""), std::u16string::npos);
+    for (std::size_t chunk = 1; chunk <= 11; ++chunk) {
+        auto parser = ZYRJsonStreamParser::parserFromInputStream(std::make_shared<TestStream>(tabless, chunk));
+        EXPECT_EQ(parser->getNextArray()->toString(), tree) << chunk;
+        auto inParts = ZYRJsonStreamParser::parserFromInputStream(std::make_shared<TestStream>(tabless, chunk));
+        inParts->setMaxStringSize(4);
+        EXPECT_EQ(inParts->getNextArray()->toString(), tree) << chunk;
+    }
 }
 
 TEST(ZYRJsonStreamParserTest, NulCodeUnitEndsTheInputWhereATokenMayStart) {
     EXPECT_EQ(states(std::u16string(u"[1,2]\0[3]", 9)), (std::vector<int32_t>{1, 8, 8, 2, 0}));
     auto chars =
-        ZYRJsonStreamParser::parserFromInputStream(std::make_shared<CharByCharStream>(std::u16string(u"[1]\0[", 5)));
+        ZYRJsonStreamParser::parserFromInputStream(std::make_shared<TestStream>(std::u16string(u"[1]\0[", 5), 0));
     EXPECT_EQ(chars->nextState(), 8);
     EXPECT_EQ(chars->nextState(), 2);
     EXPECT_EQ(chars->nextState(), 0);
