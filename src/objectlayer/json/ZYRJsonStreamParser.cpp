@@ -417,13 +417,13 @@ platform::Decimal ZYRJsonStreamParser::getDecimalValue() const {
 std::optional<platform::Decimal> ZYRJsonStreamParser::getNullableIntegerValue() const {
     if (nullOrState("getNullableIntegerValue", {kNumber}))
         return std::nullopt;
-    return ZYRNumberUtil::getNullableInteger_s(token_);
+    return ZYRJsonValue::getNullableInteger(std::make_shared<ZYRJsonNumber>(token_));
 }
 
 std::optional<platform::Decimal> ZYRJsonStreamParser::getNullableDecimalValue() const {
     if (nullOrState("getNullableDecimalValue", {kNumber}))
         return std::nullopt;
-    return ZYRNumberUtil::getNullableDecimal_s(token_);
+    return ZYRJsonValue::getNullableDecimal(std::make_shared<ZYRJsonNumber>(token_));
 }
 
 char16_t ZYRJsonStreamParser::getCharValue() const {
