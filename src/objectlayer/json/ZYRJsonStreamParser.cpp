@@ -534,13 +534,13 @@ platform::Decimal ZYRJsonStreamParser::getDecimalValue() const {
 std::optional<platform::Decimal> ZYRJsonStreamParser::getNullableIntegerValue() const {
     if (nullOrState("getNullableIntegerValue", {kNumber}))
         return std::nullopt;
-    return ZYRNumberUtil::getNullableInteger_s(tokenText());
+    return ZYRJsonValue::getNullableInteger(std::make_shared<ZYRJsonNumber>(tokenText()));
 }
 
 std::optional<platform::Decimal> ZYRJsonStreamParser::getNullableDecimalValue() const {
     if (nullOrState("getNullableDecimalValue", {kNumber}))
         return std::nullopt;
-    return ZYRNumberUtil::getNullableDecimal_s(tokenText());
+    return ZYRJsonValue::getNullableDecimal(std::make_shared<ZYRJsonNumber>(tokenText()));
 }
 
 char16_t ZYRJsonStreamParser::getCharValue() const {

@@ -311,15 +311,40 @@ ObjectPtr ZYRJsonValue::fromInteger(const OptionalDecimal& value) {
 ObjectPtr ZYRJsonValue::fromNullableInteger(const OptionalDecimal& value) {
     return value ? fromInteger(value) : nullptr;
 }
-platform::Decimal ZYRJsonValue::getInteger(const ObjectPtr& value) {
-    auto decimal = ZYRNumberUtil::getInteger_s(numberLiteral(value));
+namespace {
+
+// The decimal of a number literal. The reader keeps literals unchecked, so one that is not a number ("1-2",
+// "e") is the JSON error "expected <kind>": read as not-a-number it would be taken without a word and written
+// back as the literal NaN, which no JSON reader takes.
+OptionalDecimal literalDecimal(const ObjectPtr& value, const ZYRJsonNumber& number, std::u16string_view kind) {
+    auto decimal = ZYRNumberUtil::getInteger_s(number.value());
+    if (decimal && decimal->isNaN())
+        throwExpected(kind, value);
+    return decimal;  // absent only for the empty literal of a new, unset number
+}
+
+platform::Decimal requiredDecimal(const ObjectPtr& value, std::u16string_view kind) {
+    const ZYRJsonNumber* number = literalOf(value);
+    if (!number)
+        throw ZYRJsonValue::unexpectedNull();
+    auto decimal = literalDecimal(value, *number, kind);
     if (!decimal)
-        throw unexpectedNull();  // only the empty literal of a new, unset number
+        throw ZYRJsonValue::unexpectedNull();
     return *decimal;
 }
+
+OptionalDecimal nullableDecimal(const ObjectPtr& value, std::u16string_view kind) {
+    const ZYRJsonNumber* number = literalOf(value);
+    return number ? literalDecimal(value, *number, kind) : std::nullopt;
+}
+
+}  // namespace
+
+platform::Decimal ZYRJsonValue::getInteger(const ObjectPtr& value) {
+    return requiredDecimal(value, u"integer");
+}
 OptionalDecimal ZYRJsonValue::getNullableInteger(const ObjectPtr& value) {
-    auto number = literalOf(value);
-    return number ? ZYRNumberUtil::getNullableInteger_s(number->value()) : std::nullopt;
+    return nullableDecimal(value, u"integer");
 }
 ObjectPtr ZYRJsonValue::fromDecimal(const OptionalDecimal& value) {
     return numberValue(ZYRStringUtil::toString_decimal(value));
@@ -328,10 +353,10 @@ ObjectPtr ZYRJsonValue::fromNullableDecimal(const OptionalDecimal& value) {
     return value ? fromDecimal(value) : nullptr;
 }
 platform::Decimal ZYRJsonValue::getDecimal(const ObjectPtr& value) {
-    return getInteger(value);
+    return requiredDecimal(value, u"decimal");
 }
 OptionalDecimal ZYRJsonValue::getNullableDecimal(const ObjectPtr& value) {
-    return getNullableInteger(value);
+    return nullableDecimal(value, u"decimal");
 }
 
 // Date, time and date-time, as their GMT texts.

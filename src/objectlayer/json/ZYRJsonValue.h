@@ -18,8 +18,10 @@
 // Reading: a value of another kind throws ZYRJsonException "expected <kind>, found " + the value's text form (a
 // string quoted and escaped); a missing or null value throws "missing required value" from the non-nullable getters
 // (except getArray / getObject, which give nullptr) and gives absent from the nullable ones. Number literals are
-// converted by ZYRNumberUtil; Base64 errors (ZYRBase64EncodingException) pass through; a date, time or date-time
-// text that does not read throws ZYRJsonException "expected date, found " (time, dateTime) + the quoted text.
+// converted by ZYRNumberUtil; an Integer or Decimal literal that is not a number ("1-2") throws ZYRJsonException
+// "expected integer, found 1-2" (decimal); Base64 errors (ZYRBase64EncodingException) pass through; a date, time
+// or date-time text that does not read throws ZYRJsonException "expected date, found " (time, dateTime) + the
+// quoted text.
 //
 // Threads: stateless; any thread.
 #pragma once

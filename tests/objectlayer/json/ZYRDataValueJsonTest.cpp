@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "objectlayer/json/ZYRJson.h"
+#include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/util/ZYRDateTimeUtil.h"
 #include "objectlayer/util/ZYRDateUtil.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRTimeUtil.h"
 #include "platform/core/Exception.h"
+#include "platform/text/Utf.h"
 
 namespace objectlayer {
 namespace {
@@ -77,6 +80,19 @@ TEST(ZYRDataValueJsonTest, LettersAndMissingMembers) {
     EXPECT_THROW(ZYRDataValueJson::fromJsonObject(noLetter), ZYRAbstractOperationException);
     EXPECT_EQ(ZYRDataValueJson::fromJsonObject(nullptr), nullptr);
     EXPECT_EQ(ZYRDataValueJson::toJsonObject(nullptr), nullptr);
+}
+
+// A decimal read as not-a-number from a literal the reader keeps unchecked would write back as NaN, which no
+// JSON reader takes: such a literal is refused where it is read.
+TEST(ZYRDataValueJsonTest, NumberLiteralThatIsNotANumberIsRefused) {
+    for (const char16_t* text : {u"{\"?\":\"M\",\"=\":834019850948198-}", u"{\"?\":\"N\",\"=\":1e}"}) {
+        const auto object = ZYRJsonValue::getObject(ZYRJsonReader::read(text));
+        EXPECT_THROW(ZYRDataValueJson::fromJsonObject(object), ZYRJsonException) << platform::u8(text);
+    }
+    const auto list = ZYRDataValueJson::fromJsonArray(
+        ZYRJsonValue::getArray(ZYRJsonReader::read(u"[{\"?\":\"M\",\"=\":-8.5e-1},null]")));
+    ASSERT_EQ(list->size(), 2);
+    EXPECT_EQ(ZYRDataValueJson::toJsonArray(list)->toString(), u"[{\"?\":\"M\",\"=\":-0.85},null]");
 }
 
 TEST(ZYRDataValueJsonTest, AbsentObjectValuesCannotBeWritten) {

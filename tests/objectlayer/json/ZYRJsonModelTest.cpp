@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "objectlayer/json/ZYRJson.h"
+#include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/util/ZYRDateTimeUtil.h"
 #include "objectlayer/util/ZYRDateUtil.h"
 #include "objectlayer/util/ZYRTimeUtil.h"
@@ -75,6 +76,19 @@ TEST(ZYRJsonObjectTest, KindErrorsNameTheValueFound) {
     EXPECT_EQ(jsonError([&] { object->getObject(u"s"); }), u"expected object, found \"12\"");
     EXPECT_EQ(jsonError([&] { object->getArray(u"n"); }), u"expected array, found 3");
     EXPECT_EQ(jsonError([&] { object->getNullableInt(u"s"); }), u"expected number, found \"12\"");
+}
+
+// The reader keeps number literals unchecked; the decimal getters refuse one that is not a number instead of
+// taking it as not-a-number, which would write back as the literal NaN.
+TEST(ZYRJsonObjectTest, DecimalGettersRefuseLiteralsThatAreNotNumbers) {
+    const auto object =
+        ZYRJsonValue::getObject(ZYRJsonReader::read(u"{\"a\":1-2,\"b\":834019850948198-,\"c\":e,\"d\":-1.5e3}"));
+    EXPECT_EQ(jsonError([&] { object->getInteger(u"a"); }), u"expected integer, found 1-2");
+    EXPECT_EQ(jsonError([&] { object->getDecimal(u"b"); }), u"expected decimal, found 834019850948198-");
+    EXPECT_EQ(jsonError([&] { object->getNullableDecimal(u"c"); }), u"expected decimal, found e");
+    EXPECT_EQ(jsonError([&] { object->getNullableInteger(u"a"); }), u"expected integer, found 1-2");
+    EXPECT_EQ(object->getDecimal(u"d"), Decimal(-1500));
+    EXPECT_FALSE(object->getNullableDecimal(u"missing").has_value());
 }
 
 TEST(ZYRJsonObjectTest, FailedSetterLeavesObjectUnchanged) {

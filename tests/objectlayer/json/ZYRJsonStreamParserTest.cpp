@@ -286,6 +286,14 @@ TEST(ZYRJsonStreamParserTest, DeepNestingIsBounded) {
     EXPECT_EQ(parserOver(ok)->getNextArray()->toString(), ok);
 }
 
+TEST(ZYRJsonStreamParserTest, DecimalGettersRefuseLiteralsThatAreNotNumbers) {
+    auto parser = parserOver(u"[1-2]");
+    ASSERT_EQ(parser->nextState(), 8);
+    EXPECT_EQ(errorOf([&] { parser->getNullableDecimalValue(); }), u"expected decimal, found 1-2");
+    EXPECT_EQ(errorOf([&] { parser->getNullableIntegerValue(); }), u"expected integer, found 1-2");
+    EXPECT_EQ(errorOf([&] { parser->getDecimalValue(); }), u"expected decimal, found 1-2");
+}
+
 TEST(ZYRJsonStreamParserTest, TypedGetters) {
     auto parser = parserOver(u"{\"i\":-12,\"s\":\"12\",\"b\":true,\"n\":null,\"c\":\"\",\"d\":\"2024-02-29\"}");
     EXPECT_TRUE(parser->inObject());
