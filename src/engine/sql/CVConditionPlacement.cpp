@@ -312,8 +312,12 @@ class BlockPlacement {
             *link = nullptr;
     }
 
-    // Index choice is left out where reading by an index could meet rows the statement itself changes
-    // (the table an UPDATE, DELETE or INSERT ... SELECT writes, a query opened for update).
+    // The tables of an UPDATE, DELETE or INSERT ... SELECT are read by index too, the one written
+    // included: the row versions a statement stores join the indexes only when it ends, so a walk in index
+    // order never meets a row the statement changed or inserted. A temporary table's indexes change at
+    // once: one that the statement writes is read without a chosen index. A query opened for
+    // update reads without an index: each of its positioned changes ends a statement of its own, after
+    // which a changed key could bring the row under the walk again.
     bool IndexChoiceAllowed(CVTableScanSource* scan, const CVTableDescriptor* table) {
         if (!(scan->flags & kCVRsRoomForLeaf) || (table->flags2 & 0x01) || table->IndexCount() == 0)
             return false;
@@ -322,10 +326,13 @@ class BlockPlacement {
         if (st_->kind != kCVStmtUpdate && st_->kind != kCVStmtDelete && st_->kind != kCVStmtInsertSelect)
             return false;
         CVTableScanSource* target = st_->targetScan;
-        if (target == nullptr || target == scan)
+        if (target == nullptr)
             return false;
         CVTableDescriptor* written = tableOf(target);
-        return written != nullptr && written != table && target->tableNumber != scan->tableNumber;
+        if (written == nullptr)
+            return false;
+        const bool readsWritten = target == scan || written == table || target->tableNumber == scan->tableNumber;
+        return !readsWritten || written->handle < kCVTempHandleBase;
     }
 
     // The access-path decision for a table scan at depth; returns the range conditions that must be tested

@@ -240,7 +240,7 @@ bool cvExecuteDelete(CVCursor* cursor) {
         cvSetError(kCVErrInternal);
         return false;
     }
-    if (root->input == scan) {
+    if (root->input == scan && cvRowSourceKind(scan->kind) == kCVRsScan) {
         // No condition: every row at once (deletions are recorded for upload); no warning, even when empty.
         const uint16_t handle = scan->table != nullptr ? scan->table->handle : scan->tableNumber;
         cvDeleteTableRows(handle);

@@ -798,6 +798,8 @@ class BlockPlanner {
         ForEachBlockTree([&](CVExprNode** t) { ReplaceGroupExpressions(t); });
         CVRowSource* input = b_->input;
         const bool ordered = (b_->groupBy == nullptr && distinctArgument_ == nullptr) || GroupingByIndex();
+        if (!ordered && distinctArgument_ == nullptr && Accumulable())
+            return PlanAccumulated(position);
         if (!ordered) {
             // The input sorted by the group keys (and the DISTINCT aggregate's argument, whose equal
             // neighbours the aggregate skips): the referenced columns, then the keys. When every ORDER BY item
@@ -812,25 +814,9 @@ class BlockPlanner {
             CVListItem* tail = nullptr;
             for (CVColumnRef* ref : needed_)
                 appendItem(st_, &values, &tail, ref);
-            std::vector<CVListItem*> groupItems;
-            for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())
-                groupItems.push_back(g);
-            std::vector<std::pair<uint16_t, bool>> keyOrder;
-            for (const auto& o : order)
-                if (sortsOrder) {
-                    bool seen = false;
-                    for (const auto& k : keyOrder)
-                        seen = seen || k.first == o.first;
-                    if (!seen)
-                        keyOrder.push_back(o);
-                }
-            for (uint16_t g = 0; g < groupItems.size(); ++g) {
-                bool seen = false;
-                for (const auto& k : keyOrder)
-                    seen = seen || k.first == g;
-                if (!seen)
-                    keyOrder.push_back({g, false});
-            }
+            std::vector<CVListItem*> groupItems = GroupItems();
+            const std::vector<std::pair<uint16_t, bool>> keyOrder =
+                GroupKeyOrder(sortsOrder ? order : std::vector<std::pair<uint16_t, bool>>{});
             std::vector<uint16_t> keys;
             uint16_t column = static_cast<uint16_t>(needed_.size());
             // A key column holds a copy of the key expression computed over the input row; an expression
@@ -894,6 +880,90 @@ class BlockPlanner {
         return true;
     }
 
+    std::vector<CVListItem*> GroupItems() {
+        std::vector<CVListItem*> items;
+        for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())
+            items.push_back(g);
+        return items;
+    }
+
+    // The group keys as the temporary table's key columns (GROUP BY item, descending): those the ORDER BY
+    // names first, in its order and directions, then the others ascending.
+    std::vector<std::pair<uint16_t, bool>> GroupKeyOrder(const std::vector<std::pair<uint16_t, bool>>& order) {
+        std::vector<std::pair<uint16_t, bool>> keyOrder;
+        auto seen = [&](uint16_t g) {
+            for (const auto& k : keyOrder)
+                if (k.first == g)
+                    return true;
+            return false;
+        };
+        for (const auto& o : order)
+            if (!seen(o.first))
+                keyOrder.push_back(o);
+        const auto count = static_cast<uint16_t>(listCount(b_->groupBy));
+        for (uint16_t g = 0; g < count; ++g)
+            if (!seen(g))
+                keyOrder.push_back({g, false});
+        return keyOrder;
+    }
+
+    // Whether the groups can accumulate in a temporary table: every group key is kept in a value reference
+    // and every aggregate can be stored between rows.
+    bool Accumulable() {
+        for (CVListItem* g = b_->groupBy; g != nullptr; g = g->Next())
+            if (g->first == nullptr || g->first->kind != kCVNodeValueRef || !Storable(g->first))
+                return false;
+        for (CVListItem* a = aggregates_; a != nullptr; a = a->Next())
+            if (a->first == nullptr || !isAggregateCall(a->first) || a->first->op == kCVOpCallDistinct ||
+                !Storable(a->first))
+                return false;
+        return true;
+    }
+
+    // GROUP BY without an index that delivers it: a temporary table keyed by the group keys holds one row
+    // per group, the running aggregates first; each input row finds its group (or starts one) and steps
+    // the aggregates from their stored values. The rows read back restore the keys and the aggregates that
+    // the block's expressions read. When every ORDER BY item is a group key, the keys start with those in
+    // their directions and the table also gives the order.
+    bool PlanAccumulated(uint16_t position) {
+        std::vector<std::pair<uint16_t, bool>> order;
+        const bool sortsOrder = OrderByGroupKeys(&order);
+        const std::vector<CVListItem*> groupItems = GroupItems();
+        const std::vector<std::pair<uint16_t, bool>> unique =
+            GroupKeyOrder(sortsOrder ? order : std::vector<std::pair<uint16_t, bool>>{});
+        CVListItem* values = nullptr;
+        CVListItem* valuesTail = nullptr;
+        CVListItem* restore = nullptr;
+        CVListItem* restoreTail = nullptr;
+        uint16_t column = 0;
+        for (CVListItem* a = aggregates_; a != nullptr; a = a->Next(), ++column) {
+            appendItem(st_, &values, &valuesTail, a->first);
+            appendItem(st_, &restore, &restoreTail, a->first);
+        }
+        const uint16_t aggregateColumns = column;
+        std::vector<uint16_t> keys;
+        for (const auto& k : unique) {
+            auto* kept = static_cast<CVValueRef*>(groupItems[k.first]->first);
+            appendItem(st_, &values, &valuesTail, kept->target);
+            appendItem(st_, &restore, &restoreTail, kept);
+            keys.push_back(static_cast<uint16_t>(column++ | (k.second ? kCVKeyDescending : 0)));
+        }
+        CVTempTableSource* temp = MakeTemp(values, keys, cvTempRowAccumulate, b_->input, position);
+        if (temp == nullptr)
+            return false;
+        temp->restoreInto = restore;
+        temp->aggregateColumns = aggregateColumns;
+        b_->input = temp;
+        groupingSorted_ = true;
+        if (sortsOrder)
+            b_->orderBy = nullptr;
+        if (b_->having != nullptr) {
+            b_->input = cvStatementNew<CVFilterSource>(st_, b_->input, b_->having);
+            b_->having = nullptr;
+        }
+        return true;
+    }
+
     // Whether an ORDER BY item's value follows from the select items: every column it reads is a select item.
     bool DeterminedBySelect(CVExprNode* e) {
         bool determined = true;
@@ -929,8 +999,9 @@ class BlockPlanner {
             refuse(st_, position, distinct ? "DISTINCT" : "ORDER BY");
             return false;
         }
+        // A long value travels through the table by its reference; it cannot be a key (it has no order).
         for (CVListItem* s = b_->items; s != nullptr; s = s->Next())
-            if (s->first == nullptr || !Storable(s->first)) {
+            if (s->first == nullptr || !(distinct ? Storable(s->first) : StorableValue(s->first))) {
                 refuse(st_, s->position, distinct ? "DISTINCT" : "ORDER BY");
                 return false;
             }
@@ -1013,9 +1084,8 @@ class BlockPlanner {
         return true;
     }
 
-    static bool Storable(const CVExprNode* e) {
-        return e->type != kCVTypeTruth && e->type != 0 && !cvIsLongType(e->type);
-    }
+    static bool StorableValue(const CVExprNode* e) { return e->type != kCVTypeTruth && e->type != 0; }
+    static bool Storable(const CVExprNode* e) { return StorableValue(e) && !cvIsLongType(e->type); }
 
     // Registers a temporary table with a column per value (nullable, of the value's type) and one index on
     // the key columns, and puts its operator over input.

@@ -462,6 +462,12 @@ class CVTempTableSource final : public CVTableSourceBase {
     uint16_t compilerValue;
     uint8_t tempFlags = 0;
     CVTempTableSource* nextTemp = nullptr;  // the statement's temporary results (released at drop)
+    // A grouping accumulated in the table (cvTempRowAccumulate): its first aggregateColumns columns hold
+    // the running aggregates of a group, the others its key. Each row read back is copied into the nodes
+    // of restoreInto (item k for column k: the aggregate calls and the group keys' value references), which
+    // is what the expressions above read.
+    CVListItem* restoreInto = nullptr;
+    uint16_t aggregateColumns = 0;
     CVTempTableSource(uint16_t table, CVTempRowFn fillRow, CVListItem* values, uint32_t word, uint16_t value)
         : CVTableSourceBase(table, kCVRsTemp),
           fill(fillRow),
@@ -475,6 +481,7 @@ class CVTempTableSource final : public CVTableSourceBase {
     void Layout(CVStatement* statement) override;
     uint16_t CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) override;
     bool CurrentRowGone(CVCursor*) override { return false; }
+    void SetNullRow(CVCursor* cursor) override;
     void ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) override {
         if (input == oldInput)
             input = newInput;
@@ -485,6 +492,9 @@ class CVTempTableSource final : public CVTableSourceBase {
 bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor);
 // Find-or-insert on the whole key: a row whose key is already stored is not stored again.
 bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor);
+// GROUP BY accumulation: the group's row is found by its key (or stored), and its aggregates step over
+// the input row from their stored values.
+bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor);
 // Releases the temporary tables of the statement's temporary results (their operators must be closed).
 void cvReleaseTempResults(CVStatement* statement);
 // The input link of an operator with one input (single-input operators and temporary tables), or null.

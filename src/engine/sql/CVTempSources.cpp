@@ -9,6 +9,7 @@
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVValue.h"
+#include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanInternal.h"
@@ -84,6 +85,74 @@ bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
     return !cvErrorPending();
 }
 
+bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
+    CVTableScan* scan = cvLeafScan(cursor, temp);
+    CVStatement* st = cvStatementOf(cursor);
+    CVRowBuffer* row = tempRow(temp, cursor);
+    if (scan == nullptr || row->Block() == nullptr || row->Table() == nullptr) {
+        cvSetError(kCVErrInternal);
+        return false;
+    }
+    const std::vector<CVColumnDescriptor>& columns = row->Table()->columns;
+    uint16_t column = 0;
+    for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
+        if (column >= columns.size() || item->first == nullptr)
+            return false;
+        if (column < temp->aggregateColumns)
+            row->SetNull(column, true);
+        else if (!cvExprTreeVisit(st, item->first) || !cvStoreColumnValue(st, item->first, columns[column], row))
+            return false;
+    }
+    // Rewound, so that the search also sees the group stored by the previous row.
+    scan->Rewind(1);
+    const bool found = scan->SeekFirst();
+    if (cvErrorPending())
+        return false;
+    column = 0;
+    for (CVListItem* item = temp->columnValues; column < temp->aggregateColumns; item = item->Next(), ++column) {
+        auto* call = static_cast<CVOperator*>(item->first);
+        if (found && !row->IsNull(column)) {
+            if (!cvCopyNodeValue(st, call, call->ValueAddress(st), row->ColumnData(column), columns[column].DataType(),
+                                 columns[column].size))
+                return false;
+            call->flags = static_cast<uint8_t>((call->flags & ~kCVNodeNull) | kCVNodeTrue);
+        } else {
+            cvAggregateReset(st, call);
+        }
+        if (!cvExprTreeVisit(st, call) || !cvStoreColumnValue(st, call, columns[column], row))
+            return false;
+    }
+    // The key stays as it is: most steps leave the row's length unchanged too and rewrite it where it is.
+    if (found && cvRewriteTempRowInPlace(row->Table(), scan->CurrentRow(), row))
+        return true;
+    return !cvErrorPending() && scan->UpdateRow() && !cvErrorPending();
+}
+
+namespace {
+
+// The group row just read back becomes the values of the aggregate calls and group keys above.
+bool restoreGroup(CVTempTableSource* temp, CVCursor* cursor) {
+    CVStatement* st = cvStatementOf(cursor);
+    CVRowBuffer* row = tempRow(temp, cursor);
+    uint16_t column = 0;
+    for (CVListItem* item = temp->restoreInto; item != nullptr; item = item->Next(), ++column) {
+        CVExprNode* node = item->first;
+        if (node == nullptr || column >= row->Table()->ColumnCount())
+            return false;
+        if (row->IsNull(column)) {
+            node->flags = static_cast<uint8_t>(node->flags | kCVNodeNull | kCVNodeTrue);
+            continue;
+        }
+        const CVColumnDescriptor& c = row->Table()->columns[column];
+        if (!cvCopyNodeValue(st, node, node->ValueAddress(st), row->ColumnData(column), c.DataType(), c.size))
+            return false;
+        node->flags = static_cast<uint8_t>((node->flags & ~kCVNodeNull) | kCVNodeTrue);
+    }
+    return true;
+}
+
+}  // namespace
+
 int CVTempTableSource::Open(CVCursor* cursor, int direction) {
     const int opened = input->Open(cursor, 1);
     if (opened != kCVBeforeFirst)
@@ -111,7 +180,14 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         // The fill moved the table's position: the first read starts from the end again.
         *leafByte(cursor, this, kCVLeafRewindPending) = 1;
     }
-    return CVTableSourceBase::Fetch(cursor, direction);
+    const int result = CVTableSourceBase::Fetch(cursor, direction);
+    if (result == kCVOnRow && restoreInto != nullptr && !restoreGroup(this, cursor)) {
+        if (!cvErrorPending())
+            cvSetError(kCVErrInternal);
+        cvStoreState(leafByte(cursor, this, kCVLeafState), kCVFetchError);
+        return kCVFetchError;
+    }
+    return result;
 }
 
 int CVTempTableSource::Reset(CVCursor* cursor, int direction) {
@@ -134,6 +210,13 @@ void CVTempTableSource::Layout(CVStatement* statement) {
     CVTableSourceBase::Layout(statement);
     for (CVListItem* item = columnValues; item != nullptr; item = item->Next())
         cvTreeAssignSlots(statement, &item->first);
+    for (CVListItem* item = restoreInto; item != nullptr; item = item->Next())
+        cvTreeAssignSlots(statement, &item->first);
+}
+
+void CVTempTableSource::SetNullRow(CVCursor* cursor) {
+    CVTableSourceBase::SetNullRow(cursor);
+    cvExprListSetNull(restoreInto);
 }
 
 uint16_t CVTempTableSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {

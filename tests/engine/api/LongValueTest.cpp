@@ -322,6 +322,27 @@ TEST_F(ApiSqlTest, LongColumnsStoredThroughSqlSurviveReopenAndReadInParts) {
     EXPECT_EQ(back, body) << code(c);
     rs->Close();
     st->Close();
+    // The length functions read the whole value; a sort carries the values through its table.
+    st = c->PrepareStatement("SELECT length(body), byte_length(body), length(data), body FROM big ORDER BY 0 - id");
+    ASSERT_NE(st, nullptr) << code(c);
+    rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr) << text(c->GetLastError());
+    for (int id : {3, 2, 1}) {
+        ASSERT_TRUE(rs->Next()) << id << " " << text(c->GetLastError());
+        EXPECT_EQ(rs->IsNull(1), id == 2) << id;
+        EXPECT_EQ(rs->IsNull(3), id != 1) << id;
+        if (id != 2) {
+            EXPECT_EQ(rs->GetInt(1), 9000) << id;
+            EXPECT_EQ(rs->GetInt(2), 9000) << id;
+            EXPECT_EQ(rs->GetStringLength(4), body.size()) << id;
+        }
+        if (id == 1) {
+            EXPECT_EQ(rs->GetInt(3), 3);
+        }
+    }
+    EXPECT_FALSE(rs->Next());
+    rs->Close();
+    st->Close();
     ASSERT_TRUE(c->ExecuteStatement("DELETE FROM big")) << text(c->GetLastError());
     ASSERT_TRUE(c->Commit());
     c->Close(nullptr);

@@ -3,7 +3,9 @@
 // on the filtered and joined columns; the results must agree as multisets (as sequences under an ORDER BY
 // over the unique key). The dialect is what both engines give one meaning: integer and short lower-case
 // text columns, comparisons, AND/OR/NOT, BETWEEN, IN lists and sub-queries, EXISTS, inner and left outer
-// joins, GROUP BY/HAVING, DISTINCT, the aggregates with integer results, and correlated sub-queries.
+// joins, GROUP BY/HAVING (also by an expression, over an outer join, and ordered by the group key), DISTINCT,
+// the aggregates with integer results, and correlated sub-queries. A last pass runs generated UPDATE and
+// DELETE statements (key changes among them) on both and compares the table changed.
 //
 // KOLVAET_DIFF_QUERIES sets the number of queries per pass (default 2,000, 600 in a debug build; 100000 for
 // a long run) and KOLVAET_DIFF_SEED the seed. A mismatch prints the query; each one found is kept, made
@@ -108,7 +110,7 @@ class Generator {
     }
 
     std::string Query() {
-        switch (g_.Below(16)) {
+        switch (g_.Below(20)) {
             case 0:
                 return "SELECT id, x, y, s FROM a WHERE " + Predicate(cA_);
             case 1:
@@ -153,8 +155,40 @@ class Generator {
             case 14:
                 return "SELECT c.id, b.z, a.s FROM c, b, a WHERE b.id = c.b_id AND a.id = b.a_id AND " +
                        Predicate(cABC_, 1);
+            case 15:
+                return "SELECT x, count(*), sum(y), max(s) FROM a WHERE " + Predicate(cA_, 1) + " GROUP BY x ORDER BY x" +
+                       (g_.Below(2) ? " DESC" : "");
+            case 16:
+                return "SELECT x + y, count(*), min(id) FROM a WHERE " + Predicate(cA_, 1) + " GROUP BY x + y";
+            case 17:
+                return "SELECT s, x, count(*), max(y) FROM a GROUP BY s, x HAVING sum(y) " + std::string(Pick({">", "<"})) +
+                       " " + std::to_string(g_.Below(60) - 5);
+            case 18:
+                return "SELECT b.t, count(*), count(a.id), sum(a.x) FROM b LEFT OUTER JOIN a ON a.id = b.a_id AND " +
+                       Predicate(cA_, 1) + " GROUP BY b.t";
             default:
                 return "SELECT id FROM a WHERE " + Predicate(cA_, 1) + " AND y <= (SELECT max(w) FROM c WHERE c.id = a.id)";
+        }
+    }
+
+    // A change of one table over the generated predicates, and the query that shows the table afterwards.
+    std::pair<std::string, std::string> Change() {
+        switch (g_.Below(5)) {
+            case 0:
+                return {"UPDATE a SET x = x + " + IntValue() + ", y = y - 1 WHERE " + Predicate(cA_, 1),
+                        "SELECT id, x, y, s FROM a"};
+            case 1:
+                return {"UPDATE b SET z = z + 3, t = " + Word() + " WHERE " + Predicate(cB_, 1),
+                        "SELECT id, a_id, z, t FROM b"};
+            case 2:
+                return {"DELETE FROM c WHERE " + Predicate(cC_, 1), "SELECT id, b_id, w FROM c"};
+            case 3:
+                return {"UPDATE c SET w = (SELECT max(b.z) FROM b WHERE b.id = c.b_id) WHERE " + Predicate(cC_, 1),
+                        "SELECT id, b_id, w FROM c"};
+            default:
+                return {"UPDATE a SET id = id + 5000 WHERE " + Predicate(cA_, 1) + " AND id " + Pick({"<", ">"}) + " " +
+                            std::to_string(g_.Below(kRowsA)),
+                        "SELECT id, x, y, s FROM a"};
         }
     }
 
@@ -229,6 +263,20 @@ TEST_F(DifferentialCorpusTest, GeneratedQueriesAgreeWithSqliteWithAndWithoutInde
                               "CREATE INDEX b_z ON b (z, t)", "CREATE INDEX c_b ON c (b_id)", "CREATE INDEX c_w ON c (w)"})
         Both(index);
     RunPass(seed + 1, count, "with indexes");
+    // Changes read the tables they write through the same indexes; each must change the rows SQLite changes.
+    Generator g(seed + 2);
+    int mismatches = 0;
+    std::ostringstream report;
+    for (int n = 0; n < count / 16; ++n) {
+        const auto [change, check] = g.Change();
+        const int32_t code = kit_->exec(change);
+        const std::string error = code < 0 ? kit_->errorText() : std::string();
+        Lite(change);
+        const bool same = code >= 0 && Sorted(Query(check)) == Sorted(LiteQuery(check));
+        if (!same && ++mismatches <= 8)
+            report << "change #" << n << ": " << change << " (code " << code << " " << error << ")\n";
+    }
+    EXPECT_EQ(mismatches, 0) << report.str();
 }
 
 }  // namespace

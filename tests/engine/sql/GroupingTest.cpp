@@ -151,11 +151,12 @@ TEST_F(GroupingTest, PlanShowsTheGroupingOperators) {
     EXPECT_EQ(Plan("SELECT count(*), max(v) FROM t"), "group-single[scan(t)]");
     EXPECT_EQ(Plan("SELECT g, count(*) FROM t WHERE v > 0 GROUP BY g"), "group-by[filter[scan(t,gx)]]")
         << "the index delivers the groups";
-    EXPECT_EQ(Plan("SELECT v, count(*) FROM t GROUP BY v"), "group-by[temp[scan(t)]]");
+    EXPECT_EQ(Plan("SELECT v, count(*) FROM t GROUP BY v"), "temp[scan(t)]")
+        << "one row per group, accumulated in a temporary table";
     EXPECT_EQ(Plan("SELECT count(DISTINCT v) FROM t GROUP BY g"), "group-by[temp[scan(t)]]")
         << "the DISTINCT argument needs its own order within the groups";
-    EXPECT_EQ(Plan("SELECT v FROM t GROUP BY v HAVING count(*) > 1 ORDER BY v"), "filter[group-by[temp[scan(t)]]]")
-        << "the sort by the group key is also the order";
+    EXPECT_EQ(Plan("SELECT v FROM t GROUP BY v HAVING count(*) > 1 ORDER BY v"), "filter[temp[scan(t)]]")
+        << "the table keyed by the group key also gives the order";
 }
 
 TEST_F(GroupingTest, IndexesDeliverTheGroupsAndOneSortServesGroupingAndOrder) {
@@ -167,11 +168,11 @@ TEST_F(GroupingTest, IndexesDeliverTheGroupsAndOneSortServesGroupingAndOrder) {
         {"SELECT g, count(*) FROM {t} GROUP BY g ORDER BY g", "group-by[scan(t,gx)]"},
         {"SELECT g, count(*) FROM {t} GROUP BY g ORDER BY g DESC", "group-by[index-scan(t,gx)]"},
         {"SELECT g, max(v) FROM {t} WHERE v > 1 GROUP BY g ORDER BY g DESC", "group-by[filter[index-scan(t,gx)]]"},
-        {"SELECT id, v FROM {t} GROUP BY id, v", "group-by[temp[scan(t)]]"},  // v is not in an index
-        {"SELECT v, count(*) FROM {t} GROUP BY v ORDER BY v DESC", "group-by[temp[scan(t)]]"},
-        {"SELECT v, g, count(*) FROM {t} GROUP BY v, g ORDER BY g DESC", "group-by[temp[scan(t)]]"},
-        {"SELECT v, count(*) FROM {t} GROUP BY v ORDER BY count(*), v", "temp[group-by[temp[scan(t)]]]"},
-        {"SELECT g + 1, count(*) FROM {t} GROUP BY g + 1 ORDER BY 1 DESC", "group-by[temp[scan(t)]]"},
+        {"SELECT id, v FROM {t} GROUP BY id, v", "temp[scan(t)]"},  // v is not in an index
+        {"SELECT v, count(*) FROM {t} GROUP BY v ORDER BY v DESC", "temp[scan(t)]"},
+        {"SELECT v, g, count(*) FROM {t} GROUP BY v, g ORDER BY g DESC", "temp[scan(t)]"},
+        {"SELECT v, count(*) FROM {t} GROUP BY v ORDER BY count(*), v", "temp[temp[scan(t)]]"},
+        {"SELECT g + 1, count(*) FROM {t} GROUP BY g + 1 ORDER BY 1 DESC", "temp[scan(t)]"},
         {"SELECT DISTINCT g, count(*) FROM {t} GROUP BY g", "group-by[scan(t,gx)]"},  // the groups are distinct
         {"SELECT DISTINCT count(*) FROM {t} GROUP BY g", "temp[group-by[scan(t,gx)]]"},
         {"SELECT count(DISTINCT g), count(*) FROM {t}", "group-single[scan(t,gx)]"},
@@ -197,11 +198,11 @@ TEST_F(GroupingTest, GroupsOverJoinedTablesComeFromIndexesOnlyAfterAUniqueKey) {
          "group-by[join[scan(t,pk),filter[scan(w,kx)]]]"},
         // Equal g values of two t rows would each bring their w rows again: a sort.
         {"SELECT t.g, w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g, w.k",
-         "group-by[temp[join[scan(w),index-scan(t,pk)]]]"},
+         "temp[join[scan(w),index-scan(t,pk)]]"},
         {"SELECT t.g, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g",
          "group-by[join[scan(t,gx),filter[scan(w)]]]"},
         {"SELECT w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY w.k",
-         "group-by[temp[join[scan(w),index-scan(t,pk)]]]"},
+         "temp[join[scan(w),index-scan(t,pk)]]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameAsUnindexed(c.sql), c.plan) << c.sql;
@@ -232,14 +233,14 @@ TEST_F(GroupingTest, CountStarShortcutOnlyForAWholeTableAndOneItem) {
 TEST_F(GroupingTest, GroupByCaseOrSubquery) {
     EXPECT_EQ(SameAsUnindexed("SELECT CASE WHEN v > 6 THEN 'big' ELSE 'small' END, count(*) FROM {t} "
                               "GROUP BY CASE WHEN v > 6 THEN 'big' ELSE 'small' END ORDER BY 1"),
-              "group-by[temp[scan(t)]]");
+              "temp[scan(t)]");
     EXPECT_EQ(Query("SELECT CASE WHEN v > 6 THEN 'big' ELSE 'small' END, count(*) FROM t "
                     "GROUP BY CASE WHEN v > 6 THEN 'big' ELSE 'small' END ORDER BY 1"),
               (Rows{{"big", "4"}, {"small", "4"}}))
         << "a NULL v is small";
     EXPECT_EQ(
         SameAsUnindexed("SELECT count(*), max(id) FROM {t} t GROUP BY (SELECT max(id) FROM w WHERE w.t_id = t.id)"),
-        "group-by[temp[scan(t)]]\n  sub-query[group-single[filter[scan(w)]]]");
+        "temp[scan(t)]\n  sub-query[group-single[filter[scan(w)]]]");
     EXPECT_EQ(Query("SELECT count(*), min(id) FROM t GROUP BY (SELECT max(id) FROM w WHERE w.t_id = t.id) ORDER BY 2"),
               (Rows{{"1", "1"}, {"1", "2"}, {"4", "3"}, {"1", "4"}, {"1", "5"}}));
     EXPECT_EQ(Query("SELECT (SELECT max(id) FROM w), count(*) FROM t GROUP BY (SELECT max(id) FROM w)"),
@@ -285,9 +286,18 @@ TEST_F(GroupingTest, SubqueriesInConditionsAreGroupedToo) {
         ASSERT_NE(in, nullptr);
         char buffer[200];
         cvPlanToText(in->block, buffer, sizeof buffer);
-        EXPECT_EQ(std::string(buffer).rfind("sub-query[filter[group-by[temp[scan(t", 0), 0u) << buffer;
+        EXPECT_EQ(std::string(buffer).rfind("sub-query[filter[temp[scan(t", 0), 0u) << buffer;
         cvStatementDrop(&st);
     });
+}
+
+// Groups accumulated in a temporary table: one row per group, whatever the input's order, read in either
+// direction, and averages from their sums and counts.
+TEST_F(GroupingTest, AccumulatedGroupsInEveryUse) {
+    EXPECT_EQ(Plan("SELECT v, count(*) FROM tc GROUP BY v"), "temp[scan(tc)]");
+    EXPECT_EQ(Query("SELECT g, avg(v), count(*), max(id) FROM tc WHERE g > 1 GROUP BY g ORDER BY g"),
+              (Rows{{"2", "7.00000000000", "1", "3"}, {"3", "2.66666666667", "3", "6"}}));
+    EXPECT_EQ(Moves("SELECT g FROM tc WHERE g IS NOT NULL GROUP BY g ORDER BY g DESC", {1, 1, 1, 1, -1, -1}), "321.12");
 }
 
 TEST_F(GroupingTest, GroupingErrorsStayCompileErrors) {

@@ -105,6 +105,27 @@ TEST_F(LongColumnTest, NullAndBinaryValuesAndRefusedRows) {
     EXPECT_EQ(Temporary(), 0u);
 }
 
+// A sort carries long values by their references: the rows come back whole, and nothing is left behind once
+// the query is done. A long value itself has no order: sorting or removing duplicates by one is refused.
+TEST_F(LongColumnTest, SortedRowsCarryTheirLongValues) {
+    const std::string big = Text(9000, 'k');
+    ASSERT_EQ(Exec("INSERT INTO d (id, body, data) VALUES (1, " + Literal(big) + ", CAST('xy' AS BINARY(2)))"), 0)
+        << kit_->errorText();
+    ASSERT_EQ(Exec("INSERT INTO d (id, body) VALUES (2, 'short')"), 0);
+    ASSERT_EQ(Exec("INSERT INTO d (id) VALUES (3)"), 0);
+    const uint64_t before = Records();
+    EXPECT_EQ(Query("SELECT id, body, data FROM d ORDER BY 0 - id"),
+              (SqlKit::Rows{{"3", "NULL", "NULL"}, {"2", "short", "NULL"}, {"1", big.substr(0, 511), "xy"}}))
+        << kit_->errorText();
+    EXPECT_EQ(Records(), before);
+    EXPECT_EQ(Temporary(), 0u);
+    for (const char* refused : {"SELECT DISTINCT body FROM d", "SELECT id FROM d ORDER BY body",
+                                "SELECT id FROM d WHERE body = 'short'"}) {
+        Query(refused);
+        EXPECT_LT(kit_->lastCode(), 0) << refused;
+    }
+}
+
 }  // namespace
 
 #endif

@@ -346,15 +346,31 @@ TEST_F(PlannerTest, JoinsOuterJoinsAndSubqueries) {
     checkCases(this, cases);
 }
 
-// A statement that changes a table reads that table without an index (the rows it changes could move
-// ahead of the scan); the other tables it reads may use one.
-TEST_F(PlannerTest, ChangedTableIsNotReadByIndex) {
-    for (const char* change : {"UPDATE t SET x = x + 10, u = u + 1 WHERE x > 2", "DELETE FROM t WHERE u = 30 OR x < 2",
-                               "UPDATE t SET y = (SELECT v FROM s WHERE s.k = t.a) WHERE a = 2"}) {
-        Exec(change);
-        Exec(std::regex_replace(change, std::regex("\\b([ts])\\b"), "$1n"));
+// A statement that changes a table reads that table by index too, and changes each row once: the versions
+// it stores join the indexes only when it ends, also when a change moves a row's key ahead of the walk.
+TEST_F(PlannerTest, ChangedTableIsReadByIndexAndEachRowChangedOnce) {
+    const struct {
+        const char* change;
+        const char* access;  // how the plan reads the table written
+    } cases[] = {
+        {"UPDATE t SET x = x + 10, u = u + 1 WHERE x > 2", "index-scan(t,t_x)"},
+        {"UPDATE t SET u = u + 15 WHERE u >= 20", "index-scan(t,t_u)"},
+        {"UPDATE t SET u = u - 15 WHERE u < 60", "index-scan(t,t_u)"},
+        {"UPDATE t SET x = 3 WHERE u = 40", "lookup(t,t_u)"},
+        {"DELETE FROM t WHERE u = 30 OR x < 2", nullptr},
+        {"DELETE FROM t WHERE x BETWEEN 3 AND 8", "index-scan(t,t_x)"},
+        {"UPDATE t SET y = (SELECT v FROM s WHERE s.k = t.a) WHERE a = 2", "index-scan(t,t_ab)"},
+        {"INSERT INTO t SELECT rid + 100, id, a, b, x + 1, y, u + 1000, name, price FROM t WHERE x >= 9",
+         "index-scan(t,t_x)"},
+    };
+    for (const auto& c : cases) {
+        if (c.access != nullptr) {
+            EXPECT_NE(Plan(c.change).find(c.access), std::string::npos) << c.change << ": " << Plan(c.change);
+        }
+        Exec(c.change);
+        Exec(std::regex_replace(c.change, std::regex("\\b([ts])\\b"), "$1n"));
         EXPECT_EQ(Query("SELECT rid, id, x, y, u FROM t", false), Query("SELECT rid, id, x, y, u FROM tn", false))
-            << change;
+            << c.change;
     }
 }
 

@@ -333,6 +333,10 @@ bool cvRowRemove(CVTableDescriptor* table, uint32_t rowId);
 void cvPurgeCommittedRows();
 // True when rowId has a stored image whose data part equals the image.
 bool cvRowImageEquals(CVTableDescriptor* table, const uint8_t* image, size_t length, uint32_t rowId);
+// A temporary table's row (without long columns) rewritten in its record when the new image has the old
+// one's length; the caller keeps the index key columns unchanged. False when it did not fit (nothing
+// changed then) or the table is not such a table.
+bool cvRewriteTempRowInPlace(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* row);
 void cvPromotePendingTableHandle();
 // Recovery at open: undoes every connection-owned version and cleans the committed ones of every table.
 bool cvDbRecoverRows(CVDatabase* db);

@@ -691,3 +691,29 @@ bool cvDbRecoverRows(CVDatabase* db) {
     }
     return !errorSet();
 }
+
+bool cvRewriteTempRowInPlace(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row) {
+    if (errorSet() || !isTempTable(t) || t->longColumns != 0) {
+        return false;
+    }
+    const uint32_t address = cvRowDirGet(t, rowId, nullptr, nullptr);
+    if (!address) {
+        return false;
+    }
+    std::vector<uint8_t> image(row->Encode(nullptr));
+    row->Encode(image.data());
+    CVRecordHandle h;
+    uint8_t* p = cvPagePinWrite(t->rows->store, address, &h);
+    if (!p) {
+        return false;
+    }
+    const bool fits = h.length == image.size();
+    if (fits) {
+        std::memcpy(p, image.data(), image.size());
+    }
+    cvPageRelease(t->rows->store, &h);
+    if (fits && t->rows->rowCache) {
+        t->rows->rowCache->StoreRow(t->handle, rowId, *row);
+    }
+    return fits;
+}
