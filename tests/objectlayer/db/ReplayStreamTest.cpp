@@ -21,7 +21,7 @@ namespace objectlayer {
 namespace {
 
 // Writes its pieces, then fails when asked to; notes whether it held the package's lock.
-class Source final : public ZYRReplayMessageSource {
+class MessageSource final : public ZYRReplayMessageSource {
   public:
     void writeToMBOReplayStream(ZYRMBOReplayStream& stream, int32_t mode) override {
         mode_ = mode;
@@ -52,7 +52,7 @@ std::u16string readAll(ZYRMBOReplayStream& stream, int32_t chunk) {
     return text;
 }
 
-int32_t codeOf(const std::function<void()>& f, std::u16string* message = nullptr) {
+int32_t streamCodeOf(const std::function<void()>& f, std::u16string* message = nullptr) {
     try {
         f();
     } catch (const ZYRBaseException& e) {
@@ -71,7 +71,7 @@ class ReplayStreamTest : public ::testing::Test {
 
 TEST_F(ReplayStreamTest, AStreamWithoutAnObjectIsFilledAndDrainedByHand) {
     auto stream = ZYRMBOReplayStream::initWithSize(64);
-    EXPECT_EQ(codeOf([&] { stream->startStream(); }), 2010);
+    EXPECT_EQ(streamCodeOf([&] { stream->startStream(); }), 2010);
     EXPECT_FALSE(stream->isStarted());
     stream->writeStringToStream(u"año 2€");
     stream->closeForWrite();
@@ -84,7 +84,7 @@ TEST_F(ReplayStreamTest, AStreamWithoutAnObjectIsFilledAndDrainedByHand) {
 }
 
 TEST_F(ReplayStreamTest, TheWriterThreadStreamsTheObjectsMessageUnderThePackageLock) {
-    auto source = std::make_shared<Source>();
+    auto source = std::make_shared<MessageSource>();
     source->package_ = db_;
     std::u16string expected;
     for (int i = 0; i < 3000; ++i) {
@@ -102,7 +102,7 @@ TEST_F(ReplayStreamTest, TheWriterThreadStreamsTheObjectsMessageUnderThePackageL
 }
 
 TEST_F(ReplayStreamTest, AFailingWriterClosesTheStreamAndGivesTheLockBack) {
-    auto source = std::make_shared<Source>();
+    auto source = std::make_shared<MessageSource>();
     source->package_ = db_;
     source->pieces_ = {u"partial"};
     source->fail_ = true;
@@ -111,7 +111,7 @@ TEST_F(ReplayStreamTest, AFailingWriterClosesTheStreamAndGivesTheLockBack) {
     uint8_t bytes[64] = {};
     EXPECT_EQ(stream->readBytes(bytes, 64), 7);
     std::u16string message;
-    EXPECT_EQ(codeOf([&] { (void)stream->readBytes(bytes, 64); }, &message), 2010)
+    EXPECT_EQ(streamCodeOf([&] { (void)stream->readBytes(bytes, 64); }, &message), 2010)
         << "a failed message must not end like a complete one";
     EXPECT_NE(message.find(u"the object could not be written"), std::u16string::npos);
     EXPECT_EQ(std::dynamic_pointer_cast<ZYRReadWriteLockBase>(db_->dblock())->holderCount(), 0);
@@ -125,7 +125,7 @@ TEST_F(ReplayStreamTest, AFailingWriterClosesTheStreamAndGivesTheLockBack) {
 }
 
 TEST_F(ReplayStreamTest, AConsumerThatStopsLetsABlockedWriterFinish) {
-    auto source = std::make_shared<Source>();
+    auto source = std::make_shared<MessageSource>();
     source->pieces_.assign(40, std::u16string(8192, u'z'));  // far more than the ring holds
     auto stream = ZYRMBOReplayStream::initWithMBO(source, db_->connectionProfile());
     stream->startStream();
@@ -134,7 +134,7 @@ TEST_F(ReplayStreamTest, AConsumerThatStopsLetsABlockedWriterFinish) {
     stream->closeForRead();
     EXPECT_TRUE(stream->waitForWriter(10));
     // Dropping the stream while its writer waits for the consumer ends the writer too.
-    auto second = ZYRMBOReplayStream::initWithMBO(std::make_shared<Source>(), db_->connectionProfile());
+    auto second = ZYRMBOReplayStream::initWithMBO(std::make_shared<MessageSource>(), db_->connectionProfile());
     second->startStream();
     const auto ring = second->cb();
     second.reset();
@@ -146,7 +146,7 @@ TEST_F(ReplayStreamTest, AConsumerThatStopsLetsABlockedWriterFinish) {
 TEST_F(ReplayStreamTest, TheTraceKeepsTheFirst5000Characters) {
     const auto sync = db_->connectionProfile()->syncProfile();
     sync->enableTrace(true, true);
-    auto source = std::make_shared<Source>();
+    auto source = std::make_shared<MessageSource>();
     source->pieces_ = {std::u16string(4000, u'a'), std::u16string(2000, u'b')};
     auto stream = ZYRMBOReplayStream::initWithMBO(source, db_->connectionProfile());
     ASSERT_EQ(stream->logString(), u"");
