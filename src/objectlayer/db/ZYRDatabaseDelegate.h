@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "objectlayer/util/ZYRTypedLists.h"
+#include "platform/core/Date.h"
 #include "platform/core/Object.h"
 
 namespace objectlayer {
@@ -41,6 +42,7 @@ class ZYRJsonMessage;
 class ZYRLocalStorage;
 class ZYRLocalTransaction;
 class ZYROnlineLoginStatus;
+class ZYRPendingObject;
 class ZYRJsonObject;
 class ZYRSyncStatusListener;
 class ZYRSynchronizationContext;
@@ -75,8 +77,14 @@ class ZYRDatabaseDelegate : public platform::Object {
     bool serviceStarted() const { return serviceStarted_.load(); }
     bool isInsideCB() const { return isInsideCB_.load(); }
     void setIsInsideCB(bool inside) { isInsideCB_.store(inside); }
-    const std::optional<std::u16string>& remoteId() const { return remoteId_; }
-    void setRemoteId(std::optional<std::u16string> id) { remoteId_ = std::move(id); }
+    std::optional<std::u16string> remoteId() const {
+        std::lock_guard<std::mutex> hold(remoteIdMutex_);
+        return remoteId_;
+    }
+    void setRemoteId(std::optional<std::u16string> id) {
+        std::lock_guard<std::mutex> hold(remoteIdMutex_);
+        remoteId_ = std::move(id);
+    }
     std::shared_ptr<ZYRLocalStorage> localStorage() const;
     void setLocalStorage(std::shared_ptr<ZYRLocalStorage> storage);
 
@@ -125,14 +133,63 @@ class ZYRDatabaseDelegate : public platform::Object {
     // The same record without writing it.
     static void completeTraceRequest(ZYRCFSCTraceRequest& record, const platform::ObjectPtr& result, int64_t count);
 
+    // Pending operations. The entity order follows the foreign keys of the relationships: getEntitiesChildFirst()
+    // lists every entity of the package before all of its parents (publications first, in order, then the rest of
+    // the entity list), getEntitiesParentFirst() the same reversed. Where the foreign keys form a loop (or reach one
+    // entity along two paths) only the non-nullable ones order it; a loop of non-nullable keys alone is broken
+    // where it closes.
+    using EntityList = std::vector<std::shared_ptr<ZYREntityMetaDataRBS>>;
+    using PendingList = std::vector<std::shared_ptr<ZYRPendingObject>>;
+    static EntityList getParentEntities(const ZYREntityMetaDataRBS& entity, bool requiredOnly,
+                                        const ZYRDatabaseDelegate& delegate);
+    static bool checkLoopAssociation(EntityList& met, const std::shared_ptr<ZYREntityMetaDataRBS>& entity,
+                                     const ZYRDatabaseDelegate& delegate);
+    static int32_t insertEntityParentFirst(EntityList& childFirst, const std::shared_ptr<ZYREntityMetaDataRBS>& entity,
+                                           const ZYRDatabaseDelegate& delegate);
+    static EntityList getEntitiesChildFirst(const ZYRDatabaseDelegate& delegate);
+    static EntityList getEntitiesParentFirst(const ZYRDatabaseDelegate& delegate);
+    static void submitPendingList(const PendingList& objects);
+    // Submits the creates and updates among the objects at once (those whose counters differ), in order, and
+    // appends the deletes to `deferred`.
+    static void findAndCheckPendingObjects(PendingList& deferred, const PendingList& objects);
+    // Submits the pending changes of every replicated entity (of the group when one is given, never "KeyGenerator"
+    // or "PackageProperties"): creates and updates parents first, then every delete children first; the deletes
+    // are traced as "submitPendingOperations". A failure passes to the caller; what was submitted stays submitted.
+    void submitPendingOperations(const std::optional<std::u16string>& group);
+    void submitPendingOperations() { submitPendingOperations(std::nullopt); }
+    // Cancels the pending changes of every replicated entity of the package (but "KeyGenerator" and
+    // "LogRecordImpl"), whatever the group; traced as "cancelPendingOperations".
+    void cancelPendingOperations(const std::optional<std::u16string>& group);
+    void cancelPendingOperations() { cancelPendingOperations(std::nullopt); }
+
     // Server push messages ("tcn": the server asks for a synchronisation; "asyncReplayCompleted"): kept in
     // pushMessages(), then, unless meant for another remote id, offered to the callback handler (status 8 with the
     // user context "server notification", or 7) and, when it agrees, queued as one asynchronous background
     // request for the message's groups. "reregister" in "ZYRObjCmd" only tells the handler the subscription
     // ended. Exceptions of the handler and of the queueing pass on.
     virtual void handleRbsPushMessage(const std::shared_ptr<ZYRJsonMessage>& message);
-    // The remote id the server gave the package, when known.
-    std::optional<std::u16string> getRemoteId() const { return remoteId_; }
+    // The remote id the server gave the package: the kept one, else the remote-id source's (the package's key
+    // generator; "." means none yet, and is asked again next time). nullopt while none is known; a failing source
+    // is traced and logged, never raised.
+    std::optional<std::u16string> getRemoteId() const;
+    using RemoteIdSource = std::function<std::optional<std::u16string>()>;
+    void setRemoteIdSource(RemoteIdSource source);
+
+    // Re-keys the package database with a new random key of 256 bits (192 or 128 when a longer one cannot be made),
+    // as hexadecimal text. Raises 21999 when no key could be made; the re-keying's failures pass on.
+    void generateEncryptionKey();
+    // The profile's "databaseFile", else the documents folder, "/", the database name and ".cvl".
+    std::u16string getDbPath() const;
+    // The versioned prefix with "." as "_" in both parts, joined by ".": "KOLVA:1.0" gives "KOLVA.1_0".
+    std::u16string scriptVersion() const;
+    // The time of the group's last download, or nullopt; under the package's read lock.
+    std::optional<platform::Date> getLastSynchronizationTime(const std::u16string& group) const;
+    bool isSynchronized(const std::u16string& group) const { return getLastSynchronizationTime(group).has_value(); }
+    // With the SQL trace on for the profile: "Synchronizing... CVRemoteId<id or Unknown> SynchronizationGroup<groups>
+    // UserContext<context>".
+    static void traceSynchronize(const std::shared_ptr<ZYRConnectionProfile>& profile, const std::u16string& groups,
+                                 const std::optional<std::u16string>& userContext,
+                                 const std::optional<std::u16string>& remoteId);
     const std::vector<std::shared_ptr<ZYRJsonMessage>>& pushMessages() const { return pushMessages_; }
 
     // Schema.
@@ -315,7 +372,9 @@ class ZYRDatabaseDelegate : public platform::Object {
     std::vector<std::shared_ptr<ZYRClassDelegate>> classDelegates_;
     std::map<std::u16string, std::shared_ptr<ZYRClassDelegate>, std::less<>> delegateMap_;
     std::shared_ptr<ZYRLocalStorage> localStorage_;  // guarded by mutex_
-    std::optional<std::u16string> remoteId_;
+    mutable std::optional<std::u16string> remoteId_;  // guarded by remoteIdMutex_ (the cache of getRemoteId)
+    RemoteIdSource remoteIdSource_;                    // guarded by remoteIdMutex_
+    mutable std::mutex remoteIdMutex_;
     std::vector<std::shared_ptr<ZYRJsonMessage>> pushMessages_;  // guarded by mutex_
     KeySource generateId_;                                       // guarded by mutex_
     KeySource generateLocalId_;                                  // guarded by mutex_

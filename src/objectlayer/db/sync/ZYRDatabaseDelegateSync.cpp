@@ -281,6 +281,10 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
         }
     } closing{record, syncResult};
     WriteLock lock(db->dblock());
+    traceSynchronize(profile, groups,
+                     context && context->userContext() ? std::optional<std::u16string>(context->userContext()->description())
+                                                       : std::nullopt,
+                     getRemoteId());
 
     try {
         const auto metadata = db->metaData();
