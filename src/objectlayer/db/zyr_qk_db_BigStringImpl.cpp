@@ -1,0 +1,244 @@
+#include "objectlayer/db/zyr_qk_db_BigStringImpl.h"
+
+#include "objectlayer/db/ZYRResultSetWrapper.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+#include "platform/text/Utf.h"
+
+namespace objectlayer {
+namespace {
+
+constexpr ZYRBigStreamTexts kTexts{u"BigString",
+                                   zyr_qk_db_BigStringImpl::kErrNullValue,
+                                   u"ZYRBigString attempt to read a null value",
+                                   u"ZYRBigString attempt to get position for a null value",
+                                   u"exception at closing bigstring",
+                                   true};
+
+[[noreturn]] void throwBadUtf8() {
+    throw ZYRPersistenceException(3220, u"Get exception when reading a UTF-8 string");
+}
+
+// The sequence length for a lead byte and the bits it carries; 0 for a byte that cannot lead.
+int32_t sequenceLength(uint8_t lead, uint32_t* bits) {
+    if (lead < 0x80) {
+        *bits = lead;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        *bits = lead & 0x1Fu;
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        *bits = lead & 0x0Fu;
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        *bits = lead & 0x07u;
+        return 4;
+    }
+    return 0;
+}
+
+// The smallest code of each sequence length: anything below is an overlong form.
+constexpr uint32_t kMinimumCode[] = {0, 0, 0x80, 0x800, 0x10000};
+
+}  // namespace
+
+zyr_qk_db_BigStringImpl::zyr_qk_db_BigStringImpl() : zyr_qk_db_BigStreamCore(kTexts), readbuf_(kReadBufferSize) {}
+zyr_qk_db_BigStringImpl::zyr_qk_db_BigStringImpl(std::shared_ptr<ZYRConnectionWrapper> connection,
+                                                 std::shared_ptr<ZYRStatementWrapper> statement)
+    : zyr_qk_db_BigStreamCore(kTexts, std::move(connection), std::move(statement)) {}
+zyr_qk_db_BigStringImpl::zyr_qk_db_BigStringImpl(std::shared_ptr<ZYRConnectionWrapper> connection,
+                                                 std::shared_ptr<ZYRResultSetWrapper> rs)
+    : zyr_qk_db_BigStreamCore(kTexts, std::move(connection), std::move(rs)) {}
+
+std::shared_ptr<zyr_qk_db_BigStringImpl> zyr_qk_db_BigStringImpl::getInstance() {
+    return std::make_shared<zyr_qk_db_BigStringImpl>();
+}
+std::shared_ptr<zyr_qk_db_BigStringImpl> zyr_qk_db_BigStringImpl::getInstance(
+    std::shared_ptr<ZYRConnectionWrapper> connection, std::shared_ptr<ZYRStatementWrapper> statement) {
+    return std::make_shared<zyr_qk_db_BigStringImpl>(std::move(connection), std::move(statement));
+}
+std::shared_ptr<zyr_qk_db_BigStringImpl> zyr_qk_db_BigStringImpl::getInstance(
+    std::shared_ptr<ZYRConnectionWrapper> connection, std::shared_ptr<ZYRResultSetWrapper> rs) {
+    return std::make_shared<zyr_qk_db_BigStringImpl>(std::move(connection), std::move(rs));
+}
+
+void zyr_qk_db_BigStringImpl::didOpenForRead() {
+    readbuflen_ = 0;
+    readbufpos_ = 0;
+    readbufeof_ = false;
+}
+
+void zyr_qk_db_BigStringImpl::checkReadable() const {
+    checkOwnerSaved();
+    if (!rs())
+        throwNotOpen();
+}
+
+int32_t zyr_qk_db_BigStringImpl::readOneByte(uint8_t* byte) {
+    checkReadable();
+    if (readbufpos_ < readbuflen_) {
+        *byte = readbuf_[static_cast<size_t>(readbufpos_++)];
+        return 1;
+    }
+    if (readbufeof_) {
+        *byte = kEndMarker;
+        return 1;
+    }
+    if (readbuf_.empty())
+        readbuf_.resize(kReadBufferSize);
+    int64_t got = 0;
+    try {
+        got = rs()->getBlobInputStreamByte(1, kReadBufferSize, readbuf_.data());
+    } catch (const platform::Exception&) {
+        throw ZYRPersistenceException(kErrRead, u"Get exception when reading from database", std::nullopt,
+                                      std::current_exception());
+    }
+    if (got < 1) {
+        readbufeof_ = true;
+        readbuflen_ = 0;
+        readbufpos_ = 0;
+        *byte = kEndMarker;
+        return 1;
+    }
+    if (got < kReadBufferSize)
+        readbufeof_ = true;
+    readbuflen_ = static_cast<int32_t>(got);
+    readbufpos_ = 1;
+    *byte = readbuf_[0];
+    return 1;
+}
+
+int32_t zyr_qk_db_BigStringImpl::readChar() {
+    checkReadable();
+    if (length() <= dataPosition())
+        return -1;
+    uint8_t lead = 0;
+    (void)readOneByte(&lead);
+    uint32_t code = 0;
+    const int32_t count = sequenceLength(lead, &code);
+    if (count == 0)
+        throwBadUtf8();
+    for (int32_t i = 1; i < count; ++i) {
+        uint8_t next = 0;
+        (void)readOneByte(&next);
+        if ((next & 0xC0) != 0x80)
+            throwBadUtf8();
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    if (code < kMinimumCode[count] || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF)
+        throwBadUtf8();
+    setDataPosition(dataPosition() + (code > 0xFFFF ? 2 : 1));
+    return static_cast<int32_t>(code);
+}
+
+ZYRBigString::Text zyr_qk_db_BigStringImpl::read(int64_t count) {
+    if (count <= 0)
+        return std::nullopt;
+    checkReadable();
+    if (length() <= dataPosition())
+        return std::nullopt;
+    const int64_t units = std::min(count, length() - dataPosition());
+    std::u16string text;
+    try {
+        text.reserve(static_cast<size_t>(units) + 1);
+        while (static_cast<int64_t>(text.size()) < units) {
+            const int32_t code = readChar();
+            if (code < 0)
+                break;
+            if (code > 0xFFFF) {
+                const uint32_t v = static_cast<uint32_t>(code) - 0x10000;
+                text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+                text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+            } else {
+                text.push_back(static_cast<char16_t>(code));
+            }
+        }
+    } catch (const platform::Exception&) {
+        throw ZYRPersistenceException(3220, u"read operation exception", std::nullopt, std::current_exception());
+    }
+    return text;
+}
+
+void zyr_qk_db_BigStringImpl::write(const Text& text) {
+    checkOwnerSaved();
+    if (!isOpenForWriting() || !rs())
+        throwNotOpen();
+    if (!text)
+        throw ZYRPersistenceException(kErrOpenWrite, u"attempting to write nil into BigString");
+    try {
+        const auto utf8 = platform::utf16ToUtf8(*text);
+        if (!utf8 || !appendValue(reinterpret_cast<const uint8_t*>(utf8->data()), utf8->size()))
+            throw ZYRPersistenceException(kErrOpenWrite, u"failed to write Big String");
+        addWritten(static_cast<int64_t>(text->size()));
+    } catch (const platform::Exception&) {
+        throw ZYRPersistenceException(kErrOpenWrite, u"Get exception when writing Big String", std::nullopt,
+                                      std::current_exception());
+    }
+}
+
+bool zyr_qk_db_BigStringImpl::appendToCursor(ZYRResultSetWrapper& cursor, const uint8_t* bytes, size_t count) {
+    return cursor.setBlobOutputStreamString(1, std::string(reinterpret_cast<const char*>(bytes), count));
+}
+
+void zyr_qk_db_BigStringImpl::bindWrittenValue(ZYRStatementWrapper& statement, int32_t index,
+                                               const std::string& bytes) {
+    // The bytes came from valid UTF-16, so they convert back unchanged.
+    statement.setString(index, attributeName().value_or(u""), platform::utf8ToUtf16(bytes).value_or(u""));
+}
+
+void zyr_qk_db_BigStringImpl::writeChar(char16_t character) {
+    write(std::u16string(1, character));
+}
+
+ZYRBigString::Text zyr_qk_db_BigStringImpl::value() {
+    checkOwnerSaved();
+    if (isOpen())
+        throw ZYRStreamNotClosedException(kErrNotClosed, u"ZYRBigBinary value accessed while stream is open");
+    checkIfInitialized();
+    Text result;
+    try {
+        openForRead();
+        result = read(length());
+    } catch (const platform::Exception& e) {
+        MBO_LOG(5, u"%@:%@", e.name(), e.reason());
+    }
+    if (isOpen())
+        close();
+    return result;
+}
+
+void zyr_qk_db_BigStringImpl::setValue(const Text& text) {
+    checkOwnerSaved();
+    if (isOpen())
+        throw ZYRStreamNotClosedException(kErrNotClosed, u"ZYRBigBinary value accessed while stream is open");
+    openForWrite(0);
+    if (text) {
+        try {
+            write(text);
+        } catch (const platform::Exception&) {
+            try {
+                close();
+            } catch (const platform::Exception&) {
+                // The write's failure is the one to report.
+            }
+            throw;
+        }
+        internalSetDataLength(static_cast<int64_t>(text->size()));
+    } else {
+        if (!setValueNull()) {
+            close();
+            throw ZYRPersistenceException(kErrSetValue,
+                                          platform::format(u"failed to setValue: %@ into field: %@", u"(null)",
+                                                           attributeName().value_or(u"")));
+        }
+        internalSetDataLength(-1);
+    }
+    close();
+}
+
+}  // namespace objectlayer
