@@ -34,6 +34,8 @@ namespace objectlayer {
 
 class ZYRCFSCTraceRequest;
 class ZYREntityMetaDataRBS;
+class ZYRLocalEntityDelegate;
+class ZYRQuery;
 class ZYRObjectList;
 class ZYRResultSetWrapper;
 class ZYRStatementWrapper;
@@ -76,9 +78,9 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     void checkIsNew(std::u16string_view operation) const;
 
     // The cached statements of the class (built on first use) and their builders.
-    std::u16string getCreateSQL();
-    std::u16string getUpdateSQL();
-    std::u16string getDeleteSQL();
+    virtual std::u16string getCreateSQL();
+    virtual std::u16string getUpdateSQL();
+    virtual std::u16string getDeleteSQL();
     std::u16string generateCreateStatement() const;
     std::u16string generateUpdateStatement() const;
     std::u16string generateDeleteStatement() const;
@@ -126,6 +128,7 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     static constexpr int32_t kCascadeUpdateReplayCounter = 6;
     static constexpr int32_t kCascadeCancel = 7;
     static constexpr int32_t kCascadeReplayFailed = 8;
+    static constexpr int32_t kCascadeDeleteOriginalState = 9;
 
     // The walks over cascading relationships (see ZYRAbstractLocalEntityCascade.cpp). cascadeSave saves the
     // children held in memory; cascadeDelete loads the children and deletes those not yet deleted. A child that
@@ -145,6 +148,14 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     std::shared_ptr<ZYRObjectList> getChildrenWithFilter(const ZYRAttributeMetaDataRBS& relationship,
                                                          bool pendingOnly, bool leaveOutDisabled,
                                                          bool leaveOutSubmitted);
+    // The children's original-state copies (state 1 of the child's delegate); nullptr when the relationship has no
+    // inverse attribute with a foreign key.
+    std::shared_ptr<ZYRObjectList> getChildrenFromOS(const ZYRAttributeMetaDataRBS& relationship);
+    // Restricts a child query to this parent: the child's foreign-key attribute i equals this object's key i (as
+    // text), the tests joined with "and" and with the query's condition. Returns the query; 21999 for more names
+    // than key attributes.
+    std::shared_ptr<ZYRQuery> combineChildrenQuery(const std::shared_ptr<ZYRQuery>& query,
+                                                   const std::shared_ptr<ZYRStringList>& names);
 
     // An association not yet held is loaded from the database when `load` is set and the object has a row.
     platform::ObjectPtr getAttributeObject(int32_t id, bool load) override;
@@ -155,6 +166,16 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     void writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& relationship) override;
 
   private:
+    // The child entity of a relationship and the match of its foreign key with this object's key.
+    struct ChildMatch {
+        std::shared_ptr<ZYREntityMetaDataRBS> entity;
+        std::shared_ptr<ZYRLocalEntityDelegate> delegate;
+        std::shared_ptr<ZYRStringList> names;
+        std::shared_ptr<ZYRObjectList> values;
+    };
+    // False when the relationship has no inverse attribute with a foreign key.
+    bool childMatch(const ZYRAttributeMetaDataRBS& relationship, ChildMatch& match);
+
     // No parent link was made.
     static constexpr int32_t kNoLink = -1;
     // setParent, giving the inverse attribute's id when it set the link.

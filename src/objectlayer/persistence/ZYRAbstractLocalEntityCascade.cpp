@@ -12,6 +12,9 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
+#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
@@ -104,6 +107,9 @@ bool ZYRAbstractLocalEntity::cascade(int32_t code, const platform::ObjectPtr& da
             case kCascadeReplayFailed:
                 children = getChildrenWithFilter(*relationship, true, true, false);
                 break;
+            case kCascadeDeleteOriginalState:
+                children = getChildrenFromOS(*relationship);
+                break;
             default:
                 throw ZYRPersistenceException(kErrUnbindable, std::nullopt);
         }
@@ -185,37 +191,68 @@ std::shared_ptr<ZYRObjectList> ZYRAbstractLocalEntity::getChildren(const ZYRAttr
     return getChildrenWithFilter(relationship, pendingOnly, leaveOutDisabled, true);
 }
 
-std::shared_ptr<ZYRObjectList> ZYRAbstractLocalEntity::getChildrenWithFilter(
-    const ZYRAttributeMetaDataRBS& relationship, bool pendingOnly, bool leaveOutDisabled, bool leaveOutSubmitted) {
-    auto none = ZYRObjectList::getInstance();
+bool ZYRAbstractLocalEntity::childMatch(const ZYRAttributeMetaDataRBS& relationship, ChildMatch& match) {
     const auto* relation = asRelationship(&relationship);
     if (!relation || !relation->inverseAttribute() || !relation->inverseEntity())
-        return none;
+        return false;
     const auto package = packageMetaData(*this);
-    const auto childEntity = package ? package->getEntity(*relation->inverseEntity()) : nullptr;
-    if (!childEntity)
-        return none;
-    const auto inverse = childEntity->tryGetAttribute(*relation->inverseAttribute());
+    match.entity = package ? package->getEntity(*relation->inverseEntity()) : nullptr;
+    if (!match.entity)
+        return false;
+    const auto inverse = match.entity->tryGetAttribute(*relation->inverseAttribute());
     const auto* inverseRelation = asRelationship(inverse.get());
     if (!inverseRelation || !inverseRelation->fkAttribute())
-        return none;
-    const bool childHasPending = childEntity->tryGetAttribute(kPending) != nullptr;
-
-    auto names = ZYRStringList::getInstance();
-    auto values = ZYRObjectList::getInstance();
+        return false;
+    match.names = ZYRStringList::getInstance();
+    match.values = ZYRObjectList::getInstance();
     const auto& keys = entityMetaData()->keyList();
     for (int32_t i = 0; keys && i < keys->size(); ++i) {
-        names->add(*inverseRelation->fkAttribute());
-        values->add(getAttributeValue(*std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(i))));
+        match.names->add(*inverseRelation->fkAttribute());
+        match.values->add(getAttributeValue(*std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(i))));
     }
+    match.delegate = entityDelegateOf(*match.entity);
+    if (!match.delegate)
+        throw ZYRPersistenceException(0, u"no entity delegate for " + match.entity->name().value_or(u""));
+    return true;
+}
+
+std::shared_ptr<ZYRObjectList> ZYRAbstractLocalEntity::getChildrenFromOS(const ZYRAttributeMetaDataRBS& relationship) {
+    ChildMatch match;
+    if (!childMatch(relationship, match))
+        return nullptr;
+    return match.delegate->findEntities(match.names, match.values, ZYRLocalEntityDelegate::kStateOriginal);
+}
+
+std::shared_ptr<ZYRQuery> ZYRAbstractLocalEntity::combineChildrenQuery(const std::shared_ptr<ZYRQuery>& query,
+                                                                       const std::shared_ptr<ZYRStringList>& names) {
+    const auto& keys = entityMetaData()->keyList();
+    std::shared_ptr<ZYRTestCriteria> joined;
+    for (int32_t i = 0; names && i < names->size(); ++i) {
+        if (!keys || i >= keys->size())
+            throw ZYRPersistenceException(kErrUnbindable, std::u16string(u"more child key names than parent keys"));
+        const auto key = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(i));
+        std::shared_ptr<ZYRTestCriteria> test =
+            ZYRAttributeTest::equal(names->item(i).value_or(u""), platform::box(getAttributeValueToString(*key).value_or(u"")));
+        joined = joined ? std::shared_ptr<ZYRTestCriteria>(joined->and_(test)) : test;
+    }
+    if (!joined)
+        return query;
+    const auto existing = query->testCriteria();
+    query->setTestCriteria(existing ? std::shared_ptr<ZYRTestCriteria>(existing->and_(joined)) : joined);
+    return query;
+}
+
+std::shared_ptr<ZYRObjectList> ZYRAbstractLocalEntity::getChildrenWithFilter(
+    const ZYRAttributeMetaDataRBS& relationship, bool pendingOnly, bool leaveOutDisabled, bool leaveOutSubmitted) {
+    ChildMatch match;
+    if (!childMatch(relationship, match))
+        return ZYRObjectList::getInstance();
+    const bool childHasPending = match.entity->tryGetAttribute(kPending) != nullptr;
     if (pendingOnly && childHasPending) {
-        names->add(std::u16string(kPending));
-        values->add(platform::NumberBox::fromBool(true));
+        match.names->add(std::u16string(kPending));
+        match.values->add(platform::NumberBox::fromBool(true));
     }
-    const auto delegate = entityDelegateOf(*childEntity);
-    if (!delegate)
-        throw ZYRPersistenceException(0, u"no entity delegate for " + childEntity->name().value_or(u""));
-    const auto found = delegate->findEntities(names, values);
+    const auto found = match.delegate->findEntities(match.names, match.values);
     auto children = ZYRObjectList::getInstance();
     for (int32_t i = 0; found && i < found->size(); ++i) {
         const auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(i));

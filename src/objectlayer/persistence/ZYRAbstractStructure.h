@@ -86,7 +86,9 @@ class ZYRAbstractStructure : public platform::Object {
     void setIsDirty(bool value) { isDirty_ = value; }
     bool isDeleted() const { return isDeleted_; }
     void setIsDeleted(bool value) { isDeleted_ = value; }
-    void setDirty() { isDirty_ = true; }
+    // Every attribute setter calls it before it stores a changed value; replicated entities record their
+    // original state here.
+    virtual void setDirty() { isDirty_ = true; }
 
     const std::shared_ptr<ZYRClassMetaDataRBS>& classMetaData() const { return classMetaData_; }
     void setClassMetaData(std::shared_ptr<ZYRClassMetaDataRBS> metadata);
@@ -147,7 +149,7 @@ class ZYRAbstractStructure : public platform::Object {
     void copyAll(ZYRAbstractStructure& other);
 
     // JSON keyed by the attributes' short names.
-    void readJson(const ZYRJsonObject& json);
+    virtual void readJson(const ZYRJsonObject& json);
     void writeJson(ZYRJsonObject& json) {
         writeJson(json, false);
     }

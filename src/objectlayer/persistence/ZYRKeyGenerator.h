@@ -28,7 +28,11 @@
 
 namespace objectlayer {
 
+class ZYRCallbackHandler;
 class ZYRDatabaseDelegate;
+class ZYRJsonArray;
+class ZYRJsonObject;
+class ZYRObjectList;
 class ZYRResultSetWrapper;
 
 // Raised when the package must be synchronised before the operation can go on.
@@ -49,6 +53,14 @@ class ZYRKeyGeneratorPK : public platform::Object {
     void setRemoteId(std::optional<std::u16string> id) { remoteId_ = std::move(id); }
     int64_t batchId() const { return batchId_; }
     void setBatchId(int64_t id) { batchId_ = id; }
+
+    // The JSON form {"remoteId": text, "batchId": long}, and the class conversions (nullptr for nullptr).
+    std::shared_ptr<ZYRJsonObject> toJson() const;
+    void fromJson(const ZYRJsonObject& json);
+    static std::shared_ptr<ZYRKeyGeneratorPK> fromJson(const std::shared_ptr<ZYRJsonObject>& json);
+    static std::shared_ptr<ZYRJsonObject> toJson(const std::shared_ptr<ZYRKeyGeneratorPK>& key);
+    static std::shared_ptr<ZYRObjectList> fromJSONList(const std::shared_ptr<ZYRJsonArray>& array);
+    static std::shared_ptr<ZYRJsonArray> toJSONList(const std::shared_ptr<ZYRObjectList>& list);
 
   private:
     std::optional<std::u16string> remoteId_;
@@ -102,6 +114,13 @@ class ZYRKeyGeneratorRow : public platform::Object {
     void setBatchSize(int64_t size) { batchSize_ = size; }
 
     std::shared_ptr<ZYRKeyGeneratorPK> pk() const { return std::make_shared<ZYRKeyGeneratorPK>(remoteId_, batchId_); }
+    // The key's JSON text.
+    std::u16string keyToString() const;
+
+    // The JSON form: "firstId", "lastId", "nextId", "remoteId", "batchId" and "_op" ('C' new, else 'U' dirty,
+    // else 'D' deleted, else 'N'). Reading sets the fields through their setters, then the flags from "_op".
+    std::shared_ptr<ZYRJsonObject> toJson() const;
+    void fromJson(const ZYRJsonObject& json);
 
     // Row statements, each on the key-generator connection; create, update and delete commit at once.
     void create();
@@ -122,6 +141,14 @@ class ZYRKeyGeneratorRow : public platform::Object {
     std::vector<Ptr> findAllRows();
 
   protected:
+    // The class conversions of a generator class G (nullptr for nullptr).
+    template <class G>
+    static typename G::Ptr generatorFromJson(const std::shared_ptr<ZYRJsonObject>& json);
+    template <class G>
+    static std::shared_ptr<ZYRObjectList> generatorsFromJson(const std::shared_ptr<ZYRJsonArray>& array);
+    static std::shared_ptr<ZYRJsonObject> rowToJson(const std::shared_ptr<ZYRKeyGeneratorRow>& row);
+    static std::shared_ptr<ZYRJsonArray> rowsToJson(const std::shared_ptr<ZYRObjectList>& list);
+
     // A new, empty object of the same class with this object's delegate, table and batch size.
     virtual Ptr makeSibling() const = 0;
     // Whether create and delete replace a failure by 21012 (else they raise it again unchanged).
@@ -187,6 +214,22 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
     int64_t inMemoryNext() const { return inMemoryNext_; }
     int64_t inMemoryLast() const { return inMemoryLast_; }
 
+    // The class conversions of the JSON form.
+    using ZYRKeyGeneratorRow::fromJson;
+    using ZYRKeyGeneratorRow::toJson;
+    static Ptr fromJson(const std::shared_ptr<ZYRJsonObject>& json) { return generatorFromJson<ZYRKeyGenerator>(json); }
+    static std::shared_ptr<ZYRJsonObject> toJson(const Ptr& generator) { return rowToJson(generator); }
+    static std::shared_ptr<ZYRObjectList> fromJSONList(const std::shared_ptr<ZYRJsonArray>& array) {
+        return generatorsFromJson<ZYRKeyGenerator>(array);
+    }
+    static std::shared_ptr<ZYRJsonArray> toJSONList(const std::shared_ptr<ZYRObjectList>& list) {
+        return rowsToJson(list);
+    }
+
+    // Kept for the application; nothing here calls it. Without one a handler that does nothing is made and kept.
+    std::shared_ptr<ZYRCallbackHandler> getCallbackHandler();
+    void registerCallbackHandler(std::shared_ptr<ZYRCallbackHandler> handler);
+
   protected:
     ZYRKeyGeneratorRow::Ptr makeSibling() const override;
     bool wrapsWriteFailures() const override { return true; }
@@ -195,6 +238,7 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
   private:
     int64_t inMemoryLast_ = -1;  // guarded by lock_
     int64_t inMemoryNext_ = 0;   // guarded by lock_
+    std::shared_ptr<ZYRCallbackHandler> callbackHandler_;  // guarded by lock_
 };
 
 }  // namespace objectlayer

@@ -7,6 +7,7 @@
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/ZYRTransactionInterval.h"
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
+#include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/query/ZYRQueryModel.h"
 #include "objectlayer/query/ZYRStatementBuilderRBS.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
@@ -25,6 +26,9 @@
 
 namespace objectlayer {
 
+using persistence_frames::logCaught;
+using persistence_frames::ReadFrame;
+
 namespace {
 
 // Call-trace levels.
@@ -35,15 +39,6 @@ using AttributePtr = std::shared_ptr<ZYRAttributeMetaDataRBS>;
 
 AttributePtr attributeAt(const ZYRObjectList& list, int32_t i) {
     return std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(list.item(i));
-}
-
-std::u16string describeCaught() {
-    const auto [name, reason] = platform::describeCurrentException();
-    return platform::format(u"%@: %@", name, reason);
-}
-
-void logCaught(const char16_t* operation) {
-    ZYRCFSCTrace::logError(platform::format(u"ZYRPersistenceException from %@: -- %@", operation, describeCaught()));
 }
 
 // Runs a finder and replaces whatever it raises by 21012 with the failure as cause. The finder's guards have
@@ -59,49 +54,6 @@ auto guarded(const char16_t* operation, F&& finder) -> decltype(finder()) {
                                       std::current_exception());
     }
 }
-
-// The package lock for reading and the calling thread's connection, given back in reverse order.
-class ReadFrame {
-  public:
-    explicit ReadFrame(ZYRAbstractDBRBS& database) : lock_(database.dblock()), hold_(*lock_, ZYRLockGuard::Mode::Read) {
-        connection_ = database.getConnectionWrapper();
-    }
-    ~ReadFrame() {
-        closeRows();
-        if (connection_)
-            connection_->releaseToPool();
-    }
-    ReadFrame(const ReadFrame&) = delete;
-    ReadFrame& operator=(const ReadFrame&) = delete;
-
-    ZYRConnectionWrapper& connection() { return *connection_; }
-    void setStatement(std::shared_ptr<ZYRStatementWrapper> statement) { statement_ = std::move(statement); }
-    ZYRStatementWrapper& statement() { return *statement_; }
-    ZYRResultSetWrapper& execute() {
-        rows_ = statement_->executeQuery();
-        return *rows_;
-    }
-    // Result set first, then the statement; a failure to close is not the finder's result.
-    void closeRows() noexcept {
-        try {
-            if (rows_)
-                std::exchange(rows_, nullptr)->close();
-        } catch (...) {
-        }
-        try {
-            if (statement_)
-                std::exchange(statement_, nullptr)->close();
-        } catch (...) {
-        }
-    }
-
-  private:
-    std::shared_ptr<ZYRReadWriteLockManager> lock_;
-    ZYRLockGuard hold_;
-    std::shared_ptr<ZYRConnectionWrapper> connection_;
-    std::shared_ptr<ZYRStatementWrapper> statement_;
-    std::shared_ptr<ZYRResultSetWrapper> rows_;
-};
 
 void bindDataValue(ZYRStatementWrapper& s, int32_t n, int32_t code, const platform::ObjectPtr& value) {
     switch (code) {
@@ -417,6 +369,12 @@ std::shared_ptr<ZYRAbstractLocalEntity> ZYRLocalEntityDelegate::getEntity() {
 
 ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::readResultSet(ZYRStatementWrapper& statement,
                                                                             const ZYRObjectList& attributes) {
+    return readResultSet(statement, attributes, nullptr, u"readResultSet");
+}
+
+ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::readResultSet(
+    ZYRStatementWrapper& statement, const ZYRObjectList& attributes,
+    const std::function<void(ZYRAbstractLocalEntity&)>& beforeBind, const char16_t* operation) {
     std::shared_ptr<ZYRResultSetWrapper> rows;
     struct CloseRows {
         std::shared_ptr<ZYRResultSetWrapper>& rows;
@@ -433,12 +391,14 @@ ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::readResultSet(ZYRS
         auto list = ZYRObjectList::getInstance();
         while (rows->next()) {
             auto object = getEntity();
+            if (beforeBind)
+                beforeBind(*object);
             object->bindAttributes(attributes, *rows, true);
             list->add(object);
         }
         return list;
     } catch (...) {
-        logCaught(u"readResultSet");
+        logCaught(operation);
         throw;
     }
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,6 +86,10 @@ class ZYRLocalEntityDelegate : public ZYRClassDelegate {
 
     // Executes the statement and reads every row into a new object; the statement is the caller's to close.
     ObjectListPtr readResultSet(ZYRStatementWrapper& statement, const ZYRObjectList& attributes);
+    // The same with a step on each new object before it is bound; failures are traced under `operation`.
+    ObjectListPtr readResultSet(ZYRStatementWrapper& statement, const ZYRObjectList& attributes,
+                                const std::function<void(ZYRAbstractLocalEntity&)>& beforeBind,
+                                const char16_t* operation);
 
     // The cached find-all statement and its attribute list (built on first use).
     ObjectListPtr findAllAttrList();

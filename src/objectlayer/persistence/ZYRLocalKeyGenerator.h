@@ -45,6 +45,20 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
     Ptr load(const ZYRKeyGeneratorPK& key) { return find(key); }
     std::vector<Ptr> findAll();
 
+    // The class conversions of the JSON form.
+    using ZYRKeyGeneratorRow::fromJson;
+    using ZYRKeyGeneratorRow::toJson;
+    static Ptr fromJson(const std::shared_ptr<ZYRJsonObject>& json) {
+        return generatorFromJson<ZYRLocalKeyGenerator>(json);
+    }
+    static std::shared_ptr<ZYRJsonObject> toJson(const Ptr& generator) { return rowToJson(generator); }
+    static std::shared_ptr<ZYRObjectList> fromJSONList(const std::shared_ptr<ZYRJsonArray>& array) {
+        return generatorsFromJson<ZYRLocalKeyGenerator>(array);
+    }
+    static std::shared_ptr<ZYRJsonArray> toJSONList(const std::shared_ptr<ZYRObjectList>& list) {
+        return rowsToJson(list);
+    }
+
     int64_t inMemNextId() const { return inMemNextId_; }
     void setInMemNextId(int64_t id) { inMemNextId_ = id; }
     // Replaces the clock (tests); nullptr restores the system clock.

@@ -137,6 +137,10 @@ TEST_F(TestPackageSchema, StatementsFollowRegistrationOrder) {
         "create table \"zyr_sis_subscription\"",
         "create table \"test_1_0_customerfindbyname_pull_pq\"",
         "create table \"co_test_1_0_localkeygenerator\"",
+        "create table \"test_1_0_order_os\"",
+        "create table \"test_1_0_order\"",
+        "create table \"test_1_0_orderline_os\"",
+        "create table \"test_1_0_orderline\"",
         "create table \"client_props\"",
         "create table \"co_localstorage\"",
         "create publication \"default\"",
@@ -144,23 +148,23 @@ TEST_F(TestPackageSchema, StatementsFollowRegistrationOrder) {
         "create publication \"operationReplay\"",
     };
     EXPECT_EQ(heads, expected);
-    EXPECT_EQ(statements[17], ZYRLocalStorage::getCreateTableSql());
+    EXPECT_EQ(statements[21], ZYRLocalStorage::getCreateTableSql());
     EXPECT_EQ(platform::u8(statements[15]),
               "create table \"co_test_1_0_localkeygenerator\" (\"first_id\" decimal(20,0) null,\"last_id\" "
               "decimal(20,0) null,\"next_id\" decimal(20,0) null,\"remote_id\" varchar(300) null,\"batch_id\" "
               "decimal(20,0) null, primary key (\"remote_id\", \"batch_id\") , SYNCHRONIZE OFF)");
-    EXPECT_EQ(platform::u8(statements[16]),
+    EXPECT_EQ(platform::u8(statements[20]),
               "create table \"client_props\" (\"key\" varchar(255) not null , \"value\" varchar(255) not null , "
               "primary key(\"key\"), SYNCHRONIZE OFF)");
-    EXPECT_EQ(platform::u8(statements[18]),
+    EXPECT_EQ(platform::u8(statements[22]),
               "create publication \"default\" ( table \"test_1_0_customer\", table \"test_1_0_customer_os\", table "
               "\"test_1_0_customeraddress\", table \"test_1_0_customeraddress_os\", table "
               "\"test_1_0_customerfindbyname_pull_pq\" )");
     // The subscription keeps pending changes but is a system entity: its original-state table is not published.
-    EXPECT_EQ(platform::u8(statements[19]),
+    EXPECT_EQ(platform::u8(statements[23]),
               "create publication \"system\" ( table \"test_1_0_packageproperties\", table "
               "\"test_1_0_keygenerator\", table \"zyr_sis_subscription\" )");
-    EXPECT_EQ(platform::u8(statements[20]),
+    EXPECT_EQ(platform::u8(statements[24]),
               "create publication \"operationReplay\" ( table \"test_1_0_operationreplay\" )");
     EXPECT_NE(statements[0].find(u", SYNCHRONIZE OFF)"), std::u16string::npos);
 }

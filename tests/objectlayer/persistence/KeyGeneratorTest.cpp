@@ -3,7 +3,10 @@
 #include <set>
 #include <thread>
 
+#include "objectlayer/db/ZYRCallbackHandler.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
+#include "objectlayer/json/ZYRJsonArray.h"
+#include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/persistence/ZYRKeyGenerator.h"
@@ -13,6 +16,7 @@
 #include "platform/core/Format.h"
 #include "platform/text/Utf.h"
 #include "support/testpkg/TestPackage.h"
+#include "PersistenceTestSupport.h"
 
 namespace objectlayer {
 namespace {
@@ -84,16 +88,6 @@ class KeyGeneratorTest : public ::testing::Test {
     testing::TempHome home_;
     std::shared_ptr<TestPackageDB> db_ = TestPackageDB::create();
 };
-
-template <typename F>
-int32_t errorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const ZYRBaseException& error) {
-        return error.errorCode();
-    }
-    return -1;
-}
 
 TEST_F(KeyGeneratorTest, ARangeIsHandedOutInCommittedBlocksOfTwenty) {
     addRange(1000, 1999, 1000, u"dev", 1);
@@ -307,6 +301,53 @@ TEST_F(KeyGeneratorTest, EightThreadsGetUniqueIdsWithoutDeadlock) {
     EXPECT_EQ(*locals.begin(), kSeed);
     // The stored next ids stand behind everything handed out.
     EXPECT_EQ(rows(kRanges).at(0), "1,1000000," + std::to_string(kThreads * kIds / 2 + 1) + ",dev,1");
+}
+
+}  // namespace
+}  // namespace objectlayer
+
+namespace objectlayer {
+namespace {
+
+TEST(KeyGeneratorJson, FormsOfGeneratorsAndKeys) {
+    auto generator = ZYRKeyGenerator::getInstance();
+    generator->setRemoteId(std::u16string(u"dev"));
+    generator->setFirstId(1000);
+    generator->setLastId(1999);
+    generator->setNextId(1020);
+    generator->setBatchId(3);
+    EXPECT_EQ(ZYRKeyGenerator::toJson(generator)->toString(),
+              u"{\"firstId\":1000,\"lastId\":1999,\"nextId\":1020,\"remoteId\":\"dev\",\"batchId\":3,\"_op\":\"C\"}")
+        << "new and dirty: 'C'";
+    EXPECT_EQ(generator->keyToString(), u"{\"remoteId\":\"dev\",\"batchId\":3}");
+
+    auto json = generator->toJson();
+    json->setChar(u"_op", u'U');
+    const auto read = ZYRLocalKeyGenerator::fromJson(json);
+    EXPECT_FALSE(read->isNew());
+    EXPECT_TRUE(read->isDirty());
+    EXPECT_EQ(read->nextId(), 1020);
+    EXPECT_EQ(read->remoteId(), u"dev");
+
+    auto list = ZYRObjectList::getInstance();
+    list->add(generator);
+    list->add(read);
+    const auto array = ZYRKeyGenerator::toJSONList(list);
+    ASSERT_EQ(array->size(), 2);
+    const auto back = ZYRKeyGenerator::fromJSONList(array);
+    ASSERT_EQ(back->size(), 2);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZYRKeyGenerator>(back->item(0))->isNew());
+    EXPECT_EQ(ZYRKeyGenerator::fromJson(nullptr), nullptr);
+    EXPECT_EQ(ZYRKeyGenerator::toJSONList(nullptr), nullptr);
+
+    const auto key = ZYRKeyGeneratorPK::fromJson(generator->pk()->toJson());
+    EXPECT_EQ(key->remoteId(), u"dev");
+    EXPECT_EQ(key->batchId(), 3);
+    EXPECT_EQ(ZYRKeyGeneratorPK::fromJSONList(ZYRKeyGeneratorPK::toJSONList(ZYRObjectList::getInstance()))->size(), 0);
+
+    const auto handler = generator->getCallbackHandler();
+    ASSERT_TRUE(handler) << "a default handler is made when none is set";
+    EXPECT_EQ(generator->getCallbackHandler(), handler) << "and kept";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYREntityMessageListener.h"
+#include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Format.h"
@@ -52,9 +53,13 @@ std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
         const auto& entities = metadata_->entityList();
         for (int32_t i = 0; i < entities->size(); ++i) {
             auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
-            ZYRLocalEntityDelegate::delegateWithName(testClassName(entity->name().value_or(u"")), &kTestEntityClass, entity,
-                                               delegate_,
-                                               std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
+            const std::u16string name = entity->name().value_or(u"");
+            const auto self = std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this());
+            if (isReplicatedTestEntity(name))
+                ZYREntityDelegate::delegateWithName(testClassName(name), &kReplicatedTestEntityClass, entity, delegate_,
+                                                    self);
+            else
+                ZYRLocalEntityDelegate::delegateWithName(testClassName(name), &kTestEntityClass, entity, delegate_, self);
         }
     }
     return delegate_;
@@ -70,6 +75,18 @@ std::shared_ptr<TestEntity> TestPackageDB::newEntity(std::u16string_view name) {
     if (!metadata || !metadata->delegate())
         return nullptr;
     return std::dynamic_pointer_cast<TestEntity>(metadata->delegate()->newObject());
+}
+
+std::shared_ptr<ReplicatedTestEntity> TestPackageDB::newReplicated(std::u16string_view name) {
+    delegate();
+    const auto metadata = entity(name);
+    if (!metadata || !metadata->delegate())
+        return nullptr;
+    return std::dynamic_pointer_cast<ReplicatedTestEntity>(metadata->delegate()->newObject());
+}
+
+bool isReplicatedTestEntity(std::u16string_view entityName) {
+    return entityName == u"Order" || entityName == u"OrderLine";
 }
 
 std::u16string TestPackageDB::getSyncUsername() {

@@ -17,9 +17,14 @@
 //   SISSubscription           "zyr_sis_subscription"       keeps pending changes (a system entity)
 //   CustomerFindByName        "test_1_0_customerfindbyname_pull_pq"  pull query of Customer by name
 //   LocalKeyGenerator         "co_test_1_0_localkeygenerator"  the local key generator's counter row
-// Every entity has a ZYRLocalEntityDelegate named testClassName() and the class TestEntity.
+//   Order                     "test_1_0_order"             replicated (ZYREntityDelegate, ReplicatedTestEntity):
+//                                                          large string "notes", large binary "photo", the
+//                                                          cascading to-many "lines"
+//   OrderLine                 "test_1_0_orderline"         replicated, bound child of Order ("order" over
+//                                                          "orderId")
+// Every other entity has a ZYRLocalEntityDelegate named testClassName() and the class TestEntity.
 // Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
-// KeyGenerator, SISSubscription).
+// KeyGenerator, SISSubscription); the group "orders" of Order and OrderLine is not published.
 #pragma once
 
 #include <memory>
@@ -30,6 +35,7 @@
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRClassDelegate.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/persistence/ZYRAbstractEntityRBS.h"
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 #include "objectlayer/query/metadata/ZYRClassReference.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
@@ -46,6 +52,16 @@ class TestEntity : public ZYRAbstractROEntity {
     static platform::ObjectPtr newObject() { return std::make_shared<TestEntity>(); }
 };
 inline constexpr ZYRClassReference kTestEntityClass{u"TestEntity", &TestEntity::newObject};
+
+// The class of the replicated test entities (Order, OrderLine), kept the same way.
+class ReplicatedTestEntity : public ZYRAbstractEntityRBS {
+  public:
+    static platform::ObjectPtr newObject() { return std::make_shared<ReplicatedTestEntity>(); }
+};
+inline constexpr ZYRClassReference kReplicatedTestEntityClass{u"ReplicatedTestEntity", &ReplicatedTestEntity::newObject};
+
+// Whether the entity of that name is one of the replicated test entities.
+bool isReplicatedTestEntity(std::u16string_view entityName);
 
 // The generated class name of a test entity ("ZYR_TEST" and the entity name), under which its class delegate is
 // known.
@@ -89,8 +105,10 @@ class TestPackageDB final : public ZYRAbstractDBRBS {
 
     // The entity metadata of the package by entity name; nullptr for an unknown name.
     std::shared_ptr<ZYREntityMetaDataRBS> entity(std::u16string_view name) const;
-    // A new object of the entity, with the package's metadata and class delegate; nullptr for an unknown name.
+    // A new object of the entity, with the package's metadata and class delegate; nullptr for an unknown name (or
+    // a replicated entity: newReplicated).
     std::shared_ptr<TestEntity> newEntity(std::u16string_view name);
+    std::shared_ptr<ReplicatedTestEntity> newReplicated(std::u16string_view name);
 
   private:
     std::shared_ptr<ZYRDatabaseMetaDataRBS> metadata_;

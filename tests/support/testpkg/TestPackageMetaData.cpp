@@ -18,6 +18,8 @@ struct Column {
     const char16_t* sqlType;
     const char16_t* sqlDefault = u"";
     bool isKey = false;
+    int32_t ident = 0;  // 0: the next id of the entity
+    bool notNull = false;
 };
 
 // The attributes that carry a replicated row's pending state and its operation record.
@@ -28,6 +30,16 @@ constexpr Column kSystemColumns[] = {
     {u"replayFailure", u"_rf", ZYRDataType::LONG, u"bigint", u"default 0"},
     {u"replayCounter", u"_rc", ZYRDataType::LONG, u"bigint", u"default 0"},
     {u"disableSubmit", u"_ds", ZYRDataType::BOOLEAN, u"tinyint", u"default 0"},
+};
+
+// The system attributes of a replicated entity class, with the ids and types the replicated entity base serves.
+constexpr Column kReplicatedColumns[] = {
+    {u"pending", u"pending", ZYRDataType::BOOLEAN, u"tinyint", u"", false, 20001, true},
+    {u"pendingChange", u"_pc", ZYRDataType::CHAR, u"char(1)", u"default 'N'", false, 20002, true},
+    {u"disableSubmit", u"_ds", ZYRDataType::BOOLEAN, u"tinyint", u"default 0", false, 20003, true},
+    {u"replayCounter", u"_rc", ZYRDataType::LONG, u"decimal(20,0)", u"default 0", false, 20004, true},
+    {u"replayPending", u"_rp", ZYRDataType::LONG, u"decimal(20,0)", u"default 0", false, 20005, true},
+    {u"replayFailure", u"_rf", ZYRDataType::LONG, u"decimal(20,0)", u"default 0", false, 20006, true},
 };
 
 class EntityBuilder {
@@ -45,9 +57,10 @@ class EntityBuilder {
 
     EntityBuilder& add(const Column& c) {
         auto attribute = ZYRAttributeMetaDataRBS::getInstance();
-        attribute->setIdent(++nextIdent_);
+        attribute->setIdent(c.ident != 0 ? c.ident : ++nextIdent_);
         attribute->setName(std::u16string(c.name));
-        const bool isCompanion = std::u16string_view(c.column) == u"none" && c.typeCode == ZYRDataType::BOOLEAN;
+        const bool isCompanion =
+            c.notNull || (std::u16string_view(c.column) == u"none" && c.typeCode == ZYRDataType::BOOLEAN);
         attribute->setColumn(std::u16string(c.column));
         attribute->setDataType(c.typeCode == ZYRDataType::LIST ? ZYRDataType::listOf(ZYRDataType::objectType())
                                                                : ZYRDataType::forCode(c.typeCode, !c.isKey && !isCompanion));
@@ -191,6 +204,7 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                       .add({u"parameters", u"parameters", ZYRDataType::BIG_STRING, u"long varchar"})
                       .add({u"attributes", u"attributes", ZYRDataType::BIG_STRING, u"long varchar"})
                       .add({u"completed", u"completed", ZYRDataType::BOOLEAN, u"bit", u"default 0"})
+                      .add({u"exception", u"exception", ZYRDataType::STRING, u"varchar(1000)"})
                       .build();
     auto properties = EntityBuilder(5, u"PackageProperties", u"test_1_0_packageproperties", u"system")
                           .add({u"key", u"key", ZYRDataType::STRING, u"varchar(200)", u"", true})
@@ -230,12 +244,33 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                          .add({u"id", u"id", ZYRDataType::LONG, u"bigint"})
                          .build();
 
+    // Replicated entities (the class ReplicatedTestEntity, delegate ZYREntityDelegate): an order with large
+    // attributes and its lines, a cascading composite; their group is not published.
+    auto order = EntityBuilder(10, u"Order", u"test_1_0_order", u"orders")
+                     .pending()
+                     .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
+                     .add({u"customer", u"customer", ZYRDataType::STRING, u"varchar(40)"})
+                     .add({u"notes", u"notes", ZYRDataType::BIG_STRING, u"long varchar"})
+                     .add({u"photo", u"photo", ZYRDataType::BIG_BINARY, u"long binary"})
+                     .add(kReplicatedColumns)
+                     .relation(u"lines", u"OrderLine", true, u"order", nullptr, u"all")
+                     .build();
+    auto orderLine = EntityBuilder(11, u"OrderLine", u"test_1_0_orderline", u"orders")
+                         .pending()
+                         .bound()
+                         .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
+                         .add({u"orderId", u"orderId", ZYRDataType::LONG, u"bigint"})
+                         .add({u"product", u"product", ZYRDataType::STRING, u"varchar(40)"})
+                         .add(kReplicatedColumns)
+                         .relation(u"order", u"Order", false, u"lines", u"orderId")
+                         .build();
+
     auto metadata = std::make_shared<ZYRDatabaseMetaDataRBS>();
     metadata->setDatabaseName(std::u16string(databaseName));
     metadata->setPackageName(std::u16string(TestPackageDB::kPackageName));
     metadata->setEntityList(
         listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery,
-                localKeyGenerator}));
+                localKeyGenerator, order, orderLine}));
     auto entityMap = ZYREntityMap::getInstance();
     entityMap->setEntities(metadata->entityList());
     metadata->setEntityMap(entityMap);

@@ -64,16 +64,20 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
         package_guards::PooledConnection pooled(wrapper);
         std::vector<ZYRReplayRow> completed;
         {
+            // The server's error text, when the replay entity keeps it, tells a failed replay from a good one.
+            const std::u16string exceptionColumn = columnOf(*replay, u"exception");
             const auto statement = wrapper->prepareStatement(platform::format(
-                u"select %@, %@, %@ from %@ where %@ = 1", idColumn, quotedStringFor(columnOf(*replay, u"component")),
-                quotedStringFor(columnOf(*replay, u"parameters")), table,
+                u"select %@, %@, %@%@ from %@ where %@ = 1", idColumn, quotedStringFor(columnOf(*replay, u"component")),
+                quotedStringFor(columnOf(*replay, u"parameters")),
+                exceptionColumn.empty() ? std::u16string() : u", " + quotedStringFor(exceptionColumn), table,
                 quotedStringFor(columnOf(*replay, u"completed"))));
             package_guards::Closer<ZYRStatementWrapper> closeStatement(statement);
             const auto rows = statement->executeQuery();
             package_guards::Closer<ZYRResultSetWrapper> closeRows(rows);
             while (rows->next()) {
-                completed.push_back(
-                    {rows->getLong(1, u"id"), rows->getString(2, u"component").value_or(u""), rows->getString(3, u"parameters")});
+                completed.push_back({rows->getLong(1, u"id"), rows->getString(2, u"component").value_or(u""),
+                                     rows->getString(3, u"parameters"),
+                                     exceptionColumn.empty() ? std::nullopt : rows->getNullableString(4, u"exception")});
             }
         }
         const auto names = ZYRStringList::split(groups, u",");

@@ -16,6 +16,8 @@ struct ZYRReplayRow {
     int64_t id = 0;
     std::u16string component;
     std::optional<std::u16string> parameters;
+    // The server's error text; absent when the replay succeeded.
+    std::optional<std::u16string> exception;
 };
 
 class ZYRReplayFinisher {

@@ -1,0 +1,560 @@
+#include "objectlayer/persistence/ZYREntityDelegate.h"
+
+#include <thread>
+
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
+#include "objectlayer/db/ZYRCallbackHandler.h"
+#include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
+#include "objectlayer/json/ZYRJsonArray.h"
+#include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/json/ZYRJsonReader.h"
+#include "objectlayer/persistence/ZYRAbstractEntityRBS.h"
+#include "objectlayer/persistence/ZYRPersistenceFrames.h"
+#include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "objectlayer/trace/ZYRCFSCTraceRequest.h"
+#include "objectlayer/util/ZYRDataType.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "objectlayer/util/ZYRStringUtil.h"
+#include "objectlayer/util/ZYRTypedLists.h"
+
+namespace objectlayer {
+
+using persistence_frames::describeCaught;
+using persistence_frames::logCaught;
+using persistence_frames::ReadFrame;
+
+namespace {
+
+using AttributePtr = std::shared_ptr<ZYRAttributeMetaDataRBS>;
+
+constexpr std::u16string_view kPending = u"pending";
+constexpr std::u16string_view kPullQuerySuffix = u"_pq";
+// What the pending-object lists read at most.
+constexpr int32_t kAllPending = 100000;
+
+AttributePtr attributeAt(const ZYRObjectList& list, int32_t i) {
+    return std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(list.item(i));
+}
+
+std::u16string quoted(const ZYRAttributeMetaDataRBS& attribute) {
+    return ZYRDatabaseDelegate::quotedStringFor(attribute.column().value_or(u""));
+}
+
+bool isIdentifierChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// Traces the caught failure and raises it again when it is the object layer's, else `code` with its reason.
+[[noreturn]] void rethrowAs(const char16_t* operation, int32_t code) {
+    logCaught(operation);
+    try {
+        throw;
+    } catch (const ZYRBaseException&) {
+        throw;
+    } catch (...) {
+        const auto reason = platform::describeCurrentException().second;
+        throw ZYRPersistenceException(code, reason, std::nullopt, std::current_exception());
+    }
+}
+
+std::shared_ptr<ZYRAbstractDBRBS> requireDatabase(const ZYRClassDelegate& delegate) {
+    auto database = delegate.database();
+    if (!database)
+        throw ZYRPersistenceException(0, platform::format(u"%@ has no package database", delegate.name()));
+    return database;
+}
+
+}  // namespace
+
+ZYREntityDelegate::ZYREntityDelegate() : callbackHandler_(ZYRDefaultCallbackHandler::getInstance()) {}
+
+ZYREntityDelegate::~ZYREntityDelegate() = default;
+
+std::shared_ptr<ZYREntityDelegate> ZYREntityDelegate::delegateWithName(
+    std::u16string name, const ZYRClassReference* clazz, std::shared_ptr<ZYRClassMetaDataRBS> metaData,
+    const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate, const std::shared_ptr<ZYRAbstractDBRBS>& database) {
+    auto delegate = std::make_shared<ZYREntityDelegate>();
+    delegate->initWithName(std::move(name), clazz, std::move(metaData), dbDelegate, database);
+    return delegate;
+}
+
+std::shared_ptr<ZYRCallbackHandler> ZYREntityDelegate::callbackHandler() const {
+    std::lock_guard<std::mutex> lock(handlerMutex_);
+    return callbackHandler_;
+}
+
+void ZYREntityDelegate::setCallbackHandler(std::shared_ptr<ZYRCallbackHandler> handler) {
+    std::lock_guard<std::mutex> lock(handlerMutex_);
+    callbackHandler_ = std::move(handler);
+}
+
+void ZYREntityDelegate::copyFlags(ZYRAbstractEntityRBS& target, const ZYRAbstractEntityRBS& source) {
+    target.setPending(source.pending());
+    target.setPendingChange(source.pendingChange());
+    target.setReplayCounter(source.replayCounter());
+    target.setReplayPending(source.replayPending());
+    target.setReplayFailure(source.replayFailure());
+    ZYRClassDelegate::copyFlags(target, source);
+}
+
+// Finders.
+
+std::u16string ZYREntityDelegate::getPendingFilter(const std::u16string& alias) {
+    const auto entity = entityMetaData();
+    const auto pending = entity->tryGetAttribute(kPending);
+    if (!pending)
+        return u"";
+    std::u16string sql = u"(" + alias + u"." + quoted(*pending) + u" = 1 or not exists (select * from " +
+                         entity->table().value_or(u"") + u"_os " + alias + u"_os where ";
+    const auto& keys = entity->keyList();
+    for (int32_t i = 0; keys && i < keys->size(); ++i) {
+        const auto key = attributeAt(*keys, i);
+        // Several key columns must all match: the terms are joined with "and".
+        if (i > 0)
+            sql += u" and ";
+        sql += alias + u"." + quoted(*key) + u" = " + alias + u"_os." + quoted(*key);
+    }
+    return sql + u"))";
+}
+
+std::u16string ZYREntityDelegate::replaceOSIfNeeded(const std::u16string& sql, bool toOS) {
+    if (!toOS)
+        return sql;
+    const std::u16string table = entityMetaData()->table().value_or(u"");
+    if (table.empty())
+        return sql;
+    // Only the table name itself: a column or alias that merely contains it stays as it is.
+    std::u16string out;
+    out.reserve(sql.size() + 8);
+    std::size_t from = 0;
+    for (std::size_t at = sql.find(table); at != std::u16string::npos; at = sql.find(table, at + table.size())) {
+        const bool startsWord = at == 0 || !isIdentifierChar(sql[at - 1]);
+        const std::size_t end = at + table.size();
+        const bool endsWord = end == sql.size() || !isIdentifierChar(sql[end]);
+        if (!startsWord || !endsWord)
+            continue;
+        out.append(sql, from, end - from);
+        out += u"_os";
+        from = end;
+    }
+    out.append(sql, from, std::u16string::npos);
+    return out;
+}
+
+ZYREntityDelegate::ObjectListPtr ZYREntityDelegate::findEntities(const std::shared_ptr<ZYRStringList>& names,
+                                                                 const ObjectListPtr& values) {
+    return findEntities(names, values, kStateCurrent);
+}
+
+ZYREntityDelegate::ObjectListPtr ZYREntityDelegate::findEntities(const std::shared_ptr<ZYRStringList>& names,
+                                                                 const ObjectListPtr& values, int32_t entityState) {
+    try {
+        if (names && (!values || values->size() != names->size()))
+            throw ZYRPersistenceException(kErrNamesAndValues, std::u16string(u"missing values in finder method"));
+        const auto entity = entityMetaData();
+        std::vector<AttributePtr> match;
+        for (int32_t i = 0; names && i < names->size(); ++i)
+            match.push_back(entity->getAttribute(names->item(i).value_or(u"")));
+        const auto database = requireDatabase(*this);
+        ReadFrame frame(*database);
+        const auto attributes = findAllAttrList();
+        std::u16string filter;
+        if (entityState == kStateCurrent)
+            filter = getPendingFilter(u"x");
+        else if (entityState == kStateDownload)
+            filter = u"(x." + quoted(*entity->getAttribute(kPending)) + u" = 0)";
+        std::u16string sql = replaceOSIfNeeded(findAllQuery(), entityState == kStateOriginal);
+        if (!match.empty()) {
+            sql += u" where (x.";
+            for (std::size_t i = 0; i < match.size(); ++i) {
+                if (i > 0)
+                    sql += u" and x.";
+                sql += quoted(*match[i]) + u" =?";
+            }
+            sql += u")";
+            if (!filter.empty())
+                sql += u" and " + filter;
+        } else if (!filter.empty()) {
+            sql += u" where " + filter;
+        }
+        sql += u" order by ";
+        const auto& keys = entity->keyList();
+        for (int32_t i = 0; keys && i < keys->size(); ++i)
+            sql += (i > 0 ? u",x." : u"x.") + quoted(*attributeAt(*keys, i));
+        frame.setStatement(frame.connection().prepareStatement(sql));
+        for (std::size_t i = 0; i < match.size(); ++i) {
+            bindParameterInStmtWrapper(frame.statement(), static_cast<int32_t>(i + 1), *match[i]->dataType(),
+                                       values->item(static_cast<int32_t>(i)));
+        }
+        return read_rs(frame.statement(), *attributes, entityState);
+    } catch (...) {
+        rethrowAs(u"findEntities", kErrForeign);
+    }
+}
+
+ZYREntityDelegate::ObjectListPtr ZYREntityDelegate::read_rs(ZYRStatementWrapper& statement,
+                                                            const ZYRObjectList& attributes, int32_t entityState) {
+    try {
+        std::function<void(ZYRAbstractLocalEntity&)> mark;
+        if (entityState == kStateOriginal) {
+            mark = [](ZYRAbstractLocalEntity& object) {
+                if (auto* copy = dynamic_cast<ZYRAbstractEntityRBS*>(&object))
+                    copy->setIsOriginalState(true);
+            };
+        }
+        return readResultSet(statement, attributes, mark, u"read_rs");
+    } catch (...) {
+        try {
+            throw;
+        } catch (const ZYRBaseException&) {
+            throw;
+        } catch (...) {
+            const auto reason = platform::describeCurrentException().second;
+            throw ZYRPersistenceException(kErrForeign, reason, std::nullopt, std::current_exception());
+        }
+    }
+}
+
+std::shared_ptr<ZYRAbstractEntityRBS> ZYREntityDelegate::findOS(const platform::ObjectPtr& key) {
+    const auto& keys = entityMetaData()->keyList();
+    if (!keys || keys->size() != 1) {
+        throw ZYRPersistenceException(
+            kErrInternal,
+            std::u16string(u"EntityDelegate.findEntityOs(java.lang.Object) only applicable for single-key Entity! "
+                           u"<<INTERNAL ERROR>>"),
+            ZYRBaseException::Arguments{std::make_shared<platform::StringBox>(u"[ZYREntityDelegate findOS:(id)key]")});
+    }
+    auto names = ZYRStringList::getInstance();
+    names->add(attributeAt(*keys, 0)->name().value_or(u""));
+    auto values = ZYRObjectList::getInstance();
+    values->add(key);
+    const auto found = findEntities(names, values, kStateOriginal);
+    if (!found || found->size() == 0)
+        return nullptr;
+    if (found->size() > 1) {
+        const std::u16string text = key ? key->description() : u"(null)";
+        throw ZYRPersistenceException(
+            kErrInternal, platform::format(u"Duplicate primary key in findOs: %@  <<INTERNAL ERROR>>", text),
+            ZYRBaseException::Arguments{key});
+    }
+    return std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(found->item(0));
+}
+
+// Pending objects.
+
+std::u16string ZYREntityDelegate::getPendingObjectsSQL() {
+    return findAllQuery() + u" WHERE x.\"_pc\" <> 'N'";
+}
+
+ZYREntityDelegate::ObjectListPtr ZYREntityDelegate::getPendingObjects() {
+    return getPendingObjects(0, kAllPending);
+}
+
+ZYREntityDelegate::ObjectListPtr ZYREntityDelegate::getPendingObjects(int32_t skip, int32_t take) {
+    return findWithSQL(getPendingObjectsSQL(), skip, take);
+}
+
+ZYREntityDelegate::ObjectListPtr ZYREntityDelegate::getReplayPendingObjects() {
+    return findWithSQL(findAllQuery() + u" WHERE x.\"_rp\" != 0 ", 0, kAllPending);
+}
+
+void ZYREntityDelegate::cancelPendingOperations() {
+    const auto record = allocInitialTraceRequest(u"cancelPendingOperations");
+    ObjectListPtr list = ZYRObjectList::getInstance();
+    struct Finish {
+        const std::shared_ptr<ZYRCFSCTraceRequest>& record;
+        ObjectListPtr& list;
+        ~Finish() {
+            try {
+                finishTraceRequest(record, u"success", list->size(), getSurrogateKeys(*list));
+            } catch (...) {
+            }
+        }
+    } finish{record, list};
+    try {
+        list = getPendingObjects();
+        for (int32_t i = 0; i < list->size(); ++i) {
+            if (const auto object = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(list->item(i)))
+                object->cancelPending();
+        }
+    } catch (...) {
+        const auto [name, reason] = platform::describeCurrentException();
+        ZYRCFSCTrace::logError(
+            platform::format(u"fail in ZYREntityDelegate--cancelPendingOperations: %@:%@", name, reason));
+        throw;
+    }
+}
+
+std::u16string ZYREntityDelegate::getSurrogateKeys(const ZYRObjectList& objects) {
+    std::u16string text = u"SurrogateKeys: ";
+    for (int32_t i = 0; i < objects.size(); ++i) {
+        const auto object = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(objects.item(i));
+        if (i > 0)
+            text += u",";
+        if (object)
+            text += object->keyToString();
+    }
+    return text;
+}
+
+void ZYREntityDelegate::finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record,
+                                           const std::u16string& status, int32_t count, const std::u16string& detail) {
+    if (!record)
+        return;
+    record->setEndTime(platform::Date::now());
+    if (status == u"success")
+        record->setCount(count);
+    record->setContext(platform::format(u"%@: %@", status, detail));
+    ZYRCFSCTrace::log(record);
+}
+
+// Replay results.
+
+std::shared_ptr<ZYRJsonObject> ZYREntityDelegate::replayValues(const std::optional<std::u16string>& parameters) {
+    const auto unexpected = [] {
+        return ZYRPersistenceException(kErrInternal,
+                                       std::u16string(u"unexpected data in replay parameters <<INTERNAL ERROR>>"));
+    };
+    if (!parameters)
+        throw unexpected();
+    const auto root = std::dynamic_pointer_cast<ZYRJsonObject>(ZYRJsonReader::read(*parameters));
+    if (!root || root->members().empty() || ZYRStringUtil::toLowerCase(root->members().front().first) != u"entity")
+        throw unexpected();
+    const auto entity = std::dynamic_pointer_cast<ZYRJsonObject>(root->members().front().second);
+    if (!entity)
+        throw unexpected();
+    // Only the entity's own members: a nested object (the original state under "old") or a list never reaches
+    // the values, so it cannot stand in for the entity's key or replay id.
+    auto values = ZYRJsonObject::getInstance();
+    for (const auto& [name, value] : entity->members()) {
+        if (std::dynamic_pointer_cast<ZYRJsonObject>(value) || std::dynamic_pointer_cast<ZYRJsonArray>(value))
+            continue;
+        values->add(name, value);
+    }
+    return values;
+}
+
+void ZYREntityDelegate::finishRbsReplayInternal(ZYRConnectionWrapper& connection, const ZYRReplayRow& row) {
+    const auto values = replayValues(row.parameters);
+    // A failed try in a transaction of its own left nothing behind, so it can run again; inside the caller's
+    // transaction part of it may have been written, and only the caller can undo that.
+    const bool ownTransaction = !connection.inTransaction();
+    try {
+        updatePendingForReplay(row, *values);
+    } catch (const ZYRBaseException&) {
+        const auto profile = dbDelegate() ? dbDelegate()->connectionProfile() : nullptr;
+        if (!ownTransaction || !profile || !profile->getBoolean(u"allowConcurrentWrite"))
+            throw;
+        std::this_thread::sleep_for(ZYRAbstractEntityRBS::retryDelay());
+        ZYRCFSCTrace::logError(std::u16string(u"Retry updatePendingForReplay."));
+        updatePendingForReplay(row, *values);
+    }
+}
+
+void ZYREntityDelegate::deleteReplayRow(ZYRConnectionWrapper& connection, const ZYRReplayRow& row) {
+    const auto db = dbDelegate();
+    const auto replay = db ? db->entityNamed(u"OperationReplay") : nullptr;
+    const auto& keys = replay ? replay->keyList() : nullptr;
+    if (!keys || keys->size() != 1)
+        throw ZYRPersistenceException(kErrInternal, std::u16string(u"the package has no operation-replay entity"));
+    const auto statement = connection.prepareStatement(
+        platform::format(u"delete from %@ where %@ = ?", ZYRDatabaseDelegate::quotedStringFor(replay->table().value_or(u"")),
+                         quoted(*attributeAt(*keys, 0))));
+    struct Close {
+        std::shared_ptr<ZYRStatementWrapper> statement;
+        ~Close() {
+            try {
+                statement->close();
+            } catch (...) {
+            }
+        }
+    } close{statement};
+    statement->setLong(1, u"requestId", row.id);
+    statement->executeDelete(false);
+}
+
+void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZYRJsonObject& values) {
+    const bool success = !row.exception.has_value();
+    const auto database = requireDatabase(*this);
+    const auto lock = database->dblock();
+    ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
+    // The connection hold goes back with the transaction begun here, or by itself inside the caller's.
+    struct Frame {
+        std::shared_ptr<ZYRConnectionWrapper> connection;
+        std::shared_ptr<ZYRLocalTransaction> transaction;
+        ~Frame() {
+            if (transaction) {
+                try {
+                    transaction->rollback();
+                } catch (...) {
+                }
+            } else if (connection) {
+                connection->releaseToPool();
+            }
+        }
+    } frame;
+    try {
+        auto json = std::make_shared<ZYRJsonObject>(values);
+        const auto replayed = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(fromJsonObject(json));
+        if (!replayed)
+            throw ZYRPersistenceException(kErrInternal, platform::format(u"%@ is not a replicated entity", name()));
+        frame.connection = database->getConnectionWrapper();
+        if (!frame.connection->inTransaction())
+            frame.transaction = frame.connection->beginTransaction();
+        const int64_t replayedId = replayed->replayCounter();
+        const auto stored = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(findEntityWithKey(replayed->i_pk()));
+        if (stored)
+            stored->i_getDownloadState();
+        const std::shared_ptr<ZYRAbstractEntityRBS> told = stored ? stored : replayed;
+        const auto tell = [&](const char16_t* operation, bool ok) {
+            const auto record = allocInitialTraceRequest(operation);
+            const auto own = callbackHandler();
+            const auto packageHandler = database->callbackHandler();
+            if (ok) {
+                if (own)
+                    own->onReplaySuccess(told);
+                if (packageHandler)
+                    packageHandler->onReplaySuccess(told);
+            } else {
+                if (own)
+                    own->onReplayFailure(told);
+                if (packageHandler)
+                    packageHandler->onReplayFailure(told);
+            }
+            finishTraceRequest(record, u"success", 1, platform::format(u"surrogatekey=%@", told->keyToString()));
+        };
+        const auto yes = platform::NumberBox::fromBool(true);
+        if (success) {
+            tell(u"onReplaySuccess", true);
+            bool cancelled = false;
+            if (stored && stored->pending() && stored->replayPending() == replayedId) {
+                if (stored->replayCounter() == stored->replayPending()) {
+                    stored->cancelPending(true, replayedId);
+                    cancelled = true;
+                } else {
+                    // A newer change waits: it stays pending and is submitted on its own.
+                    stored->setReplayPending(0);
+                    stored->setReplayFailure(0);
+                    stored->updatePending(true);
+                }
+            }
+            if (!cancelled)
+                replayed->cascade(ZYRAbstractLocalEntity::kCascadeCancel, yes, replayedId);
+        } else {
+            if (stored && stored->pending()) {
+                stored->setReplayFailure(stored->replayPending());
+                stored->cascade(ZYRAbstractLocalEntity::kCascadeReplayFailed, yes, stored->replayPending());
+                if (stored->replayPending() == stored->replayCounter()) {
+                    // No newer change: the failed one gets a new id, so the next submission sends it again.
+                    const auto db = dbDelegate();
+                    const int64_t id = db ? db->generateLocalId() : 0;
+                    stored->setReplayPending(0);
+                    stored->setReplayCounter(id);
+                    stored->setReplayFailure(id);
+                }
+                // Written in both cases: with a newer change waiting, the failure mark would otherwise be lost.
+                stored->updatePending(true);
+            }
+            tell(u"onReplayFailure", false);
+        }
+        deleteReplayRow(*frame.connection, row);
+        if (frame.transaction) {
+            auto own = std::move(frame.transaction);
+            frame.connection.reset();
+            own->commit();
+        }
+    } catch (...) {
+        rethrowAs(u"finishRbsReplayInternal", kErrInternal);
+    }
+}
+
+// Pull queries.
+
+bool ZYREntityDelegate::isPullQuery() const {
+    const auto& metadata = metaData();
+    const std::u16string name = metadata && metadata->name() ? *metadata->name() : std::u16string();
+    return name.size() >= kPullQuerySuffix.size() &&
+           std::u16string_view(name).substr(name.size() - kPullQuerySuffix.size()) == kPullQuerySuffix;
+}
+
+void ZYREntityDelegate::unsubscribe_all_pull() {
+    if (!isPullQuery())
+        throw ZYRPersistenceException(kErrInternal, std::nullopt);
+    const auto rows = findEntities(nullptr, nullptr);
+    for (int32_t i = 0; i < rows->size(); ++i) {
+        if (const auto object = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(rows->item(i)))
+            object->delete_();
+    }
+}
+
+std::shared_ptr<ZYRAbstractLocalEntity> ZYREntityDelegate::findPersistentQueryToSubscribe(
+    const std::u16string& user, const ObjectListPtr& values) {
+    if (!isPullQuery())
+        throw ZYRPersistenceException(kErrNotPullQuery, std::u16string(u"this method can only be called for pull_pq"));
+    const auto entity = entityMetaData();
+    std::vector<AttributePtr> parameters;
+    const auto& attributes = *entity->attributes();
+    for (int32_t i = 0; i < attributes.size(); ++i) {
+        if (const auto attribute = attributeAt(attributes, i); attribute && attribute->isSynchronizationParameters())
+            parameters.push_back(attribute);
+    }
+    auto names = ZYRStringList::getInstance();
+    auto matches = ZYRObjectList::getInstance();
+    names->add(std::u16string(u"username"));
+    matches->add(platform::box(user));
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        names->add(parameters[i]->name().value_or(u""));
+        matches->add(values && static_cast<int32_t>(i) < values->size() ? values->item(static_cast<int32_t>(i))
+                                                                          : nullptr);
+    }
+    const auto found = findEntities(names, matches);
+    std::shared_ptr<ZYRAbstractLocalEntity> query;
+    if (found->size() > 0)
+        query = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(0));
+    if (!query || query->isDeleted()) {
+        query = getEntity();
+        // The user is part of the row's key: a new row gets it, or it would never match again.
+        if (const auto username = entity->tryGetAttribute(u"username"))
+            query->setAttributeValue(platform::box(user), *username);
+    }
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (values && static_cast<int32_t>(i) < values->size())
+            query->setAttributeValue(values->item(static_cast<int32_t>(i)), *parameters[i]);
+    }
+    return query;
+}
+
+void ZYREntityDelegate::subscribe_pull(const std::u16string& user, const ObjectListPtr& values) {
+    const auto query = findPersistentQueryToSubscribe(user, values);
+    if (query->isDirty() || query->isNew())
+        query->save();
+}
+
+// Synchronisation parameters.
+
+std::shared_ptr<ZYRSyncParamEntityDelegate> ZYRSyncParamEntityDelegate::delegateWithName(
+    std::u16string name, const ZYRClassReference* clazz, std::shared_ptr<ZYRClassMetaDataRBS> metaData,
+    const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate, const std::shared_ptr<ZYRAbstractDBRBS>& database) {
+    auto delegate = std::make_shared<ZYRSyncParamEntityDelegate>();
+    delegate->initWithName(std::move(name), clazz, std::move(metaData), dbDelegate, database);
+    return delegate;
+}
+
+std::shared_ptr<ZYRAbstractLocalEntity> ZYRSyncParamEntityDelegate::getSynchronizationParameters() {
+    if (!sp_) {
+        const auto db = dbDelegate();
+        const auto user = db ? db->getSyncUsername() : std::nullopt;
+        sp_ = findEntityWithKey(platform::box(user.value_or(u"")));
+    }
+    if (!sp_ || sp_->isDeleted())
+        sp_ = getEntity();
+    return sp_;
+}
+
+}  // namespace objectlayer

@@ -1,0 +1,74 @@
+// Internal to the persistence library: the frame of a finder (the package lock for reading and the calling
+// thread's connection, with the statement and result set it opens) and the call-trace line of a caught failure.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
+#include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRResultSetWrapper.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
+#include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "objectlayer/util/ZYRReadWriteLock.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
+
+namespace objectlayer::persistence_frames {
+
+// "<name>: <reason>" of the exception being handled; call only inside a catch block.
+inline std::u16string describeCaught() {
+    const auto [name, reason] = platform::describeCurrentException();
+    return platform::format(u"%@: %@", name, reason);
+}
+
+// Writes "ZYRPersistenceException from <operation>: -- <name>: <reason>" to the call trace; inside a catch block.
+inline void logCaught(const char16_t* operation) {
+    ZYRCFSCTrace::logError(platform::format(u"ZYRPersistenceException from %@: -- %@", operation, describeCaught()));
+}
+
+// The package lock for reading and the calling thread's connection, given back in reverse order.
+class ReadFrame {
+  public:
+    explicit ReadFrame(ZYRAbstractDBRBS& database) : lock_(database.dblock()), hold_(*lock_, ZYRLockGuard::Mode::Read) {
+        connection_ = database.getConnectionWrapper();
+    }
+    ~ReadFrame() {
+        closeRows();
+        if (connection_)
+            connection_->releaseToPool();
+    }
+    ReadFrame(const ReadFrame&) = delete;
+    ReadFrame& operator=(const ReadFrame&) = delete;
+
+    ZYRConnectionWrapper& connection() { return *connection_; }
+    void setStatement(std::shared_ptr<ZYRStatementWrapper> statement) { statement_ = std::move(statement); }
+    ZYRStatementWrapper& statement() { return *statement_; }
+    ZYRResultSetWrapper& execute() {
+        rows_ = statement_->executeQuery();
+        return *rows_;
+    }
+    // Result set first, then the statement; a failure to close is not the finder's result.
+    void closeRows() noexcept {
+        try {
+            if (rows_)
+                std::exchange(rows_, nullptr)->close();
+        } catch (...) {
+        }
+        try {
+            if (statement_)
+                std::exchange(statement_, nullptr)->close();
+        } catch (...) {
+        }
+    }
+
+  private:
+    std::shared_ptr<ZYRReadWriteLockManager> lock_;
+    ZYRLockGuard hold_;
+    std::shared_ptr<ZYRConnectionWrapper> connection_;
+    std::shared_ptr<ZYRStatementWrapper> statement_;
+    std::shared_ptr<ZYRResultSetWrapper> rows_;
+};
+
+}  // namespace objectlayer::persistence_frames
