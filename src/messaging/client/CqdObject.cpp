@@ -8,7 +8,10 @@
 #include <ctime>
 #include <string>
 
+#include "messaging/client/AsyncCallRouter.h"
 #include "messaging/client/ClientConfigHelpers.h"
+#include "messaging/client/InternalCalls.h"
+#include "messaging/client/transport/HttpComm.h"
 #include "messaging/client/JqdObjectLookup.h"
 #include "messaging/client/ServerVersionInfo.h"
 #include "messaging/common/Assert.h"
@@ -21,6 +24,7 @@
 #include "messaging/common/Stream.h"
 #include "messaging/common/StreamWrapper.h"
 #include "messaging/common/UrlUtil.h"
+#include "platform/crypto/Uuid.h"
 
 namespace qd {
 namespace {
@@ -505,7 +509,7 @@ void CqdObject::Execute(CqdRequestOptions* options, const TCHAR* objectNameIn, c
     } else if (methodName.size() > kMaxMethodNameBytes) {
         QD_SET_LAST_ERR(kRmiErrMethodTooLong, nullptr, 0, nullptr);
     } else if (opts.getCommand() == QD_CMD_ASYNC_CALL) {
-        QD_SET_LAST_ERR(kRmiErrNoQdcaClient, nullptr, 0, nullptr);
+        queueAsync(opts, objectName, methodName);
     } else {
         executeSync(opts, objectName, methodName, deletingRegistration);
     }
@@ -523,7 +527,108 @@ void CqdObject::Execute(CqdRequestOptions* options, const TCHAR* objectNameIn, c
 }
 
 void CqdObject::ExecuteLimited(CqdRequestOptions* options, const TCHAR* objectName, const TCHAR* methodName) {
+    httpCommExecWait();
     Execute(options, objectName, methodName);
+    httpCommExecSignal();
+}
+
+void CqdObject::queueAsync(CqdRequestOptions& options, const std::string& objectName, const std::string& methodName) {
+    const AsyncCallRouter router = GetAsyncCallRouter();
+    if (router == nullptr) {
+        QD_SET_LAST_ERR(kRmiErrNoQdcaClient, nullptr, 0, nullptr);
+        return;
+    }
+    HandleD2sStreaming(options);
+    if (lastErrorSet())
+        return;
+    const long id = router(options.getQdcaClient(), objectName.c_str(), methodName.c_str(),
+                           options.getClientTimeout(), params_.get(), options.getAsyncObjectName().value().c_str());
+    if (id != 0)
+        options.setRequestHandle(id);
+}
+
+namespace {
+
+// A GUID as 32 hexadecimal digits, without dashes; empty when the random source fails.
+std::string newStreamGuid() {
+    const auto text = platform::crypto::randomUuidString();
+    if (!text)
+        return {};
+    std::string guid;
+    for (char c : *text)
+        if (c != '-')
+            guid += c;
+    return guid;
+}
+
+// Fills `buffer` from `source` until it is full or a read gives nothing more.
+size_t fillFragment(CqdD2sStreamSource& source, std::vector<uint8_t>& buffer) {
+    size_t filled = 0;
+    while (filled < buffer.size()) {
+        const I32 got = source.Read(buffer.data() + filled, static_cast<I32>(buffer.size() - filled));
+        if (got <= 0)
+            break;
+        filled += static_cast<size_t>(got);
+    }
+    return filled;
+}
+
+}  // namespace
+
+void CqdObject::HandleD2sStreaming(CqdRequestOptions& options) {
+    if (options.getCommand() != QD_CMD_ASYNC_CALL)
+        return;
+    const char* internalObject = options.isJqdRequest() ? kJqdInternalObject : kInternalObject;
+    for (UI32 i = 0; i < params_->GetParamCount(); ++i) {
+        CqdParam* param = params_->GetParamByIndex(i);
+        if (param == nullptr || param->getDataType() != static_cast<QD_DATATYPE>(QdDataType::D2sStream))
+            continue;
+        const std::string guid = newStreamGuid();
+        std::unique_ptr<CqdD2sStreamSource> source = param->DetachD2sStream();
+        if (guid.empty() || source == nullptr) {
+            QD_SET_LAST_ERR(kRmiErrBadStreamParam, nullptr, 0, nullptr);
+            return;
+        }
+        std::vector<uint8_t> buffer(kD2sFragmentBytes);
+        size_t filled = fillFragment(*source, buffer);
+        if (filled < buffer.size()) {
+            // Short content goes inline; a later stream parameter is handled the same way.
+            (void)param->SetBinary(buffer.data(), static_cast<UI32>(filled));
+            continue;
+        }
+        UI32 sequence = 1;
+        UI32 fragments = 0;
+        uint64_t total = 0;
+        while (filled > 0) {
+            total += filled;
+            GetLastErr()->Clear();
+            CqdObject fragment(connection_);
+            CqdBinary data;
+            data.SetData(buffer.data(), static_cast<UI32>(filled));
+            (void)fragment.AddParam("Data", static_cast<QD_DATATYPE>(QdDataType::Binary), false, &data);
+            (void)fragment.AddParam("SeqNum", static_cast<QD_DATATYPE>(QdDataType::UInt32Type9), false, &sequence);
+            (void)fragment.AddParam("GUID", static_cast<QD_DATATYPE>(QdDataType::String), false, guid.c_str());
+            CqdRequestOptions fragmentOptions;
+            CopyRequestOptions(&options, &fragmentOptions);
+            if (!lastErrorSet())
+                fragment.Execute(&fragmentOptions, internalObject, kSaveD2sDataMethod);
+            if (lastErrorSet())
+                break;
+            ++fragments;
+            ++sequence;
+            filled = fillFragment(*source, buffer);
+        }
+        if (lastErrorSet()) {
+            const I32 code = GetLastErr()->ErrorCode();
+            QdLogf(CqdCALog::eLevel4, "CqdObject::HandleD2sStreaming: ERROR fragment:%lu error:%lu",
+                   static_cast<unsigned long>(fragments), static_cast<unsigned long>(code));
+            return;
+        }
+        QdLogf(CqdCALog::eLevel4, "CqdObject::HandleD2sStreaming: fragments:%lu size:%lu",
+               static_cast<unsigned long>(fragments), static_cast<unsigned long>(total));
+        const std::string reference = guid + "^" + std::to_string(total);
+        (void)param->SetFragmentGuid(reference.c_str());
+    }
 }
 
 }  // namespace qd

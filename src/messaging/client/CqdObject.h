@@ -36,6 +36,12 @@ inline constexpr I32 kRmiErrMethodTooLong = 1708;
 inline constexpr I32 kRmiErrUnknownResponse = 1710;
 inline constexpr I32 kRmiErrNoConnection = 1714;
 inline constexpr I32 kRmiErrNoQdcaClient = 5637;
+inline constexpr I32 kRmiErrBadStreamParam = 1609;
+
+// Device-to-server streams of asynchronous calls: content of at least this many bytes is sent ahead in fragments
+// of this size through "SaveD2sData" calls of the internal object; shorter content goes inline.
+inline constexpr UI32 kD2sFragmentBytes = 0x20000;
+inline constexpr const char* kSaveD2sDataMethod = "SaveD2sData";
 
 // Response types of answers.
 inline constexpr I32 kResponseResult = 101;
@@ -80,7 +86,12 @@ class CqdObject {
     // One call on `objectName`.`methodName`; null options are the defaults (command 101). The outcome is the
     // thread's last error; the answer's parameters are left in the list.
     void Execute(CqdRequestOptions* options, const TCHAR* objectName, const TCHAR* methodName);
+    // Execute within the process-wide limit of concurrent calls ("MCL_EXEC_LIMIT"; waits without a time limit).
     void ExecuteLimited(CqdRequestOptions* options, const TCHAR* objectName, const TCHAR* methodName);
+    // Command 135 only: sends each type-25 parameter's content ahead as "SaveD2sData" fragment calls (each queued
+    // like the outer call) and replaces the parameter by the fragment reference "GUID^total"; content shorter
+    // than one fragment becomes an inline binary. Outcome in the last error.
+    void HandleD2sStreaming(CqdRequestOptions& options);
     // The request header, names, handle and cookie through `wrapper` (a CqdStreamWrapper). 0 or the stream error.
     [[nodiscard]] I32 StreamHeader(void* wrapper, void* params, CqdRequestOptions* options, const TCHAR* objectName,
                                    const TCHAR* methodName);
@@ -99,6 +110,13 @@ class CqdObject {
     void SetBatchedParamCount(UI32 count) { batchedParamCount_ = count; }
     UI32 BatchedParamCount() const { return batchedParamCount_; }
 
+  protected:
+    // Puts `list` in place of the object's parameter list and hands the old one out (never null either way).
+    std::unique_ptr<CqdParamList> SwapParamList(std::unique_ptr<CqdParamList> list) {
+        params_.swap(list);
+        return list;
+    }
+
   private:
     friend class CqdSendStream;
     void Initialize(CqdConnection* connection);
@@ -108,6 +126,7 @@ class CqdObject {
     void executeSync(CqdRequestOptions& options, const std::string& objectName, const std::string& methodName,
                      bool deletingRegistration);
     void copyErrorAnswer();
+    void queueAsync(CqdRequestOptions& options, const std::string& objectName, const std::string& methodName);
 
     CqdConnection* connection_ = nullptr;
     std::unique_ptr<CqdConnection> ownedConnection_;

@@ -1,5 +1,8 @@
 #include "support/msgserver/MsgServer.h"
 
+#include <algorithm>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace testsupport {
@@ -13,6 +16,22 @@ constexpr int kStatusServerError = 500;
 constexpr const char* kVersionPath = "getversion";  // the query's path, whatever the transport puts before it
 constexpr const char* kInternalObject = "QDInternalQD";
 constexpr const char* kEcho = "Echo";
+constexpr const char* kSaveD2sData = "SaveD2sData";
+constexpr const char* kInProgressName = "QDCA^PROC";
+constexpr uint16_t kCommandPoll = 134;
+constexpr uint16_t kResponseServerRequests = 134;
+constexpr uint8_t kPassObjectName = 3;
+constexpr uint8_t kPassMethodName = 4;
+constexpr uint8_t kPassRequestId = 5;
+constexpr uint8_t kTypeLong = 7;
+constexpr auto kProcRedeliveryPause = std::chrono::milliseconds(100);
+
+const RmiParam* findParam(const RmiRequest& call, const std::string& name) {
+    for (const RmiParam& p : call.params)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
 
 HttpReply binaryReply(const Bytes& wire) {
     HttpReply reply;
@@ -39,7 +58,192 @@ MsgServer::MsgServer(Handler handler, const TmServerKey* key)
       key_(key != nullptr ? key : &defaultKey()),
       http_([this](const HttpRequest& r) { return answer(r); }) {}
 
-MsgServer::~MsgServer() = default;
+MsgServer::~MsgServer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    http_.stop();  // joins the handler threads, which a held poll or a slow answer no longer keeps
+}
+
+const TmServerKey& MsgServer::otherKey() {
+    static TmServerKey key(1024);
+    return key;
+}
+
+bool MsgServer::sleepUnlessStopping(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+int64_t MsgServer::queueServerRequest(ServerRequest request) {
+    int64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id = nextRequestId_++;
+        requests_[id] = std::move(request);
+        pending_.push_back(id);
+    }
+    changed_.notify_all();
+    return id;
+}
+
+void MsgServer::setPollHold(std::chrono::milliseconds hold) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pollHold_ = hold;
+}
+
+void MsgServer::setMaxRequestsPerAnswer(size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    maxRequestsPerAnswer_ = std::max<size_t>(1, count);
+}
+
+std::map<int64_t, std::vector<RmiParam>> MsgServer::serverResults() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return results_;
+}
+
+int MsgServer::resultArrivals(int64_t id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = resultArrivals_.find(id);
+    return it == resultArrivals_.end() ? 0 : it->second;
+}
+
+int MsgServer::inProgressMarks(int64_t id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = inProgressMarks_.find(id);
+    return it == inProgressMarks_.end() ? 0 : it->second;
+}
+
+std::vector<std::vector<int64_t>> MsgServer::deliveries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return deliveries_;
+}
+
+bool MsgServer::waitForResults(size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return results_.size() >= count; });
+}
+
+bool MsgServer::waitForCalls(size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return calls_.size() >= count; });
+}
+
+std::vector<uint8_t> MsgServer::fragmentContent(const std::string& guid) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> joined;
+    auto it = fragments_.find(guid);
+    if (it != fragments_.end())
+        for (const auto& [sequence, bytes] : it->second)
+            joined.insert(joined.end(), bytes.begin(), bytes.end());
+    return joined;
+}
+
+std::vector<uint32_t> MsgServer::fragmentSequence(const std::string& guid) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = fragmentSequence_.find(guid);
+    return it == fragmentSequence_.end() ? std::vector<uint32_t>{} : it->second;
+}
+
+void MsgServer::scriptFault(MsgFault fault) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fault.kind == MsgFault::WrongKey)
+        wrongKeyNext_ = true;  // applies to the next key exchange
+    else
+        faults_.push_back(fault);
+}
+
+// Called with mutex_ held.
+void MsgServer::takeResults(const RmiRequest& poll) {
+    if (poll.paramCount != poll.params.size())
+        failures_.push_back("poll: header counts " + std::to_string(poll.paramCount) + " parameters, body holds " +
+                            std::to_string(poll.params.size()));
+    std::vector<RmiParam> set;
+    bool inProgress = false;
+    for (const RmiParam& p : poll.params) {
+        set.push_back(p);
+        inProgress = inProgress || p.name == kInProgressName;
+        if (p.passType != kPassRequestId)
+            continue;
+        const int64_t id = p.integer;
+        if (inProgress) {
+            ++inProgressMarks_[id];
+        } else {
+            results_[id] = set;
+            ++resultArrivals_[id];
+            outstanding_.erase(id);
+        }
+        set.clear();
+        inProgress = false;
+    }
+    if (!set.empty())
+        failures_.push_back("poll: a result set without its request id");
+}
+
+RmiResponse MsgServer::answerPoll(const RmiRequest& poll) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    takeResults(poll);
+    changed_.notify_all();
+    std::set<int64_t> markedNow;
+    for (const auto& [id, marks] : inProgressMarks_)
+        if (outstanding_.count(id) != 0)
+            markedNow.insert(id);
+    const auto holdEnd = std::chrono::steady_clock::now() + pollHold_;
+    const auto procEnd = std::chrono::steady_clock::now() + kProcRedeliveryPause;
+    RmiResponse answer;
+    answer.type = kResponseServerRequests;
+    std::vector<int64_t> delivered;
+    for (;;) {
+        // Redeliveries first (a request still running waits a little), then new requests.
+        const bool procDue = std::chrono::steady_clock::now() >= procEnd;
+        std::vector<int64_t> candidates;
+        for (int64_t id : outstanding_)
+            if (markedNow.count(id) == 0 || procDue)
+                candidates.push_back(id);
+        candidates.insert(candidates.end(), pending_.begin(), pending_.end());
+        for (int64_t id : candidates) {
+            const ServerRequest& request = requests_[id];
+            const size_t size = request.params.size() + 3;
+            if (answer.params.size() + size > kMaxAnswerParams || delivered.size() >= maxRequestsPerAnswer_)
+                break;
+            answer.params.push_back(rmiText("", request.objectName, kPassObjectName));
+            answer.params.push_back(rmiText("", request.methodName, kPassMethodName));
+            answer.params.insert(answer.params.end(), request.params.begin(), request.params.end());
+            RmiParam idParam = rmiInt32("", static_cast<int32_t>(id), kPassRequestId);
+            idParam.dataType = kTypeLong;
+            answer.params.push_back(idParam);
+            delivered.push_back(id);
+        }
+        if (!delivered.empty() || stopping_ || std::chrono::steady_clock::now() >= holdEnd)
+            break;
+        changed_.wait_until(lock, markedNow.empty() ? holdEnd : std::min(holdEnd, procEnd));
+    }
+    for (int64_t id : delivered) {
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), id), pending_.end());
+        outstanding_.insert(id);
+    }
+    deliveries_.push_back(delivered);
+    return answer;
+}
+
+// Called with mutex_ held. True when the call was a fragment.
+bool MsgServer::takeFragment(const RmiRequest& call) {
+    if (call.methodName != kSaveD2sData)
+        return false;
+    const RmiParam* data = findParam(call, "Data");
+    const RmiParam* sequence = findParam(call, "SeqNum");
+    const RmiParam* guid = findParam(call, "GUID");
+    if (data == nullptr || sequence == nullptr || guid == nullptr) {
+        failures_.push_back("SaveD2sData without Data, SeqNum or GUID");
+        return true;
+    }
+    const auto number = static_cast<uint32_t>(sequence->integer);
+    fragments_[guid->text][number] = data->bytes;
+    fragmentSequence_[guid->text].push_back(number);
+    return true;
+}
 
 std::vector<RmiRequest> MsgServer::calls() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -79,10 +283,17 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         return refused;
     }
     if (message->type == kTypeKeyRequest) {
+        const TmServerKey* offered = key_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (wrongKeyNext_)
+                offered = &otherKey();
+            wrongKeyNext_ = false;
+        }
         TmResponse r;
         r.type = kTypeKeyResponse;
-        r.headerKey = key_->publicDer();
-        r.bodyKey = key_->publicDer();
+        r.headerKey = offered->publicDer();
+        r.bodyKey = offered->publicDer();
         r.source = "tm://";
         r.target = "tm://";
         return binaryReply(tmEncodeResponse(r));
@@ -103,14 +314,42 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         failures_.push_back("rmi: " + why + " (target " + message->target + ")");
         return refused;
     }
+    std::optional<MsgFault> fault;
+    bool fragment = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(*call);
         callPaths_.push_back(request.target);
+        if (!faults_.empty()) {
+            fault = faults_.front();
+            faults_.pop_front();
+        }
+        if (fault && fault->kind == MsgFault::DropRequest) {
+            HttpReply dropped;
+            dropped.breakBeforeReply = true;
+            return dropped;
+        }
+        fragment = call->objectName == kInternalObject && takeFragment(*call);
     }
+    changed_.notify_all();
+    if (fault && fault->kind == MsgFault::SlowAnswer && !sleepUnlessStopping(fault->delayMs))
+        return refused;
     const bool echo = call->objectName == kInternalObject && call->methodName == kEcho;
-    r.payload = rmiEncodeResponse(echo ? RmiResponse{} : handler_(*call));
-    return binaryReply(tmEncodeResponse(r));
+    RmiResponse response;
+    if (call->command == kCommandPoll)
+        response = answerPoll(*call);
+    else if (!echo && !fragment)
+        response = handler_(*call);
+    r.payload = rmiEncodeResponse(response);
+    if (fault && fault->kind == MsgFault::TmStatus) {
+        r.type = fault->tmType;
+        r.errorCode = fault->errorCode;
+        r.payload.clear();
+    }
+    HttpReply reply = binaryReply(tmEncodeResponse(r));
+    if (fault && fault->kind == MsgFault::CloseAtByte)
+        reply.breakAfter = fault->byte;
+    return reply;
 }
 
 }  // namespace testsupport

@@ -1,9 +1,26 @@
 // The loopback messaging server: HTTP on 127.0.0.1, TM packets with its own RSA key, and remote calls decoded with
 // the server's own codec. Each decoded call goes to the test's handler and is kept in a log.
+//
+// The server queue: a poll (command 134) first hands over the result sets it carries (each ends with its
+// request-id parameter; "QDCA^PROC" marks a request still running), then is answered with the requests waiting
+// for the device: those delivered before whose results have not come, then new ones, as many as fit into the
+// one-byte parameter count of an answer. With nothing to deliver the poll is held until a request is queued or
+// the hold ends (pollHold, kDefaultPollHold: shorter than the client's 300-second HTTP no-progress limit), and
+// the hold then ends with an answer that carries no request.
+//
+// "SaveD2sData" calls on the internal object keep device-to-server fragments by GUID and sequence number (a
+// fragment sent again replaces itself); fragmentContent joins them.
+//
+// Scripted faults apply to the next remote calls, one fault per call, in the order scripted.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,8 +30,28 @@
 
 namespace testsupport {
 
+// One server request for the device.
+struct ServerRequest {
+    std::string objectName;
+    std::string methodName;
+    std::vector<RmiParam> params;
+};
+
+// A fault for one remote call.
+struct MsgFault {
+    // DropRequest breaks the connection before anything of the call is taken in (its results are lost).
+    enum Kind { CloseAtByte, TmStatus, WrongKey, SlowAnswer, DropRequest };
+    Kind kind = CloseAtByte;
+    size_t byte = 0;          // CloseAtByte: answer bytes sent before the connection breaks
+    int tmType = 5;           // TmStatus: the answer's TM type (5, 18, 22)
+    uint32_t errorCode = 0;   // TmStatus with 18: the error packet's code
+    int delayMs = 0;          // SlowAnswer: pause before the answer
+};
+
 class MsgServer {
   public:
+    static constexpr std::chrono::milliseconds kDefaultPollHold{240000};
+    static constexpr size_t kMaxAnswerParams = 255;
     using Handler = std::function<RmiResponse(const RmiRequest&)>;
     // `key` signs the key exchange and must outlive the server (the process-wide test key when null).
     explicit MsgServer(Handler handler, const TmServerKey* key = nullptr);
@@ -35,8 +72,38 @@ class MsgServer {
     // A key pair made once per process (key generation is slow).
     static const TmServerKey& defaultKey();
 
+    // The server queue. Request ids grow from 1.
+    int64_t queueServerRequest(ServerRequest request);
+    void setPollHold(std::chrono::milliseconds hold);
+    // At most this many requests in one answer (they are limited by the parameter count besides).
+    void setMaxRequestsPerAnswer(size_t count);
+    // The result set received for each id (the last one when it came more than once).
+    std::map<int64_t, std::vector<RmiParam>> serverResults() const;
+    // How often results came for the id, and how often it was marked in progress.
+    int resultArrivals(int64_t id) const;
+    int inProgressMarks(int64_t id) const;
+    // The ids of each answer to a poll, in order (empty for a hold that ended without a request).
+    std::vector<std::vector<int64_t>> deliveries() const;
+    // Waits until results for `count` distinct ids have come; false after `limit`.
+    bool waitForResults(size_t count, std::chrono::milliseconds limit) const;
+    // Waits until `count` calls have been decoded; false after `limit`.
+    bool waitForCalls(size_t count, std::chrono::milliseconds limit) const;
+
+    // The joined fragments of the stream with this GUID, and the sequence numbers received (with repeats).
+    std::vector<uint8_t> fragmentContent(const std::string& guid) const;
+    std::vector<uint32_t> fragmentSequence(const std::string& guid) const;
+
+    void scriptFault(MsgFault fault);
+    // A second key pair that WrongKey answers the key exchange with.
+    static const TmServerKey& otherKey();
+
   private:
     HttpReply answer(const HttpRequest& request);
+    // Answers a poll; called without mutex_ held.
+    RmiResponse answerPoll(const RmiRequest& poll);
+    void takeResults(const RmiRequest& poll);
+    bool takeFragment(const RmiRequest& call);
+    bool sleepUnlessStopping(int ms);
 
     Handler handler_;
     const TmServerKey* key_ = nullptr;
@@ -46,6 +113,24 @@ class MsgServer {
     std::vector<std::string> callPaths_;
     std::string versionText_ = "ServerVersionString=2.1.0.0\nQDProtocolVersion=12\n";
     int versionQueries_ = 0;
+
+    mutable std::condition_variable changed_;  // a request was queued, results or a call came, or the server stops
+    bool stopping_ = false;
+    int64_t nextRequestId_ = 1;
+    std::deque<int64_t> pending_;                  // queued, never delivered
+    std::map<int64_t, ServerRequest> requests_;    // every request by id
+    std::set<int64_t> outstanding_;                // delivered, no results yet
+    std::map<int64_t, std::vector<RmiParam>> results_;
+    std::map<int64_t, int> resultArrivals_;
+    std::map<int64_t, int> inProgressMarks_;
+    std::vector<std::vector<int64_t>> deliveries_;
+    std::chrono::milliseconds pollHold_ = kDefaultPollHold;
+    size_t maxRequestsPerAnswer_ = 1000;
+    std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> fragments_;
+    std::map<std::string, std::vector<uint32_t>> fragmentSequence_;
+    std::deque<MsgFault> faults_;
+    bool wrongKeyNext_ = false;
+
     HttpTestServer http_;  // last: it is stopped before the rest goes
 };
 

@@ -141,6 +141,13 @@ void httpCommExecWait() {
         l.slots->wait();
 }
 
+void mclExecLimitSetForTesting(int limit) {
+    mclExecLimitInit();
+    ExecLimit& l = execLimit();
+    l.limit = limit;
+    l.slots = limit > 0 ? std::make_unique<platform::Semaphore>(limit) : nullptr;
+}
+
 void httpCommExecSignal() {
     ExecLimit& l = execLimit();
     if (l.slots)

@@ -64,6 +64,8 @@ I32 httpCommLastResponseCode(HttpCommMgr* channel);
 // The request execution limit ("MCL_EXEC_LIMIT"): wait for and give back a slot around a remote call.
 void httpCommExecWait();
 void httpCommExecSignal();
+// Test hook: the limit as if "MCL_EXEC_LIMIT" had been read as `limit` (0: none). Only while no call runs.
+void mclExecLimitSetForTesting(int limit);
 
 // "MCL_NO_ENCRYPTION", read once: true opens transport sessions without payload encryption.
 bool mclNoEncryption();

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <thread>
@@ -97,10 +98,22 @@ std::shared_ptr<HttpCommDelegate> httpCommDelegate() {
     return delegateSlot();
 }
 
+namespace {
+std::atomic<int> g_requestTimeoutSeconds{HttpCommMgr::kRequestTimeoutSeconds};
+}  // namespace
+
+int HttpCommMgr::requestTimeoutSeconds() {
+    return g_requestTimeoutSeconds.load();
+}
+
+void HttpCommMgr::setRequestTimeoutForTesting(int seconds) {
+    g_requestTimeoutSeconds.store(seconds > 0 ? seconds : kRequestTimeoutSeconds);
+}
+
 HttpCommMgr::HttpCommMgr(std::string host, int port, int protocol)
     : host_(std::move(host)), port_(port), protocol_(protocol) {
     socket_.setSlice(kSlice);
-    socket_.setTimeout(kRequestTimeoutSeconds);
+    socket_.setTimeout(requestTimeoutSeconds());
 }
 
 HttpCommMgr::~HttpCommMgr() {
@@ -435,7 +448,7 @@ void HttpCommMgr::pump(std::chrono::milliseconds wait) {
         return;
     }
     if (ready == 0) {
-        if (Clock::now() - lastProgress_ > std::chrono::seconds(kRequestTimeoutSeconds)) {
+        if (Clock::now() - lastProgress_ > std::chrono::seconds(requestTimeoutSeconds())) {
             readCode_.store(kHttpCodeTimedOut);
             stop("request timed out");
         }

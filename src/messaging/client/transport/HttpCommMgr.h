@@ -49,6 +49,9 @@ class HttpCommMgr {
   public:
     static constexpr size_t kBodyBufferSize = 32768;   // body bytes pulled from the source at a time
     static constexpr int kRequestTimeoutSeconds = 300;  // an exchange without progress for this long times out
+    // The no-progress limit in use (kRequestTimeoutSeconds unless a test moved it within reach).
+    static int requestTimeoutSeconds();
+    static void setRequestTimeoutForTesting(int seconds);
     static constexpr int kDefaultSelectTimeout = 60;
     static constexpr std::chrono::milliseconds kSlice{100};
     static constexpr std::chrono::milliseconds kShortSlice{10};
