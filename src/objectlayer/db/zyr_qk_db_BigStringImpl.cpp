@@ -118,13 +118,7 @@ ZYRBigString::Text zyr_qk_db_BigStringImpl::read(int64_t count) {
             const int32_t code = readChar();
             if (code < 0)
                 break;
-            if (code > 0xFFFF) {
-                const uint32_t v = static_cast<uint32_t>(code) - 0x10000;
-                text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-                text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-            } else {
-                text.push_back(static_cast<char16_t>(code));
-            }
+            utf8_decoder::appendUtf16(text, code);
         }
     } catch (const platform::Exception&) {
         throw ZYRPersistenceException(3220, u"read operation exception", std::nullopt, std::current_exception());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace objectlayer::utf8_decoder {
 
@@ -51,6 +52,17 @@ int32_t decode(NextByte&& next) {
     if (code < kMinimumCode[count] || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF)
         return -1;
     return static_cast<int32_t>(code);
+}
+
+// Appends a decoded code as UTF-16: one unit, or the surrogate pair of a code above U+FFFF.
+inline void appendUtf16(std::u16string& text, int32_t code) {
+    if (code > 0xFFFF) {
+        const uint32_t v = static_cast<uint32_t>(code) - 0x10000;
+        text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+        text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+        text.push_back(static_cast<char16_t>(code));
+    }
 }
 
 }  // namespace objectlayer::utf8_decoder

@@ -28,13 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         if (code >= 0xD800 && code <= 0xDFFF)
             surrogate = true;
-        if (code > 0xFFFF) {
-            const uint32_t v = static_cast<uint32_t>(code) - 0x10000;
-            text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            text.push_back(static_cast<char16_t>(code));
-        }
+        d::appendUtf16(text, code);
     }
     if (whole && !surrogate && at == size) {
         const auto converted =
