@@ -155,6 +155,7 @@ class ZYRBigStream : public ZYRBigData {
 class ZYRBigBinary : public ZYRBigStream {
   public:
     using Binary = std::vector<uint8_t>;
+    using Value = Binary;
 
     // Up to count bytes; nullopt at the end.
     virtual std::optional<Binary> read(int64_t count) = 0;
@@ -171,6 +172,7 @@ class ZYRBigBinary : public ZYRBigStream {
 class ZYRBigString : public ZYRBigStream {
   public:
     using Text = std::optional<std::u16string>;
+    using Value = std::u16string;
 
     // Up to count characters; nullopt at the end or for a count of 0 or less.
     virtual Text read(int64_t count) = 0;

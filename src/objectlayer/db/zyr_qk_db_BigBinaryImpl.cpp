@@ -4,7 +4,6 @@
 
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
-#include "objectlayer/util/MBOLogger.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 
@@ -110,52 +109,6 @@ void zyr_qk_db_BigBinaryImpl::write(const std::optional<Binary>& data) {
 
 void zyr_qk_db_BigBinaryImpl::writeByte(uint8_t byte) {
     append(&byte, 1);
-}
-
-std::optional<ZYRBigBinary::Binary> zyr_qk_db_BigBinaryImpl::value() {
-    checkOwnerSaved();
-    if (isOpen())
-        throw ZYRStreamNotClosedException(kErrNotClosed, u"ZYRBigBinary value accessed while stream is open");
-    checkIfInitialized();
-    std::optional<Binary> result;
-    try {
-        openForRead();
-        result = read(length());
-    } catch (const platform::Exception& e) {
-        MBO_LOG(5, u"%@:%@", e.name(), e.reason());
-    }
-    if (isOpen())
-        close();
-    return result;
-}
-
-void zyr_qk_db_BigBinaryImpl::setValue(const std::optional<Binary>& data) {
-    checkOwnerSaved();
-    if (isOpen())
-        throw ZYRStreamNotClosedException(kErrNotClosed, u"ZYRBigBinary value accessed while stream is open");
-    openForWrite(0);
-    if (data) {
-        try {
-            write(data);
-        } catch (const platform::Exception&) {
-            try {
-                close();
-            } catch (const platform::Exception&) {
-                // The write's failure is the one to report.
-            }
-            throw;
-        }
-        internalSetDataLength(static_cast<int64_t>(data->size()));
-    } else {
-        if (!setValueNull()) {
-            close();
-            throw ZYRPersistenceException(kErrSetValue,
-                                          platform::format(u"failed to setValue: %@ into field: %@", u"(null)",
-                                                           attributeName().value_or(u"")));
-        }
-        internalSetDataLength(-1);
-    }
-    close();
 }
 
 }  // namespace objectlayer

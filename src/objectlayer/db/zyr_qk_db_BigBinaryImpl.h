@@ -34,8 +34,6 @@ class zyr_qk_db_BigBinaryImpl final : public zyr_qk_db_BigStreamCore<ZYRBigBinar
     int32_t readByte() override;
     void write(const std::optional<Binary>& data) override;
     void writeByte(uint8_t byte) override;
-    std::optional<Binary> value() override;
-    void setValue(const std::optional<Binary>& data) override;
 
   protected:
     bool skipOne() override { return readByte() >= 0; }

@@ -7,6 +7,7 @@
 #include "objectlayer/db/zyr_qk_db_BigDataUtil.h"
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/trace/ZYRPerfAgentServiceImpl.h"
+#include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -380,6 +381,54 @@ void zyr_qk_db_BigStreamCore<Interface>::storeWritten() {
         throw;
     }
     statement->close();
+}
+
+template <typename Interface>
+auto zyr_qk_db_BigStreamCore<Interface>::value() -> std::optional<Value> {
+    checkOwnerSaved();
+    if (this->isOpen())
+        throw ZYRStreamNotClosedException(kErrNotClosed, u"ZYRBigBinary value accessed while stream is open");
+    checkIfInitialized();
+    std::optional<Value> result;
+    try {
+        openForRead();
+        result = this->read(length());
+    } catch (const platform::Exception& e) {
+        MBO_LOG(5, u"%@:%@", e.name(), e.reason());
+    }
+    if (this->isOpen())
+        close();
+    return result;
+}
+
+template <typename Interface>
+void zyr_qk_db_BigStreamCore<Interface>::setValue(const std::optional<Value>& value) {
+    checkOwnerSaved();
+    if (this->isOpen())
+        throw ZYRStreamNotClosedException(kErrNotClosed, u"ZYRBigBinary value accessed while stream is open");
+    openForWrite(0);
+    if (value) {
+        try {
+            this->write(value);
+        } catch (const platform::Exception&) {
+            try {
+                close();
+            } catch (const platform::Exception&) {
+                // The write's failure is the one to report.
+            }
+            throw;
+        }
+        this->internalSetDataLength(static_cast<int64_t>(value->size()));
+    } else {
+        if (!setValueNull()) {
+            close();
+            throw ZYRPersistenceException(kErrSetValue,
+                                          platform::format(u"failed to setValue: %@ into field: %@", u"(null)",
+                                                           this->attributeName().value_or(u"")));
+        }
+        this->internalSetDataLength(-1);
+    }
+    close();
 }
 
 template class zyr_qk_db_BigStreamCore<ZYRBigBinary>;

@@ -71,6 +71,13 @@ class zyr_qk_db_BigStreamCore : public Interface {
     using Interface::isNull;
     bool isNull(bool checkPending) override;
     void checkIfInitialized() override;
+    using Value = typename Interface::Value;
+    // The whole value read in one block; nullopt for null or empty. A failing read is logged (DEBUG) and gives
+    // nullopt. 3005 for a new owner, 3007 while open.
+    std::optional<Value> value() override;
+    // Opens for writing, writes the whole value (nullopt: null, length -1) and closes. 3005, 3007 as value(); 3202
+    // when null is refused.
+    void setValue(const std::optional<Value>& value) override;
 
     // The length from column 2 of a given cursor (result-set mode): 0 before a first row that is missing.
     int64_t getLengthFromResultSet();

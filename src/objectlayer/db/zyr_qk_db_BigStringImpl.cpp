@@ -2,7 +2,7 @@
 
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
-#include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/db/zyr_qk_db_Utf8Decoder.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/text/Utf.h"
@@ -20,30 +20,6 @@ constexpr ZYRBigStreamTexts kTexts{u"BigString",
 [[noreturn]] void throwBadUtf8() {
     throw ZYRPersistenceException(3220, u"Get exception when reading a UTF-8 string");
 }
-
-// The sequence length for a lead byte and the bits it carries; 0 for a byte that cannot lead.
-int32_t sequenceLength(uint8_t lead, uint32_t* bits) {
-    if (lead < 0x80) {
-        *bits = lead;
-        return 1;
-    }
-    if ((lead & 0xE0) == 0xC0) {
-        *bits = lead & 0x1Fu;
-        return 2;
-    }
-    if ((lead & 0xF0) == 0xE0) {
-        *bits = lead & 0x0Fu;
-        return 3;
-    }
-    if ((lead & 0xF8) == 0xF0) {
-        *bits = lead & 0x07u;
-        return 4;
-    }
-    return 0;
-}
-
-// The smallest code of each sequence length: anything below is an overlong form.
-constexpr uint32_t kMinimumCode[] = {0, 0, 0x80, 0x800, 0x10000};
 
 }  // namespace
 
@@ -86,7 +62,7 @@ int32_t zyr_qk_db_BigStringImpl::readOneByte(uint8_t* byte) {
         return 1;
     }
     if (readbufeof_) {
-        *byte = kEndMarker;
+        *byte = utf8_decoder::kEndMarker;
         return 1;
     }
     if (readbuf_.empty())
@@ -102,7 +78,7 @@ int32_t zyr_qk_db_BigStringImpl::readOneByte(uint8_t* byte) {
         readbufeof_ = true;
         readbuflen_ = 0;
         readbufpos_ = 0;
-        *byte = kEndMarker;
+        *byte = utf8_decoder::kEndMarker;
         return 1;
     }
     if (got < kReadBufferSize)
@@ -117,23 +93,15 @@ int32_t zyr_qk_db_BigStringImpl::readChar() {
     checkReadable();
     if (length() <= dataPosition())
         return -1;
-    uint8_t lead = 0;
-    (void)readOneByte(&lead);
-    uint32_t code = 0;
-    const int32_t count = sequenceLength(lead, &code);
-    if (count == 0)
-        throwBadUtf8();
-    for (int32_t i = 1; i < count; ++i) {
-        uint8_t next = 0;
-        (void)readOneByte(&next);
-        if ((next & 0xC0) != 0x80)
-            throwBadUtf8();
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    if (code < kMinimumCode[count] || code > 0x10FFFF || code == 0xFFFE || code == 0xFFFF)
+    const int32_t code = utf8_decoder::decode([this] {
+        uint8_t byte = 0;
+        (void)readOneByte(&byte);
+        return byte;
+    });
+    if (code < 0)
         throwBadUtf8();
     setDataPosition(dataPosition() + (code > 0xFFFF ? 2 : 1));
-    return static_cast<int32_t>(code);
+    return code;
 }
 
 ZYRBigString::Text zyr_qk_db_BigStringImpl::read(int64_t count) {
@@ -150,13 +118,7 @@ ZYRBigString::Text zyr_qk_db_BigStringImpl::read(int64_t count) {
             const int32_t code = readChar();
             if (code < 0)
                 break;
-            if (code > 0xFFFF) {
-                const uint32_t v = static_cast<uint32_t>(code) - 0x10000;
-                text.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-                text.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-            } else {
-                text.push_back(static_cast<char16_t>(code));
-            }
+            utf8_decoder::appendUtf16(text, code);
         }
     } catch (const platform::Exception&) {
         throw ZYRPersistenceException(3220, u"read operation exception", std::nullopt, std::current_exception());
@@ -193,52 +155,6 @@ void zyr_qk_db_BigStringImpl::bindWrittenValue(ZYRStatementWrapper& statement, i
 
 void zyr_qk_db_BigStringImpl::writeChar(char16_t character) {
     write(std::u16string(1, character));
-}
-
-ZYRBigString::Text zyr_qk_db_BigStringImpl::value() {
-    checkOwnerSaved();
-    if (isOpen())
-        throw ZYRStreamNotClosedException(kErrNotClosed, u"ZYRBigBinary value accessed while stream is open");
-    checkIfInitialized();
-    Text result;
-    try {
-        openForRead();
-        result = read(length());
-    } catch (const platform::Exception& e) {
-        MBO_LOG(5, u"%@:%@", e.name(), e.reason());
-    }
-    if (isOpen())
-        close();
-    return result;
-}
-
-void zyr_qk_db_BigStringImpl::setValue(const Text& text) {
-    checkOwnerSaved();
-    if (isOpen())
-        throw ZYRStreamNotClosedException(kErrNotClosed, u"ZYRBigBinary value accessed while stream is open");
-    openForWrite(0);
-    if (text) {
-        try {
-            write(text);
-        } catch (const platform::Exception&) {
-            try {
-                close();
-            } catch (const platform::Exception&) {
-                // The write's failure is the one to report.
-            }
-            throw;
-        }
-        internalSetDataLength(static_cast<int64_t>(text->size()));
-    } else {
-        if (!setValueNull()) {
-            close();
-            throw ZYRPersistenceException(kErrSetValue,
-                                          platform::format(u"failed to setValue: %@ into field: %@", u"(null)",
-                                                           attributeName().value_or(u"")));
-        }
-        internalSetDataLength(-1);
-    }
-    close();
 }
 
 }  // namespace objectlayer

@@ -23,7 +23,6 @@ namespace objectlayer {
 class zyr_qk_db_BigStringImpl final : public zyr_qk_db_BigStreamCore<ZYRBigString> {
   public:
     static constexpr int32_t kReadBufferSize = 1000;
-    static constexpr uint8_t kEndMarker = 0xFF;  // never a byte of UTF-8
     static constexpr int32_t kErrNullValue = 3000;
 
     zyr_qk_db_BigStringImpl();
@@ -39,12 +38,10 @@ class zyr_qk_db_BigStringImpl final : public zyr_qk_db_BigStreamCore<ZYRBigStrin
 
     Text read(int64_t count) override;
     int32_t readChar() override;
-    // The next byte of the column, or kEndMarker after the last; always returns 1.
+    // The next byte of the column, or the end marker 0xFF after the last; always returns 1.
     int32_t readOneByte(uint8_t* byte);
     void write(const Text& text) override;
     void writeChar(char16_t character) override;
-    Text value() override;
-    void setValue(const Text& text) override;
 
   protected:
     bool skipOne() override { return readChar() >= 0; }
