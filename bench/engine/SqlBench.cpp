@@ -24,7 +24,10 @@
 // and 64 tables of ten rows, written in chain order and (33 and 64) with the FROM list shuffled (past 32 the
 // engine keeps a connected order instead of costing each table), GROUP BY with and
 // without an index, COUNT(*), DISTINCT, a sort over an unindexed column of up to 100,000 rows, a bulk INSERT
-// of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed. A query
+// of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed; and the
+// point lookups again on a pair of encrypted databases holding the same rows (the engine's AES under DBKEY,
+// SQLCipher's under PRAGMA key, both with pages of 4 KiB). The bulk insert reports each side's files, in
+// bytes, after its rows are committed (counter file_bytes: the database file and, for SQLite, its WAL). A query
 // iteration steps through every row and reads whether the first column is null. Before the first timed
 // iteration of a case, its query runs once on both sides and the row counts must agree (the writes: the
 // affected rows must be the expected count); otherwise the case stops with an error.
@@ -231,10 +234,12 @@ class EngineSide {
         }
     }
 
-    bool Create(const std::string& path) {
+    // With a key, the database is encrypted under it.
+    bool Create(const std::string& path, const std::string& key = std::string()) {
+        path_ = path;
         const std::string cache = std::to_string(kCacheBytes);
-        const std::string connection =
-            "DBF=" + path + ";cache_size=" + cache + ";cache_min_size=" + cache + ";cache_max_size=" + cache;
+        const std::string connection = "DBF=" + path + ";cache_size=" + cache + ";cache_min_size=" + cache +
+                                       ";cache_max_size=" + cache + (key.empty() ? "" : ";DBKEY=" + key);
         const std::string creation = "page_size=" + std::to_string(kPageSize);
         CVError error;
         connection_ = CVDatabaseManager::CreateDatabase(connection.c_str(), creation.c_str(), &error);
@@ -292,6 +297,7 @@ class EngineSide {
     }
 
     const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
 
   private:
     CVPreparedStatement* prepared(const std::string& sql, const Values& values) {
@@ -340,6 +346,7 @@ class EngineSide {
     CVConnection* connection_ = nullptr;
     std::map<std::string, CVPreparedStatement*> statements_;
     std::string error_;
+    std::string path_;
 };
 
 // The same for SQLite; statements are prepared once and reused.
@@ -352,9 +359,15 @@ class SqliteSide {
         sqlite3_close(db_);
     }
 
-    bool Create(const std::string& path) {
+    // With a key, SQLCipher encrypts the database under it, in pages of the same size.
+    bool Create(const std::string& path, const std::string& key = std::string()) {
+        path_ = path;
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             return fail("open");
+        }
+        if (!key.empty() &&
+            (!Exec("PRAGMA key = '" + key + "'") || !Exec("PRAGMA cipher_page_size = " + std::to_string(kPageSize)))) {
+            return false;
         }
         return Exec("PRAGMA page_size = " + std::to_string(kPageSize)) &&
                Exec("PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024)) &&
@@ -409,6 +422,7 @@ class SqliteSide {
     }
 
     const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
 
   private:
     sqlite3_stmt* prepared(const std::string& sql, const Values& values) {
@@ -445,6 +459,7 @@ class SqliteSide {
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> statements_;
     std::string error_;
+    std::string path_;
 };
 
 // Both databases filled with the same rows, kept for every case of one size.
@@ -455,6 +470,10 @@ struct Dataset {
     EngineSide engine;
     SqliteSide sqlite;
     std::string error;                          // of the set-up; empty when both are ready
+    // The encrypted pair with the same rows, made on first use.
+    std::unique_ptr<EngineSide> encryptedEngine;
+    std::unique_ptr<SqliteSide> encryptedSqlite;
+    std::string encryptedError;
     std::map<std::string, std::string> checks;  // case name -> "" (counts agree) or the mismatch
 };
 
@@ -645,21 +664,22 @@ bool runQueries(Side& side, const QueryCase& c, const std::vector<Values>& execu
     return true;
 }
 
-// Once per case and size: the rows of one iteration on both sides; "" when they agree.
-const std::string& checkQuery(Dataset& d, const QueryCase& c, const std::vector<Values>& executions) {
-    auto found = d.checks.find(c.name);
+// Once per check name and size: the rows of one iteration on both sides; "" when they agree.
+const std::string& checkQuery(Dataset& d, const std::string& name, EngineSide& engine, SqliteSide& sqlite,
+                              const QueryCase& c, const std::vector<Values>& executions) {
+    auto found = d.checks.find(name);
     if (found != d.checks.end()) {
         return found->second;
     }
-    std::string& result = d.checks[c.name];
+    std::string& result = d.checks[name];
     int64_t engineRows = 0;
     int64_t sqliteRows = 0;
-    if (!runQueries(d.engine, c, executions, &engineRows)) {
-        result = d.engine.error();
-    } else if (!runQueries(d.sqlite, c, executions, &sqliteRows)) {
-        result = d.sqlite.error();
+    if (!runQueries(engine, c, executions, &engineRows)) {
+        result = engine.error();
+    } else if (!runQueries(sqlite, c, executions, &sqliteRows)) {
+        result = sqlite.error();
     } else if (engineRows != sqliteRows) {
-        result = std::string(c.name) + ": the engine gives " + std::to_string(engineRows) + " rows, SQLite " +
+        result = name + ": the engine gives " + std::to_string(engineRows) + " rows, SQLite " +
                  std::to_string(sqliteRows);
     }
     return result;
@@ -676,19 +696,57 @@ SqliteSide& sideOf<SqliteSide>(Dataset& d) {
     return d.sqlite;
 }
 
+// The encrypted pair of a dataset, made and filled on first use; false with encryptedError set.
+constexpr char kEncryptionKey[] = "bench-key-4096";
+
+bool encryptedPair(Dataset& d) {
+    if (!d.encryptedEngine && d.encryptedError.empty()) {
+        d.encryptedEngine = std::make_unique<EngineSide>();
+        d.encryptedSqlite = std::make_unique<SqliteSide>();
+        if (!d.encryptedEngine->Create(d.dir.file("encrypted.db"), kEncryptionKey) ||
+            !fill(*d.encryptedEngine, d.data, kEngineCodeIndex)) {
+            d.encryptedError = d.encryptedEngine->error();
+        } else if (!d.encryptedSqlite->Create(d.dir.file("encrypted.sqlite"), kEncryptionKey) ||
+                   !fill(*d.encryptedSqlite, d.data, kSqliteCodeIndex)) {
+            d.encryptedError = d.encryptedSqlite->error();
+        }
+    }
+    return d.encryptedError.empty();
+}
+
 template <typename Side>
-void benchQuery(benchmark::State& state, const QueryCase& c) {
+Side& encryptedSideOf(Dataset& d);
+template <>
+EngineSide& encryptedSideOf<EngineSide>(Dataset& d) {
+    return *d.encryptedEngine;
+}
+template <>
+SqliteSide& encryptedSideOf<SqliteSide>(Dataset& d) {
+    return *d.encryptedSqlite;
+}
+
+// A query case on the plain pair, or (encrypted) on the encrypted one.
+template <typename Side>
+void benchQuery(benchmark::State& state, const QueryCase& c, bool encrypted) {
     Dataset& d = dataset(state.range(0));
     if (!d.error.empty()) {
         state.SkipWithError(d.error.c_str());
         return;
     }
+    if (encrypted && !encryptedPair(d)) {
+        state.SkipWithError(d.encryptedError.c_str());
+        return;
+    }
     const std::vector<Values> executions = c.executions(d.data);
-    if (const std::string& mismatch = checkQuery(d, c, executions); !mismatch.empty()) {
+    const std::string& mismatch =
+        encrypted ? checkQuery(d, std::string(c.name) + "_encrypted", *d.encryptedEngine, *d.encryptedSqlite, c,
+                               executions)
+                  : checkQuery(d, c.name, d.engine, d.sqlite, c, executions);
+    if (!mismatch.empty()) {
         state.SkipWithError(mismatch.c_str());
         return;
     }
-    Side& side = sideOf<Side>(d);
+    Side& side = encrypted ? encryptedSideOf<Side>(d) : sideOf<Side>(d);
     int64_t rows = 0;
     for (auto _ : state) {
         if (!runQueries(side, c, executions, &rows)) {
@@ -707,6 +765,22 @@ std::string expectCount(const char* what, int64_t got, int64_t expected) {
                : std::string(what) + ": " + std::to_string(got) + " rows, expected " + std::to_string(expected);
 }
 
+// Bytes of a database's files: the file itself and those beside it whose names continue its name (SQLite's
+// "-wal" and "-shm", the engine's own).
+uint64_t filesOf(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string name = file.filename().string();
+    uint64_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        const std::string other = entry.path().filename().string();
+        if (other.compare(0, name.size(), name) == 0 && entry.is_regular_file(error)) {
+            bytes += static_cast<uint64_t>(entry.file_size(error));
+        }
+    }
+    return bytes;
+}
+
 // Every line into the empty table carga in one transaction, committed; emptied again outside the timing.
 template <typename Side>
 void benchBulkInsert(benchmark::State& state) {
@@ -717,6 +791,7 @@ void benchBulkInsert(benchmark::State& state) {
     }
     Side& side = sideOf<Side>(d);
     const std::string sql = insertSql("carga", d.data.pedidoLinea.front().size());
+    uint64_t fileBytes = 0;
     for (auto _ : state) {
         bool ok = true;
         for (size_t i = 0; ok && i < d.data.pedidoLinea.size(); ++i) {
@@ -727,6 +802,7 @@ void benchBulkInsert(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
+        fileBytes = filesOf(side.path());
         int64_t count = 0;
         int64_t deleted = 0;
         std::string mismatch;
@@ -742,6 +818,7 @@ void benchBulkInsert(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
+    state.counters["file_bytes"] = static_cast<double>(fileBytes);
     state.SetItemsProcessed(state.iterations() * d.rows);
 }
 
@@ -812,9 +889,15 @@ void registerSize(int64_t rows) {
         b->Arg(rows)->ArgName("rows")->Unit(benchmark::kMillisecond)->UseRealTime();
     };
     for (const QueryCase& c : queryCases()) {
-        configure(benchmark::RegisterBenchmark((std::string(c.name) + "/engine").c_str(), benchQuery<EngineSide>, c));
-        configure(benchmark::RegisterBenchmark((std::string(c.name) + "/sqlite").c_str(), benchQuery<SqliteSide>, c));
+        configure(
+            benchmark::RegisterBenchmark((std::string(c.name) + "/engine").c_str(), benchQuery<EngineSide>, c, false));
+        configure(
+            benchmark::RegisterBenchmark((std::string(c.name) + "/sqlite").c_str(), benchQuery<SqliteSide>, c, false));
     }
+    // The prepared point lookups on the encrypted pair.
+    const QueryCase& lookup = queryCases().front();
+    configure(benchmark::RegisterBenchmark("point_lookup_encrypted/engine", benchQuery<EngineSide>, lookup, true));
+    configure(benchmark::RegisterBenchmark("point_lookup_encrypted/sqlite", benchQuery<SqliteSide>, lookup, true));
     configure(benchmark::RegisterBenchmark("bulk_insert/engine", benchBulkInsert<EngineSide>));
     configure(benchmark::RegisterBenchmark("bulk_insert/sqlite", benchBulkInsert<SqliteSide>));
     configure(benchmark::RegisterBenchmark("update_10pct/engine", benchUpdate<EngineSide>));

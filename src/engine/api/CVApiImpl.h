@@ -340,6 +340,8 @@ class PreparedStatementImpl final : public CVPreparedStatement, public CVConnect
     void Release() override { Close(); }
 
     void ResultSetGone() { resultSet_ = nullptr; }
+    // The select list as described at prepare; a prepared statement's description does not change.
+    const SchemaImpl& Schema() const { return schema_; }
 
   private:
     CVContext* ctx() const;

@@ -181,7 +181,7 @@ ResultSetImpl::ResultSetImpl(ConnectionImpl* connection, PreparedStatementImpl* 
     : connection_(connection),
       owner_(owner),
       number_(number),
-      schema_(connection, number),
+      schema_(owner != nullptr ? owner->Schema() : SchemaImpl(connection, number)),
       streams_(connection->context, number) {}
 
 CVContext* ResultSetImpl::ctx() const {

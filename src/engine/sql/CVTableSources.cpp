@@ -671,21 +671,7 @@ struct CountState {
 }  // namespace
 
 uint32_t cvTableCountVisibleRows(CVTableDescriptor* table, uint32_t limit) {
-    if (table == nullptr)
-        return 0;
-    CVRowDirCursor dir;
-    if (!cvRowDirOpen(table, &dir, false))
-        return 0;
-    uint32_t n = 0;
-    uint32_t rowId = 0;
-    uint32_t address = 0;
-    uint16_t state = 0;
-    while ((limit == 0 || n < limit) && cvRowDirNext(&dir, &rowId, &address, &state)) {
-        if (table->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF)))
-            ++n;
-    }
-    cvRowDirRelease(&dir);
-    return n;
+    return table == nullptr ? 0 : cvRowDirCountVisible(table, limit);
 }
 
 int CVCountStarSource::Open(CVCursor* cursor, int direction) {

@@ -574,6 +574,18 @@ bool CVHttpStream::NextChunk() {
 ptrdiff_t CVHttpStream::ReadBodyBytes(void* buffer, size_t n) {
     n = static_cast<size_t>(std::min<uint64_t>(n, bodyLeft_));
     ptrdiff_t got;
+    if (inPos_ >= in_.size() && n < kInputChunk && bodyLeft_ > n) {
+        // Small reads (a protocol reading field by field) are served from a read-ahead that stays within
+        // the body or the current chunk, so no byte of what follows is taken.
+        in_.resize(static_cast<size_t>(std::min<uint64_t>(kInputChunk, bodyLeft_)));
+        inPos_ = 0;
+        const ptrdiff_t r = lower_->Read(in_.data(), in_.size());
+        in_.resize(r > 0 ? static_cast<size_t>(r) : 0);
+        if (r == 0)
+            error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(n));
+        if (r <= 0)
+            return -1;
+    }
     if (inPos_ < in_.size()) {
         got = static_cast<ptrdiff_t>(std::min(n, in_.size() - inPos_));
         std::memcpy(buffer, in_.data() + inPos_, static_cast<size_t>(got));

@@ -178,6 +178,17 @@ bool CVTableScan::Load(uint32_t rowId, uint16_t columns) {
     return true;
 }
 
+bool CVTableScan::LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state) {
+    if (!cvRowFetchAt(row_, rowId, columns, address, static_cast<uint8_t>(state & 0xF),
+                      static_cast<uint16_t>(state >> 4))) {
+        currentRow_ = 0;
+        return false;
+    }
+    currentRow_ = rowId;
+    changed_ = false;
+    return true;
+}
+
 bool CVTableScan::Fetch(int direction, uint16_t columns) {
     if (!open_ || errorSet()) {
         return false;
@@ -235,7 +246,7 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
         if (!table_->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF))) {
             continue;
         }
-        return Load(rowId, columns);
+        return LoadAt(rowId, columns, address, state);
     }
 }
 

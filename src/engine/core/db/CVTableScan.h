@@ -69,6 +69,8 @@ class CVTableScan {
 
   private:
     bool Load(uint32_t rowId, uint16_t columns);
+    // The same for a row whose directory entry was just read (record address and state word).
+    bool LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state);
 
     CVTableDescriptor* table_ = nullptr;
     CVRowBuffer* row_ = nullptr;

@@ -127,10 +127,15 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
             return -1;
         }
         const uint8_t* page = slot.handle.data;
-        // The directory comes from the file: check it before any offset in it is used.
+        // The directory comes from the file: check it before any offset in it is used, once per read of
+        // the page into its frame.
         int reason = (cvGet16(page + kCVPgFlags) & kCVPageTypeMask) != kCVPageTypeRecord ? 12 : 0;
-        if (reason == 0) {
+        uint32_t& frameWord = store->cache.frameWord[slot.handle.frame];
+        if (reason == 0 && !(frameWord & kCVFrameRecordsChecked)) {
             reason = cvRecordDirCheck(page, store->pageSize);
+            if (reason == 0) {
+                frameWord |= kCVFrameRecordsChecked;
+            }
         }
         if (reason != 0) {
             cvCacheUnpin(store, &slot.handle);

@@ -12,6 +12,9 @@ constexpr uint32_t kCVPinScratch = 0x1000;
 constexpr uint32_t kCVFrameValid = 0x80000000u;
 constexpr uint32_t kCVFrameDirty = 0x40000000u;
 constexpr uint32_t kCVFrameFile = 0x00800000u;
+// The record directory of the frame's page was checked since the page was read into it (cleared on every
+// load and reuse of the frame; the record layer's own changes keep a checked directory sound).
+constexpr uint32_t kCVFrameRecordsChecked = 0x20000000u;
 
 bool cvCacheInit(CVStore* store, const CVStoreParams& params);
 void cvCacheRelease(CVStore* store);

@@ -148,7 +148,8 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         }
         uint8_t owner = 0;
         uint16_t flags = 0;
-        if (cvRowDirGet(table_, rid, &owner, &flags) == 0) {
+        const uint32_t address = cvRowDirGet(table_, rid, &owner, &flags);
+        if (address == 0) {
             if (cvCurrentSqlCode() < 0) {
                 return 0;
             }
@@ -157,7 +158,7 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         if (!table_->rows->Visible(flags, owner)) {
             continue;
         }
-        if (!cvRowFetch(row, rid, columns)) {
+        if (!cvRowFetchAt(row, rid, columns, address, owner, flags)) {
             return 0;
         }
         return rid;

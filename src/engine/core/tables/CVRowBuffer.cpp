@@ -224,6 +224,11 @@ bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
     return buffer->Table()->rows->rowCache->FetchRow(buffer, rowId, n);
 }
 
+bool cvRowFetchAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t address, uint8_t ownerState,
+                  uint16_t rowFlags) {
+    return buffer->Table()->rows->rowCache->FetchRowAt(buffer, rowId, n, address, ownerState, rowFlags);
+}
+
 bool cvCopyColumnValue(const CVRowBuffer& from, uint16_t fromColumn, CVRowBuffer* to, uint16_t toColumn) {
     const CVColumnDescriptor& col = from.Table()->columns[fromColumn];
     const bool null = from.NullBit(fromColumn) && col.Nullable();

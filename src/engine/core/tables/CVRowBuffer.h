@@ -80,6 +80,10 @@ class CVRowBuffer {
 // Loads row id's first n storage positions through the row cache, with its owner state and row flags in the
 // block header. False when the row id has no directory entry or its record cannot be read.
 bool cvRowFetch(CVRowBuffer* buffer, uint32_t rowId, uint16_t n);
+// The same for a row whose directory entry the caller has just read: its record address (non-zero), owner
+// state and flags.
+bool cvRowFetchAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t address, uint8_t ownerState,
+                  uint16_t rowFlags);
 // The record address of the row, its owner state and flags copied into the buffer's header (0 when free).
 uint32_t cvRowDirGetInto(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* buffer);
 // Copies one column's value and NULL flag between row blocks of the two tables; true when it was NULL.

@@ -349,6 +349,11 @@ void CVRowCache::FillEntry(uint16_t table, uint32_t rowId, uint16_t n, const CVR
 }
 
 bool CVRowCache::FetchRow(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
+    return FetchRowAt(buffer, rowId, n, 0, 0, 0);
+}
+
+bool CVRowCache::FetchRowAt(CVRowBuffer* buffer, uint32_t rowId, uint16_t n, uint32_t known, uint8_t knownOwner,
+                            uint16_t knownFlags) {
     CVTableDescriptor* t = buffer->Table();
     const uint16_t table = t->handle;
     const bool usable = enabled_ && !noMemory_ && excluded_ != table && excluded_ != kAllTables && !buckets_.empty();
@@ -372,9 +377,9 @@ bool CVRowCache::FetchRow(CVRowBuffer* buffer, uint32_t rowId, uint16_t n) {
         }
         ++misses_;
     }
-    uint8_t owner = 0;
-    uint16_t flags = 0;
-    const uint32_t address = cvRowDirGet(t, rowId, &owner, &flags);
+    uint8_t owner = knownOwner;
+    uint16_t flags = knownFlags;
+    const uint32_t address = known != 0 ? known : cvRowDirGet(t, rowId, &owner, &flags);
     if (address == 0 || !buffer->DecodeRecord(address, n)) {
         return false;
     }

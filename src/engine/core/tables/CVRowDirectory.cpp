@@ -480,6 +480,52 @@ uint32_t cvRowDirCount(CVTableDescriptor* t) {
     return count;
 }
 
+uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
+    const Geometry g = geometryOf(t);
+    if (t->DirHeader()[kCVDirDepth] == 0) {
+        return 0;
+    }
+    uint32_t n = 0;
+    // Visibility depends on the state word alone while the count runs; neighbouring entries mostly share one.
+    uint32_t lastState = 0x10000;
+    bool lastVisible = false;
+    uint32_t page = findLeaf(t, 1);
+    for (uint32_t steps = 0; page != kCVNoPage && (limit == 0 || n < limit); ++steps) {
+        if (steps > pageLimit(g)) {
+            damaged();
+            return n;
+        }
+        CVPageHandle ph;
+        const uint8_t* p = pinPage(g, page, false, true, &ph);
+        if (!p) {
+            return n;
+        }
+        ++cvCurrent().workCounter;
+        if (cvGet16(p + kCVLeafChanged) == 0) {
+            // Every used entry has row flags 0, and a row without flags is visible to every transaction.
+            const uint32_t used = cvGet16(p + kCVLeafUsed);
+            n += limit == 0 ? used : std::min(used, limit - n);
+        } else {
+            for (uint32_t i = 0; i < g.perLeaf && (limit == 0 || n < limit); ++i) {
+                const uint8_t* e = p + kCVLeafEntries + 6 * i;
+                if (cvGet32(e) == 0) {
+                    continue;
+                }
+                const uint16_t state = cvGet16(e + 4);
+                if (state != lastState) {
+                    lastState = state;
+                    lastVisible =
+                        t->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF));
+                }
+                n += lastVisible ? 1 : 0;
+            }
+        }
+        page = cvGetUint24(p + kCVLeafNext);
+        cvPagePut(g.store, &ph);
+    }
+    return n;
+}
+
 bool cvRowDirDropAll(CVTableDescriptor* t) {
     const Geometry g = geometryOf(t);
     uint8_t* h = t->DirHeader();

@@ -57,6 +57,9 @@ uint32_t cvRowDirDelete(CVTableDescriptor* table, uint32_t rowId);
 bool cvRowDirHasChangedRows(const CVTableDescriptor* table);
 // Used entries over all leaves (0 on failure, error posted).
 uint32_t cvRowDirCount(CVTableDescriptor* table);
+// Rows visible to the current transaction, counting no further than limit (0: no limit); reads a leaf's
+// entries only when some row on it has flags. Stops at damage (error posted) with the rows counted so far.
+uint32_t cvRowDirCountVisible(CVTableDescriptor* table, uint32_t limit);
 // Frees every row's record (dropping its references to long values) and every directory page, and makes
 // the directory empty.
 bool cvRowDirDropAll(CVTableDescriptor* table);
