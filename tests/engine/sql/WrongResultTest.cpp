@@ -110,6 +110,17 @@ TEST_F(WrongResultTest, ADerivedTableOverAUnionGivesItsColumns) {
     }
 }
 
+// LIKE has no ESCAPE clause (a syntax error); a bracket set makes a pattern character literal.
+TEST_F(WrongResultTest, LikeTakesLiteralPatternCharactersInBrackets) {
+    Both("CREATE TABLE l (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(10))");
+    BothInOneRequest({"INSERT INTO l VALUES (1, '5%')", "INSERT INTO l VALUES (2, '50')",
+                      "INSERT INTO l VALUES (3, 'a_b')", "INSERT INTO l VALUES (4, 'axb')"});
+    EXPECT_EQ(Query("SELECT id FROM l WHERE s LIKE '5[%]'"), (SqlKit::Rows{{"1"}}));
+    EXPECT_EQ(Query("SELECT id FROM l WHERE s LIKE 'a[_]b'"), (SqlKit::Rows{{"3"}}));
+    Query("SELECT id FROM l WHERE s LIKE '5\\%' ESCAPE '\\'");
+    EXPECT_EQ(kit_->lastCode(), -131);
+}
+
 TEST_F(WrongResultTest, ALikePrefixOverAnIndexFindsEveryLastCharacter) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))");
     const char* const values[] = {"w4",  "w2x", "w3", "w ", "w a", "w0", "w9",  "wa",
