@@ -583,6 +583,7 @@ int CVSelectSource::Fetch(CVCursor* cursor, int direction) {
     cursor->count = savedCount;
     if (r != kCVOnRow)
         return r;
+    nullRow = false;
     if (!cvExprListVisit(cvStatementOf(cursor), outputs))
         return kCVFetchError;
     return CountRow(kCVOnRow);
@@ -643,6 +644,7 @@ bool CVSelectSource::CurrentRowGone(CVCursor* cursor) {
 }
 
 void CVSelectSource::SetNullRow(CVCursor* cursor) {
+    nullRow = true;
     cvExprListSetNull(nullList);
     if (input != nullptr)
         input->SetNullRow(cursor);

@@ -642,6 +642,10 @@ bool CVSubqueryColumn::Compute(CVEvalFrame* frame) {
         return false;
     }
     flags = static_cast<uint8_t>((flags & ~(kCVNodeNull | kCVNodeTrue)) | (e->flags & (kCVNodeNull | kCVNodeTrue)));
+    // Under the NULL row of an outer join a computed item (an aggregate, an expression, a constant) still
+    // holds the last row's value.
+    if (block->nullRow)
+        flags = static_cast<uint8_t>(flags | kCVNodeNull);
     return true;
 }
 

@@ -159,6 +159,7 @@ class CVSelectSource final : public CVSingleInputSource {
     CVSelectSource* previousBlock = nullptr;  // the compiler's current block when this one was entered
     CVListItem* outputs = nullptr;            // evaluated for each row (the compiled select list)
     CVListItem* nullList = nullptr;           // marked NULL by SetNullRow
+    bool nullRow = false;                     // SetNullRow stands for the row: every column NULL until the next
     uint32_t blockFlags = 0;
     CVSelectSource(uint8_t k, CVRowSource* in) : CVSingleInputSource(k, in) {}
 

@@ -110,6 +110,49 @@ TEST_F(WrongResultTest, ADerivedTableOverAUnionGivesItsColumns) {
     }
 }
 
+// The computed columns of a derived table (aggregates, expressions, constants) kept the last row's values
+// where a left outer join found no row of it: they are NULL there, with and without an index.
+TEST_F(WrongResultTest, ADerivedTableIsNullWhereAnOuterJoinFindsNoRowOfIt) {
+    Both("CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, k INTEGER)");
+    Both("CREATE TABLE g (id INTEGER NOT NULL PRIMARY KEY, v INTEGER)");
+    BothInOneRequest({"INSERT INTO w VALUES (1, 1)", "INSERT INTO w VALUES (2, 4)", "INSERT INTO w VALUES (3, 2)",
+                      "INSERT INTO w VALUES (4, NULL)", "INSERT INTO w VALUES (5, 1)", "INSERT INTO g VALUES (1, 1)",
+                      "INSERT INTO g VALUES (2, 2)", "INSERT INTO g VALUES (3, 1)", "INSERT INTO g VALUES (4, 3)"});
+    // SQLite names a derived table's columns through aliases of its select items.
+    const struct {
+        const char* ours;
+        const char* theirs;
+    } cases[] = {
+        {"SELECT w.id, q.n, q.s, q.one FROM w LEFT OUTER JOIN (SELECT v, count(*), sum(id), 1 FROM g GROUP BY v) "
+         "AS q(v, n, s, one) ON q.v = w.k",
+         "SELECT w.id, q.n, q.s, q.one FROM w LEFT OUTER JOIN (SELECT v, count(*) AS n, sum(id) AS s, 1 AS one "
+         "FROM g GROUP BY v) AS q ON q.v = w.k"},
+        {"SELECT w.id, q.x, q.c FROM w LEFT OUTER JOIN (SELECT id, v + 1, 'c' FROM g) AS q(id, x, c) ON q.id = w.k + 1",
+         "SELECT w.id, q.x, q.c FROM w LEFT OUTER JOIN (SELECT id, v + 1 AS x, 'c' AS c FROM g) AS q "
+         "ON q.id = w.k + 1"},
+    };
+    for (const char* index : {"", "CREATE INDEX g_v ON g (v)"}) {
+        if (*index != '\0')
+            Both(index);
+        for (const auto& c : cases) {
+            const SqlKit::Rows ours = Query(c.ours);
+            EXPECT_GE(kit_->lastCode(), 0) << c.ours << ": " << kit_->errorText();
+            EXPECT_EQ(Sorted(ours), Sorted(LiteQuery(c.theirs))) << c.ours << " " << index;
+        }
+    }
+}
+
+// LIKE has no ESCAPE clause (a syntax error); a bracket set makes a pattern character literal.
+TEST_F(WrongResultTest, LikeTakesLiteralPatternCharactersInBrackets) {
+    Both("CREATE TABLE l (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(10))");
+    BothInOneRequest({"INSERT INTO l VALUES (1, '5%')", "INSERT INTO l VALUES (2, '50')",
+                      "INSERT INTO l VALUES (3, 'a_b')", "INSERT INTO l VALUES (4, 'axb')"});
+    EXPECT_EQ(Query("SELECT id FROM l WHERE s LIKE '5[%]'"), (SqlKit::Rows{{"1"}}));
+    EXPECT_EQ(Query("SELECT id FROM l WHERE s LIKE 'a[_]b'"), (SqlKit::Rows{{"3"}}));
+    Query("SELECT id FROM l WHERE s LIKE '5\\%' ESCAPE '\\'");
+    EXPECT_EQ(kit_->lastCode(), -131);
+}
+
 TEST_F(WrongResultTest, ALikePrefixOverAnIndexFindsEveryLastCharacter) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))");
     const char* const values[] = {"w4",  "w2x", "w3", "w ", "w a", "w0", "w9",  "wa",
