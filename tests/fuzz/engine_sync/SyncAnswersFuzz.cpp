@@ -2,7 +2,7 @@
 // authentication status, server errors, the upload acknowledgement, restart tokens, capabilities, keep-alive
 // intervals and the download, in whatever order and shape the input has. The input is the server's side of the
 // conversation as the client's socket would deliver it (the seeds are recorded from real sessions with the
-// loopback server, see tests/engine/syncclient/SyncAnswerReplayTest.cpp); what the client writes is dropped.
+// loopback server, see tests/engine/sync/SyncAnswerReplayTest.cpp); what the client writes is dropped.
 // Every input must end in a result or an error, never a crash, a hang or a sanitizer report, and the database
 // must still answer a query afterwards.
 #include <unistd.h>
