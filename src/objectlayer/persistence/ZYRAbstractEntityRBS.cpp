@@ -14,6 +14,8 @@
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/ZYRTransactionInterval.h"
+#include "objectlayer/db/zyr_qk_db_BigBinaryImpl.h"
+#include "objectlayer/db/zyr_qk_db_BigStringImpl.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
@@ -622,13 +624,13 @@ bool ZYRAbstractEntityRBS::hasNonDefaultCUDOperationsCalled(const std::u16string
         const auto attribute = entity->tryGetAttribute(kOperationRecord);
         if (!attribute)
             return false;
-        const auto value = getAttributeLargeObject(attribute->ident(), true);
-        const auto text = std::dynamic_pointer_cast<platform::StringBox>(value);
-        if (!value || platform::NullBox::isNull(value))
+        const auto handle = std::dynamic_pointer_cast<ZYRBigString>(getAttributeLargeObject(attribute->ident(), true));
+        if (!handle || handle->isNull())
             return false;
         if (operation.empty())
             return true;
-        const auto record = text ? std::dynamic_pointer_cast<ZYRJsonObject>(ZYRJsonReader::read(text->value())) : nullptr;
+        const auto text = handle->value();
+        const auto record = text ? std::dynamic_pointer_cast<ZYRJsonObject>(ZYRJsonReader::read(*text)) : nullptr;
         const auto name = record ? record->getNullableString(u"cvp_name") : std::nullopt;
         return name != operation;
     }
@@ -761,6 +763,52 @@ std::shared_ptr<ZYRCFSCTraceRequest> ZYRAbstractEntityRBS::allocInitialTraceRequ
     }
     return ZYRCFSCTraceRequest::initWithParams(name, functionName, keyToString(), entity->synchronizationGroup(), now,
                                                std::nullopt, 0, std::nullopt);
+}
+
+// Large attributes.
+
+platform::ObjectPtr ZYRAbstractEntityRBS::getAttributeLargeObject(int32_t id, bool loadFromDB) {
+    auto held = ZYRAbstractROEntity::getAttributeLargeObject(id, loadFromDB);
+    if (held || !loadFromDB || isNew())
+        return held;
+    const auto attribute = attributeById(id);
+    if (!attribute || !attribute->isBigAttribute())
+        return held;
+    std::shared_ptr<ZYRBigData> handle;
+    if (attribute->isBigString())
+        handle = zyr_qk_db_BigStringImpl::getInstance();
+    else
+        handle = zyr_qk_db_BigBinaryImpl::getInstance();
+    const auto entity = entityMetaData();
+    handle->setString(u"table", entity->table());
+    handle->setString(u"column", attribute->column());
+    handle->setDbClass(databaseOf(*this));
+    handle->setRbsMbo(std::dynamic_pointer_cast<ZYRBigDataOwner>(shared_from_this()));
+    handle->setAttributeName(attribute->name());
+    handle->setBoolean(u"pending", true);
+    handle->setBoolean(u"allow_pending_state", true);
+    ZYRAbstractROEntity::setAttributeLargeObject(id, handle);
+    return handle;
+}
+
+void ZYRAbstractEntityRBS::bindKeyValue(ZYRStatementWrapper& statement, int32_t index,
+                                        const ZYRAttributeMetaDataRBS& attribute) const {
+    // Binding reads the attribute through the typed access, which is not const; the object itself is not const.
+    const_cast<ZYRAbstractEntityRBS*>(this)->bindToStatement(statement, attribute, index - 1);
+}
+
+void ZYRAbstractEntityRBS::checkStored() {
+    entityDelegate()->load(i_pk());
+}
+
+void ZYRAbstractEntityRBS::becomePending() {
+    setPending(true);
+    setIsDirty(true);
+    setPendingChange(kChangeUpdate);
+    setReplayFailure(0);
+    setReplayPending(0);
+    setReplayCounter(newReplayId());
+    createPending(true);
 }
 
 // Typed access to the system attributes.
