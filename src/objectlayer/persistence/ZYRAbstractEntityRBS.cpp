@@ -19,6 +19,7 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
+#include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYROperationMetaData.h"
@@ -544,75 +545,40 @@ void ZYRAbstractEntityRBS::copyLargeData() {
     const auto database = databaseOf(*this);
     const auto lock = database->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
-    // As a row operation: the caller's transaction, or one of its own that gives the connection hold back.
-    struct Frame {
-        std::shared_ptr<ZYRConnectionWrapper> connection;
-        std::shared_ptr<ZYRLocalTransaction> transaction;
-        std::shared_ptr<ZYRStatementWrapper> statement;
-        std::shared_ptr<ZYRResultSetWrapper> rows;
-        void close() {
-            if (rows)
-                std::exchange(rows, nullptr)->close();
-            if (statement)
-                std::exchange(statement, nullptr)->close();
-        }
-        ~Frame() {
-            try {
-                close();
-            } catch (...) {
-            }
-            if (transaction) {
-                try {
-                    transaction->rollback();
-                } catch (...) {
-                }
-            } else if (connection) {
-                connection->releaseToPool();
-            }
-        }
-    } frame;
-    frame.connection = database->getConnectionWrapper();
-    if (!frame.connection->inTransaction())
-        frame.transaction = frame.connection->beginTransaction();
+    persistence_frames::WriteFrame frame(*database);
     const auto bindKeys = [&](ZYRStatementWrapper& statement, int32_t index) {
         for (int32_t k = 0; k < keys->size(); ++k)
             index = bindToStatement(statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)), index);
     };
-    frame.statement = frame.connection->prepareStatement(u"select " + columns + u" from " + table + u" where " + where + u"0");
-    bindKeys(*frame.statement, 0);
-    frame.rows = frame.statement->executeQuery();
-    if (frame.rows->next()) {
+    auto& select = frame.prepare(u"select " + columns + u" from " + table + u" where " + where + u"0");
+    bindKeys(select, 0);
+    auto& rows = frame.executeQuery();
+    if (rows.next()) {
         using Value = std::variant<std::optional<std::u16string>, std::optional<std::vector<uint8_t>>>;
         std::vector<Value> values;
         for (std::size_t i = 0; i < large.size(); ++i) {
             const int32_t n = static_cast<int32_t>(i + 1);
             const std::u16string name = large[i]->column().value_or(u"");
             if (large[i]->isBigString())
-                values.emplace_back(frame.rows->getNullableString(n, name));
-            else if (frame.rows->isNull(n, name))
+                values.emplace_back(rows.getNullableString(n, name));
+            else if (rows.isNull(n, name))
                 values.emplace_back(std::optional<std::vector<uint8_t>>());
             else
-                values.emplace_back(frame.rows->getBinary(n, name));
+                values.emplace_back(rows.getBinary(n, name));
         }
-        frame.close();
-        frame.statement = frame.connection->prepareStatement(u"update " + table + u" set " + sets + u" where " + where + u"1");
+        auto& update = frame.prepare(u"update " + table + u" set " + sets + u" where " + where + u"1");
         for (std::size_t i = 0; i < large.size(); ++i) {
             const int32_t n = static_cast<int32_t>(i + 1);
             const std::u16string name = large[i]->column().value_or(u"");
             if (const auto* text = std::get_if<std::optional<std::u16string>>(&values[i]))
-                frame.statement->setString(n, name, *text);
+                update.setString(n, name, *text);
             else
-                frame.statement->setBinary(n, name, std::get<std::optional<std::vector<uint8_t>>>(values[i]));
+                update.setBinary(n, name, std::get<std::optional<std::vector<uint8_t>>>(values[i]));
         }
-        bindKeys(*frame.statement, static_cast<int32_t>(large.size()));
-        frame.statement->executeUpdate(false);
+        bindKeys(update, static_cast<int32_t>(large.size()));
+        update.executeUpdate(false);
     }
-    frame.close();
-    if (frame.transaction) {
-        auto own = std::move(frame.transaction);
-        frame.connection.reset();
-        own->commit();
-    }
+    frame.commit();
 }
 
 bool ZYRAbstractEntityRBS::hasNonDefaultCUDOperationsCalled(const std::u16string& operation) {

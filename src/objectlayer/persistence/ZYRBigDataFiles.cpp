@@ -135,6 +135,28 @@ void writeOut(std::ofstream& file, const char* data, std::size_t size, const Nam
                          static_cast<long long>(copied), static_cast<long long>(length)));
 }
 
+// Writes the value to the file piece by piece (each piece as its bytes); a null value writes nothing.
+template <typename Handle, typename ToBytes>
+void copyOut(Handle& handle, const std::string& path, const Names& names, ToBytes toBytes) {
+    checkClosed(handle, names, u"copyToFile");
+    if (handle.isNull())
+        return;
+    auto file = openTarget(path, names);
+    const int64_t length = handle.length();
+    handle.openForRead();
+    withStream(handle, [&] {
+        int64_t copied = 0;
+        while (copied < length) {
+            const auto piece = handle.read(static_cast<int64_t>(ZYRBigDataFiles::kPieceSize));
+            if (!piece || piece->empty())
+                shortValue(names, copied, length);
+            const std::string bytes = toBytes(*piece);
+            writeOut(file, bytes.data(), bytes.size(), names);
+            copied += static_cast<int64_t>(piece->size());
+        }
+    });
+}
+
 }  // namespace
 
 void ZYRBigDataFiles::copyFromFile(ZYRBigBinary& handle, const std::string& path) {
@@ -167,42 +189,13 @@ void ZYRBigDataFiles::copyFromFile(ZYRBigString& handle, const std::string& path
 }
 
 void ZYRBigDataFiles::copyToFile(ZYRBigBinary& handle, const std::string& path) {
-    checkClosed(handle, kBinary, u"copyToFile");
-    if (handle.isNull())
-        return;
-    auto file = openTarget(path, kBinary);
-    const int64_t length = handle.length();
-    handle.openForRead();
-    withStream(handle, [&] {
-        int64_t copied = 0;
-        while (copied < length) {
-            const auto piece = handle.read(static_cast<int64_t>(kPieceSize));
-            if (!piece || piece->empty())
-                shortValue(kBinary, copied, length);
-            writeOut(file, reinterpret_cast<const char*>(piece->data()), piece->size(), kBinary);
-            copied += static_cast<int64_t>(piece->size());
-        }
+    copyOut(handle, path, kBinary, [](const ZYRBigBinary::Binary& piece) {
+        return std::string(piece.begin(), piece.end());
     });
 }
 
 void ZYRBigDataFiles::copyToFile(ZYRBigString& handle, const std::string& path) {
-    checkClosed(handle, kString, u"copyToFile");
-    if (handle.isNull())
-        return;
-    auto file = openTarget(path, kString);
-    const int64_t length = handle.length();
-    handle.openForRead();
-    withStream(handle, [&] {
-        int64_t copied = 0;
-        while (copied < length) {
-            const auto piece = handle.read(static_cast<int64_t>(kPieceSize));
-            if (!piece || piece->empty())
-                shortValue(kString, copied, length);
-            const std::string bytes = platform::u8(*piece);
-            writeOut(file, bytes.data(), bytes.size(), kString);
-            copied += static_cast<int64_t>(piece->size());
-        }
-    });
+    copyOut(handle, path, kString, [](const std::u16string& piece) { return platform::u8(piece); });
 }
 
 }  // namespace objectlayer

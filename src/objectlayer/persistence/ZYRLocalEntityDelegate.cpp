@@ -9,6 +9,7 @@
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 #include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/query/ZYRQueryModel.h"
+#include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/ZYRStatementBuilderRBS.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
@@ -239,6 +240,28 @@ ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findWithSQL(const 
         }
         finishTraceRequest(record, sql, rows.count());
         return list;
+    });
+}
+
+std::shared_ptr<ZYRQueryResultSet> ZYRLocalEntityDelegate::findWithSQL(
+    const std::u16string& sql, const ObjectListPtr& types, const ObjectListPtr& values,
+    const std::shared_ptr<ZYRStringList>& columns, const ObjectListPtr& columnTypes, int32_t skip, int32_t take) {
+    const auto entity = entityMetaData();
+    ZYRTransactionInterval interval(platform::format(u"[%@ findWithSQL]", entity->name().value_or(u"")),
+                                    u"PersistenceRead");
+    const auto record = allocInitialTraceRequest(u"findWithSQL");
+    return guarded(u"findWithSQL", [&] {
+        const auto database = requireDatabase(*this);
+        ReadFrame frame(*database);
+        frame.setStatement(frame.connection().prepareQuery(sql, skip, take, true));
+        bindParameterInStmtWrapper(frame.statement(), types, values);
+        auto& rows = frame.execute();
+        auto result = ZYRQueryResultSet::getInstance();
+        result->setColumnNames(columns);
+        result->setColumnTypes(columnTypes);
+        result->populate(rows);
+        finishTraceRequest(record, sql, rows.count());
+        return result;
     });
 }
 
