@@ -14,9 +14,12 @@
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/ZYRTransactionInterval.h"
+#include "objectlayer/db/zyr_qk_db_BigBinaryImpl.h"
+#include "objectlayer/db/zyr_qk_db_BigStringImpl.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
+#include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYROperationMetaData.h"
@@ -542,75 +545,40 @@ void ZYRAbstractEntityRBS::copyLargeData() {
     const auto database = databaseOf(*this);
     const auto lock = database->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
-    // As a row operation: the caller's transaction, or one of its own that gives the connection hold back.
-    struct Frame {
-        std::shared_ptr<ZYRConnectionWrapper> connection;
-        std::shared_ptr<ZYRLocalTransaction> transaction;
-        std::shared_ptr<ZYRStatementWrapper> statement;
-        std::shared_ptr<ZYRResultSetWrapper> rows;
-        void close() {
-            if (rows)
-                std::exchange(rows, nullptr)->close();
-            if (statement)
-                std::exchange(statement, nullptr)->close();
-        }
-        ~Frame() {
-            try {
-                close();
-            } catch (...) {
-            }
-            if (transaction) {
-                try {
-                    transaction->rollback();
-                } catch (...) {
-                }
-            } else if (connection) {
-                connection->releaseToPool();
-            }
-        }
-    } frame;
-    frame.connection = database->getConnectionWrapper();
-    if (!frame.connection->inTransaction())
-        frame.transaction = frame.connection->beginTransaction();
+    persistence_frames::WriteFrame frame(*database);
     const auto bindKeys = [&](ZYRStatementWrapper& statement, int32_t index) {
         for (int32_t k = 0; k < keys->size(); ++k)
             index = bindToStatement(statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)), index);
     };
-    frame.statement = frame.connection->prepareStatement(u"select " + columns + u" from " + table + u" where " + where + u"0");
-    bindKeys(*frame.statement, 0);
-    frame.rows = frame.statement->executeQuery();
-    if (frame.rows->next()) {
+    auto& select = frame.prepare(u"select " + columns + u" from " + table + u" where " + where + u"0");
+    bindKeys(select, 0);
+    auto& rows = frame.executeQuery();
+    if (rows.next()) {
         using Value = std::variant<std::optional<std::u16string>, std::optional<std::vector<uint8_t>>>;
         std::vector<Value> values;
         for (std::size_t i = 0; i < large.size(); ++i) {
             const int32_t n = static_cast<int32_t>(i + 1);
             const std::u16string name = large[i]->column().value_or(u"");
             if (large[i]->isBigString())
-                values.emplace_back(frame.rows->getNullableString(n, name));
-            else if (frame.rows->isNull(n, name))
+                values.emplace_back(rows.getNullableString(n, name));
+            else if (rows.isNull(n, name))
                 values.emplace_back(std::optional<std::vector<uint8_t>>());
             else
-                values.emplace_back(frame.rows->getBinary(n, name));
+                values.emplace_back(rows.getBinary(n, name));
         }
-        frame.close();
-        frame.statement = frame.connection->prepareStatement(u"update " + table + u" set " + sets + u" where " + where + u"1");
+        auto& update = frame.prepare(u"update " + table + u" set " + sets + u" where " + where + u"1");
         for (std::size_t i = 0; i < large.size(); ++i) {
             const int32_t n = static_cast<int32_t>(i + 1);
             const std::u16string name = large[i]->column().value_or(u"");
             if (const auto* text = std::get_if<std::optional<std::u16string>>(&values[i]))
-                frame.statement->setString(n, name, *text);
+                update.setString(n, name, *text);
             else
-                frame.statement->setBinary(n, name, std::get<std::optional<std::vector<uint8_t>>>(values[i]));
+                update.setBinary(n, name, std::get<std::optional<std::vector<uint8_t>>>(values[i]));
         }
-        bindKeys(*frame.statement, static_cast<int32_t>(large.size()));
-        frame.statement->executeUpdate(false);
+        bindKeys(update, static_cast<int32_t>(large.size()));
+        update.executeUpdate(false);
     }
-    frame.close();
-    if (frame.transaction) {
-        auto own = std::move(frame.transaction);
-        frame.connection.reset();
-        own->commit();
-    }
+    frame.commit();
 }
 
 bool ZYRAbstractEntityRBS::hasNonDefaultCUDOperationsCalled(const std::u16string& operation) {
@@ -622,13 +590,13 @@ bool ZYRAbstractEntityRBS::hasNonDefaultCUDOperationsCalled(const std::u16string
         const auto attribute = entity->tryGetAttribute(kOperationRecord);
         if (!attribute)
             return false;
-        const auto value = getAttributeLargeObject(attribute->ident(), true);
-        const auto text = std::dynamic_pointer_cast<platform::StringBox>(value);
-        if (!value || platform::NullBox::isNull(value))
+        const auto handle = std::dynamic_pointer_cast<ZYRBigString>(getAttributeLargeObject(attribute->ident(), true));
+        if (!handle || handle->isNull())
             return false;
         if (operation.empty())
             return true;
-        const auto record = text ? std::dynamic_pointer_cast<ZYRJsonObject>(ZYRJsonReader::read(text->value())) : nullptr;
+        const auto text = handle->value();
+        const auto record = text ? std::dynamic_pointer_cast<ZYRJsonObject>(ZYRJsonReader::read(*text)) : nullptr;
         const auto name = record ? record->getNullableString(u"cvp_name") : std::nullopt;
         return name != operation;
     }
@@ -761,6 +729,52 @@ std::shared_ptr<ZYRCFSCTraceRequest> ZYRAbstractEntityRBS::allocInitialTraceRequ
     }
     return ZYRCFSCTraceRequest::initWithParams(name, functionName, keyToString(), entity->synchronizationGroup(), now,
                                                std::nullopt, 0, std::nullopt);
+}
+
+// Large attributes.
+
+platform::ObjectPtr ZYRAbstractEntityRBS::getAttributeLargeObject(int32_t id, bool loadFromDB) {
+    auto held = ZYRAbstractROEntity::getAttributeLargeObject(id, loadFromDB);
+    if (held || !loadFromDB || isNew())
+        return held;
+    const auto attribute = attributeById(id);
+    if (!attribute || !attribute->isBigAttribute())
+        return held;
+    std::shared_ptr<ZYRBigData> handle;
+    if (attribute->isBigString())
+        handle = zyr_qk_db_BigStringImpl::getInstance();
+    else
+        handle = zyr_qk_db_BigBinaryImpl::getInstance();
+    const auto entity = entityMetaData();
+    handle->setString(u"table", entity->table());
+    handle->setString(u"column", attribute->column());
+    handle->setDbClass(databaseOf(*this));
+    handle->setRbsMbo(std::dynamic_pointer_cast<ZYRBigDataOwner>(shared_from_this()));
+    handle->setAttributeName(attribute->name());
+    handle->setBoolean(u"pending", true);
+    handle->setBoolean(u"allow_pending_state", true);
+    ZYRAbstractROEntity::setAttributeLargeObject(id, handle);
+    return handle;
+}
+
+void ZYRAbstractEntityRBS::bindKeyValue(ZYRStatementWrapper& statement, int32_t index,
+                                        const ZYRAttributeMetaDataRBS& attribute) const {
+    // Binding reads the attribute through the typed access, which is not const; the object itself is not const.
+    const_cast<ZYRAbstractEntityRBS*>(this)->bindToStatement(statement, attribute, index - 1);
+}
+
+void ZYRAbstractEntityRBS::checkStored() {
+    entityDelegate()->load(i_pk());
+}
+
+void ZYRAbstractEntityRBS::becomePending() {
+    setPending(true);
+    setIsDirty(true);
+    setPendingChange(kChangeUpdate);
+    setReplayFailure(0);
+    setReplayPending(0);
+    setReplayCounter(newReplayId());
+    createPending(true);
 }
 
 // Typed access to the system attributes.

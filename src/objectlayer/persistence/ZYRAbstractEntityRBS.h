@@ -30,13 +30,14 @@
 #include <memory>
 #include <string>
 
+#include "objectlayer/db/ZYRBigData.h"
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 
 namespace objectlayer {
 
 class ZYREntityDelegate;
 
-class ZYRAbstractEntityRBS : public ZYRAbstractROEntity {
+class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner {
   public:
     static constexpr int32_t kErrUpdateDeleted = 3212;
     static constexpr int32_t kErrCreateExisting = 3214;
@@ -66,7 +67,7 @@ class ZYRAbstractEntityRBS : public ZYRAbstractROEntity {
 
     // The pending state. The setters of pending, pendingChange, replayCounter, replayFailure and disableSubmit
     // mark the object dirty when the value changes; setReplayPending only stores.
-    bool pending() const { return pending_; }
+    bool pending() const override { return pending_; }
     void setPending(bool value);
     char16_t pendingChange() const { return pendingChange_; }
     void setPendingChange(char16_t value);
@@ -167,6 +168,21 @@ class ZYRAbstractEntityRBS : public ZYRAbstractROEntity {
     void setAttributeNullableLong(int32_t id, const platform::ObjectPtr& value) override;
     void setAttributeJson(int32_t id, platform::ObjectPtr json) override;
     using ZYRAbstractStructure::getAttributeJson;
+
+    // The handle of a large attribute, made on first use for a stored object and kept: "pending" and
+    // "allow_pending_state" set, so it reads the object's current row and a write makes a downloaded object
+    // pending first. nullptr for a new object or with loadFromDB false and no handle yet.
+    platform::ObjectPtr getAttributeLargeObject(int32_t id, bool loadFromDB) override;
+    using ZYRAbstractStructure::getAttributeObject;
+
+    // The owner side of the large-attribute handles.
+    std::shared_ptr<ZYREntityMetaDataRBS> bigDataMetaData() const override { return entityMetaData(); }
+    bool isNew() const override { return ZYRAbstractStructure::isNew(); }
+    void bindKeyValue(ZYRStatementWrapper& statement, int32_t index,
+                      const ZYRAttributeMetaDataRBS& attribute) const override;
+    void checkStored() override;
+    // pending, dirty, 'U', replay failure and replay pending 0, a new replay id, then the pending row.
+    void becomePending() override;
 
     // How long update and the replay bookkeeping wait before their one retry under "allowConcurrentWrite"
     // (1 second; tests shorten it).

@@ -15,6 +15,7 @@
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
+#include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
@@ -641,36 +642,7 @@ void ZYRAbstractLocalEntity::rowFrame(RowOperation operation) {
     try {
         // Released last, after the statement, the transaction and the connection.
         ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
-        // Closes the statement, ends the frame's own transaction (which gives the connection hold back) or gives
-        // the hold back itself, in this order, on every exit.
-        struct Frame {
-            std::shared_ptr<ZYRConnectionWrapper> connection;
-            std::shared_ptr<ZYRLocalTransaction> transaction;
-            std::shared_ptr<ZYRStatementWrapper> statement;
-            void closeStatement() {
-                if (!statement)
-                    return;
-                auto open = std::move(statement);
-                open->close();
-            }
-            ~Frame() {
-                try {
-                    closeStatement();
-                } catch (...) {
-                }
-                if (transaction) {
-                    try {
-                        transaction->rollback();
-                    } catch (...) {
-                    }
-                } else if (connection) {
-                    connection->releaseToPool();
-                }
-            }
-        } frame;
-        frame.connection = database->getConnectionWrapper();
-        if (!frame.connection->inTransaction())
-            frame.transaction = frame.connection->beginTransaction();
+        persistence_frames::WriteFrame frame(*database);
         std::u16string sql;
         StatementType type = StatementType::Insert;
         if (operation == RowOperation::Create) {
@@ -683,21 +655,15 @@ void ZYRAbstractLocalEntity::rowFrame(RowOperation operation) {
             sql = getDeleteSQL();
             type = StatementType::Delete;
         }
-        frame.statement = frame.connection->prepareStatement(sql);
-        bindCUD(*frame.statement, type);
+        auto& statement = frame.prepare(sql);
+        bindCUD(statement, type);
         if (operation == RowOperation::Create)
-            frame.statement->executeInsert();
+            statement.executeInsert();
         else if (operation == RowOperation::Update)
-            frame.statement->executeUpdate(true);
+            statement.executeUpdate(true);
         else
-            frame.statement->executeDelete(false);
-        frame.closeStatement();
-        if (frame.transaction) {
-            // Ending the transaction gives the frame's connection hold back.
-            auto own = std::move(frame.transaction);
-            frame.connection.reset();
-            own->commit();
-        }
+            statement.executeDelete(false);
+        frame.commit();
         setIsNew(false);
         setIsDirty(false);
         setIsDeleted(operation == RowOperation::Delete);

@@ -28,6 +28,7 @@ namespace objectlayer {
 using persistence_frames::describeCaught;
 using persistence_frames::logCaught;
 using persistence_frames::ReadFrame;
+using persistence_frames::WriteFrame;
 
 namespace {
 
@@ -50,9 +51,8 @@ bool isIdentifierChar(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-// Traces the caught failure and raises it again when it is the object layer's, else `code` with its reason.
-[[noreturn]] void rethrowAs(const char16_t* operation, int32_t code) {
-    logCaught(operation);
+// Raises the caught failure again when it is the object layer's, else `code` with its reason and it as cause.
+[[noreturn]] void rethrowForeignAs(int32_t code) {
     try {
         throw;
     } catch (const ZYRBaseException&) {
@@ -61,6 +61,12 @@ bool isIdentifierChar(char16_t c) {
         const auto reason = platform::describeCurrentException().second;
         throw ZYRPersistenceException(code, reason, std::nullopt, std::current_exception());
     }
+}
+
+// The same after tracing the failure.
+[[noreturn]] void rethrowAs(const char16_t* operation, int32_t code) {
+    logCaught(operation);
+    rethrowForeignAs(code);
 }
 
 std::shared_ptr<ZYRAbstractDBRBS> requireDatabase(const ZYRClassDelegate& delegate) {
@@ -210,14 +216,8 @@ ZYREntityDelegate::ObjectListPtr ZYREntityDelegate::read_rs(ZYRStatementWrapper&
         }
         return readResultSet(statement, attributes, mark, u"read_rs");
     } catch (...) {
-        try {
-            throw;
-        } catch (const ZYRBaseException&) {
-            throw;
-        } catch (...) {
-            const auto reason = platform::describeCurrentException().second;
-            throw ZYRPersistenceException(kErrForeign, reason, std::nullopt, std::current_exception());
-        }
+        // readResultSet has traced it.
+        rethrowForeignAs(kErrForeign);
     }
 }
 
@@ -384,29 +384,12 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
     const auto database = requireDatabase(*this);
     const auto lock = database->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
-    // The connection hold goes back with the transaction begun here, or by itself inside the caller's.
-    struct Frame {
-        std::shared_ptr<ZYRConnectionWrapper> connection;
-        std::shared_ptr<ZYRLocalTransaction> transaction;
-        ~Frame() {
-            if (transaction) {
-                try {
-                    transaction->rollback();
-                } catch (...) {
-                }
-            } else if (connection) {
-                connection->releaseToPool();
-            }
-        }
-    } frame;
     try {
         auto json = std::make_shared<ZYRJsonObject>(values);
         const auto replayed = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(fromJsonObject(json));
         if (!replayed)
             throw ZYRPersistenceException(kErrInternal, platform::format(u"%@ is not a replicated entity", name()));
-        frame.connection = database->getConnectionWrapper();
-        if (!frame.connection->inTransaction())
-            frame.transaction = frame.connection->beginTransaction();
+        WriteFrame frame(*database);
         const int64_t replayedId = replayed->replayCounter();
         const auto stored = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(findEntityWithKey(replayed->i_pk()));
         if (stored)
@@ -463,12 +446,8 @@ void ZYREntityDelegate::updatePendingForReplay(const ZYRReplayRow& row, const ZY
             }
             tell(u"onReplayFailure", false);
         }
-        deleteReplayRow(*frame.connection, row);
-        if (frame.transaction) {
-            auto own = std::move(frame.transaction);
-            frame.connection.reset();
-            own->commit();
-        }
+        deleteReplayRow(frame.connection(), row);
+        frame.commit();
     } catch (...) {
         rethrowAs(u"finishRbsReplayInternal", kErrInternal);
     }

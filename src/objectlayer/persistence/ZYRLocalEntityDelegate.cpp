@@ -9,6 +9,7 @@
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 #include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/query/ZYRQueryModel.h"
+#include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/ZYRStatementBuilderRBS.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
@@ -216,29 +217,53 @@ ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findWithSQL(const 
     return findWithSQL(sql, nullptr, nullptr, nullptr, skip, take);
 }
 
+// Literal SQL under the read frame: prepared with skip and take, bound, executed, its rows handed to `read`.
+template <typename Read>
+static auto literalQuery(const ZYRLocalEntityDelegate& delegate, const std::u16string& sql,
+                         const ZYRLocalEntityDelegate::ObjectListPtr& types,
+                         const ZYRLocalEntityDelegate::ObjectListPtr& values, int32_t skip, int32_t take, bool dynamic,
+                         Read&& read) {
+    const auto entity = delegate.entityMetaData();
+    ZYRTransactionInterval interval(platform::format(u"[%@ findWithSQL]", entity->name().value_or(u"")),
+                                    u"PersistenceRead");
+    const auto record = delegate.allocInitialTraceRequest(u"findWithSQL");
+    return guarded(u"findWithSQL", [&] {
+        const auto database = requireDatabase(delegate);
+        ReadFrame frame(*database);
+        frame.setStatement(frame.connection().prepareQuery(sql, skip, take, dynamic));
+        ZYRLocalEntityDelegate::bindParameterInStmtWrapper(frame.statement(), types, values);
+        auto& rows = frame.execute();
+        auto result = read(rows);
+        ZYRLocalEntityDelegate::finishTraceRequest(record, sql, rows.count());
+        return result;
+    });
+}
+
 ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::findWithSQL(const std::u16string& sql,
                                                                           const ObjectListPtr& types,
                                                                           const ObjectListPtr& values,
                                                                           const std::shared_ptr<ZYRStringList>& names,
                                                                           int32_t skip, int32_t take) {
-    const auto entity = entityMetaData();
-    ZYRTransactionInterval interval(platform::format(u"[%@ findWithSQL]", entity->name().value_or(u"")),
-                                    u"PersistenceRead");
-    const auto record = allocInitialTraceRequest(u"findWithSQL");
-    return guarded(u"findWithSQL", [&] {
-        const auto database = requireDatabase(*this);
-        ReadFrame frame(*database);
-        frame.setStatement(frame.connection().prepareQuery(sql, skip, take, false));
-        bindParameterInStmtWrapper(frame.statement(), types, values);
-        auto& rows = frame.execute();
+    return literalQuery(*this, sql, types, values, skip, take, false, [&](ZYRResultSetWrapper& rows) {
         auto list = ZYRObjectList::getInstance();
         while (rows.next()) {
             auto object = getEntity();
             object->bindNames(names, rows);
             list->add(object);
         }
-        finishTraceRequest(record, sql, rows.count());
         return list;
+    });
+}
+
+std::shared_ptr<ZYRQueryResultSet> ZYRLocalEntityDelegate::findWithSQL(
+    const std::u16string& sql, const ObjectListPtr& types, const ObjectListPtr& values,
+    const std::shared_ptr<ZYRStringList>& columns, const ObjectListPtr& columnTypes, int32_t skip, int32_t take) {
+    return literalQuery(*this, sql, types, values, skip, take, true, [&](ZYRResultSetWrapper& rows) {
+        auto result = ZYRQueryResultSet::getInstance();
+        result->setColumnNames(columns);
+        result->setColumnTypes(columnTypes);
+        result->populate(rows);
+        return result;
     });
 }
 

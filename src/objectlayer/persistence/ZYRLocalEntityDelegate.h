@@ -30,6 +30,7 @@ class ZYRCFSCTraceRequest;
 class ZYRDataType;
 class ZYREntityMetaDataRBS;
 class ZYRObjectList;
+class ZYRQueryResultSet;
 class ZYRStatementWrapper;
 class ZYRStringList;
 
@@ -60,6 +61,12 @@ class ZYRLocalEntityDelegate : public ZYRClassDelegate {
     ObjectListPtr findWithSQL(const std::u16string& sql, int32_t skip, int32_t take);
     ObjectListPtr findWithSQL(const std::u16string& sql, const ObjectListPtr& types, const ObjectListPtr& values,
                               const std::shared_ptr<ZYRStringList>& names, int32_t skip = 0, int32_t take = 0);
+    // The same SQL read as typed rows, not objects: a result set with the column names and types, filled from the
+    // open cursor. Failures as findWithSQL (21012 with the cause).
+    std::shared_ptr<ZYRQueryResultSet> findWithSQL(const std::u16string& sql, const ObjectListPtr& types,
+                                                   const ObjectListPtr& values,
+                                                   const std::shared_ptr<ZYRStringList>& columns,
+                                                   const ObjectListPtr& columnTypes, int32_t skip, int32_t take);
 
     // The objects whose named attributes equal the values (every row without names).
     virtual ObjectListPtr findEntities(const std::shared_ptr<ZYRStringList>& names, const ObjectListPtr& values);

@@ -8,6 +8,7 @@
 
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRLocalTransaction.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -67,6 +68,67 @@ class ReadFrame {
     std::shared_ptr<ZYRReadWriteLockManager> lock_;
     ZYRLockGuard hold_;
     std::shared_ptr<ZYRConnectionWrapper> connection_;
+    std::shared_ptr<ZYRStatementWrapper> statement_;
+    std::shared_ptr<ZYRResultSetWrapper> rows_;
+};
+
+// The calling thread's connection for a write: inside the caller's transaction when the thread has one open, else
+// in one of its own. commit() closes what is open and ends the own transaction, which gives the connection hold
+// back; any other exit closes the statement, rolls the own transaction back and gives the hold back. The caller
+// holds the package lock for writing around it.
+class WriteFrame {
+  public:
+    explicit WriteFrame(ZYRAbstractDBRBS& database) : connection_(database.getConnectionWrapper()) {
+        if (!connection_->inTransaction())
+            transaction_ = connection_->beginTransaction();
+    }
+    ~WriteFrame() {
+        try {
+            close();
+        } catch (...) {
+        }
+        if (transaction_) {
+            try {
+                transaction_->rollback();
+            } catch (...) {
+            }
+        } else if (connection_) {
+            connection_->releaseToPool();
+        }
+    }
+    WriteFrame(const WriteFrame&) = delete;
+    WriteFrame& operator=(const WriteFrame&) = delete;
+
+    ZYRConnectionWrapper& connection() { return *connection_; }
+    // Closes what the frame has open and prepares the statement.
+    ZYRStatementWrapper& prepare(const std::u16string& sql) {
+        close();
+        statement_ = connection_->prepareStatement(sql);
+        return *statement_;
+    }
+    ZYRResultSetWrapper& executeQuery() {
+        rows_ = statement_->executeQuery();
+        return *rows_;
+    }
+    // Result set first, then the statement.
+    void close() {
+        if (rows_)
+            std::exchange(rows_, nullptr)->close();
+        if (statement_)
+            std::exchange(statement_, nullptr)->close();
+    }
+    void commit() {
+        close();
+        if (transaction_) {
+            auto own = std::move(transaction_);
+            connection_.reset();
+            own->commit();
+        }
+    }
+
+  private:
+    std::shared_ptr<ZYRConnectionWrapper> connection_;
+    std::shared_ptr<ZYRLocalTransaction> transaction_;
     std::shared_ptr<ZYRStatementWrapper> statement_;
     std::shared_ptr<ZYRResultSetWrapper> rows_;
 };

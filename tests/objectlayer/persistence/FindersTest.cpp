@@ -10,6 +10,8 @@
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQueryModel.h"
+#include "objectlayer/query/ZYRQueryResultSet.h"
+#include "objectlayer/util/ZYRDataValue.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "objectlayer/util/ZYRDataType.h"
@@ -245,6 +247,19 @@ TEST_F(FindersTest, LiteralSqlWithPagingAndParameters) {
         u"select x.\"key\",x.\"value\" from test_1_0_packageproperties x where "
         u"x.\"value\" = ? or x.\"key\" = ? order by x.\"key\"";
     EXPECT_EQ(texts(delegate->findWithSQL(either, types, values, nullptr), key), (std::vector<std::u16string>{u"b"}));
+
+    // The same read as typed rows: the result set holds the columns as given and one value list per row.
+    auto columns = ZYRStringList::getInstance();
+    columns->add(std::u16string(u"key"));
+    columns->add(std::u16string(u"value"));
+    auto columnTypes = ZYRObjectList::getInstance();
+    columnTypes->add(ZYRDataType::stringType());
+    columnTypes->add(ZYRDataType::stringType());
+    const auto typed = delegate->findWithSQL(all, nullptr, nullptr, columns, columnTypes, 1, 2);
+    ASSERT_EQ(typed->size(), 2);
+    EXPECT_EQ(typed->columnNames(), columns);
+    EXPECT_EQ(ZYRDataValue::getString(typed->item(0)->item(0)), u"b");
+    EXPECT_EQ(ZYRDataValue::getString(typed->item(1)->item(1)), u"three");
 
     // Failures inside become 21012 with the failure as cause, and the lock and connection are given back.
     std::optional<ZYRPersistenceException> error;
