@@ -66,7 +66,7 @@ TEST_F(DifferentialTest, GeneratedQueriesAgreeWithSqlite) {
     for (int i = 1; i <= 30; ++i) {
         const std::string values = std::to_string(i) + ", " + intOrNull(g, 20) + ", " + textOrNull(g);
         const int32_t code = Exec("INSERT INTO t1 VALUES (" + values + ")");
-        SKIP_IF_UNSUPPORTED(code);
+        ASSERT_SUPPORTED(code);
         ASSERT_EQ(code, 0) << values << " " << kit_->errorText();
         Lite("INSERT INTO t1 VALUES (" + values + ")");
     }
@@ -105,19 +105,16 @@ TEST_F(DifferentialTest, GeneratedQueriesAgreeWithSqlite) {
                 break;
         }
         const SqlKit::Rows ours = Query(sql);
-        if (Unsupported(kit_->lastCode()))
-            continue;  // a construct that is not built yet
+        const int32_t ourCode = kit_->lastCode();
         ++compared;
         const SqlKit::Rows theirs = LiteQuery(sql);
-        if (kit_->lastCode() < 0 || Sorted(ours) != Sorted(theirs)) {
+        if (ourCode < 0 || kit_->lastCode() < 0 || Sorted(ours) != Sorted(theirs)) {
             if (++mismatches <= 5)
-                report << sql << ": " << ours.size() << " rows (code " << kit_->lastCode() << ") against "
-                       << theirs.size() << "\n";
+                report << sql << ": " << ours.size() << " rows (code " << ourCode << ", " << kit_->lastCode()
+                       << ") against " << theirs.size() << "\n";
         }
     }
     RecordProperty("compared", compared);
-    if (compared == 0)
-        GTEST_SKIP() << "no generated query runs yet";
     EXPECT_EQ(mismatches, 0) << compared << " compared\n" << report.str();
 }
 
@@ -133,7 +130,7 @@ TEST_F(DifferentialTest, GroupingDistinctAndOrderOverIndexesAgreeWithSqlite) {
     for (int i = 1; i <= 40; ++i) {
         const std::string values = std::to_string(i) + ", " + intOrNull(g, 8) + ", " + textOrNull(g);
         const int32_t code = Exec("INSERT INTO g1 VALUES (" + values + ")");
-        SKIP_IF_UNSUPPORTED(code);
+        ASSERT_SUPPORTED(code);
         ASSERT_EQ(code, 0) << values << " " << kit_->errorText();
         Lite("INSERT INTO g1 VALUES (" + values + ")");
     }

@@ -21,10 +21,10 @@ class DmlTest : public SqlRunTest {
 
 TEST_F(DmlTest, DeleteOfEveryRowGivesNoWarningEvenWhenEmpty) {
     const int32_t empty = Exec("DELETE FROM t");
-    SKIP_IF_UNSUPPORTED(empty);
+    ASSERT_SUPPORTED(empty);
     EXPECT_EQ(empty, 0) << kit_->errorText();
     const int32_t inserted = Exec("INSERT INTO t VALUES (1, 10, 'x')");
-    SKIP_IF_UNSUPPORTED(inserted);
+    ASSERT_SUPPORTED(inserted);
     ASSERT_EQ(inserted, 0) << kit_->errorText();
     ASSERT_EQ(Exec("INSERT INTO t VALUES (2, 20, 'y')"), 0) << kit_->errorText();
     EXPECT_EQ(Exec("DELETE FROM t"), 0) << kit_->errorText();
@@ -32,7 +32,7 @@ TEST_F(DmlTest, DeleteOfEveryRowGivesNoWarningEvenWhenEmpty) {
 }
 
 TEST_F(DmlTest, StatementsThatTouchNoRowWarn100) {
-    SKIP_IF_UNSUPPORTED(Exec("INSERT INTO t VALUES (1, 10, 'x')"));
+    ASSERT_SUPPORTED(Exec("INSERT INTO t VALUES (1, 10, 'x')"));
     struct Case {
         const char* sql;
         int32_t code;
@@ -44,7 +44,7 @@ TEST_F(DmlTest, StatementsThatTouchNoRowWarn100) {
     };
     for (const Case& c : cases) {
         const int32_t code = Exec(c.sql);
-        SKIP_IF_UNSUPPORTED(code);
+        ASSERT_SUPPORTED(code);
         EXPECT_EQ(code, c.code) << c.sql << " " << kit_->errorText();
     }
     EXPECT_TRUE(Query("SELECT a FROM u").empty());
@@ -52,7 +52,7 @@ TEST_F(DmlTest, StatementsThatTouchNoRowWarn100) {
 
 TEST_F(DmlTest, NullIntoNotNullNamesColumnAndTable) {
     const int32_t code = Exec("INSERT INTO t VALUES (NULL, 1, 'x')");
-    SKIP_IF_UNSUPPORTED(code);
+    ASSERT_SUPPORTED(code);
     EXPECT_EQ(code, -195);
     EXPECT_NE(kit_->errorText().find("a"), std::string::npos) << kit_->errorText();
     EXPECT_NE(kit_->errorText().find("t"), std::string::npos) << kit_->errorText();
@@ -62,11 +62,11 @@ TEST_F(DmlTest, NullIntoNotNullNamesColumnAndTable) {
 TEST_F(DmlTest, UpdateOfAnIndexedKeyChangesEachRowOnce) {
     for (int i = 1; i <= 20; ++i) {
         const int32_t code = Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ", 'r')");
-        SKIP_IF_UNSUPPORTED(code);
+        ASSERT_SUPPORTED(code);
         ASSERT_EQ(code, 0) << kit_->errorText();
     }
     const int32_t code = Exec("UPDATE t SET k = k + 1");
-    SKIP_IF_UNSUPPORTED(code);
+    ASSERT_SUPPORTED(code);
     ASSERT_EQ(code, 0) << kit_->errorText();
     SqlKit::Rows want;
     for (int i = 1; i <= 20; ++i)
@@ -75,24 +75,24 @@ TEST_F(DmlTest, UpdateOfAnIndexedKeyChangesEachRowOnce) {
 }
 
 TEST_F(DmlTest, SetValuesReadTheRowAsItWas) {
-    SKIP_IF_UNSUPPORTED(Exec("INSERT INTO u VALUES (1, 7)"));
+    ASSERT_SUPPORTED(Exec("INSERT INTO u VALUES (1, 7)"));
     ASSERT_EQ(Exec("INSERT INTO u VALUES (2, 8)"), 0);
     const int32_t code = Exec("UPDATE u SET a = d, d = a");
-    SKIP_IF_UNSUPPORTED(code);
+    ASSERT_SUPPORTED(code);
     ASSERT_EQ(code, 0) << kit_->errorText();
     EXPECT_EQ(Sorted(Query("SELECT a, d FROM u")), (SqlKit::Rows{{"7", "1"}, {"8", "2"}}));
 }
 
 TEST_F(DmlTest, InsertSelectAndLeftJoinPadWithNullOnce) {
-    SKIP_IF_UNSUPPORTED(Exec("INSERT INTO t VALUES (1, 10, 'x')"));
+    ASSERT_SUPPORTED(Exec("INSERT INTO t VALUES (1, 10, 'x')"));
     ASSERT_EQ(Exec("INSERT INTO t VALUES (2, 20, 'y')"), 0);
     ASSERT_EQ(Exec("INSERT INTO t VALUES (3, 30, 'z')"), 0);
     const int32_t code = Exec("INSERT INTO u SELECT a, k FROM t WHERE a <> 2");
-    SKIP_IF_UNSUPPORTED(code);
+    ASSERT_SUPPORTED(code);
     ASSERT_EQ(code, 0) << kit_->errorText();
     ASSERT_EQ(Exec("INSERT INTO u VALUES (4, 1)"), 0);
     const SqlKit::Rows rows = Query("SELECT t.a, u.d FROM t LEFT OUTER JOIN u ON t.a = u.a");
-    SKIP_IF_UNSUPPORTED(kit_->lastCode());
+    ASSERT_SUPPORTED(kit_->lastCode());
     const SqlKit::Rows want{{"1", "10"}, {"2", "NULL"}, {"3", "30"}};
     EXPECT_EQ(Sorted(rows), want);
 }
@@ -100,12 +100,10 @@ TEST_F(DmlTest, InsertSelectAndLeftJoinPadWithNullOnce) {
 TEST_F(DmlTest, TopStartAtReturnsTheWindow) {
     for (int i = 1; i <= 6; ++i) {
         const int32_t code = Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 0, 'w')");
-        SKIP_IF_UNSUPPORTED(code);
+        ASSERT_SUPPORTED(code);
     }
     const SqlKit::Rows rows = Query("SELECT TOP 2 START AT 3 a FROM t ORDER BY a");
-    SKIP_IF_UNSUPPORTED(kit_->lastCode());
-    if (rows.size() == 6)
-        GTEST_SKIP() << "the compiler does not build the row limit yet";
+    ASSERT_SUPPORTED(kit_->lastCode());
     const SqlKit::Rows want{{"3"}, {"4"}};
     EXPECT_EQ(rows, want) << kit_->errorText();
 }
@@ -127,7 +125,7 @@ TEST_F(DmlTest, ColumnStreamTiesOnlyABaseColumnInUpdateMode) {
         expressionTable = stream.tableId;
         cvStatementDrop(&statement);
     });
-    SKIP_IF_UNSUPPORTED(code);
+    ASSERT_SUPPORTED(code);
     EXPECT_EQ(plainTable, 0xFFFF);
     EXPECT_NE(updatableTable, 0xFFFF);
     EXPECT_EQ(column, 1);

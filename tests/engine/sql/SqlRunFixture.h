@@ -41,11 +41,11 @@ class SqlRunTest : public ::testing::Test {
     std::unique_ptr<SqlKit> kit_;
 };
 
-#define SKIP_IF_UNSUPPORTED(code)                                                          \
+// A construct the engine refuses as not supported (-134, -301) fails the test here, with the engine's text.
+#define ASSERT_SUPPORTED(code)                                                             \
     do {                                                                                   \
         const int32_t c_ = (code);                                                         \
-        if (Unsupported(c_))                                                               \
-            GTEST_SKIP() << "not built yet: " << c_ << " " << kit_->errorText();           \
+        ASSERT_FALSE(Unsupported(c_)) << "not supported: " << c_ << " " << kit_->errorText(); \
     } while (0)
 
 #endif

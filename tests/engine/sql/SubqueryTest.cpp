@@ -25,9 +25,9 @@ class SubqueryTest : public SqlRunTest {
 };
 
 TEST_F(SubqueryTest, ScalarSubqueryGivesNullForNoRowAndFailsForTwo) {
-    SKIP_IF_UNSUPPORTED(setupCode_);
+    ASSERT_SUPPORTED(setupCode_);
     SqlKit::Rows rows = Query("SELECT a, (SELECT y FROM s WHERE s.x = t.a) FROM t WHERE a <= 4");
-    SKIP_IF_UNSUPPORTED(kit_->lastCode());
+    ASSERT_SUPPORTED(kit_->lastCode());
     const SqlKit::Rows want{{"1", "1"}, {"2", "NULL"}, {"3", "2"}, {"4", "NULL"}};
     EXPECT_EQ(Sorted(rows), want);
     Query("SELECT a, (SELECT x FROM s) FROM t");
@@ -35,10 +35,10 @@ TEST_F(SubqueryTest, ScalarSubqueryGivesNullForNoRowAndFailsForTwo) {
 }
 
 TEST_F(SubqueryTest, InOverANullValueIsUnknownNotFalse) {
-    SKIP_IF_UNSUPPORTED(setupCode_);
+    ASSERT_SUPPORTED(setupCode_);
     // 3 IN (1, NULL, 2) is UNKNOWN: neither the predicate nor its negation keeps the row.
     SqlKit::Rows in = Query("SELECT a FROM t WHERE 3 IN (SELECT y FROM s)");
-    SKIP_IF_UNSUPPORTED(kit_->lastCode());
+    ASSERT_SUPPORTED(kit_->lastCode());
     EXPECT_TRUE(in.empty());
     EXPECT_TRUE(Query("SELECT a FROM t WHERE NOT (3 IN (SELECT y FROM s))").empty());
     const SqlKit::Rows one = Query("SELECT a FROM t WHERE 2 IN (SELECT y FROM s) AND a = 1");
@@ -46,10 +46,10 @@ TEST_F(SubqueryTest, InOverANullValueIsUnknownNotFalse) {
 }
 
 TEST_F(SubqueryTest, CorrelatedInFollowsTheOuterValue) {
-    SKIP_IF_UNSUPPORTED(setupCode_);
+    ASSERT_SUPPORTED(setupCode_);
     // Rows 1 and 2 share b = 1 (the cached values serve the second); row 3 changes it.
     SqlKit::Rows rows = Query("SELECT a FROM t WHERE a IN (SELECT x FROM s WHERE s.y = t.b)");
-    SKIP_IF_UNSUPPORTED(kit_->lastCode());
+    ASSERT_SUPPORTED(kit_->lastCode());
     EXPECT_EQ(Sorted(rows), (SqlKit::Rows{{"1"}, {"3"}}));
 }
 
