@@ -31,9 +31,6 @@ class LargeAttributeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db_->delegate()->setKeySources([] { return int64_t{0}; }, [this] { return ++nextLocalId_; });
-        // The streams keep each value's length beside it.
-        exec(u"alter table test_1_0_order add \"notes_length\" decimal(20,0)");
-        exec(u"alter table test_1_0_order add \"photo_length\" decimal(20,0)");
         exec(u"insert into test_1_0_order (\"id\",\"customer\",\"pending\",\"_pc\",\"_ds\",\"_rc\",\"_rp\",\"_rf\","
              u"\"notes_length\",\"photo_length\") values (1,'Ana',0,'N',0,0,0,0,-1,-1)");
         const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(db_->entity(u"Order")->delegate());

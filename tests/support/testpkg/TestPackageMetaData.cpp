@@ -252,6 +252,9 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                      .add({u"customer", u"customer", ZYRDataType::STRING, u"varchar(40)"})
                      .add({u"notes", u"notes", ZYRDataType::BIG_STRING, u"long varchar"})
                      .add({u"photo", u"photo", ZYRDataType::BIG_BINARY, u"long binary"})
+                     // Each large value's length beside it, as generated metadata declares it.
+                     .add({u"notesLength", u"notes_length", ZYRDataType::DECIMAL, u"decimal(20,0)"})
+                     .add({u"photoLength", u"photo_length", ZYRDataType::DECIMAL, u"decimal(20,0)"})
                      .add(kReplicatedColumns)
                      .relation(u"lines", u"OrderLine", true, u"order", nullptr, u"all")
                      .build();
