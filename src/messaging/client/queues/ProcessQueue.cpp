@@ -33,12 +33,10 @@ CqdcaProcessQueue::~CqdcaProcessQueue() {
 
 void CqdcaProcessQueue::JoinFinishedThread() {
     std::lock_guard<std::mutex> lock(threadMutex_);
-    if (!thread_.joinable()) {
-    } else if (thread_.get_id() != std::this_thread::get_id()) {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
-    } else {
+    else if (thread_.joinable())
         thread_.detach();  // asked from the queue thread itself (inside a callback): it is ending already
-    }
     threadId_.store(std::thread::id{});
 }
 
