@@ -272,6 +272,10 @@ TEST_F(ClientQueueTest, ABoundedLoadIsDeliveredWithoutLossOrDuplicates) {
 }
 
 TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) {
+    // The child must start from a process that only this test has used: threads and locks that earlier tests
+    // left in a shared process do not survive the fork.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1)
+        GTEST_SKIP() << "runs in a process of its own";
     Backend backend;
     MsgServer server([&](const RmiRequest& r) {
         std::this_thread::sleep_for(20ms);  // slow enough that the child dies in the middle of the queue
