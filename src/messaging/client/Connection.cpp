@@ -8,6 +8,7 @@
 
 #include "messaging/client/ClientConfig.h"
 #include "messaging/client/ClientConfigHelpers.h"
+#include "messaging/client/InternalCalls.h"
 #include "messaging/client/transport/HttpComm.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/CqdBinary.h"
@@ -111,6 +112,7 @@ void InitQdClientLibrary() {
         temp += "/";
         DeleteFilesMatching(temp.GetString(), "*.*");
         (void)CqdBinary::CleanOldFiles();  // cookie data a previous run fetched and never released
+        qd::InstallCookieStreamFunctions();
         CqdCALog::InitGlobalLog();
         TMSetDebugLogSink([](UI32 level, const char* line) {
             std::string text = line != nullptr ? line : "";
@@ -279,6 +281,7 @@ void CqdConnection::SaveUrlPrefix(const std::string& url) {
 }
 
 void CqdConnection::releaseTransport() {
+    std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
     if (session_) {
         (void)TLEndSession(session_.get());
         (void)TLDestroySession(&session_);
@@ -359,8 +362,11 @@ I32 CqdConnection::Connect() {
     }
     HttpTransportParams transport;
     transport.protocol = GetConfiguredProtocolType() == kHttpProtocolHttps ? kHttpProtocolHttps : kHttpProtocolHttp;
-    if (CMACreate(transport, params_->server.c_str(), params_->port, &channel_) != 0)
-        return fail(kConnErrNoServer);
+    {
+        std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
+        if (CMACreate(transport, params_->server.c_str(), params_->port, &channel_) != 0)
+            return fail(kConnErrNoServer);
+    }
     if (CryptInit(0) != 0)
         return fail(kConnErrCryptInit);
     if (CreateCryptProvider(&provider_) != 0) {
@@ -368,8 +374,11 @@ I32 CqdConnection::Connect() {
         return fail(kConnErrCryptProvider);
     }
     providerCreated_ = true;
-    if (TLCreateSession(provider_.get(), nullptr, nullptr, &session_) != 0)
-        return fail(kConnErrSessionInit);
+    {
+        std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
+        if (TLCreateSession(provider_.get(), nullptr, nullptr, &session_) != 0)
+            return fail(kConnErrSessionInit);
+    }
     if (const I32 rc = applySessionSettings(); rc != 0)
         return rc;
 
@@ -443,12 +452,21 @@ I32 CqdConnection::runAttempts(const std::string& configuredPrefix, const std::s
             }
         }
         if (rc != TLERR_Timeout && !lastAttempt) {
-            (void)CMARelease(&channel_);
             HttpTransportParams transport;
             transport.protocol =
                 GetConfiguredProtocolType() == kHttpProtocolHttps ? kHttpProtocolHttps : kHttpProtocolHttp;
-            if (CMACreate(transport, params_->server.c_str(), params_->port, &channel_) == 0) {
-                if (TLSetSetting(s, TLSET_Channel, channel_.get()) != 0)
+            I32 created = 0;
+            I32 channelSet = 0;
+            {
+                // The session never points at a channel that is gone.
+                std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
+                (void)CMARelease(&channel_);
+                created = CMACreate(transport, params_->server.c_str(), params_->port, &channel_);
+                if (created == 0)
+                    channelSet = TLSetSetting(s, TLSET_Channel, channel_.get());
+            }
+            if (created == 0) {
+                if (channelSet != 0)
                     return failConnect(kConnErrSetChannel);
                 ++index;
                 continue;
@@ -475,7 +493,10 @@ I32 CqdConnection::verifyAndStoreKeys(const std::string& url) {
             // Nothing may go out under a key that was not trusted.
             (void)TLSuppressHttpErrorCallback(s, false);
             (void)TLEndSession(s);
-            (void)TLDestroySession(&session_);
+            {
+                std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
+                (void)TLDestroySession(&session_);
+            }
             return fail(kConnErrKeyVerification);
         }
         (void)SetServerPublicKeyProperty(key.c_str(), this);
@@ -636,19 +657,27 @@ I32 CqdConnection::WaitForResponse() {
 void CqdConnection::StopOutstandingRequest() {
     QdLogf(CqdCALog::eLevel1, "CqdConnection::StopOutstandingRequest(): mbUserCancelled = true");
     mbUserCancelled = true;
+    // The owning thread may be dropping the session and its channel at this moment.
+    std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
     if (TLSession* s = session_.get())
         (void)TLCloseRequest(s);
 }
 
 void CqdConnection::Disconnect() {
     connected_ = false;
-    if (session_) {
-        (void)TLEndSession(session_.get());
-        (void)TLDestroySession(&session_);
+    {
+        std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
+        if (session_) {
+            (void)TLEndSession(session_.get());
+            (void)TLDestroySession(&session_);
+        }
     }
     ReleaseConnectionId();
-    if (channel_)
-        (void)CMARelease(&channel_);
+    {
+        std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
+        if (channel_)
+            (void)CMARelease(&channel_);
+    }
     if (providerCreated_) {
         provider_.reset();
         (void)CryptCleanup(0);

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -198,6 +199,8 @@ class CqdConnection {
     bool channelAdapterStarted_ = false;
     std::atomic<bool> mbUserCancelled{false};
     std::unique_ptr<CqdConnectionParams> params_;
+    // Held while session_ or channel_ is made or dropped, and by StopOutstandingRequest from another thread.
+    std::mutex lifetimeMutex_;
     std::unique_ptr<HttpCommMgr> channel_;
     std::unique_ptr<TLSession> session_;
     std::unique_ptr<CryptProvider> provider_;

@@ -46,6 +46,26 @@ void CqdInternalCalls::GetStreamData(const std::string& cookie, long start, unsi
     }
 }
 
+void InstallCookieStreamFunctions() {
+    CookieStreamFunctions functions;
+    functions.fetch = [](CqdConnection* connection, UI32 cookie, UI32 offset, UI32 count,
+                         std::vector<uint8_t>& out) -> I32 {
+        CqdInternalCalls calls(connection);
+        unsigned long got = count;
+        calls.GetStreamData(CqdInternalCalls::CookieText(cookie), static_cast<long>(offset), got, &out);
+        return GetLastErr()->ErrorCode();
+    };
+    functions.release = [](CqdConnection* connection, UI32 cookie) {
+        CqdInternalCalls calls(connection);
+        calls.ReleaseCookie(CqdInternalCalls::CookieText(cookie));
+    };
+    SetCookieStreamFunctions(functions);
+}
+
+std::string CqdInternalCalls::CookieText(UI32 cookie) {
+    return std::to_string(cookie);
+}
+
 void CqdInternalCalls::Echo() {
     GetLastErr()->Clear();
     CqdRequestOptions options;

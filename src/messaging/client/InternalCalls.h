@@ -23,6 +23,11 @@ class CqdInternalCalls : public CqdObject {
 
     // The internal object that serves `cookie`.
     static const char* ObjectFor(const std::string& cookie);
+    // The text form of a binary value's cookie in these calls: the number in decimal.
+    static std::string CookieText(UI32 cookie);
 };
+
+// Lets cookie binaries fetch and release their data through these calls (run by the library's start).
+void InstallCookieStreamFunctions();
 
 }  // namespace qd

@@ -6,7 +6,122 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "messaging/common/LastError.h"
 #include "messaging/common/Paths.h"
+#include "messaging/common/StreamWrapper.h"
+
+namespace {
+
+using qd::kErrInvalidParamList;
+using qd::kErrStreamTruncated;
+using qd::kErrStreamWrite;
+
+std::mutex g_cookieMutex;  // guards g_cookieFunctions
+CookieStreamFunctions g_cookieFunctions;
+
+CookieStreamFunctions cookieFunctions() {
+    std::lock_guard<std::mutex> lock(g_cookieMutex);
+    return g_cookieFunctions;
+}
+
+// Writes all of `bytes`; false on any failure.
+bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetCookieStreamFunctions(CookieStreamFunctions functions) {
+    std::lock_guard<std::mutex> lock(g_cookieMutex);
+    g_cookieFunctions = functions;
+}
+
+I32 CqdBinary::Materialize() {
+    if (!cookie_)
+        return ERR_Success;
+    const CookieStreamFunctions functions = cookieFunctions();
+    if (functions.fetch == nullptr || cookieConnection_ == nullptr) {
+        QD_SET_LAST_ERR(kErrInvalidParamList, "the value is still held by the server", 0, nullptr);
+        return kErrInvalidParamList;
+    }
+    const UI32 cookie = *cookie_;
+    const std::string path = CookieFilePath(cookie);
+    // Owner-only, and never through a link planted under the name.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        QD_SET_LAST_ERR(kErrStreamWrite, path.c_str(), 0, nullptr);
+        return kErrStreamWrite;
+    }
+    I32 rc = ERR_Success;
+    UI32 offset = 0;
+    std::vector<uint8_t> window;
+    while (rc == ERR_Success && offset < cookieSize_) {
+        window.clear();
+        const UI32 wanted = std::min(kCookieFetchWindow, cookieSize_ - offset);
+        rc = functions.fetch(cookieConnection_, cookie, offset, wanted, window);
+        if (rc != ERR_Success)
+            break;
+        if (window.empty() || window.size() > wanted) {
+            rc = kErrStreamTruncated;
+            QD_SET_LAST_ERR(rc, "the server's data do not match the cookie's size", 0, nullptr);
+            break;
+        }
+        if (!writeAll(fd, window)) {
+            rc = kErrStreamWrite;
+            QD_SET_LAST_ERR(rc, path.c_str(), 0, nullptr);
+            break;
+        }
+        offset += static_cast<UI32>(window.size());
+    }
+    if (::close(fd) != 0 && rc == ERR_Success) {
+        rc = kErrStreamWrite;
+        QD_SET_LAST_ERR(rc, path.c_str(), 0, nullptr);
+    }
+    auto file = std::make_unique<ECFile>();
+    if (rc == ERR_Success && file->Open(path.c_str(), "rb") != 0) {
+        rc = kErrStreamWrite;
+        QD_SET_LAST_ERR(rc, path.c_str(), 0, nullptr);
+    }
+    if (rc != ERR_Success) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return rc;
+    }
+    stream_ = std::move(file);
+    fetchedCookie_ = cookie;
+    cookie_.reset();
+    position_ = 0;
+    streamRead_ = false;
+    return ERR_Success;
+}
+
+void CqdBinary::ReleaseCookie() {
+    const std::optional<UI32> cookie = cookie_ ? cookie_ : fetchedCookie_;
+    if (!cookie)
+        return;
+    const CookieStreamFunctions functions = cookieFunctions();
+    if (functions.release != nullptr && cookieConnection_ != nullptr)
+        functions.release(cookieConnection_, *cookie);
+    if (fetchedCookie_) {
+        stream_.reset();  // closes the file before it goes
+        std::error_code ignored;
+        std::filesystem::remove(CookieFilePath(*fetchedCookie_), ignored);
+        fetchedCookie_.reset();
+    }
+}
 
 void CqdBinary::SetData(const void* bytes, UI32 size, bool, bool) {
     stream_.reset();
@@ -35,7 +150,7 @@ UI32 CqdBinary::GetSize() {
 }
 
 const uint8_t* CqdBinary::GetData() {
-    if (cookie_)
+    if (cookie_ && Materialize() != ERR_Success)
         return nullptr;
     if (stream_) {
         std::vector<uint8_t> all;
@@ -61,6 +176,10 @@ void CqdBinary::Rewind() {
 I32 CqdBinary::Read(void* buffer, UI32* size) {
     if (size == nullptr || (buffer == nullptr && *size > 0))
         return ERR_Failure;
+    if (cookie_ && Materialize() != ERR_Success) {
+        *size = 0;
+        return ERR_Failure;
+    }
     if (stream_) {
         ETINT32 r = stream_->Read(buffer, static_cast<ETINT32>(std::min<UI32>(*size, 0x7FFFFFFF)));
         streamRead_ = true;

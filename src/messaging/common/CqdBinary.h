@@ -23,6 +23,24 @@ using QdBinaryStreamReader = CqdD2sStreamSource;
 
 // The name start of a cookie binary's local file.
 inline constexpr const char* kCookieFilePrefix = "QDCookie_";
+// A cookie binary's data are fetched from the server in windows of this many bytes.
+inline constexpr UI32 kCookieFetchWindow = 65536;
+
+namespace qd {
+class CqdConnection;
+}
+
+// How a cookie binary reaches the server that holds its data; the messaging client library installs them when it
+// starts (this library cannot call the connection itself). Any thread.
+struct CookieStreamFunctions {
+    // Up to `count` bytes at `offset` into `out` (fewer only at the end): 0, or the call's error (in the last
+    // error).
+    I32 (*fetch)(qd::CqdConnection* connection, UI32 cookie, UI32 offset, UI32 count,
+                 std::vector<uint8_t>& out) = nullptr;
+    // Tells the server to drop the cookie's data.
+    void (*release)(qd::CqdConnection* connection, UI32 cookie) = nullptr;
+};
+void SetCookieStreamFunctions(CookieStreamFunctions functions);
 
 class CqdBinary {
   public:
@@ -58,6 +76,16 @@ class CqdBinary {
     // The local file that holds the data of a cookie binary once fetched from the server: in the Caches folder,
     // named kCookieFilePrefix, the cookie in eight hexadecimal digits and ".dat".
     static std::string CookieFilePath(UI32 cookie);
+
+    // The connection a cookie value's data are fetched over (not owned; set by the parameter that held it).
+    void SetCookieConnection(qd::CqdConnection* connection) { cookieConnection_ = connection; }
+    // Fetches a cookie value's data into its local file (CookieFilePath) window by window; the value then reads
+    // from that file. 0 (also for a value that is no cookie), or the error code, in the last error too: 1724
+    // without a connection, 6400 when the server delivers less than the cookie's size. On failure the value stays
+    // a cookie and no partial file is left.
+    I32 Materialize();
+    // Tells the server to drop the data of the value's cookie (fetched or not) and removes the local file.
+    void ReleaseCookie();
     // Deletes the cookie files a previous run left behind (nothing else of the folder); at library start, before
     // any binary is fetched. The number deleted.
     static int CleanOldFiles();
@@ -68,6 +96,8 @@ class CqdBinary {
     std::unique_ptr<CqdD2sStreamSource> source_;
     std::optional<UI32> cookie_;
     UI32 cookieSize_ = 0;
+    qd::CqdConnection* cookieConnection_ = nullptr;
+    std::optional<UI32> fetchedCookie_;  // the cookie whose data the local file holds
     UI32 position_ = 0;        // read position in bytes_
     bool streamRead_ = false;  // Read has started on the stream
 };

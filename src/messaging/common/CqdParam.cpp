@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "messaging/common/BinaryFileStreamReader.h"
+#include "messaging/common/CqdParamList.h"
 #include "messaging/common/LastError.h"
 
 namespace qd {
@@ -247,9 +248,10 @@ I32 CqdParam::GetBinary(CqdBinary& out) const {
     }
     if (dataType_ != type(QdDataType::Binary) || stream_)
         return wrongType();
-    if (cookie_)
+    if (cookie_) {
         out.SetCookie(*cookie_, cookieSize_);
-    else
+        out.SetCookieConnection(list_ != nullptr ? list_->associatedConnection() : nullptr);
+    } else
         out.SetData(bytes_.data(), static_cast<UI32>(bytes_.size()));
     return ERR_Success;
 }

@@ -147,6 +147,49 @@ std::vector<uint32_t> MsgServer::fragmentSequence(const std::string& guid) const
     return it == fragmentSequence_.end() ? std::vector<uint32_t>{} : it->second;
 }
 
+uint32_t MsgServer::holdCookieData(std::vector<uint8_t> data) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint32_t cookie = nextCookie_++;
+    cookieData_[cookie] = std::move(data);
+    return cookie;
+}
+
+std::vector<uint32_t> MsgServer::releasedCookies() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return releasedCookies_;
+}
+
+// Called with mutex_ held: the internal object's cookie calls; nullopt for any other call.
+std::optional<RmiResponse> MsgServer::answerCookieCall(const RmiRequest& call) {
+    if (call.methodName != "GetStreamData" && call.methodName != "RemoveStreamData")
+        return std::nullopt;
+    const RmiParam* cookieText = findParam(call, "Cookie");
+    uint32_t cookie = 0;
+    try {
+        cookie = cookieText != nullptr ? static_cast<uint32_t>(std::stoul(cookieText->text)) : 0;
+    } catch (const std::exception&) {
+        cookie = 0;
+    }
+    auto data = cookieData_.find(cookie);
+    if (data == cookieData_.end())
+        return std::nullopt;  // not a cookie of this server's: the test's handler answers
+    if (call.methodName == "RemoveStreamData") {
+        releasedCookies_.push_back(cookie);
+        cookieData_.erase(data);
+        return RmiResponse{};
+    }
+    const RmiParam* start = findParam(call, "StartIdx");
+    const RmiParam* count = findParam(call, "ByteCount");
+    const auto& bytes = data->second;
+    const size_t from = std::min<size_t>(start != nullptr ? static_cast<size_t>(std::max<int64_t>(0, start->integer)) : 0,
+                                         bytes.size());
+    const size_t n = std::min<size_t>(count != nullptr ? static_cast<size_t>(std::max<int64_t>(0, count->integer)) : 0,
+                                      bytes.size() - from);
+    RmiResponse r;
+    r.params.push_back(rmiBinary("ReturnData", std::vector<uint8_t>(bytes.begin() + from, bytes.begin() + from + n)));
+    return r;
+}
+
 void MsgServer::scriptFault(MsgFault fault) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fault.kind == MsgFault::WrongKey)
@@ -315,6 +358,7 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         return refused;
     }
     std::optional<MsgFault> fault;
+    std::optional<RmiResponse> cookieAnswer;
     bool fragment = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -330,13 +374,17 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
             return dropped;
         }
         fragment = call->objectName == kInternalObject && takeFragment(*call);
+        if (call->objectName == kInternalObject)
+            cookieAnswer = answerCookieCall(*call);
     }
     changed_.notify_all();
     if (fault && fault->kind == MsgFault::SlowAnswer && !sleepUnlessStopping(fault->delayMs))
         return refused;
     const bool echo = call->objectName == kInternalObject && call->methodName == kEcho;
     RmiResponse response;
-    if (call->command == kCommandPoll)
+    if (cookieAnswer)
+        response = *cookieAnswer;
+    else if (call->command == kCommandPoll)
         response = answerPoll(*call);
     else if (!echo && !fragment)
         response = handler_(*call);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,6 +94,11 @@ class MsgServer {
     std::vector<uint8_t> fragmentContent(const std::string& guid) const;
     std::vector<uint32_t> fragmentSequence(const std::string& guid) const;
 
+    // Data the device fetches by cookie ("GetStreamData" windows of the internal object) until it releases them
+    // ("RemoveStreamData"); the new cookie. Calls naming other cookies go to the test's handler.
+    uint32_t holdCookieData(std::vector<uint8_t> data);
+    std::vector<uint32_t> releasedCookies() const;
+
     void scriptFault(MsgFault fault);
     // A second key pair that WrongKey answers the key exchange with.
     static const TmServerKey& otherKey();
@@ -103,6 +109,7 @@ class MsgServer {
     RmiResponse answerPoll(const RmiRequest& poll);
     void takeResults(const RmiRequest& poll);
     bool takeFragment(const RmiRequest& call);
+    std::optional<RmiResponse> answerCookieCall(const RmiRequest& call);
     bool sleepUnlessStopping(int ms);
 
     Handler handler_;
@@ -129,6 +136,9 @@ class MsgServer {
     std::map<std::string, std::map<uint32_t, std::vector<uint8_t>>> fragments_;
     std::map<std::string, std::vector<uint32_t>> fragmentSequence_;
     std::deque<MsgFault> faults_;
+    uint32_t nextCookie_ = 0x1000;
+    std::map<uint32_t, std::vector<uint8_t>> cookieData_;
+    std::vector<uint32_t> releasedCookies_;
     bool wrongKeyNext_ = false;
 
     HttpTestServer http_;  // last: it is stopped before the rest goes

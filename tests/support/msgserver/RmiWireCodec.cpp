@@ -164,6 +164,12 @@ void writeParam(std::vector<uint8_t>& out, const RmiParam& p) {
             out.insert(out.end(), p.text.begin(), p.text.end());
             return;
         case QdDataType::Binary:
+            if (p.cookie) {
+                out.push_back(static_cast<uint8_t>(qd::wire::BinaryForm::Cookie));
+                putBe(out, *p.cookie, 4);
+                putBe(out, p.cookieSize, 4);
+                return;
+            }
             out.push_back(static_cast<uint8_t>(qd::wire::BinaryForm::Inline));
             putBe(out, p.bytes.size(), 4);
             out.insert(out.end(), p.bytes.begin(), p.bytes.end());
@@ -254,6 +260,22 @@ RmiParam rmiText(const std::string& name, const std::string& value, uint8_t pass
     p.passType = passType;
     p.name = name;
     p.text = value;
+    return p;
+}
+
+RmiParam rmiBinary(const std::string& name, std::vector<uint8_t> bytes, uint8_t passType) {
+    RmiParam p;
+    p.dataType = static_cast<uint8_t>(QdDataType::Binary);
+    p.passType = passType;
+    p.name = name;
+    p.bytes = std::move(bytes);
+    return p;
+}
+
+RmiParam rmiCookieBinary(const std::string& name, uint32_t cookie, uint32_t size, uint8_t passType) {
+    RmiParam p = rmiBinary(name, {}, passType);
+    p.cookie = cookie;
+    p.cookieSize = size;
     return p;
 }
 

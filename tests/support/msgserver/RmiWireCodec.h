@@ -19,6 +19,8 @@ struct RmiParam {
     std::string text;            // types 0 and 26
     std::vector<uint8_t> bytes;  // types 6 (inline) and 25 (the chain joined)
     std::vector<size_t> chunks;  // type 25: the size of each chunk
+    std::optional<uint32_t> cookie;  // type 6 in cookie form: the data stay with the server
+    uint32_t cookieSize = 0;
 };
 
 struct RmiRequest {
@@ -49,6 +51,9 @@ std::vector<uint8_t> rmiEncodeResponse(const RmiResponse& response);
 // Shorthands for answer parameters.
 RmiParam rmiInt32(const std::string& name, int32_t value, uint8_t passType = 0);
 RmiParam rmiText(const std::string& name, const std::string& value, uint8_t passType = 0);
+RmiParam rmiBinary(const std::string& name, std::vector<uint8_t> bytes, uint8_t passType = 0);
+// A binary in cookie form: the device fetches its `size` bytes later by cookie.
+RmiParam rmiCookieBinary(const std::string& name, uint32_t cookie, uint32_t size, uint8_t passType = 0);
 // The error answer (type 108) with its five fields.
 RmiResponse rmiErrorAnswer(int32_t code, int32_t native, const std::string& message, const std::string& detail,
                            const std::string& source);

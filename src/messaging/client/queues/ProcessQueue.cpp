@@ -33,8 +33,10 @@ CqdcaProcessQueue::~CqdcaProcessQueue() {
 
 void CqdcaProcessQueue::JoinFinishedThread() {
     std::lock_guard<std::mutex> lock(threadMutex_);
-    if (thread_.joinable())
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
         thread_.join();
+    else if (thread_.joinable())
+        thread_.detach();  // asked from the queue thread itself (inside a callback): it is ending already
     threadId_.store(std::thread::id{});
 }
 
@@ -78,6 +80,7 @@ void CqdcaProcessQueue::RunQueueThread() {
 
 void CqdcaProcessQueue::Stop() {
     if (state_.load() != kStateRunning) {
+        JoinFinishedThread();  // a thread that has just left its loop may still be in its last callback
         QD_SET_LAST_ERR(kQdcaErrNotStarted, nullptr, 0, nullptr);
         return;
     }

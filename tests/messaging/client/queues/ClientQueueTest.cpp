@@ -111,6 +111,16 @@ struct Backend {
     }
 };
 
+// A backend behind a loopback server and a started-later client whose handler "Recorder" records the answers;
+// the client goes first when it ends.
+struct Rig {
+    Backend backend;
+    MsgServer server{[this](const RmiRequest& r) { return backend(r); }};
+    Recorder recorder;
+    RecordingClient client{server.port()};
+    Rig() { client.RegisterAsyncResponse(&recorder); }
+};
+
 class ClientQueueTest : public QueueTest {
   protected:
     long queue(qd::CqdcaClient& client, const char* method, int n, const char* handler = "Recorder",
@@ -135,11 +145,8 @@ class ClientQueueTest : public QueueTest {
 }  // namespace
 
 TEST_F(ClientQueueTest, RequestsQueuedWhileStoppedGoOutInOrderAfterStart) {
-    Backend backend;
-    MsgServer server([&](const RmiRequest& r) { return backend(r); });
-    Recorder recorder;
-    RecordingClient client(server.port());
-    client.RegisterAsyncResponse(&recorder);
+    Rig rig;
+    auto& [backend, server, recorder, client] = rig;
     std::vector<long> ids;
     for (int n = 0; n < 5; ++n)
         ids.push_back(queue(client, "Put", n));
@@ -168,13 +175,13 @@ TEST_F(ClientQueueTest, RequestsQueuedWhileStoppedGoOutInOrderAfterStart) {
 }
 
 TEST_F(ClientQueueTest, AHandlersRetryDelayHoldsTheHeadAndTheRetryCounterGrows) {
-    Backend backend;
-    backend.flakyFailures = 2;
-    MsgServer server([&](const RmiRequest& r) { return backend(r); });
-    Recorder recorder;
+    Rig rig;
+    auto& [backend, server, recorder, client] = rig;
+    {
+        std::lock_guard<std::mutex> lock(backend.mutex);
+        backend.flakyFailures = 2;
+    }
     recorder.retry(2, 1);
-    RecordingClient client(server.port());
-    client.RegisterAsyncResponse(&recorder);
     queue(client, "Flaky", 1);
     client.Start();
     ASSERT_TRUE(eventually([&] { return recorder.size() == 1; }));
@@ -219,11 +226,8 @@ TEST_F(ClientQueueTest, WithoutAHandlerOrWithAThrowingOneTheRequestIsDeleted) {
 }
 
 TEST_F(ClientQueueTest, ARetryableFailureBacksOffAndTheRequestGoesOutAgain) {
-    Backend backend;
-    MsgServer server([&](const RmiRequest& r) { return backend(r); });
-    Recorder recorder;
-    RecordingClient client(server.port());
-    client.RegisterAsyncResponse(&recorder);
+    Rig rig;
+    auto& [backend, server, recorder, client] = rig;
     client.Start();
     ASSERT_TRUE(eventually([&] { return polling(server); }));
     server.scriptFault(MsgFault{MsgFault::DropRequest});
@@ -238,11 +242,8 @@ TEST_F(ClientQueueTest, ARetryableFailureBacksOffAndTheRequestGoesOutAgain) {
 }
 
 TEST_F(ClientQueueTest, ABoundedLoadIsDeliveredWithoutLossOrDuplicates) {
-    Backend backend;
-    MsgServer server([&](const RmiRequest& r) { return backend(r); });
-    Recorder recorder;
-    RecordingClient client(server.port());
-    client.RegisterAsyncResponse(&recorder);
+    Rig rig;
+    auto& [backend, server, recorder, client] = rig;
     client.Start();
     constexpr int kRequests = 200;
     // Queued from two threads while the queue sends.
@@ -271,6 +272,10 @@ TEST_F(ClientQueueTest, ABoundedLoadIsDeliveredWithoutLossOrDuplicates) {
 }
 
 TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) {
+    // The child must start from a process that only this test has used: threads and locks that earlier tests
+    // left in a shared process do not survive the fork.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1)
+        GTEST_SKIP() << "runs in a process of its own";
     Backend backend;
     MsgServer server([&](const RmiRequest& r) {
         std::this_thread::sleep_for(20ms);  // slow enough that the child dies in the middle of the queue
@@ -319,11 +324,8 @@ TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) 
 }
 
 TEST_F(ClientQueueTest, DeviceToServerStreamsGoAheadInFragmentsThroughTheQueue) {
-    Backend backend;
-    MsgServer server([&](const RmiRequest& r) { return backend(r); });
-    Recorder recorder;
-    RecordingClient client(server.port());
-    client.RegisterAsyncResponse(&recorder);
+    Rig rig;
+    auto& [backend, server, recorder, client] = rig;
     qd::CqdConnection connection("127.0.0.1", server.port(), "0", nullptr, "", "user", "", false, false, false);
     struct Case {
         size_t size;
