@@ -1,6 +1,7 @@
 #include "platform/text/Utf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +9,55 @@ namespace platform {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
+
+// The ASCII fast paths take a 64-bit word at a time: eight bytes, or eight code units read as two words.
+constexpr std::size_t kWordBytes = sizeof(uint64_t);
+constexpr uint64_t kHighBitOfEachByte = 0x8080808080808080ull;       // set in a byte at 0x80 and above
+constexpr uint64_t kNonAsciiBitsOfEachUnit = 0xFF80FF80FF80FF80ull;  // set in a code unit above U+007F
+
+uint64_t loadWord(const void* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// How many of the eight bytes held in `word` (as loadWord read them) are ASCII before the first that is not.
+std::size_t leadingAscii(uint64_t word) {
+    const uint64_t high = word & kHighBitOfEachByte;
+    if (high == 0)
+        return kWordBytes;
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+}
+
+// Writes the eight bytes s[0..8) widened to eight code units at d and returns how many of them lead as ASCII; the
+// units from the first other byte on are meaningless and left for the caller to overwrite. The bytes are copied
+// out first, so the compiler need not reload them after each store through d.
+std::size_t widenAscii(const unsigned char* s, char16_t* d) {
+    unsigned char bytes[kWordBytes];
+    std::memcpy(bytes, s, sizeof bytes);
+    char16_t units[kWordBytes];
+    for (std::size_t k = 0; k < kWordBytes; ++k)
+        units[k] = bytes[k];
+    std::memcpy(d, units, sizeof units);
+    return leadingAscii(loadWord(bytes));
+}
+
+// Writes the code units s[0..8) as eight bytes at d when all of them are ASCII; otherwise writes nothing and
+// returns false.
+bool narrowAscii(const char16_t* s, char* d) {
+    char16_t units[kWordBytes];
+    std::memcpy(units, s, sizeof units);
+    if ((loadWord(units) | loadWord(units + 4)) & kNonAsciiBitsOfEachUnit)
+        return false;
+    char bytes[kWordBytes];
+    for (std::size_t k = 0; k < kWordBytes; ++k)
+        bytes[k] = static_cast<char>(units[k]);
+    std::memcpy(d, bytes, sizeof bytes);
+    return true;
+}
 
 // Decodes one UTF-8 sequence starting at s[i]. On success stores the code point and the length and returns true;
 // on failure stores the length of the maximal ill-formed subpart (at least 1) and returns false.
@@ -70,18 +120,16 @@ bool decode(std::string_view utf8, std::u16string& out, bool lossy) {
     char16_t* d = out.data();
     std::size_t i = 0;
     while (i < n) {
-        // ASCII runs, the common case: eight bytes at a time while no high bit is set.
-        while (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ull)
+        // ASCII runs, the common case: eight bytes at a time, keeping the ASCII that leads the word where a run
+        // ends. The whole word may be written: d never passes out.data() + i, and out has room for n units.
+        while (i + kWordBytes <= n) {
+            const std::size_t ascii = widenAscii(s + i, d);
+            d += ascii;
+            i += ascii;
+            if (ascii < kWordBytes)
                 break;
-            for (int k = 0; k < 8; ++k)
-                d[k] = s[i + k];
-            d += 8;
-            i += 8;
         }
-        while (i < n && s[i] < 0x80)
+        while (i < n && s[i] < 0x80)  // the last bytes, fewer than a word
             *d++ = s[i++];
         if (i >= n)
             break;
@@ -147,16 +195,10 @@ bool encode(std::u16string_view utf16, std::string& out, bool lossy) {
         // An ASCII run, as far as the block has room, without a check of the room per unit.
         const std::size_t room = static_cast<std::size_t>(block + kBlock - d);
         const std::size_t runEnd = i + std::min(room, n - i);
-        while (i + 4 <= runEnd) {
-            // Four code units at a time while none is above U+007F.
-            uint64_t units;
-            std::memcpy(&units, s + i, sizeof units);
-            if (units & 0xFF80FF80FF80FF80ull)
-                break;
-            for (int k = 0; k < 4; ++k)
-                d[k] = static_cast<char>(s[i + k]);
-            d += 4;
-            i += 4;
+        // Eight code units at a time while none is above U+007F.
+        while (i + kWordBytes <= runEnd && narrowAscii(s + i, d)) {
+            d += kWordBytes;
+            i += kWordBytes;
         }
         while (i < runEnd && s[i] < 0x80)
             *d++ = static_cast<char>(s[i++]);
@@ -201,12 +243,11 @@ bool isValidUtf8(std::string_view utf8) {
     std::size_t i = 0;
     while (i < n) {
         // ASCII runs, eight bytes at a time, as decode() takes them.
-        while (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ull)
+        while (i + kWordBytes <= n) {
+            const std::size_t ascii = leadingAscii(loadWord(s + i));
+            i += ascii;
+            if (ascii < kWordBytes)
                 break;
-            i += 8;
         }
         if (i >= n)
             break;

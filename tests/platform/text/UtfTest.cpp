@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/text/Utf.h"
@@ -100,6 +101,93 @@ TEST(Utf, LongTextsKeepEverySequenceWholeAcrossTheEncodersBlocks) {
     bad[4095] = char16_t(0xD800);
     EXPECT_FALSE(utf16ToUtf8(bad).has_value());
     EXPECT_EQ(u8(bad).substr(4095, 4), "\xEF\xBF\xBD" "a");
+}
+
+// The converters take ASCII eight bytes (or code units) at a time and everything else one sequence at a time. A
+// piece placed at each of the first 20 positions of an ASCII text, with ASCII or nothing after it, lands on every
+// place in a word and across word boundaries; the result must be what the piece gives alone (too short for the word
+// path) between the unchanged ASCII around it.
+std::string asciiRun(std::size_t start, std::size_t length) {
+    // Includes U+0000 and U+007F, the ends of the ASCII range, in varying lanes.
+    static const std::string pool = std::string("a\0Z\x7F", 4) + "bcdefghijklmnopqrstuvwxyz0123456789\x01{}~ ";
+    std::string run;
+    for (std::size_t k = 0; k < length; ++k)
+        run += pool[(start + k) % pool.size()];
+    return run;
+}
+
+template <typename Text>
+Text asciiAs(const std::string& ascii) {
+    return Text(ascii.begin(), ascii.end());
+}
+
+// `strict` and `lossy` convert a From text; `back` turns a strict result into From again.
+template <typename From, typename Strict, typename Lossy, typename Back>
+void expectConvertsAsAloneAtEveryPlace(const From& piece, Strict strict, Lossy lossy, Back back) {
+    using To = decltype(lossy(piece));
+    const std::optional<To> strictAlone = strict(piece);
+    const To lossyAlone = lossy(piece);
+    for (std::size_t position = 0; position < 20; ++position) {
+        for (std::size_t after : {std::size_t(0), std::size_t(11)}) {
+            SCOPED_TRACE(::testing::Message() << "at " << position << ", " << after << " after");
+            const std::string before8 = asciiRun(0, position), after8 = asciiRun(position, after);
+            const From text = asciiAs<From>(before8) + piece + asciiAs<From>(after8);
+            const To expected = asciiAs<To>(before8) + lossyAlone + asciiAs<To>(after8);
+            EXPECT_EQ(lossy(text), expected);
+            const std::optional<To> converted = strict(text);
+            ASSERT_EQ(converted.has_value(), strictAlone.has_value());
+            if (converted) {
+                EXPECT_EQ(*converted, expected);
+                EXPECT_EQ(back(*converted), text);
+            }
+        }
+    }
+}
+
+TEST(Utf, SequencesAtEveryPlaceOfTheWordPathConvertAsAlone) {
+    const std::string sequences[] = {
+        "\xC3\xB1",          // two bytes
+        "\xE2\x82\xAC",      // three bytes
+        "\xF0\x9F\x98\x80",  // four bytes: a surrogate pair
+        "\x80",              // lone continuation
+        "\xFF",              // never valid
+        "\xC0\xAF",          // overlong
+        "\xED\xA0\x80",      // surrogate in UTF-8
+        "\xE2\x82",          // truncated
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
+    };
+    const auto strict = [](const std::string& text) {
+        std::optional<std::u16string> converted = utf8ToUtf16(text);
+        EXPECT_EQ(isValidUtf8(text), converted.has_value());
+        return converted;
+    };
+    const auto lossy = [](const std::string& text) { return u16(text); };
+    const auto back = [](const std::u16string& text) { return utf16ToUtf8(text); };
+    for (const std::string& sequence : sequences) {
+        SCOPED_TRACE(::testing::PrintToString(sequence));
+        expectConvertsAsAloneAtEveryPlace(sequence, strict, lossy, back);
+    }
+}
+
+TEST(Utf, CodeUnitsAtEveryPlaceOfTheWordPathEncodeAsAlone) {
+    const std::u16string units[] = {
+        u"\u0080",                            // the first unit above ASCII
+        u"\u00FF",                            // a full low byte
+        u"\u0100",                            // ASCII in the low byte, not in the high one
+        u"\u7F7F",                            // the same, with 0x7F in both
+        u"\uFF7F",                            // a full high byte
+        u"\u20AC",                            // three bytes
+        u"\U0001F37A",                        // a surrogate pair
+        std::u16string(1, char16_t(0xD800)),  // unpaired surrogates
+        std::u16string(1, char16_t(0xDC00)),
+    };
+    const auto strict = [](const std::u16string& text) { return utf16ToUtf8(text); };
+    const auto lossy = [](const std::u16string& text) { return u8(text); };
+    const auto back = [](const std::string& text) { return utf8ToUtf16(text); };
+    for (const std::u16string& unit : units) {
+        SCOPED_TRACE(::testing::Message() << "unit " << std::hex << unsigned(unit[0]));
+        expectConvertsAsAloneAtEveryPlace(unit, strict, lossy, back);
+    }
 }
 
 TEST(Utf, NullLiteralIsEmpty) {
