@@ -501,9 +501,12 @@ std::string cvSyncInfoToText(const CVSyncInfo* info) {
             out += std::string(s.name) + (s.value ? "=1;" : "=0;");
     }
     if (!info->stream.empty()) {
-        out += "Stream=" + info->stream;
-        if (!info->streamParms.empty())
-            out += "{" + info->streamParms.str() + "}";
+        // A quoted stream value is kept whole, separators and braces included: it is written quoted again, or it
+        // would read back as other parameters or as a stream with parameters.
+        if (info->streamParms.empty())
+            out += "Stream=" + quoted(info->stream);
+        else
+            out += "Stream=" + info->stream + "{" + info->streamParms.str() + "}";
         out += ";";
     }
     if (!info->authParms.empty()) {
