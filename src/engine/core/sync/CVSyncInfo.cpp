@@ -69,7 +69,9 @@ bool splitNames(const std::string& text, std::vector<std::string>* out) {
 
 // A value as it can be written into parameter text: quoted when it could not be read back unquoted.
 std::string quoted(const std::string& value, char quote = 0) {
-    if (quote == 0 && (value.empty() || cvParmValueIsPlain(value.c_str(), static_cast<int>(value.size())) == 1)) {
+    // Bare, a parenthesis would open a group when the text is read back ("Publications=a(b"), as a brace does.
+    if (quote == 0 && (value.empty() || (cvParmValueIsPlain(value.c_str(), static_cast<int>(value.size())) == 1 &&
+                                         value.find_first_of("()") == std::string::npos))) {
         return value;
     }
     if (quote == 0) {
