@@ -1,5 +1,6 @@
 #include "objectlayer/json/ZYRJsonValue.h"
 
+#include <cmath>
 #include <typeinfo>
 
 #include "objectlayer/json/ZYRJsonArray.h"
@@ -276,7 +277,18 @@ ZYR_JSON_INTEGRAL_CONVERSIONS(Int, int32_t, toString_int)
 ZYR_JSON_INTEGRAL_CONVERSIONS(Long, int64_t, toString_long)
 #undef ZYR_JSON_INTEGRAL_CONVERSIONS
 
-// Float and double: ten decimals out.
+// Float and double: ten decimals out. A literal beyond the type's range is the JSON error "expected float"
+// (double): read as an infinity it would change the value without a word and write back as a text that no JSON
+// reader takes.
+namespace {
+template <class T>
+T finiteNumber(const ObjectPtr& value, T number, std::u16string_view kind) {
+    if (!std::isfinite(number))
+        throwExpected(kind, value);
+    return number;
+}
+}  // namespace
+
 ObjectPtr ZYRJsonValue::fromFloat(float value) {
     return numberValue(ZYRStringUtil::toString_float(value));
 }
@@ -284,11 +296,13 @@ ObjectPtr ZYRJsonValue::fromNullableFloat(const ObjectPtr& value) {
     return value ? fromFloat(ZYRNumberUtil::getFloat_n(value)) : nullptr;
 }
 float ZYRJsonValue::getFloat(const ObjectPtr& value) {
-    return ZYRNumberUtil::getFloat_s(numberLiteral(value));
+    return finiteNumber(value, ZYRNumberUtil::getFloat_s(numberLiteral(value)), u"float");
 }
 NumberPtr ZYRJsonValue::getNullableFloat(const ObjectPtr& value) {
     auto number = literalOf(value);
-    return number ? ZYRNumberUtil::getNullableFloat_d(ZYRNumberUtil::getFloat_s(number->value())) : nullptr;
+    return number ? ZYRNumberUtil::getNullableFloat_d(
+                        finiteNumber(value, ZYRNumberUtil::getFloat_s(number->value()), u"float"))
+                  : nullptr;
 }
 ObjectPtr ZYRJsonValue::fromDouble(double value) {
     return numberValue(ZYRStringUtil::toString_double(value));
@@ -297,11 +311,13 @@ ObjectPtr ZYRJsonValue::fromNullableDouble(const ObjectPtr& value) {
     return value ? fromDouble(ZYRNumberUtil::getDouble_n(value)) : nullptr;
 }
 double ZYRJsonValue::getDouble(const ObjectPtr& value) {
-    return ZYRNumberUtil::getDouble_s(numberLiteral(value));
+    return finiteNumber(value, ZYRNumberUtil::getDouble_s(numberLiteral(value)), u"double");
 }
 NumberPtr ZYRJsonValue::getNullableDouble(const ObjectPtr& value) {
     auto number = literalOf(value);
-    return number ? ZYRNumberUtil::getNullableDouble_d(ZYRNumberUtil::getDouble_s(number->value())) : nullptr;
+    return number ? ZYRNumberUtil::getNullableDouble_d(
+                        finiteNumber(value, ZYRNumberUtil::getDouble_s(number->value()), u"double"))
+                  : nullptr;
 }
 
 // Integer and decimal: the decimal's plain text; an absent value is the string utilities' NullArgumentException.

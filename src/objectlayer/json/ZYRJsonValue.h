@@ -19,9 +19,9 @@
 // string quoted and escaped); a missing or null value throws "missing required value" from the non-nullable getters
 // (except getArray / getObject, which give nullptr) and gives absent from the nullable ones. Number literals are
 // converted by ZYRNumberUtil; an Integer or Decimal literal that is not a number ("1-2") throws ZYRJsonException
-// "expected integer, found 1-2" (decimal); Base64 errors (ZYRBase64EncodingException) pass through; a date, time
-// or date-time text that does not read throws ZYRJsonException "expected date, found " (time, dateTime) + the
-// quoted text.
+// "expected integer, found 1-2" (decimal), a Float or Double one beyond the type's range "expected float, found
+// 1e39" (double); Base64 errors (ZYRBase64EncodingException) pass through; a date, time or date-time text that
+// does not read throws ZYRJsonException "expected date, found " (time, dateTime) + the quoted text.
 //
 // Threads: stateless; any thread.
 #pragma once

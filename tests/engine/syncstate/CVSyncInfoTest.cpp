@@ -171,6 +171,24 @@ TEST_F(SyncInfoTest, ProfileTextRoundTripsThroughTheRecord) {
     ASSERT_NE(back, nullptr) << TakeError();
     EXPECT_EQ(back->password.str(), "a;b c");
     EXPECT_EQ(back->version, "v");
+    info.publications = "a(dp=ay";  // a parenthesis opens a group when read bare
+    text = cvSyncInfoToText(&info);
+    back = cvSyncInfoFromText("prof", text.c_str(), -1);
+    ASSERT_NE(back, nullptr) << text << " " << TakeError();
+    EXPECT_EQ(back->publications, "a(dp=ay");
+
+    // So is a quoted stream value that holds separators and braces (it has no parameters of its own).
+    for (const char* stream : {"x;a=http{}, y", "tcp{host=h}"}) {
+        SCOPED_TRACE(stream);
+        CVSyncInfo streamed = Valid();
+        streamed.stream = stream;
+        text = cvSyncInfoToText(&streamed);
+        back = cvSyncInfoFromText("prof", text.c_str(), -1);
+        ASSERT_NE(back, nullptr) << text << " " << TakeError();
+        EXPECT_EQ(back->stream, stream);
+        EXPECT_TRUE(back->streamParms.empty());
+        EXPECT_EQ(cvSyncInfoToText(back.get()), text);
+    }
 }
 
 TEST_F(SyncInfoTest, BadProfileTextNamesTheProfileAndTheParameter) {

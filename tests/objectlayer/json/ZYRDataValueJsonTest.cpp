@@ -82,10 +82,12 @@ TEST(ZYRDataValueJsonTest, LettersAndMissingMembers) {
     EXPECT_EQ(ZYRDataValueJson::toJsonObject(nullptr), nullptr);
 }
 
-// A decimal read as not-a-number from a literal the reader keeps unchecked would write back as NaN, which no
-// JSON reader takes: such a literal is refused where it is read.
-TEST(ZYRDataValueJsonTest, NumberLiteralThatIsNotANumberIsRefused) {
-    for (const char16_t* text : {u"{\"?\":\"M\",\"=\":834019850948198-}", u"{\"?\":\"N\",\"=\":1e}"}) {
+// A decimal read as not-a-number, or a float or double read as an infinity, from a literal the reader keeps
+// unchecked would write back as a text no JSON reader takes: such a literal is refused where it is read.
+TEST(ZYRDataValueJsonTest, NumberLiteralTheTypeCannotHoldIsRefused) {
+    for (const char16_t* text :
+         {u"{\"?\":\"M\",\"=\":834019850948198-}", u"{\"?\":\"N\",\"=\":1e}",
+          u"{\"?\":\"F\",\"=\":2002062826282662833866283380311628266283380341811.25}", u"{\"?\":\"G\",\"=\":1e400}"}) {
         const auto object = ZYRJsonValue::getObject(ZYRJsonReader::read(text));
         EXPECT_THROW(ZYRDataValueJson::fromJsonObject(object), ZYRJsonException) << platform::u8(text);
     }

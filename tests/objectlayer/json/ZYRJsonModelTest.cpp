@@ -78,9 +78,9 @@ TEST(ZYRJsonObjectTest, KindErrorsNameTheValueFound) {
     EXPECT_EQ(jsonError([&] { object->getNullableInt(u"s"); }), u"expected number, found \"12\"");
 }
 
-// The reader keeps number literals unchecked; the decimal getters refuse one that is not a number instead of
-// taking it as not-a-number, which would write back as the literal NaN.
-TEST(ZYRJsonObjectTest, DecimalGettersRefuseLiteralsThatAreNotNumbers) {
+// The reader keeps number literals unchecked; the getters refuse one that their type cannot hold instead of taking
+// it as not-a-number or an infinity, which would write back as a text that no JSON reader takes.
+TEST(ZYRJsonObjectTest, NumberGettersRefuseLiteralsTheyCannotHold) {
     const auto object =
         ZYRJsonValue::getObject(ZYRJsonReader::read(u"{\"a\":1-2,\"b\":834019850948198-,\"c\":e,\"d\":-1.5e3}"));
     EXPECT_EQ(jsonError([&] { object->getInteger(u"a"); }), u"expected integer, found 1-2");
@@ -89,6 +89,15 @@ TEST(ZYRJsonObjectTest, DecimalGettersRefuseLiteralsThatAreNotNumbers) {
     EXPECT_EQ(jsonError([&] { object->getNullableInteger(u"a"); }), u"expected integer, found 1-2");
     EXPECT_EQ(object->getDecimal(u"d"), Decimal(-1500));
     EXPECT_FALSE(object->getNullableDecimal(u"missing").has_value());
+
+    // Float and double literals beyond the type's range are refused rather than read as infinities.
+    const auto wide = ZYRJsonValue::getObject(ZYRJsonReader::read(u"{\"f\":2.5e48,\"g\":-1e999,\"h\":3e38}"));
+    EXPECT_EQ(jsonError([&] { wide->getFloat(u"f"); }), u"expected float, found 2.5e48");
+    EXPECT_EQ(jsonError([&] { wide->getNullableFloat(u"g"); }), u"expected float, found -1e999");
+    EXPECT_EQ(jsonError([&] { wide->getDouble(u"g"); }), u"expected double, found -1e999");
+    EXPECT_EQ(jsonError([&] { wide->getNullableDouble(u"g"); }), u"expected double, found -1e999");
+    EXPECT_DOUBLE_EQ(wide->getDouble(u"f"), 2.5e48);
+    EXPECT_FLOAT_EQ(wide->getFloat(u"h"), 3e38f);
 }
 
 TEST(ZYRJsonObjectTest, FailedSetterLeavesObjectUnchanged) {

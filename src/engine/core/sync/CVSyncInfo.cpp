@@ -69,7 +69,9 @@ bool splitNames(const std::string& text, std::vector<std::string>* out) {
 
 // A value as it can be written into parameter text: quoted when it could not be read back unquoted.
 std::string quoted(const std::string& value, char quote = 0) {
-    if (quote == 0 && (value.empty() || cvParmValueIsPlain(value.c_str(), static_cast<int>(value.size())) == 1)) {
+    // Bare, a parenthesis would open a group when the text is read back ("Publications=a(b"), as a brace does.
+    if (quote == 0 && (value.empty() || (cvParmValueIsPlain(value.c_str(), static_cast<int>(value.size())) == 1 &&
+                                         value.find_first_of("()") == std::string::npos))) {
         return value;
     }
     if (quote == 0) {
@@ -501,9 +503,12 @@ std::string cvSyncInfoToText(const CVSyncInfo* info) {
             out += std::string(s.name) + (s.value ? "=1;" : "=0;");
     }
     if (!info->stream.empty()) {
-        out += "Stream=" + info->stream;
-        if (!info->streamParms.empty())
-            out += "{" + info->streamParms.str() + "}";
+        // A quoted stream value is kept whole, separators and braces included: it is written quoted again, or it
+        // would read back as other parameters or as a stream with parameters.
+        if (info->streamParms.empty())
+            out += "Stream=" + quoted(info->stream);
+        else
+            out += "Stream=" + info->stream + "{" + info->streamParms.str() + "}";
         out += ";";
     }
     if (!info->authParms.empty()) {
