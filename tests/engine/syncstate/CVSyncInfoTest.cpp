@@ -189,6 +189,18 @@ TEST_F(SyncInfoTest, ProfileTextRoundTripsThroughTheRecord) {
         EXPECT_TRUE(back->streamParms.empty());
         EXPECT_EQ(cvSyncInfoToText(back.get()), text);
     }
+
+    // A stream group opened by a parenthesis closes only on a parenthesis, so it is written back as it came:
+    // in braces its inner "}" would end the group early.
+    text = "Stream=tcp(host=h};port=1);";
+    back = cvSyncInfoFromText("prof", text.c_str(), -1);
+    ASSERT_NE(back, nullptr) << TakeError();
+    EXPECT_EQ(back->stream, "tcp");
+    EXPECT_EQ(back->streamParms.str(), "host=h};port=1");
+    const std::string again = cvSyncInfoToText(back.get());
+    back = cvSyncInfoFromText("prof", again.c_str(), -1);
+    ASSERT_NE(back, nullptr) << again << " " << TakeError();
+    EXPECT_EQ(back->streamParms.str(), "host=h};port=1");
 }
 
 TEST_F(SyncInfoTest, BadProfileTextNamesTheProfileAndTheParameter) {

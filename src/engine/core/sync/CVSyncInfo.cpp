@@ -459,6 +459,7 @@ std::unique_ptr<CVSyncInfo> cvSyncInfoFromText(const char* profileName, const ch
         if (rc == kCVParmOk) {
             info->stream = head;
             info->streamParms.assign(inner);
+            info->streamOpener = p->value[std::strlen(head)];
         } else if (rc == kCVParmNone) {
             info->stream = p->value;
         } else {
@@ -508,7 +509,8 @@ std::string cvSyncInfoToText(const CVSyncInfo* info) {
         if (info->streamParms.empty())
             out += "Stream=" + quoted(info->stream);
         else
-            out += "Stream=" + info->stream + "{" + info->streamParms.str() + "}";
+            out += "Stream=" + info->stream + info->streamOpener + info->streamParms.str() +
+                   (info->streamOpener == '(' ? ')' : '}');
         out += ";";
     }
     if (!info->authParms.empty()) {

@@ -44,6 +44,7 @@ struct CVSyncInfo {
     std::string version;       // "ScriptVersion"
     std::string stream;        // "Stream" before its braces
     CVSecretText streamParms;  // the braces part of "Stream"
+    char streamOpener = '{';   // what opened that part: '{' or '(' (each closes only its own kind)
     void* clientWords[2] = {};
     uint8_t uploadOnly = 0;
     uint8_t downloadOnly = 0;
