@@ -29,8 +29,9 @@ class ZYRSynchronizationGroupImpl final : public platform::Object, public ZYRSyn
     void setEnableSIS(bool enable) override { sisSubscription_->setEnable(enable); }
     int32_t interval() const override { return sisSubscription_->interval(); }
     void setInterval(int32_t interval) override { sisSubscription_->setInterval(interval); }
-    // Takes the client id again, sets protocol "TCN", the address and application name of the synchronisation
-    // profile ("address", none by default; "appname", "zyr" by default), and saves the row.
+    // Takes the client id again (the empty text while the key generator has none, as when the group is built),
+    // sets protocol "TCN", the address and application name of the synchronisation profile ("address", none by
+    // default; "appname", "zyr" by default), and saves the row: inserted when new, updated when changed.
     void save() override;
     // The names of the group's entities, in metadata order.
     std::shared_ptr<ZYRStringList> getEntityNames() const override;
