@@ -43,6 +43,7 @@ class ZYRLocalStorage;
 class ZYRLocalTransaction;
 class ZYROnlineLoginStatus;
 class ZYRPendingObject;
+class ZYRQuery;
 class ZYRJsonObject;
 class ZYRSyncStatusListener;
 class ZYRSynchronizationContext;
@@ -162,18 +163,27 @@ class ZYRDatabaseDelegate : public platform::Object {
     void cancelPendingOperations(const std::optional<std::u16string>& group);
     void cancelPendingOperations() { cancelPendingOperations(std::nullopt); }
 
+    // The change log objects that match the query: the finder of the class delegate "ChangeLogImpl" (its failures
+    // pass on; ZYRPersistenceException when the package has no such class). Defined with the entity layer
+    // (objectlayer/persistence), which its callers link.
+    std::shared_ptr<ZYRObjectList> getChangeLogs(const std::shared_ptr<ZYRQuery>& query) const;
+
     // Server push messages ("tcn": the server asks for a synchronisation; "asyncReplayCompleted"): kept in
     // pushMessages(), then, unless meant for another remote id, offered to the callback handler (status 8 with the
     // user context "server notification", or 7) and, when it agrees, queued as one asynchronous background
     // request for the message's groups. "reregister" in "ZYRObjCmd" only tells the handler the subscription
     // ended. Exceptions of the handler and of the queueing pass on.
     virtual void handleRbsPushMessage(const std::shared_ptr<ZYRJsonMessage>& message);
-    // The remote id the server gave the package: the kept one, else the remote-id source's (the package's key
-    // generator; "." means none yet, and is asked again next time). nullopt while none is known; a failing source
+    // The remote id the server gave the package: the kept one, else that of the first row of the package's key
+    // generator ("." means none yet, and is asked again next time). nullopt while none is known; a failing source
     // is traced and logged, never raised.
     std::optional<std::u16string> getRemoteId() const;
-    using RemoteIdSource = std::function<std::optional<std::u16string>()>;
+    // The remote ids of the key generator's rows, in its order: installed with the package's key generator; empty
+    // without one.
+    using RemoteIdSource = std::function<std::vector<std::optional<std::u16string>>()>;
     void setRemoteIdSource(RemoteIdSource source);
+    // The source's answer (its failures pass on).
+    std::vector<std::optional<std::u16string>> keyGeneratorRemoteIds() const;
 
     // Re-keys the package database with a new random key of 256 bits (192 or 128 when a longer one cannot be made),
     // as hexadecimal text. Raises 21999 when no key could be made; the re-keying's failures pass on.

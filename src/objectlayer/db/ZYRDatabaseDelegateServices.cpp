@@ -41,6 +41,15 @@ void ZYRDatabaseDelegate::setRemoteIdSource(RemoteIdSource source) {
     remoteIdSource_ = std::move(source);
 }
 
+std::vector<std::optional<std::u16string>> ZYRDatabaseDelegate::keyGeneratorRemoteIds() const {
+    RemoteIdSource source;
+    {
+        std::lock_guard<std::mutex> hold(remoteIdMutex_);
+        source = remoteIdSource_;
+    }
+    return source ? source() : std::vector<std::optional<std::u16string>>{};
+}
+
 std::optional<std::u16string> ZYRDatabaseDelegate::getRemoteId() const {
     RemoteIdSource source;
     {
@@ -50,7 +59,8 @@ std::optional<std::u16string> ZYRDatabaseDelegate::getRemoteId() const {
         source = remoteIdSource_;
     }
     try {
-        auto id = source();
+        const auto ids = source();
+        auto id = ids.empty() ? std::nullopt : ids.front();
         if (!id || *id == kNoRemoteId)
             return std::nullopt;
         std::lock_guard<std::mutex> hold(remoteIdMutex_);

@@ -147,6 +147,14 @@ void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& p
                 throw missing(u"local");
             return generator->generateId();
         });
+    delegate.setRemoteIdSource([packageName] {
+        std::vector<std::optional<std::u16string>> ids;
+        if (const auto generator = ZYRKeyGenerator::getObjectInstance(packageName)) {
+            for (const auto& row : generator->findAll())
+                ids.push_back(row->remoteId());
+        }
+        return ids;
+    });
     delegate.setInitialSyncCheck([packageName] {
         const auto generator = ZYRKeyGenerator::getObjectInstance(packageName);
         return generator && generator->initSync();

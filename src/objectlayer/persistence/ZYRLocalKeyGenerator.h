@@ -75,8 +75,9 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
     Clock clock_;
 };
 
-// Installs the package's registered generators as the database delegate's key sources, and the server
-// generator's initSync as its check whether a synchronisation must be initial. A package without a registered
+// Installs the package's registered generators as the database delegate's key sources, the server generator's
+// rows as its source of remote ids, and the server generator's initSync as its check whether a synchronisation
+// must be initial. A package without a registered
 // generator of a kind raises ZYRPersistenceException 21012 when such a key is asked for.
 void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName);
 

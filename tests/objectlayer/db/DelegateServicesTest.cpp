@@ -9,6 +9,8 @@
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/WrapperTestSupport.h"
 #include "objectlayer/db/ZYRSynchronizationParameterRows.h"
+#include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
+#include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/util/ZYRArrayList.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "objectlayer/trace/TraceTestSupport.h"
@@ -37,13 +39,13 @@ TEST_F(DelegateServicesTest, TheRemoteIdIsKeptOnceTheSourceHasOne) {
     EXPECT_EQ(delegate()->getRemoteId(), std::nullopt);
     int asked = 0;
     std::u16string answer = u".";
-    delegate()->setRemoteIdSource([&]() -> std::optional<std::u16string> {
+    delegate()->setRemoteIdSource([&]() -> std::vector<std::optional<std::u16string>> {
         ++asked;
         if (answer == u"fail")
             throw ZYRPersistenceException(1, u"no key generator table");
-        return answer;
+        return {answer, std::u16string(u"R-2")};
     });
-    EXPECT_EQ(delegate()->getRemoteId(), std::nullopt) << "\".\" is no remote id yet";
+    EXPECT_EQ(delegate()->getRemoteId(), std::nullopt) << "\".\" in the first row is no remote id yet";
     answer = u"fail";
     EXPECT_EQ(delegate()->getRemoteId(), std::nullopt) << "a failing source is not raised";
     answer = u"R-17";
@@ -85,6 +87,30 @@ TEST_F(DelegateServicesTest, TheSynchronizationTraceLine) {
               std::string::npos)
         << trace;
     EXPECT_NE(trace.find("CVRemoteId<R-1> SynchronizationGroup<C> UserContext<ctx>"), std::string::npos);
+}
+
+TEST_F(DelegateServicesTest, ChangeLogsAreFoundByTheChangeLogClassDelegate) {
+    EXPECT_THROW((void)delegate()->getChangeLogs(ZYRQuery::getInstance()), ZYRPersistenceException)
+        << "a package without a change log class";
+    for (const char16_t* sql : {u"insert into co_clientonlyitem (\"id\", \"text\") values (1, 'a')",
+                                u"insert into co_clientonlyitem (\"id\", \"text\") values (2, 'b')"}) {
+        auto wrapper = db_->getConnectionWrapper();
+        auto statement = wrapper->prepareStatement(sql);
+        statement->execute();
+        statement->close();
+        wrapper->releaseToPool();
+    }
+    // A change log class over the client-only table.
+    auto changeLogs = std::make_shared<ZYRLocalEntityDelegate>();
+    changeLogs->setMetaData(db_->entity(u"ClientOnlyItem"));
+    changeLogs->setDbDelegate(delegate());
+    changeLogs->setDatabase(db_);
+    changeLogs->setClazz(&testpkg::kTestEntityClass);
+    changeLogs->setName(u"ZYR_TESTChangeLogImpl");
+    delegate()->addDelegate(changeLogs, u"ChangeLogImpl");
+    const auto found = delegate()->getChangeLogs(ZYRQuery::getInstance());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->size(), 2);
 }
 
 TEST(SynchronizationParameterRows, OneListExpandsIntoOneRowPerElementAndTwoAreRefused) {

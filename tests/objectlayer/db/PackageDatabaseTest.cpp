@@ -70,7 +70,7 @@ TEST_F(PackageDatabaseTest, ProfilesAndDefaultsOfThePackage) {
     EXPECT_EQ(db_->onlineLoginStatus()->status(), ZYROnlineLoginStatus::ONLINE_LOGIN_PENDING);
     EXPECT_FALSE(db_->backgroundSyncStarted());
     EXPECT_TRUE(db_->messageListenerMap()->item(u"Customer"));
-    EXPECT_EQ(db_->messageListenerMap()->keys()->size(), 11);
+    EXPECT_EQ(db_->messageListenerMap()->keys()->size(), 11) << "one listener per entity";
 }
 
 TEST_F(PackageDatabaseTest, TheLockKindIsFixedAtTheManagersFirstUse) {

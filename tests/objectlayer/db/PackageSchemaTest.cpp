@@ -109,6 +109,22 @@ TEST(PackageSchema, SystemEntities) {
         EXPECT_FALSE(ZYRDatabaseDelegate::isSystemEntity(name)) << platform::u8(name);
 }
 
+TEST(PackageSchema, APublicationListsOriginalStateTablesOfPendingEntitiesButNotOfSystemEntities) {
+    auto business = entityOf(u"p_customer", {attribute(u"id", u"id", u"int"), attribute(u"pending", u"pending", u"tinyint")},
+                             {0});
+    auto system = entityOf(u"p_keygen", {attribute(u"id", u"id", u"int"), attribute(u"pending", u"pending", u"tinyint")},
+                           {0});
+    system->setName(std::u16string(u"XKeyGenerator"));
+    auto entities = ZYRObjectList::getInstance();
+    entities->add(business);
+    entities->add(system);
+    std::vector<std::u16string> statements;
+    ZYRDatabaseDelegate::createPublication(statements, std::u16string(u"g"), entities);
+    ASSERT_EQ(statements.size(), 1u);
+    EXPECT_EQ(platform::u8(statements[0]),
+              "create publication \"g\" ( table \"p_customer\", table \"p_customer_os\", table \"p_keygen\" )");
+}
+
 class TestPackageSchema : public ::testing::Test {
   protected:
     testing::TempHome home_;
@@ -133,7 +149,6 @@ TEST_F(TestPackageSchema, StatementsFollowRegistrationOrder) {
         "create table \"test_1_0_operationreplay\"",
         "create table \"test_1_0_packageproperties\"",
         "create table \"test_1_0_keygenerator\"",
-        "create table \"zyr_sis_subscription_os\"",
         "create table \"zyr_sis_subscription\"",
         "create table \"test_1_0_customerfindbyname_pull_pq\"",
         "create table \"co_test_1_0_localkeygenerator\"",
@@ -148,23 +163,22 @@ TEST_F(TestPackageSchema, StatementsFollowRegistrationOrder) {
         "create publication \"operationReplay\"",
     };
     EXPECT_EQ(heads, expected);
-    EXPECT_EQ(statements[21], ZYRLocalStorage::getCreateTableSql());
-    EXPECT_EQ(platform::u8(statements[15]),
+    EXPECT_EQ(statements[20], ZYRLocalStorage::getCreateTableSql());
+    EXPECT_EQ(platform::u8(statements[14]),
               "create table \"co_test_1_0_localkeygenerator\" (\"first_id\" decimal(20,0) null,\"last_id\" "
               "decimal(20,0) null,\"next_id\" decimal(20,0) null,\"remote_id\" varchar(300) null,\"batch_id\" "
               "decimal(20,0) null, primary key (\"remote_id\", \"batch_id\") , SYNCHRONIZE OFF)");
-    EXPECT_EQ(platform::u8(statements[20]),
+    EXPECT_EQ(platform::u8(statements[19]),
               "create table \"client_props\" (\"key\" varchar(255) not null , \"value\" varchar(255) not null , "
               "primary key(\"key\"), SYNCHRONIZE OFF)");
-    EXPECT_EQ(platform::u8(statements[22]),
+    EXPECT_EQ(platform::u8(statements[21]),
               "create publication \"default\" ( table \"test_1_0_customer\", table \"test_1_0_customer_os\", table "
               "\"test_1_0_customeraddress\", table \"test_1_0_customeraddress_os\", table "
               "\"test_1_0_customerfindbyname_pull_pq\" )");
-    // The subscription keeps pending changes but is a system entity: its original-state table is not published.
-    EXPECT_EQ(platform::u8(statements[23]),
+    EXPECT_EQ(platform::u8(statements[22]),
               "create publication \"system\" ( table \"test_1_0_packageproperties\", table "
               "\"test_1_0_keygenerator\", table \"zyr_sis_subscription\" )");
-    EXPECT_EQ(platform::u8(statements[24]),
+    EXPECT_EQ(platform::u8(statements[23]),
               "create publication \"operationReplay\" ( table \"test_1_0_operationreplay\" )");
     EXPECT_NE(statements[0].find(u", SYNCHRONIZE OFF)"), std::u16string::npos);
 }
@@ -217,7 +231,6 @@ TEST_F(TestPackageSchema, TheFirstConnectionCreatesTheDatabaseFromTheSchema) {
         {"test_1_0_keygenerator", kSynchronized, false, true},
         {"test_1_0_packageproperties", kDownloadOnly, false, true},
         {"zyr_sis_subscription", kSynchronized, false, true},
-        {"zyr_sis_subscription_os", kDownloadOnly, false, false},
         {"test_1_0_customerfindbyname_pull_pq", kSynchronized, true, false},
         {"co_test_1_0_localkeygenerator", kNoSync, false, false},
         {"client_props", kNoSync, false, false},

@@ -55,7 +55,7 @@ std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
             auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
             const std::u16string name = entity->name().value_or(u"");
             const auto self = std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this());
-            if (isReplicatedTestEntity(name))
+            if (hasReplicatedDelegate(name))
                 ZYREntityDelegate::delegateWithName(testClassName(name), &kReplicatedTestEntityClass, entity, delegate_,
                                                     self);
             else
@@ -87,6 +87,10 @@ std::shared_ptr<ReplicatedTestEntity> TestPackageDB::newReplicated(std::u16strin
 
 bool isReplicatedTestEntity(std::u16string_view entityName) {
     return entityName == u"Order" || entityName == u"OrderLine";
+}
+
+bool hasReplicatedDelegate(std::u16string_view entityName) {
+    return isReplicatedTestEntity(entityName) || entityName == u"SISSubscription";
 }
 
 std::u16string TestPackageDB::getSyncUsername() {

@@ -14,7 +14,9 @@
 //   OperationReplay           "test_1_0_operationreplay"
 //   PackageProperties         "test_1_0_packageproperties"
 //   KeyGenerator              "test_1_0_keygenerator"
-//   SISSubscription           "zyr_sis_subscription"       keeps pending changes (a system entity)
+//   SISSubscription           "zyr_sis_subscription"       the fixed subscription layout, client-only, keyed by
+//                                                          domain, package, group and client id; a replicated
+//                                                          entity delegate (ZYREntityDelegate), as generated
 //   CustomerFindByName        "test_1_0_customerfindbyname_pull_pq"  pull query of Customer by name
 //   LocalKeyGenerator         "co_test_1_0_localkeygenerator"  the local key generator's counter row
 //   Order                     "test_1_0_order"             replicated (ZYREntityDelegate, ReplicatedTestEntity):
@@ -62,6 +64,8 @@ inline constexpr ZYRClassReference kReplicatedTestEntityClass{u"ReplicatedTestEn
 
 // Whether the entity of that name is one of the replicated test entities.
 bool isReplicatedTestEntity(std::u16string_view entityName);
+// Whether its class delegate is a replicated entity delegate (the replicated entities and SISSubscription).
+bool hasReplicatedDelegate(std::u16string_view entityName);
 
 // The generated class name of a test entity ("ZYR_TEST" and the entity name), under which its class delegate is
 // known.

@@ -7,6 +7,7 @@
 #include "objectlayer/db/ZYRLocalTransaction.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
+#include "objectlayer/db/sync/ZYRReplayFinisher.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -20,52 +21,11 @@ namespace objectlayer {
 
 namespace {
 
+using package_guards::WriteTransaction;
+
 constexpr std::u16string_view kInitialSyncGroup = u"initialSync";
 constexpr std::u16string_view kUnsubscribeGroup = u"unsubscribe";
 constexpr std::u16string_view kClientOnlyPrefix = u"co_";
-
-// The write lock, the thread's connection and a transaction of its own unless one is open; commit() ends it,
-// anything else rolls it back, and the connection and lock are given back.
-class WriteTransaction {
-  public:
-    WriteTransaction(ZYRAbstractDBRBS& db, std::shared_ptr<ZYRConnectionWrapper> wrapper)
-        : lock_(db.dblock()), wrapper_(std::move(wrapper)) {
-        lock_->writeLock();
-        try {
-            if (!wrapper_->inTransaction())
-                transaction_ = wrapper_->beginTransaction();
-        } catch (...) {
-            wrapper_->releaseToPool();
-            lock_->unlock();
-            throw;
-        }
-    }
-    ~WriteTransaction() {
-        if (transaction_) {
-            try {
-                transaction_->rollback();
-            } catch (...) {
-                // The failure that ends the scope is the one reported.
-            }
-        }
-        wrapper_->releaseToPool();
-        lock_->unlock();
-    }
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-
-    ZYRConnectionWrapper& connection() const { return *wrapper_; }
-    void commit() {
-        if (transaction_)
-            transaction_->commit();
-        transaction_.reset();
-    }
-
-  private:
-    std::shared_ptr<ZYRReadWriteLockManager> lock_;
-    std::shared_ptr<ZYRConnectionWrapper> wrapper_;
-    std::shared_ptr<ZYRLocalTransaction> transaction_;
-};
 
 void runDelete(ZYRConnectionWrapper& connection, const std::u16string& sql) {
     const auto statement = connection.prepareStatement(sql);
@@ -96,7 +56,10 @@ void ZYRDatabaseDelegate::unsubscribe() {
     std::vector<std::u16string> statements;
     for (const auto& classDelegate : classDelegates_) {
         const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(classDelegate->metaData());
-        if (!classDelegate->isEntityDelegate() || !entity || entity->isClientOnly())
+        // Only the replicated entity delegates (the ones that finish replays); the subscription table is one of
+        // them although it is client-only.
+        if (!classDelegate->isEntityDelegate() || !entity ||
+            dynamic_cast<const ZYRReplayFinisher*>(classDelegate.get()) == nullptr)
             continue;
         const std::u16string name = entity->name().value_or(u"");
         if (name == u"LogRecordImpl" || name == u"SISSubscription" || name.ends_with(u"_pq"))
@@ -105,7 +68,7 @@ void ZYRDatabaseDelegate::unsubscribe() {
     }
     {
         const auto db = database();
-        WriteTransaction work(*db, getConnectionWrapper());
+        WriteTransaction work(db->dblock(), getConnectionWrapper());
         for (const auto& sql : statements)
             runDelete(work.connection(), sql);
         work.commit();
@@ -123,7 +86,7 @@ void ZYRDatabaseDelegate::executeDeleteForTable(std::u16string_view table) {
 void ZYRDatabaseDelegate::cleanAllData(bool keepClientData) {
     const auto db = database();
     try {
-        WriteTransaction work(*db, getConnectionWrapper());
+        WriteTransaction work(db->dblock(), getConnectionWrapper());
         for (const auto& classDelegate : classDelegates_) {
             const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(classDelegate->metaData());
             if (!classDelegate->isEntityDelegate() || !entity)

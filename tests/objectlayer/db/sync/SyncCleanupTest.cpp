@@ -43,8 +43,8 @@ TEST_F(SyncCleanupTest, CleanAllDataKeepsClientOnlyAndKeyGeneratorRows) {
 }
 
 TEST_F(SyncCleanupTest, UnsubscribeDeletesOnlySubscriptionAndPullQueryRows) {
-    exec(u"insert into \"zyr_sis_subscription\" (\"deviceId\", \"username\", \"appname\", \"pending\") values "
-         u"('d', 'u', 'zyr', 0)");
+    exec(u"insert into \"zyr_sis_subscription\" (\"device_id\", \"user_name\", \"h\", \"domain\", \"pkg\", "
+         u"\"sync_group\", \"cid\") values ('d', 'u', 'zyr', 'D', 'TEST:1.0', 'default', '')");
     db_->delegate()->unsubscribe();
     EXPECT_EQ(rows(u"zyr_sis_subscription"), 0u);
     EXPECT_EQ(rows(u"test_1_0_customer"), 1u);
