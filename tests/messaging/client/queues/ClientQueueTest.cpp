@@ -276,17 +276,20 @@ TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) 
     // left in a shared process do not survive the fork.
     if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1)
         GTEST_SKIP() << "runs in a process of its own";
-    Backend backend;
-    MsgServer server([&](const RmiRequest& r) {
-        std::this_thread::sleep_for(20ms);  // slow enough that the child dies in the middle of the queue
-        return backend(r);
-    });
     constexpr int kRequests = 30;
+    int portPipe[2];
+    ASSERT_EQ(pipe(portPipe), 0);
     ResetMessageStoreStateForTesting();  // the child opens the store itself
+    // Forked before the server starts its threads, so the child starts from this thread alone (a lock that a
+    // server thread held at the fork would stay taken in the child); it learns the port through the pipe.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        RecordingClient client(server.port());
+        close(portPipe[1]);
+        uint16_t port = 0;
+        if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
+            _exit(3);
+        RecordingClient client(port);
         Recorder recorder;
         client.RegisterAsyncResponse(&recorder);
         for (int n = 0; n < kRequests; ++n)
@@ -295,10 +298,31 @@ TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) 
         for (;;)
             std::this_thread::sleep_for(1s);  // killed by the parent
     }
+    close(portPipe[0]);
+    // On every way out of the test the child is killed and reaped: left running it would hold the test's
+    // output open.
+    struct ChildGuard {
+        pid_t pid;
+        ~ChildGuard() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } guard{child};
+    Backend backend;
+    MsgServer server([&](const RmiRequest& r) {
+        std::this_thread::sleep_for(20ms);  // slow enough that the child dies in the middle of the queue
+        return backend(r);
+    });
+    const uint16_t port = server.port();
+    ASSERT_EQ(write(portPipe[1], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    close(portPipe[1]);
     ASSERT_TRUE(eventually([&] { return backend.snapshot().size() >= 5; }));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    guard.pid = -1;
     const size_t before = backend.snapshot().size();
     ASSERT_LT(before, static_cast<size_t>(kRequests));
 
@@ -320,7 +344,10 @@ TEST_F(ClientQueueTest, QueuedRequestsSurviveAKilledProcessAndGoOutInOrderFork) 
     for (int n = 0; n < kRequests; ++n)
         EXPECT_EQ(firsts[n], n);
     EXPECT_LE(calls.size(), static_cast<size_t>(kRequests) + 1);
-    EXPECT_EQ(recorder.size() + before, calls.size());
+    // The restarted client got an answer for every call after the restart; a call whose handler was still running
+    // at the kill reached the backend after `before` was counted, and its answer went to the dead process.
+    EXPECT_LE(recorder.size() + before, calls.size());
+    EXPECT_GE(recorder.size() + before + 1, calls.size());
 }
 
 TEST_F(ClientQueueTest, DeviceToServerStreamsGoAheadInFragmentsThroughTheQueue) {
