@@ -300,8 +300,6 @@ void CqdConnection::releaseTransport() {
 
 I32 CqdConnection::applySessionSettings() {
     TLSession* s = session_.get();
-    if (TLSetSetting(s, TLSET_Channel, channel_.get()) != 0)
-        return fail(kConnErrSetChannel);
     if (TLSetSetting(s, TLSET_UserName, params_->userName.c_str()) != 0)
         return fail(kConnErrSetUserId);
     if (!params_->password.empty() && TLSetSetting(s, TLSET_Password, params_->password.c_str()) != 0)
@@ -378,6 +376,9 @@ I32 CqdConnection::Connect() {
         std::lock_guard<std::mutex> lifetime(lifetimeMutex_);
         if (TLCreateSession(provider_.get(), nullptr, nullptr, &session_) != 0)
             return fail(kConnErrSessionInit);
+        // The channel is what a stop from another thread closes, so it is set while the lock is held.
+        if (TLSetSetting(session_.get(), TLSET_Channel, channel_.get()) != 0)
+            return fail(kConnErrSetChannel);
     }
     if (const I32 rc = applySessionSettings(); rc != 0)
         return rc;
