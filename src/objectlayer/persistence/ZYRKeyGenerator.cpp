@@ -148,6 +148,15 @@ void ZYRKeyGeneratorRow::guardedWrite(const char16_t* operation, const std::func
     }
 }
 
+// The insert and the update take the row's five values in the same order.
+void ZYRKeyGeneratorRow::bindRowValues(ZYRStatementWrapper& s) const {
+    s.setLong(1, u"first_id", firstId_);
+    s.setLong(2, u"last_id", lastId_);
+    s.setLong(3, u"next_id", nextId_);
+    s.setString(4, u"remote_id", remoteId_);
+    s.setLong(5, u"batch_id", batchId_);
+}
+
 void ZYRKeyGeneratorRow::create() {
     guardedWrite(u"create", [this] {
         if (!remoteId_)
@@ -155,13 +164,7 @@ void ZYRKeyGeneratorRow::create() {
         // The flags and the commit come after the statement ran; a failure of the statement commits nothing.
         runStatement(
             kInsertSql, Run::Insert, false,
-            [this](ZYRStatementWrapper& s) {
-                s.setLong(1, u"first_id", firstId_);
-                s.setLong(2, u"last_id", lastId_);
-                s.setLong(3, u"next_id", nextId_);
-                s.setString(4, u"remote_id", remoteId_);
-                s.setLong(5, u"batch_id", batchId_);
-            },
+            [this](ZYRStatementWrapper& s) { bindRowValues(s); },
             nullptr,
             [this] {
                 isNew_ = false;
@@ -174,13 +177,7 @@ void ZYRKeyGeneratorRow::create() {
 void ZYRKeyGeneratorRow::update() {
     runStatement(
         kUpdateSql, Run::Update, true,
-        [this](ZYRStatementWrapper& s) {
-            s.setLong(1, u"first_id", firstId_);
-            s.setLong(2, u"last_id", lastId_);
-            s.setLong(3, u"next_id", nextId_);
-            s.setString(4, u"remote_id", remoteId_);
-            s.setLong(5, u"batch_id", batchId_);
-        },
+        [this](ZYRStatementWrapper& s) { bindRowValues(s); },
         nullptr,
         [this] {
             isNew_ = false;

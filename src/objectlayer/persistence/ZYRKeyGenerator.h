@@ -170,6 +170,7 @@ class ZYRKeyGeneratorRow : public platform::Object {
                       const std::function<void(class ZYRStatementWrapper&)>& bind,
                       const std::function<void(ZYRResultSetWrapper&)>& read, const std::function<void()>& onSuccess);
     void guardedWrite(const char16_t* operation, const std::function<void()>& body);
+    void bindRowValues(class ZYRStatementWrapper& s) const;
 
     bool isNew_ = true;
     bool isDeleted_ = false;

@@ -18,6 +18,8 @@
 #include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/util/ZYRBase64Encoding.h"
+#include "platform/text/Utf.h"
 #include "objectlayer/db/WrapperTestSupport.h"
 #include "support/syncserver/SyncTestServer.h"
 #include "support/testpkg/TestPackage.h"
@@ -133,6 +135,16 @@ class PackageSyncTest : public ::testing::Test {
             ~Release() { w->releaseToPool(); }
         } release{wrapper};
         db_->manager()->synchronize(wrapper, p, listener, map);
+    }
+
+    // The authentication parameters the server last received, as JSON text.
+    std::string lastAuthJson() const {
+        std::string base64;
+        for (const auto& chunk : server_.lastAuthParms())
+            if (chunk != "x")
+                base64 += chunk;
+        const auto bytes = ZYRBase64Encoding::decode(platform::u16(base64));
+        return std::string(bytes.begin(), bytes.end());
     }
 
     std::vector<std::u16string> column(const std::u16string& sql) {
