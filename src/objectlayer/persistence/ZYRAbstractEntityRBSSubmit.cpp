@@ -101,7 +101,8 @@ void ZYRAbstractEntityRBS::submitPending() {
         }
     } catch (...) {
         const auto [name, reason] = platform::describeCurrentException();
-        const std::u16string status = platform::format(u"fail in ZYRAbstractEntityRBS--submitPending: %@:%@", name, reason);
+        const std::u16string status =
+            platform::format(u"fail in ZYRAbstractEntityRBS--submitPending: %@:%@", name, reason);
         ZYRCFSCTrace::logError(status);
         finishTraceRequest(record, status);
         throw;
@@ -112,7 +113,8 @@ void ZYRAbstractEntityRBS::submitPending() {
 void ZYRAbstractEntityRBS::submitPending(bool top) {
     if (isNew()) {
         throw ZYRPersistenceException(
-            kErrNotSaved, std::u16string(u"The object is not saved, please save the object before calling submitPending. "));
+            kErrNotSaved,
+            std::u16string(u"The object is not saved, please save the object before calling submitPending. "));
     }
     const auto entity = entityMetaData();
     const bool namedOperation =
@@ -177,7 +179,8 @@ void ZYRAbstractEntityRBS::submitPending(bool top) {
 
 void ZYRAbstractEntityRBS::markParentForSubmit(bool top) {
     const auto& relationship = entityMetaData()->cascadeParent();
-    const auto link = top ? getAttributeObject(relationship->ident()) : getAttributeObject(relationship->ident(), false);
+    const auto link =
+        top ? getAttributeObject(relationship->ident()) : getAttributeObject(relationship->ident(), false);
     const auto parent = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(link);
     if (!parent)
         throw ZYRPersistenceException(kErrNoCascadeParent, std::u16string(u"object has no cascade parent."));
@@ -201,7 +204,8 @@ void ZYRAbstractEntityRBS::markParentForSubmit(bool top) {
 
 void ZYRAbstractEntityRBS::rbsReplayInternal() {
     const auto dbDelegate = packageDbDelegate();
-    const auto replayDelegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(dbDelegate->getDelegate(kReplayEntity));
+    const auto replayDelegate =
+        std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(dbDelegate->getDelegate(kReplayEntity));
     const auto replay = replayDelegate ? replayDelegate->getEntity() : nullptr;
     if (!replay)
         throw ZYRPersistenceException(0, std::u16string(u"the package has no operation-replay entity"));
@@ -210,7 +214,8 @@ void ZYRAbstractEntityRBS::rbsReplayInternal() {
     setText(*replay, u"entityKey", keyToString());
     setText(*replay, u"operation", getLastOperation());
     const bool old = checkIsCreateOperation(shared_from_this(), dbDelegate) || !i_getDownloadState();
-    const auto json = entityDelegate()->toJsonObject(std::dynamic_pointer_cast<ZYRAbstractStructure>(shared_from_this()));
+    const auto json =
+        entityDelegate()->toJsonObject(std::dynamic_pointer_cast<ZYRAbstractStructure>(shared_from_this()));
     const std::u16string empty = ZYRJsonObject::getInstance()->toString();
     setText(*replay, kParameters, empty);
 

@@ -65,14 +65,29 @@ void appendUnicodeEscape(std::u16string& out, char16_t unit) {
 void appendEscaped(std::u16string& out, std::u16string_view text) {
     for (const char16_t c : text) {
         switch (c) {
-            case u'\b': out += u"\\b"; continue;
-            case u'\f': out += u"\\f"; continue;
-            case u'\n': out += u"\\n"; continue;
-            case u'\r': out += u"\\r"; continue;
-            case u'\t': out += u"\\t"; continue;
-            case u'\\': out += u"\\\\"; continue;
-            case u'"': out += u"\\\""; continue;
-            default: break;
+            case u'\b':
+                out += u"\\b";
+                continue;
+            case u'\f':
+                out += u"\\f";
+                continue;
+            case u'\n':
+                out += u"\\n";
+                continue;
+            case u'\r':
+                out += u"\\r";
+                continue;
+            case u'\t':
+                out += u"\\t";
+                continue;
+            case u'\\':
+                out += u"\\\\";
+                continue;
+            case u'"':
+                out += u"\\\"";
+                continue;
+            default:
+                break;
         }
         if (c >= 32 && c <= 127)
             out += c;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "PersistenceTestSupport.h"
+#include "ReplicatedTestSupport.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonReader.h"
@@ -11,8 +13,6 @@
 #include "objectlayer/persistence/ZYRJsonRecordWriter.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRExceptions.h"
-#include "PersistenceTestSupport.h"
-#include "ReplicatedTestSupport.h"
 
 namespace objectlayer {
 namespace record_writer_test {
@@ -116,8 +116,13 @@ TEST_F(RecordWriterTest, RecordFormAndEscapes) {
         std::u16string in, out;
     };
     const Case cases[] = {
-        {u"\u0001", u"\\u0001"}, {u"\u00e9", u"\\u00e9"}, {u"\u20ac", u"\\u20ac"},   {u"\b\f\n\r\t", u"\\b\\f\\n\\r\\t"},
-        {u"a\"b\\c", u"a\\\"b\\\\c"}, {u"\u007f~ ", u"\u007f~ "}, {u"\u001f\u0080", u"\\u001f\\u0080"},
+        {u"\u0001", u"\\u0001"},
+        {u"\u00e9", u"\\u00e9"},
+        {u"\u20ac", u"\\u20ac"},
+        {u"\b\f\n\r\t", u"\\b\\f\\n\\r\\t"},
+        {u"a\"b\\c", u"a\\\"b\\\\c"},
+        {u"\u007f~ ", u"\u007f~ "},
+        {u"\u001f\u0080", u"\\u001f\\u0080"},
     };
     for (const Case& c : cases) {
         RecordingSink escaped;
@@ -175,9 +180,7 @@ TEST_F(RecordWriterTest, ADeleteKeepsOnlyItsOperationRecord) {
         json_big::setBigString(*json, u"op", text(u"cvpOperation", u"{\"cvp_name\":\"close\"}"));
         json_big::setBigString(*json, u"lobs", text(u"cvpOperationLobs", u"y"));
         json_big::setBigString(*json, u"empty", text(u"memo", std::nullopt));
-        json_big::setBigBinary(
-            *json, u"photo",
-            std::make_shared<MemoryBinary>(u"photo", std::vector<uint8_t>{1, 2}));
+        json_big::setBigBinary(*json, u"photo", std::make_shared<MemoryBinary>(u"photo", std::vector<uint8_t>{1, 2}));
         json->setInt(u"id", 4);
         return json;
     };

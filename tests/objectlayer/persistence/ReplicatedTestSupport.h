@@ -68,28 +68,30 @@ class ReplicatedFixture : public ::testing::Test {
     // A download row as a synchronisation leaves it, with its large values.
     void download(int64_t key, const std::u16string& customer, const std::optional<std::u16string>& notes,
                   const std::optional<std::vector<uint8_t>>& photo) {
-        withStatement(u"insert into test_1_0_order (\"id\",\"customer\",\"notes\",\"photo\",\"notes_length\","
-                      u"\"photo_length\",\"pending\",\"_pc\",\"_ds\",\"_rc\",\"_rp\",\"_rf\") "
-                      u"values (?,?,?,?,?,?,0,'N',0,0,0,0)",
-                      [&](ZYRStatementWrapper& s) {
-                          s.setLong(1, u"id", key);
-                          s.setString(2, u"customer", customer);
-                          s.setString(3, u"notes", notes);
-                          s.setBinary(4, u"photo", photo);
-                          s.setLong(5, u"notes_length", notes ? static_cast<int64_t>(notes->size()) : -1);
-                          s.setLong(6, u"photo_length", photo ? static_cast<int64_t>(photo->size()) : -1);
-                          s.executeInsert();
-                      });
+        withStatement(
+            u"insert into test_1_0_order (\"id\",\"customer\",\"notes\",\"photo\",\"notes_length\","
+            u"\"photo_length\",\"pending\",\"_pc\",\"_ds\",\"_rc\",\"_rp\",\"_rf\") "
+            u"values (?,?,?,?,?,?,0,'N',0,0,0,0)",
+            [&](ZYRStatementWrapper& s) {
+                s.setLong(1, u"id", key);
+                s.setString(2, u"customer", customer);
+                s.setString(3, u"notes", notes);
+                s.setBinary(4, u"photo", photo);
+                s.setLong(5, u"notes_length", notes ? static_cast<int64_t>(notes->size()) : -1);
+                s.setLong(6, u"photo_length", photo ? static_cast<int64_t>(photo->size()) : -1);
+                s.executeInsert();
+            });
     }
     void downloadLine(int64_t key, int64_t orderId, const std::u16string& product) {
-        withStatement(u"insert into test_1_0_orderline (\"id\",\"orderId\",\"product\",\"pending\",\"_pc\","
-                      u"\"_ds\",\"_rc\",\"_rp\",\"_rf\") values (?,?,?,0,'N',0,0,0,0)",
-                      [&](ZYRStatementWrapper& s) {
-                          s.setLong(1, u"id", key);
-                          s.setLong(2, u"orderId", orderId);
-                          s.setString(3, u"product", product);
-                          s.executeInsert();
-                      });
+        withStatement(
+            u"insert into test_1_0_orderline (\"id\",\"orderId\",\"product\",\"pending\",\"_pc\","
+            u"\"_ds\",\"_rc\",\"_rp\",\"_rf\") values (?,?,?,0,'N',0,0,0,0)",
+            [&](ZYRStatementWrapper& s) {
+                s.setLong(1, u"id", key);
+                s.setLong(2, u"orderId", orderId);
+                s.setString(3, u"product", product);
+                s.executeInsert();
+            });
     }
     Entity findLine(int64_t key) {
         return std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(

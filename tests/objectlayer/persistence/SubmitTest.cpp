@@ -3,16 +3,20 @@
 // the order in which a class and a package submit their pending changes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
+#include "PersistenceTestSupport.h"
+#include "ReplicatedTestSupport.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonReader.h"
+#include "objectlayer/persistence/ZYROperationReplay.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryModel.h"
 #include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/util/ZYRExceptions.h"
-#include "PersistenceTestSupport.h"
-#include "ReplicatedTestSupport.h"
 
 namespace objectlayer {
 namespace submit_test {
@@ -27,9 +31,10 @@ class SubmitTest : public testpkg_fixture::ReplicatedFixture {
   protected:
     // "entityKey,operation,component,remoteId,attributes" of every replay row, in request order.
     std::vector<std::u16string> replayRows() {
-        return rows(u"select \"entityKey\",\"operation\",\"component\",\"remoteId\",\"attributes\" "
-                    u"from test_1_0_operationreplay order by \"id\"",
-                    5);
+        return rows(
+            u"select \"entityKey\",\"operation\",\"component\",\"remoteId\",\"attributes\" "
+            u"from test_1_0_operationreplay order by \"id\"",
+            5);
     }
     // "entityKey,operation" of every replay row.
     std::vector<std::u16string> replayedKeys() {
@@ -70,7 +75,8 @@ TEST_F(SubmitTest, OneRowPerChangeAndNothingTwice) {
     EXPECT_EQ(replayRows(), std::vector<std::u16string>{u"1,create,TEST.Order_rs,.,{}"});
     EXPECT_EQ(a->replayPending(), a->replayCounter());
     EXPECT_EQ(a->replayFailure(), 0);
-    EXPECT_EQ(pendingRow(u"test_1_0_order", 1), number(a->replayCounter()) + u"," + number(a->replayCounter()) + u",0,C");
+    EXPECT_EQ(pendingRow(u"test_1_0_order", 1),
+              number(a->replayCounter()) + u"," + number(a->replayCounter()) + u",0,C");
     const auto record = lastRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->getLong(u"id"), 1);
@@ -212,7 +218,38 @@ TEST_F(SubmitTest, ClassAndPackageSubmitCreatesAndUpdatesFirstThenChildDeletesTh
     expectAllGivenBack();
 }
 
-TEST_F(SubmitTest, LogRecordQueryAndComponent) {
+// With concurrent writers a failed submission is tried once more, but only when it ran in a transaction of its
+// own: inside the caller's transaction the first failure is raised.
+class ConcurrentSubmitTest : public SubmitTest {
+  protected:
+    ConcurrentSubmitTest() { db_ = testpkg::TestPackageDB::create(true); }
+};
+
+TEST_F(ConcurrentSubmitTest, RetriedOnlyInATransactionOfItsOwn) {
+    exec(u"insert into test_1_0_operationreplay (\"id\",\"component\",\"completed\") values (1000,'x',0)");
+    // The first replay key of each submission is taken; the next one is free.
+    bool taken = true;
+    db_->delegate()->setKeySources([&] { return std::exchange(taken, !taken) ? int64_t{1000} : ++nextServerId_; },
+                                   [this] { return ++nextLocalId_; });
+    const auto a = order(8, u"Hugo");
+    a->create();
+    a->submitPending();
+    EXPECT_EQ(replayedKeys(), (std::vector<std::u16string>{u",", u"8,create"})) << "the second try wrote the row";
+
+    change(a, u"customer", u"Hugo bis");
+    {
+        const auto connection = db_->getConnectionWrapper();
+        const auto transaction = connection->beginTransaction();
+        EXPECT_EQ(errorCodeOf([&] { a->submitPending(); }), ZYRAbstractEntityRBS::kErrReplayRecord);
+        transaction->rollback();
+    }
+    EXPECT_EQ(replayedKeys().size(), 2u);
+    a->submitPending();
+    EXPECT_EQ(replayedKeys().size(), 3u);
+    expectAllGivenBack();
+}
+
+TEST_F(SubmitTest, LogRecordQueryComponentAndTheReplayOperations) {
     const auto query = ZYRAbstractEntityRBS::getLogRecordQuery(u"TEST.Order_rs", u"5");
     const auto test = std::dynamic_pointer_cast<ZYRCompositeTest>(query->testCriteria());
     ASSERT_TRUE(test);
@@ -223,6 +260,21 @@ TEST_F(SubmitTest, LogRecordQueryAndComponent) {
     EXPECT_EQ(query->sortCriteria()->item(0)->sortOrder(), ZYRSortOrder::kDescending);
     EXPECT_EQ(order(5, u"x")->replayComponent(), u"TEST.Order_rs");
     EXPECT_EQ(line(6, 5, u"x")->replayComponent(), u"TEST.OrderLine_rs");
+
+    // The replay itself is the server's.
+    class Replay final : public ZYROperationReplay {};
+    Replay replay;
+    for (const auto& operation : std::vector<std::function<void()>>{
+             [&] { replay.mbsReplay(); }, [&] { replay.saveErrorInfo(); }, [] { ZYROperationReplay::replay(); }}) {
+        try {
+            operation();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const ZYRPersistenceException& e) {
+            EXPECT_EQ(e.errorCode(), 2002);
+            ASSERT_EQ(e.arguments().value_or(ZYRBaseException::Arguments{}).size(), 1u);
+            EXPECT_EQ(platform::describe(e.arguments()->front()), u"void");
+        }
+    }
 }
 
 }  // namespace submit_test

@@ -3,8 +3,8 @@
 // result settles the pending rows; a change made after the submission stays pending and goes with the next one.
 #include <gtest/gtest.h>
 
-#include "objectlayer/db/sync/SyncTestSupport.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/sync/SyncTestSupport.h"
 #include "objectlayer/persistence/ZYRAbstractEntityRBS.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
@@ -73,10 +73,10 @@ class SyncSubmitTest : public PackageSyncTest {
     std::string orderState(int64_t key) {
         const auto list = [&](const char16_t* table) {
             std::u16string text;
-            for (const auto& row : rows(u"select \"pending\",\"_pc\" from " + std::u16string(table) +
-                                            u" where \"id\" = " + platform::u16(std::to_string(key)) +
-                                            u" order by \"pending\"",
-                                        2))
+            for (const auto& row :
+                 rows(u"select \"pending\",\"_pc\" from " + std::u16string(table) + u" where \"id\" = " +
+                          platform::u16(std::to_string(key)) + u" order by \"pending\"",
+                      2))
                 text += u" " + row[0] + row[1];
             return text;
         };
@@ -84,9 +84,10 @@ class SyncSubmitTest : public PackageSyncTest {
     }
     // The replay rows waiting on the device: id, component, entityKey, operation, parameters.
     std::vector<std::vector<std::u16string>> replayRows() {
-        return rows(u"select \"id\",\"component\",\"entityKey\",\"operation\",\"parameters\" from "
-                    u"test_1_0_operationreplay order by \"id\"",
-                    5);
+        return rows(
+            u"select \"id\",\"component\",\"entityKey\",\"operation\",\"parameters\" from "
+            u"test_1_0_operationreplay order by \"id\"",
+            5);
     }
     // What the server answers after replaying them: the same rows, completed.
     void answerCompleted(const std::vector<std::vector<std::u16string>>& sent) {
@@ -94,8 +95,8 @@ class SyncSubmitTest : public PackageSyncTest {
         auto& rows = plan.download["operationReplay"]["test_1_0_operationreplay"];
         for (const auto& row : sent) {
             rows.push_back(upsert({int64_t{std::stoll(platform::u8(row[0]))}, std::string("."), platform::u8(row[1]),
-                                   platform::u8(row[2]), platform::u8(row[3]), platform::u8(row[4]),
-                                   std::string("{}"), int64_t{1}, std::monostate{}}));
+                                   platform::u8(row[2]), platform::u8(row[3]), platform::u8(row[4]), std::string("{}"),
+                                   int64_t{1}, std::monostate{}}));
         }
         server_.setPlan(plan);
     }
@@ -121,8 +122,9 @@ TEST_F(SyncSubmitTest, ChangeSubmitSynchroniseSettle) {
     setCustomer(created, u"Ana");
     created->create();
     created->submitPending();
-    exec(u"insert into test_1_0_order (\"id\",\"customer\",\"pending\",\"_pc\",\"_ds\",\"_rc\",\"_rp\",\"_rf\","
-         u"\"notes_length\",\"photo_length\") values (2,'Bea',0,'N',0,0,0,0,-1,-1)");
+    exec(
+        u"insert into test_1_0_order (\"id\",\"customer\",\"pending\",\"_pc\",\"_ds\",\"_rc\",\"_rp\",\"_rf\","
+        u"\"notes_length\",\"photo_length\") values (2,'Bea',0,'N',0,0,0,0,-1,-1)");
     const auto changed = order(2);
     setCustomer(changed, u"Bel");
     changed->update();
