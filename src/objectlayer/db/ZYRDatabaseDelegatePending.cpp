@@ -170,7 +170,7 @@ void ZYRDatabaseDelegate::submitPendingOperations(const std::optional<std::u16st
             continue;
         auto* source = dynamic_cast<ZYRPendingSource*>(getDelegate(name).get());
         if (source != nullptr)
-            findAndCheckPendingObjects(deferred, source->getPendingObjects());
+            findAndCheckPendingObjects(deferred, source->pendingObjects());
     }
     const PendingList submission(deferred.rbegin(), deferred.rend());
     const auto record = allocInitialTraceRequest(u"submitPendingOperations", group, std::nullopt, nullptr, nullptr,

@@ -29,7 +29,7 @@ class ZYRPendingSource {
   public:
     virtual ~ZYRPendingSource() = default;
     // The class's objects whose pending change is not 'N'.
-    virtual std::vector<std::shared_ptr<ZYRPendingObject>> getPendingObjects() = 0;
+    virtual std::vector<std::shared_ptr<ZYRPendingObject>> pendingObjects() = 0;
     // Cancels the pending change of every pending object of the class.
     virtual void cancelPendingOperations() = 0;
 };

@@ -47,14 +47,6 @@ constexpr std::u16string_view kNoRowsUpdated = u"update affected no rows";
 
 std::atomic<int64_t> retryDelayMs{1000};
 
-std::shared_ptr<ZYRAbstractDBRBS> databaseOf(const ZYRAbstractStructure& object) {
-    const auto delegate = object.getClassDelegate();
-    auto database = delegate ? delegate->database() : nullptr;
-    if (!database)
-        throw ZYRPersistenceException(0, platform::format(u"%@ has no package database", object.className()));
-    return database;
-}
-
 bool isLargeCopyable(const ZYRAttributeMetaDataRBS& attribute) {
     return attribute.isPersistent() && (attribute.isBigString() || attribute.isBigBinary());
 }
@@ -127,16 +119,35 @@ void ZYRAbstractEntityRBS::initDownloadState() {
 }
 
 bool ZYRAbstractEntityRBS::allowConcurrentWrite() const {
-    const auto profile = databaseOf(*this)->connectionProfile();
+    const auto profile = packageDatabase()->connectionProfile();
     return profile && profile->getBoolean(u"allowConcurrentWrite");
 }
 
-int64_t ZYRAbstractEntityRBS::newReplayId() const {
+std::shared_ptr<ZYRAbstractDBRBS> ZYRAbstractEntityRBS::packageDatabase() const {
     const auto delegate = getClassDelegate();
-    const auto dbDelegate = delegate ? delegate->dbDelegate() : nullptr;
+    auto database = delegate ? delegate->database() : nullptr;
+    if (!database)
+        throw ZYRPersistenceException(0, platform::format(u"%@ has no package database", className()));
+    return database;
+}
+
+std::shared_ptr<ZYRDatabaseDelegate> ZYRAbstractEntityRBS::packageDbDelegate() const {
+    const auto delegate = getClassDelegate();
+    auto dbDelegate = delegate ? delegate->dbDelegate() : nullptr;
     if (!dbDelegate)
         throw ZYRPersistenceException(0, platform::format(u"%@ has no database delegate", className()));
-    return dbDelegate->generateLocalId();
+    return dbDelegate;
+}
+
+bool ZYRAbstractEntityRBS::threadInTransaction() const {
+    const auto connection = packageDatabase()->getConnectionWrapper();
+    const bool open = connection->inTransaction();
+    connection->releaseToPool();
+    return open;
+}
+
+int64_t ZYRAbstractEntityRBS::newReplayId() const {
+    return packageDbDelegate()->generateLocalId();
 }
 
 std::shared_ptr<ZYRAbstractEntityRBS> ZYRAbstractEntityRBS::snapshot() {
@@ -159,14 +170,9 @@ void ZYRAbstractEntityRBS::frame(Operation operation, Body&& body) {
     const char16_t* function = operation == Operation::Create   ? u"create"
                                : operation == Operation::Update ? u"update"
                                                                 : u"delete";
-    const auto delegate = getClassDelegate();
-    ZYRTransactionInterval interval(platform::format(u"[%@ %@]", delegate ? delegate->name() : className(), function),
-                                    u"PersistenceWrite");
+    ZYRTransactionInterval interval(platform::format(u"[%@ %@]", traceName(), function), u"PersistenceWrite");
     const auto record = allocInitialTraceRequest(function);
-    const auto dbDelegate = delegate ? delegate->dbDelegate() : nullptr;
-    if (!dbDelegate)
-        throw ZYRPersistenceException(0, platform::format(u"%@ has no database delegate", className()));
-    const auto transaction = dbDelegate->beginTransaction();
+    const auto transaction = packageDbDelegate()->beginTransaction();
     try {
         body();
     } catch (...) {
@@ -360,13 +366,7 @@ void ZYRAbstractEntityRBS::update(const std::u16string& operation) {
     }
     // A retry is sound only when the failed try ran in a transaction of its own (rolled back, so none of its rows
     // stayed) and starts again from the object's state before it.
-    const auto database = databaseOf(*this);
-    bool callerTransaction = false;
-    {
-        const auto connection = database->getConnectionWrapper();
-        callerTransaction = connection->inTransaction();
-        connection->releaseToPool();
-    }
+    const bool callerTransaction = threadInTransaction();
     struct Saved {
         bool pending, dirty, isNew, deleted, hasDbOriginalState, originalStateValid;
         char16_t pendingChange;
@@ -456,26 +456,27 @@ void ZYRAbstractEntityRBS::delete_() {
 // refresh and cancel.
 
 void ZYRAbstractEntityRBS::refresh() {
-    ZYRTransactionInterval interval(platform::format(u"[%@ refresh]", getClassDelegate() ? getClassDelegate()->name() : className()),
-                                    u"PersistenceRead");
-    if (!isNew()) {
-        const auto delegate = entityDelegate();
-        const auto stored = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(delegate->load(i_pk()));
-        if (!stored)
-            throw ZYRPersistenceException(0, platform::format(u"refresh: %@ read no replicated object", className()));
-        delegate->copyAll(*this, *stored);
-        ZYREntityDelegate::copyFlags(*this, *stored);
-        disableSubmit_ = stored->disableSubmit();
-        setUpdated();
-    }
+    ZYRTransactionInterval interval(platform::format(u"[%@ refresh]", traceName()), u"PersistenceRead");
+    reloadRow(false);
     initOriginalState();
     initDownloadState();
 }
 
+void ZYRAbstractEntityRBS::reloadRow(bool selfOnly) {
+    if (isNew())
+        return;
+    const auto delegate = entityDelegate();
+    const auto stored = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(delegate->load(i_pk()));
+    if (!stored)
+        throw ZYRPersistenceException(0, platform::format(u"refresh: %@ read no replicated object", className()));
+    delegate->copyAll(*this, *stored, selfOnly);
+    ZYREntityDelegate::copyFlags(*this, *stored);
+    disableSubmit_ = stored->disableSubmit();
+    setUpdated();
+}
+
 void ZYRAbstractEntityRBS::cancelPending() {
-    ZYRTransactionInterval interval(
-        platform::format(u"[%@ cancelPending]", getClassDelegate() ? getClassDelegate()->name() : className()),
-        u"CancelPending");
+    ZYRTransactionInterval interval(platform::format(u"[%@ cancelPending]", traceName()), u"CancelPending");
     const auto record = allocInitialTraceRequest(u"cancelPending");
     std::u16string status = u"success";
     try {
@@ -491,7 +492,7 @@ void ZYRAbstractEntityRBS::cancelPending() {
 }
 
 void ZYRAbstractEntityRBS::cancelPending(bool cascadeFlag, int64_t replayId) {
-    const auto lock = databaseOf(*this)->dblock();
+    const auto lock = packageDatabase()->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
     if (!pending_)
         return;
@@ -542,7 +543,7 @@ void ZYRAbstractEntityRBS::copyLargeData() {
     where += ZYRDatabaseDelegate::quotedStringFor(pending->column().value_or(u"")) + u" = ";
     const std::u16string table = entity->table().value_or(u"");
 
-    const auto database = databaseOf(*this);
+    const auto database = packageDatabase();
     const auto lock = database->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
     persistence_frames::WriteFrame frame(*database);
@@ -587,15 +588,11 @@ bool ZYRAbstractEntityRBS::hasNonDefaultCUDOperationsCalled(const std::u16string
     const int32_t protocol = dbDelegate ? dbDelegate->getProtocolVersion() : 0;
     const auto entity = entityMetaData();
     if (protocol >= kOperationRecordProtocol) {
-        const auto attribute = entity->tryGetAttribute(kOperationRecord);
-        if (!attribute)
-            return false;
-        const auto handle = std::dynamic_pointer_cast<ZYRBigString>(getAttributeLargeObject(attribute->ident(), true));
-        if (!handle || handle->isNull())
+        if (!hasOperationRecord())
             return false;
         if (operation.empty())
             return true;
-        const auto text = handle->value();
+        const auto text = operationRecord();
         const auto record = text ? std::dynamic_pointer_cast<ZYRJsonObject>(ZYRJsonReader::read(*text)) : nullptr;
         const auto name = record ? record->getNullableString(u"cvp_name") : std::nullopt;
         return name != operation;
@@ -616,6 +613,27 @@ bool ZYRAbstractEntityRBS::hasNonDefaultCUDOperationsCalled(const std::u16string
             return true;
     }
     return false;
+}
+
+std::shared_ptr<ZYRBigString> ZYRAbstractEntityRBS::operationRecordHandle() {
+    const auto attribute = entityMetaData()->tryGetAttribute(kOperationRecord);
+    const auto handle =
+        attribute ? std::dynamic_pointer_cast<ZYRBigString>(getAttributeLargeObject(attribute->ident(), true)) : nullptr;
+    return handle && !handle->isNull() ? handle : nullptr;
+}
+
+bool ZYRAbstractEntityRBS::hasOperationRecord() {
+    return operationRecordHandle() != nullptr;
+}
+
+std::optional<std::u16string> ZYRAbstractEntityRBS::operationRecord() {
+    const auto handle = operationRecordHandle();
+    return handle ? handle->value() : std::nullopt;
+}
+
+std::u16string ZYRAbstractEntityRBS::traceName() const {
+    const auto delegate = getClassDelegate();
+    return delegate ? delegate->name() : className();
 }
 
 // Statements.
@@ -661,11 +679,14 @@ void ZYRAbstractEntityRBS::bindAttributes(const ZYRObjectList& attributes, ZYRRe
 void ZYRAbstractEntityRBS::cascadeOpToChild(int32_t code, const platform::ObjectPtr& data,
                                             ZYRAbstractLocalEntity& entity, int64_t replayCounter) {
     auto* child = dynamic_cast<ZYRAbstractEntityRBS*>(&entity);
-    if (!child || code < kCascadeUpdateStatus || code > kCascadeDeleteOriginalState) {
+    if (!child || code < kCascadeSubmit || code > kCascadeDeleteOriginalState) {
         ZYRAbstractLocalEntity::cascadeOpToChild(code, data, entity, replayCounter);
         return;
     }
     switch (code) {
+        case kCascadeSubmit:
+            child->submitPending(false);
+            return;
         case kCascadeUpdateStatus:
             if (child->pending() && !child->disableSubmit()) {
                 child->setReplayFailure(0);
@@ -748,7 +769,7 @@ platform::ObjectPtr ZYRAbstractEntityRBS::getAttributeLargeObject(int32_t id, bo
     const auto entity = entityMetaData();
     handle->setString(u"table", entity->table());
     handle->setString(u"column", attribute->column());
-    handle->setDbClass(databaseOf(*this));
+    handle->setDbClass(packageDatabase());
     handle->setRbsMbo(std::dynamic_pointer_cast<ZYRBigDataOwner>(shared_from_this()));
     handle->setAttributeName(attribute->name());
     handle->setBoolean(u"pending", true);

@@ -31,19 +31,26 @@
 #include <string>
 
 #include "objectlayer/db/ZYRBigData.h"
+#include "objectlayer/db/ZYRPendingOperations.h"
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 
 namespace objectlayer {
 
+class ZYRAbstractDBRBS;
+class ZYRDatabaseDelegate;
 class ZYREntityDelegate;
 
-class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner {
+class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner, public ZYRPendingObject {
   public:
     static constexpr int32_t kErrUpdateDeleted = 3212;
     static constexpr int32_t kErrCreateExisting = 3214;
     static constexpr int32_t kErrDownloadStateInJson = 21108;
     static constexpr int32_t kErrNoRowUpdated = 3201;
     static constexpr int32_t kErrNonExistingRow = 3006;
+    static constexpr int32_t kErrNotSaved = 21028;
+    static constexpr int32_t kErrNoCascadeParent = 21077;
+    static constexpr int32_t kErrNamedOperationInComposite = 21121;
+    static constexpr int32_t kErrReplayRecord = 21012;
 
     // Attribute ids of the system attributes.
     static constexpr int32_t kIdPending = 20001;
@@ -69,11 +76,11 @@ class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner 
     // mark the object dirty when the value changes; setReplayPending only stores.
     bool pending() const override { return pending_; }
     void setPending(bool value);
-    char16_t pendingChange() const { return pendingChange_; }
+    char16_t pendingChange() const override { return pendingChange_; }
     void setPendingChange(char16_t value);
-    int64_t replayCounter() const { return replayCounter_; }
+    int64_t replayCounter() const override { return replayCounter_; }
     void setReplayCounter(int64_t value);
-    int64_t replayPending() const { return replayPending_; }
+    int64_t replayPending() const override { return replayPending_; }
     void setReplayPending(int64_t value) { replayPending_ = value; }
     int64_t replayFailure() const { return replayFailure_; }
     void setReplayFailure(int64_t value);
@@ -151,7 +158,36 @@ class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner 
     bool cascadeUpdateStatus();
     bool cascadeUpdateReplayCounter();
     std::shared_ptr<ZYRCFSCTraceRequest> allocInitialTraceRequest(const std::u16string& functionName) override;
+
+    // Submitting (see ZYRAbstractEntityRBSSubmit.cpp). submitPending hands the object's unsubmitted change, with
+    // the changes of the composite it belongs to, to the next synchronisation as one operation-replay row of the
+    // composite's root, and marks them submitted; it opens no connection. 21028 for a new object; nothing at all
+    // with disableSubmit. Under "allowConcurrentWrite" a failure in a transaction of its own is tried once more
+    // after retryDelay(). Call trace "submitPending", interval "[<class> submitPending]" of type "SubmitPending".
+    void submitPending() override;
+    // One step of the submission: top is true for the object the application submits, false for a child that its
+    // parent's cascade reaches. Runs in a package transaction (the caller's when one is open), rolled back on
+    // failure. 21121 for a bound child with a named operation reached from its parent, 21077 for a composite
+    // child without its parent.
+    void submitPending(bool top);
+    // Writes the object's operation-replay row, the record streamed into its "parameters"; 21012 (with the
+    // failure as cause) when the row cannot be saved or written. Runs inside submitPending's transaction.
+    void rbsReplayInternal();
+    // Whether the record of the value describes a create: a replicated object that is created or has no download
+    // state, or a JSON object whose "?" names a replicated class of the package whose object, read from the
+    // database, is so. False for anything else.
+    static bool checkIsCreateOperation(const platform::ObjectPtr& value,
+                                       const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate);
+    // The log records of one object, newest first: component and entityKey equal, sorted by requestId descending.
+    static std::shared_ptr<ZYRQuery> getLogRecordQuery(const std::u16string& component, const std::u16string& entityKey);
+    // The operation name of the object's record; the generated classes answer lastOperationFromRecord().
     virtual std::u16string getLastOperation() { return u"rbsReplayInternal"; }
+    // The "cvp_name" of the operation record in "cvpOperation" when there is one, otherwise "create", "update"
+    // or "delete" for the pending change 'C', 'U', 'D' and the empty text for any other.
+    std::u16string lastOperationFromRecord();
+    // The component of the object's replay rows: the package name (the versioned prefix before its ':'), '.',
+    // the entity name with a capital first letter and "_rs".
+    std::u16string replayComponent() const;
 
     // Typed access to the system attributes by id; other ids go to the base.
     bool getAttributeBoolean(int32_t id) override;
@@ -198,8 +234,26 @@ class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner 
     void frame(Operation operation, Body&& body);
     // A new copy of the current values, marked as an original-state copy.
     std::shared_ptr<ZYRAbstractEntityRBS> snapshot();
+    // The class delegate's package database and database delegate; ZYRPersistenceException when it has none.
+    std::shared_ptr<ZYRAbstractDBRBS> packageDatabase() const;
+    std::shared_ptr<ZYRDatabaseDelegate> packageDbDelegate() const;
     bool allowConcurrentWrite() const;
+    // Whether the calling thread has a transaction open on the package (a failure inside it cannot be retried).
+    bool threadInTransaction() const;
     int64_t newReplayId() const;
+    // Reads the object's current row again, the pending state with it; the cached original-state and download-
+    // state copies stay (selfOnly: the object's own attributes only).
+    void reloadRow(bool selfOnly);
+    // The operation record of the last named operation ("cvpOperation"); none when the class keeps none or it is
+    // null.
+    std::shared_ptr<ZYRBigString> operationRecordHandle();
+    bool hasOperationRecord();
+    std::optional<std::u16string> operationRecord();
+    // The class delegate's name (the generated class name), for trace records and intervals.
+    std::u16string traceName() const;
+    // The composite marks: a child's change makes its parent pending (code 'P' with a new replay id when it has
+    // nothing unsubmitted of its own); top submits the parent as well.
+    void markParentForSubmit(bool top);
 
     bool pending_ = false;
     char16_t pendingChange_ = kChangeNone;

@@ -1,5 +1,6 @@
 #include "objectlayer/persistence/ZYRAbstractStructure.h"
 
+#include "objectlayer/db/ZYRBigData.h"
 #include "objectlayer/db/ZYRClassDelegate.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/json/ZYRJsonArray.h"
@@ -8,6 +9,7 @@
 #include "objectlayer/json/ZYRJsonValue.h"
 #include "objectlayer/json/ZYRJsonWriter.h"
 #include "objectlayer/json/ZYRListJson.h"
+#include "objectlayer/persistence/ZYRJsonBigValues.h"
 #include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRMetaDataExceptions.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
@@ -931,8 +933,10 @@ void ZYRAbstractStructure::writeJson(ZYRJsonObject& json, bool isOld) {
             case ZYRDataType::OBJECT:
             case ZYRDataType::BIG_BINARY:
             case ZYRDataType::BIG_STRING:
-                // A large value goes in as its handle; the record writer streams the content.
-                json.add(key, attribute->isBigAttribute() ? getAttributeValue(*attribute) : getAttributeJson(id));
+                if (attribute->isBigAttribute())
+                    writeJsonLargeValue(json, key, *attribute);
+                else
+                    json.add(key, getAttributeJson(id));
                 break;
             case ZYRDataType::LIST:
                 json.add(key, getAttributeJson(id));
@@ -973,6 +977,19 @@ void ZYRAbstractStructure::writeJson(ZYRJsonObject& json, bool isOld) {
     }
     if (classMetaData_->superClassDefined())
         json.setString(u"?", classMetaData_->name());
+}
+
+void ZYRAbstractStructure::writeJsonLargeValue(ZYRJsonObject& json, const std::u16string& key,
+                                               const ZYRAttributeMetaDataRBS& attribute) {
+    // A large value goes in as its handle; the record writer streams the content. An object that has no handle
+    // (never saved) shows null.
+    const auto handle = getAttributeValue(attribute);
+    if (auto text = std::dynamic_pointer_cast<ZYRBigString>(handle))
+        json_big::setBigString(json, key, std::move(text));
+    else if (auto bytes = std::dynamic_pointer_cast<ZYRBigBinary>(handle))
+        json_big::setBigBinary(json, key, std::move(bytes));
+    else
+        json.add(key, handle);
 }
 
 void ZYRAbstractStructure::writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& attribute) {

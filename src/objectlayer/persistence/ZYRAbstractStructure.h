@@ -156,6 +156,8 @@ class ZYRAbstractStructure : public platform::Object {
     virtual void writeJson(ZYRJsonObject& json, bool isOld);
     // Writes one association; nothing here.
     virtual void writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& attribute);
+    // A large attribute's handle as ZYRJsonBigString / ZYRJsonBigBinary under the key (null without a handle).
+    void writeJsonLargeValue(ZYRJsonObject& json, const std::u16string& key, const ZYRAttributeMetaDataRBS& attribute);
     // The original-state copy that writeJson puts under "old"; nullptr here (replicated entities have one).
     virtual std::shared_ptr<ZYRAbstractStructure> oldValueForJson() {
         return nullptr;

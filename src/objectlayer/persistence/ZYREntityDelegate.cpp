@@ -1,5 +1,6 @@
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
@@ -16,6 +17,7 @@
 #include "objectlayer/persistence/ZYRPersistenceFrames.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
 #include "objectlayer/util/ZYRDataType.h"
@@ -288,6 +290,71 @@ void ZYREntityDelegate::cancelPendingOperations() {
         ZYRCFSCTrace::logError(
             platform::format(u"fail in ZYREntityDelegate--cancelPendingOperations: %@:%@", name, reason));
         throw;
+    }
+}
+
+std::vector<std::shared_ptr<ZYRPendingObject>> ZYREntityDelegate::pendingObjects() {
+    std::vector<std::shared_ptr<ZYRPendingObject>> objects;
+    const auto list = getPendingObjects();
+    for (int32_t i = 0; i < list->size(); ++i) {
+        if (auto object = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(list->item(i)))
+            objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
+void ZYREntityDelegate::submitPendingOperations() {
+    const auto record = allocInitialTraceRequest(u"submitPendingOperations");
+    std::vector<std::shared_ptr<ZYRPendingObject>> deletions;
+    struct Finish {
+        const std::shared_ptr<ZYRCFSCTraceRequest>& record;
+        const std::vector<std::shared_ptr<ZYRPendingObject>>& deletions;
+        ~Finish() {
+            try {
+                auto list = ZYRObjectList::getInstance();
+                for (const auto& object : deletions)
+                    list->add(std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(object));
+                finishTraceRequest(record, u"success", list->size(), getSurrogateKeys(*list));
+            } catch (...) {
+            }
+        }
+    } finish{record, deletions};
+    try {
+        ZYRDatabaseDelegate::findAndCheckPendingObjects(deletions, pendingObjects());
+        cascadeSubmitPendingOperations(deletions);
+        // Collected parents first: reversed, the children's deletions go first.
+        std::reverse(deletions.begin(), deletions.end());
+        for (const auto& object : deletions)
+            object->submitPending();
+    } catch (...) {
+        const auto [name, reason] = platform::describeCurrentException();
+        ZYRCFSCTrace::logError(
+            platform::format(u"fail in ZYREntityDelegate--submitPendingOperations: %@:%@", name, reason));
+        throw;
+    }
+}
+
+void ZYREntityDelegate::cascadeSubmitPendingOperations(std::vector<std::shared_ptr<ZYRPendingObject>>& deletions) {
+    std::vector<const ZYREntityDelegate*> path{this};
+    cascadeSubmit(deletions, path);
+}
+
+void ZYREntityDelegate::cascadeSubmit(std::vector<std::shared_ptr<ZYRPendingObject>>& deletions,
+                                      std::vector<const ZYREntityDelegate*>& path) {
+    const auto entity = entityMetaData();
+    const auto& relations = entity->relationList();
+    const auto db = dbDelegate();
+    for (int32_t i = 0; db && relations && i < relations->size(); ++i) {
+        const auto relation = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(relations->item(i));
+        if (!relation || !relation->isCascade() || !relation->inverseEntity())
+            continue;
+        const auto child = std::dynamic_pointer_cast<ZYREntityDelegate>(db->getDelegate(*relation->inverseEntity()));
+        if (!child || std::find(path.begin(), path.end(), child.get()) != path.end())
+            continue;
+        ZYRDatabaseDelegate::findAndCheckPendingObjects(deletions, child->pendingObjects());
+        path.push_back(child.get());
+        child->cascadeSubmit(deletions, path);
+        path.pop_back();
     }
 }
 

@@ -23,6 +23,9 @@
 #include <mutex>
 #include <string>
 
+#include <vector>
+
+#include "objectlayer/db/ZYRPendingOperations.h"
 #include "objectlayer/db/sync/ZYRReplayFinisher.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 
@@ -32,7 +35,7 @@ class ZYRAbstractEntityRBS;
 class ZYRCallbackHandler;
 class ZYRJsonObject;
 
-class ZYREntityDelegate : public ZYRLocalEntityDelegate, public ZYRReplayFinisher {
+class ZYREntityDelegate : public ZYRLocalEntityDelegate, public ZYRReplayFinisher, public ZYRPendingSource {
   public:
     static constexpr int32_t kErrInternal = 602;
     static constexpr int32_t kErrForeign = 3040;
@@ -73,8 +76,18 @@ class ZYREntityDelegate : public ZYRLocalEntityDelegate, public ZYRReplayFinishe
     ObjectListPtr getPendingObjects();
     ObjectListPtr getPendingObjects(int32_t skip, int32_t take);
     ObjectListPtr getReplayPendingObjects();
+    // getPendingObjects() for the package's pending-operation loops.
+    std::vector<std::shared_ptr<ZYRPendingObject>> pendingObjects() override;
+    // Submits every unsubmitted change of the class and of the classes below it: the creates and updates of the
+    // class at once, in list order; then the deletions, collected from this class and, depth first, from every
+    // class its cascading relationships lead to, in reverse order of collection, so the children's deletions go
+    // before their parents'. Trace record "submitPendingOperations" with the number and keys of the deletions. A
+    // failure passes to the caller; what was submitted before it stays submitted.
+    void submitPendingOperations();
+    // Adds the unsubmitted deletions of the classes below (submitting their creates and updates on the way).
+    void cascadeSubmitPendingOperations(std::vector<std::shared_ptr<ZYRPendingObject>>& deletions);
     // cancelPending of every pending object of the class, in order.
-    void cancelPendingOperations();
+    void cancelPendingOperations() override;
     // "SurrogateKeys: " and the objects' keys, separated by ",".
     static std::u16string getSurrogateKeys(const ZYRObjectList& objects);
     using ZYRLocalEntityDelegate::finishTraceRequest;
@@ -98,6 +111,9 @@ class ZYREntityDelegate : public ZYRLocalEntityDelegate, public ZYRReplayFinishe
 
   private:
     bool isPullQuery() const;
+    // cascadeSubmitPendingOperations along the classes not already on the path (a loop of cascades ends there).
+    void cascadeSubmit(std::vector<std::shared_ptr<ZYRPendingObject>>& deletions,
+                       std::vector<const ZYREntityDelegate*>& path);
     void deleteReplayRow(ZYRConnectionWrapper& connection, const ZYRReplayRow& row);
 
     mutable std::mutex handlerMutex_;

@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "objectlayer/persistence/ZYRTextSink.h"
 #include "platform/core/Object.h"
 
 namespace objectlayer {
 
 class ZYRBigString;
 
-class ZYRStreamWriter : public platform::Object {
+class ZYRStreamWriter : public platform::Object, public ZYRTextSink {
   public:
     static constexpr std::size_t kCommitSize = 16384;
 
@@ -23,7 +24,7 @@ class ZYRStreamWriter : public platform::Object {
     static std::shared_ptr<ZYRStreamWriter> initwithBigString(std::shared_ptr<ZYRBigString> target);
 
     // Appends; once the buffer holds kCommitSize characters or more, commitBuffer(). The handle's errors pass.
-    void write(std::u16string_view text);
+    void write(std::u16string_view text) override;
     // Writes the whole buffer to the handle and starts an empty one.
     void commitBuffer();
     void flush() { commitBuffer(); }

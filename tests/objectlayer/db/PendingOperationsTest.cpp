@@ -48,7 +48,7 @@ class PendingChange final : public ZYRPendingObject {
 class PendingClassSource final : public ZYRClassDelegate, public ZYRPendingSource {
   public:
     PendingClassSource(std::string name, SubmitLog& log) : name_(std::move(name)), log_(log) {}
-    std::vector<std::shared_ptr<ZYRPendingObject>> getPendingObjects() override { return objects_; }
+    std::vector<std::shared_ptr<ZYRPendingObject>> pendingObjects() override { return objects_; }
     void cancelPendingOperations() override { log_.push_back("cancel " + name_); }
     std::vector<std::shared_ptr<ZYRPendingObject>> objects_;
 

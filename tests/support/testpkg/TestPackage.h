@@ -11,7 +11,8 @@
 //   CustomerAddress           "test_1_0_customeraddress"   bound child of Customer, foreign-key index; the to-one
 //                                                          association "customer" with "customerValid" over
 //                                                          its foreign key "customerId"
-//   OperationReplay           "test_1_0_operationreplay"
+//   OperationReplay           "test_1_0_operationreplay"   key "id" from the server's key generator; the record
+//                                                          texts on long varchar columns
 //   PackageProperties         "test_1_0_packageproperties"
 //   KeyGenerator              "test_1_0_keygenerator"
 //   SISSubscription           "zyr_sis_subscription"       the fixed subscription layout, client-only, keyed by
@@ -23,7 +24,7 @@
 //                                                          large string "notes", large binary "photo", the
 //                                                          cascading to-many "lines"
 //   OrderLine                 "test_1_0_orderline"         replicated, bound child of Order ("order" over
-//                                                          "orderId")
+//                                                          "orderId", its cascade parent)
 // Every other entity has a ZYRLocalEntityDelegate named testClassName() and the class TestEntity.
 // Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
 // KeyGenerator, SISSubscription); the group "orders" of Order and OrderLine is not published.
@@ -55,10 +56,12 @@ class TestEntity : public ZYRAbstractROEntity {
 };
 inline constexpr ZYRClassReference kTestEntityClass{u"TestEntity", &TestEntity::newObject};
 
-// The class of the replicated test entities (Order, OrderLine), kept the same way.
+// The class of the replicated test entities (Order, OrderLine), kept the same way; its operation name is the
+// generated classes' one.
 class ReplicatedTestEntity : public ZYRAbstractEntityRBS {
   public:
     static platform::ObjectPtr newObject() { return std::make_shared<ReplicatedTestEntity>(); }
+    std::u16string getLastOperation() override { return lastOperationFromRecord(); }
 };
 inline constexpr ZYRClassReference kReplicatedTestEntityClass{u"ReplicatedTestEntity", &ReplicatedTestEntity::newObject};
 

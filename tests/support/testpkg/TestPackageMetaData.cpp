@@ -20,6 +20,7 @@ struct Column {
     bool isKey = false;
     int32_t ident = 0;  // 0: the next id of the entity
     bool notNull = false;
+    int32_t generatedScheme = 0;  // 1: a key the server's key generator allocates
 };
 
 // The attributes that carry a replicated row's pending state and its operation record.
@@ -67,6 +68,7 @@ class EntityBuilder {
         attribute->setSqlType(std::u16string(c.sqlType));
         attribute->setSqlDefault(std::u16string(c.sqlDefault));
         attribute->setIsKey(c.isKey);
+        attribute->setGeneratedScheme(c.generatedScheme);
         attribute->setIsNullable(!c.isKey && !isCompanion);
         attributes_->add(attribute);
         if (c.isKey)
@@ -126,6 +128,14 @@ class EntityBuilder {
     }
     EntityBuilder& bound() {
         entity_->setIsBoundEntity(true);
+        return *this;
+    }
+    // The to-one association that leads to the parent of a composite.
+    EntityBuilder& cascadeParent(const char16_t* relation) {
+        finishMap();
+        const auto attribute = entity_->getAttribute(relation);
+        attribute->setIsCascadeParent(true);
+        entity_->setCascadeParent(attribute);
         return *this;
     }
     std::shared_ptr<ZYREntityMetaDataRBS> build() {
@@ -195,14 +205,16 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                        .relation(u"customer", u"Customer", false, u"addresses", u"customerId")
                        .index(u"customerFK", {u"customerId"})
                        .build();
+    // The record texts are plain strings on long columns, as the generated operation-replay class has them; the
+    // key comes from the server's key generator.
     auto replay = EntityBuilder(4, u"OperationReplay", u"test_1_0_operationreplay", u"system")
-                      .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
+                      .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true, 0, false, 1})
                       .add({u"remoteId", u"remoteId", ZYRDataType::STRING, u"varchar(100)"})
                       .add({u"component", u"component", ZYRDataType::STRING, u"varchar(100)"})
                       .add({u"entityKey", u"entityKey", ZYRDataType::STRING, u"varchar(256)"})
                       .add({u"operation", u"operation", ZYRDataType::STRING, u"varchar(100)"})
-                      .add({u"parameters", u"parameters", ZYRDataType::BIG_STRING, u"long varchar"})
-                      .add({u"attributes", u"attributes", ZYRDataType::BIG_STRING, u"long varchar"})
+                      .add({u"parameters", u"parameters", ZYRDataType::STRING, u"long varchar"})
+                      .add({u"attributes", u"attributes", ZYRDataType::STRING, u"long varchar"})
                       .add({u"completed", u"completed", ZYRDataType::BOOLEAN, u"bit", u"default 0"})
                       .add({u"exception", u"exception", ZYRDataType::STRING, u"varchar(1000)"})
                       .build();
@@ -272,6 +284,7 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                          .add({u"product", u"product", ZYRDataType::STRING, u"varchar(40)"})
                          .add(kReplicatedColumns)
                          .relation(u"order", u"Order", false, u"lines", u"orderId")
+                         .cascadeParent(u"order")
                          .build();
 
     auto metadata = std::make_shared<ZYRDatabaseMetaDataRBS>();

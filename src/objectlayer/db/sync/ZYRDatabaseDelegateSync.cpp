@@ -34,9 +34,11 @@
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
 #include "objectlayer/util/ZYRStringUtil.h"
+#include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 #include "platform/core/OperatingSystem.h"
+#include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -56,6 +58,22 @@ bool equalsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+// The engine's publications of an exchange: the groups and, when the package has operation-replay rows, their own
+// publication, so that submitted changes go up and their results come back with every synchronisation, whatever
+// its groups. "*" already names it, and no groups means the engine's default publication alone.
+std::u16string enginePublications(const ZYRDatabaseDelegate& delegate, const std::u16string& groups) {
+    constexpr std::u16string_view kReplayEntity = u"OperationReplay";
+    constexpr std::u16string_view kReplayPublication = u"operationReplay";
+    if (groups.empty() || groups == u"*" || !delegate.entityNamed(kReplayEntity))
+        return groups;
+    const auto names = ZYRStringList::split(groups, u",");
+    for (int32_t i = 0; i < names->size(); ++i) {
+        if (equalsIgnoringAsciiCase(platform::trim(names->item(i).value_or(u"")), kReplayPublication))
+            return groups;
+    }
+    return groups + u"," + std::u16string(kReplayPublication);
 }
 
 int32_t parseDecimal(const std::u16string& text) {
@@ -325,7 +343,7 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
             sync_stream::StreamParameters stream = sync_stream::buildStreamParameters(*profile, inputs);
             trace = stream.trace;
             params->setStreamParams(stream.text);
-            params->setPublications(groups);
+            params->setPublications(enginePublications(*this, groups));
             params->setAuthenticationParams(authParam(groups, initial));
             params->setUploadOnly(jsonFlag(*json, u"uploadOnly"));
             params->setTableOrder(platform::format(u"TableOrder=%@", getTableOrder(*getMBOMetaDatas(groups))));

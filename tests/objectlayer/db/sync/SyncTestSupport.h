@@ -46,7 +46,9 @@ using testsupport::SyncTestServer;
 // Engine type codes of the columns the server decodes.
 constexpr uint8_t kBigint = 20;
 constexpr uint8_t kVarchar = 9;
+constexpr uint8_t kLongVarchar = 10;
 constexpr uint8_t kTinyint = 19;
+constexpr uint8_t kBit = 24;
 
 // A replicated table of the test package as the server sees it: the id, the values, the system columns; the
 // primary key is the id with the pending flag.
@@ -63,9 +65,26 @@ inline testsupport::SyncTableSchema replicatedTable(const std::string& name,
     return table;
 }
 
+// The operation-replay table, which every synchronisation uploads and downloads (its publication goes with any
+// groups): id, remoteId, component, entityKey, operation, parameters, attributes, completed, exception.
+inline testsupport::SyncTableSchema replayTable() {
+    return {"test_1_0_operationreplay",
+            {{"id", kBigint, false},
+             {"remoteId", kVarchar, true},
+             {"component", kVarchar, true},
+             {"entityKey", kVarchar, true},
+             {"operation", kVarchar, true},
+             {"parameters", kLongVarchar, true},
+             {"attributes", kLongVarchar, true},
+             {"completed", kBit, true},
+             {"exception", kVarchar, true}},
+            {0}};
+}
+
 inline std::vector<testsupport::SyncTableSchema> packageTables() {
     return {replicatedTable("test_1_0_customer", {{"name", kVarchar, true}}),
-            replicatedTable("test_1_0_customeraddress", {{"customerId", kBigint, true}, {"street", kVarchar, true}})};
+            replicatedTable("test_1_0_customeraddress", {{"customerId", kBigint, true}, {"street", kVarchar, true}}),
+            replayTable()};
 }
 
 // A downloaded customer row: every column, the system ones at their defaults.
