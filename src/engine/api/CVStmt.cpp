@@ -953,6 +953,9 @@ void cvStmtOpenTable(CVContext* ctx, const char* table, const char* index, uint1
                 cvSetError(kCVErrInternal);
             return;
         }
+        // Each change through the cursor ends a statement, after which its new versions stand in the index
+        // the cursor walks: the walk leaves them out, so a changed key never brings a row back under it.
+        t->Scan()->KeepStoredVersionsOutOfWalk(false);
         t->number = n;
         t->connectionSlot = ctx->ConnectionSlot();
         t->keyed = keyed;

@@ -149,8 +149,8 @@ bool cvQueryUpdateBegin(CVStatement* st) {
             st->flags &= ~kCVStmtFlagUpdateMode;
         return false;
     }
+    CVCursor* cursor = cursorOf(st);
     if (!(st->flags & kCVStmtFlagWholeRows)) {
-        CVCursor* cursor = cursorOf(st);
         forEachPlanLeaf(st, [&](CVTableSourceBase* leaf) {
             if (leaf->columnsToRead == 0 || leaf->columnsToRead == kCVAllColumns)
                 return;
@@ -159,6 +159,12 @@ bool cvQueryUpdateBegin(CVStatement* st) {
         });
         st->flags |= kCVStmtFlagWholeRows;
     }
+    // Each change ends a statement of its own, after which its new versions stand in the indexes the
+    // cursor walks: its scans leave them out for the rest of their walks.
+    forEachPlanLeaf(st, [&](CVTableSourceBase* leaf) {
+        if (CVTableScan* scan = cvLeafScan(cursor, leaf))
+            scan->KeepStoredVersionsOutOfWalk(true);
+    });
     st->flags |= kCVStmtFlagUpdateMode;
     return true;
 }
