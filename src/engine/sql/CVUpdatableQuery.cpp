@@ -169,23 +169,30 @@ bool cvQueryUpdateBegin(CVStatement* st) {
     return true;
 }
 
-bool cvQuerySetColumnValue(CVStatement* st, uint16_t position, const CVValue* value) {
+CVRowBuffer* cvQueryUpdateColumn(CVStatement* st, uint16_t position, uint16_t* column) {
     CVSelectSource* root = rootBlock(st);
     CVListItem* item = root != nullptr ? nthItem(root->items, position) : nullptr;
     if (item == nullptr) {
         cvSetErrorInt(kCVErrSelectPosition, position);
-        return false;
+        return nullptr;
     }
     if (!cvQueryColumnUpdatable(st, item))
-        return false;
-    uint16_t column = 0;
-    CVTableSourceBase* leaf = baseColumnOf(st, item, &column);
+        return nullptr;
+    CVTableSourceBase* leaf = baseColumnOf(st, item, column);
     CVTableScan* scan = cvLeafScan(cursorOf(st), leaf);
     CVRowBuffer* row = scan != nullptr ? scan->Row() : nullptr;
     if (row == nullptr || row->Block() == nullptr) {
         cvSetError(kCVErrNoCurrentRow);
-        return false;
+        return nullptr;
     }
+    return row;
+}
+
+bool cvQuerySetColumnValue(CVStatement* st, uint16_t position, const CVValue* value) {
+    uint16_t column = 0;
+    CVRowBuffer* row = cvQueryUpdateColumn(st, position, &column);
+    if (row == nullptr)
+        return false;
     if (value == nullptr)
         return row->SetNullChecked(column, true);
     const CVColumnDescriptor& c = row->Table()->columns[column];
