@@ -333,23 +333,29 @@ void bindParameter(CVStatement* st, uint16_t n, const CVHostItem* item) {
     }
 }
 
+// f(n, item) for the used items of an area (n counting from 1), in order until an error is pending; nothing
+// for a null area.
+template <typename Area, typename F>
+void forEachUsedItem(Area* area, F f) {
+    if (area == nullptr)
+        return;
+    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(area->used, 0)), area->items.size());
+    for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
+        f(static_cast<uint16_t>(i + 1), &area->items[i]);
+}
+
 // The used items of an input area into host variables 1, 2, ... until an error is pending.
 void bindInputs(CVStatement* st, const CVDescriptorArea* inputs) {
-    if (inputs == nullptr)
-        return;
-    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(inputs->used, 0)), inputs->items.size());
-    for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
-        bindParameter(st, static_cast<uint16_t>(i + 1), &inputs->items[i]);
+    forEachUsedItem(inputs, [&](uint16_t n, const CVHostItem* item) { bindParameter(st, n, item); });
 }
 
 // The row's select items into the output area's used items.
 void selectItemsToArea(CVStatement* st, CVDescriptorArea* outputs) {
-    if (outputs == nullptr)
-        return;
-    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(outputs->used, 0)), outputs->items.size());
-    const size_t count = cvStatementSelectItemCount(st);
-    for (size_t i = 0; i < used && i < count && cvSavedErrorCode() >= 0; ++i)
-        selectItemToHost(st, static_cast<uint16_t>(i + 1), &outputs->items[i]);
+    const uint16_t count = cvStatementSelectItemCount(st);
+    forEachUsedItem(outputs, [&](uint16_t n, CVHostItem* item) {
+        if (n <= count)
+            selectItemToHost(st, n, item);
+    });
 }
 
 bool tagMatches(const CVDescriptorArea* area) {
@@ -606,20 +612,17 @@ void hostToTableColumn(TableCursor* t, uint16_t column, const CVHostItem* item) 
 
 // Column i of the table cursor's current row into item i of the output area's used items.
 void tableRowToArea(TableCursor* t, CVDescriptorArea* outputs) {
-    if (outputs == nullptr || t->State() != kCVOnRow)
+    if (t->State() != kCVOnRow)
         return;
-    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(outputs->used, 0)), outputs->items.size());
-    for (size_t i = 0; i < used && i < t->table->ColumnCount() && cvSavedErrorCode() >= 0; ++i)
-        tableColumnToHost(t, static_cast<uint16_t>(i + 1), &outputs->items[i]);
+    forEachUsedItem(outputs, [&](uint16_t n, CVHostItem* item) {
+        if (n <= t->table->ColumnCount())
+            tableColumnToHost(t, n, item);
+    });
 }
 
 // The used items of an input area into columns 1, 2, ... of the table cursor's row buffer.
 void areaToTableRow(TableCursor* t, const CVDescriptorArea* inputs) {
-    if (inputs == nullptr)
-        return;
-    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(inputs->used, 0)), inputs->items.size());
-    for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
-        hostToTableColumn(t, static_cast<uint16_t>(i + 1), &inputs->items[i]);
+    forEachUsedItem(inputs, [&](uint16_t n, const CVHostItem* item) { hostToTableColumn(t, n, item); });
 }
 
 }  // namespace
@@ -1066,9 +1069,6 @@ void cvStmtBeginUpdate(CVContext* ctx, uint16_t number) {
 
 void cvStmtUpdate(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs) {
     request(ctx, [&] {
-        const size_t used = inputs == nullptr ? 0
-                                              : std::min<size_t>(static_cast<size_t>(std::max<int16_t>(inputs->used, 0)),
-                                                                 inputs->items.size());
         if (TableCursor* t = findTable(number); t != nullptr) {
             ctx->SetErrorPosition(0);
             areaToTableRow(t, inputs);
@@ -1087,8 +1087,7 @@ void cvStmtUpdate(CVContext* ctx, uint16_t number, const CVDescriptorArea* input
                 return;
             e->updateMode = 1;
         }
-        for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
-            bindUpdateColumn(e->statement, static_cast<uint16_t>(i + 1), &inputs->items[i]);
+        forEachUsedItem(inputs, [&](uint16_t n, const CVHostItem* item) { bindUpdateColumn(e->statement, n, item); });
         if (cvSavedErrorCode() >= 0)
             cvQueryUpdate(e->statement);
         e->updateMode = 0;

@@ -1,6 +1,8 @@
 // The statement layer's descriptor areas, describe, information, column names, name comparison and the host
 // types beyond the interface classes' own, called directly as the layer's users call it.
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -38,6 +40,13 @@ class StmtTest : public ApiTest {
     }
     void exec(const char* sql) { ASSERT_TRUE(c_->ExecuteStatement(sql)) << sql << " " << text(c_->GetLastError()); }
     static std::string itemName(const CVHostItem& item) { return std::string(item.name, item.nameLength); }
+    // An area whose items are all used.
+    static CVDescriptorArea areaOf(std::initializer_list<CVHostItem> items) {
+        CVDescriptorArea area(static_cast<int16_t>(items.size()));
+        area.used = area.allocated;
+        std::copy(items.begin(), items.end(), area.items.begin());
+        return area;
+    }
     int16_t state(uint16_t n) {
         int16_t s = -1;
         CVHostItem out{kCVHostSmallint, 2, &s, nullptr};
@@ -196,11 +205,9 @@ TEST_F(StmtTest, TableCursorAreasOnInsertLookupAndFind) {
     char label[8] = "uno";
     // The area's items go into columns 1, 2, ...; a default marker and the columns past the area take
     // their defaults.
-    CVDescriptorArea in(3);
-    in.used = 3;
-    in.items[0] = CVHostItem{kCVHostInt, 4, &id, nullptr};
-    in.items[1] = CVHostItem{kCVHostText, sizeof label, label, nullptr};
-    in.items[2] = CVHostItem{kCVHostDefault, 0, nullptr, nullptr};
+    const CVDescriptorArea in = areaOf({{kCVHostInt, 4, &id, nullptr},
+                                        {kCVHostText, sizeof label, label, nullptr},
+                                        {kCVHostDefault, 0, nullptr, nullptr}});
     for (int32_t k : {3, 1, 2}) {
         id = k;
         label[0] = static_cast<char>('a' + k);
@@ -211,12 +218,10 @@ TEST_F(StmtTest, TableCursorAreasOnInsertLookupAndFind) {
     // An explicit autoincrement value raises the counter the next default continues from.
     serial = 50;
     id = 9;
-    CVDescriptorArea full(4);
-    full.used = 4;
-    full.items[0] = CVHostItem{kCVHostInt, 4, &id, nullptr};
-    full.items[1] = CVHostItem{kCVHostText, sizeof label, label, nullptr};
-    full.items[2] = CVHostItem{kCVHostInt, 4, &qty, nullptr};
-    full.items[3] = CVHostItem{kCVHostInt, 4, &serial, nullptr};
+    const CVDescriptorArea full = areaOf({{kCVHostInt, 4, &id, nullptr},
+                                          {kCVHostText, sizeof label, label, nullptr},
+                                          {kCVHostInt, 4, &qty, nullptr},
+                                          {kCVHostInt, 4, &serial, nullptr}});
     cvStmtResetRowBuffer(ctx_, t);
     cvStmtInsert(ctx_, t, &full);
     ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
@@ -227,15 +232,11 @@ TEST_F(StmtTest, TableCursorAreasOnInsertLookupAndFind) {
 
     int32_t gotId = 0, gotQty = 0, gotSerial = 0;
     char gotLabel[8] = {};
-    CVDescriptorArea out(4);
-    out.used = 4;
-    out.items[0] = CVHostItem{kCVHostInt, 4, &gotId, nullptr};
-    out.items[1] = CVHostItem{kCVHostText, sizeof gotLabel, gotLabel, nullptr};
-    out.items[2] = CVHostItem{kCVHostInt, 4, &gotQty, nullptr};
-    out.items[3] = CVHostItem{kCVHostInt, 4, &gotSerial, nullptr};
-    CVDescriptorArea key(1);
-    key.used = 1;
-    key.items[0] = CVHostItem{kCVHostInt, 4, &id, nullptr};
+    CVDescriptorArea out = areaOf({{kCVHostInt, 4, &gotId, nullptr},
+                                   {kCVHostText, sizeof gotLabel, gotLabel, nullptr},
+                                   {kCVHostInt, 4, &gotQty, nullptr},
+                                   {kCVHostInt, 4, &gotSerial, nullptr}});
+    const CVDescriptorArea key = areaOf({{kCVHostInt, 4, &id, nullptr}});
     id = 2;  // lookup: the first row at or after the key
     cvStmtLookup(ctx_, t, 1, &key, &out, 1);
     ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
@@ -651,10 +652,8 @@ TEST_F(StmtHostTypeTest, PositionedUpdateTakesLongFormsAndTheDefaultMarkers) {
     cvStmtOpen(ctx_, q);
     cvStmtFetch(ctx_, q, 2, 1);
     ASSERT_EQ(ctx_->sqlcode, 0);
-    CVDescriptorArea set(2);
-    set.used = 2;
-    set.items[0] = longItem(kCVHostLongText, &textBuffer, longText);
-    set.items[1] = longItem(kCVHostLongBinary + 1, &byteBuffer, bytes);  // the low bit is ignored
+    const CVDescriptorArea set = areaOf({longItem(kCVHostLongText, &textBuffer, longText),
+                                         longItem(kCVHostLongBinary + 1, &byteBuffer, bytes)});  // low bit ignored
     cvStmtUpdate(ctx_, q, &set);
     ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
     cvStmtClose(ctx_, q);
@@ -679,10 +678,8 @@ TEST_F(StmtHostTypeTest, PositionedUpdateTakesLongFormsAndTheDefaultMarkers) {
     cvStmtOpen(ctx_, q);
     cvStmtFetch(ctx_, q, 2, 1);
     ASSERT_EQ(ctx_->sqlcode, 0);
-    CVDescriptorArea markers(2);
-    markers.used = 2;
-    markers.items[0] = CVHostItem{kCVHostDefault, 0, nullptr, nullptr};
-    markers.items[1] = CVHostItem{kCVHostKeepValue, 0, nullptr, nullptr};
+    const CVDescriptorArea markers =
+        areaOf({{kCVHostDefault, 0, nullptr, nullptr}, {kCVHostKeepValue, 0, nullptr, nullptr}});
     cvStmtUpdate(ctx_, q, &markers);
     ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
     cvStmtClose(ctx_, q);
