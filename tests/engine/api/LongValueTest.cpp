@@ -94,7 +94,8 @@ TEST_F(ApiSqlTest, QueryCursorWritesAColumnInPartsInUpdateMode) {
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE notes (id INT PRIMARY KEY, memo LONG VARCHAR NULL)"));
     ASSERT_TRUE(c->ExecuteStatement("INSERT INTO notes VALUES (1, 'old')"));
-    CVPreparedStatement* st = c->PrepareStatement("SELECT memo, notes.id, title FROM notes, docs WHERE docs.id = 10 FOR UPDATE");
+    CVPreparedStatement* st =
+        c->PrepareStatement("SELECT memo, notes.id, title FROM notes, docs WHERE docs.id = 10 FOR UPDATE");
     ASSERT_NE(st, nullptr) << text(c->GetLastError());
     CVResultSet* rs = st->ExecuteQuery();
     ASSERT_NE(rs, nullptr) << text(c->GetLastError());

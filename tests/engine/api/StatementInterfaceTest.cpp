@@ -196,8 +196,9 @@ TEST_F(StmtTest, InputAndOutputAreasBindExecuteAndFetch) {
 }
 
 TEST_F(StmtTest, TableCursorAreasOnInsertLookupAndFind) {
-    exec("CREATE TABLE stock (id INT PRIMARY KEY, label VARCHAR(20) NULL, qty INT DEFAULT 7, serial INT DEFAULT "
-         "AUTOINCREMENT)");
+    exec(
+        "CREATE TABLE stock (id INT PRIMARY KEY, label VARCHAR(20) NULL, qty INT DEFAULT 7, serial INT DEFAULT "
+        "AUTOINCREMENT)");
     uint16_t t = 0;
     cvStmtOpenTable(ctx_, "stock", nullptr, &t);
     ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
@@ -240,7 +241,8 @@ TEST_F(StmtTest, TableCursorAreasOnInsertLookupAndFind) {
     id = 2;  // lookup: the first row at or after the key
     cvStmtLookup(ctx_, t, 1, &key, &out, 1);
     ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
-    EXPECT_EQ(std::make_tuple(gotId, std::string(gotLabel), gotQty, gotSerial), std::make_tuple(2, std::string("cno"), 7, 3));
+    EXPECT_EQ(std::make_tuple(gotId, std::string(gotLabel), gotQty, gotSerial),
+              std::make_tuple(2, std::string("cno"), 7, 3));
     id = 8;  // at or before, backwards
     cvStmtLookup(ctx_, t, -1, &key, &out, 1);
     ASSERT_EQ(ctx_->sqlcode, 0);
