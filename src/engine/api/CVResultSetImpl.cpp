@@ -322,14 +322,14 @@ bool ResultSetImpl::keyCheck() {
 bool ResultSetImpl::lookup(int direction, uint16_t n) {
     if (!closeStreams() || !keyCheck())
         return false;
-    cvStmtLookup(ctx(), number_, direction, n);
+    cvStmtLookup(ctx(), number_, direction, nullptr, nullptr, n);
     return ctx()->sqlcode == 0;
 }
 
 bool ResultSetImpl::find(int kind, int direction, uint16_t n) {
     if (!closeStreams() || !keyCheck())
         return false;
-    cvStmtFind(ctx(), number_, kind, direction, n);
+    cvStmtFind(ctx(), number_, kind, direction, nullptr, nullptr, n);
     return ctx()->sqlcode == 0;
 }
 
@@ -698,10 +698,7 @@ bool ResultSetImpl::appendPart(uint16_t column, CVColumnStreamTable::Kind kind, 
     }
     if (!schema_.Check(column))
         return false;
-    if (!table_) {
-        connection_->SetError(kCVErrStatementState);
-        return false;
-    }
+    // A query cursor writes the base column in update mode; outside it the engine refuses (-853).
     CVPiecewiseHandle* h = streams_.Open(column, kind);
     if (h == nullptr)
         return false;

@@ -333,23 +333,29 @@ void bindParameter(CVStatement* st, uint16_t n, const CVHostItem* item) {
     }
 }
 
+// f(n, item) for the used items of an area (n counting from 1), in order until an error is pending; nothing
+// for a null area.
+template <typename Area, typename F>
+void forEachUsedItem(Area* area, F f) {
+    if (area == nullptr)
+        return;
+    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(area->used, 0)), area->items.size());
+    for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
+        f(static_cast<uint16_t>(i + 1), &area->items[i]);
+}
+
 // The used items of an input area into host variables 1, 2, ... until an error is pending.
 void bindInputs(CVStatement* st, const CVDescriptorArea* inputs) {
-    if (inputs == nullptr)
-        return;
-    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(inputs->used, 0)), inputs->items.size());
-    for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
-        bindParameter(st, static_cast<uint16_t>(i + 1), &inputs->items[i]);
+    forEachUsedItem(inputs, [&](uint16_t n, const CVHostItem* item) { bindParameter(st, n, item); });
 }
 
 // The row's select items into the output area's used items.
 void selectItemsToArea(CVStatement* st, CVDescriptorArea* outputs) {
-    if (outputs == nullptr)
-        return;
-    const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(outputs->used, 0)), outputs->items.size());
-    const size_t count = cvStatementSelectItemCount(st);
-    for (size_t i = 0; i < used && i < count && cvSavedErrorCode() >= 0; ++i)
-        selectItemToHost(st, static_cast<uint16_t>(i + 1), &outputs->items[i]);
+    const uint16_t count = cvStatementSelectItemCount(st);
+    forEachUsedItem(outputs, [&](uint16_t n, CVHostItem* item) {
+        if (n <= count)
+            selectItemToHost(st, n, item);
+    });
 }
 
 bool tagMatches(const CVDescriptorArea* area) {
@@ -571,27 +577,52 @@ void tableColumnToHost(TableCursor* t, uint16_t column, const CVHostItem* item) 
     valueToHost(v, item);
 }
 
-void hostToTableColumn(TableCursor* t, uint16_t column, const CVHostItem* item) {
-    if (!columnInRange(t, column))
+// A host item into column c of a row buffer, a table cursor's or the one behind a query cursor's current row
+// in update mode: host type 0 leaves the column (a negative indicator still makes it null), 704 leaves it as
+// it is, null state included; 706 gives it its default; a negative indicator makes it null (-195 when it
+// cannot be); any other item sets it not null and is converted into it, long forms included.
+void hostToRowColumn(CVRowBuffer* row, uint16_t c, const CVHostItem* item) {
+    const int host = item->type & ~1;
+    const bool null = item->indicator != nullptr && *item->indicator < 0;
+    if ((host == 0 && !null) || host == kCVHostKeepValue)
         return;
-    CVRowBuffer* row = t->Row();
-    uint16_t c = static_cast<uint16_t>(column - 1);
-    t->defaults[c] = 0;
-    if ((item->type & ~1) == 0 && (item->indicator == nullptr || *item->indicator >= 0))
-        return;
-    if (item->type == kCVHostDefault) {
+    if (host == kCVHostDefault) {
         row->ApplyColumnDefault(c, 0);
         return;
     }
-    if (item->indicator != nullptr && *item->indicator < 0) {
+    if (null) {
         row->SetNullChecked(c, true);
         return;
     }
-    const CVColumnDescriptor& col = t->table->columns[c];
+    const CVTableDescriptor* table = row->Table();
+    const CVColumnDescriptor& col = table->columns[c];
     row->SetNull(c, false);
     CVValue v;
-    v.Set(0xFFFE, row->ColumnData(c), col.DataType(), col.size, &t->table);
+    v.Set(0xFFFE, row->ColumnData(c), col.DataType(), col.size, &table);
     hostToValue(item, &v);
+}
+
+void hostToTableColumn(TableCursor* t, uint16_t column, const CVHostItem* item) {
+    if (!columnInRange(t, column))
+        return;
+    const auto c = static_cast<uint16_t>(column - 1);
+    t->defaults[c] = 0;
+    hostToRowColumn(t->Row(), c, item);
+}
+
+// Column i of the table cursor's current row into item i of the output area's used items.
+void tableRowToArea(TableCursor* t, CVDescriptorArea* outputs) {
+    if (t->State() != kCVOnRow)
+        return;
+    forEachUsedItem(outputs, [&](uint16_t n, CVHostItem* item) {
+        if (n <= t->table->ColumnCount())
+            tableColumnToHost(t, n, item);
+    });
+}
+
+// The used items of an input area into columns 1, 2, ... of the table cursor's row buffer.
+void areaToTableRow(TableCursor* t, const CVDescriptorArea* inputs) {
+    forEachUsedItem(inputs, [&](uint16_t n, const CVHostItem* item) { hostToTableColumn(t, n, item); });
 }
 
 }  // namespace
@@ -773,6 +804,7 @@ void cvStmtOpen(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs)
             return cvSetError(kCVErrNoPreparedStatement);
         if (e->statement->kind != kCVStmtQuery)
             return cvSetError(kCVWarnWrongKind);
+        e->updateMode = 0;
         bindInputs(e->statement, inputs);
         if (cvSavedErrorCode() >= 0)
             cvStatementOpenCursor(e->statement);
@@ -788,6 +820,7 @@ void cvStmtClose(CVContext* ctx, uint16_t number) {
             return cvSetError(kCVErrNoStatement);
         if (e->statement->cursor == nullptr)
             return cvSetError(kCVErrNoCursor);
+        e->updateMode = 0;
         cvStatementCloseCursor(e->statement);
     });
 }
@@ -825,12 +858,8 @@ void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDe
     request(ctx, [&] {
         if (TableCursor* t = findTable(number); t != nullptr) {
             tableFetch(t, kind, offset);
-            if (outputs != nullptr && t->State() == kCVOnRow && cvSavedErrorCode() == 0) {
-                const size_t used = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(outputs->used, 0)),
-                                                     outputs->items.size());
-                for (size_t i = 0; i < used && i < t->table->ColumnCount() && cvSavedErrorCode() >= 0; ++i)
-                    tableColumnToHost(t, static_cast<uint16_t>(i + 1), &outputs->items[i]);
-            }
+            if (cvSavedErrorCode() == 0)
+                tableRowToArea(t, outputs);
             return;
         }
         CVStatementListEntry* e = findNumber(number);
@@ -953,6 +982,9 @@ void cvStmtOpenTable(CVContext* ctx, const char* table, const char* index, uint1
                 cvSetError(kCVErrInternal);
             return;
         }
+        // Each change through the cursor ends a statement, after which its new versions stand in the index
+        // the cursor walks: the walk leaves them out, so a changed key never brings a row back under it.
+        t->Scan()->KeepStoredVersionsOutOfWalk(false);
         t->number = n;
         t->connectionSlot = ctx->ConnectionSlot();
         t->keyed = keyed;
@@ -985,12 +1017,15 @@ void cvStmtResetRowBuffer(CVContext* ctx, uint16_t number) {
     });
 }
 
-void cvStmtInsert(CVContext* ctx, uint16_t number) {
+void cvStmtInsert(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs) {
     request(ctx, [&] {
         TableCursor* t = findTable(number);
         if (t == nullptr)
             return cvSetError(kCVErrNotAvailable);
         ctx->SetErrorPosition(0);
+        areaToTableRow(t, inputs);
+        if (cvSavedErrorCode() < 0)
+            return;
         CVRowBuffer* row = t->Row();
         if (!row->CompleteForInsert(t->defaults.data(), 0))
             return;
@@ -1001,71 +1036,12 @@ void cvStmtInsert(CVContext* ctx, uint16_t number) {
 
 namespace {
 
-// The engine type that holds a host value as it is; the positioned update converts it to the column's type.
-bool hostNaturalType(const CVHostItem* item, unsigned* type, uint16_t* size) {
-    static constexpr struct {
-        int16_t host;
-        unsigned engine;
-    } kFixed[] = {
-        {kCVHostDate, kCVDate},
-        {kCVHostTime, kCVTime},
-        {kCVHostTimestamp, kCVTimestampType},
-        {kCVHostDateParts, kCVTimestampType},
-        {kCVHostDouble, kCVDouble},
-        {kCVHostFloat, kCVFloat},
-        {kCVHostInt, kCVInteger},
-        {kCVHostSmallint, kCVSmallint},
-        {kCVHostTinyint, kCVTinyint},
-        {kCVHostBigint, kCVBigint},
-        {kCVHostUnsignedInt, kCVUnsignedInt},
-        {kCVHostUnsignedSmallint, kCVUnsignedSmallint},
-        {kCVHostUnsignedBigint, kCVUnsignedBigint},
-        {kCVHostBit, kCVBit},
-    };
-    const int16_t host = static_cast<int16_t>(item->type & ~1);
-    *size = 0;
-    if (host == kCVHostFixedText || host == kCVHostText) {
-        *type = kCVVarchar;
-        const size_t length = host == kCVHostText ? std::strlen(static_cast<const char*>(item->data))
-                                                  : static_cast<size_t>(std::max<int16_t>(item->length, 0));
-        *size = static_cast<uint16_t>(std::min<size_t>(length, 32767));
-        return true;
-    }
-    if (host == kCVHostCountedText || host == kCVHostBinary) {
-        *type = host == kCVHostBinary ? kCVBinary : kCVVarchar;
-        std::memcpy(size, item->data, 2);
-        return true;
-    }
-    if (host == kCVHostNumeric) {
-        *type = kCVNumeric;
-        *size = static_cast<uint16_t>(item->length);
-        return true;
-    }
-    for (const auto& f : kFixed)
-        if (f.host == host) {
-            *type = f.engine;
-            return true;
-        }
-    return false;
-}
-
-// Host item into the base column behind select item `column` of the cursor's current row (update mode):
-// converted to the column's type; a negative indicator stores NULL, host type 0 leaves the column.
+// Host item into the base column behind select item `column` of the cursor's current row (update mode),
+// converted to the column's type as a table cursor's column takes it.
 void bindUpdateColumn(CVStatement* st, uint16_t column, const CVHostItem* item) {
-    if (item->indicator != nullptr && *item->indicator < 0) {
-        cvQuerySetColumnValue(st, column, nullptr);
-        return;
-    }
-    if ((item->type & ~1) == 0 || item->type == kCVHostKeepValue)
-        return;
-    unsigned type = 0;
-    uint16_t size = 0;
-    if (!hostNaturalType(item, &type, &size))
-        return cvSetError(kCVErrNotAvailable);
-    CVValue v(type, size);
-    hostToValue(item, &v);
-    if (cvSavedErrorCode() >= 0)
-        cvQuerySetColumnValue(st, column, &v);
+    uint16_t c = 0;
+    if (CVRowBuffer* row = cvQueryUpdateColumn(st, column, &c); row != nullptr)
+        hostToRowColumn(row, c, item);
 }
 
 // The statement entry of an open query cursor; null with -170 or -180.
@@ -1093,13 +1069,9 @@ void cvStmtBeginUpdate(CVContext* ctx, uint16_t number) {
 
 void cvStmtUpdate(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs) {
     request(ctx, [&] {
-        const size_t used = inputs == nullptr ? 0
-                                              : std::min<size_t>(static_cast<size_t>(std::max<int16_t>(inputs->used, 0)),
-                                                                 inputs->items.size());
         if (TableCursor* t = findTable(number); t != nullptr) {
             ctx->SetErrorPosition(0);
-            for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
-                hostToTableColumn(t, static_cast<uint16_t>(i + 1), &inputs->items[i]);
+            areaToTableRow(t, inputs);
             if (cvSavedErrorCode() < 0)
                 return;
             if (t->State() != kCVOnRow)
@@ -1115,8 +1087,7 @@ void cvStmtUpdate(CVContext* ctx, uint16_t number, const CVDescriptorArea* input
                 return;
             e->updateMode = 1;
         }
-        for (size_t i = 0; i < used && cvSavedErrorCode() >= 0; ++i)
-            bindUpdateColumn(e->statement, static_cast<uint16_t>(i + 1), &inputs->items[i]);
+        forEachUsedItem(inputs, [&](uint16_t n, const CVHostItem* item) { bindUpdateColumn(e->statement, n, item); });
         if (cvSavedErrorCode() >= 0)
             cvQueryUpdate(e->statement);
         e->updateMode = 0;
@@ -1143,13 +1114,17 @@ void cvStmtDelete(CVContext* ctx, uint16_t number, const char* table) {
     });
 }
 
-void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16_t keyColumns) {
+void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, const CVDescriptorArea* inputs,
+                CVDescriptorArea* outputs, uint16_t keyColumns) {
     request(ctx, [&] {
         TableCursor* t = findTable(number);
         if (t == nullptr)
             return cvSetError(kCVErrNotAvailable);
         if (!t->keyed)
             return cvSetError(kCVErrNotKeyed);
+        areaToTableRow(t, inputs);
+        if (cvSavedErrorCode() < 0)
+            return;
         CVTableScan* scan = t->Scan();
         // The scan steps relative to the direction of its last seek; the caller's direction is absolute.
         auto step = [&] { return scan->Direction() * scan->EffectiveDirection() * direction; };
@@ -1166,20 +1141,24 @@ void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16
             return;
         if (found) {
             t->State() = kCVOnRow;
-            return;
+            return tableRowToArea(t, outputs);
         }
         cvRowSourceReset(t->source.get(), &t->cursor, direction > 0 ? -1 : 1);
         cvSetError(kCVSqlNoRow);
     });
 }
 
-void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, uint16_t keyColumns) {
+void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, const CVDescriptorArea* inputs,
+                  CVDescriptorArea* outputs, uint16_t keyColumns) {
     request(ctx, [&] {
         TableCursor* t = findTable(number);
         if (t == nullptr)
             return cvSetError(kCVErrNotAvailable);
         if (!t->keyed)
             return cvSetError(kCVErrNotKeyed);
+        areaToTableRow(t, inputs);
+        if (cvSavedErrorCode() < 0)
+            return;
         CVTableScan* scan = t->Scan();
         t->State() = kCVBeforeFirst;
         scan->Rewind(1);  // a fresh position: forget the row the last insert or update left pending
@@ -1190,7 +1169,7 @@ void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, uint16_t keyCo
             return;
         if (found) {
             t->State() = kCVOnRow;
-            return;
+            return tableRowToArea(t, outputs);
         }
         cvRowSourceReset(t->source.get(), &t->cursor, direction > 0 ? -1 : 1);
         cvSetError(kCVSqlNoRow);
@@ -1613,7 +1592,24 @@ CVPiecewiseHandle* cvStmtOpenLongWrite(CVContext* ctx, uint16_t number, uint16_t
             if (e == nullptr)
                 return cvSetError(kCVErrNoPreparedStatement);
             CVStatement* st = e->statement;
-            // Update mode of a query cursor is not offered: parameters only.
+            if (e->updateMode != 0) {
+                // The base column behind the select item, in the row buffer the update writes back.
+                if (st->cursor == nullptr)
+                    return cvSetError(kCVErrNoCursor);
+                uint16_t c = 0;
+                CVRowBuffer* row = cvQueryUpdateColumn(st, column, &c);
+                if (row == nullptr)
+                    return;
+                const CVTableDescriptor* table = row->Table();
+                const CVColumnDescriptor& col = table->columns[c];
+                if (!isPiecewiseType(col.DataType()))
+                    return cvSetErrorText(kCVErrNotPiecewise, col.name.c_str());
+                row->SetNull(c, false);
+                handle->value.Set(0xFFFE, row->ColumnData(c), col.DataType(), col.size, &table);
+                handle->value.SetZero();
+                result = handle.release();
+                return;
+            }
             CVHostVariable* variable = cvStatementParameter(st, column);
             if (variable == nullptr)
                 return;

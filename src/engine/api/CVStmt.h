@@ -183,7 +183,9 @@ void cvStmtOpenTable(CVContext* ctx, const char* table, const char* index, uint1
 bool cvStmtIsTableCursor(CVContext* ctx, uint16_t number, bool* keyed);
 // Every column of the row buffer takes its default at the next insert (-749 for no table cursor).
 void cvStmtResetRowBuffer(CVContext* ctx, uint16_t number);
-void cvStmtInsert(CVContext* ctx, uint16_t number);
+// Inserts the row buffer: an input area's used items go into columns 1, 2, ... first (706: the default);
+// every column still flagged takes its default, the others raise their autoincrement counters.
+void cvStmtInsert(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs = nullptr);
 // Changes through a cursor. Table cursor: its row buffer is written directly, so begin does nothing; update
 // stores the input items into the row buffer and writes it to the current row; delete removes the current
 // row (-197 without one). Statement (compiled for update; -170 unknown, -180 without an open cursor): begin
@@ -194,13 +196,17 @@ void cvStmtInsert(CVContext* ctx, uint16_t number);
 void cvStmtBeginUpdate(CVContext* ctx, uint16_t number);
 void cvStmtUpdate(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs = nullptr);
 void cvStmtDelete(CVContext* ctx, uint16_t number, const char* table = nullptr);
-// kind 1: first (direction +1) or last (-1) row whose first n key columns equal the row buffer's; kind 2:
-// the next or previous such row. Warning 100 when none, the cursor then after the last (before the first) row.
-void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, uint16_t keyColumns);
-
-// kind 1: the first row whose first n key columns are at or after (direction +1) or at or before (-1) the row
-// buffer's; warning 100 when none. Table cursors only (-749).
-void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, uint16_t keyColumns);
+// Lookup and find take the key from the row buffer, an input area's used items stored into columns 1, 2, ...
+// first; a row found goes into the output area's used items as a fetch gives it. Table cursors only (-749).
+// Find kind 1: the first (direction +1) or last (-1) row whose first n key columns equal the row buffer's;
+// kind 2: the next or previous such row. Warning 100 when none, the cursor then after the last (before the
+// first) row.
+void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, const CVDescriptorArea* inputs,
+                CVDescriptorArea* outputs, uint16_t keyColumns);
+// The first row whose first n key columns are at or after (direction +1) or at or before (-1) the row
+// buffer's; warning 100 when none.
+void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, const CVDescriptorArea* inputs,
+                  CVDescriptorArea* outputs, uint16_t keyColumns);
 // Every row of a table cursor's table, recorded for upload / not; nothing for a statement.
 void cvStmtDeleteAllRows(CVContext* ctx, uint16_t number);
 void cvStmtTruncateTable(CVContext* ctx, uint16_t number);
@@ -220,8 +226,10 @@ CVPiecewiseHandle* cvStmtOpenLongRead(CVContext* ctx, uint16_t number, uint16_t 
 // Without a buffer: the length left from the current position.
 uint32_t cvStmtReadLong(CVContext* ctx, CVPiecewiseHandle* handle, void* buffer, uint32_t size, uint32_t offset);
 void cvStmtCloseLongRead(CVContext* ctx, CVPiecewiseHandle* handle);
-// Empties the column or variable and sets it not null. Only varchar, long varchar, binary, long binary and
-// uniqueidentifier values can be written in pieces (-1100 with the name).
+// Empties the column or variable and sets it not null: a table cursor's column of its row buffer; for a
+// statement in update mode the base column behind select item n of the current row (written back by the
+// update), otherwise host variable n. Only varchar, long varchar, binary, long binary and uniqueidentifier
+// values can be written in pieces (-1100 with the name).
 CVPiecewiseHandle* cvStmtOpenLongWrite(CVContext* ctx, uint16_t number, uint16_t column, int mode);
 bool cvStmtAppendText(CVContext* ctx, CVPiecewiseHandle* handle, const char* text, uint32_t length);
 bool cvStmtAppendWideText(CVContext* ctx, CVPiecewiseHandle* handle, const uint16_t* text, uint32_t length);

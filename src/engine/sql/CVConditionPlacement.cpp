@@ -315,13 +315,13 @@ class BlockPlacement {
     // The tables of an UPDATE, DELETE or INSERT ... SELECT are read by index too, the one written
     // included: the row versions a statement stores join the indexes only when it ends, so a walk in index
     // order never meets a row the statement changed or inserted. A temporary table's indexes change at
-    // once: one that the statement writes is read without a chosen index. A query opened for
-    // update reads without an index: each of its positioned changes ends a statement of its own, after
-    // which a changed key could bring the row under the walk again.
+    // once: one that the statement writes is read without a chosen index. A query opened for update
+    // reads by index as well: each of its positioned changes ends a statement of its own, and its scans
+    // leave the versions those changes store out of the rest of their walks (cvQueryUpdateBegin).
     bool IndexChoiceAllowed(CVTableScanSource* scan, const CVTableDescriptor* table) {
         if (!(scan->flags & kCVRsRoomForLeaf) || (table->flags2 & 0x01) || table->IndexCount() == 0)
             return false;
-        if (st_->flags & kCVStmtFlagReadOnly)
+        if ((st_->flags & kCVStmtFlagReadOnly) || st_->kind == kCVStmtQuery)
             return true;
         if (st_->kind != kCVStmtUpdate && st_->kind != kCVStmtDelete && st_->kind != kCVStmtInsertSelect)
             return false;

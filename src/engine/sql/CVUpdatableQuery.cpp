@@ -149,8 +149,8 @@ bool cvQueryUpdateBegin(CVStatement* st) {
             st->flags &= ~kCVStmtFlagUpdateMode;
         return false;
     }
+    CVCursor* cursor = cursorOf(st);
     if (!(st->flags & kCVStmtFlagWholeRows)) {
-        CVCursor* cursor = cursorOf(st);
         forEachPlanLeaf(st, [&](CVTableSourceBase* leaf) {
             if (leaf->columnsToRead == 0 || leaf->columnsToRead == kCVAllColumns)
                 return;
@@ -159,27 +159,40 @@ bool cvQueryUpdateBegin(CVStatement* st) {
         });
         st->flags |= kCVStmtFlagWholeRows;
     }
+    // Each change ends a statement of its own, after which its new versions stand in the indexes the
+    // cursor walks: its scans leave them out for the rest of their walks.
+    forEachPlanLeaf(st, [&](CVTableSourceBase* leaf) {
+        if (CVTableScan* scan = cvLeafScan(cursor, leaf))
+            scan->KeepStoredVersionsOutOfWalk(true);
+    });
     st->flags |= kCVStmtFlagUpdateMode;
     return true;
 }
 
-bool cvQuerySetColumnValue(CVStatement* st, uint16_t position, const CVValue* value) {
+CVRowBuffer* cvQueryUpdateColumn(CVStatement* st, uint16_t position, uint16_t* column) {
     CVSelectSource* root = rootBlock(st);
     CVListItem* item = root != nullptr ? nthItem(root->items, position) : nullptr;
     if (item == nullptr) {
         cvSetErrorInt(kCVErrSelectPosition, position);
-        return false;
+        return nullptr;
     }
     if (!cvQueryColumnUpdatable(st, item))
-        return false;
-    uint16_t column = 0;
-    CVTableSourceBase* leaf = baseColumnOf(st, item, &column);
+        return nullptr;
+    CVTableSourceBase* leaf = baseColumnOf(st, item, column);
     CVTableScan* scan = cvLeafScan(cursorOf(st), leaf);
     CVRowBuffer* row = scan != nullptr ? scan->Row() : nullptr;
     if (row == nullptr || row->Block() == nullptr) {
         cvSetError(kCVErrNoCurrentRow);
-        return false;
+        return nullptr;
     }
+    return row;
+}
+
+bool cvQuerySetColumnValue(CVStatement* st, uint16_t position, const CVValue* value) {
+    uint16_t column = 0;
+    CVRowBuffer* row = cvQueryUpdateColumn(st, position, &column);
+    if (row == nullptr)
+        return false;
     if (value == nullptr)
         return row->SetNullChecked(column, true);
     const CVColumnDescriptor& c = row->Table()->columns[column];

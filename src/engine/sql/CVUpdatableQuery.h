@@ -16,6 +16,7 @@ struct CVStatement;
 struct CVStatementCompiler;
 struct CVColumnDescriptor;
 class CVListItem;
+class CVRowBuffer;
 class CVRowSource;
 class CVTableScanSource;
 struct CVValue;
@@ -103,6 +104,11 @@ bool cvQueryUpdatable(CVStatement* statement);
 bool cvQueryColumnUpdatable(CVStatement* statement, CVListItem* item);
 // Enters update mode: the scans behind the current row hold all their columns.
 bool cvQueryUpdateBegin(CVStatement* statement);
+// The row buffer (of the scan behind the current row) and the column number of the base column behind
+// select-list column position (1-based), for a caller that stores into the column itself (a host value, a
+// value written in pieces); valid while the cursor stays on its row. Update mode only (-187 otherwise, -143
+// for a position outside the select list); null on failure.
+CVRowBuffer* cvQueryUpdateColumn(CVStatement* statement, uint16_t position, uint16_t* column);
 // Stores value (null: NULL) into the base column behind select-list column position (1-based) of the
 // current row, converted to the column's type; update mode only (-187 otherwise, -143 for a position outside
 // the select list, -195 for NULL in a column that cannot hold it).

@@ -89,6 +89,47 @@ TEST_F(ApiSqlTest, TextWrittenInPartsIsWholeAfterUpdateAndReadsBackInParts) {
     c->Close(nullptr);
 }
 
+TEST_F(ApiSqlTest, QueryCursorWritesAColumnInPartsInUpdateMode) {
+    CVConnection* c = createDocs();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->ExecuteStatement("CREATE TABLE notes (id INT PRIMARY KEY, memo LONG VARCHAR NULL)"));
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO notes VALUES (1, 'old')"));
+    CVPreparedStatement* st =
+        c->PrepareStatement("SELECT memo, notes.id, title FROM notes, docs WHERE docs.id = 10 FOR UPDATE");
+    ASSERT_NE(st, nullptr) << text(c->GetLastError());
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr) << text(c->GetLastError());
+    ASSERT_TRUE(rs->Next());
+    EXPECT_FALSE(rs->AppendTextPart(1, "x", 1));  // outside update mode the engine refuses it
+    EXPECT_EQ(code(c), -853);
+    ASSERT_TRUE(rs->UpdateBegin()) << text(c->GetLastError());
+    const std::string piece(20000, 'a');
+    ASSERT_TRUE(rs->AppendTextPart(1, piece.data(), static_cast<uint32_t>(piece.size()))) << text(c->GetLastError());
+    ASSERT_TRUE(rs->AppendTextPart(1, "-fin", 4));
+    ASSERT_TRUE(rs->AppendTextPart(3, "tit", 3)) << "a varchar of the other table of the join";
+    EXPECT_FALSE(rs->AppendTextPart(2, "9", 1));  // an integer column is not written in parts
+    EXPECT_EQ(code(c), -1100);
+    ASSERT_TRUE(rs->Update()) << text(c->GetLastError());
+    rs->Close();
+    st->Close();
+    uint32_t length = 0;
+    ASSERT_TRUE(c->QueryFirstValue(&length, sizeof length, kCVValueInt32, "SELECT length(memo) FROM notes", nullptr));
+    EXPECT_EQ(length, piece.size() + 4);
+    CVPreparedStatement* back = c->PrepareStatement("SELECT memo FROM notes");
+    ASSERT_NE(back, nullptr);
+    CVResultSet* read = back->ExecuteQuery();
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->Next());
+    char tail[8] = {};
+    EXPECT_EQ(read->ReadTextPart(1, tail, sizeof tail, static_cast<uint32_t>(piece.size() - 1)), 5u);
+    EXPECT_STREQ(tail, "a-fin");
+    read->Close();
+    back->Close();
+    ASSERT_TRUE(c->QueryFirstValue(tail, sizeof tail, kCVValueText, "SELECT title FROM docs WHERE id = 10", nullptr));
+    EXPECT_STREQ(tail, "tit");
+    c->Close(nullptr);
+}
+
 TEST_F(ApiSqlTest, LongParameterInPartsAndStatementOperations) {
     CVConnection* c = createDocs();
     ASSERT_NE(c, nullptr);

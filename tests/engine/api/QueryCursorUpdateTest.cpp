@@ -75,3 +75,70 @@ TEST_F(ApiTest, DeleteFromNamedTableRemovesOnlyThatTablesRowOfAJoin) {
     EXPECT_EQ(notes, 0);
     c->Close(nullptr);
 }
+
+// A walk for update whose changes move keys in the walk's direction meets every row once, whether it reads
+// by an index range, an equality prefix, backwards, or in row order of a table without an index.
+TEST_F(ApiTest, AWalkForUpdateMeetsEveryRowOnceWhileItsChangesMoveKeys) {
+    std::vector<KitRow> rows;
+    for (int64_t id = 1; id <= 6; ++id)
+        rows.push_back(KitRow{id, std::string("n") + std::to_string(id), int64_t{id % 2 == 0 ? 7 : 3}});
+    CVConnection* c = createWithItems(rows);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->ExecuteStatement("CREATE INDEX items_qty ON items (qty)")) << code(c);
+    cvOnConnection(c->GetEngineConnection(), [] {
+        kitCreateTable("bare", {{"n", kCVInteger}}, {});  // no index: read in row order
+        for (int64_t n = 1; n <= 4; ++n)
+            kitInsert("bare", {n});
+    });
+    ASSERT_EQ(code(c), 0);
+    ASSERT_TRUE(c->Commit());
+    const struct {
+        const char* sql;
+        const char* plan;  // the access path the walk takes
+        int delta;         // added to column 1 of every row met
+        bool backward;
+        const char* check;  // a query whose first value is the number of rows changed as expected
+        int met;
+    } cases[] = {
+        {"SELECT id FROM items FOR UPDATE", "scan(items,pk)", 10, false, "SELECT count(*) FROM items WHERE id > 10", 6},
+        {"SELECT id FROM items WHERE id > 12 FOR UPDATE", "index-scan(items,pk)", 10, false,
+         "SELECT count(*) FROM items WHERE id > 20", 4},
+        {"SELECT qty FROM items WHERE qty >= 3 FOR UPDATE", "index-scan(items,items_qty)", 100, false,
+         "SELECT count(*) FROM items WHERE qty > 100", 6},
+        // The equality prefix: the rows after a changed one still match the key the walk stands on.
+        {"SELECT qty FROM items WHERE qty = 107 FOR UPDATE", "index-scan(items,items_qty)", 1, false,
+         "SELECT count(*) FROM items WHERE qty = 108", 3},
+        {"SELECT id FROM items FOR UPDATE", "scan(items,pk)", -100, true, "SELECT count(*) FROM items WHERE id < 0", 6},
+        {"SELECT qty FROM items ORDER BY qty FOR UPDATE", "scan(items,items_qty)", 1000, false,
+         "SELECT count(*) FROM items WHERE qty > 1000", 6},
+        {"SELECT n FROM bare FOR UPDATE", "scan(bare)", 10, false, "SELECT count(*) FROM bare WHERE n > 10", 4},
+    };
+    for (const auto& k : cases) {
+        CVPreparedStatement* q = c->PrepareStatement(k.sql);
+        ASSERT_NE(q, nullptr) << k.sql << " " << code(c);
+        char plan[256] = {};
+        q->GetPlanText(plan, sizeof plan);
+        EXPECT_NE(std::string(plan).find(k.plan), std::string::npos) << k.sql << ": " << plan;
+        CVResultSet* r = q->ExecuteQuery();
+        ASSERT_NE(r, nullptr) << k.sql;
+        if (k.backward)
+            r->AfterLast();
+        int met = 0;
+        std::string seen;
+        while (met < 20 && (k.backward ? r->Previous() : r->Next())) {
+            ++met;
+            const int32_t value = r->GetInt(1);
+            seen += std::to_string(value) + " ";
+            ASSERT_TRUE(r->UpdateBegin()) << k.sql << " " << code(c);
+            ASSERT_TRUE(r->SetInt(1, value + k.delta)) << k.sql << " " << code(c);
+            ASSERT_TRUE(r->Update()) << k.sql << " " << code(c);
+        }
+        r->Close();
+        q->Close();
+        EXPECT_EQ(met, k.met) << k.sql << ": met " << seen;
+        int32_t changed = -1;
+        ASSERT_TRUE(c->QueryFirstValue(&changed, sizeof changed, 1, k.check, nullptr));
+        EXPECT_EQ(changed, k.met) << k.check;
+    }
+    c->Close(nullptr);
+}

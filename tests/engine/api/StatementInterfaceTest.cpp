@@ -1,6 +1,8 @@
 // The statement layer's descriptor areas, describe, information, column names, name comparison and the host
 // types beyond the interface classes' own, called directly as the layer's users call it.
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -38,6 +40,13 @@ class StmtTest : public ApiTest {
     }
     void exec(const char* sql) { ASSERT_TRUE(c_->ExecuteStatement(sql)) << sql << " " << text(c_->GetLastError()); }
     static std::string itemName(const CVHostItem& item) { return std::string(item.name, item.nameLength); }
+    // An area whose items are all used.
+    static CVDescriptorArea areaOf(std::initializer_list<CVHostItem> items) {
+        CVDescriptorArea area(static_cast<int16_t>(items.size()));
+        area.used = area.allocated;
+        std::copy(items.begin(), items.end(), area.items.begin());
+        return area;
+    }
     int16_t state(uint16_t n) {
         int16_t s = -1;
         CVHostItem out{kCVHostSmallint, 2, &s, nullptr};
@@ -184,6 +193,77 @@ TEST_F(StmtTest, InputAndOutputAreasBindExecuteAndFetch) {
     first.items[0] = CVHostItem{kCVHostInt, 4, &id, nullptr};
     cvStmtExecuteImmediate(ctx_, "SELECT qty FROM items WHERE id = 5", nullptr, &first);
     EXPECT_EQ(id, 77);
+}
+
+TEST_F(StmtTest, TableCursorAreasOnInsertLookupAndFind) {
+    exec(
+        "CREATE TABLE stock (id INT PRIMARY KEY, label VARCHAR(20) NULL, qty INT DEFAULT 7, serial INT DEFAULT "
+        "AUTOINCREMENT)");
+    uint16_t t = 0;
+    cvStmtOpenTable(ctx_, "stock", nullptr, &t);
+    ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    int32_t id = 0, qty = 0, serial = 0;
+    char label[8] = "uno";
+    // The area's items go into columns 1, 2, ...; a default marker and the columns past the area take
+    // their defaults.
+    const CVDescriptorArea in = areaOf({{kCVHostInt, 4, &id, nullptr},
+                                        {kCVHostText, sizeof label, label, nullptr},
+                                        {kCVHostDefault, 0, nullptr, nullptr}});
+    for (int32_t k : {3, 1, 2}) {
+        id = k;
+        label[0] = static_cast<char>('a' + k);
+        cvStmtResetRowBuffer(ctx_, t);
+        cvStmtInsert(ctx_, t, &in);
+        ASSERT_EQ(ctx_->sqlcode, 0) << k << " " << text(c_->GetLastError());
+    }
+    // An explicit autoincrement value raises the counter the next default continues from.
+    serial = 50;
+    id = 9;
+    const CVDescriptorArea full = areaOf({{kCVHostInt, 4, &id, nullptr},
+                                          {kCVHostText, sizeof label, label, nullptr},
+                                          {kCVHostInt, 4, &qty, nullptr},
+                                          {kCVHostInt, 4, &serial, nullptr}});
+    cvStmtResetRowBuffer(ctx_, t);
+    cvStmtInsert(ctx_, t, &full);
+    ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    id = 10;
+    cvStmtResetRowBuffer(ctx_, t);
+    cvStmtInsert(ctx_, t, &in);
+    ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+
+    int32_t gotId = 0, gotQty = 0, gotSerial = 0;
+    char gotLabel[8] = {};
+    CVDescriptorArea out = areaOf({{kCVHostInt, 4, &gotId, nullptr},
+                                   {kCVHostText, sizeof gotLabel, gotLabel, nullptr},
+                                   {kCVHostInt, 4, &gotQty, nullptr},
+                                   {kCVHostInt, 4, &gotSerial, nullptr}});
+    const CVDescriptorArea key = areaOf({{kCVHostInt, 4, &id, nullptr}});
+    id = 2;  // lookup: the first row at or after the key
+    cvStmtLookup(ctx_, t, 1, &key, &out, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    EXPECT_EQ(std::make_tuple(gotId, std::string(gotLabel), gotQty, gotSerial),
+              std::make_tuple(2, std::string("cno"), 7, 3));
+    id = 8;  // at or before, backwards
+    cvStmtLookup(ctx_, t, -1, &key, &out, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0);
+    EXPECT_EQ(gotId, 3);
+    EXPECT_EQ(gotSerial, 1);
+    id = 10;  // find: the row whose key equals it
+    cvStmtFind(ctx_, t, 1, 1, &key, &out, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    EXPECT_EQ(std::make_tuple(gotId, gotQty, gotSerial), std::make_tuple(10, 7, 51));
+    gotId = -1;
+    cvStmtFind(ctx_, t, 2, 1, nullptr, &out, 1);
+    EXPECT_EQ(ctx_->sqlcode, kCVSqlNoRow);
+    EXPECT_EQ(gotId, -1) << "no row: the output area is left alone";
+    id = 4;
+    cvStmtFind(ctx_, t, 1, 1, &key, &out, 1);
+    EXPECT_EQ(ctx_->sqlcode, kCVSqlNoRow);
+    cvStmtLookup(ctx_, t, 1, &key, &out, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0);
+    EXPECT_EQ(gotId, 9);
+    EXPECT_EQ(std::make_tuple(std::string(gotLabel), gotQty, gotSerial), std::make_tuple(std::string("cno"), 0, 50));
+    cvStmtClose(ctx_, t);
 }
 
 TEST_F(StmtTest, RowCountKeepsThePositionAndStopsAtTheThreshold) {
@@ -555,6 +635,75 @@ TEST_F(StmtHostTypeTest, PositionedChangesTakeTheNewHostTypes) {
     EXPECT_EQ(asText("v", 2), "pose");
     EXPECT_EQ(asText("price", 2), "12.34");
     EXPECT_EQ(asText("d", 2), asText("d", 1));
+}
+
+TEST_F(StmtHostTypeTest, PositionedUpdateTakesLongFormsAndTheDefaultMarkers) {
+    exec("CREATE TABLE tagged (id INT PRIMARY KEY, n INT NULL DEFAULT 42, note VARCHAR(10) NULL)");
+    exec("INSERT INTO tagged VALUES (1, 5, NULL)");
+    auto longItem = [](int16_t host, std::vector<uint8_t>* buffer, const std::string& value) {
+        buffer->assign(12 + value.size(), 0);
+        const CVLongHostHeader head{static_cast<uint32_t>(value.size()), static_cast<uint32_t>(value.size()), 0};
+        std::memcpy(buffer->data(), &head, sizeof head);
+        std::memcpy(buffer->data() + 12, value.data(), value.size());
+        return CVHostItem{host, 0, buffer->data(), nullptr};  // the header holds the sizes
+    };
+    const std::string longText(40000, 't');
+    const std::string bytes = "\x01\x02\x03binary";
+    std::vector<uint8_t> textBuffer, byteBuffer;
+    uint16_t q = prepare("SELECT body, blob FROM kinds WHERE id = 2 FOR UPDATE");
+    cvStmtOpen(ctx_, q);
+    cvStmtFetch(ctx_, q, 2, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0);
+    const CVDescriptorArea set = areaOf({longItem(kCVHostLongText, &textBuffer, longText),
+                                         longItem(kCVHostLongBinary + 1, &byteBuffer, bytes)});  // low bit ignored
+    cvStmtUpdate(ctx_, q, &set);
+    ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    cvStmtClose(ctx_, q);
+    cvStmtDrop(ctx_, &q);
+    std::vector<uint8_t> back(12 + 50000, 0);
+    const CVLongHostHeader room{50000, 0, 0};
+    std::memcpy(back.data(), &room, sizeof room);
+    CVHostItem read{kCVHostLongText, 0, back.data(), nullptr};
+    get("body", 2, &read);
+    CVLongHostHeader head;
+    std::memcpy(&head, back.data(), sizeof head);
+    EXPECT_EQ(head.stored, longText.size());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back.data()) + 12, head.stored), longText);
+    std::memcpy(back.data(), &room, sizeof room);
+    read.type = kCVHostLongBinary;
+    get("blob", 2, &read);
+    std::memcpy(&head, back.data(), sizeof head);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back.data()) + 12, head.stored), bytes);
+
+    // 706 gives the column its default; 704 leaves it as it is, a NULL included.
+    q = prepare("SELECT n, note FROM tagged WHERE id = 1 FOR UPDATE");
+    cvStmtOpen(ctx_, q);
+    cvStmtFetch(ctx_, q, 2, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0);
+    const CVDescriptorArea markers =
+        areaOf({{kCVHostDefault, 0, nullptr, nullptr}, {kCVHostKeepValue, 0, nullptr, nullptr}});
+    cvStmtUpdate(ctx_, q, &markers);
+    ASSERT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    cvStmtClose(ctx_, q);
+    cvStmtDrop(ctx_, &q);
+    int32_t count = 0;
+    ASSERT_TRUE(c_->QueryFirstValue(&count, sizeof count, kCVValueInt32,
+                                    "SELECT count(*) FROM tagged WHERE n = 42 AND note IS NULL", nullptr));
+    EXPECT_EQ(count, 1);
+
+    // A table cursor keeps a NULL under 704 as well.
+    uint16_t t = 0;
+    cvStmtOpenTable(ctx_, "tagged", nullptr, &t);
+    cvStmtFetch(ctx_, t, 2, 1);
+    ASSERT_EQ(ctx_->sqlcode, 0);
+    CVHostItem keep{kCVHostKeepValue, 0, nullptr, nullptr};
+    cvStmtPutData(ctx_, t, 3, &keep);
+    cvStmtUpdate(ctx_, t);
+    EXPECT_EQ(ctx_->sqlcode, 0) << text(c_->GetLastError());
+    cvStmtClose(ctx_, t);
+    ASSERT_TRUE(c_->QueryFirstValue(&count, sizeof count, kCVValueInt32,
+                                    "SELECT count(*) FROM tagged WHERE note IS NULL", nullptr));
+    EXPECT_EQ(count, 1);
 }
 
 TEST_F(StmtTest, UpdateThroughAQueryCursorBeginsUpdateModeAndTakesAnInputArea) {

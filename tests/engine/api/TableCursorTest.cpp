@@ -110,3 +110,28 @@ TEST_F(ApiTest, CatalogQueryAndTableDescriptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Changing the key of each row a table cursor walks over moves the row ahead of the walk; it is not met again.
+TEST_F(ApiTest, TableCursorWalkMeetsARowWhoseKeyItMovedOnlyOnce) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVResultSet* t = c->OpenTable("items", nullptr);
+    ASSERT_NE(t, nullptr) << code(c);
+    std::string seen;
+    for (int met = 0; met < 12 && t->Next(); ++met) {
+        const int32_t id = t->GetInt(1);
+        seen += std::to_string(id) + " ";
+        ASSERT_TRUE(t->UpdateBegin()) << code(c);
+        ASSERT_TRUE(t->SetInt(1, id + 10)) << code(c);
+        ASSERT_TRUE(t->Update()) << code(c);
+    }
+    EXPECT_EQ(seen, "1 2 3 ");
+    ASSERT_TRUE(t->First()) << "a new walk meets the moved rows";
+    EXPECT_EQ(t->GetInt(1), 11);
+    t->Close();
+    c->Close(nullptr);
+}
+
+}  // namespace

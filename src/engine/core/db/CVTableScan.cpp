@@ -68,7 +68,24 @@ void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
         changed_ = true;
         // The new version must not be met again by this scan.
         pendingRow_ = newRowId;
+        if (keepStoredOut_ && newRowId) {
+            storedInWalk_.insert(newRowId);
+        }
     }
+}
+
+bool CVTableScan::SkipRow(uint32_t rowId) {
+    if (rowId == pendingRow_) {
+        pendingRow_ = 0;
+        return true;
+    }
+    return !storedInWalk_.empty() && storedInWalk_.count(rowId) != 0;
+}
+
+void CVTableScan::StartWalk() {
+    currentRow_ = 0;
+    storedInWalk_.clear();
+    walkKey_.reset();
 }
 
 void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, CVRowBuffer* row, uint8_t kind) {
@@ -85,6 +102,9 @@ void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, 
     currentRow_ = 0;
     pendingRow_ = 0;
     changed_ = false;
+    keepStoredOut_ = false;
+    matchWalkKey_ = false;
+    StartWalk();
     if (isSystemKind(kind_)) {
         // Produced rows, not stored ones: no index, and nothing for the row-change rules to tell.
         if (auto make = cvDbHooks().systemScan) {
@@ -119,7 +139,7 @@ void CVTableScan::Close() {
         return;
     }
     open_ = false;
-    currentRow_ = 0;
+    StartWalk();
     if (isSystemKind(kind_)) {
         source_.reset();
         return;
@@ -152,7 +172,7 @@ void CVTableScan::Reset() {
 }
 
 void CVTableScan::Rewind(int direction) {
-    currentRow_ = 0;
+    StartWalk();
     pendingRow_ = 0;
     changed_ = false;
     effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
@@ -201,10 +221,10 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
         uint32_t rowId = 0;
         if (kind_ == kCVScanIndex) {
             rowId = index_.Step(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, row_, columns);
-            if (rowId && rowId == pendingRow_) {
-                pendingRow_ = 0;
+            if (rowId && SkipRow(rowId)) {
                 continue;
             }
+            walkKey_.reset();
             currentRow_ = rowId;
             changed_ = false;
             return rowId != 0;
@@ -231,8 +251,7 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
             dirRow_ = 0;
             return false;
         }
-        if (rowId == pendingRow_) {
-            pendingRow_ = 0;
+        if (SkipRow(rowId)) {
             continue;
         }
         if (skipThrough_ != 0) {
@@ -255,7 +274,7 @@ bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
         return false;
     }
     effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
-    currentRow_ = 0;
+    StartWalk();
     CVEqualMarks marks;
     const bool backward = effective_ < 0;
     // Row id 0 lands before the equal keys, 0xFFFFFF on the last of them.
@@ -279,12 +298,12 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     if (!key.Block()) {
         return false;
     }
-    std::memcpy(key.Block(), row_->Block(), table_->rows->maxRowBlock);
+    std::memcpy(key.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
+    walkKey_.reset();
     for (;;) {
         const uint32_t rowId =
             index_.StepRow(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, key, keyColumns, row_);
-        if (rowId && rowId == pendingRow_) {
-            pendingRow_ = 0;
+        if (rowId && SkipRow(rowId)) {
             continue;
         }
         changed_ = false;
@@ -340,6 +359,9 @@ bool CVTableScan::SeekFirst() {
     if (rowId) {
         currentRow_ = rowId;
         pendingRow_ = rowId;
+        if (keepStoredOut_) {
+            storedInWalk_.insert(rowId);
+        }
         tellModified(table_);
     }
     return false;
@@ -363,6 +385,9 @@ bool CVTableScan::InsertRow() {
     }
     // A forward scan over the table must not meet the row it just stored.
     pendingRow_ = rowId;
+    if (keepStoredOut_) {
+        storedInWalk_.insert(rowId);
+    }
     cvPromotePendingTableHandle();
     tellModified(table_);
     return true;
@@ -380,10 +405,22 @@ bool CVTableScan::UpdateRow() {
         return false;
     }
     const uint32_t old = currentRow_;
+    if (matchWalkKey_ && kind_ == kCVScanIndex) {
+        // The row buffer holds the changed key by now; the stored version still has the one the walk is on.
+        auto replaced = std::make_unique<CVRowBuffer>(table_);
+        if (replaced->Block() && cvRowFetch(replaced.get(), old, kCVAllColumns)) {
+            walkKey_ = std::move(replaced);
+        } else if (errorSet()) {
+            return false;
+        }
+    }
     const uint32_t newId = cvUpdateRow(table_, old, row_);
     if (newId && newId != old) {
         pendingRow_ = newId;
         changed_ = false;
+        if (keepStoredOut_) {
+            storedInWalk_.insert(newId);
+        }
     }
     if (newId) {
         tellModified(table_);

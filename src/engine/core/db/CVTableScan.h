@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVDbHooks.h"
@@ -64,6 +65,18 @@ class CVTableScan {
     // Told by the row-change rules: the row under the scan moved to newRowId (0: it was removed).
     void RowMoved(uint32_t rowId, uint32_t newRowId);
     bool CurrentRowChanged() const { return changed_; }
+    // For a walk whose changes end statements of their own while it goes on (a query cursor opened for
+    // update): from now until the scan is opened again, every row version the scan stores, and the new version
+    // of a row it stands on, is left out of the rest of the walk, so a changed key never brings a row under
+    // the walk a second time (the one pending row covers only the latest change). A Rewind or SeekKey starts
+    // a new walk, which meets every row again. With matchWalkKey (a query's equality prefix), a matching step
+    // after the scan rewrote its current row matches the key the walk stood on, not the changed one in the
+    // row buffer; without it (a table cursor's find, whose key the caller puts in the row buffer) the row
+    // buffer's key counts.
+    void KeepStoredVersionsOutOfWalk(bool matchWalkKey) {
+        keepStoredOut_ = true;
+        matchWalkKey_ = matchWalkKey;
+    }
 
     CVTableScan* nextOfTable = nullptr;
 
@@ -71,6 +84,9 @@ class CVTableScan {
     bool Load(uint32_t rowId, uint16_t columns);
     // The same for a row whose directory entry was just read (record address and state word).
     bool LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state);
+    // Whether the walk skips rowId: the pending row (once) or a version the walk stored.
+    bool SkipRow(uint32_t rowId);
+    void StartWalk();
 
     CVTableDescriptor* table_ = nullptr;
     CVRowBuffer* row_ = nullptr;
@@ -92,6 +108,12 @@ class CVTableScan {
     uint32_t dirRow_ = 0;
     uint32_t skipThrough_ = 0;
     std::unique_ptr<CVScanSource> source_;  // system-table kinds
+    bool keepStoredOut_ = false;
+    bool matchWalkKey_ = false;
+    std::unordered_set<uint32_t> storedInWalk_;  // with keepStoredOut_: the versions this walk leaves out
+    // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
+    // matching step compares with (the row buffer holds the changed key by then).
+    std::unique_ptr<CVRowBuffer> walkKey_;
 };
 
 // The open scans of a table (the database keeps the list per table handle).
