@@ -83,8 +83,9 @@ class FrontEndTest : public ClientTest {
     void SetUp() override {
         ClientTest::SetUp();
         platform::MainQueue::setMainThread();
-        server_ = std::make_unique<testsupport::MsgServer>([](const testsupport::RmiRequest&) {
-            return testsupport::RmiResponse{};
+        server_ = std::make_unique<testsupport::MsgServer>([this](const testsupport::RmiRequest& request) {
+            std::lock_guard<std::mutex> lock(answerMutex_);
+            return answer_ ? answer_(request) : testsupport::RmiResponse{};
         });
         server_->setPollHold(std::chrono::milliseconds(300));
         ASSERT_EQ(config().WriteUserProperty(PROP_USE_HTTPS, "0"), CFGERR_VELKO_SUCCESS);
@@ -137,6 +138,14 @@ class FrontEndTest : public ClientTest {
         return {0, u""};
     }
 
+    // How the server answers remote calls from now on (an empty answer by default).
+    void answerCalls(std::function<testsupport::RmiResponse(const testsupport::RmiRequest&)> answer) {
+        std::lock_guard<std::mutex> lock(answerMutex_);
+        answer_ = std::move(answer);
+    }
+
+    std::mutex answerMutex_;
+    std::function<testsupport::RmiResponse(const testsupport::RmiRequest&)> answer_;  // guarded by answerMutex_
     std::unique_ptr<testsupport::MsgServer> server_;
     std::shared_ptr<MessagingClientFrontEnd> frontEnd_;
 };
