@@ -48,6 +48,12 @@ class ZYRApplicationCallback {
     // headers when there were any.
     virtual void onHttpCommunicationError(int32_t /*errorCode*/, const std::u16string& /*message*/,
                                           const std::shared_ptr<platform::DictionaryBox>& /*headers*/) {}
+    // The registration status changed (ZYRRegistrationStatus), with the error code and message of a failure.
+    virtual void onRegistrationStatusChanged(int32_t /*status*/, int32_t /*errorCode*/,
+                                             const std::optional<std::u16string>& /*message*/) {}
+    // The connection status changed (ZYRConnectionStatus), with the error code and message of a failure.
+    virtual void onConnectionStatusChanged(int32_t /*status*/, int32_t /*errorCode*/,
+                                           const std::optional<std::u16string>& /*message*/) {}
 };
 
 class ZYRApplication {
@@ -73,6 +79,9 @@ class ZYRApplication {
     virtual std::optional<std::u16string> applicationIdentifier() const { return std::nullopt; }
     // The application's callback, or nullptr.
     virtual std::shared_ptr<ZYRApplicationCallback> applicationCallback() const { return nullptr; }
+    // The stored registration status (205, not registered, by default) and its setter.
+    virtual int32_t registrationStatus() const { return 205; }
+    virtual void setRegistrationStatus(int32_t /*status*/) {}
 };
 
 }  // namespace objectlayer
