@@ -59,12 +59,13 @@ std::string storedText(int id) {
     return CClientConfig::GetInstance()->GetPropString(id).value();
 }
 
-// Stores the connection properties with the given activation code.
+// Stores the connection settings again with the given activation code (the front end's whole-settings write).
 void storeConnectionProperties(const std::string& activationCode) {
     CClientConfig* config = CClientConfig::GetInstance();
-    const ETUINT32 rc = config->WriteUserProperty(PROP_ACTIVATION_CODE, activationCode.c_str(), nullptr);
-    if (rc != CFGERR_VELKO_SUCCESS)
-        raise(static_cast<int32_t>(rc), "RuntimeException: Failure in setConnectionProperties");
+    const std::string farm = storedText(PROP_COMPANY_ID);
+    MessagingClientFrontEnd::getInstance()->setConnectionProperties(
+        platform::u16(storedText(PROP_SERVER_NAME)), config->GetPropInt(PROP_SERVER_PORT), platform::u16(farm),
+        platform::u16(storedText(PROP_USER_NAME)), platform::u16(activationCode));
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include "messaging/client/ClientConfigHelpers.h"
 #include "messaging/client/CqdcaObject.h"
 #include "messaging/client/Connection.h"
+#include "messaging/client/ServerVersionInfo.h"
 #include "messaging/client/queues/CqdcaAsyncResponse.h"
+#include "messaging/client/transport/HttpCommMgr.h"
+#include "messaging/pim/store/ClientQueueTable.h"
+#include "messaging/pim/store/MessageStore.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/device/ClientApp.h"
@@ -23,7 +27,15 @@ namespace objectlayer {
 namespace {
 
 constexpr int32_t kErrTraceFileAbsent = 14812;
-constexpr int32_t kPropActivationCode = 10002;  // its value never goes into a log line
+constexpr int32_t kErrWrongValueKind = 14804;
+constexpr int32_t kErrDisplayOnly = 14816;
+constexpr int kDisplayOnlyMode = 1;
+constexpr int32_t kPropUseHttps = 20;
+
+// Properties whose values never go into a log line: the activation code and the mail passwords.
+bool isSecretProperty(int32_t id) {
+    return id == 10002 || id == 1705 || id == 1804;
+}
 
 // Process-wide values of the front end.
 struct ClassState {
@@ -529,7 +541,7 @@ platform::ObjectPtr MessagingClientFrontEnd::getConfigProperty(int32_t propertyI
     }
     const qd::CqdString value = config->GetPropString(propertyId);
     std::string line = "MessagingClientLib: getConfigProperty called with propid:" + std::to_string(propertyId) + " = ";
-    if (propertyId != kPropActivationCode)
+    if (!isSecretProperty(propertyId))
         line += value.value();
     qdLog(line);
     switch (type) {
@@ -537,6 +549,127 @@ platform::ObjectPtr MessagingClientFrontEnd::getConfigProperty(int32_t propertyI
         case PROP_TYPE_INT: return platform::NumberBox::fromInt32(value.ToInt());
         default: return std::make_shared<platform::StringBox>(platform::u16(value.value()));
     }
+}
+
+bool MessagingClientFrontEnd::propertyIsDisplayOnly(int32_t propertyId) {
+    return CClientConfig::GetInstance()->GetDisplayMode(propertyId) == kDisplayOnlyMode;
+}
+
+void MessagingClientFrontEnd::setConfigProperty(int32_t propertyId, const platform::ObjectPtr& value) {
+    if (propertyIsDisplayOnly(propertyId)) {
+        qdLog("MessagingClientLib: setProperty for propid=" + std::to_string(propertyId) +
+                  " FAILED -- property is locked - display only.",
+              CqdCALog::eLevel4);
+        throwMessagingClientException(kErrDisplayOnly,
+                                      u"MessagingClientLib: setProperty FAILED -- property is locked - display only.");
+    }
+    CClientConfig* config = CClientConfig::GetInstance();
+    int type = -1;
+    const ETUINT32 typeRc = config->GetPropType(propertyId, &type);
+    if (typeRc != CFGERR_VELKO_SUCCESS) {
+        qdLog("MessagingClientLib: setConfigProperty failed with ReadPropertyType error: " +
+              std::to_string(static_cast<long>(typeRc)));
+        throwMessagingClientException(static_cast<int32_t>(typeRc), u"RuntimeException: Failure in setConfigProperty");
+    }
+    int64_t rc = 0;
+    std::string text;
+    auto number = std::dynamic_pointer_cast<platform::NumberBox>(value);
+    auto string = std::dynamic_pointer_cast<platform::StringBox>(value);
+    if (type == PROP_TYPE_BOOL && number)
+        text = number->int64Value() == 0 ? "0" : "1";
+    else if (type == PROP_TYPE_INT && number)
+        text = std::to_string(number->int64Value());
+    else if (type == PROP_TYPE_STRING && string)
+        text = platform::u8(string->value());
+    else
+        rc = kErrWrongValueKind;
+    qdLog("MessagingClientLib: setConfigProperty called with propid:" + std::to_string(propertyId) + " = " +
+              (isSecretProperty(propertyId) ? std::string() : text),
+          CqdCALog::eLevel4);
+    if (rc == 0)
+        rc = config->WriteUserProperty(propertyId, text.c_str(), nullptr);
+    if (rc != 0) {
+        qdLog("MessagingClientLib: setConfigProperty failed with error: " + std::to_string(static_cast<long>(rc)));
+        throwMessagingClientException(static_cast<int32_t>(rc), u"RuntimeException: Failure in setConfigProperty");
+    }
+}
+
+void MessagingClientFrontEnd::setConnectionProperties(const std::u16string& server, int32_t port,
+                                                      const std::optional<std::u16string>& farm,
+                                                      const std::u16string& user,
+                                                      const std::u16string& activationCode) {
+    auto useHttps = std::dynamic_pointer_cast<platform::NumberBox>(getConfigProperty(kPropUseHttps));
+    const platform::ObjectPtr prefix = getConfigProperty(PROP_URL_PREFIX);
+    setConnectionProperties(server, port, farm, user, activationCode, useHttps && useHttps->boolValue(),
+                            prefix ? prefix->description() : std::u16string());
+}
+
+void MessagingClientFrontEnd::setConnectionProperties(const std::u16string& server, int32_t port,
+                                                      const std::optional<std::u16string>& farm,
+                                                      const std::u16string& user,
+                                                      const std::u16string& activationCode, bool useHttps,
+                                                      const std::u16string& urlSuffix) {
+    qdLog("MessagingClientLib: setConnectionProperties", CqdCALog::eLevel4);
+    if (user.empty())
+        throwMessagingClientException(kMclErrSettingsIncomplete, u"Invalid user name");
+    if (server.empty())
+        throwMessagingClientException(kMclErrSettingsIncomplete, u"Invalid server name");
+    auto text = [this](int32_t id) {
+        const platform::ObjectPtr v = getConfigProperty(id);
+        return v ? v->description() : std::u16string();
+    };
+    auto number = [this](int32_t id) {
+        auto v = std::dynamic_pointer_cast<platform::NumberBox>(getConfigProperty(id));
+        return v ? v->int64Value() : 0;
+    };
+    const std::u16string storedServer = text(PROP_SERVER_NAME);
+    const int64_t storedPort = number(PROP_SERVER_PORT);
+    const std::u16string storedFarm = text(PROP_COMPANY_ID);
+    const std::u16string storedUser = text(PROP_USER_NAME);
+    const std::u16string storedCode = text(PROP_ACTIVATION_CODE);
+    const bool storedHttps = number(kPropUseHttps) != 0;
+    const std::u16string storedPrefix = text(PROP_URL_PREFIX);
+    const std::u16string farmText = farm.value_or(u"");
+    auto str = [](const std::u16string& v) { return std::make_shared<platform::StringBox>(v); };
+
+    bool changed = false;
+    if (!isConfigured()) {
+        setConfigProperty(PROP_SERVER_NAME, str(server));
+        setConfigProperty(PROP_SERVER_PORT, platform::NumberBox::fromInt32(port));
+        setConfigProperty(PROP_USER_NAME, str(user));
+        setConfigProperty(PROP_ACTIVATION_CODE, str(activationCode));
+        setConfigProperty(PROP_COMPANY_ID, str(farmText));
+        setConfigProperty(kPropUseHttps, platform::NumberBox::fromBool(useHttps));
+        setConfigProperty(PROP_URL_PREFIX, str(urlSuffix));
+        changed = true;
+    } else {
+        auto update = [&](bool differs, int32_t id, platform::ObjectPtr value) {
+            if (!differs)
+                return;
+            setConfigProperty(id, value);
+            changed = true;
+        };
+        update(storedServer != server, PROP_SERVER_NAME, str(server));
+        update(storedPort != port, PROP_SERVER_PORT, platform::NumberBox::fromInt32(port));
+        update(storedFarm != farmText, PROP_COMPANY_ID, str(farmText));
+        update(storedUser != user, PROP_USER_NAME, str(user));
+        update(storedCode != activationCode, PROP_ACTIVATION_CODE, str(activationCode));
+        update(storedHttps != useHttps, kPropUseHttps, platform::NumberBox::fromBool(useHttps));
+        update(storedPrefix != urlSuffix, PROP_URL_PREFIX, str(urlSuffix));
+    }
+    if (!changed)
+        return;
+    qdLog("MessagingClientLib: setConnectionProperties - server configuration changes detected!");
+    qdLog("MessagingClientLib: setConnectionProperties - resetting server version info");
+    qd::ServerVersionInfo::Reset();
+    HttpCommMgr::ResetRSHomingCookie();
+    qdLog("MessagingClientLib: setConnectionProperties - ResetRSHomingCookie done");
+    (void)SetServerPublicKeyProperty("", nullptr);
+    (void)SetServerAuthKeyProperty("", nullptr);
+    (void)DeleteAllQDCARequests();
+    (void)DeleteAllQDCAResponsesFromDB();
+    (void)ThreadSafeMarkDatabaseForRefresh(true);
+    restartClient();
 }
 
 void MessagingClientFrontEnd::addTraceFileForUpload(const std::optional<std::u16string>& folder,

@@ -128,6 +128,21 @@ class MessagingClientFrontEnd final : public MessagingClientLib,
     void postClientInitialize();
     void postHttpsError(int32_t code, std::u16string message);
 
+    // Writes a property from a number (boolean and integer properties) or a string (string properties): 14816 for
+    // a display-only property, 14804 for a value of the wrong kind or none, the store's code for an unknown id or
+    // a refused value. Secret values never reach a log line.
+    void setConfigProperty(int32_t propertyId, const platform::ObjectPtr& value);
+    bool propertyIsDisplayOnly(int32_t propertyId);
+    // Changes the connection settings as a whole (the stored use-HTTPS and URL prefix kept). When anything
+    // differs from what is stored (or the client was not configured), the server-bound state is reset: server
+    // version, relay homing cookie, server keys, queued requests and stored responses; the store is marked for
+    // refresh and the client restarts. 14802 for an empty user or server name.
+    void setConnectionProperties(const std::u16string& server, int32_t port, const std::optional<std::u16string>& farm,
+                                 const std::u16string& user, const std::u16string& activationCode);
+    void setConnectionProperties(const std::u16string& server, int32_t port, const std::optional<std::u16string>& farm,
+                                 const std::u16string& user, const std::u16string& activationCode, bool useHttps,
+                                 const std::u16string& urlSuffix);
+
     // MessagingClientLib.
     platform::ObjectPtr getConfigProperty(int32_t propertyId) override;
     void addTraceFileForUpload(const std::optional<std::u16string>& folder,

@@ -18,6 +18,7 @@
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
 #include "objectlayer/mbs/frontend/ZYREngine.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
 #include "support/msgserver/MsgServer.h"
 
 namespace objectlayer {
