@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class DictionaryBox;
@@ -54,6 +55,8 @@ class ZYRApplicationCallback {
     // The connection status changed (ZYRConnectionStatus), with the error code and message of a failure.
     virtual void onConnectionStatusChanged(int32_t /*status*/, int32_t /*errorCode*/,
                                            const std::optional<std::u16string>& /*message*/) {}
+    // The server changed application settings: one "<name> - <value>" entry per change.
+    virtual void onApplicationSettingsChanged(const std::vector<std::u16string>& /*changes*/) {}
 };
 
 class ZYRApplication {
@@ -82,6 +85,13 @@ class ZYRApplication {
     // The stored registration status (205, not registered, by default) and its setter.
     virtual int32_t registrationStatus() const { return 205; }
     virtual void setRegistrationStatus(int32_t /*status*/) {}
+    // The stored connection status (105, disconnected, by default) and the last failure's code and message.
+    virtual int32_t connectionStatus() const { return 105; }
+    virtual void setConnectionStatus(int32_t /*status*/) {}
+    virtual void setLastErrorCode(int32_t /*code*/) {}
+    virtual void setLastErrorMessage(const std::optional<std::u16string>& /*message*/) {}
+    // Set when the server refused the configured HTTP credentials.
+    virtual void setHasInvalidCredential(bool /*invalid*/) {}
 };
 
 }  // namespace objectlayer
