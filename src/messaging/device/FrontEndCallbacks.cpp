@@ -1,40 +1,21 @@
 #include "messaging/device/FrontEndCallbacks.h"
 
-#include <memory>
-#include <mutex>
 #include <utility>
+
+#include "messaging/common/InstalledFunction.h"
 
 namespace {
 
-// A receiver slot: callers take a shared snapshot under the mutex and call it outside.
-template <typename F>
-class Slot {
-  public:
-    void set(F function) {
-        auto next = function ? std::make_shared<const F>(std::move(function)) : nullptr;
-        std::lock_guard<std::mutex> lock(mutex_);
-        current_.swap(next);
-    }
-    std::shared_ptr<const F> get() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return current_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::shared_ptr<const F> current_;
-};
-
-Slot<ConnectionStateReceiver>& connectionState() {
-    static Slot<ConnectionStateReceiver> slot;
+InstalledFunction<ConnectionStateReceiver>& connectionState() {
+    static InstalledFunction<ConnectionStateReceiver> slot;
     return slot;
 }
-Slot<EngineRestartReceiver>& engineRestart() {
-    static Slot<EngineRestartReceiver> slot;
+InstalledFunction<EngineRestartReceiver>& engineRestart() {
+    static InstalledFunction<EngineRestartReceiver> slot;
     return slot;
 }
-Slot<ClientInitializeReceiver>& clientInitialize() {
-    static Slot<ClientInitializeReceiver> slot;
+InstalledFunction<ClientInitializeReceiver>& clientInitialize() {
+    static InstalledFunction<ClientInitializeReceiver> slot;
     return slot;
 }
 
