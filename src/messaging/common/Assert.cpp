@@ -4,42 +4,23 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
+#include "messaging/common/InstalledFunction.h"
+
 namespace {
 
-// A copy-on-write holder: callers take a shared snapshot under the mutex and call it outside.
-template <typename F>
-class Installed {
-  public:
-    void set(F function) {
-        auto next = function ? std::make_shared<const F>(std::move(function)) : nullptr;
-        std::lock_guard<std::mutex> lock(mutex_);
-        current_ = std::move(next);
-    }
-    std::shared_ptr<const F> get() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return current_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::shared_ptr<const F> current_;
-};
-
-Installed<AssertionHandler>& assertionHandler() {
-    static Installed<AssertionHandler> installed;
+InstalledFunction<AssertionHandler>& assertionHandler() {
+    static InstalledFunction<AssertionHandler> installed;
     return installed;
 }
-Installed<DebugLogSink>& debugSink() {
-    static Installed<DebugLogSink> installed;
+InstalledFunction<DebugLogSink>& debugSink() {
+    static InstalledFunction<DebugLogSink> installed;
     return installed;
 }
-Installed<MessagingLogSink>& messagingLog() {
-    static Installed<MessagingLogSink> installed;
+InstalledFunction<MessagingLogSink>& messagingLog() {
+    static InstalledFunction<MessagingLogSink> installed;
     return installed;
 }
 

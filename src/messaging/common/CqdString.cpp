@@ -6,6 +6,20 @@
 
 namespace qd {
 
+bool CqdString::ToBool() const {
+    const std::string& text = value();
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    std::string word;
+    for (size_t i = begin; i < end; ++i)
+        word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    return word == "true" || word == "1" || word == "t";
+}
+
 I32 CqdString::ToInt() const {
     const std::string& text = value();
     size_t at = 0;

@@ -67,6 +67,8 @@ class CqdString {
     }
     // Signed decimal prefix; 0 when nothing converts. Out-of-range values saturate.
     I32 ToInt() const;
+    // True when the text, trimmed and lower-cased, is "true", "1" or "t".
+    bool ToBool() const;
 
   private:
     size_t find(const TCHAR* separator) const {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class DictionaryBox;
@@ -48,6 +49,14 @@ class ZYRApplicationCallback {
     // headers when there were any.
     virtual void onHttpCommunicationError(int32_t /*errorCode*/, const std::u16string& /*message*/,
                                           const std::shared_ptr<platform::DictionaryBox>& /*headers*/) {}
+    // The registration status changed (ZYRRegistrationStatus), with the error code and message of a failure.
+    virtual void onRegistrationStatusChanged(int32_t /*status*/, int32_t /*errorCode*/,
+                                             const std::optional<std::u16string>& /*message*/) {}
+    // The connection status changed (ZYRConnectionStatus), with the error code and message of a failure.
+    virtual void onConnectionStatusChanged(int32_t /*status*/, int32_t /*errorCode*/,
+                                           const std::optional<std::u16string>& /*message*/) {}
+    // The server changed application settings: one "<name> - <value>" entry per change.
+    virtual void onApplicationSettingsChanged(const std::vector<std::u16string>& /*changes*/) {}
 };
 
 class ZYRApplication {
@@ -73,6 +82,16 @@ class ZYRApplication {
     virtual std::optional<std::u16string> applicationIdentifier() const { return std::nullopt; }
     // The application's callback, or nullptr.
     virtual std::shared_ptr<ZYRApplicationCallback> applicationCallback() const { return nullptr; }
+    // The stored registration status (205, not registered, by default) and its setter.
+    virtual int32_t registrationStatus() const { return 205; }
+    virtual void setRegistrationStatus(int32_t /*status*/) {}
+    // The stored connection status (105, disconnected, by default) and the last failure's code and message.
+    virtual int32_t connectionStatus() const { return 105; }
+    virtual void setConnectionStatus(int32_t /*status*/) {}
+    virtual void setLastErrorCode(int32_t /*code*/) {}
+    virtual void setLastErrorMessage(const std::optional<std::u16string>& /*message*/) {}
+    // Set when the server refused the configured HTTP credentials.
+    virtual void setHasInvalidCredential(bool /*invalid*/) {}
 };
 
 }  // namespace objectlayer

@@ -31,6 +31,8 @@ class ZYRConnectionProperties {
     virtual std::optional<HttpCredentials> httpCredentials() const { return std::nullopt; }
     virtual std::optional<NamedValues> httpHeaders() const { return std::nullopt; }
     virtual std::optional<NamedValues> httpCookies() const { return std::nullopt; }
+    // "http" or "https", as the server's secure-transport setting says.
+    virtual void setNetworkProtocol(const std::u16string& /*protocol*/) {}
 };
 
 }  // namespace objectlayer

@@ -1,5 +1,6 @@
 #include "messaging/client/transport/HttpComm.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -154,7 +155,19 @@ void httpCommExecSignal() {
         l.slots->signal();
 }
 
+namespace {
+// -1: the user default decides; 0 or 1: the test's value.
+std::atomic<int> g_noEncryptionOverride{-1};
+}  // namespace
+
 bool mclNoEncryption() {
+    const int forced = g_noEncryptionOverride.load();
+    if (forced >= 0)
+        return forced != 0;
     static const bool value = platform::UserDefaults::standard().boolForKey(u"MCL_NO_ENCRYPTION");
     return value;
+}
+
+void mclNoEncryptionSetForTesting(std::optional<bool> value) {
+    g_noEncryptionOverride.store(value ? (*value ? 1 : 0) : -1);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "messaging/client/transport/TMReadFunction.h"
@@ -69,3 +70,5 @@ void mclExecLimitSetForTesting(int limit);
 
 // "MCL_NO_ENCRYPTION", read once: true opens transport sessions without payload encryption.
 bool mclNoEncryption();
+// Test hook: mclNoEncryption answers `value` from now on; nullopt goes back to the user default.
+void mclNoEncryptionSetForTesting(std::optional<bool> value);
