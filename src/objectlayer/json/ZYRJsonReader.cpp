@@ -172,8 +172,9 @@ class TextTokens {
     std::u16string_view text() const {
         return token_.pooled ? std::u16string_view(scratch_) : text_.substr(token_.offset, token_.length);
     }
-    // The text as a string of its own, for a value or a member name.
+    // The text as a string of its own, for a member name; as a value's text, made in the arena.
     std::u16string takeText() const { return std::u16string(text()); }
+    ZYRJsonText makeText(ZYRJsonValueArena& arena) const { return ZYRJsonText::copyOf(arena, text()); }
     const ZYRJsonToken& token() const { return token_; }
     void advance() { load(); }
 
@@ -321,6 +322,21 @@ class Utf8Tokens {
         }
         return platform::utf8ToUtf16(text_.substr(offset_, length_)).value_or(std::u16string());
     }
+    // The text converted once, straight into its place in the arena (the bytes were validated: no failure).
+    ZYRJsonText makeText(ZYRJsonValueArena& arena) const {
+        if (pooled_)
+            return ZYRJsonText::copyOf(arena, decoded_);
+        const std::string_view bytes = text_.substr(offset_, length_);
+        if (ascii_) {
+            return ZYRJsonText::make(arena, bytes.size(), [bytes](char16_t* out) {
+                for (std::size_t i = 0; i < bytes.size(); ++i)
+                    out[i] = static_cast<unsigned char>(bytes[i]);  // each byte is its code unit
+                return bytes.size();
+            });
+        }
+        return ZYRJsonText::make(arena, bytes.size(),
+                                 [bytes](char16_t* out) { return platform::utf8ToUtf16(bytes, out).value_or(0); });
+    }
     void advance() { load(); }
 
     [[noreturn]] void fail(std::u16string message) {
@@ -392,9 +408,9 @@ class Utf8Tokens {
                     throw ZYRJsonException(0, u"unterminated string");
                 if (needsDecoding) {
                     decoded_.clear();
-                    const std::u16string raw =
-                        platform::utf8ToUtf16(text_.substr(start, j - start)).value_or(std::u16string());
-                    json_decoding::decodeStringInto(raw, decoded_, true);
+                    raw_.resize(j - start);
+                    raw_.resize(platform::utf8ToUtf16(text_.substr(start, j - start), raw_.data()).value_or(0));
+                    json_decoding::decodeStringInto(raw_, decoded_, true);
                     set(Kind::String, 0, 0, true);
                 } else {
                     set(Kind::String, start, j - start, false, (highBits & 0x80) == 0);
@@ -466,6 +482,7 @@ class Utf8Tokens {
     bool pooled_ = false;              // string: decoded into decoded_
     bool ascii_ = true;                // string / number, not pooled: only ASCII bytes
     std::u16string decoded_;           // the decoding of the current string, reused for every string
+    std::u16string raw_;               // the code units of a string to decode, reused for every one
     mutable std::u16string shown_;     // text() of a token that is not pooled
 };
 
@@ -478,6 +495,7 @@ class ListTokens {
     Kind kind() const { return tokens_.at(index_).kind; }
     std::u16string_view text() const { return tokens_.text(tokens_.at(index_)); }
     std::u16string takeText() const { return std::u16string(text()); }
+    ZYRJsonText makeText(ZYRJsonValueArena& arena) const { return ZYRJsonText::copyOf(arena, text()); }
     const ZYRJsonToken& token() const { return tokens_.at(index_); }
     void advance() { ++index_; }
     [[noreturn]] void fail(std::u16string message) { throw ZYRJsonException(0, std::move(message)); }
@@ -560,17 +578,71 @@ struct Frame {
     std::vector<ZYRJsonObject::Member> members;
 };
 
+// The frames of one read, lent from the thread's own stack so that reading many small texts (message headers) does
+// not build the stack and grow each frame's lists again every time; a read inside a read gets a stack of its own.
+// Given back empty, and without the capacity that one large text left, so a thread keeps little between reads.
+class FrameStack {
+  public:
+    FrameStack() {
+        Shared& shared = sharedStack();
+        if (!shared.lent) {
+            shared.lent = true;
+            frames_ = &shared.frames;
+        } else {
+            frames_ = &own_;
+        }
+    }
+    FrameStack(const FrameStack&) = delete;
+    FrameStack& operator=(const FrameStack&) = delete;
+    ~FrameStack() {
+        if (frames_ == &own_)
+            return;
+        std::vector<Frame>& frames = *frames_;
+        if (frames.size() > kKeptFrames)
+            frames.resize(kKeptFrames);
+        for (Frame& frame : frames) {
+            frame.name = std::u16string();
+            trim(frame.elements);
+            trim(frame.members);
+        }
+        sharedStack().lent = false;
+    }
+    std::vector<Frame>& frames() { return *frames_; }
+
+  private:
+    // What a thread keeps: the frames of this many levels, each list with room for this many items.
+    static constexpr std::size_t kKeptFrames = 8;
+    static constexpr std::size_t kKeptItems = 64;
+    struct Shared {
+        std::vector<Frame> frames;
+        bool lent = false;
+    };
+    static Shared& sharedStack() {
+        static thread_local Shared shared;
+        return shared;
+    }
+    template <class List>
+    static void trim(List& list) {
+        list.clear();  // what an error left behind
+        if (list.capacity() > kKeptItems)
+            List().swap(list);
+    }
+
+    std::vector<Frame>* frames_ = nullptr;
+    std::vector<Frame> own_;
+};
+
 template <class Tokens>
 ObjectPtr scalarValue(const Tokens& tokens, ZYRJsonValueArena& arena) {
     switch (tokens.kind()) {
         case Kind::String: {
-            std::u16string text = tokens.takeText();
-            if (text.empty())
+            ZYRJsonText text = tokens.makeText(arena);
+            if (text.view().empty())
                 return ZYRJsonString::emptyString();
             return arena.make<ZYRJsonString>(std::move(text));
         }
         case Kind::Number:
-            return arena.make<ZYRJsonNumber>(tokens.takeText());
+            return arena.make<ZYRJsonNumber>(tokens.makeText(arena));
         case Kind::True:
             return arena.make<ZYRJsonBoolean>(true);
         case Kind::False:
@@ -585,7 +657,8 @@ ObjectPtr scalarValue(const Tokens& tokens, ZYRJsonValueArena& arena) {
 template <class Tokens>
 ObjectPtr readFrom(Tokens& tokens, Start start) {
     ZYRJsonValueArena arena;
-    std::vector<Frame> frames;
+    FrameStack stack;
+    std::vector<Frame>& frames = stack.frames();
     std::size_t depth = 0;
     auto open = [&frames, &depth, &tokens](bool isArray) {
         if (depth >= static_cast<std::size_t>(kZYRJsonMaxNestingDepth))

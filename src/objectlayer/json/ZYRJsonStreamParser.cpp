@@ -596,17 +596,29 @@ std::u16string ZYRJsonStreamParser::joinedString() {
     return text;
 }
 
-std::u16string ZYRJsonStreamParser::takeStringToken() {
-    const std::u16string_view raw = tokenView();
-    if (!tokenPlain_) {
-        for (char16_t c : raw) {
-            if (c == u'\\' || json_decoding::isStringControl(c, false))
-                return parseString(raw);  // escapes to decode, or a character the decoding refuses
-        }
+bool ZYRJsonStreamParser::tokenNeedsDecoding() const {
+    if (tokenPlain_)
+        return false;
+    for (char16_t c : tokenView()) {
+        if (c == u'\\' || json_decoding::isStringControl(c, false))
+            return true;  // escapes to decode, or a character the decoding refuses
     }
+    return false;
+}
+
+std::u16string ZYRJsonStreamParser::takeStringToken() {
+    if (tokenNeedsDecoding())
+        return parseString(tokenView());
     if (outside_ != nullptr)
-        return std::u16string(raw);
+        return std::u16string(tokenView());
     return std::move(token_);
+}
+
+ZYRJsonText ZYRJsonStreamParser::stringTokenText() {
+    if (tokenNeedsDecoding())
+        return ZYRJsonText(parseString(tokenView()));
+    // Copied, not taken, so that token_ keeps its capacity for the next token.
+    return ZYRJsonText::copyOf(arena_, tokenView());
 }
 
 bool ZYRJsonStreamParser::itemFor(int32_t event, platform::ObjectPtr& item) {
@@ -618,13 +630,13 @@ bool ZYRJsonStreamParser::itemFor(int32_t event, platform::ObjectPtr& item) {
             item = getNextObject();
             return true;
         case kString:
-            item = arena_.make<ZYRJsonString>(takeStringToken());
+            item = arena_.make<ZYRJsonString>(stringTokenText());
             return true;
         case kBoolean:  // the token is exactly "true" or "false"
             item = arena_.make<ZYRJsonBoolean>(tokenView() == kTrueWord);
             return true;
         case kNumber:
-            item = arena_.make<ZYRJsonNumber>(tokenText());
+            item = arena_.make<ZYRJsonNumber>(ZYRJsonText::copyOf(arena_, tokenView()));
             return true;
         case kNull:
             item = nullptr;

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "objectlayer/json/ZYRJsonException.h"
+#include "objectlayer/json/ZYRJsonText.h"
 #include "objectlayer/json/ZYRJsonValueArena.h"
 #include "platform/core/Date.h"
 #include "platform/core/Object.h"
@@ -206,6 +207,10 @@ class ZYRJsonStreamParser final : public platform::Object {
     // The current token as getStringValue() decodes it, taking the token's own text when it holds nothing to
     // decode. Only for the tree builders, whose next event replaces the token anyway.
     std::u16string takeStringToken();
+    // The same as a value's text, made in the arena.
+    ZYRJsonText stringTokenText();
+    // Whether the current string token holds an escape or a character that the decoding refuses.
+    bool tokenNeedsDecoding() const;
     // A builder's item from the event standing now, a nested container read whole; false for an event that starts
     // no value.
     bool itemFor(int32_t event, platform::ObjectPtr& item);
