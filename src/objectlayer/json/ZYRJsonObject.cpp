@@ -59,6 +59,12 @@ void ZYRJsonObject::add(std::u16string name, platform::ObjectPtr value) {
     store(std::move(name), std::move(value));
 }
 
+void ZYRJsonObject::addParsed(ZYRJsonValueArena& arena, std::span<Member> members) {
+    if (members_.empty())
+        members_.reserveIn(arena, members.size());
+    addParsed(members);
+}
+
 void ZYRJsonObject::addParsed(std::span<Member> members) {
     members_.reserve(members_.size() + members.size());
     // Into an empty object, a name whose bit in `seen` is still clear repeats no earlier name, so its look-up is
@@ -117,7 +123,7 @@ void ZYRJsonObject::remove(std::u16string_view name) {
     const int32_t i = indexOf(name);
     if (i < 0)
         return;
-    members_.erase(members_.begin() + i);
+    members_.erase(static_cast<std::size_t>(i));
     rebuildIndex();  // positions after the removed member moved down
 }
 

@@ -369,6 +369,8 @@ class Utf8Tokens {
         return static_cast<unsigned char>(text_[position]);
     }
 
+    // The next token. Structural characters, the most common tokens, are taken here; strings, words and numbers
+    // out of line, so that this stays small enough to be inlined where tokens are pulled.
     void load() {
         const std::size_t n = text_.size();
         const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
@@ -378,46 +380,10 @@ class Utf8Tokens {
             atEnd_ = true;
             return;
         }
-        const unsigned char c = s[pos_];
-        switch (c) {
-            case '"': {
-                const std::size_t start = pos_ + 1;
-                std::size_t j = start;
-                bool needsDecoding = false;
-                unsigned char highBits = 0;  // any byte of a multi-byte character sets 0x80
-                // Past the plain ASCII start in words; from the first byte to look at, one byte at a time (what
-                // follows an escape or a multi-byte character is seldom a long plain run).
-                j = plainAsciiRun(s, j, n);
-                while (j < n) {
-                    const unsigned char d = s[j];
-                    if (d == '"')
-                        break;
-                    if (d == '\\') {
-                        needsDecoding = true;
-                        j += 2;
-                        continue;
-                    }
-                    // Controls, and U+0080..U+009F (lead byte 0xC2) that the decoding refuses: decoded, so the
-                    // decoding reports them in text order. A few more characters of 0xC2 take the long way.
-                    if (d < 0x20 || d == 0x7f || d == 0xc2)
-                        needsDecoding = true;
-                    highBits |= d;
-                    ++j;
-                }
-                if (j >= n)
-                    throw ZYRJsonException(0, u"unterminated string");
-                if (needsDecoding) {
-                    decoded_.clear();
-                    raw_.resize(j - start);
-                    raw_.resize(platform::utf8ToUtf16(text_.substr(start, j - start), raw_.data()).value_or(0));
-                    json_decoding::decodeStringInto(raw_, decoded_, true);
-                    set(Kind::String, 0, 0, true);
-                } else {
-                    set(Kind::String, start, j - start, false, (highBits & 0x80) == 0);
-                }
-                pos_ = j + 1;
+        switch (s[pos_]) {
+            case '"':
+                loadString();
                 return;
-            }
             case '[':
                 set(Kind::LeftBracket);
                 break;
@@ -436,6 +402,57 @@ class Utf8Tokens {
             case ':':
                 set(Kind::Colon);
                 break;
+            default:
+                loadOther();
+                return;
+        }
+        ++pos_;  // a structural character
+    }
+
+    [[gnu::noinline]] void loadString() {
+        const std::size_t n = text_.size();
+        const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+        const std::size_t start = pos_ + 1;
+        bool needsDecoding = false;
+        unsigned char highBits = 0;  // any byte of a multi-byte character sets 0x80
+        // Past the plain ASCII start in words; from the first byte to look at, one byte at a time (what follows an
+        // escape or a multi-byte character is seldom a long plain run).
+        std::size_t j = plainAsciiRun(s, start, n);
+        while (j < n) {
+            const unsigned char d = s[j];
+            if (d == '"')
+                break;
+            if (d == '\\') {
+                needsDecoding = true;
+                j += 2;
+                continue;
+            }
+            // Controls, and U+0080..U+009F (lead byte 0xC2) that the decoding refuses: decoded, so the decoding
+            // reports them in text order. A few more characters of 0xC2 take the long way.
+            if (d < 0x20 || d == 0x7f || d == 0xc2)
+                needsDecoding = true;
+            highBits |= d;
+            ++j;
+        }
+        if (j >= n)
+            throw ZYRJsonException(0, u"unterminated string");
+        if (needsDecoding) {
+            decoded_.clear();
+            raw_.resize(j - start);
+            raw_.resize(platform::utf8ToUtf16(text_.substr(start, j - start), raw_.data()).value_or(0));
+            json_decoding::decodeStringInto(raw_, decoded_, true);
+            set(Kind::String, 0, 0, true);
+        } else {
+            set(Kind::String, start, j - start, false, (highBits & 0x80) == 0);
+        }
+        pos_ = j + 1;
+    }
+
+    // A word (true, false, null) or a number.
+    [[gnu::noinline]] void loadOther() {
+        const std::size_t n = text_.size();
+        const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+        switch (s[pos_]) {
             case 't':
                 if (pos_ + 3 >= n || s[pos_ + 1] != 'r' || s[pos_ + 2] != 'u' || s[pos_ + 3] != 'e')
                     throw ZYRJsonException(0, u"invalid value (expected true)");
@@ -470,7 +487,6 @@ class Utf8Tokens {
                 return;
             }
         }
-        ++pos_;  // a structural character
     }
 
     std::string_view text_;
