@@ -27,7 +27,7 @@ class ZYRJsonString final : public platform::Object {
     static const std::shared_ptr<ZYRJsonString>& emptyString();
 
     std::u16string_view value() const { return value_.view(); }
-    void setValue(std::u16string value) { value_.assign(std::move(value)); }
+    void setValue(std::u16string value) { value_ = ZYRJsonText(value); }
     // The value in double quotes, escaped as the writer escapes it.
     std::u16string toString() const;
     std::u16string description() const override { return toString(); }
@@ -47,7 +47,7 @@ class ZYRJsonNumber final : public platform::Object {
     // The literal as stored ("1.5000000000", "-7", "1e5").
     std::u16string_view value() const { return value_.view(); }
     // Stores the literal unchecked.
-    void setValue(std::u16string literal) { value_.assign(std::move(literal)); }
+    void setValue(std::u16string literal) { value_ = ZYRJsonText(literal); }
     std::u16string toString() const { return std::u16string(value_.view()); }
     std::u16string description() const override { return toString(); }
 

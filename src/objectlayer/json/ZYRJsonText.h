@@ -1,19 +1,19 @@
-// ZYRJsonText: the code units that a string or number value holds.
+// ZYRJsonText: the code units that a string or number value holds, in 24 bytes.
 //
-// A text is either a std::u16string of its own or, for a value that a parser made, code units in a storage cell of
-// the parser's arena (ZYRJsonValueArena::allocateStorage), given back when the text goes. A tree of entity records
-// holds a text of 8 to a few hundred code units in nearly every value; made in the arena, those cost no malloc and
-// no free of their own. Short texts stay in the string's own inline storage, long ones on the heap, so that a cell
-// never pins a block for more than kMaxCellUnits.
+// A text of up to kInlineUnits code units is kept inline (no allocation at all: most numbers, flags and codes).
+// A longer one that a parser made lives in a storage cell of the parser's arena (ZYRJsonValueArena::allocateStorage),
+// given back when the text goes: a tree of entity records holds such a text in nearly every value, and in the arena
+// those cost no malloc and no free of their own. Any other text (made by hand, or longer than kMaxCellUnits, so
+// that a cell never pins a block for more) is kept in heap storage of its own.
 //
-// Copying a text gives a std::u16string of its own; moving one moves the cell. Threads: as the value holding it.
+// Copying a text gives one in inline or heap storage; moving one moves its storage. Threads: as the value holding
+// it.
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "objectlayer/json/ZYRJsonValueArena.h"
 
@@ -21,50 +21,52 @@ namespace objectlayer {
 
 class ZYRJsonText {
   public:
-    // Up to this many code units a std::u16string keeps its text inline (no allocation at all).
-    static constexpr std::size_t kInlineUnits = 7;
+    // Up to this many code units a text is kept inline.
+    static constexpr std::size_t kInlineUnits = 8;
     // Above this many code units a text is kept on the heap.
     static constexpr std::size_t kMaxCellUnits = ZYRJsonValueArena::kMaxStorageBytes / sizeof(char16_t);
 
-    ZYRJsonText() noexcept : owned_() {}
-    explicit ZYRJsonText(std::u16string text) noexcept : owned_(std::move(text)) {}
-    ZYRJsonText(const ZYRJsonText& other) : owned_(other.view()) {}
-    ZYRJsonText(ZYRJsonText&& other) noexcept { constructFrom(other); }
+    ZYRJsonText() noexcept = default;
+    // A copy of the text, inline or on the heap. Throws std::bad_alloc, or std::length_error past 2^32 code units.
+    explicit ZYRJsonText(std::u16string_view text);
+    ZYRJsonText(const ZYRJsonText& other) : ZYRJsonText(other.view()) {}
+    ZYRJsonText(ZYRJsonText&& other) noexcept { takeFrom(other); }
     ZYRJsonText& operator=(const ZYRJsonText& other) {
         if (this != &other)
-            assign(std::u16string(other.view()));
+            *this = ZYRJsonText(other.view());
         return *this;
     }
     ZYRJsonText& operator=(ZYRJsonText&& other) noexcept {
         if (this != &other) {
-            destroyActive();
-            constructFrom(other);
+            giveBack();
+            takeFrom(other);
         }
         return *this;
     }
-    ~ZYRJsonText() { destroyActive(); }
+    ~ZYRJsonText() { giveBack(); }
 
     // A text that fill(char16_t* out) writes: at most `room` code units, fill giving how many it wrote. Kept where
-    // its length says (see the header comment). Throws std::bad_alloc when no memory can be had; what fill throws
-    // passes through, leaving nothing behind.
+    // its length says (see the header comment). Throws std::bad_alloc or std::length_error; what fill throws passes
+    // through, leaving nothing behind.
     template <class Fill>
     static ZYRJsonText make(ZYRJsonValueArena& arena, std::size_t room, Fill&& fill) {
-        if (room <= kInlineUnits || room > kMaxCellUnits) {
-            std::u16string text(room, u'\0');
-            text.resize(fill(text.data()));
-            return ZYRJsonText(std::move(text));
+        ZYRJsonText text;
+        if (room <= kInlineUnits) {
+            text.size_ = static_cast<uint32_t>(fill(text.storage_.units));
+            return text;
         }
-        void* cell = arena.allocateStorage(room * sizeof(char16_t));
-        // The cell's code units begin their lifetime here; fill writes them.
-        char16_t* data = std::uninitialized_default_construct_n(static_cast<char16_t*>(cell), room) - room;
-        std::size_t size = 0;
+        char16_t* data = room <= kMaxCellUnits ? cellFor(arena, room) : heapFor(room);
+        const Where where = room <= kMaxCellUnits ? Where::Cell : Where::Heap;
         try {
-            size = fill(data);
+            const std::size_t size = fill(data);
+            text.storage_.data = data;
+            text.size_ = static_cast<uint32_t>(size);
+            text.where_ = where;
         } catch (...) {
-            ZYRJsonValueArena::releaseStorage(cell);
+            giveBack(data, where);
             throw;
         }
-        return ZYRJsonText(data, size);
+        return text;
     }
     // The same text, made as make() does.
     static ZYRJsonText copyOf(ZYRJsonValueArena& arena, std::u16string_view text) {
@@ -72,47 +74,34 @@ class ZYRJsonText {
     }
 
     std::u16string_view view() const noexcept {
-        return inCell_ ? std::u16string_view(cell_.data, cell_.size) : std::u16string_view(owned_);
-    }
-    // Replaces the text with a string of its own.
-    void assign(std::u16string text) noexcept {
-        destroyActive();
-        std::construct_at(&owned_, std::move(text));
-        inCell_ = false;
+        return {where_ == Where::Inline ? storage_.units : storage_.data, size_};
     }
 
   private:
-    ZYRJsonText(char16_t* data, std::size_t size) noexcept : cell_{data, size}, inCell_(true) {}
+    enum class Where : uint8_t { Inline, Cell, Heap };
 
-    // Ends the member alive (a cell goes back to its block); one must be made again before any other use.
-    void destroyActive() noexcept {
-        if (inCell_)
-            ZYRJsonValueArena::releaseStorage(cell_.data);
-        else
-            std::destroy_at(&owned_);
-    }
-    // Makes this text's member from other's while none of this text's is alive; other is left an empty string.
-    void constructFrom(ZYRJsonText& other) noexcept {
-        if (other.inCell_) {
-            std::construct_at(&cell_, other.cell_);
-            inCell_ = true;
-            other.inCell_ = false;
-            std::construct_at(&other.owned_);
-        } else {
-            std::construct_at(&owned_, std::move(other.owned_));
-            inCell_ = false;
-        }
+    // Room for n code units (n > kInlineUnits), uninitialised: in a cell of the arena, or on the heap. Throw
+    // std::bad_alloc, or std::length_error past 2^32 code units.
+    static char16_t* cellFor(ZYRJsonValueArena& arena, std::size_t n);
+    static char16_t* heapFor(std::size_t n);
+    static void giveBack(char16_t* data, Where where) noexcept;
+    void giveBack() noexcept { giveBack(where_ == Where::Inline ? nullptr : storage_.data, where_); }
+    // Takes other's storage while this text holds none; other is left the empty text.
+    void takeFrom(ZYRJsonText& other) noexcept {
+        storage_ = other.storage_;
+        size_ = other.size_;
+        where_ = other.where_;
+        other.size_ = 0;
+        other.where_ = Where::Inline;
     }
 
-    struct Cell {
-        char16_t* data;
-        std::size_t size;
+    union Storage {
+        char16_t units[kInlineUnits];  // Where::Inline
+        char16_t* data;                // Where::Cell, Where::Heap
     };
-    union {
-        std::u16string owned_;  // alive while !inCell_
-        Cell cell_;             // alive while inCell_
-    };
-    bool inCell_ = false;
+    Storage storage_{};
+    uint32_t size_ = 0;
+    Where where_ = Where::Inline;
 };
 
 }  // namespace objectlayer

@@ -93,7 +93,7 @@ TEST(ZYRJsonStorageTest, ParsedTextsCanBeCopiedChangedAndKept) {
     EXPECT_EQ(number->toString(), u"2");
 }
 
-// ZYRJsonText on its own: moving takes the cell, copying makes a string of its own, assigning gives the old cell
+// ZYRJsonText on its own: moving takes the cell, copying makes storage of its own, assigning gives the old cell
 // back; the arena goes before the texts.
 TEST(ZYRJsonStorageTest, TextCellsMoveCopyAndGoBack) {
     const std::u16string longText(40, u'z');
@@ -113,8 +113,8 @@ TEST(ZYRJsonStorageTest, TextCellsMoveCopyAndGoBack) {
     EXPECT_EQ(texts[2].view(), longText + u"D");
     texts[4] = texts[5];
     EXPECT_EQ(texts[4].view(), texts[5].view());
-    texts[6].assign(u"assigned");
-    EXPECT_EQ(texts[6].view(), u"assigned");
+    texts[6] = ZYRJsonText(u"assigned, and long enough for the heap");
+    EXPECT_EQ(texts[6].view(), u"assigned, and long enough for the heap");
     for (std::size_t i = 7; i < texts.size(); ++i)
         EXPECT_EQ(texts[i].view(), longText + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
 }
