@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "objectlayer/json/ZYRJsonText.h"
 #include "objectlayer/json/ZYRJsonValueArena.h"
 #include "platform/core/Object.h"
 
@@ -21,8 +22,8 @@ namespace objectlayer {
 
 class ZYRJsonMemberList {
   public:
-    // A member; value nullptr is JSON null.
-    using Member = std::pair<std::u16string, platform::ObjectPtr>;
+    // A member: its name (read as a std::u16string_view or a std::u16string) and its value, nullptr for JSON null.
+    using Member = std::pair<ZYRJsonText, platform::ObjectPtr>;
 
     ZYRJsonMemberList() = default;
     ZYRJsonMemberList(const ZYRJsonMemberList& other);

@@ -105,7 +105,7 @@ class ZYRJsonObject final : public platform::Object {
     int32_t indexOf(std::u16string_view name) const;
     void rebuildIndex();
     // add() once the value is known not to be a null marker.
-    void store(std::u16string&& name, platform::ObjectPtr&& value);
+    void store(ZYRJsonText&& name, platform::ObjectPtr&& value);
     void indexInsert(std::size_t position);
 
     ZYRJsonMemberList members_;

@@ -172,8 +172,7 @@ class TextTokens {
     std::u16string_view text() const {
         return token_.pooled ? std::u16string_view(scratch_) : text_.substr(token_.offset, token_.length);
     }
-    // The text as a string of its own, for a member name; as a value's text, made in the arena.
-    std::u16string takeText() const { return std::u16string(text()); }
+    // The text as a value's text or a member name, made in the arena.
     ZYRJsonText makeText(ZYRJsonValueArena& arena) const { return ZYRJsonText::copyOf(arena, text()); }
     const ZYRJsonToken& token() const { return token_; }
     void advance() { load(); }
@@ -510,7 +509,6 @@ class ListTokens {
     bool atEnd() const { return index_ >= tokens_.size(); }
     Kind kind() const { return tokens_.at(index_).kind; }
     std::u16string_view text() const { return tokens_.text(tokens_.at(index_)); }
-    std::u16string takeText() const { return std::u16string(text()); }
     ZYRJsonText makeText(ZYRJsonValueArena& arena) const { return ZYRJsonText::copyOf(arena, text()); }
     const ZYRJsonToken& token() const { return tokens_.at(index_); }
     void advance() { ++index_; }
@@ -589,7 +587,7 @@ struct Frame {
     bool isArray = false;
     bool first = true;
     bool expectingName = false;  // object: the value being read stands where a member name should be
-    std::u16string name;         // object: the member whose value is being read
+    ZYRJsonText name;            // object: the member whose value is being read
     std::vector<ObjectPtr> elements;
     std::vector<ZYRJsonObject::Member> members;
 };
@@ -617,7 +615,7 @@ class FrameStack {
         if (frames.size() > kKeptFrames)
             frames.resize(kKeptFrames);
         for (Frame& frame : frames) {
-            frame.name = std::u16string();
+            frame.name = ZYRJsonText();
             trim(frame.elements);
             trim(frame.members);
         }
@@ -713,7 +711,7 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                 if (kind != Kind::String)
                     failFound(tokens, u"member name");
                 Frame& frame = frames[depth - 1];
-                frame.name = tokens.takeText();
+                frame.name = tokens.makeText(arena);
                 frame.expectingName = false;
                 tokens.advance();
                 if (tokens.atEnd())
@@ -772,8 +770,7 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
             message += u"'";
             tokens.fail(std::move(message));
         } else {
-            parent.members.emplace_back(std::move(parent.name), std::move(value));
-            parent.name.clear();
+            parent.members.emplace_back(std::move(parent.name), std::move(value));  // leaves the name empty
         }
         parent.first = false;
     }

@@ -606,14 +606,6 @@ bool ZYRJsonStreamParser::tokenNeedsDecoding() const {
     return false;
 }
 
-std::u16string ZYRJsonStreamParser::takeStringToken() {
-    if (tokenNeedsDecoding())
-        return parseString(tokenView());
-    if (outside_ != nullptr)
-        return std::u16string(tokenView());
-    return std::move(token_);
-}
-
 ZYRJsonText ZYRJsonStreamParser::stringTokenText() {
     if (tokenNeedsDecoding())
         return ZYRJsonText(parseString(tokenView()));
@@ -671,7 +663,7 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
             fail(u"end of stream reached inside a JSON object");
         if (event != kFieldName)
             continue;
-        std::u16string name = takeStringToken();  // the event is kFieldName: getFieldName() without the copy
+        ZYRJsonText name = stringTokenText();  // the event is kFieldName: getFieldName(), made in the arena
         platform::ObjectPtr value;
         const int32_t valueEvent = nextState();
         if (valueEvent == kEnd)

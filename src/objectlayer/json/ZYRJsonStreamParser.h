@@ -204,10 +204,8 @@ class ZYRJsonStreamParser final : public platform::Object {
     void requireState(const char* getter, std::initializer_list<int32_t> states) const;
     bool nullOrState(const char* getter, std::initializer_list<int32_t> states) const;
     std::u16string joinedString();
-    // The current token as getStringValue() decodes it, taking the token's own text when it holds nothing to
-    // decode. Only for the tree builders, whose next event replaces the token anyway.
-    std::u16string takeStringToken();
-    // The same as a value's text, made in the arena.
+    // The current token as getStringValue() decodes it, as a value's text or a member name made in the arena.
+    // For the tree builders.
     ZYRJsonText stringTokenText();
     // Whether the current string token holds an escape or a character that the decoding refuses.
     bool tokenNeedsDecoding() const;
@@ -236,7 +234,7 @@ class ZYRJsonStreamParser final : public platform::Object {
     int32_t treeDepth_ = 0;  // nested getNextObject / getNextArray calls
     // Members and elements of the containers that getNextObject / getNextArray are building: one stack each, a
     // container's items on top of its parent's, kept for their capacity.
-    std::vector<std::pair<std::u16string, platform::ObjectPtr>> memberStack_;
+    std::vector<std::pair<ZYRJsonText, platform::ObjectPtr>> memberStack_;
     std::vector<platform::ObjectPtr> elementStack_;
     ZYRJsonValueArena arena_;  // where the trees' value objects are made
     // Only [position_, filled_) is ever read, so the block is left uninitialised.

@@ -76,6 +76,12 @@ class ZYRJsonText {
     std::u16string_view view() const noexcept {
         return {where_ == Where::Inline ? storage_.units : storage_.data, size_};
     }
+    // A member name reads as the text it holds wherever a view or a string of the text is taken.
+    operator std::u16string_view() const noexcept { return view(); }  // NOLINT: implicit by design
+    operator std::u16string() const { return std::u16string(view()); }  // NOLINT: implicit by design
+    friend bool operator==(const ZYRJsonText& a, std::u16string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const ZYRJsonText& a, const ZYRJsonText& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const ZYRJsonText& a, const char16_t* b) noexcept { return a.view() == b; }
 
   private:
     enum class Where : uint8_t { Inline, Cell, Heap };
