@@ -607,8 +607,11 @@ bool ZYRJsonStreamParser::tokenNeedsDecoding() const {
 }
 
 ZYRJsonText ZYRJsonStreamParser::stringTokenText() {
-    if (tokenNeedsDecoding())
-        return ZYRJsonText(parseString(tokenView()));
+    if (tokenNeedsDecoding()) {
+        decoded_.clear();
+        json_decoding::decodeStringInto(tokenView(), decoded_, false);
+        return ZYRJsonText::copyOf(arena_, decoded_);
+    }
     // Copied, not taken, so that token_ keeps its capacity for the next token.
     return ZYRJsonText::copyOf(arena_, tokenView());
 }

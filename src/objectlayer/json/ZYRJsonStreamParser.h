@@ -222,6 +222,7 @@ class ZYRJsonStreamParser final : public platform::Object {
     // the block (most strings and numbers) or is a fixed word is not copied: outside_ points at it, and stays valid
     // until the next event, which is also when the block is next refilled.
     std::u16string token_;
+    std::u16string decoded_;  // the tree builders' decoding of a string token, reused for every one
     const char16_t* outside_ = nullptr;
     std::size_t outsideSize_ = 0;
     bool tokenPlain_ = false;  // a string token known to hold no escape and no control character
