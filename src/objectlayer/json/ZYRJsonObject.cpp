@@ -18,7 +18,7 @@ std::size_t hashName(std::u16string_view name) {
 int32_t ZYRJsonObject::indexOf(std::u16string_view name) const {
     if (slots_.empty()) {
         for (std::size_t i = 0; i < members_.size(); ++i) {
-            if (members_[i].first == name)
+            if (members_[i].first.view() == name)
                 return static_cast<int32_t>(i);
         }
         return -1;
@@ -28,14 +28,14 @@ int32_t ZYRJsonObject::indexOf(std::u16string_view name) const {
         const uint32_t entry = slots_[slot];
         if (entry == 0)
             return -1;
-        if (members_[entry - 1].first == name)
+        if (members_[entry - 1].first.view() == name)
             return static_cast<int32_t>(entry - 1);
     }
 }
 
 void ZYRJsonObject::indexInsert(std::size_t position) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hashName(members_[position].first) & mask;
+    std::size_t slot = hashName(members_[position].first.view()) & mask;
     while (slots_[slot] != 0)
         slot = (slot + 1) & mask;
     slots_[slot] = static_cast<uint32_t>(position + 1);
@@ -56,7 +56,13 @@ void ZYRJsonObject::rebuildIndex() {
 void ZYRJsonObject::add(std::u16string name, platform::ObjectPtr value) {
     if (value && ZYRJsonValue::kindOf(value) == ZYRJsonValue::Kind::Null)
         value = nullptr;
-    store(std::move(name), std::move(value));
+    store(ZYRJsonText(name), std::move(value));
+}
+
+void ZYRJsonObject::addParsed(ZYRJsonValueArena& arena, std::span<Member> members) {
+    if (members_.empty())
+        members_.reserveIn(arena, members.size());
+    addParsed(members);
 }
 
 void ZYRJsonObject::addParsed(std::span<Member> members) {
@@ -67,7 +73,7 @@ void ZYRJsonObject::addParsed(std::span<Member> members) {
     uint64_t seen = 0;
     for (Member& member : members) {
         if (fresh && members_.size() < kIndexThreshold) {
-            const std::u16string& name = member.first;
+            const std::u16string_view name = member.first.view();
             const std::size_t mix = name.empty() ? 0 : (name.size() * 31 + name.front()) * 31 + name.back();
             const uint64_t bit = uint64_t{1} << (mix & 63);
             const bool maybeSeen = (seen & bit) != 0;
@@ -81,8 +87,8 @@ void ZYRJsonObject::addParsed(std::span<Member> members) {
     }
 }
 
-void ZYRJsonObject::store(std::u16string&& name, platform::ObjectPtr&& value) {
-    const int32_t existing = indexOf(name);
+void ZYRJsonObject::store(ZYRJsonText&& name, platform::ObjectPtr&& value) {
+    const int32_t existing = indexOf(name.view());
     if (existing >= 0) {
         members_[static_cast<std::size_t>(existing)].second = std::move(value);
         return;
@@ -117,7 +123,7 @@ void ZYRJsonObject::remove(std::u16string_view name) {
     const int32_t i = indexOf(name);
     if (i < 0)
         return;
-    members_.erase(members_.begin() + i);
+    members_.erase(static_cast<std::size_t>(i));
     rebuildIndex();  // positions after the removed member moved down
 }
 
@@ -129,7 +135,7 @@ void ZYRJsonObject::clear() {
 std::shared_ptr<ZYRStringList> ZYRJsonObject::keys() const {
     auto list = ZYRStringList::listWithCapacity(size());
     for (const Member& member : members_)
-        list->add(member.first);
+        list->add(std::u16string(member.first.view()));
     return list;
 }
 

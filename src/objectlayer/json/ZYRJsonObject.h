@@ -1,6 +1,6 @@
 // ZYRJsonObject: a JSON object, its members kept in the order in which they were first stored.
 //
-// Members live in one vector (name, value); a null member holds nullptr, so it counts for containsKey() and keys()
+// Members live in one array (name, value), made in the parser's arena for a parsed object (ZYRJsonMemberList); a null member holds nullptr, so it counts for containsKey() and keys()
 // but reads back as absent. Lookup scans the vector while the object is small and uses an open-addressing index of
 // member positions once it grows past kIndexThreshold members, so building and reading entity JSON stays linear.
 // Storing under an existing name replaces the value in place (the member keeps its position).
@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "objectlayer/json/ZYRJsonMemberList.h"
 #include "objectlayer/json/ZYRJsonValue.h"
 #include "platform/core/Object.h"
 
@@ -32,7 +33,7 @@ class ZYRObjectList;
 class ZYRJsonObject final : public platform::Object {
   public:
     // A member; value nullptr is JSON null.
-    using Member = std::pair<std::u16string, platform::ObjectPtr>;
+    using Member = ZYRJsonMemberList::Member;
     // Up to this many members a scan of the short names is as quick as hashing them, and needs no index to build.
     static constexpr std::size_t kIndexThreshold = 16;
 
@@ -42,8 +43,9 @@ class ZYRJsonObject final : public platform::Object {
     // Stores the value under the name (replacing an earlier value); nullptr and the null markers store JSON null.
     void add(std::u16string name, platform::ObjectPtr value);
     // add() of each member in order, for values made by a parser: JSON values or nullptr, never a null marker.
-    // The members are moved from.
+    // The members are moved from. Into an empty object, the members' array is made in the arena when it fits a cell.
     void addParsed(std::span<Member> members);
+    void addParsed(ZYRJsonValueArena& arena, std::span<Member> members);
     // The value; nullptr for a missing and for a null member.
     platform::ObjectPtr item(std::u16string_view name) const;
     // The value without a reference count change; nullptr as item(). Valid until the member is changed.
@@ -60,8 +62,8 @@ class ZYRJsonObject final : public platform::Object {
     // New lists of the names / values in member order; a null member contributes a ZYRNull marker to values().
     std::shared_ptr<ZYRStringList> keys() const;
     std::shared_ptr<ZYRObjectList> values() const;
-    // The members themselves, in order (the object's map).
-    const std::vector<Member>& members() const { return members_; }
+    // The members themselves, in order (the object's map); valid until the object is changed.
+    std::span<const Member> members() const { return members_.members(); }
 
     // The compact JSON text.
     std::u16string toString() const;
@@ -103,10 +105,10 @@ class ZYRJsonObject final : public platform::Object {
     int32_t indexOf(std::u16string_view name) const;
     void rebuildIndex();
     // add() once the value is known not to be a null marker.
-    void store(std::u16string&& name, platform::ObjectPtr&& value);
+    void store(ZYRJsonText&& name, platform::ObjectPtr&& value);
     void indexInsert(std::size_t position);
 
-    std::vector<Member> members_;
+    ZYRJsonMemberList members_;
     // Open addressing over members_: each slot holds position + 1, 0 when free. Empty while the object is small.
     std::vector<uint32_t> slots_;
 };

@@ -17,7 +17,7 @@ std::shared_ptr<ZYRJsonArray> makeArray(ZYRJsonValueArena& arena, std::span<plat
 
 std::shared_ptr<ZYRJsonObject> makeObject(ZYRJsonValueArena& arena, std::span<ZYRJsonObject::Member> members) {
     auto object = arena.make<ZYRJsonObject>();
-    object->addParsed(members);
+    object->addParsed(arena, members);
     return object;
 }
 

@@ -11,8 +11,9 @@ const std::shared_ptr<ZYRJsonString>& ZYRJsonString::emptyString() {
 
 std::u16string ZYRJsonString::toString() const {
     std::u16string out;
-    out.reserve(value_.size() + 2);
-    ZYRJsonWriter::appendQuoted(out, value_);
+    const std::u16string_view text = value_.view();
+    out.reserve(text.size() + 2);
+    ZYRJsonWriter::appendQuoted(out, text);
     return out;
 }
 

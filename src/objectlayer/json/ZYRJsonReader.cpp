@@ -172,8 +172,8 @@ class TextTokens {
     std::u16string_view text() const {
         return token_.pooled ? std::u16string_view(scratch_) : text_.substr(token_.offset, token_.length);
     }
-    // The text as a string of its own, for a value or a member name.
-    std::u16string takeText() const { return std::u16string(text()); }
+    // The text as a value's text or a member name, made in the arena.
+    ZYRJsonText makeText(ZYRJsonValueArena& arena) const { return ZYRJsonText::copyOf(arena, text()); }
     const ZYRJsonToken& token() const { return token_; }
     void advance() { load(); }
 
@@ -321,6 +321,21 @@ class Utf8Tokens {
         }
         return platform::utf8ToUtf16(text_.substr(offset_, length_)).value_or(std::u16string());
     }
+    // The text converted once, straight into its place in the arena (the bytes were validated: no failure).
+    ZYRJsonText makeText(ZYRJsonValueArena& arena) const {
+        if (pooled_)
+            return ZYRJsonText::copyOf(arena, decoded_);
+        const std::string_view bytes = text_.substr(offset_, length_);
+        if (ascii_) {
+            return ZYRJsonText::make(arena, bytes.size(), [bytes](char16_t* out) {
+                for (std::size_t i = 0; i < bytes.size(); ++i)
+                    out[i] = static_cast<unsigned char>(bytes[i]);  // each byte is its code unit
+                return bytes.size();
+            });
+        }
+        return ZYRJsonText::make(arena, bytes.size(),
+                                 [bytes](char16_t* out) { return platform::utf8ToUtf16(bytes, out).value_or(0); });
+    }
     void advance() { load(); }
 
     [[noreturn]] void fail(std::u16string message) {
@@ -353,6 +368,8 @@ class Utf8Tokens {
         return static_cast<unsigned char>(text_[position]);
     }
 
+    // The next token. Structural characters, the most common tokens, are taken here; strings, words and numbers
+    // out of line, so that this stays small enough to be inlined where tokens are pulled.
     void load() {
         const std::size_t n = text_.size();
         const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
@@ -362,46 +379,10 @@ class Utf8Tokens {
             atEnd_ = true;
             return;
         }
-        const unsigned char c = s[pos_];
-        switch (c) {
-            case '"': {
-                const std::size_t start = pos_ + 1;
-                std::size_t j = start;
-                bool needsDecoding = false;
-                unsigned char highBits = 0;  // any byte of a multi-byte character sets 0x80
-                // Past the plain ASCII start in words; from the first byte to look at, one byte at a time (what
-                // follows an escape or a multi-byte character is seldom a long plain run).
-                j = plainAsciiRun(s, j, n);
-                while (j < n) {
-                    const unsigned char d = s[j];
-                    if (d == '"')
-                        break;
-                    if (d == '\\') {
-                        needsDecoding = true;
-                        j += 2;
-                        continue;
-                    }
-                    // Controls, and U+0080..U+009F (lead byte 0xC2) that the decoding refuses: decoded, so the
-                    // decoding reports them in text order. A few more characters of 0xC2 take the long way.
-                    if (d < 0x20 || d == 0x7f || d == 0xc2)
-                        needsDecoding = true;
-                    highBits |= d;
-                    ++j;
-                }
-                if (j >= n)
-                    throw ZYRJsonException(0, u"unterminated string");
-                if (needsDecoding) {
-                    decoded_.clear();
-                    const std::u16string raw =
-                        platform::utf8ToUtf16(text_.substr(start, j - start)).value_or(std::u16string());
-                    json_decoding::decodeStringInto(raw, decoded_, true);
-                    set(Kind::String, 0, 0, true);
-                } else {
-                    set(Kind::String, start, j - start, false, (highBits & 0x80) == 0);
-                }
-                pos_ = j + 1;
+        switch (s[pos_]) {
+            case '"':
+                loadString();
                 return;
-            }
             case '[':
                 set(Kind::LeftBracket);
                 break;
@@ -420,6 +401,57 @@ class Utf8Tokens {
             case ':':
                 set(Kind::Colon);
                 break;
+            default:
+                loadOther();
+                return;
+        }
+        ++pos_;  // a structural character
+    }
+
+    [[gnu::noinline]] void loadString() {
+        const std::size_t n = text_.size();
+        const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+        const std::size_t start = pos_ + 1;
+        bool needsDecoding = false;
+        unsigned char highBits = 0;  // any byte of a multi-byte character sets 0x80
+        // Past the plain ASCII start in words; from the first byte to look at, one byte at a time (what follows an
+        // escape or a multi-byte character is seldom a long plain run).
+        std::size_t j = plainAsciiRun(s, start, n);
+        while (j < n) {
+            const unsigned char d = s[j];
+            if (d == '"')
+                break;
+            if (d == '\\') {
+                needsDecoding = true;
+                j += 2;
+                continue;
+            }
+            // Controls, and U+0080..U+009F (lead byte 0xC2) that the decoding refuses: decoded, so the decoding
+            // reports them in text order. A few more characters of 0xC2 take the long way.
+            if (d < 0x20 || d == 0x7f || d == 0xc2)
+                needsDecoding = true;
+            highBits |= d;
+            ++j;
+        }
+        if (j >= n)
+            throw ZYRJsonException(0, u"unterminated string");
+        if (needsDecoding) {
+            decoded_.clear();
+            raw_.resize(j - start);
+            raw_.resize(platform::utf8ToUtf16(text_.substr(start, j - start), raw_.data()).value_or(0));
+            json_decoding::decodeStringInto(raw_, decoded_, true);
+            set(Kind::String, 0, 0, true);
+        } else {
+            set(Kind::String, start, j - start, false, (highBits & 0x80) == 0);
+        }
+        pos_ = j + 1;
+    }
+
+    // A word (true, false, null) or a number.
+    [[gnu::noinline]] void loadOther() {
+        const std::size_t n = text_.size();
+        const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+        switch (s[pos_]) {
             case 't':
                 if (pos_ + 3 >= n || s[pos_ + 1] != 'r' || s[pos_ + 2] != 'u' || s[pos_ + 3] != 'e')
                     throw ZYRJsonException(0, u"invalid value (expected true)");
@@ -454,7 +486,6 @@ class Utf8Tokens {
                 return;
             }
         }
-        ++pos_;  // a structural character
     }
 
     std::string_view text_;
@@ -466,6 +497,7 @@ class Utf8Tokens {
     bool pooled_ = false;              // string: decoded into decoded_
     bool ascii_ = true;                // string / number, not pooled: only ASCII bytes
     std::u16string decoded_;           // the decoding of the current string, reused for every string
+    std::u16string raw_;               // the code units of a string to decode, reused for every one
     mutable std::u16string shown_;     // text() of a token that is not pooled
 };
 
@@ -477,7 +509,7 @@ class ListTokens {
     bool atEnd() const { return index_ >= tokens_.size(); }
     Kind kind() const { return tokens_.at(index_).kind; }
     std::u16string_view text() const { return tokens_.text(tokens_.at(index_)); }
-    std::u16string takeText() const { return std::u16string(text()); }
+    ZYRJsonText makeText(ZYRJsonValueArena& arena) const { return ZYRJsonText::copyOf(arena, text()); }
     const ZYRJsonToken& token() const { return tokens_.at(index_); }
     void advance() { ++index_; }
     [[noreturn]] void fail(std::u16string message) { throw ZYRJsonException(0, std::move(message)); }
@@ -555,22 +587,76 @@ struct Frame {
     bool isArray = false;
     bool first = true;
     bool expectingName = false;  // object: the value being read stands where a member name should be
-    std::u16string name;         // object: the member whose value is being read
+    ZYRJsonText name;            // object: the member whose value is being read
     std::vector<ObjectPtr> elements;
     std::vector<ZYRJsonObject::Member> members;
+};
+
+// The frames of one read, lent from the thread's own stack so that reading many small texts (message headers) does
+// not build the stack and grow each frame's lists again every time; a read inside a read gets a stack of its own.
+// Given back empty, and without the capacity that one large text left, so a thread keeps little between reads.
+class FrameStack {
+  public:
+    FrameStack() {
+        Shared& shared = sharedStack();
+        if (!shared.lent) {
+            shared.lent = true;
+            frames_ = &shared.frames;
+        } else {
+            frames_ = &own_;
+        }
+    }
+    FrameStack(const FrameStack&) = delete;
+    FrameStack& operator=(const FrameStack&) = delete;
+    ~FrameStack() {
+        if (frames_ == &own_)
+            return;
+        std::vector<Frame>& frames = *frames_;
+        if (frames.size() > kKeptFrames)
+            frames.resize(kKeptFrames);
+        for (Frame& frame : frames) {
+            frame.name = ZYRJsonText();
+            trim(frame.elements);
+            trim(frame.members);
+        }
+        sharedStack().lent = false;
+    }
+    std::vector<Frame>& frames() { return *frames_; }
+
+  private:
+    // What a thread keeps: the frames of this many levels, each list with room for this many items.
+    static constexpr std::size_t kKeptFrames = 8;
+    static constexpr std::size_t kKeptItems = 64;
+    struct Shared {
+        std::vector<Frame> frames;
+        bool lent = false;
+    };
+    static Shared& sharedStack() {
+        static thread_local Shared shared;
+        return shared;
+    }
+    template <class List>
+    static void trim(List& list) {
+        list.clear();  // what an error left behind
+        if (list.capacity() > kKeptItems)
+            List().swap(list);
+    }
+
+    std::vector<Frame>* frames_ = nullptr;
+    std::vector<Frame> own_;
 };
 
 template <class Tokens>
 ObjectPtr scalarValue(const Tokens& tokens, ZYRJsonValueArena& arena) {
     switch (tokens.kind()) {
         case Kind::String: {
-            std::u16string text = tokens.takeText();
-            if (text.empty())
+            ZYRJsonText text = tokens.makeText(arena);
+            if (text.view().empty())
                 return ZYRJsonString::emptyString();
             return arena.make<ZYRJsonString>(std::move(text));
         }
         case Kind::Number:
-            return arena.make<ZYRJsonNumber>(tokens.takeText());
+            return arena.make<ZYRJsonNumber>(tokens.makeText(arena));
         case Kind::True:
             return arena.make<ZYRJsonBoolean>(true);
         case Kind::False:
@@ -585,7 +671,8 @@ ObjectPtr scalarValue(const Tokens& tokens, ZYRJsonValueArena& arena) {
 template <class Tokens>
 ObjectPtr readFrom(Tokens& tokens, Start start) {
     ZYRJsonValueArena arena;
-    std::vector<Frame> frames;
+    FrameStack stack;
+    std::vector<Frame>& frames = stack.frames();
     std::size_t depth = 0;
     auto open = [&frames, &depth, &tokens](bool isArray) {
         if (depth >= static_cast<std::size_t>(kZYRJsonMaxNestingDepth))
@@ -624,7 +711,7 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
                 if (kind != Kind::String)
                     failFound(tokens, u"member name");
                 Frame& frame = frames[depth - 1];
-                frame.name = tokens.takeText();
+                frame.name = tokens.makeText(arena);
                 frame.expectingName = false;
                 tokens.advance();
                 if (tokens.atEnd())
@@ -683,8 +770,7 @@ ObjectPtr readFrom(Tokens& tokens, Start start) {
             message += u"'";
             tokens.fail(std::move(message));
         } else {
-            parent.members.emplace_back(std::move(parent.name), std::move(value));
-            parent.name.clear();
+            parent.members.emplace_back(std::move(parent.name), std::move(value));  // leaves the name empty
         }
         parent.first = false;
     }

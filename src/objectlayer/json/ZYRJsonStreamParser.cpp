@@ -596,17 +596,24 @@ std::u16string ZYRJsonStreamParser::joinedString() {
     return text;
 }
 
-std::u16string ZYRJsonStreamParser::takeStringToken() {
-    const std::u16string_view raw = tokenView();
-    if (!tokenPlain_) {
-        for (char16_t c : raw) {
-            if (c == u'\\' || json_decoding::isStringControl(c, false))
-                return parseString(raw);  // escapes to decode, or a character the decoding refuses
-        }
+bool ZYRJsonStreamParser::tokenNeedsDecoding() const {
+    if (tokenPlain_)
+        return false;
+    for (char16_t c : tokenView()) {
+        if (c == u'\\' || json_decoding::isStringControl(c, false))
+            return true;  // escapes to decode, or a character the decoding refuses
     }
-    if (outside_ != nullptr)
-        return std::u16string(raw);
-    return std::move(token_);
+    return false;
+}
+
+ZYRJsonText ZYRJsonStreamParser::stringTokenText() {
+    if (tokenNeedsDecoding()) {
+        decoded_.clear();
+        json_decoding::decodeStringInto(tokenView(), decoded_, false);
+        return ZYRJsonText::copyOf(arena_, decoded_);
+    }
+    // Copied, not taken, so that token_ keeps its capacity for the next token.
+    return ZYRJsonText::copyOf(arena_, tokenView());
 }
 
 bool ZYRJsonStreamParser::itemFor(int32_t event, platform::ObjectPtr& item) {
@@ -618,13 +625,13 @@ bool ZYRJsonStreamParser::itemFor(int32_t event, platform::ObjectPtr& item) {
             item = getNextObject();
             return true;
         case kString:
-            item = arena_.make<ZYRJsonString>(takeStringToken());
+            item = arena_.make<ZYRJsonString>(stringTokenText());
             return true;
         case kBoolean:  // the token is exactly "true" or "false"
             item = arena_.make<ZYRJsonBoolean>(tokenView() == kTrueWord);
             return true;
         case kNumber:
-            item = arena_.make<ZYRJsonNumber>(tokenText());
+            item = arena_.make<ZYRJsonNumber>(ZYRJsonText::copyOf(arena_, tokenView()));
             return true;
         case kNull:
             item = nullptr;
@@ -659,7 +666,7 @@ std::shared_ptr<ZYRJsonObject> ZYRJsonStreamParser::getNextObject() {
             fail(u"end of stream reached inside a JSON object");
         if (event != kFieldName)
             continue;
-        std::u16string name = takeStringToken();  // the event is kFieldName: getFieldName() without the copy
+        ZYRJsonText name = stringTokenText();  // the event is kFieldName: getFieldName(), made in the arena
         platform::ObjectPtr value;
         const int32_t valueEvent = nextState();
         if (valueEvent == kEnd)

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "objectlayer/json/ZYRJsonException.h"
+#include "objectlayer/json/ZYRJsonText.h"
 #include "objectlayer/json/ZYRJsonValueArena.h"
 #include "platform/core/Date.h"
 #include "platform/core/Object.h"
@@ -203,9 +204,11 @@ class ZYRJsonStreamParser final : public platform::Object {
     void requireState(const char* getter, std::initializer_list<int32_t> states) const;
     bool nullOrState(const char* getter, std::initializer_list<int32_t> states) const;
     std::u16string joinedString();
-    // The current token as getStringValue() decodes it, taking the token's own text when it holds nothing to
-    // decode. Only for the tree builders, whose next event replaces the token anyway.
-    std::u16string takeStringToken();
+    // The current token as getStringValue() decodes it, as a value's text or a member name made in the arena.
+    // For the tree builders.
+    ZYRJsonText stringTokenText();
+    // Whether the current string token holds an escape or a character that the decoding refuses.
+    bool tokenNeedsDecoding() const;
     // A builder's item from the event standing now, a nested container read whole; false for an event that starts
     // no value.
     bool itemFor(int32_t event, platform::ObjectPtr& item);
@@ -219,6 +222,7 @@ class ZYRJsonStreamParser final : public platform::Object {
     // the block (most strings and numbers) or is a fixed word is not copied: outside_ points at it, and stays valid
     // until the next event, which is also when the block is next refilled.
     std::u16string token_;
+    std::u16string decoded_;  // the tree builders' decoding of a string token, reused for every one
     const char16_t* outside_ = nullptr;
     std::size_t outsideSize_ = 0;
     bool tokenPlain_ = false;  // a string token known to hold no escape and no control character
@@ -231,7 +235,7 @@ class ZYRJsonStreamParser final : public platform::Object {
     int32_t treeDepth_ = 0;  // nested getNextObject / getNextArray calls
     // Members and elements of the containers that getNextObject / getNextArray are building: one stack each, a
     // container's items on top of its parent's, kept for their capacity.
-    std::vector<std::pair<std::u16string, platform::ObjectPtr>> memberStack_;
+    std::vector<std::pair<ZYRJsonText, platform::ObjectPtr>> memberStack_;
     std::vector<platform::ObjectPtr> elementStack_;
     ZYRJsonValueArena arena_;  // where the trees' value objects are made
     // Only [position_, filled_) is ever read, so the block is left uninitialised.

@@ -103,20 +103,19 @@ const ZYRJsonBoolean* booleanOf(const ObjectPtr& value) {
     return rawOfKind<ZYRJsonBoolean>(value, ZYRJsonValue::Kind::Boolean, u"boolean");
 }
 
-// The literal / text of a present value; a missing or null one is "missing required value". The reference lives
-// as long as the caller's value.
-const std::u16string& numberLiteral(const ObjectPtr& value) {
+// The literal / text of a present value; a missing or null one is "missing required value".
+std::u16string numberLiteral(const ObjectPtr& value) {
     const ZYRJsonNumber* number = literalOf(value);
     if (!number)
         throw ZYRJsonValue::unexpectedNull();
-    return number->value();
+    return std::u16string(number->value());
 }
 
-const std::u16string& stringText(const ObjectPtr& value) {
+std::u16string stringText(const ObjectPtr& value) {
     const ZYRJsonString* text = stringOf(value);
     if (!text)
         throw ZYRJsonValue::unexpectedNull();
-    return text->value();
+    return std::u16string(text->value());
 }
 
 ObjectPtr stringValue(std::u16string text) {
@@ -140,7 +139,7 @@ OptionalDate parseNullableDate(const ObjectPtr& value, std::u16string_view kind,
     const ZYRJsonString* text = stringOf(value);
     if (!text)
         return std::nullopt;
-    if (auto date = parse(text->value()))
+    if (auto date = parse(std::u16string(text->value())))
         return date;
     throwExpected(kind, value);
 }
@@ -221,7 +220,7 @@ std::u16string ZYRJsonValue::getString(const ObjectPtr& value) {
 }
 OptionalText ZYRJsonValue::getNullableString(const ObjectPtr& value) {
     const ZYRJsonString* s = stringOf(value);
-    return s ? OptionalText(s->value()) : std::nullopt;
+    return s ? OptionalText(std::in_place, s->value()) : std::nullopt;
 }
 
 // Binary, as Base64 text.
@@ -238,7 +237,7 @@ Binary ZYRJsonValue::getBinary(const ObjectPtr& value) {
 }
 OptionalBinary ZYRJsonValue::getNullableBinary(const ObjectPtr& value) {
     const ZYRJsonString* s = stringOf(value);
-    return s ? OptionalBinary(ZYRBase64Encoding::decode(s->value())) : std::nullopt;
+    return s ? OptionalBinary(ZYRBase64Encoding::decode(std::u16string(s->value()))) : std::nullopt;
 }
 
 // Char, as a one-character string.
@@ -253,7 +252,7 @@ char16_t ZYRJsonValue::getChar(const ObjectPtr& value) {
 }
 OptionalText ZYRJsonValue::getNullableChar(const ObjectPtr& value) {
     const ZYRJsonString* s = stringOf(value);
-    return s ? ZYRStringUtil::getNullableChar_s(s->value()) : std::nullopt;
+    return s ? ZYRStringUtil::getNullableChar_s(std::u16string(s->value())) : std::nullopt;
 }
 
 // The fixed-size numbers: decimal text out, the number utilities' reading of the literal in.
@@ -269,7 +268,7 @@ OptionalText ZYRJsonValue::getNullableChar(const ObjectPtr& value) {
     }                                                                                                              \
     NumberPtr ZYRJsonValue::getNullable##Type(const ObjectPtr& value) {                                            \
         auto number = literalOf(value);                                                                            \
-        return number ? ZYRNumberUtil::getNullable##Type(ZYRNumberUtil::get##Type##_s(number->value())) : nullptr; \
+        return number ? ZYRNumberUtil::getNullable##Type(ZYRNumberUtil::get##Type##_s(std::u16string(number->value()))) : nullptr; \
     }
 ZYR_JSON_INTEGRAL_CONVERSIONS(Byte, int8_t, toString_byte)
 ZYR_JSON_INTEGRAL_CONVERSIONS(Short, int16_t, toString_short)
@@ -301,7 +300,7 @@ float ZYRJsonValue::getFloat(const ObjectPtr& value) {
 NumberPtr ZYRJsonValue::getNullableFloat(const ObjectPtr& value) {
     auto number = literalOf(value);
     return number ? ZYRNumberUtil::getNullableFloat_d(
-                        finiteNumber(value, ZYRNumberUtil::getFloat_s(number->value()), u"float"))
+                        finiteNumber(value, ZYRNumberUtil::getFloat_s(std::u16string(number->value())), u"float"))
                   : nullptr;
 }
 ObjectPtr ZYRJsonValue::fromDouble(double value) {
@@ -316,7 +315,7 @@ double ZYRJsonValue::getDouble(const ObjectPtr& value) {
 NumberPtr ZYRJsonValue::getNullableDouble(const ObjectPtr& value) {
     auto number = literalOf(value);
     return number ? ZYRNumberUtil::getNullableDouble_d(
-                        finiteNumber(value, ZYRNumberUtil::getDouble_s(number->value()), u"double"))
+                        finiteNumber(value, ZYRNumberUtil::getDouble_s(std::u16string(number->value())), u"double"))
                   : nullptr;
 }
 
@@ -333,7 +332,7 @@ namespace {
 // "e") is the JSON error "expected <kind>": read as not-a-number it would be taken without a word and written
 // back as the literal NaN, which no JSON reader takes.
 OptionalDecimal literalDecimal(const ObjectPtr& value, const ZYRJsonNumber& number, std::u16string_view kind) {
-    auto decimal = ZYRNumberUtil::getInteger_s(number.value());
+    auto decimal = ZYRNumberUtil::getInteger_s(std::u16string(number.value()));
     if (decimal && decimal->isNaN())
         throwExpected(kind, value);
     return decimal;  // absent only for the empty literal of a new, unset number

@@ -9,6 +9,10 @@
 // arena and may be released on any thread; a value kept from a tree holds at most its own block (kBlockBytes), not
 // the tree. Each cell is preceded by the address of its block.
 //
+// Besides value objects, the arena carves the storage that the values of a tree keep beside them (the code units of a
+// string or a number, the members of an object): allocateStorage() gives such a cell and releaseStorage() gives it
+// back, on any thread, with the same accounting.
+//
 // Threads: one arena is used by one thread at a time; the values it made are ordinary shared objects.
 #pragma once
 
@@ -40,6 +44,15 @@ class ZYRJsonValueArena {
         static_assert(alignof(T) <= alignof(void*), "cells are aligned as pointers");
         return std::allocate_shared<T>(Allocator<T>(this), std::forward<Args>(args)...);
     }
+
+    // The largest storage cell allocateStorage() hands out; larger storage belongs on the heap, where it pins no block.
+    static constexpr std::size_t kMaxStorageBytes = 4 * 1024;
+
+    // A cell of `bytes` (at most kMaxStorageBytes), aligned as pointers, uninitialised, to be given back with
+    // releaseStorage() once whatever was made in it is destroyed. Throws std::bad_alloc when no block can be had.
+    void* allocateStorage(std::size_t bytes) { return allocate(bytes, alignof(void*)); }
+    // Gives back a cell from allocateStorage() (of any arena, alive or not); any thread.
+    static void releaseStorage(void* cell) noexcept { release(cell); }
 
   private:
     struct Block;

@@ -68,7 +68,7 @@ std::vector<std::u16string> callStack() {
 platform::ObjectPtr redactedHeader(const std::u16string& name, const platform::ObjectPtr& value) {
     std::optional<std::u16string> text;
     if (auto json = std::dynamic_pointer_cast<ZYRJsonString>(value))
-        text = json->value();
+        text.emplace(json->value());
     else if (auto box = std::dynamic_pointer_cast<platform::StringBox>(value))
         text = box->value();
     if (text)

@@ -111,17 +111,17 @@ bool decodeOne(const unsigned char* s, std::size_t n, std::size_t i, char32_t& c
     return true;
 }
 
-// Decodes utf8; with `lossy`, bad subparts become U+FFFD, otherwise the first one fails the call.
-// Every input byte makes at most one code unit (a 4-byte sequence makes two), so `out` is sized to the input once.
-bool decode(std::string_view utf8, std::u16string& out, bool lossy) {
+// Decodes utf8 into d, which has room for utf8.size() code units (every input byte makes at most one code unit, a
+// 4-byte sequence two), and gives the number written; with `lossy`, bad subparts become U+FFFD, otherwise the first
+// one fails the call with std::nullopt.
+std::optional<std::size_t> decodeInto(std::string_view utf8, char16_t* const out, bool lossy) {
     const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
-    out.resize(n);
-    char16_t* d = out.data();
+    char16_t* d = out;
     std::size_t i = 0;
     while (i < n) {
         // ASCII runs, the common case: eight bytes at a time, keeping the ASCII that leads the word where a run
-        // ends. The whole word may be written: d never passes out.data() + i, and out has room for n units.
+        // ends. The whole word may be written: d never passes out + i, and out has room for n units.
         while (i + kWordBytes <= n) {
             const std::size_t ascii = widenAscii(s + i, d);
             d += ascii;
@@ -146,12 +146,22 @@ bool decode(std::string_view utf8, std::u16string& out, bool lossy) {
         } else if (lossy) {
             *d++ = kReplacement;
         } else {
-            out.clear();
-            return false;
+            return std::nullopt;
         }
         i += len;
     }
-    out.resize(static_cast<std::size_t>(d - out.data()));
+    return static_cast<std::size_t>(d - out);
+}
+
+// decodeInto() for a string of its own.
+bool decode(std::string_view utf8, std::u16string& out, bool lossy) {
+    out.resize(utf8.size());
+    const std::optional<std::size_t> written = decodeInto(utf8, out.data(), lossy);
+    if (!written) {
+        out.clear();
+        return false;
+    }
+    out.resize(*written);
     return true;
 }
 
@@ -228,6 +238,10 @@ std::optional<std::u16string> utf8ToUtf16(std::string_view utf8) {
     if (!decode(utf8, out, false))
         return std::nullopt;
     return out;
+}
+
+std::optional<std::size_t> utf8ToUtf16(std::string_view utf8, char16_t* out) {
+    return decodeInto(utf8, out, false);
 }
 
 std::optional<std::string> utf16ToUtf8(std::u16string_view utf16) {

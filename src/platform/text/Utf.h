@@ -17,6 +17,9 @@ namespace platform {
 // Decodes UTF-8. Rejects overlong forms, surrogates encoded in UTF-8 (U+D800..U+DFFF), code points above U+10FFFF,
 // lone continuation bytes and truncated sequences: each gives std::nullopt. U+0000 is kept as a code unit.
 std::optional<std::u16string> utf8ToUtf16(std::string_view utf8);
+// The same into out, which must have room for utf8.size() code units (the most any UTF-8 text makes); gives the
+// number of code units written, or std::nullopt for malformed input (out then holds garbage).
+std::optional<std::size_t> utf8ToUtf16(std::string_view utf8, char16_t* out);
 
 // Encodes UTF-16 as UTF-8. An unpaired surrogate gives std::nullopt.
 std::optional<std::string> utf16ToUtf8(std::u16string_view utf16);

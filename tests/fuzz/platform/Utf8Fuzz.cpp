@@ -1,5 +1,6 @@
 // Properties of the UTF-8 reader on arbitrary bytes:
 //  - valid input round-trips byte for byte, and isValidUtf8 agrees with utf8ToUtf16;
+//  - decoding into a buffer of exactly the input's length agrees with decoding into a string;
 //  - validity and the lossy replacement agree with ICU's own converter;
 //  - the same bytes read as UTF-16 code units round-trip through UTF-8 whenever they hold no unpaired surrogate.
 #include <unicode/ustring.h>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto back = platform::utf16ToUtf8(*wide);
         check(back.has_value() && *back == bytes);
     }
+    // Exactly the room the contract asks for, so that a write past it is caught.
+    auto buffer = std::make_unique<char16_t[]>(size);
+    auto written = platform::utf8ToUtf16(bytes, buffer.get());
+    check(written.has_value() == wide.has_value());
+    if (written)
+        check(std::u16string_view(buffer.get(), *written) == *wide);
     bool icuValid;
     std::u16string icu = icuLossy(bytes, icuValid);
     check(icuValid == wide.has_value());

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text/Utf.h"
 
@@ -187,6 +188,24 @@ TEST(Utf, CodeUnitsAtEveryPlaceOfTheWordPathEncodeAsAlone) {
     for (const std::u16string& unit : units) {
         SCOPED_TRACE(::testing::Message() << "unit " << std::hex << unsigned(unit[0]));
         expectConvertsAsAloneAtEveryPlace(unit, strict, lossy, back);
+    }
+}
+
+// The form that decodes into the caller's buffer writes no more than the input's length in code units, gives the
+// number it wrote, and refuses what the string form refuses.
+TEST(Utf, DecodesIntoABufferOfTheInputsLength) {
+    const std::string texts[] = {"", "a", "plain ASCII text, longer than a word", "Mu\xC3\xB1oz \xE2\x82\xAC 12",
+                                 "\xF0\x9F\x8D\xBA beer at the start of a long run of ASCII", "bad \xC0\xAF here",
+                                 "truncated at the end \xE2\x82"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::vector<char16_t> buffer(text.size());
+        const std::optional<std::size_t> written = utf8ToUtf16(text, buffer.data());
+        const std::optional<std::u16string> expected = utf8ToUtf16(text);
+        ASSERT_EQ(written.has_value(), expected.has_value());
+        if (written) {
+            EXPECT_EQ(std::u16string(buffer.data(), *written), *expected);
+        }
     }
 }
 
