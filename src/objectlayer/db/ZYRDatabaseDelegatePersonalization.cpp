@@ -32,6 +32,7 @@ std::shared_ptr<ZYRPersonalizationSource> ZYRDatabaseDelegate::personalizationPa
         if (!made)
             throw ZYRPersistenceException(0, std::u16string(u"the PersonalizationParameters class makes no parameters"));
         setPersonalizationParameters(made);
+        made->initWithClassDelegate(classDelegate);
         made->load();
         return made;
     } catch (...) {

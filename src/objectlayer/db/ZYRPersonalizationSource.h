@@ -13,6 +13,7 @@
 // operations reading default keys) run one at a time.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,8 @@
 
 namespace objectlayer {
 
+class ZYRClassDelegate;
+
 class ZYRPersonalizationSource {
   public:
     using Text = std::optional<std::u16string>;
@@ -30,6 +33,9 @@ class ZYRPersonalizationSource {
 
     virtual ~ZYRPersonalizationSource() = default;
 
+    // Completes a new object made by its class's factory: the class delegate's metadata where the object has
+    // none, the keys at their defaults, then load().
+    virtual void initWithClassDelegate(const std::shared_ptr<ZYRClassDelegate>& classDelegate) = 0;
     // Reads every key from its store.
     virtual void load() = 0;
     // The next use reloads first.

@@ -25,6 +25,11 @@
 //   OrderLine                 "test_1_0_orderline"         replicated, bound child of Order ("order" over
 //                                                          "orderId")
 // Every other entity has a ZYRLocalEntityDelegate named testClassName() and the class TestEntity.
+//
+// A personalised package (createPersonalised) has, besides, the personalisation classes of a generated package
+// (see TestPersonalisation.h): the class "PersonalizationParameters" and the entities
+//   ClientPersonalization     "co_test_1_0_clientpersonalization"  the client key rows, client-only
+//   PersonalizationKeyValues  "personalization_key_values"         the server key rows
 // Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
 // KeyGenerator, SISSubscription); the group "orders" of Order and OrderLine is not published.
 #pragma once
@@ -71,8 +76,9 @@ bool hasReplicatedDelegate(std::u16string_view entityName);
 // known.
 std::u16string testClassName(std::u16string_view entityName);
 
-// A new copy of the package's database metadata (each package object has its own, so tests may change it).
-std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName);
+// A new copy of the package's database metadata (each package object has its own, so tests may change it); with
+// `personalised` the entities of a personalised package too.
+std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName, bool personalised = false);
 
 class TestPackageDB final : public ZYRAbstractDBRBS {
   public:
@@ -90,8 +96,11 @@ class TestPackageDB final : public ZYRAbstractDBRBS {
                                                  std::u16string name = std::u16string(kDatabaseName));
     // The process's one package object, made on first use.
     static std::shared_ptr<TestPackageDB> instance();
+    // A package object with the personalisation classes (see the header comment).
+    static std::shared_ptr<TestPackageDB> createPersonalised(std::u16string name = std::u16string(kDatabaseName));
 
-    explicit TestPackageDB(std::u16string name);
+    explicit TestPackageDB(std::u16string name, bool personalised = false);
+    bool personalised() const { return personalised_; }
 
     std::u16string className() const override { return u"TestPackageDB"; }
     std::shared_ptr<ZYRDatabaseMetaDataRBS> metaData() override { return metadata_; }
@@ -115,6 +124,7 @@ class TestPackageDB final : public ZYRAbstractDBRBS {
     std::shared_ptr<ReplicatedTestEntity> newReplicated(std::u16string_view name);
 
   private:
+    bool personalised_ = false;
     std::shared_ptr<ZYRDatabaseMetaDataRBS> metadata_;
     std::shared_ptr<ZYRDatabaseDelegate> delegate_;  // guarded by delegateMutex_
     std::mutex delegateMutex_;

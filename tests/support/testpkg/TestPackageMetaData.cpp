@@ -154,7 +154,29 @@ std::shared_ptr<ZYRObjectList> listOf(std::initializer_list<std::shared_ptr<ZYRE
 
 }  // namespace
 
-std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName) {
+// The entities of a personalised package: the client key rows and the server key rows.
+void addPersonalisedEntities(ZYRObjectList& entities) {
+    entities.add(EntityBuilder(20, u"ClientPersonalization", u"co_test_1_0_clientpersonalization", u"")
+                     .clientOnly()
+                     .add({u"key_name", u"key_name", ZYRDataType::STRING, u"varchar(300)"})
+                     .add({u"user", u"user", ZYRDataType::STRING, u"varchar(300)"})
+                     .add({u"value", u"value", ZYRDataType::STRING, u"long varchar"})
+                     .add({u"user_defined", u"user_defined", ZYRDataType::BOOLEAN, u"tinyint", u"", false, 0, true})
+                     .add({u"description", u"description", ZYRDataType::STRING, u"varchar(300)"})
+                     .add({u"id", u"id", ZYRDataType::LONG, u"decimal(20,0)", u"", true})
+                     .build());
+    entities.add(EntityBuilder(21, u"PersonalizationKeyValues", u"personalization_key_values", u"")
+                     .add({u"value", u"value", ZYRDataType::STRING, u"long varchar"})
+                     .add({u"user_defined", u"user_defined", ZYRDataType::BOOLEAN, u"tinyint", u"", false, 0, true})
+                     .add({u"package_script_version", u"package_script_version", ZYRDataType::STRING, u"varchar(100)"})
+                     .add({u"key_name", u"key_name", ZYRDataType::STRING, u"varchar(300)", u"", true})
+                     .add({u"user_name", u"user_name", ZYRDataType::STRING, u"varchar(300)", u"", true})
+                     .add({u"package_name", u"package_name", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                     .add({u"domain_name", u"domain_name", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                     .build());
+}
+
+std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName, bool personalised) {
     auto clientOnly = EntityBuilder(1, u"ClientOnlyItem", u"co_clientonlyitem", u"")
                           .clientOnly()
                           .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
@@ -280,6 +302,8 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
     metadata->setEntityList(
         listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery,
                 localKeyGenerator, order, orderLine}));
+    if (personalised)
+        addPersonalisedEntities(*metadata->entityList());
     auto entityMap = ZYREntityMap::getInstance();
     entityMap->setEntities(metadata->entityList());
     metadata->setEntityMap(entityMap);

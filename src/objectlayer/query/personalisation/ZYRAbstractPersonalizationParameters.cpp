@@ -104,6 +104,13 @@ int32_t ZYRAbstractPersonalizationParameters::companionId(std::u16string_view ke
 
 // ---- loading
 
+void ZYRAbstractPersonalizationParameters::initWithClassDelegate(const std::shared_ptr<ZYRClassDelegate>& classDelegate) {
+    if (!classMetaData() && classDelegate)
+        setClassMetaData(classDelegate->metaData());
+    initializeKeys();
+    load();
+}
+
 void ZYRAbstractPersonalizationParameters::load() {
     const auto owner = dbDelegate();
     owner->setPersonalizationParameters(

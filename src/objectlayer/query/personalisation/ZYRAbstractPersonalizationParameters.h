@@ -14,9 +14,10 @@
 // trace lists it as "<key>=********;". The personalisation header (ppmHeader) leaves the encrypted session keys
 // (the password) out unless the peer is said to need them.
 //
-// What a generated subclass does: sets the class metadata and delegate, sets every key to its default with the
-// companion cleared, sets clientPersonalizationTableName, then calls load(); its key setters go through
-// setKeyValue(). username and password are the session keys "username" and "password".
+// What a subclass does: initializeKeys() sets every key to its default with the companion cleared and sets
+// clientPersonalizationTableName (initWithClassDelegate() gives the object its class metadata first and loads
+// after); its key setters go through setKeyValue(). username and password are the session keys "username" and
+// "password".
 //
 // Errors: 22100 for a stored row or a name whose key the class does not declare; the row tables' errors pass on
 // (a failing read of server rows is logged and gives none); the first failing row save ends save(), the rows
@@ -69,6 +70,7 @@ class ZYRAbstractPersonalizationParameters : public ZYRAbstractStructure, public
     const std::vector<std::shared_ptr<ZYRServerPersonalization>>& servers() const { return servers_; }
 
     // ZYRPersonalizationSource.
+    void initWithClassDelegate(const std::shared_ptr<ZYRClassDelegate>& classDelegate) override;
     void load() override;
     void reset() override { needReload_ = true; }
     void setUsername(const Text& user) override { setKeyValue(u"username", user); }
@@ -98,6 +100,11 @@ class ZYRAbstractPersonalizationParameters : public ZYRAbstractStructure, public
 
     std::shared_ptr<ZYRCFSCTraceRequest> allocInitialTraceRequest(const std::u16string& operation);
     void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& request, const std::u16string& status);
+
+  protected:
+    // Sets every key to its default with the companion cleared and names the client table; called by
+    // initWithClassDelegate() before it loads. Nothing here.
+    virtual void initializeKeys() {}
 
   private:
     // The personalisation record of an attribute, or nullptr for a plain attribute.
