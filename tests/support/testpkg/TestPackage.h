@@ -30,6 +30,10 @@
 // (see TestPersonalisation.h): the class "PersonalizationParameters" and the entities
 //   ClientPersonalization     "co_test_1_0_clientpersonalization"  the client key rows, client-only
 //   PersonalizationKeyValues  "personalization_key_values"         the server key rows
+//   CustomerSynchronizationParameters "co_test_1_0_customersp"     synchronisation parameters (class
+//                                                                  TestSynchronizationParameters) with list
+//                                                                  parameters and "...UserDefined" companions
+//   CustomerSP_pull_pq        "test_1_0_customersp_pull_pq"        its pull query (ZYREntityDelegate)
 // Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
 // KeyGenerator, SISSubscription); the group "orders" of Order and OrderLine is not published.
 #pragma once

@@ -174,6 +174,41 @@ void addPersonalisedEntities(ZYRObjectList& entities) {
                      .add({u"package_name", u"package_name", ZYRDataType::STRING, u"varchar(100)", u"", true})
                      .add({u"domain_name", u"domain_name", ZYRDataType::STRING, u"varchar(100)", u"", true})
                      .build());
+    // A synchronisation-parameter entity and its pull query: the user id from the key PK_USERID, a channel with
+    // a default, two list parameters (regions and zones) stored as JSON; each parameter with its companion.
+    auto parameters = EntityBuilder(22, u"CustomerSynchronizationParameters", u"co_test_1_0_customersp", u"")
+                          .clientOnly()
+                          .add({u"user_sp", u"user_sp", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                          .add({u"size_sp", u"size_sp", ZYRDataType::INT, u"integer"})
+                          .add({u"SyncpUserid", u"syncpuserid", ZYRDataType::STRING, u"varchar(40)"})
+                          .add({u"SyncpUseridUserDefined", u"syncpuseridud", ZYRDataType::BOOLEAN, u"tinyint", u"",
+                                false, 0, true})
+                          .add({u"SyncpChannel", u"syncpchannel", ZYRDataType::STRING, u"varchar(40)"})
+                          .add({u"SyncpChannelUserDefined", u"syncpchannelud", ZYRDataType::BOOLEAN, u"tinyint", u"",
+                                false, 0, true})
+                          .add({u"SyncpRegion", u"syncpregion", ZYRDataType::LIST, u"long varchar"})
+                          .add({u"SyncpRegionUserDefined", u"syncpregionud", ZYRDataType::BOOLEAN, u"tinyint", u"",
+                                false, 0, true})
+                          .add({u"SyncpZones", u"syncpzones", ZYRDataType::LIST, u"long varchar"})
+                          .add({u"SyncpZonesUserDefined", u"syncpzonesud", ZYRDataType::BOOLEAN, u"tinyint", u"",
+                                false, 0, true})
+                          .build();
+    for (const char16_t* name : {u"SyncpUserid", u"SyncpChannel", u"SyncpRegion", u"SyncpZones"})
+        parameters->getAttribute(name)->setIsSynchronizationParameters(true);
+    for (const char16_t* name : {u"SyncpRegion", u"SyncpZones"})
+        parameters->getAttribute(name)->setDataType(ZYRDataType::listOf(ZYRDataType::forCode(ZYRDataType::STRING, false)));
+    parameters->getAttribute(u"SyncpUserid")->setDefaultKey(std::u16string(u"PK_USERID"));
+    parameters->getAttribute(u"SyncpChannel")->setDefaultValue(std::u16string(u"HORECA"));
+    entities.add(parameters);
+    auto pullQuery = EntityBuilder(23, u"CustomerSP_pull_pq", u"test_1_0_customersp_pull_pq", u"")
+                         .add({u"username", u"username", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                         .add({u"SyncpUserid", u"syncpuserid", ZYRDataType::STRING, u"varchar(40)", u"", true})
+                         .add({u"SyncpChannel", u"syncpchannel", ZYRDataType::STRING, u"varchar(40)", u"", true})
+                         .add({u"SyncpRegion", u"syncpregion", ZYRDataType::STRING, u"varchar(40)", u"", true})
+                         .build();
+    for (const char16_t* name : {u"SyncpUserid", u"SyncpChannel", u"SyncpRegion"})
+        pullQuery->getAttribute(name)->setIsSynchronizationParameters(true);
+    entities.add(pullQuery);
 }
 
 std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName, bool personalised) {

@@ -1,11 +1,13 @@
 #include "support/testpkg/TestPersonalisation.h"
 
 #include "objectlayer/db/ZYRClassDelegate.h"
+#include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/query/metadata/ZYRAttributeMap.h"
 #include "objectlayer/query/metadata/ZYRClassReference.h"
 #include "objectlayer/query/metadata/ZYRPersonalizationMetaData.h"
 #include "objectlayer/util/ZYRDataType.h"
 #include "objectlayer/util/ZYRTypedLists.h"
+#include "support/testpkg/TestPackage.h"
 
 namespace testpkg {
 
@@ -13,6 +15,8 @@ namespace {
 
 inline constexpr ZYRClassReference kParametersClass{u"TestPersonalizationParameters",
                                                     &TestPersonalizationParameters::newObject};
+inline constexpr ZYRClassReference kSyncParametersClass{u"TestSynchronizationParameters",
+                                                        &TestSynchronizationParameters::newObject};
 
 struct Key {
     const char16_t* name;
@@ -94,8 +98,18 @@ void registerPersonalizationParameters(const std::shared_ptr<ZYRDatabaseDelegate
                                        makePersonalizationParametersMetaData(), delegate, database);
 }
 
-bool registerPersonalisedDelegate(std::u16string_view, const std::shared_ptr<ZYREntityMetaDataRBS>&,
-                                  const std::shared_ptr<ZYRDatabaseDelegate>&, const std::shared_ptr<ZYRAbstractDBRBS>&) {
+bool registerPersonalisedDelegate(std::u16string_view name, const std::shared_ptr<ZYREntityMetaDataRBS>& entity,
+                                  const std::shared_ptr<ZYRDatabaseDelegate>& delegate,
+                                  const std::shared_ptr<ZYRAbstractDBRBS>& database) {
+    if (name == u"CustomerSynchronizationParameters") {
+        ZYRSyncParamEntityDelegate::delegateWithName(testClassName(name), &kSyncParametersClass, entity, delegate,
+                                                     database);
+        return true;
+    }
+    if (name == u"CustomerSP_pull_pq") {
+        ZYREntityDelegate::delegateWithName(testClassName(name), &kTestEntityClass, entity, delegate, database);
+        return true;
+    }
     return false;
 }
 

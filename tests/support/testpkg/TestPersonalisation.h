@@ -5,7 +5,9 @@
 //   SK_REGION   server key, default "NORTE"
 //   username    session key
 //   password    session key, encrypted
-// each with its boolean companion "<key>UserDefined"; and the delegate registration of the personalised entities.
+// each with its boolean companion "<key>UserDefined"; the synchronisation-parameter class of the entity
+// "CustomerSynchronizationParameters" (TestSynchronizationParameters, pull query "CustomerSP_pull_pq"); and the
+// delegate registration of the personalised entities.
 #pragma once
 
 #include <memory>
@@ -16,6 +18,7 @@
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "objectlayer/persistence/ZYRAbstractSynchronizationParameters.h"
 #include "objectlayer/query/personalisation/ZYRAbstractPersonalizationParameters.h"
 
 namespace testpkg {
@@ -42,6 +45,14 @@ class TestPersonalizationParameters : public ZYRAbstractPersonalizationParameter
 
   protected:
     void initializeKeys() override;
+};
+
+class TestSynchronizationParameters : public ZYRAbstractSynchronizationParameters {
+  public:
+    static platform::ObjectPtr newObject() { return std::make_shared<TestSynchronizationParameters>(); }
+
+  protected:
+    std::u16string pullQueryClassName() const override { return u"CustomerSP_pull_pq"; }
 };
 
 // The metadata of the class.
