@@ -17,15 +17,20 @@ bool hasDefaultKey(const ZYRAttributeMetaDataRBS& attribute) {
     return attribute.defaultKey() && !attribute.defaultKey()->empty();
 }
 
+// The personalisation parameters of the entity's package; nullptr when it has none.
+std::shared_ptr<ZYRPersonalizationSource> parametersOf(const ZYRAbstractStructure& entity) {
+    const auto classDelegate = entity.getClassDelegate();
+    const auto dbDelegate = classDelegate ? classDelegate->dbDelegate() : nullptr;
+    return dbDelegate ? dbDelegate->personalizationParameters() : nullptr;
+}
+
 }  // namespace
 
 bool ZYRAbstractLocalEntity::isUserDefinedInPK(const ZYRAttributeMetaDataRBS& attribute) {
     if (!hasDefaultKey(attribute))
         return false;
     const std::u16string& key = *attribute.defaultKey();
-    const auto classDelegate = getClassDelegate();
-    const auto dbDelegate = classDelegate ? classDelegate->dbDelegate() : nullptr;
-    const auto parameters = dbDelegate ? dbDelegate->personalizationParameters() : nullptr;
+    const auto parameters = parametersOf(*this);
     // The parameters are a structure too: their companions are read through its typed access.
     const auto structure = std::dynamic_pointer_cast<ZYRAbstractStructure>(parameters);
     const auto companion = structure && structure->classMetaData()
@@ -41,9 +46,7 @@ platform::ObjectPtr ZYRAbstractLocalEntity::getDefaultKey(const ZYRAttributeMeta
     if (!hasDefaultKey(attribute))
         return nullptr;
     const std::u16string& key = *attribute.defaultKey();
-    const auto classDelegate = getClassDelegate();
-    const auto dbDelegate = classDelegate ? classDelegate->dbDelegate() : nullptr;
-    const auto parameters = dbDelegate ? dbDelegate->personalizationParameters() : nullptr;
+    const auto parameters = parametersOf(*this);
     if (parameters) {
         if (auto value = parameters->getValue(key))
             return value;

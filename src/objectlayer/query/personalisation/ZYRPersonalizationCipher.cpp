@@ -7,8 +7,8 @@
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "platform/crypto/AesGcm.h"
 #include "platform/crypto/CryptoError.h"
-#include "platform/crypto/Random.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainKey.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -34,35 +34,13 @@ platform::KeychainQuery keyQuery(std::u16string_view package) {
 // The package's key from the keychain, made and stored on first use; false when none can be had.
 bool packageKey(std::u16string_view package, bool create, Secret& key) {
     auto keychain = platform::Keychain::standard();
-    platform::KeychainItem found;
-    platform::KeychainStatus status = keychain.find(keyQuery(package), found);
-    if (status == platform::KeychainStatus::Success && found.data.size() == platform::crypto::kAesGcmKeySize) {
-        key.bytes = std::move(found.data);
+    const platform::KeychainStatus status = platform::loadOrCreateKey(
+        keychain, keyQuery(package), platform::crypto::kAesGcmKeySize, create, key.bytes);
+    if (status == platform::KeychainStatus::Success)
         return true;
-    }
-    platform::crypto::secureWipe(found.data);
-    if (!create || status != platform::KeychainStatus::ItemNotFound) {
-        if (status != platform::KeychainStatus::ItemNotFound)
-            MBO_LOG(2, u"personalization key: keychain unavailable (%@)",
-                    platform::u16(platform::keychainStatusText(status)));
-        return false;
-    }
-    auto fresh = platform::crypto::randomBytes(platform::crypto::kAesGcmKeySize);
-    if (!fresh)
-        return false;
-    platform::KeychainItem item;
-    item.itemClass = platform::KeychainClass::Key;
-    item.attributes = keyQuery(package).attributes;
-    item.attributes.accessible = std::string(platform::keychain_accessible::kAlwaysThisDeviceOnly);
-    item.data = *fresh;
-    key.bytes = std::move(*fresh);
-    status = keychain.add(item);
-    platform::crypto::secureWipe(item.data);
-    if (status != platform::KeychainStatus::Success) {
-        MBO_LOG(2, u"personalization key: keychain write failed (%@)", platform::u16(platform::keychainStatusText(status)));
-        return false;
-    }
-    return true;
+    if (status != platform::KeychainStatus::ItemNotFound)
+        MBO_LOG(2, u"personalization key: keychain unavailable (%@)", platform::u16(platform::keychainStatusText(status)));
+    return false;
 }
 
 Bytes associatedData(std::u16string_view package, std::u16string_view keyName) {

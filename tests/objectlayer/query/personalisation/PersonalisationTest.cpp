@@ -20,6 +20,7 @@
 #include "platform/text/Utf.h"
 #include "support/testpkg/TestPackage.h"
 #include "support/testpkg/TestPersonalisation.h"
+#include "objectlayer/persistence/PersistenceTestSupport.h"
 
 namespace objectlayer {
 namespace personalisation_test {
@@ -27,16 +28,6 @@ namespace personalisation_test {
 using testpkg::TestPackageDB;
 using testpkg::TestPersonalizationParameters;
 using Params = TestPersonalizationParameters;
-
-template <typename F>
-int32_t errorCodeOf(F&& f) {
-    try {
-        f();
-    } catch (const ZYRBaseException& error) {
-        return error.errorCode();
-    }
-    return -1;
-}
 
 class PersonalisationTest : public ::testing::Test {
   protected:
