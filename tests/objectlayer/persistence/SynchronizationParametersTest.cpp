@@ -50,14 +50,7 @@ class SynchronizationParametersTest : public ::testing::Test {
         sp_->setAttributeObject(attribute(name).ident(), list);
         sp_->setIsUserDefined(attribute(name), true);
     }
-    void exec(const std::u16string& sql) {
-        const auto connection = db_->getConnectionWrapper();
-        const auto transaction = connection->beginTransaction();
-        const auto statement = connection->prepareStatement(sql);
-        statement->executeDelete(false);
-        statement->close();
-        transaction->commit();
-    }
+    void exec(const std::u16string& sql) { db_->execute(sql); }
     std::vector<std::u16string> pullRows() {
         std::vector<std::u16string> out;
         const auto connection = db_->getConnectionWrapper();

@@ -3,6 +3,9 @@
 #include "support/testpkg/TestPersonalisation.h"
 
 #include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/ZYREntityMessageListener.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
@@ -114,6 +117,15 @@ std::u16string TestPackageDB::getDomainName() {
 
 std::u16string TestPackageDB::syncParamsVersion() {
     return platform::format(u"%@_test.1_0", getDomainName());
+}
+
+void TestPackageDB::execute(const std::u16string& sql) {
+    const auto connection = getConnectionWrapper();
+    const auto transaction = connection->beginTransaction();
+    const auto statement = connection->prepareStatement(sql);
+    statement->executeDelete(false);
+    statement->close();
+    transaction->commit();
 }
 
 std::shared_ptr<ZYREntityMetaDataRBS> TestPackageDB::entity(std::u16string_view name) const {

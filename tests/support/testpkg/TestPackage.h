@@ -120,6 +120,9 @@ class TestPackageDB final : public ZYRAbstractDBRBS {
     // The schema comes from the delegate, as in the generated classes.
     void createDatabase() override { delegate()->createDatabase(); }
 
+    // Runs one statement that returns no rows on this thread's connection and commits it.
+    void execute(const std::u16string& sql);
+
     // The entity metadata of the package by entity name; nullptr for an unknown name.
     std::shared_ptr<ZYREntityMetaDataRBS> entity(std::u16string_view name) const;
     // A new object of the entity, with the package's metadata and class delegate; nullptr for an unknown name (or

@@ -135,15 +135,6 @@ class SyncBackgroundTest : public PackageSyncTest {
         return groups;
     }
     static platform::ObjectPtr text(const std::u16string& value) { return platform::box(value); }
-    // The authentication parameters the server last received, as JSON text.
-    std::string lastAuthJson() const {
-        std::string base64;
-        for (const auto& chunk : server_.lastAuthParms())
-            if (chunk != "x")
-                base64 += chunk;
-        const auto bytes = ZYRBase64Encoding::decode(platform::u16(base64));
-        return std::string(bytes.begin(), bytes.end());
-    }
     SyncPlan partialDownloadPlan() {
         SyncPlan plan;
         for (int64_t id = 1; id <= 200; ++id)

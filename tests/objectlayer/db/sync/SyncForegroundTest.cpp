@@ -81,15 +81,6 @@ class SyncForegroundTest : public PackageSyncTest {
         const auto record = lock->currentThreadObject();
         return record ? record->lockCount : 0;
     }
-    // The authentication parameters the server last received, as JSON text.
-    std::string lastAuthJson() const {
-        std::string base64;
-        for (const auto& chunk : server_.lastAuthParms())
-            if (chunk != "x")
-                base64 += chunk;
-        const auto bytes = ZYRBase64Encoding::decode(platform::u16(base64));
-        return std::string(bytes.begin(), bytes.end());
-    }
 
     std::shared_ptr<RecordingHandler> handler_ = std::make_shared<RecordingHandler>();
 };

@@ -23,14 +23,6 @@ class SyncPersonalisationTest : public PackageSyncTest {
         db_->delegate()->setKeySources([this] { return ++nextId_; }, [this] { return ++nextId_; });
         exec(u"insert into \"test_1_0_packageproperties\" (\"key\", \"value\") values ('protocol_version', '4')");
     }
-    std::string lastAuthJson() const {
-        std::string base64;
-        for (const auto& chunk : server_.lastAuthParms())
-            if (chunk != "x")
-                base64 += chunk;
-        const auto bytes = ZYRBase64Encoding::decode(platform::u16(base64));
-        return std::string(bytes.begin(), bytes.end());
-    }
     int64_t nextId_ = 100;
 };
 

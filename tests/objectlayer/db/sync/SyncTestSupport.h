@@ -18,9 +18,11 @@
 #include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/trace/TraceTestSupport.h"
+#include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/db/WrapperTestSupport.h"
 #include "support/syncserver/SyncTestServer.h"
 #include "support/testpkg/TestPackage.h"
+#include "platform/text/Utf.h"
 
 namespace objectlayer::synctest {
 
@@ -137,6 +139,15 @@ class PackageSyncTest : public ::testing::Test {
 
     std::vector<std::u16string> column(const std::u16string& sql) {
         return dbtest::firstColumn(db_->getConnectionWrapper(), sql);
+    }
+    // The authentication parameters the server last received, as JSON text.
+    std::string lastAuthJson() const {
+        std::string base64;
+        for (const auto& chunk : server_.lastAuthParms())
+            if (chunk != "x")
+                base64 += chunk;
+        const auto bytes = ZYRBase64Encoding::decode(platform::u16(base64));
+        return std::string(bytes.begin(), bytes.end());
     }
     void exec(const std::u16string& sql) {
         auto wrapper = std::static_pointer_cast<zyr_qk_db_ConnectionWrapperImpl>(db_->getConnectionWrapper());

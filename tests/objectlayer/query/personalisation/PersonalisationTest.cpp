@@ -35,14 +35,7 @@ class PersonalisationTest : public ::testing::Test {
         db_->getSynchronizationProfile()->setUser(u"alice");
         db_->delegate()->setKeySources([this] { return ++nextId_; }, [this] { return ++nextLocalId_; });
     }
-    void exec(const std::u16string& sql) {
-        const auto connection = db_->getConnectionWrapper();
-        const auto transaction = connection->beginTransaction();
-        const auto statement = connection->prepareStatement(sql);
-        statement->executeDelete(false);
-        statement->close();
-        transaction->commit();
-    }
+    void exec(const std::u16string& sql) { db_->execute(sql); }
     // The rows of a query, each as its columns' texts joined by "|".
     std::vector<std::u16string> rows(const std::u16string& sql) {
         std::vector<std::u16string> out;
