@@ -26,7 +26,7 @@ std::shared_ptr<ZYRPersonalizationSource> ZYRDatabaseDelegate::personalizationPa
     if (!classDelegate || !classDelegate->metaData())
         return nullptr;
     try {
-        // The object registers itself while it loads (the generated initialiser loads once already).
+        // Kept before it loads, so that what runs during the load finds the package's object.
         const auto made =
             std::dynamic_pointer_cast<ZYRPersonalizationSource>(classDelegate->metaData()->getInstanceOfClass());
         if (!made)

@@ -112,9 +112,9 @@ void ZYRAbstractPersonalizationParameters::initWithClassDelegate(const std::shar
 }
 
 void ZYRAbstractPersonalizationParameters::load() {
+    // The package's own object is the one its database delegate made and keeps; an object made elsewhere reads the
+    // same keys but does not take its place.
     const auto owner = dbDelegate();
-    owner->setPersonalizationParameters(
-        std::dynamic_pointer_cast<ZYRPersonalizationSource>(shared_from_this()));
     const auto metadata = classMetaData();
     const auto& attributes = *metadata->attributes();
     for (int32_t i = 0; i < attributes.size(); ++i) {

@@ -4,6 +4,9 @@
 // Keys live in three places by kind: server keys (0) as rows of "personalization_key_values", client keys (1) as
 // rows of the package's client-only table, session keys (2) in memory only.
 //
+// The package's object is the one its database delegate makes on first request and keeps; further objects of the
+// class are independent: they read the same stored keys.
+//
 // load() reads the stored rows into the attributes and makes new (unsaved) rows for keys without one; save() writes
 // the current values back; getAllPersonalizationKeys() gives every key with its plain value (client rows over
 // server rows over session values, a stored row without a value removing the key).

@@ -96,6 +96,7 @@ TEST_F(PersonalisationTest, FirstStartMakesTheUserIdRowAndAFreshObjectReadsIt) {
               std::vector<std::u16string>{u"SK_REGION|NORTE|0|TEST:1.0|TESTDOMAIN|TEST.1_0"});
 
     const auto fresh = Params::getInstance(*db_->delegate());
+    EXPECT_EQ(db_->delegate()->personalizationParameters(), params) << "another object does not take its place";
     EXPECT_EQ(fresh->PK_USERID(), u"ALICE");
     EXPECT_TRUE(fresh->PK_USERIDUserDefined());
     EXPECT_FALSE(fresh->clients()[0]->isNew());
@@ -105,6 +106,19 @@ TEST_F(PersonalisationTest, FirstStartMakesTheUserIdRowAndAFreshObjectReadsIt) {
     EXPECT_TRUE(fresh->PK_USERIDUserDefined());
     exec(u"drop table co_test_1_0_clientpersonalization");
     EXPECT_NO_THROW(fresh->save()) << "rows that are neither new nor dirty run no statement";
+}
+
+TEST_F(PersonalisationTest, CleaningTheClientDataMakesTheParametersReadTheirRowsAgain) {
+    const auto params = parameters();
+    params->reset();
+    params->setPK_USERID(u"ALICE");
+    params->save();
+    EXPECT_FALSE(params->clients()[0]->isNew());
+    db_->delegate()->cleanAllData(false);
+    EXPECT_TRUE(params->needReload());
+    params->getAllPersonalizationKeys();
+    EXPECT_TRUE(params->clients()[0]->isNew()) << "the stored row is gone; the value waits for the next save";
+    EXPECT_EQ(params->PK_USERID(), u"ALICE");
 }
 
 TEST_F(PersonalisationTest, ClientRowsWinOverServerRowsAndBothOverSessionValues) {
