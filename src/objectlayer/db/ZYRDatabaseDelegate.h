@@ -43,6 +43,7 @@ class ZYRLocalStorage;
 class ZYRLocalTransaction;
 class ZYROnlineLoginStatus;
 class ZYRPendingObject;
+class ZYRPersonalizationSource;
 class ZYRQuery;
 class ZYRJsonObject;
 class ZYRSyncStatusListener;
@@ -98,6 +99,17 @@ class ZYRDatabaseDelegate : public platform::Object {
 
     // As ZYRAbstractDBRBS::beginTransaction().
     std::shared_ptr<ZYRLocalTransaction> beginTransaction();
+
+    // The package's personalisation parameters, made on first request from the class delegate registered under
+    // "PersonalizationParameters" (a new object of its class, loaded once more here) and kept; nullptr when the
+    // package has no such class. A failure on the way is traced ("exception is in personalizationParameters: ...")
+    // and raised; the field keeps what it got.
+    std::shared_ptr<ZYRPersonalizationSource> personalizationParameters();
+    void setPersonalizationParameters(std::shared_ptr<ZYRPersonalizationSource> parameters);
+    // The package's server-key delegate, shared by every parameters object of the package (kept opaque here: the
+    // personalisation classes make and read it).
+    platform::ObjectPtr spDelegate() const;
+    void setSpDelegate(platform::ObjectPtr delegate);
 
     // Forwarders to the package database object and its profiles.
     std::shared_ptr<ZYRCallbackHandler> callbackHandler() const;
@@ -266,11 +278,11 @@ class ZYRDatabaseDelegate : public platform::Object {
 
     // The authentication parameters of a synchronisation of the groups.
     std::shared_ptr<ZYRJsonObject> authParam(const std::u16string& groups, bool isInitialSync);
-    // Session personalisation values sent with every synchronisation (the user name and password stored before
-    // the exchange by default), in order; a generated package adds its own keys.
-    virtual std::vector<std::pair<std::u16string, std::optional<std::u16string>>> personalizationValues() const;
-    // The personalisation keys stored encoded, whose values traces mask ("password" is always masked).
-    virtual std::vector<std::u16string> encodedPersonalizationKeys() const { return {}; }
+    // Personalisation values sent with every synchronisation: getAllPersonalizationKeys() of the package's
+    // personalisation parameters; without parameters the user name and password stored before the exchange.
+    virtual std::vector<std::pair<std::u16string, std::optional<std::u16string>>> personalizationValues();
+    // The personalisation keys marked encrypted, whose values traces mask ("password" is always masked).
+    virtual std::vector<std::u16string> encodedPersonalizationKeys();
     // Whether the key generator still needs its key range (which makes a synchronisation initial): the check the
     // package's key generator installed, false without one.
     virtual bool keyGeneratorNeedsInitialSync();
@@ -396,6 +408,8 @@ class ZYRDatabaseDelegate : public platform::Object {
     std::optional<std::u16string> sessionUser_;      // guarded by syncMonitor_
     std::optional<std::u16string> sessionPassword_;  // guarded by syncMonitor_
     std::shared_ptr<BackgroundService> background_;  // guarded by mutex_; shared with the thread
+    std::shared_ptr<ZYRPersonalizationSource> personalizationParameters_;  // guarded by mutex_
+    platform::ObjectPtr spDelegate_;                                       // guarded by mutex_
 };
 
 }  // namespace objectlayer

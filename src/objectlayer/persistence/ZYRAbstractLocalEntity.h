@@ -157,6 +157,15 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     std::shared_ptr<ZYRQuery> combineChildrenQuery(const std::shared_ptr<ZYRQuery>& query,
                                                    const std::shared_ptr<ZYRStringList>& names);
 
+    // Default keys: an attribute may name a personalisation key (defaultKey) of the package's personalisation
+    // parameters. isUserDefinedInPK: false without a default key; otherwise the parameters' boolean companion
+    // "<key>UserDefined", and 21111 "<key>UserDefined attribute error in PK." when the parameters have none (or
+    // one of another type, or the package has no parameters). getDefaultKey: nullptr without a default key; else
+    // the key's value when it has one, nullptr when the key was given by the user, else the key's default value.
+    static constexpr int32_t kErrUserDefinedInPK = 21111;
+    bool isUserDefinedInPK(const ZYRAttributeMetaDataRBS& attribute);
+    platform::ObjectPtr getDefaultKey(const ZYRAttributeMetaDataRBS& attribute) override;
+
     // An association not yet held is loaded from the database when `load` is set and the object has a row.
     platform::ObjectPtr getAttributeObject(int32_t id, bool load) override;
     using ZYRAbstractStructure::getAttributeObject;

@@ -1,6 +1,11 @@
 #include "support/testpkg/TestPackage.h"
 
+#include "support/testpkg/TestPersonalisation.h"
+
 #include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/ZYREntityMessageListener.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
@@ -23,8 +28,13 @@ std::shared_ptr<TestPackageDB> TestPackageDB::instance() {
     return one;
 }
 
-TestPackageDB::TestPackageDB(std::u16string name)
-    : ZYRAbstractDBRBS(std::move(name)), metadata_(makeTestMetaData(this->name())) {
+std::shared_ptr<TestPackageDB> TestPackageDB::createPersonalised(std::u16string name) {
+    return std::make_shared<TestPackageDB>(std::move(name), true);
+}
+
+TestPackageDB::TestPackageDB(std::u16string name, bool personalised)
+    : ZYRAbstractDBRBS(std::move(name)), personalised_(personalised),
+      metadata_(makeTestMetaData(this->name(), personalised)) {
     // One listener per entity, as the generated classes register; no test entity answers messages yet.
     const auto& entities = metadata_->entityList();
     for (int32_t i = 0; i < entities->size(); ++i) {
@@ -55,12 +65,16 @@ std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
             auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
             const std::u16string name = entity->name().value_or(u"");
             const auto self = std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this());
+            if (personalised_ && registerPersonalisedDelegate(name, entity, delegate_, self))
+                continue;
             if (hasReplicatedDelegate(name))
                 ZYREntityDelegate::delegateWithName(testClassName(name), &kReplicatedTestEntityClass, entity, delegate_,
                                                     self);
             else
                 ZYRLocalEntityDelegate::delegateWithName(testClassName(name), &kTestEntityClass, entity, delegate_, self);
         }
+        if (personalised_)
+            registerPersonalizationParameters(delegate_, std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
     }
     return delegate_;
 }
@@ -103,6 +117,15 @@ std::u16string TestPackageDB::getDomainName() {
 
 std::u16string TestPackageDB::syncParamsVersion() {
     return platform::format(u"%@_test.1_0", getDomainName());
+}
+
+void TestPackageDB::execute(const std::u16string& sql) {
+    const auto connection = getConnectionWrapper();
+    const auto transaction = connection->beginTransaction();
+    const auto statement = connection->prepareStatement(sql);
+    statement->executeDelete(false);
+    statement->close();
+    transaction->commit();
 }
 
 std::shared_ptr<ZYREntityMetaDataRBS> TestPackageDB::entity(std::u16string_view name) const {

@@ -26,6 +26,15 @@
 //   OrderLine                 "test_1_0_orderline"         replicated, bound child of Order ("order" over
 //                                                          "orderId", its cascade parent)
 // Every other entity has a ZYRLocalEntityDelegate named testClassName() and the class TestEntity.
+//
+// A personalised package (createPersonalised) has, besides, the personalisation classes of a generated package
+// (see TestPersonalisation.h): the class "PersonalizationParameters" and the entities
+//   ClientPersonalization     "co_test_1_0_clientpersonalization"  the client key rows, client-only
+//   PersonalizationKeyValues  "personalization_key_values"         the server key rows
+//   CustomerSynchronizationParameters "co_test_1_0_customersp"     synchronisation parameters (class
+//                                                                  TestSynchronizationParameters) with list
+//                                                                  parameters and "...UserDefined" companions
+//   CustomerSP_pull_pq        "test_1_0_customersp_pull_pq"        its pull query (ZYREntityDelegate)
 // Publications: "default" (Customer, CustomerAddress, CustomerFindByName) and "system" (PackageProperties,
 // KeyGenerator, SISSubscription); the group "orders" of Order and OrderLine is not published.
 #pragma once
@@ -74,8 +83,9 @@ bool hasReplicatedDelegate(std::u16string_view entityName);
 // known.
 std::u16string testClassName(std::u16string_view entityName);
 
-// A new copy of the package's database metadata (each package object has its own, so tests may change it).
-std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName);
+// A new copy of the package's database metadata (each package object has its own, so tests may change it); with
+// `personalised` the entities of a personalised package too.
+std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName, bool personalised = false);
 
 class TestPackageDB final : public ZYRAbstractDBRBS {
   public:
@@ -93,8 +103,11 @@ class TestPackageDB final : public ZYRAbstractDBRBS {
                                                  std::u16string name = std::u16string(kDatabaseName));
     // The process's one package object, made on first use.
     static std::shared_ptr<TestPackageDB> instance();
+    // A package object with the personalisation classes (see the header comment).
+    static std::shared_ptr<TestPackageDB> createPersonalised(std::u16string name = std::u16string(kDatabaseName));
 
-    explicit TestPackageDB(std::u16string name);
+    explicit TestPackageDB(std::u16string name, bool personalised = false);
+    bool personalised() const { return personalised_; }
 
     std::u16string className() const override { return u"TestPackageDB"; }
     std::shared_ptr<ZYRDatabaseMetaDataRBS> metaData() override { return metadata_; }
@@ -110,6 +123,9 @@ class TestPackageDB final : public ZYRAbstractDBRBS {
     // The schema comes from the delegate, as in the generated classes.
     void createDatabase() override { delegate()->createDatabase(); }
 
+    // Runs one statement that returns no rows on this thread's connection and commits it.
+    void execute(const std::u16string& sql);
+
     // The entity metadata of the package by entity name; nullptr for an unknown name.
     std::shared_ptr<ZYREntityMetaDataRBS> entity(std::u16string_view name) const;
     // A new object of the entity, with the package's metadata and class delegate; nullptr for an unknown name (or
@@ -118,6 +134,7 @@ class TestPackageDB final : public ZYRAbstractDBRBS {
     std::shared_ptr<ReplicatedTestEntity> newReplicated(std::u16string_view name);
 
   private:
+    bool personalised_ = false;
     std::shared_ptr<ZYRDatabaseMetaDataRBS> metadata_;
     std::shared_ptr<ZYRDatabaseDelegate> delegate_;  // guarded by delegateMutex_
     std::mutex delegateMutex_;

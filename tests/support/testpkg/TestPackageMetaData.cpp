@@ -164,7 +164,64 @@ std::shared_ptr<ZYRObjectList> listOf(std::initializer_list<std::shared_ptr<ZYRE
 
 }  // namespace
 
-std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName) {
+// The entities of a personalised package: the client key rows and the server key rows.
+void addPersonalisedEntities(ZYRObjectList& entities) {
+    entities.add(EntityBuilder(20, u"ClientPersonalization", u"co_test_1_0_clientpersonalization", u"")
+                     .clientOnly()
+                     .add({u"key_name", u"key_name", ZYRDataType::STRING, u"varchar(300)"})
+                     .add({u"user", u"user", ZYRDataType::STRING, u"varchar(300)"})
+                     .add({u"value", u"value", ZYRDataType::STRING, u"long varchar"})
+                     .add({u"user_defined", u"user_defined", ZYRDataType::BOOLEAN, u"tinyint", u"", false, 0, true})
+                     .add({u"description", u"description", ZYRDataType::STRING, u"varchar(300)"})
+                     .add({u"id", u"id", ZYRDataType::LONG, u"decimal(20,0)", u"", true})
+                     .build());
+    entities.add(EntityBuilder(21, u"PersonalizationKeyValues", u"personalization_key_values", u"")
+                     .add({u"value", u"value", ZYRDataType::STRING, u"long varchar"})
+                     .add({u"user_defined", u"user_defined", ZYRDataType::BOOLEAN, u"tinyint", u"", false, 0, true})
+                     .add({u"package_script_version", u"package_script_version", ZYRDataType::STRING, u"varchar(100)"})
+                     .add({u"key_name", u"key_name", ZYRDataType::STRING, u"varchar(300)", u"", true})
+                     .add({u"user_name", u"user_name", ZYRDataType::STRING, u"varchar(300)", u"", true})
+                     .add({u"package_name", u"package_name", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                     .add({u"domain_name", u"domain_name", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                     .build());
+    // A synchronisation-parameter entity and its pull query: the user id from the key PK_USERID, a channel with
+    // a default, two list parameters (regions and zones) stored as JSON; each parameter with its companion.
+    auto parameters = EntityBuilder(22, u"CustomerSynchronizationParameters", u"co_test_1_0_customersp", u"")
+                          .clientOnly()
+                          .add({u"user_sp", u"user_sp", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                          .add({u"size_sp", u"size_sp", ZYRDataType::INT, u"integer"})
+                          .add({u"SyncpUserid", u"syncpuserid", ZYRDataType::STRING, u"varchar(40)"})
+                          .add({u"SyncpUseridUserDefined", u"syncpuseridud", ZYRDataType::BOOLEAN, u"tinyint", u"",
+                                false, 0, true})
+                          .add({u"SyncpChannel", u"syncpchannel", ZYRDataType::STRING, u"varchar(40)"})
+                          .add({u"SyncpChannelUserDefined", u"syncpchannelud", ZYRDataType::BOOLEAN, u"tinyint", u"",
+                                false, 0, true})
+                          .add({u"SyncpRegion", u"syncpregion", ZYRDataType::LIST, u"long varchar"})
+                          .add({u"SyncpRegionUserDefined", u"syncpregionud", ZYRDataType::BOOLEAN, u"tinyint", u"",
+                                false, 0, true})
+                          .add({u"SyncpZones", u"syncpzones", ZYRDataType::LIST, u"long varchar"})
+                          .add({u"SyncpZonesUserDefined", u"syncpzonesud", ZYRDataType::BOOLEAN, u"tinyint", u"",
+                                false, 0, true})
+                          .build();
+    for (const char16_t* name : {u"SyncpUserid", u"SyncpChannel", u"SyncpRegion", u"SyncpZones"})
+        parameters->getAttribute(name)->setIsSynchronizationParameters(true);
+    for (const char16_t* name : {u"SyncpRegion", u"SyncpZones"})
+        parameters->getAttribute(name)->setDataType(ZYRDataType::listOf(ZYRDataType::forCode(ZYRDataType::STRING, false)));
+    parameters->getAttribute(u"SyncpUserid")->setDefaultKey(std::u16string(u"PK_USERID"));
+    parameters->getAttribute(u"SyncpChannel")->setDefaultValue(std::u16string(u"HORECA"));
+    entities.add(parameters);
+    auto pullQuery = EntityBuilder(23, u"CustomerSP_pull_pq", u"test_1_0_customersp_pull_pq", u"")
+                         .add({u"username", u"username", ZYRDataType::STRING, u"varchar(100)", u"", true})
+                         .add({u"SyncpUserid", u"syncpuserid", ZYRDataType::STRING, u"varchar(40)", u"", true})
+                         .add({u"SyncpChannel", u"syncpchannel", ZYRDataType::STRING, u"varchar(40)", u"", true})
+                         .add({u"SyncpRegion", u"syncpregion", ZYRDataType::STRING, u"varchar(40)", u"", true})
+                         .build();
+    for (const char16_t* name : {u"SyncpUserid", u"SyncpChannel", u"SyncpRegion"})
+        pullQuery->getAttribute(name)->setIsSynchronizationParameters(true);
+    entities.add(pullQuery);
+}
+
+std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view databaseName, bool personalised) {
     auto clientOnly = EntityBuilder(1, u"ClientOnlyItem", u"co_clientonlyitem", u"")
                           .clientOnly()
                           .add({u"id", u"id", ZYRDataType::LONG, u"bigint", u"", true})
@@ -293,6 +350,8 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
     metadata->setEntityList(
         listOf({clientOnly, customer, address, replay, properties, keyGenerator, subscription, pullQuery,
                 localKeyGenerator, order, orderLine}));
+    if (personalised)
+        addPersonalisedEntities(*metadata->entityList());
     auto entityMap = ZYREntityMap::getInstance();
     entityMap->setEntities(metadata->entityList());
     metadata->setEntityMap(entityMap);

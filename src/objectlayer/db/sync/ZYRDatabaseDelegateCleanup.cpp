@@ -6,6 +6,7 @@
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
+#include "objectlayer/db/ZYRPersonalizationSource.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/sync/ZYRReplayFinisher.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
@@ -117,6 +118,9 @@ void ZYRDatabaseDelegate::cleanAllData(bool keepClientData) {
         ZYRCFSCTrace::logError(text);
         ZYRSqlTrace::traceErrorAndRethrow(connectionProfile(), std::current_exception(), u"%@", text);
     }
+    // The stored keys may be gone: the parameters read them again on their next use.
+    if (const auto parameters = personalizationParameters())
+        parameters->reset();
 }
 
 }  // namespace objectlayer

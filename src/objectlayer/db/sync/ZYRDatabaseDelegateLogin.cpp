@@ -9,6 +9,7 @@
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
+#include "objectlayer/db/ZYRPersonalizationSource.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
@@ -134,6 +135,11 @@ void ZYRDatabaseDelegate::setSynchronizationProfileAndPersonalizationParameter(c
     const auto profile = getSynchronizationProfile();
     profile->setUser(user);
     profile->setPassword(password);
+    if (const auto parameters = personalizationParameters()) {
+        parameters->setUsername(user);
+        parameters->setPassword(password);
+        parameters->saveUserNamePassword();
+    }
 }
 
 void ZYRDatabaseDelegate::storeCredential(const std::u16string& user, const std::u16string& password) {

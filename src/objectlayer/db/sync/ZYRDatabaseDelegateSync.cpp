@@ -13,6 +13,7 @@
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRDatabaseManager.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
+#include "objectlayer/db/ZYRPersonalizationSource.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/ZYRSynchronizationContext.h"
@@ -309,6 +310,11 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
         const bool initial = groups == kInitialSyncGroup || keyGeneratorNeedsInitialSync();
         sessionUser_ = user;
         sessionPassword_ = password;
+        if (const auto parameters = personalizationParameters()) {
+            parameters->setUsername(user);
+            parameters->setPassword(password);
+            parameters->saveUserNamePassword();
+        }
         const bool asyncReplay = !initial && profile->getAsyncReplay();
         if (!json)
             json = ZYRJsonObject::getInstance();
@@ -415,6 +421,9 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
                 throw incompatible;
             }
             operationReplayFinish(groups);
+            // The exchange may have brought new stored keys.
+            if (const auto parameters = personalizationParameters())
+                parameters->load();
         } catch (...) {
             const auto failure = std::current_exception();
             const std::u16string reason = ZYRBaseException::reasonOf(failure).value_or(u"");
@@ -446,9 +455,16 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
 
 // ---- authentication parameters
 
-std::vector<std::pair<std::u16string, std::optional<std::u16string>>> ZYRDatabaseDelegate::personalizationValues()
-    const {
+std::vector<std::pair<std::u16string, std::optional<std::u16string>>> ZYRDatabaseDelegate::personalizationValues() {
+    if (const auto parameters = personalizationParameters())
+        return parameters->getAllPersonalizationKeys();
     return {{u"username", sessionUser_}, {u"password", sessionPassword_}};
+}
+
+std::vector<std::u16string> ZYRDatabaseDelegate::encodedPersonalizationKeys() {
+    if (const auto parameters = personalizationParameters())
+        return parameters->encryptedKeyNames();
+    return {};
 }
 
 std::shared_ptr<ZYRJsonObject> ZYRDatabaseDelegate::authParam(const std::u16string& groups, bool isInitialSync) {

@@ -4,8 +4,8 @@
 
 #include "messaging/common/Assert.h"
 #include "platform/crypto/AesGcm.h"
-#include "platform/crypto/Random.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainKey.h"
 
 namespace {
 
@@ -31,42 +31,13 @@ platform::KeychainQuery keyQuery() {
 
 bool loadKey(SealingKey& key, bool create) {
     platform::Keychain keychain = platform::Keychain::standard();
-    platform::KeychainItem found;
-    platform::KeychainStatus status = keychain.find(keyQuery(), found);
-    if (status == platform::KeychainStatus::Success && found.data.size() == platform::crypto::kAesGcmKeySize) {
-        key.bytes = std::move(found.data);
+    const platform::KeychainStatus status =
+        platform::loadOrCreateKey(keychain, keyQuery(), platform::crypto::kAesGcmKeySize, create, key.bytes);
+    if (status == platform::KeychainStatus::Success)
         return true;
-    }
-    if (!found.data.empty())
-        OPENSSL_cleanse(found.data.data(), found.data.size());
-    if (status != platform::KeychainStatus::ItemNotFound || !create) {
-        if (status != platform::KeychainStatus::ItemNotFound)
-            ClientLogPrintf(kClientLogStoreMask, "Widget credentials key not readable, status %d",
-                            static_cast<int>(status));
-        return false;
-    }
-    auto fresh = platform::crypto::randomBytes(platform::crypto::kAesGcmKeySize);
-    if (!fresh)
-        return false;
-    platform::KeychainItem item;
-    item.itemClass = platform::KeychainClass::Key;
-    item.attributes = keyQuery().attributes;
-    item.attributes.accessible = std::string(platform::keychain_accessible::kAlwaysThisDeviceOnly);
-    item.data = *fresh;
-    key.bytes = std::move(*fresh);
-    status = keychain.add(item);
-    OPENSSL_cleanse(item.data.data(), item.data.size());
-    if (status == platform::KeychainStatus::DuplicateItem) {
-        // Another thread made the key first: use that one.
-        OPENSSL_cleanse(key.bytes.data(), key.bytes.size());
-        key.bytes.clear();
-        return loadKey(key, false);
-    }
-    if (status != platform::KeychainStatus::Success) {
-        ClientLogPrintf(kClientLogStoreMask, "Widget credentials key not stored, status %d", static_cast<int>(status));
-        return false;
-    }
-    return true;
+    if (status != platform::KeychainStatus::ItemNotFound)
+        ClientLogPrintf(kClientLogStoreMask, "Widget credentials key not available, status %d", static_cast<int>(status));
+    return false;
 }
 
 std::span<const uint8_t> bytesOf(std::string_view text) {
