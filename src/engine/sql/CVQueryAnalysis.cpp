@@ -29,6 +29,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
@@ -1110,6 +1111,10 @@ class BlockPlanner {
         CVIndexDescriptor index;
         index.keys = keys;
         index.name = "order";
+        // A prefix that holds the whole key where it can: the tree then orders its entries by their bytes
+        // alone instead of reading both rows at each comparison.
+        index.flags |= kCVIndexRealKeys;
+        index.hashSize = cvKeyPrefixWidth(*table, index);
         table->indexes.push_back(index);
         const uint16_t handle = cvDbAddTempTable(db, std::move(table));
         if (handle == kCVNoTable) {

@@ -12,6 +12,12 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     table->openScans = &link_;
     linked_ = true;
     leavesEntered_ = 0;
+    keysFromEntries_ = false;
+}
+
+bool CVIndexScan::ReadKeysFromEntries(bool on) {
+    keysFromEntries_ = on && table_ != nullptr && cvKeyPrefixReversible(*table_, table_->indexes[link_.index]);
+    return keysFromEntries_;
 }
 
 void CVIndexScan::Reset() {
@@ -139,7 +145,12 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
             continue;
         }
         link_.position = static_cast<int16_t>(pos);
-        const uint32_t rid = cvGetUint24(leafEntry(o, p, static_cast<uint32_t>(pos)));
+        const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
+        const uint32_t rid = cvGetUint24(entry);
+        uint8_t prefix[kCVMaxHashSize];
+        if (keysFromEntries_ && row) {
+            std::memcpy(prefix, entry + 3, o.h);
+        }
         unpin(o, &ph);
         ++cvCurrent().workCounter;
         link_.currentRow = rid;
@@ -157,6 +168,10 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         }
         if (!table_->rows->Visible(flags, owner)) {
             continue;
+        }
+        if (keysFromEntries_ && cvDecodeKeyPrefix(*o.x, prefix, row)) {
+            row->SetStatus(owner, flags);
+            return rid;
         }
         if (!cvRowFetchAt(row, rid, columns, address, owner, flags)) {
             return 0;
