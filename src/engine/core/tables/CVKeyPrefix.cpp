@@ -98,6 +98,11 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         const CVColumnDescriptor& col = t->columns[index.KeyColumn(i)];
         if (row.IsNull(col.number)) {
             *exact = false;
+            if ((index.flags & kCVIndexRealKeys) && index.KeyDescending(i)) {
+                // NULL orders below every value, so last in a descending key: the highest bytes, as the
+                // comparison of the rows has it. (A stored index keeps the zero bytes it was written with.)
+                std::memset(out + used, 0xFF, h - used);
+            }
             return used;
         }
         const uint8_t* v = row.ColumnData(col.number);
@@ -222,11 +227,12 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
             out[used + j] = index.KeyDescending(i) ? static_cast<uint8_t>(~bytes[j]) : bytes[j];
         }
         if (col.Nullable()) {
-            bool allZero = true;
-            for (size_t j = 0; j < take && allZero; ++j) {
-                allZero = out[used + j] == 0;
+            const uint8_t nullByte = (index.flags & kCVIndexRealKeys) && index.KeyDescending(i) ? 0xFF : 0;
+            bool asNull = true;
+            for (size_t j = 0; j < take && asNull; ++j) {
+                asNull = out[used + j] == nullByte;
             }
-            if (allZero) {
+            if (asNull) {
                 *exact = false;  // could be taken for a NULL
             }
         }
