@@ -739,6 +739,10 @@ class BlockPlanner {
             s->first = alias;
         }
         group->groupKeys = keys;
+        // A table read straight into the grouping: rows with the key of the one kept add nothing.
+        const uint8_t inputKind = cvRowSourceKind(b_->input->kind);
+        if (inputKind == kCVRsScan || inputKind == kCVRsIndexScan)
+            static_cast<CVTableSourceBase*>(b_->input)->accessFlags |= kCVAccessDistinctKeys;
         b_->input = group;
         b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
     }

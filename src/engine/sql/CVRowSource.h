@@ -187,6 +187,9 @@ constexpr uint8_t kCVAccessForwardExclusive = 0x02;
 constexpr uint8_t kCVAccessBackwardExclusive = 0x04;
 constexpr uint8_t kCVAccessNullStartPositions = 0x08;
 constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates are one list (lookup)
+// The scan feeds a DISTINCT that keeps one row per run of equal keys: a scan that reads its index's keys
+// alone may pass over the rows whose key equals the one it stands on.
+constexpr uint8_t kCVAccessDistinctKeys = 0x20;
 
 // kCVNoTable (no table handle) comes with the table descriptors.
 

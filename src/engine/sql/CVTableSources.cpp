@@ -226,8 +226,9 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
     Leaf leaf{cvStateOf(cursor, this)};
     const int state =
         openLeaf(leaf, cursor->state.data(), rowBufferOffset, t, indexNumber, scanDirection, scanKind, direction);
-    if (state != kCVFetchError && scanKind == kCVScanIndex && kind != kCVRsTemp && ReadsIndexKeysOnly(cursor, t))
-        leaf.Scan()->ReadKeysFromIndex(true);
+    if (state != kCVFetchError && scanKind == kCVScanIndex && kind != kCVRsTemp && ReadsIndexKeysOnly(cursor, t) &&
+        leaf.Scan()->ReadKeysFromIndex(true))
+        leaf.Scan()->SkipEqualKeys((accessFlags & kCVAccessDistinctKeys) != 0);
     return state;
 }
 

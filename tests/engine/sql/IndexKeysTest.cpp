@@ -71,6 +71,9 @@ const std::vector<std::pair<std::string, bool>> kIndexQueries = {
     {"SELECT COUNT(*) FROM k WHERE s > -3", false},
     {"SELECT s, id FROM k WHERE s BETWEEN -2 AND 2 ORDER BY s, id", true},
     {"SELECT DISTINCT s FROM k WHERE t = 'a'", false},
+    {"SELECT DISTINCT x FROM k WHERE s > 0", false},
+    {"SELECT DISTINCT s FROM k WHERE s BETWEEN -3 AND 3", false},
+    {"SELECT DISTINCT x FROM k WHERE x = 2", false},
 };
 
 TEST_F(IndexKeysTest, KeyColumnsReadFromTheIndexAgreeWithSqlite) {

@@ -60,6 +60,9 @@ class CVTableScan {
     // other column. Returns whether the scan now reads so; a scan of another kind never does.
     bool ReadKeysFromIndex(bool on);
     bool KeysFromIndex() const { return keysFromIndex_; }
+    // While reading keys from the index: whether a fetch passes over the rows whose key equals that of the
+    // row it stands on (for a reader that keeps one row per key, such as DISTINCT over the index order).
+    void SkipEqualKeys(bool on) { index_.SkipEqualKeys(on && keysFromIndex_); }
 
     uint32_t CurrentRow() const { return currentRow_; }
     // The scan's own direction (from Open) and the effective one (own x the last Rewind or SeekKey).

@@ -114,6 +114,9 @@ class CVIndexScan {
     // their records, where the index's prefix holds the whole key (cvKeyPrefixReversible); an entry that
     // cannot be decoded has its row read as usual. Returns whether entries are read.
     bool ReadKeysFromEntries(bool on);
+    // While keys are read from entries: whether a step passes over the entries whose key equals that of the
+    // entry it last stopped on (for a reader that keeps one row per key), without looking up their rows.
+    void SkipEqualKeys(bool on) { skipEqualKeys_ = on; }
     // Steps (fetching into row) and returns the row id only when the row's first k key columns equal those
     // of key; else 0.
     uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row);
@@ -136,4 +139,9 @@ class CVIndexScan {
     uint32_t leavesEntered_ = 0;
     int leafDirection_ = kForward;
     bool keysFromEntries_ = false;
+    bool skipEqualKeys_ = false;
+    // The key prefix of the entry last stepped onto whose key was decoded from it (none after a move
+    // elsewhere): the key an equal-key skip passes over.
+    bool haveLastKey_ = false;
+    uint8_t lastKey_[kCVMaxHashSize] = {};
 };

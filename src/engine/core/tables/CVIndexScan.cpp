@@ -13,6 +13,8 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     linked_ = true;
     leavesEntered_ = 0;
     keysFromEntries_ = false;
+    skipEqualKeys_ = false;
+    haveLastKey_ = false;
 }
 
 bool CVIndexScan::ReadKeysFromEntries(bool on) {
@@ -22,6 +24,7 @@ bool CVIndexScan::ReadKeysFromEntries(bool on) {
 
 void CVIndexScan::Reset() {
     leavesEntered_ = 0;
+    haveLastKey_ = false;
     link_.page = kCVPageBeforeFirst;
     link_.position = 0;
     link_.currentRow = 0;
@@ -42,6 +45,7 @@ void CVIndexScan::Close() {
 
 void CVIndexScan::Start(int direction) {
     leavesEntered_ = 0;
+    haveLastKey_ = false;
     link_.page = direction == kForward ? kCVPageBeforeFirst : kCVPageAfterLast;
     link_.position = 0;
     link_.currentRow = 0;
@@ -149,6 +153,10 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         const uint32_t rid = cvGetUint24(entry);
         uint8_t prefix[kCVMaxHashSize];
         if (keysFromEntries_ && row) {
+            if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + 3, o.h) == 0) {
+                unpin(o, &ph);
+                continue;  // the reader has this key already
+            }
             std::memcpy(prefix, entry + 3, o.h);
         }
         unpin(o, &ph);
@@ -171,8 +179,11 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         }
         if (keysFromEntries_ && cvDecodeKeyPrefix(*o.x, prefix, row)) {
             row->SetStatus(owner, flags);
+            std::memcpy(lastKey_, prefix, o.h);
+            haveLastKey_ = true;
             return rid;
         }
+        haveLastKey_ = false;  // a prefix that does not tell its key (NULL or not) is never skipped over
         if (!cvRowFetchAt(row, rid, columns, address, owner, flags)) {
             return 0;
         }
@@ -199,6 +210,7 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     Op o(table_, link_.index);
     o.SetProbe(key, k, rowId);
     leavesEntered_ = 0;
+    haveLastKey_ = false;
     uint32_t page = o.x->root;
     if (page == kCVNoPage) {
         link_.page = kCVPageBeforeFirst;
