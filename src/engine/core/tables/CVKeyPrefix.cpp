@@ -30,16 +30,13 @@ size_t reversibleWidth(unsigned type) {
     switch (type) {
         case kCVSmallint:
         case kCVUnsignedSmallint:
-            return 2;
         case kCVInteger:
         case kCVUnsignedInt:
-            return 4;
         case kCVBigint:
         case kCVUnsignedBigint:
-            return 8;
         case kCVTinyint:
         case kCVBit:
-            return 1;
+            return cvTypeStorageSize(type, 0);  // the whole slot, big-endian
         default:
             return 0;
     }
