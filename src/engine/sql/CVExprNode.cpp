@@ -201,6 +201,7 @@ CVColumnRef::CVColumnRef(CVRowSource* rowSource, uint16_t columnNumber, uint16_t
         auto* scan = static_cast<CVTableSourceBase*>(rowSource);
         if (scan->columnsToRead < columnNumber + 1)
             scan->columnsToRead = static_cast<uint16_t>(columnNumber + 1);
+        scan->columnsUsed |= cvColumnUsedBit(columnNumber);
     }
 }
 

@@ -29,6 +29,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
@@ -738,6 +739,10 @@ class BlockPlanner {
             s->first = alias;
         }
         group->groupKeys = keys;
+        // A table read straight into the grouping: rows with the key of the one kept add nothing.
+        const uint8_t inputKind = cvRowSourceKind(b_->input->kind);
+        if (inputKind == kCVRsScan || inputKind == kCVRsIndexScan)
+            static_cast<CVTableSourceBase*>(b_->input)->accessFlags |= kCVAccessDistinctKeys;
         b_->input = group;
         b_->selectFlags &= static_cast<uint16_t>(~kCVSelectDistinct);
     }
@@ -1110,6 +1115,10 @@ class BlockPlanner {
         CVIndexDescriptor index;
         index.keys = keys;
         index.name = "order";
+        // A prefix that holds the whole key where it can: the tree then orders its entries by their bytes
+        // alone instead of reading both rows at each comparison.
+        index.flags |= kCVIndexRealKeys;
+        index.hashSize = cvKeyPrefixWidth(*table, index);
         table->indexes.push_back(index);
         const uint16_t handle = cvDbAddTempTable(db, std::move(table));
         if (handle == kCVNoTable) {

@@ -187,6 +187,9 @@ constexpr uint8_t kCVAccessForwardExclusive = 0x02;
 constexpr uint8_t kCVAccessBackwardExclusive = 0x04;
 constexpr uint8_t kCVAccessNullStartPositions = 0x08;
 constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates are one list (lookup)
+// The scan feeds a DISTINCT that keeps one row per run of equal keys: a scan that reads its index's keys
+// alone may pass over the rows whose key equals the one it stands on.
+constexpr uint8_t kCVAccessDistinctKeys = 0x20;
 
 // kCVNoTable (no table handle) comes with the table descriptors.
 
@@ -196,6 +199,10 @@ constexpr uint8_t kCVAccessSingleRow = 0x10;  // start and end key predicates ar
 // The count of leading storage positions a row fetch must decode so that every column numbered below
 // columnsToRead is read (the row layer stores key columns first); kCVAllColumns for 0 or every column.
 uint16_t cvStorageReadCount(const CVTableDescriptor* table, uint16_t columnsToRead);
+// The bit of columnsUsed that stands for column c.
+constexpr uint64_t cvColumnUsedBit(uint16_t column) {
+    return uint64_t{1} << (column < 63 ? column : 63);
+}
 
 class CVTableSourceBase : public CVRowSource {
   public:
@@ -215,6 +222,9 @@ class CVTableSourceBase : public CVRowSource {
     // operators above rely on (ORDER BY, GROUP BY or DISTINCT); another index may take its place only when
     // its leading key columns are those.
     uint16_t orderedKeyColumns = 0;
+    // The columns the statement's column references read (bit c for column c; bit 63 for any column from
+    // 63 on): a read-only scan in the order of an index whose key holds all of them reads the index alone.
+    uint64_t columnsUsed = 0;
 
     int Open(CVCursor* cursor, int direction) override;
     int Fetch(CVCursor* cursor, int direction) override;
@@ -229,6 +239,9 @@ class CVTableSourceBase : public CVRowSource {
     void LoadWholeRow(CVCursor* cursor) override;
     void ResolveColumn(CVColumnLookup* lookup) override;
     void ResolveColumnInScope(CVColumnLookup* lookup) override;
+    // Whether the open scan can take its rows from the entries of its index: a read-only statement whose
+    // references to this table are all to key columns of that index.
+    bool ReadsIndexKeysOnly(CVCursor* cursor, const CVTableDescriptor* table) const;
 
   protected:
     explicit CVTableSourceBase(uint8_t k) : CVRowSource(k) {}

@@ -224,7 +224,25 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
         scanKind = kCVScanIndex;
     }
     Leaf leaf{cvStateOf(cursor, this)};
-    return openLeaf(leaf, cursor->state.data(), rowBufferOffset, t, indexNumber, scanDirection, scanKind, direction);
+    const int state =
+        openLeaf(leaf, cursor->state.data(), rowBufferOffset, t, indexNumber, scanDirection, scanKind, direction);
+    if (state != kCVFetchError && scanKind == kCVScanIndex && kind != kCVRsTemp && ReadsIndexKeysOnly(cursor, t) &&
+        leaf.Scan()->ReadKeysFromIndex(true))
+        leaf.Scan()->SkipEqualKeys((accessFlags & kCVAccessDistinctKeys) != 0);
+    return state;
+}
+
+bool CVTableSourceBase::ReadsIndexKeysOnly(CVCursor* cursor, const CVTableDescriptor* t) const {
+    const CVStatement* statement = cvStatementOf(cursor);
+    // A statement that may write through its rows, or one that reads them whole, needs the records.
+    if (statement == nullptr || !(statement->flags & kStmtReadOnly) || columnsToRead == 0 ||
+        columnsToRead == kCVAllColumns || columnsUsed == 0 || (columnsUsed & cvColumnUsedBit(63)) || t == nullptr ||
+        indexNumber >= t->IndexCount())
+        return false;
+    uint64_t keys = 0;
+    for (uint16_t k = 0; k < t->indexes[indexNumber].KeyCount(); ++k)
+        keys |= cvColumnUsedBit(t->indexes[indexNumber].KeyColumn(k));
+    return (columnsUsed & ~keys) == 0;
 }
 
 uint16_t cvStorageReadCount(const CVTableDescriptor* table, uint16_t columnsToRead) {
@@ -318,8 +336,12 @@ void CVTableSourceBase::LoadWholeRow(CVCursor* cursor) {
     if (!leaf.Live() || leaf.State() != kCVOnRow)
         return;
     CVRowBuffer* row = rowAt(cursor->state.data(), rowBufferOffset);
-    const uint32_t rowId = leaf.Scan()->CurrentRow();
-    if (columnsToRead != 0 && columnsToRead < row->Table()->ColumnCount() && rowId != 0)
+    CVTableScan* scan = leaf.Scan();
+    const uint32_t rowId = scan->CurrentRow();
+    const bool keysOnly = scan->KeysFromIndex();
+    // From here on the rows are read whole.
+    scan->ReadKeysFromIndex(false);
+    if (((columnsToRead != 0 && columnsToRead < row->Table()->ColumnCount()) || keysOnly) && rowId != 0)
         cvRowFetch(row, rowId, kCVAllColumns);
 }
 

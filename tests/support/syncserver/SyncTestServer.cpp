@@ -666,6 +666,8 @@ void SyncTestServer::setUploadObserver(std::function<void(const SyncUploadedRow&
 void SyncTestServer::setPlan(const SyncPlan& plan) {
     std::lock_guard<std::mutex> lock(mutex_);
     plan_ = plan;
+    download_ = std::make_shared<const decltype(plan_.download)>(std::move(plan_.download));
+    plan_.download.clear();
     faultedSessions_ = 0;
 }
 
@@ -950,11 +952,13 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
 void SyncTestServer::runSession(Channel& transport, bool tcp) {
     int session = 0;
     SyncPlan plan;
+    std::shared_ptr<const decltype(plan.download)> download;
     bool faults = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         session = ++sessions_;
         plan = plan_;
+        download = download_;
         faults = faultedSessions_++ < plan.faultsOnce;
         lastUpload_.clear();
     }
@@ -1385,7 +1389,8 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                 for (const auto& s : schema_)
                                     if (s.name == d.name)
                                         schema = &s;
-                                for (const auto& [publication, perTable] : plan.download) {
+                                static const decltype(plan.download) noDownload;
+                                for (const auto& [publication, perTable] : download ? *download : noDownload) {
                                     const bool wanted = publication.empty()
                                                             ? publications.empty()
                                                             : std::find(publications.begin(), publications.end(),

@@ -186,7 +186,10 @@ class SyncTestServer {
     Transport transport_;
     std::vector<SyncTableSchema> schema_;
     mutable std::mutex mutex_;
-    SyncPlan plan_;
+    SyncPlan plan_;  // without its download, kept in download_
+    // The plan's download rows, shared by the sessions instead of copied into each (100,000 rows of a benchmark
+    // would otherwise be copied at the start of every session).
+    std::shared_ptr<const std::map<std::string, std::map<std::string, std::vector<SyncDownloadOp>>>> download_;
     std::function<void(const SyncUploadedRow&)> uploadObserver_;
     std::vector<SyncRecord> records_;
     std::vector<SyncUploadedRow> committed_, lastUpload_;

@@ -104,6 +104,7 @@ void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, 
     changed_ = false;
     keepStoredOut_ = false;
     matchWalkKey_ = false;
+    keysFromIndex_ = false;
     StartWalk();
     if (isSystemKind(kind_)) {
         // Produced rows, not stored ones: no index, and nothing for the row-change rules to tell.
@@ -134,12 +135,18 @@ void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, 
     open_ = true;
 }
 
+bool CVTableScan::ReadKeysFromIndex(bool on) {
+    keysFromIndex_ = open_ && kind_ == kCVScanIndex && index_.ReadKeysFromEntries(on);
+    return keysFromIndex_;
+}
+
 void CVTableScan::Close() {
     if (!open_) {
         return;
     }
     open_ = false;
     StartWalk();
+    keysFromIndex_ = false;
     if (isSystemKind(kind_)) {
         source_.reset();
         return;
@@ -313,7 +320,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
             return false;
         }
         // The step decodes the key columns only; a row cache entry would hide that the rest is missing.
-        if (columns > table_->indexes[indexNumber_].keyDecodeCount) {
+        if (columns > table_->indexes[indexNumber_].keyDecodeCount && !keysFromIndex_) {
             return Load(rowId, columns);
         }
         currentRow_ = rowId;

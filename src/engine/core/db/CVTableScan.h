@@ -56,6 +56,15 @@ class CVTableScan {
     bool UpdateRow();
     bool DeleteRow();
 
+    // Rows fetched in index order get only their key columns, decoded from the index entries, where the
+    // index's prefix holds its whole key (see CVIndexScan::ReadKeysFromEntries): for readers that use no
+    // other column. Returns whether the scan now reads so; a scan of another kind never does.
+    bool ReadKeysFromIndex(bool on);
+    bool KeysFromIndex() const { return keysFromIndex_; }
+    // While reading keys from the index: whether a fetch passes over the rows whose key equals that of the
+    // row it stands on (for a reader that keeps one row per key, such as DISTINCT over the index order).
+    void SkipEqualKeys(bool on) { index_.SkipEqualKeys(on && keysFromIndex_); }
+
     uint32_t CurrentRow() const { return currentRow_; }
     // The scan's own direction (from Open) and the effective one (own x the last Rewind or SeekKey).
     int Direction() const { return direction_; }
@@ -99,6 +108,7 @@ class CVTableScan {
     uint8_t kind_ = kCVScanIndex;
     bool open_ = false;
     bool changed_ = false;
+    bool keysFromIndex_ = false;
     uint32_t currentRow_ = 0;
     uint32_t pendingRow_ = 0;
     // Row-directory walks run one way; a change of direction starts a new walk from the far end that passes

@@ -44,6 +44,17 @@ struct CVEqualMarks {
 // Builds the key prefix of the first k key columns of the row into out (hashSize bytes, zero-filled first).
 // Returns the bytes written; *exact tells whether they represent those key columns completely.
 size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact);
+// The prefix size that holds the index's whole key where its columns allow (at most kCVMaxHashSize): the
+// bytes of its key columns up to the first that has no prefix bytes.
+uint8_t cvKeyPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index);
+// Whether every key column of the index is of an integer type and the whole key fits its prefix, so that
+// an entry's prefix gives the key columns' values back.
+bool cvKeyPrefixReversible(const CVTableDescriptor& table, const CVIndexDescriptor& index);
+// Decodes the key columns of an index for which cvKeyPrefixReversible holds from an entry's prefix into
+// the row buffer (values and NULL flags of those columns only). False, with nothing else told, when the
+// prefix cannot be told from that of a NULL key (a nullable column whose bytes are all zero): the row must
+// then be read.
+bool cvDecodeKeyPrefix(const CVIndexDescriptor& index, const uint8_t* prefix, CVRowBuffer* row);
 
 // Adds the entry (row id, key of the row) with the uniqueness checks: -193 (table name, key text) for a
 // duplicate in a unique key or the primary key, -196 (index name, table name) for a duplicate without
@@ -96,8 +107,16 @@ class CVIndexScan {
     // Before the first entry (forward) or after the last (backward).
     void Start(int direction);
     // Moves one entry; the row id, or 0 at either end or on failure. With a row buffer, rows the
-    // connection may not see are skipped and the first `columns` storage positions are fetched.
+    // connection may not see are skipped and the first `columns` storage positions are fetched (only the
+    // key columns, decoded from the entry itself, while the scan reads keys from entries).
     uint32_t Step(int direction, CVRowBuffer* row, uint16_t columns);
+    // Whether rows stepped onto get their key columns (and nothing else) from the index entries instead of
+    // their records, where the index's prefix holds the whole key (cvKeyPrefixReversible); an entry that
+    // cannot be decoded has its row read as usual. Returns whether entries are read.
+    bool ReadKeysFromEntries(bool on);
+    // While keys are read from entries: whether a step passes over the entries whose key equals that of the
+    // entry it last stopped on (for a reader that keeps one row per key), without looking up their rows.
+    void SkipEqualKeys(bool on) { skipEqualKeys_ = on; }
     // Steps (fetching into row) and returns the row id only when the row's first k key columns equal those
     // of key; else 0.
     uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row);
@@ -119,4 +138,10 @@ class CVIndexScan {
     // Leaves entered since the scan was positioned or last turned round: bounded by the file's pages.
     uint32_t leavesEntered_ = 0;
     int leafDirection_ = kForward;
+    bool keysFromEntries_ = false;
+    bool skipEqualKeys_ = false;
+    // The key prefix of the entry last stepped onto whose key was decoded from it (none after a move
+    // elsewhere): the key an equal-key skip passes over.
+    bool haveLastKey_ = false;
+    uint8_t lastKey_[kCVMaxHashSize] = {};
 };

@@ -12,10 +12,19 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     table->openScans = &link_;
     linked_ = true;
     leavesEntered_ = 0;
+    keysFromEntries_ = false;
+    skipEqualKeys_ = false;
+    haveLastKey_ = false;
+}
+
+bool CVIndexScan::ReadKeysFromEntries(bool on) {
+    keysFromEntries_ = on && table_ != nullptr && cvKeyPrefixReversible(*table_, table_->indexes[link_.index]);
+    return keysFromEntries_;
 }
 
 void CVIndexScan::Reset() {
     leavesEntered_ = 0;
+    haveLastKey_ = false;
     link_.page = kCVPageBeforeFirst;
     link_.position = 0;
     link_.currentRow = 0;
@@ -36,6 +45,7 @@ void CVIndexScan::Close() {
 
 void CVIndexScan::Start(int direction) {
     leavesEntered_ = 0;
+    haveLastKey_ = false;
     link_.page = direction == kForward ? kCVPageBeforeFirst : kCVPageAfterLast;
     link_.position = 0;
     link_.currentRow = 0;
@@ -139,7 +149,16 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
             continue;
         }
         link_.position = static_cast<int16_t>(pos);
-        const uint32_t rid = cvGetUint24(leafEntry(o, p, static_cast<uint32_t>(pos)));
+        const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
+        const uint32_t rid = cvGetUint24(entry);
+        uint8_t prefix[kCVMaxHashSize];
+        if (keysFromEntries_ && row) {
+            if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + 3, o.h) == 0) {
+                unpin(o, &ph);
+                continue;  // the reader has this key already
+            }
+            std::memcpy(prefix, entry + 3, o.h);
+        }
         unpin(o, &ph);
         ++cvCurrent().workCounter;
         link_.currentRow = rid;
@@ -158,6 +177,13 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         if (!table_->rows->Visible(flags, owner)) {
             continue;
         }
+        if (keysFromEntries_ && cvDecodeKeyPrefix(*o.x, prefix, row)) {
+            row->SetStatus(owner, flags);
+            std::memcpy(lastKey_, prefix, o.h);
+            haveLastKey_ = true;
+            return rid;
+        }
+        haveLastKey_ = false;  // a prefix that does not tell its key (NULL or not) is never skipped over
         if (!cvRowFetchAt(row, rid, columns, address, owner, flags)) {
             return 0;
         }
@@ -184,6 +210,7 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     Op o(table_, link_.index);
     o.SetProbe(key, k, rowId);
     leavesEntered_ = 0;
+    haveLastKey_ = false;
     uint32_t page = o.x->root;
     if (page == kCVNoPage) {
         link_.page = kCVPageBeforeFirst;

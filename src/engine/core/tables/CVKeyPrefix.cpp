@@ -1,5 +1,7 @@
 // Key prefixes: the normalised bytes of an index entry.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/CVCollation.h"
@@ -20,6 +22,55 @@ void bigEndian(uint8_t* out, uint64_t v, unsigned width) {
     for (unsigned i = 0; i < width; ++i) {
         out[i] = static_cast<uint8_t>(v >> (8 * (width - 1 - i)));
     }
+}
+
+// The prefix width of a key column whose prefix bytes give its value back exactly (the integer types); 0
+// for the others (texts are collation weights, dates and numbers keep only part of their slot).
+size_t reversibleWidth(unsigned type) {
+    switch (type) {
+        case kCVSmallint:
+        case kCVUnsignedSmallint:
+        case kCVInteger:
+        case kCVUnsignedInt:
+        case kCVBigint:
+        case kCVUnsignedBigint:
+        case kCVTinyint:
+        case kCVBit:
+            return cvTypeStorageSize(type, 0);  // the whole slot, big-endian
+        default:
+            return 0;
+    }
+}
+
+uint64_t fromBigEndian(const uint8_t* in, size_t width, bool inverted) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; ++i) {
+        v = (v << 8) | static_cast<uint8_t>(inverted ? ~in[i] : in[i]);
+    }
+    return v;
+}
+
+// Bit patterns that order as the values compare: every NaN one value above infinity, -0 the same as +0.
+uint64_t orderedDouble(double d) {
+    if (std::isnan(d)) {
+        return 0xFFF8000000000000ull;
+    }
+    if (d == 0) {
+        d = 0;
+    }
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    return (bits & 0x8000000000000000ull) ? ~bits : bits ^ 0x8000000000000000ull;
+}
+
+uint32_t orderedFloat(float f) {
+    if (std::isnan(f)) {
+        return 0xFFC00000u;
+    }
+    if (f == 0) {
+        f = 0;
+    }
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    return (bits & 0x80000000u) ? ~bits : bits ^ 0x80000000u;
 }
 
 const CVCollation* databaseCollation(bool* utf8, bool* caseSensitive) {
@@ -44,6 +95,11 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         const CVColumnDescriptor& col = t->columns[index.KeyColumn(i)];
         if (row.IsNull(col.number)) {
             *exact = false;
+            if ((index.flags & kCVIndexRealKeys) && index.KeyDescending(i)) {
+                // NULL orders below every value, so last in a descending key: the highest bytes, as the
+                // comparison of the rows has it. (A stored index keeps the zero bytes it was written with.)
+                std::memset(out + used, 0xFF, h - used);
+            }
             return used;
         }
         const uint8_t* v = row.ColumnData(col.number);
@@ -141,7 +197,18 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
                 std::memcpy(bytes, v + 2, std::min(length, take));
                 break;
             }
-            default:  // float, double, geometry, long columns: no prefix bytes
+            case kCVFloat:
+            case kCVDouble:
+                if (!(index.flags & kCVIndexRealKeys)) {
+                    stop = true;  // no prefix bytes in a stored index
+                    break;
+                }
+                width = col.DataType() == kCVDouble ? 8 : 4;
+                bigEndian(bytes, col.DataType() == kCVDouble ? orderedDouble(load<double>(v))
+                                                             : orderedFloat(load<float>(v)),
+                          static_cast<unsigned>(width));
+                break;
+            default:  // float and double (in a stored index), geometry, long columns: no prefix bytes
                 stop = true;
                 break;
         }
@@ -157,11 +224,12 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
             out[used + j] = index.KeyDescending(i) ? static_cast<uint8_t>(~bytes[j]) : bytes[j];
         }
         if (col.Nullable()) {
-            bool allZero = true;
-            for (size_t j = 0; j < take && allZero; ++j) {
-                allZero = out[used + j] == 0;
+            const uint8_t nullByte = (index.flags & kCVIndexRealKeys) && index.KeyDescending(i) ? 0xFF : 0;
+            bool asNull = true;
+            for (size_t j = 0; j < take && asNull; ++j) {
+                asNull = out[used + j] == nullByte;
             }
-            if (allZero) {
+            if (asNull) {
                 *exact = false;  // could be taken for a NULL
             }
         }
@@ -171,4 +239,123 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         *exact = false;
     }
     return used;
+}
+
+bool cvKeyPrefixReversible(const CVTableDescriptor& table, const CVIndexDescriptor& index) {
+    size_t used = 0;
+    for (uint16_t i = 0; i < index.KeyCount(); ++i) {
+        const uint16_t column = index.KeyColumn(i);
+        if (column >= table.ColumnCount()) {
+            return false;
+        }
+        const size_t width = reversibleWidth(table.columns[column].DataType());
+        if (width == 0) {
+            return false;
+        }
+        used += width;
+    }
+    return index.KeyCount() > 0 && used <= index.hashSize;
+}
+
+bool cvDecodeKeyPrefix(const CVIndexDescriptor& index, const uint8_t* prefix, CVRowBuffer* row) {
+    const CVTableDescriptor* t = row->Table();
+    size_t used = 0;
+    for (uint16_t i = 0; i < index.KeyCount(); ++i) {
+        const CVColumnDescriptor& col = t->columns[index.KeyColumn(i)];
+        const size_t width = reversibleWidth(col.DataType());
+        const uint8_t* in = prefix + used;
+        const bool inverted = index.KeyDescending(i);
+        if (col.Nullable()) {
+            // A NULL ends the prefix with zero bytes, and a value whose bytes are all zero reads the same.
+            bool allZero = true;
+            for (size_t j = 0; j < width && allZero; ++j) {
+                allZero = in[j] == 0;
+            }
+            if (allZero) {
+                return false;
+            }
+        }
+        const uint64_t v = fromBigEndian(in, width, inverted);
+        uint8_t* slot = row->ColumnData(col.number);
+        switch (col.DataType()) {
+            case kCVSmallint: {
+                const auto x = static_cast<int16_t>(static_cast<uint16_t>(v ^ 0x8000u));
+                std::memcpy(slot, &x, sizeof x);
+                break;
+            }
+            case kCVInteger: {
+                const auto x = static_cast<int32_t>(static_cast<uint32_t>(v ^ 0x80000000u));
+                std::memcpy(slot, &x, sizeof x);
+                break;
+            }
+            case kCVBigint: {
+                const auto x = static_cast<int64_t>(v ^ 0x8000000000000000ull);
+                std::memcpy(slot, &x, sizeof x);
+                break;
+            }
+            case kCVUnsignedSmallint: {
+                const auto x = static_cast<uint16_t>(v);
+                std::memcpy(slot, &x, sizeof x);
+                break;
+            }
+            case kCVUnsignedInt: {
+                const auto x = static_cast<uint32_t>(v);
+                std::memcpy(slot, &x, sizeof x);
+                break;
+            }
+            case kCVUnsignedBigint:
+                std::memcpy(slot, &v, sizeof v);
+                break;
+            default:  // tinyint, bit
+                slot[0] = static_cast<uint8_t>(v);
+                break;
+        }
+        row->SetNull(col.number, false);
+        used += width;
+    }
+    return true;
+}
+
+uint8_t cvKeyPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor& index) {
+    size_t used = 0;
+    for (uint16_t i = 0; i < index.KeyCount() && used < kCVMaxHashSize; ++i) {
+        const uint16_t column = index.KeyColumn(i);
+        if (column >= table.ColumnCount()) {
+            break;
+        }
+        const CVColumnDescriptor& col = table.columns[column];
+        size_t width = 0;
+        switch (col.DataType()) {
+            case kCVFloat:
+            case kCVDouble:
+                width = (index.flags & kCVIndexRealKeys) ? (col.DataType() == kCVDouble ? 8 : 4) : 0;
+                break;
+            case kCVDate:
+                width = 4;
+                break;
+            case kCVTime:
+            case kCVTimestampType:
+            case kCVTimestampTz:
+                width = 8;
+                break;
+            case kCVNumeric:
+                width = cvTypeStorageSize(kCVNumeric, col.size);
+                break;
+            case kCVVarchar:
+            case kCVBinary:
+                width = col.size;
+                break;
+            case kCVUniqueIdentifier:
+                width = 16;
+                break;
+            default:
+                width = reversibleWidth(col.DataType());
+                break;
+        }
+        if (width == 0) {
+            break;  // the prefix ends at a key column it cannot hold
+        }
+        used += width;
+    }
+    return static_cast<uint8_t>(std::min<size_t>(used, kCVMaxHashSize));
 }

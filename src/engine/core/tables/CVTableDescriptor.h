@@ -61,6 +61,9 @@ constexpr uint16_t kCVIndexRootChanged = 0x0100;
 constexpr uint16_t kCVIndexRootUnread = 0x0200;
 constexpr uint16_t kCVIndexPrefixExact = 0x0400;
 constexpr uint16_t kCVIndexReused = 0x0800;
+// The prefix holds float and double keys too (in an order-preserving form). Only for the indexes of
+// temporary tables, whose pages no other build reads: a stored index keeps the layout it was written in.
+constexpr uint16_t kCVIndexRealKeys = 0x1000;
 
 constexpr uint16_t kCVKeyColumnMask = 0x3FFF;
 constexpr uint8_t kCVMaxHashSize = 32;

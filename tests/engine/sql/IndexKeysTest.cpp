@@ -1,0 +1,105 @@
+// Queries answered from index entries alone (every column they name is an integer key column of the index they
+// read in order) and sorts and groupings in temporary tables whose keys the entries hold (doubles among them),
+// beside SQLite on the same rows: values at the ends of each type's range, zeros, negative numbers and NULLs,
+// keys read backward, a key too wide for its prefix, and rows deleted or changed before the query. (A stored
+// descending index over a column that holds NULLs is left out: its entries order NULL apart from the rows.)
+#include "SqlTwinFixture.h"
+
+#ifdef KOLVAET_HAVE_SQLKIT
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class IndexKeysTest : public SqlTwinTest {
+  protected:
+    void SetUp() override {
+        SqlTwinTest::SetUp();
+        Both("CREATE TABLE k (id INTEGER PRIMARY KEY, s SMALLINT, i INTEGER, b BIGINT, x INTEGER NOT NULL, "
+             "d DOUBLE, t VARCHAR(12))");
+        // The engine's prefixes: s fits the default 4 bytes, b (8 bytes) does not, x then s fit 8 bytes.
+        for (const char* sql : {"CREATE INDEX ks ON k (s)", "CREATE INDEX ki ON k (i)",
+                                "CREATE INDEX kx ON k (x DESC)", "CREATE INDEX kb ON k (b)",
+                                "CREATE INDEX kxs ON k (x, s) WITH MAX HASH SIZE 8"}) {
+            ASSERT_EQ(Exec(sql), 0) << sql << ": " << kit_->errorText();
+        }
+        Lite("CREATE INDEX ks ON k (s); CREATE INDEX ki ON k (i); CREATE INDEX kx ON k (x DESC); "
+             "CREATE INDEX kb ON k (b); "
+             "CREATE INDEX kxs ON k (x, s)");
+        const std::vector<std::string> rows = {
+            "1, -32768, -2147483648, -9223372036854775807, 0, -0.0, 'a'",
+            "2, 32767, 2147483647, 9223372036854775807, 1, 0.0, 'b'",
+            "3, 0, 0, 0, 0, 1.5, NULL",
+            "4, NULL, NULL, NULL, 2, NULL, 'a'",
+            "5, -1, -1, -1, 2, -1.5, 'c'",
+            "6, 1, 1, 1, 3, 1e300, 'b'",
+            "7, -1, 0, 4294967296, 3, -1e-300, 'a'",
+            "8, 0, -2147483648, -4294967296, 1, 1.5, 'c'",
+        };
+        for (const std::string& values : rows)
+            Both("INSERT INTO k VALUES (" + values + ")");
+        for (int id = 9; id <= 300; ++id) {
+            const int v = (id * 37) % 41 - 20;
+            const std::string nullable = id % 7 == 0 ? "NULL" : std::to_string(v);
+            Both("INSERT INTO k VALUES (" + std::to_string(id) + ", " + nullable + ", " + std::to_string(v * 1000) +
+                 ", " + std::to_string(v) + "000000000, " + std::to_string(id % 5) + ", " + std::to_string(v) +
+                 ".25, 'w" + std::to_string(id % 3) + "')");
+        }
+    }
+
+    void SameForEach(const std::vector<std::pair<std::string, bool>>& queries) {
+        for (const auto& [sql, ordered] : queries) {
+            SCOPED_TRACE(sql);
+            Same(sql, ordered);
+        }
+    }
+};
+
+const std::vector<std::pair<std::string, bool>> kIndexQueries = {
+    {"SELECT DISTINCT s FROM k", false},
+    {"SELECT DISTINCT i FROM k", false},
+    {"SELECT DISTINCT b FROM k", false},
+    {"SELECT DISTINCT x, s FROM k", false},
+    {"SELECT s, COUNT(*) FROM k GROUP BY s", false},
+    {"SELECT x, s, COUNT(*) FROM k GROUP BY x, s", false},
+    {"SELECT i FROM k WHERE i BETWEEN -5000 AND 5000 ORDER BY i DESC", true},
+    {"SELECT i FROM k WHERE i < 0 ORDER BY i", true},
+    {"SELECT x FROM k WHERE x < 3 ORDER BY x DESC", true},
+    {"SELECT DISTINCT x FROM k", false},
+    {"SELECT s FROM k WHERE x = 3 ORDER BY s", true},
+    {"SELECT COUNT(*) FROM k WHERE s > -3", false},
+    {"SELECT s, id FROM k WHERE s BETWEEN -2 AND 2 ORDER BY s, id", true},
+    {"SELECT DISTINCT s FROM k WHERE t = 'a'", false},
+    {"SELECT DISTINCT x FROM k WHERE s > 0", false},
+    {"SELECT DISTINCT s FROM k WHERE s BETWEEN -3 AND 3", false},
+    {"SELECT DISTINCT x FROM k WHERE x = 2", false},
+};
+
+TEST_F(IndexKeysTest, KeyColumnsReadFromTheIndexAgreeWithSqlite) {
+    SameForEach(kIndexQueries);
+}
+
+TEST_F(IndexKeysTest, RowsChangedOrDeletedAreSeenAsTheyAreNow) {
+    Both("DELETE FROM k WHERE id % 4 = 0");
+    Both("UPDATE k SET s = s + 1, i = -i WHERE id % 3 = 0");
+    Both("INSERT INTO k VALUES (1000, 5, 5, 5, 9, 5.0, 'z')");
+    SameForEach(kIndexQueries);
+}
+
+TEST_F(IndexKeysTest, SortsAndGroupsOnDoublesAndIntegersAgreeWithSqlite) {
+    SameForEach({
+        // The ids alone: the two format doubles differently.
+        {"SELECT id FROM k ORDER BY d DESC, id", true},
+        {"SELECT id FROM k ORDER BY d, id DESC", true},
+        {"SELECT MIN(id), COUNT(*), SUM(x) FROM k GROUP BY d", false},
+        {"SELECT x, COUNT(*), MIN(id) FROM k GROUP BY x", false},
+        {"SELECT b, id FROM k ORDER BY b, id", true},
+        {"SELECT t, id FROM k ORDER BY t DESC, id", true},
+        {"SELECT DISTINCT t, x FROM k", false},
+    });
+}
+
+}  // namespace
+
+#endif  // KOLVAET_HAVE_SQLKIT
