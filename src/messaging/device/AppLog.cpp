@@ -133,9 +133,9 @@ bool CAppLog::LogError(ETUINT32 code, const TCHAR* text) {
 
 std::string CAppLog::FormatEntry(EntryKind kind, const std::tm& t, ETUINT32 code, const TCHAR* text) {
     char head[64];
-    std::snprintf(head, sizeof head, "%s%04d%02d%02dT%02d%02d%02d,%d,", kind == kError ? "E: " : "S: ",
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                  static_cast<int>(static_cast<ETINT32>(code)));
+    std::snprintf(head, sizeof head, "%s%04d%02d%02dT%02d%02d%02d,%d,",
+                  kind == kError ? "E: " : "S: ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                  t.tm_sec, static_cast<int>(static_cast<ETINT32>(code)));
     std::string entry = head;
     if (text != nullptr)
         entry += text;

@@ -80,13 +80,13 @@ class CAppLog {
     AppLogKeyStore& store();
 
     mutable std::mutex mutex_;
-    std::shared_ptr<AppLogKeyStore> store_;  // guarded by mutex_
-    bool initialized_ = false;               // guarded by mutex_
-    AppLogNotifyFunc notify_ = nullptr;      // guarded by mutex_ and notifyMutex_ (both to write)
-    ETUINT32 size_ = 0;                      // guarded by mutex_
-    ETUINT32 engineStatus_ = 0;              // guarded by mutex_
-    std::mutex notifyMutex_;                 // taken after mutex_ when both are held
-    ETUINT32 nextNotify_ = 0;                // guarded by notifyMutex_; 0: none reported yet
+    std::shared_ptr<AppLogKeyStore> store_;        // guarded by mutex_
+    bool initialized_ = false;                     // guarded by mutex_
+    AppLogNotifyFunc notify_ = nullptr;            // guarded by mutex_ and notifyMutex_ (both to write)
+    ETUINT32 size_ = 0;                            // guarded by mutex_
+    ETUINT32 engineStatus_ = 0;                    // guarded by mutex_
+    std::mutex notifyMutex_;                       // taken after mutex_ when both are held
+    ETUINT32 nextNotify_ = 0;                      // guarded by notifyMutex_; 0: none reported yet
     std::shared_ptr<AppLogKeyStore> notifyStore_;  // guarded by notifyMutex_: the store and size Notify reads
     ETUINT32 notifySize_ = 0;                      // guarded by notifyMutex_
 };

@@ -58,7 +58,7 @@ class MemoryAppLogKeyStore final : public AppLogKeyStore {
 
   private:
     std::mutex mutex_;
-    std::map<std::string, std::string> values_;                       // guarded by mutex_
+    std::map<std::string, std::string> values_;  // guarded by mutex_
     struct Registration {
         std::string name;
         const void* owner;

@@ -108,8 +108,8 @@ bool itemIdOf(const ECArray<ETUINT8>& recordId, ETINT32& id) {
     if (recordId.GetLength() < 4)
         return false;
     const ETUINT8* bytes = recordId.GetRawBufferPtr();
-    const ETUINT32 raw = ETUINT32(bytes[0]) | ETUINT32(bytes[1]) << 8 | ETUINT32(bytes[2]) << 16 |
-                         ETUINT32(bytes[3]) << 24;
+    const ETUINT32 raw =
+        ETUINT32(bytes[0]) | ETUINT32(bytes[1]) << 8 | ETUINT32(bytes[2]) << 16 | ETUINT32(bytes[3]) << 24;
     id = static_cast<ETINT32>(raw);
     return true;
 }
@@ -145,36 +145,52 @@ ECDateTime referenceZero() {
 
 ETINT32 PriorityFromCode(ETUINT32 code) {
     switch (code) {
-    case 2: return 0;
-    case 3: return 2;
-    default: return 1;
+        case 2:
+            return 0;
+        case 3:
+            return 2;
+        default:
+            return 1;
     }
 }
 
 ETUINT32 PriorityCodeOf(ETINT32 priority) {
     switch (priority) {
-    case 0: return 2;
-    case 2: return 3;
-    default: return 1;
+        case 0:
+            return 2;
+        case 2:
+            return 3;
+        default:
+            return 1;
     }
 }
 
 ETINT32 MeetingResponseCodeOf(ETINT32 action) {
     switch (action) {
-    case 1: return 1;
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 4;
-    default: return 0;
+        case 1:
+            return 1;
+        case 2:
+            return 3;
+        case 3:
+            return 2;
+        case 4:
+            return 4;
+        default:
+            return 0;
     }
 }
 
 const char* MailFolderOfType(eSyncDatastoreType type) {
     switch (type) {
-    case DSType_Inbox: return "Inbox";
-    case DSType_Outbox: return "Outbox";
-    case DSType_SentMail: return "Sent Mail";
-    default: qdipAssert(false, "0", __PRETTY_FUNCTION__, __FILE__, __LINE__); return "Unknown";
+        case DSType_Inbox:
+            return "Inbox";
+        case DSType_Outbox:
+            return "Outbox";
+        case DSType_SentMail:
+            return "Sent Mail";
+        default:
+            qdipAssert(false, "0", __PRETTY_FUNCTION__, __FILE__, __LINE__);
+            return "Unknown";
     }
 }
 
@@ -245,8 +261,7 @@ ETINT32 iPhoneMailDatastore::UpdateRecord(ECArray<ETUINT8>& recordId, EDSRecord&
 }
 
 // Steps of a server record that is not an answer: flags, dates, texts, meeting request, application message.
-void iPhoneMailDatastore::applyServerFields(EmailItem& item, EDSRecord& record, bool isNew,
-                                            bool& carriesKeptBackList) {
+void iPhoneMailDatastore::applyServerFields(EmailItem& item, EDSRecord& record, bool isNew, bool& carriesKeptBackList) {
     ETINT32 flagValue = 0;
     const bool hasFlags = intField(record, mailfield::kFlags, flagValue);
     const auto flags = static_cast<ETUINT32>(flagValue);
@@ -391,8 +406,7 @@ ETINT32 iPhoneMailDatastore::ReadRecord(const ECArray<ETUINT8>& recordId, EDSRec
     return result;
 }
 
-void iPhoneMailDatastore::writeDeviceFields(const EmailItem& item, ETINT32 itemId, EDSRecord& record,
-                                            ETINT32& result) {
+void iPhoneMailDatastore::writeDeviceFields(const EmailItem& item, ETINT32 itemId, EDSRecord& record, ETINT32& result) {
     if (m_eDsType == DSType_Inbox)
         putText(record, mailfield::kFolder, m_csFolderName.GetString());
     ETUINT32 flags = PriorityCodeOf(item.lPriority) << mailflag::kPriorityShift;

@@ -21,11 +21,11 @@ std::unique_ptr<IPimDatastore> iPhoneDSFactory::CreateDatastore(eSyncDatastoreTy
     if (!QDAssertFunc(m_bInited))
         return nullptr;
     switch (type) {
-    case DSType_Inbox:
-    case DSType_Outbox:
-    case DSType_SentMail:
-        return std::make_unique<iPhoneMailDatastore>(*this, type);
-    default:
-        return nullptr;
+        case DSType_Inbox:
+        case DSType_Outbox:
+        case DSType_SentMail:
+            return std::make_unique<iPhoneMailDatastore>(*this, type);
+        default:
+            return nullptr;
     }
 }

@@ -125,8 +125,9 @@ class MailDatastoreTest : public StoreTest {
         EXPECT_EQ(OpenDb(), 0);
         std::vector<std::pair<std::string, int>> rows;
         sqlite3_stmt* statement = nullptr;
-        const std::string sql = "SELECT DisplayName, AttachmentSize FROM attachments WHERE ItemRowId = " + std::to_string(id) +
-                                " AND (AttachmentStatus IS NULL OR AttachmentStatus = 0) ORDER BY Id";
+        const std::string sql =
+            "SELECT DisplayName, AttachmentSize FROM attachments WHERE ItemRowId = " + std::to_string(id) +
+            " AND (AttachmentStatus IS NULL OR AttachmentStatus = 0) ORDER BY Id";
         EXPECT_EQ(sqlite3_prepare_v2(MsgDb(), sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
         while (sqlite3_step(statement) == SQLITE_ROW)
             rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
@@ -216,8 +217,10 @@ TEST_F(MailDatastoreTest, FieldIdsMapToColumnsAndBackForAnOutboxMeetingRequest) 
     {
         csLock lock(&DbCriticalSection(), "test");
         ASSERT_EQ(OpenDb(), 0);
-        ASSERT_EQ(sqlite3_exec(MsgDb(), ("UPDATE emailitems SET MReqAction = 2, MailType = 2 WHERE Id = " +
-                                         std::to_string(id)).c_str(), nullptr, nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(
+                      MsgDb(),
+                      ("UPDATE emailitems SET MReqAction = 2, MailType = 2 WHERE Id = " + std::to_string(id)).c_str(),
+                      nullptr, nullptr, nullptr),
                   SQLITE_OK);
     }
     EDSRecord out;
@@ -244,8 +247,8 @@ TEST_F(MailDatastoreTest, ReadRecordSendsWhatEachFolderOwes) {
     auto sent = open(DSType_SentMail);
     EDSRecord fromInbox;
     ASSERT_EQ(inbox->ReadRecord(recordIdOf(create(*inbox, mail)), fromInbox), RETCODE_Success);
-    EXPECT_EQ(ids(fromInbox), (std::vector<ETUINT32>{mailfield::kFlags, mailfield::kFolder,
-                                                     mailfield::kOriginalMailGuid}));
+    EXPECT_EQ(ids(fromInbox),
+              (std::vector<ETUINT32>{mailfield::kFlags, mailfield::kFolder, mailfield::kOriginalMailGuid}));
     EXPECT_EQ(text(fromInbox, mailfield::kFolder), "Inbox");
     EXPECT_EQ(integer(fromInbox, mailfield::kFlags), static_cast<int>(mailflag::kRead | 1u << 24));
 
@@ -254,8 +257,10 @@ TEST_F(MailDatastoreTest, ReadRecordSendsWhatEachFolderOwes) {
     EXPECT_EQ(ids(fromSent), (std::vector<ETUINT32>{mailfield::kFlags, mailfield::kOriginalMailGuid}));
 
     // Application messages: Inbox sends the module and what the user submitted; Sent Mail sends nothing.
-    const Fields amp = {{mailfield::kModuleId, ECField(31)},          {mailfield::kModuleVersion, ECField(2)},
-                        {mailfield::kModuleName, ECField("Pedidos")}, {mailfield::kOriginalData, ECField("<f/>")},
+    const Fields amp = {{mailfield::kModuleId, ECField(31)},
+                        {mailfield::kModuleVersion, ECField(2)},
+                        {mailfield::kModuleName, ECField("Pedidos")},
+                        {mailfield::kOriginalData, ECField("<f/>")},
                         {mailfield::kIconIndex, ECField(4)},
                         {mailfield::kFlags, ECField(static_cast<ETINT32>(mailflag::kRead | mailflag::kPartialBody))}};
     const ETINT32 inboxAmp = create(*inbox, amp);
@@ -314,8 +319,10 @@ TEST_F(MailDatastoreTest, FlagWordPriorityDatesAndMeetingMarks) {
         bool isMReq;
         ETINT32 type;
     };
-    for (const MeetingCase c : {MeetingCase{true, 0, true, 0}, {true, mailflag::kRecurringMeeting, true, 2},
-                                {false, mailflag::kMeetingRequest, true, 0}, {false, mailflag::kRecurringMeeting, true, 0},
+    for (const MeetingCase c : {MeetingCase{true, 0, true, 0},
+                                {true, mailflag::kRecurringMeeting, true, 2},
+                                {false, mailflag::kMeetingRequest, true, 0},
+                                {false, mailflag::kRecurringMeeting, true, 0},
                                 {false, mailflag::kRead, false, 0}}) {
         Fields fields = {{mailfield::kFlags, ECField(static_cast<ETINT32>(c.flags))}};
         if (c.uid)
@@ -354,9 +361,9 @@ TEST_F(MailDatastoreTest, VersionsUpdatesAndMissingRecords) {
     const int64_t rows = storeCount("SELECT COUNT(*) FROM emailitems");
     EXPECT_EQ(update(*inbox, id + 100, change), -3);
     EXPECT_EQ(storeCount("SELECT COUNT(*) FROM emailitems"), rows);
-    EXPECT_FALSE(debugLines("iPhoneMailDatastore update record failed, expected existing record " +
-                            std::to_string(id + 100))
-                     .empty());
+    EXPECT_FALSE(
+        debugLines("iPhoneMailDatastore update record failed, expected existing record " + std::to_string(id + 100))
+            .empty());
 
     // Empty and short record ids.
     const ECArray<ETUINT8> empty;
