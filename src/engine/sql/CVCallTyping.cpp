@@ -560,7 +560,8 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 s.count = 3;
                 break;
             case 29: {
-                uint32_t l = uint32_t{derivedLength(argumentItem(s, 1)->first)} + derivedLength(argumentItem(s, 2)->first);
+                uint32_t l =
+                    uint32_t{derivedLength(argumentItem(s, 1)->first)} + derivedLength(argumentItem(s, 2)->first);
                 s.resultType = s.descriptor->result;
                 s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
                 break;

@@ -131,10 +131,10 @@ std::string Replaced(std::string s, const std::string& search, const std::string
 }
 
 struct Case {
-    const char* expression;                            // over memo (long varchar) or data (long binary)
+    const char* expression;                                   // over memo (long varchar) or data (long binary)
     std::function<std::string(const std::string&)> expected;  // from the stored text
-    size_t limit;                                      // the result's declared length (0: a number)
-    unsigned type;                                     // the result's type
+    size_t limit;                                             // the result's declared length (0: a number)
+    unsigned type;                                            // the result's type
 };
 
 TEST_F(LongFunctionTest, TextFunctionsSeeTheWholeLongValue) {
@@ -156,8 +156,7 @@ TEST_F(LongFunctionTest, TextFunctionsSeeTheWholeLongValue) {
          kLimit, kCVVarchar},
         {"upper(memo)", [](S s) { return Upper(s); }, kLimit, kCVVarchar},
         {"lower(memo)", [](S s) { return Lower(s); }, kLimit, kCVVarchar},
-        {"right(upper(memo), 9)", [](S s) { return Last(Upper(s).substr(0, kLimit), 9); }, kLimit,
-         kCVVarchar},
+        {"right(upper(memo), 9)", [](S s) { return Last(Upper(s).substr(0, kLimit), 9); }, kLimit, kCVVarchar},
         {"trim(memo)", [](S s) { return Trimmed(s, true, true); }, kLimit, kCVVarchar},
         {"ltrim(memo)", [](S s) { return Trimmed(s, true, false); }, kLimit, kCVVarchar},
         {"rtrim(memo)", [](S s) { return Trimmed(s, false, true); }, kLimit, kCVVarchar},
@@ -181,7 +180,8 @@ TEST_F(LongFunctionTest, TextFunctionsSeeTheWholeLongValue) {
             std::string expected = c.expected(text);
             if (c.limit != 0 && expected.size() > c.limit)
                 expected.resize(c.limit);
-            const Value got = One(std::string("SELECT ") + c.expression + " FROM t WHERE id = " + std::to_string(i + 1));
+            const Value got =
+                One(std::string("SELECT ") + c.expression + " FROM t WHERE id = " + std::to_string(i + 1));
             EXPECT_EQ(got.type, c.type) << c.expression;
             EXPECT_EQ(got.text.size(), expected.size()) << c.expression << " over " << sizes[i];
             EXPECT_TRUE(got.text == expected) << c.expression << " over " << sizes[i];
