@@ -184,6 +184,59 @@ CVExprNode* throughLists(CVExprNode* node) {
     return node;
 }
 
+// The text bodies that read a long argument whole (the evaluator's entry reads it for them): a long
+// varchar or long binary argument of theirs stays long rather than being cut to a varchar's or binary's
+// length before the call.
+bool readsLongArguments(unsigned id) {
+    switch (id) {
+        case kCVFnAscii:
+        case kCVFnByteSubstrBinary:
+        case kCVFnByteSubstrVarchar:
+        case kCVFnCharindex:
+        case kCVFnInsertstr:
+        case kCVFnLower:
+        case kCVFnLeft:
+        case kCVFnLocate:
+        case kCVFnLtrim:
+        case kCVFnRepeat:
+        case kCVFnReplace:
+        case kCVFnRight:
+        case kCVFnRtrim:
+        case kCVFnStuff:
+        case kCVFnSubstr:
+        case kCVFnTrim:
+        case kCVFnUpper:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The short form a long argument stands for (varchar, binary), or 0 for any other type.
+uint8_t shortFormOf(uint8_t type) {
+    return type == kCVLongVarchar ? kCVVarchar : type == kCVLongBinary ? kCVBinary : 0;
+}
+
+// A text or binary result derived from a long argument is as long as a long value's display width, the
+// length a long varchar takes when it becomes a varchar (results of up to 32767 bytes would be too wide for
+// the sort and temporary rows that may carry them).
+constexpr uint16_t kLongResultLength = 2000;
+
+// The length a text result derived from the node may reach.
+uint16_t derivedLength(const CVExprNode* node) {
+    return shortFormOf(node->type) != 0 ? kLongResultLength : node->length;
+}
+
+// Coerces an argument to type, except that a long argument of a body that reads it whole keeps its type.
+void coerceArgument(CallState& s, CVListItem* item, uint8_t type) {
+    CVExprNode* e = item->first;
+    if (e != nullptr && type != 0 && shortFormOf(e->type) == type && readsLongArguments(s.descriptor->id)) {
+        cvCopyTypeAndLength(e, item);
+        return;
+    }
+    cvCoerceArgument(s.compiler, item, type);
+}
+
 void commonArgumentType(CallState& s, int from) {
     uint8_t type = 0;
     for (CVListItem* item = argumentItem(s, from - 1); item != nullptr; item = item->Next()) {
@@ -358,7 +411,7 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
             case 1: {
                 int i = 0;
                 for (CVListItem* item = arguments(s); item != nullptr; item = item->Next(), ++i)
-                    cvCoerceArgument(s.compiler, item, i == 0 ? s.descriptor->first : s.descriptor->second);
+                    coerceArgument(s, item, i == 0 ? s.descriptor->first : s.descriptor->second);
                 break;
             }
             case 2:
@@ -418,10 +471,13 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                         s.resultType = e->type;
                 }
                 break;
-            case 13:
-                s.resultType = arguments(s)->first->type;
-                s.resultLength = arguments(s)->first->length;
+            case 13: {
+                const CVExprNode* first = arguments(s)->first;
+                uint8_t shortForm = shortFormOf(first->type);
+                s.resultType = shortForm != 0 ? shortForm : first->type;
+                s.resultLength = derivedLength(first);
                 break;
+            }
             case 14:
                 if (s.resultType == kCVNumeric) {
                     unsigned p = cvNumericSizePrecision(s.resultLength), sc = cvNumericSizeScale(s.resultLength);
@@ -434,7 +490,7 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 break;
             case 16: {
                 if (argumentCount(s) == 2) {
-                    appendInteger(s, arguments(s)->first->length);
+                    appendInteger(s, derivedLength(arguments(s)->first));
                     s.count = 3;
                 }
                 noMoreThan(s, 3);
@@ -504,7 +560,8 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 s.count = 3;
                 break;
             case 29: {
-                uint32_t l = uint32_t{argumentItem(s, 1)->first->length} + argumentItem(s, 2)->first->length;
+                uint32_t l =
+                    uint32_t{derivedLength(argumentItem(s, 1)->first)} + derivedLength(argumentItem(s, 2)->first);
                 s.resultType = s.descriptor->result;
                 s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
                 break;
@@ -515,8 +572,8 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 break;
             case 31: {
                 CVListItem* a = arguments(s);
-                cvCoerceArgument(s.compiler, a, kCVVarchar);
-                cvCoerceArgument(s.compiler, a->Next(), kCVVarchar);
+                coerceArgument(s, a, kCVVarchar);
+                coerceArgument(s, a->Next(), kCVVarchar);
                 if (a->Next()->Next() == nullptr)
                     appendInteger(s, 0);
                 else
@@ -584,11 +641,11 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 break;
             case 42: {
                 CVListItem* a = arguments(s);
-                cvCoerceArgument(s.compiler, a, kCVVarchar);
+                coerceArgument(s, a, kCVVarchar);
                 cvCoerceArgument(s.compiler, a->Next(), kCVInteger);
                 cvCoerceArgument(s.compiler, a->Next()->Next(), kCVInteger);
-                cvCoerceArgument(s.compiler, a->Next()->Next()->Next(), kCVVarchar);
-                uint32_t l = uint32_t{a->first->length} + a->Next()->Next()->Next()->first->length;
+                coerceArgument(s, a->Next()->Next()->Next(), kCVVarchar);
+                uint32_t l = uint32_t{derivedLength(a->first)} + derivedLength(a->Next()->Next()->Next()->first);
                 s.resultType = s.descriptor->result;
                 s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
                 break;

@@ -1,6 +1,9 @@
 // The evaluator's entry into the function bodies and the start-up installation.
+#include <vector>
+
 #include "engine/core/CVCurrent.h"
 #include "engine/sql/CVStatementApi.h"
+#include "engine/sql/CVTypePromotion.h"
 #include "engine/sql/functions/CVFnSupport.h"
 #include "engine/sql/functions/CVPublicationFilter.h"
 #include "engine/sql/functions/CVSpatial.h"
@@ -15,6 +18,21 @@
 
 namespace {
 constexpr uint16_t kMaxBodyArguments = 8;  // no body takes more than four
+const uint8_t kEmpty[1] = {0};
+
+// The whole of a long value, read through its stream; false (error posted) when it cannot be read.
+bool readWhole(const CVValue& value, std::vector<uint8_t>* bytes) {
+    size_t total = value.ByteLength();
+    bytes->resize(total);
+    CVLongPosition position;
+    size_t got = 0;
+    bool more = false;
+    value.ReadBytePart(bytes->data(), total, &got, &more, &position);
+    if (cvValueErrorPending())
+        return false;
+    bytes->resize(got);
+    return true;
+}
 }  // namespace
 
 #ifdef KOLVAET_HAVE_EVALUATOR
@@ -22,12 +40,25 @@ bool cvBuiltinScalarEntry(CVStatement* statement, CVOperator* call, uint16_t fun
                           uint8_t* result) {
     CVValue values[kMaxBodyArguments];
     uint16_t count = args.count < kMaxBodyArguments ? args.count : kMaxBodyArguments;
-    for (uint16_t i = 0; i < count; ++i)
+    // A long argument (the call typing keeps one only for the text bodies) is read whole for the call.
+    std::vector<uint8_t> whole[kMaxBodyArguments];
+    CVFnText texts[kMaxBodyArguments];
+    bool anyLong = false;
+    uint8_t before = cvCurrent().errorCount;
+    for (uint16_t i = 0; i < count; ++i) {
         values[i].Set(statement->tempTableId, args.values[i], args.types[i], args.lengths[i]);
+        if (!cvIsLongType(values[i].Type()) || (args.nulls != nullptr && args.nulls[i]))
+            continue;
+        if (!readWhole(values[i], &whole[i])) {
+            cvSetRuntimeErrorPosition(statement, call->position);
+            return false;
+        }
+        texts[i] = CVFnText{whole[i].empty() ? kEmpty : whole[i].data(), whole[i].size()};
+        anyLong = true;
+    }
     CVValue out;
     out.Set(statement->tempTableId, result, call->type, call->length);
-    uint8_t before = cvCurrent().errorCount;
-    int answer = cvCallBuiltin(functionId, &out, CVFnArgs{values, args.nulls, count});
+    int answer = cvCallBuiltin(functionId, &out, CVFnArgs{values, args.nulls, count, anyLong ? texts : nullptr});
     if (cvCurrent().errorCount != before)
         cvSetRuntimeErrorPosition(statement, call->position);
     return answer == kCVFnResult;

@@ -16,19 +16,35 @@
 #include <cstdint>
 
 #include "engine/core/CVText.h"
+#include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
 
 struct CVStatement;
 struct CVFunctionArgs;
 class CVOperator;
 
+// The bytes of a text or binary argument: a varchar's or binary's counted bytes, or the whole of a long
+// value as the entry read it for the call.
+struct CVFnText {
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+};
+
 struct CVFnArgs {
     const CVValue* values = nullptr;
     const bool* nulls = nullptr;  // null: no argument is NULL
     uint16_t count = 0;
+    // Per argument, null or the whole text of a long argument (bytes set); the others are counted values.
+    const CVFnText* longTexts = nullptr;
 
     bool IsNull(uint16_t i) const { return i >= count || (nulls != nullptr && nulls[i]); }
     const CVValue& operator[](uint16_t i) const { return values[i]; }
+    // The argument's bytes, whatever its length: long values as read whole, counted values as stored.
+    CVFnText Text(uint16_t i) const {
+        if (longTexts != nullptr && longTexts[i].bytes != nullptr)
+            return longTexts[i];
+        return CVFnText{cvCountedBytes(values[i].data), cvCountedLength(values[i].data)};
+    }
 };
 
 constexpr int kCVFnResult = 0;

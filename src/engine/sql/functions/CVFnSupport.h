@@ -57,6 +57,19 @@ inline CVTextCursor In(const CVValue& v) {
 inline size_t Bytes(const CVValue& v) {
     return cvCountedLength(v.data);
 }
+// The same over argument i of a text body: a long argument is seen whole.
+inline CVTextCursor In(const CVFnArgs& a, uint16_t i) {
+    CVFnText t = a.Text(i);
+    CVTextCursor c;
+    c.Set(t.bytes, t.length);
+    return c;
+}
+inline size_t Bytes(const CVFnArgs& a, uint16_t i) {
+    return a.Text(i).length;
+}
+inline const uint8_t* Data(const CVFnArgs& a, uint16_t i) {
+    return a.Text(i).bytes;
+}
 
 // Writes a counted text (or binary) result, never beyond the call's declared length.
 struct Out {

@@ -27,14 +27,14 @@ void copyRest(Out& out, CVTextCursor& source) {
 }
 
 // Cursor advanced past its leading whitespace.
-size_t leadingSpaceBytes(const CVValue& v) {
-    CVTextCursor c = In(v);
+size_t leadingSpaceBytes(const CVFnArgs& a) {
+    CVTextCursor c = In(a, 0);
     c.SkipSpaces();
     return c.offset;
 }
 // Byte length up to and including the last character that is not whitespace.
-size_t trailingEnd(const CVValue& v, size_t from) {
-    CVTextCursor c = In(v);
+size_t trailingEnd(const CVFnArgs& a, size_t from) {
+    CVTextCursor c = In(a, 0);
     c.SkipBytes(from);
     size_t end = from;
     CVChar ch;
@@ -50,9 +50,16 @@ int bytesResult(CVValue* r, const uint8_t* p, size_t n) {
     return out.Done();
 }
 
-int mapCase(CVValue* r, const CVValue& v, bool upper) {
+// Text bytes cut at the last whole character that fits.
+int textResult(CVValue* r, const uint8_t* p, size_t n) {
     Out out(r);
-    CVTextCursor c = In(v);
+    out.Text(reinterpret_cast<const char*>(p), n);
+    return out.Done();
+}
+
+int mapCase(CVValue* r, const CVFnArgs& a, bool upper) {
+    Out out(r);
+    CVTextCursor c = In(a, 0);
     CVChar ch;
     while (c.GetChar(&ch)) {
         if (upper)
@@ -65,8 +72,7 @@ int mapCase(CVValue* r, const CVValue& v, bool upper) {
     return out.Done();
 }
 
-int locate(CVValue* r, const CVValue& text, const CVValue& search, int64_t start) {
-    CVTextCursor t = In(text), s = In(search);
+int locate(CVValue* r, CVTextCursor t, CVTextCursor s, int64_t start) {
     size_t skip = 0, margin = 0;
     if (start >= 1)
         skip = static_cast<size_t>(start - 1);
@@ -102,12 +108,12 @@ void byteRange(int64_t length, int64_t start, int64_t count, bool varcharRules, 
 }
 
 int byteSubstr(CVValue* r, const CVFnArgs& a, bool varcharRules) {
-    int64_t length = static_cast<int64_t>(Bytes(a[0]));
+    int64_t length = static_cast<int64_t>(Bytes(a, 0));
     int64_t start = a.count > 1 ? Int(a[1]) : 1;
     int64_t count = a.count > 2 ? Int(a[2]) : length;
     int64_t begin, take;
     byteRange(length, start, count, varcharRules, &begin, &take);
-    return bytesResult(r, cvCountedBytes(a[0].data) + begin, static_cast<size_t>(take));
+    return bytesResult(r, Data(a, 0) + begin, static_cast<size_t>(take));
 }
 
 int hex(CVValue* r, uint64_t value, int digits) {
@@ -123,7 +129,7 @@ int hex(CVValue* r, uint64_t value, int digits) {
 }  // namespace
 
 int Ascii(CVValue* r, const CVFnArgs& a) {
-    CVTextCursor c = In(a[0]);
+    CVTextCursor c = In(a, 0);
     CVChar ch;
     if (!c.GetChar(&ch) || c.offset != 1)
         return kCVFnNoResult;
@@ -153,16 +159,16 @@ int ByteCount(CVValue* r, const CVFnArgs& a) {
 }
 
 int Charindex(CVValue* r, const CVFnArgs& a) {
-    return locate(r, a[1], a[0], 0);
+    return locate(r, In(a, 1), In(a, 0), 0);
 }
 
 int Locate(CVValue* r, const CVFnArgs& a) {
-    return locate(r, a[0], a[1], a.count > 2 && !a.IsNull(2) ? Int(a[2]) : 0);
+    return locate(r, In(a, 0), In(a, 1), a.count > 2 && !a.IsNull(2) ? Int(a[2]) : 0);
 }
 
 int Insertstr(CVValue* r, const CVFnArgs& a) {
     int64_t n = Int(a[0]);
-    CVTextCursor s = In(a[1]), t = In(a[2]);
+    CVTextCursor s = In(a, 1), t = In(a, 2);
     Out out(r);
     copyChars(out, s, n < 0 ? 0 : n);
     copyRest(out, t);
@@ -171,15 +177,15 @@ int Insertstr(CVValue* r, const CVFnArgs& a) {
 }
 
 int Lower(CVValue* r, const CVFnArgs& a) {
-    return mapCase(r, a[0], false);
+    return mapCase(r, a, false);
 }
 int Upper(CVValue* r, const CVFnArgs& a) {
-    return mapCase(r, a[0], true);
+    return mapCase(r, a, true);
 }
 
 int Left(CVValue* r, const CVFnArgs& a) {
     int64_t n = Int(a[1]);
-    CVTextCursor s = In(a[0]);
+    CVTextCursor s = In(a, 0);
     Out out(r);
     if (n >= 1)
         copyChars(out, s, n);
@@ -188,7 +194,7 @@ int Left(CVValue* r, const CVFnArgs& a) {
 
 int Right(CVValue* r, const CVFnArgs& a) {
     int64_t n = Int(a[1]);
-    CVTextCursor s = In(a[0]);
+    CVTextCursor s = In(a, 0);
     Out out(r);
     if (n >= 1) {
         int64_t total = static_cast<int64_t>(s.CharCount());
@@ -200,22 +206,22 @@ int Right(CVValue* r, const CVFnArgs& a) {
 }
 
 int Ltrim(CVValue* r, const CVFnArgs& a) {
-    size_t from = leadingSpaceBytes(a[0]);
-    return bytesResult(r, cvCountedBytes(a[0].data) + from, Bytes(a[0]) - from);
+    size_t from = leadingSpaceBytes(a);
+    return textResult(r, Data(a, 0) + from, Bytes(a, 0) - from);
 }
 int Rtrim(CVValue* r, const CVFnArgs& a) {
-    return bytesResult(r, cvCountedBytes(a[0].data), trailingEnd(a[0], 0));
+    return textResult(r, Data(a, 0), trailingEnd(a, 0));
 }
 int Trim(CVValue* r, const CVFnArgs& a) {
-    size_t from = leadingSpaceBytes(a[0]);
-    return bytesResult(r, cvCountedBytes(a[0].data) + from, trailingEnd(a[0], from) - from);
+    size_t from = leadingSpaceBytes(a);
+    return textResult(r, Data(a, 0) + from, trailingEnd(a, from) - from);
 }
 
 int Repeat(CVValue* r, const CVFnArgs& a) {
     int64_t n = Int(a[1]);
     Out out(r);
-    const char* s = reinterpret_cast<const char*>(cvCountedBytes(a[0].data));
-    size_t length = Bytes(a[0]);
+    const char* s = reinterpret_cast<const char*>(Data(a, 0));
+    size_t length = Bytes(a, 0);
     // Stops once the declared length is reached, whatever n asks for.
     for (int64_t i = 0; i < n && length != 0 && out.Room() >= length; ++i)
         out.Bytes(s, length);
@@ -224,29 +230,35 @@ int Repeat(CVValue* r, const CVFnArgs& a) {
     return out.Done();
 }
 
+// One pass from left to right: at each character the search is tried (collation compare, as locate does);
+// a match is replaced and skipped whole, so occurrences never overlap. Ends once the result is full.
 int Replace(CVValue* r, const CVFnArgs& a) {
-    CVTextCursor s = In(a[0]), search = In(a[1]);
-    size_t searchChars = search.CharCount();
+    CVTextCursor s = In(a, 0), search = In(a, 1);
     Out out(r);
-    if (searchChars == 0) {
+    if (search.CharCount() == 0) {
         copyRest(out, s);
         return out.Done();
     }
-    size_t at = 0;  // characters of s consumed
-    for (;;) {
-        CVTextCursor t = In(a[0]), f = In(a[1]);
-        size_t found = cvTextLocate(&t, &f, at, 0);
-        if (found == 0)
+    CVChar first;
+    search.GetChar(&first);
+    CVChar ch;
+    while (out.Room() != 0 && s.GetChar(&ch)) {
+        if (ch.Compare(first) == 0) {
+            CVTextCursor t = s, f = search;
+            CVChar x, y;
+            bool match = true;
+            while (match && f.GetChar(&y))
+                match = t.GetChar(&x) && x.Compare(y) == 0;
+            if (match) {
+                CVTextCursor with = In(a, 2);
+                copyRest(out, with);
+                s = t;
+                continue;
+            }
+        }
+        if (!out.Char(ch))
             break;
-        copyChars(out, s, static_cast<int64_t>(found - 1 - at));
-        CVTextCursor with = In(a[2]);
-        copyRest(out, with);
-        s.SkipChars(searchChars);
-        at = found - 1 + searchChars;
-        if (out.Room() == 0)
-            return out.Done();
     }
-    copyRest(out, s);
     return out.Done();
 }
 
@@ -264,13 +276,13 @@ int Stuff(CVValue* r, const CVFnArgs& a) {
     if (a.IsNull(0) || a.IsNull(1) || a.IsNull(2))
         return kCVFnNoResult;
     int64_t start = Int(a[1]), count = Int(a[2]);
-    if (start < 1 || count < 0 || start - 1 > static_cast<int64_t>(Bytes(a[0])))
+    if (start < 1 || count < 0 || start - 1 > static_cast<int64_t>(Bytes(a, 0)))
         return kCVFnNoResult;
-    CVTextCursor s = In(a[0]);
+    CVTextCursor s = In(a, 0);
     Out out(r);
     copyChars(out, s, start - 1);
     if (!a.IsNull(3)) {
-        CVTextCursor t = In(a[3]);
+        CVTextCursor t = In(a, 3);
         copyRest(out, t);
     }
     s.SkipChars(static_cast<size_t>(count));
@@ -290,7 +302,7 @@ int Substr(CVValue* r, const CVFnArgs& a) {
         cvSetErrorInt(kCVErrOutOfRange, static_cast<int>(count));
         return out.Done();
     }
-    CVTextCursor s = In(a[0]);
+    CVTextCursor s = In(a, 0);
     s.SkipChars(static_cast<size_t>(start - 1));
     copyChars(out, s, count);
     return out.Done();
