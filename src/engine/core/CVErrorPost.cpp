@@ -285,7 +285,7 @@ void cvErrorRecordDbFailure() {
 
 void cvReportStorageError(int reason) {
     cvDbMarkDamaged();
-    cvSetErrorInt(kCVErrStorage, reason + 200000);
+    cvSetErrorInt(kCVErrStorage, reason + kCVStorageReasonBase);
 }
 
 CVFatalHandler cvSetFatalHandler(CVFatalHandler handler) {
@@ -311,6 +311,6 @@ void cvFatalError() {
 
 void cvInternalError(int code) {
     cvErrorFlushPending();
-    cvSetErrorInt(kCVErrInternal, code + 100000);
+    cvSetErrorInt(kCVErrInternal, code + kCVInternalReasonBase);
     cvFatalError();
 }

@@ -96,7 +96,7 @@ TEST_F(LongValueTest, EmptyValue) {
 }
 
 TEST_F(LongValueTest, SharedValueIsFreedWithItsLastReference) {
-    const uint64_t before = cvStoreProperty(store_.get(), 6);
+    const uint64_t before = cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount);
     uint8_t reference[8];
     const std::vector<uint8_t> data = pattern(1000);
     {
@@ -106,13 +106,13 @@ TEST_F(LongValueTest, SharedValueIsFreedWithItsLastReference) {
         stream.Finish();
         ASSERT_TRUE(stream.AddRef());
     }
-    EXPECT_GT(cvStoreProperty(store_.get(), 6), before);
+    EXPECT_GT(cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount), before);
     uint8_t second[8];
     std::memcpy(second, reference, 8);
     ASSERT_TRUE(cvLongValueRelease(store_.get(), 5, reference));
     EXPECT_EQ(data, readAll(second));
     ASSERT_TRUE(cvLongValueRelease(store_.get(), 5, second));
-    EXPECT_EQ(before, cvStoreProperty(store_.get(), 6));
+    EXPECT_EQ(before, cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount));
 }
 
 TEST_F(LongValueTest, CopyAndAppend) {
@@ -180,6 +180,34 @@ TEST_F(LongValueTest, ACircularChainIsAnErrorNotAHang) {
     CVLongValueStream stream(store_.get(), reference, 5);
     EXPECT_FALSE(stream.OpenForAppend());
     EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+}
+
+TEST_F(LongValueTest, ARecordTooShortForItsLinkIsAnErrorWhenCopiedAndNoPinStays) {
+    uint8_t reference[8];
+    const std::vector<uint8_t> data = pattern(600);
+    {
+        CVLongValueStream stream(store_.get(), reference, 5);
+        stream.Create(-1);
+        stream.Write(data.data(), data.size());
+        stream.Finish();
+    }
+    const uint64_t pins = cvStoreProperty(store_.get(), CVStoreProperty::kOutstandingPins);
+    // Cut the second record of the chain to two bytes, as a damaged file can hold it.
+    {
+        CVRecordPin first(store_.get());
+        ASSERT_TRUE(first.Read(cvLongValueFirst(reference)));
+        const uint32_t second = cvGet32(first.data());
+        first.Release();
+        CVRecordPin record(store_.get());
+        ASSERT_TRUE(record.Write(second));
+        ASSERT_TRUE(cvStoreRecordShrink(store_.get(), record.handle(), 2));
+    }
+    uint8_t copy[8];
+    std::memcpy(copy, reference, 8);
+    EXPECT_FALSE(cvLongValueCopy(store_.get(), 5, copy));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    EXPECT_EQ(pins, cvStoreProperty(store_.get(), CVStoreProperty::kOutstandingPins));
     resetRequest();
 }
 

@@ -628,7 +628,7 @@ bool cvDbCommitInternalRows(CVDatabase* db) {
                 cvRowDirSet(t, r.rowId, kCVOwnerCommitted, (r.flags & kCVRowDeleteMask) ? kCVRowDeletedNoUpload : 0);
             }
         }
-        if (cvStoreProperty(db->store.get(), 18)) {
+        if (cvStoreProperty(db->store.get(), CVStoreProperty::kCheckpointWorthwhile)) {
             cvCheckpoint(db);
         }
     }
@@ -685,7 +685,7 @@ bool cvDbRecoverRows(CVDatabase* db) {
                 cvRowDirSet(t, r.rowId, kCVOwnerCommitted, static_cast<uint16_t>(nf & ~kCVRowDeleteMask));
             }
         }
-        if (!errorSet() && cvStoreProperty(db->store.get(), 18)) {
+        if (!errorSet() && cvStoreProperty(db->store.get(), CVStoreProperty::kCheckpointWorthwhile)) {
             cvCheckpoint(db);
         }
     }

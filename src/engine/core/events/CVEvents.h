@@ -23,17 +23,6 @@
 
 struct CVDatabase;
 
-constexpr int32_t kCVErrEventQueueNotFound = -1263;
-constexpr int32_t kCVErrEventBadName = -1264;
-constexpr int32_t kCVErrEventNameExists = -1265;
-constexpr int32_t kCVErrEventTimeout = -1266;
-constexpr int32_t kCVErrEventNoParameter = -1267;
-constexpr int32_t kCVErrEventUndeclared = -771;
-constexpr int32_t kCVErrEventQueueFull = -146;
-constexpr int32_t kCVWarnNameTruncated = 101;
-constexpr int32_t kCVWarnEventQueueFull = 146;
-constexpr int32_t kCVWarnEventNotesDiscarded = 147;
-constexpr int32_t kCVWarnEventNoQueue = 148;
 
 constexpr size_t kCVEventNameMax = 32;
 constexpr uint32_t kCVEventQueueCapacity = 100;

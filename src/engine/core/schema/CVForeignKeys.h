@@ -9,15 +9,12 @@
 
 #include <cstdint>
 
+#include "engine/core/CVError.h"
+
 class CVRowBuffer;
 struct CVContext;
 struct CVDatabase;
 struct CVTableDescriptor;
-
-constexpr int32_t kCVErrNoParentRow = -194;
-constexpr int32_t kCVErrReferencedRow = -198;
-constexpr int32_t kCVWarnCascadeDelete = 137;
-constexpr int32_t kCVWarnNoRowFilter = 138;
 
 // cvCheckForeignKeys flags.
 constexpr unsigned kCVFkSkipCheckOnCommit = 0x1;

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/CVError.h"
+
 struct CVDatabase;
 
-constexpr int32_t kCVErrSchemaChangeRefused = -952;  // upload state unknown, or a partial download kept
-constexpr int32_t kCVErrCursorsActive = -214;
 constexpr uint16_t kCVAllTables = 65535;
 
 // Synchronisation kinds (bits 0, 1 and 7 of the table flags byte).

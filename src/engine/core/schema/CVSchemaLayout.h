@@ -20,13 +20,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/CVError.h"
+
 struct CVDatabase;
 struct CVTableDescriptor;
 struct CVColumnDescriptor;
 struct CVIndexDescriptor;
-
-constexpr int32_t kCVErrIndexedColumn = -127;
-constexpr int32_t kCVErrPrimaryKeyChange = -937;
 
 // Creates the table: a new object id and handle, its storage, its catalog record, then a commit. Returns
 // the new handle, or 65535 with the error posted; a failed or refused creation leaves no descriptor,

@@ -25,10 +25,9 @@
 
 #include <cstdint>
 
-struct CVDatabase;
+#include "engine/core/CVError.h"
 
-constexpr int32_t kCVWarnSchemaLoadDeletedRows = 130;
-constexpr int32_t kCVErrSchemaLoadState = -121;  // begin while loading, apply or discard without a load
+struct CVDatabase;
 
 bool cvDbBeginSchemaLoad(CVDatabase* db);
 bool cvDbApplyLoadedSchema(CVDatabase* db);

@@ -81,6 +81,9 @@ constexpr uint8_t kCVStateOpenSync = 3;
 enum CVPageHeaderOffset : size_t { kCVPgCrc = 0, kCVPgNumber = 4, kCVPgKey = 8, kCVPgFlags = 10, kCVPgWrites = 12 };
 constexpr uint16_t kCVPageTypeMask = 0xF000;
 constexpr uint16_t kCVPageTypeRecord = 0x1000;
+// Row-directory (0x2000, 0x3000) and index (0x4000) pages: the structure pages a checksum level of 1 covers.
+constexpr uint16_t kCVPageTypeStructureFirst = 0x2000;
+constexpr uint16_t kCVPageTypeStructureLast = 0x4000;
 constexpr uint16_t kCVPageEncrypted = 0x0800;
 constexpr uint16_t kCVPageHasCrc = 0x0400;
 constexpr uint16_t kCVPageFreedSlots = 0x0001;
@@ -97,6 +100,19 @@ constexpr uint32_t kCVMapPending = 0x10000000;  // last checkpoint's physical pa
 constexpr uint32_t kCVMapWritten = 0x20000000;  // moved since the last checkpoint
 constexpr uint32_t kCVMapInUse = 0x40000000;
 constexpr uint32_t kCVMapBadBits = 0x8F800000;
+
+// Page tags, as the page map and the cache keep them: the page key in bits 16-31; a record page also has
+// kCVTagRecordPage and its free bytes in bits 0-13.
+constexpr uint32_t kCVTagKeyShift = 16;
+constexpr uint32_t kCVTagRecordPage = 0x8000;
+constexpr uint32_t kCVTagFreeMask = 0x3FFF;
+constexpr uint32_t kCVTagKindMask = ~kCVTagFreeMask;  // key and record-page bit: what a search for room matches
+constexpr uint32_t cvPageTag(uint32_t key) {
+    return key << kCVTagKeyShift;
+}
+constexpr uint32_t cvRecordPageTag(uint32_t key, uint32_t freeBytes) {
+    return kCVTagRecordPage | cvPageTag(key) | (freeBytes & kCVTagFreeMask);
+}
 
 // Little-endian access.
 inline uint16_t cvGet16(const uint8_t* p) {

@@ -19,8 +19,12 @@
 #include "engine/core/storage/CVStore.h"
 
 constexpr uint32_t kCVLongLinkUntrimmed = 0x80000000u;
-constexpr uint16_t kCVCatalogHandle = 16384;
-constexpr uint16_t kCVSpecialHandle = 65534;
+constexpr uint32_t kCVLongReferenceSize = 8;
+constexpr uint32_t kCVLongReferenceLength = 4;    // offset of the total length in a reference
+constexpr uint32_t kCVLongLinkSize = 4;           // the link word that opens every record
+constexpr uint32_t kCVLongRefCountByte = 4;       // the reference count in the first record
+constexpr uint32_t kCVLongFirstDataStart = 5;     // data after link and reference count
+constexpr uint32_t kCVLongShortRecord = 255;      // up to this size a trailer counts used bytes, beyond it unused ones
 
 struct CVLongValuePosition {
     uint32_t position = 0;
@@ -32,7 +36,7 @@ inline uint32_t cvLongValueFirst(const uint8_t* reference) {
     return cvGet32(reference);
 }
 inline uint32_t cvLongValueLength(const uint8_t* reference) {
-    return cvGet32(reference + 4);
+    return cvGet32(reference + kCVLongReferenceLength);
 }
 
 class CVLongValueStream {
@@ -84,7 +88,7 @@ class CVLongValueStream {
 
   private:
     bool PinCurrent(bool write);
-    uint32_t DataStart() const { return current_ == first() ? 5 : 4; }
+    uint32_t DataStart() const { return current_ == first() ? kCVLongFirstDataStart : kCVLongLinkSize; }
     uint32_t DataEnd();
     void WriteTrailer();
     uint32_t first() const { return cvLongValueFirst(reference_); }

@@ -39,7 +39,7 @@ bool reencryptFile(CVStore* store, int file, CVCipherState* fresh) {
         if (!cvPageCrypt(&store->cipher, 0, page.data(), store->pageSize) ||
             cvPageVerify(page.data(), store->pageSize, logical) != 0) {
             cvErrorFlushPending();
-            cvReportStorageError(27);
+            cvReportStorageError(kCVStorageRekeyPage);
             return false;
         }
         cvPageBeforeWrite(fresh, page.data(), store->pageSize);
@@ -76,7 +76,7 @@ bool cvStoreChangeKey(CVStore* store, const char* newKey) {
     CVCipherState fresh;
     if (!cvCipherSetup(&fresh, header, newKey)) {
         cvErrorFlushPending();
-        cvReportStorageError(26);
+        cvReportStorageError(kCVStorageRekeyCipher);
         return false;
     }
     for (int file = 0; file < 2; ++file) {

@@ -11,11 +11,6 @@
 
 struct CVValue;
 
-// Codes of the value layer beyond the shared table of CVError.h.
-constexpr int32_t kCVErrColumnNotFound = -143;
-constexpr int32_t kCVErrDivisionByZero = -628;
-constexpr int32_t kCVErrSridMismatch = -1444;
-
 // True when the current request already holds an error (sqlcode below 0).
 bool cvValueErrorPending();
 
