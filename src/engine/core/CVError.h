@@ -54,7 +54,7 @@ struct CVContext {
     // Callable without the engine mutex.
     void ClearError();
 
-    int32_t ErrorPosition() const { return resultWords[2]; }
+    [[nodiscard]] int32_t ErrorPosition() const { return resultWords[2]; }
     void SetErrorPosition(int32_t position) { resultWords[2] = position; }
     uint8_t ConnectionSlot() const { return static_cast<uint8_t>(resultWords[5] & 0xFF); }
     void SetConnectionSlot(uint8_t slot) { resultWords[5] = (resultWords[5] & ~0xFF) | slot; }

@@ -123,13 +123,12 @@ void cvApiPostErrorV(CVContext* ctx, int32_t code, const char* format, va_list a
         }
         return;
     }
-    cvEngineEnter(ctx);
+    CVEngineRequest request(ctx);
     CVCurrent& current = cvCurrent();
     CVContext* outer = current.context;
     current.context = ctx;
     cvPostError(&block);
     current.context = outer;
-    cvEngineLeave();
 }
 
 void cvApiPostError(CVContext* ctx, int32_t code, const char* format, ...) {

@@ -33,6 +33,14 @@ class LongValueTest : public StorageTest {
         return sizes;
     }
 
+    // A new value of the data under the reference, finished.
+    void writeValue(uint8_t* reference, const std::vector<uint8_t>& data) {
+        CVLongValueStream stream(store_.get(), reference, 5);
+        stream.Create(-1);
+        EXPECT_EQ(data.size(), stream.Write(data.data(), data.size()));
+        stream.Finish();
+    }
+
     std::vector<uint8_t> readAll(uint8_t* reference) {
         CVLongValueStream stream(store_.get(), reference, 5);
         EXPECT_TRUE(stream.OpenForRead(nullptr));
@@ -118,12 +126,7 @@ TEST_F(LongValueTest, SharedValueIsFreedWithItsLastReference) {
 TEST_F(LongValueTest, CopyAndAppend) {
     uint8_t reference[8];
     const std::vector<uint8_t> data = pattern(700);
-    {
-        CVLongValueStream stream(store_.get(), reference, 5);
-        stream.Create(-1);
-        stream.Write(data.data(), data.size());
-        stream.Finish();
-    }
+    writeValue(reference, data);
     uint8_t copy[8];
     std::memcpy(copy, reference, 8);
     ASSERT_TRUE(cvLongValueCopy(store_.get(), 5, copy));
@@ -157,12 +160,7 @@ TEST_F(LongValueTest, TooManyReferences) {
 TEST_F(LongValueTest, ACircularChainIsAnErrorNotAHang) {
     uint8_t reference[8];
     const std::vector<uint8_t> data = pattern(600);
-    {
-        CVLongValueStream stream(store_.get(), reference, 5);
-        stream.Create(-1);
-        stream.Write(data.data(), data.size());
-        stream.Finish();
-    }
+    writeValue(reference, data);
     // Point the last record back at the first.
     uint32_t id = cvLongValueFirst(reference);
     for (;;) {
@@ -186,12 +184,7 @@ TEST_F(LongValueTest, ACircularChainIsAnErrorNotAHang) {
 TEST_F(LongValueTest, ARecordTooShortForItsLinkIsAnErrorWhenCopiedAndNoPinStays) {
     uint8_t reference[8];
     const std::vector<uint8_t> data = pattern(600);
-    {
-        CVLongValueStream stream(store_.get(), reference, 5);
-        stream.Create(-1);
-        stream.Write(data.data(), data.size());
-        stream.Finish();
-    }
+    writeValue(reference, data);
     const uint64_t pins = cvStoreProperty(store_.get(), CVStoreProperty::kOutstandingPins);
     // Cut the second record of the chain to two bytes, as a damaged file can hold it.
     {

@@ -85,6 +85,45 @@ TEST_F(PageCacheTest, RecordsSurviveReopenAndFreeingTheLastOneFreesThePage) {
     cvStoreClose(std::move(store), false);
 }
 
+TEST_F(PageCacheTest, PinGuardsHoldOnePinAndGiveItBackOnEveryWayOut) {
+    auto store = create(params("guards.db", true));
+    CVPageHandle fresh;
+    const uint32_t page = cvPageNew(store.get(), cvKindId(CVKind::kStructure, 1), 0, &fresh);
+    ASSERT_NE(kCVNoPage, page);
+    cvPagePut(store.get(), &fresh);
+    CVRecordHandle made;
+    const uint32_t record = cvPageAllocate(store.get(), cvKindId(CVKind::kRows, 1), 40, &made);
+    ASSERT_NE(0u, record);
+    cvPageRelease(store.get(), &made);
+    const uint64_t pins = cvStoreProperty(store.get(), CVStoreProperty::kOutstandingPins);
+    auto pinsNow = [&] { return cvStoreProperty(store.get(), CVStoreProperty::kOutstandingPins); };
+    {
+        CVPagePin pin(store.get());
+        ASSERT_TRUE(pin.Get(page));
+        ASSERT_TRUE(pin.GetForWrite(page));  // the first pin is given back before the second is taken
+        EXPECT_EQ(pins + 1, pinsNow());
+        pin.Release();
+        pin.Release();
+        EXPECT_EQ(pins, pinsNow());
+        ASSERT_TRUE(pin.Get(page));
+    }
+    EXPECT_EQ(pins, pinsNow());
+    {
+        CVRecordPin first(store.get());
+        CVRecordPin second(store.get());
+        ASSERT_TRUE(first.Read(record));
+        ASSERT_TRUE(second.Write(record));
+        EXPECT_EQ(40u, second.length());
+    }
+    // Both record pins are gone: the record can move again, which needs its slot's only pin.
+    CVRecordPin again(store.get());
+    ASSERT_TRUE(again.Write(record));
+    EXPECT_TRUE(cvStoreRecordShrink(store.get(), again.handle(), 20));
+    again.Release();
+    EXPECT_EQ(pins, pinsNow());
+    cvStoreClose(std::move(store), false);
+}
+
 TEST_F(PageCacheTest, GrowAndShrinkInPlaceOnlyUnderASinglePin) {
     auto store = create(params("grow.db", true));
     CVRecordHandle a;

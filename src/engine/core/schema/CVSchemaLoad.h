@@ -29,6 +29,6 @@
 
 struct CVDatabase;
 
-bool cvDbBeginSchemaLoad(CVDatabase* db);
-bool cvDbApplyLoadedSchema(CVDatabase* db);
+[[nodiscard]] bool cvDbBeginSchemaLoad(CVDatabase* db);
+[[nodiscard]] bool cvDbApplyLoadedSchema(CVDatabase* db);
 void cvDbDiscardLoadedSchema(CVDatabase* db);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSlotSize;
 
-bool readFully(int fd, void* buffer, size_t length, uint64_t offset, size_t* got) {
+[[nodiscard]] bool readFully(int fd, void* buffer, size_t length, uint64_t offset, size_t* got) {
     size_t done = 0;
     auto* bytes = static_cast<uint8_t*>(buffer);
     while (done < length) {
@@ -255,7 +255,7 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
     }
     uint8_t area[kHeaderAreaRead] = {};
     size_t got = 0;
-    readFully(fd, area, sizeof area, 0, &got);
+    (void)readFully(fd, area, sizeof area, 0, &got);  // a short area is judged by what was read (got)
     bool repair = false;
     int32_t code = cvHeaderAreaSelect(area, got, header, &repair);
     if (code != 0) {
@@ -344,7 +344,7 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
     if (fd >= 0) {
         uint8_t area[kHeaderAreaRead] = {};
         size_t got = 0;
-        readFully(fd, area, sizeof area, 0, &got);
+        (void)readFully(fd, area, sizeof area, 0, &got);  // a short area is judged by what was read (got)
         uint8_t copy[kCVHeaderSize];
         bool repair = false;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 || cvHeaderAreaSelect(area, got, copy, &repair) != 0 ||
@@ -366,7 +366,13 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
     std::vector<uint8_t> block(file->pageSize_);
     for (uint64_t offset = 0; offset < file->size_; offset += file->pageSize_) {
         size_t got = 0;
-        readFully(file->fd_, block.data(), block.size(), offset, &got);
+        // A page that cannot be read would leave the mirror short while it is reported made.
+        if (!readFully(file->fd_, block.data(), block.size(), offset, &got)) {
+            cvReportFileError(kCVStorageRead, errno == 0 ? EIO : errno, offset, block.size());
+            ::close(fd);
+            unlink(mirror);
+            return false;
+        }
         if (!writeFully(fd, block.data(), got, offset)) {
             cvReportFileError(kCVStorageWrite, errno, offset, got);
             ::close(fd);

@@ -346,7 +346,10 @@ bool cvDeployUnpack(const char* targetPath, const char* password, const char* de
             cvSetError(kCVErrBadKey);
             return false;
         }
-        cipher.Reset(0, zero);
+        if (!cipher.Reset(0, zero)) {
+            cvSetError(kCVErrCipherSetup);
+            return false;
+        }
         decryptor.source = &source;
         decryptor.cipher = &cipher;
     }

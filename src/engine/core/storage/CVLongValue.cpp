@@ -555,7 +555,8 @@ bool cvLongValueCopy(CVStore* store, uint16_t objectHandle, uint8_t* reference) 
         id = next;
     }
     if (!ok) {
-        cvLongValueRelease(store, objectHandle, copy);
+        // Gives back the part already copied; the first failure stays the one posted.
+        (void)cvLongValueRelease(store, objectHandle, copy);
         return false;
     }
     std::memcpy(reference, copy, 8);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -380,6 +381,9 @@ void cvCacheUnpin(CVStore* store, CVPageHandle* handle) {
         return;
     }
     const uint32_t f = handle->frame;
+    // A handle that holds data holds one of the frame's pins, and the frame still holds a page.
+    assert(f < cache.frames && ((cache.age[f] & kPinMask) != 0 || cache.extraPins[f] != 0));
+    assert(cache.outstanding > 0);
     if (handle->writePinned) {
         cache.age[f] &= ~kWritePin;
     }

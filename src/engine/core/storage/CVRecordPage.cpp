@@ -1,6 +1,7 @@
 // Records packed into record pages, reached through 8 record-page slots that keep their pages pinned
 // between requests. Records move only while their page's slot holds a single pin, so no other handle holds
 // an address into the page when it changes shape.
+#include <cassert>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -105,7 +106,7 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
 // Pins a record page in a slot; returns the slot index or -1 with the error posted.
 int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
     int chosen = -1;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kCVRecordSlots; ++i) {
         if (store->recordSlots[i].page == pageId) {
             chosen = i;
             break;
@@ -113,7 +114,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
     }
     if (chosen < 0) {
         uint16_t best = 0xFFFF;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < kCVRecordSlots; ++i) {
             const CVRecordSlot& s = store->recordSlots[i];
             const uint16_t rank = s.page == kCVNoPage ? 0 : static_cast<uint16_t>(s.pinState + 1);
             if (chosen < 0 || rank < best) {
@@ -163,6 +164,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
 
 void unpinRecordSlot(CVStore* store, int index) {
     CVRecordSlot& slot = store->recordSlots[index];
+    assert(pinsOf(slot) > 0 && slot.page != kCVNoPage);  // only a pinned slot is unpinned
     if (pinsOf(slot) <= 1) {
         stampSlot(store, slot);
     } else {
@@ -171,9 +173,9 @@ void unpinRecordSlot(CVStore* store, int index) {
 }
 
 CVHintEntry& hintFor(CVStore* store, uint32_t key) {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kCVHintEntries; ++i) {
         if (store->hints[i].key == key) {
-            if (i >= 4) {
+            if (i >= kCVHintEntries / 2) {  // a hit in the back half moves to the front
                 CVHintEntry hit = store->hints[i];
                 std::memmove(&store->hints[1], &store->hints[0], sizeof(CVHintEntry) * i);
                 store->hints[0] = hit;

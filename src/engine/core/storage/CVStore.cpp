@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -337,7 +338,9 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
         !cvCurrent().errorPosted) {
         header[kCVHdrOpenFlag] = 0;
         cvPut32(header + kCVHdrCleanCloses, cvGet32(header + kCVHdrCleanCloses) + 1);
-        cvStoreCheckpoint(store.get(), kCVMainFile, true);
+        // A failed final checkpoint is posted; the file keeps its last durable header, still marked open, and
+        // is recovered at the next open.
+        (void)cvStoreCheckpoint(store.get(), kCVMainFile, true);
     }
     if (store->files[kCVTempFile]) {
         store->files[kCVTempFile]->Close(true);
@@ -347,6 +350,7 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
 }
 
 void cvStoreSetState(CVStore* store, uint8_t state) {
+    assert(state <= kCVStateOpenSync);
     store->header[kCVMainFile][kCVHdrState] = state;
 }
 

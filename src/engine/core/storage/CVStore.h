@@ -140,6 +140,9 @@ struct CVPageCache {
     uint64_t pinsAtCheck = 0, readsAtCheck = 0;
 };
 
+constexpr int kCVHintEntries = 8;  // where each page key last found room for a record
+constexpr int kCVRecordSlots = 8;  // record pages kept pinned between requests
+
 struct CVStore {
     CVDbState* database = nullptr;
     std::string paths[2];
@@ -156,9 +159,9 @@ struct CVStore {
     bool unchangedSinceOpen = false;
     bool created = false;
     bool published = true;
-    CVHintEntry hints[8];
+    CVHintEntry hints[kCVHintEntries];
     uint32_t recordPins = 0;
-    CVRecordSlot recordSlots[8];
+    CVRecordSlot recordSlots[kCVRecordSlots];
     uint16_t slotClock = 0;
     std::vector<uint8_t> scratch;
     uint8_t checksumLevel = 0;
@@ -173,22 +176,22 @@ struct CVStore {
 // posted; nothing is left behind by a failed creation. The reported state of an opened file is its header
 // state, except that a file still in state 0 (its creation never finished) is reported as 2 (not closed
 // cleanly) so that it is recovered, never initialised again over its contents.
-std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* stateOut);
+[[nodiscard]] std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* stateOut);
 // Creation only: makes the first checkpoint durable, then gives the file its name (never replacing an
 // existing file: -645). A header state still 0 becomes 2.
-bool cvStoreFinishCreation(CVStore* store);
+[[nodiscard]] bool cvStoreFinishCreation(CVStore* store);
 // Unless unchanged since open: open flag 0, clean closes + 1, final checkpoint. Deletes the temporary file,
 // and the main file when deleteMain (a failed creation). Releases everything.
 void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // Writes back the file's dirty pages, its page map and then its header. multiStep marks the header as
 // taken inside a multi-step change (refused at open until a final checkpoint clears it).
-bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false);
-bool cvStoreCommit(CVStore* store);
+[[nodiscard]] bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false);
+[[nodiscard]] bool cvStoreCommit(CVStore* store);
 // Writes back every dirty page of both files (no checkpoint).
-bool cvStoreFlushAll(CVStore* store);
+[[nodiscard]] bool cvStoreFlushAll(CVStore* store);
 // Releases the record-page slots that hold no pin.
 void cvStoreReleaseRecordSlots(CVStore* store);
-bool cvStoreFailed(const CVStore* store);
+[[nodiscard]] bool cvStoreFailed(const CVStore* store);
 void cvStoreSetState(CVStore* store, uint8_t state);
 uint8_t cvStoreState(const CVStore* store);
 // The header image of the main file (changes reach the file at the next checkpoint).
@@ -229,23 +232,23 @@ uint32_t cvStorePageBound(const CVStore* store);
 uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey = 0);
 
 // Whole pages. Page ids: logical page | 0x800000 for the temporary file.
-uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle);
+[[nodiscard]] uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle);
 void cvPageDrop(CVStore* store, uint32_t pageId);
-uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle);
-uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle);
+[[nodiscard]] uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle);
+[[nodiscard]] uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle);
 void cvPageMarkDirty(CVStore* store, CVPageHandle* handle);
 void cvPagePut(CVStore* store, CVPageHandle* handle);
 
 // Records. A record id is slot | logical page << (L - 1) | bit 31 for the temporary file.
-uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle);
+[[nodiscard]] uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle);
 void cvPageFree(CVStore* store, uint32_t recordId);
 // The record's bytes, or null (a damaged directory or a freed slot is -305 with reasons 12-16).
-uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
-uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
+[[nodiscard]] uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
+[[nodiscard]] uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
 void cvRecordMarkDirty(CVStore* store, CVRecordHandle* handle);
 void cvPageRelease(CVStore* store, CVRecordHandle* handle);
-bool cvStoreRecordShrink(CVStore* store, CVRecordHandle* handle, uint32_t length);
-bool cvStoreRecordGrow(CVStore* store, CVRecordHandle* handle, uint32_t length);
+[[nodiscard]] bool cvStoreRecordShrink(CVStore* store, CVRecordHandle* handle, uint32_t length);
+[[nodiscard]] bool cvStoreRecordGrow(CVStore* store, CVRecordHandle* handle, uint32_t length);
 
 // Scope guards: a pin taken through one of these is released on every way out of the scope that holds it.
 // Release() gives the pin back early; a guard holds one pin at a time (a new pin releases the one held).
@@ -257,11 +260,11 @@ public:
     CVPagePin& operator=(const CVPagePin&) = delete;
 
     // As cvPageGet / cvPageGetForWrite.
-    uint8_t* Get(uint32_t pageId) {
+    [[nodiscard]] uint8_t* Get(uint32_t pageId) {
         Release();
         return cvPageGet(store_, pageId, &handle_);
     }
-    uint8_t* GetForWrite(uint32_t pageId) {
+    [[nodiscard]] uint8_t* GetForWrite(uint32_t pageId) {
         Release();
         return cvPageGetForWrite(store_, pageId, &handle_);
     }
@@ -287,15 +290,15 @@ public:
     CVRecordPin& operator=(const CVRecordPin&) = delete;
 
     // As cvPagePinRead / cvPagePinWrite / cvPageAllocate.
-    uint8_t* Read(uint32_t recordId) {
+    [[nodiscard]] uint8_t* Read(uint32_t recordId) {
         Release();
         return cvPagePinRead(store_, recordId, &handle_);
     }
-    uint8_t* Write(uint32_t recordId) {
+    [[nodiscard]] uint8_t* Write(uint32_t recordId) {
         Release();
         return cvPagePinWrite(store_, recordId, &handle_);
     }
-    uint32_t Allocate(uint32_t kindId, uint32_t length) {
+    [[nodiscard]] uint32_t Allocate(uint32_t kindId, uint32_t length) {
         Release();
         return cvPageAllocate(store_, kindId, length, &handle_);
     }
@@ -313,8 +316,8 @@ private:
 // until the final checkpoint is durable the file opens with the old key, afterwards with the new one.
 // -760 for a key that is not a plain value, -1109 for a scrambled ("Simple") database, -305 reason 26/27.
 // No page may be pinned.
-bool cvStoreChangeKey(CVStore* store, const char* newKey);
+[[nodiscard]] bool cvStoreChangeKey(CVStore* store, const char* newKey);
 
 // Reads every page of the store through the cache and checks record directories and the map (the database
 // check's page pass). True when no error was posted.
-bool cvStoreCheckPages(CVStore* store);
+[[nodiscard]] bool cvStoreCheckPages(CVStore* store);

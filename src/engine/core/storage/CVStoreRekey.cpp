@@ -4,6 +4,7 @@
 // to a page the last checkpoint does not use; the final checkpoint then writes the map and a header with
 // the new key-check block. Until that header is durable the file still holds the old database under the
 // old key, so a crash at any point leaves a file that opens with one key or the other, never neither.
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -53,6 +54,7 @@ bool reencryptFile(CVStore* store, int file, CVCipherState* fresh) {
 }  // namespace
 
 bool cvStoreChangeKey(CVStore* store, const char* newKey) {
+    assert(store->recordPins == 0);  // no record may be pinned while every page is rewritten
     if (cvStoreFailed(store)) {
         return false;
     }

@@ -12,7 +12,7 @@
 struct CVValue;
 
 // True when the current request already holds an error (sqlcode below 0).
-bool cvValueErrorPending();
+[[nodiscard]] bool cvValueErrorPending();
 
 // -157: source type name, target type name.
 void cvReportCannotConvert(unsigned target, unsigned sourceType);
