@@ -38,7 +38,7 @@ class LongValueTest : public StorageTest {
         CVLongValueStream stream(store_.get(), reference, 5);
         stream.Create(-1);
         EXPECT_EQ(data.size(), stream.Write(data.data(), data.size()));
-        stream.Finish();
+        EXPECT_TRUE(stream.Finish());
     }
 
     std::vector<uint8_t> readAll(uint8_t* reference) {
@@ -85,7 +85,7 @@ TEST_F(LongValueTest, UntrimmedChainStopsAtItsRecordedEnd) {
             stream.Close();  // no Finish: the last record keeps its untrimmed end
         }
         EXPECT_EQ(data, readAll(reference)) << n;
-        cvLongValueRelease(store_.get(), 5, reference);
+        EXPECT_TRUE(cvLongValueRelease(store_.get(), 5, reference));
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(LongValueTest, SharedValueIsFreedWithItsLastReference) {
         CVLongValueStream stream(store_.get(), reference, 5);
         stream.Create(-1);
         stream.Write(data.data(), data.size());
-        stream.Finish();
+        EXPECT_TRUE(stream.Finish());
         ASSERT_TRUE(stream.AddRef());
     }
     EXPECT_GT(cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount), before);
@@ -137,7 +137,7 @@ TEST_F(LongValueTest, CopyAndAppend) {
         ASSERT_TRUE(stream.OpenForAppend());
         EXPECT_EQ(700u, stream.position());
         stream.Write("tail", 4);
-        stream.Finish();
+        EXPECT_TRUE(stream.Finish());
     }
     std::vector<uint8_t> expected = data;
     expected.insert(expected.end(), {'t', 'a', 'i', 'l'});
@@ -150,7 +150,7 @@ TEST_F(LongValueTest, TooManyReferences) {
     CVLongValueStream stream(store_.get(), reference, 5);
     stream.Create(-1);
     stream.Write("x", 1);
-    stream.Finish();
+    EXPECT_TRUE(stream.Finish());
     ASSERT_TRUE(stream.AdjustRefCount(253));
     EXPECT_FALSE(stream.AddRef());
     EXPECT_EQ(-1107, sqlcode());

@@ -223,7 +223,7 @@ TEST_F(PageCacheTest, DamagedRecordDirectoryIsAnError) {
 TEST_F(PageCacheTest, DamagedMapPageIsAnErrorAtOpen) {
     auto store = create(params("map.db", true));
     CVRecordHandle record;
-    cvPageAllocate(store.get(), 0x10001, 64, &record);
+    ASSERT_NE(0u, cvPageAllocate(store.get(), 0x10001, 64, &record));
     cvPageRelease(store.get(), &record);
     ASSERT_TRUE(cvStoreCommit(store.get()));
     cvStoreClose(std::move(store), false);
