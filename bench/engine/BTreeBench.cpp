@@ -255,7 +255,7 @@ class EngineTable {
     void StartLookups() { scan_.Init(table_.get(), 0); }
 
     // Pages read from the file since the last call.
-    uint64_t PageReads() { return cvStoreProperty(store_.get(), 1); }
+    uint64_t PageReads() { return cvStoreProperty(store_.get(), CVStoreProperty::kPageReads); }
 
     // The value of a present key; *found false when the key is missing (no error posted then).
     bool Lookup(int64_t key, int64_t* value, bool* found) {

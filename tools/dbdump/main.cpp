@@ -49,7 +49,7 @@ void printMap(CVStore* store) {
         ++shown;
     }
     std::printf("  %u pages in use, %llu pending\n", shown,
-                static_cast<unsigned long long>(cvPageMapProperty(map, 10)));
+                static_cast<unsigned long long>(map->pending));
 }
 
 void usage(FILE* to) {

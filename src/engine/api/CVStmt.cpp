@@ -1183,7 +1183,7 @@ void cvStmtDeleteAllRows(CVContext* ctx, uint16_t number) {
         handle = t->table->handle;
     cvEngineLeave();
     if (handle != kCVNoTable)
-        cvDeleteAllRows(ctx, handle);
+        (void)cvDeleteAllRows(ctx, handle);  // the outcome is in ctx's error block
 }
 
 void cvStmtTruncateTable(CVContext* ctx, uint16_t number) {
@@ -1193,7 +1193,7 @@ void cvStmtTruncateTable(CVContext* ctx, uint16_t number) {
         handle = t->table->handle;
     cvEngineLeave();
     if (handle != kCVNoTable)
-        cvTruncateTable(ctx, handle);
+        (void)cvTruncateTable(ctx, handle);  // the outcome is in ctx's error block
 }
 
 namespace {
@@ -1540,7 +1540,8 @@ uint32_t cvStmtReadLong(CVContext* ctx, CVPiecewiseHandle* handle, void* buffer,
     request(ctx, [&] {
         bool wide = handle->mode == kCVLongWideText;
         if (offset != 0xFFFFFFFFu) {
-            handle->value.ReadLongPart(offset, wide, &handle->position);
+            // Positions the handle; a failure is posted into ctx and the read below finds nothing.
+            (void)handle->value.ReadLongPart(offset, wide, &handle->position);
             handle->lastOffset = offset;
         }
         if (buffer == nullptr) {

@@ -53,8 +53,8 @@ CVCacheBounds cvCacheBudgetBounds(std::optional<uint64_t> minBytes, std::optiona
 
 // Sets the bounds (from the parameters of the list, which may be null) and sizes the tables for the maximum.
 // Returns false and leaves the budget empty when memory is short.
-bool cvCacheBudgetInit(CVCacheBudget* budget, CVParmList* connectionParameters);
-bool cvCacheBudgetInitBounds(CVCacheBudget* budget, CVCacheBounds bounds);
+[[nodiscard]] bool cvCacheBudgetInit(CVCacheBudget* budget, CVParmList* connectionParameters);
+[[nodiscard]] bool cvCacheBudgetInitBounds(CVCacheBudget* budget, CVCacheBounds bounds);
 void cvCacheBudgetRegister(CVCacheBudget* budget, int client, uint8_t priority, CVChunkGiveBackFn giveBack,
                            CVChunkTakeFn take, uint32_t limit, void* context);
 // How many chunks may be allocated now for a wish of n.

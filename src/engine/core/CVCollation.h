@@ -50,13 +50,13 @@ void cvCollationBind(CVCollationBinding* binding, const CVCollation* collation, 
 // Code-page texts (single-byte or multibyte): -1, 0, 1. A text that has ended contributes blanks, so
 // trailing blanks never decide; trail bytes of a multibyte character compare by byte value. The result
 // always agrees with memcmp of the sort keys of cvCollationKeyBytes.
-int cvCollationCompareBytes(const CVCollationBinding* binding, const uint8_t* text1, size_t length1,
+[[nodiscard]] int cvCollationCompareBytes(const CVCollationBinding* binding, const uint8_t* text1, size_t length1,
                             const uint8_t* text2, size_t length2, bool caseSensitive);
 // UTF-8 texts by the weights of their characters; a code point outside the code page weighs its value
 // + 256, after every character of the code page. Agrees with cvCollationKeyUtf8.
 int cvCollationCompareUtf8(const CVCollationBinding* binding, const uint8_t* text1, size_t length1,
                            const uint8_t* text2, size_t length2, bool caseSensitive);
-int cvCollationCompareChars(const CVCollationBinding* binding, uint32_t codePoint1, uint32_t codePoint2,
+[[nodiscard]] int cvCollationCompareChars(const CVCollationBinding* binding, uint32_t codePoint1, uint32_t codePoint2,
                             bool caseSensitive);
 // Weight of one UTF-8 character (cut sequences use the bytes present); *consumed receives its byte count
 // (0 past the end, where the weight is the blank's).
@@ -65,7 +65,7 @@ uint32_t cvCollationUtf8Weight(const CVCollationBinding* binding, const uint8_t*
 // Weight of a code point under the binding's code page (below 0x80 its own byte).
 uint32_t cvCollationCodePointWeight(const CVCollation* collation, uint32_t codePoint, bool caseSensitive);
 // Byte of the code page for a code point (found in the code-point list or below 0x80), or -1.
-int cvCollationByteOf(const CVCollation* collation, uint32_t codePoint);
+[[nodiscard]] int cvCollationByteOf(const CVCollation* collation, uint32_t codePoint);
 
 // Sort keys of exactly keyLength bytes (cut or filled with the blank's weight); return keyLength.
 size_t cvCollationKeyBytes(const CVCollationBinding* binding, const uint8_t* text, size_t length, uint8_t* out,

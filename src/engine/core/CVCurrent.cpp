@@ -1,11 +1,20 @@
 #include "engine/core/CVCurrent.h"
 
+#include <cassert>
 #include <thread>
 
 namespace {
 CVScanUnpinFn gScanUnpin = nullptr;
 CVScanRepinFn gScanRepin = nullptr;
 constexpr uint32_t kYieldWork = 200;
+
+// The one place the engine mutex object is locked and unlocked: the analysis tracks gCVEngineMutex instead.
+void lockEngineMutex(CVSharedMutex* mutex) KOLVAET_ACQUIRE(gCVEngineMutex) KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
+    mutex->mutex.lock();
+}
+void unlockEngineMutex(CVSharedMutex* mutex) KOLVAET_RELEASE(gCVEngineMutex) KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
+    mutex->mutex.unlock();
+}
 }  // namespace
 
 CVCurrent& cvCurrent() {
@@ -30,12 +39,12 @@ int cvEngineInitMutex(CVContext* ctx) {
     ++globals.registrationCount;
     CVSharedMutex* mutex = globals.engineMutex.get();
     cvSpinUnlock();
-    mutex->mutex.lock();
+    lockEngineMutex(mutex);
     return 1;
 }
 
 void cvEngineMutexUnlock() {
-    cvEngineGlobals().engineMutex->mutex.unlock();
+    unlockEngineMutex(cvEngineGlobals().engineMutex.get());
 }
 
 void cvUnregisterContext() {
@@ -44,7 +53,7 @@ void cvUnregisterContext() {
     if (current.nestingCount > 0) {
         --current.nestingCount;
     }
-    globals.engineMutex->mutex.unlock();
+    unlockEngineMutex(globals.engineMutex.get());
     cvSpinLock();
     if (globals.registrationCount > 0) {
         --globals.registrationCount;
@@ -67,7 +76,7 @@ void cvUnregisterContext() {
 void cvEngineEnter(CVContext* ctx) {
     CVEngineGlobals& globals = cvEngineGlobals();
     CVCurrent& current = cvCurrent();
-    globals.engineMutex->mutex.lock();
+    lockEngineMutex(globals.engineMutex.get());
     if (++current.nestingCount != 1) {
         return;
     }
@@ -87,13 +96,14 @@ void cvEngineEnter(CVContext* ctx) {
 
 void cvEngineLeave() {
     CVCurrent& current = cvCurrent();
+    assert(current.nestingCount > 0);  // every leave ends an enter of this thread
     if (current.nestingCount > 0 && --current.nestingCount == 0) {
         // Outside a request there is no current context: an error posted after the caller's context is gone
         // must find nothing to write into.
         current.context = nullptr;
         current.database = nullptr;
     }
-    cvEngineGlobals().engineMutex->mutex.unlock();
+    unlockEngineMutex(cvEngineGlobals().engineMutex.get());
 }
 
 void cvSetScanPinHooks(CVScanUnpinFn unpin, CVScanRepinFn repin) {
@@ -101,7 +111,7 @@ void cvSetScanPinHooks(CVScanUnpinFn unpin, CVScanRepinFn repin) {
     gScanRepin = repin;
 }
 
-void cvEngineSuspend(CVEngineSaveArea* save, bool yieldWanted, void* scanPosition) {
+void cvEngineSuspend(CVEngineSaveArea* save, bool yieldWanted, void* scanPosition) KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
     CVCurrent& current = cvCurrent();
     bool yield = false;
     if (yieldWanted && current.workCounter > kYieldWork) {
@@ -118,8 +128,8 @@ void cvEngineSuspend(CVEngineSaveArea* save, bool yieldWanted, void* scanPositio
     }
 }
 
-void cvEngineResume(const CVEngineSaveArea* save, void* scanPosition) {
-    cvEngineGlobals().engineMutex->mutex.lock();
+void cvEngineResume(const CVEngineSaveArea* save, void* scanPosition) KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
+    lockEngineMutex(cvEngineGlobals().engineMutex.get());
     cvCurrent() = save->saved;
     if (scanPosition && gScanRepin) {
         gScanRepin(scanPosition);

@@ -30,7 +30,7 @@ struct CVDbState {
     uint8_t failureRecorded = 0;  // once set, the database is failed until it is stopped
     CVError firstFailure;         // the recorded failure, reported by every later request
 
-    bool InRecoveryOrDamaged() const { return recoveryDepth != 0 || damaged != 0; }
+    [[nodiscard]] bool InRecoveryOrDamaged() const { return recoveryDepth != 0 || damaged != 0; }
 };
 
 constexpr uint8_t kCVNoTransactionSlot = 15;
@@ -67,8 +67,8 @@ using CVStatementDropFn = void (*)(CVStatement* statement);
 class CVRowFilter {
   public:
     virtual ~CVRowFilter() = default;
-    virtual bool Prepare(struct CVTableDescriptor* table) = 0;
-    virtual bool IsRowSelected(const class CVRowBuffer& row) = 0;
+    [[nodiscard]] virtual bool Prepare(struct CVTableDescriptor* table) = 0;
+    [[nodiscard]] virtual bool IsRowSelected(const class CVRowBuffer& row) = 0;
 };
 // A filter over the publications whose bits are set in publicationMask; null when none could be made.
 using CVRowFilterFactoryFn = std::unique_ptr<CVRowFilter> (*)(uint64_t publicationMask);
@@ -96,7 +96,7 @@ struct CVEngineGlobals {
     CVServerNotificationFn serverNotification = nullptr;
     CVProviderReleaseFn releaseEncryptionProviders = nullptr;
     CVStreamRegistry* streamRegistry = nullptr;
-    uint8_t registrationCount = 0;
+    uint8_t registrationCount KOLVAET_GUARDED_BY(gCVSpinLock) = 0;
     uint8_t engineCounter = 0;  // raised and lowered by the programming interface; no effect in the engine
     std::unique_ptr<CVSharedMutex> engineMutex;
 };
@@ -109,20 +109,29 @@ CVEngineGlobals& cvEngineGlobals();
 // Registers a use of the engine mutex: under the spin lock creates the shared engine mutex if needed and
 // adds one to the registration count, then locks the engine mutex. Returns 1 with the mutex held; on lack
 // of memory writes -78 into ctx's sqlcode and returns 0.
-int cvEngineInitMutex(CVContext* ctx);
+[[nodiscard]] int cvEngineInitMutex(CVContext* ctx) KOLVAET_TRY_ACQUIRE(1, gCVEngineMutex);
 // Unlocks the engine mutex taken by cvEngineInitMutex (no request entered).
-void cvEngineMutexUnlock();
+void cvEngineMutexUnlock() KOLVAET_RELEASE(gCVEngineMutex);
 // Ends the caller's engine entry (nesting count - 1) and unlocks the engine mutex once, then under the spin
 // lock drops one registration; the last one runs the
 // synchronisation shutdown hook and the provider release when installed, destroys the engine mutex and
 // clears CVEngineGlobals.
-void cvUnregisterContext();
+void cvUnregisterContext() KOLVAET_RELEASE(gCVEngineMutex);
 
 // Locks the engine mutex (recursively). The outermost entry makes ctx current, clears its error and the
 // error-posted flag and takes the connection slot from result word 5 (254: no transaction slot, no database).
 // The engine mutex must exist (a context was registered).
-void cvEngineEnter(CVContext* ctx);
-void cvEngineLeave();
+void cvEngineEnter(CVContext* ctx) KOLVAET_ACQUIRE(gCVEngineMutex);
+void cvEngineLeave() KOLVAET_RELEASE(gCVEngineMutex);
+
+// cvEngineEnter for the life of the object, cvEngineLeave on every way out of its scope.
+class KOLVAET_SCOPED_CAPABILITY CVEngineRequest {
+  public:
+    explicit CVEngineRequest(CVContext* ctx) KOLVAET_ACQUIRE(gCVEngineMutex) { cvEngineEnter(ctx); }
+    ~CVEngineRequest() KOLVAET_RELEASE() { cvEngineLeave(); }
+    CVEngineRequest(const CVEngineRequest&) = delete;
+    CVEngineRequest& operator=(const CVEngineRequest&) = delete;
+};
 
 // Save area of cvEngineSuspend / cvEngineResume: the whole CVCurrent.
 struct CVEngineSaveArea {
@@ -134,6 +143,7 @@ using CVScanRepinFn = void (*)(void* scanPosition);  // marks the position lost 
 void cvSetScanPinHooks(CVScanUnpinFn unpin, CVScanRepinFn repin);
 // Releases the engine mutex around a network wait or a progress callback, saving CVCurrent. With
 // yieldWanted and more than 200 units of work counted, the counter is reset and the processor yielded.
+// The pair leaves the engine mutex as it found it; the analysis does not follow the gap between them.
 void cvEngineSuspend(CVEngineSaveArea* save, bool yieldWanted, void* scanPosition);
 void cvEngineResume(const CVEngineSaveArea* save, void* scanPosition);
 

@@ -133,11 +133,11 @@ const char* cvErrorCodeName(int32_t code) {
     if (code > 0)
         return "WARNING";
     switch (code) {
-        case -1305:
+        case kCVErrCommunication:
             return "TESSARO_COMMUNICATIONS_ERROR";
-        case -956:
+        case kCVErrSyncInfoInvalid:
             return "SYNC_INFO_INVALID";
-        case -954:
+        case kCVErrDatabaseNotFound:
             return "CORVALDEN_DATABASE_NOT_FOUND";
         default:
             return "ERROR";

@@ -123,13 +123,12 @@ void cvApiPostErrorV(CVContext* ctx, int32_t code, const char* format, va_list a
         }
         return;
     }
-    cvEngineEnter(ctx);
+    CVEngineRequest request(ctx);
     CVCurrent& current = cvCurrent();
     CVContext* outer = current.context;
     current.context = ctx;
     cvPostError(&block);
     current.context = outer;
-    cvEngineLeave();
 }
 
 void cvApiPostError(CVContext* ctx, int32_t code, const char* format, ...) {
@@ -285,7 +284,7 @@ void cvErrorRecordDbFailure() {
 
 void cvReportStorageError(int reason) {
     cvDbMarkDamaged();
-    cvSetErrorInt(kCVErrStorage, reason + 200000);
+    cvSetErrorInt(kCVErrStorage, reason + kCVStorageReasonBase);
 }
 
 CVFatalHandler cvSetFatalHandler(CVFatalHandler handler) {
@@ -311,6 +310,6 @@ void cvFatalError() {
 
 void cvInternalError(int code) {
     cvErrorFlushPending();
-    cvSetErrorInt(kCVErrInternal, code + 100000);
+    cvSetErrorInt(kCVErrInternal, code + kCVInternalReasonBase);
     cvFatalError();
 }

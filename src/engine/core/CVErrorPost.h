@@ -38,8 +38,8 @@ void cvApiPostError(CVContext* ctx, int32_t code, const char* format, ...);
 void cvApiPostErrorV(CVContext* ctx, int32_t code, const char* format, va_list args);
 
 // sqlcode of the current context; sqlcode when an error was posted in this request, else 0.
-int32_t cvCurrentSqlCode();
-int32_t cvSavedErrorCode();
+[[nodiscard]] int32_t cvCurrentSqlCode();
+[[nodiscard]] int32_t cvSavedErrorCode();
 // Reverts an error posted in this request: the previous error goes back into the context, flag cleared.
 void cvErrorFlushPending();
 

@@ -7,11 +7,14 @@
 
 #include "engine/core/CVError.h"
 
+CVLockCapability gCVSpinLock;
+CVLockCapability gCVEngineMutex;
+
 namespace {
 std::atomic<uint32_t> gSpinWord{0};
 }
 
-void cvSpinLock() {
+void cvSpinLock() KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
     for (;;) {
         uint32_t expected = 0;
         if (gSpinWord.compare_exchange_strong(expected, 1, std::memory_order_seq_cst)) {
@@ -21,7 +24,7 @@ void cvSpinLock() {
     }
 }
 
-void cvSpinUnlock() {
+void cvSpinUnlock() KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
     uint32_t expected = 1;
     gSpinWord.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
 }

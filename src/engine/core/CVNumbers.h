@@ -29,7 +29,7 @@ struct CVFormatBuffer {
 
 // Full-barrier compare-and-swap: true when *word held *expected and now holds desired; otherwise false and
 // *expected receives the current value.
-bool cvCompareAndSwap(std::atomic<uint32_t>* word, uint32_t* expected, uint32_t desired);
+[[nodiscard]] bool cvCompareAndSwap(std::atomic<uint32_t>* word, uint32_t* expected, uint32_t desired);
 int cvCompareInt64(int64_t a, int64_t b);
 int cvCompareUint64(uint64_t a, uint64_t b);
 // b must not be 0.
@@ -46,7 +46,7 @@ constexpr int kCVTypeUnsignedBigint = 23;
 // (a signed value as its two's-complement bit pattern) or 1 with value 0 after posting -157 (text, type
 // name) for a bad text or 64-bit overflow, or -158 (text) when out of the target's range. An empty text
 // gives 0 without an error. Posting needs the engine mutex.
-int cvTextToInteger(const char* text, size_t length, uint64_t* value, int targetType);
+[[nodiscard]] int cvTextToInteger(const char* text, size_t length, uint64_t* value, int targetType);
 
 // The engine's text form of a double in at most size characters (no NUL): fixed notation without a
 // leading zero (".5", "100") or exponent notation ("2.5E-7", "1.E20"), whichever shows more digits.

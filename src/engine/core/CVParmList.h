@@ -25,12 +25,12 @@ class CVTokenizer {
     // Reads one token from *text. Returns kAtTerminator (then *text points at the terminator), kAtEnd, or
     // kUnterminated for an unterminated quote or group (*start null). A quoted token is the text between
     // its quotes and its quote character is recorded in quote().
-    int NextToken(char** text, char** start, size_t* length);
+    [[nodiscard]] int NextToken(char** text, char** start, size_t* length);
     // Reads a name with nameTokenizer (its terminators extended by the value terminators) and, when the
     // name ended at one of its own terminators, a value with valueTokenizer (*value null when there is
     // none). Returns the value's NextToken result, kNameWithoutValue when the name ended at a value
     // terminator, else the name's result.
-    static int NextTokenCopy(char** text, char** name, size_t* nameLength, char** value, size_t* valueLength,
+    [[nodiscard]] static int NextTokenCopy(char** text, char** name, size_t* nameLength, char** value, size_t* valueLength,
                              CVTokenizer& nameTokenizer, CVTokenizer& valueTokenizer);
 
     char quote() const { return quote_; }
@@ -98,21 +98,21 @@ class CVParm {
     char quote = 0;             // the quote character that enclosed the value, 0 when unquoted
 
     // The name after its platform prefix equals the given one, ignoring ASCII case.
-    bool NameEquals(const char* other) const;
+    [[nodiscard]] bool NameEquals(const char* other) const;
     // The name starts with prefix (ASCII case ignored) followed by ":" or "_"; records the prefix length.
-    bool HasPrefix(const char* prefix);
+    [[nodiscard]] bool HasPrefix(const char* prefix);
     const char* BaseName() const { return name + prefixLength; }
-    int GetString(const char** out) const;
+    [[nodiscard]] int GetString(const char** out) const;
     // C notation (decimal, "0x" hexadecimal, leading 0 octal); with allowSuffix one K, M or G multiplies by
     // 2^10, 2^20, 2^30. A result above 32 bits becomes 4294967295. kCVParmBad when nothing or more is left.
-    int GetUnsigned(uint32_t* out, bool allowSuffix) const;
+    [[nodiscard]] int GetUnsigned(uint32_t* out, bool allowSuffix) const;
     // "1" "y" "yes" "t" "true" "on" / "0" "n" "no" "f" "false" "off", ASCII case ignored.
-    int GetBool(bool* out) const;
+    [[nodiscard]] int GetBool(bool* out) const;
     // "n" or "n-m" (a missing m gives 0).
-    int GetRange(uint32_t* low, uint32_t* high) const;
+    [[nodiscard]] int GetRange(uint32_t* low, uint32_t* high) const;
     // Splits the value at its first "(" or "{": head before it, inner part up to the matching closer. The
     // parts are kept by the entry until it is destroyed. kCVParmNone without opener, kCVParmUnbalanced.
-    int GetGroup(const char** head, const char** inner);
+    [[nodiscard]] int GetGroup(const char** head, const char** inner);
 
   private:
     friend class CVParmList;
@@ -131,28 +131,28 @@ class CVParmList {
     // mode 1 parses a private copy of a NUL-terminated text; any other mode parses text in place (it must
     // stay alive as long as the list). A null text gives kCVParmOk with no entries; otherwise the results
     // of ParseCopy. A failed parse keeps the entries made before the failure.
-    int ParseText(char* text, int mode);
+    [[nodiscard]] int ParseText(char* text, int mode);
     // Copies length bytes into the list's own buffer and parses it (length 0: nothing, kCVParmOk).
     // Returns kCVParmOk, kCVParmNoMemory, kCVParmUnbalanced (4: a name without "=" or "=" without a name) or
     // kCVParmUnterminated (5: an unterminated quote or group).
-    int ParseCopy(const char* text, size_t length);
+    [[nodiscard]] int ParseCopy(const char* text, size_t length);
     // Where the last parse failed (null when it did not).
     const char* ErrorPosition() const { return errorPosition_; }
     // Classifies every entry whose name is not one of the exact names by the first prefix p (a leading "!"
     // removed) that the name starts with, followed by ":" or "_": flag 8, or 16 when p was listed with "!".
     void MarkPlatforms(const char* const* prefixes, size_t count, const char* const* exactNames, size_t exactCount);
 
-    int GetString(const char** out, const char* const* names, size_t count, unsigned lookupFlags);
-    int GetUnsigned(uint32_t* out, const char* const* names, size_t count, bool allowSuffix, unsigned lookupFlags);
-    int GetBool(bool* out, const char* const* names, size_t count, unsigned lookupFlags);
-    int GetRange(uint32_t* low, uint32_t* high, const char* const* names, size_t count, unsigned lookupFlags);
-    int GetString(const char** out, const char* name, unsigned lookupFlags) {
+    [[nodiscard]] int GetString(const char** out, const char* const* names, size_t count, unsigned lookupFlags);
+    [[nodiscard]] int GetUnsigned(uint32_t* out, const char* const* names, size_t count, bool allowSuffix, unsigned lookupFlags);
+    [[nodiscard]] int GetBool(bool* out, const char* const* names, size_t count, unsigned lookupFlags);
+    [[nodiscard]] int GetRange(uint32_t* low, uint32_t* high, const char* const* names, size_t count, unsigned lookupFlags);
+    [[nodiscard]] int GetString(const char** out, const char* name, unsigned lookupFlags) {
         return GetString(out, &name, 1, lookupFlags);
     }
-    int GetUnsigned(uint32_t* out, const char* name, bool allowSuffix, unsigned lookupFlags) {
+    [[nodiscard]] int GetUnsigned(uint32_t* out, const char* name, bool allowSuffix, unsigned lookupFlags) {
         return GetUnsigned(out, &name, 1, allowSuffix, lookupFlags);
     }
-    int GetBool(bool* out, const char* name, unsigned lookupFlags) { return GetBool(out, &name, 1, lookupFlags); }
+    [[nodiscard]] int GetBool(bool* out, const char* name, unsigned lookupFlags) { return GetBool(out, &name, 1, lookupFlags); }
 
     // The first entry whose name (after its platform prefix) equals one of the names, ignoring ASCII case.
     CVParm* FindFirst(const char* const* names, size_t count, unsigned lookupFlags);
@@ -172,12 +172,12 @@ class CVParmList {
 
     // Appends an entry; with copy the entry owns a copy of both texts, otherwise they must outlive the list.
     // Returns kCVParmOk or kCVParmNoMemory.
-    int Add(const char* name, const char* value, bool copy);
+    [[nodiscard]] int Add(const char* name, const char* value, bool copy);
     // Appends a copy of another list's entry, keeping its quote and flags.
-    int AddCopy(const CVParm* entry);
+    [[nodiscard]] int AddCopy(const CVParm* entry);
     // kCVParmNone when before is not in the list.
-    int InsertBefore(const char* name, const char* value, const CVParm* before, bool copy);
-    int InsertCopyBefore(const CVParm* entry, const CVParm* before);
+    [[nodiscard]] int InsertBefore(const char* name, const char* value, const CVParm* before, bool copy);
+    [[nodiscard]] int InsertCopyBefore(const CVParm* entry, const CVParm* before);
     void RemoveName(const char* name);
     int RemoveNames(const char* const* names, size_t count);  // kCVParmNone when there was none
     int Remove(const CVParm* entry);                          // kCVParmNone when not in the list
@@ -194,8 +194,8 @@ class CVParmList {
     CVParm* entry(size_t i) const { return i < entries_.size() ? entries_[i].get() : nullptr; }
 
   private:
-    int Parse(char* text);
-    int MakeEntry(const char* name, const char* value, bool copy, std::unique_ptr<CVParm>* out);
+    [[nodiscard]] int Parse(char* text);
+    [[nodiscard]] int MakeEntry(const char* name, const char* value, bool copy, std::unique_ptr<CVParm>* out);
     size_t IndexOf(const CVParm* entry) const;
 
     std::vector<std::unique_ptr<CVParm>> entries_;
@@ -269,9 +269,9 @@ const CVParmDefinition& cvParmDefinition(int id);
 // Readers by id: FindEffective with all names of the parameter and lookup flags 3.
 // The value as unsigned (size suffix allowed), the default when absent. Returns 1 when given (a bad value
 // posts -1053 with the entry's name and leaves the default in *out), 0 when absent.
-int cvParmGetUnsigned(CVParmList* list, int id, uint32_t* out);
+[[nodiscard]] int cvParmGetUnsigned(CVParmList* list, int id, uint32_t* out);
 // The value as boolean, the default when absent (false without one); a bad value posts -1053.
-bool cvParmGetBool(CVParmList* list, int id);
+[[nodiscard]] bool cvParmGetBool(CVParmList* list, int id);
 // The value or the default text (null without one). The text belongs to the list or the table.
 const char* cvParmGetString(CVParmList* list, int id);
 // As cvParmGetString; a value shorter than minimum or longer than a non-zero maximum posts -1053.
@@ -282,7 +282,7 @@ uint32_t cvParmGetUnsignedInRange(CVParmList* list, int id, uint32_t low, uint32
 const char* cvParmGetNumericText(CVParmList* list, int id, uint32_t low, uint32_t high);
 // choices: NUL-separated words ending in an empty word. The index of the word equal to the value (ASCII
 // case ignored); no match posts -1053 and gives 0; absent gives 0.
-int cvParmGetChoice(CVParmList* list, int id, const char* choices);
+[[nodiscard]] int cvParmGetChoice(CVParmList* list, int id, const char* choices);
 // Every character of the value (the default when absent) must be one of letters; returns bit i for the
 // letter at position i; another character posts -1053.
 uint32_t cvParmGetLetters(CVParmList* list, int id, const char* letters);
@@ -293,10 +293,10 @@ void cvParmReportBad(CVParmList* list, int id);
 void cvParmMarkPlatforms(CVParmList* list);
 
 // Whether a name holds a secret (passwords and keys): its value never goes into an error or a log.
-bool cvParmNameIsSecret(const char* name);
+[[nodiscard]] bool cvParmNameIsSecret(const char* name);
 // 1 when the text (length -1: NUL-terminated) is not empty, does not start with a blank or a quote, does
 // not end with a blank, and has no character below 32, no ";" and no brace: it can be written without quotes.
-int cvParmValueIsPlain(const char* text, int length);
+[[nodiscard]] int cvParmValueIsPlain(const char* text, int length);
 
 // Leading decimal digits (0 when none; no sign, no overflow check).
 uint32_t cvParseDecimal(const char* text);

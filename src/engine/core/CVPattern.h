@@ -20,10 +20,10 @@ constexpr size_t kCVPatternCapacity = 256;
 // Compiles the pattern into program (byte 0: the state count, then the elements). escape may be empty.
 // skipPrefix (for patindex): leading "%" are skipped, or else the literal prefix up to the first special
 // character. Returns 1 on success with *programLength set, 0 for a bad pattern or when it does not fit.
-int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* program, size_t capacity, bool skipPrefix,
+[[nodiscard]] int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* program, size_t capacity, bool skipPrefix,
                      size_t* programLength);
 // 1 when the whole text matches the program.
-int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLength);
+[[nodiscard]] int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLength);
 
 // A compiled pattern of any length: in the fixed area when it fits, else in a block sized from the pattern,
 // so a long pattern is matched rather than refused. Only the long case allocates.
@@ -36,9 +36,9 @@ public:
 
     // 1 compiled, 0 bad pattern, -1 out of memory (posted). rest (may be null) receives the pattern cursor
     // after compilation, which with skipPrefix stands past the skipped prefix.
-    int Compile(const CVTextCursor& pattern, const CVChar& escape, bool skipPrefix, CVTextCursor* rest);
+    [[nodiscard]] int Compile(const CVTextCursor& pattern, const CVChar& escape, bool skipPrefix, CVTextCursor* rest);
     // After a successful Compile: 1 when the whole text matches.
-    bool Matches(CVTextCursor text) const { return cvPatternMatch(&text, bytes_, length_) == 1; }
+    [[nodiscard]] bool Matches(CVTextCursor text) const { return cvPatternMatch(&text, bytes_, length_) == 1; }
 
 private:
     uint8_t fixed_[kCVPatternCapacity];

@@ -29,9 +29,9 @@ using CVMemoryFiguresFn = void (*)(uint64_t* physical, uint64_t* freeBytes);
 CVMemoryFiguresFn cvSetMemoryFigures(CVMemoryFiguresFn figures);
 
 // Opens read-write (or read-only), never creating. On failure returns false with errno in *error.
-bool cvFileOpen(const char* path, int* fd, bool readOnly, int* error);
+[[nodiscard]] bool cvFileOpen(const char* path, int* fd, bool readOnly, int* error);
 void cvFileClose(int fd);
 // True only when exactly length bytes were read; *readOut gets the count read.
-bool cvFileRead(int fd, void* buffer, size_t length, size_t* readOut);
+[[nodiscard]] bool cvFileRead(int fd, void* buffer, size_t length, size_t* readOut);
 // Seeks to the end and back to where it was.
-bool cvFileSize(int fd, uint64_t* size);
+[[nodiscard]] bool cvFileSize(int fd, uint64_t* size);

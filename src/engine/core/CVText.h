@@ -37,21 +37,21 @@ struct CVChar {
     size_t Encode(uint8_t* out) const;
     // The code point in a UTF-8 database, the first byte's value otherwise.
     uint32_t CodePoint() const;
-    bool HasClass(uint8_t bits) const;
-    bool IsSpace() const { return HasClass(kCVClassBlank); }
+    [[nodiscard]] bool HasClass(uint8_t bits) const;
+    [[nodiscard]] bool IsSpace() const { return HasClass(kCVClassBlank); }
     // "%", "_", "[", and the escape character when it is not empty.
-    bool IsPatternSpecial(const CVChar& escape) const;
+    [[nodiscard]] bool IsPatternSpecial(const CVChar& escape) const;
     // The character for a collation index (UTF-8 database; a byte in a code-page database).
     void SetCodePoint(uint32_t index);
     // The collation index: below 0x80 itself, a code-page character its byte, otherwise code point + 0x10000.
     uint32_t CollationIndex() const;
-    int Compare(const CVChar& other) const;
+    [[nodiscard]] int Compare(const CVChar& other) const;
     bool operator==(const CVChar& other) const { return data == other.data; }
     void ToLower();
     void ToUpper();
     // The neighbouring character in sort order: 1 when one exists, else 0 and the character unchanged.
-    int Next();
-    int Prev();
+    [[nodiscard]] int Next();
+    [[nodiscard]] int Prev();
 };
 
 // A read or write position in a byte buffer that moves by characters. Does not own the buffer.
@@ -84,7 +84,7 @@ struct CVTextCursor {
     size_t AppendBytes(CVTextCursor& source, size_t n);
     size_t AppendRest(CVTextCursor& source);
     // Copies n characters; returns 1 when the source ended first.
-    int CopyChars(CVTextCursor& source, size_t n);
+    [[nodiscard]] int CopyChars(CVTextCursor& source, size_t n);
     // Skips whitespace; 1 on the first other character, 0 at the end.
     int SkipSpaces();
     void SkipBytes(size_t n);
@@ -96,11 +96,11 @@ struct CVTextCursor {
     CVChar CharAt(size_t n) const;
     size_t Length() const { return length; }
     size_t Offset() const { return offset; }
-    bool AtEnd() const { return offset >= length; }
+    [[nodiscard]] bool AtEnd() const { return offset >= length; }
     // Skips leading tab, line feed and blank; in base 10 one sign; digits 0-9, and in base 16 also the
     // letters (a letter in another base, a digit beyond the base, overflow or any other character fails).
     // Returns 1 only when the end is reached; the possibly partial signed value is stored in every case.
-    int ParseInteger(int64_t* out, unsigned base);
+    [[nodiscard]] int ParseInteger(int64_t* out, unsigned base);
     // Moves to the first pattern-special character; returns its byte offset (the length when none).
     size_t FindPatternSpecial(const CVChar& escape);
 
@@ -135,7 +135,7 @@ class CVInputFile {
     CVInputFile& operator=(const CVInputFile&) = delete;
     // Opens the file and takes its size. On failure posts -602 with the path and the system error number in
     // hexadecimal, and returns false.
-    bool Open(const char* path);
+    [[nodiscard]] bool Open(const char* path);
     // Reads up to n bytes; *more tells whether bytes remain after them.
     size_t Read(void* buffer, size_t n, bool* more);
     void Close();

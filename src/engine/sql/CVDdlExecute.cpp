@@ -234,7 +234,7 @@ bool cvAlterDatabaseSchemaFromFile(CVStatement* st, CVDdlWork* work) {
         stopped = !gScriptRunner(connection, text) || failed();
     }
     if (!stopped && !failed())
-        cvDbApplyLoadedSchema(db);
+        (void)cvDbApplyLoadedSchema(db);  // a failure is posted
     else
         cvDbDiscardLoadedSchema(db);
     file.Close();
@@ -295,7 +295,7 @@ bool cvExecuteDdl(CVStatement* st) {
                 cvErrorSave();
                 const CVTableDescriptor* t = cvLookupTable(db, work.table);
                 if (t != nullptr)
-                    cvDbDropColumn(db, work.table, static_cast<uint16_t>(t->ColumnCount() - 1));
+                    (void)cvDbDropColumn(db, work.table, static_cast<uint16_t>(t->ColumnCount() - 1));  // undo: the first error stays
                 cvErrorRestore();
                 return false;
             }

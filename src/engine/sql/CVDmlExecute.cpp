@@ -243,7 +243,7 @@ bool cvExecuteDelete(CVCursor* cursor) {
     if (root->input == scan && cvRowSourceKind(scan->kind) == kCVRsScan) {
         // No condition: every row at once (deletions are recorded for upload); no warning, even when empty.
         const uint16_t handle = scan->table != nullptr ? scan->table->handle : scan->tableNumber;
-        cvDeleteTableRows(handle);
+        (void)cvDeleteTableRows(handle);  // a failure is posted: errorPending() below
         return !errorPending();
     }
     uint32_t rows = 0;

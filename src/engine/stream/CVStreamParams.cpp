@@ -28,14 +28,14 @@ CVStreamParams::CVStreamParams(CVParmList& list) : list_(&list) {}
 
 CVStreamParams::CVStreamParams(const CVStreamParams& other) : CVStreamParams() {
     for (size_t i = 0; i < other.list_->count(); ++i)
-        list_->AddCopy(other.list_->entry(i));
+        (void)list_->AddCopy(other.list_->entry(i));  // lack of memory drops the entry unreported
     credentials = other.credentials;
 }
 
 CVStreamParams::~CVStreamParams() = default;
 
 void CVStreamParams::Add(std::string name, std::string value) {
-    list_->Add(name.c_str(), value.c_str(), true);
+    (void)list_->Add(name.c_str(), value.c_str(), true);  // lack of memory drops the entry unreported
 }
 
 void CVStreamParams::AddDefault(const std::string& name, std::string value) {

@@ -230,8 +230,9 @@ bool cvSyncServerNotification(const char* parameterText, const char* name, const
     std::unique_ptr<CVParmList> list = cvParseParmString(parms.c_str(), static_cast<int>(parms.size()));
     if (!list)
         return false;
-    list->Add("_http_enable_resumption", "false", true);
-    list->Add("_client_id_", id.c_str(), true);
+    // Lack of memory drops an entry unreported.
+    (void)list->Add("_http_enable_resumption", "false", true);
+    (void)list->Add("_client_id_", id.c_str(), true);
     CVStreamAllocator allocator;
     cvDefaultAllocatorInit(&allocator);
     CVStreamError error;

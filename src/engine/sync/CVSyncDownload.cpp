@@ -239,7 +239,7 @@ bool CVSyncSession::Truncate(size_t position) {
 
 bool CVSyncSession::AfterRow() {
     ++rowsReceived_;
-    if (extra_.checkpointStore && cvStoreProperty(db_->store.get(), 18))
+    if (extra_.checkpointStore && cvStoreProperty(db_->store.get(), CVStoreProperty::kCheckpointWorthwhile))
         cvCheckpoint(db_);
     if (records_.BytesRead() - bytesAtKeepAlive_ >= 1024) {
         bytesAtKeepAlive_ = records_.BytesRead();

@@ -342,7 +342,7 @@ bool CVSyncSession::OpenStack() {
         cvSetErrorText(kCVErrSyncInfoBad, "stream_parms");
         return false;
     }
-    streamList_->Add("_client_id_", remoteId_.c_str(), true);
+    (void)streamList_->Add("_client_id_", remoteId_.c_str(), true);  // lack of memory drops it unreported
     cvSyncLoadCredentials(&credentials_);
     CVStreamParams params(*streamList_);
     params.credentials = &credentials_;

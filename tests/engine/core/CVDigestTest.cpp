@@ -213,7 +213,7 @@ TEST_F(CVTextToIntegerTest, TextRuleAndRanges) {
     ctx_.ClearError();
     cvCurrent().errorPosted = 0;
     uint64_t value = 0;
-    cvTextToInteger("x", 1, &value, kCVTypeUnsignedInt);
+    EXPECT_NE(0, cvTextToInteger("x", 1, &value, kCVTypeUnsignedInt));
     EXPECT_EQ(errorText(), "-157 (ERROR) %1:x %2:unsigned int");
 }
 

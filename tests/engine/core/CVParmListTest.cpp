@@ -74,7 +74,7 @@ TEST(CVParmListTest, SyntaxErrorsGiveCodeAndPosition) {
         EXPECT_EQ(list->count(), c.entriesKept) << c.text;
     }
     auto list = cvParmListNew();
-    list->ParseCopy("a=1;b=(x;y", 10);
+    (void)list->ParseCopy("a=1;b=(x;y", 10);  // the error position is what is checked
     EXPECT_STREQ(list->ErrorPosition(), "b=(x;y");
 }
 
@@ -211,7 +211,7 @@ using CVParmReportTest = EngineRequestTest;
 TEST_F(CVParmReportTest, DuplicateGivesWarningUnusedGivesError) {
     auto list = parse("cache_size=1M;cache_size=2M");
     uint32_t value = 0;
-    cvParmGetUnsigned(list.get(), kCVParmCacheSize, &value);
+    EXPECT_EQ(1, cvParmGetUnsigned(list.get(), kCVParmCacheSize, &value));
     list->ReportUnused();
     EXPECT_EQ(ctx_.sqlcode, 139);
     EXPECT_EQ(errorText(), "139 (WARNING) %1:cache_size");

@@ -126,7 +126,7 @@ std::unique_ptr<CVValue> argument(const std::string& spec, bool* isNull) {
         case 'n': {
             v = std::make_unique<CVValue>(kCVNumeric, cvNumericSize(30, 10));
             CVNumeric n;
-            cvTextToNumeric(30, 10, &n, text.c_str(), text.size());
+            EXPECT_EQ(0, cvTextToNumeric(30, 10, &n, text.c_str(), text.size())) << text;
             cvNumericStore(n, v->data, v->StorageSize());
             break;
         }

@@ -123,7 +123,7 @@ TEST_F(ForeignKeysTest, CascadeWarnsAndStopsAtRowsWithPendingChanges) {
         on(ctx_, [&] {
             CVRowBuffer row(kitTable("P"));
             kitSetRow(row, {int64_t{1}});
-            cvFindReferencingRows(kitTable("P"), row, kCVRefCascade | flags, nullptr, nullptr);
+            (void)cvFindReferencingRows(kitTable("P"), row, kCVRefCascade | flags, nullptr, nullptr);  // the error text is checked
         });
         return errorText(ctx_);
     };

@@ -307,7 +307,7 @@ TEST_F(SchemaLayoutTest, LongValuesStayWithTheirRowsThroughARebuild) {
         cvEndStatement();
         uint8_t copy[8];
         std::memcpy(copy, ref, 8);
-        cvLongValueRelease(db()->store.get(), t->handle, copy);  // the stored row holds its own reference
+        EXPECT_TRUE(cvLongValueRelease(db()->store.get(), t->handle, copy));  // the stored row holds its own reference
         cvCommit();
     };
     const auto readDoc = [] {

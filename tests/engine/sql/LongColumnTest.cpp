@@ -22,7 +22,7 @@ class LongColumnTest : public SqlRunTest {
     // Records in use in the database file, and long values still waiting for a row.
     uint64_t Records() {
         uint64_t n = 0;
-        kit_->run([&] { n = cvStoreProperty(cvCurrentDatabase()->store.get(), 6); });
+        kit_->run([&] { n = cvStoreProperty(cvCurrentDatabase()->store.get(), CVStoreProperty::kRecordCount); });
         return n;
     }
     size_t Temporary() {

@@ -37,7 +37,9 @@ inline std::vector<uint8_t> packDeploy(const std::vector<uint8_t>& image, const 
             out[32 + i] = static_cast<uint8_t>(0xA0 + i);
         }
         uint8_t key[32];
-        cvDeriveKey(options.password, std::strlen(options.password), &out[32], 16, kCVDeployIterations, key);
+        if (!cvDeriveKey(options.password, std::strlen(options.password), &out[32], 16, kCVDeployIterations, key)) {
+            return {};  // no key: an empty file, which every unpack refuses
+        }
         const uint8_t zero[16] = {};
         auto check =
             crypto::aesEncrypt(crypto::AesMode::Cbc, key, zero,

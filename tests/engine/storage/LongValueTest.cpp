@@ -33,6 +33,14 @@ class LongValueTest : public StorageTest {
         return sizes;
     }
 
+    // A new value of the data under the reference, finished.
+    void writeValue(uint8_t* reference, const std::vector<uint8_t>& data) {
+        CVLongValueStream stream(store_.get(), reference, 5);
+        stream.Create(-1);
+        EXPECT_EQ(data.size(), stream.Write(data.data(), data.size()));
+        EXPECT_TRUE(stream.Finish());
+    }
+
     std::vector<uint8_t> readAll(uint8_t* reference) {
         CVLongValueStream stream(store_.get(), reference, 5);
         EXPECT_TRUE(stream.OpenForRead(nullptr));
@@ -77,7 +85,7 @@ TEST_F(LongValueTest, UntrimmedChainStopsAtItsRecordedEnd) {
             stream.Close();  // no Finish: the last record keeps its untrimmed end
         }
         EXPECT_EQ(data, readAll(reference)) << n;
-        cvLongValueRelease(store_.get(), 5, reference);
+        EXPECT_TRUE(cvLongValueRelease(store_.get(), 5, reference));
     }
 }
 
@@ -96,34 +104,29 @@ TEST_F(LongValueTest, EmptyValue) {
 }
 
 TEST_F(LongValueTest, SharedValueIsFreedWithItsLastReference) {
-    const uint64_t before = cvStoreProperty(store_.get(), 6);
+    const uint64_t before = cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount);
     uint8_t reference[8];
     const std::vector<uint8_t> data = pattern(1000);
     {
         CVLongValueStream stream(store_.get(), reference, 5);
         stream.Create(-1);
         stream.Write(data.data(), data.size());
-        stream.Finish();
+        EXPECT_TRUE(stream.Finish());
         ASSERT_TRUE(stream.AddRef());
     }
-    EXPECT_GT(cvStoreProperty(store_.get(), 6), before);
+    EXPECT_GT(cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount), before);
     uint8_t second[8];
     std::memcpy(second, reference, 8);
     ASSERT_TRUE(cvLongValueRelease(store_.get(), 5, reference));
     EXPECT_EQ(data, readAll(second));
     ASSERT_TRUE(cvLongValueRelease(store_.get(), 5, second));
-    EXPECT_EQ(before, cvStoreProperty(store_.get(), 6));
+    EXPECT_EQ(before, cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount));
 }
 
 TEST_F(LongValueTest, CopyAndAppend) {
     uint8_t reference[8];
     const std::vector<uint8_t> data = pattern(700);
-    {
-        CVLongValueStream stream(store_.get(), reference, 5);
-        stream.Create(-1);
-        stream.Write(data.data(), data.size());
-        stream.Finish();
-    }
+    writeValue(reference, data);
     uint8_t copy[8];
     std::memcpy(copy, reference, 8);
     ASSERT_TRUE(cvLongValueCopy(store_.get(), 5, copy));
@@ -134,7 +137,7 @@ TEST_F(LongValueTest, CopyAndAppend) {
         ASSERT_TRUE(stream.OpenForAppend());
         EXPECT_EQ(700u, stream.position());
         stream.Write("tail", 4);
-        stream.Finish();
+        EXPECT_TRUE(stream.Finish());
     }
     std::vector<uint8_t> expected = data;
     expected.insert(expected.end(), {'t', 'a', 'i', 'l'});
@@ -147,7 +150,7 @@ TEST_F(LongValueTest, TooManyReferences) {
     CVLongValueStream stream(store_.get(), reference, 5);
     stream.Create(-1);
     stream.Write("x", 1);
-    stream.Finish();
+    EXPECT_TRUE(stream.Finish());
     ASSERT_TRUE(stream.AdjustRefCount(253));
     EXPECT_FALSE(stream.AddRef());
     EXPECT_EQ(-1107, sqlcode());
@@ -157,12 +160,7 @@ TEST_F(LongValueTest, TooManyReferences) {
 TEST_F(LongValueTest, ACircularChainIsAnErrorNotAHang) {
     uint8_t reference[8];
     const std::vector<uint8_t> data = pattern(600);
-    {
-        CVLongValueStream stream(store_.get(), reference, 5);
-        stream.Create(-1);
-        stream.Write(data.data(), data.size());
-        stream.Finish();
-    }
+    writeValue(reference, data);
     // Point the last record back at the first.
     uint32_t id = cvLongValueFirst(reference);
     for (;;) {
@@ -180,6 +178,29 @@ TEST_F(LongValueTest, ACircularChainIsAnErrorNotAHang) {
     CVLongValueStream stream(store_.get(), reference, 5);
     EXPECT_FALSE(stream.OpenForAppend());
     EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+}
+
+TEST_F(LongValueTest, ARecordTooShortForItsLinkIsAnErrorWhenCopiedAndNoPinStays) {
+    uint8_t reference[8];
+    const std::vector<uint8_t> data = pattern(600);
+    writeValue(reference, data);
+    const uint64_t pins = cvStoreProperty(store_.get(), CVStoreProperty::kOutstandingPins);
+    // Cut the second record of the chain to two bytes, as a damaged file can hold it.
+    {
+        CVRecordPin first(store_.get());
+        ASSERT_TRUE(first.Read(cvLongValueFirst(reference)));
+        const uint32_t second = cvGet32(first.data());
+        first.Release();
+        CVRecordPin record(store_.get());
+        ASSERT_TRUE(record.Write(second));
+        ASSERT_TRUE(cvStoreRecordShrink(store_.get(), record.handle(), 2));
+    }
+    uint8_t copy[8];
+    std::memcpy(copy, reference, 8);
+    EXPECT_FALSE(cvLongValueCopy(store_.get(), 5, copy));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    EXPECT_EQ(pins, cvStoreProperty(store_.get(), CVStoreProperty::kOutstandingPins));
     resetRequest();
 }
 

@@ -53,7 +53,7 @@ TEST_F(PageCacheTest, RecordsSurviveReopenAndFreeingTheLastOneFreesThePage) {
         cvPageRelease(store.get(), &record);
         ids.push_back(id);
     }
-    EXPECT_EQ(50u, cvStoreProperty(store.get(), 6));
+    EXPECT_EQ(50u, cvStoreProperty(store.get(), CVStoreProperty::kRecordCount));
     ASSERT_TRUE(cvStoreCommit(store.get()));
     cvStoreClose(std::move(store), false);
 
@@ -77,11 +77,50 @@ TEST_F(PageCacheTest, RecordsSurviveReopenAndFreeingTheLastOneFreesThePage) {
     EXPECT_EQ(55, survivor.length);
     EXPECT_EQ(std::vector<uint8_t>(55, 25), std::vector<uint8_t>(survivor.data, survivor.data + 55));
     cvPageRelease(store.get(), &survivor);
-    const uint64_t pagesBefore = cvStoreProperty(store.get(), 8);
+    const uint64_t pagesBefore = cvStoreProperty(store.get(), CVStoreProperty::kPagesInUse);
     cvPageFree(store.get(), ids[25]);
     cvStoreReleaseRecordSlots(store.get());
-    EXPECT_EQ(pagesBefore - 1, cvStoreProperty(store.get(), 8));
-    EXPECT_EQ(0u, cvStoreProperty(store.get(), 6));
+    EXPECT_EQ(pagesBefore - 1, cvStoreProperty(store.get(), CVStoreProperty::kPagesInUse));
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kRecordCount));
+    cvStoreClose(std::move(store), false);
+}
+
+TEST_F(PageCacheTest, PinGuardsHoldOnePinAndGiveItBackOnEveryWayOut) {
+    auto store = create(params("guards.db", true));
+    CVPageHandle fresh;
+    const uint32_t page = cvPageNew(store.get(), cvKindId(CVKind::kStructure, 1), 0, &fresh);
+    ASSERT_NE(kCVNoPage, page);
+    cvPagePut(store.get(), &fresh);
+    CVRecordHandle made;
+    const uint32_t record = cvPageAllocate(store.get(), cvKindId(CVKind::kRows, 1), 40, &made);
+    ASSERT_NE(0u, record);
+    cvPageRelease(store.get(), &made);
+    const uint64_t pins = cvStoreProperty(store.get(), CVStoreProperty::kOutstandingPins);
+    auto pinsNow = [&] { return cvStoreProperty(store.get(), CVStoreProperty::kOutstandingPins); };
+    {
+        CVPagePin pin(store.get());
+        ASSERT_TRUE(pin.Get(page));
+        ASSERT_TRUE(pin.GetForWrite(page));  // the first pin is given back before the second is taken
+        EXPECT_EQ(pins + 1, pinsNow());
+        pin.Release();
+        pin.Release();
+        EXPECT_EQ(pins, pinsNow());
+        ASSERT_TRUE(pin.Get(page));
+    }
+    EXPECT_EQ(pins, pinsNow());
+    {
+        CVRecordPin first(store.get());
+        CVRecordPin second(store.get());
+        ASSERT_TRUE(first.Read(record));
+        ASSERT_TRUE(second.Write(record));
+        EXPECT_EQ(40u, second.length());
+    }
+    // Both record pins are gone: the record can move again, which needs its slot's only pin.
+    CVRecordPin again(store.get());
+    ASSERT_TRUE(again.Write(record));
+    EXPECT_TRUE(cvStoreRecordShrink(store.get(), again.handle(), 20));
+    again.Release();
+    EXPECT_EQ(pins, pinsNow());
     cvStoreClose(std::move(store), false);
 }
 
@@ -124,7 +163,7 @@ TEST_F(PageCacheTest, ChecksumFailureIsRepairedFromTheMirror) {
     EXPECT_EQ(kCVWarnPageFromMirror, sqlcode());
     EXPECT_EQ(0x42, record.data[63]);
     cvPageRelease(store.get(), &record);
-    EXPECT_GE(cvStoreProperty(store.get(), 14), 1u);  // the good copy waits to be written back
+    EXPECT_GE(cvStoreProperty(store.get(), CVStoreProperty::kDirtyFrames), 1u);  // the good copy waits to be written back
     ASSERT_TRUE(cvStoreCommit(store.get()));
     cvStoreClose(std::move(store), false);
 
@@ -184,7 +223,7 @@ TEST_F(PageCacheTest, DamagedRecordDirectoryIsAnError) {
 TEST_F(PageCacheTest, DamagedMapPageIsAnErrorAtOpen) {
     auto store = create(params("map.db", true));
     CVRecordHandle record;
-    cvPageAllocate(store.get(), 0x10001, 64, &record);
+    ASSERT_NE(0u, cvPageAllocate(store.get(), 0x10001, 64, &record));
     cvPageRelease(store.get(), &record);
     ASSERT_TRUE(cvStoreCommit(store.get()));
     cvStoreClose(std::move(store), false);
@@ -200,7 +239,7 @@ TEST_F(PageCacheTest, NoFreeFrameIsAnError) {
     p.cacheMaxSize = 256 * 1024;  // 4 chunks of 4 frames
     p.cacheMinSize = 256 * 1024;
     auto store = create(p);
-    const uint64_t frames = cvStoreProperty(store.get(), 5);
+    const uint64_t frames = cvStoreProperty(store.get(), CVStoreProperty::kCacheMaxFrames);
     std::vector<CVPageHandle> handles(frames + 1);
     uint64_t pinned = 0;
     for (; pinned <= frames; ++pinned) {
@@ -324,7 +363,7 @@ TEST_F(StoreLifecycleTest, TemporaryFileHoldsItsOwnRecordsAndGoesAway) {
     ASSERT_TRUE(cvPagePinRead(store.get(), id, &record));
     EXPECT_EQ(9, record.data[49]);
     cvPageRelease(store.get(), &record);
-    EXPECT_EQ(0u, cvStoreProperty(store.get(), 6));  // counted in the temporary file's header
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kRecordCount));  // counted in the temporary file's header
     cvStoreClose(std::move(store), false);
     EXPECT_FALSE(std::filesystem::exists(path("t.~db")));
     EXPECT_TRUE(std::filesystem::exists(path("t.cdb")));
@@ -356,7 +395,7 @@ TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
     p.cacheSize = 1024 * 1024;
     p.cacheMaxSize = 2 * 1024 * 1024;
     auto store = create(p);
-    const uint64_t frames = cvStoreProperty(store.get(), 3);
+    const uint64_t frames = cvStoreProperty(store.get(), CVStoreProperty::kCacheFrames);
     ASSERT_GE(frames, 32u);
     std::vector<uint32_t> pages;
     for (uint32_t i = 0; i < frames; ++i) {
@@ -366,10 +405,10 @@ TEST_F(StoreLifecycleTest, ShrinkingTheBudgetWritesBackDirtyFrames) {
         cvPagePut(store.get(), &h);
     }
     cvCacheBudgetSetTarget(&store->budget, store->budget.minimum);
-    const uint64_t shrunk = cvStoreProperty(store.get(), 3);
+    const uint64_t shrunk = cvStoreProperty(store.get(), CVStoreProperty::kCacheFrames);
     EXPECT_LT(shrunk, frames);
     cvCacheBudgetSetTarget(&store->budget, store->budget.maximum);
-    EXPECT_GT(cvStoreProperty(store.get(), 3), shrunk);
+    EXPECT_GT(cvStoreProperty(store.get(), CVStoreProperty::kCacheFrames), shrunk);
     ASSERT_TRUE(cvStoreCommit(store.get()));
     cvStoreClose(std::move(store), false);
     store = open(params("b.db", false));

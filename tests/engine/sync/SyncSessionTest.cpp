@@ -551,7 +551,7 @@ TEST_P(SyncSession, LongValuesTravelBothWays) {
         CVLongValueStream value(cvCurrentDatabase()->store.get(), row.ColumnData(1), t->handle);
         value.Create(-1);
         value.Write(big.data(), big.size());
-        value.Finish();
+        EXPECT_TRUE(value.Finish());
         CVTableScan scan;
         scan.Open(t, 0, 1, &row, kCVScanIndex);
         scan.InsertRow();

@@ -488,9 +488,9 @@ TEST_F(BTreeTest, TruncateAndDrop) {
         put<int32_t>(row, 0, i);
         ASSERT_NE(0u, insertRow(t, row));
     }
-    const uint64_t pages = cvStoreProperty(store_.get(), 8);
+    const uint64_t pages = cvStoreProperty(store_.get(), CVStoreProperty::kPagesInUse);
     ASSERT_TRUE(cvIndexTruncate(t, 0)) << errorText();
-    EXPECT_LT(cvStoreProperty(store_.get(), 8), pages);
+    EXPECT_LT(cvStoreProperty(store_.get(), CVStoreProperty::kPagesInUse), pages);
     EXPECT_TRUE(scanAll(t, 0).empty());
     EXPECT_EQ(1, rootDepth(t, 0));
     ASSERT_TRUE(cvIndexDrop(t, 0));

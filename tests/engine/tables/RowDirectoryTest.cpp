@@ -178,7 +178,7 @@ TEST_F(RowDirectoryTest, RowWalkersVisitAndMayRemoveRows) {
 TEST_F(RowDirectoryTest, DroppingAllRowsFreesTheirLongValues) {
     openStore(1024);
     auto* t = makeTable("t", {{"id", kCVInteger}, {"doc", kCVLongVarchar, 0, true}});
-    const uint64_t before = cvStoreProperty(store_.get(), 6);
+    const uint64_t before = cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount);
     CVRowBuffer row(t);
     for (int i = 0; i < 5; ++i) {
         put<int32_t>(row, 0, i);
@@ -194,9 +194,9 @@ TEST_F(RowDirectoryTest, DroppingAllRowsFreesTheirLongValues) {
             ASSERT_TRUE(cvLongValueRelease(store_.get(), t->handle, ref));  // its row keeps no reference
         }
     }
-    EXPECT_GT(cvStoreProperty(store_.get(), 6), before + 5);
+    EXPECT_GT(cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount), before + 5);
     ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
-    EXPECT_EQ(before, cvStoreProperty(store_.get(), 6));
+    EXPECT_EQ(before, cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount));
 }
 
 TEST_F(RowDirectoryTest, DamagedLeafIsAnError) {
@@ -289,9 +289,9 @@ TEST_F(RowDirectoryTest, RowCacheEvictsWhenFull) {
     EXPECT_EQ(17, get<int32_t>(out, 0));
 
     // Dropping everything frees the records and pages and forgets the cached rows.
-    const uint64_t records = cvStoreProperty(store_.get(), 6);
+    const uint64_t records = cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount);
     ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
-    EXPECT_EQ(records - 600, cvStoreProperty(store_.get(), 6));
+    EXPECT_EQ(records - 600, cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount));
     EXPECT_EQ(0, t->DirHeader()[kCVDirDepth]);
     EXPECT_EQ(0u, cache.Entries());
     EXPECT_FALSE(cvRowFetch(&out, ids[0], kCVAllColumns));

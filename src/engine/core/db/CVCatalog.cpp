@@ -170,7 +170,7 @@ bool writeRow(CVDatabase* db, const char* type, const std::string& name, const s
             if (failed) {
                 cvErrorSave();
             }
-            cvLongValueRelease(db->store.get(), kCVCatalogHandle, ref);
+            (void)cvLongValueRelease(db->store.get(), kCVCatalogHandle, ref);  // a failure is posted
             if (failed) {
                 cvErrorRestore();
             }

@@ -23,7 +23,7 @@ void releaseValue(CVDatabase* db, const TempValue& v) {
     uint8_t ref[8];
     cvPut32(ref, v.first);
     cvPut32(ref + 4, 0);
-    cvLongValueRelease(db->store.get(), v.handle, ref);
+    (void)cvLongValueRelease(db->store.get(), v.handle, ref);  // a failure is posted
 }
 
 }  // namespace

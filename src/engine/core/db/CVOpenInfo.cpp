@@ -55,7 +55,7 @@ void cvOpenInfoReadConnection(CVOpenInfo* info) {
         }
     }
     uint32_t reserve = 0;
-    cvParmGetUnsigned(list, kCVParmReserveSize, &reserve);
+    (void)cvParmGetUnsigned(list, kCVParmReserveSize, &reserve);  // absent or bad (posted): the default 0
     info->reserveSize = reserve;
     info->disableRowCache = cvParmGetBool(list, kCVParmDisableRowCache);
     info->dbKey = cvParmGetStringChecked(list, kCVParmDbKey, 1, 0);

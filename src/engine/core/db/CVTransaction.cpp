@@ -57,11 +57,11 @@ void adjustLongValues(CVTableDescriptor* t, const CVRowBuffer& row, int delta) {
                 continue;
             }
             CVLongValueStream s(t->rows->store, ref, t->handle);
-            s.AddRef();
+            (void)s.AddRef();  // a failure (-1107, a damaged chain) is posted and fails the statement
         } else {
             uint8_t copy[8];
             std::memcpy(copy, ref, 8);
-            cvLongValueRelease(t->rows->store, t->handle, copy);
+            (void)cvLongValueRelease(t->rows->store, t->handle, copy);  // a failure is posted
         }
     }
 }
@@ -628,7 +628,7 @@ bool cvDbCommitInternalRows(CVDatabase* db) {
                 cvRowDirSet(t, r.rowId, kCVOwnerCommitted, (r.flags & kCVRowDeleteMask) ? kCVRowDeletedNoUpload : 0);
             }
         }
-        if (cvStoreProperty(db->store.get(), 18)) {
+        if (cvStoreProperty(db->store.get(), CVStoreProperty::kCheckpointWorthwhile)) {
             cvCheckpoint(db);
         }
     }
@@ -685,7 +685,7 @@ bool cvDbRecoverRows(CVDatabase* db) {
                 cvRowDirSet(t, r.rowId, kCVOwnerCommitted, static_cast<uint16_t>(nf & ~kCVRowDeleteMask));
             }
         }
-        if (!errorSet() && cvStoreProperty(db->store.get(), 18)) {
+        if (!errorSet() && cvStoreProperty(db->store.get(), CVStoreProperty::kCheckpointWorthwhile)) {
             cvCheckpoint(db);
         }
     }

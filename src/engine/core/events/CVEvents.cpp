@@ -445,7 +445,7 @@ bool stillListed(CVDatabase* db, const Queue* q) {
 void waitReleased(const QueueRef& q, uint32_t timeoutMs) {
     CVEngineSaveArea save;
     cvEngineSuspend(&save, false, nullptr);
-    cvEventWait(q->wake, timeoutMs);
+    (void)cvEventWait(q->wake, timeoutMs);  // woken or timed out: the queue's notes decide what the read gets
     cvEngineResume(&save, nullptr);
 }
 
@@ -471,7 +471,7 @@ bool doRead(CVDatabase* db, const char* queue, size_t queueLength, uint32_t time
         }
         waited = true;
     } else {
-        cvEventWaitFor(q->wake.get(), 0);  // discard a pending signal
+        (void)cvEventWaitFor(q->wake.get(), 0);  // discard a pending signal
         q->flags &= ~kWoken;
         if (q->notes.empty()) {
             if (timeoutMs != 0) {
@@ -576,16 +576,13 @@ size_t len(const char* s) {
 // Runs f on ctx's connection; def when the connection check fails.
 template <typename R, typename F>
 R onConnection(CVContext* ctx, R def, F f) {
-    R result = def;
-    cvEngineEnter(ctx);
+    CVEngineRequest request(ctx);
     if (cvCheckConnection()) {
-        CVDatabase* db = cvCurrentDatabase();
-        if (db) {
-            result = f(db);
+        if (CVDatabase* db = cvCurrentDatabase()) {
+            return f(db);
         }
     }
-    cvEngineLeave();
-    return result;
+    return def;
 }
 
 }  // namespace

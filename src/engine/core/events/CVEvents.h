@@ -23,17 +23,6 @@
 
 struct CVDatabase;
 
-constexpr int32_t kCVErrEventQueueNotFound = -1263;
-constexpr int32_t kCVErrEventBadName = -1264;
-constexpr int32_t kCVErrEventNameExists = -1265;
-constexpr int32_t kCVErrEventTimeout = -1266;
-constexpr int32_t kCVErrEventNoParameter = -1267;
-constexpr int32_t kCVErrEventUndeclared = -771;
-constexpr int32_t kCVErrEventQueueFull = -146;
-constexpr int32_t kCVWarnNameTruncated = 101;
-constexpr int32_t kCVWarnEventQueueFull = 146;
-constexpr int32_t kCVWarnEventNotesDiscarded = 147;
-constexpr int32_t kCVWarnEventNoQueue = 148;
 
 constexpr size_t kCVEventNameMax = 32;
 constexpr uint32_t kCVEventQueueCapacity = 100;
@@ -42,12 +31,12 @@ constexpr uint32_t kCVEventReadDefaultMs = 5000;
 
 // --- Entries of the programming interface: enter the engine with ctx, check the connection (-108), run,
 // leave. Names are NUL-terminated; an empty parameter text counts as none. ---
-bool cvCreateEventQueue(CVContext* ctx, const char* queueName);
-bool cvDropEventQueue(CVContext* ctx, const char* queueName);
-bool cvAddEventName(CVContext* ctx, const char* eventName);
+[[nodiscard]] bool cvCreateEventQueue(CVContext* ctx, const char* queueName);
+[[nodiscard]] bool cvDropEventQueue(CVContext* ctx, const char* queueName);
+[[nodiscard]] bool cvAddEventName(CVContext* ctx, const char* eventName);
 // Registers (register true) or unregisters the caller's queue (null or empty: its default queue "@id=<slot>",
 // which registering creates) for an event; objectName is the table of "TableModified" ("*" or null: all).
-bool cvSubscribeQueueToEvent(CVContext* ctx, const char* eventName, const char* objectName, const char* queueName,
+[[nodiscard]] bool cvSubscribeQueueToEvent(CVContext* ctx, const char* eventName, const char* objectName, const char* queueName,
                              bool registerQueue);
 // Sends a note to every queue of that name ("*": all queues); returns the number of queues reached.
 uint32_t cvPostToEventQueue(CVContext* ctx, const char* queueName, const char* eventName, const char* parameters);
@@ -56,9 +45,9 @@ uint32_t cvRaiseEvent(CVContext* ctx, const char* eventName, const char* paramet
 // Reads the next note of the caller's queue, waiting up to timeoutMs (0 polls, 0xFFFFFFFF waits without
 // limit) with the engine mutex released. True with the note's event name in buffer (cut to size - 1 and
 // terminated; a null buffer or size 0 copies nothing); false with -1266 on time-out or cancel.
-bool cvWaitForEvent(CVContext* ctx, const char* queueName, char* buffer, size_t size, uint32_t timeoutMs);
+[[nodiscard]] bool cvWaitForEvent(CVContext* ctx, const char* queueName, char* buffer, size_t size, uint32_t timeoutMs);
 // The named parameter ("*": the whole text) of the note in hand; false with -1267.
-bool cvGetEventParameter(CVContext* ctx, const char* queueName, const char* parameterName, char* buffer, size_t size);
+[[nodiscard]] bool cvGetEventParameter(CVContext* ctx, const char* queueName, const char* parameterName, char* buffer, size_t size);
 // Wakes the waiting readers of the queues of that name ("*": all); returns the number of queues matched.
 uint32_t cvWakeEventQueue(CVContext* ctx, const char* queueName);
 
@@ -81,4 +70,4 @@ void cvEventTableDropped(CVDatabase* db, uint16_t tableHandle);
 // Destroys every queue, declared name and registration of the database (its release).
 void cvDropAllEventState(CVDatabase* db);
 // Number of notes held by the caller-owned queue (tests and diagnostics); -1 when there is none.
-int cvEventQueueNoteCount(CVDatabase* db, uint8_t owner, const char* queueName);
+[[nodiscard]] int cvEventQueueNoteCount(CVDatabase* db, uint8_t owner, const char* queueName);

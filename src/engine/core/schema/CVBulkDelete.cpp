@@ -57,12 +57,8 @@ bool isReferenced(CVDatabase* db, CVTableDescriptor* table) {
 
 template <typename F>
 bool onConnection(CVContext* ctx, F f) {
-    bool ok = false;
-    cvEngineEnter(ctx);
-    if (cvCheckConnection())
-        ok = f();
-    cvEngineLeave();
-    return ok;
+    CVEngineRequest request(ctx);
+    return cvCheckConnection() && f();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 struct CVContext;
 
 // Engine entries: under the engine mutex, on ctx's connection. True when no error is set afterwards.
-bool cvDeleteAllRows(CVContext* ctx, uint16_t tableHandle);
-bool cvTruncateTable(CVContext* ctx, uint16_t tableHandle);
+[[nodiscard]] bool cvDeleteAllRows(CVContext* ctx, uint16_t tableHandle);
+[[nodiscard]] bool cvTruncateTable(CVContext* ctx, uint16_t tableHandle);
 // The operation itself (engine mutex held, on the current connection); ends the statement.
-bool cvDeleteTableRows(uint16_t tableHandle);
+[[nodiscard]] bool cvDeleteTableRows(uint16_t tableHandle);

@@ -301,12 +301,8 @@ bool cvTableNeedsRowFilter(CVDatabase* db, CVTableDescriptor* table, uint64_t pu
 }
 
 uint32_t cvCountUploadRows(CVContext* ctx, const char* publicationList, uint32_t threshold) {
-    uint32_t count = 0;
-    cvEngineEnter(ctx);
-    if (cvCheckConnection())
-        count = countUpload(cvCurrentDatabase(), publicationList, threshold);
-    cvEngineLeave();
-    return count;
+    CVEngineRequest request(ctx);
+    return cvCheckConnection() ? countUpload(cvCurrentDatabase(), publicationList, threshold) : 0;
 }
 
 uint32_t cvCountUploadRowsInStatement(const char* publicationList, uint32_t threshold) {

@@ -9,15 +9,12 @@
 
 #include <cstdint>
 
+#include "engine/core/CVError.h"
+
 class CVRowBuffer;
 struct CVContext;
 struct CVDatabase;
 struct CVTableDescriptor;
-
-constexpr int32_t kCVErrNoParentRow = -194;
-constexpr int32_t kCVErrReferencedRow = -198;
-constexpr int32_t kCVWarnCascadeDelete = 137;
-constexpr int32_t kCVWarnNoRowFilter = 138;
 
 // cvCheckForeignKeys flags.
 constexpr unsigned kCVFkSkipCheckOnCommit = 0x1;
@@ -36,19 +33,19 @@ constexpr unsigned kCVRefOnlyCheckOnCommit = 0x100;
 // True when every foreign key of the row finds its parent (or is NULL in a nullable key, or references the
 // row's own key in a self-referencing table unless kCVFkMissingParentAlwaysFails). With report, the first
 // violation posts -194 (foreign key name, table name).
-bool cvCheckForeignKeys(CVTableDescriptor* table, const CVRowBuffer& row, unsigned flags, bool report);
+[[nodiscard]] bool cvCheckForeignKeys(CVTableDescriptor* table, const CVRowBuffer& row, unsigned flags, bool report);
 
 // True when a row of a child table references the row's key (the first such foreign key goes to *childTable
 // and *childIndex when they are given). With kCVRefCascade the referencing rows are deleted instead, each
 // with warning 137 (parent table name); a row that kCVRefCascadeOnlySettled excludes stops the cascade with
 // the row-key error -839.
-bool cvFindReferencingRows(CVTableDescriptor* table, const CVRowBuffer& row, unsigned flags, uint16_t* childTable,
+[[nodiscard]] bool cvFindReferencingRows(CVTableDescriptor* table, const CVRowBuffer& row, unsigned flags, uint16_t* childTable,
                            uint16_t* childIndex);
 // The commit-time check of the current connection's transaction: every row it inserted must find its
 // parent through its check_on_commit keys, and no visible child may reference, through such a key, a row it
 // deleted or whose key it changed. The first violation posts -194 (foreign key name, child table name).
 // Called by commit before it applies the transaction.
-bool cvCommitCheckForeignKeys();
+[[nodiscard]] bool cvCommitCheckForeignKeys();
 
 // -198 with the table's name, the foreign key's name and the referencing table's name.
 void cvReportReferencedRow(uint16_t childTable, uint16_t childIndex, CVTableDescriptor* table);
@@ -57,7 +54,7 @@ void cvReportReferencedRow(uint16_t childTable, uint16_t childIndex, CVTableDesc
 uint32_t cvTableCountUploadRows(CVTableDescriptor* table);
 // Whether the table is published in the selected publications only through articles with a row predicate
 // (warning 138 and false when predicates cannot be evaluated: no row filter is installed).
-bool cvTableNeedsRowFilter(CVDatabase* db, CVTableDescriptor* table, uint64_t publicationMask);
+[[nodiscard]] bool cvTableNeedsRowFilter(CVDatabase* db, CVTableDescriptor* table, uint64_t publicationMask);
 // Engine entry: rows to upload for the publications of the list, at most threshold when it is not 0.
 uint32_t cvCountUploadRows(CVContext* ctx, const char* publicationList, uint32_t threshold);
 // The same inside a running statement (count_upload_rows), without entering the engine.

@@ -75,8 +75,8 @@ bool cvDbCheckColumnConversion(CVDatabase* db, uint16_t tableHandle, uint16_t co
             continue;
         CVValue source;
         const CVTableDescriptor* tableRef = table;
-        source.Set(0xFFFF, row.ColumnData(column), c.DataType(), c.size, &tableRef);
-        CVValue converted(newType & 0x1F, newSize);
+        source.Set(kCVNoTempTable, row.ColumnData(column), c.DataType(), c.size, &tableRef);
+        CVValue converted(newType & kCVTypeMask, newSize);
         CVValue::ConvertTo(&converted, source);
         if (errorSet())
             return false;

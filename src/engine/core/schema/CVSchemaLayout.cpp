@@ -142,7 +142,7 @@ bool changeDefinition(CVDatabase* db, uint16_t handle, const std::function<bool(
         if (edit(fresh.get()) && !errorSet()) {
             numberColumns(fresh.get());
             if (cvTableFinishDescriptor(fresh.get()) && cvDbStoreTable(db, fresh.get())) {
-                cvDbRebuildTable(db, handle, checkForeignKeys);
+                (void)cvDbRebuildTable(db, handle, checkForeignKeys);  // a failure is posted: errorSet() below
             }
         }
     }

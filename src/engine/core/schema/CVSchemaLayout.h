@@ -20,13 +20,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/CVError.h"
+
 struct CVDatabase;
 struct CVTableDescriptor;
 struct CVColumnDescriptor;
 struct CVIndexDescriptor;
-
-constexpr int32_t kCVErrIndexedColumn = -127;
-constexpr int32_t kCVErrPrimaryKeyChange = -937;
 
 // Creates the table: a new object id and handle, its storage, its catalog record, then a commit. Returns
 // the new handle, or 65535 with the error posted; a failed or refused creation leaves no descriptor,
@@ -35,22 +34,22 @@ uint16_t cvDbCreateTable(CVDatabase* db, std::unique_ptr<CVTableDescriptor> tabl
 // Removes the table's catalog record, commits, then frees its rows, indexes and map record and its handle
 // (later tables move down one handle) and tells the event notifications. A table that other tables
 // reference through a foreign key is refused with -121 (table name).
-bool cvDbDropTable(CVDatabase* db, uint16_t tableHandle);
+[[nodiscard]] bool cvDbDropTable(CVDatabase* db, uint16_t tableHandle);
 
 // Definition changes. Each builds the new descriptor, stores it and rebuilds the table.
 // The new column goes last; existing rows get its default (-195 for a NOT NULL column without one).
-bool cvDbAddColumn(CVDatabase* db, uint16_t tableHandle, const CVColumnDescriptor& column);
+[[nodiscard]] bool cvDbAddColumn(CVDatabase* db, uint16_t tableHandle, const CVColumnDescriptor& column);
 // Replaces the definition of column (0-based) keeping its id: every row's value is converted to the new
 // type and size first; a value that does not convert fails the change with the conversion error.
-bool cvDbAlterColumn(CVDatabase* db, uint16_t tableHandle, uint16_t column, const CVColumnDescriptor& definition);
+[[nodiscard]] bool cvDbAlterColumn(CVDatabase* db, uint16_t tableHandle, uint16_t column, const CVColumnDescriptor& definition);
 // Drops a column that no index uses (-127 with the column name otherwise).
-bool cvDbDropColumn(CVDatabase* db, uint16_t tableHandle, uint16_t column);
+[[nodiscard]] bool cvDbDropColumn(CVDatabase* db, uint16_t tableHandle, uint16_t column);
 // Adds an index (a unique constraint or a foreign key when its flags say so) built over every row; a new
 // foreign key is checked against every live row (-194).
-bool cvDbAddIndex(CVDatabase* db, uint16_t tableHandle, const CVIndexDescriptor& index);
+[[nodiscard]] bool cvDbAddIndex(CVDatabase* db, uint16_t tableHandle, const CVIndexDescriptor& index);
 // Drops an index other than the primary key (-937 with its name for index 0, -121 when a foreign key of
 // another table refers to it).
-bool cvDbDropIndex(CVDatabase* db, uint16_t tableHandle, uint16_t index);
+[[nodiscard]] bool cvDbDropIndex(CVDatabase* db, uint16_t tableHandle, uint16_t index);
 
 // Rebuilds the table into the descriptor stored in its catalog record ("tbl" row): rows are re-encoded
 // when the layout changed (values converted by column id, NULL kept, new columns get their defaults, long
@@ -58,7 +57,7 @@ bool cvDbDropIndex(CVDatabase* db, uint16_t tableHandle, uint16_t index);
 // every row; with checkForeignKeys every live row must find its parents. On failure the rows and the old
 // descriptor are put back and the error stays. Runs inside a schema change (cvDbBeginDdl); does not
 // commit.
-bool cvDbRebuildTable(CVDatabase* db, uint16_t tableHandle, bool checkForeignKeys);
+[[nodiscard]] bool cvDbRebuildTable(CVDatabase* db, uint16_t tableHandle, bool checkForeignKeys);
 
 // For changes that only touch the catalog (publications): ends the statement and reloads the publications,
 // then commits; with an error set, rolls back, reloads the publications and keeps the error.

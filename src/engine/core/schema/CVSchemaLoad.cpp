@@ -41,7 +41,7 @@ void endRowCacheBypass(CVDatabase* db) {
 
 bool cvDbBeginSchemaLoad(CVDatabase* db) {
     if (db->schemaLoadMode != 0) {
-        cvSetErrorText(kCVErrSchemaLoadState, "schema load");
+        cvSetErrorText(kCVErrNotPermitted, "schema load");
         return false;
     }
     if (!cvDbBeginDdl(db, kCVAllTables)) {
@@ -76,7 +76,7 @@ bool cvDbBeginSchemaLoad(CVDatabase* db) {
 
 bool cvDbApplyLoadedSchema(CVDatabase* db) {
     if (db->schemaLoadMode != 1) {
-        cvSetErrorText(kCVErrSchemaLoadState, "schema load");
+        cvSetErrorText(kCVErrNotPermitted, "schema load");
         return false;
     }
     if (errorSet()) {

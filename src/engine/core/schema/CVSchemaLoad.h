@@ -25,11 +25,10 @@
 
 #include <cstdint>
 
+#include "engine/core/CVError.h"
+
 struct CVDatabase;
 
-constexpr int32_t kCVWarnSchemaLoadDeletedRows = 130;
-constexpr int32_t kCVErrSchemaLoadState = -121;  // begin while loading, apply or discard without a load
-
-bool cvDbBeginSchemaLoad(CVDatabase* db);
-bool cvDbApplyLoadedSchema(CVDatabase* db);
+[[nodiscard]] bool cvDbBeginSchemaLoad(CVDatabase* db);
+[[nodiscard]] bool cvDbApplyLoadedSchema(CVDatabase* db);
 void cvDbDiscardLoadedSchema(CVDatabase* db);

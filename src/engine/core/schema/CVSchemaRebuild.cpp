@@ -12,6 +12,9 @@
 
 namespace {
 
+// The index flags that say what an index is (uniqueness, foreign key and its options); the others are state.
+constexpr uint16_t kDefiningFlags = 0x3F;
+
 bool errorSet() {
     return cvCurrentSqlCode() < 0;
 }
@@ -66,7 +69,7 @@ int cvTableFindSameIndex(const CVTableDescriptor& oldTable, const CVTableDescrip
     const CVIndexDescriptor& n = newTable.indexes[index];
     for (uint16_t k = 0; k < oldTable.IndexCount(); ++k) {
         const CVIndexDescriptor& o = oldTable.indexes[k];
-        if ((o.flags & 0x3F) != (n.flags & 0x3F) || o.hashSize != n.hashSize || o.KeyCount() != n.KeyCount()) {
+        if ((o.flags & kDefiningFlags) != (n.flags & kDefiningFlags) || o.hashSize != n.hashSize || o.KeyCount() != n.KeyCount()) {
             continue;
         }
         if ((n.flags & kCVIndexForeignKey) && (o.refTable != n.refTable || o.refIndex != n.refIndex)) {
@@ -121,9 +124,9 @@ bool CVTableRebuild::ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newA
             return false;
         }
         CVValue source;
-        source.Set(0xFFFF, from.ColumnData(oc->number), oc->DataType(), oc->size, &oldRef);
+        source.Set(kCVNoTempTable, from.ColumnData(oc->number), oc->DataType(), oc->size, &oldRef);
         CVValue target;
-        target.Set(0xFFFF, to.ColumnData(c), nc.DataType(), nc.size, &newRef);
+        target.Set(kCVNoTempTable, to.ColumnData(c), nc.DataType(), nc.size, &newRef);
         CVValue::ConvertTo(&target, source);
         to.SetNull(c, false);
     }
@@ -195,7 +198,7 @@ bool CVTableRebuild::BuildIndexes() {
             std::memcpy(x.lastKey, o.lastKey, sizeof x.lastKey);
             x.lastLeaf = o.lastLeaf;
             x.lastParent = o.lastParent;
-            x.flags = static_cast<uint16_t>((x.flags & 0x3F) | (o.flags & ~0x3F) | kCVIndexReused);
+            x.flags = static_cast<uint16_t>((x.flags & kDefiningFlags) | (o.flags & ~kDefiningFlags) | kCVIndexReused);
             adopted_[same] = true;
             continue;
         }
@@ -204,7 +207,7 @@ bool CVTableRebuild::BuildIndexes() {
             x.root = kCVNoPage;
             x.lastLeaf = kCVNoPage;
             x.lastParent = kCVNoPage;
-            x.flags &= 0x3F;
+            x.flags &= kDefiningFlags;
             if (!cvIndexCreateHeader(new_, k)) {
                 return false;
             }
@@ -251,7 +254,8 @@ void CVTableRebuild::Finish() {
                     uint8_t ref[8];
                     std::memcpy(ref, from.ColumnData(c), 8);
                     if (!from.IsNull(c) && cvLongValueFirst(ref) != 0) {
-                        cvLongValueRelease(store, old_->handle, ref);
+                        // A damaged old chain is posted and fails the rebuild; the rest is still given back.
+                        (void)cvLongValueRelease(store, old_->handle, ref);
                     }
                 }
             }
@@ -285,7 +289,7 @@ void CVTableRebuild::Undo() {
         // What the new descriptor took or made is no longer its own.
         x.headerRecord = 0;
         x.root = kCVNoPage;
-        x.flags &= 0x3F;
+        x.flags &= kDefiningFlags;
     }
     if (tookDirectory_) {
         std::memcpy(old_->mapArea, new_->mapArea, kCVMapAreaSize);

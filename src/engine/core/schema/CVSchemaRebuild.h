@@ -21,8 +21,8 @@ struct CVTableDescriptor;
 class CVTableRebuild {
   public:
     CVTableRebuild(CVTableDescriptor* oldTable, CVTableDescriptor* newTable);
-    bool Convert();
-    bool BuildIndexes();
+    [[nodiscard]] bool Convert();
+    [[nodiscard]] bool BuildIndexes();
     void Finish();
     void Undo();
 
@@ -32,7 +32,7 @@ class CVTableRebuild {
         uint32_t oldAddress;
         uint32_t newAddress;
     };
-    bool ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newAddress);
+    [[nodiscard]] bool ConvertRow(uint32_t rowId, uint32_t address, uint32_t* newAddress);
 
     CVTableDescriptor* old_;
     CVTableDescriptor* new_;
@@ -46,7 +46,7 @@ class CVTableRebuild {
 
 // Whether two finished descriptors lay rows out the same way (same columns by id, type, size and storage
 // position), so that their images need no conversion.
-bool cvTableSameLayout(const CVTableDescriptor& a, const CVTableDescriptor& b);
+[[nodiscard]] bool cvTableSameLayout(const CVTableDescriptor& a, const CVTableDescriptor& b);
 // Index k of the old table whose definition equals index of the new one (flags, hash size, key columns by
 // id with the same type, size, nullability and direction), or -1.
-int cvTableFindSameIndex(const CVTableDescriptor& oldTable, const CVTableDescriptor& newTable, uint16_t index);
+[[nodiscard]] int cvTableFindSameIndex(const CVTableDescriptor& oldTable, const CVTableDescriptor& newTable, uint16_t index);

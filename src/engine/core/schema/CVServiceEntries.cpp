@@ -30,7 +30,7 @@ constexpr size_t kKeyTextMax = 128;
 
 namespace {
 unsigned typeRow(unsigned type) {
-    return (type & 0x1F) < 30 ? (type & 0x1F) : 0;
+    return (type & kCVTypeMask) < 30 ? (type & kCVTypeMask) : 0;
 }
 }  // namespace
 
@@ -43,18 +43,14 @@ uint16_t cvTypeToSqlType(unsigned type) {
 }
 
 uint64_t cvGetLastAutoincrementValue(CVContext* ctx) {
-    uint64_t value = 0;
-    cvEngineEnter(ctx);
-    if (cvCheckConnection()) {
-        CVDatabase* db = cvCurrentDatabase();
-        CVTransactionEntry* tx = cvCurrentTransactionEntry();
-        CVTableDescriptor* table = db && tx ? cvLookupTable(db, tx->lastIdentityTable) : nullptr;
-        if (table) {
-            value = cvAutoincValue(table);
-        }
+    CVEngineRequest request(ctx);
+    if (!cvCheckConnection()) {
+        return 0;
     }
-    cvEngineLeave();
-    return value;
+    CVDatabase* db = cvCurrentDatabase();
+    CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    CVTableDescriptor* table = db && tx ? cvLookupTable(db, tx->lastIdentityTable) : nullptr;
+    return table ? cvAutoincValue(table) : 0;
 }
 
 const char* cvDbOptionText(int n) {
@@ -80,7 +76,7 @@ void cvReportRowKeyError(CVTableDescriptor* table, const CVRowBuffer& row) {
                 const CVColumnDescriptor& c = table->columns[column];
                 CVValue value;
                 const CVTableDescriptor* tableRef = table;
-                value.Set(0xFFFF, row.ColumnData(column), c.DataType(), c.size, &tableRef);
+                value.Set(kCVNoTempTable, row.ColumnData(column), c.DataType(), c.size, &tableRef);
                 char buffer[kKeyTextMax + 1];
                 size_t length = 0;
                 value.ToText(buffer, sizeof buffer, &length, true);

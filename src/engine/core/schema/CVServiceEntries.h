@@ -20,7 +20,7 @@ uint64_t cvGetLastAutoincrementValue(CVContext* ctx);
 // Text option n of the current database: 0 date_format, 1 date_order, 2 nearest_century, 3 precision,
 // 4 scale, 5 time_format, 6 timestamp_format, 7 timestamp_with_time_zone_format. Empty without a database.
 const char* cvDbOptionText(int n);
-int cvDbOptionInt(int n);
+[[nodiscard]] int cvDbOptionInt(int n);
 
 // Posts -839 with the table's name and the row's key values (the columns of the table's first index, each
 // at most 128 characters of its text form, joined by ",", at most 128 characters in all).

@@ -42,7 +42,7 @@ class CVSystemTableCursor {
     // Moves one row forward (1) or backward (-1); true on a row, whose columns 1..columns (at most the
     // table's count) are then produced and the others NULL. From after the last row forward (or before the
     // first backward) the position stays and the result is false.
-    bool Fetch(int direction, uint16_t columns = 0xFFFF);
+    [[nodiscard]] bool Fetch(int direction, uint16_t columns = 0xFFFF);
     const std::vector<CVSystemValue>& Row() const { return row_; }
 
     static uint16_t ColumnCount(uint8_t kind);

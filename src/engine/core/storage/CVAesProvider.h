@@ -34,7 +34,7 @@ struct CVCryptoContext {
 };
 // Allocates a context through its own allocate function (defaults for a null table). Owned by the caller:
 // release it with cvCryptoContextDestroy, which clears the slot.
-int cvCryptoContextCreate(CVCryptoContext** out, const CVMemFuncs* funcs);
+[[nodiscard]] int cvCryptoContextCreate(CVCryptoContext** out, const CVMemFuncs* funcs);
 void cvCryptoContextDestroy(CVCryptoContext** slot);
 template <typename T>
 T* cvCryptoHandleOf(T* object) {
@@ -47,7 +47,7 @@ struct CVAesKey {
     size_t length = 0;
 };
 // mode must be 0 and the length 16, 24 or 32, else 3. The key is wiped when destroyed.
-int cvAesKeyCreate(CVCryptoContext* context, int mode, const uint8_t* key, size_t length, CVAesKey** out);
+[[nodiscard]] int cvAesKeyCreate(CVCryptoContext* context, int mode, const uint8_t* key, size_t length, CVAesKey** out);
 void cvAesKeyDestroy(CVAesKey** slot);
 
 struct CVAesCipher {
@@ -56,11 +56,11 @@ struct CVAesCipher {
     std::optional<platform::crypto::AesCipher> encrypt;
     std::optional<platform::crypto::AesCipher> decrypt;
 };
-int cvAesCipherCreate(const CVAesKey* key, CVAesCipher** out);
+[[nodiscard]] int cvAesCipherCreate(const CVAesKey* key, CVAesCipher** out);
 // mode must be 1 (CBC), else 18; iv 16 bytes, else 3. Restarts the chain of that direction.
-int cvAesCipherSetIV(CVAesCipher* cipher, int direction, int mode, const uint8_t* iv, size_t length);
+[[nodiscard]] int cvAesCipherSetIV(CVAesCipher* cipher, int direction, int mode, const uint8_t* iv, size_t length);
 // length a non-zero multiple of 16, else 3; in place, with the cipher of the last direction.
-int cvAesCipherUpdate(CVAesCipher* cipher, uint8_t* data, size_t length);
+[[nodiscard]] int cvAesCipherUpdate(CVAesCipher* cipher, uint8_t* data, size_t length);
 void cvAesCipherDestroy(CVAesCipher** slot);
 
 // Provider parameter list: name/value texts in order.
@@ -70,9 +70,9 @@ struct CVVrciParameter {
     CVVrciParameter* next = nullptr;
 };
 // Copies every pair of list into a new provider list (0), or 1 when an allocation fails (nothing is kept).
-int cvVrciCopyParameters(CVParmList* list, CVVrciParameter** out, const CVMemFuncs* funcs);
+[[nodiscard]] int cvVrciCopyParameters(CVParmList* list, CVVrciParameter** out, const CVMemFuncs* funcs);
 // Appends one pair (used for "IterationCount" and "DatabaseUUID"); 1 on allocation failure.
-int cvVrciAddParameter(CVVrciParameter** list, const char* name, const char* value, const CVMemFuncs* funcs);
+[[nodiscard]] int cvVrciAddParameter(CVVrciParameter** list, const char* name, const char* value, const CVMemFuncs* funcs);
 const char* cvVrciFindParameter(const CVVrciParameter* list, const char* name);
 // Frees the nodes (their texts wiped) and clears the slot.
 void cvVrciFreeParameters(CVVrciParameter** slot, const CVMemFuncs* funcs);
@@ -81,10 +81,10 @@ void cvVrciFreeParameters(CVVrciParameter** slot, const CVMemFuncs* funcs);
 class CVDeployCipher {
   public:
     // Creates the direction's cipher from a 32-byte key (replacing an existing one).
-    bool Create(int direction, const uint8_t key[32]);
-    bool Reset(int direction, const uint8_t iv[16]);
+    [[nodiscard]] bool Create(int direction, const uint8_t key[32]);
+    [[nodiscard]] bool Reset(int direction, const uint8_t iv[16]);
     // In place; length a multiple of 16.
-    bool Process(int direction, uint8_t* data, size_t length);
+    [[nodiscard]] bool Process(int direction, uint8_t* data, size_t length);
     void Release();
 
   private:

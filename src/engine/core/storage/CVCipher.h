@@ -39,25 +39,25 @@ struct CVCipherState {
 // Sets up the cipher from the header image (UUID, iterations, flags) and the key text (null: none). Header
 // flag 0x02 (certified provider required) fails with -840: no such provider in this build. False with the
 // error posted. The key-check block is not compared here (cvKeyCheckMatches).
-bool cvCipherSetup(CVCipherState* state, const uint8_t* header, const char* keyText);
+[[nodiscard]] bool cvCipherSetup(CVCipherState* state, const uint8_t* header, const char* keyText);
 void cvCipherRelease(CVCipherState* state);
-bool cvCipherActive(const CVCipherState* state);
+[[nodiscard]] bool cvCipherActive(const CVCipherState* state);
 
 // Writes the check block for this cipher (the text in clear without a cipher).
-bool cvKeyCheckWrite(CVCipherState* state, uint8_t out[32]);
-bool cvKeyCheckMatches(CVCipherState* state, const uint8_t block[32]);
-bool cvKeyCheckIsPlain(const uint8_t block[32]);
+[[nodiscard]] bool cvKeyCheckWrite(CVCipherState* state, uint8_t out[32]);
+[[nodiscard]] bool cvKeyCheckMatches(CVCipherState* state, const uint8_t block[32]);
+[[nodiscard]] bool cvKeyCheckIsPlain(const uint8_t block[32]);
 
 // Encrypts (direction 1) or decrypts (0) a page in place when its flags ask for it and a cipher exists.
 // False with -851 (decrypt) or -895 (encrypt) posted on a provider failure.
-bool cvPageCrypt(CVCipherState* state, int direction, uint8_t* page, uint32_t pageSize);
+[[nodiscard]] bool cvPageCrypt(CVCipherState* state, int direction, uint8_t* page, uint32_t pageSize);
 // Before a write: raises the write counter of an encrypted page and seals the CRC (in the caller's frame);
 // the caller then encrypts a copy.
 void cvPageBeforeWrite(const CVCipherState* state, uint8_t* page, uint32_t pageSize);
 
 // SHA-256 of password followed by salt into out (at most 32 bytes). False with -895 posted.
-bool cvHashWithSalt(CVCipherState* state, uint8_t* out, size_t outLength, const void* password, size_t length,
+[[nodiscard]] bool cvHashWithSalt(CVCipherState* state, uint8_t* out, size_t outLength, const void* password, size_t length,
                     const void* salt, size_t saltLength);
 // PBKDF2-HMAC-SHA1 into 32 bytes (the built-in key derivation).
-bool cvDeriveKey(const char* keyText, size_t keyLength, const uint8_t* salt, size_t saltLength, uint32_t iterations,
+[[nodiscard]] bool cvDeriveKey(const char* keyText, size_t keyLength, const uint8_t* salt, size_t saltLength, uint32_t iterations,
                  uint8_t out[32]);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kHeaderAreaRead = kCVHeaderCopyOffset + kCVHeaderSlotSize;
 
-bool readFully(int fd, void* buffer, size_t length, uint64_t offset, size_t* got) {
+[[nodiscard]] bool readFully(int fd, void* buffer, size_t length, uint64_t offset, size_t* got) {
     size_t done = 0;
     auto* bytes = static_cast<uint8_t*>(buffer);
     while (done < length) {
@@ -97,7 +97,7 @@ void cvReportFileError(int reason, int errnum, uint64_t offset, uint64_t length)
     char message[96];
     char text[200];
     const char* system = strerror_r(errnum, message, sizeof message);
-    snprintf(text, sizeof text, "%d [%s,%u,%u]", reason + 200000, system, static_cast<unsigned>(offset),
+    snprintf(text, sizeof text, "%d [%s,%u,%u]", reason + kCVStorageReasonBase, system, static_cast<unsigned>(offset),
              static_cast<unsigned>(length));
     cvDbMarkDamaged();
     cvSetErrorText(kCVErrStorage, text);
@@ -128,7 +128,7 @@ CVPosixDbFile::~CVPosixDbFile() {
 
 bool CVPosixDbFile::WriteAt(int fd, const void* data, size_t length, uint64_t offset) {
     if (!writeFully(fd, data, length, offset)) {
-        cvReportFileError(20, errno, offset, length);
+        cvReportFileError(kCVStorageWrite, errno, offset, length);
         return false;
     }
     return true;
@@ -149,7 +149,7 @@ bool CVPosixDbFile::ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror
     const int fd = fromMirror && mirrorFd_ >= 0 ? mirrorFd_ : fd_;
     size_t got = 0;
     if (!readFully(fd, buffer, pageSize_, offset, &got)) {
-        cvReportFileError(19, got < pageSize_ && errno == 0 ? EIO : errno, offset, pageSize_);
+        cvReportFileError(kCVStorageRead, got < pageSize_ && errno == 0 ? EIO : errno, offset, pageSize_);
         return false;
     }
     if (fd == mirrorFd_) {
@@ -185,7 +185,7 @@ bool CVPosixDbFile::Extend(uint32_t pages) {
     const uint64_t last = n * pageSize_ - 1;
     for (int fd : {fd_, mirrorFd_}) {
         if (fd >= 0 && !writeFully(fd, &mark, 1, last)) {
-            cvReportFileError(22, errno, last, 1);
+            cvReportFileError(kCVStorageExtend, errno, last, 1);
             return false;
         }
     }
@@ -200,7 +200,7 @@ bool CVPosixDbFile::Flush() {
     }
     for (int fd : {fd_, mirrorFd_}) {
         if (fd >= 0 && !syncFd(fd)) {
-            cvReportFileError(21, errno, 0, 0);
+            cvReportFileError(kCVStorageFlush, errno, 0, 0);
             return false;
         }
     }
@@ -250,12 +250,12 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
-        cvReportFileError(24, errno, 0, 0);
+        cvReportFileError(kCVStorageStat, errno, 0, 0);
         return false;
     }
     uint8_t area[kHeaderAreaRead] = {};
     size_t got = 0;
-    readFully(fd, area, sizeof area, 0, &got);
+    (void)readFully(fd, area, sizeof area, 0, &got);  // a short area is judged by what was read (got)
     bool repair = false;
     int32_t code = cvHeaderAreaSelect(area, got, header, &repair);
     if (code != 0) {
@@ -274,7 +274,7 @@ bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::
     }
     file->size_ = cvGet32(header + kCVHdrFileSize);
     if (size > 0 && ftruncate(fd, static_cast<off_t>(file->size_)) != 0) {
-        cvReportFileError(23, errno, file->size_, 0);
+        cvReportFileError(kCVStorageTruncate, errno, file->size_, 0);
         return false;
     }
     file->extensions_ = cvGet32(header + kCVHdrExtensions);
@@ -344,7 +344,7 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
     if (fd >= 0) {
         uint8_t area[kHeaderAreaRead] = {};
         size_t got = 0;
-        readFully(fd, area, sizeof area, 0, &got);
+        (void)readFully(fd, area, sizeof area, 0, &got);  // a short area is judged by what was read (got)
         uint8_t copy[kCVHeaderSize];
         bool repair = false;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 || cvHeaderAreaSelect(area, got, copy, &repair) != 0 ||
@@ -366,16 +366,22 @@ bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& descri
     std::vector<uint8_t> block(file->pageSize_);
     for (uint64_t offset = 0; offset < file->size_; offset += file->pageSize_) {
         size_t got = 0;
-        readFully(file->fd_, block.data(), block.size(), offset, &got);
+        // A page that cannot be read would leave the mirror short while it is reported made.
+        if (!readFully(file->fd_, block.data(), block.size(), offset, &got)) {
+            cvReportFileError(kCVStorageRead, errno == 0 ? EIO : errno, offset, block.size());
+            ::close(fd);
+            unlink(mirror);
+            return false;
+        }
         if (!writeFully(fd, block.data(), got, offset)) {
-            cvReportFileError(20, errno, offset, got);
+            cvReportFileError(kCVStorageWrite, errno, offset, got);
             ::close(fd);
             unlink(mirror);
             return false;
         }
     }
     if (!syncFd(fd)) {
-        cvReportFileError(21, errno, 0, 0);
+        cvReportFileError(kCVStorageFlush, errno, 0, 0);
         ::close(fd);
         unlink(mirror);
         return false;

@@ -22,22 +22,22 @@ class CVDbFile {
 
     // Writes one copy of the header (copy 0 at offset 0, copy 1 in the rest of the header area) with its
     // check word, to the main file and the mirror.
-    virtual bool WriteHeader(int copy, const uint8_t* header) = 0;
+    [[nodiscard]] virtual bool WriteHeader(int copy, const uint8_t* header) = 0;
     // Reads physical page p (from the mirror when asked; counts a mirror read).
-    virtual bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) = 0;
+    [[nodiscard]] virtual bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) = 0;
     // Writes physical page p to the main file and the mirror.
-    virtual bool WritePage(uint32_t physical, const uint8_t* buffer) = 0;
+    [[nodiscard]] virtual bool WritePage(uint32_t physical, const uint8_t* buffer) = 0;
     // Makes the file hold n pages (the header area counts as one) by writing one byte at the new end.
-    virtual bool Extend(uint32_t pages) = 0;
+    [[nodiscard]] virtual bool Extend(uint32_t pages) = 0;
     // Flushes the main file and the mirror to stable storage (a no-op when the description says so).
-    virtual bool Flush() = 0;
+    [[nodiscard]] virtual bool Flush() = 0;
     // Closes the file, deleting it when asked. Idempotent; the destructor closes without deleting.
     virtual void Close(bool deleteFile) = 0;
 
     virtual uint64_t Size() const = 0;
     virtual uint32_t Extensions() const = 0;
     virtual uint32_t MirrorReads() const = 0;
-    virtual bool HasMirror() const = 0;
+    [[nodiscard]] virtual bool HasMirror() const = 0;
     virtual const std::string& Path() const = 0;
     virtual uint32_t PageSize() const = 0;
 };
@@ -57,28 +57,28 @@ using CVDbFileWrapper = std::function<std::unique_ptr<CVDbFile>(std::unique_ptr<
 class CVPosixDbFile : public CVDbFile {
   public:
     ~CVPosixDbFile() override;
-    bool WriteHeader(int copy, const uint8_t* header) override;
-    bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
-    bool WritePage(uint32_t physical, const uint8_t* buffer) override;
-    bool Extend(uint32_t pages) override;
-    bool Flush() override;
+    [[nodiscard]] bool WriteHeader(int copy, const uint8_t* header) override;
+    [[nodiscard]] bool ReadPage(uint32_t physical, uint8_t* buffer, bool fromMirror) override;
+    [[nodiscard]] bool WritePage(uint32_t physical, const uint8_t* buffer) override;
+    [[nodiscard]] bool Extend(uint32_t pages) override;
+    [[nodiscard]] bool Flush() override;
     void Close(bool deleteFile) override;
     uint64_t Size() const override { return size_; }
     uint32_t Extensions() const override { return extensions_; }
     uint32_t MirrorReads() const override { return mirrorReads_; }
-    bool HasMirror() const override { return mirrorFd_ >= 0; }
+    [[nodiscard]] bool HasMirror() const override { return mirrorFd_ >= 0; }
     const std::string& Path() const override { return path_; }
     uint32_t PageSize() const override { return pageSize_; }
-    int fd() const { return fd_; }
+    [[nodiscard]] int fd() const { return fd_; }
 
     // Renames the file to newPath unless something already has that name (then false, errno EEXIST).
-    bool Publish(const std::string& newPath);
+    [[nodiscard]] bool Publish(const std::string& newPath);
 
   private:
     friend bool cvDbFileOpen(const CVDbFileDescription&, uint8_t*, std::unique_ptr<CVPosixDbFile>*);
     friend bool cvDbFileCreate(const CVDbFileDescription&, uint8_t*, bool, std::unique_ptr<CVPosixDbFile>*);
     friend bool cvDbFileAttachMirror(CVPosixDbFile*, const CVDbFileDescription&, const uint8_t*);
-    bool WriteAt(int fd, const void* data, size_t length, uint64_t offset);
+    [[nodiscard]] bool WriteAt(int fd, const void* data, size_t length, uint64_t offset);
 
     std::string path_;
     std::string mirrorPath_;
@@ -95,25 +95,25 @@ class CVPosixDbFile : public CVDbFile {
 // valid copy of the two; a damaged copy is rewritten from the good one). header gets the 316 bytes. Errors:
 // -954 missing, -82 other open failure, -816 locked, -1004/-1005/-934/-1006 header, -305 reason 23 when a
 // longer file cannot be cut back to its recorded size.
-bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::unique_ptr<CVPosixDbFile>* out);
+[[nodiscard]] bool cvDbFileOpen(const CVDbFileDescription& description, uint8_t* header, std::unique_ptr<CVPosixDbFile>* out);
 // Creates the file (mode 0600, exclusively unless overwrite), locks it, writes the header page (both
 // copies), flushes and extends to max(6, reserve) pages. On failure (-645) nothing is left behind.
-bool cvDbFileCreate(const CVDbFileDescription& description, uint8_t* header, bool overwrite,
+[[nodiscard]] bool cvDbFileCreate(const CVDbFileDescription& description, uint8_t* header, bool overwrite,
                     std::unique_ptr<CVPosixDbFile>* out);
 // Opens or creates the mirror of an open main file (checksum level 2): it must carry the same header CRC and
 // checkpoint count (else -1138); a missing mirror is made by copying the main file.
-bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& description, const uint8_t* header);
+[[nodiscard]] bool cvDbFileAttachMirror(CVPosixDbFile* file, const CVDbFileDescription& description, const uint8_t* header);
 
 // Picks the valid copy of a header area read from a file: 0 with the copy in header, else the code of the
 // first copy's failure. *repair is set when the copies differ (one must be rewritten).
-int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint8_t* header, bool* repair);
+[[nodiscard]] int32_t cvHeaderAreaSelect(const uint8_t* area, size_t available, uint8_t* header, bool* repair);
 
 // Name of the temporary file beside the main file: data.cvl -> data.~vl, db -> db~ (in tempDir when given).
 std::string cvTempFileName(const std::string& mainPath, const std::string& tempDir);
 // A new, exclusively created, owner-only file beside target ("<target>.<random>.tmp"), or -1 with errno.
-int cvCreateUniqueBeside(const std::string& target, std::string* createdPath);
+[[nodiscard]] int cvCreateUniqueBeside(const std::string& target, std::string* createdPath);
 // Renames from to to unless to exists (then false with errno EEXIST); never replaces a file.
-bool cvRenameNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] bool cvRenameNoReplace(const std::string& from, const std::string& to);
 // Makes a rename or creation in the folder that holds path durable (fsync of the folder). False with errno when
 // the folder cannot be opened or flushed: the new name may then not survive a power loss.
 [[nodiscard]] bool cvSyncDirectoryOf(const std::string& path);

@@ -110,12 +110,12 @@ void cvHeaderSetRemoteId(uint8_t* header, const char* remoteId) {
 
 int cvPageVerify(const uint8_t* page, uint32_t pageSize, uint32_t logical) {
     if ((cvGet32(page + kCVPgNumber) & kCVNoPage) != (logical & kCVNoPage)) {
-        return 17;
+        return kCVStoragePageNumber;
     }
     if (cvGet16(page + kCVPgFlags) & kCVPageHasCrc) {
-        return cvGet32(page + kCVPgCrc) == cvPageCrc(page, pageSize) ? 0 : 6;
+        return cvGet32(page + kCVPgCrc) == cvPageCrc(page, pageSize) ? kCVStorageOk : kCVStoragePageCrc;
     }
-    return cvGet32(page + kCVPgCrc) == 0 ? 0 : 9;
+    return cvGet32(page + kCVPgCrc) == 0 ? kCVStorageOk : kCVStoragePageCheckWord;
 }
 
 void cvPageSealCrc(uint8_t* page, uint32_t pageSize) {
@@ -134,20 +134,20 @@ static uint32_t slotStart(const uint8_t* page, uint32_t slot) {
 int cvRecordDirCheck(const uint8_t* page, uint32_t pageSize) {
     const uint32_t n = cvRecordSlotCount(page);
     if (n > pageSize / 2 || kCVSlotsOffset + 2 * n > pageSize) {
-        return 12;
+        return kCVStorageRecordDamaged;
     }
     uint32_t previous = pageSize;
     const uint32_t dirEnd = static_cast<uint32_t>(kCVSlotsOffset + 2 * n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t start = slotStart(page, i);
         if (start > pageSize) {
-            return 13;
+            return kCVStorageSlotOutside;
         }
         if (start > previous) {
-            return 14;
+            return kCVStorageSlotOrder;
         }
         if (start < dirEnd) {
-            return 15;
+            return kCVStorageSlotOverlap;
         }
         previous = start;
     }

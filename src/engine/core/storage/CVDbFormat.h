@@ -81,6 +81,9 @@ constexpr uint8_t kCVStateOpenSync = 3;
 enum CVPageHeaderOffset : size_t { kCVPgCrc = 0, kCVPgNumber = 4, kCVPgKey = 8, kCVPgFlags = 10, kCVPgWrites = 12 };
 constexpr uint16_t kCVPageTypeMask = 0xF000;
 constexpr uint16_t kCVPageTypeRecord = 0x1000;
+// Row-directory (0x2000, 0x3000) and index (0x4000) pages: the structure pages a checksum level of 1 covers.
+constexpr uint16_t kCVPageTypeStructureFirst = 0x2000;
+constexpr uint16_t kCVPageTypeStructureLast = 0x4000;
 constexpr uint16_t kCVPageEncrypted = 0x0800;
 constexpr uint16_t kCVPageHasCrc = 0x0400;
 constexpr uint16_t kCVPageFreedSlots = 0x0001;
@@ -97,6 +100,19 @@ constexpr uint32_t kCVMapPending = 0x10000000;  // last checkpoint's physical pa
 constexpr uint32_t kCVMapWritten = 0x20000000;  // moved since the last checkpoint
 constexpr uint32_t kCVMapInUse = 0x40000000;
 constexpr uint32_t kCVMapBadBits = 0x8F800000;
+
+// Page tags, as the page map and the cache keep them: the page key in bits 16-31; a record page also has
+// kCVTagRecordPage and its free bytes in bits 0-13.
+constexpr uint32_t kCVTagKeyShift = 16;
+constexpr uint32_t kCVTagRecordPage = 0x8000;
+constexpr uint32_t kCVTagFreeMask = 0x3FFF;
+constexpr uint32_t kCVTagKindMask = ~kCVTagFreeMask;  // key and record-page bit: what a search for room matches
+constexpr uint32_t cvPageTag(uint32_t key) {
+    return key << kCVTagKeyShift;
+}
+constexpr uint32_t cvRecordPageTag(uint32_t key, uint32_t freeBytes) {
+    return kCVTagRecordPage | cvPageTag(key) | (freeBytes & kCVTagFreeMask);
+}
 
 // Little-endian access.
 inline uint16_t cvGet16(const uint8_t* p) {
@@ -145,21 +161,21 @@ struct CVHeaderParams {
 };
 // Builds a new header: magic, version, minor, page size and L, checksum level, creation time (local
 // CVTimestamp), a random UUID, the engine version and the iterations. False when no UUID could be made.
-bool cvHeaderBuild(uint8_t* header, const CVHeaderParams& params);
+[[nodiscard]] bool cvHeaderBuild(uint8_t* header, const CVHeaderParams& params);
 
 // Checks of a header read from a file of fileSize bytes (available = bytes of the header that could be
 // read): -1004 short or no magic, -1005 version, -934 minor field, -1006 page size, L, recorded size or CRC;
 // 0 when good. The actual size is not compared here (see cvHeaderCheckSize).
-int32_t cvHeaderCheck(const uint8_t* header, size_t available);
+[[nodiscard]] int32_t cvHeaderCheck(const uint8_t* header, size_t available);
 // -1006 when the file is smaller than the recorded size; 1 when it is larger (to be truncated); else 0.
-int32_t cvHeaderCheckSize(const uint8_t* header, uint64_t fileSize);
+[[nodiscard]] int32_t cvHeaderCheckSize(const uint8_t* header, uint64_t fileSize);
 
 // Fills the remote-id area from text (flag 0x80 set) or clears it.
 void cvHeaderSetRemoteId(uint8_t* header, const char* remoteId);
 
 // Page checks after reading (and decrypting) logical page `logical`: 0 good, else the -305 reason (17 other
 // page number, 6 CRC, 9 check word not zero).
-int cvPageVerify(const uint8_t* page, uint32_t pageSize, uint32_t logical);
+[[nodiscard]] int cvPageVerify(const uint8_t* page, uint32_t pageSize, uint32_t logical);
 // Before a write: CRC (flag 0x0400) or 0 in word 0. The write counter is the cipher's business.
 void cvPageSealCrc(uint8_t* page, uint32_t pageSize);
 
@@ -171,10 +187,10 @@ struct CVRecordSpan {
 // 0 when the directory is consistent, else the -305 reason 12-16: slot count too large (12), a start
 // outside the page (13), starts out of order (14), records overlapping the directory (15), freed slot with
 // data after compaction is left alone; trailing freed slot (16) is allowed and not reported.
-int cvRecordDirCheck(const uint8_t* page, uint32_t pageSize);
+[[nodiscard]] int cvRecordDirCheck(const uint8_t* page, uint32_t pageSize);
 uint16_t cvRecordSlotCount(const uint8_t* page);
 // Start and length of slot i of a page whose directory passed cvRecordDirCheck.
 CVRecordSpan cvRecordSlot(const uint8_t* page, uint32_t pageSize, uint32_t slot);
-bool cvRecordSlotFreed(const uint8_t* page, uint32_t slot);
+[[nodiscard]] bool cvRecordSlotFreed(const uint8_t* page, uint32_t slot);
 // Free bytes of a record page (room for one more slot entry kept; 0 when negative).
 uint32_t cvRecordFreeSpace(const uint8_t* page, uint32_t pageSize);

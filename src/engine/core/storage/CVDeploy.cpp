@@ -22,9 +22,6 @@ const char kCVDeployCheckText[17] = "Corvalden deploy";
 
 namespace {
 
-constexpr int32_t kErrCipherSetup = -984;
-constexpr int32_t kErrInflate = -960;
-constexpr int32_t kErrNotDeploy = -1625;
 constexpr size_t kInflateOut = 2048;
 constexpr size_t kInflateIn = 4096;
 
@@ -182,7 +179,7 @@ struct PageWriter {
         // A copy of its own: a new UUID, and with it a new key and IV base.
         uint8_t uuid[18] = {};
         if (!cvUuidGenerate(uuid)) {
-            cvSetError(kErrCipherSetup);
+            cvSetError(kCVErrCipherSetup);
             return false;
         }
         std::memcpy(page + kCVHdrUuid, uuid + 2, 16);
@@ -267,7 +264,7 @@ bool inflateBody(Source* source, Decryptor* decryptor, PageWriter* writer) {
                 break;
             }
             if (got == 0) {
-                cvSetErrorText(kErrInflate, "unexpected end of data");
+                cvSetErrorText(kCVErrInflate, "unexpected end of data");
                 ok = false;
                 break;
             }
@@ -281,7 +278,7 @@ bool inflateBody(Source* source, Decryptor* decryptor, PageWriter* writer) {
             cvSetError(kCVErrOutOfMemory);
             ok = false;
         } else if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-            cvSetErrorText(kErrInflate, zs.msg ? zs.msg : "inflate error");
+            cvSetErrorText(kCVErrInflate, zs.msg ? zs.msg : "inflate error");
             ok = false;
         } else {
             ok = writer->Write(out.data(), out.size() - zs.avail_out);
@@ -326,7 +323,7 @@ bool cvDeployUnpack(const char* targetPath, const char* password, const char* de
         return false;
     }
     if (got < static_cast<ssize_t>(sizeof head) || std::memcmp(head, kCVDeployMagic, sizeof kCVDeployMagic) != 0) {
-        cvSetErrorText2(kErrNotDeploy, "1", deployPath);
+        cvSetErrorText2(kCVErrNotDeploy, "1", deployPath);
         return false;
     }
     CVDeployCipher cipher;
@@ -340,7 +337,7 @@ bool cvDeployUnpack(const char* targetPath, const char* password, const char* de
         const bool made = derived && cipher.Create(0, key) && cipher.Reset(0, zero);
         platform::crypto::secureWipe(key, sizeof key);
         if (!made) {
-            cvSetError(kErrCipherSetup);
+            cvSetError(kCVErrCipherSetup);
             return false;
         }
         uint8_t check[16];
@@ -349,7 +346,10 @@ bool cvDeployUnpack(const char* targetPath, const char* password, const char* de
             cvSetError(kCVErrBadKey);
             return false;
         }
-        cipher.Reset(0, zero);
+        if (!cipher.Reset(0, zero)) {
+            cvSetError(kCVErrCipherSetup);
+            return false;
+        }
         decryptor.source = &source;
         decryptor.cipher = &cipher;
     }

@@ -26,4 +26,4 @@ const std::string& cvDeployDefaultPassword();
 
 // password: the database key of the new database (null: none; the default deploy password then reads an
 // encrypted deploy file). True when the target was written completely.
-bool cvDeployUnpack(const char* targetPath, const char* password, const char* deployPath);
+[[nodiscard]] bool cvDeployUnpack(const char* targetPath, const char* password, const char* deployPath);

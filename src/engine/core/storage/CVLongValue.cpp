@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int32_t kTooManyReferences = -1107;
+constexpr int kMaxReferences = 255;          // the count byte saturates here: one more reference is refused
+constexpr uint32_t kFirstRecordGuess = 16;    // a first record made before the value's size is known
 
 bool chainEnd(uint32_t link) {
     return link == 0 || link == kCVLongLinkUntrimmed;
@@ -16,7 +17,7 @@ bool chainEnd(uint32_t link) {
 
 // More records than the file can hold means the links of a damaged chain run in a circle.
 uint64_t maxChain(CVStore* store) {
-    return cvStoreProperty(store, 8) * (store->pageSize / 2u) + 1;
+    return cvStoreProperty(store, CVStoreProperty::kPagesInUse) * (store->pageSize / 2u) + 1;
 }
 
 // The data end of a record (checked against the record: a damaged trailer is an error, not a wild read).
@@ -29,7 +30,7 @@ bool dataEndOf(const uint8_t* record, uint32_t length, uint32_t start, uint32_t*
         return true;
     }
     const uint32_t last = record[length - 1];
-    const uint32_t e = length <= 255 ? 4 + last : (last <= length ? length - last : 0);
+    const uint32_t e = length <= kCVLongShortRecord ? kCVLongLinkSize + last : (last <= length ? length - last : 0);
     if (e < start || e > length) {
         return false;
     }
@@ -47,7 +48,7 @@ CVLongValueStream::~CVLongValueStream() {
 }
 
 uint32_t CVLongValueStream::KindId() const {
-    return objectHandle_ == kCVSpecialHandle ? 0x30000u + objectHandle_ : 0x20000u + objectHandle_;
+    return cvKindId(objectHandle_ == kCVSpecialHandle ? CVKind::kObject : CVKind::kLongValues, objectHandle_);
 }
 
 void CVLongValueStream::Clear() {
@@ -69,7 +70,7 @@ void CVLongValueStream::Create(int16_t temporaryOwner) {
     Clear();
     temporaryOwner_ = temporaryOwner;
     cvPut32(reference_, 0);
-    cvPut32(reference_ + 4, 0);
+    cvPut32(reference_ + kCVLongReferenceLength, 0);
     writing_ = true;
 }
 
@@ -86,7 +87,7 @@ bool CVLongValueStream::PinCurrent(bool write) {
     }
     if (pin_.length < DataStart()) {
         cvPageRelease(store_, &pin_);
-        cvReportStorageError(12);
+        cvReportStorageError(kCVStorageRecordDamaged);
         return false;
     }
     pinned_ = true;
@@ -119,7 +120,7 @@ bool CVLongValueStream::OpenForRead(const CVLongValuePosition* saved) {
         return PinCurrent(false);
     }
     current_ = first();
-    offset_ = 5;
+    offset_ = kCVLongFirstDataStart;
     started_ = true;
     return current_ == 0 || PinCurrent(false);
 }
@@ -134,7 +135,7 @@ bool CVLongValueStream::OpenForWrite(const CVLongValuePosition* saved) {
         return PinCurrent(true);
     }
     current_ = first();
-    offset_ = 5;
+    offset_ = kCVLongFirstDataStart;
     return current_ == 0 || PinCurrent(true);
 }
 
@@ -153,7 +154,7 @@ bool CVLongValueStream::OpenForAppend() {
         uint32_t end = 0;
         if (!dataEndOf(pin_.data, pin_.length, DataStart(), &end)) {
             ReleasePage();
-            cvReportStorageError(12);
+            cvReportStorageError(kCVStorageRecordDamaged);
             return false;
         }
         position_ += end - DataStart();
@@ -165,7 +166,7 @@ bool CVLongValueStream::OpenForAppend() {
         }
         if (++steps > maxChain(store_)) {
             ReleasePage();
-            cvReportStorageError(12);  // a chain that loops
+            cvReportStorageError(kCVStorageRecordDamaged);  // a chain that loops
             return false;
         }
         ReleasePage();
@@ -203,17 +204,18 @@ uint32_t CVLongValueStream::Reserve(uint32_t n, bool exact) {
         }
     }
     const bool isFirst = first() == 0;
-    const uint32_t header = isFirst ? 5 : 4;
-    const uint32_t size = exact ? std::min<uint32_t>(header + n, 255) : (isFirst ? 16 : 255);
+    const uint32_t header = isFirst ? kCVLongFirstDataStart : kCVLongLinkSize;
+    const uint32_t size =
+        exact ? std::min<uint32_t>(header + n, kCVLongShortRecord) : (isFirst ? kFirstRecordGuess : kCVLongShortRecord);
     CVRecordHandle fresh;
     const uint32_t id = cvPageAllocate(store_, KindId(), size, &fresh);
     if (id == 0) {
         return 0;
     }
     cvPut32(fresh.data, kCVLongLinkUntrimmed);
-    fresh.data[fresh.length - 1] = static_cast<uint8_t>(header - 4);
+    fresh.data[fresh.length - 1] = static_cast<uint8_t>(header - kCVLongLinkSize);
     if (isFirst) {
-        fresh.data[4] = 1;
+        fresh.data[kCVLongRefCountByte] = 1;
         cvPut32(reference_, id);
     } else if (pinned_) {
         cvPut32(pin_.data, id);
@@ -233,16 +235,16 @@ void CVLongValueStream::WriteTrailer() {
     }
     cvPut32(pin_.data, kCVLongLinkUntrimmed);
     uint32_t unused = pin_.length - offset_;
-    if (pin_.length > 255 && unused > 255 && cvStoreRecordShrink(store_, &pin_, offset_ + 1)) {
+    if (pin_.length > kCVLongShortRecord && unused > kCVLongShortRecord && cvStoreRecordShrink(store_, &pin_, offset_ + 1)) {
         unused = 1;
     }
-    pin_.data[pin_.length - 1] = static_cast<uint8_t>(pin_.length <= 255 ? offset_ - 4 : unused);
+    pin_.data[pin_.length - 1] = static_cast<uint8_t>(pin_.length <= kCVLongShortRecord ? offset_ - kCVLongLinkSize : unused);
 }
 
 void CVLongValueStream::Advance(uint32_t n) {
     offset_ += n;
     position_ += n;
-    cvPut32(reference_ + 4, cvLongValueLength(reference_) + n);
+    cvPut32(reference_ + kCVLongReferenceLength, cvLongValueLength(reference_) + n);
     WriteTrailer();
 }
 
@@ -279,7 +281,7 @@ bool CVLongValueStream::Finish() {
 uint32_t CVLongValueStream::DataEnd() {
     uint32_t end = 0;
     if (!dataEndOf(pin_.data, pin_.length, DataStart(), &end)) {
-        cvReportStorageError(12);
+        cvReportStorageError(kCVStorageRecordDamaged);
         return 0;
     }
     return end;
@@ -294,18 +296,18 @@ bool CVLongValueStream::NextPage() {
     if (chainEnd(link)) {
         current_ = 0;
         if (!writing_ && position_ < cvLongValueLength(reference_)) {
-            cvReportStorageError(12);  // the chain ends before the value does: never a value cut short
+            cvReportStorageError(kCVStorageRecordDamaged);  // the chain ends before the value does: never a value cut short
         }
         return false;
     }
     // A link back to the record itself, or more records than the file can hold: the chain loops.
     if (link == current_ || ++recordsEntered_ > maxChain(store_)) {
         current_ = 0;
-        cvReportStorageError(12);
+        cvReportStorageError(kCVStorageRecordDamaged);
         return false;
     }
     current_ = link;
-    offset_ = 4;
+    offset_ = kCVLongLinkSize;
     return PinCurrent(false);
 }
 
@@ -328,7 +330,7 @@ size_t CVLongValueStream::Read(void* buffer, size_t n) {
         if (current_ == 0) {
             current_ = first();
         }
-        offset_ = current_ == first() ? 5 : 4;
+        offset_ = DataStart();
     }
     while (done < n && current_ != 0) {
         if (!PinCurrent(false)) {
@@ -375,7 +377,7 @@ bool CVLongValueStream::HasMore() {
     if (!started_) {
         started_ = true;
         current_ = first();
-        offset_ = 5;
+        offset_ = kCVLongFirstDataStart;
     }
     while (current_ != 0) {
         if (!PinCurrent(false)) {
@@ -397,20 +399,21 @@ bool CVLongValueStream::AdjustRefCount(int delta) {
     if (head == 0) {
         return true;
     }
-    CVRecordHandle record;
-    if (!cvPagePinWrite(store_, head, &record)) {
-        return false;
+    int count = 0;
+    {
+        CVRecordPin record(store_);
+        if (!record.Write(head)) {
+            return false;
+        }
+        if (record.length() < kCVLongFirstDataStart) {
+            cvReportStorageError(kCVStorageRecordDamaged);
+            return false;
+        }
+        count = record.data()[kCVLongRefCountByte] + delta;
+        record.data()[kCVLongRefCountByte] = static_cast<uint8_t>(std::clamp(count, 0, kMaxReferences));
     }
-    if (record.length < 5) {
-        cvPageRelease(store_, &record);
-        cvReportStorageError(12);
-        return false;
-    }
-    const int count = record.data[4] + delta;
-    record.data[4] = static_cast<uint8_t>(std::clamp(count, 0, 255));
-    cvPageRelease(store_, &record);
-    if (count >= 255) {
-        cvSetError(kTooManyReferences);
+    if (count >= kMaxReferences) {
+        cvSetError(kCVErrTooManyReferences);
         return false;
     }
     if (count > 0) {
@@ -421,19 +424,20 @@ bool CVLongValueStream::AdjustRefCount(int delta) {
     uint32_t id = head;
     for (uint64_t steps = 0; id != 0 && !chainEnd(id); ++steps) {
         if (steps > maxChain(store_)) {
-            cvReportStorageError(12);  // a chain that loops
+            cvReportStorageError(kCVStorageRecordDamaged);  // a chain that loops
             return false;
         }
-        if (!cvPagePinRead(store_, id, &record)) {
+        CVRecordPin record(store_);
+        if (!record.Read(id)) {
             return false;
         }
-        const uint32_t next = record.length >= 4 ? cvGet32(record.data) : 0;
-        cvPageRelease(store_, &record);
+        const uint32_t next = record.length() >= kCVLongLinkSize ? cvGet32(record.data()) : 0;
+        record.Release();
         cvPageFree(store_, id);
         id = next;
     }
     cvPut32(reference_, 0);
-    cvPut32(reference_ + 4, 0);
+    cvPut32(reference_ + kCVLongReferenceLength, 0);
     return true;
 }
 
@@ -453,28 +457,28 @@ bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecor
             if (seen->second) {
                 return true;  // a value several rows share: its chain was followed from its first record
             }
-            cvReportStorageError(12);  // another chain runs into this value's first record
+            cvReportStorageError(kCVStorageRecordDamaged);  // another chain runs into this value's first record
             return false;
         }
     }
     uint64_t bytes = 0;
     for (uint64_t steps = 0;; ++steps) {
         if (steps > maxChain(store) || (records && !records->emplace(id, steps == 0).second)) {
-            cvReportStorageError(12);  // the chain loops, or runs into another value's records
+            cvReportStorageError(kCVStorageRecordDamaged);  // the chain loops, or runs into another value's records
             return false;
         }
-        CVRecordHandle record;
-        const uint8_t* data = cvPagePinRead(store, id, &record);
+        CVRecordPin record(store);
+        const uint8_t* data = record.Read(id);
         if (!data) {
             return false;
         }
-        const uint32_t start = steps == 0 ? 5 : 4;
+        const uint32_t start = steps == 0 ? kCVLongFirstDataStart : kCVLongLinkSize;
         uint32_t end = 0;
-        const bool sound = dataEndOf(data, record.length, start, &end);
-        const uint32_t link = record.length >= 4 ? cvGet32(data) : 0;
-        cvPageRelease(store, &record);
+        const bool sound = dataEndOf(data, record.length(), start, &end);
+        const uint32_t link = record.length() >= kCVLongLinkSize ? cvGet32(data) : 0;
+        record.Release();
         if (!sound) {
-            cvReportStorageError(12);
+            cvReportStorageError(kCVStorageRecordDamaged);
             return false;
         }
         bytes += end - start;
@@ -484,7 +488,7 @@ bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecor
         id = link;
     }
     if (bytes != length) {
-        cvReportStorageError(12);  // the chain holds more or fewer bytes than the row says
+        cvReportStorageError(kCVStorageRecordDamaged);  // the chain holds more or fewer bytes than the row says
         return false;
     }
     return true;
@@ -500,53 +504,59 @@ bool cvLongValueCopy(CVStore* store, uint16_t objectHandle, uint8_t* reference) 
     if (id == 0) {
         return true;
     }
-    const uint32_t kindId = objectHandle == kCVSpecialHandle ? 0x30000u + objectHandle : 0x20000u + objectHandle;
-    uint8_t copy[8] = {};
-    cvPut32(copy + 4, cvLongValueLength(reference));
+    const uint32_t kindId =
+        cvKindId(objectHandle == kCVSpecialHandle ? CVKind::kObject : CVKind::kLongValues, objectHandle);
+    uint8_t copy[kCVLongReferenceSize] = {};
+    cvPut32(copy + kCVLongReferenceLength, cvLongValueLength(reference));
     std::vector<uint8_t> piece;
     uint32_t previous = 0;
     bool ok = true;
     for (uint64_t steps = 0; id != 0 && !chainEnd(id) && ok; ++steps) {
-        CVRecordHandle source;
         if (steps > maxChain(store)) {
-            cvReportStorageError(12);  // a chain that loops
+            cvReportStorageError(kCVStorageRecordDamaged);  // a chain that loops
             ok = false;
             break;
         }
-        if (!cvPagePinRead(store, id, &source)) {
+        CVRecordPin record(store);
+        if (!record.Read(id)) {
             ok = false;
             break;
         }
-        piece.assign(source.data, source.data + source.length);
-        cvPageRelease(store, &source);
+        piece.assign(record.data(), record.data() + record.length());
+        record.Release();
+        // A record too short for its link (and, first, its count) comes from a damaged file: copying it would
+        // read and write past its end.
+        if (piece.size() < (previous == 0 ? kCVLongFirstDataStart : kCVLongLinkSize)) {
+            cvReportStorageError(kCVStorageRecordDamaged);
+            ok = false;
+            break;
+        }
         const uint32_t next = cvGet32(piece.data());
-        CVRecordHandle target;
-        const uint32_t fresh = cvPageAllocate(store, kindId, static_cast<uint32_t>(piece.size()), &target);
+        const uint32_t fresh = record.Allocate(kindId, static_cast<uint32_t>(piece.size()));
         if (fresh == 0) {
             ok = false;
             break;
         }
-        std::memcpy(target.data, piece.data(), piece.size());
+        std::memcpy(record.data(), piece.data(), piece.size());
         if (previous == 0) {
-            target.data[4] = 1;
+            record.data()[kCVLongRefCountByte] = 1;
             cvPut32(copy, fresh);
         }
-        cvPut32(target.data, chainEnd(next) ? next : 0);
-        cvPageRelease(store, &target);
+        cvPut32(record.data(), chainEnd(next) ? next : 0);
         if (previous != 0) {
-            CVRecordHandle before;
-            if (!cvPagePinWrite(store, previous, &before)) {
+            if (!record.Write(previous)) {
                 ok = false;
                 break;
             }
-            cvPut32(before.data, fresh);
-            cvPageRelease(store, &before);
+            cvPut32(record.data(), fresh);
         }
+        record.Release();
         previous = fresh;
         id = next;
     }
     if (!ok) {
-        cvLongValueRelease(store, objectHandle, copy);
+        // Gives back the part already copied; the first failure stays the one posted.
+        (void)cvLongValueRelease(store, objectHandle, copy);
         return false;
     }
     std::memcpy(reference, copy, 8);

@@ -19,8 +19,12 @@
 #include "engine/core/storage/CVStore.h"
 
 constexpr uint32_t kCVLongLinkUntrimmed = 0x80000000u;
-constexpr uint16_t kCVCatalogHandle = 16384;
-constexpr uint16_t kCVSpecialHandle = 65534;
+constexpr uint32_t kCVLongReferenceSize = 8;
+constexpr uint32_t kCVLongReferenceLength = 4;    // offset of the total length in a reference
+constexpr uint32_t kCVLongLinkSize = 4;           // the link word that opens every record
+constexpr uint32_t kCVLongRefCountByte = 4;       // the reference count in the first record
+constexpr uint32_t kCVLongFirstDataStart = 5;     // data after link and reference count
+constexpr uint32_t kCVLongShortRecord = 255;      // up to this size a trailer counts used bytes, beyond it unused ones
 
 struct CVLongValuePosition {
     uint32_t position = 0;
@@ -32,7 +36,7 @@ inline uint32_t cvLongValueFirst(const uint8_t* reference) {
     return cvGet32(reference);
 }
 inline uint32_t cvLongValueLength(const uint8_t* reference) {
-    return cvGet32(reference + 4);
+    return cvGet32(reference + kCVLongReferenceLength);
 }
 
 class CVLongValueStream {
@@ -48,16 +52,16 @@ class CVLongValueStream {
     void InitAtPage(uint32_t recordId);
     // Starts a new value in writing mode; the reference becomes (0, 0).
     void Create(int16_t temporaryOwner);
-    bool OpenForRead(const CVLongValuePosition* saved);
-    bool OpenForWrite(const CVLongValuePosition* saved);
+    [[nodiscard]] bool OpenForRead(const CVLongValuePosition* saved);
+    [[nodiscard]] bool OpenForWrite(const CVLongValuePosition* saved);
     // Walks to the last record, adding up the data, and pins it for writing.
-    bool OpenForAppend();
+    [[nodiscard]] bool OpenForAppend();
     void GetPosition(CVLongValuePosition* out) const;
     void Close();
     void ReleasePage();
     // Drop and take back the pin without losing the position (around waits that release the engine mutex).
     void Unpin() { ReleasePage(); }
-    bool Repin() { return current_ == 0 || PinCurrent(writing_); }
+    [[nodiscard]] bool Repin() { return current_ == 0 || PinCurrent(writing_); }
 
     // Writes n bytes (pieces of at most 65535); returns the bytes written (short when no record can be had).
     size_t Write(const void* bytes, size_t n);
@@ -66,25 +70,25 @@ class CVLongValueStream {
     uint8_t* Reserved() const;
     void Advance(uint32_t n);
     // Trims the last record to the bytes used, sets its link to 0 and releases it.
-    bool Finish();
+    [[nodiscard]] bool Finish();
 
     // Reads (or skips, with a null buffer) up to n bytes; returns the bytes read.
     size_t Read(void* buffer, size_t n);
     const uint8_t* ReadSpan(uint32_t n, uint32_t* count);
-    bool HasMore();
+    [[nodiscard]] bool HasMore();
     uint32_t BytesLeftInPage();
-    bool NextPage();
+    [[nodiscard]] bool NextPage();
 
-    bool AdjustRefCount(int delta);
-    bool AddRef() { return AdjustRefCount(1); }
+    [[nodiscard]] bool AdjustRefCount(int delta);
+    [[nodiscard]] bool AddRef() { return AdjustRefCount(1); }
     // Drops one reference; the last one frees every record of the chain.
-    bool Release();
+    [[nodiscard]] bool Release();
 
     uint32_t position() const { return position_; }
 
   private:
-    bool PinCurrent(bool write);
-    uint32_t DataStart() const { return current_ == first() ? 5 : 4; }
+    [[nodiscard]] bool PinCurrent(bool write);
+    uint32_t DataStart() const { return current_ == first() ? kCVLongFirstDataStart : kCVLongLinkSize; }
     uint32_t DataEnd();
     void WriteTrailer();
     uint32_t first() const { return cvLongValueFirst(reference_); }
@@ -110,9 +114,9 @@ class CVLongValueStream {
 // share (passed); a record met by two chains otherwise is damage. False with -305 (reason 12) when the
 // lengths differ, the chain loops or meets another value's records, or a record is damaged.
 using CVLongValueRecords = std::unordered_map<uint32_t, bool>;
-bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecords* records);
+[[nodiscard]] bool cvLongValueCheck(CVStore* store, const uint8_t* reference, CVLongValueRecords* records);
 // Drops one reference of the value (frees it at 0).
-bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference);
+[[nodiscard]] bool cvLongValueRelease(CVStore* store, uint16_t objectHandle, uint8_t* reference);
 // Copies the chain into new records (same piece sizes, reference count 1) and points the reference at the
 // copy. False when out of space (what was copied is freed again).
-bool cvLongValueCopy(CVStore* store, uint16_t objectHandle, uint8_t* reference);
+[[nodiscard]] bool cvLongValueCopy(CVStore* store, uint16_t objectHandle, uint8_t* reference);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -124,7 +125,7 @@ bool writeBack(CVStore* store, uint32_t frame) {
 int verifyLoaded(CVStore* store, uint8_t* buf, uint32_t page) {
     if (!cvPageCrypt(&store->cipher, 0, buf, store->pageSize)) {
         cvErrorFlushPending();
-        return 6;
+        return kCVStoragePageCrc;
     }
     return cvPageVerify(buf, store->pageSize, page);
 }
@@ -345,7 +346,7 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
     } else if (cache.extraPins[f] != UINT16_MAX) {
         ++cache.extraPins[f];
     } else {
-        cvInternalError(3);
+        cvInternalError(kCVInternalTooManyPins);
     }
     ++cache.pins;
     ++cache.outstanding;
@@ -367,7 +368,7 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
         return;
     }
     if (cache.age[handle->frame] & kWritePin) {
-        cvInternalError(4);
+        cvInternalError(kCVInternalWritePinned);
     }
     cache.frameWord[handle->frame] |= kCVFrameDirty;
     cache.age[handle->frame] |= kWritePin;
@@ -380,6 +381,9 @@ void cvCacheUnpin(CVStore* store, CVPageHandle* handle) {
         return;
     }
     const uint32_t f = handle->frame;
+    // A handle that holds data holds one of the frame's pins, and the frame still holds a page.
+    assert(f < cache.frames && ((cache.age[f] & kPinMask) != 0 || cache.extraPins[f] != 0));
+    assert(cache.outstanding > 0);
     if (handle->writePinned) {
         cache.age[f] &= ~kWritePin;
     }
@@ -434,7 +438,7 @@ void cvCacheSyncTags(CVStore* store, int file, uint32_t key) {
     for (uint32_t f = 0; f < cache.frames; ++f) {
         const uint32_t word = cache.frameWord[f];
         if ((word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
-            (word & kCVFrameFile) == fileBit && (cache.tag[f] >> 16) == key) {
+            (word & kCVFrameFile) == fileBit && (cache.tag[f] >> kCVTagKeyShift) == key) {
             cvPageMapSetTag(store->maps[file].get(), word & kCVNoPage, cache.tag[f]);
         }
     }
@@ -446,12 +450,12 @@ uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* c
         return kCVNoPage;
     }
     const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
-    const uint32_t want = 0x8000u | (key << 16);
+    const uint32_t want = cvRecordPageTag(key, 0);
     for (uint32_t n = 0; n < cache.frames; ++n) {
         const uint32_t f = (*cursor + n) % cache.frames;
         const uint32_t word = cache.frameWord[f];
         if ((word & kCVFrameValid) && (word & kCVFrameFile) == fileBit && (cache.tag[f] & 0xFFFFC000u) == want &&
-            (cache.tag[f] & 0x3FFF) >= bytes) {
+            (cache.tag[f] & kCVTagFreeMask) >= bytes) {
             *cursor = static_cast<uint16_t>(f);
             return word & kCVNoPage;
         }

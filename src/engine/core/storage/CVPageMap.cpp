@@ -29,7 +29,7 @@ uint32_t mapPhysical(const CVPageMap* map, uint32_t group, uint32_t copy) {
 bool startGroup(CVPageMap* map) {
     const uint32_t g = static_cast<uint32_t>(map->pages.size());
     if (static_cast<uint64_t>(g + 1) * map->e > kMaxLogical + 1) {
-        cvReportStorageError(25);
+        cvReportStorageError(kCVStorageFileFull);
         return false;
     }
     if (!map->file->Extend(mapPhysical(map, g, 1) + 2)) {
@@ -76,7 +76,7 @@ uint32_t findFree(CVPageMap* map) {
     if (map->logicalHigh == 0 || map->logicalHigh % map->e == 0) {
         if (map->logicalHigh >= kMaxLogical || !startGroup(map)) {
             if (map->logicalHigh >= kMaxLogical) {
-                cvReportStorageError(25);
+                cvReportStorageError(kCVStorageFileFull);
             }
             return kCVNoPage;
         }
@@ -119,7 +119,7 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
     map->physicalPages = cvGet32(header + kCVHdrPhysicalPages);
     const uint32_t inUse = cvGet32(header + kCVHdrLogicalInUse);
     if (map->logicalHigh > kMaxLogical + 1) {
-        cvReportStorageError(11);
+        cvReportStorageError(kCVStorageMapCounters);
         return nullptr;
     }
     const uint32_t groups = map->logicalHigh == 0 ? 0 : (map->logicalHigh - 1) / map->e + 1;
@@ -127,7 +127,7 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
     // Counters come from the file: none may promise more pages than the file holds.
     if (map->physicalPages + 1 > filePages ||
         (groups > 0 && static_cast<uint64_t>(groups - 1) * (map->e + 1) + 3 > filePages)) {
-        cvReportStorageError(11);
+        cvReportStorageError(kCVStorageMapCounters);
         return nullptr;
     }
     for (uint32_t g = 0; g < groups; ++g) {
@@ -137,7 +137,7 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
             return nullptr;
         }
         if (cvGet32(page.buffer.data()) != cvPageCrc(page.buffer.data(), map->pageSize)) {
-            cvReportStorageError(7);
+            cvReportStorageError(kCVStorageMapPageCrc);
             return nullptr;
         }
         // The other copy may hold what a checkpoint that never completed wrote: generation 1 makes the next
@@ -155,7 +155,7 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
             // Not handed out yet: only the initial placement is meaningful.
             const uint32_t initial = cvInitialPhysical(logical, map->log2);
             if (seen[initial]) {
-                cvReportStorageError(10);
+                cvReportStorageError(kCVStorageMapEntry);
                 return nullptr;
             }
             seen[initial] = 1;
@@ -167,7 +167,7 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
         // Entries come from the file: refuse any that would name a page outside it or twice.
         if ((entry & kCVMapBadBits) || physical + 2 > filePages || physical >= seen.size() ||
             physical % (map->e + 1) < 2 || seen[physical]) {
-            cvReportStorageError(10);
+            cvReportStorageError(kCVStorageMapEntry);
             return nullptr;
         }
         seen[physical] = 1;
@@ -175,7 +175,7 @@ std::unique_ptr<CVPageMap> cvPageMapCreate(CVDbFile* file, const uint8_t* header
         counted += (entry & kCVMapInUse) ? 1 : 0;
     }
     if (counted != inUse) {
-        cvReportStorageError(11);
+        cvReportStorageError(kCVStorageMapCounters);
         return nullptr;
     }
     map->inUse = inUse;
@@ -217,7 +217,7 @@ void cvPageMapFree(CVPageMap* map, uint32_t logical) {
 CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer, uint32_t* tag, bool fromMirror,
                                bool allowFree) {
     if (!validLogical(map, logical)) {
-        cvReportStorageError(10);
+        cvReportStorageError(kCVStorageMapEntry);
         return kCVPageReadFailed;
     }
     const uint32_t entry = map->Entry(logical);
@@ -228,7 +228,7 @@ CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer
         if (allowFree) {
             return kCVPageReadFree;
         }
-        cvReportStorageError(10);
+        cvReportStorageError(kCVStorageMapEntry);
         return kCVPageReadFailed;
     }
     return map->file->ReadPage(entry & kCVMapPhysMask, buffer, fromMirror) ? kCVPageReadOk : kCVPageReadFailed;
@@ -236,7 +236,7 @@ CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer
 
 bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag) {
     if (!validLogical(map, logical) || !(map->Entry(logical) & kCVMapInUse)) {
-        cvReportStorageError(10);
+        cvReportStorageError(kCVStorageMapEntry);
         return false;
     }
     uint32_t entry = map->Entry(logical);
@@ -262,7 +262,7 @@ bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uin
 
 bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer) {
     if (!validLogical(map, logical)) {
-        cvReportStorageError(10);
+        cvReportStorageError(kCVStorageMapEntry);
         return false;
     }
     return map->file->WritePage(map->Entry(logical) & kCVMapPhysMask, buffer);
@@ -276,7 +276,7 @@ void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag) {
 }
 
 uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, uint32_t bytes) {
-    const uint32_t want = 0x8000u | (static_cast<uint32_t>(key) << 16);
+    const uint32_t want = cvRecordPageTag(key, 0);
     const uint32_t high = map->logicalHigh;
     if (high == 0) {
         return kCVNoPage;
@@ -288,7 +288,7 @@ uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, u
             continue;
         }
         const uint32_t tag = map->Tag(logical);
-        if ((tag & 0xFFFFC000u) == want && (tag & 0x3FFF) >= bytes) {
+        if ((tag & kCVTagKindMask) == want && (tag & kCVTagFreeMask) >= bytes) {
             *cursor = logical;
             return logical;
         }
@@ -359,7 +359,7 @@ int cvPageMapCheck(const CVPageMap* map) {
         const uint32_t entry = map->Entry(logical);
         const uint32_t physical = entry & kCVMapPhysMask;
         if ((entry & kCVMapBadBits) || physical >= seen.size() || seen[physical]) {
-            return 10;
+            return kCVStorageMapEntry;
         }
         seen[physical] = 1;
         inUse += (entry & kCVMapInUse) ? 1 : 0;
@@ -368,25 +368,14 @@ int cvPageMapCheck(const CVPageMap* map) {
     return inUse == map->inUse && pending == map->pending ? 0 : 11;
 }
 
-uint64_t cvPageMapProperty(const CVPageMap* map, int n) {
+uint64_t cvPageMapFreePages(const CVPageMap* map) {
     const uint64_t groups = map->pages.size();
     const uint64_t data = map->physicalPages > 2 * groups ? map->physicalPages - 2 * groups : 0;
     const uint64_t used = static_cast<uint64_t>(map->inUse) + map->pending;
-    switch (n) {
-        case 7:
-            return map->physicalPages;
-        case 8:
-            return map->inUse;
-        case 9:
-            return data > used ? data - used : 0;
-        case 10:
-            return map->pending;
-        case 18: {
-            const uint64_t free = data > used ? data - used : 0;
-            return map->physicalPages > 0 && free * 100 <= map->physicalPages &&
-                   static_cast<uint64_t>(map->pending) * 10 >= map->physicalPages;
-        }
-        default:
-            return 0;
-    }
+    return data > used ? data - used : 0;
+}
+
+bool cvPageMapCheckpointWorthwhile(const CVPageMap* map) {
+    return map->physicalPages > 0 && cvPageMapFreePages(map) * 100 <= map->physicalPages &&
+           static_cast<uint64_t>(map->pending) * 10 >= map->physicalPages;
 }

@@ -56,20 +56,22 @@ void cvPageMapFree(CVPageMap* map, uint32_t logical);
 CVPageReadResult cvPageMapRead(CVPageMap* map, uint32_t logical, uint8_t* buffer, uint32_t* tag, bool fromMirror,
                                bool allowFree);
 // Writes a page in use, moving it first when it still belongs to the last checkpoint.
-bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag);
+[[nodiscard]] bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uint32_t tag);
 // Writes a page in place, without moving it (re-encryption inside a multi-step change).
-bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer);
+[[nodiscard]] bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buffer);
 void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag);
-// A logical page in use whose tag is 0x8000 | key << 16 with at least bytes free, starting at *cursor
+// A logical page in use whose tag is cvRecordPageTag(key, free) with at least bytes free, starting at *cursor
 // (updated); 0x7FFFFF when none.
 uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, uint32_t bytes);
 // The next logical page in use at or after position, 0x7FFFFF at the end.
 uint32_t cvPageMapNextInUse(const CVPageMap* map, uint32_t position, uint32_t* tag);
 // Writes the map pages due (generation below 2) into the current copy and records copy and counters in the
 // header image. The caller then writes the header and calls cvPageMapSwitchCopy.
-bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header);
+[[nodiscard]] bool cvPageMapCheckpoint(CVPageMap* map, uint8_t* header);
 void cvPageMapSwitchCopy(CVPageMap* map);
 // Consistency of entries and counters: 0, or the -305 reason 10 (entries) or 11 (counters).
-int cvPageMapCheck(const CVPageMap* map);
-// 7 physical pages, 8 in use, 9 free, 10 pending, 18 checkpoint recommended; others 0.
-uint64_t cvPageMapProperty(const CVPageMap* map, int n);
+[[nodiscard]] int cvPageMapCheck(const CVPageMap* map);
+// Data pages neither in use nor held by the last checkpoint.
+uint64_t cvPageMapFreePages(const CVPageMap* map);
+// Whether a checkpoint is worth doing: at most 1% of the physical pages free and at least 10% pending.
+[[nodiscard]] bool cvPageMapCheckpointWorthwhile(const CVPageMap* map);

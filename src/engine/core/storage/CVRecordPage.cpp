@@ -1,6 +1,7 @@
 // Records packed into record pages, reached through 8 record-page slots that keep their pages pinned
 // between requests. Records move only while their page's slot holds a single pin, so no other handle holds
 // an address into the page when it changes shape.
+#include <cassert>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr uint16_t kPinShift = 12;
 constexpr uint16_t kStampMask = 0x0FFF;
+constexpr uint16_t kMaxSlotPins = 15;     // what the four pin bits of a slot count
+constexpr uint16_t kStampLimit = 4094;    // the slot clock wraps (every stamp cleared) before the stamp bits do
+constexpr uint32_t kHintFileShift = 16;  // a hint entry is keyed by page key | file << 16
 
 uint16_t pinsOf(const CVRecordSlot& slot) {
     return slot.pinState >> kPinShift;
@@ -27,7 +31,7 @@ void setStart(uint8_t* page, uint32_t i, uint32_t start, bool freed) {
 
 void updateTag(CVStore* store, CVRecordSlot& slot) {
     const uint8_t* page = slot.handle.data;
-    *slot.handle.tag = 0x8000u | (slot.pageKey << 16) | (cvRecordFreeSpace(page, store->pageSize) & 0x3FFF);
+    *slot.handle.tag = cvRecordPageTag(slot.pageKey, cvRecordFreeSpace(page, store->pageSize));
 }
 
 // Resizes slot i to n bytes, keeping its first bytes and moving the records below it.
@@ -67,7 +71,7 @@ void closeGaps(CVStore* store, uint8_t* page) {
 }
 
 void stampSlot(CVStore* store, CVRecordSlot& slot) {
-    if (++store->slotClock >= 4094) {
+    if (++store->slotClock >= kStampLimit) {
         for (CVRecordSlot& s : store->recordSlots) {
             s.pinState &= static_cast<uint16_t>(~kStampMask);
         }
@@ -102,7 +106,7 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
 // Pins a record page in a slot; returns the slot index or -1 with the error posted.
 int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
     int chosen = -1;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kCVRecordSlots; ++i) {
         if (store->recordSlots[i].page == pageId) {
             chosen = i;
             break;
@@ -110,7 +114,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
     }
     if (chosen < 0) {
         uint16_t best = 0xFFFF;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < kCVRecordSlots; ++i) {
             const CVRecordSlot& s = store->recordSlots[i];
             const uint16_t rank = s.page == kCVNoPage ? 0 : static_cast<uint16_t>(s.pinState + 1);
             if (chosen < 0 || rank < best) {
@@ -120,7 +124,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
         }
         CVRecordSlot& slot = store->recordSlots[chosen];
         if (pinsOf(slot) > 0) {
-            cvInternalError(8);
+            cvInternalError(kCVInternalRecordSlotPinned);
         }
         releaseSlot(store, slot);
         if (!cvCachePin(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), 0, &slot.handle)) {
@@ -129,7 +133,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
         const uint8_t* page = slot.handle.data;
         // The directory comes from the file: check it before any offset in it is used, once per read of
         // the page into its frame.
-        int reason = (cvGet16(page + kCVPgFlags) & kCVPageTypeMask) != kCVPageTypeRecord ? 12 : 0;
+        int reason = (cvGet16(page + kCVPgFlags) & kCVPageTypeMask) != kCVPageTypeRecord ? kCVStorageRecordDamaged : kCVStorageOk;
         uint32_t& frameWord = store->cache.frameWord[slot.handle.frame];
         if (reason == 0 && !(frameWord & kCVFrameRecordsChecked)) {
             reason = cvRecordDirCheck(page, store->pageSize);
@@ -148,8 +152,8 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
         slot.pinState = 0;
     }
     CVRecordSlot& slot = store->recordSlots[chosen];
-    if (pinsOf(slot) == 15) {
-        cvInternalError(8);
+    if (pinsOf(slot) == kMaxSlotPins) {
+        cvInternalError(kCVInternalRecordSlotPinned);
     }
     slot.pinState = static_cast<uint16_t>((pinsOf(slot) + 1) << kPinShift);
     if (write) {
@@ -160,6 +164,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
 
 void unpinRecordSlot(CVStore* store, int index) {
     CVRecordSlot& slot = store->recordSlots[index];
+    assert(pinsOf(slot) > 0 && slot.page != kCVNoPage);  // only a pinned slot is unpinned
     if (pinsOf(slot) <= 1) {
         stampSlot(store, slot);
     } else {
@@ -168,9 +173,9 @@ void unpinRecordSlot(CVStore* store, int index) {
 }
 
 CVHintEntry& hintFor(CVStore* store, uint32_t key) {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kCVHintEntries; ++i) {
         if (store->hints[i].key == key) {
-            if (i >= 4) {
+            if (i >= kCVHintEntries / 2) {  // a hit in the back half moves to the front
                 CVHintEntry hit = store->hints[i];
                 std::memmove(&store->hints[1], &store->hints[0], sizeof(CVHintEntry) * i);
                 store->hints[0] = hit;
@@ -226,7 +231,7 @@ uint32_t newRecordPage(CVStore* store, uint32_t kindId) {
     cvPut16(handle.data + kCVSlotCountOffset, 0);
     const uint16_t key = cvGet16(handle.data + kCVPgKey);
     *handle.tag =
-        0x8000u | (static_cast<uint32_t>(key) << 16) | (cvRecordFreeSpace(handle.data, store->pageSize) & 0x3FFF);
+        cvRecordPageTag(key, cvRecordFreeSpace(handle.data, store->pageSize));
     cvCacheUnpin(store, &handle);
     return pageId;
 }
@@ -237,7 +242,7 @@ uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bo
     }
     const uint32_t pageId = pageIdOf(store, recordId);
     if (!store->maps[cvFileOfPage(pageId)]) {
-        cvReportStorageError(12);
+        cvReportStorageError(kCVStorageRecordDamaged);
         return nullptr;
     }
     const int index = pinRecordPage(store, pageId, write);
@@ -249,7 +254,7 @@ uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bo
     const uint8_t* page = slot.handle.data;
     if (n >= cvRecordSlotCount(page) || cvRecordSlotFreed(page, n)) {
         unpinRecordSlot(store, index);
-        cvReportStorageError(n >= cvRecordSlotCount(page) ? 12 : 16);
+        cvReportStorageError(n >= cvRecordSlotCount(page) ? kCVStorageRecordDamaged : kCVStorageSlotFreed);
         return nullptr;
     }
     const CVRecordSpan span = cvRecordSlot(page, store->pageSize, n);
@@ -281,13 +286,13 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
         cvSetError(kCVErrRecordTooLarge);
         return 0;
     }
-    const int file = (kindId & 0x8000) ? kCVTempFile : kCVMainFile;
+    const int file = (kindId & kCVTempObjectBit) ? kCVTempFile : kCVMainFile;
     if (!store->maps[file]) {
         cvSetError(kCVErrInvalidArgument);
         return 0;
     }
     const uint32_t key = cvPageKeyFor(store, kindId);
-    CVHintEntry& hint = hintFor(store, key | (static_cast<uint32_t>(file) << 16));
+    CVHintEntry& hint = hintFor(store, key | (static_cast<uint32_t>(file) << kHintFileShift));
     uint32_t logical = cvCacheFindWithRoom(store, file, key, &hint.frameCursor, length);
     if (logical == kCVNoPage) {
         cvCacheSyncTags(store, file, key);
@@ -350,7 +355,7 @@ void cvPageFree(CVStore* store, uint32_t recordId) {
     }
     updateTag(store, slot);
     const int file = cvFileOfPage(slot.page);
-    hintFor(store, slot.pageKey | (static_cast<uint32_t>(file) << 16)).frameCursor = 0;
+    hintFor(store, slot.pageKey | (static_cast<uint32_t>(file) << kHintFileShift)).frameCursor = 0;
     --store->recordPins;
     unpinRecordSlot(store, handle.recordSlot);
     uint8_t* header = store->header[file];
@@ -424,16 +429,16 @@ bool cvStoreCheckPages(CVStore* store) {
         const uint32_t fileBit = file == kCVTempFile ? kCVTempPageBit : 0;
         for (uint32_t logical = cvPageMapNextInUse(map, 1, nullptr); logical != kCVNoPage;
              logical = cvPageMapNextInUse(map, logical + 1, nullptr)) {
-            CVPageHandle handle;
-            const uint8_t* page = cvPageGet(store, logical | fileBit, &handle);
+            CVPagePin pin(store);
+            const uint8_t* page = pin.Get(logical | fileBit);
             if (!page) {
                 return false;
             }
-            int dir = 0;
+            int dir = kCVStorageOk;
             if ((cvGet16(page + kCVPgFlags) & kCVPageTypeMask) == kCVPageTypeRecord) {
                 dir = cvRecordDirCheck(page, store->pageSize);
             }
-            cvPagePut(store, &handle);
+            pin.Release();
             if (dir != 0) {
                 cvReportStorageError(dir);
                 return false;

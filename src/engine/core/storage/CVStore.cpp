@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -232,32 +233,26 @@ std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* state
     store->paths[kCVMainFile] = description.path;
     header[kCVHdrOpenFlag] = 1;
     cvPut32(header + kCVHdrOpens, cvGet32(header + kCVHdrOpens) + 1);
+    // From here the store owns the file: a store given up on any failure below removes a file it was creating
+    // (and the temporary file) as it goes.
+    CVPosixDbFile* posix = file.get();
+    store->files[kCVMainFile] = wrap(params, std::move(file));
     if (!params.mirrorPath.empty()) {
-        if (store->checksumLevel < 2) {
+        if (store->checksumLevel < kCVChecksumAll) {
             cvSetError(kCVWarnMirrorChecksumLevel);
         } else {
             CVDbFileDescription mirror = description;
             mirror.mirrorPath = params.mirrorPath;
-            if (!cvDbFileAttachMirror(file.get(), mirror, header)) {
-                if (store->created) {
-                    file->Close(true);
-                }
+            if (!cvDbFileAttachMirror(posix, mirror, header)) {
                 return nullptr;
             }
         }
     }
-    store->files[kCVMainFile] = wrap(params, std::move(file));
     if (!cvCacheInit(store.get(), params)) {
-        if (store->created) {
-            store->files[kCVMainFile]->Close(true);
-        }
         return nullptr;
     }
     store->maps[kCVMainFile] = cvPageMapCreate(store->files[kCVMainFile].get(), header);
     if (!store->maps[kCVMainFile] || (params.withTempFile && !openTempFile(store.get(), params))) {
-        if (store->created) {
-            store->files[kCVMainFile]->Close(true);
-        }
         return nullptr;
     }
     return store;
@@ -343,7 +338,9 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
         !cvCurrent().errorPosted) {
         header[kCVHdrOpenFlag] = 0;
         cvPut32(header + kCVHdrCleanCloses, cvGet32(header + kCVHdrCleanCloses) + 1);
-        cvStoreCheckpoint(store.get(), kCVMainFile, true);
+        // A failed final checkpoint is posted; the file keeps its last durable header, still marked open, and
+        // is recovered at the next open.
+        (void)cvStoreCheckpoint(store.get(), kCVMainFile, true);
     }
     if (store->files[kCVTempFile]) {
         store->files[kCVTempFile]->Close(true);
@@ -353,6 +350,7 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain) {
 }
 
 void cvStoreSetState(CVStore* store, uint8_t state) {
+    assert(state <= kCVStateOpenSync);
     store->header[kCVMainFile][kCVHdrState] = state;
 }
 
@@ -374,94 +372,104 @@ uint32_t cvStorePageBound(const CVStore* store) {
     return static_cast<uint32_t>(std::min<uint64_t>(pages, UINT32_MAX));
 }
 
-uint64_t cvStoreProperty(CVStore* store, int n) {
+uint64_t cvStoreProperty(CVStore* store, CVStoreProperty property) {
     CVPageCache& cache = store->cache;
-    CVPageMap* map = store->maps[kCVMainFile].get();
-    switch (n) {
-        case 0:
-        case 1:
-        case 2: {
-            uint64_t* counters[3] = {&cache.pins, &cache.reads, &cache.writes};
-            uint64_t* totals[3] = {&cache.pinsTotal, &cache.readsTotal, &cache.writesTotal};
-            const uint64_t value = *counters[n];
-            *totals[n] += value;
-            *counters[n] = 0;
-            return value;
-        }
-        case 3:
+    const CVPageMap* map = store->maps[kCVMainFile].get();
+    // Reads a counter that resets: the value moves into its total.
+    auto take = [](uint64_t& counter, uint64_t& total) {
+        const uint64_t value = counter;
+        total += value;
+        counter = 0;
+        return value;
+    };
+    switch (property) {
+        case CVStoreProperty::kPagePins:
+            return take(cache.pins, cache.pinsTotal);
+        case CVStoreProperty::kPageReads:
+            return take(cache.reads, cache.readsTotal);
+        case CVStoreProperty::kPageWrites:
+            return take(cache.writes, cache.writesTotal);
+        case CVStoreProperty::kCacheFrames:
             return cache.frames;
-        case 4:
+        case CVStoreProperty::kCacheMinFrames:
             return cache.minFrames;
-        case 5:
+        case CVStoreProperty::kCacheMaxFrames:
             return cache.maxFrames;
-        case 6:
+        case CVStoreProperty::kRecordCount:
             return cvGet32(store->header[kCVMainFile] + kCVHdrRecordCount);
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 18:
-            return map ? cvPageMapProperty(map, n) : 0;
-        case 11:
+        case CVStoreProperty::kPhysicalPages:
+            return map ? map->physicalPages : 0;
+        case CVStoreProperty::kPagesInUse:
+            return map ? map->inUse : 0;
+        case CVStoreProperty::kFreePages:
+            return map ? cvPageMapFreePages(map) : 0;
+        case CVStoreProperty::kPendingPages:
+            return map ? map->pending : 0;
+        case CVStoreProperty::kCheckpointWorthwhile:
+            return map && cvPageMapCheckpointWorthwhile(map) ? 1 : 0;
+        case CVStoreProperty::kPageSize:
             return store->pageSize;
-        case 12:
+        case CVStoreProperty::kChecksumLevel:
             return store->checksumLevel;
-        case 13:
+        case CVStoreProperty::kOutstandingPins:
             return cache.outstanding;
-        case 14: {
+        case CVStoreProperty::kDirtyFrames: {
             uint64_t dirty = 0;
             for (uint32_t f = 0; f < cache.frames; ++f) {
                 dirty += (cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty);
             }
             return dirty;
         }
-        case 15:
-        case 16: {
+        case CVStoreProperty::kPhysicalMemoryKb:
+        case CVStoreProperty::kFreeMemoryKb: {
             CVMemoryInfo memory;
             cvSystemMemoryInfo(&memory);
-            return (n == 15 ? memory.physical : memory.freeBytes) / 1024;
+            return (property == CVStoreProperty::kPhysicalMemoryKb ? memory.physical : memory.freeBytes) / 1024;
         }
-        case 17:
+        case CVStoreProperty::kCheckpoints:
             return cvGet32(store->header[kCVMainFile] + kCVHdrCheckpoints);
-        case 21: {
+        case CVStoreProperty::kPinsOutsideRecordSlots: {
             uint64_t held = 0;
             for (const CVRecordSlot& slot : store->recordSlots) {
                 held += slot.page != kCVNoPage ? 1 : 0;
             }
             return cache.outstanding > held ? cache.outstanding - held : 0;
         }
-        case 23:
+        case CVStoreProperty::kFileSize:
             return store->files[kCVMainFile]->Size();
-        default:
+        case CVStoreProperty::kPath:
             return 0;
     }
+    return 0;
 }
 
 uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey) {
     const uint32_t flags = cvGet32(store->header[kCVMainFile] + kCVHdrFlags);
-    const uint16_t handle = static_cast<uint16_t>(kindId & 0xFFFF);
-    uint32_t kind = (kindId >> 16) & 3;
-    if (handle == 0x4000 && kind > 0) {
-        kind = 3;
+    const uint16_t handle = static_cast<uint16_t>(kindId & kCVKindHandleMask);
+    auto kind = static_cast<CVKind>((kindId >> kCVKindShift) & 3);
+    if (handle == kCVCatalogHandle && kind != CVKind::kStructure) {
+        kind = CVKind::kObject;
     }
     switch (kind) {
-        case 0:
-            return handle == 0xFFFE ? 4 : clusterKey;
-        case 1:
-            return (flags & kCVDbFlagClusterRows) ? clusterKey : 0;
-        case 2:
-            return static_cast<uint16_t>(((flags & kCVDbFlagSeparateLong) ? 0x8000 : 0) |
+        case CVKind::kStructure:
+            return handle == kCVSpecialHandle ? kCVPageKeySpecial : clusterKey;
+        case CVKind::kRows:
+            return (flags & kCVDbFlagClusterRows) ? clusterKey : kCVPageKeyUnclustered;
+        case CVKind::kLongValues:
+            return static_cast<uint16_t>(((flags & kCVDbFlagSeparateLong) ? kCVPageKeySeparateLong : 0) |
                                          ((flags & kCVDbFlagClusterLong) ? clusterKey : 0));
-        default:
-            return (flags & (kCVDbFlagClusterRows | kCVDbFlagClusterLong | kCVDbFlagSeparateLong)) ? 2 : 0;
+        case CVKind::kObject:
+            break;
     }
+    return (flags & (kCVDbFlagClusterRows | kCVDbFlagClusterLong | kCVDbFlagSeparateLong)) ? kCVPageKeyObject
+                                                                                          : kCVPageKeyUnclustered;
 }
 
 uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle) {
     if (cvStoreFailed(store)) {
         return kCVNoPage;
     }
-    const int file = (kindId & 0x8000) ? kCVTempFile : kCVMainFile;
+    const int file = (kindId & kCVTempObjectBit) ? kCVTempFile : kCVMainFile;
     if (!store->files[file]) {
         cvSetError(kCVErrInvalidArgument);
         return kCVNoPage;
@@ -476,12 +484,13 @@ uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle
         return kCVNoPage;
     }
     const uint16_t type = flags & kCVPageTypeMask;
-    const bool crc = (type >= 0x2000 && type <= 0x4000) ? store->checksumLevel >= 1 : store->checksumLevel >= 2;
+    const bool structure = type >= kCVPageTypeStructureFirst && type <= kCVPageTypeStructureLast;
+    const bool crc = store->checksumLevel >= (structure ? kCVChecksumStructure : kCVChecksumAll);
     const uint16_t key = cvPageKeyFor(store, kindId);
     cvPut32(page + kCVPgNumber, logical);
     cvPut16(page + kCVPgKey, key);
     cvPut16(page + kCVPgFlags, static_cast<uint16_t>(flags | (crc ? kCVPageHasCrc : 0)));
-    *handle->tag = static_cast<uint32_t>(key) << 16;
+    *handle->tag = cvPageTag(key);
     return logical | (file == kCVTempFile ? kCVTempPageBit : 0);
 }
 

@@ -36,6 +36,33 @@ constexpr int kCVMainFile = 0;
 constexpr int kCVTempFile = 1;
 constexpr uint32_t kCVTempRecordBit = 0x80000000u;
 
+// Kind ids: what a page or record holds (bits 16-17) and the object it belongs to (bits 0-15).
+enum class CVKind : uint32_t {
+    kStructure = 0,   // the object's own pages: row-directory and index pages
+    kRows = 1,        // row records
+    kLongValues = 2,  // long-value records
+    kObject = 3,      // records describing the object: index headers, map records, shared long values
+};
+constexpr uint32_t kCVKindShift = 16;
+constexpr uint32_t kCVKindHandleMask = 0xFFFF;
+constexpr uint16_t kCVTempObjectBit = 0x8000;  // objects of the temporary file have handles from here
+constexpr uint16_t kCVCatalogHandle = 16384;   // the catalog's own object
+constexpr uint16_t kCVSpecialHandle = 65534;   // values without an owner of their own
+constexpr uint32_t cvKindId(CVKind kind, uint16_t handle) {
+    return static_cast<uint32_t>(kind) << kCVKindShift | handle;
+}
+
+// Page keys that do not come from an object's cluster key.
+constexpr uint16_t kCVPageKeyUnclustered = 0;
+constexpr uint16_t kCVPageKeyObject = 2;             // object records while any clustering is on
+constexpr uint16_t kCVPageKeySpecial = 4;            // the structure pages of the values without an owner
+constexpr uint16_t kCVPageKeySeparateLong = 0x8000;  // long values kept apart from rows
+
+// Checksum levels: which pages carry a CRC.
+constexpr uint8_t kCVChecksumNone = 0;
+constexpr uint8_t kCVChecksumStructure = 1;  // row-directory and index pages
+constexpr uint8_t kCVChecksumAll = 2;        // every page (a mirror needs this)
+
 // Filled by every page pin.
 struct CVPageHandle {
     uint8_t* data = nullptr;
@@ -113,6 +140,9 @@ struct CVPageCache {
     uint64_t pinsAtCheck = 0, readsAtCheck = 0;
 };
 
+constexpr int kCVHintEntries = 8;  // where each page key last found room for a record
+constexpr int kCVRecordSlots = 8;  // record pages kept pinned between requests
+
 struct CVStore {
     CVDbState* database = nullptr;
     std::string paths[2];
@@ -129,9 +159,9 @@ struct CVStore {
     bool unchangedSinceOpen = false;
     bool created = false;
     bool published = true;
-    CVHintEntry hints[8];
+    CVHintEntry hints[kCVHintEntries];
     uint32_t recordPins = 0;
-    CVRecordSlot recordSlots[8];
+    CVRecordSlot recordSlots[kCVRecordSlots];
     uint16_t slotClock = 0;
     std::vector<uint8_t> scratch;
     uint8_t checksumLevel = 0;
@@ -146,28 +176,53 @@ struct CVStore {
 // posted; nothing is left behind by a failed creation. The reported state of an opened file is its header
 // state, except that a file still in state 0 (its creation never finished) is reported as 2 (not closed
 // cleanly) so that it is recovered, never initialised again over its contents.
-std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* stateOut);
+[[nodiscard]] std::unique_ptr<CVStore> cvStoreOpen(const CVStoreParams& params, uint8_t* stateOut);
 // Creation only: makes the first checkpoint durable, then gives the file its name (never replacing an
 // existing file: -645). A header state still 0 becomes 2.
-bool cvStoreFinishCreation(CVStore* store);
+[[nodiscard]] bool cvStoreFinishCreation(CVStore* store);
 // Unless unchanged since open: open flag 0, clean closes + 1, final checkpoint. Deletes the temporary file,
 // and the main file when deleteMain (a failed creation). Releases everything.
 void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // Writes back the file's dirty pages, its page map and then its header. multiStep marks the header as
 // taken inside a multi-step change (refused at open until a final checkpoint clears it).
-bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false);
-bool cvStoreCommit(CVStore* store);
+[[nodiscard]] bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false);
+[[nodiscard]] bool cvStoreCommit(CVStore* store);
 // Writes back every dirty page of both files (no checkpoint).
-bool cvStoreFlushAll(CVStore* store);
+[[nodiscard]] bool cvStoreFlushAll(CVStore* store);
 // Releases the record-page slots that hold no pin.
 void cvStoreReleaseRecordSlots(CVStore* store);
-bool cvStoreFailed(const CVStore* store);
+[[nodiscard]] bool cvStoreFailed(const CVStore* store);
 void cvStoreSetState(CVStore* store, uint8_t state);
 uint8_t cvStoreState(const CVStore* store);
 // The header image of the main file (changes reach the file at the next checkpoint).
 uint8_t* cvStoreHeader(CVStore* store);
-// Property n (0-23), see the store properties; 22 (the path) gives 0 here: use store->paths[0].
-uint64_t cvStoreProperty(CVStore* store, int n);
+// What cvStoreProperty reports. The counters of pins, reads and writes reset when read: each read adds the
+// value to its total and returns what was counted since the previous read.
+enum class CVStoreProperty : int {
+    kPagePins = 0,             // page pins since the last read (resets)
+    kPageReads = 1,            // page reads since the last read (resets)
+    kPageWrites = 2,           // page writes since the last read (resets)
+    kCacheFrames = 3,          // frames the cache holds now
+    kCacheMinFrames = 4,       // the cache's lower bound in frames
+    kCacheMaxFrames = 5,       // the cache's upper bound in frames
+    kRecordCount = 6,          // records of the main file
+    kPhysicalPages = 7,        // physical pages of the main file
+    kPagesInUse = 8,           // logical pages in use in the main file
+    kFreePages = 9,            // data pages neither in use nor held by the last checkpoint
+    kPendingPages = 10,        // pages the last checkpoint holds, free at the next one
+    kPageSize = 11,            // bytes per page
+    kChecksumLevel = 12,       // 0 none, 1 structure pages, 2 every page
+    kOutstandingPins = 13,     // pages pinned now
+    kDirtyFrames = 14,         // cached pages waiting to be written back
+    kPhysicalMemoryKb = 15,    // the machine's memory, KiB
+    kFreeMemoryKb = 16,        // the machine's free memory, KiB
+    kCheckpoints = 17,         // checkpoints the file has recorded
+    kCheckpointWorthwhile = 18,  // 1 when a checkpoint would free enough pages to be worth doing
+    kPinsOutsideRecordSlots = 21,  // pinned pages beyond those the record-page slots hold
+    kPath = 22,                // the path: 0 here, use store->paths[kCVMainFile]
+    kFileSize = 23,            // bytes of the main file
+};
+uint64_t cvStoreProperty(CVStore* store, CVStoreProperty property);
 
 // The logical pages of both files: no sound chain of linked pages (index leaves, row-directory leaves,
 // long-value records per page) visits more pages than this, so a walk that does has met a cycle.
@@ -177,30 +232,92 @@ uint32_t cvStorePageBound(const CVStore* store);
 uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey = 0);
 
 // Whole pages. Page ids: logical page | 0x800000 for the temporary file.
-uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle);
+[[nodiscard]] uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle* handle);
 void cvPageDrop(CVStore* store, uint32_t pageId);
-uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle);
-uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle);
+[[nodiscard]] uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle);
+[[nodiscard]] uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle);
 void cvPageMarkDirty(CVStore* store, CVPageHandle* handle);
 void cvPagePut(CVStore* store, CVPageHandle* handle);
 
 // Records. A record id is slot | logical page << (L - 1) | bit 31 for the temporary file.
-uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle);
+[[nodiscard]] uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle);
 void cvPageFree(CVStore* store, uint32_t recordId);
 // The record's bytes, or null (a damaged directory or a freed slot is -305 with reasons 12-16).
-uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
-uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
+[[nodiscard]] uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
+[[nodiscard]] uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
 void cvRecordMarkDirty(CVStore* store, CVRecordHandle* handle);
 void cvPageRelease(CVStore* store, CVRecordHandle* handle);
-bool cvStoreRecordShrink(CVStore* store, CVRecordHandle* handle, uint32_t length);
-bool cvStoreRecordGrow(CVStore* store, CVRecordHandle* handle, uint32_t length);
+[[nodiscard]] bool cvStoreRecordShrink(CVStore* store, CVRecordHandle* handle, uint32_t length);
+[[nodiscard]] bool cvStoreRecordGrow(CVStore* store, CVRecordHandle* handle, uint32_t length);
+
+// Scope guards: a pin taken through one of these is released on every way out of the scope that holds it.
+// Release() gives the pin back early; a guard holds one pin at a time (a new pin releases the one held).
+class CVPagePin {
+public:
+    explicit CVPagePin(CVStore* store) : store_(store) {}
+    ~CVPagePin() { Release(); }
+    CVPagePin(const CVPagePin&) = delete;
+    CVPagePin& operator=(const CVPagePin&) = delete;
+
+    // As cvPageGet / cvPageGetForWrite.
+    [[nodiscard]] uint8_t* Get(uint32_t pageId) {
+        Release();
+        return cvPageGet(store_, pageId, &handle_);
+    }
+    [[nodiscard]] uint8_t* GetForWrite(uint32_t pageId) {
+        Release();
+        return cvPageGetForWrite(store_, pageId, &handle_);
+    }
+    void Release() {
+        if (handle_.data) {
+            cvPagePut(store_, &handle_);
+            handle_ = CVPageHandle{};
+        }
+    }
+    CVPageHandle* handle() { return &handle_; }
+    uint8_t* data() const { return handle_.data; }
+
+private:
+    CVStore* store_;
+    CVPageHandle handle_;
+};
+
+class CVRecordPin {
+public:
+    explicit CVRecordPin(CVStore* store) : store_(store) {}
+    ~CVRecordPin() { Release(); }
+    CVRecordPin(const CVRecordPin&) = delete;
+    CVRecordPin& operator=(const CVRecordPin&) = delete;
+
+    // As cvPagePinRead / cvPagePinWrite / cvPageAllocate.
+    [[nodiscard]] uint8_t* Read(uint32_t recordId) {
+        Release();
+        return cvPagePinRead(store_, recordId, &handle_);
+    }
+    [[nodiscard]] uint8_t* Write(uint32_t recordId) {
+        Release();
+        return cvPagePinWrite(store_, recordId, &handle_);
+    }
+    [[nodiscard]] uint32_t Allocate(uint32_t kindId, uint32_t length) {
+        Release();
+        return cvPageAllocate(store_, kindId, length, &handle_);
+    }
+    void Release() { cvPageRelease(store_, &handle_); }
+    CVRecordHandle* handle() { return &handle_; }
+    uint8_t* data() const { return handle_.data; }
+    uint16_t length() const { return handle_.length; }
+
+private:
+    CVStore* store_;
+    CVRecordHandle handle_;
+};
 
 // Re-encrypts the store under a new key (a database without a cipher becomes an AES database), crash-safely:
 // until the final checkpoint is durable the file opens with the old key, afterwards with the new one.
 // -760 for a key that is not a plain value, -1109 for a scrambled ("Simple") database, -305 reason 26/27.
 // No page may be pinned.
-bool cvStoreChangeKey(CVStore* store, const char* newKey);
+[[nodiscard]] bool cvStoreChangeKey(CVStore* store, const char* newKey);
 
 // Reads every page of the store through the cache and checks record directories and the map (the database
 // check's page pass). True when no error was posted.
-bool cvStoreCheckPages(CVStore* store);
+[[nodiscard]] bool cvStoreCheckPages(CVStore* store);

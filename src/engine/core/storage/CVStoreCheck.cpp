@@ -34,7 +34,7 @@ struct Checker {
             failedActivity = activity;
         }
         CVCheckFinding finding;
-        finding.code = reason + 200000;
+        finding.code = reason + kCVStorageReasonBase;
         status.findings.push_back(finding);
     }
 };
@@ -65,9 +65,9 @@ bool cvStoreCheck(CVStore* store, uint32_t flags, CVCheckCallback callback, void
                 checker.failedActivity = kCVCheckPage;
             } else if (!cvPageCrypt(&store->cipher, 0, page.data(), store->pageSize)) {
                 cvErrorFlushPending();
-                checker.Finding(kCVCheckPage, 6);
+                checker.Finding(kCVCheckPage, kCVStoragePageCrc);
             } else if (const int reason = cvPageVerify(page.data(), store->pageSize, logical)) {
-                checker.Finding(kCVCheckPage, reason == 17 ? 9 : reason);
+                checker.Finding(kCVCheckPage, reason == kCVStoragePageNumber ? kCVStoragePageCheckWord : reason);
             } else if (!(flags & kCVCheckSkipDirectories) &&
                        (cvGet16(page.data() + kCVPgFlags) & kCVPageTypeMask) == kCVPageTypeRecord) {
                 if (const int reason = cvRecordDirCheck(page.data(), store->pageSize)) {

@@ -44,4 +44,4 @@ using CVCheckCallback = int (*)(const CVCheckStatus& status, void* context);
 // Checks the pages of an open store (flags: kCVCheckPages, kCVCheckSkipDirectories). Findings are posted as
 // -305 with their reasons and mark the database damaged; a callback that asks to stop gives -299. Without
 // a callback the first failed activity stops the check. True when no error was posted.
-bool cvStoreCheck(CVStore* store, uint32_t flags, CVCheckCallback callback, void* context);
+[[nodiscard]] bool cvStoreCheck(CVStore* store, uint32_t flags, CVCheckCallback callback, void* context);

@@ -16,13 +16,13 @@ constexpr uint32_t kCVFrameFile = 0x00800000u;
 // load and reuse of the frame; the record layer's own changes keep a checked directory sound).
 constexpr uint32_t kCVFrameRecordsChecked = 0x20000000u;
 
-bool cvCacheInit(CVStore* store, const CVStoreParams& params);
+[[nodiscard]] bool cvCacheInit(CVStore* store, const CVStoreParams& params);
 void cvCacheRelease(CVStore* store);
 // Pins a page of a file in a frame; null with the error posted.
-uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle);
+[[nodiscard]] uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle);
 void cvCacheUnpin(CVStore* store, CVPageHandle* handle);
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
-bool cvCacheFlushFile(CVStore* store, int file);
+[[nodiscard]] bool cvCacheFlushFile(CVStore* store, int file);
 // Drops the page's frame (its contents are forgotten, not written).
 void cvCacheForget(CVStore* store, int file, uint32_t page);
 // Writes the tags of the dirty cached record pages of key into the page map.
@@ -30,7 +30,7 @@ void cvCacheSyncTags(CVStore* store, int file, uint32_t key);
 // A cached page of the file whose tag has room for bytes for the key (frame cursor updated), or 0x7FFFFF.
 uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* cursor, uint32_t bytes);
 
-inline int cvFileOfPage(uint32_t pageId) {
+[[nodiscard]] inline int cvFileOfPage(uint32_t pageId) {
     return (pageId & kCVTempPageBit) ? kCVTempFile : kCVMainFile;
 }
 inline uint32_t cvLogicalOfPage(uint32_t pageId) {

@@ -4,6 +4,7 @@
 // to a page the last checkpoint does not use; the final checkpoint then writes the map and a header with
 // the new key-check block. Until that header is durable the file still holds the old database under the
 // old key, so a crash at any point leaves a file that opens with one key or the other, never neither.
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -39,7 +40,7 @@ bool reencryptFile(CVStore* store, int file, CVCipherState* fresh) {
         if (!cvPageCrypt(&store->cipher, 0, page.data(), store->pageSize) ||
             cvPageVerify(page.data(), store->pageSize, logical) != 0) {
             cvErrorFlushPending();
-            cvReportStorageError(27);
+            cvReportStorageError(kCVStorageRekeyPage);
             return false;
         }
         cvPageBeforeWrite(fresh, page.data(), store->pageSize);
@@ -53,6 +54,7 @@ bool reencryptFile(CVStore* store, int file, CVCipherState* fresh) {
 }  // namespace
 
 bool cvStoreChangeKey(CVStore* store, const char* newKey) {
+    assert(store->recordPins == 0);  // no record may be pinned while every page is rewritten
     if (cvStoreFailed(store)) {
         return false;
     }
@@ -76,7 +78,7 @@ bool cvStoreChangeKey(CVStore* store, const char* newKey) {
     CVCipherState fresh;
     if (!cvCipherSetup(&fresh, header, newKey)) {
         cvErrorFlushPending();
-        cvReportStorageError(26);
+        cvReportStorageError(kCVStorageRekeyCipher);
         return false;
     }
     for (int file = 0; file < 2; ++file) {

@@ -43,7 +43,7 @@ CVRowCache::~CVRowCache() {
 void CVRowCache::Init(CVRowStore* rows) {
     rows_ = rows;
     buckets_.assign(kBuckets, nullptr);
-    const uint64_t fileBytes = rows->store ? cvStoreProperty(rows->store, 23) : 0;
+    const uint64_t fileBytes = rows->store ? cvStoreProperty(rows->store, CVStoreProperty::kFileSize) : 0;
     blockLimit_ = std::max<uint32_t>(16, static_cast<uint32_t>((fileBytes / 8 + kBlockSize - 1) / kBlockSize));
     if (rows->store) {
         CVCacheBudget* budget = &rows->store->budget;

@@ -35,15 +35,15 @@ enum CVDatePartCode : int {
 constexpr uint32_t kCVFirstDateOnlyDay = 2889410;
 constexpr int kCVFirstDateOnlyYear = 7911;
 
-bool cvIsLeapYear(int year);
+[[nodiscard]] bool cvIsLeapYear(int year);
 // Days of a month, month 0..11.
-int cvDaysInMonth(int year, int month);
+[[nodiscard]] int cvDaysInMonth(int year, int month);
 // Day number of (year >= 1, month 1..12, day); year 0 gives 0.
 uint32_t cvDayNumber(int year, int month, int day);
 // Date of a day number > 0: year, month 0..11, day 1..31, day of the year (0-based).
 void cvDayNumberToDate(uint32_t dayNumber, int* year, int* month, int* day, int* yearDay);
 // 0 = Sunday.
-inline int cvDayOfWeek(uint32_t dayNumber) {
+[[nodiscard]] inline int cvDayOfWeek(uint32_t dayNumber) {
     return static_cast<int>((dayNumber + 2) % 7);
 }
 
@@ -62,7 +62,7 @@ void cvTodayParts(CVDateParts* parts);
 uint32_t cvCurrentDate();
 void cvCurrentTimestamp(CVTimestamp* timestamp);
 // Local minus UTC in seconds at a local date and time.
-int32_t cvLocalOffsetSeconds(const CVDateParts& parts);
+[[nodiscard]] int32_t cvLocalOffsetSeconds(const CVDateParts& parts);
 
 uint32_t cvTimestampDays(uint32_t word);
 uint32_t cvTimestampMinuteOfDay(uint32_t word);
@@ -104,4 +104,4 @@ void cvTimestampAddMinutes(CVTimestamp* result, const CVTimestamp& source, int64
 // Microseconds rounded down to a multiple of the timestamp_increment option.
 void cvTimestampApplyIncrement(CVTimestamp* timestamp);
 // A number of days with a fraction as minute count and microseconds; false when it does not fit.
-bool cvNumericDaysToTimestamp(const CVNumeric& days, uint32_t* microseconds, uint32_t* minutes);
+[[nodiscard]] bool cvNumericDaysToTimestamp(const CVNumeric& days, uint32_t* microseconds, uint32_t* minutes);

@@ -65,7 +65,7 @@ void ReportUintOverflow(uint64_t value) {
 
 void ReportDoubleOverflow(double value) {
     CVValue reference;
-    reference.Set(0xFFFF, &value, kCVDouble, 0);
+    reference.Set(kCVNoTempTable, &value, kCVDouble, 0);
     cvReportValueOverflow(reference);
 }
 
@@ -655,7 +655,7 @@ void ToVarchar(CVValue* d, const CVValue& s) {
             } else {
                 cvUint64ToText(v.magnitude, text);
             }
-            cvCountedFromCStringChecked(n, d->data, text);
+            (void)cvCountedFromCStringChecked(n, d->data, text);  // a failure is posted for the caller
             return;
         }
         case kCVNumeric: {
@@ -721,7 +721,7 @@ void ToVarchar(CVValue* d, const CVValue& s) {
             return;
         }
         case kCVUniqueIdentifier:
-            cvUuidToText(n, d->data, s.data);
+            (void)cvUuidToText(n, d->data, s.data);  // a failure is posted for the caller
             return;
         default:
             cvSetError(kCVErrNotConvertible);
@@ -814,14 +814,15 @@ void ToLong(CVValue* d, const CVValue& s) {
         return;
     }
     if ((target == kCVLongVarchar && t == kCVVarchar) || (target == kCVLongBinary && t == kCVBinary)) {
-        streams->Write(d, s.data + 2, cvCountedLength(s.data), nullptr);
+        (void)streams->Write(d, s.data + 2, cvCountedLength(s.data), nullptr);  // a failure is posted by the stream
         return;
     }
     if (target == kCVLongVarchar) {
         CVValue text(kCVVarchar, cvTypeTextLength(t));
         CVValue::ConvertTo(&text, s);
         if (!cvValueErrorPending()) {
-            streams->Write(d, text.data + 2, cvCountedLength(text.data), nullptr);
+            // A failure is posted by the stream.
+            (void)streams->Write(d, text.data + 2, cvCountedLength(text.data), nullptr);
         }
         return;
     }
@@ -829,7 +830,8 @@ void ToLong(CVValue* d, const CVValue& s) {
     CVValue binary(kCVBinary, static_cast<uint16_t>(storage < 32767 ? storage : 32767));
     CVValue::ConvertTo(&binary, s);
     if (!cvValueErrorPending()) {
-        streams->Write(d, binary.data + 2, cvCountedLength(binary.data), nullptr);
+        // A failure is posted by the stream.
+        (void)streams->Write(d, binary.data + 2, cvCountedLength(binary.data), nullptr);
     }
 }
 
@@ -961,7 +963,7 @@ void ToUuid(CVValue* d, const CVValue& s) {
         return;
     }
     if (t == kCVVarchar) {
-        cvUuidFromText(d->size, d->data, s.data);
+        (void)cvUuidFromText(d->size, d->data, s.data);  // a failure is posted for the caller
         return;
     }
     cvReportValueNotConvertible(kCVUniqueIdentifier, s);
@@ -1153,7 +1155,8 @@ size_t cvValueQuoteText(const CVValue& value, char* buffer, size_t size) {
         }
     } else if ((t == kCVLongVarchar || t == kCVLongBinary) && cvLongValueStreams() != nullptr) {
         size_t got = 0;
-        cvLongValueStreams()->Read(value, 0, reinterpret_cast<uint8_t*>(buffer), room, &got);
+        // A stream that cannot be read gives nothing: got stays 0.
+        (void)cvLongValueStreams()->Read(value, 0, reinterpret_cast<uint8_t*>(buffer), room, &got);
         n = got;
     }
     buffer[n] = '\0';

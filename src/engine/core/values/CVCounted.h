@@ -29,7 +29,7 @@ void cvCountedCopyN(uint16_t capacity, uint8_t* destination, const uint8_t* sour
 uint16_t cvCountedFromCString(uint16_t capacity, uint8_t* counted, const char* text);
 // When the text fits the capacity copies it and returns 0; otherwise reports -157 with the text and
 // "varchar", leaves the counted string unchanged and returns 1.
-int cvCountedFromCStringChecked(uint16_t capacity, uint8_t* counted, const char* text);
+[[nodiscard]] int cvCountedFromCStringChecked(uint16_t capacity, uint8_t* counted, const char* text);
 
 // Length in bytes of the longest prefix of text (length bytes) that ends between characters of the
 // database character set and is at most limit bytes. UTF-8 is assumed for bytes 0x80 and above.
@@ -48,13 +48,13 @@ void cvBinaryToInt(unsigned width, void* result, const uint8_t* counted);
 int64_t cvParseDecimalInt(const char* text);
 
 // Collation compare (blank-padded): negative, zero or positive.
-int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB, bool caseSensitive);
+[[nodiscard]] int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB, bool caseSensitive);
 // With the database's own case sensitivity: the varchar comparison.
-int cvCompareBytesDb(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB);
+[[nodiscard]] int cvCompareBytesDb(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB);
 // Case-insensitive, for names.
-int cvNameCompare(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB);
+[[nodiscard]] int cvNameCompare(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB);
 // Same byte length as the text and equal ignoring case.
-bool cvCountedEqualsCString(const char* text, const uint8_t* counted);
+[[nodiscard]] bool cvCountedEqualsCString(const char* text, const uint8_t* counted);
 // Bytes as unsigned numbers up to the shorter length; then the longer is greater only when one of its
 // remaining bytes is not zero. Both arguments are counted strings.
-int cvCompareBinaryPadded(const uint8_t* a, const uint8_t* b);
+[[nodiscard]] int cvCompareBinaryPadded(const uint8_t* a, const uint8_t* b);

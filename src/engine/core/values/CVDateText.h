@@ -25,22 +25,22 @@ void cvTimestampToText(uint16_t size, uint8_t* counted, const CVTimestamp& times
 const char* cvConvertStyleFormat(int style);
 
 // Reads text by an explicit format.
-bool cvDateTimeParse(const char* text, size_t length, CVDateParts* parts, const char* format, int nearestCentury);
+[[nodiscard]] bool cvDateTimeParse(const char* text, size_t length, CVDateParts* parts, const char* format, int nearestCentury);
 // Reads a free text by the date order (1 YMD, 2 MDY, 3 DMY); zone (may be null) receives the offset in
 // minutes, 0 for "Z", kCVNoZone when the text had none.
-bool cvDateTimeParseByOrder(const char* text, size_t length, CVDateParts* parts, int dateOrder, int nearestCentury,
+[[nodiscard]] bool cvDateTimeParseByOrder(const char* text, size_t length, CVDateParts* parts, int dateOrder, int nearestCentury,
                             int* zone);
 
 // Value helpers over the current options. The posting ones return false after posting.
-bool cvTextToTimestamp(CVTimestamp* timestamp, const char* text, size_t length, int* zone);
-bool cvIntToDate(CVTimestamp* timestamp, int64_t n);
+[[nodiscard]] bool cvTextToTimestamp(CVTimestamp* timestamp, const char* text, size_t length, int* zone);
+[[nodiscard]] bool cvIntToDate(CVTimestamp* timestamp, int64_t n);
 // The date written by date_format when that is an integer, else as YYYYMMDD.
 int64_t cvDateToInt(const CVTimestamp& timestamp);
 void cvDateToText(uint16_t size, uint8_t* counted, const CVTimestamp& value);
 void cvTimeToText(uint16_t size, uint8_t* counted, const CVTimestamp& value);
 void cvTimestampValueToText(uint16_t size, uint8_t* counted, const CVTimestamp& value);
 void cvTimestampTzToText(uint16_t size, uint8_t* counted, const CVTimestamp& value);
-bool cvTextToTimestampTz(CVTimestamp* result, const char* text, size_t length);
+[[nodiscard]] bool cvTextToTimestampTz(CVTimestamp* result, const char* text, size_t length);
 // A timestamp as a timestamp with time zone at the local offset of that instant.
 void cvTimestampWithZoneFromTimestamp(CVTimestamp* result, const CVTimestamp& timestamp);
 // Keeps the minute of the day and the microseconds (rounded down to timestamp_increment).
@@ -53,12 +53,12 @@ void cvTimestampFromPackedParts(CVTimestamp* result, unsigned year, unsigned mon
 void cvTimestampToPackedParts(const CVTimestamp& timestamp, CVDateParts* parts);
 
 // "Z" (0) or "+hh:mm" / "-hh:mm" with hours below 15, minutes at most 59, offset within -899..899.
-bool cvParseTimeZoneOffset(int* minutes, const char* text, size_t length);
+[[nodiscard]] bool cvParseTimeZoneOffset(int* minutes, const char* text, size_t length);
 // The same instant written at another offset; an offset outside -899..899 posts -735 (the result is
 // still computed).
 void cvTimestampTzSwitchOffset(CVTimestamp* result, const CVTimestamp& source, int offset);
 // Adds n units of a date part; -158 (and false) when the result leaves 0001-01-01..9999-12-31 or did not
 // move in the direction of n.
-bool cvTimestampTzAdd(CVTimestamp* result, int part, int64_t n, const CVTimestamp& source);
+[[nodiscard]] bool cvTimestampTzAdd(CVTimestamp* result, int part, int64_t n, const CVTimestamp& source);
 // The UTC instant of a timestamp with time zone (the offset subtracted), offset word 0.
 CVTimestamp cvTimestampTzToUtc(const CVTimestamp& value);

@@ -21,7 +21,7 @@ void cvNumericMultiply(CVNumeric* result, const CVNumeric& a, const CVNumeric& b
 void cvNumericDivide(CVNumeric* result, const CVNumeric& a, const CVNumeric& b, int p);
 void cvNumericNegate(CVNumeric* result, const CVNumeric& a);
 // Negative, zero or positive; zero and invalid values count as zero.
-int cvNumericCompare(const CVNumeric& a, const CVNumeric& b);
+[[nodiscard]] int cvNumericCompare(const CVNumeric& a, const CVNumeric& b);
 
 // In place to a declared precision and scale; a value that does not fit becomes invalid.
 void cvNumericTruncate(CVNumeric* value, int precision, int scale, int p);
@@ -29,7 +29,7 @@ void cvNumericTruncate(CVNumeric* value, int precision, int scale, int p);
 void cvNumericRound(CVNumeric* value, int precision, int scale, int p);
 // Copies source into result rounded; when the result is invalid reports -158 with the source's text and
 // returns true. Does nothing (returns false) while an error is pending.
-bool cvNumericRoundChecked(int precision, int scale, CVNumeric* result, const CVNumeric& source);
+[[nodiscard]] bool cvNumericRoundChecked(int precision, int scale, CVNumeric* result, const CVNumeric& source);
 
 void cvNumericPower(CVNumeric* result, const CVNumeric& base, const CVNumeric& exponent, int p);
 void cvNumericExp10(CVNumeric* result, const CVNumeric& x, int p);
@@ -54,7 +54,7 @@ bool cvNumericFitsUint64(const CVNumeric& value);
 size_t cvNumericParse(const char* text, size_t length, CVNumeric* result, int m, bool* sawDigits = nullptr);
 // Text to NUMERIC(precision, scale): 0 on success; a text that is not a number or has too many integer
 // digits reports -157 with the text and "numeric" and returns 1. An empty text gives zero.
-int cvTextToNumeric(int precision, int scale, CVNumeric* result, const char* text, size_t length);
+[[nodiscard]] int cvTextToNumeric(int precision, int scale, CVNumeric* result, const char* text, size_t length);
 // Fixed notation with exactly scale fraction digits (all of them for scale 0); "?" for invalid; the
 // exponent form when the integer part does not fit; nothing when size is below 9 and it does not fit.
 // Writes no NUL; returns the length.
@@ -65,11 +65,11 @@ size_t cvInt64ToText(int64_t value, char* buffer);
 
 // Packed decimal of (precision, scale): precision / 2 + 1 bytes, sign nibble 0xC, 0xD or 0xF last.
 // From: false (and the invalid value) for another sign nibble.
-bool cvNumericFromPacked(const uint8_t* packed, int precision, int scale, CVNumeric* result, int m);
+[[nodiscard]] bool cvNumericFromPacked(const uint8_t* packed, int precision, int scale, CVNumeric* result, int m);
 // To: false when the value has more integer digits than precision - scale.
-bool cvNumericToPacked(const CVNumeric& value, uint8_t* packed, int precision, int scale);
+[[nodiscard]] bool cvNumericToPacked(const CVNumeric& value, uint8_t* packed, int precision, int scale);
 
 // Significant decimal digits in fixed notation, and how many of them lie after the point.
-int cvNumericDigits(const CVNumeric& value, int* fractionDigits);
+[[nodiscard]] int cvNumericDigits(const CVNumeric& value, int* fractionDigits);
 // Decimal digits before the point (0 for a value below 1), and the fraction digits.
-int cvNumericIntegerDigits(const CVNumeric& value, int* fractionDigits);
+[[nodiscard]] int cvNumericIntegerDigits(const CVNumeric& value, int* fractionDigits);

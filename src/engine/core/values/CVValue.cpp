@@ -60,7 +60,7 @@ void SetNumber(CVValue* value, unsigned code, T x) {
         return;
     }
     CVValue source;
-    source.Set(0xFFFF, &x, code, 0);
+    source.Set(kCVNoTempTable, &x, code, 0);
     CVValue::ConvertTo(value, source);
 }
 
@@ -98,8 +98,8 @@ CVPointCodec* cvPointCodec() {
 CVValue& CVValue::InitOwned(unsigned valueType, uint16_t declaredSize) {
     FreeOwned();
     table = nullptr;
-    tempTableId = 0xFFFF;
-    type = static_cast<uint8_t>(valueType & 0x1F);
+    tempTableId = kCVNoTempTable;
+    type = static_cast<uint8_t>(valueType & kCVTypeMask);
     size = declaredSize;
     size_t storage = cvTypeStorageSize(type, size);
     data = inlineStorage;
@@ -137,7 +137,7 @@ void CVValue::Set(uint16_t tempId, void* storage, unsigned valueType, uint16_t d
     FreeOwned();
     tempTableId = tempId;
     data = static_cast<uint8_t*>(storage);
-    type = static_cast<uint8_t>(valueType & 0x1F);
+    type = static_cast<uint8_t>(valueType & kCVTypeMask);
     size = declaredSize;
     table = tableRef != nullptr ? *tableRef : nullptr;
 }
@@ -233,7 +233,8 @@ void CVValue::SetText(const char* bytes, size_t length) {
     }
     if (IsLong(t)) {
         if (CVLongValueStreams* s = Streams()) {
-            s->Write(this, reinterpret_cast<const uint8_t*>(bytes), length, nullptr);
+            // A failure is posted by the stream.
+            (void)s->Write(this, reinterpret_cast<const uint8_t*>(bytes), length, nullptr);
         }
         return;
     }
@@ -252,7 +253,7 @@ void CVValue::SetCString(const char* text) {
 
 void CVValue::SetFromVarchar(const uint8_t* counted) {
     CVValue source;
-    source.Set(0xFFFF, const_cast<uint8_t*>(counted), kCVVarchar, cvCountedLength(counted));
+    source.Set(kCVNoTempTable, const_cast<uint8_t*>(counted), kCVVarchar, cvCountedLength(counted));
     ConvertTo(this, source);
 }
 
@@ -260,7 +261,7 @@ void CVValue::SetBinary(const uint8_t* bytes, size_t length) {
     unsigned t = Type();
     if (t == kCVLongBinary) {
         if (CVLongValueStreams* s = Streams()) {
-            s->Write(this, bytes, length, nullptr);
+            (void)s->Write(this, bytes, length, nullptr);  // a failure is posted by the stream
         }
         return;
     }
@@ -288,7 +289,7 @@ void CVValue::SetUuid(const uint8_t* counted) {
         return;
     }
     CVValue source;
-    source.Set(0xFFFF, const_cast<uint8_t*>(counted), kCVUniqueIdentifier, 16);
+    source.Set(kCVNoTempTable, const_cast<uint8_t*>(counted), kCVUniqueIdentifier, 16);
     ConvertTo(this, source);
 }
 
@@ -305,7 +306,7 @@ void CVValue::SetNumeric(const uint8_t* packed, int precision, int scale) {
 
 void CVValue::WriteLongText(const uint8_t* bytes, size_t length, CVLongPosition* position) {
     if (CVLongValueStreams* s = Streams()) {
-        s->Write(this, bytes, length, position);
+        (void)s->Write(this, bytes, length, position);  // a failure is posted by the stream
     }
 }
 
@@ -365,7 +366,7 @@ void CVValue::AppendWideText(const uint16_t* text, size_t count, CVLongPosition*
 void CVValue::FinishLongValue(CVLongPosition* position) {
     if (IsLong(Type())) {
         if (CVLongValueStreams* s = Streams()) {
-            s->Finish(this, position);
+            (void)s->Finish(this, position);  // a failure is posted by the stream
         }
     }
 }
@@ -469,7 +470,7 @@ void CVValue::GetBinary(uint8_t* buffer, size_t bufferSize, size_t* length) cons
         ToText(reinterpret_cast<char*>(buffer), bufferSize, length, false);
     } else if (t == kCVLongBinary) {
         if (CVLongValueStreams* s = Streams()) {
-            s->Read(*this, 0, buffer, bufferSize, length);
+            (void)s->Read(*this, 0, buffer, bufferSize, length);  // unreadable: *length stays 0
         }
     } else if (t == kCVBinary) {
         *length = std::min<size_t>(bufferSize, cvCountedLength(data));
@@ -561,7 +562,7 @@ int CVValue::ReadLongPart(size_t offset, bool wide, CVLongPosition* position) co
     unsigned t = Type();
     if (!IsLong(t) && !wide) {
         position->bytePosition = static_cast<uint32_t>(offset);
-        position->charPosition = 0xFFFFFFFFu;
+        position->charPosition = kCVNoCharPosition;
         return 1;
     }
     if (IsLong(t) && !wide) {
@@ -569,11 +570,11 @@ int CVValue::ReadLongPart(size_t offset, bool wide, CVLongPosition* position) co
             return 0;
         }
         position->bytePosition = static_cast<uint32_t>(offset);
-        position->charPosition = 0xFFFFFFFFu;
+        position->charPosition = kCVNoCharPosition;
         return 1;
     }
     // In UTF-16 units: start again when the position is beyond the offset, then step forward.
-    if (position->charPosition == 0xFFFFFFFFu || position->charPosition > offset) {
+    if (position->charPosition == kCVNoCharPosition || position->charPosition > offset) {
         *position = CVLongPosition{};
     }
     uint8_t one[4];
@@ -605,14 +606,15 @@ void CVValue::ReadBytePart(uint8_t* buffer, size_t bufferSize, size_t* length, b
                            CVLongPosition* position) const {
     *length = 0;
     *more = false;
-    position->charPosition = 0xFFFFFFFFu;  // byte reads do not track characters
+    position->charPosition = kCVNoCharPosition;  // byte reads do not track characters
     unsigned t = Type();
     if (IsLong(t)) {
         CVLongValueStreams* s = Streams();
         if (s == nullptr) {
             return;
         }
-        s->Read(*this, position->bytePosition, buffer, bufferSize, length);
+        // A stream that cannot be read gives nothing: *length stays as set above.
+        (void)s->Read(*this, position->bytePosition, buffer, bufferSize, length);
         position->bytePosition += static_cast<uint32_t>(*length);
         *more = position->bytePosition < s->Length(*this);
         return;
@@ -645,7 +647,7 @@ void CVValue::ReadTextPart(char* buffer, size_t bufferSize, size_t* length, bool
     }
     size_t room = terminate ? bufferSize - 1 : bufferSize;
     unsigned t = Type();
-    position->charPosition = 0xFFFFFFFFu;
+    position->charPosition = kCVNoCharPosition;
     if (IsLong(t)) {
         size_t got = 0;
         ReadBytePart(reinterpret_cast<uint8_t*>(buffer), room, &got, more, position);
@@ -707,7 +709,7 @@ void CVValue::ReadWideTextPart(uint16_t* buffer, size_t count, size_t* length, b
     } else {
         total = static_cast<size_t>(gStreams->Length(*this));
     }
-    if (position->charPosition == 0xFFFFFFFFu && position->bytePosition == 0) {
+    if (position->charPosition == kCVNoCharPosition && position->bytePosition == 0) {
         position->charPosition = 0;
     }
     while (position->bytePosition < total) {
@@ -736,7 +738,7 @@ void CVValue::ReadWideTextPart(uint16_t* buffer, size_t count, size_t* length, b
         std::memcpy(buffer + *length, wide, written * 2);
         *length += written;
         position->bytePosition += n;
-        if (position->charPosition != 0xFFFFFFFFu) {
+        if (position->charPosition != kCVNoCharPosition) {
             position->charPosition += static_cast<uint32_t>(written);
         }
     }

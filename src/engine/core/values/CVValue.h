@@ -19,17 +19,21 @@
 
 struct CVTableDescriptor;
 
+constexpr uint32_t kCVNoCharPosition = 0xFFFFFFFFu;  // the character position is not known
+
 // Caller-owned read or write position in a long value.
 struct CVLongPosition {
     uint32_t bytePosition = 0;
-    uint32_t charPosition = 0;  // all ones when unknown
+    uint32_t charPosition = 0;  // kCVNoCharPosition when unknown
     uint32_t page = 0;
     uint16_t pageOffset = 0;
 };
 
+constexpr uint16_t kCVNoTempTable = 0xFFFF;  // a value that belongs to no temporary table
+
 struct CVValue {
     const CVTableDescriptor* table = nullptr;
-    uint16_t tempTableId = 0xFFFF;
+    uint16_t tempTableId = kCVNoTempTable;
     uint8_t* data = nullptr;
     uint8_t type = 0;
     uint16_t size = 0;
@@ -54,7 +58,7 @@ struct CVValue {
              const CVTableDescriptor* const* tableRef = nullptr);
     // Storage bytes of this holder.
     size_t StorageSize() const { return cvTypeStorageSize(type, size); }
-    unsigned Type() const { return type & 0x1F; }
+    unsigned Type() const { return type & kCVTypeMask; }
 
     void SetZero();
 
@@ -96,7 +100,7 @@ struct CVValue {
 
     // Getters: the stored number when the type matches, else the number of a conversion.
     int16_t GetSmallint() const;
-    int32_t GetInteger() const;
+    [[nodiscard]] int32_t GetInteger() const;
     float GetFloat() const;
     double GetDouble() const;
     void GetDateParts(CVDateParts* parts) const;
@@ -119,7 +123,7 @@ struct CVValue {
     size_t TextLength(bool wide) const;
 
     // Part reads of long values and of the other types' bytes or text.
-    int ReadLongPart(size_t offset, bool wide, CVLongPosition* position) const;
+    [[nodiscard]] int ReadLongPart(size_t offset, bool wide, CVLongPosition* position) const;
     void ReadBytePart(uint8_t* buffer, size_t bufferSize, size_t* length, bool* more, CVLongPosition* position) const;
     void ReadTextPart(char* buffer, size_t bufferSize, size_t* length, bool terminate, bool* more,
                       CVLongPosition* position) const;
@@ -133,11 +137,11 @@ struct CVValue {
 
 // -1, 0, 1 for two values of the type of a; never given a NULL. A total order: NaN equals NaN and sorts
 // above every number, so indexes and sorts stay consistent.
-int cvCompareValues(const CVValue& a, const CVValue& b);
+[[nodiscard]] int cvCompareValues(const CVValue& a, const CVValue& b);
 // Order when at least one is NULL: NULL sorts first, two NULLs are equal.
-int cvCompareNulls(bool firstIsNull, bool secondIsNull);
+[[nodiscard]] int cvCompareNulls(bool firstIsNull, bool secondIsNull);
 // The st_geometry comparison: y, then x, then the spatial reference identifier (through the codec).
-int cvCompareGeometry(const uint8_t* a, const uint8_t* b);
+[[nodiscard]] int cvCompareGeometry(const uint8_t* a, const uint8_t* b);
 
 // The storage layer's long-value streams. Values are the holder's 8-byte reference and its owner.
 class CVLongValueStreams {
@@ -145,10 +149,10 @@ class CVLongValueStreams {
     virtual ~CVLongValueStreams() = default;
     // Writes bytes into the holder's long value: a new value without a position (finished at once); with a
     // position appended at it and the position saved back. Posts its own errors; false on failure.
-    virtual bool Write(CVValue* value, const uint8_t* bytes, size_t length, CVLongPosition* position) = 0;
-    virtual bool Finish(CVValue* value, CVLongPosition* position) = 0;
+    [[nodiscard]] virtual bool Write(CVValue* value, const uint8_t* bytes, size_t length, CVLongPosition* position) = 0;
+    [[nodiscard]] virtual bool Finish(CVValue* value, CVLongPosition* position) = 0;
     // Reads up to size bytes from byte offset; got receives the count. False when the stream cannot open.
-    virtual bool Read(const CVValue& value, size_t offset, uint8_t* buffer, size_t size, size_t* got) = 0;
+    [[nodiscard]] virtual bool Read(const CVValue& value, size_t offset, uint8_t* buffer, size_t size, size_t* got) = 0;
     virtual uint64_t Length(const CVValue& value) = 0;
 };
 void cvSetLongValueStreams(CVLongValueStreams* streams);
@@ -161,19 +165,19 @@ class CVPointCodec {
     // The point (0, 0) with identifier 0 written over 28 zero bytes.
     virtual void MakeZero(uint8_t* storage) = 0;
     // Extended text "SRID=<id>;POINT(x y)"; false when it does not fit.
-    virtual bool ToText(const uint8_t* storage, char* buffer, size_t size, size_t* length) = 0;
+    [[nodiscard]] virtual bool ToText(const uint8_t* storage, char* buffer, size_t size, size_t* length) = 0;
     // Point text (identifier 0) or extended text; false when neither.
-    virtual bool FromText(const char* text, size_t length, uint8_t* storage) = 0;
+    [[nodiscard]] virtual bool FromText(const char* text, size_t length, uint8_t* storage) = 0;
     // Well-known binary point (identifier 0); false when not valid.
-    virtual bool FromWkb(const uint8_t* bytes, size_t length, uint8_t* storage) = 0;
+    [[nodiscard]] virtual bool FromWkb(const uint8_t* bytes, size_t length, uint8_t* storage) = 0;
     // The 21-byte well-known binary form; returns the bytes written (cut to size).
     virtual size_t ToWkb(const uint8_t* storage, uint8_t* out, size_t size) = 0;
-    virtual int32_t Srid(const uint8_t* storage) = 0;
+    [[nodiscard]] virtual int32_t Srid(const uint8_t* storage) = 0;
     virtual double X(const uint8_t* storage) = 0;
     virtual double Y(const uint8_t* storage) = 0;
     // Whether the stored point is a sound point: geometry type 1, an identifier of at least -1 and coordinates
     // in range for that identifier. By default: its well-known binary form is accepted and the identifier fits.
-    virtual bool Valid(const uint8_t* storage) {
+    [[nodiscard]] virtual bool Valid(const uint8_t* storage) {
         uint8_t wkb[21];
         uint8_t scratch[28];
         return Srid(storage) >= -1 && ToWkb(storage, wkb, sizeof wkb) == sizeof wkb &&

@@ -28,7 +28,7 @@ void cvReportCannotConvert(unsigned target, unsigned sourceType) {
 
 void cvReportValueNotConvertible(unsigned target, const CVValue& value) {
     unsigned source = value.Type();
-    if ((target & 0x1F) == kCVVarchar || source == kCVBinary) {
+    if ((target & kCVTypeMask) == kCVVarchar || source == kCVBinary) {
         cvReportCannotConvert(target, source);
         return;
     }
@@ -39,7 +39,7 @@ void cvReportValueNotConvertible(unsigned target, const CVValue& value) {
 
 void cvReportTextNotConvertible(unsigned target, unsigned sourceType, const uint8_t* counted) {
     CVValue reference;
-    reference.Set(0xFFFF, const_cast<uint8_t*>(counted), sourceType, cvCountedLength(counted));
+    reference.Set(kCVNoTempTable, const_cast<uint8_t*>(counted), sourceType, cvCountedLength(counted));
     cvReportValueNotConvertible(target, reference);
 }
 
@@ -81,10 +81,10 @@ void cvReportTypedOverflow(unsigned type, const void* data) {
     }
     CVValue reference;
     uint16_t size = 0;
-    if ((type & 0x1F) == kCVNumeric) {
+    if ((type & kCVTypeMask) == kCVNumeric) {
         size = cvNumericSize(127, 0);
     }
-    reference.Set(0xFFFF, const_cast<void*>(data), type, size);
+    reference.Set(kCVNoTempTable, const_cast<void*>(data), type, size);
     cvReportValueOverflow(reference);
 }
 

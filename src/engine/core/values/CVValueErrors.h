@@ -11,13 +11,8 @@
 
 struct CVValue;
 
-// Codes of the value layer beyond the shared table of CVError.h.
-constexpr int32_t kCVErrColumnNotFound = -143;
-constexpr int32_t kCVErrDivisionByZero = -628;
-constexpr int32_t kCVErrSridMismatch = -1444;
-
 // True when the current request already holds an error (sqlcode below 0).
-bool cvValueErrorPending();
+[[nodiscard]] bool cvValueErrorPending();
 
 // -157: source type name, target type name.
 void cvReportCannotConvert(unsigned target, unsigned sourceType);

@@ -40,7 +40,7 @@ struct CVCollationBinding;
 
 // Compares through a collation binding (UTF-8 or code-page texts as the binding says); the binding is
 // installed as options.collationBinding.
-int cvCompareWithBinding(const void* binding, const uint8_t* a, size_t lengthA, const uint8_t* b, size_t lengthB,
+[[nodiscard]] int cvCompareWithBinding(const void* binding, const uint8_t* a, size_t lengthA, const uint8_t* b, size_t lengthB,
                          bool caseSensitive);
 // Sets the options' comparison to the binding's collation (which must outlive the options).
 void cvValueOptionsUseCollation(CVValueOptions* options, const CVCollationBinding* binding);
@@ -57,7 +57,7 @@ const CVValueOptions& cvValueOptions();
 void cvSetValueOptions(const CVValueOptions* options);
 
 // 1 YMD, 2 MDY, 3 DMY by the first character of date_order.
-int cvDateOrder();
+[[nodiscard]] int cvDateOrder();
 
 // Source of the current instant and of the local zone. Implementations must be safe to call under the
 // engine mutex; the engine calls them from one thread at a time.
@@ -67,9 +67,9 @@ class CVTimeSource {
     // Microseconds since 1970-01-01 00:00 UTC.
     virtual int64_t NowMicros() = 0;
     // Local minus UTC, in seconds, in force at the UTC instant (seconds since 1970).
-    virtual int32_t OffsetAtUtc(int64_t utcSeconds) = 0;
+    [[nodiscard]] virtual int32_t OffsetAtUtc(int64_t utcSeconds) = 0;
     // Local minus UTC, in seconds, for a local date and time (daylight saving decided by the zone).
-    virtual int32_t OffsetAtLocal(const CVDateParts& local) = 0;
+    [[nodiscard]] virtual int32_t OffsetAtLocal(const CVDateParts& local) = 0;
 };
 
 // The platform clock with the zone named by the TZ environment variable, or with an explicit zone name
@@ -81,8 +81,8 @@ class CVSystemTimeSource : public CVTimeSource {
     CVSystemTimeSource() = default;
     explicit CVSystemTimeSource(std::string zone) : zone_(std::move(zone)) {}
     int64_t NowMicros() override;
-    int32_t OffsetAtUtc(int64_t utcSeconds) override;
-    int32_t OffsetAtLocal(const CVDateParts& local) override;
+    [[nodiscard]] int32_t OffsetAtUtc(int64_t utcSeconds) override;
+    [[nodiscard]] int32_t OffsetAtLocal(const CVDateParts& local) override;
 
   private:
     std::string zone_;  // empty: the process's TZ
@@ -94,8 +94,8 @@ class CVFixedTimeSource : public CVTimeSource {
     CVFixedTimeSource(int64_t nowMicros, int32_t offsetSeconds) : now_(nowMicros), offset_(offsetSeconds) {}
     void SetNow(int64_t nowMicros) { now_ = nowMicros; }
     int64_t NowMicros() override { return now_; }
-    int32_t OffsetAtUtc(int64_t) override { return offset_; }
-    int32_t OffsetAtLocal(const CVDateParts&) override { return offset_; }
+    [[nodiscard]] int32_t OffsetAtUtc(int64_t) override { return offset_; }
+    [[nodiscard]] int32_t OffsetAtLocal(const CVDateParts&) override { return offset_; }
 
   private:
     int64_t now_;

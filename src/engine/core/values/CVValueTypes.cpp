@@ -50,12 +50,12 @@ constexpr TypeInfo kTypes[30] = {
 }  // namespace
 
 const char* cvTypeName(unsigned type) {
-    type &= 0x1F;
+    type &= kCVTypeMask;
     return type < 30 ? kTypes[type].name : "?";
 }
 
 size_t cvTypeStorageSize(unsigned type, uint16_t size) {
-    type &= 0x1F;
+    type &= kCVTypeMask;
     if (type >= 30) {
         return 0;
     }
@@ -69,12 +69,12 @@ size_t cvTypeStorageSize(unsigned type, uint16_t size) {
 }
 
 size_t cvTypeAlignment(unsigned type) {
-    type &= 0x1F;
+    type &= kCVTypeMask;
     return type < 30 ? kTypes[type].alignment : 1;
 }
 
 uint16_t cvTypeTextLength(unsigned type) {
-    type &= 0x1F;
+    type &= kCVTypeMask;
     if (type >= 30) {
         return 0;
     }
@@ -83,7 +83,7 @@ uint16_t cvTypeTextLength(unsigned type) {
 }
 
 bool cvTypeExists(unsigned type) {
-    type &= 0x1F;
+    type &= kCVTypeMask;
     return type < 30 && type != 0 && std::strcmp(kTypes[type].name, "?") != 0;
 }
 

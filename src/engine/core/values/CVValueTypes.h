@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+constexpr unsigned kCVTypeMask = 0x1F;  // the significant bits of a type code
+
 enum CVType : uint8_t {
     kCVTypeNone = 0,
     kCVSmallint = 1,
@@ -41,7 +43,7 @@ size_t cvTypeAlignment(unsigned type);
 // Size of the varchar used when the value becomes text and the caller gave no size.
 uint16_t cvTypeTextLength(unsigned type);
 // True for the codes that have values (1..6, 9..14, 16, 19..24, 26, 29).
-bool cvTypeExists(unsigned type);
+[[nodiscard]] bool cvTypeExists(unsigned type);
 
 // Declared size of a NUMERIC: precision in the low byte, scale in the high byte.
 inline uint16_t cvNumericSize(unsigned precision, unsigned scale) {
@@ -83,7 +85,7 @@ struct CVDateParts {
     static void ToTimestamp(const CVDateParts& parts, CVTimestamp* timestamp);
     // The same after the range checks of a date and time (30 February is rejected); false and the
     // timestamp untouched when they fail.
-    static bool ToTimestampChecked(const CVDateParts& parts, CVTimestamp* timestamp);
+    [[nodiscard]] static bool ToTimestampChecked(const CVDateParts& parts, CVTimestamp* timestamp);
     // Breaks a timestamp down, day of the week and day of the year included.
     static void FromTimestamp(const CVTimestamp& timestamp, CVDateParts* parts);
 };
@@ -105,13 +107,13 @@ struct CVNumeric {
 constexpr uint8_t kCVNumericZero = 0x81;
 constexpr uint8_t kCVNumericInvalid = 0x80;
 
-inline bool cvNumericIsInvalid(const CVNumeric& n) {
+[[nodiscard]] inline bool cvNumericIsInvalid(const CVNumeric& n) {
     return (n.signExp & 0x7F) == 0;
 }
-inline bool cvNumericIsNegative(const CVNumeric& n) {
+[[nodiscard]] inline bool cvNumericIsNegative(const CVNumeric& n) {
     return (n.signExp & 0x80) == 0;
 }
-inline bool cvNumericIsZero(const CVNumeric& n) {
+[[nodiscard]] inline bool cvNumericIsZero(const CVNumeric& n) {
     return n.length == 0 && !cvNumericIsInvalid(n);
 }
 
