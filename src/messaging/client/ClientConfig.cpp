@@ -260,7 +260,10 @@ bool CClientConfig::HasPropertyChanged(int iPropId, const TCHAR* szValue, const 
 
 ETUINT32 CClientConfig::WriteProperty(int iPropId, const TCHAR* szValue, const TCHAR* szFolderPath,
                                       int iDisplayMode) {
-    if (!HasPropertyChanged(iPropId, szValue, szFolderPath))
+    // A server change set may change only the display mode of a value: that is stored too, but not announced.
+    const bool valueChanged = HasPropertyChanged(iPropId, szValue, szFolderPath);
+    if (!valueChanged &&
+        (iDisplayMode == kKeepDisplayMode || !HasDisplayModeChanged(iPropId, iDisplayMode, szFolderPath)))
         return CFGERR_VELKO_SUCCESS;
     const CONFIG_PROPERTY* p = FindProperty(iPropId);
     const std::string bareKey = std::to_string(iPropId);
@@ -280,7 +283,8 @@ ETUINT32 CClientConfig::WriteProperty(int iPropId, const TCHAR* szValue, const T
               loggable(key, szValue), folderText(szFolderPath));
     if (rc != kStoreSuccess)
         return CFGERR_WRITE_FAILED;
-    mclOnConfigurationChange(iPropId, qd::CqdString(szValue != nullptr ? szValue : ""));
+    if (valueChanged)
+        mclOnConfigurationChange(iPropId, qd::CqdString(szValue != nullptr ? szValue : ""));
     return CFGERR_VELKO_SUCCESS;
 }
 
