@@ -2,13 +2,16 @@
 // protection of the security level, what is sent back, and the requests as the loopback server receives them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <queue>
 #include <string>
 #include <vector>
 
-#include "../client/ClientFixture.h"
+#include "../client/queues/QueueFixture.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/LastError.h"
 #include "messaging/device/ClientApp.h"
@@ -221,6 +224,92 @@ TEST_F(SettingsExchangeTest, SendingNeedsAClientTimestampAndLogsNoSecret) {
     EXPECT_EQ(stored(1804), secret);
     EXPECT_EQ(debugLines().find(secret), std::string::npos);
     EXPECT_EQ(logText().find(secret), std::string::npos);
+}
+
+// The device client against the loopback server: its start asks for the settings, a pushed change set is applied
+// and announced as complete, and the properties changed on the device go back in "SetServerPropGroup".
+class SettingsExchangeServerTest : public QueueTest {
+  protected:
+    void TearDown() override {
+        (void)GetClientApp()->Uninitialize();
+        GetClientApp()->setMessagingCloseFlag(true);
+        SetEngineRestartReceiver({});
+        QueueTest::TearDown();
+    }
+    static const testsupport::RmiParam* param(const testsupport::RmiRequest& call, const std::string& name) {
+        for (const auto& p : call.params)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    }
+    static std::optional<testsupport::RmiRequest> callOf(const testsupport::MsgServer& server,
+                                                         const std::string& method) {
+        for (const auto& call : server.calls())
+            if (call.methodName == method)
+                return call;
+        return std::nullopt;
+    }
+};
+
+TEST_F(SettingsExchangeServerTest, StartAsksForSettingsAndAPushedChangeSetCompletesTheExchange) {
+    testsupport::MsgServer server([](const testsupport::RmiRequest&) { return testsupport::RmiResponse{}; });
+    server.setPollHold(std::chrono::milliseconds(300));
+    std::atomic<int> restarts{0};
+    SetEngineRestartReceiver([&] { ++restarts; });
+    ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(server.port()).c_str()),
+              CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "user"), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-1"), CFGERR_VELKO_SUCCESS);
+    config().ClearModifiedProperties();
+
+    ASSERT_TRUE(GetClientApp()->Initialize());
+    GetClientApp()->Start();
+    ASSERT_TRUE(eventually([&] { return callOf(server, "GetDeviceSettings").has_value(); })) << logText();
+    const auto ask = *callOf(server, "GetDeviceSettings");
+    EXPECT_EQ(ask.objectName, kSettingsExchangeServerObject);
+    ASSERT_NE(param(ask, "sDeviceName"), nullptr);
+    EXPECT_EQ(param(ask, "sDeviceName")->text.rfind(kTestDeviceId, 0), 0u);
+    ASSERT_NE(param(ask, "dtDeviceTimestamp"), nullptr);
+    EXPECT_EQ(param(ask, "dtDeviceTimestamp")->bytes, (std::vector<uint8_t>{0, 101, 0, 1, 0, 0, 0}));
+    EXPECT_FALSE(callOf(server, "SetServerPropGroup").has_value()) << "no client timestamp yet";
+
+    ASSERT_EQ(config().WriteUserProperty(1300, "75"), CFGERR_VELKO_SUCCESS);
+    clearAnnounced();
+    const int64_t change = server.queueServerRequest(testsupport::propChangeRequest(
+        testsupport::rmiDateTime("", 2026, 3, 4, 10, 0, 0), {{7, "", "corp.example", 0}, {1302, "", "3", 1}}));
+    const int64_t complete = server.queueServerRequest(testsupport::settingsCompleteRequest());
+    ASSERT_TRUE(server.waitForResults(2, std::chrono::seconds(20))) << logText();
+    EXPECT_EQ(server.resultArrivals(change), 1);
+    EXPECT_EQ(server.resultArrivals(complete), 1);
+    EXPECT_EQ(stored(7), "corp.example");
+    EXPECT_EQ(stored(1302), "3");
+    EXPECT_EQ(stored(PROP_CLIENT_TIMESTAMP), "20260304T100000");
+
+    // Domain name first, 20000 after the last row, 20001 for "SettingsComplete".
+    std::vector<int> order;
+    for (const auto& [id, value] : announced())
+        if (id == 7 || id == PROP_SETTINGS_EXCHANGE_COMPLETE || id == PROP_SETTINGS_COMPLETE)
+            order.push_back(id);
+    EXPECT_EQ(order, (std::vector<int>{7, PROP_SETTINGS_EXCHANGE_COMPLETE, PROP_SETTINGS_COMPLETE}));
+    EXPECT_EQ(restarts.load(), 1);
+
+    // The device's own change went back with the change set's stamp.
+    ASSERT_TRUE(eventually([&] { return callOf(server, "SetServerPropGroup").has_value(); })) << logText();
+    const auto sent = *callOf(server, "SetServerPropGroup");
+    const testsupport::RmiParam* rows = param(sent, "rsChangeSet");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->fields.size(), 3u);
+    EXPECT_EQ(rows->fields[0].name, "PropId");
+    // The start recorded the device model and the client version; the test added 1300.
+    std::map<int64_t, std::string> values;
+    for (const auto& record : rows->records)
+        values[record.at(0).integer] = record.at(2).text;
+    EXPECT_EQ(values.at(1300), "75");
+    EXPECT_EQ(values.at(PROP_CLIENT_WL_VERSION), kWLEngineVersion);
+    EXPECT_TRUE(values.count(PROP_DEVICE_MODEL));
+    ASSERT_NE(param(sent, "dtDeviceTimestamp"), nullptr);
+    EXPECT_EQ(param(sent, "dtDeviceTimestamp")->bytes, (std::vector<uint8_t>{0, 126, 2, 4, 10, 0, 0}));
 }
 
 }  // namespace
