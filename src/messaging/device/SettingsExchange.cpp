@@ -1,12 +1,12 @@
 #include "messaging/device/SettingsExchange.h"
 
+#include <strings.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <queue>
 #include <string>
-#include <strings.h>
 #include <utility>
 
 #include "messaging/client/ClientConfig.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr UI32 kDebugMask = 8;                 // the client debug lines of the exchange
+constexpr UI32 kDebugMask = 8;                // the client debug lines of the exchange
 constexpr const TCHAR* kHidden = "<hidden>";  // a secret value in a log line
 constexpr const TCHAR* kAllowDowngradeVariable = "KOLVAET_ALLOW_SERVER_SECURITY_DOWNGRADE";
 
@@ -72,8 +72,8 @@ bool isoText(const CqdDateTime& value, ECString& out) {
     if (value.IsZero())
         return false;
     ECDateTime date;
-    if (date.Set(value.year() + 1900, value.month() + 1, value.day(), value.hour(), value.minute(),
-                 value.second()) != 0)
+    if (date.Set(value.year() + 1900, value.month() + 1, value.day(), value.hour(), value.minute(), value.second()) !=
+        0)
         return false;
     return date.GetISO(out, false) == 0;
 }
@@ -141,7 +141,8 @@ void CQdSettingsExchange::GetDeviceSettings(const qd::CqdString& deviceName, con
         app_->LogClientEvent(STATUS_EVENT_ITEM_QUEUED, APPLOG_APP_SETTINGS, 0);
     FreeLastErr();
     ClearParams();
-    (void)AddParam("sDeviceName", static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::String), false, deviceName.c_str());
+    (void)AddParam("sDeviceName", static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::String), false,
+                   deviceName.c_str());
     (void)AddParam("dtDeviceTimestamp", static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::DateTime), false, timestamp);
     ExecuteLimited(options, kSettingsExchangeServerObject, "GetDeviceSettings");
 }
@@ -184,7 +185,8 @@ void CQdSettingsExchange::SetServerPropGroup(const qd::CqdString& deviceName, qd
     ClientLogPrintf(kDebugMask, "Set Server Prop Group\n");
     FreeLastErr();
     ClearParams();
-    (void)AddParam("sDeviceName", static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::String), false, deviceName.c_str());
+    (void)AddParam("sDeviceName", static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::String), false,
+                   deviceName.c_str());
     (void)AddParam("rsChangeSet", static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::Recordset), false, changeSet);
     (void)AddParam("dtDeviceTimestamp", static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::DateTime), false, timestamp);
     ExecuteLimited(options, kSettingsExchangeServerObject, "SetServerPropGroup");
@@ -226,8 +228,7 @@ void CQdcaSettingsExchange::OnPropChange(qd::CqdParamList& params) {
     QdLogf(CqdCALog::eLevel4, "The two timestamps are: %s  %s", changeSetStamp.GetString(), storedStamp.c_str());
     ECDateTime changeSetTime, clientTime;
     (void)changeSetTime.SetISO(changeSetStamp);
-    if (!storedStamp.IsEmpty() && clientTime.SetISO(ECString(storedStamp.c_str())) == 0 &&
-        clientTime > changeSetTime)
+    if (!storedStamp.IsEmpty() && clientTime.SetISO(ECString(storedStamp.c_str())) == 0 && clientTime > changeSetTime)
         return;  // older than what the device holds
 
     qd::CqdParam* changeSetParam = params.GetParam("ChangeSet", true);
@@ -267,9 +268,8 @@ void CQdcaSettingsExchange::OnPropChange(qd::CqdParamList& params) {
 
         QdLogf(CqdCALog::eLevel1, "CQdcaSettingsExchange::Run, iPropId = %d, val=%s, folder=%s", propId,
                loggable(propId, folderPath, value), folder.c_str());
-        const ETUINT32 stored =
-            config->WriteServerToClientProperty(changeSetStamp.GetString(), propId, value.c_str(), displayMode,
-                                                folderPath);
+        const ETUINT32 stored = config->WriteServerToClientProperty(changeSetStamp.GetString(), propId, value.c_str(),
+                                                                    displayMode, folderPath);
         if (stored == CFGERR_VELKO_SUCCESS && (propId == kPropInboxEnabled || propId == kPropSentEnabled ||
                                                propId == kPropInboxPastDays || propId == kPropSentPastDays))
             (void)config->WriteUserProperty(kPropLastFilterTime, "", nullptr);

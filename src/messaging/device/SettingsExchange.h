@@ -67,8 +67,8 @@ class CQdSettingsExchange final : public qd::CqdObject {
     bool SendClientSettings();
     void GetDeviceSettings(const qd::CqdString& deviceName, const CqdDateTime* timestamp,
                            qd::CqdRequestOptions* options);
-    void SetServerPropGroup(const qd::CqdString& deviceName, qd::CqdRecordset* changeSet,
-                            const CqdDateTime* timestamp, qd::CqdRequestOptions* options);
+    void SetServerPropGroup(const qd::CqdString& deviceName, qd::CqdRecordset* changeSet, const CqdDateTime* timestamp,
+                            qd::CqdRequestOptions* options);
     // Property 11003 as a date-time; 1 January 2001 00:00:00 when it is empty or unreadable.
     CqdDateTime GetClientTimestamp();
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <string>
 #include <vector>
@@ -42,7 +42,8 @@ class SettingsExchangeTest : public ClientTest {
         SetSettingsExchangeAllowsSecurityDowngrade(false);
         connection_ = std::make_unique<qd::CqdConnection>();
         requester_ = std::make_unique<CQdSettingsExchange>(connection_.get(), nullptr);
-        handler_ = std::make_unique<CQdcaSettingsExchange>(kSettingsExchangeObjectName, requester_.get(), GetClientApp());
+        handler_ =
+            std::make_unique<CQdcaSettingsExchange>(kSettingsExchangeObjectName, requester_.get(), GetClientApp());
         SetEngineRestartReceiver([this] {
             std::lock_guard<std::mutex> lock(mutex_);
             ++restarts_;
@@ -127,10 +128,8 @@ class SettingsExchangeTest : public ClientTest {
 
 TEST_F(SettingsExchangeTest, AChangeSetIsStoredReportedAsCompleteAndRestartsTheEngine) {
     const CqdDateTime modTime = at(2026, 3, 4, 10);
-    EXPECT_EQ(propChange(&modTime, {{1305, "", "", 0},
-                                    {1302, "", "3", 1},
-                                    {401, "Work/Projects", "1", 0},
-                                    {302, "", "14", 0}}),
+    EXPECT_EQ(propChange(&modTime,
+                         {{1305, "", "", 0}, {1302, "", "3", 1}, {401, "Work/Projects", "1", 0}, {302, "", "14", 0}}),
               0);
     EXPECT_EQ(stored(1302), "3");
     EXPECT_EQ(config().GetDisplayMode(1302), 1);

@@ -37,12 +37,11 @@ std::vector<ServerRequest> putSecFileRequests(const std::string& fileType, const
         const size_t length = std::min(chunk, data.size() - offset);
         std::vector<uint8_t> part(data.begin() + static_cast<std::ptrdiff_t>(offset),
                                   data.begin() + static_cast<std::ptrdiff_t>(offset + length));
-        requests.push_back(ServerRequest{"ZYR",
-                                         "PutSecFile",
-                                         {rmiText("FileType", fileType, 1),
-                                          rmiInt32("FileOffset", static_cast<int32_t>(offset), 1),
-                                          rmiInt32("FileSize", static_cast<int32_t>(data.size()), 1),
-                                          rmiBinary("FileData", std::move(part), 1)}});
+        requests.push_back(ServerRequest{
+            "ZYR",
+            "PutSecFile",
+            {rmiText("FileType", fileType, 1), rmiInt32("FileOffset", static_cast<int32_t>(offset), 1),
+             rmiInt32("FileSize", static_cast<int32_t>(data.size()), 1), rmiBinary("FileData", std::move(part), 1)}});
         offset += length;
     } while (offset < data.size());
     return requests;
