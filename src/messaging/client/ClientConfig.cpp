@@ -260,10 +260,15 @@ bool CClientConfig::HasPropertyChanged(int iPropId, const TCHAR* szValue, const 
 
 ETUINT32 CClientConfig::WriteProperty(int iPropId, const TCHAR* szValue, const TCHAR* szFolderPath,
                                       int iDisplayMode) {
-    // A server change set may change only the display mode of a value: that is stored too, but not announced.
+    return writeProperty(iPropId, szValue, szFolderPath, iDisplayMode, false);
+}
+
+ETUINT32 CClientConfig::writeProperty(int iPropId, const TCHAR* szValue, const TCHAR* szFolderPath, int iDisplayMode,
+                                      bool storeModeChange) {
+    // With storeModeChange a new display mode of an unchanged value is stored too, but not announced.
     const bool valueChanged = HasPropertyChanged(iPropId, szValue, szFolderPath);
-    if (!valueChanged &&
-        (iDisplayMode == kKeepDisplayMode || !HasDisplayModeChanged(iPropId, iDisplayMode, szFolderPath)))
+    if (!valueChanged && (!storeModeChange || iDisplayMode == kKeepDisplayMode ||
+                          !HasDisplayModeChanged(iPropId, iDisplayMode, szFolderPath)))
         return CFGERR_VELKO_SUCCESS;
     const CONFIG_PROPERTY* p = FindProperty(iPropId);
     const std::string bareKey = std::to_string(iPropId);
