@@ -260,7 +260,15 @@ bool CClientConfig::HasPropertyChanged(int iPropId, const TCHAR* szValue, const 
 
 ETUINT32 CClientConfig::WriteProperty(int iPropId, const TCHAR* szValue, const TCHAR* szFolderPath,
                                       int iDisplayMode) {
-    if (!HasPropertyChanged(iPropId, szValue, szFolderPath))
+    return writeProperty(iPropId, szValue, szFolderPath, iDisplayMode, false);
+}
+
+ETUINT32 CClientConfig::writeProperty(int iPropId, const TCHAR* szValue, const TCHAR* szFolderPath, int iDisplayMode,
+                                      bool storeModeChange) {
+    // With storeModeChange a new display mode of an unchanged value is stored too, but not announced.
+    const bool valueChanged = HasPropertyChanged(iPropId, szValue, szFolderPath);
+    if (!valueChanged && (!storeModeChange || iDisplayMode == kKeepDisplayMode ||
+                          !HasDisplayModeChanged(iPropId, iDisplayMode, szFolderPath)))
         return CFGERR_VELKO_SUCCESS;
     const CONFIG_PROPERTY* p = FindProperty(iPropId);
     const std::string bareKey = std::to_string(iPropId);
@@ -280,7 +288,8 @@ ETUINT32 CClientConfig::WriteProperty(int iPropId, const TCHAR* szValue, const T
               loggable(key, szValue), folderText(szFolderPath));
     if (rc != kStoreSuccess)
         return CFGERR_WRITE_FAILED;
-    mclOnConfigurationChange(iPropId, qd::CqdString(szValue != nullptr ? szValue : ""));
+    if (valueChanged)
+        mclOnConfigurationChange(iPropId, qd::CqdString(szValue != nullptr ? szValue : ""));
     return CFGERR_VELKO_SUCCESS;
 }
 

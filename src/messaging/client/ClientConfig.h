@@ -152,6 +152,7 @@ class CClientConfig {
     void MarkConnectionPropertiesModified();
     void SetClientTimestamp(const TCHAR* szTimestamp);
     qd::CqdString GetClientTimestamp();
+    // Also stores a new display mode of an unchanged value (announcing nothing then).
     ETUINT32 WriteServerToClientProperty(const TCHAR* szTimestamp, int iPropId, const TCHAR* szValue,
                                          int iDisplayMode, const TCHAR* szFolderPath);
     void NotifySettingsExchangeComplete();
@@ -165,6 +166,9 @@ class CClientConfig {
 
   private:
     CClientConfig();
+    // WriteProperty; with `storeModeChange` (values from the server) a changed display mode alone is stored too.
+    ETUINT32 writeProperty(int iPropId, const TCHAR* szValue, const TCHAR* szFolderPath, int iDisplayMode,
+                           bool storeModeChange);
 
     std::map<int, size_t> index_;  // property id -> row of the table
 };

@@ -95,7 +95,7 @@ ETUINT32 CClientConfig::WriteServerToClientProperty(const TCHAR* szTimestamp, in
         QdLogf(CqdCALog::eLevel1, "*****  Calling SetClientTimestamp from WriteServerToClientProperty");
         SetClientTimestamp(received);
     }
-    return WriteProperty(iPropId, szValue, szFolderPath, iDisplayMode);
+    return writeProperty(iPropId, szValue, szFolderPath, iDisplayMode, true);
 }
 
 void CClientConfig::NotifySettingsExchangeComplete() {

@@ -11,6 +11,7 @@
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/device/FrontEndCallbacks.h"
+#include "messaging/device/SettingsExchange.h"
 
 namespace {
 
@@ -159,8 +160,14 @@ bool CClientApp::Initialize() {
     if (!qdipAssert(connection != nullptr, "0", "bool CClientApp::Initialize()", __FILE__, __LINE__))
         return false;
 
+    auto settings = std::make_unique<CQdSettingsExchange>(connection.get(), this);
+    auto handler = std::make_unique<CQdcaSettingsExchange>(kSettingsExchangeObjectName, settings.get(), this);
+    client->RegisterObject(handler.get());
+
     ownedClient_ = std::move(client);
     connection_ = std::move(connection);
+    settingsExchange_ = std::move(settings);
+    settingsHandler_ = std::move(handler);
     qdcaClient_.store(ownedClient_.get());
     initialized_.store(true);
     return true;
@@ -179,7 +186,11 @@ void CClientApp::Start() {
     (void)GetDeviceModelString(model);
     if (config->GetPropString(PROP_DEVICE_MODEL).value() != model.GetString())
         (void)config->WriteUserProperty(PROP_DEVICE_MODEL, model.GetString(), nullptr);
+    settingsExchange_->RequestServerSettings(IsNewClientVersion());
+    (void)CheckAndLogQdError();
     (void)config->WriteUserProperty(PROP_CLIENT_WL_VERSION, kWLEngineVersion, nullptr);
+    (void)settingsExchange_->SendClientSettings();
+    (void)CheckAndLogQdError();
 }
 
 bool CClientApp::Uninitialize() {
@@ -192,6 +203,8 @@ bool CClientApp::Uninitialize() {
         ownedClient_.reset();
         (void)CheckAndLogQdError();
     }
+    settingsHandler_.reset();
+    settingsExchange_.reset();
     connection_.reset();
     (void)CheckAndLogQdError();
     LogClientEvent(STATUS_EVENT_ENGINE_SHUTDOWN, APPLOG_APP_NONE, 0);

@@ -28,6 +28,8 @@ class CqdConnection;
 }
 
 class CClientApp;
+class CQdSettingsExchange;
+class CQdcaSettingsExchange;
 
 // The engine version the device client reports ("WLEngine version: ...", property 1401).
 inline constexpr const TCHAR* kWLEngineVersion = "2.3.5.7810";
@@ -119,8 +121,9 @@ class CClientApp {
     // activation code, roaming permission) and the connection. True when initialised (already or now); false,
     // after an assertion, when an object could not be made.
     bool Initialize();
-    // Reports "disconnected" to the front end, starts the QDCA client's queues and records the device model and
-    // the client version in the configuration. Only after a successful Initialize().
+    // Reports "disconnected" to the front end, starts the QDCA client's queues, asks the server for its settings,
+    // records the device model and the client version in the configuration and sends the device's modified
+    // settings. Only after a successful Initialize().
     void Start();
     // Stops and deletes the QDCA client, deletes the connection, logs "Engine Shutdown". True.
     bool Uninitialize();
@@ -144,6 +147,7 @@ class CClientApp {
     CVelkoQdcaClient* GetQdcaClient() const { return qdcaClient_.load(); }
     qd::CqdConnection* GetConnection() const { return connection_.get(); }
     CAppLog& GetAppLog() { return appLog_; }
+    CQdSettingsExchange* GetSettingsExchange() const { return settingsExchange_.get(); }
 
     // The message store's close flag (see CloseMessageStoreUnlessKeptOpen).
     bool messagingCloseFlag() const { return messagingCloseFlag_.load(); }
@@ -155,6 +159,9 @@ class CClientApp {
     std::atomic<CVelkoQdcaClient*> qdcaClient_{nullptr};
     std::unique_ptr<CVelkoQdcaClient> ownedClient_;
     std::unique_ptr<qd::CqdConnection> connection_;
+    // Both halves of the settings exchange; the handler is registered with the QDCA client and goes before it.
+    std::unique_ptr<CQdSettingsExchange> settingsExchange_;
+    std::unique_ptr<CQdcaSettingsExchange> settingsHandler_;
     CAppLog appLog_;
     std::atomic<bool> initialized_{false};
 };

@@ -38,6 +38,22 @@ struct ServerRequest {
     std::vector<RmiParam> params;
 };
 
+// The settings exchange and the security files, as the server pushes them to the device.
+struct PropChangeRow {
+    int32_t id = 0;
+    std::string folder;
+    std::string value;
+    int32_t displayMode = 0;
+};
+// "PropChange" on "SettingsExchange": "ModTime" (a type-14 parameter, rmiDateTime) and "ChangeSet" with the
+// columns PropId, Subfolder, NewValue and DisplayMode.
+ServerRequest propChangeRequest(RmiParam modTime, const std::vector<PropChangeRow>& rows);
+ServerRequest settingsCompleteRequest();
+// "PutSecFile" on "ZYR": the file in chunks of at most `chunk` bytes, each with "FileType", "FileOffset",
+// "FileSize" (the whole file) and "FileData".
+std::vector<ServerRequest> putSecFileRequests(const std::string& fileType, const std::vector<uint8_t>& data,
+                                              size_t chunk);
+
 // A fault for one remote call.
 struct MsgFault {
     // DropRequest breaks the connection before anything of the call is taken in (its results are lost).

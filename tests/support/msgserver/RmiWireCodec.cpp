@@ -78,6 +78,58 @@ size_t integerWidth(uint8_t type, bool& isSigned) {
     }
 }
 
+bool readRecordset(Reader& in, RmiParam& p, std::string* why) {
+    uint64_t count = 0;
+    if (!in.be(2, count) || count > qd::wire::kMaxRecordsetFields) {
+        *why = "bad field count of " + p.name;
+        return false;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        RmiField field;
+        uint8_t length = 0;
+        uint64_t size = 0;
+        if (!in.u8(length) || !in.raw(length, field.name) || !in.u8(field.type) || !in.be(4, size) ||
+            (field.type != 2 && field.type != 4)) {
+            *why = "bad field of " + p.name;
+            return false;
+        }
+        field.size = static_cast<int32_t>(signExtend(size, 4));
+        p.fields.push_back(std::move(field));
+    }
+    uint64_t records = 0;
+    if (!in.be(4, records) || records > qd::wire::kMaxRecordsetRecords) {
+        *why = "bad record count of " + p.name;
+        return false;
+    }
+    for (uint64_t r = 0; r < records; ++r) {
+        std::vector<RmiCell> record;
+        for (const RmiField& field : p.fields) {
+            RmiCell cell;
+            uint8_t null = 0;
+            uint64_t v = 0;
+            if (!in.u8(null) || null > 1) {
+                *why = "bad null flag in " + p.name;
+                return false;
+            }
+            cell.null = null == 1;
+            if (!cell.null) {
+                const bool ok = field.type == 2
+                                    ? in.be(4, v) && v <= qd::wire::kMaxStringBytes && in.raw(v, cell.text)
+                                    : in.be(4, v);
+                if (!ok) {
+                    *why = "short value in " + p.name;
+                    return false;
+                }
+                if (field.type == 4)
+                    cell.integer = signExtend(v, 4);
+            }
+            record.push_back(std::move(cell));
+        }
+        p.records.push_back(std::move(record));
+    }
+    return true;
+}
+
 bool readParam(Reader& in, RmiParam& p, std::string* why) {
     uint8_t nameLength = 0;
     if (!in.u8(p.dataType) || !in.u8(p.passType) || !in.u8(nameLength) || !in.raw(nameLength, p.name)) {
@@ -127,6 +179,7 @@ bool readParam(Reader& in, RmiParam& p, std::string* why) {
                 }
                 p.chunks.push_back(length);
             }
+        case QdDataType::Recordset: return readRecordset(in, p, why);
         case QdDataType::DateTime: {
             std::string seven;
             if (!in.raw(qd::wire::kDateTimeBytes, seven)) {
@@ -173,6 +226,32 @@ void writeParam(std::vector<uint8_t>& out, const RmiParam& p) {
             out.push_back(static_cast<uint8_t>(qd::wire::BinaryForm::Inline));
             putBe(out, p.bytes.size(), 4);
             out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+            return;
+        case QdDataType::DateTime:
+            out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+            return;
+        case QdDataType::Recordset:
+            putBe(out, p.fields.size(), 2);
+            for (const RmiField& field : p.fields) {
+                out.push_back(static_cast<uint8_t>(field.name.size()));
+                out.insert(out.end(), field.name.begin(), field.name.end());
+                out.push_back(field.type);
+                putBe(out, static_cast<uint32_t>(field.size), 4);
+            }
+            putBe(out, p.records.size(), 4);
+            for (const auto& record : p.records)
+                for (size_t i = 0; i < p.fields.size(); ++i) {
+                    const RmiCell& cell = record.at(i);
+                    out.push_back(cell.null ? 1 : 0);
+                    if (cell.null)
+                        continue;
+                    if (p.fields[i].type == 2) {
+                        putBe(out, cell.text.size(), 4);
+                        out.insert(out.end(), cell.text.begin(), cell.text.end());
+                    } else {
+                        putBe(out, static_cast<uint64_t>(cell.integer), 4);
+                    }
+                }
             return;
         default:
             return;  // empty
@@ -286,6 +365,30 @@ RmiResponse rmiErrorAnswer(int32_t code, int32_t native, const std::string& mess
     r.params = {rmiInt32("EC", code), rmiInt32("NEC", native), rmiText("MSG", message), rmiText("DET", detail),
                 rmiText("SRC", source)};
     return r;
+}
+
+RmiParam rmiDateTime(const std::string& name, int year, int month, int day, int hour, int minute, int second,
+                     uint8_t passType) {
+    RmiParam p;
+    p.dataType = static_cast<uint8_t>(QdDataType::DateTime);
+    p.passType = passType;
+    p.name = name;
+    const int fromBase = year - 1900;
+    p.bytes = {static_cast<uint8_t>(fromBase >> 8), static_cast<uint8_t>(fromBase), static_cast<uint8_t>(month - 1),
+               static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
+               static_cast<uint8_t>(second)};
+    return p;
+}
+
+RmiParam rmiRecordset(const std::string& name, std::vector<RmiField> fields,
+                      std::vector<std::vector<RmiCell>> records, uint8_t passType) {
+    RmiParam p;
+    p.dataType = static_cast<uint8_t>(QdDataType::Recordset);
+    p.passType = passType;
+    p.name = name;
+    p.fields = std::move(fields);
+    p.records = std::move(records);
+    return p;
 }
 
 }  // namespace testsupport

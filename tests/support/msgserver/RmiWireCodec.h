@@ -10,6 +10,18 @@
 
 namespace testsupport {
 
+// One value of a recordset field: text fields (type 2) fill `text`, 32-bit integer fields (type 4) `integer`.
+struct RmiCell {
+    bool null = false;
+    int64_t integer = 0;
+    std::string text;
+};
+struct RmiField {
+    std::string name;
+    uint8_t type = 4;  // QdFieldType: only 2 (text) and 4 (32-bit integer) are coded here
+    int32_t size = 0;
+};
+
 // One parameter as the server sees it: scalar values as integers or text, binaries and stream chains as bytes.
 struct RmiParam {
     uint8_t dataType = 12;
@@ -21,6 +33,9 @@ struct RmiParam {
     std::vector<size_t> chunks;  // type 25: the size of each chunk
     std::optional<uint32_t> cookie;  // type 6 in cookie form: the data stay with the server
     uint32_t cookieSize = 0;
+    // Type 14: the seven bytes in `bytes`. Type 11: the fields and the records.
+    std::vector<RmiField> fields;
+    std::vector<std::vector<RmiCell>> records;
 };
 
 struct RmiRequest {
@@ -54,6 +69,12 @@ RmiParam rmiText(const std::string& name, const std::string& value, uint8_t pass
 RmiParam rmiBinary(const std::string& name, std::vector<uint8_t> bytes, uint8_t passType = 0);
 // A binary in cookie form: the device fetches its `size` bytes later by cookie.
 RmiParam rmiCookieBinary(const std::string& name, uint32_t cookie, uint32_t size, uint8_t passType = 0);
+// A date-time (type 14) from the full year, the month from 1 and the rest.
+RmiParam rmiDateTime(const std::string& name, int year, int month, int day, int hour, int minute, int second,
+                     uint8_t passType = 1);
+// A recordset (type 11).
+RmiParam rmiRecordset(const std::string& name, std::vector<RmiField> fields,
+                      std::vector<std::vector<RmiCell>> records, uint8_t passType = 1);
 // The error answer (type 108) with its five fields.
 RmiResponse rmiErrorAnswer(int32_t code, int32_t native, const std::string& message, const std::string& detail,
                            const std::string& source);
