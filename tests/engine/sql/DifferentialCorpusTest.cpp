@@ -260,7 +260,8 @@ TEST_F(DifferentialCorpusTest, GeneratedQueriesAgreeWithSqliteWithAndWithoutInde
     const auto seed = static_cast<uint64_t>(settingOr("KOLVAET_DIFF_SEED", 20261217));
     RunPass(seed, count, "without indexes");
     for (const char* index : {"CREATE INDEX a_x ON a (x)", "CREATE INDEX a_s ON a (s)", "CREATE INDEX b_a ON b (a_id)",
-                              "CREATE INDEX b_z ON b (z, t)", "CREATE INDEX c_b ON c (b_id)", "CREATE INDEX c_w ON c (w)"})
+                              "CREATE INDEX b_z ON b (z, t)", "CREATE INDEX c_b ON c (b_id)",
+                              "CREATE INDEX c_w ON c (w)", "CREATE INDEX a_y ON a (y DESC)"})
         Both(index);
     RunPass(seed + 1, count, "with indexes");
     // Changes read the tables they write through the same indexes; each must change the rows SQLite changes.

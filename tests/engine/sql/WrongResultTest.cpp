@@ -2,6 +2,8 @@
 // SQLite's, checked on the same rows where the data is generated.
 #include "SqlTwinFixture.h"
 
+#include <cstring>
+
 #ifdef KOLVAET_HAVE_SQLKIT
 
 namespace {
@@ -345,6 +347,47 @@ TEST_F(WrongResultTest, ALikeMatchesALongVarcharOverItsWholeLength) {
              "SELECT id FROM t WHERE l LIKE '%k\xC3\xA9'",
          })
         Same(sql);
+}
+
+// A descending key over a nullable column orders NULL last, below every value, as comparisons do: DISTINCT,
+// ORDER BY ... DESC and ranges read through the stored index agree with SQLite, with NULLs and without, and
+// with the lowest integer, whose descending bytes are those of a NULL.
+TEST_F(WrongResultTest, ADescendingNullableKeyOrdersNullBelowEveryValue) {
+    const char* const queries[] = {
+        "SELECT DISTINCT i FROM t",
+        "SELECT i FROM t ORDER BY i DESC",
+        "SELECT i, id FROM t ORDER BY i DESC, id",
+        "SELECT i FROM t ORDER BY i",
+        "SELECT i, COUNT(*) FROM t GROUP BY i",
+        "SELECT id FROM t WHERE i > 2",
+        "SELECT id FROM t WHERE i < 2",
+        "SELECT id FROM t WHERE i BETWEEN -1 AND 4",
+        "SELECT id FROM t WHERE i <= -1",
+        "SELECT id FROM t WHERE i = 3",
+        "SELECT id FROM t WHERE i IS NULL",
+        "SELECT id FROM t WHERE i IS NOT NULL",
+        "SELECT i FROM t WHERE i >= 0 ORDER BY i DESC",
+        "SELECT i FROM t WHERE i < 3 ORDER BY i DESC",
+    };
+    for (const bool nulls : {true, false}) {
+        SCOPED_TRACE(nulls ? "with NULLs" : "without NULLs");
+        Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, i INTEGER)");
+        Both("CREATE INDEX t_i ON t (i DESC)");
+        Lcg random(nulls ? 7 : 11);
+        for (int id = 1; id <= 300; ++id) {
+            const int pick = random.Below(12);
+            const std::string value = pick == 0 && nulls ? "NULL"
+                                      : pick == 1        ? "-2147483648"
+                                                         : std::to_string(random.Below(9) - 3);
+            Both("INSERT INTO t VALUES (" + std::to_string(id) + ", " + value + ")");
+        }
+        // Rows leave and change so that entries move through the index, NULLs included.
+        Both("DELETE FROM t WHERE id % 7 = 0");
+        Both(nulls ? "UPDATE t SET i = NULL WHERE id % 11 = 0" : "UPDATE t SET i = i + 1 WHERE id % 11 = 0");
+        for (const char* sql : queries)
+            Same(sql, std::strstr(sql, "ORDER BY") != nullptr);
+        Both("DROP TABLE t");
+    }
 }
 
 }  // namespace

@@ -331,6 +331,22 @@ TEST_F(BTreeTest, KeyPrefixes) {
         {"integer cut", {1}, 2, [](CVRowBuffer& r) { put<int32_t>(r, 1, 1); }, {0x80, 0}, false},
         {"NULL", {1, 0}, 6, [](CVRowBuffer& r) { r.SetNull(1, true); }, {0, 0, 0, 0, 0, 0}, false},
         {"descending", {0 | kCVKeyDescending}, 2, [](CVRowBuffer& r) { put<int16_t>(r, 0, 1); }, {0x7F, 0xFE}, true},
+        // A NULL in a descending key orders below every value, so last: the highest bytes.
+        {"descending NULL",
+         {0, 1 | kCVKeyDescending},
+         6,
+         [](CVRowBuffer& r) {
+             put<int16_t>(r, 0, 1);
+             r.SetNull(1, true);
+         },
+         {0x80, 0x01, 0xFF, 0xFF, 0xFF, 0xFF},
+         false},
+        {"descending lowest",
+         {1 | kCVKeyDescending},
+         4,
+         [](CVRowBuffer& r) { put<int32_t>(r, 1, INT32_MIN); },
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         false},
         {"numeric 5.07",
          {3},
          6,
@@ -416,6 +432,38 @@ TEST_F(BTreeTest, DamagedIndexPageIsAnError) {
     resetRequest();
     EXPECT_EQ(0u, insertRow(t, row));
     EXPECT_NE(0, sqlcode());
+}
+
+// An index written when a NULL in a descending key took zero bytes is reported for rebuilding; an entry
+// garbled otherwise stays a key mismatch.
+TEST_F(BTreeTest, DescendingNullsInTheFormerLayoutAreReported) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger, 0, true}}, {{{0 | kCVKeyDescending}, 0, 4, "k"}});
+    CVRowBuffer row(t);
+    for (int i = 0; i < 6; ++i) {
+        put<int32_t>(row, 0, i);
+        row.SetNull(0, i % 3 == 0);
+        ASSERT_NE(0u, insertRow(t, row));
+    }
+    ASSERT_TRUE(cvValidateIndexes(t, true)) << errorText();
+    ASSERT_EQ(1, rootDepth(t, 0));
+    // NULLs last, after the values in descending order.
+    EXPECT_EQ((std::vector<uint32_t>{6, 5, 3, 2, 1, 4}), scanAll(t, 0));
+    const size_t entry = 3 + t->indexes[0].hashSize;
+    auto rewriteLast = [&](uint8_t fill) {
+        CVPageHandle h;
+        uint8_t* p = cvPageGetForWrite(store_.get(), t->indexes[0].root, &h);
+        ASSERT_NE(nullptr, p);
+        std::memset(p + 26 + 5 * entry + 3, fill, entry - 3);
+        cvPagePut(store_.get(), &h);
+    };
+    rewriteLast(0x00);
+    EXPECT_FALSE(cvValidateIndexes(t, true));
+    EXPECT_NE(std::string::npos, errorText().find("125")) << errorText();
+    resetRequest();
+    rewriteLast(0x01);
+    EXPECT_FALSE(cvValidateIndexes(t, true));
+    EXPECT_NE(std::string::npos, errorText().find("122")) << errorText();
 }
 
 TEST_F(BTreeTest, CountMismatchIsReported) {

@@ -768,9 +768,9 @@ class EntryChecker {
         }
         uint8_t built[kCVMaxHashSize];
         bool exact = false;
-        cvBuildKeyPrefix(*o_.x, row, o_.x->KeyCount(), built, &exact);
+        const size_t used = cvBuildKeyPrefix(*o_.x, row, o_.x->KeyCount(), built, &exact);
         if (std::memcmp(built, prefix, o_.h) != 0) {
-            return kCVIndexCheckKey;
+            return formerNullLayout(built, used, prefix) ? kCVIndexCheckNullOrder : kCVIndexCheckKey;
         }
         if (havePrevious_) {
             const CVRowBuffer& previous = rows_[1 - current_];
@@ -794,6 +794,19 @@ class EntryChecker {
     }
 
   private:
+    // Whether the entry's prefix is the built one with a NULL that fills the rest with 0xFF written as
+    // zero bytes instead (a descending key column of an index written by an earlier build).
+    bool formerNullLayout(const uint8_t* built, size_t used, const uint8_t* prefix) const {
+        if (used >= o_.h || built[used] != 0xFF || std::memcmp(built, prefix, used) != 0) {
+            return false;
+        }
+        for (size_t j = used; j < o_.h; ++j) {
+            if (built[j] != 0xFF || prefix[j] != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool unique() const { return (o_.x->flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0; }
     // Neither deleted nor marked for deletion (the rows a uniqueness check counts as duplicates).
     static bool live(const CVRowBuffer& row) { return (row.RowFlags() & 0x0C) == 0; }

@@ -31,6 +31,9 @@ constexpr int32_t kCVIndexCheckEntry = 121;
 constexpr int32_t kCVIndexCheckKey = 122;        // an entry's prefix is not its row's key
 constexpr int32_t kCVIndexCheckOrder = 123;      // entries out of (key, row id) order
 constexpr int32_t kCVIndexCheckDuplicate = 124;  // two live rows of one key in a unique index
+// A NULL in a descending key stored with zero bytes, the layout of earlier builds, which orders it above
+// every value: the index is sound otherwise but must be rebuilt (dropped and created again).
+constexpr int32_t kCVIndexCheckNullOrder = 125;
 
 // What the comparisons of one search noted about entries whose key equals the probe's.
 struct CVEqualMarks {
@@ -42,7 +45,9 @@ struct CVEqualMarks {
 };
 
 // Builds the key prefix of the first k key columns of the row into out (hashSize bytes, zero-filled first).
-// Returns the bytes written; *exact tells whether they represent those key columns completely.
+// Returns the bytes written; *exact tells whether they represent those key columns completely. A NULL ends
+// the prefix with bytes that order it below every value: zeros in an ascending key column, 0xFF in a
+// descending one.
 size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact);
 // The prefix size that holds the index's whole key where its columns allow (at most kCVMaxHashSize): the
 // bytes of its key columns up to the first that has no prefix bytes.
@@ -52,7 +57,7 @@ uint8_t cvKeyPrefixWidth(const CVTableDescriptor& table, const CVIndexDescriptor
 bool cvKeyPrefixReversible(const CVTableDescriptor& table, const CVIndexDescriptor& index);
 // Decodes the key columns of an index for which cvKeyPrefixReversible holds from an entry's prefix into
 // the row buffer (values and NULL flags of those columns only). False, with nothing else told, when the
-// prefix cannot be told from that of a NULL key (a nullable column whose bytes are all zero): the row must
+// prefix cannot be told from that of a NULL key (a nullable column whose bytes are all the NULL's): the row must
 // then be read.
 bool cvDecodeKeyPrefix(const CVIndexDescriptor& index, const uint8_t* prefix, CVRowBuffer* row);
 

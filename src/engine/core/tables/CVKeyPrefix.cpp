@@ -73,6 +73,13 @@ uint32_t orderedFloat(float f) {
     return (bits & 0x80000000u) ? ~bits : bits ^ 0x80000000u;
 }
 
+// The byte a NULL fills the rest of the prefix with at key column i. NULL orders below every value, as
+// the comparison of rows has it: first in an ascending key (zero bytes), last in a descending one (the
+// highest bytes). A value whose bytes read as that is not exact: the rows decide.
+uint8_t nullFill(const CVIndexDescriptor& index, size_t i) {
+    return index.KeyDescending(i) ? 0xFF : 0x00;
+}
+
 const CVCollation* databaseCollation(bool* utf8, bool* caseSensitive) {
     const CVDbState* db = cvCurrent().database;
     *utf8 = db && db->utf8;
@@ -95,11 +102,7 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         const CVColumnDescriptor& col = t->columns[index.KeyColumn(i)];
         if (row.IsNull(col.number)) {
             *exact = false;
-            if ((index.flags & kCVIndexRealKeys) && index.KeyDescending(i)) {
-                // NULL orders below every value, so last in a descending key: the highest bytes, as the
-                // comparison of the rows has it. (A stored index keeps the zero bytes it was written with.)
-                std::memset(out + used, 0xFF, h - used);
-            }
+            std::memset(out + used, nullFill(index, i), h - used);
             return used;
         }
         const uint8_t* v = row.ColumnData(col.number);
@@ -224,7 +227,7 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
             out[used + j] = index.KeyDescending(i) ? static_cast<uint8_t>(~bytes[j]) : bytes[j];
         }
         if (col.Nullable()) {
-            const uint8_t nullByte = (index.flags & kCVIndexRealKeys) && index.KeyDescending(i) ? 0xFF : 0;
+            const uint8_t nullByte = nullFill(index, i);
             bool asNull = true;
             for (size_t j = 0; j < take && asNull; ++j) {
                 asNull = out[used + j] == nullByte;
@@ -266,12 +269,13 @@ bool cvDecodeKeyPrefix(const CVIndexDescriptor& index, const uint8_t* prefix, CV
         const uint8_t* in = prefix + used;
         const bool inverted = index.KeyDescending(i);
         if (col.Nullable()) {
-            // A NULL ends the prefix with zero bytes, and a value whose bytes are all zero reads the same.
-            bool allZero = true;
-            for (size_t j = 0; j < width && allZero; ++j) {
-                allZero = in[j] == 0;
+            // A NULL fills the rest of the prefix, and a value whose bytes are all that byte reads the same.
+            const uint8_t nullByte = nullFill(index, i);
+            bool asNull = true;
+            for (size_t j = 0; j < width && asNull; ++j) {
+                asNull = in[j] == nullByte;
             }
-            if (allZero) {
+            if (asNull) {
                 return false;
             }
         }

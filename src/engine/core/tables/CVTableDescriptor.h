@@ -63,6 +63,7 @@ constexpr uint16_t kCVIndexPrefixExact = 0x0400;
 constexpr uint16_t kCVIndexReused = 0x0800;
 // The prefix holds float and double keys too (in an order-preserving form). Only for the indexes of
 // temporary tables, whose pages no other build reads: a stored index keeps the layout it was written in.
+// (A NULL in a descending key takes the highest bytes in every index; see cvBuildKeyPrefix.)
 constexpr uint16_t kCVIndexRealKeys = 0x1000;
 
 constexpr uint16_t kCVKeyColumnMask = 0x3FFF;
