@@ -12,10 +12,6 @@
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 const CVColumnDescriptor* columnById(const CVTableDescriptor& t, uint16_t id) {
     for (const auto& c : t.columns) {
         if (c.id == id) {
