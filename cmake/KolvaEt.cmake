@@ -28,22 +28,44 @@ function(kolvaet_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
-  add_library(${name} STATIC ${srcs} ${ARG_SOURCES})
+  kolvaet_unity_sources(srcs ${name} ${KOLVAET_LIB_BATCH} ${srcs} ${ARG_SOURCES})
+  add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC "${KOLVAET_SRC_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# Test sources compile in batches: each batch is one translation unit that includes its files, so the
-# GoogleTest and GoogleMock headers, which cost more than most test files themselves, are read once per batch.
-# The batch files include their members by paths relative to the batch file, so that two checkouts in
-# different folders produce the same batch files and share compiler-cache entries (CMake's own unity build
-# writes absolute paths). KOLVAET_TEST_BATCH=1 compiles every test file on its own.
+# Sources compile in batches: each batch is one translation unit that includes its files, so the headers they
+# share (the standard library's, GoogleTest's and GoogleMock's, which cost more than most files themselves) are
+# read once per batch. The batch files include their members by paths relative to the batch file, so that two
+# checkouts in different folders produce the same batch files and share compiler-cache entries (CMake's own
+# unity build writes absolute paths). A batch size of 1 compiles every file on its own.
+#
+# The files of a batch share one translation unit, so their file-local names (static functions, anonymous
+# namespaces, using-directives, macros) meet. A file that must stay alone is listed in KOLVAET_ALONE_SOURCES
+# (cmake/AloneSources.cmake) or carries the source property SKIP_UNITY_BUILD_INCLUSION; generated sources stay
+# alone too.
 set(KOLVAET_TEST_BATCH 8 CACHE STRING "How many test files compile as one translation unit (1: each alone)")
-function(kolvaet_unity_sources outvar name)
-  set(files ${ARGN})
+set(KOLVAET_LIB_BATCH 8 CACHE STRING "How many library files compile as one translation unit (1: each alone)")
+include("${CMAKE_CURRENT_LIST_DIR}/AloneSources.cmake")
+
+# kolvaet_unity_sources(<outvar> <name> <batch size> <files>...)
+function(kolvaet_unity_sources outvar name size)
+  set(alone "")
+  set(files "")
+  foreach(file IN LISTS ARGN)
+    get_filename_component(file "${file}" ABSOLUTE)
+    file(RELATIVE_PATH fromRoot "${PROJECT_SOURCE_DIR}" "${file}")
+    get_source_file_property(skip "${file}" SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(generated "${file}" GENERATED)
+    if(skip OR generated OR fromRoot MATCHES "^\\.\\./" OR fromRoot IN_LIST KOLVAET_ALONE_SOURCES)
+      list(APPEND alone "${file}")
+    else()
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
   list(LENGTH files count)
-  if(KOLVAET_TEST_BATCH LESS_EQUAL 1 OR count LESS 2)
-    set(${outvar} ${files} PARENT_SCOPE)
+  if(size LESS_EQUAL 1 OR count LESS 2)
+    set(${outvar} ${files} ${alone} PARENT_SCOPE)
     return()
   endif()
   list(SORT files)
@@ -56,7 +78,7 @@ function(kolvaet_unity_sources outvar name)
     file(RELATIVE_PATH rel "${dir}" "${file}")
     string(APPEND content "#include \"${rel}\"\n")
     math(EXPR inBatch "${inBatch} + 1")
-    if(inBatch EQUAL KOLVAET_TEST_BATCH)
+    if(inBatch EQUAL size)
       file(GENERATE OUTPUT "${dir}/batch${index}.cpp" CONTENT "${content}")
       list(APPEND result "${dir}/batch${index}.cpp")
       math(EXPR index "${index} + 1")
@@ -71,7 +93,7 @@ function(kolvaet_unity_sources outvar name)
   # The members stay in the target for editors and for the dependency on their own edits; only the batches
   # compile.
   set_source_files_properties(${files} PROPERTIES HEADER_FILE_ONLY ON)
-  set(${outvar} ${result} ${files} PARENT_SCOPE)
+  set(${outvar} ${result} ${files} ${alone} PARENT_SCOPE)
 endfunction()
 
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...])
@@ -83,7 +105,7 @@ function(kolvaet_test name)
     message(STATUS "${name}: no test sources yet, not built")
     return()
   endif()
-  kolvaet_unity_sources(srcs ${name} ${srcs})
+  kolvaet_unity_sources(srcs ${name} ${KOLVAET_TEST_BATCH} ${srcs})
   add_executable(${name} ${srcs} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${KOLVAET_SRC_DIR}" "${KOLVAET_TESTS_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)

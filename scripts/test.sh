@@ -4,7 +4,7 @@
 # as one process). Then it tries the README's run command on a fresh application home, and, when the compiler
 # can build and run a ThreadSanitizer program, runs the tests labelled tsan in the tsan preset.
 # Last, where clang can link a libFuzzer program, it builds the fuzz preset and runs every fuzz target's corpus
-# over the instrumented libraries (the timed libFuzzer runs are run by hand: ctest --preset fuzz -L libfuzzer).
+# over the instrumented libraries, then fuzzes each target for KOLVAET_FUZZ_SECONDS seconds (20 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,10 +14,13 @@ bash scripts/setup.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 jobs=$(nproc)
+# Many tests spend their time waiting (sockets, back-off delays, child processes), so CTest runs two for each
+# core.
+test_jobs=$((jobs * 2))
 for preset in dev release; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$test_jobs"
 done
 
 # The run command as a new user meets it: an empty home, the demo database filled, a piped query answered.
@@ -91,8 +94,8 @@ fuzz_probe() {
 if fuzz_probe; then
   cmake --preset fuzz -DKOLVAET_FUZZ_SECONDS="${KOLVAET_FUZZ_SECONDS:-20}"
   cmake --build --preset fuzz -j "$jobs"
-  # Every corpus runs under the instrumented libraries. The timed libFuzzer runs (label libfuzzer) go by hand,
-  # `ctest --preset fuzz -L libfuzzer`: they still find inputs to mend, and a finding must not fail an
-  # unrelated change.
+  # Every corpus runs under the instrumented libraries, then every target fuzzes from its corpus with a fixed
+  # seed (label libfuzzer); each run is CPU-bound, so one a core.
   ctest --preset fuzz -j "$jobs" -LE libfuzzer
+  ctest --preset fuzz -j "$jobs" -L libfuzzer
 fi

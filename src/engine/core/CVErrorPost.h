@@ -39,6 +39,10 @@ void cvApiPostErrorV(CVContext* ctx, int32_t code, const char* format, va_list a
 
 // sqlcode of the current context; sqlcode when an error was posted in this request, else 0.
 [[nodiscard]] int32_t cvCurrentSqlCode();
+// Whether an error is posted in the current context (a negative sqlcode).
+inline bool errorSet() {
+    return cvCurrentSqlCode() < 0;
+}
 [[nodiscard]] int32_t cvSavedErrorCode();
 // Reverts an error posted in this request: the previous error goes back into the context, flag cleared.
 void cvErrorFlushPending();

@@ -18,10 +18,6 @@ std::vector<uint32_t> cvSyncSameKeyRows(CVTableDescriptor* table, const CVRowBuf
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 struct Found {
     uint32_t existing = 0;  // the committed live version
     uint16_t existingFlags = 0;

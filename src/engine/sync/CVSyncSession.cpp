@@ -59,10 +59,6 @@ constexpr uint16_t kIdUploadAck = 3;
 constexpr uint16_t kIdMain = 4;
 constexpr uint32_t kDefaultTimeout = 240;
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 // Runs bookkeeping that must happen whatever failed (results, sequence ids, marks): a posted error would make the
 // property store undo its own write at the end of its statement.
 template <typename F>

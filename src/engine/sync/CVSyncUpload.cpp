@@ -16,10 +16,6 @@
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 enum : uint16_t {
     kReqDescriptions = 15,
     kReqUploadBegin = 16,

@@ -18,10 +18,6 @@
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 constexpr uint8_t kCVTableReadOnlyCopy = 0x01;  // second flags byte: a read-only system table
 
 const char* const kSystemTables[7] = {"systable",       "syscolumn",  "sysindex",     "sysixcol",

@@ -32,10 +32,6 @@ Registry& registry() {
     return r;
 }
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 // Makes db (and a transaction slot) current for the work of one step; restored by the guard.
 struct CurrentGuard {
     CVCurrent saved;

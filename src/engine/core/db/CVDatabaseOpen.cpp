@@ -21,10 +21,6 @@ constexpr size_t kMapAreaOffset = 20;
 constexpr int kCatalogMapSlot = 2;
 constexpr int kCatalogIndexSlot = 3;
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 void mapDigest(const uint8_t* area, uint8_t out[16]) {
     CVMd5Context md5;
     cvMd5Init(&md5);

@@ -17,10 +17,6 @@ std::unordered_map<const CVTableDescriptor*, CVTableScan*>& scanLists() {
     return lists;
 }
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 bool isSystemKind(uint8_t kind) {
     return kind >= kCVScanSystemFirst && kind <= kCVScanSystemLast;
 }

@@ -22,7 +22,7 @@ CVDatabase* dbOf(CVTableDescriptor* t) {
     return static_cast<CVDatabase*>(t->rows->database);
 }
 
-bool errorSet() {
+bool postedErrorSet() {
     return cvCurrent().errorPosted && cvCurrentSqlCode() < 0;
 }
 
@@ -210,7 +210,7 @@ uint32_t cvLogChange(uint8_t kind, uint16_t table, uint32_t rowId) {
 }
 
 uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldRowId) {
-    if (errorSet()) {
+    if (postedErrorSet()) {
         return 0;
     }
     CVDatabase* db = dbOf(t);
@@ -279,7 +279,7 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
 }
 
 uint32_t cvUpdateRow(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row) {
-    if (errorSet()) {
+    if (postedErrorSet()) {
         return 0;
     }
     uint8_t owner = 0;
@@ -317,7 +317,7 @@ uint32_t cvUpdateRow(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row) {
 }
 
 bool cvDeleteRowChecked(CVTableDescriptor* t, uint32_t rowId) {
-    if (errorSet()) {
+    if (postedErrorSet()) {
         return false;
     }
     CVDatabase* db = dbOf(t);
@@ -335,7 +335,7 @@ bool cvDeleteRowChecked(CVTableDescriptor* t, uint32_t rowId) {
         return false;
     }
     if (isTempTable(t) || currentSlot() == kCVNoTransactionSlot) {
-        return cvRowRemove(t, rowId) || !errorSet();
+        return cvRowRemove(t, rowId) || !postedErrorSet();
     }
     cvLogChange(kCVChangeDelete, t->handle, rowId);
     return true;
@@ -382,8 +382,8 @@ void cvEndStatement() {
     const uint8_t slot = currentSlot();
     const size_t first = tx->log.size() - std::min<size_t>(tx->statementEntries, tx->log.size());
     constexpr uint8_t kMarkKinds = (1u << kCVChangeUpdate) | (1u << kCVChangeDelete) | 0x10;
-    if (!errorSet() && (tx->kinds & kMarkKinds)) {
-        for (size_t i = tx->log.size(); i-- > first && !errorSet();) {
+    if (!postedErrorSet() && (tx->kinds & kMarkKinds)) {
+        for (size_t i = tx->log.size(); i-- > first && !postedErrorSet();) {
             const CVChangeEntry& e = tx->log[i];
             if (e.kind != kCVChangeUpdate && e.kind != kCVChangeDelete) {
                 continue;
@@ -405,8 +405,8 @@ void cvEndStatement() {
             cvRowDirSet(t, e.rowId, slot, static_cast<uint16_t>((flags & ~kCVRowDeleteMask) | mark));
         }
     }
-    if (!errorSet() && (tx->kinds & (1u << kCVChangeInsert))) {
-        for (size_t i = first; i < tx->log.size() && !errorSet(); ++i) {
+    if (!postedErrorSet() && (tx->kinds & (1u << kCVChangeInsert))) {
+        for (size_t i = first; i < tx->log.size() && !postedErrorSet(); ++i) {
             const CVChangeEntry& e = tx->log[i];
             if (e.kind != kCVChangeInsert) {
                 continue;
@@ -424,8 +424,8 @@ void cvEndStatement() {
             cvTableUpdateIndexes(t, e.rowId, flags, row, 1);
         }
     }
-    if (auto check = cvDbHooks().statementChange; check && !errorSet()) {
-        for (size_t i = first; i < tx->log.size() && !errorSet(); ++i) {
+    if (auto check = cvDbHooks().statementChange; check && !postedErrorSet()) {
+        for (size_t i = first; i < tx->log.size() && !postedErrorSet(); ++i) {
             const CVChangeEntry e = tx->log[i];  // the hook may read rows, never log
             CVTableDescriptor* t = cvLookupTable(db, e.table);
             if (t && e.table < db->userTables.size() && !check(t, e.kind, e.rowId)) {
@@ -433,7 +433,7 @@ void cvEndStatement() {
             }
         }
     }
-    if (errorSet() && !db->failureRecorded) {
+    if (postedErrorSet() && !db->failureRecorded) {
         cvErrorSave();
         for (size_t i = tx->log.size(); i-- > first;) {
             undoChange(tx->log[i], slot);
@@ -451,7 +451,7 @@ int32_t cvCommitNoEvent(bool flush) {
     if (!tx || !db) {
         return cvCurrentSqlCode();
     }
-    if (errorSet()) {
+    if (postedErrorSet()) {
         return cvCurrentSqlCode();
     }
     if (auto check = cvDbHooks().commitCheck; check && !tx->log.empty() && !check()) {
@@ -501,7 +501,7 @@ void cvRollback() {
         return;
     }
     const uint8_t slot = currentSlot();
-    const bool failed = errorSet();
+    const bool failed = postedErrorSet();
     if (failed) {
         cvErrorSave();
     }
@@ -581,7 +581,7 @@ void cvPurgeCommittedRows() {
             db->purgeList.emplace_back(handle, rowId);
             continue;
         }
-        if (!cvRowRemove(t, rowId) && errorSet()) {
+        if (!cvRowRemove(t, rowId) && postedErrorSet()) {
             db->purgeOverflow = true;
             break;
         }
@@ -621,7 +621,7 @@ std::vector<ChangedRow> changedRows(CVTableDescriptor* t) {
 }  // namespace
 
 bool cvDbCommitInternalRows(CVDatabase* db) {
-    for (uint16_t h = cvFirstTableHandle(db); h != kCVNoTable && !errorSet(); h = cvNextTableHandle(db, h)) {
+    for (uint16_t h = cvFirstTableHandle(db); h != kCVNoTable && !postedErrorSet(); h = cvNextTableHandle(db, h)) {
         CVTableDescriptor* t = cvLookupTable(db, h);
         for (const ChangedRow& r : changedRows(t)) {
             if (r.owner == kCVOwnerInternal) {
@@ -632,11 +632,11 @@ bool cvDbCommitInternalRows(CVDatabase* db) {
             cvCheckpoint(db);
         }
     }
-    return !errorSet();
+    return !postedErrorSet();
 }
 
 bool cvDbRollbackInternalRows(CVDatabase* db, bool checkpointBetweenTables, void (*betweenTables)()) {
-    for (uint16_t h = 0; h < db->userTables.size() && !errorSet(); ++h) {
+    for (uint16_t h = 0; h < db->userTables.size() && !postedErrorSet(); ++h) {
         CVTableDescriptor* t = db->userTables[h].get();
         bool changed = false;
         for (const ChangedRow& r : changedRows(t)) {
@@ -651,18 +651,18 @@ bool cvDbRollbackInternalRows(CVDatabase* db, bool checkpointBetweenTables, void
                 cvRowDirSet(t, r.rowId, kCVOwnerCommitted, static_cast<uint16_t>(r.flags & ~kCVRowDeleteMask));
             }
         }
-        if (changed && checkpointBetweenTables && !errorSet()) {
+        if (changed && checkpointBetweenTables && !postedErrorSet()) {
             cvCheckpoint(db);
         }
         if (betweenTables) {
             betweenTables();
         }
     }
-    return !errorSet();
+    return !postedErrorSet();
 }
 
 bool cvDbRecoverRows(CVDatabase* db) {
-    for (uint16_t h = cvFirstTableHandle(db); h != kCVNoTable && !errorSet(); h = cvNextTableHandle(db, h)) {
+    for (uint16_t h = cvFirstTableHandle(db); h != kCVNoTable && !postedErrorSet(); h = cvNextTableHandle(db, h)) {
         CVTableDescriptor* t = cvLookupTable(db, h);
         for (const ChangedRow& r : changedRows(t)) {
             uint16_t nf = static_cast<uint16_t>(r.flags & ~kCVRowSyncCommitMask);
@@ -685,15 +685,15 @@ bool cvDbRecoverRows(CVDatabase* db) {
                 cvRowDirSet(t, r.rowId, kCVOwnerCommitted, static_cast<uint16_t>(nf & ~kCVRowDeleteMask));
             }
         }
-        if (!errorSet() && cvStoreProperty(db->store.get(), CVStoreProperty::kCheckpointWorthwhile)) {
+        if (!postedErrorSet() && cvStoreProperty(db->store.get(), CVStoreProperty::kCheckpointWorthwhile)) {
             cvCheckpoint(db);
         }
     }
-    return !errorSet();
+    return !postedErrorSet();
 }
 
 bool cvRewriteTempRowInPlace(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row) {
-    if (errorSet() || !isTempTable(t) || t->longColumns != 0) {
+    if (postedErrorSet() || !isTempTable(t) || t->longColumns != 0) {
         return false;
     }
     const uint32_t address = cvRowDirGet(t, rowId, nullptr, nullptr);

@@ -14,10 +14,6 @@
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 struct Collect {
     uint8_t slot = kCVNoTransactionSlot;
     std::vector<uint32_t> rows;

@@ -19,10 +19,6 @@
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 // Bytes of a column's value in a row block: a counted text or binary carries its length, a fixed-size value
 // runs to the next value of the block.
 size_t valueBytes(const CVRowBuffer& row, uint16_t column) {

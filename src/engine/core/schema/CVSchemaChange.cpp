@@ -18,10 +18,6 @@
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 // One name or kind change: the new value goes in, the descriptor is stored; after an error the old value
 // comes back.
 bool changeTable(CVDatabase* db, uint16_t tableHandle, const std::function<bool(CVTableDescriptor*)>& apply,

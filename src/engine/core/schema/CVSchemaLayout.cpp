@@ -19,10 +19,6 @@
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 CVTableDescriptor* userTable(CVDatabase* db, uint16_t handle) {
     if (handle >= db->userTables.size()) {
         cvSetErrorInt(kCVErrUnknownTable, handle);

@@ -17,10 +17,6 @@
 
 namespace {
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 bool hasForeignKeys(const CVTableDescriptor& t) {
     for (const auto& x : t.indexes) {
         if (x.flags & kCVIndexForeignKey) {

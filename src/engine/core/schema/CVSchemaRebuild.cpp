@@ -15,10 +15,6 @@ namespace {
 // The index flags that say what an index is (uniqueness, foreign key and its options); the others are state.
 constexpr uint16_t kDefiningFlags = 0x3F;
 
-bool errorSet() {
-    return cvCurrentSqlCode() < 0;
-}
-
 const CVColumnDescriptor* columnById(const CVTableDescriptor& t, uint16_t id) {
     for (const auto& c : t.columns) {
         if (c.id == id) {

@@ -110,7 +110,7 @@ std::string CUnicodeTokenizer::ConvertToText(const uint8_t* bytes, size_t n) {
             keep += 2;
     }
     carry_.assign(units.end() - static_cast<ptrdiff_t>(keep), units.end());
-    units.resize(units.size() - keep);
+    units.erase(units.end() - static_cast<ptrdiff_t>(keep), units.end());
     return WideBytesToUtf8(units.data(), units.size() / 2);
 }
 
