@@ -13,14 +13,6 @@
 
 namespace objectlayer {
 
-namespace {
-
-// Trace levels of the call trace.
-constexpr int32_t kTracePlain = 1;
-constexpr int32_t kTraceDetail = 2;
-
-}  // namespace
-
 std::shared_ptr<ZYRCFSCTraceRequest> ZYRAbstractDBRBS::allocInitialTraceRequest(
     const ZYRDatabaseMetaDataRBS& metadata) {
     const int32_t level = ZYRCFSCTrace::getTraceLevel();

@@ -12,9 +12,6 @@ namespace objectlayer {
 
 namespace {
 
-constexpr int32_t kTracePlain = 1;
-constexpr int32_t kTraceDetail = 2;
-
 const char16_t* flag(bool on) {
     return on ? u"T" : u"F";
 }

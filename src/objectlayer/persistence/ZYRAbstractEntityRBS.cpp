@@ -37,9 +37,6 @@ namespace objectlayer {
 
 namespace {
 
-// Call-trace levels.
-constexpr int32_t kTracePlain = 1;
-constexpr int32_t kTraceDetail = 2;
 // The protocol version from which named operations keep their record in "cvpOperation".
 constexpr int32_t kOperationRecordProtocol = 3;
 constexpr std::u16string_view kOperationRecord = u"cvpOperation";

@@ -33,9 +33,6 @@ namespace objectlayer {
 
 namespace {
 
-// Call-trace levels.
-constexpr int32_t kTracePlain = 1;
-constexpr int32_t kTraceDetail = 2;
 // Initial capacity of the update and delete statement buffers.
 constexpr std::size_t kStatementCapacity = 80;
 // The attribute that makes a replicated row's pending copy part of its identity.

@@ -32,10 +32,6 @@ using persistence_frames::ReadFrame;
 
 namespace {
 
-// Call-trace levels.
-constexpr int32_t kTracePlain = 1;
-constexpr int32_t kTraceDetail = 2;
-
 using AttributePtr = std::shared_ptr<ZYRAttributeMetaDataRBS>;
 
 AttributePtr attributeAt(const ZYRObjectList& list, int32_t i) {

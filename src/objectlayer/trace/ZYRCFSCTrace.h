@@ -33,6 +33,10 @@
 
 namespace objectlayer {
 
+// The trace levels of the header comment: one plain record, one detail record per traced call.
+inline constexpr int32_t kTracePlain = 1;
+inline constexpr int32_t kTraceDetail = 2;
+
 class ZYRCFSCTraceWriter : public std::enable_shared_from_this<ZYRCFSCTraceWriter> {
   public:
     using Text = std::optional<std::u16string>;

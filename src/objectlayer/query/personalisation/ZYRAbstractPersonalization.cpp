@@ -7,11 +7,6 @@
 
 namespace objectlayer {
 
-namespace {
-constexpr int32_t kTracePlain = 1;
-constexpr int32_t kTraceDetail = 2;
-}  // namespace
-
 ZYRAbstractPersonalization::ZYRAbstractPersonalization() = default;
 ZYRAbstractPersonalization::~ZYRAbstractPersonalization() = default;
 

@@ -25,9 +25,6 @@ namespace objectlayer {
 
 namespace {
 
-constexpr int32_t kTracePlain = 1;
-constexpr int32_t kTraceDetail = 2;
-
 using KeyValues = ZYRPersonalizationSource::KeyValues;
 
 void putKey(KeyValues& values, const std::u16string& name, ZYRPersonalizationSource::Text value) {
