@@ -20,8 +20,8 @@
 #include "engine/sql/CVLongBytes.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
-#include "engine/sql/CVTypePromotion.h"
 #include "engine/sql/CVTreeWalk.h"
+#include "engine/sql/CVTypePromotion.h"
 
 namespace {
 

@@ -245,8 +245,8 @@ TEST_F(LongFunctionTest, ConcatenationWithALongOperandKeepsTheWholeValue) {
         {"", "SELECT memo || '|' || memo FROM t WHERE id = {id}", [](S s) { return s + "|" + s; }, kCVLongVarchar},
         {"", "SELECT length(memo || 'abc') FROM t WHERE id = {id}", [](S s) { return std::to_string(s.size() + 3); },
          kCVInteger},
-        {"", "SELECT right(memo || 'abc', 5) FROM t WHERE id = {id}",
-         [](S s) { return Last(s + "abc", 5); }, kCVVarchar},
+        {"", "SELECT right(memo || 'abc', 5) FROM t WHERE id = {id}", [](S s) { return Last(s + "abc", 5); },
+         kCVVarchar},
         {"", "SELECT count(*) FROM t WHERE id = {id} AND memo || 'z' LIKE '%.end  z'", [](S) { return "1"; },
          kCVInteger},
     };
