@@ -230,7 +230,10 @@ uint16_t derivedLength(const CVExprNode* node) {
 // Coerces an argument to type, except that a long argument of a body that reads it whole keeps its type.
 void coerceArgument(CallState& s, CVListItem* item, uint8_t type) {
     CVExprNode* e = item->first;
-    if (e != nullptr && type != 0 && shortFormOf(e->type) == type && readsLongArguments(s.descriptor->id)) {
+    bool keep = e != nullptr && type != 0 &&
+                ((shortFormOf(e->type) == type && readsLongArguments(s.descriptor->id)) ||
+                 (shortFormOf(e->type) != 0 && s.descriptor->id == kCVFnString));
+    if (keep) {
         cvCopyTypeAndLength(e, item);
         return;
     }
@@ -611,10 +614,20 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 break;
             case 36: {
                 uint32_t l = 0;
-                for (CVListItem* item = arguments(s); item != nullptr; item = item->Next())
+                bool anyLong = false, allBinary = true;
+                for (CVListItem* item = arguments(s); item != nullptr; item = item->Next()) {
+                    uint8_t t = item->first->type;
                     l += item->first->length;
+                    anyLong = anyLong || shortFormOf(t) != 0;
+                    allBinary = allBinary && (t == kCVBinary || t == kCVLongBinary);
+                }
                 s.resultType = s.descriptor->result;
                 s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
+                // A long argument makes the result long, holding every argument whole.
+                if (anyLong) {
+                    s.resultType = allBinary ? kCVLongBinary : kCVLongVarchar;
+                    s.resultLength = kCVLongDeclaredLength;
+                }
                 s.count = argumentCount(s);
                 break;
             }

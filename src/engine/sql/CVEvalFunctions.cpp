@@ -1,6 +1,7 @@
 // Built-in function calls at run time: argument collection, the NULL rule, the functions whose evaluation
 // rule lives here (choices, aggregates, constants of the clock), and dispatch to the scalar functions.
 #include <cstring>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
@@ -14,7 +15,9 @@
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVFunctionTable.h"
+#include "engine/sql/CVLongBytes.h"
 #include "engine/sql/CVStatement.h"
+#include "engine/sql/CVTypePromotion.h"
 
 namespace {
 
@@ -200,6 +203,32 @@ bool listStep(CVOperator* call, uint8_t* result, const Arguments& args) {
     if (!empty && args.count > 1 && !args.nulls[1])
         append(args.values[1]);
     append(args.values[0]);
+    setValue(call);
+    return true;
+}
+
+// string() typed long: every argument that is not NULL is read whole into a new long value of the statement.
+bool stringConcatLong(CVStatement* st, CVOperator* call, uint8_t* result, const Arguments& args) {
+    std::vector<uint8_t> whole;
+    bool any = false;
+    for (uint16_t i = 0; i < args.count; ++i) {
+        if (args.nulls[i])
+            continue;
+        any = true;
+        CVValue v;
+        v.Set(st->tempTableId, args.values[i], args.types[i], args.lengths[i]);
+        if (!cvAppendWholeBytes(v, &whole))
+            return false;
+    }
+    if (!any) {
+        setNull(call);
+        return true;
+    }
+    CVValue out;
+    out.Set(st->tempTableId, result, call->type, call->length);
+    out.WriteLongText(whole.data(), whole.size(), nullptr);
+    if (errorPending())
+        return false;
     setValue(call);
     return true;
 }
@@ -476,6 +505,12 @@ bool cvEvaluate(CVStatement* st, CVOperator* call, uint8_t* result) {
             return true;
         }
         case kCVFnString:
+            if (cvIsLongType(call->type)) {
+                if (stringConcatLong(st, call, result, args))
+                    return true;
+                cvSetRuntimeErrorPosition(st, call->position);
+                return false;
+            }
             stringConcat(call, result, args);
             return true;
         case kCVFnStuff:

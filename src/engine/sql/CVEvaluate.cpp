@@ -17,9 +17,11 @@
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVLongBytes.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTreeWalk.h"
+#include "engine/sql/CVTypePromotion.h"
 
 namespace {
 
@@ -286,6 +288,31 @@ void appendCounted(uint8_t* result, uint16_t capacity, const uint8_t* counted) {
     cvCountedSetLength(result, static_cast<uint16_t>(have + n));
 }
 
+// A concatenation typed long: both operands are read whole and the result is a new long value of the
+// statement (a row that stores it adopts it).
+bool concatenateLong(CVEvalFrame* f, bool nullA, bool nullB) {
+    auto* node = asOperator(f->node);
+    uint16_t owner = f->statement->tempTableId;
+    std::vector<uint8_t> whole;
+    CVValue a, b;
+    a.Set(owner, f->left, node->first->type, node->first->length);
+    b.Set(owner, f->right, node->second->type, node->second->length);
+    if ((!nullA && !cvAppendWholeBytes(a, &whole)) || (!nullB && !cvAppendWholeBytes(b, &whole))) {
+        cvSetRuntimeErrorPosition(f->statement, node->position);
+        return false;
+    }
+    CVValue out;
+    out.Set(owner, f->result, node->type, node->length);
+    std::memset(f->result, 0, out.StorageSize());
+    out.WriteLongText(whole.data(), whole.size(), nullptr);
+    if (errorPending()) {
+        cvSetRuntimeErrorPosition(f->statement, node->position);
+        return false;
+    }
+    setValue(node);
+    return true;
+}
+
 bool concatenate(CVEvalFrame* f) {
     auto* node = asOperator(f->node);
     bool nullA = isNull(node->first), nullB = isNull(node->second);
@@ -293,6 +320,8 @@ bool concatenate(CVEvalFrame* f) {
         setNull(node);
         return true;
     }
+    if (cvIsLongType(node->type))
+        return concatenateLong(f, nullA, nullB);
     if (f->result != f->left) {
         cvCountedSetLength(f->result, 0);
         if (!nullA)
@@ -329,14 +358,8 @@ bool like(CVEvalFrame* f) {
         if ((node->first->type & 0x1F) == kCVLongVarchar) {
             CVValue value;
             value.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
-            whole.resize(value.ByteLength());
-            CVLongPosition position;
-            size_t got = 0;
-            bool more = false;
-            value.ReadBytePart(whole.data(), whole.size(), &got, &more, &position);
-            if (errorPending())
+            if (!cvAppendWholeBytes(value, &whole) || errorPending())
                 return false;
-            whole.resize(got);
             text.Set(whole.data(), whole.size());
         } else {
             text.SetCounted(f->left);

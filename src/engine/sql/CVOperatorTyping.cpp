@@ -269,6 +269,21 @@ NumericPair numericPair(CVStatement* statement, CVOperator* node) {
 
 void applyAction(CVCompiler* compiler, CVOperator* node, const Rule* e, bool binary);
 
+// A concatenation with a long operand holds the whole of both operands: a long binary when both are binary,
+// else a long varchar. The long operands stay as they are (the evaluator reads them whole); the others are
+// coerced to the short form of the result at their display width.
+void typeLongConcatenation(CVCompiler* compiler, CVOperator* node) {
+    auto binaryKind = [](uint8_t t) { return t == kCVBinary || t == kCVLongBinary; };
+    bool binary = binaryKind(node->first->type) && binaryKind(node->second->type);
+    uint8_t shortForm = binary ? kCVBinary : kCVVarchar;
+    for (CVExprNode** link : {&node->first, &node->second}) {
+        if (!cvIsLongType((*link)->type) && (*link)->type != shortForm)
+            cvCoerceTo(compiler, link, shortForm, cvDisplayWidthOf(compiler->statement, *link));
+    }
+    node->type = binary ? kCVLongBinary : kCVLongVarchar;
+    node->length = kCVLongDeclaredLength;
+}
+
 void rewriteInList(CVCompiler* compiler, CVOperator* node);
 
 void applyAction(CVCompiler* compiler, CVOperator* node, const Rule* e, bool binary) {
@@ -392,6 +407,10 @@ void applyAction(CVCompiler* compiler, CVOperator* node, const Rule* e, bool bin
         case 15: {
             requireValue(compiler, node->first);
             requireValue(compiler, node->second);
+            if (cvIsLongType(node->first->type) || cvIsLongType(node->second->type)) {
+                typeLongConcatenation(compiler, node);
+                break;
+            }
             uint16_t l1 = cvDisplayWidthOf(st, node->first), l2 = cvDisplayWidthOf(st, node->second);
             if (e->result == kCVVarchar) {
                 cvCoerceTo(compiler, &node->first, kCVVarchar, l1);

@@ -35,6 +35,9 @@ void cvCopyTypeAndLength(const CVExprNode* from, CVExprNode* to);
 // Length a node gets when it is given the type without an explicit one (NUMERIC: precision 30, scale 6).
 uint16_t cvDefaultLength(unsigned type);
 
+// The declared length of a long varchar or long binary: its values may be of any length.
+constexpr uint16_t kCVLongDeclaredLength = 32767;
+
 bool cvIsLongType(unsigned type);
 bool cvIsIntegerType(unsigned type);
 bool cvIsDateTimeType(unsigned type);

@@ -202,6 +202,99 @@ TEST_F(LongFunctionTest, ResultsFilterAndSort) {
     EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE locate(memo, 'XYZ') > 30000"), (SqlKit::Rows{{"2"}}));
 }
 
+// Concatenation with a long operand is a long value holding both operands whole: it stores whole through
+// UPDATE and INSERT ... SELECT and reads whole, where a varchar result would have cut it at 2000 bytes.
+struct ConcatCase {
+    const char* statement;  // run over row {id} (a stored 300- or 40,000-character text); may be empty
+    const char* select;     // reads the result back from the row {id} names
+    std::function<std::string(const std::string&)> expected;
+    unsigned type;  // the type read back
+};
+
+std::string WithId(std::string sql, int id) {
+    for (size_t at = sql.find("{id}"); at != std::string::npos; at = sql.find("{id}"))
+        sql.replace(at, 4, std::to_string(id));
+    return sql;
+}
+
+TEST_F(LongFunctionTest, ConcatenationWithALongOperandKeepsTheWholeValue) {
+    using S = const std::string&;
+    const ConcatCase cases[] = {
+        {"UPDATE t SET memo = memo || 'x' WHERE id = {id}", "SELECT memo FROM t WHERE id = {id}",
+         [](S s) { return s + "x"; }, kCVLongVarchar},
+        {"UPDATE t SET memo = 'x' || memo WHERE id = {id}", "SELECT memo FROM t WHERE id = {id}",
+         [](S s) { return "x" + s; }, kCVLongVarchar},
+        {"UPDATE t SET memo = memo || memo WHERE id = {id}", "SELECT memo FROM t WHERE id = {id}",
+         [](S s) { return s + s; }, kCVLongVarchar},
+        {"UPDATE t SET memo = memo || 12 WHERE id = {id}", "SELECT memo FROM t WHERE id = {id}",
+         [](S s) { return s + "12"; }, kCVLongVarchar},
+        {"UPDATE t SET memo = string('<', memo, NULL, '>') WHERE id = {id}", "SELECT memo FROM t WHERE id = {id}",
+         [](S s) { return "<" + s + ">"; }, kCVLongVarchar},
+        {"UPDATE t SET memo = string(memo, '-', memo) WHERE id = {id}", "SELECT memo FROM t WHERE id = {id}",
+         [](S s) { return s + "-" + s; }, kCVLongVarchar},
+        {"INSERT INTO t (id, memo) SELECT id + 100, memo || '!' FROM t WHERE id = {id}",
+         "SELECT memo FROM t WHERE id = {id} + 100", [](S s) { return s + "!"; }, kCVLongVarchar},
+        {"INSERT INTO t (id, memo) SELECT id + 100, string(memo, '') FROM t WHERE id = {id}",
+         "SELECT memo FROM t WHERE id = {id} + 100", [](S s) { return s; }, kCVLongVarchar},
+        // Long binary with binary: a long binary of both byte strings.
+        {"UPDATE t SET data = data || substr(data, 1, 3) WHERE id = {id}", "SELECT data FROM t WHERE id = {id}",
+         [](S s) { return s + s.substr(0, 3); }, kCVLongBinary},
+        {"UPDATE t SET data = string(substr(data, 1, 2), data) WHERE id = {id}", "SELECT data FROM t WHERE id = {id}",
+         [](S s) { return s.substr(0, 2) + s; }, kCVLongBinary},
+        // Read through a query, without being stored.
+        {"", "SELECT memo || '|' || memo FROM t WHERE id = {id}", [](S s) { return s + "|" + s; }, kCVLongVarchar},
+        {"", "SELECT length(memo || 'abc') FROM t WHERE id = {id}", [](S s) { return std::to_string(s.size() + 3); },
+         kCVInteger},
+        {"", "SELECT right(memo || 'abc', 5) FROM t WHERE id = {id}", [](S s) { return Last(s + "abc", 5); },
+         kCVVarchar},
+        {"", "SELECT count(*) FROM t WHERE id = {id} AND memo || 'z' LIKE '%.end  z'", [](S) { return "1"; },
+         kCVInteger},
+    };
+    const size_t sizes[] = {300, 40000};
+    int id = 0;
+    for (const ConcatCase& c : cases) {
+        for (size_t size : sizes) {
+            const std::string text = Sample(size);
+            Store(++id, text);
+            if (*c.statement != 0) {
+                ASSERT_EQ(Exec(WithId(c.statement, id)), 0) << c.statement << ": " << kit_->errorText();
+            }
+            const Value got = One(WithId(c.select, id));
+            const std::string expected = c.expected(text);
+            EXPECT_EQ(got.type, c.type) << c.statement << " / " << c.select;
+            EXPECT_EQ(got.text.size(), expected.size()) << c.statement << " / " << c.select << " over " << size;
+            EXPECT_TRUE(got.text == expected) << c.statement << " / " << c.select << " over " << size;
+        }
+    }
+}
+
+// NULL operands: NULL is absent, the result NULL only when every operand is; varchars stay varchars.
+TEST_F(LongFunctionTest, ConcatenationOfNullAndShortOperands) {
+    Store(1, Sample(300));
+    ASSERT_EQ(Exec("INSERT INTO t (id) VALUES (2)"), 0) << kit_->errorText();
+    const struct {
+        const char* select;
+        const char* expected;
+        unsigned type;
+    } cases[] = {
+        {"SELECT memo || 'x' FROM t WHERE id = 2", "x", kCVLongVarchar},
+        {"SELECT 'x' || memo FROM t WHERE id = 2", "x", kCVLongVarchar},
+        {"SELECT memo || memo FROM t WHERE id = 2", "NULL", kCVLongVarchar},
+        {"SELECT string(memo, memo) FROM t WHERE id = 2", "NULL", kCVLongVarchar},
+        {"SELECT string(memo, 'y', memo) FROM t WHERE id = 2", "y", kCVLongVarchar},
+        {"SELECT data || data FROM t WHERE id = 2", "NULL", kCVLongBinary},
+        {"SELECT 'ab' || 'cd' FROM t WHERE id = 2", "abcd", kCVVarchar},
+        {"SELECT string('ab', 3) FROM t WHERE id = 2", "ab3", kCVVarchar},
+    };
+    for (const auto& c : cases) {
+        const Value got = One(c.select);
+        EXPECT_EQ(got.text, c.expected) << c.select;
+        EXPECT_EQ(got.type, c.type) << c.select;
+    }
+    ASSERT_EQ(Exec("UPDATE t SET memo = memo || 'x' WHERE id = 2"), 0) << kit_->errorText();
+    EXPECT_EQ(One("SELECT memo FROM t WHERE id = 2").text, "x");
+}
+
 }  // namespace
 
 #endif

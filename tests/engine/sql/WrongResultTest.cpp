@@ -326,9 +326,11 @@ TEST_F(WrongResultTest, ALikeMatchesALongVarcharOverItsWholeLength) {
     // Texts of 300 and 40,000 characters that differ only at their ends.
     const std::string tails[] = {"a", "b", "a", "c", "ab", "", "_", "\xC3\xA9"};
     int id = 0;
+    SqlKit::Rows lengths;  // id and byte length of each stored text
     for (const size_t length : {size_t{300}, size_t{40000}}) {
         for (const std::string& tail : tails) {
             const std::string text = std::string(length, 'k') + tail;
+            lengths.push_back({std::to_string(id + 1), std::to_string(text.size())});
             // One statement holds at most so much text: the long ones are built by concatenation.
             Both("INSERT INTO t VALUES (" + std::to_string(++id) + ", '" + text.substr(0, 200) + "')");
             for (size_t at = 200; at < text.size(); at += 2000)
@@ -347,6 +349,8 @@ TEST_F(WrongResultTest, ALikeMatchesALongVarcharOverItsWholeLength) {
              "SELECT id FROM t WHERE l LIKE '%k\xC3\xA9'",
          })
         Same(sql);
+    // The concatenations stored every text whole.
+    EXPECT_EQ(Query("SELECT id, byte_length(l) FROM t ORDER BY id"), lengths);
 }
 
 // A descending key over a nullable column orders NULL last, below every value, as comparisons do: DISTINCT,

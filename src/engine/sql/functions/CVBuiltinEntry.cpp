@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
+#include "engine/sql/CVLongBytes.h"
 #include "engine/sql/CVStatementApi.h"
 #include "engine/sql/CVTypePromotion.h"
 #include "engine/sql/functions/CVFnSupport.h"
@@ -19,20 +20,6 @@
 namespace {
 constexpr uint16_t kMaxBodyArguments = 8;  // no body takes more than four
 const uint8_t kEmpty[1] = {0};
-
-// The whole of a long value, read through its stream; false (error posted) when it cannot be read.
-bool readWhole(const CVValue& value, std::vector<uint8_t>* bytes) {
-    size_t total = value.ByteLength();
-    bytes->resize(total);
-    CVLongPosition position;
-    size_t got = 0;
-    bool more = false;
-    value.ReadBytePart(bytes->data(), total, &got, &more, &position);
-    if (cvValueErrorPending())
-        return false;
-    bytes->resize(got);
-    return true;
-}
 }  // namespace
 
 #ifdef KOLVAET_HAVE_EVALUATOR
@@ -49,7 +36,7 @@ bool cvBuiltinScalarEntry(CVStatement* statement, CVOperator* call, uint16_t fun
         values[i].Set(statement->tempTableId, args.values[i], args.types[i], args.lengths[i]);
         if (!cvIsLongType(values[i].Type()) || (args.nulls != nullptr && args.nulls[i]))
             continue;
-        if (!readWhole(values[i], &whole[i])) {
+        if (!cvAppendWholeBytes(values[i], &whole[i])) {
             cvSetRuntimeErrorPosition(statement, call->position);
             return false;
         }
