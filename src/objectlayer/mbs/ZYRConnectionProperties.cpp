@@ -243,12 +243,7 @@ std::optional<ZYRConnectionProperties::NamedValues> ZYRConnectionProperties::htt
 }
 
 void ZYRConnectionProperties::setHttpHeaders(const std::shared_ptr<ZYRStringProperties>& headers) {
-    auto values = namedValuesOf(headers);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (values == httpHeaders_)
-        return;
-    httpHeaders_ = std::move(values);
-    pushHeadersLocked();
+    replaceAndPush(httpHeaders_, headers);
 }
 
 std::optional<ZYRConnectionProperties::NamedValues> ZYRConnectionProperties::httpCookies() const {
@@ -257,11 +252,16 @@ std::optional<ZYRConnectionProperties::NamedValues> ZYRConnectionProperties::htt
 }
 
 void ZYRConnectionProperties::setHttpCookies(const std::shared_ptr<ZYRStringProperties>& cookies) {
-    auto values = namedValuesOf(cookies);
+    replaceAndPush(httpCookies_, cookies);
+}
+
+void ZYRConnectionProperties::replaceAndPush(std::optional<NamedValues>& field,
+                                             const std::shared_ptr<ZYRStringProperties>& map) {
+    auto values = namedValuesOf(map);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (values == httpCookies_)
+    if (values == field)
         return;
-    httpCookies_ = std::move(values);
+    field = std::move(values);
     pushHeadersLocked();
 }
 

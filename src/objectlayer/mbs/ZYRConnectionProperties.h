@@ -138,6 +138,8 @@ class ZYRConnectionProperties {
     void setTrustedCertificates(std::optional<CertificateList> certificates);
 
   private:
+    // Holds a copy of the map in `field` (one of the header tables) and pushes, unless it holds that already.
+    void replaceAndPush(std::optional<NamedValues>& field, const std::shared_ptr<ZYRStringProperties>& map);
     void pushHeadersLocked();
     void setLoginInEffectLocked(Text username, Text password);
 

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
+#include "NullMessagingClient.h"
 #include "objectlayer/mbs/MessagingClientLib.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRStringProperties.h"
+#include "objectlayer/vault/VaultFixture.h"
 #include "objectlayer/vault/ZYRLoginCertificate.h"
 #include "objectlayer/vault/ZYRLoginCredentials.h"
 #include "platform/crypto/Digest.h"
-#include "platform/files/ApplicationHome.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/net/Certificate.h"
 #include "platform/text/Utf.h"
@@ -25,20 +25,15 @@ namespace objectlayer {
 namespace {
 
 using Lists = MessagingClientLib::HttpValueLists;
+using testing::bytes;
 
 // A messaging client that records what it was handed.
-class PushRecorder final : public MessagingClientLib {
+class PushRecorder final : public testing::NullMessagingClient {
   public:
     struct Push {
         std::optional<Lists> headers;
         std::optional<Lists> cookies;
     };
-    platform::ObjectPtr getConfigProperty(int32_t) override { return nullptr; }
-    void addTraceFileForUpload(const std::optional<std::u16string>&, const std::optional<std::u16string>&) override {}
-    void log(const std::u16string&, int32_t) override {}
-    void addRequestListener(std::shared_ptr<RequestListenerDelegate>) override {}
-    std::optional<std::u16string> getAppID() override { return u"app"; }
-    std::u16string getDeviceID() override { return u"device"; }
     void setHttpHeaders(const std::optional<Lists>& headers, const std::optional<Lists>& cookies) override {
         pushes.push_back({headers, cookies});
     }
@@ -52,10 +47,6 @@ std::shared_ptr<ZYRStringProperties> map(std::initializer_list<std::pair<const c
     return out;
 }
 
-std::vector<uint8_t> bytes(const std::string& text) {
-    return {text.begin(), text.end()};
-}
-
 // The code and reason of the ZYRConnectionPropertyException that `call` raises; (0, "") when none.
 std::pair<int32_t, std::u16string> raised(const std::function<void()>& call) {
     try {
@@ -66,17 +57,16 @@ std::pair<int32_t, std::u16string> raised(const std::function<void()>& call) {
     return {0, u""};
 }
 
-class ConnectionPropertiesTest : public ::testing::Test {
+// A private home, and so a private keychain, per test.
+class ConnectionPropertiesTest : public testing::VaultFixture {
   protected:
     void SetUp() override {
-        ::unsetenv(platform::Keychain::kMasterKeyVariable);
-        ::setenv("KOLVAET_HOME", home_.path().c_str(), 1);
-        platform::ApplicationHome::reset();
+        VaultFixture::SetUp();
         MessagingClientLib::install(client_);
     }
     void TearDown() override {
         MessagingClientLib::install(nullptr);
-        platform::ApplicationHome::reset();
+        VaultFixture::TearDown();
     }
 
     // One throw-away PKI for the suite: key generation is the slow part.
@@ -100,7 +90,6 @@ class ConnectionPropertiesTest : public ::testing::Test {
                item.data == certificate->der();
     }
 
-    testsupport::TempDir home_{"properties-home"};
     std::shared_ptr<PushRecorder> client_ = std::make_shared<PushRecorder>();
 };
 
