@@ -60,6 +60,12 @@ class MessagingClientLib {
     virtual std::optional<std::u16string> getAppID() = 0;
     // The device id: the platform device id, with "__" and the suffix when a suffix is set.
     virtual std::u16string getDeviceID() = 0;
+    // Header or cookie name to its values, in the caller's order.
+    using HttpValueLists = std::vector<std::pair<std::u16string, std::vector<std::u16string>>>;
+    // The headers every later request of the messaging transport carries (replacing the ones given before; none
+    // when absent) and cookies for its next request (merged into those still pending). Does nothing by default.
+    virtual void setHttpHeaders(const std::optional<HttpValueLists>& /*headers*/,
+                                const std::optional<HttpValueLists>& /*cookies*/) {}
     // The relay's cookies for the host and path, name to value, in the client's order; none by default.
     virtual std::vector<std::pair<std::u16string, std::u16string>> getCookiesByHost(const std::u16string& /*host*/,
                                                                                    const std::u16string& /*path*/) {

@@ -57,6 +57,8 @@ class ZYRApplicationCallback {
                                            const std::optional<std::u16string>& /*message*/) {}
     // The server changed application settings: one "<name> - <value>" entry per change.
     virtual void onApplicationSettingsChanged(const std::vector<std::u16string>& /*changes*/) {}
+    // A push notification's data; 1 when the application handled it.
+    virtual int32_t onPushNotification(const std::shared_ptr<platform::DictionaryBox>& /*notification*/) { return 0; }
 };
 
 class ZYRApplication {

@@ -4,18 +4,12 @@
 
 #include <stdexcept>
 
+#include "NullMessagingClient.h"
+
 namespace objectlayer {
 namespace {
 
-class NullClient : public MessagingClientLib {
-  public:
-    platform::ObjectPtr getConfigProperty(int32_t) override { return nullptr; }
-    void addTraceFileForUpload(const std::optional<std::u16string>&, const std::optional<std::u16string>&) override {}
-    void log(const std::u16string&, int32_t) override {}
-    void addRequestListener(std::shared_ptr<RequestListenerDelegate>) override {}
-    std::optional<std::u16string> getAppID() override { return u"app"; }
-    std::u16string getDeviceID() override { return u"device"; }
-};
+using NullClient = testing::NullMessagingClient;
 
 TEST(MessagingClientLibInstall, AbsentUntilInstalledAndInstallReturnsThePreviousClient) {
     EXPECT_EQ(MessagingClientLib::getInstance(), nullptr);

@@ -502,7 +502,8 @@ void MessagingClientFrontEnd::certificateChallengeResult(bool accepted) {
         listener->onCertificateChallengeResult(accepted);
 }
 
-void MessagingClientFrontEnd::httpsClientCertificateChallengeResult(const platform::ObjectPtr& identity) {
+void MessagingClientFrontEnd::httpsClientCertificateChallengeResult(
+    const std::shared_ptr<platform::ClientIdentity>& identity) {
     if (auto listener = httpsClientCertificateChallengeResultListenerDelegate())
         listener->onClientCertificateChallengeResult(identity);
 }
@@ -704,6 +705,23 @@ std::u16string MessagingClientFrontEnd::getDeviceID() {
     qd::CqdString id("");
     GetDeviceId(id);
     return platform::u16(id.value());
+}
+
+void MessagingClientFrontEnd::setHttpHeaders(const std::optional<HttpValueLists>& headers,
+                                             const std::optional<HttpValueLists>& cookies) {
+    auto table = [](const HttpValueLists& lists) {
+        HttpValueTable out;
+        for (const auto& [name, values] : lists) {
+            std::vector<std::string>& entry = out[platform::u8(name)];
+            entry.clear();
+            for (const std::u16string& value : values)
+                entry.push_back(platform::u8(value));
+        }
+        return out;
+    };
+    const std::optional<HttpValueTable> headerTable = headers ? std::optional(table(*headers)) : std::nullopt;
+    const std::optional<HttpValueTable> cookieTable = cookies ? std::optional(table(*cookies)) : std::nullopt;
+    HttpCommMgr::setHttpHeaders(headerTable ? &*headerTable : nullptr, cookieTable ? &*cookieTable : nullptr);
 }
 
 }  // namespace objectlayer

@@ -89,7 +89,7 @@ class MessagingClientFrontEnd final : public MessagingClientLib,
                            const std::optional<std::u16string>& realm);
     // Answers, from any thread: forwarded to the result listener of their kind when one is set.
     void certificateChallengeResult(bool accepted);
-    void httpsClientCertificateChallengeResult(const platform::ObjectPtr& identity);
+    void httpsClientCertificateChallengeResult(const std::shared_ptr<platform::ClientIdentity>& identity);
     void httpAuthChallengeResult(bool supplied, const std::optional<std::u16string>& user,
                                  const std::optional<std::u16string>& password);
     // Error forwards to their delegates, when set.
@@ -151,6 +151,9 @@ class MessagingClientFrontEnd final : public MessagingClientLib,
     void addRequestListener(std::shared_ptr<RequestListenerDelegate> listener) override;
     std::optional<std::u16string> getAppID() override;
     std::u16string getDeviceID() override;
+    // Hands the tables to the HTTP communication manager (process-wide: they reach every channel).
+    void setHttpHeaders(const std::optional<HttpValueLists>& headers,
+                        const std::optional<HttpValueLists>& cookies) override;
 
     // The trace files queued for the next log upload, (folder, file) in order.
     std::vector<std::pair<std::u16string, std::u16string>> traceFilesForUpload() const;

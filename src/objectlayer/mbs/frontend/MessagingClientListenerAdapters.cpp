@@ -9,6 +9,7 @@
 #include "objectlayer/mbs/ZYRConnectionProperties.h"
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "objectlayer/vault/ZYRLoginCertificate.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -106,6 +107,25 @@ void MessageClientHttpErrorListener::onHTTPError(int32_t statusCode, const std::
 void MessageClientCertificateChallengeListener::onCertificateChallenge(const std::optional<std::u16string>&) {
     if (auto frontEnd = MessagingClientFrontEnd::instanceIfCreated())
         frontEnd->certificateChallengeResult(false);
+}
+
+void MCHTTPSClientCertificateChallengeListener::onClientCertificateChallenge() {
+    auto frontEnd = MessagingClientFrontEnd::instanceIfCreated();
+    if (!frontEnd)
+        return;
+    std::shared_ptr<platform::ClientIdentity> identity;
+    if (auto application = ZYRApplication::getInstance())
+        if (auto properties = application->connectionProperties())
+            if (auto certificate = properties->loginCertificate())
+                identity = certificate->getIdentityKey();
+    frontEnd->httpsClientCertificateChallengeResult(identity);
+}
+
+int32_t MessageClientPushNotificationListener::onPushNotification(
+    const std::shared_ptr<platform::DictionaryBox>& notification) {
+    auto application = ZYRApplication::getInstance();
+    auto callback = application ? application->applicationCallback() : nullptr;
+    return callback ? callback->onPushNotification(notification) : 0;
 }
 
 void MessageClientHTTPAuthChallengeListener::onHTTPAuthChallenge(const std::optional<std::u16string>&,

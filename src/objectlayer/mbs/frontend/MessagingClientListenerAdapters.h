@@ -2,8 +2,9 @@
 // of event into changes of the application object's state (through the installed ZYRApplication) and calls of
 // its ZYRApplicationCallback; the configuration adapter also feeds the pushed application settings.
 //
-// Threads: the front end calls the connection-state and configuration adapters on the main queue and the
-// challenge adapters on the main thread; they take no lock.
+// Threads: the front end calls the connection-state and configuration adapters on the main queue, the challenge
+// adapters on the main thread and the push adapter on the thread that reports the notification; they take no lock
+// but the HTTP authentication adapter's own.
 #pragma once
 
 #include <atomic>
@@ -49,6 +50,19 @@ class MessageClientHttpErrorListener final : public HTTPErrorDelegate {
 class MessageClientCertificateChallengeListener final : public CertificateChallengeListenerDelegate {
   public:
     void onCertificateChallenge(const std::optional<std::u16string>& host) override;
+};
+
+// Answers a server's request for a client certificate with the identity of the login certificate the application
+// configured, or with none.
+class MCHTTPSClientCertificateChallengeListener final : public HTTPSClientCertificateChallengeListenerDelegate {
+  public:
+    void onClientCertificateChallenge() override;
+};
+
+// Hands a push notification to the application's callback; 0 (not handled) without one.
+class MessageClientPushNotificationListener final : public PushNotificationListenerDelegate {
+  public:
+    int32_t onPushNotification(const std::shared_ptr<platform::DictionaryBox>& notification) override;
 };
 
 // Offers the configured HTTP credentials once; asked again for the same ones, refuses and marks the credentials

@@ -11,6 +11,10 @@
 
 #include "platform/core/Object.h"
 
+namespace platform {
+class ClientIdentity;
+}
+
 namespace objectlayer {
 
 class ConnectionStateListenerDelegate {
@@ -69,8 +73,8 @@ class HTTPSClientCertificateChallengeListenerDelegate {
 class HTTPSClientCertificateChallengeResultListenerDelegate {
   public:
     virtual ~HTTPSClientCertificateChallengeResultListenerDelegate() = default;
-    // `identity`: the platform's client identity, or nullptr.
-    virtual void onClientCertificateChallengeResult(const platform::ObjectPtr& /*identity*/) {}
+    // `identity`: the client identity to present, or nullptr for none.
+    virtual void onClientCertificateChallengeResult(const std::shared_ptr<platform::ClientIdentity>& /*identity*/) {}
 };
 
 class HTTPAuthChallengeListenerDelegate {

@@ -1,5 +1,6 @@
 // Typed writes of configuration properties, the display-only lock, the whole-settings write with its change
-// detection and reset, and secrets kept out of every log and trace file.
+// detection and reset, and secrets (of the store and of the connection properties) kept out of every log and trace
+// file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,9 @@
 
 #include "FrontEndFixture.h"
 #include "messaging/client/ClientConfigHelpers.h"
+#include "objectlayer/mbs/ZYRConnectionProperties.h"
+#include "objectlayer/util/ZYRStringProperties.h"
+#include "objectlayer/vault/ZYRLoginCredentials.h"
 
 namespace objectlayer {
 namespace {
@@ -81,7 +85,15 @@ TEST_F(FrontEndTest, ConnectionPropertiesResetTheServerBoundStateOnlyWhenSomethi
 }
 
 TEST_F(FrontEndTest, SecretPropertiesNeverReachALogOrTraceFile) {
-    const char16_t* secrets[] = {u"SEKRETAC1", u"IMAPSEKRET", u"SMTPSEKRET"};
+    const char16_t* secrets[] = {u"SEKRETAC1", u"IMAPSEKRET", u"SMTPSEKRET", u"LOGINSEKRET", u"HTTPSEKRET"};
+    // The application's connection properties hold the activation code and both passwords.
+    auto properties = ZYRConnectionProperties::getInstance();
+    properties->setActivationCode(std::u16string(secrets[0]));
+    properties->setLoginCredentials(std::make_shared<ZYRLoginCredentials>(u"user", secrets[3]));
+    properties->setHttpCredentials(std::make_shared<ZYRLoginCredentials>(u"proxy", secrets[4]));
+    auto headers = ZYRStringProperties::getInstance();
+    headers->add(std::u16string(u"X-App"), std::u16string(u"kolva"));
+    properties->setHttpHeaders(headers);
     frontEnd_->setConfigProperty(PROP_ACTIVATION_CODE, str(secrets[0]));
     for (const auto& [id, secret] : {std::pair<int32_t, const char16_t*>{1705, secrets[1]}, {1804, secrets[2]}}) {
         int type = -1;

@@ -122,7 +122,7 @@ TEST_F(FrontEndTest, ChallengesWithoutAListenerAreAnsweredNoOnTheMainThread) {
             certificate.push_back(accepted);
             onMain = onMain && platform::isMainThread();
         }
-        void onClientCertificateChallengeResult(const platform::ObjectPtr& identity) override {
+        void onClientCertificateChallengeResult(const std::shared_ptr<platform::ClientIdentity>& identity) override {
             identities.push_back(identity);
         }
         void onHTTPAuthChallengeResult(bool supplied, const std::optional<std::u16string>& user,
@@ -130,7 +130,7 @@ TEST_F(FrontEndTest, ChallengesWithoutAListenerAreAnsweredNoOnTheMainThread) {
             auth.push_back(supplied || user || password);
         }
         std::vector<bool> certificate;
-        std::vector<platform::ObjectPtr> identities;
+        std::vector<std::shared_ptr<platform::ClientIdentity>> identities;
         std::vector<bool> auth;
         bool onMain = true;
     };

@@ -1,6 +1,7 @@
 // The listener adapters of the application object: connection states as connection statuses, pushed
-// configuration changes into the application settings (and the registration they complete), and the HTTP
-// authentication challenge answered once per credentials.
+// configuration changes into the application settings (and the registration they complete), the HTTP
+// authentication challenge answered once per credentials, the client certificate challenge answered with the
+// configured login certificate, and push notifications handed to the callback.
 #include <gtest/gtest.h>
 
 #include "FrontEndFixture.h"
@@ -10,6 +11,11 @@
 #include "objectlayer/mbs/ZYRConnectionProperties.h"
 #include "objectlayer/mbs/frontend/MessagingClientListenerAdapters.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "objectlayer/vault/ZYRLoginCertificate.h"
+#include "objectlayer/vault/ZYRLoginCredentials.h"
+#include "platform/net/Certificate.h"
+#include "support/httpserver/TempDir.h"
+#include "support/httpserver/TestPki.h"
 
 namespace objectlayer {
 namespace {
@@ -25,19 +31,14 @@ class Callback final : public ZYRApplicationCallback {
     void onApplicationSettingsChanged(const std::vector<std::u16string>& changes) override {
         settingsChanges.insert(settingsChanges.end(), changes.begin(), changes.end());
     }
+    int32_t onPushNotification(const std::shared_ptr<platform::DictionaryBox>& notification) override {
+        pushes.push_back(notification);
+        return 1;
+    }
     std::vector<std::pair<int32_t, int32_t>> connection;
     std::vector<int32_t> registration;
     std::vector<std::u16string> settingsChanges;
-};
-
-class Properties final : public ZYRConnectionProperties {
-  public:
-    std::shared_ptr<ZYRLoginCredentials> loginCredentials() const override { return nullptr; }
-    std::shared_ptr<ZYRLoginCertificate> loginCertificate() const override { return nullptr; }
-    std::optional<HttpCredentials> httpCredentials() const override { return credentials; }
-    void setNetworkProtocol(const std::u16string& value) override { protocol = value; }
-    std::optional<HttpCredentials> credentials;
-    std::u16string protocol;
+    std::vector<std::shared_ptr<platform::DictionaryBox>> pushes;
 };
 
 class Application final : public ZYRApplication {
@@ -46,7 +47,9 @@ class Application final : public ZYRApplication {
     std::optional<std::u16string> applicationDomainName() const override { return std::nullopt; }
     std::shared_ptr<ZYRApplicationSettings> applicationSettings() const override { return settings; }
     std::shared_ptr<ZYRConnectionProperties> connectionProperties() const override { return properties; }
-    std::shared_ptr<ZYRApplicationCallback> applicationCallback() const override { return callback; }
+    std::shared_ptr<ZYRApplicationCallback> applicationCallback() const override {
+        return callbackSet ? callback : nullptr;
+    }
     int32_t registrationStatus() const override { return registration; }
     void setRegistrationStatus(int32_t s) override { registration = s; }
     int32_t connectionStatus() const override { return connection; }
@@ -56,8 +59,9 @@ class Application final : public ZYRApplication {
     void setHasInvalidCredential(bool v) override { invalidCredential = v; }
 
     std::shared_ptr<ZYRApplicationSettingsStore> settings = ZYRApplicationSettingsStore::getInstance();
-    std::shared_ptr<Properties> properties = std::make_shared<Properties>();
+    std::shared_ptr<ZYRConnectionProperties> properties = ZYRConnectionProperties::getInstance();
     std::shared_ptr<Callback> callback = std::make_shared<Callback>();
+    bool callbackSet = true;
     int32_t registration = kRegistrationNotRegistered;
     int32_t connection = kConnectionDisconnected;
     int32_t lastErrorCode = 0;
@@ -125,9 +129,9 @@ TEST_F(AdapterTest, PushedSettingsFillTheApplicationSettingsAndCompleteTheRegist
     EXPECT_EQ(app->settings->getStringFromSettings(u"ServerTraceLevel"), u"4");
     EXPECT_EQ(ZYRCFSCTrace::getInstance().getTraceLevel(), 2);
     listener.onConfigurationChange(20, std::make_shared<platform::StringBox>(u"1"));
-    EXPECT_EQ(app->properties->protocol, u"http");  // a text is not a number
+    EXPECT_EQ(app->properties->networkProtocol(), u"http");  // a text is not a number
     listener.onConfigurationChange(20, platform::NumberBox::fromBool(true));
-    EXPECT_EQ(app->properties->protocol, u"https");
+    EXPECT_EQ(app->properties->networkProtocol(), u"https");
     listener.onConfigurationChange(8, std::make_shared<platform::StringBox>(u"sync.example"));
     EXPECT_EQ(app->settings->getStringFromSettings(u"SyncServerHost"), u"sync.example");
     listener.onConfigurationChange(2302, std::make_shared<platform::StringBox>(u"c3"));
@@ -165,10 +169,10 @@ TEST_F(AdapterTest, TheHttpCredentialsAreOfferedOnceAndRefusedWhenAskedAgain) {
     frontEnd_->setHttpAuthChallengeResultListenerDelegate(answer);
     MessageClientHTTPAuthChallengeListener listener;
     listener.onHTTPAuthChallenge(u"h", u"asked", std::nullopt);  // nothing configured: refused
-    app->properties->credentials = ZYRConnectionProperties::HttpCredentials{u"ana", u"pw1"};
+    app->properties->setHttpCredentials(std::make_shared<ZYRLoginCredentials>(u"ana", u"pw1"));
     listener.onHTTPAuthChallenge(u"h", u"asked", std::nullopt);
     listener.onHTTPAuthChallenge(u"h", u"asked", std::nullopt);  // the same again: refused
-    app->properties->credentials = ZYRConnectionProperties::HttpCredentials{u"ana", u"pw2"};
+    app->properties->setHttpCredentials(std::make_shared<ZYRLoginCredentials>(u"ana", u"pw2"));
     listener.onHTTPAuthChallenge(u"h", u"asked", std::nullopt);
     ASSERT_EQ(answer->answers.size(), 4u);
     EXPECT_FALSE(answer->answers[0].supplied);
@@ -180,6 +184,47 @@ TEST_F(AdapterTest, TheHttpCredentialsAreOfferedOnceAndRefusedWhenAskedAgain) {
     EXPECT_TRUE(answer->answers[3].supplied);
     EXPECT_EQ(answer->answers[3].password, u"pw2");
     EXPECT_TRUE(app->invalidCredential);
+}
+
+TEST_F(AdapterTest, AClientCertificateChallengeIsAnsweredWithTheLoginCertificatesIdentity) {
+    struct Answer final : HTTPSClientCertificateChallengeResultListenerDelegate {
+        void onClientCertificateChallengeResult(const std::shared_ptr<platform::ClientIdentity>& identity) override {
+            identities.push_back(identity);
+        }
+        std::vector<std::shared_ptr<platform::ClientIdentity>> identities;
+    };
+    auto answer = std::make_shared<Answer>();
+    frontEnd_->setHttpsClientCertificateChallengeResultListenerDelegate(answer);
+    MCHTTPSClientCertificateChallengeListener listener;
+    listener.onClientCertificateChallenge();  // no login certificate: no identity
+
+    testsupport::TempDir folder("adapter-pki");
+    testsupport::TestPki pki(folder.path().string(), 1024);
+    auto certificate = ZYRLoginCertificate::fromPkcs12(std::vector<uint8_t>(pki.clientP12.begin(), pki.clientP12.end()),
+                                                       platform::u16(pki.clientP12Password));
+    ASSERT_TRUE(certificate->getIdentityKey());
+    app->properties->setLoginCertificate(certificate);
+    listener.onClientCertificateChallenge();
+    ZYRApplication::install(nullptr);
+    listener.onClientCertificateChallenge();  // no application: no identity
+    ASSERT_EQ(answer->identities.size(), 3u);
+    EXPECT_EQ(answer->identities[0], nullptr);
+    EXPECT_EQ(answer->identities[1], certificate->getIdentityKey());
+    EXPECT_EQ(answer->identities[2], nullptr);
+}
+
+TEST_F(AdapterTest, APushNotificationGoesToTheCallbackWhoseAnswerIsReturned) {
+    MessageClientPushNotificationListener listener;
+    auto notification = std::make_shared<platform::DictionaryBox>(std::initializer_list<platform::DictionaryBox::Entry>{
+        {u"alert", std::make_shared<platform::StringBox>(u"hola")}});
+    EXPECT_EQ(listener.onPushNotification(notification), 1);
+    ASSERT_EQ(app->callback->pushes.size(), 1u);
+    EXPECT_EQ(app->callback->pushes[0], notification);
+    app->callbackSet = false;
+    EXPECT_EQ(listener.onPushNotification(notification), 0);
+    ZYRApplication::install(nullptr);
+    EXPECT_EQ(listener.onPushNotification(notification), 0);
+    EXPECT_EQ(app->callback->pushes.size(), 1u);
 }
 
 }  // namespace
