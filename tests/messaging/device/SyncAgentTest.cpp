@@ -13,6 +13,7 @@
 #include "messaging/device/AmpProvisioning.h"
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/ClientEngineStartAndStop.h"
+#include "messaging/device/FrontEndCallbacks.h"
 #include "messaging/device/MailDatastore.h"
 #include "messaging/device/SyncAgent.h"
 #include "messaging/device/SyncAgentHandler.h"
