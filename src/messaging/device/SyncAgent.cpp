@@ -399,6 +399,10 @@ void CSyncAgent::NotifyServerOfRecord(const IPHONE_CHANGE_EVENT& event) {
         (void)m_poApp->CheckAndLogQdError();
 }
 
+void ResetSyncedOnceForTesting() {
+    g_syncedOnceWritten.store(false);
+}
+
 void NotifyServerOfDeletedRecord(I32 datastoreType, const ECArray<ETUINT8>& recordId) {
     const std::shared_ptr<CSyncAgent> agent = GetClientApp()->SyncAgentRef();
     if (agent == nullptr || !agent->IsStarted())

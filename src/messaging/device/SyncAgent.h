@@ -132,6 +132,9 @@ class CSyncAgent final : public CClientSyncAgent {
     qd::CqdString m_strTimestamp{""};
 };
 
+// Test hook: the next UpdateRecord of the process writes SyncedOnce again.
+void ResetSyncedOnceForTesting();
+
 // Reports a device-side deletion through the device client's sync agent (for the provisioning side, which reaches
 // the device client through a hook): nothing when the client has no started agent.
 void NotifyServerOfDeletedRecord(I32 datastoreType, const ECArray<ETUINT8>& recordId);

@@ -84,6 +84,7 @@ class SyncAgentTest : public ClientTest {
         ASSERT_EQ(PrepareMsgDbToStartEngine(), 0);
         SetChangeEventCallback(recordChange);
         (void)takeEvents();
+        ResetSyncedOnceForTesting();
         setAssertionHandler([this](const AssertionFailure& failure) {
             std::lock_guard<std::mutex> lock(mutex_);
             assertions_.emplace_back(failure.expression);
