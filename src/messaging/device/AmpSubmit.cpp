@@ -123,9 +123,9 @@ CQdAmpSubmitProcessor::CQdAmpSubmitProcessor(qd::CqdConnection* connection, CCli
 
 CQdAmpSubmitProcessor::~CQdAmpSubmitProcessor() = default;
 
-bool CQdAmpSubmitProcessor::SubmitSync(ETINT32 moduleId, ETINT32 moduleVersion,
-                                       const std::vector<uint8_t>& requestData, ISyncAmpResponseHandler& handler,
-                                       std::chrono::milliseconds wait, const TCHAR* serverObject) {
+bool CQdAmpSubmitProcessor::SubmitSync(ETINT32 moduleId, ETINT32 moduleVersion, const std::vector<uint8_t>& requestData,
+                                       ISyncAmpResponseHandler& handler, std::chrono::milliseconds wait,
+                                       const TCHAR* serverObject) {
     std::lock_guard<std::mutex> one(submitMutex_);
     busy_.store(true);
     SubmitWaiter waiter;
@@ -154,8 +154,8 @@ bool CQdAmpSubmitProcessor::SubmitSync(ETINT32 moduleId, ETINT32 moduleVersion,
         const I32 code = GetLastErr()->ErrorCode();
         if (code != 0 || options.getRequestHandle() == 0) {
             CqdError* error = GetLastErr();
-            const SubmitFailure failure = SubmitFailureOf(code != 0 ? code : qd::kRmiErrNoQdcaClient,
-                                                          error->NativeErrorCode(), error->Message());
+            const SubmitFailure failure =
+                SubmitFailureOf(code != 0 ? code : qd::kRmiErrNoQdcaClient, error->NativeErrorCode(), error->Message());
             if (app_ != nullptr)
                 (void)app_->CheckAndLogQdError();
             busy_.store(false);
@@ -169,7 +169,8 @@ bool CQdAmpSubmitProcessor::SubmitSync(ETINT32 moduleId, ETINT32 moduleVersion,
     RemoveSyncAmpWaiter(requestId);
     const bool delivered = waiter.deliver(handler);
     if (!delivered) {
-        QdLogf(CqdCALog::eLevel1, "CQdAmpSubmitProcessor: no answer to request %d in time", static_cast<int>(requestId));
+        QdLogf(CqdCALog::eLevel1, "CQdAmpSubmitProcessor: no answer to request %d in time",
+               static_cast<int>(requestId));
         handler.processException(SubmitFailureOf(kSubmitErrResponseTimeout, 0, nullptr).text.c_str(),
                                  kSubmitErrResponseTimeout);
     }

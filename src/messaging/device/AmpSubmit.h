@@ -73,8 +73,8 @@ class CQdAmpSubmitProcessor final : public qd::CqdObject {
     // Sends one submit of module `moduleId` / `moduleVersion` with the request bytes and waits up to `wait` for
     // the answer, which goes to `handler` (processResp, or processException; a wait that ends without answer gives
     // "Server response time out" with 571). The request carries "DeviceName", "ModuleId", "ModuleVersion" and
-    // "RequestData"; the answer's return value is the response text. True when an answer came in time; false otherwise, the handler
-    // having had the failure (a request that could not be queued gives the queue's error).
+    // "RequestData"; the answer's return value is the response text. True when an answer came in time; false otherwise,
+    // the handler having had the failure (a request that could not be queued gives the queue's error).
     bool SubmitSync(ETINT32 moduleId, ETINT32 moduleVersion, const std::vector<uint8_t>& requestData,
                     ISyncAmpResponseHandler& handler, std::chrono::milliseconds wait,
                     const TCHAR* serverObject = kAmpSubmitServerObject);

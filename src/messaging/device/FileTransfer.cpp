@@ -54,9 +54,8 @@ std::vector<std::string> storedSecrets() {
                                  [](const std::string& s) { return s.size() < kMinRedactedSecretLength; }),
                   secrets.end());
     // The longest first, so a secret that contains another is hidden whole.
-    std::sort(secrets.begin(), secrets.end(), [](const std::string& a, const std::string& b) {
-        return a.size() > b.size();
-    });
+    std::sort(secrets.begin(), secrets.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return secrets;
 }
 

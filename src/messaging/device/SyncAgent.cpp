@@ -42,9 +42,12 @@ bool itemNumberOf(const ECArray<ETUINT8>& recordId, ETUINT32& number) {
 // The application part of a datastore type's events.
 ApplogApp applogAppOf(eSyncDatastoreType type) {
     switch (type) {
-        case DSType_Inbox: return APPLOG_APP_INBOX;
-        case DSType_Outbox: return APPLOG_APP_OUTBOX;
-        case DSType_SentMail: return APPLOG_APP_SENT;
+        case DSType_Inbox:
+            return APPLOG_APP_INBOX;
+        case DSType_Outbox:
+            return APPLOG_APP_OUTBOX;
+        case DSType_SentMail:
+            return APPLOG_APP_SENT;
         default:
             (void)qdipAssert(false, "0", "void CSyncAgent::LogClientPimEvent(int, eSyncDatastoreType)", __FILE__,
                              __LINE__);
@@ -140,8 +143,7 @@ IPimDatastore* CSyncAgent::openDatastoreLocked(eSyncDatastoreType type) {
             if (made != nullptr) {
                 const ETINT32 rc = made->Open();
                 (void)qdipAssert(rc == ERR_Success, "ERR_Success == iRetCode",
-                                 "IPimDatastore *CSyncAgent::GetOpenDatastore(eSyncDatastoreType)", __FILE__,
-                                 __LINE__);
+                                 "IPimDatastore *CSyncAgent::GetOpenDatastore(eSyncDatastoreType)", __FILE__, __LINE__);
                 if (rc == ERR_Success)
                     slot = std::move(made);
             }
@@ -191,7 +193,8 @@ void CSyncAgent::checkModuleLocked(EXMLRecord& record) {
     ETINT32 moduleVersion = 0;
     ETINT32 iconIndex = 0;
     std::string moduleName;
-    if (!agentIntField(record, kFieldModuleId, moduleId) || !agentIntField(record, kFieldModuleVersion, moduleVersion) ||
+    if (!agentIntField(record, kFieldModuleId, moduleId) ||
+        !agentIntField(record, kFieldModuleVersion, moduleVersion) ||
         !agentIntField(record, kFieldIconIndex, iconIndex) || !agentTextField(record, kFieldModuleName, moduleName))
         return;
     m_poApp->LogClientEvent(STATUS_EVENT_ITEM_RECEIVED, APPLOG_APP_AMP, 0);
@@ -282,9 +285,11 @@ bool CSyncAgent::UpdateRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordI
                 QD_SET_LAST_ERR(kSyncErrRepeatPattern, nullptr, kSyncErrRepeatPattern,
                                 "Unsupported repeat pattern - Sync Engine needs to expand pattern.");
             else if (updateRc != 0)
-                QD_SET_LAST_ERR(kSyncErrUpdateFailed, nullptr, updateRc, "Unable to update the PIM item on the device.");
+                QD_SET_LAST_ERR(kSyncErrUpdateFailed, nullptr, updateRc,
+                                "Unable to update the PIM item on the device.");
             else
-                QD_SET_LAST_ERR(kSyncErrUpdateFailed, nullptr, 0, "Unable to get the PIM record version on the device.");
+                QD_SET_LAST_ERR(kSyncErrUpdateFailed, nullptr, 0,
+                                "Unable to get the PIM record version on the device.");
         }
     }
     if (notify)
@@ -309,8 +314,8 @@ bool CSyncAgent::DeleteRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordI
         LogClientPimEvent(STATUS_EVENT_ITEM_RECEIVED, type);
         if (type != DSType_Inbox && type != DSType_SentMail) {
             (void)qdipAssert(false, "0",
-                             "virtual bool CSyncAgent::DeleteRecord(eSyncDatastoreType, ECArray<ETUINT8> &)",
-                             __FILE__, __LINE__);
+                             "virtual bool CSyncAgent::DeleteRecord(eSyncDatastoreType, ECArray<ETUINT8> &)", __FILE__,
+                             __LINE__);
             return true;
         }
         tSyncRecordVer scratch = 0;

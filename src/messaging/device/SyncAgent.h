@@ -38,10 +38,10 @@ inline constexpr ETUINT32 kInitResetConfiguration = 0x10000000;
 inline constexpr eSyncDatastoreType DSType_None = 9;  // never has a datastore
 
 // Configuration properties of the agent.
-inline constexpr int kPropStatusCount = 1301;      // "StatusCount" (Advanced), the agent's ring size
-inline constexpr int kPropSyncedStores = 10300;    // "SyncedStores" (DeviceInfo)
-inline constexpr int kPropSyncedOnce = 11007;      // "SyncedOnce" (DeviceInfo)
-inline constexpr int kPropRestoreState = 11002;    // "RestoreState" (Advanced)
+inline constexpr int kPropStatusCount = 1301;    // "StatusCount" (Advanced), the agent's ring size
+inline constexpr int kPropSyncedStores = 10300;  // "SyncedStores" (DeviceInfo)
+inline constexpr int kPropSyncedOnce = 11007;    // "SyncedOnce" (DeviceInfo)
+inline constexpr int kPropRestoreState = 11002;  // "RestoreState" (Advanced)
 inline constexpr const TCHAR* kFolderAdvanced = "Advanced";
 inline constexpr const TCHAR* kFolderDeviceInfo = "DeviceInfo";
 
@@ -94,8 +94,8 @@ class CSyncAgent final : public CClientSyncAgent {
     // The manager's result, replaced by the factory's Uninit result when that is not 0.
     ETINT32 Stop();
 
-    bool UpdateRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordId, EXMLRecord& record,
-                      tSyncRecordVer& version, const TCHAR* appId) override;
+    bool UpdateRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordId, EXMLRecord& record, tSyncRecordVer& version,
+                      const TCHAR* appId) override;
     bool DeleteRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordId) override;
     // Reinitialises: clears the stores named by the flags or already synced, resets SyncedStores to the low seven
     // flag bits, empties the request and response queues and the widgets (keeping the prepackaged workflow), and

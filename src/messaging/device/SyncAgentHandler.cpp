@@ -73,8 +73,7 @@ void CQdcaSyncAgent::SetBinOutParameter(qd::CqdParamList& params, const TCHAR* n
                          __FILE__, __LINE__);
 }
 
-void CQdcaSyncAgent::SetLongOutParameter(qd::CqdParamList& params, const TCHAR* name, qd::QD_DATATYPE type,
-                                         I32 value) {
+void CQdcaSyncAgent::SetLongOutParameter(qd::CqdParamList& params, const TCHAR* name, qd::QD_DATATYPE type, I32 value) {
     qd::CqdParam* param = params.GetParam(name, true);
     if (param != nullptr && param->getDataType() == type)
         (void)param->SetLong(value);

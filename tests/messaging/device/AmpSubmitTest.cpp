@@ -78,8 +78,7 @@ TEST_F(AmpSubmitResponseTest, AnswersReachTheWaitingHandlerByRequestId) {
         ECArray<unsigned char> written;
         ASSERT_EQ(results.WriteToByteArray(written), 0);
         qd::CqdParamList answer;
-        ASSERT_EQ(answer.ReadFromByteArray(written.GetRawBufferPtr(), written.GetLength(), 1, qd::kResponseResult),
-                  0);
+        ASSERT_EQ(answer.ReadFromByteArray(written.GetRawBufferPtr(), written.GetLength(), 1, qd::kResponseResult), 0);
         ASSERT_NE(answer.getReturnParam(), nullptr);
         handler_.Response(41, nullptr, "processsyncrequestplainbinary", &answer);
     }

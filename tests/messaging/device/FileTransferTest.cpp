@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../client/ClientFixture.h"
-#include "messaging/device/ClientApp.h"
 #include "messaging/common/Stream.h"
 #include "messaging/common/StreamWrapper.h"
+#include "messaging/device/ClientApp.h"
 #include "messaging/device/FileTransfer.h"
 
 namespace file_transfer_test {

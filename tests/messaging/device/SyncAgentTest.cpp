@@ -183,8 +183,8 @@ TEST_F(SyncAgentTest, ChangeEventsCarryTheKindAndTypesWithoutDatastoreAreReporte
     ASSERT_TRUE(update(DSType_Inbox, id, "new", version));
     ASSERT_TRUE(update(DSType_Inbox, id, "changed", version));
     const UI32 item = static_cast<UI32>(idOf(id));
-    EXPECT_EQ(takeEvents(), (std::vector<ChangeEvent>{{2, item, -1, -1, kPimChangeAdded},
-                                                      {2, item, -1, -1, kPimChangeChanged}}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<ChangeEvent>{{2, item, -1, -1, kPimChangeAdded}, {2, item, -1, -1, kPimChangeChanged}}));
 
     for (eSyncDatastoreType type : {DSType_None, 10}) {
         FreeLastErr();
@@ -380,8 +380,9 @@ TEST_F(SyncAgentTest, AnUnknownModuleOfAnInboxRecordIsRequestedThroughTheProvisi
     EXPECT_EQ(hwaSeen, std::vector<bool>{false});
 
     // Module, version, icon and name: requested once; without the name nothing is requested.
-    const std::string module = "<XMLRec Version=\"1\"><Field ID=\"19000001\">42</Field><Field ID=\"19000003\">3"
-                               "</Field><Field ID=\"19000005\">1</Field>";
+    const std::string module =
+        "<XMLRec Version=\"1\"><Field ID=\"19000001\">42</Field><Field ID=\"19000003\">3"
+        "</Field><Field ID=\"19000005\">1</Field>";
     for (const std::string& xml : {module + "<Field ID=\"49000002\">Pedidos</Field></XMLRec>", module + "</XMLRec>"}) {
         EXMLRecord record;
         parse(record, xml);

@@ -15,11 +15,11 @@ RmiParam rmiLong(const std::string& name, int32_t value, uint8_t passType) {
 
 ServerRequest syncAgentUpdateRecord(int32_t dsType, std::vector<uint8_t> id, int32_t version,
                                     const std::string& recordXml) {
-    return ServerRequest{"SyncAgent",
-                         "UpdateRecord",
-                         {rmiLong("DsType", dsType), rmiBinary("Id", std::move(id), kPassOut),
-                          rmiLong("Version", version, kPassOut),
-                          rmiBinary("RecordData", std::vector<uint8_t>(recordXml.begin(), recordXml.end()), 1)}};
+    return ServerRequest{
+        "SyncAgent",
+        "UpdateRecord",
+        {rmiLong("DsType", dsType), rmiBinary("Id", std::move(id), kPassOut), rmiLong("Version", version, kPassOut),
+         rmiBinary("RecordData", std::vector<uint8_t>(recordXml.begin(), recordXml.end()), 1)}};
 }
 
 ServerRequest getTraceFilesRequest(int32_t slots) {
