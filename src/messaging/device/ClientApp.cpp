@@ -10,8 +10,10 @@
 #include "messaging/common/Assert.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
+#include "messaging/device/FileTransfer.h"
 #include "messaging/device/FrontEndCallbacks.h"
 #include "messaging/device/SettingsExchange.h"
+#include "messaging/device/SyncAgent.h"
 
 namespace {
 
@@ -137,6 +139,11 @@ CClientApp::~CClientApp() {
 bool CClientApp::Initialize() {
     if (initialized_.load())
         return true;
+    auto agent = std::make_shared<CSyncAgent>();
+    {
+        std::lock_guard<std::mutex> lock(syncAgentMutex_);
+        syncAgent_ = agent;
+    }
     CClientConfig* config = CClientConfig::GetInstance();
     const std::string versionLine = std::string("WLEngine version: ") + kWLEngineVersion;
     if (CqdCALog* log = CqdCALog::global())
@@ -163,11 +170,16 @@ bool CClientApp::Initialize() {
     auto settings = std::make_unique<CQdSettingsExchange>(connection.get(), this);
     auto handler = std::make_unique<CQdcaSettingsExchange>(kSettingsExchangeObjectName, settings.get(), this);
     client->RegisterObject(handler.get());
+    (void)CheckAndLogQdError();
+    auto fileTransfer = std::make_unique<CQdcaFileTransfer>(kFileTransferObjectName, this);
+    client->RegisterObject(fileTransfer.get());
+    (void)CheckAndLogQdError();
 
     ownedClient_ = std::move(client);
     connection_ = std::move(connection);
     settingsExchange_ = std::move(settings);
     settingsHandler_ = std::move(handler);
+    fileTransfer_ = std::move(fileTransfer);
     qdcaClient_.store(ownedClient_.get());
     initialized_.store(true);
     return true;
@@ -177,6 +189,8 @@ void CClientApp::Start() {
     CVelkoQdcaClient* client = qdcaClient_.load();
     if (!initialized_.load() || client == nullptr)
         return;
+    if (CSyncAgent* agent = GetSyncAgent())
+        (void)agent->Start();
     ReportConnectionState(qd::Disconnected, 0, nullptr);
     client->Start();
     (void)CheckAndLogQdError();
@@ -203,8 +217,18 @@ bool CClientApp::Uninitialize() {
         ownedClient_.reset();
         (void)CheckAndLogQdError();
     }
+    // The agent's request objects use the connection: they go before it.
+    std::shared_ptr<CSyncAgent> agent;
+    {
+        std::lock_guard<std::mutex> lock(syncAgentMutex_);
+        agent = std::move(syncAgent_);
+    }
+    if (agent != nullptr)
+        (void)agent->Stop();
+    agent.reset();
     settingsHandler_.reset();
     settingsExchange_.reset();
+    fileTransfer_.reset();
     connection_.reset();
     (void)CheckAndLogQdError();
     LogClientEvent(STATUS_EVENT_ENGINE_SHUTDOWN, APPLOG_APP_NONE, 0);
@@ -285,6 +309,20 @@ bool CClientApp::ClearNonPersistentSettings() {
     const int enabled = config->GetPropInt(kPropConnectionEnabled);
     (void)config->ClearNonPersistentConfig();
     return config->SetPropInt(kPropConnectionEnabled, enabled, nullptr) == CFGERR_VELKO_SUCCESS;
+}
+
+CSyncAgent* CClientApp::GetSyncAgent() const {
+    std::lock_guard<std::mutex> lock(syncAgentMutex_);
+    return syncAgent_.get();
+}
+
+CClientSyncAgent* CClientApp::GetSyncInterface() const {
+    return GetSyncAgent();
+}
+
+std::shared_ptr<CSyncAgent> CClientApp::SyncAgentRef() const {
+    std::lock_guard<std::mutex> lock(syncAgentMutex_);
+    return syncAgent_;
 }
 
 CClientApp* GetClientApp() {

@@ -1,6 +1,7 @@
 // CClientApp: the root of the device client, one per process (GetClientApp()). It owns the QDCA client with its
-// server-to-device ("S2D") and device-to-server ("D2S") process queues and the connection that client-side request
-// objects are bound to, and keeps the device client's status and error history in its application log.
+// server-to-device ("S2D") and device-to-server ("D2S") process queues, the connection that client-side request
+// objects are bound to, the sync agent (with its object manager), the settings exchange and the file-transfer
+// object, and keeps the device client's status and error history in its application log.
 //
 //   constructed --Initialize()--> initialised --Start()--> started --Uninitialize()--> constructed
 //
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "messaging/client/queues/CqdcaClient.h"
 #include "messaging/common/CqdString.h"
@@ -28,8 +30,11 @@ class CqdConnection;
 }
 
 class CClientApp;
+class CClientSyncAgent;
 class CQdSettingsExchange;
+class CQdcaFileTransfer;
 class CQdcaSettingsExchange;
+class CSyncAgent;
 
 // The engine version the device client reports ("WLEngine version: ...", property 1401).
 inline constexpr const TCHAR* kWLEngineVersion = "2.3.5.7810";
@@ -148,6 +153,11 @@ class CClientApp {
     qd::CqdConnection* GetConnection() const { return connection_.get(); }
     CAppLog& GetAppLog() { return appLog_; }
     CQdSettingsExchange* GetSettingsExchange() const { return settingsExchange_.get(); }
+    // The sync agent while initialised, else null. The raw forms are for the threads the agent's own life is
+    // ordered with (engine thread, queue workers); another thread keeps it alive with SyncAgentRef.
+    CSyncAgent* GetSyncAgent() const;
+    CClientSyncAgent* GetSyncInterface() const;
+    std::shared_ptr<CSyncAgent> SyncAgentRef() const;
 
     // The message store's close flag (see CloseMessageStoreUnlessKeptOpen).
     bool messagingCloseFlag() const { return messagingCloseFlag_.load(); }
@@ -155,6 +165,8 @@ class CClientApp {
 
   private:
     std::atomic<bool> messagingCloseFlag_{true};
+    mutable std::mutex syncAgentMutex_;  // guards syncAgent_
+    std::shared_ptr<CSyncAgent> syncAgent_;
     // Written by the thread that (un)initialises, read by the queue threads and the front end: atomic.
     std::atomic<CVelkoQdcaClient*> qdcaClient_{nullptr};
     std::unique_ptr<CVelkoQdcaClient> ownedClient_;
@@ -162,6 +174,7 @@ class CClientApp {
     // Both halves of the settings exchange; the handler is registered with the QDCA client and goes before it.
     std::unique_ptr<CQdSettingsExchange> settingsExchange_;
     std::unique_ptr<CQdcaSettingsExchange> settingsHandler_;
+    std::unique_ptr<CQdcaFileTransfer> fileTransfer_;
     CAppLog appLog_;
     std::atomic<bool> initialized_{false};
 };

@@ -78,6 +78,34 @@ size_t integerWidth(uint8_t type, bool& isSigned) {
     }
 }
 
+constexpr uint8_t kFieldBytes = 3;
+constexpr uint8_t kFieldText = 2;
+constexpr uint8_t kFieldInt32 = 4;
+constexpr uint8_t kFieldUInt16 = 7;
+
+bool decodedFieldType(uint8_t type) {
+    return type == kFieldText || type == kFieldInt32 || type == kFieldBytes || type == kFieldUInt16;
+}
+
+// The value of a non-null cell in its field type's form.
+bool readCellValue(Reader& in, uint8_t type, RmiCell& cell) {
+    uint64_t v = 0;
+    switch (type) {
+        case kFieldText: return in.be(4, v) && v <= qd::wire::kMaxStringBytes && in.raw(v, cell.text);
+        case kFieldBytes: return in.be(4, v) && v <= qd::wire::kMaxBinaryBytes && in.raw(v, cell.text);
+        case kFieldUInt16:
+            if (!in.be(2, v))
+                return false;
+            cell.integer = static_cast<int64_t>(v);
+            return true;
+        default:
+            if (!in.be(4, v))
+                return false;
+            cell.integer = signExtend(v, 4);
+            return true;
+    }
+}
+
 bool readRecordset(Reader& in, RmiParam& p, std::string* why) {
     uint64_t count = 0;
     if (!in.be(2, count) || count > qd::wire::kMaxRecordsetFields) {
@@ -89,7 +117,7 @@ bool readRecordset(Reader& in, RmiParam& p, std::string* why) {
         uint8_t length = 0;
         uint64_t size = 0;
         if (!in.u8(length) || !in.raw(length, field.name) || !in.u8(field.type) || !in.be(4, size) ||
-            (field.type != 2 && field.type != 4)) {
+            !decodedFieldType(field.type)) {
             *why = "bad field of " + p.name;
             return false;
         }
@@ -106,22 +134,14 @@ bool readRecordset(Reader& in, RmiParam& p, std::string* why) {
         for (const RmiField& field : p.fields) {
             RmiCell cell;
             uint8_t null = 0;
-            uint64_t v = 0;
             if (!in.u8(null) || null > 1) {
                 *why = "bad null flag in " + p.name;
                 return false;
             }
             cell.null = null == 1;
-            if (!cell.null) {
-                const bool ok = field.type == 2
-                                    ? in.be(4, v) && v <= qd::wire::kMaxStringBytes && in.raw(v, cell.text)
-                                    : in.be(4, v);
-                if (!ok) {
-                    *why = "short value in " + p.name;
-                    return false;
-                }
-                if (field.type == 4)
-                    cell.integer = signExtend(v, 4);
+            if (!cell.null && !readCellValue(in, field.type, cell)) {
+                *why = "short value in " + p.name;
+                return false;
             }
             record.push_back(std::move(cell));
         }

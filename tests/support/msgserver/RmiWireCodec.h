@@ -10,7 +10,8 @@
 
 namespace testsupport {
 
-// One value of a recordset field: text fields (type 2) fill `text`, 32-bit integer fields (type 4) `integer`.
+// One value of a recordset field: text (type 2) and byte (type 3) fields fill `text`, 32-bit integer (type 4) and
+// unsigned 16-bit (type 7) fields `integer`.
 struct RmiCell {
     bool null = false;
     int64_t integer = 0;
@@ -18,7 +19,7 @@ struct RmiCell {
 };
 struct RmiField {
     std::string name;
-    uint8_t type = 4;  // QdFieldType: only 2 (text) and 4 (32-bit integer) are coded here
+    uint8_t type = 4;  // QdFieldType: 2 (text) and 4 (32-bit integer) both ways; 3 (bytes) and 7 (u16) decoded only
     int32_t size = 0;
 };
 

@@ -143,6 +143,10 @@ bool IsSecretSettingPath(const char* propIdPath) {
     return std::find(kSecretPropertyIds.begin(), kSecretPropertyIds.end(), id) != kSecretPropertyIds.end();
 }
 
+std::vector<int32_t> SecretSettingIds() {
+    return {kSecretPropertyIds.begin(), kSecretPropertyIds.end()};
+}
+
 bool IsSettingInDB(const char* propIdPath) {
     bool exists = false;
     if (QDAssertFunc(propIdPath != NULL)) {

@@ -8,6 +8,9 @@
 // Trace lines never show the value of a secret property (IsSecretSettingPath).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "messaging/common/MessagingTypes.h"
 
 // Display mode argument of UpdateSetting meaning "none": unchanged on update, NULL on insert.
@@ -38,3 +41,5 @@ void FinalizeSettingStatements();
 // verification key (10004), the mail passwords (1705, 1804), the server public keys (2001, 11008) and the server
 // authentication key (11009).
 bool IsSecretSettingPath(const char* propIdPath);
+// The ids of those properties.
+std::vector<int32_t> SecretSettingIds();

@@ -16,6 +16,7 @@
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/device/ClientApp.h"
+#include "messaging/device/FileTransfer.h"
 #include "objectlayer/mbs/frontend/MessagingCallbacks.h"
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/ZYREngine.h"
@@ -682,13 +683,14 @@ void MessagingClientFrontEnd::addTraceFileForUpload(const std::optional<std::u16
             u"FileNotFoundException: Directory or filename to add to traceFileUpload was given as null");
     qdLog("CMessagingClient: addTraceFileForUpload: " + platform::u8(*folder) + "  " + platform::u8(*fileName),
           CqdCALog::eLevel4);
-    std::lock_guard<std::mutex> fields(fieldsMutex_);
-    traceFiles_.emplace_back(*folder, *fileName);
+    ::addTraceFileForUpload(platform::u8(*folder), platform::u8(*fileName));
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> MessagingClientFrontEnd::traceFilesForUpload() const {
-    std::lock_guard<std::mutex> lock(fieldsMutex_);
-    return traceFiles_;
+    std::vector<std::pair<std::u16string, std::u16string>> files;
+    for (const CQdcaFileTransferFileName& entry : QueuedTraceFiles())
+        files.emplace_back(platform::u16(entry.directory.GetString()), platform::u16(entry.fileName.GetString()));
+    return files;
 }
 
 void MessagingClientFrontEnd::log(const std::u16string& text, int32_t level) {

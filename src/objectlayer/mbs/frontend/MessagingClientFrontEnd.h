@@ -211,7 +211,6 @@ class MessagingClientFrontEnd final : public MessagingClientLib,
     std::optional<std::u16string> givenHost_;
     std::optional<std::u16string> givenUserName_;
     std::optional<std::u16string> givenRealm_;
-    std::vector<std::pair<std::u16string, std::u16string>> traceFiles_;
 };
 
 // The lifecycle's free functions.

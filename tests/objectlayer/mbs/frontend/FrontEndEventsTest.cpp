@@ -270,7 +270,9 @@ TEST_F(FrontEndTest, ThePortReadsPropertiesByTypeAndKeepsTheActivationCodeOutOfT
     EXPECT_EQ(raised([&] { (void)port->getConfigProperty(4242424); }).first, static_cast<int32_t>(CFGERR_PROP_NOT_FOUND));
     EXPECT_EQ(raised([&] { port->addTraceFileForUpload(std::nullopt, u"f"); }).first, 14812);
     port->addTraceFileForUpload(u"/tmp", u"trace.txt");
-    EXPECT_EQ(frontEnd_->traceFilesForUpload().size(), 1u);
+    ASSERT_FALSE(frontEnd_->traceFilesForUpload().empty());
+    EXPECT_EQ(frontEnd_->traceFilesForUpload().back(),
+              (std::pair<std::u16string, std::u16string>{u"/tmp", u"trace.txt"}));
 }
 
 TEST_F(FrontEndTest, TheConnectionFromTheConfigurationIsMadeUnconnected) {
