@@ -120,7 +120,7 @@ I32 ProcessAppFileSet(qd::CqdParam* result, I32 moduleId, I32 moduleVersion, I32
         }
         rc = kFileSetOk;
     }
-    if (stream.cookie().has_value())
-        stream.ReleaseCookie();
+    // Also after the data were fetched: the server drops its copy and the local copy goes.
+    stream.ReleaseCookie();
     return rc;
 }

@@ -26,6 +26,7 @@ I32 ReceiveAppFile(AppFileSetReader& reader, I32 moduleId, I32 moduleVersion, UI
 // Stores every record of the result parameter's stream, which starts `startIndex` bytes into the whole file set.
 // After each stored file the version's FileStreamIndex becomes the end of that record. At a clean end the version
 // becomes "Installed" (unless it is marked for deletion), its index goes back to 0, a default version becomes
-// the default, and the module-installed change event goes to the host. A binary still held by the server is
-// released in every case. 0, or what ended the stream (the index then keeps the end of the last stored record).
+// the default, and the module-installed change event goes to the host. A binary held by cookie is released in
+// every case, fetched or not (the server drops its data, the local copy goes). 0, or what ended the stream (the
+// index then keeps the end of the last stored record).
 I32 ProcessAppFileSet(qd::CqdParam* result, I32 moduleId, I32 moduleVersion, I32 startIndex, ProvisioningHost& host);

@@ -361,8 +361,7 @@ void CQdcaAMPAgent::getFiles(qd::CqdParamList& list) {
     if (file->GetBinary(content) != 0)
         return;
     (void)SaveAppFile(fileName, content, moduleId, moduleVersion);
-    if (content.cookie().has_value())
-        content.ReleaseCookie();
+    content.ReleaseCookie();
 }
 
 void CQdcaAMPAgent::getFilesFinished(qd::CqdParamList& list) {
