@@ -79,14 +79,17 @@ class ProvisioningTest : public QueueTest {
     }
     // The configuration names the server; the server reports `version`.
     void pointAt(testsupport::MsgServer& server, const std::string& version) {
+        configureServer(server.port());
+        knowVersion(version);
+        server.setVersionText("ServerVersionString=" + version + "\nQDProtocolVersion=12\n");
+    }
+    // The connection properties, with the server on 127.0.0.1 at `port`.
+    void configureServer(uint16_t port) {
         ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(server.port()).c_str()),
-                  CFGERR_VELKO_SUCCESS);
+        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(port).c_str()), CFGERR_VELKO_SUCCESS);
         ASSERT_EQ(config().WriteUserProperty(PROP_COMPANY_ID, "0"), CFGERR_VELKO_SUCCESS);
         ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "user"), CFGERR_VELKO_SUCCESS);
         ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-7731"), CFGERR_VELKO_SUCCESS);
-        knowVersion(version);
-        server.setVersionText("ServerVersionString=" + version + "\nQDProtocolVersion=12\n");
     }
     static void knowVersion(const std::string& version) {
         qd::ServerVersionInfo& info = qd::ServerVersionInfo::GetInstance();
