@@ -322,7 +322,10 @@ void CQdcaAMPAgent::credentialRequest(qd::CqdParamList& list) {
         return;
     const I32 credentialId = row->WidgetCredentialId;
     FreeWidgetItemRecord(row, 1);
-    (void)DeleteInjectedWidgetMessages(credentialId);
+    // Without a credential (id 0) there is no earlier refresh message; deleting the rows "of credential 0" would
+    // delete every ordinary mail.
+    if (credentialId > 0)
+        (void)DeleteInjectedWidgetMessages(credentialId);
     I32 rowId = 0;
     if (injectMessage(subject.c_str(), from.c_str(), moduleId, moduleVersion, kCredentialsRefreshName, data.c_str(),
                       &rowId) != 0)
