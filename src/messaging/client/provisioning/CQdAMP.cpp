@@ -7,6 +7,7 @@
 #include "messaging/client/ClientConfig.h"
 #include "messaging/client/ServerVersionInfo.h"
 #include "messaging/client/provisioning/AppFileReception.h"
+#include "messaging/client/provisioning/ModuleRows.h"
 #include "messaging/client/provisioning/ProvisioningHost.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/client/provisioning/ParamTypes.h"
@@ -124,6 +125,15 @@ I32 CQdAMP::CreateAmpConnection(std::unique_ptr<qd::CqdConnection>& out) {
     return GetLastErr()->ErrorCode();
 }
 
+void CQdAMP::startRequest(I32 moduleId, I32 moduleVersion, const TCHAR* deviceId) {
+    GetLastErr()->Clear();
+    ClearParams();
+    if (deviceId != nullptr)
+        (void)AddParam("sDeviceName", provisioning_types::kString, false, deviceId);
+    (void)AddParam("ModuleId", provisioning_types::kLong, true, &moduleId);
+    (void)AddParam("ModuleVersion", provisioning_types::kLong, true, &moduleVersion);
+}
+
 void CQdAMP::execute(qd::CqdRequestOptions* options, const char* object, const char* method) {
     if (GetLastErr()->ErrorCode() == 0)
         ExecuteLimited(options, object, method);
@@ -131,10 +141,7 @@ void CQdAMP::execute(qd::CqdRequestOptions* options, const char* object, const c
 
 void CQdAMP::GetClientComponents(I32 moduleId, I32 moduleVersion, qd::CqdRequestOptions* options) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    GetLastErr()->Clear();
-    ClearParams();
-    (void)AddParam("ModuleId", provisioning_types::kLong, true, &moduleId);
-    (void)AddParam("ModuleVersion", provisioning_types::kLong, true, &moduleVersion);
+    startRequest(moduleId, moduleVersion, nullptr);
     for (const ComponentParam& p : kComponentParams)
         (void)AddParam(p.immediate, p.type, true, nullptr);
     execute(options, kAmpDeploymentService, "GetClientComponents");
@@ -143,11 +150,7 @@ void CQdAMP::GetClientComponents(I32 moduleId, I32 moduleVersion, qd::CqdRequest
 void CQdAMP::GetClientComponentsVariant(int variant, const TCHAR* deviceId, I32 moduleId, I32 moduleVersion,
                                         qd::CqdRequestOptions* options) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    GetLastErr()->Clear();
-    ClearParams();
-    (void)AddParam("sDeviceName", provisioning_types::kString, false, deviceId != nullptr ? deviceId : "");
-    (void)AddParam("ModuleId", provisioning_types::kLong, true, &moduleId);
-    (void)AddParam("ModuleVersion", provisioning_types::kLong, true, &moduleVersion);
+    startRequest(moduleId, moduleVersion, deviceId != nullptr ? deviceId : "");
     for (const ComponentParam& p : kComponentParams)
         if (variant >= p.since)
             (void)AddParam(p.queued, p.type, true, nullptr);
@@ -157,11 +160,7 @@ void CQdAMP::GetClientComponentsVariant(int variant, const TCHAR* deviceId, I32 
 
 void CQdAMP::GetMoreFiles(const TCHAR* deviceId, I32 moduleId, I32 moduleVersion, qd::CqdRequestOptions* options) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    GetLastErr()->Clear();
-    ClearParams();
-    (void)AddParam("sDeviceName", provisioning_types::kString, false, deviceId != nullptr ? deviceId : "");
-    (void)AddParam("ModuleId", provisioning_types::kLong, true, &moduleId);
-    (void)AddParam("ModuleVersion", provisioning_types::kLong, true, &moduleVersion);
+    startRequest(moduleId, moduleVersion, deviceId != nullptr ? deviceId : "");
     execute(options, kAmpDeployer, "GetMoreFiles");
 }
 
@@ -186,10 +185,7 @@ void CQdAMP::ReportInstalledClientModulesToDeployer(const TCHAR* deviceId, qd::C
 void CQdAMP::ClientRequestMetadata(I32 moduleId, I32 moduleVersion, I32 metadataVersion,
                                    qd::CqdRequestOptions* options) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    GetLastErr()->Clear();
-    ClearParams();
-    (void)AddParam("ModuleId", provisioning_types::kLong, true, &moduleId);
-    (void)AddParam("ModuleVersion", provisioning_types::kLong, true, &moduleVersion);
+    startRequest(moduleId, moduleVersion, nullptr);
     (void)AddParam("iCurrentMetadataVersion", provisioning_types::kLong, true, &metadataVersion);
     execute(options, kAmpDeviceManagement, "ClientRequestMetadata");
 }
@@ -250,10 +246,7 @@ I32 CQdAMP::GetAppFileSet(I32 moduleId, I32 moduleVersion) {
     ImmediateConnection connection(*this, "GetAppFileSet failed. Could not create qd connection");
     if (!connection.ok())
         return connection.code();
-    GetLastErr()->Clear();
-    ClearParams();
-    (void)AddParam("ModuleId", provisioning_types::kLong, true, &moduleId);
-    (void)AddParam("ModuleVersion", provisioning_types::kLong, true, &moduleVersion);
+    startRequest(moduleId, moduleVersion, nullptr);
     (void)AddParam("StartIdx", provisioning_types::kLong, true, &startIndex);
     try {
         ExecuteLimited(&options, kAmpDeploymentService, "GetAppFileSet");
@@ -277,16 +270,8 @@ I32 CQdAMP::GetAppFileSet(I32 moduleId, I32 moduleVersion) {
 }
 
 void CQdAMP::RemoveModule(I32 moduleId, I32 moduleVersion) {
-    bool packaged = false;
-    I32 packagedId = 0;
-    I32 packagedVersion = 0;
-    char* path = nullptr;
-    if (GetPrepackagedWorkflowInfo(&packaged, &packagedId, &packagedVersion, &path) != 0)
-        packaged = false;
-    std::free(path);
-    if (!packaged)
-        packagedId = packagedVersion = 0;
-    const bool isPackaged = moduleId == packagedId && moduleVersion == packagedVersion;
+    const PackagedModule packaged = ReadPackagedModule();
+    const bool isPackaged = packaged.module.is(moduleId, moduleVersion);
     if (!isPackaged)
         (void)DeleteAllFilesForWidget(moduleId, moduleVersion);
     if (const I32 credentialId = GetWidgetCredentialId(moduleId, moduleVersion); credentialId > 0) {
@@ -306,8 +291,8 @@ void CQdAMP::RemoveModule(I32 moduleId, I32 moduleVersion) {
     (void)RemoveAllRMICacheForWorkflow(moduleId, moduleVersion);
     (void)ClearLocalPersistenceItems(moduleId, moduleVersion);
     (void)DeleteMediaCacheInfo(moduleId, moduleVersion);
-    if (isPackaged && packaged && packagedId != kPrepackagedModuleId)
-        (void)MigrateModuleId(packagedId, kPrepackagedModuleId);
+    if (isPackaged && packaged.exists && packaged.module.id != kPrepackagedModuleId)
+        (void)MigrateModuleId(packaged.module.id, kPrepackagedModuleId);
 }
 
 void CQdAMP::SetNotifyHooks(NewModuleHook newModule, DesignerTooNewHook designerTooNew) {

@@ -109,6 +109,8 @@ class CQdAMP : public qd::CqdObject {
 
     static qd::CqdRequestOptions queuedOptions(const char* asyncName);
     static qd::CqdRequestOptions immediateOptions();
+    // Clears the last error and the parameters, then adds "sDeviceName" (when given), "ModuleId", "ModuleVersion".
+    void startRequest(I32 moduleId, I32 moduleVersion, const TCHAR* deviceId);
     void execute(qd::CqdRequestOptions* options, const char* object, const char* method);
     void install(I32 moduleId, I32 moduleVersion, int variant, qd::CqdParamList& results);
     void reportInstalledModules();

@@ -11,6 +11,7 @@
 #include "messaging/client/provisioning/AppFileReception.h"
 #include "messaging/client/provisioning/CQdAMP.h"
 #include "messaging/client/provisioning/ModuleJson.h"
+#include "messaging/client/provisioning/ModuleRows.h"
 #include "messaging/client/provisioning/ProvisioningHost.h"
 #include "messaging/common/DateTime.h"
 #include "messaging/common/ECField.h"
@@ -132,18 +133,10 @@ void CQdcaAMPAgent::deleteComponents(qd::CqdParamList& list) {
     const I32 moduleVersion = p.integer("ModuleVersion");
     if (!p.ok)
         return;
-    I32 defaultId = 0;
-    I32 defaultVersion = 0;
-    if (GetDefaultWorkflow(&defaultId, &defaultVersion) != 0)
-        defaultId = defaultVersion = 0;
-    if (defaultId == moduleId && defaultVersion == moduleVersion && defaultId != 0)
+    const ModuleRef previousDefault = DefaultModule();
+    if (previousDefault.id != 0 && previousDefault.is(moduleId, moduleVersion))
         host_.appLogMessage(kUnsetDefault, kUnsetDefaultCode, kDefaultLogType);
-    bool packaged = false;
-    I32 packagedId = 0;
-    I32 packagedVersion = 0;
-    char* path = nullptr;
-    (void)GetPrepackagedWorkflowInfo(&packaged, &packagedId, &packagedVersion, &path);
-    FreeText packagedPath(path, &std::free);
+    const PackagedModule packaged = ReadPackagedModule();
 
     CQdAMP::RemoveModule(moduleId, moduleVersion);
 
@@ -153,22 +146,16 @@ void CQdcaAMPAgent::deleteComponents(qd::CqdParamList& list) {
     (void)GetInvokableInstalledModules(&ids, &versions, &count);
     FreeText freeIds(reinterpret_cast<char*>(ids), &std::free);
     FreeText freeVersions(reinterpret_cast<char*>(versions), &std::free);
-    if (packaged && packagedId == moduleId && packagedVersion == moduleVersion) {
-        (void)host_.clientInitHook(packagedPath ? packagedPath.get() : "");
-        const bool otherDefault = defaultId != 0 && !(defaultId == moduleId && defaultVersion == moduleVersion);
-        if (count != 0 && otherDefault)
-            (void)SetDefaultWorkflow(defaultId, defaultVersion);
+    if (packaged.exists && packaged.module.is(moduleId, moduleVersion)) {
+        (void)host_.clientInitHook(packaged.path.c_str());
+        if (count != 0 && previousDefault.id != 0 && !previousDefault.is(moduleId, moduleVersion))
+            (void)SetDefaultWorkflow(previousDefault.id, previousDefault.version);
         ++count;
     }
-    if (packaged) {
-        bool still = false;
-        I32 id = 0;
-        I32 version = 0;
-        char* again = nullptr;
-        (void)GetPrepackagedWorkflowInfo(&still, &id, &version, &again);
-        std::free(again);
-        if (still && count == 1 && ids != nullptr && ids[0] == id && versions[0] == version)
-            (void)SetDefaultWorkflow(id, version);
+    if (packaged.exists) {
+        const PackagedModule now = ReadPackagedModule();
+        if (now.exists && count == 1 && ids != nullptr && now.module.is(ids[0], versions[0]))
+            (void)SetDefaultWorkflow(now.module.id, now.module.version);
     }
     host_.changeEvent(kChangeModule, kModuleRemoved, moduleId, moduleVersion, -1);
     host_.pimChange(kAmpMailDatastore, 0, kPimChangeMany);
@@ -182,14 +169,9 @@ void CQdcaAMPAgent::moduleAssigned(qd::CqdParamList& list) {
     const std::string moduleName = p.text("ModuleName");
     if (!p.ok)
         return;
-    bool packaged = false;
-    I32 packagedId = 0;
-    I32 packagedVersion = 0;
-    char* path = nullptr;
-    (void)GetPrepackagedWorkflowInfo(&packaged, &packagedId, &packagedVersion, &path);
-    std::free(path);
+    const PackagedModule packaged = ReadPackagedModule();
     bool adopted = false;
-    if (packaged && packagedId == kPrepackagedModuleId && packagedVersion == moduleVersion) {
+    if (packaged.exists && packaged.module.is(kPrepackagedModuleId, moduleVersion)) {
         WidgetItem* row = nullptr;
         if (ReadWidgetRecordFromDB(kPrepackagedModuleId, moduleVersion, &row) == 0) {
             adopted = row->ModuleName != nullptr && moduleName == row->ModuleName;
@@ -408,24 +390,16 @@ void CQdcaAMPAgent::defaultWorkflowChanged(qd::CqdParamList& list) {
     const I32 moduleVersion = p.integer("ModuleVersion");
     if (!p.ok)
         return;
-    I32 defaultId = 0;
-    I32 defaultVersion = 0;
-    if (GetDefaultWorkflow(&defaultId, &defaultVersion) != 0)
-        defaultId = defaultVersion = 0;
-    bool packaged = false;
-    I32 packagedId = 0;
-    I32 packagedVersion = 0;
-    char* path = nullptr;
-    (void)GetPrepackagedWorkflowInfo(&packaged, &packagedId, &packagedVersion, &path);
-    std::free(path);
+    const ModuleRef current = DefaultModule();
+    const PackagedModule packaged = ReadPackagedModule();
     if (moduleId == 0 && moduleVersion == 0) {
-        if (defaultId != 0)
+        if (current.id != 0)
             host_.appLogMessage(kUnsetDefault, kUnsetDefaultCode, kDefaultLogType);
-    } else if (moduleId == defaultId && moduleVersion == defaultVersion) {
-        if (moduleId == packagedId)
+    } else if (current.is(moduleId, moduleVersion)) {
+        if (moduleId == packaged.module.id)
             host_.appLogMessage(kSetDefault, kSetDefaultCode, kDefaultLogType);
     } else {
-        if (defaultId != 0 && defaultId != kPrepackagedModuleId)
+        if (current.id != 0 && current.id != kPrepackagedModuleId)
             host_.appLogMessage(kUnsetDefault, kUnsetDefaultCode, kDefaultLogType);
         host_.appLogMessage(kSetDefault, kSetDefaultCode, kDefaultLogType);
     }

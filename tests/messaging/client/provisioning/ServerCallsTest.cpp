@@ -60,6 +60,21 @@ RmiParam boolean(const std::string& name, bool value) {
     return p;
 }
 
+// A definition of application type 2 with every value the immediate form carries: flags false, texts empty.
+RmiResponse plainComponents(const std::string& json) {
+    RmiResponse answer;
+    for (const char* name : {"MarkMessageAsProcessed", "DeleteMessageAfterProcessing", "SupportCredentialsCache",
+                             "RequiresActivation", "InvokeOnClient", "SupportSharedStorage"})
+        answer.params.push_back(boolean(name, false));
+    for (const char* name : {"ModuleDisplayName", "CredentialsForm", "CredentialsKey", "ActivationForm",
+                             "ActivationKey", "SharedStorageKey"})
+        answer.params.push_back(testsupport::rmiText(name, ""));
+    answer.params.push_back(testsupport::rmiInt32("ApplicationType", 2));
+    answer.params.push_back(testsupport::rmiBinary("BinaryFile", {'x'}));
+    answer.params.push_back(testsupport::rmiText("JsonParam", json));
+    return answer;
+}
+
 std::vector<RmiRequest> callsOf(const MsgServer& server, const std::string& method) {
     std::vector<RmiRequest> out;
     for (const RmiRequest& call : server.calls())
@@ -214,19 +229,8 @@ TEST_F(ServerCallsTest, AnImmediateComponentAnswerIsInstalledWithItsFilesAndRepo
 TEST_F(ServerCallsTest, ATooNewDesignerVersionIsNotInstalled) {
     MsgServer server([this](const RmiRequest& r) { return script(r); });
     pointAt(server, "2.3.3.0");
-    script.on("GetClientComponents", [](const RmiRequest&) {
-        RmiResponse answer;
-        for (const char* name : {"MarkMessageAsProcessed", "DeleteMessageAfterProcessing", "SupportCredentialsCache",
-                                 "RequiresActivation", "InvokeOnClient", "SupportSharedStorage"})
-            answer.params.push_back(boolean(name, false));
-        for (const char* name : {"ModuleDisplayName", "CredentialsForm", "CredentialsKey", "ActivationForm",
-                                 "ActivationKey", "SharedStorageKey"})
-            answer.params.push_back(testsupport::rmiText(name, "t"));
-        answer.params.push_back(testsupport::rmiInt32("ApplicationType", 2));
-        answer.params.push_back(testsupport::rmiBinary("BinaryFile", {'x'}));
-        answer.params.push_back(testsupport::rmiText("JsonParam", R"({"designerversion":"2.3.5.7811"})"));
-        return answer;
-    });
+    script.on("GetClientComponents",
+              [](const RmiRequest&) { return plainComponents(R"({"designerversion":"2.3.5.7811"})"); });
     announce(13, 1);
     CQdAMP amp(clientConnection(), host);
     amp.SubmitGetClientComponents("DEV-1", 13, 1);
@@ -239,18 +243,7 @@ TEST_F(ServerCallsTest, ATooNewDesignerVersionIsNotInstalled) {
 TEST_F(ServerCallsTest, ARepeatedlyFailingFileSetRenewsTheComponentRequestOnlyABoundedNumberOfTimes) {
     MsgServer server([this](const RmiRequest& r) { return script(r); });
     pointAt(server, "2.3.3.0");
-    script.on("GetClientComponents", [](const RmiRequest&) {
-        RmiResponse answer;
-        for (const char* name : {"MarkMessageAsProcessed", "DeleteMessageAfterProcessing", "SupportCredentialsCache",
-                                 "RequiresActivation", "InvokeOnClient", "SupportSharedStorage"})
-            answer.params.push_back(boolean(name, false));
-        for (const char* name : {"ModuleDisplayName", "CredentialsForm", "CredentialsKey", "ActivationForm",
-                                 "ActivationKey", "SharedStorageKey", "JsonParam"})
-            answer.params.push_back(testsupport::rmiText(name, ""));
-        answer.params.push_back(testsupport::rmiInt32("ApplicationType", 2));
-        answer.params.push_back(testsupport::rmiBinary("BinaryFile", {'x'}));
-        return answer;
-    });
+    script.on("GetClientComponents", [](const RmiRequest&) { return plainComponents(""); });
     // GetAppFileSet answers without a result: 1304 every time.
     announce(14, 1);
     CQdAMP amp(clientConnection(), host);
