@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -15,16 +16,6 @@ std::atomic<UI32> g_maxAppFileBytes{kDefaultMaxAppFileBytes};
 // A count that the store's 32-bit signed lengths and the stream index can still hold with a record around it.
 constexpr UI32 kHardMaxAppFileBytes = static_cast<UI32>(std::numeric_limits<I32>::max()) - 0x2000;
 
-int hexValue(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 UI32 MaxAppFileBytes() {
@@ -36,16 +27,15 @@ void SetMaxAppFileBytes(UI32 bytes) {
 }
 
 bool ParseHexLength(const uint8_t* digits, size_t count, UI32* value) {
-    uint64_t n = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int d = hexValue(digits[i]);
-        if (d < 0)
-            return false;
-        n = (n << 4) | static_cast<uint64_t>(d);
-    }
-    if (n > std::numeric_limits<UI32>::max())
+    if (count == 0)
         return false;
-    *value = static_cast<UI32>(n);
+    const char* first = reinterpret_cast<const char*>(digits);
+    const char* last = first + count;
+    UI32 n = 0;
+    const auto [end, error] = std::from_chars(first, last, n, 16);
+    if (error != std::errc() || end != last)
+        return false;
+    *value = n;
     return true;
 }
 

@@ -398,3 +398,20 @@ TEST_F(ServerCallsTest, TheUploadCredentialIsASettingAndAMissingLogUploadsNothin
     ASSERT_TRUE(SetDeviceLogUploadCredential(""));
     EXPECT_EQ(DeviceLogUploadCredential(), kDefaultDeviceLogUploadCredential);
 }
+
+TEST_F(ServerCallsTest, StartingRegistersTheAgentAndTheDeviceLogObjectOnlyWithHybridAppSupport) {
+    configureServer(1);
+    {
+        RecordingClient client(1);
+        ProvisioningObjects with = StartProvisioning(client, clientConnection(), host);
+        EXPECT_EQ(with.agent->getName().value(), kAmpAgentName);
+        EXPECT_EQ(with.async->getName().value(), kAmpAsyncComponents);
+        ASSERT_NE(with.logRequests, nullptr);
+        EXPECT_EQ(with.logRequests->getName().value(), kGetDeviceLogsName);
+    }
+    ASSERT_EQ(config().WriteUserProperty(PROP_APP_SUPPORT_HWA, "0"), CFGERR_VELKO_SUCCESS);
+    RecordingClient other(1);
+    ProvisioningObjects without = StartProvisioning(other, clientConnection(), host);
+    EXPECT_EQ(without.logSender, nullptr);
+    EXPECT_EQ(without.logRequests, nullptr);
+}
