@@ -84,8 +84,7 @@ I32 ReceiveAppFile(AppFileSetReader& reader, I32 moduleId, I32 moduleVersion, UI
     return kFileSetOk;
 }
 
-I32 ProcessAppFileSet(qd::CqdParam* result, I32 moduleId, I32 moduleVersion, I32 startIndex,
-                      ProvisioningHost& host) {
+I32 ProcessAppFileSet(qd::CqdParam* result, I32 moduleId, I32 moduleVersion, I32 startIndex, ProvisioningHost& host) {
     CqdBinary stream;
     if (result == nullptr || result->GetBinary(stream) != 0)
         return kFileSetBroken;

@@ -40,10 +40,9 @@ std::string fromUtf16(const uint8_t* p, size_t size, bool bigEndian) {
 std::string fromUtf32(const uint8_t* p, size_t size, bool bigEndian) {
     std::string out;
     for (size_t i = 0; i + 3 < size; i += 4) {
-        const char32_t c = bigEndian ? (char32_t{p[i]} << 24 | char32_t{p[i + 1]} << 16 | char32_t{p[i + 2]} << 8 |
-                                        p[i + 3])
-                                     : (char32_t{p[i + 3]} << 24 | char32_t{p[i + 2]} << 16 |
-                                        char32_t{p[i + 1]} << 8 | p[i]);
+        const char32_t c = bigEndian
+                               ? (char32_t{p[i]} << 24 | char32_t{p[i + 1]} << 16 | char32_t{p[i + 2]} << 8 | p[i + 3])
+                               : (char32_t{p[i + 3]} << 24 | char32_t{p[i + 2]} << 16 | char32_t{p[i + 1]} << 8 | p[i]);
         appendUtf8(out, c);
     }
     return out;

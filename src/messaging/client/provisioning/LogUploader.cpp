@@ -4,13 +4,13 @@
 #include <iterator>
 
 #include "messaging/client/ClientConfig.h"
+#include "messaging/client/provisioning/ParamTypes.h"
 #include "messaging/client/provisioning/ProvisioningHost.h"
 #include "messaging/client/provisioning/UploadSecrets.h"
 #include "messaging/client/queues/CqdcaClient.h"
 #include "messaging/common/CqdBinary.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
-#include "messaging/client/provisioning/ParamTypes.h"
 #include "messaging/common/ParamWireFormat.h"
 
 namespace {

@@ -5,8 +5,7 @@
 
 ProvisioningObjects::~ProvisioningObjects() = default;
 
-ProvisioningObjects StartProvisioning(qd::CqdcaClient& client, qd::CqdConnection* connection,
-                                      ProvisioningHost& host) {
+ProvisioningObjects StartProvisioning(qd::CqdcaClient& client, qd::CqdConnection* connection, ProvisioningHost& host) {
     ProvisioningObjects objects;
     objects.amp = std::make_unique<CQdAMP>(connection, host);
     objects.async = std::make_unique<CQdcaAMPAsync>(*objects.amp);

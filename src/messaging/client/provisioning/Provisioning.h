@@ -26,8 +26,8 @@ struct ProvisioningObjects {
     std::unique_ptr<CQdAMP> amp;
     std::unique_ptr<CQdcaAMPAsync> async;
     std::unique_ptr<CQdcaAMPAgent> agent;
-    std::unique_ptr<CAMPSendDeviceLogsQdObject> logSender;       // only with AppSupportHWA
-    std::unique_ptr<CAMPGetDeviceLogsQdcaObject> logRequests;    // likewise
+    std::unique_ptr<CAMPSendDeviceLogsQdObject> logSender;     // only with AppSupportHWA
+    std::unique_ptr<CAMPGetDeviceLogsQdcaObject> logRequests;  // likewise
 
     ProvisioningObjects() = default;
     ProvisioningObjects(ProvisioningObjects&&) = default;

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "messaging/client/ServerVersionInfo.h"
 #include "messaging/client/provisioning/CQdAMP.h"
 #include "messaging/client/provisioning/CQdcaAMPAsync.h"
 #include "messaging/client/provisioning/DefinitionText.h"
 #include "messaging/client/provisioning/ModuleJson.h"
 #include "messaging/client/provisioning/ProvisioningHost.h"
-#include "messaging/client/ServerVersionInfo.h"
 #include "messaging/common/CqdBinary.h"
 #include "messaging/common/CqdRecordset.h"
 #include "messaging/common/MessagingLog.h"
@@ -269,8 +269,8 @@ void CQdcaAMPAsync::Response(I32 requestHandle, CqdError* error, const TCHAR* me
         return;
     }
     // Only the exact names step down; an error of any other method is a failed update.
-    const bool exact = method == "GetClientComponents6" || method == "GetClientComponents5" ||
-                       method == "GetClientComponents4";
+    const bool exact =
+        method == "GetClientComponents6" || method == "GetClientComponents5" || method == "GetClientComponents4";
     if (exact && isFallbackError(error->ErrorCode()))
         amp_.QueueComponentVariant(variant - 1, requestHandle);
     else

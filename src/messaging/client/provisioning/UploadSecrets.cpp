@@ -34,9 +34,9 @@ std::string Base64Text(const std::string& text) {
         return {};
     std::string encoded(reinterpret_cast<const char*>(out.GetRawBufferPtr()), static_cast<size_t>(out.GetLength()));
     // The common encoder breaks its lines; the standard form has none.
-    encoded.erase(std::remove_if(encoded.begin(), encoded.end(),
-                                 [](char c) { return c == '\n' || c == '\r' || c == '\0'; }),
-                  encoded.end());
+    encoded.erase(
+        std::remove_if(encoded.begin(), encoded.end(), [](char c) { return c == '\n' || c == '\r' || c == '\0'; }),
+        encoded.end());
     return encoded;
 }
 
@@ -85,9 +85,8 @@ std::vector<std::string> LogUploadSecrets() {
     add(config->GetPropString(PROP_ACTIVATION_CODE).value());
     add(config->GetPropString(PROP_SERVER_AUTH_KEY).value());
     // Longer secrets first, so that one that contains another is masked whole.
-    std::sort(secrets.begin(), secrets.end(), [](const std::string& a, const std::string& b) {
-        return a.size() > b.size();
-    });
+    std::sort(secrets.begin(), secrets.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return secrets;
 }
 

@@ -143,9 +143,9 @@ TEST_F(AmpAgentTest, AssigningAnExistingModuleRemovesItsDataFirst) {
 TEST_F(AmpAgentTest, ThePackagedApplicationIsAdoptedUnderItsNameAndAsksForMetadata) {
     installRow(kPrepackagedModuleId, 1, "Pre", true, R"({"version":3})");
     storeFile(kPrepackagedModuleId, 1, "index.html");
-    EXPECT_EQ(run("AMPClientModuleAssigned",
-                  {{"ModuleId", 40}, {"ModuleVersion", 1}, {"IconIdx", 2}, {"ModuleName", "Pre"}}),
-              0);
+    EXPECT_EQ(
+        run("AMPClientModuleAssigned", {{"ModuleId", 40}, {"ModuleVersion", 1}, {"IconIdx", 2}, {"ModuleName", "Pre"}}),
+        0);
     EXPECT_TRUE(rowExists(40, 1));
     EXPECT_FALSE(rowExists(kPrepackagedModuleId, 1));
     EXPECT_EQ(fileNames(40, 1), std::vector<std::string>{"index.html"});
@@ -165,8 +165,7 @@ TEST_F(AmpAgentTest, ThePackagedApplicationIsAdoptedUnderItsNameAndAsksForMetada
 
 TEST_F(AmpAgentTest, FinishedFilesInstallUnlessMarkedForDeletion) {
     announce(50, 1);
-    EXPECT_EQ(run("AMPGetFilesFinished", {{"ModuleId", 50}, {"ModuleVersion", 1}, {"bAMPGetFilesFinished", false}}),
-              0);
+    EXPECT_EQ(run("AMPGetFilesFinished", {{"ModuleId", 50}, {"ModuleVersion", 1}, {"bAMPGetFilesFinished", false}}), 0);
     EXPECT_EQ(status(50, 1), "Queued");
     ASSERT_EQ(SetAmpComponentStatus(50, 1, "MarkedForDelete"), 0);
     EXPECT_EQ(run("AMPGetFilesFinished", {{"ModuleId", 50}, {"ModuleVersion", 1}, {"bAMPGetFilesFinished", true}}), 0);
@@ -195,9 +194,10 @@ TEST_F(AmpAgentTest, TheDefaultModuleFollowsTheServerAndIsLogged) {
     EXPECT_EQ(id, 61);
     EXPECT_EQ(run("DefaultWorkflowChanged", {{"ModuleId", 0}, {"ModuleVersion", 0}}), 0);
     EXPECT_NE(GetDefaultWorkflow(&id, &version), 0);
-    const std::vector<std::pair<std::string, I32>> expected = {
-        {"Set Default Hybrid App", 14}, {"Unset Default Hybrid App", 15}, {"Set Default Hybrid App", 14},
-        {"Unset Default Hybrid App", 15}};
+    const std::vector<std::pair<std::string, I32>> expected = {{"Set Default Hybrid App", 14},
+                                                               {"Unset Default Hybrid App", 15},
+                                                               {"Set Default Hybrid App", 14},
+                                                               {"Unset Default Hybrid App", 15}};
     EXPECT_EQ(host.appLog, expected);
 }
 
@@ -277,8 +277,7 @@ TEST_F(AmpAgentTest, MetadataAreOptionalAndTheTokenRequestRenewsTheHeaders) {
     ASSERT_EQ(ReadWidgetRecordFromDB(90, 1, &item), 0);
     EXPECT_STREQ(item->clientvariables, "");
     FreeWidgetItemRecord(item, 1);
-    EXPECT_EQ(run("AMPMetadataChanged", {{"ModuleId", 90}, {"ModuleVersion", 1}, {"Metadata", R"({"version":2})"}}),
-              0);
+    EXPECT_EQ(run("AMPMetadataChanged", {{"ModuleId", 90}, {"ModuleVersion", 1}, {"Metadata", R"({"version":2})"}}), 0);
 
     EXPECT_EQ(run("AMPTokenRequest", {{"ErrorCode", 401}, {"ErrorMessage", "expired"}}), 0);
     ASSERT_EQ(host.tokenErrors.size(), 1u);

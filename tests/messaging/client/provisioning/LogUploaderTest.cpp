@@ -48,8 +48,9 @@ TEST_F(LogUploaderTest, UploadsWaitingInTheQueueUpToTheLimitRefuseFurtherOnesWit
     EXPECT_EQ(upload(), 0);
     EXPECT_EQ(queued(kFileTransferHelper, kTraceFilesMethod), 2);
     EXPECT_EQ(upload(), kErrLogUploadsPending);
-    EXPECT_EQ(lastMessage(),
-              "LogUploaderQd::SendLogsToServer failed.  Max number of pending requests has been reached.  Max number: 2");
+    EXPECT_EQ(
+        lastMessage(),
+        "LogUploaderQd::SendLogsToServer failed.  Max number of pending requests has been reached.  Max number: 2");
     EXPECT_EQ(queued(kFileTransferHelper, kTraceFilesMethod), 2);
     // A limit of 0 refuses every upload.
     ASSERT_EQ(config().WriteUserProperty(PROP_LOG_RETRIEVAL_PENDING_COUNT, "0"), CFGERR_VELKO_SUCCESS);
@@ -60,8 +61,8 @@ TEST_F(LogUploaderTest, UploadsWaitingInTheQueueUpToTheLimitRefuseFurtherOnesWit
 TEST_F(LogUploaderTest, TheQueuedCallCarriesTheLogsWithSecretsMasked) {
     RecordingClient client(1);
     ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-991"), CFGERR_VELKO_SUCCESS);
-    const std::string trace = std::string(std::getenv("KOLVAET_TEST_TMP") ? std::getenv("KOLVAET_TEST_TMP") : "/tmp") +
-                              "/trace-upload.txt";
+    const std::string trace =
+        std::string(std::getenv("KOLVAET_TEST_TMP") ? std::getenv("KOLVAET_TEST_TMP") : "/tmp") + "/trace-upload.txt";
     {
         std::ofstream out(trace, std::ios::binary);
         out << "activation ACT-991 sent";

@@ -53,7 +53,9 @@ class RecordingHost final : public ProvisioningHost {
         std::lock_guard<std::mutex> lock(mutex_);
         changes.push_back({kind, subKind, moduleId, moduleVersion, row});
     }
-    void tokenError(I32 code, const qd::CqdString& message) override { tokenErrors.emplace_back(code, message.value()); }
+    void tokenError(I32 code, const qd::CqdString& message) override {
+        tokenErrors.emplace_back(code, message.value());
+    }
     void appLogMessage(const char* text, I32 code, I32) override { appLog.emplace_back(text, code); }
     std::string applicationId() override { return "KOLVA_APP"; }
     std::vector<std::string> queuedTraceFiles() override { return traceFiles; }
@@ -105,7 +107,9 @@ class ProvisioningTest : public QueueTest {
     }
     static std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
     // A "Queued" row for the version.
-    static void announce(I32 moduleId, I32 moduleVersion) { ASSERT_EQ(QueueAmpComponent(moduleId, moduleVersion, 0), 0); }
+    static void announce(I32 moduleId, I32 moduleVersion) {
+        ASSERT_EQ(QueueAmpComponent(moduleId, moduleVersion, 0), 0);
+    }
     static std::string status(I32 moduleId, I32 moduleVersion) {
         char* s = GetAmpComponentStatus(moduleId, moduleVersion);
         const std::string out = s != nullptr ? s : "<none>";

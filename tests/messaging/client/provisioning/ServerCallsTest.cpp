@@ -139,7 +139,8 @@ TEST_F(ServerCallsTest, AFileSetRequestSendsTheSavedIndexAndResumesABrokenDownlo
     EXPECT_EQ(find(calls[0].params, "StartIdx")->integer, 0);
     EXPECT_EQ(find(calls[1].params, "StartIdx")->integer, saved);
     EXPECT_EQ(find(calls[1].params, "StartIdx")->passType, 0);
-    for (const auto& f : server.failures()) ADD_FAILURE() << f;
+    for (const auto& f : server.failures())
+        ADD_FAILURE() << f;
 }
 
 TEST_F(ServerCallsTest, AFileSetHeldByCookieIsFetchedAndReleased) {
@@ -223,7 +224,8 @@ TEST_F(ServerCallsTest, AnImmediateComponentAnswerIsInstalledWithItsFilesAndRepo
     const auto asked = callsOf(server, "GetClientComponents");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].params.size(), 20u);
-    for (const auto& f : server.failures()) ADD_FAILURE() << f;
+    for (const auto& f : server.failures())
+        ADD_FAILURE() << f;
 }
 
 TEST_F(ServerCallsTest, ATooNewDesignerVersionIsNotInstalled) {
@@ -367,7 +369,8 @@ TEST_F(ServerCallsTest, GetDeviceLogsUploadsThePerformanceLogWithItsDescription)
     const auto results = server.serverResults();
     ASSERT_EQ(results.count(request), 1u);
     EXPECT_EQ(find(results.at(request), "EC"), nullptr);
-    for (const auto& f : server.failures()) ADD_FAILURE() << f;
+    for (const auto& f : server.failures())
+        ADD_FAILURE() << f;
 }
 
 TEST_F(ServerCallsTest, TheUploadCredentialIsASettingAndAMissingLogUploadsNothing) {
