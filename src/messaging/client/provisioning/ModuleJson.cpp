@@ -8,8 +8,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Values nested deeper than this are dropped while parsing: writing a member back as text recurses once per level.
+constexpr int kMaxDepth = 64;
+
 std::optional<Json> parseObject(std::string_view text) {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    const Json::parser_callback_t keepShallow = [](int depth, Json::parse_event_t, Json&) {
+        return depth <= kMaxDepth;
+    };
+    Json value = Json::parse(text.begin(), text.end(), keepShallow, false);
     if (value.is_discarded() || !value.is_object())
         return std::nullopt;
     return value;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ProvisioningFixture.h"
+#include "messaging/client/provisioning/DefinitionText.h"
+#include "messaging/client/provisioning/ModuleJson.h"
 #include "messaging/common/DeprecatedScripts.h"
 
 namespace {
@@ -199,4 +201,31 @@ TEST(AmpResponseStreamerTest, ServesItsBytesInOrderThenNothing) {
     const std::string binary("a\0b", 3);
     CQdAmpResponseStreamer bytes{std::string_view(binary)};
     EXPECT_EQ(bytes.Read(buffer, 8), 3);
+}
+
+TEST(ModuleJsonTest, MembersAreReadByTheirTypesAndAnythingElseReadsAsAbsent) {
+    const ModuleJsonParams full =
+        ParseModuleJsonParams(R"({"icons":[1],"isdefault":1,"metadata":{"version":4},"designerversion":"2.3.5.7810"})");
+    EXPECT_EQ(full.icons, "[1]");
+    EXPECT_TRUE(full.isDefault);
+    EXPECT_EQ(full.metadata, R"({"version":4})");
+    EXPECT_EQ(full.designerVersion, "2.3.5.7810");
+    const ModuleJsonParams other =
+        ParseModuleJsonParams(R"({"icons":[],"isdefault":2,"metadata":[1],"designerversion":""})");
+    EXPECT_FALSE(other.icons);
+    EXPECT_FALSE(other.isDefault);
+    EXPECT_FALSE(other.metadata);
+    EXPECT_FALSE(other.designerVersion);
+    EXPECT_FALSE(ParseModuleJsonParams("[1,").icons);
+    // Deep nesting is dropped, not written back level by level.
+    const ModuleJsonParams deep = ParseModuleJsonParams(R"({"icons":)" + std::string(100000, '[') +
+                                                        std::string(100000, ']') + R"(,"isdefault":1})");
+    EXPECT_TRUE(deep.isDefault);
+    EXPECT_EQ(MetadataVersion(R"({"version":7})"), 7);
+    EXPECT_EQ(MetadataVersion(R"({"version":"7"})"), 0);
+    EXPECT_EQ(MetadataVersion(""), 0);
+    EXPECT_EQ(DefinitionTextFromBytes(reinterpret_cast<const uint8_t*>("\xFF\xFE<\0a\0"), 6), "<a");
+    EXPECT_EQ(DefinitionTextFromBytes(reinterpret_cast<const uint8_t*>("\xFE\xFF\0<\0a"), 6), "<a");
+    EXPECT_EQ(DefinitionTextFromBytes(reinterpret_cast<const uint8_t*>("\0\0\xFE\xFF\0\0\0<"), 8), "<");
+    EXPECT_EQ(DefinitionTextFromBytes(reinterpret_cast<const uint8_t*>("\xEF\xBB\xBF<b/>"), 7), "<b/>");
 }
