@@ -33,6 +33,8 @@ const std::set<std::string>& reservedNames() {
 }
 
 std::string setterName(const std::string& member) {
+    if (member.empty())
+        return "set";
     std::string out = "set" + member;
     out[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[3])));
     return out;

@@ -1,6 +1,7 @@
 #include "codegen/ModelCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -71,7 +72,33 @@ class Checker {
         out_.push_back(e.file + ": entity " + e.name + " operation " + op.name + ": " + message);
     }
 
+    // Names become C++ names of the generated code.
+    static bool isIdentifier(const std::string& name) {
+        if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0)
+            return false;
+        return std::all_of(name.begin(), name.end(),
+                           [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
+    }
+
+    void checkNames(const Entity& e) {
+        if (!isIdentifier(e.name))
+            entityFinding(e, "the name is not an identifier");
+        for (const Attribute& a : e.attributes) {
+            if (!isIdentifier(a.name))
+                attributeFinding(e, a, "the name is not an identifier");
+        }
+        for (const Operation& op : e.operations) {
+            if (!isIdentifier(op.name))
+                operationFinding(e, op, "the name is not an identifier");
+            for (const Parameter& parameter : op.parameters) {
+                if (!isIdentifier(parameter.name))
+                    operationFinding(e, op, "parameter \"" + parameter.name + "\" is not an identifier");
+            }
+        }
+    }
+
     void checkEntity(const Entity& e) {
+        checkNames(e);
         if (!e.hasAttributes)
             return;  // a catalogue-level entry
         std::set<std::string> seen;
@@ -129,7 +156,7 @@ class Checker {
             if (sql.rfind(prefix + "(", 0) != 0 || sql.back() != ')')
                 return false;
             const std::string digits = sql.substr(prefix.size() + 1, sql.size() - prefix.size() - 2);
-            if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+            if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
                 return false;
             size = std::stoi(digits);
             return true;
@@ -356,6 +383,10 @@ class Checker {
 
     void checkPackage() {
         const std::string where = p_.file + ": ";
+        for (const std::string* name : {&p_.cppNamespace, &p_.classPrefix}) {
+            if (!isIdentifier(*name))
+                out_.push_back(where + "\"" + *name + "\" is not an identifier");
+        }
         std::set<std::string> listed(p_.entities.begin(), p_.entities.end());
         for (const std::string& name : p_.entities) {
             const Entity* e = p_.entity(name);

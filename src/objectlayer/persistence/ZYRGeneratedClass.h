@@ -212,7 +212,7 @@ class ZYRGeneratedClassBase : public Base {
     static platform::ObjectPtr newObject() { return getInstance(); }
     static std::shared_ptr<ZYRClassMetaDataRBS> metaData() { return generated::metaData(Self::info()); }
     static std::shared_ptr<typename Base::Delegate> delegate() {
-        return std::static_pointer_cast<typename Base::Delegate>(generated::delegate(Self::info()));
+        return std::dynamic_pointer_cast<typename Base::Delegate>(generated::delegate(Self::info()));
     }
     std::shared_ptr<ZYRClassMetaDataRBS> getClassMetaData() const { return metaData(); }
     static generated::ObjectListPtr fromJSONList(const std::shared_ptr<ZYRJsonArray>& array) {

@@ -212,6 +212,16 @@ platform::ObjectPtr ZYRGeneratedEntityRBS::operationParameter(std::u16string_vie
     }
 }
 
+std::optional<std::u16string> ZYRGeneratedEntityRBS::operationParameterText(std::u16string_view operation,
+                                                                           std::u16string_view parameter) {
+    try {
+        return ZYRJsonValue::getNullableString(operationParameter(operation, parameter));
+    } catch (...) {
+        // A member of another kind gives no text.
+        return std::nullopt;
+    }
+}
+
 platform::ObjectPtr ZYRGeneratedEntityRBS::getAttributeJson(int32_t id) {
     if (isRecordId(id))
         return nullptr;

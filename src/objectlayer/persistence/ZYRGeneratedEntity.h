@@ -25,15 +25,13 @@
 
 #include "objectlayer/persistence/ZYRAbstractEntityRBS.h"
 #include "objectlayer/persistence/ZYRAbstractSynchronizationParameters.h"
+#include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRGeneratedClass.h"
 
 namespace objectlayer {
 
 class ZYRBigString;
-class ZYREntityDelegate;
 class ZYRJsonObject;
-class ZYRLocalEntityDelegate;
-class ZYRSyncParamEntityDelegate;
 
 namespace generated {
 // The template's debugging text: "\t<ENTITY> = \n", a line "\t    <name> = <value>," per attribute, then the flags.
@@ -81,6 +79,8 @@ class ZYRGeneratedEntityRBS : public ZYRAbstractEntityRBS {
     // The member of a parameter of the last call of the operation, from the record; nullptr when the record is
     // missing, of another operation, has no such member, or cannot be read. Never raises.
     platform::ObjectPtr operationParameter(std::u16string_view operation, std::u16string_view parameter);
+    // The same for a text parameter; none also for a member that is not a text.
+    std::optional<std::u16string> operationParameterText(std::u16string_view operation, std::u16string_view parameter);
 
     std::shared_ptr<ZYRAbstractLocalEntity> getDownloadState() { return i_getDownloadState(); }
     std::shared_ptr<ZYRAbstractEntityRBS> getOriginalState() { return i_getOriginalState(); }
