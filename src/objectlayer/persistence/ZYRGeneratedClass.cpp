@@ -77,22 +77,23 @@ std::shared_ptr<ZYRClassDelegate> current(ZYRGeneratedState& state, uint64_t gen
     return state.delegate && state.generation == generation ? state.delegate : nullptr;
 }
 
-std::shared_ptr<ZYRLocalEntityDelegate> entityDelegate(const ZYRGeneratedClass& info) {
-    auto found = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(delegate(info));
+// The class's delegate as the kind the operation needs.
+template <typename T>
+std::shared_ptr<T> delegateAs(const ZYRGeneratedClass& info, const char16_t* kind) {
+    auto found = std::dynamic_pointer_cast<T>(delegate(info));
     if (!found) {
         throw ZYRPersistenceException(ZYRGeneratedPackage::kErrNoPackage,
-                                      platform::format(u"%@ has no entity delegate", std::u16string(info.className)));
+                                      platform::format(u"%@ has no %@", std::u16string(info.className), std::u16string(kind)));
     }
     return found;
 }
 
+std::shared_ptr<ZYRLocalEntityDelegate> entityDelegate(const ZYRGeneratedClass& info) {
+    return delegateAs<ZYRLocalEntityDelegate>(info, u"entity delegate");
+}
+
 std::shared_ptr<ZYREntityDelegate> replicatedDelegate(const ZYRGeneratedClass& info) {
-    auto found = std::dynamic_pointer_cast<ZYREntityDelegate>(delegate(info));
-    if (!found) {
-        throw ZYRPersistenceException(ZYRGeneratedPackage::kErrNoPackage,
-                                      platform::format(u"%@ has no replicated delegate", std::u16string(info.className)));
-    }
-    return found;
+    return delegateAs<ZYREntityDelegate>(info, u"replicated delegate");
 }
 
 std::shared_ptr<ZYRObjectList> listOf(std::span<const platform::ObjectPtr> values) {

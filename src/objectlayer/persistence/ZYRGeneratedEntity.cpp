@@ -58,11 +58,6 @@ int64_t primaryKey(ZYRAbstractLocalEntity& object) {
 
 // Replicated entities.
 
-void ZYRGeneratedEntityRBS::initGenerated(const ZYRGeneratedClass& info) {
-    info_ = &info;
-    generated::initObject(info, *this);
-}
-
 void ZYRGeneratedEntityRBS::create() {
     if (info_->plainCreate == ZYRPlainOperation::Unsupported)
         unrecognized(u"create");
@@ -246,12 +241,7 @@ void ZYRGeneratedEntityRBS::setAttributeLargeObject(int32_t id, platform::Object
     ZYRAbstractEntityRBS::setAttributeLargeObject(id, isRecordId(id) ? nullptr : std::move(handle));
 }
 
-// Local entities and pull queries.
-
-void ZYRGeneratedLocalEntity::initGenerated(const ZYRGeneratedClass& info) {
-    info_ = &info;
-    generated::initObject(info, *this);
-}
+// Pull queries.
 
 namespace {
 
@@ -264,8 +254,7 @@ std::optional<std::u16string> textOf(const platform::ObjectPtr& value) {
 }  // namespace
 
 void ZYRGeneratedPullQuery::initGenerated(const ZYRGeneratedClass& info) {
-    info_ = &info;
-    generated::initObject(info, *this);
+    bindInfo(info);
     if (const auto value = generated::personalizationValue(info, info.defaultKey))
         setAttributeNullableString(info.parameterId, textOf(value));
 }

@@ -42,7 +42,26 @@ void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int64_t value);
 int64_t primaryKey(ZYRAbstractLocalEntity& object);
 }  // namespace generated
 
-class ZYRGeneratedEntityRBS : public ZYRAbstractEntityRBS {
+// The members every generated row class has over its object-layer base.
+template <typename Base>
+class ZYRGeneratedRow : public Base {
+  public:
+    const ZYRGeneratedClass& info() const { return *info_; }
+    int64_t _pk() { return generated::primaryKey(*this); }
+    std::u16string toString() override { return generated::toString(*this, info_->entityName); }
+    void clearRelationshipObjects() {}
+
+  protected:
+    // Keeps the class table and gives the object the class's metadata and delegate.
+    void bindInfo(const ZYRGeneratedClass& info) {
+        info_ = &info;
+        generated::initObject(info, *this);
+    }
+
+    const ZYRGeneratedClass* info_ = nullptr;
+};
+
+class ZYRGeneratedEntityRBS : public ZYRGeneratedRow<ZYRAbstractEntityRBS> {
   public:
     using Delegate = ZYREntityDelegate;
     // The operation kinds of invokeOperationWithParametersWithOp.
@@ -50,8 +69,7 @@ class ZYRGeneratedEntityRBS : public ZYRAbstractEntityRBS {
     static constexpr int32_t kOpUpdate = 1;
     static constexpr int32_t kOpDelete = 2;
 
-    virtual void initGenerated(const ZYRGeneratedClass& info);
-    const ZYRGeneratedClass& info() const { return *info_; }
+    virtual void initGenerated(const ZYRGeneratedClass& info) { bindInfo(info); }
 
     // The plain operations, as the model states them (ZYRPlainOperation).
     void create() override;
@@ -84,9 +102,6 @@ class ZYRGeneratedEntityRBS : public ZYRAbstractEntityRBS {
 
     std::shared_ptr<ZYRAbstractLocalEntity> getDownloadState() { return i_getDownloadState(); }
     std::shared_ptr<ZYRAbstractEntityRBS> getOriginalState() { return i_getOriginalState(); }
-    int64_t _pk() { return generated::primaryKey(*this); }
-    std::u16string toString() override { return generated::toString(*this, info_->entityName); }
-    void clearRelationshipObjects() {}
 
     // The record ids: no JSON form; a large-object read gives the handle only when loading from the database; a
     // write of either drops the value and the handle.
@@ -104,35 +119,19 @@ class ZYRGeneratedEntityRBS : public ZYRAbstractEntityRBS {
     void clearRecord();
     // isCreated with a change not yet submitted: a delete withdraws the create instead.
     bool isUnsubmittedCreate() const { return isCreated() && replayPending() != replayCounter(); }
-
-    const ZYRGeneratedClass* info_ = nullptr;
 };
 
-class ZYRGeneratedLocalEntity : public ZYRAbstractLocalEntity {
+class ZYRGeneratedLocalEntity : public ZYRGeneratedRow<ZYRAbstractLocalEntity> {
   public:
     using Delegate = ZYRLocalEntityDelegate;
-    virtual void initGenerated(const ZYRGeneratedClass& info);
-    const ZYRGeneratedClass& info() const { return *info_; }
-    int64_t _pk() { return generated::primaryKey(*this); }
-    std::u16string toString() override { return generated::toString(*this, info_->entityName); }
-    void clearRelationshipObjects() {}
-
-  private:
-    const ZYRGeneratedClass* info_ = nullptr;
+    virtual void initGenerated(const ZYRGeneratedClass& info) { bindInfo(info); }
 };
 
-class ZYRGeneratedPullQuery : public ZYRAbstractROEntity {
+class ZYRGeneratedPullQuery : public ZYRGeneratedRow<ZYRAbstractROEntity> {
   public:
     using Delegate = ZYREntityDelegate;
     // Metadata, delegate, then the parameter from the personalisation key when it has a value.
     virtual void initGenerated(const ZYRGeneratedClass& info);
-    const ZYRGeneratedClass& info() const { return *info_; }
-    int64_t _pk() { return generated::primaryKey(*this); }
-    std::u16string toString() override { return generated::toString(*this, info_->entityName); }
-    void clearRelationshipObjects() {}
-
-  private:
-    const ZYRGeneratedClass* info_ = nullptr;
 };
 
 class ZYRGeneratedSynchronizationParameters : public ZYRAbstractSynchronizationParameters {

@@ -7,6 +7,9 @@
 #include "KolvaTestPackage.h"
 #include "objectlayer/db/ZYRBigData.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
+#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
@@ -68,7 +71,9 @@ TEST(KolvaLoadControlMetadata, EntityRecordsFollowTheModel) {
     expected.insert(expected.end(), generic.begin(), generic.end());
     const auto load = entityOf(LoadControl::metaData());
     EXPECT_EQ(operationNames(load), expected) << "the delete operation keeps its spelling";
-    EXPECT_TRUE(std::dynamic_pointer_cast<ZYROperationMetaData>(load->operations()->item(2))->isDelete());
+    const auto deleteOperation = std::dynamic_pointer_cast<ZYROperationMetaData>(load->operations()->item(2));
+    ASSERT_TRUE(deleteOperation);
+    EXPECT_TRUE(deleteOperation->isDelete());
     EXPECT_EQ(load->id(), 102);
     EXPECT_EQ(LoadControl::metaData(), LoadControl::metaData()) << "one metadata object per class";
 
@@ -152,6 +157,18 @@ TEST_F(KolvaLoadControlTest, FindAllShowsPendingRowsAndRowsWithoutOriginalStateO
     EXPECT_EQ(numbers(LoadControl::findAll(1, 1)).size(), 1u);
     EXPECT_EQ(LoadControl::find(1)->PDV_NUMBER(), u"CLEAN");
     EXPECT_EQ(LoadControl::find(99), nullptr);
+}
+
+TEST_F(KolvaLoadControlTest, RemovalLookupFindsTheUsersRowByAnObjectQuery) {
+    download(1, u"P1", 0);
+    download(2, u"P2", 0);
+    auto query = ZYRQuery::getInstance();
+    query->setTestCriteria(ZYRAttributeTest::match(u"PDV_NUMBER", platform::box(u"P2"))
+                               ->and_(ZYRAttributeTest::match(u"USERID", platform::box(u"ALICE"))));
+    const auto found = LoadControl::findWithQuery(query);
+    ASSERT_EQ(found->size(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<LoadControl>(found->item(0))->surrogateKey(), 2);
+    EXPECT_EQ(LoadControl::getSize(query), 1);
 }
 
 TEST_F(KolvaLoadControlTest, LoadCreatesWithoutRecordAndResetRecordsItsName) {
