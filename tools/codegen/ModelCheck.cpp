@@ -76,8 +76,7 @@ class Checker {
     static bool isIdentifier(const std::string& name) {
         if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0)
             return false;
-        return std::all_of(name.begin(), name.end(),
-                           [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
+        return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
     }
 
     void checkNames(const Entity& e) {
@@ -156,7 +155,8 @@ class Checker {
             if (sql.rfind(prefix + "(", 0) != 0 || sql.back() != ')')
                 return false;
             const std::string digits = sql.substr(prefix.size() + 1, sql.size() - prefix.size() - 2);
-            if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+            if (digits.empty() || digits.size() > 9 ||
+                !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
                 return false;
             size = std::stoi(digits);
             return true;
@@ -176,8 +176,8 @@ class Checker {
             }
         } else if (base == "char") {
             if (!sized("char", size) || size != a.length)
-                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit a char of length " +
-                                           std::to_string(a.length));
+                attributeFinding(e, a,
+                                 "SQL type \"" + sql + "\" does not fit a char of length " + std::to_string(a.length));
         } else if (base == "long" || base == "integer") {
             if (sql != "decimal(20,0)" && sql != "bigint")
                 attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
@@ -223,7 +223,8 @@ class Checker {
             if (!a.column)
                 attributeFinding(e, a, "has no column; the next generated column is \"" + expected + "\"");
             else if (*a.column != expected)
-                attributeFinding(e, a, "column \"" + *a.column + "\" is out of sequence; expected \"" + expected + "\"");
+                attributeFinding(e, a,
+                                 "column \"" + *a.column + "\" is out of sequence; expected \"" + expected + "\"");
         }
     }
 
@@ -352,8 +353,8 @@ class Checker {
         int expected = 1;
         for (const Operation& op : e.operations) {
             if (op.id != expected)
-                operationFinding(e, op, "id " + std::to_string(op.id) + " is out of order; expected " +
-                                            std::to_string(expected));
+                operationFinding(
+                    e, op, "id " + std::to_string(op.id) + " is out of order; expected " + std::to_string(expected));
             ++expected;
             if (op.kind != "query") {
                 if (e.kind != "replicated")
@@ -364,8 +365,9 @@ class Checker {
             }
             const auto placeholders = std::count(op.where.begin(), op.where.end(), '?');
             if (static_cast<std::size_t>(placeholders) != op.bind.size())
-                operationFinding(e, op, std::to_string(placeholders) + " placeholders but " +
-                                            std::to_string(op.bind.size()) + " bound parameters");
+                operationFinding(e, op,
+                                 std::to_string(placeholders) + " placeholders but " + std::to_string(op.bind.size()) +
+                                     " bound parameters");
             for (const std::string& name : op.bind) {
                 const bool declared = std::any_of(op.parameters.begin(), op.parameters.end(),
                                                   [&](const Parameter& parameter) { return parameter.name == name; });
@@ -373,11 +375,13 @@ class Checker {
                     operationFinding(e, op, "binds " + name + ", which is not a parameter");
             }
             if (op.select && *op.select != selectList(e, "x"))
-                operationFinding(e, op, "select list \"" + *op.select + "\" differs from the derived \"" +
-                                            selectList(e, "x") + "\"");
+                operationFinding(
+                    e, op,
+                    "select list \"" + *op.select + "\" differs from the derived \"" + selectList(e, "x") + "\"");
             const std::string list = e.name + "*";
             if (op.single ? op.returns != e.name : op.returns != list)
-                operationFinding(e, op, "returns \"" + op.returns + "\"; expected \"" + (op.single ? e.name : list) + "\"");
+                operationFinding(e, op,
+                                 "returns \"" + op.returns + "\"; expected \"" + (op.single ? e.name : list) + "\"");
         }
     }
 

@@ -156,8 +156,8 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
-    node.allow({"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind",
-                "select"});
+    node.allow(
+        {"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind", "select"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");

@@ -7,10 +7,9 @@ namespace codegen {
 
 namespace {
 
-constexpr const char* kSystemAttributes[] = {"pending",       "pendingChange",    "replayPending",
-                                             "replayFailure", "cvpOperation",     "cvpOperationLobs",
-                                             "replayCounter", "disableSubmit",    "cvpOperationLength",
-                                             "cvpOperationLobsLength"};
+constexpr const char* kSystemAttributes[] = {
+    "pending",          "pendingChange", "replayPending", "replayFailure",      "cvpOperation",
+    "cvpOperationLobs", "replayCounter", "disableSubmit", "cvpOperationLength", "cvpOperationLobsLength"};
 
 // The generated column alphabet: "k" is left out.
 constexpr std::string_view kColumnLetters = "abcdefghijlmnopqrstuvwxyz";
@@ -96,8 +95,8 @@ std::string pullQueryFindAllText(const Entity& pullQuery) {
 
 std::string pullQueryFindSubText(const Entity& pullQuery, const std::string& parameterColumn) {
     const std::string p = "s." + quoted(parameterColumn);
-    return "select " + selectList(pullQuery, "s") + " from " + quoted(pullQuery.table) + " s where s.\"username\" =? and ( " +
-           p + "=? or (" + p + " IS NULL AND CAST(? AS varchar(100)) IS NULL))";
+    return "select " + selectList(pullQuery, "s") + " from " + quoted(pullQuery.table) +
+           " s where s.\"username\" =? and ( " + p + "=? or (" + p + " IS NULL AND CAST(? AS varchar(100)) IS NULL))";
 }
 
 }  // namespace codegen

@@ -82,8 +82,9 @@ template <typename T>
 std::shared_ptr<T> delegateAs(const ZYRGeneratedClass& info, const char16_t* kind) {
     auto found = std::dynamic_pointer_cast<T>(delegate(info));
     if (!found) {
-        throw ZYRPersistenceException(ZYRGeneratedPackage::kErrNoPackage,
-                                      platform::format(u"%@ has no %@", std::u16string(info.className), std::u16string(kind)));
+        throw ZYRPersistenceException(
+            ZYRGeneratedPackage::kErrNoPackage,
+            platform::format(u"%@ has no %@", std::u16string(info.className), std::u16string(kind)));
     }
     return found;
 }
@@ -302,8 +303,8 @@ std::shared_ptr<ZYRAbstractLocalEntity> findSub(const ZYRGeneratedClass& pullQue
                                                 const std::optional<std::u16string>& user,
                                                 const std::optional<std::u16string>& value) {
     static constexpr std::u16string_view kTypes[] = {u"string?", u"string?", u"string?"};
-    const ZYRGeneratedQuery query{.name = u"findSub", .text = pullQuery.findSubText, .parameterTypes = kTypes,
-                                  .single = true};
+    const ZYRGeneratedQuery query{
+        .name = u"findSub", .text = pullQuery.findSubText, .parameterTypes = kTypes, .single = true};
     const platform::ObjectPtr values[] = {boxValue(user), boxValue(value), boxValue(value)};
     return findSingle(pullQuery, query, values);
 }

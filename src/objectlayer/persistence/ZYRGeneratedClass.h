@@ -187,14 +187,24 @@ std::shared_ptr<ZYRAbstractLocalEntity> findSub(const ZYRGeneratedClass& pullQue
                                                 const std::optional<std::u16string>& value);
 
 // Boxing of finder arguments.
-inline platform::ObjectPtr boxValue(const std::u16string& value) { return platform::box(value); }
+inline platform::ObjectPtr boxValue(const std::u16string& value) {
+    return platform::box(value);
+}
 inline platform::ObjectPtr boxValue(const std::optional<std::u16string>& value) {
     return value ? platform::ObjectPtr(platform::box(*value)) : nullptr;
 }
-inline platform::ObjectPtr boxValue(const platform::ObjectPtr& value) { return value; }
-inline platform::ObjectPtr boxValue(int64_t value) { return platform::box(value); }
-inline platform::ObjectPtr boxValue(int32_t value) { return platform::box(value); }
-inline platform::ObjectPtr boxValue(bool value) { return platform::box(value); }
+inline platform::ObjectPtr boxValue(const platform::ObjectPtr& value) {
+    return value;
+}
+inline platform::ObjectPtr boxValue(int64_t value) {
+    return platform::box(value);
+}
+inline platform::ObjectPtr boxValue(int32_t value) {
+    return platform::box(value);
+}
+inline platform::ObjectPtr boxValue(bool value) {
+    return platform::box(value);
+}
 
 }  // namespace generated
 

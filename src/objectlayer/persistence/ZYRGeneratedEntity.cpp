@@ -129,7 +129,7 @@ void ZYRGeneratedEntityRBS::invokeOperationWithParametersWithOp(std::u16string_v
         bool isNew, isDirty, isDeleted, pending;
         char16_t pendingChange;
         int64_t replayCounter, replayPending, replayFailure;
-    } const saved{isNew(),       isDirty(),       isDeleted(),     pending(),
+    } const saved{isNew(),         isDirty(),       isDeleted(),     pending(),
                   pendingChange(), replayCounter(), replayPending(), replayFailure()};
     const auto transaction = info_->package().database()->beginTransaction();
     try {
@@ -175,7 +175,8 @@ void ZYRGeneratedEntityRBS::writeOperationRecord(const std::u16string& text) {
 }
 
 std::shared_ptr<ZYRBigString> ZYRGeneratedEntityRBS::cvpOperation() {
-    return std::dynamic_pointer_cast<ZYRBigString>(ZYRAbstractEntityRBS::getAttributeLargeObject(info_->recordId, true));
+    return std::dynamic_pointer_cast<ZYRBigString>(
+        ZYRAbstractEntityRBS::getAttributeLargeObject(info_->recordId, true));
 }
 
 std::shared_ptr<ZYRBigString> ZYRGeneratedEntityRBS::cvpOperationLobs() {
@@ -208,7 +209,7 @@ platform::ObjectPtr ZYRGeneratedEntityRBS::operationParameter(std::u16string_vie
 }
 
 std::optional<std::u16string> ZYRGeneratedEntityRBS::operationParameterText(std::u16string_view operation,
-                                                                           std::u16string_view parameter) {
+                                                                            std::u16string_view parameter) {
     try {
         return ZYRJsonValue::getNullableString(operationParameter(operation, parameter));
     } catch (...) {
@@ -264,8 +265,7 @@ void ZYRGeneratedPullQuery::initGenerated(const ZYRGeneratedClass& info) {
 void ZYRGeneratedSynchronizationParameters::initGenerated(const ZYRGeneratedClass& info) {
     info_ = &info;
     generated::initObject(info, *this);
-    setPersistentQueryDelegate(
-        std::dynamic_pointer_cast<ZYREntityDelegate>(generated::delegate(*info.pullQuery)));
+    setPersistentQueryDelegate(std::dynamic_pointer_cast<ZYREntityDelegate>(generated::delegate(*info.pullQuery)));
     const auto value = generated::personalizationValue(info, info.defaultKey);
     if (value)
         setParameter(textOf(value));
@@ -313,7 +313,8 @@ void ZYRGeneratedStructure::setValueQuietly(int32_t id, const std::optional<std:
 std::optional<std::u16string> ZYRGeneratedStructure::subscriptionParameter() {
     if (userDefined_ || !info_->pullQuery)
         return ZYRAbstractStructure::getAttributeNullableString(info_->parameterId);
-    const auto pullQuery = std::dynamic_pointer_cast<ZYRAbstractStructure>(info_->pullQuery->descriptor->klass->instantiate());
+    const auto pullQuery =
+        std::dynamic_pointer_cast<ZYRAbstractStructure>(info_->pullQuery->descriptor->klass->instantiate());
     return pullQuery ? pullQuery->getAttributeNullableString(info_->pullQuery->parameterId) : std::nullopt;
 }
 

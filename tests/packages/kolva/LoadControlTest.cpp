@@ -9,8 +9,8 @@
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
-#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRCompositeTest.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "objectlayer/query/metadata/ZYROperationMetaData.h"
@@ -29,7 +29,8 @@ using HeadLoadControl = ZYR_KOLVAPDV_HEAD_LDCTRL;
 std::vector<std::u16string> attributeNames(const std::shared_ptr<ZYRClassMetaDataRBS>& metadata) {
     std::vector<std::u16string> out;
     for (int32_t i = 0; i < metadata->attributes()->size(); ++i)
-        out.push_back(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(metadata->attributes()->item(i))->name().value_or(u""));
+        out.push_back(
+            std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(metadata->attributes()->item(i))->name().value_or(u""));
     return out;
 }
 
@@ -64,9 +65,15 @@ TEST(KolvaLoadControlMetadata, EntityRecordsFollowTheModel) {
     EXPECT_EQ(head->getAttribute(u"cvpOperation")->ident(), 9943);
     EXPECT_EQ(head->getAttribute(u"cvpOperation")->column(), u"cvp_operation_header");
     EXPECT_EQ(head->getAttribute(u"USERID")->maxLength(), 12);
-    const std::vector<std::u16string> generic = {u"refresh", u"_pk", u"submitPending", u"cancelPending",
-                                                 u"submitPendingOperations", u"cancelPendingOperations", u"save",
-                                                 u"findWithQuery", u"getSize"};
+    const std::vector<std::u16string> generic = {u"refresh",
+                                                 u"_pk",
+                                                 u"submitPending",
+                                                 u"cancelPending",
+                                                 u"submitPendingOperations",
+                                                 u"cancelPendingOperations",
+                                                 u"save",
+                                                 u"findWithQuery",
+                                                 u"getSize"};
     std::vector<std::u16string> expected = {u"LOAD_PDV_LDCTRL", u"PDV_LDCTRL_RESET", u"PDV_LDCRTL_DEL_CDB"};
     expected.insert(expected.end(), generic.begin(), generic.end());
     const auto load = entityOf(LoadControl::metaData());
@@ -98,9 +105,9 @@ TEST(KolvaLoadControlMetadata, EntityRecordsFollowTheModel) {
     EXPECT_EQ(attributeNames(subscription), (std::vector<std::u16string>{u"SyncpUserid"}));
 
     const auto preload = entityOf(ZYR_KOLVAPDV_PRLDCTRL::metaData());
-    EXPECT_EQ(operationNames(preload), (std::vector<std::u16string>{u"findAll", u"findByPDV_NUMBER", u"findByUSERID",
-                                                                    u"findByPrimaryKey", u"refresh", u"_pk",
-                                                                    u"findWithQuery", u"getSize"}));
+    EXPECT_EQ(operationNames(preload),
+              (std::vector<std::u16string>{u"findAll", u"findByPDV_NUMBER", u"findByUSERID", u"findByPrimaryKey",
+                                           u"refresh", u"_pk", u"findWithQuery", u"getSize"}));
 }
 
 TEST(KolvaLoadControlMetadata, StoredSqlTextsAreTheLiteralsOfTheModel) {
@@ -109,8 +116,9 @@ TEST(KolvaLoadControlMetadata, StoredSqlTextsAreTheLiteralsOfTheModel) {
               u"x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\" FROM \"kolva_1_0_pdv_ldctrl\" x where "
               u"(((x.\"pending\" = 1 or not exists (select x_os.\"c\" from \"kolva_1_0_pdv_ldctrl_os\" x_os where "
               u"x_os.\"c\" = x.\"c\"))))");
-    EXPECT_EQ(ZYR_KOLVAPDV_HEAD_LDCTRL_pull_pq::info().findAllText,
-              u" s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"kolva_1_0_pdv_head_ldctrl_pull_pq\" s");
+    EXPECT_EQ(
+        ZYR_KOLVAPDV_HEAD_LDCTRL_pull_pq::info().findAllText,
+        u" s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"kolva_1_0_pdv_head_ldctrl_pull_pq\" s");
     EXPECT_EQ(ZYR_KOLVAPDV_HEAD_LDCTRL_pull_pq::info().findSubText,
               u"select s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from "
               u"\"kolva_1_0_pdv_head_ldctrl_pull_pq\" s where s.\"username\" =? and ( s.\"SyncpUseridParam\"=? or "
@@ -128,17 +136,20 @@ class KolvaLoadControlTest : public KolvaFixture {
     }
     // A downloaded row (and, with `changed`, the original-state copy a change left behind).
     void download(int64_t key, const std::u16string& number, int pending, bool changed = false) {
-        const std::u16string values = u"('" + number + u"','ALICE'," + platform::NumberBox::fromInt64(key)->description() +
-                                      u"," + (pending ? u"1,'U'" : u"0,'N'") + u",0,0,0,0)";
-        const std::u16string columns = u" (\"a\",\"b\",\"c\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ";
+        const std::u16string values = u"('" + number + u"','ALICE'," +
+                                      platform::NumberBox::fromInt64(key)->description() + u"," +
+                                      (pending ? u"1,'U'" : u"0,'N'") + u",0,0,0,0)";
+        const std::u16string columns =
+            u" (\"a\",\"b\",\"c\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ";
         exec(u"insert into kolva_1_0_pdv_ldctrl" + columns + values);
         if (changed)
             exec(u"insert into kolva_1_0_pdv_ldctrl_os" + columns + values);
     }
     std::vector<std::u16string> table() {
-        return rows(u"select \"a\", \"pending\", \"_pc\", \"cvp_operation_header\" from kolva_1_0_pdv_ldctrl order by "
-                    u"\"c\", \"pending\"",
-                    4);
+        return rows(
+            u"select \"a\", \"pending\", \"_pc\", \"cvp_operation_header\" from kolva_1_0_pdv_ldctrl order by "
+            u"\"c\", \"pending\"",
+            4);
     }
     static std::vector<std::u16string> numbers(const objectlayer::generated::ObjectListPtr& list) {
         std::vector<std::u16string> out;

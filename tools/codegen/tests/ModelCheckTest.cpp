@@ -70,8 +70,9 @@ const FaultCase kFaults[] = {
      "pdv_load_control.json: entity PDV_HEAD_LDCTRL attribute USERID: column \"d\" is out of sequence; expected \"b\""},
     {"duplicate attribute id", R"~("name": "USERID", "id": 2673)~", R"~("name": "USERID", "id": 2672)~", false,
      "entity PDV_HEAD_LDCTRL attribute USERID: id 2672 is also the id of PDV_HEAD_LDCTRL.PDV_NUMBER"},
-    {"duplicate attribute id across entities", R"~("name": "PDV_NUMBER", "id": 2747)~", R"~("name": "PDV_NUMBER", "id": 2672)~",
-     false, "entity PDV_LDCTRL attribute PDV_NUMBER: id 2672 is also the id of PDV_HEAD_LDCTRL.PDV_NUMBER"},
+    {"duplicate attribute id across entities", R"~("name": "PDV_NUMBER", "id": 2747)~",
+     R"~("name": "PDV_NUMBER", "id": 2672)~", false,
+     "entity PDV_LDCTRL attribute PDV_NUMBER: id 2672 is also the id of PDV_HEAD_LDCTRL.PDV_NUMBER"},
     {"duplicate entity id", R"~("id": 102)~", R"~("id": 97)~", false,
      "entity PDV_LDCTRL: id 97 is also the id of entity PDV_HEAD_LDCTRL"},
     {"SQL type against length", R"~("sqlType": "varchar(48)", "column": "b", "length": 12)~",
@@ -84,8 +85,9 @@ const FaultCase kFaults[] = {
      "entity PDV_HEAD_LDCTRL attribute pending: has the id 20001 in every class"},
     {"system attribute column", R"~("column": "cvp_operation_header")~", R"~("column": "cvp_header")~", false,
      "entity PDV_HEAD_LDCTRL attribute cvpOperation: has the column \"cvp_operation_header\""},
-    {"operation id out of order", R"~({"id": 2, "name": "PDV_HEAD_LDCTRL_RESET")~", R"~({"id": 3, "name": "PDV_HEAD_LDCTRL_RESET")~",
-     false, "entity PDV_HEAD_LDCTRL operation PDV_HEAD_LDCTRL_RESET: id 3 is out of order; expected 2"},
+    {"operation id out of order", R"~({"id": 2, "name": "PDV_HEAD_LDCTRL_RESET")~",
+     R"~({"id": 3, "name": "PDV_HEAD_LDCTRL_RESET")~", false,
+     "entity PDV_HEAD_LDCTRL operation PDV_HEAD_LDCTRL_RESET: id 3 is out of order; expected 2"},
     {"update without default", R"~("plainUpdate": "unsupported")~", R"~("plainUpdate": "supported")~", false,
      "entity PDV_HEAD_LDCTRL: plainUpdate is supported exactly when the model has a default update operation"},
     {"placeholders against bind", R"~("where": "x.\"a\" = ? AND x.\"b\" = ?", "bind": ["PDV_NUMBER", "USERID"])~",
@@ -94,13 +96,14 @@ const FaultCase kFaults[] = {
     {"stated select list", R"~("name": "findByUSERID", "kind": "query")~",
      R"~("name": "findByUSERID", "select": "x.\"a\",x.\"c\"", "kind": "query")~", false,
      "entity PDV_PRLDCTRL operation findByUSERID: select list \"x.\"a\",x.\"c\"\" differs from the derived"},
-    {"key not declared", "\"keys\": [\"surrogateKey\"],\n      \"clientOnly\"", "\"keys\": [\"surrogate\"],\n      \"clientOnly\"",
-     false, "entity PDV_PRLDCTRL: key surrogate is not an attribute"},
+    {"key not declared", "\"keys\": [\"surrogateKey\"],\n      \"clientOnly\"",
+     "\"keys\": [\"surrogate\"],\n      \"clientOnly\"", false,
+     "entity PDV_PRLDCTRL: key surrogate is not an attribute"},
     {"index attribute not declared", R"~({"name": "remoteId", "attributes": ["remoteId"]})~",
      R"~({"name": "remoteId", "attributes": ["remote"]})~", false,
      "entity PDV_HEAD_LDCTRL_pull_pq index remoteId: remote is not an attribute"},
-    {"companion table", R"~("table": "co_kolva_1_0_pdv_ldctrlsp")~", R"~("table": "co_kolva_1_0_pdv_ldctrl_sp")~", false,
-     "entity PDV_LDCTRLSynchronizationParameters: table \"co_kolva_1_0_pdv_ldctrl_sp\" is not"},
+    {"companion table", R"~("table": "co_kolva_1_0_pdv_ldctrlsp")~", R"~("table": "co_kolva_1_0_pdv_ldctrl_sp")~",
+     false, "entity PDV_LDCTRLSynchronizationParameters: table \"co_kolva_1_0_pdv_ldctrl_sp\" is not"},
     {"replicated table", R"~("table": "kolva_1_0_pdv_ldctrl")~", R"~("table": "kolva_1_0_pdvldctrl")~", false,
      "entity PDV_LDCTRL: table \"kolva_1_0_pdvldctrl\" is not \"kolva_1_0_pdv_ldctrl\""},
     {"entity missing from the package", R"~("PDV_PRLDCTRL", )~", "", true,
@@ -128,13 +131,12 @@ TEST_P(ModelFault, IsFoundWithEntityAndAttributeNamed) {
     EXPECT_NE(found.find(fault.finding), std::string::npos) << "findings:\n" << found;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ModelFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, ModelFault, ::testing::ValuesIn(kFaults), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
 
 TEST(ModelCheck, ACheckThrowsEveryFindingAtOnce) {
     Model model;
@@ -164,8 +166,8 @@ TEST(ModelCheck, CatalogueEntriesWithoutAttributesAreValid) {
 }
 
 TEST(Naming, GeneratedColumnsSkipK) {
-    const std::pair<int, const char*> cases[] = {{0, "a"}, {9, "j"}, {10, "l"}, {24, "z"}, {25, "ba"}, {26, "bb"}, {34, "bj"},
-                                                 {35, "bl"}};
+    const std::pair<int, const char*> cases[] = {{0, "a"},   {9, "j"},   {10, "l"},  {24, "z"},
+                                                 {25, "ba"}, {26, "bb"}, {34, "bj"}, {35, "bl"}};
     for (const auto& [index, column] : cases)
         EXPECT_EQ(generatedColumn(index), column) << index;
 }
@@ -200,8 +202,9 @@ TEST(Sql, ReplicatedQueriesCombineThePendingFilterWithTheirCondition) {
 
 TEST(Emit, NamedOperationsWithParametersRecordThemAndReadThemBack) {
     Model model;
-    model.replace(R"~({"id": 2, "name": "PDV_LDCTRL_RESET", "kind": "create"})~",
-                  R"~({"id": 2, "name": "PDV_LDCTRL_RESET", "kind": "create", "parameters": [{"name": "IM_TEXT", "type": "string?"}, {"name": "delete", "type": "int"}]})~");
+    model.replace(
+        R"~({"id": 2, "name": "PDV_LDCTRL_RESET", "kind": "create"})~",
+        R"~({"id": 2, "name": "PDV_LDCTRL_RESET", "kind": "create", "parameters": [{"name": "IM_TEXT", "type": "string?"}, {"name": "delete", "type": "int"}]})~");
     const Package package = model.read();
     const auto files = emitFamily(package, package.families.front(), "packages/kolva");
     ASSERT_EQ(files.size(), 2u);
