@@ -376,6 +376,8 @@ TEST_F(KolvaPreloadTest, NamedFindersSelectByTheirParameters) {
     ASSERT_TRUE(one);
     EXPECT_EQ(one->surrogateKey(), 2);
     EXPECT_EQ(one->_pk(), 2);
+    EXPECT_EQ(one->toString(), u"\tPDV_PRLDCTRL = \n\t    PDV_NUMBER = P1,\n\t    USERID = BOB,\n\t    surrogateKey = 2,\n"
+                               u"\t    isNew = 0,\n        isDirty = 0,\n        isDeleted = 0,\n\t\n");
     EXPECT_EQ(ZYR_KOLVAPDV_PRLDCTRL::findByPrimaryKey(u"P9", u"BOB"), nullptr) << "no row gives none, not a list";
 }
 
