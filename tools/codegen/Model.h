@@ -21,8 +21,10 @@ struct Association {
     std::string inverseAttribute;
     std::string foreignKey;  // child side: the foreign-key attribute ("PDV1FK")
     std::string cascade;     // empty: the builder's default for the side
-    // Parent side: whether get<R>sFilterBy:skip:take: limits its result by its skip and take.
+    // Parent side: whether get<R>sFilterBy:skip:take: limits its result by its skip and take, and whether loading
+    // the child list gives every child this object as its parent.
     bool filterBySkipTake = true;
+    bool parentOnLoad = true;
 };
 
 struct Attribute {

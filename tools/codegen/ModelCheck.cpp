@@ -127,6 +127,8 @@ class Checker {
                                    " is not an attribute");
             }
         }
+        if (e.parameterGetters != "all")
+            entityFinding(e, "parameterGetters \"" + e.parameterGetters + "\" is not known (\"all\")");
         if (e.kind == "replicated" || e.kind == "local")
             checkColumns(e);
         if (e.kind == "replicated")

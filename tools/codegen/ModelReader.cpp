@@ -138,7 +138,8 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
     a.encrypted = node.flag("encrypted", false);
     if (node.has("association")) {
         const Node association(node.member("association"), node.where() + " association");
-        association.allow({"side", "inverseEntity", "inverseAttribute", "foreignKey", "cascade", "filterBySkipTake"});
+        association.allow(
+            {"side", "inverseEntity", "inverseAttribute", "foreignKey", "cascade", "filterBySkipTake", "parentOnLoad"});
         Association r;
         const std::string side = association.text("side");
         if (side != "parent" && side != "child")
@@ -149,6 +150,7 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
         r.foreignKey = association.text("foreignKey", "");
         r.cascade = association.text("cascade", "");
         r.filterBySkipTake = association.flag("filterBySkipTake", true);
+        r.parentOnLoad = association.flag("parentOnLoad", true);
         a.association = r;
     }
     return a;

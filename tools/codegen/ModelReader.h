@@ -21,7 +21,7 @@
 // Attribute: {"name", "id", "type", "sqlType", "column", "shortName", "sqlDefault", "length", "precision",
 //    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
 //    "encrypted", "association": {"side": "parent|child", "inverseEntity", "inverseAttribute", "foreignKey",
-//    "cascade", "filterBySkipTake"}}
+//    "cascade", "filterBySkipTake", "parentOnLoad"}}
 // Operation: {"id", "name", "kind": "query|create|update|delete", "default", "returns", "single",
 //    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select"}
 #pragma once
