@@ -9,9 +9,11 @@
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
+#include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/util/ZYRDataType.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRTypedLists.h"
+#include "platform/core/Exception.h"
 #include "platform/core/Format.h"
 
 namespace objectlayer {
@@ -151,7 +153,15 @@ void ZYRGeneratedEntityRBS::invokeOperationWithParametersWithOp(std::u16string_v
         record->setObject(u"cvp_params", parameters ? parameters : ZYRJsonObject::getInstance());
         writeOperationRecord(record->toString());
     } catch (...) {
-        transaction->rollback();
+        // The failure that ended the operation is the one the caller gets; a failing rollback is only traced.
+        try {
+            transaction->rollback();
+        } catch (const platform::Exception& error) {
+            ZYRCFSCTrace::logError(platform::format(u"%@: rollback failed: %@:%@", className(), error.name(),
+                                                    error.reason().value_or(u"")));
+        } catch (...) {
+            ZYRCFSCTrace::logError(platform::format(u"%@: rollback failed", className()));
+        }
         setPending(saved.pending);
         setPendingChange(saved.pendingChange);
         setReplayCounter(saved.replayCounter);
