@@ -153,41 +153,35 @@ std::string jsonSetter(const Entity& e, const Operation& op, const Parameter& pa
     fail(e, "operation " + op.name + " parameter " + parameter.name, "type " + parameter.type + " is not supported");
 }
 
-int kindRank(const Entity& e) {
-    if (e.kind == "pullQuery")
-        return 0;
-    if (e.kind == "subscription")
-        return 1;
-    if (e.kind == "syncParameters")
-        return 2;
-    if (e.kind == "structure")
-        return 3;
-    return 4;
+// What each entity kind becomes: its place in the emitted file (a companion class before the classes that
+// name it), its runtime base class and its metadata kind. Replicated and local
+// entities share the last place and keep their order in the model.
+struct KindTraits {
+    const char* kind;
+    int rank;
+    const char* runtimeBase;
+    const char* descriptorKind;
+};
+constexpr KindTraits kKinds[] = {
+    {"pullQuery", 0, "ZYRGeneratedPullQuery", "PullQueryEntity"},
+    {"subscription", 1, "ZYRGeneratedStructure", "Structure"},
+    {"syncParameters", 2, "ZYRGeneratedSynchronizationParameters", "SynchronizationParameters"},
+    {"structure", 3, "ZYRGeneratedStructure", "Structure"},
+    {"replicated", 4, "ZYRGeneratedEntityRBS", "ReplicatedEntity"},
+    {"local", 4, "ZYRGeneratedLocalEntity", "LocalEntity"},
+};
+
+const KindTraits& kindTraits(const Entity& e) {
+    for (const KindTraits& traits : kKinds) {
+        if (e.kind == traits.kind)
+            return traits;
+    }
+    fail(e, "kind", "\"" + e.kind + "\" is not a kind of entity");
 }
 
-const char* runtimeBase(const Entity& e) {
-    if (e.kind == "replicated")
-        return "ZYRGeneratedEntityRBS";
-    if (e.kind == "local")
-        return "ZYRGeneratedLocalEntity";
-    if (e.kind == "pullQuery")
-        return "ZYRGeneratedPullQuery";
-    if (e.kind == "syncParameters")
-        return "ZYRGeneratedSynchronizationParameters";
-    return "ZYRGeneratedStructure";
-}
-
-const char* descriptorKind(const Entity& e) {
-    if (e.kind == "replicated")
-        return "ReplicatedEntity";
-    if (e.kind == "local")
-        return "LocalEntity";
-    if (e.kind == "pullQuery")
-        return "PullQueryEntity";
-    if (e.kind == "syncParameters")
-        return "SynchronizationParameters";
-    return "Structure";
-}
+int kindRank(const Entity& e) { return kindTraits(e).rank; }
+const char* runtimeBase(const Entity& e) { return kindTraits(e).runtimeBase; }
+const char* descriptorKind(const Entity& e) { return kindTraits(e).descriptorKind; }
 
 const Attribute* syncParameter(const Entity& e) {
     for (const Attribute& a : e.attributes) {
