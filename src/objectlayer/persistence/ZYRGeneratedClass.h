@@ -1,0 +1,236 @@
+// The hand-written side of the generated package classes: what a generated class states about itself (its class
+// table, ZYRGeneratedClass), the per-class singletons (metadata and class delegate), the package binding through
+// which every class of a package reaches its package database object, and the class-level operations that every
+// kind shares (finders with their call-trace records, find and load, object queries, pending objects, JSON lists,
+// subscriptions). The code generator (tools/codegen) writes, per class, one constant ZYRGeneratedClass and thin
+// typed members that call into these functions; the logic lives here once.
+//
+// Package binding. Each package has one ZYRGeneratedPackage (a function-local static of the generated package
+// file). The package database class binds itself when it builds its delegate and then makes every class delegate
+// of the package through makeDelegate(). A class delegate made for an earlier binding (a test's earlier database)
+// is made again at its next use, so the singletons always serve the bound package object.
+//
+// Errors: the class delegate's and the database's exceptions pass unchanged; find() logs "fail in <class>--find:
+// <name>:<reason>" to the call trace and raises again; a class of an unbound package raises
+// ZYRPersistenceException kErrNoPackage.
+// Threads: the metadata singleton is made once (std::call_once); the delegate under the class state's mutex;
+// everything else runs on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "objectlayer/query/metadata/ZYRClassReference.h"
+#include "objectlayer/query/metadata/ZYRMetaDataDescriptors.h"
+#include "platform/core/Object.h"
+
+namespace objectlayer {
+
+class ZYRAbstractDBRBS;
+class ZYRAbstractLocalEntity;
+class ZYRAbstractStructure;
+class ZYRCallbackHandler;
+class ZYRClassDelegate;
+class ZYRClassMetaDataRBS;
+class ZYRDatabaseDelegate;
+class ZYRJsonArray;
+class ZYRObjectList;
+class ZYRQuery;
+
+// The take of a finder called without skip and take: the largest 32-bit value.
+inline constexpr int32_t kGeneratedTakeAll = 2147483647;
+
+// The package object that the generated classes of one package work with.
+class ZYRGeneratedPackage {
+  public:
+    static constexpr int32_t kErrNoPackage = 21999;
+
+    explicit ZYRGeneratedPackage(std::u16string_view name) : name_(name) {}
+    ZYRGeneratedPackage(const ZYRGeneratedPackage&) = delete;
+    ZYRGeneratedPackage& operator=(const ZYRGeneratedPackage&) = delete;
+
+    // Binds the package database object (held weakly); a new object makes every class delegate anew.
+    void bind(const std::shared_ptr<ZYRAbstractDBRBS>& database);
+    // The bound object; kErrNoPackage when none is bound or it is gone.
+    std::shared_ptr<ZYRAbstractDBRBS> database() const;
+    // Counts the bindings: a class delegate made under another count is stale.
+    uint64_t generation() const;
+    std::u16string_view name() const { return name_; }
+
+  private:
+    std::u16string_view name_;
+    mutable std::mutex mutex_;
+    std::weak_ptr<ZYRAbstractDBRBS> database_;  // guarded by mutex_
+    uint64_t generation_ = 0;                   // guarded by mutex_
+};
+
+// How a plain create, update or delete of a replicated entity behaves, as its model states it.
+enum class ZYRPlainOperation : uint8_t {
+    Unsupported,  // fails as an unrecognised operation
+    Supported,    // the template's form (create / update keeping a pending create's record / delete with withdrawal)
+};
+
+// One named query of the model.
+struct ZYRGeneratedQuery {
+    std::u16string_view name{};  // the trace's function name
+    // List finders: the stored text, run as "select " + text. Single finders: the statement as it stands.
+    std::u16string_view text{};
+    std::span<const std::u16string_view> parameterTypes{};  // ZYRDataType names, in placeholder order
+    bool single = false;
+};
+
+// The per-class state behind the singletons.
+struct ZYRGeneratedState {
+    std::once_flag metadataOnce;
+    std::shared_ptr<ZYRClassMetaDataRBS> metadata;
+    std::mutex delegateMutex;
+    std::shared_ptr<ZYRClassDelegate> delegate;  // guarded by delegateMutex
+    uint64_t generation = 0;                     // guarded by delegateMutex
+};
+
+// What a generated class states about itself. Constant data; the generator writes one per class.
+struct ZYRGeneratedClass {
+    std::u16string_view className{};   // "ZYR_KOLVAPDV_HEAD_LDCTRL": class-delegate and call-trace name
+    std::u16string_view entityName{};  // "PDV_HEAD_LDCTRL": the metadata name
+    const ZYRClassDescriptor* descriptor = nullptr;
+    ZYRGeneratedPackage& (*package)() = nullptr;
+    ZYRGeneratedState& (*state)() = nullptr;
+
+    // Replicated entities: the operation-record attributes and the plain operations.
+    int32_t recordId = 0;      // cvpOperation
+    int32_t recordLobsId = 0;  // cvpOperationLobs
+    ZYRPlainOperation plainCreate = ZYRPlainOperation::Unsupported;
+    ZYRPlainOperation plainUpdate = ZYRPlainOperation::Unsupported;
+    ZYRPlainOperation plainDelete = ZYRPlainOperation::Unsupported;
+    // The key that a surrogate-key setter marks new instead of dirty (0: none).
+    int32_t surrogateKeyId = 0;
+
+    // List finder text of findAll:take: (after "select "); pull queries also the findSub statement.
+    std::u16string_view findAllText{};
+    std::u16string_view findSubText{};
+
+    // Subscription companions. For a root: its three companions and the registry name of its synchronisation
+    // parameters ("PDV_HEAD_LDCTRLSynchronizationParameters"). For a pull query, the subscription and the
+    // synchronisation parameters: the parameter attribute (SyncpUseridParam / SyncpUserid), the user-name
+    // attribute of a pull query, and the "UserDefined" companion of the synchronisation parameters.
+    const ZYRGeneratedClass* pullQuery = nullptr;
+    const ZYRGeneratedClass* subscription = nullptr;
+    std::u16string_view synchronizationParametersName{};
+    int32_t parameterId = 0;
+    int32_t userNameId = 0;
+    int32_t parameterUserDefinedId = 0;
+    std::u16string_view defaultKey{};  // the personalisation key of the parameter ("PK_USERID")
+};
+
+namespace generated {
+
+using ObjectListPtr = std::shared_ptr<ZYRObjectList>;
+
+// The singletons.
+std::shared_ptr<ZYRClassMetaDataRBS> metaData(const ZYRGeneratedClass& info);
+std::shared_ptr<ZYRClassDelegate> delegate(const ZYRGeneratedClass& info);
+// Makes the class's delegate of its kind for the package's delegate and database (the package database class
+// calls it for every class while it builds its delegate) and keeps it as the singleton.
+std::shared_ptr<ZYRClassDelegate> makeDelegate(const ZYRGeneratedClass& info,
+                                               const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate,
+                                               const std::shared_ptr<ZYRAbstractDBRBS>& database);
+
+// Sets the metadata and the delegate of a new object of the class.
+void initObject(const ZYRGeneratedClass& info, ZYRAbstractStructure& object);
+
+// The value of the package's personalisation key, or nullptr (no key, no personalisation class, no value).
+platform::ObjectPtr personalizationValue(const ZYRGeneratedClass& info, std::u16string_view key);
+
+// Finders. Values are boxed (nullptr binds NULL), one per parameter type of the query.
+ObjectListPtr findList(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& query,
+                       std::span<const platform::ObjectPtr> values, int32_t skip, int32_t take);
+std::shared_ptr<ZYRAbstractLocalEntity> findSingle(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& query,
+                                                   std::span<const platform::ObjectPtr> values);
+ObjectListPtr findAll(const ZYRGeneratedClass& info, int32_t skip, int32_t take);
+// The object of the key, or nullptr; traced as "find".
+std::shared_ptr<ZYRAbstractLocalEntity> find(const ZYRGeneratedClass& info, const platform::ObjectPtr& key);
+// The object of the key; ZYRObjectNotFoundException 22400 when there is none.
+std::shared_ptr<ZYRAbstractLocalEntity> load(const ZYRGeneratedClass& info, const platform::ObjectPtr& key);
+ObjectListPtr findWithQuery(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRQuery>& query);
+int32_t getSize(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRQuery>& query);
+
+// The values text of a finder's trace record: each value's text and ";", then "skip=%d;" and "take=%d" for a skip
+// and take of 0 or more.
+std::u16string traceValues(std::span<const platform::ObjectPtr> values, int32_t skip, int32_t take);
+
+// Replicated classes.
+ObjectListPtr getPendingObjects(const ZYRGeneratedClass& info);
+ObjectListPtr getPendingObjects(const ZYRGeneratedClass& info, int32_t skip, int32_t take);
+void submitPendingOperations(const ZYRGeneratedClass& info);
+void cancelPendingOperations(const ZYRGeneratedClass& info);
+std::shared_ptr<ZYRCallbackHandler> callbackHandler(const ZYRGeneratedClass& info);
+void registerCallbackHandler(const ZYRGeneratedClass& info, std::shared_ptr<ZYRCallbackHandler> handler);
+
+// JSON lists: nullptr for nullptr, otherwise one object per element, in order.
+ObjectListPtr fromJSONList(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRJsonArray>& array);
+std::shared_ptr<ZYRJsonArray> toJSONList(const ZYRGeneratedClass& info, const ObjectListPtr& list);
+
+// Subscription roots (info is the root's).
+ObjectListPtr getSubscriptions(const ZYRGeneratedClass& root);
+void addSubscription(const ZYRGeneratedClass& root, const std::shared_ptr<platform::Object>& subscription);
+void removeSubscription(const ZYRGeneratedClass& root, const std::shared_ptr<platform::Object>& subscription);
+std::shared_ptr<ZYRAbstractLocalEntity> getSynchronizationParameters(const ZYRGeneratedClass& root);
+// The pull-query row of the user and value, or nullptr (findSub:withSyncpUserid:).
+std::shared_ptr<ZYRAbstractLocalEntity> findSub(const ZYRGeneratedClass& pullQuery,
+                                                const std::optional<std::u16string>& user,
+                                                const std::optional<std::u16string>& value);
+
+// Boxing of finder arguments.
+inline platform::ObjectPtr boxValue(const std::u16string& value) {
+    return platform::box(value);
+}
+inline platform::ObjectPtr boxValue(const std::optional<std::u16string>& value) {
+    return value ? platform::ObjectPtr(platform::box(*value)) : nullptr;
+}
+inline platform::ObjectPtr boxValue(const platform::ObjectPtr& value) {
+    return value;
+}
+inline platform::ObjectPtr boxValue(int64_t value) {
+    return platform::box(value);
+}
+inline platform::ObjectPtr boxValue(int32_t value) {
+    return platform::box(value);
+}
+inline platform::ObjectPtr boxValue(bool value) {
+    return platform::box(value);
+}
+
+}  // namespace generated
+
+// The class-level face of a generated class over its runtime base (ZYRGeneratedEntityRBS and the others).
+// Self provides info() and state(); this adds the factory and the singletons.
+template <typename Self, typename Base>
+class ZYRGeneratedClassBase : public Base {
+  public:
+    // A new object, with the class's metadata and delegate.
+    static std::shared_ptr<Self> getInstance() {
+        auto object = std::make_shared<Self>();
+        object->initGenerated(Self::info());
+        return object;
+    }
+    static platform::ObjectPtr newObject() { return getInstance(); }
+    static std::shared_ptr<ZYRClassMetaDataRBS> metaData() { return generated::metaData(Self::info()); }
+    static std::shared_ptr<typename Base::Delegate> delegate() {
+        return std::dynamic_pointer_cast<typename Base::Delegate>(generated::delegate(Self::info()));
+    }
+    std::shared_ptr<ZYRClassMetaDataRBS> getClassMetaData() const { return metaData(); }
+    static generated::ObjectListPtr fromJSONList(const std::shared_ptr<ZYRJsonArray>& array) {
+        return generated::fromJSONList(Self::info(), array);
+    }
+    static std::shared_ptr<ZYRJsonArray> toJSONList(const generated::ObjectListPtr& list) {
+        return generated::toJSONList(Self::info(), list);
+    }
+};
+
+}  // namespace objectlayer

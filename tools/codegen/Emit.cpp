@@ -1,0 +1,881 @@
+#include "codegen/Emit.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "codegen/Sql.h"
+
+namespace codegen {
+
+namespace {
+
+// C++ keywords and alternative tokens, and the names the object root and the generated classes take.
+const std::set<std::string>& reservedNames() {
+    static const std::set<std::string> names = {
+        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+        "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
+        "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+        "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+        "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+        "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+        "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch",
+        "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union",
+        "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+        // Taken by the object root and the generated classes.
+        "id", "description", "hash", "isEqual", "className", "toString", "info", "state"};
+    return names;
+}
+
+[[noreturn]] void fail(const Entity& e, const std::string& what, const std::string& message) {
+    throw ModelError{e.file + ": entity " + e.name + (what.empty() ? "" : " " + what) + ": " + message};
+}
+
+std::string setterName(const std::string& member) {
+    if (member.empty())
+        return "set";
+    std::string out = "set" + member;
+    out[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[3])));
+    return out;
+}
+
+// A UTF-16 literal of the text.
+std::string u16(const std::string& text) {
+    std::string out = "u\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '\t') {
+            out += "\\t";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The file's name without its folder: generated texts do not depend on where the checkout lies.
+std::string fileName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string baseType(const std::string& type) {
+    return !type.empty() && type.back() == '?' ? type.substr(0, type.size() - 1) : type;
+}
+
+// The C++ face of an attribute type: value type, setter argument and the typed-access family of the base.
+struct CppType {
+    std::string value;
+    std::string argument;
+    std::string family;
+    bool large = false;
+};
+
+bool cppType(const std::string& type, CppType& out) {
+    const bool nullable = !type.empty() && type.back() == '?';
+    const std::string base = baseType(type);
+    struct Row {
+        const char* base;
+        const char* plain;
+        const char* family;
+        const char* nullableValue;  // nullptr: boxed (platform::ObjectPtr)
+    };
+    static constexpr Row kRows[] = {
+        {"string", "std::u16string", "String", "std::optional<std::u16string>"},
+        {"char", "char16_t", "Char", "std::optional<std::u16string>"},
+        {"binary", "std::vector<uint8_t>", "Binary", "std::optional<std::vector<uint8_t>>"},
+        {"boolean", "bool", "Boolean", nullptr},
+        {"byte", "int8_t", "Byte", nullptr},
+        {"short", "int16_t", "Short", nullptr},
+        {"int", "int32_t", "Int", nullptr},
+        {"long", "int64_t", "Long", nullptr},
+        {"float", "float", "Float", nullptr},
+        {"double", "double", "Double", nullptr},
+        {"integer", "platform::Decimal", "Integer", "std::optional<platform::Decimal>"},
+        {"decimal", "platform::Decimal", "Decimal", "std::optional<platform::Decimal>"},
+        {"date", "platform::Date", "Date", "std::optional<platform::Date>"},
+        {"time", "platform::Date", "Time", "std::optional<platform::Date>"},
+        {"dateTime", "platform::Date", "DateTime", "std::optional<platform::Date>"},
+    };
+    if (base == "bigString" || base == "bigBinary") {
+        out = {"platform::ObjectPtr", "", "LargeObject", true};
+        return true;
+    }
+    for (const Row& row : kRows) {
+        if (base != row.base)
+            continue;
+        if (!nullable) {
+            const std::string plain = row.plain;
+            const bool byValue = plain.find("std::") != 0 && plain.find("platform::Decimal") != 0;
+            out = {plain, byValue ? plain : "const " + plain + "&", row.family};
+        } else {
+            const std::string value = row.nullableValue ? row.nullableValue : "platform::ObjectPtr";
+            out = {value, "const " + value + "&", std::string("Nullable") + row.family};
+        }
+        return true;
+    }
+    return false;
+}
+
+// The finder-argument type of a query parameter.
+std::string argumentType(const Entity& e, const Operation& op, const Parameter& parameter) {
+    if (parameter.type == "string")
+        return "const std::u16string&";
+    if (parameter.type == "string?")
+        return "const std::optional<std::u16string>&";
+    if (parameter.type == "long")
+        return "int64_t";
+    if (parameter.type == "int")
+        return "int32_t";
+    if (parameter.type == "boolean")
+        return "bool";
+    if (parameter.type == "long?" || parameter.type == "int?" || parameter.type == "boolean?")
+        return "const platform::ObjectPtr&";
+    fail(e, "operation " + op.name + " parameter " + parameter.name, "type " + parameter.type + " is not supported");
+}
+
+// The JSON setter of an operation parameter.
+std::string jsonSetter(const Entity& e, const Operation& op, const Parameter& parameter) {
+    static constexpr std::pair<const char*, const char*> kSetters[] = {
+        {"string", "setString"},   {"string?", "setNullableString"},
+        {"int", "setInt"},         {"int?", "setNullableInt"},
+        {"long", "setLong"},       {"long?", "setNullableLong"},
+        {"boolean", "setBoolean"}, {"boolean?", "setNullableBoolean"}};
+    for (const auto& [type, setter] : kSetters) {
+        if (parameter.type == type)
+            return setter;
+    }
+    fail(e, "operation " + op.name + " parameter " + parameter.name, "type " + parameter.type + " is not supported");
+}
+
+// What each entity kind becomes: its place in the emitted file (a companion class before the classes that
+// name it), its runtime base class and its metadata kind. Replicated and local
+// entities share the last place and keep their order in the model.
+struct KindTraits {
+    const char* kind;
+    int rank;
+    const char* runtimeBase;
+    const char* descriptorKind;
+};
+constexpr KindTraits kKinds[] = {
+    {"pullQuery", 0, "ZYRGeneratedPullQuery", "PullQueryEntity"},
+    {"subscription", 1, "ZYRGeneratedStructure", "Structure"},
+    {"syncParameters", 2, "ZYRGeneratedSynchronizationParameters", "SynchronizationParameters"},
+    {"structure", 3, "ZYRGeneratedStructure", "Structure"},
+    {"replicated", 4, "ZYRGeneratedEntityRBS", "ReplicatedEntity"},
+    {"local", 4, "ZYRGeneratedLocalEntity", "LocalEntity"},
+};
+
+const KindTraits& kindTraits(const Entity& e) {
+    for (const KindTraits& traits : kKinds) {
+        if (e.kind == traits.kind)
+            return traits;
+    }
+    fail(e, "kind", "\"" + e.kind + "\" is not a kind of entity");
+}
+
+int kindRank(const Entity& e) { return kindTraits(e).rank; }
+const char* runtimeBase(const Entity& e) { return kindTraits(e).runtimeBase; }
+const char* descriptorKind(const Entity& e) { return kindTraits(e).descriptorKind; }
+
+const Attribute* syncParameter(const Entity& e) {
+    for (const Attribute& a : e.attributes) {
+        if (a.syncParameter)
+            return &a;
+    }
+    return nullptr;
+}
+
+bool isGenericFindAll(const Operation& op) {
+    return op.kind == "query" && op.name == "findAll" && op.parameters.empty() && op.where.empty() &&
+           op.orderBy.empty() && !op.single;
+}
+
+// The family's entities with their companions, in the order the tables must be written (companions first).
+struct FamilyView {
+    const Package& package;
+    std::vector<const Entity*> ordered;
+    std::vector<std::string> tags;  // per ordered entity: the suffix of its table names
+
+    const Entity* companion(const Entity& root, const std::string& kind) const {
+        for (const Entity* e : ordered) {
+            if (e->kind == kind && e->root == root.name)
+                return e;
+        }
+        return nullptr;
+    }
+    std::string tag(const Entity& e) const {
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            if (ordered[i] == &e)
+                return tags[i];
+        }
+        return "?";
+    }
+};
+
+class FamilyWriter {
+  public:
+    FamilyWriter(const Package& package, const Family& family, std::string includePrefix)
+        : view_{package, {}, {}}, family_(family), includePrefix_(std::move(includePrefix)) {
+        for (const std::string& name : family.entities) {
+            const Entity* e = package.entity(name);
+            if (e && e->hasAttributes)
+                view_.ordered.push_back(e);
+        }
+        std::stable_sort(view_.ordered.begin(), view_.ordered.end(),
+                         [](const Entity* a, const Entity* b) { return kindRank(*a) < kindRank(*b); });
+        for (std::size_t i = 0; i < view_.ordered.size(); ++i)
+            view_.tags.push_back(std::to_string(i));
+    }
+
+    std::vector<GeneratedFile> run() {
+        header_
+            << "// Generated by tools/codegen from " << fileName(family_.file) << ": do not edit.\n"
+            << "// The classes of the family " << family_.name << " of the package " << view_.package.name
+            << ".\n#pragma once\n\n#include <cstdint>\n#include <memory>\n#include <optional>\n#include <string>\n\n"
+            << "#include \"objectlayer/persistence/ZYRGeneratedEntity.h\"\n\nnamespace " << view_.package.cppNamespace
+            << " {\n\n";
+        for (const Entity* e : view_.ordered)
+            header_ << "class " << view_.package.className(*e) << ";\n";
+        header_ << "\n";
+        source_ << "// Generated by tools/codegen from " << fileName(family_.file) << ": do not edit.\n#include \""
+                << includePrefix_ << "/" << family_.name << ".h\"\n\n#include \"" << includePrefix_ << "/"
+                << packageFileName(view_.package) << ".h\"\n#include \"objectlayer/json/ZYRJsonObject.h\"\n\n"
+                << "namespace " << view_.package.cppNamespace << " {\n\nusing namespace objectlayer;\n\n";
+        for (const Entity* e : view_.ordered) {
+            writeTables(*e);
+            writeClass(*e);
+        }
+        header_ << "}  // namespace " << view_.package.cppNamespace << "\n";
+        source_ << members_.str() << "}  // namespace " << view_.package.cppNamespace << "\n";
+        return {{family_.name + ".h", header_.str()}, {family_.name + ".cpp", source_.str()}};
+    }
+
+  private:
+    std::string cls(const Entity& e) const { return view_.package.className(e); }
+
+    // The constant tables of one class, in the anonymous namespace of the source.
+    void writeTables(const Entity& e) {
+        const std::string t = view_.tag(e);
+        const std::string c = cls(e);
+        source_ << "// " << c << "\nnamespace {\n\n";
+        source_ << "constexpr ZYRAttributeDescriptor kAttributes" << t << "[] = {\n";
+        for (const Attribute& a : e.attributes)
+            source_ << "    " << attributeDescriptor(a) << ",\n";
+        source_ << "};\n";
+        bool hasOperations = false;
+        for (std::size_t i = 0; i < e.operations.size(); ++i) {
+            const Operation& op = e.operations[i];
+            if (op.parameters.empty())
+                continue;
+            source_ << "constexpr ZYRParameterDescriptor kParameters" << t << "_" << i << "[] = {";
+            for (const Parameter& parameter : op.parameters)
+                source_ << "{" << u16(parameter.name) << ", " << u16(parameter.type) << "}, ";
+            source_ << "};\n";
+        }
+        if (!e.operations.empty()) {
+            hasOperations = true;
+            source_ << "constexpr ZYROperationDescriptor kOperations" << t << "[] = {\n";
+            for (std::size_t i = 0; i < e.operations.size(); ++i) {
+                const Operation& op = e.operations[i];
+                source_ << "    {.name = " << u16(op.name);
+                if (op.returns != "void")
+                    source_ << ", .returnType = " << u16(op.returns);
+                if (op.kind == "query")
+                    source_ << ", .isStatic = true";
+                else
+                    source_ << ", .kind = ZYROperationKind::"
+                            << (op.kind == "create"   ? "Create"
+                                : op.kind == "update" ? "Update"
+                                                      : "Delete");
+                if (!op.parameters.empty())
+                    source_ << ", .parameters = kParameters" << t << "_" << i;
+                source_ << "},\n";
+            }
+            source_ << "};\n";
+        }
+        for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+            source_ << "constexpr std::u16string_view kIndex" << t << "_" << i << "[] = {";
+            for (const std::string& name : e.indexes[i].attributes)
+                source_ << u16(name) << ", ";
+            source_ << "};\n";
+        }
+        if (!e.indexes.empty()) {
+            source_ << "constexpr ZYRIndexDescriptor kIndexes" << t << "[] = {\n";
+            for (std::size_t i = 0; i < e.indexes.size(); ++i)
+                source_ << "    {" << u16(e.indexes[i].name) << ", kIndex" << t << "_" << i
+                        << (e.indexes[i].unique ? ", true" : "") << "},\n";
+            source_ << "};\n";
+        }
+        if (!e.keys.empty()) {
+            source_ << "constexpr std::u16string_view kKeys" << t << "[] = {";
+            for (const std::string& key : e.keys)
+                source_ << u16(key) << ", ";
+            source_ << "};\n";
+        }
+        bool hasRelationships = false;
+        for (const Attribute& a : e.attributes)
+            hasRelationships = hasRelationships || a.association.has_value();
+        if (hasRelationships) {
+            source_ << "constexpr ZYRRelationshipDescriptor kRelationships" << t << "[] = {\n";
+            for (const Attribute& a : e.attributes) {
+                if (!a.association)
+                    continue;
+                const Association& r = *a.association;
+                source_ << "    {.attribute = " << u16(a.name)
+                        << ", .side = ZYRRelationshipSide::" << (r.parent ? "Parent" : "Child")
+                        << ", .inverseEntity = " << u16(r.inverseEntity)
+                        << ", .inverseAttribute = " << u16(r.inverseAttribute);
+                if (!r.foreignKey.empty())
+                    source_ << ", .fkAttribute = " << u16(r.foreignKey);
+                if (!r.cascade.empty())
+                    source_ << ", .cascadeString = " << u16(r.cascade);
+                source_ << "},\n";
+            }
+            source_ << "};\n";
+        }
+        source_ << "constexpr ZYRClassDescriptor kDescriptor" << t
+                << "{\n    .kind = ZYRMetaDataKind::" << descriptorKind(e);
+        if (e.isEntityKind())
+            source_ << ",\n    .id = " << e.id;
+        source_ << ",\n    .name = " << u16(e.name) << ",\n    .klass = &" << c << "::kClassReference";
+        if (e.isEntityKind())
+            source_ << ",\n    .table = " << u16(e.table) << ",\n    .synchronizationGroup = " << u16(e.group);
+        source_ << ",\n    .attributes = kAttributes" << t;
+        if (hasOperations)
+            source_ << ",\n    .operations = kOperations" << t;
+        if (!e.indexes.empty())
+            source_ << ",\n    .indexes = kIndexes" << t;
+        if (!e.keys.empty())
+            source_ << ",\n    .keys = kKeys" << t;
+        if (hasRelationships)
+            source_ << ",\n    .relationships = kRelationships" << t;
+        if (!e.superClassDefined)
+            source_ << ",\n    .superClassDefined = false";
+        source_ << "};\n";
+        writeQueries(e);
+        writeInfo(e);
+        source_ << "\n}  // namespace\n\n";
+        members_ << "const ZYRGeneratedClass& " << c << "::info() {\n    return kInfo" << t << ";\n}\n\n"
+                 << "ZYRGeneratedState& " << c << "::state() {\n    static ZYRGeneratedState state;\n"
+                 << "    return state;\n}\n\n";
+    }
+
+    std::string attributeDescriptor(const Attribute& a) const {
+        std::ostringstream s;
+        s << "{.ident = " << a.id << ", .dataType = " << u16(a.type);
+        if (!a.sqlType.empty())
+            s << ", .sqlType = " << u16(a.sqlType);
+        s << ", .name = " << u16(a.name);
+        if (!a.shortName.empty())
+            s << ", .shortName = " << u16(a.shortName);
+        if (a.column && !a.column->empty())
+            s << ", .column = " << u16(*a.column);
+        if (!a.sqlDefault.empty())
+            s << ", .sqlDefault = " << u16(a.sqlDefault);
+        if (a.length != -1)
+            s << ", .maxLength = " << a.length;
+        if (a.precision != 0)
+            s << ", .precision = " << a.precision;
+        if (a.scale != 0)
+            s << ", .scale = " << a.scale;
+        if (a.defaultValue != "null")
+            s << ", .defaultValue = " << u16(a.defaultValue);
+        if (a.defaultIsNull)
+            s << ", .defaultIsNull = true";
+        if (!a.defaultKey.empty())
+            s << ", .defaultKey = " << u16(a.defaultKey);
+        if (a.key)
+            s << ", .isKey = true";
+        if (a.nullable())
+            s << ", .isNullable = true";
+        if (a.association)
+            s << ", .isAssociation = true";
+        if (a.association && a.association->parent)
+            s << ", .isCascadeParent = true";
+        if (a.scheme != 0)
+            s << ", .generatedScheme = " << a.scheme;
+        if (a.syncParameter)
+            s << ", .isSynchronizationParameters = true";
+        if (a.personalization != 3)
+            s << ", .personalizationType = " << a.personalization;
+        if (a.encrypted)
+            s << ", .isEncrypted = true";
+        s << "}";
+        return s.str();
+    }
+
+    // The queries' types and stored texts.
+    void writeQueries(const Entity& e) {
+        const std::string t = view_.tag(e);
+        bool any = false;
+        for (std::size_t i = 0; i < e.operations.size(); ++i) {
+            const Operation& op = e.operations[i];
+            if (op.kind != "query" || isGenericFindAll(op))
+                continue;
+            any = true;
+            if (!op.bind.empty()) {
+                source_ << "constexpr std::u16string_view kQueryTypes" << t << "_" << i << "[] = {";
+                for (const std::string& name : op.bind) {
+                    for (const Parameter& parameter : op.parameters) {
+                        if (parameter.name == name)
+                            source_ << u16(parameter.type) << ", ";
+                    }
+                }
+                source_ << "};\n";
+            }
+        }
+        if (!any)
+            return;
+        source_ << "constexpr ZYRGeneratedQuery kQueries" << t << "[] = {\n";
+        for (std::size_t i = 0; i < e.operations.size(); ++i) {
+            const Operation& op = e.operations[i];
+            if (op.kind != "query" || isGenericFindAll(op))
+                continue;
+            source_ << "    {.name = " << u16(op.name) << ",\n     .text = " << u16(finderText(e, &op));
+            if (!op.bind.empty())
+                source_ << ",\n     .parameterTypes = kQueryTypes" << t << "_" << i;
+            if (op.single)
+                source_ << ",\n     .single = true";
+            source_ << "},\n";
+        }
+        source_ << "};\n";
+    }
+
+    void writeInfo(const Entity& e) {
+        const std::string t = view_.tag(e);
+        const Package& p = view_.package;
+        source_ << "constexpr ZYRGeneratedClass kInfo" << t << "{\n    .className = " << u16(cls(e))
+                << ",\n    .entityName = " << u16(e.name) << ",\n    .descriptor = &kDescriptor" << t
+                << ",\n    .package = &" << p.cppNamespace << "::package,\n    .state = &" << cls(e) << "::state";
+        auto idOf = [&](const std::string& name) {
+            const Attribute* a = e.attribute(name);
+            if (!a)
+                fail(e, "", "attribute " + name + " is missing");
+            return a->id;
+        };
+        if (e.kind == "replicated") {
+            source_ << ",\n    .recordId = " << idOf("cvpOperation")
+                    << ",\n    .recordLobsId = " << idOf("cvpOperationLobs");
+            auto mode = [](const std::string& m) {
+                return m == "supported" ? "ZYRPlainOperation::Supported" : "ZYRPlainOperation::Unsupported";
+            };
+            source_ << ",\n    .plainCreate = " << mode(e.plainCreate)
+                    << ",\n    .plainUpdate = " << mode(e.plainUpdate)
+                    << ",\n    .plainDelete = " << mode(e.plainDelete);
+        }
+        if (e.kind == "replicated" || e.kind == "local") {
+            if (const Attribute* key = surrogateKey(e); key && key->scheme != 0)
+                source_ << ",\n    .surrogateKeyId = " << key->id;
+            std::string findAll = finderText(e, nullptr);
+            for (const Operation& op : e.operations) {
+                if (isGenericFindAll(op))
+                    findAll = finderText(e, &op);
+            }
+            source_ << ",\n    .findAllText = " << u16(findAll);
+            const Entity* pullQuery = view_.companion(e, "pullQuery");
+            const Entity* subscription = view_.companion(e, "subscription");
+            const Entity* parameters = view_.companion(e, "syncParameters");
+            if (pullQuery || subscription || parameters) {
+                if (!pullQuery || !subscription || !parameters)
+                    fail(e, "",
+                         "a subscription root has its pull query, subscription and synchronisation parameters "
+                         "in its family");
+                source_ << ",\n    .pullQuery = &kInfo" << view_.tag(*pullQuery) << ",\n    .subscription = &kInfo"
+                        << view_.tag(*subscription)
+                        << ",\n    .synchronizationParametersName = " << u16(parameters->name);
+            }
+        }
+        const Attribute* parameter = syncParameter(e);
+        if (e.kind == "pullQuery") {
+            if (!parameter || !parameter->column)
+                fail(e, "", "a pull query needs its synchronisation-parameter attribute");
+            source_ << ",\n    .findAllText = " << u16(pullQueryFindAllText(e))
+                    << ",\n    .findSubText = " << u16(pullQueryFindSubText(e, *parameter->column))
+                    << ",\n    .parameterId = " << parameter->id << ",\n    .userNameId = " << idOf("username")
+                    << ",\n    .defaultKey = " << u16(parameter->defaultKey);
+        }
+        if (e.kind == "syncParameters" || e.kind == "subscription") {
+            const Entity* root = p.entity(e.root);
+            const Entity* pullQuery = root ? view_.companion(*root, "pullQuery") : nullptr;
+            if (!pullQuery)
+                fail(e, "", "its root's pull query is not in the family");
+            if (e.kind == "subscription") {
+                if (e.attributes.size() != 1)
+                    fail(e, "", "a subscription has one attribute");
+                parameter = &e.attributes.front();
+            }
+            if (!parameter)
+                fail(e, "", "no synchronisation-parameter attribute");
+            source_ << ",\n    .pullQuery = &kInfo" << view_.tag(*pullQuery)
+                    << ",\n    .parameterId = " << parameter->id;
+            if (e.kind == "syncParameters")
+                source_ << ",\n    .parameterUserDefinedId = " << idOf(parameter->name + "UserDefined");
+            source_ << ",\n    .defaultKey = " << u16(parameter->defaultKey);
+        }
+        source_ << "};\n";
+    }
+
+    // The class declaration in the header, and the member bodies that are more than a line in the source.
+    void writeClass(const Entity& e) {
+        const std::string c = cls(e);
+        const std::string t = view_.tag(e);
+        header_ << "class " << c << " final : public objectlayer::ZYRGeneratedClassBase<" << c
+                << ", objectlayer::" << runtimeBase(e) << "> {\n  public:\n"
+                << "    static const objectlayer::ZYRGeneratedClass& info();\n"
+                << "    static objectlayer::ZYRGeneratedState& state();\n"
+                << "    static constexpr objectlayer::ZYRClassReference kClassReference{" << u16(c)
+                << ", &newObject};\n";
+        writeIds(e);
+        writeAccessors(e);
+        writeClassOperations(e);
+        writeQueryMembers(e, t);
+        writeOperations(e);
+        header_ << "};\n\n";
+    }
+
+    bool servedByBase(const Entity& e, const Attribute& a) const {
+        if (a.association)
+            return true;
+        if (e.kind == "replicated")
+            return (a.id >= 20001 && a.id <= 20006) || a.name == "cvpOperation" || a.name == "cvpOperationLobs";
+        if (e.kind == "syncParameters")
+            return a.name == "user_sp" || a.name == "size_sp";
+        return false;
+    }
+
+    void writeIds(const Entity& e) {
+        for (const Attribute& a : e.attributes) {
+            if (a.id >= 20001 && a.id <= 20006)
+                continue;
+            header_ << "    static constexpr int32_t kId" << memberName(a.name) << " = " << a.id << ";\n";
+        }
+    }
+
+    void writeAccessors(const Entity& e) {
+        const Attribute* parameter = syncParameter(e);
+        const Attribute* key =
+            (e.kind == "replicated" || e.kind == "local" || e.kind == "pullQuery") ? surrogateKey(e) : nullptr;
+        for (const Attribute& a : e.attributes) {
+            if (servedByBase(e, a))
+                continue;
+            const std::string getter = memberName(a.name);
+            const std::string setter = setterName(getter);
+            const std::string id = "kId" + getter;
+            if (e.kind == "syncParameters" && parameter && &a == parameter) {
+                header_ << "    std::optional<std::u16string> " << getter << "() { return parameter(); }\n"
+                        << "    void " << setter
+                        << "(const std::optional<std::u16string>& value) { setParameter(value); }\n";
+                continue;
+            }
+            if (e.kind == "syncParameters" && parameter && a.name == parameter->name + "UserDefined") {
+                header_ << "    bool " << getter << "() { return parameterUserDefined(); }\n"
+                        << "    void " << setter << "(bool value) { setParameterUserDefined(value); }\n";
+                continue;
+            }
+            if (e.kind == "subscription") {
+                header_ << "    std::optional<std::u16string> " << getter << "() { return subscriptionParameter(); }\n"
+                        << "    void " << setter
+                        << "(const std::optional<std::u16string>& value) { setSubscriptionParameter(value); }\n";
+                continue;
+            }
+            CppType type;
+            if (!cppType(a.type, type))
+                fail(e, "attribute " + a.name, "type " + a.type + " has no accessors");
+            if (type.large) {
+                header_ << "    platform::ObjectPtr " << getter << "() { return getAttributeLargeObject(" << id
+                        << ", true); }\n";
+                continue;
+            }
+            header_ << "    " << type.value << " " << getter << "() { return getAttribute" << type.family << "(" << id
+                    << "); }\n";
+            if (key && &a == key && a.scheme != 0 && type.family == "Long") {
+                header_ << "    void " << setter << "(int64_t value) { objectlayer::generated::setKeyMarkingNew(*this, "
+                        << id << ", value); }\n";
+            } else if (e.kind == "structure") {
+                header_ << "    void " << setter << "(" << type.argument
+                        << " value) {\n        const bool dirty = isDirty();\n"
+                        << "        setAttribute" << type.family << "(" << id << ", value);\n"
+                        << "        setIsDirty(dirty);\n    }\n";
+            } else {
+                header_ << "    void " << setter << "(" << type.argument << " value) { setAttribute" << type.family
+                        << "(" << id << ", value); }\n";
+            }
+        }
+    }
+
+    void writeClassOperations(const Entity& e) {
+        const std::string c = cls(e);
+        const std::string list = "objectlayer::generated::ObjectListPtr";
+        if (e.kind == "replicated" || e.kind == "local" || e.kind == "pullQuery") {
+            header_ << "    static std::shared_ptr<" << c
+                    << "> find(int64_t key) {\n        return std::dynamic_pointer_cast<" << c
+                    << ">(objectlayer::generated::find(info(), platform::box(key)));\n    }\n"
+                    << "    static std::shared_ptr<" << c
+                    << "> load(int64_t key) {\n        return std::dynamic_pointer_cast<" << c
+                    << ">(objectlayer::generated::load(info(), platform::box(key)));\n    }\n"
+                    << "    static " << list << " findAll() { return findAll(0, objectlayer::kGeneratedTakeAll); }\n"
+                    << "    static " << list
+                    << " findAll(int32_t skip, int32_t take) { return objectlayer::generated::findAll(info(), skip, "
+                       "take); }\n";
+        }
+        if (e.kind == "replicated" || e.kind == "local") {
+            header_ << "    static " << list
+                    << " findWithQuery(const std::shared_ptr<objectlayer::ZYRQuery>& query) {\n"
+                    << "        return objectlayer::generated::findWithQuery(info(), query);\n    }\n"
+                    << "    static int32_t getSize(const std::shared_ptr<objectlayer::ZYRQuery>& query) {\n"
+                    << "        return objectlayer::generated::getSize(info(), query);\n    }\n";
+        }
+        if (e.kind == "replicated") {
+            header_ << "    static " << list
+                    << " getPendingObjects() { return objectlayer::generated::getPendingObjects(info()); }\n"
+                    << "    static " << list << " getPendingObjects(int32_t skip, int32_t take) {\n"
+                    << "        return objectlayer::generated::getPendingObjects(info(), skip, take);\n    }\n"
+                    << "    static void submitPendingOperations() { "
+                       "objectlayer::generated::submitPendingOperations(info()); }\n"
+                    << "    static void cancelPendingOperations() { "
+                       "objectlayer::generated::cancelPendingOperations(info()); }\n"
+                    << "    static std::shared_ptr<objectlayer::ZYRCallbackHandler> callbackHandler() {\n"
+                    << "        return objectlayer::generated::callbackHandler(info());\n    }\n"
+                    << "    static void registerCallbackHandler(std::shared_ptr<objectlayer::ZYRCallbackHandler> "
+                       "handler) {\n"
+                    << "        objectlayer::generated::registerCallbackHandler(info(), std::move(handler));\n    }\n";
+        }
+        if (e.kind == "replicated" || e.kind == "local") {
+            const Entity* subscription = view_.companion(e, "subscription");
+            const Entity* parameters = view_.companion(e, "syncParameters");
+            if (subscription && parameters) {
+                const std::string s = cls(*subscription);
+                header_ << "    static " << list
+                        << " getSubscriptions() { return objectlayer::generated::getSubscriptions(info()); }\n"
+                        << "    static void addSubscription(const std::shared_ptr<" << s << ">& subscription) {\n"
+                        << "        objectlayer::generated::addSubscription(info(), subscription);\n    }\n"
+                        << "    static void removeSubscription(const std::shared_ptr<" << s << ">& subscription) {\n"
+                        << "        objectlayer::generated::removeSubscription(info(), subscription);\n    }\n"
+                        << "    static std::shared_ptr<" << cls(*parameters) << "> getSynchronizationParameters() {\n"
+                        << "        return std::dynamic_pointer_cast<" << cls(*parameters)
+                        << ">(objectlayer::generated::getSynchronizationParameters(info()));\n    }\n";
+            }
+        }
+        if (e.kind == "pullQuery") {
+            header_ << "    static std::shared_ptr<" << c
+                    << "> findSub(const std::optional<std::u16string>& username, const std::optional<std::u16string>& "
+                       "SyncpUserid) {\n"
+                    << "        return std::dynamic_pointer_cast<" << c
+                    << ">(objectlayer::generated::findSub(info(), username, SyncpUserid));\n    }\n"
+                    << "    static std::shared_ptr<objectlayer::ZYREntityDelegate> getEntityDelegateForPQ() { return "
+                       "delegate(); }\n";
+        }
+        if (e.kind == "syncParameters") {
+            header_ << "    static std::shared_ptr<" << c << "> find(const std::u16string& key) {\n"
+                    << "        return std::dynamic_pointer_cast<" << c
+                    << ">(objectlayer::generated::find(info(), platform::box(key)));\n    }\n"
+                    << "    static std::shared_ptr<" << c << "> load(const std::u16string& key) {\n"
+                    << "        return std::dynamic_pointer_cast<" << c
+                    << ">(objectlayer::generated::load(info(), platform::box(key)));\n    }\n";
+        }
+    }
+
+    void writeQueryMembers(const Entity& e, const std::string& t) {
+        const std::string c = cls(e);
+        const std::string list = "objectlayer::generated::ObjectListPtr";
+        int index = 0;
+        for (const Operation& op : e.operations) {
+            if (op.kind != "query" || isGenericFindAll(op))
+                continue;
+            const int q = index++;
+            std::string arguments;
+            std::string names;
+            for (const Parameter& parameter : op.parameters) {
+                arguments +=
+                    (arguments.empty() ? "" : ", ") + argumentType(e, op, parameter) + " " + memberName(parameter.name);
+                names += (names.empty() ? "" : ", ") + memberName(parameter.name);
+            }
+            std::string values = "    const platform::ObjectPtr values[] = {";
+            for (const std::string& name : op.bind)
+                values += "objectlayer::generated::boxValue(" + memberName(name) + "), ";
+            values += "};\n";
+            const std::string span = op.bind.empty() ? "{}" : "values";
+            const std::string name = memberName(op.name);
+            if (op.single) {
+                header_ << "    static std::shared_ptr<" << c << "> " << name << "(" << arguments << ");\n";
+                members_ << "std::shared_ptr<" << c << "> " << c << "::" << name << "(" << arguments << ") {\n"
+                         << (op.bind.empty() ? "" : values) << "    return std::dynamic_pointer_cast<" << c
+                         << ">(generated::findSingle(info(), kQueries" << t << "[" << q << "], " << span
+                         << "));\n}\n\n";
+                continue;
+            }
+            const std::string paged = arguments + (arguments.empty() ? "" : ", ") + "int32_t skip, int32_t take";
+            header_ << "    static " << list << " " << name << "(" << arguments << ") {\n        return " << name << "("
+                    << names << (names.empty() ? "" : ", ") << "0, objectlayer::kGeneratedTakeAll);\n    }\n"
+                    << "    static " << list << " " << name << "(" << paged << ");\n";
+            members_ << "generated::ObjectListPtr " << c << "::" << name << "(" << paged << ") {\n"
+                     << (op.bind.empty() ? "" : values) << "    return generated::findList(info(), kQueries" << t << "["
+                     << q << "], " << span << ", skip, take);\n}\n\n";
+        }
+    }
+
+    void writeOperations(const Entity& e) {
+        const std::string c = cls(e);
+        for (const Operation& op : e.operations) {
+            if (op.kind == "query")
+                continue;
+            const std::string name = memberName(op.name);
+            const char* kindCode = op.kind == "create" ? "kOpCreate" : op.kind == "update" ? "kOpUpdate" : "kOpDelete";
+            if (op.isDefault) {
+                const char* body = op.kind == "create"   ? "defaultCreate"
+                                   : op.kind == "update" ? "defaultUpdate"
+                                                         : "defaultDelete";
+                header_ << "    void " << name << "() { " << body << "(); }\n";
+                continue;
+            }
+            std::string arguments;
+            for (const Parameter& parameter : op.parameters)
+                arguments +=
+                    (arguments.empty() ? "" : ", ") + argumentType(e, op, parameter) + " " + memberName(parameter.name);
+            header_ << "    void " << name << "(" << arguments << ");\n";
+            members_ << "void " << c << "::" << name << "(" << arguments << ") {\n";
+            if (op.parameters.empty()) {
+                members_ << "    namedOperation(" << u16(op.name) << ", nullptr, " << kindCode << ");\n}\n\n";
+            } else {
+                members_ << "    auto parameters = ZYRJsonObject::getInstance();\n";
+                for (const Parameter& parameter : op.parameters)
+                    members_ << "    parameters->" << jsonSetter(e, op, parameter) << "(" << u16(parameter.name) << ", "
+                             << memberName(parameter.name) << ");\n";
+                members_ << "    namedOperation(" << u16(op.name) << ", parameters, " << kindCode << ");\n}\n\n";
+            }
+            // The parameters of the last call, read back from the record.
+            for (const Parameter& parameter : op.parameters) {
+                const bool text = baseType(parameter.type) == "string";
+                header_ << "    " << (text ? "std::optional<std::u16string> " : "platform::ObjectPtr ")
+                        << memberName(op.name + parameter.name) << "() { return "
+                        << (text ? "operationParameterText(" : "operationParameter(") << u16(op.name) << ", "
+                        << u16(parameter.name) << "); }\n";
+            }
+        }
+    }
+
+    FamilyView view_;
+    const Family& family_;
+    std::string includePrefix_;
+    std::ostringstream header_;
+    std::ostringstream source_;
+    std::ostringstream members_;
+};
+
+}  // namespace
+
+std::string memberName(const std::string& name) {
+    return reservedNames().count(name) != 0 ? name + "_" : name;
+}
+
+std::string packageFileName(const Package& package) {
+    std::string out = package.cppNamespace;
+    if (!out.empty())
+        out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out + "Package";
+}
+
+std::vector<GeneratedFile> emitFamily(const Package& package, const Family& family, const std::string& includePrefix) {
+    return FamilyWriter(package, family, includePrefix).run();
+}
+
+std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& includePrefix) {
+    const std::string base = packageFileName(p);
+    std::ostringstream h;
+    h << "// Generated by tools/codegen from " << fileName(p.file) << ": do not edit.\n"
+      << "// The package " << p.name << ": its binding, constants, class order and publications.\n#pragma once\n\n"
+      << "#include <cstdint>\n#include <memory>\n#include <span>\n#include <string_view>\n\n"
+      << "#include \"objectlayer/persistence/ZYRGeneratedClass.h\"\n\nnamespace objectlayer {\nclass "
+         "ZYRAbstractDBRBS;\n"
+      << "class ZYRDatabaseDelegate;\nclass ZYRObjectList;\n}  // namespace objectlayer\n\nnamespace " << p.cppNamespace
+      << " {\n\n"
+      << "inline constexpr std::u16string_view kPackageName = " << u16(p.name) << ";\n"
+      << "inline constexpr std::u16string_view kVersionedPrefix = " << u16(p.versionedPrefix) << ";\n"
+      << "inline constexpr std::u16string_view kDatabaseName = " << u16(p.databaseName) << ";\n"
+      << "inline constexpr std::u16string_view kDatabaseClassName = " << u16(p.databaseClass) << ";\n"
+      << "inline constexpr std::u16string_view kVersion = " << u16(p.version) << ";\n"
+      << "inline constexpr int32_t kProtocolVersion = " << p.protocolVersion << ";\n\n"
+      << "// The binding of the package's generated classes to its package database object.\n"
+      << "objectlayer::ZYRGeneratedPackage& package();\n"
+      << "// The generated classes, in the model's class order; the generated entities, in its entity order.\n"
+      << "std::span<const objectlayer::ZYRGeneratedClass* const> generatedClasses();\n"
+      << "std::span<const objectlayer::ZYRGeneratedClass* const> generatedEntities();\n"
+      << "// Binds the package object and makes every class delegate, in class order, for its delegate.\n"
+      << "void registerClasses(const std::shared_ptr<objectlayer::ZYRDatabaseDelegate>& dbDelegate,\n"
+      << "                     const std::shared_ptr<objectlayer::ZYRAbstractDBRBS>& database);\n"
+      << "// A new list of the generated entities' metadata, in entity order.\n"
+      << "std::shared_ptr<objectlayer::ZYRObjectList> entityMetaData();\n\n"
+      << "struct PublicationInfo {\n    std::u16string_view name;\n    std::span<const std::u16string_view> "
+         "members;\n};\n"
+      << "// The publications with their members, in the model's order.\n"
+      << "std::span<const PublicationInfo> publications();\n\n}  // namespace " << p.cppNamespace << "\n";
+
+    std::ostringstream s;
+    s << "// Generated by tools/codegen from " << fileName(p.file) << ": do not edit.\n#include \"" << includePrefix
+      << "/" << base << ".h\"\n\n#include <vector>\n\n#include \"objectlayer/query/metadata/ZYRClassMetaDataRBS.h\"\n"
+      << "#include \"objectlayer/util/ZYRTypedLists.h\"\n";
+    for (const Family& family : p.families)
+        s << "#include \"" << includePrefix << "/" << family.name << ".h\"\n";
+    s << "\nnamespace " << p.cppNamespace << " {\n\nusing namespace objectlayer;\n\nnamespace {\n\n"
+      << "using InfoFunction = const ZYRGeneratedClass& (*)();\n\nconstexpr InfoFunction kClasses[] = {\n";
+    for (const std::string& name : p.classes) {
+        for (const Entity& e : p.all) {
+            if (e.hasAttributes && p.className(e) == name)
+                s << "    &" << name << "::info,\n";
+        }
+    }
+    s << "};\nconstexpr InfoFunction kEntities[] = {\n";
+    for (const std::string& name : p.entities) {
+        const Entity* e = p.entity(name);
+        if (e && e->hasAttributes && e->isEntityKind())
+            s << "    &" << p.className(*e) << "::info,\n";
+    }
+    s << "};\n\n";
+    for (std::size_t i = 0; i < p.publications.size(); ++i) {
+        if (p.publications[i].members.empty())
+            continue;
+        s << "constexpr std::u16string_view kPublication" << i << "[] = {";
+        for (const std::string& member : p.publications[i].members)
+            s << u16(member) << ", ";
+        s << "};\n";
+    }
+    if (!p.publications.empty()) {
+        s << "constexpr PublicationInfo kPublications[] = {\n";
+        for (std::size_t i = 0; i < p.publications.size(); ++i) {
+            s << "    {" << u16(p.publications[i].name) << ", "
+              << (p.publications[i].members.empty() ? std::string("{}") : "kPublication" + std::to_string(i)) << "},\n";
+        }
+        s << "};\n";
+    }
+    s << "\n"
+      << "std::vector<const ZYRGeneratedClass*> resolve(std::span<const InfoFunction> functions) {\n"
+      << "    std::vector<const ZYRGeneratedClass*> out;\n    for (const InfoFunction function : functions)\n"
+      << "        out.push_back(&function());\n    return out;\n}\n\n}  // namespace\n\n"
+      << "ZYRGeneratedPackage& package() {\n    static ZYRGeneratedPackage binding(kPackageName);\n    return "
+         "binding;\n}\n\n"
+      << "std::span<const ZYRGeneratedClass* const> generatedClasses() {\n"
+      << "    static const std::vector<const ZYRGeneratedClass*> classes = resolve(kClasses);\n    return "
+         "classes;\n}\n\n"
+      << "std::span<const ZYRGeneratedClass* const> generatedEntities() {\n"
+      << "    static const std::vector<const ZYRGeneratedClass*> entities = resolve(kEntities);\n    return "
+         "entities;\n}\n\n"
+      << "void registerClasses(const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate,\n"
+      << "                     const std::shared_ptr<ZYRAbstractDBRBS>& database) {\n    package().bind(database);\n"
+      << "    for (const ZYRGeneratedClass* info : generatedClasses())\n"
+      << "        generated::makeDelegate(*info, dbDelegate, database);\n}\n\n"
+      << "std::shared_ptr<ZYRObjectList> entityMetaData() {\n    auto list = ZYRObjectList::getInstance();\n"
+      << "    for (const ZYRGeneratedClass* info : generatedEntities())\n        "
+         "list->add(generated::metaData(*info));\n"
+      << "    return list;\n}\n\n"
+      << "std::span<const PublicationInfo> publications() {\n    return "
+      << (p.publications.empty() ? "{}" : "kPublications") << ";\n}\n\n}  // namespace " << p.cppNamespace << "\n";
+    return {{base + ".h", h.str()}, {base + ".cpp", s.str()}};
+}
+
+}  // namespace codegen

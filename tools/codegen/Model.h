@@ -1,0 +1,154 @@
+// The data model of a package as the code generator reads it from its JSON model files: one package file (names,
+// prefixes, versions, the ordered class and entity lists, publications, database operations) and one file per
+// family of entities. Texts are UTF-8; every name and literal is kept as the model spells it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace codegen {
+
+// The error of a bad model: the file, and the entity and attribute (or operation) it concerns.
+struct ModelError {
+    std::string message;
+};
+
+// A relationship end, on its association attribute.
+struct Association {
+    bool parent = false;  // the one-to-many end; otherwise the child's reference to its parent
+    std::string inverseEntity;
+    std::string inverseAttribute;
+    std::string foreignKey;  // child side: the foreign-key attribute ("PDV1FK")
+    std::string cascade;     // empty: the builder's default for the side
+    // Parent side: whether get<R>sFilterBy:skip:take: limits its result by its skip and take, and whether loading
+    // the child list gives every child this object as its parent.
+    bool filterBySkipTake = true;
+    bool parentOnLoad = true;
+};
+
+struct Attribute {
+    std::string name;
+    int id = 0;
+    std::string type;     // a ZYRDataType name: "string", "string?", "long", "bigString?", "PDV", "ORIGINS*"
+    std::string sqlType;  // "varchar(40)", "decimal(20,0)" ...
+    // Absent, "" and "none" differ: no column at all, an empty column name, a flag that is not stored.
+    std::optional<std::string> column;
+    std::string shortName;
+    std::string sqlDefault;
+    int length = -1;
+    int precision = 0;
+    int scale = 0;
+    std::string defaultValue = "null";
+    bool defaultIsNull = false;
+    std::string defaultKey;
+    bool key = false;
+    int scheme = 0;
+    bool syncParameter = false;
+    int personalization = 3;
+    bool encrypted = false;
+    std::optional<Association> association;
+
+    bool nullable() const { return !type.empty() && (type.back() == '?' || type.back() == '*'); }
+};
+
+struct Parameter {
+    std::string name;
+    std::string type;
+};
+
+// One of the model's own queries and operations, in model order (their metadata ids are 1, 2, 3 ...).
+struct Operation {
+    int id = 0;
+    std::string name;
+    std::string kind;  // "query", "create", "update" or "delete"
+    bool isDefault = false;
+    std::string returns = "void";
+    std::vector<Parameter> parameters;
+    // Queries: the condition and ORDER BY tail, verbatim; the placeholders' parameters in order (a name may come
+    // back); single: the query gives one object.
+    std::string where;
+    std::string orderBy;
+    std::vector<std::string> bind;
+    bool single = false;
+    std::optional<std::string> select;  // the select list as the model states it, checked against the derived one
+};
+
+struct Index {
+    std::string name;
+    std::vector<std::string> attributes;
+    bool unique = false;
+};
+
+struct Entity {
+    std::string file;  // the model file it came from
+    std::string name;
+    int id = -1;
+    std::string kind;  // "replicated", "local", "pullQuery", "syncParameters", "subscription", "structure"
+    std::string table;
+    std::string group;
+    std::vector<std::string> keys;
+    std::string keyClass;
+    bool allowPending = false;
+    bool clientOnly = false;
+    bool superClassDefined = true;
+    bool fixedTable = false;  // the table does not follow the naming rule ("zyr_sis_subscription")
+    std::string root;         // companions: the root entity
+    // Catalogue-level entries have no attribute list yet: nothing is generated for them.
+    bool hasAttributes = false;
+    std::vector<Attribute> attributes;
+    std::vector<Index> indexes;
+    std::vector<Operation> operations;
+    // The plain operations of a replicated entity ("supported" or "unsupported"), as its own Part gives them.
+    std::string plainCreate = "unsupported";
+    std::string plainUpdate = "unsupported";
+    std::string plainDelete = "unsupported";
+    // What the operation-parameter getters catch while reading the record ("all").
+    std::string parameterGetters = "all";
+
+    bool isEntityKind() const { return kind != "subscription" && kind != "structure"; }
+    const Attribute* attribute(const std::string& attributeName) const;
+};
+
+struct Publication {
+    std::string name;
+    int count = 0;
+    std::vector<std::string> members;
+};
+
+struct DatabaseOperation {
+    std::string name;
+    std::string returns = "void";
+    std::vector<Parameter> parameters;
+};
+
+struct Family {
+    std::string name;  // the generated files' base name ("PdvLoadControl")
+    std::string file;
+    std::vector<std::string> entities;  // in file order
+};
+
+struct Package {
+    std::string file;
+    std::string name;             // "KOLVA"
+    std::string cppNamespace;     // "kolva"
+    std::string classPrefix;      // "ZYR_KOLVA"
+    std::string tablePrefix;      // "kolva_1_0_"
+    std::string versionedPrefix;  // "KOLVA:1.0"
+    std::string databaseName;     // "kolva1_0"
+    std::string databaseClass;    // "ZYR_KOLVAKOLVADB"
+    std::string version;          // "1.0"
+    int protocolVersion = 0;
+    std::vector<std::string> classes;   // class names, in package order
+    std::vector<std::string> entities;  // entity names, in package order
+    std::vector<Publication> publications;
+    std::vector<DatabaseOperation> operations;
+
+    std::vector<Family> families;
+    std::vector<Entity> all;  // every entity of every family, in family and file order
+
+    const Entity* entity(const std::string& entityName) const;
+    std::string className(const Entity& entity) const { return classPrefix + entity.name; }
+};
+
+}  // namespace codegen

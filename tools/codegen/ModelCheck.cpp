@@ -1,0 +1,445 @@
+#include "codegen/ModelCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "codegen/Sql.h"
+
+namespace codegen {
+
+namespace {
+
+// The replicated-row system attributes: name, id (0: the entity's own), type, column, SQL type.
+struct SystemAttribute {
+    const char* name;
+    int id;
+    const char* type;
+    const char* column;
+    const char* sqlType;
+};
+constexpr SystemAttribute kSystem[] = {
+    {"pending", 20001, "boolean", "pending", "tinyint"},
+    {"pendingChange", 20002, "char", "_pc", "char(1)"},
+    {"replayPending", 20005, "long", "_rp", "decimal(20,0)"},
+    {"replayFailure", 20006, "long", "_rf", "decimal(20,0)"},
+    {"cvpOperation", 0, "bigString?", "cvp_operation_header", "long varchar"},
+    {"cvpOperationLobs", 0, "bigString?", "cvp_operation_lobs", "long varchar"},
+    {"replayCounter", 20004, "long", "_rc", "decimal(20,0)"},
+    {"disableSubmit", 20003, "boolean", "_ds", "tinyint"},
+    {"cvpOperationLength", 0, "long", "cvpOperation_length", "decimal(20,0)"},
+    {"cvpOperationLobsLength", 0, "long", "cvpOperationLobs_length", "decimal(20,0)"},
+};
+
+class Checker {
+  public:
+    explicit Checker(const Package& package) : p_(package) {}
+
+    std::vector<std::string> run() {
+        std::map<int, std::string> entityIds;
+        std::map<int, std::string> attributeIds;
+        std::set<std::string> names;
+        for (const Entity& e : p_.all) {
+            if (!names.insert(e.name).second)
+                entityFinding(e, "the entity name is declared twice");
+            if (e.isEntityKind()) {
+                if (e.id < 0)
+                    entityFinding(e, "an entity needs an id");
+                else if (const auto [it, fresh] = entityIds.emplace(e.id, e.name); !fresh)
+                    entityFinding(e, "id " + std::to_string(e.id) + " is also the id of entity " + it->second);
+            }
+            for (const Attribute& a : e.attributes) {
+                if (a.id >= 20001 && a.id <= 20006)
+                    continue;  // the shared system ids, checked with the system attributes
+                if (const auto [it, fresh] = attributeIds.emplace(a.id, e.name + "." + a.name); !fresh)
+                    attributeFinding(e, a, "id " + std::to_string(a.id) + " is also the id of " + it->second);
+            }
+            checkEntity(e);
+        }
+        checkPackage();
+        return std::move(out_);
+    }
+
+  private:
+    void entityFinding(const Entity& e, const std::string& message) {
+        out_.push_back(e.file + ": entity " + e.name + ": " + message);
+    }
+    void attributeFinding(const Entity& e, const Attribute& a, const std::string& message) {
+        out_.push_back(e.file + ": entity " + e.name + " attribute " + a.name + ": " + message);
+    }
+    void operationFinding(const Entity& e, const Operation& op, const std::string& message) {
+        out_.push_back(e.file + ": entity " + e.name + " operation " + op.name + ": " + message);
+    }
+
+    // Names become C++ names of the generated code.
+    static bool isIdentifier(const std::string& name) {
+        if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0)
+            return false;
+        return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
+    }
+
+    void checkNames(const Entity& e) {
+        if (!isIdentifier(e.name))
+            entityFinding(e, "the name is not an identifier");
+        for (const Attribute& a : e.attributes) {
+            if (!isIdentifier(a.name))
+                attributeFinding(e, a, "the name is not an identifier");
+        }
+        for (const Operation& op : e.operations) {
+            if (!isIdentifier(op.name))
+                operationFinding(e, op, "the name is not an identifier");
+            for (const Parameter& parameter : op.parameters) {
+                if (!isIdentifier(parameter.name))
+                    operationFinding(e, op, "parameter \"" + parameter.name + "\" is not an identifier");
+            }
+        }
+    }
+
+    void checkEntity(const Entity& e) {
+        checkNames(e);
+        if (!e.hasAttributes)
+            return;  // a catalogue-level entry
+        std::set<std::string> seen;
+        for (const Attribute& a : e.attributes) {
+            if (!seen.insert(a.name).second)
+                attributeFinding(e, a, "the attribute is declared twice");
+            checkSqlType(e, a);
+        }
+        for (const std::string& key : e.keys) {
+            const Attribute* a = e.attribute(key);
+            if (!a)
+                entityFinding(e, "key " + key + " is not an attribute");
+            else if (!a->key)
+                attributeFinding(e, *a, "is in the key list but not marked as a key");
+        }
+        for (const Attribute& a : e.attributes) {
+            if (a.key && std::find(e.keys.begin(), e.keys.end(), a.name) == e.keys.end())
+                attributeFinding(e, a, "is marked as a key but not in the key list");
+            if (a.association && !a.association->parent && !a.association->foreignKey.empty() &&
+                !e.attribute(a.association->foreignKey))
+                attributeFinding(e, a, "foreign key " + a.association->foreignKey + " is not an attribute");
+        }
+        for (const Index& index : e.indexes) {
+            for (const std::string& name : index.attributes) {
+                if (!e.attribute(name))
+                    out_.push_back(e.file + ": entity " + e.name + " index " + index.name + ": " + name +
+                                   " is not an attribute");
+            }
+        }
+        if (e.parameterGetters != "all")
+            entityFinding(e, "parameterGetters \"" + e.parameterGetters + "\" is not known (\"all\")");
+        if (e.kind == "replicated" || e.kind == "local")
+            checkColumns(e);
+        if (e.kind == "replicated")
+            checkReplicated(e);
+        if (e.kind == "local") {
+            if (e.allowPending || !e.clientOnly)
+                entityFinding(e, "a local entity has allowPending false and clientOnly true");
+            if (!e.fixedTable && e.table != p_.tablePrefix + lower(e.name) &&
+                e.table != "co_" + p_.tablePrefix + lower(e.name))
+                entityFinding(e, "table \"" + e.table + "\" does not follow the naming rule");
+        }
+        if (e.kind == "pullQuery" || e.kind == "syncParameters" || e.kind == "subscription")
+            checkCompanion(e);
+        checkOperations(e);
+    }
+
+    // The SQL type against the data type and the length.
+    void checkSqlType(const Entity& e, const Attribute& a) {
+        if (a.association)
+            return;
+        std::string base = a.type;
+        if (!base.empty() && base.back() == '?')
+            base.pop_back();
+        const std::string& sql = a.sqlType;
+        auto sized = [&](const std::string& prefix, int& size) {
+            if (sql.rfind(prefix + "(", 0) != 0 || sql.back() != ')')
+                return false;
+            const std::string digits = sql.substr(prefix.size() + 1, sql.size() - prefix.size() - 2);
+            if (digits.empty() || digits.size() > 9 ||
+                !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+                return false;
+            size = std::stoi(digits);
+            return true;
+        };
+        int size = 0;
+        if (base == "string") {
+            if (!sized("varchar", size)) {
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+            } else if (a.length <= 0) {
+                attributeFinding(e, a, "a string needs its length");
+            } else {
+                // Business attributes hold four bytes per character; the companion tables state the length as is.
+                const bool business = a.column && a.column->size() <= 2 && *a.column == lower(*a.column) &&
+                                      (e.kind == "replicated" || e.kind == "local");
+                if (size != 4 * a.length && (business || size != a.length))
+                    attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit length " + std::to_string(a.length));
+            }
+        } else if (base == "char") {
+            if (!sized("char", size) || size != a.length)
+                attributeFinding(e, a,
+                                 "SQL type \"" + sql + "\" does not fit a char of length " + std::to_string(a.length));
+        } else if (base == "long" || base == "integer") {
+            if (sql != "decimal(20,0)" && sql != "bigint")
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+        } else if (base == "int" || base == "short" || base == "byte") {
+            if (sql != "integer" && sql != "smallint" && sql != "tinyint")
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+        } else if (base == "boolean") {
+            if (sql != "tinyint" && sql != "bit")
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+        } else if (base == "decimal") {
+            if (sql != "decimal(" + std::to_string(a.precision) + "," + std::to_string(a.scale) + ")")
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit precision and scale");
+        } else if (base == "bigString" || base == "bigBinary") {
+            if (sql != "long varchar" && sql != "long binary")
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+        } else if (base == "date" || base == "time" || base == "dateTime") {
+            if (sql != "date" && sql != "time" && sql != "timestamp")
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+        } else if (base == "double" || base == "float") {
+            if (sql != "double" && sql != "real" && sql != "float")
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+        } else if (base == "binary") {
+            if (!sized("varbinary", size) && !sized("binary", size))
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+        } else {
+            attributeFinding(e, a, "type " + a.type + " is not known");
+        }
+    }
+
+    // The business attributes take the generated columns in declaration order.
+    void checkColumns(const Entity& e) {
+        std::set<std::string> foreignKeys;
+        for (const Attribute& a : e.attributes) {
+            if (a.association && !a.association->foreignKey.empty())
+                foreignKeys.insert(a.association->foreignKey);
+        }
+        int next = 0;
+        for (const Attribute& a : e.attributes) {
+            if ((e.kind == "replicated" && isSystemAttribute(a.name)) || foreignKeys.count(a.name) != 0 ||
+                (a.column && *a.column == "none") || (a.association && !a.association->parent))
+                continue;
+            const std::string expected = generatedColumn(next++);
+            if (!a.column)
+                attributeFinding(e, a, "has no column; the next generated column is \"" + expected + "\"");
+            else if (*a.column != expected)
+                attributeFinding(e, a,
+                                 "column \"" + *a.column + "\" is out of sequence; expected \"" + expected + "\"");
+        }
+    }
+
+    void checkReplicated(const Entity& e) {
+        if (!e.allowPending || e.clientOnly)
+            entityFinding(e, "a replicated entity has allowPending true and clientOnly false");
+        if (!e.fixedTable && e.table != p_.tablePrefix + lower(e.name))
+            entityFinding(e, "table \"" + e.table + "\" is not \"" + p_.tablePrefix + lower(e.name) + "\"");
+        const Attribute* key = surrogateKey(e);
+        if (!key || key->name != "surrogateKey")
+            entityFinding(e, "the key list of a replicated entity is surrogateKey alone");
+        else if (key->scheme != 1)
+            attributeFinding(e, *key, "the surrogate key has generated scheme 1");
+        for (const SystemAttribute& s : kSystem) {
+            const Attribute* a = e.attribute(s.name);
+            if (!a) {
+                entityFinding(e, std::string("system attribute ") + s.name + " is missing");
+                continue;
+            }
+            if (s.id != 0 && a->id != s.id)
+                attributeFinding(e, *a, "has the id " + std::to_string(s.id) + " in every class");
+            if (s.id == 0 && a->id >= 20001 && a->id <= 20008)
+                attributeFinding(e, *a, "needs an id of the entity's own");
+            if (a->type != s.type)
+                attributeFinding(e, *a, std::string("has the type ") + s.type);
+            if (!a->column || *a->column != s.column)
+                attributeFinding(e, *a, std::string("has the column \"") + s.column + "\"");
+            if (a->sqlType != s.sqlType)
+                attributeFinding(e, *a, std::string("has the SQL type \"") + s.sqlType + "\"");
+        }
+        for (const Attribute& a : e.attributes) {
+            if (a.id >= 20001 && a.id <= 20006 && !isSystemAttribute(a.name))
+                attributeFinding(e, a, "ids 20001 to 20006 belong to the system attributes");
+        }
+        // Default operations against the plain ones.
+        int defaults[3] = {0, 0, 0};
+        for (const Operation& op : e.operations) {
+            if (!op.isDefault)
+                continue;
+            if (op.kind == "create")
+                ++defaults[0];
+            else if (op.kind == "update")
+                ++defaults[1];
+            else if (op.kind == "delete")
+                ++defaults[2];
+            else
+                operationFinding(e, op, "a query cannot be a default operation");
+        }
+        const char* kinds[3] = {"create", "update", "delete"};
+        for (int i = 0; i < 3; ++i) {
+            if (defaults[i] > 1)
+                entityFinding(e, std::string("more than one default ") + kinds[i] + " operation");
+        }
+        if ((e.plainUpdate == "supported") != (defaults[1] == 1))
+            entityFinding(e, "plainUpdate is supported exactly when the model has a default update operation");
+        if ((e.plainDelete == "supported") != (defaults[2] == 1))
+            entityFinding(e, "plainDelete is supported exactly when the model has a default delete operation");
+    }
+
+    void checkCompanion(const Entity& e) {
+        const Entity* root = p_.entity(e.root);
+        if (!root) {
+            entityFinding(e, "root \"" + e.root + "\" is not an entity");
+            return;
+        }
+        if (root->kind != "replicated" && root->kind != "local")
+            entityFinding(e, "root " + root->name + " is not a replicated or local entity");
+        auto expectName = [&](const std::string& suffix) {
+            if (e.name != root->name + suffix)
+                entityFinding(e, "the name is \"" + root->name + suffix + "\"");
+        };
+        auto expectAttribute = [&](const std::string& name) -> const Attribute* {
+            const Attribute* a = e.attribute(name);
+            if (!a)
+                entityFinding(e, "attribute " + name + " is missing");
+            return a;
+        };
+        if (e.kind == "pullQuery") {
+            expectName("_pull_pq");
+            if (e.table != root->table + "_pull_pq")
+                entityFinding(e, "table \"" + e.table + "\" is not \"" + root->table + "_pull_pq\"");
+            if (e.group != "unsubscribe")
+                entityFinding(e, "the group of a pull query is \"unsubscribe\"");
+            if (e.keys != std::vector<std::string>{"id"})
+                entityFinding(e, "the key list of a pull query is id alone");
+            expectAttribute("username");
+            expectAttribute("remoteId");
+            if (const Attribute* id = expectAttribute("id"); id && id->scheme != 2)
+                attributeFinding(e, *id, "the key of a pull query has generated scheme 2");
+            if (parameterOf(e) == nullptr)
+                entityFinding(e, "a pull query needs one synchronisation-parameter attribute");
+        } else if (e.kind == "syncParameters") {
+            expectName("SynchronizationParameters");
+            if (e.table != "co_" + root->table + "sp")
+                entityFinding(e, "table \"" + e.table + "\" is not \"co_" + root->table + "sp\"");
+            if (!e.group.empty())
+                entityFinding(e, "the group of synchronisation parameters is empty");
+            if (e.keys != std::vector<std::string>{"user_sp"})
+                entityFinding(e, "the key list of synchronisation parameters is user_sp alone");
+            expectAttribute("user_sp");
+            expectAttribute("size_sp");
+            if (const Attribute* parameter = parameterOf(e))
+                expectAttribute(parameter->name + "UserDefined");
+            else
+                entityFinding(e, "synchronisation parameters need one synchronisation-parameter attribute");
+        } else {
+            expectName("Subscription");
+            if (e.attributes.size() != 1)
+                entityFinding(e, "a subscription has one attribute");
+        }
+    }
+
+    static const Attribute* parameterOf(const Entity& e) {
+        const Attribute* found = nullptr;
+        for (const Attribute& a : e.attributes) {
+            if (a.syncParameter) {
+                if (found)
+                    return nullptr;
+                found = &a;
+            }
+        }
+        return found;
+    }
+
+    void checkOperations(const Entity& e) {
+        int expected = 1;
+        for (const Operation& op : e.operations) {
+            if (op.id != expected)
+                operationFinding(
+                    e, op, "id " + std::to_string(op.id) + " is out of order; expected " + std::to_string(expected));
+            ++expected;
+            if (op.kind != "query") {
+                if (e.kind != "replicated")
+                    operationFinding(e, op, "only replicated entities have create, update and delete operations");
+                if (op.single || !op.where.empty() || !op.bind.empty())
+                    operationFinding(e, op, "an operation has no SQL");
+                continue;
+            }
+            const auto placeholders = std::count(op.where.begin(), op.where.end(), '?');
+            if (static_cast<std::size_t>(placeholders) != op.bind.size())
+                operationFinding(e, op,
+                                 std::to_string(placeholders) + " placeholders but " + std::to_string(op.bind.size()) +
+                                     " bound parameters");
+            for (const std::string& name : op.bind) {
+                const bool declared = std::any_of(op.parameters.begin(), op.parameters.end(),
+                                                  [&](const Parameter& parameter) { return parameter.name == name; });
+                if (!declared)
+                    operationFinding(e, op, "binds " + name + ", which is not a parameter");
+            }
+            if (op.select && *op.select != selectList(e, "x"))
+                operationFinding(
+                    e, op,
+                    "select list \"" + *op.select + "\" differs from the derived \"" + selectList(e, "x") + "\"");
+            const std::string list = e.name + "*";
+            if (op.single ? op.returns != e.name : op.returns != list)
+                operationFinding(e, op,
+                                 "returns \"" + op.returns + "\"; expected \"" + (op.single ? e.name : list) + "\"");
+        }
+    }
+
+    void checkPackage() {
+        const std::string where = p_.file + ": ";
+        for (const std::string* name : {&p_.cppNamespace, &p_.classPrefix}) {
+            if (!isIdentifier(*name))
+                out_.push_back(where + "\"" + *name + "\" is not an identifier");
+        }
+        std::set<std::string> listed(p_.entities.begin(), p_.entities.end());
+        for (const std::string& name : p_.entities) {
+            const Entity* e = p_.entity(name);
+            if (!e)
+                out_.push_back(where + "the entity list names " + name + ", which no family declares");
+            else if (!e->isEntityKind())
+                out_.push_back(where + "the entity list names " + name + ", which is a " + e->kind);
+        }
+        std::set<std::string> classes(p_.classes.begin(), p_.classes.end());
+        for (const Entity& e : p_.all) {
+            if (e.isEntityKind() && listed.count(e.name) == 0)
+                out_.push_back(e.file + ": entity " + e.name + ": not in the package's entity list");
+            if (e.hasAttributes && classes.count(p_.className(e)) == 0)
+                out_.push_back(e.file + ": entity " + e.name + ": class " + p_.className(e) +
+                               " is not in the package's class list");
+        }
+        for (const Publication& publication : p_.publications) {
+            if (publication.count != static_cast<int>(publication.members.size()))
+                out_.push_back(where + "publication " + publication.name + ": count " +
+                               std::to_string(publication.count) + " but " +
+                               std::to_string(publication.members.size()) + " members");
+            for (const std::string& member : publication.members) {
+                if (listed.count(member) == 0)
+                    out_.push_back(where + "publication " + publication.name + ": member " + member +
+                                   " is not in the entity list");
+            }
+        }
+    }
+
+    const Package& p_;
+    std::vector<std::string> out_;
+};
+
+}  // namespace
+
+std::vector<std::string> findings(const Package& package) {
+    return Checker(package).run();
+}
+
+void check(const Package& package) {
+    const auto found = findings(package);
+    if (found.empty())
+        return;
+    std::string message;
+    for (const std::string& line : found)
+        message += (message.empty() ? "" : "\n") + line;
+    throw ModelError{message};
+}
+
+}  // namespace codegen

@@ -1,0 +1,313 @@
+#include "codegen/ModelReader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <climits>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+namespace codegen {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// One JSON object being read, with the words of the errors that concern it.
+class Node {
+  public:
+    Node(const Json& json, std::string where) : json_(json), where_(std::move(where)) {
+        if (!json_.is_object())
+            fail("expected an object");
+    }
+
+    [[noreturn]] void fail(const std::string& message) const { throw ModelError{where_ + ": " + message}; }
+
+    // Every member must be one of the names.
+    void allow(std::initializer_list<std::string_view> names) const {
+        for (auto it = json_.begin(); it != json_.end(); ++it) {
+            bool known = false;
+            for (const auto name : names)
+                known = known || it.key() == name;
+            if (!known)
+                fail("member \"" + it.key() + "\" is not known");
+        }
+    }
+    bool has(const char* name) const { return json_.contains(name); }
+    const Json& member(const char* name) const {
+        if (!has(name))
+            fail(std::string("member \"") + name + "\" is missing");
+        return json_.at(name);
+    }
+
+    std::string text(const char* name) const {
+        const Json& value = member(name);
+        if (!value.is_string())
+            fail(std::string("member \"") + name + "\" must be a string");
+        return value.get<std::string>();
+    }
+    std::string text(const char* name, const std::string& fallback) const { return has(name) ? text(name) : fallback; }
+    std::optional<std::string> optionalText(const char* name) const {
+        if (!has(name))
+            return std::nullopt;
+        return text(name);
+    }
+    int number(const char* name) const {
+        const Json& value = member(name);
+        if (!value.is_number_integer())
+            fail(std::string("member \"") + name + "\" must be an integer");
+        const auto wide = value.get<int64_t>();
+        if (wide < INT32_MIN || wide > INT32_MAX)
+            fail(std::string("member \"") + name + "\" is out of range");
+        return static_cast<int>(wide);
+    }
+    int number(const char* name, int fallback) const { return has(name) ? number(name) : fallback; }
+    bool flag(const char* name, bool fallback) const {
+        if (!has(name))
+            return fallback;
+        const Json& value = member(name);
+        if (!value.is_boolean())
+            fail(std::string("member \"") + name + "\" must be true or false");
+        return value.get<bool>();
+    }
+    std::vector<std::string> texts(const char* name) const {
+        std::vector<std::string> out;
+        if (!has(name))
+            return out;
+        for (const Json& item : array(name)) {
+            if (!item.is_string())
+                fail(std::string("member \"") + name + "\" must hold strings");
+            out.push_back(item.get<std::string>());
+        }
+        return out;
+    }
+    const Json& array(const char* name) const {
+        const Json& value = member(name);
+        if (!value.is_array())
+            fail(std::string("member \"") + name + "\" must be an array");
+        return value;
+    }
+    const std::string& where() const { return where_; }
+
+  private:
+    const Json& json_;
+    std::string where_;
+};
+
+std::string nameIn(const Json& json) {
+    if (json.is_object() && json.contains("name") && json.at("name").is_string())
+        return json.at("name").get<std::string>();
+    return "?";
+}
+
+std::vector<Parameter> readParameters(const Node& node) {
+    std::vector<Parameter> out;
+    if (!node.has("parameters"))
+        return out;
+    for (const Json& item : node.array("parameters")) {
+        const Node parameter(item, node.where() + " parameter " + nameIn(item));
+        parameter.allow({"name", "type"});
+        out.push_back({parameter.text("name"), parameter.text("type")});
+    }
+    return out;
+}
+
+Attribute readAttribute(const Json& json, const std::string& entityWhere) {
+    const Node node(json, entityWhere + " attribute " + nameIn(json));
+    node.allow({"name", "id", "type", "sqlType", "column", "shortName", "sqlDefault", "length", "precision", "scale",
+                "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
+                "encrypted", "association"});
+    Attribute a;
+    a.name = node.text("name");
+    a.id = node.number("id");
+    a.type = node.text("type");
+    a.sqlType = node.text("sqlType", "");
+    a.column = node.optionalText("column");
+    a.shortName = node.text("shortName", "");
+    a.sqlDefault = node.text("sqlDefault", "");
+    a.length = node.number("length", -1);
+    a.precision = node.number("precision", 0);
+    a.scale = node.number("scale", 0);
+    a.defaultValue = node.text("default", "null");
+    a.defaultIsNull = node.flag("defaultIsNull", false);
+    a.defaultKey = node.text("defaultKey", "");
+    a.key = node.flag("key", false);
+    a.scheme = node.number("scheme", 0);
+    a.syncParameter = node.flag("syncParameter", false);
+    a.personalization = node.number("personalization", 3);
+    a.encrypted = node.flag("encrypted", false);
+    if (node.has("association")) {
+        const Node association(node.member("association"), node.where() + " association");
+        association.allow(
+            {"side", "inverseEntity", "inverseAttribute", "foreignKey", "cascade", "filterBySkipTake", "parentOnLoad"});
+        Association r;
+        const std::string side = association.text("side");
+        if (side != "parent" && side != "child")
+            association.fail("side must be \"parent\" or \"child\"");
+        r.parent = side == "parent";
+        r.inverseEntity = association.text("inverseEntity");
+        r.inverseAttribute = association.text("inverseAttribute", "");
+        r.foreignKey = association.text("foreignKey", "");
+        r.cascade = association.text("cascade", "");
+        r.filterBySkipTake = association.flag("filterBySkipTake", true);
+        r.parentOnLoad = association.flag("parentOnLoad", true);
+        a.association = r;
+    }
+    return a;
+}
+
+Operation readOperation(const Json& json, const std::string& entityWhere) {
+    const Node node(json, entityWhere + " operation " + nameIn(json));
+    node.allow(
+        {"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind", "select"});
+    Operation op;
+    op.id = node.number("id");
+    op.name = node.text("name");
+    op.kind = node.text("kind");
+    if (op.kind != "query" && op.kind != "create" && op.kind != "update" && op.kind != "delete")
+        node.fail("kind must be \"query\", \"create\", \"update\" or \"delete\"");
+    op.isDefault = node.flag("default", false);
+    op.returns = node.text("returns", "void");
+    op.single = node.flag("single", false);
+    op.parameters = readParameters(node);
+    op.where = node.text("where", "");
+    op.orderBy = node.text("orderBy", "");
+    op.bind = node.texts("bind");
+    op.select = node.optionalText("select");
+    return op;
+}
+
+std::string plainMode(const Node& node, const char* name) {
+    const std::string value = node.text(name, "unsupported");
+    if (value != "supported" && value != "unsupported")
+        node.fail(std::string("member \"") + name + "\" must be \"supported\" or \"unsupported\"");
+    return value;
+}
+
+Entity readEntity(const Json& json, const std::string& file) {
+    const Node node(json, file + ": entity " + nameIn(json));
+    node.allow({"name", "id", "kind", "table", "group", "keys", "keyClass", "allowPending", "clientOnly",
+                "superClassDefined", "fixedTable", "root", "plainCreate", "plainUpdate", "plainDelete",
+                "parameterGetters", "attributes", "indexes", "operations"});
+    Entity e;
+    e.file = file;
+    e.name = node.text("name");
+    e.kind = node.text("kind");
+    static constexpr std::string_view kKinds[] = {"replicated",     "local",        "pullQuery",
+                                                  "syncParameters", "subscription", "structure"};
+    bool knownKind = false;
+    for (const auto kind : kKinds)
+        knownKind = knownKind || e.kind == kind;
+    if (!knownKind)
+        node.fail("kind \"" + e.kind + "\" is not known");
+    e.id = node.number("id", -1);
+    e.table = node.text("table", "");
+    e.group = node.text("group", "");
+    e.keys = node.texts("keys");
+    e.keyClass = node.text("keyClass", "");
+    e.allowPending = node.flag("allowPending", false);
+    e.clientOnly = node.flag("clientOnly", false);
+    e.superClassDefined = node.flag("superClassDefined", true);
+    e.fixedTable = node.flag("fixedTable", false);
+    e.root = node.text("root", "");
+    e.plainCreate = plainMode(node, "plainCreate");
+    e.plainUpdate = plainMode(node, "plainUpdate");
+    e.plainDelete = plainMode(node, "plainDelete");
+    e.parameterGetters = node.text("parameterGetters", "all");
+    if (node.has("attributes")) {
+        e.hasAttributes = true;
+        for (const Json& item : node.array("attributes"))
+            e.attributes.push_back(readAttribute(item, node.where()));
+    }
+    if (node.has("indexes")) {
+        for (const Json& item : node.array("indexes")) {
+            const Node index(item, node.where() + " index " + nameIn(item));
+            index.allow({"name", "attributes", "unique"});
+            e.indexes.push_back({index.text("name"), index.texts("attributes"), index.flag("unique", false)});
+        }
+    }
+    if (node.has("operations")) {
+        for (const Json& item : node.array("operations"))
+            e.operations.push_back(readOperation(item, node.where()));
+    }
+    return e;
+}
+
+Json parse(const std::string& text, const std::string& file) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception& error) {
+        throw ModelError{file + ": not JSON: " + error.what()};
+    }
+}
+
+}  // namespace
+
+const Attribute* Entity::attribute(const std::string& attributeName) const {
+    for (const Attribute& a : attributes) {
+        if (a.name == attributeName)
+            return &a;
+    }
+    return nullptr;
+}
+
+const Entity* Package::entity(const std::string& entityName) const {
+    for (const Entity& e : all) {
+        if (e.name == entityName)
+            return &e;
+    }
+    return nullptr;
+}
+
+Package readPackage(const std::string& text, const std::string& file) {
+    const Json json = parse(text, file);
+    const Node node(json, file);
+    node.allow({"package", "namespace", "classPrefix", "tablePrefix", "versionedPrefix", "databaseName",
+                "databaseClass", "version", "protocolVersion", "classes", "entities", "publications", "operations"});
+    Package p;
+    p.file = file;
+    p.name = node.text("package");
+    p.cppNamespace = node.text("namespace");
+    p.classPrefix = node.text("classPrefix");
+    p.tablePrefix = node.text("tablePrefix");
+    p.versionedPrefix = node.text("versionedPrefix");
+    p.databaseName = node.text("databaseName");
+    p.databaseClass = node.text("databaseClass");
+    p.version = node.text("version");
+    p.protocolVersion = node.number("protocolVersion");
+    p.classes = node.texts("classes");
+    p.entities = node.texts("entities");
+    if (node.has("publications")) {
+        for (const Json& item : node.array("publications")) {
+            const Node publication(item, file + ": publication " + nameIn(item));
+            publication.allow({"name", "count", "members"});
+            p.publications.push_back(
+                {publication.text("name"), publication.number("count"), publication.texts("members")});
+        }
+    }
+    if (node.has("operations")) {
+        for (const Json& item : node.array("operations")) {
+            const Node op(item, file + ": database operation " + nameIn(item));
+            op.allow({"name", "returns", "parameters"});
+            p.operations.push_back({op.text("name"), op.text("returns", "void"), readParameters(op)});
+        }
+    }
+    return p;
+}
+
+void readFamily(Package& package, const std::string& text, const std::string& file) {
+    const Json json = parse(text, file);
+    const Node node(json, file);
+    node.allow({"family", "entities"});
+    Family family;
+    family.name = node.text("family");
+    family.file = file;
+    for (const Json& item : node.array("entities")) {
+        Entity entity = readEntity(item, file);
+        family.entities.push_back(entity.name);
+        package.all.push_back(std::move(entity));
+    }
+    package.families.push_back(std::move(family));
+}
+
+}  // namespace codegen

@@ -1,0 +1,39 @@
+// Reads the JSON model files into a Package. The reader is strict: a member it does not know, a member of the
+// wrong JSON type or a missing required member throws ModelError naming the file, the entity and the attribute,
+// operation or index. It checks the form only; ModelCheck checks the content.
+//
+// Package file:
+//   {"package": "KOLVA", "namespace": "kolva", "classPrefix": "ZYR_KOLVA", "tablePrefix": "kolva_1_0_",
+//    "versionedPrefix": "KOLVA:1.0", "databaseName": "kolva1_0", "databaseClass": "ZYR_KOLVAKOLVADB",
+//    "version": "1.0", "protocolVersion": 4,
+//    "classes": [class names in order], "entities": [entity names in order],
+//    "publications": [{"name": "...", "count": 2, "members": ["PDV_LDCTRL", ...]}],
+//    "operations": [{"name": "...", "returns": "void", "parameters": [{"name": "...", "type": "..."}]}]}
+// Family file:
+//   {"family": "PdvLoadControl", "entities": [entity, ...]}
+// Entity (members other than name and kind are optional; an entity without "attributes" is a catalogue-level
+// entry, for which nothing is generated):
+//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|subscription|structure", "table", "group",
+//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "root",
+//    "plainCreate|plainUpdate|plainDelete": "supported|unsupported", "parameterGetters": "all",
+//    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique"}],
+//    "operations": [operation, ...]}
+// Attribute: {"name", "id", "type", "sqlType", "column", "shortName", "sqlDefault", "length", "precision",
+//    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
+//    "encrypted", "association": {"side": "parent|child", "inverseEntity", "inverseAttribute", "foreignKey",
+//    "cascade", "filterBySkipTake", "parentOnLoad"}}
+// Operation: {"id", "name", "kind": "query|create|update|delete", "default", "returns", "single",
+//    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select"}
+#pragma once
+
+#include <string>
+
+#include "codegen/Model.h"
+
+namespace codegen {
+
+Package readPackage(const std::string& text, const std::string& file);
+// Adds the family's entities to the package.
+void readFamily(Package& package, const std::string& text, const std::string& file);
+
+}  // namespace codegen

@@ -1,0 +1,102 @@
+#include "codegen/Sql.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace codegen {
+
+namespace {
+
+constexpr const char* kSystemAttributes[] = {
+    "pending",          "pendingChange", "replayPending", "replayFailure",      "cvpOperation",
+    "cvpOperationLobs", "replayCounter", "disableSubmit", "cvpOperationLength", "cvpOperationLobsLength"};
+
+// The generated column alphabet: "k" is left out.
+constexpr std::string_view kColumnLetters = "abcdefghijlmnopqrstuvwxyz";
+
+std::string quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+}  // namespace
+
+bool isSystemAttribute(const std::string& name) {
+    return std::find(std::begin(kSystemAttributes), std::end(kSystemAttributes), name) != std::end(kSystemAttributes);
+}
+
+std::string generatedColumn(int index) {
+    const int base = static_cast<int>(kColumnLetters.size());
+    std::string out;
+    do {
+        out.insert(out.begin(), kColumnLetters[static_cast<std::size_t>(index % base)]);
+        index /= base;
+    } while (index > 0);
+    return out;
+}
+
+bool isLarge(const Attribute& attribute) {
+    return attribute.type.rfind("bigString", 0) == 0 || attribute.type.rfind("bigBinary", 0) == 0;
+}
+
+bool isStored(const Attribute& attribute) {
+    return !attribute.association && attribute.column && !attribute.column->empty() && *attribute.column != "none";
+}
+
+const Attribute* surrogateKey(const Entity& entity) {
+    if (entity.keys.size() != 1)
+        return nullptr;
+    return entity.attribute(entity.keys.front());
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string selectList(const Entity& entity, const std::string& alias) {
+    std::string out;
+    for (const Attribute& a : entity.attributes) {
+        if (!isStored(a) || isLarge(a))
+            continue;
+        if (!out.empty())
+            out += ",";
+        out += alias + "." + quoted(*a.column);
+    }
+    return out;
+}
+
+std::string pendingFilter(const Entity& entity) {
+    const Attribute* key = surrogateKey(entity);
+    const std::string column = key && key->column ? quoted(*key->column) : quoted("?");
+    return "(((x.\"pending\" = 1 or not exists (select x_os." + column + " from " + quoted(entity.table + "_os") +
+           " x_os where x_os." + column + " = x." + column + "))))";
+}
+
+std::string finderText(const Entity& entity, const Operation* query) {
+    const bool single = query && query->single;
+    const std::string select = query && query->select ? *query->select : selectList(entity, "x");
+    std::string text = (single ? "SELECT " : " ") + select + " FROM " + quoted(entity.table) + " x";
+    const bool hasCondition = query && !query->where.empty();
+    if (entity.kind == "replicated") {
+        text += hasCondition ? " WHERE " + pendingFilter(entity) + " and ( " + query->where + ")"
+                             : " where " + pendingFilter(entity);
+    } else if (hasCondition) {
+        text += " WHERE " + query->where;
+    }
+    if (query)
+        text += query->orderBy;
+    return text;
+}
+
+std::string pullQueryFindAllText(const Entity& pullQuery) {
+    return " " + selectList(pullQuery, "s") + " from " + quoted(pullQuery.table) + " s";
+}
+
+std::string pullQueryFindSubText(const Entity& pullQuery, const std::string& parameterColumn) {
+    const std::string p = "s." + quoted(parameterColumn);
+    return "select " + selectList(pullQuery, "s") + " from " + quoted(pullQuery.table) +
+           " s where s.\"username\" =? and ( " + p + "=? or (" + p + " IS NULL AND CAST(? AS varchar(100)) IS NULL))";
+}
+
+}  // namespace codegen

@@ -1,0 +1,34 @@
+// What the generator derives from a model: generated column names, the select lists of finders, the pending filter
+// and the stored SQL texts of the finders (the texts that the generated classes keep as constants).
+#pragma once
+
+#include <string>
+
+#include "codegen/Model.h"
+
+namespace codegen {
+
+// The replicated-row system attributes that every replicated entity declares after its own.
+bool isSystemAttribute(const std::string& name);
+// The generated column of the index-th business attribute: "a" to "z" without "k", then "ba", "bb" ...
+std::string generatedColumn(int index);
+// A large string or binary (never in a select list).
+bool isLarge(const Attribute& attribute);
+// Whether the attribute has a column of its table.
+bool isStored(const Attribute& attribute);
+// The surrogate-key attribute of an entity (its single key), or nullptr.
+const Attribute* surrogateKey(const Entity& entity);
+std::string lower(std::string text);
+
+// alias."column" of every stored attribute that is not large, in declaration order, joined by ",".
+std::string selectList(const Entity& entity, const std::string& alias);
+// (((x."pending" = 1 or not exists (select x_os."<sk>" from "<table>_os" x_os where x_os."<sk>" = x."<sk>"))))
+std::string pendingFilter(const Entity& entity);
+// The stored text of a finder of a replicated or local entity: for a list finder (after "select ") it begins with
+// a blank, for a single finder with "SELECT". Without a query: findAll:take:.
+std::string finderText(const Entity& entity, const Operation* query);
+// Pull-query entities: the stored text of findAll:take: and the statement of findSub:withSyncpUserid:.
+std::string pullQueryFindAllText(const Entity& pullQuery);
+std::string pullQueryFindSubText(const Entity& pullQuery, const std::string& parameterColumn);
+
+}  // namespace codegen

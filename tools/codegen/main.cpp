@@ -1,0 +1,92 @@
+// kolvaet-codegen: turns a package's JSON model files into its C++ classes.
+//
+//   kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> <family.json>...
+//
+// Reads and checks the whole model first; on a finding it prints every finding (file, entity, attribute) and
+// exits with 1 without writing. Otherwise it writes one header and one source per family and the package's pair
+// into the folder, each only when its text changed, so that an unchanged model rebuilds nothing.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "codegen/Emit.h"
+#include "codegen/ModelCheck.h"
+#include "codegen/ModelReader.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw codegen::ModelError{path + ": cannot be read"};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeIfChanged(const std::filesystem::path& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        std::ostringstream old;
+        old << in.rdbuf();
+        if (old.str() == text)
+            return;
+    }
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out)
+            throw codegen::ModelError{temporary.string() + ": cannot be written"};
+    }
+    std::filesystem::rename(temporary, path);
+}
+
+int usage() {
+    std::cerr << "usage: kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> "
+                 "<family.json>...\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string packageFile;
+    std::string out;
+    std::string prefix;
+    std::vector<std::string> families;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--package" || arg == "--out" || arg == "--include-prefix") && i + 1 < argc) {
+            (arg == "--package" ? packageFile : arg == "--out" ? out : prefix) = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage();
+        } else {
+            families.push_back(arg);
+        }
+    }
+    if (packageFile.empty() || out.empty() || prefix.empty())
+        return usage();
+    try {
+        codegen::Package package = codegen::readPackage(readFile(packageFile), packageFile);
+        for (const std::string& family : families)
+            codegen::readFamily(package, readFile(family), family);
+        codegen::check(package);
+        std::vector<codegen::GeneratedFile> files = codegen::emitPackage(package, prefix);
+        for (const codegen::Family& family : package.families) {
+            auto more = codegen::emitFamily(package, family, prefix);
+            files.insert(files.end(), more.begin(), more.end());
+        }
+        std::filesystem::create_directories(out);
+        for (const codegen::GeneratedFile& file : files)
+            writeIfChanged(std::filesystem::path(out) / file.name, file.text);
+    } catch (const codegen::ModelError& error) {
+        std::cerr << error.message << "\n";
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "kolvaet-codegen: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
