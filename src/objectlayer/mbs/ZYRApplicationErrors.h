@@ -43,6 +43,12 @@ class ZYRApplicationRuntimeException : public ZYRBaseException {
                                                              std::optional<std::u16string> message);
 };
 
+// Missing or invalid connection properties.
+class ZYRConnectionPropertyException : public ZYRApplicationRuntimeException {
+    ZYR_EXCEPTION_CLASS_MEMBERS(ZYRConnectionPropertyException, ZYRApplicationRuntimeException,
+                                connectionPropertyException, std::u16string())
+};
+
 class ZYRApplicationTimeoutException : public ZYRBaseException {
     ZYR_EXCEPTION_CLASS_MEMBERS(ZYRApplicationTimeoutException, ZYRBaseException, applicationTimeoutException,
                                 std::nullopt)
