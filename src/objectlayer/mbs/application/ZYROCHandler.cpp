@@ -1,5 +1,6 @@
 #include "objectlayer/mbs/application/ZYROCHandler.h"
 
+#include <climits>
 #include <map>
 #include <new>
 
@@ -169,8 +170,13 @@ void runPutSecFile(qd::CqdParamList& params) {
     if (missing)
         return;
     const std::u16string type = textParam(found[0]);
-    const int32_t offset = found[1]->GetLong();
-    const int32_t size = found[2]->GetLong();
+    // Any integer type is taken; a value outside 32 bits is refused as a negative one.
+    const auto int32Of = [](qd::CqdParam* param) {
+        const I64 value = param->GetInt64();
+        return value < 0 || value > INT32_MAX ? int32_t{-1} : static_cast<int32_t>(value);
+    };
+    const int32_t offset = int32Of(found[1]);
+    const int32_t size = int32Of(found[2]);
     CqdBinary data;
     (void)found[3]->GetBinary(data);
     const bool materialized = data.IsMaterialized();

@@ -1,0 +1,165 @@
+// Registration against the loopback messaging server, with an activation code (the device only pings the server)
+// and without one ("AddDeviceRegistration" with the password), carried on to 203 by the server's settings
+// exchange and its two security files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ApplicationFixture.h"
+#include "objectlayer/mbs/ZYRApplicationErrors.h"
+#include "platform/text/Utf.h"
+
+namespace objectlayer {
+namespace {
+
+using testsupport::RmiRequest;
+using testsupport::RmiResponse;
+
+std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string fileText(const std::u16string& path) {
+    std::ifstream in(platform::u8(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RegistrationEndToEndTest : public ApplicationTest {
+  protected:
+    // The settings exchange with the domain name, its end, and both security files in chunks.
+    void queueServerSideOfRegistration() {
+        server_->queueServerRequest(testsupport::propChangeRequest(testsupport::rmiDateTime("", 2026, 3, 4, 10, 0, 0),
+                                                                   {{7, "", "corp.example", 0}}));
+        server_->queueServerRequest(testsupport::settingsCompleteRequest());
+        for (auto& request : testsupport::putSecFileRequests("e2eeKey", bytes(kKey), 10))
+            server_->queueServerRequest(std::move(request));
+        for (auto& request : testsupport::putSecFileRequests("trustedCertificates", bytes(kCertificates), 16))
+            server_->queueServerRequest(std::move(request));
+    }
+    std::vector<RmiRequest> callsOf(const std::string& method) const {
+        std::vector<RmiRequest> found;
+        for (const RmiRequest& r : server_->calls())
+            if (r.methodName == method)
+                found.push_back(r);
+        return found;
+    }
+    void expectRegisteredWithBothFiles() {
+        EXPECT_EQ(app->registrationStatus(), kRegistrationRegistered);
+        const auto statuses = callback->registrations();
+        ASSERT_GE(statuses.size(), 2u);
+        EXPECT_EQ(statuses.front(), kRegistrationRegistering);
+        EXPECT_EQ(statuses.back(), kRegistrationRegistered);
+        const auto key = ZYROCHandler::getSyncE2EEEncryptionKey();
+        const auto certificates = ZYROCHandler::getSyncTrustedCertificates();
+        ASSERT_TRUE(key && certificates);
+        EXPECT_TRUE(key->ends_with(u"/kolvaet_e2eeKey.key"));
+        EXPECT_TRUE(certificates->ends_with(u"/kolvaet_trustedCertificates.crt"));
+        EXPECT_EQ(fileText(*key), kKey);
+        EXPECT_EQ(fileText(*certificates), kCertificates);
+        auto settings = std::dynamic_pointer_cast<ZYRApplicationSettingsStore>(app->applicationSettings());
+        EXPECT_EQ(settings->getStringFromSettings(u"SyncE2EEEncryptionKey"), *key);
+        EXPECT_EQ(app->applicationDomainName(), u"corp.example");
+    }
+
+    static constexpr const char* kKey = "-----BEGIN PUBLIC KEY-----AAAA";
+    static constexpr const char* kCertificates = "-----BEGIN CERTIFICATE-----0123456789abcdef-----END-----";
+};
+
+TEST_F(RegistrationEndToEndTest, WithAnActivationCodeTheDevicePingsAndTheServerCompletesTheRegistration) {
+    properties->code = u"ACT-1";
+    queueServerSideOfRegistration();
+    app->registerApplication(30);
+    expectRegisteredWithBothFiles();
+    EXPECT_FALSE(app->registrationAuto());
+    EXPECT_TRUE(callsOf("AddDeviceRegistration").empty());
+    const auto pings = callsOf("MessageFromClient");
+    ASSERT_FALSE(pings.empty()) << logText();
+    EXPECT_EQ(pings[0].objectName, "quelm:ZYRBridge.dll:ZYRBridge");
+    ASSERT_GE(pings[0].params.size(), 2u);
+    EXPECT_EQ(pings[0].params[0].name, "Header");
+    EXPECT_EQ(pings[0].params[0].text, R"({"method":"pingMessagingServer"})");
+    EXPECT_EQ(std::string(pings[0].params[1].bytes.begin(), pings[0].params[1].bytes.end()), "{}");
+    // The preferences mirror the properties; no password is ever written there.
+    auto& prefs = platform::UserDefaults::standard();
+    EXPECT_EQ(prefs.stringForKey(u"activationcode_preference"), u"ACT-1");
+    EXPECT_EQ(prefs.stringForKey(u"serverport_preference"), platform::u16(std::to_string(server_->port())));
+
+    // Unregistering removes the registration, the security files and the settings.
+    answerCalls([](const RmiRequest&) { return RmiResponse{}; });
+    app->unregisterApplication(30);
+    EXPECT_EQ(app->registrationStatus(), kRegistrationNotRegistered);
+    EXPECT_FALSE(ZYROCHandler::getSyncE2EEEncryptionKey());
+    EXPECT_EQ(callsOf("DeleteDeviceRegistration").size(), 1u);
+}
+
+TEST_F(RegistrationEndToEndTest, WithoutAnActivationCodeTheDeviceRegistersItselfWithItsPassword) {
+    configure(false);
+    properties->password = u"s3cret";
+    answerCalls([](const RmiRequest& call) {
+        RmiResponse r;
+        if (call.methodName == "AddDeviceRegistration") {
+            r.params.push_back(testsupport::rmiText("sActivationCode", "ACT-42"));
+            testsupport::RmiParam code = testsupport::rmiInt32("iErrorCode", 0, 0);
+            code.dataType = 7;
+            r.params.push_back(code);
+            r.params.push_back(testsupport::rmiText("sErrorMessage", ""));
+        }
+        return r;
+    });
+    queueServerSideOfRegistration();
+    app->registerApplication(30);
+    expectRegisteredWithBothFiles();
+    EXPECT_TRUE(app->registrationAuto());
+    const auto calls = callsOf("AddDeviceRegistration");
+    ASSERT_EQ(calls.size(), 1u) << logText();
+    bool passwordSent = false;
+    for (const auto& p : calls[0].params)
+        passwordSent = passwordSent || (p.name == "sZYRPassword" && p.text == "s3cret");
+    EXPECT_TRUE(passwordSent);
+    EXPECT_FALSE(platform::UserDefaults::standard().stringForKey(u"activationcode_preference"));
+}
+
+TEST_F(RegistrationEndToEndTest, ARefusedRegistrationEndsIn201WithTheErrorsName) {
+    configure(false);
+    properties->password = u"wrong";
+    answerCalls([](const RmiRequest&) {
+        RmiResponse r;
+        testsupport::RmiParam code = testsupport::rmiInt32("iErrorCode", 563, 0);
+        code.dataType = 7;
+        r.params.push_back(code);
+        r.params.push_back(testsupport::rmiText("sErrorMessage", ""));
+        return r;
+    });
+    try {
+        app->registerApplication(10);
+        FAIL() << "registered";
+    } catch (const ZYRApplicationRuntimeException& e) {
+        EXPECT_EQ(e.errorCode(), 3103);
+    }
+    EXPECT_EQ(app->registrationStatus(), kRegistrationFailed);
+    EXPECT_EQ(app->lastErrorCode(), 3103);
+    ASSERT_FALSE(callback->registrationCodes.empty());
+    EXPECT_EQ(callback->registration.back(), kRegistrationFailed);
+    EXPECT_NE(callback->registrationCodes.back(), 0);
+}
+
+TEST_F(RegistrationEndToEndTest, ArgumentAndStateErrorsComeBeforeAnyChange) {
+    auto codeOf = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const ZYRBaseException& e) {
+            return e.errorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(codeOf([&] { app->registerApplication(-1); }), 21999);
+    EXPECT_TRUE(callback->registrations().empty());
+    EXPECT_EQ(codeOf([&] { app->startConnection(0); }), 14810);  // not registered
+    EXPECT_EQ(codeOf([&] { app->setApplicationIdentifier(std::u16string(kTestAppId)); }), 3102);
+    properties->code.reset();
+    properties->password.reset();
+    EXPECT_EQ(codeOf([&] { app->registerApplication(5); }), 14830);  // neither a code nor a password
+}
+
+}  // namespace
+}  // namespace objectlayer
