@@ -73,12 +73,15 @@ std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance(std:
 
 std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance(std::shared_ptr<ZYRConnectionProfile> profile,
                                                                            const std::u16string& package) {
+    if (auto existing = findInstanceForPackage(package))
+        return existing;
+    // Made outside the lock: reading the client id file reads the clock, which the lock guards.
+    auto channel = std::make_shared<ZYRQueueConnectionImpl>(std::move(profile), package);
     Channels& c = channels();
     std::lock_guard<std::mutex> lock(c.mutex);
-    for (const auto& channel : c.list)
-        if (platform::equalsIgnoringCase(channel->package(), package))
-            return channel;
-    auto channel = std::make_shared<ZYRQueueConnectionImpl>(std::move(profile), package);
+    for (const auto& other : c.list)
+        if (platform::equalsIgnoringCase(other->package(), package))
+            return other;  // made meanwhile by another thread
     c.list.push_back(channel);
     return channel;
 }

@@ -3,6 +3,8 @@
 // and a callback that records every report.
 #pragma once
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +17,11 @@
 #include "platform/defaults/UserDefaults.h"
 
 namespace objectlayer {
+
+inline std::string fileText(const std::u16string& path) {
+    std::ifstream in(platform::u8(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class RecordingCallback final : public ZYRApplicationCallback {
   public:

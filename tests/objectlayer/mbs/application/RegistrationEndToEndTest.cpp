@@ -19,10 +19,6 @@ using testsupport::RmiResponse;
 
 std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::string fileText(const std::u16string& path) {
-    std::ifstream in(platform::u8(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RegistrationEndToEndTest : public ApplicationTest {
   protected:
