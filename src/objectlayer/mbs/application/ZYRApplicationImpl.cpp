@@ -7,6 +7,7 @@
 #include "objectlayer/mbs/ZYRApplicationErrors.h"
 #include "objectlayer/mbs/ZYRApplicationSettingsStore.h"
 #include "objectlayer/mbs/ZYRConnectionProperties.h"
+#include "objectlayer/mbs/application/ZYRLocalMessageListeners.h"
 #include "objectlayer/mbs/application/ZYROCHandler.h"
 #include "objectlayer/mbs/frontend/MclServerRmiCalls.h"
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
@@ -289,6 +290,10 @@ void ZYRApplicationImpl::setMCLListeners() {
         frontEnd->addConnectionStateListener(std::make_shared<MessageClientConnListener>());
         frontEnd->setCertChallengeListenerDelegate(std::make_shared<MessageClientCertificateChallengeListener>());
         frontEnd->setHttpAuthChallengeListenerDelegate(std::make_shared<MessageClientHTTPAuthChallengeListener>());
+        // The package channels hear of the same events as local messages.
+        frontEnd->addConnectionStateListener(std::make_shared<LocalConnectionStateMessages>());
+        frontEnd->addConfigurationChangeListener(std::make_shared<LocalConfigurationMessages>());
+        frontEnd->addClientInitializeListener(std::make_shared<LocalReregisterMessages>());
     } catch (const MessagingClientException& e) {
         throw runtimeError(kErrListeners, nameAndReason(e, u":"), std::current_exception());
     }

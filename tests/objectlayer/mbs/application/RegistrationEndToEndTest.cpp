@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "ApplicationFixture.h"
+#include "objectlayer/json/ZYRJsonMessage.h"
+#include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/mbs/ZYRApplicationErrors.h"
 #include "platform/text/Utf.h"
 
@@ -19,6 +21,23 @@ using testsupport::RmiResponse;
 
 std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+
+class Headers final : public ZYRMessageListener {
+  public:
+    void onMessage(const std::shared_ptr<ZYRJsonMessage>& message) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.push_back(message->headers()->toString());
+    }
+    bool saw(const std::u16string& part) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& h : seen)
+            if (h.find(part) != std::u16string::npos)
+                return true;
+        return false;
+    }
+    std::mutex mutex;
+    std::vector<std::u16string> seen;
+};
 
 class RegistrationEndToEndTest : public ApplicationTest {
   protected:
@@ -63,9 +82,28 @@ class RegistrationEndToEndTest : public ApplicationTest {
 
 TEST_F(RegistrationEndToEndTest, WithAnActivationCodeTheDevicePingsAndTheServerCompletesTheRegistration) {
     properties->code = u"ACT-1";
+    const auto channel = ZYRQueueConnectionImpl::getInstance(nullptr, u"KOLVA:1.0");
+    const auto local = std::make_shared<Headers>();
+    channel->setListener(local);
     queueServerSideOfRegistration();
     app->registerApplication(30);
     expectRegisteredWithBothFiles();
+    ASSERT_TRUE(pumpUntil([&] { return app->connectionStatus() == kConnectionConnected; }));
+    // The package channels heard of the events as local messages.
+    EXPECT_TRUE(local->saw(uR"("method":"connectionStateChanged","connstatus":"Connected")"));
+    EXPECT_TRUE(local->saw(uR"("propname":"DomainName","propvalue":"corp.example")"));
+
+    // A package's message leaves through the queue with its client id; the body of a message without content is
+    // "{}".
+    auto outgoing = ZYRJsonMessage::getInstance();
+    outgoing->headers()->setString(u"method", u"replay");
+    outgoing->headers()->setString(u"upa", u"secret");
+    channel->send(outgoing);
+    ASSERT_TRUE(pumpUntil([&] { return callsOf("MessageFromClient").size() >= 2; })) << logText();
+    const RmiRequest sent = callsOf("MessageFromClient").back();
+    ASSERT_GE(sent.params.size(), 2u);
+    EXPECT_NE(sent.params[0].text.find("\"cid\":" + std::to_string(channel->cidcachedvalue())), std::string::npos);
+    EXPECT_EQ(std::string(sent.params[1].bytes.begin(), sent.params[1].bytes.end()), "{}");
     EXPECT_FALSE(app->registrationAuto());
     EXPECT_TRUE(callsOf("AddDeviceRegistration").empty());
     const auto pings = callsOf("MessageFromClient");
