@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "messaging/common/CqdBinary.h"
 #include "objectlayer/db/ZYRConnectionProfile.h"
@@ -21,6 +20,7 @@
 #include "objectlayer/mbs/application/ZYRServerMessageDispatch.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/text/Utf.h"
+#include "support/fuzz_driver/FuzzHome.h"
 
 namespace {
 
@@ -28,31 +28,6 @@ using namespace objectlayer;
 
 constexpr size_t kMaxInput = 1 << 20;
 
-// The channels keep their client id files under a home of the run's own, removed at an ordinary exit.
-struct FuzzHome {
-    FuzzHome() {
-        const char* base = std::getenv("KOLVAET_TEST_TMP");
-        std::filesystem::path folder = base != nullptr && *base != '\0' ? std::filesystem::path(base)
-                                                                          : std::filesystem::temp_directory_path();
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        std::string pattern = (folder / "kolvaet-msgfuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            root = pattern;
-            ::setenv("KOLVAET_HOME", root.c_str(), 1);
-            platform::ApplicationHome::reset();
-            (void)platform::ApplicationHome::ensureCreated();
-        }
-    }
-    FuzzHome(const FuzzHome&) = delete;
-    FuzzHome& operator=(const FuzzHome&) = delete;
-    ~FuzzHome() {
-        std::error_code ignored;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ignored);
-    }
-    std::string root;
-};
 
 class Drain final : public ZYRMessageListener {
   public:
@@ -67,8 +42,10 @@ class Drain final : public ZYRMessageListener {
 };
 
 void setUpChannels() {
-    static FuzzHome home;
+    // The channels keep their client id files under a home of the run's own.
+    static testsupport::FuzzHome home("kolvaet-msgfuzz");
     static const bool done = [] {
+        (void)platform::ApplicationHome::ensureCreated();
         auto streaming = ZYRConnectionProfile::getInstance();
         streaming->add(u"streaming", u"true");
         ZYRQueueConnectionImpl::getInstance(streaming, u"KOLVA:1.0")->setListener(std::make_shared<Drain>());

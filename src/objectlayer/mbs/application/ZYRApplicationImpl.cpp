@@ -324,6 +324,17 @@ void ZYRApplicationImpl::resetApplication() {
     MessagingClientFrontEnd::resetMessagingState();
 }
 
+void ZYRApplicationImpl::connectionFailed(const std::u16string& operation, int32_t code, const std::exception& e) {
+    const std::u16string text = u"error @ " + operation + u" " + nameAndReason(e, u" ");
+    ZYRCFSCTrace::logError(text);
+    logError(text);
+    const std::u16string message = nameAndReason(e, u":  ") + u" ";
+    lastErrorCode_.store(code);
+    setLastErrorMessage(message);
+    connectionStatus_.store(kConnectionFailed);
+    notifyConnection(kConnectionFailed, code, message);
+}
+
 // ---- waiting and background work -----------------------------------------------------------------------------
 
 void ZYRApplicationImpl::waitSlice() {
@@ -567,14 +578,7 @@ void ZYRApplicationImpl::startConnectionAction() {
         MessagingClientFrontEnd::getInstance()->startClient();
         messageClientStatus_.store(kStarted);
     } catch (const std::exception& e) {
-        const std::u16string text = u"error @ startConnection " + nameAndReason(e, u" ");
-        ZYRCFSCTrace::logError(text);
-        logError(text);
-        const std::u16string message = nameAndReason(e, u":  ") + u" ";
-        lastErrorCode_.store(kErrStartFailure);
-        setLastErrorMessage(message);
-        connectionStatus_.store(kConnectionFailed);
-        notifyConnection(kConnectionFailed, kErrStartFailure, message);
+        connectionFailed(u"startConnection", kErrStartFailure, e);
     }
 }
 
@@ -609,14 +613,7 @@ void ZYRApplicationImpl::stopConnectionAction() {
     } catch (const MessagingClientException&) {
         // Nothing was running.
     } catch (const std::exception& e) {
-        const std::u16string text = u"error @ stopConnection " + nameAndReason(e, u" ");
-        ZYRCFSCTrace::logError(text);
-        logError(text);
-        const std::u16string message = nameAndReason(e, u":  ") + u" ";
-        lastErrorCode_.store(kErrStopFailure);
-        setLastErrorMessage(message);
-        connectionStatus_.store(kConnectionFailed);
-        notifyConnection(kConnectionFailed, kErrStopFailure, message);
+        connectionFailed(u"stopConnection", kErrStopFailure, e);
     }
 }
 

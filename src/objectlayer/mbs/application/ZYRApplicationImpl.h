@@ -141,6 +141,8 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     void notifyRegistration(int32_t status, int32_t code, const std::optional<std::u16string>& message);
     void notifyConnection(int32_t status, int32_t code, const std::optional<std::u16string>& message);
     void applyConnectionProperties(bool setProtocol);
+    // A start or stop that failed: logged, kept as the last error, reported as 101.
+    void connectionFailed(const std::u16string& operation, int32_t code, const std::exception& e);
     void runInBackground(std::function<void()> work);
     [[noreturn]] void failWithLastError();
     // One slice of waiting: the main queue on the main thread, a sleep elsewhere.

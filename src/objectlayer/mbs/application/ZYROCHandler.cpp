@@ -120,6 +120,16 @@ HandlerState& state() {
     return *s;
 }
 
+// The handler first: it is bound to the connection. Called with s.lock held.
+void dropConnection(HandlerState& s) {
+    s.handler.reset();
+    if (s.connection) {
+        s.connection->Disconnect();
+        s.connection.reset();
+    }
+    s.registered = false;
+}
+
 std::u16string textParam(qd::CqdParam* param) {
     qd::CqdString text("");
     if (param != nullptr)
@@ -206,11 +216,7 @@ std::recursive_mutex& ZYROCHandler::lock() { return state().lock; }
 void ZYROCHandler::initialize_handler() {
     HandlerState& s = state();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
-    s.handler.reset();
-    if (s.connection) {
-        s.connection->Disconnect();
-        s.connection.reset();
-    }
+    dropConnection(s);
     std::unique_ptr<qd::CqdConnection> connection;
     const I32 created = mclCreateConnectionFromConfig(connection);
     if (created != 0)
@@ -327,12 +333,7 @@ size_t ZYROCHandler::trackedRequestsForTesting() {
 void ZYROCHandler::forgetForTesting() {
     HandlerState& s = state();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
-    s.handler.reset();
-    if (s.connection) {
-        s.connection->Disconnect();
-        s.connection.reset();
-    }
-    s.registered = false;
+    dropConnection(s);
 }
 
 }  // namespace objectlayer

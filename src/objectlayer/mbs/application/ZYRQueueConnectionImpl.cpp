@@ -188,12 +188,17 @@ void ZYRQueueConnectionImpl::writeCID(uint32_t current, uint32_t previous) {
         out << static_cast<int32_t>(current) << '\n' << static_cast<int32_t>(previous);
 }
 
-void ZYRQueueConnectionImpl::changeCIDWithFlag(bool flag) {
+void ZYRQueueConnectionImpl::changeCIDWithFlag(bool flag) { renewCid(false, flag); }
+
+void ZYRQueueConnectionImpl::renewCid(bool keepAsPrevious, bool flag) {
     uint32_t current = 0;
     uint32_t previous = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        cidHasChanged_ = flag;
+        if (keepAsPrevious)
+            previousCid_ = cid_;
+        else
+            cidHasChanged_ = flag;
         cid_ = newCid();
         current = cid_;
         previous = previousCid_;
@@ -262,18 +267,9 @@ void ZYRQueueConnectionImpl::send(const std::shared_ptr<ZYRJsonMessage>& message
     else
         (void)ZYROCHandler::callForServer(headerText, std::string("{}"), nullptr, 2);
 
-    if (isMethod(method, u"unsubscribe")) {
-        uint32_t current = 0;
-        uint32_t previous = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            previousCid_ = cid_;
-            cid_ = newCid();
-            current = cid_;
-            previous = previousCid_;
-        }
-        writeCID(current, previous);
-    }
+    // The message just sent carries the old id: answers to it pass as addressed to the previous one.
+    if (isMethod(method, u"unsubscribe"))
+        renewCid(true, false);
 }
 
 void ZYRQueueConnectionImpl::dispatchReceivedMessage(const std::shared_ptr<ZYRJsonMessage>& message, bool notification) {

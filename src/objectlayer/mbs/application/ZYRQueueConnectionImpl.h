@@ -77,6 +77,9 @@ class ZYRQueueConnectionImpl final : public ZYRQueueConnection,
     static uint32_t newCid();
     void readCID();
     void writeCID(uint32_t current, uint32_t previous);
+    // A new current id, written with the previous one: the old current one becomes the previous with
+    // keepAsPrevious, else the previous stays and the pending-change flag is set to `flag`.
+    void renewCid(bool keepAsPrevious, bool flag);
 
     std::shared_ptr<ZYRConnectionProfile> connectionProfile_;
     const std::u16string package_;

@@ -130,15 +130,7 @@ TEST_F(RegistrationEndToEndTest, WithoutAnActivationCodeTheDeviceRegistersItself
     configure(false);
     properties->password = u"s3cret";
     answerCalls([](const RmiRequest& call) {
-        RmiResponse r;
-        if (call.methodName == "AddDeviceRegistration") {
-            r.params.push_back(testsupport::rmiText("sActivationCode", "ACT-42"));
-            testsupport::RmiParam code = testsupport::rmiInt32("iErrorCode", 0, 0);
-            code.dataType = 7;
-            r.params.push_back(code);
-            r.params.push_back(testsupport::rmiText("sErrorMessage", ""));
-        }
-        return r;
+        return call.methodName == "AddDeviceRegistration" ? registrationAnswer("ACT-42", 0, "") : RmiResponse{};
     });
     queueServerSideOfRegistration();
     app->registerApplication(30);
@@ -156,14 +148,7 @@ TEST_F(RegistrationEndToEndTest, WithoutAnActivationCodeTheDeviceRegistersItself
 TEST_F(RegistrationEndToEndTest, ARefusedRegistrationEndsIn201WithTheErrorsName) {
     configure(false);
     properties->password = u"wrong";
-    answerCalls([](const RmiRequest&) {
-        RmiResponse r;
-        testsupport::RmiParam code = testsupport::rmiInt32("iErrorCode", 563, 0);
-        code.dataType = 7;
-        r.params.push_back(code);
-        r.params.push_back(testsupport::rmiText("sErrorMessage", ""));
-        return r;
-    });
+    answerCalls([](const RmiRequest&) { return registrationAnswer(std::nullopt, 563, ""); });
     try {
         app->registerApplication(10);
         FAIL() << "registered";
