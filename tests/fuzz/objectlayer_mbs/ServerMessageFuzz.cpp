@@ -28,7 +28,6 @@ using namespace objectlayer;
 
 constexpr size_t kMaxInput = 1 << 20;
 
-
 class Drain final : public ZYRMessageListener {
   public:
     void onMessage(const std::shared_ptr<ZYRJsonMessage>& message) override {

@@ -3,11 +3,11 @@
 // function-local static, made before the first use of the home.
 #pragma once
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/files/ApplicationHome.h"
 
@@ -17,8 +17,8 @@ struct FuzzHome {
     // `prefix` starts the folder's name.
     explicit FuzzHome(const std::string& prefix) {
         const char* base = std::getenv("KOLVAET_TEST_TMP");
-        std::filesystem::path folder = base != nullptr && *base != '\0' ? std::filesystem::path(base)
-                                                                          : std::filesystem::temp_directory_path();
+        std::filesystem::path folder =
+            base != nullptr && *base != '\0' ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         std::string pattern = (folder / (prefix + "-XXXXXX")).string();

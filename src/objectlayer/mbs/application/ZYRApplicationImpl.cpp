@@ -58,7 +58,7 @@ constexpr const char16_t* kPrefUrlPrefix = u"urlprefix_preference";
 
 struct Singleton {
     std::mutex mutex;
-    std::shared_ptr<ZYRApplicationImpl> instance;  // guarded by mutex
+    std::shared_ptr<ZYRApplicationImpl> instance;                                 // guarded by mutex
     std::function<std::shared_ptr<ZYRConnectionProperties>()> propertiesFactory;  // guarded by mutex
 };
 
@@ -73,7 +73,9 @@ std::u16string nameAndReason(const std::exception& e, std::u16string_view separa
     return u"std::exception" + std::u16string(separator) + platform::u16(e.what());
 }
 
-void logError(const std::u16string& text) { MBOLogger::withLevel(kLogError, __FILE__, __LINE__, u"%@", text); }
+void logError(const std::u16string& text) {
+    MBOLogger::withLevel(kLogError, __FILE__, __LINE__, u"%@", text);
+}
 
 bool isBlank(const std::optional<std::u16string>& text) {
     if (!text)
@@ -84,9 +86,13 @@ bool isBlank(const std::optional<std::u16string>& text) {
     return true;
 }
 
-std::u16string decimal(int64_t value) { return platform::u16(std::to_string(value)); }
+std::u16string decimal(int64_t value) {
+    return platform::u16(std::to_string(value));
+}
 
-platform::UserDefaults& preferences() { return platform::UserDefaults::standard(); }
+platform::UserDefaults& preferences() {
+    return platform::UserDefaults::standard();
+}
 
 void setPreference(const char16_t* key, const std::optional<std::u16string>& value) {
     if (value)
@@ -106,7 +112,9 @@ ZYRApplicationRuntimeException runtimeError(int32_t code, const std::u16string& 
 
 ZYRApplicationImpl::ZYRApplicationImpl(Key) : applicationSettings_(ZYRApplicationSettingsStore::getInstance()) {}
 
-ZYRApplicationImpl::~ZYRApplicationImpl() { joinBackgroundWork(); }
+ZYRApplicationImpl::~ZYRApplicationImpl() {
+    joinBackgroundWork();
+}
 
 std::shared_ptr<ZYRApplicationImpl> ZYRApplicationImpl::getInstance() {
     Singleton& s = singleton();
@@ -236,7 +244,8 @@ std::optional<std::u16string> ZYRApplicationImpl::appUsername() const {
     return appUsername_;
 }
 
-void ZYRApplicationImpl::notifyRegistration(int32_t status, int32_t code, const std::optional<std::u16string>& message) {
+void ZYRApplicationImpl::notifyRegistration(int32_t status, int32_t code,
+                                            const std::optional<std::u16string>& message) {
     if (const auto callback = applicationCallback())
         callback->onRegistrationStatusChanged(status, code, message);
 }
@@ -272,7 +281,8 @@ void ZYRApplicationImpl::doInitialize() {
     const auto id = applicationIdentifier();
     if (!id)
         throw ZYRConnectionPropertyException(
-            kErrNoAppId, std::u16string(u"Application Identifier is not available. Failed to initialize messaging client."));
+            kErrNoAppId,
+            std::u16string(u"Application Identifier is not available. Failed to initialize messaging client."));
     try {
         MessagingClientFrontEnd::initInstance(*id);
         (void)MessagingClientFrontEnd::getInstance();
@@ -302,7 +312,8 @@ void ZYRApplicationImpl::setMCLListeners() {
 void ZYRApplicationImpl::checkInitialized() const {
     if (messageClientStatus_.load() != kNotInitialized)
         return;
-    const std::u16string text = u"ZYRPersistenceException from checkInitialized: -- ZYRMessageClient is not initialized";
+    const std::u16string text =
+        u"ZYRPersistenceException from checkInitialized: -- ZYRMessageClient is not initialized";
     logError(text);
     throw ZYRPersistenceException(kErrArgument, text);
 }
@@ -316,7 +327,9 @@ void ZYRApplicationImpl::resetState() {
     isInvokedFromRegisterApplication_.store(false);
 }
 
-void ZYRApplicationImpl::clearApplicationState() { MessagingClientFrontEnd::resetMessagingState(); }
+void ZYRApplicationImpl::clearApplicationState() {
+    MessagingClientFrontEnd::resetMessagingState();
+}
 
 void ZYRApplicationImpl::resetApplication() {
     (void)SetServerVerificationKeyProperty("", nullptr);
@@ -442,8 +455,9 @@ void ZYRApplicationImpl::registerApplication(int32_t timeoutSeconds) {
             if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeoutSeconds) {
                 const std::u16string text = u"application registration taking longer than " + decimal(timeoutSeconds);
                 logError(text);
-                throw ZYRApplicationRuntimeException(kErrRegistrationTimeout, text,
-                                                     ZYRBaseException::Arguments{platform::NumberBox::fromInt32(timeoutSeconds)});
+                throw ZYRApplicationRuntimeException(
+                    kErrRegistrationTimeout, text,
+                    ZYRBaseException::Arguments{platform::NumberBox::fromInt32(timeoutSeconds)});
             }
             waitSlice();
         }
@@ -515,7 +529,8 @@ void ZYRApplicationImpl::startRegistration(int32_t timeoutSeconds) {
 }
 
 bool ZYRApplicationImpl::isRegistered() {
-    const bool registered = applicationSettings_->isApplicationSettingsAvailable(isInvokedFromRegisterApplication_.load());
+    const bool registered =
+        applicationSettings_->isApplicationSettingsAvailable(isInvokedFromRegisterApplication_.load());
     registrationStatus_.store(registered ? kRegistrationRegistered : kRegistrationNotRegistered);
     return registered;
 }
@@ -775,8 +790,7 @@ void ZYRApplicationImpl::setDomainName(const std::u16string& value) {
 void ZYRApplicationImpl::setCustom(int index, const std::u16string& value) {
     if (index < 1 || index > 4)
         return;
-    applicationSettings_->addValueForKey(std::make_shared<platform::StringBox>(value),
-                                         u"Custom" + decimal(index));
+    applicationSettings_->addValueForKey(std::make_shared<platform::StringBox>(value), u"Custom" + decimal(index));
 }
 
 platform::ObjectPtr ZYRApplicationImpl::getConfigProperty(int32_t propertyId) {

@@ -157,13 +157,13 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     std::atomic<int32_t> lastErrorCode_{0};
 
     mutable std::mutex mutex_;
-    std::optional<std::u16string> applicationIdentifier_;                  // guarded by mutex_
-    std::shared_ptr<ZYRApplicationCallback> applicationCallback_;         // guarded by mutex_
-    std::shared_ptr<ZYRApplicationSettingsStore> applicationSettings_;    // set once
-    mutable std::shared_ptr<ZYRConnectionProperties> connectionProperties_;  // guarded by mutex_
-    std::optional<std::u16string> appUsername_;                            // guarded by mutex_
-    std::optional<std::u16string> appPassword_;                            // guarded by mutex_
-    std::optional<std::u16string> lastErrorMessage_;                       // guarded by mutex_
+    std::optional<std::u16string> applicationIdentifier_;                                 // guarded by mutex_
+    std::shared_ptr<ZYRApplicationCallback> applicationCallback_;                         // guarded by mutex_
+    std::shared_ptr<ZYRApplicationSettingsStore> applicationSettings_;                    // set once
+    mutable std::shared_ptr<ZYRConnectionProperties> connectionProperties_;               // guarded by mutex_
+    std::optional<std::u16string> appUsername_;                                           // guarded by mutex_
+    std::optional<std::u16string> appPassword_;                                           // guarded by mutex_
+    std::optional<std::u16string> lastErrorMessage_;                                      // guarded by mutex_
     std::map<std::u16string, std::shared_ptr<ZYRCallableComponent>> callableComponents_;  // guarded by mutex_
 
     std::mutex backgroundMutex_;

@@ -47,6 +47,8 @@ void LocalConfigurationMessages::onConfigurationChange(int32_t propertyId, const
     deliverLocalMessage(message);
 }
 
-void LocalReregisterMessages::onClientInitialize() { deliverLocalMessage(localMessage(u"reregister")); }
+void LocalReregisterMessages::onClientInitialize() {
+    deliverLocalMessage(localMessage(u"reregister"));
+}
 
 }  // namespace objectlayer

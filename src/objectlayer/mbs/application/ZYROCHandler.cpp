@@ -103,8 +103,8 @@ struct HandlerState {
     CZyrHandlerQdcaAsyncResponse* asyncResponse = nullptr;
 
     std::mutex retryMutex;
-    std::map<int32_t, RetryEntry> retries;  // guarded by retryMutex
-    const platform::Clock* clock = nullptr; // guarded by retryMutex
+    std::map<int32_t, RetryEntry> retries;   // guarded by retryMutex
+    const platform::Clock* clock = nullptr;  // guarded by retryMutex
 
     std::atomic<uint32_t> maxBodyBytes{ZYROCHandler::kDefaultMaxBodyBytes};
     std::atomic<uint32_t> maxSecFileBytes{ZYROCHandler::kDefaultMaxSecFileBytes};
@@ -113,8 +113,8 @@ struct HandlerState {
 HandlerState& state() {
     static HandlerState* s = [] {
         static HandlerState instance;
-        instance.messageObject = new CZyrHandlerQdca();                // NOLINT: lives for the process
-        instance.asyncResponse = new CZyrHandlerQdcaAsyncResponse();   // NOLINT: lives for the process
+        instance.messageObject = new CZyrHandlerQdca();               // NOLINT: lives for the process
+        instance.asyncResponse = new CZyrHandlerQdcaAsyncResponse();  // NOLINT: lives for the process
         return &instance;
     }();
     return *s;
@@ -211,7 +211,9 @@ void zyrSetProcessingError(const char* detail) {
     SetLastErr(ZYROCHandler::kErrMessageProcessing, "ZYRHandler", 0, detail, 0, true, "Error in message processing");
 }
 
-std::recursive_mutex& ZYROCHandler::lock() { return state().lock; }
+std::recursive_mutex& ZYROCHandler::lock() {
+    return state().lock;
+}
 
 void ZYROCHandler::initialize_handler() {
     HandlerState& s = state();
@@ -221,7 +223,7 @@ void ZYROCHandler::initialize_handler() {
     const I32 created = mclCreateConnectionFromConfig(connection);
     if (created != 0)
         MessagingClientFrontEnd::throwMessagingClientException(created,
-                                                              u"addDeviceRegistration: failed creating connection");
+                                                               u"addDeviceRegistration: failed creating connection");
     s.registered = false;
     s.connection = std::move(connection);
     auto handler = std::make_unique<CZyrHandlerQd>(s.connection.get());
@@ -288,10 +290,18 @@ void ZYROCHandler::logToQdca(const std::u16string& label, const std::optional<st
         client->log(line, static_cast<int32_t>(kLogLevelInfo));
 }
 
-void ZYROCHandler::setMaxBodyBytes(uint32_t bytes) { state().maxBodyBytes.store(bytes); }
-uint32_t ZYROCHandler::maxBodyBytes() { return state().maxBodyBytes.load(); }
-void ZYROCHandler::setMaxSecFileBytes(uint32_t bytes) { state().maxSecFileBytes.store(bytes); }
-uint32_t ZYROCHandler::maxSecFileBytes() { return state().maxSecFileBytes.load(); }
+void ZYROCHandler::setMaxBodyBytes(uint32_t bytes) {
+    state().maxBodyBytes.store(bytes);
+}
+uint32_t ZYROCHandler::maxBodyBytes() {
+    return state().maxBodyBytes.load();
+}
+void ZYROCHandler::setMaxSecFileBytes(uint32_t bytes) {
+    state().maxSecFileBytes.store(bytes);
+}
+uint32_t ZYROCHandler::maxSecFileBytes() {
+    return state().maxSecFileBytes.load();
+}
 
 void ZYROCHandler::setClock(const platform::Clock* clock) {
     HandlerState& s = state();

@@ -20,7 +20,7 @@ std::shared_ptr<ZYRQdBinaryJsonInputStream> ZYRQdBinaryJsonInputStream::getInsta
 }
 
 std::shared_ptr<ZYRQdBinaryJsonInputStream> ZYRQdBinaryJsonInputStream::streamWithQdBinary(CqdBinary* binary,
-                                                                                        int64_t blockBytes) {
+                                                                                           int64_t blockBytes) {
     auto stream = std::make_shared<ZYRQdBinaryJsonInputStream>(blockBytes);
     stream->theBinary_ = binary;
     if (binary != nullptr) {

@@ -33,7 +33,7 @@ class ZYRQdBinaryJsonInputStream final : public ZYRJsonInputStream {
     static std::shared_ptr<ZYRQdBinaryJsonInputStream> getInstance();
     // A stream over the binary from its start; its first block is read at once.
     static std::shared_ptr<ZYRQdBinaryJsonInputStream> streamWithQdBinary(CqdBinary* binary,
-                                                                        int64_t blockBytes = kBlockBytes);
+                                                                          int64_t blockBytes = kBlockBytes);
 
     char16_t read() override;
     int32_t readBlock(char16_t* buffer, int32_t capacity) override;
@@ -64,9 +64,9 @@ class ZYRQdBinaryJsonInputStream final : public ZYRJsonInputStream {
     int64_t currentIndex_ = 0;       // bytes of the body taken
     int64_t indexWithinBuffer_ = 0;  // next byte of buffer_
     int64_t length_ = 0;
-    std::vector<uint8_t> buffer_;    // one block
+    std::vector<uint8_t> buffer_;  // one block
     size_t bufferFill_ = 0;
-    char16_t pendingLow_ = 0;        // the low surrogate of a character beyond U+FFFF, still to deliver
+    char16_t pendingLow_ = 0;  // the low surrogate of a character beyond U+FFFF, still to deliver
     char16_t decoded_ = 0;
 };
 

@@ -24,11 +24,10 @@ namespace objectlayer {
 
 namespace {
 
-
 struct Channels {
     std::mutex mutex;
     std::vector<std::shared_ptr<ZYRQueueConnectionImpl>> list;  // guarded by mutex
-    const platform::Clock* clock = nullptr;                       // guarded by mutex
+    const platform::Clock* clock = nullptr;                     // guarded by mutex
 };
 
 Channels& channels() {
@@ -65,14 +64,17 @@ ZYRQueueConnectionImpl::ZYRQueueConnectionImpl(std::shared_ptr<ZYRConnectionProf
     readCID();
 }
 
-std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance() { return getInstance(nullptr, u"default"); }
+std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance() {
+    return getInstance(nullptr, u"default");
+}
 
-std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance(std::shared_ptr<ZYRConnectionProfile> profile) {
+std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance(
+    std::shared_ptr<ZYRConnectionProfile> profile) {
     return getInstance(std::move(profile), u"default");
 }
 
-std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance(std::shared_ptr<ZYRConnectionProfile> profile,
-                                                                           const std::u16string& package) {
+std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance(
+    std::shared_ptr<ZYRConnectionProfile> profile, const std::u16string& package) {
     if (auto existing = findInstanceForPackage(package))
         return existing;
     // Made outside the lock: reading the client id file reads the clock, which the lock guards.
@@ -188,7 +190,9 @@ void ZYRQueueConnectionImpl::writeCID(uint32_t current, uint32_t previous) {
         out << static_cast<int32_t>(current) << '\n' << static_cast<int32_t>(previous);
 }
 
-void ZYRQueueConnectionImpl::changeCIDWithFlag(bool flag) { renewCid(false, flag); }
+void ZYRQueueConnectionImpl::changeCIDWithFlag(bool flag) {
+    renewCid(false, flag);
+}
 
 void ZYRQueueConnectionImpl::renewCid(bool keepAsPrevious, bool flag) {
     uint32_t current = 0;
@@ -254,7 +258,8 @@ void ZYRQueueConnectionImpl::send(const std::shared_ptr<ZYRJsonMessage>& message
     ZYROCHandler::logToQdca(u"Outgoing message header from ZYR", logCopy->toString());
 
     const std::string headerText = platform::u8(headers->toString());
-    std::shared_ptr<ZYRMBOReplayStream> replay = std::dynamic_pointer_cast<ZYRMBOReplayStream>(message->contentStream());
+    std::shared_ptr<ZYRMBOReplayStream> replay =
+        std::dynamic_pointer_cast<ZYRMBOReplayStream>(message->contentStream());
     std::string body;
     if (message->contentStream() && !replay)
         body = platform::u8(drain(*message->contentStream()));
@@ -272,7 +277,8 @@ void ZYRQueueConnectionImpl::send(const std::shared_ptr<ZYRJsonMessage>& message
         renewCid(true, false);
 }
 
-void ZYRQueueConnectionImpl::dispatchReceivedMessage(const std::shared_ptr<ZYRJsonMessage>& message, bool notification) {
+void ZYRQueueConnectionImpl::dispatchReceivedMessage(const std::shared_ptr<ZYRJsonMessage>& message,
+                                                     bool notification) {
     const auto target = listener();
     if (!target || !message)
         return;

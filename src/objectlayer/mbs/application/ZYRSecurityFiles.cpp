@@ -38,8 +38,8 @@ bool ZYROCHandler::isValidSecFileType(std::u16string_view fileType) {
     if (fileType.empty() || fileType.size() > kMaxFileTypeLength)
         return false;
     for (char16_t c : fileType) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                        c == u'_' || c == u'-';
+        const bool ok =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
         if (!ok)
             return false;
     }
@@ -72,7 +72,9 @@ std::optional<std::u16string> ZYROCHandler::getSyncTrustedCertificates() {
     return getSecFile(kTrustedCertificatesType);
 }
 
-std::optional<std::u16string> ZYROCHandler::getSyncE2EEEncryptionKey() { return getSecFile(kE2eeKeyType); }
+std::optional<std::u16string> ZYROCHandler::getSyncE2EEEncryptionKey() {
+    return getSecFile(kE2eeKeyType);
+}
 
 void ZYROCHandler::deleteSecFile() {
     for (std::u16string_view type : {kE2eeKeyType, kTrustedCertificatesType})

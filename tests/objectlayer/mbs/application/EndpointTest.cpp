@@ -101,7 +101,7 @@ TEST_F(EndpointTest, ServerMessagesGoToTheirPackagesChannelByTheDispatchRules) {
         Content content;
     };
     const Case cases[] = {
-        {uR"({"method":"tcn"})", "{}", true, Default, EmptyObject},  // a notification needs no cid
+        {uR"({"method":"tcn"})", "{}", true, Default, EmptyObject},                   // a notification needs no cid
         {uR"({"method":"subscribe","pkg":"KOLVA:1.0"})", "{}", false, None, Absent},  // 1501: no cid
         {uR"({"method":"subscribe","cid":0,"pkg":"KOLVA:1.0"})", "{}", false, None, Absent},  // 1500
         {uR"({"method":"x","cid":)" + d + uR"(,"pkg":"OTHER"})", "{\"a\":1}", true, Default, Object},
@@ -109,7 +109,7 @@ TEST_F(EndpointTest, ServerMessagesGoToTheirPackagesChannelByTheDispatchRules) {
         {uR"({"method":"x","cid":)" + k + uR"(,"pkg":"KOLVA:1.0"})", "x", true, Kolva, EmptyObject},
         {uR"({"method":"x","cid":)" + k + uR"(,"pkg":"KOLVA:1.0"})", "xyz", true, Kolva, EmptyObject},
         {uR"({"method":"import","cid":)" + k + uR"(,"pkg":"KOLVA:1.0"})", "[\"\xc3\xb1\"]", true, Kolva, Stream},
-        {uR"({"method":"import","cid":)" + d + uR"(})", "[3]", true, Default, Array},  // no streaming item
+        {uR"({"method":"import","cid":)" + d + uR"(})", "[3]", true, Default, Array},    // no streaming item
         {uR"({"method":"x","cid":12345,"pkg":"KOLVA:1.0"})", "{}", true, None, Absent},  // another cid: dropped
         {u"[]", "{}", false, None, Absent},
         {u"not json", "{}", false, None, Absent},
@@ -131,13 +131,18 @@ TEST_F(EndpointTest, ServerMessagesGoToTheirPackagesChannelByTheDispatchRules) {
                 ASSERT_TRUE(std::dynamic_pointer_cast<ZYRJsonObject>(message->content()));
                 EXPECT_EQ(std::dynamic_pointer_cast<ZYRJsonObject>(message->content())->size(), 0);
                 break;
-            case Array: EXPECT_TRUE(std::dynamic_pointer_cast<ZYRJsonArray>(message->content())); break;
-            case Object: EXPECT_EQ(message->content()->description(), u"{\"a\":1}"); break;
+            case Array:
+                EXPECT_TRUE(std::dynamic_pointer_cast<ZYRJsonArray>(message->content()));
+                break;
+            case Object:
+                EXPECT_EQ(message->content()->description(), u"{\"a\":1}");
+                break;
             case Stream:
                 EXPECT_FALSE(message->content());
                 EXPECT_EQ(got->streamed.back(), u"[\"\u00f1\"]");
                 break;
-            case Absent: break;
+            case Absent:
+                break;
         }
     }
 }
@@ -171,7 +176,7 @@ TEST_F(EndpointTest, SecurityFileChunksAreWrittenAtTheirOffsetAndOnlyTheLastAnno
     EXPECT_TRUE(chunk(u"trustedCertificates", 0, "first-", 16));
     EXPECT_TRUE(chunk(u"trustedCertificates", 6, "second", 16));
     EXPECT_TRUE(callback->settings.empty());
-    EXPECT_FALSE(chunk(u"trustedCertificates", 14, "xx", 16));  // a gap: bytes 12 and 13 never came
+    EXPECT_FALSE(chunk(u"trustedCertificates", 14, "xx", 16));     // a gap: bytes 12 and 13 never came
     EXPECT_FALSE(chunk(u"trustedCertificates", 12, "last!", 16));  // past the announced size
     EXPECT_TRUE(callback->settings.empty());
     EXPECT_TRUE(chunk(u"trustedCertificates", 12, "last", 16));
@@ -194,8 +199,9 @@ TEST_F(EndpointTest, SecurityFileChunksAreWrittenAtTheirOffsetAndOnlyTheLastAnno
 
 TEST_F(EndpointTest, AFileTypeThatCouldLeaveTheDocumentsFolderIsRefused) {
     const auto outside = platform::ApplicationHome::root() / "escaped.crt";
-    for (const std::u16string& type : std::vector<std::u16string>{u"../../escaped", u"a/b", u"..", u"x.y", u"", u"a\\b",
-                                      std::u16string(65, u'a'), std::u16string(u"nul\0x", 5)}) {
+    for (const std::u16string& type :
+         std::vector<std::u16string>{u"../../escaped", u"a/b", u"..", u"x.y", u"", u"a\\b", std::u16string(65, u'a'),
+                                     std::u16string(u"nul\0x", 5)}) {
         SCOPED_TRACE(platform::u8(type));
         EXPECT_FALSE(ZYROCHandler::getSecFileName(type));
         EXPECT_FALSE(chunk(type, 0, "data", 4));

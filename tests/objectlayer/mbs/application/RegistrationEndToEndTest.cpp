@@ -19,8 +19,9 @@ namespace {
 using testsupport::RmiRequest;
 using testsupport::RmiResponse;
 
-std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
+std::vector<uint8_t> bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 class Headers final : public ZYRMessageListener {
   public:
