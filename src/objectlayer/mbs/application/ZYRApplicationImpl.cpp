@@ -114,6 +114,10 @@ ZYRApplicationImpl::ZYRApplicationImpl(Key) : applicationSettings_(ZYRApplicatio
 
 ZYRApplicationImpl::~ZYRApplicationImpl() {
     joinBackgroundWork();
+    // Only a background thread that let go of the last reference itself is left: it is ending.
+    std::lock_guard<std::mutex> lock(backgroundMutex_);
+    for (std::thread& t : background_)
+        t.detach();
 }
 
 std::shared_ptr<ZYRApplicationImpl> ZYRApplicationImpl::getInstance() {

@@ -156,8 +156,8 @@ void runMessage(qd::CqdParamList& params) {
 }
 
 void runPutSecFile(qd::CqdParamList& params) {
-    MessagingClientLib::getInstance() ? MessagingClientLib::getInstance()->log(u"PutSecFile from server received", 4)
-                                      : void();
+    if (const auto client = MessagingClientLib::getInstance())
+        client->log(u"PutSecFile from server received", static_cast<int32_t>(kLogLevelInfo));
     struct Named {
         const char* name;
         const char* missing;
