@@ -3,6 +3,7 @@
 #include <climits>
 #include <map>
 #include <new>
+#include <ostream>
 
 #include "messaging/client/Connection.h"
 #include "messaging/client/CqdObject.h"
@@ -15,10 +16,15 @@
 #include "objectlayer/db/ZYRMBOReplayStream.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/mbs/MessagingClientLib.h"
+#include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/mbs/ZYRConnectionProperties.h"
 #include "objectlayer/mbs/application/ZYRQdBinaryStreamReader.h"
 #include "objectlayer/mbs/application/ZYRServerMessageDispatch.h"
 #include "objectlayer/mbs/frontend/MessagingCallbacks.h"
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
+#include "objectlayer/util/ZYRBase64Encoding.h"
+#include "objectlayer/vault/ZYRLoginCredentials.h"
+#include "platform/core/Exception.h"
 #include "platform/text/Utf.h"
 #include "platform/time/Clock.h"
 
@@ -28,6 +34,8 @@ namespace {
 
 constexpr const char* kBridgeObject = "quelm:ZYRBridge.dll:ZYRBridge";
 constexpr const char* kMessageFromClient = "MessageFromClient";
+constexpr const char* kChannelObject = "quelm:ZYRBridge.dll:ZyrMessageChannel";
+constexpr unsigned short kDownloadTimeout = 300;  // seconds
 constexpr const char* kAsyncResponseName = "ZYRAsyncResponse";
 constexpr unsigned short kCallTimeout = 60;  // seconds
 constexpr int32_t kFinalErrorFirst = 1000;
@@ -67,6 +75,68 @@ class CZyrHandlerQd final : public qd::CqdObject {
         const std::string id = std::to_string(options.getRequestHandle()).substr(0, 15);
         ZYROCHandler::logToQdca(u"Outgoing message enqueued with request ID = ", platform::u16(id));
         return code;
+    }
+
+    void downloadMetadataContainer(const std::optional<std::u16string>& name, std::ostream* out,
+                                   std::u16string& errorText) {
+        if (out == nullptr) {
+            errorText = u"Null stream parameter error";
+            return;
+        }
+        if (!out->good()) {
+            errorText = u"stream not ready";
+            return;
+        }
+        std::shared_ptr<ZYRLoginCredentials> login;
+        if (const auto application = ZYRApplication::getInstance())
+            if (const auto properties = application->connectionProperties())
+                login = properties->loginCredentials();
+        if (!login || !login->username()) {
+            errorText = u"user name not set";
+            return;
+        }
+        if (!login->password()) {
+            errorText = u"password not set";
+            return;
+        }
+        qd::CqdRequestOptions options;
+        options.setClientTimeout(kDownloadTimeout);
+        GetLastErr()->Clear();
+        ClearParams();
+        const std::string upa = platform::u8(*login->username() + u":" + *login->password());
+        const std::string upaText =
+            platform::u8(ZYRBase64Encoding::encode(std::vector<uint8_t>(upa.begin(), upa.end())));
+        auto headers = ZYRJsonObject::getInstance();
+        if (name)
+            headers->setString(u"mdc", *name);
+        const std::string headerText = platform::u8(headers->toString());
+        CqdBinary headerBytes;
+        headerBytes.SetData(headerText.data(), static_cast<UI32>(headerText.size()));
+        CqdBinary empty;
+        const auto string = static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::String);
+        const auto binary = static_cast<qd::QD_DATATYPE>(qd::wire::QdDataType::Binary);
+        (void)AddParam("sHandlerId", string, false, "MetadataContainer");
+        (void)AddParam("sUpa", string, true, upaText.c_str());
+        (void)AddParam("baHeaders", binary, true, &headerBytes);
+        (void)AddParam("baData", binary, true, &empty);
+        ExecuteLimited(&options, kChannelObject, "Execute");
+        if (GetLastErr()->ErrorCode() != 0) {
+            qd::CqdString display("");
+            GetLastErr()->GetDisplayString(display);
+            errorText = platform::u16(display.c_str());
+            return;
+        }
+        qd::CqdParam* data = GetParam("baData");
+        if (data == nullptr) {
+            errorText = u"No data from server";
+            return;
+        }
+        CqdBinary received;
+        (void)data->GetBinary(received);
+        const std::vector<uint8_t> bytes = ZYROCHandler::content_from_qdbinary(received);
+        out->write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out->flush();
+        errorText = out->good() ? u"" : u"Output stream write error";
     }
 };
 
@@ -254,6 +324,24 @@ void ZYROCHandler::pingMessagingServer() {
                                                   static_cast<uint32_t>(body.size()), true);
     if (code != 0)
         MessagingClientFrontEnd::throwMessagingClientException(code, u"");
+}
+
+bool ZYROCHandler::downloadMetadataContainer(const std::optional<std::u16string>& name, std::ostream* out,
+                                             std::u16string& errorText) {
+    HandlerState& s = state();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    if (!s.handler)
+        initialize_handler();
+    (void)s.connection->Connect();
+    try {
+        s.handler->downloadMetadataContainer(name, out, errorText);
+    } catch (const std::exception& e) {
+        const auto* p = dynamic_cast<const platform::Exception*>(&e);
+        errorText = p ? p->name() + u": " + p->reason().value_or(u"") : platform::u16(e.what());
+    }
+    if (!errorText.empty())
+        logToQdca(u"Customization resource download failed", errorText);
+    return errorText.empty();
 }
 
 std::vector<uint8_t> ZYROCHandler::content_from_qdbinary(CqdBinary& binary) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,12 @@ class ZYROCHandler {
                                  std::shared_ptr<ZYRMBOReplayStream> stream, uint32_t length);
     // A synchronous ping over a fresh connection; raises MessagingClientException with the error code.
     static void pingMessagingServer();
+    // Downloads the metadata container `name` ("Execute" on "quelm:ZYRBridge.dll:ZyrMessageChannel" with the
+    // application's login) into `out`, which is flushed after the one write. True when all went well; otherwise
+    // errorText says why ("Null stream parameter error", "stream not ready", "user name not set", "password not
+    // set", the messaging error's text, "No data from server", "Output stream write error"), logged at level 4.
+    static bool downloadMetadataContainer(const std::optional<std::u16string>& name, std::ostream* out,
+                                          std::u16string& errorText);
     // The whole binary in memory. Raises MessagingClientException 14815 when it is larger than the body limit;
     // a binary that gives fewer bytes than its size gives what it has.
     static std::vector<uint8_t> content_from_qdbinary(CqdBinary& binary);

@@ -54,7 +54,7 @@ class RecordingCallback final : public ZYRApplicationCallback {
 // The connection properties the application fills (the real class is built beside this one).
 class TestProperties final : public ZYRConnectionProperties {
   public:
-    std::shared_ptr<ZYRLoginCredentials> loginCredentials() const override { return nullptr; }
+    std::shared_ptr<ZYRLoginCredentials> loginCredentials() const override { return credentials; }
     std::shared_ptr<ZYRLoginCertificate> loginCertificate() const override { return nullptr; }
     void setNetworkProtocol(const std::u16string& p) override { protocol = p; }
     std::optional<std::u16string> networkProtocol() const override { return protocol; }
@@ -80,6 +80,7 @@ class TestProperties final : public ZYRConnectionProperties {
     std::optional<std::u16string> code;
     std::optional<std::u16string> user = u"user";
     std::optional<std::u16string> password;
+    std::shared_ptr<ZYRLoginCredentials> credentials;
 };
 
 class ApplicationTest : public FrontEndTest {

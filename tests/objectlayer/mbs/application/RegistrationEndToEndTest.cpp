@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "ApplicationFixture.h"
 #include "objectlayer/json/ZYRJsonMessage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/mbs/ZYRApplicationErrors.h"
+#include "objectlayer/vault/ZYRLoginCredentials.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -161,6 +163,33 @@ TEST_F(RegistrationEndToEndTest, ARefusedRegistrationEndsIn201WithTheErrorsName)
     ASSERT_FALSE(callback->registrationCodes.empty());
     EXPECT_EQ(callback->registration.back(), kRegistrationFailed);
     EXPECT_NE(callback->registrationCodes.back(), 0);
+}
+
+TEST_F(RegistrationEndToEndTest, AMetadataContainerIsDownloadedOverTheMessageChannelIntoTheStream) {
+    answerCalls([](const RmiRequest& call) {
+        RmiResponse r;
+        if (call.methodName == "Execute")
+            r.params.push_back(testsupport::rmiBinary("baData", bytes("CONTAINER-BYTES")));
+        return r;
+    });
+    std::u16string error;
+    std::ostringstream out;
+    EXPECT_FALSE(ZYROCHandler::downloadMetadataContainer(u"mdc1", &out, error));
+    EXPECT_EQ(error, u"user name not set");
+    EXPECT_FALSE(ZYROCHandler::downloadMetadataContainer(u"mdc1", nullptr, error));
+    EXPECT_EQ(error, u"Null stream parameter error");
+    EXPECT_TRUE(callsOf("Execute").empty());
+
+    properties->credentials = std::make_shared<ZYRLoginCredentials>(u"rep", u"pw");
+    ASSERT_TRUE(ZYROCHandler::downloadMetadataContainer(u"mdc1", &out, error)) << platform::u8(error) << logText();
+    EXPECT_EQ(out.str(), "CONTAINER-BYTES");
+    const auto calls = callsOf("Execute");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].objectName, "quelm:ZYRBridge.dll:ZyrMessageChannel");
+    ASSERT_EQ(calls[0].params.size(), 4u);
+    EXPECT_EQ(calls[0].params[0].text, "MetadataContainer");
+    EXPECT_EQ(calls[0].params[1].text, "cmVwOnB3");  // Base64 of "rep:pw"
+    EXPECT_EQ(std::string(calls[0].params[2].bytes.begin(), calls[0].params[2].bytes.end()), R"({"mdc":"mdc1"})");
 }
 
 TEST_F(RegistrationEndToEndTest, ArgumentAndStateErrorsComeBeforeAnyChange) {
