@@ -43,6 +43,9 @@ class ZYRApplicationRuntimeException : public ZYRBaseException {
                                                              std::optional<std::u16string> message);
 };
 
+// ZYRConnectionPropertyException (missing or invalid connection properties) is declared with the properties in
+// ZYRConnectionProperties.h.
+
 class ZYRApplicationTimeoutException : public ZYRBaseException {
     ZYR_EXCEPTION_CLASS_MEMBERS(ZYRApplicationTimeoutException, ZYRBaseException, applicationTimeoutException,
                                 std::nullopt)

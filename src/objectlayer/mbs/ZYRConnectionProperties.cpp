@@ -205,6 +205,14 @@ void ZYRConnectionProperties::setLoginCredentials(const std::shared_ptr<ZYRLogin
         setLoginInEffectLocked(loginCredentials_->username(), loginCredentials_->password());
 }
 
+void ZYRConnectionProperties::setUsername(Text user) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loginCredentials_)
+        loginCredentials_ = ZYRLoginCredentials::getInstance();
+    loginCredentials_->setUsername(std::move(user));
+    setLoginInEffectLocked(loginCredentials_->username(), loginCredentials_->password());
+}
+
 std::shared_ptr<ZYRLoginCertificate> ZYRConnectionProperties::loginCertificate() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return loginCertificate_;

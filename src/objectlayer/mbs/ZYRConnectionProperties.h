@@ -110,6 +110,9 @@ class ZYRConnectionProperties {
     void setLoginCredentials(const std::shared_ptr<ZYRLoginCredentials>& credentials);
     virtual std::shared_ptr<ZYRLoginCertificate> loginCertificate() const;
     void setLoginCertificate(std::shared_ptr<ZYRLoginCertificate> certificate);
+    // Sets the user name of the login credentials, creating empty credentials when there are none; the
+    // credentials then give the user name and password in effect.
+    void setUsername(Text user);
     // The user name in effect, as "<user>@<security configuration>" when both are non-empty and the configuration
     // is not "admin" in any letter case.
     Text getUserName() const;

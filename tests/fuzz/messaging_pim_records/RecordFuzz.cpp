@@ -12,41 +12,18 @@
 #include "messaging/common/Assert.h"
 #include "messaging/pim/records/XMLRecord.h"
 #include "platform/files/ApplicationHome.h"
+#include "support/fuzz_driver/FuzzHome.h"
 
 namespace {
 
 constexpr size_t kMaxInput = 1 << 20;
 
-// Attachment data land in temporary files: under a home of the run's own (in the test's folder when it names
-// one), removed at an ordinary exit.
-struct FuzzHome {
-    FuzzHome() {
-        const char* base = std::getenv("KOLVAET_TEST_TMP");
-        std::filesystem::path folder = base != nullptr && *base != '\0' ? std::filesystem::path(base)
-                                                                          : std::filesystem::temp_directory_path();
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        std::string pattern = (folder / "kolvaet-recfuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            root = pattern;
-            ::setenv("KOLVAET_HOME", root.c_str(), 1);
-            platform::ApplicationHome::reset();
-        }
-    }
-    FuzzHome(const FuzzHome&) = delete;
-    FuzzHome& operator=(const FuzzHome&) = delete;
-    ~FuzzHome() {
-        std::error_code ignored;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ignored);
-    }
-    std::string root;
-};
+// Attachment data land in temporary files: under a home of the run's own.
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzHome home;
+    static testsupport::FuzzHome home("kolvaet-recfuzz");
     if (size < 1 || size > kMaxInput)
         return 0;
     setAssertionHandler([](const AssertionFailure&) {});

@@ -25,6 +25,19 @@ namespace objectlayer {
 
 inline constexpr const char16_t* kTestAppId = u"kolvaet";
 
+// The server's answer to a registration call: an activation code (when given), the error code (a long) and text.
+inline testsupport::RmiResponse registrationAnswer(std::optional<std::string> activationCode, int32_t errorCode,
+                                                   const std::string& message) {
+    testsupport::RmiResponse r;
+    if (activationCode)
+        r.params.push_back(testsupport::rmiText("sActivationCode", *activationCode));
+    testsupport::RmiParam code = testsupport::rmiInt32("iErrorCode", errorCode, 0);
+    code.dataType = 7;
+    r.params.push_back(code);
+    r.params.push_back(testsupport::rmiText("sErrorMessage", message));
+    return r;
+}
+
 // Every connection-state event that reached the listener, and whether each came on the main thread.
 class StateRecorder final : public ConnectionStateListenerDelegate {
   public:

@@ -16,23 +16,6 @@ using testsupport::RmiParam;
 using testsupport::RmiRequest;
 using testsupport::RmiResponse;
 
-RmiParam longParam(const std::string& name, int32_t value) {
-    RmiParam p = testsupport::rmiInt32(name, value, 0);
-    p.dataType = 7;
-    return p;
-}
-
-// The server's answer to a registration call: an activation code (when given), the error code and text.
-RmiResponse registrationAnswer(std::optional<std::string> activationCode, int32_t errorCode,
-                               const std::string& message) {
-    RmiResponse r;
-    if (activationCode)
-        r.params.push_back(testsupport::rmiText("sActivationCode", *activationCode));
-    r.params.push_back(longParam("iErrorCode", errorCode));
-    r.params.push_back(testsupport::rmiText("sErrorMessage", message));
-    return r;
-}
-
 class RegistrationTest : public FrontEndTest {
   protected:
     void SetUp() override {
