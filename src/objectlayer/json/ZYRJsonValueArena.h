@@ -7,7 +7,8 @@
 //
 // Each block counts the cells still alive in it and frees itself when the last one goes, so values outlive the
 // arena and may be released on any thread; a value kept from a tree holds at most its own block (kBlockBytes), not
-// the tree. Each cell is preceded by the address of its block.
+// the tree. Each cell is preceded by the address of its block. A thread keeps the first block it gives up for the
+// next arena it starts, so a small message costs no allocation for its values.
 //
 // Besides value objects, the arena carves the storage that the values of a tree keep beside them (the code units of a
 // string or a number, the members of an object): allocateStorage() gives such a cell and releaseStorage() gives it
