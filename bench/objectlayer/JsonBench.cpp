@@ -1,6 +1,7 @@
 // JSON reading and writing: ours (ZYRJsonReader / ZYRJsonWriter, and the streaming parser) beside RapidJSON and
 // nlohmann-json on the same UTF-8 inputs. Our UTF-16 model is paid for in our time: reading includes the UTF-8 to
-// UTF-16 conversion, writing the conversion back. Inputs, made here so every run sees the same bytes:
+// UTF-16 conversion, writing the conversion back; the streaming parser reads a UTF-8 stream over a copy of the input
+// (a received message body), which decodes it block by block. Inputs, made here so every run sees the same bytes:
 //   0 headers   100,000 small message headers, each read / written on its own
 //   1 entities  one array of entity objects of about 5 MB
 //   2 escaped   escape-heavy, non-ASCII text (accents, quotes, line breaks, \u escapes, emoji), about 1 MB
@@ -151,13 +152,12 @@ void BM_ReadOurs(benchmark::State& state) {
     account(state, texts);
 }
 
-// The streaming parser building the same tree (getNextObject / getNextArray) over the converted text.
+// The streaming parser building the same tree (getNextObject / getNextArray) from the UTF-8 bytes.
 void BM_StreamOurs(benchmark::State& state) {
     const auto texts = textsOf(state.range(0));
     for (auto _ : state) {
         for (const std::string* text : texts) {
-            auto stream = ZYRJsonStringInputStream::streamWithString(*platform::utf8ToUtf16(*text));
-            auto parser = ZYRJsonStreamParser::parserFromInputStream(stream);
+            auto parser = ZYRJsonStreamParser::parserFromInputStream(ZYRJsonUtf8InputStream::streamWithUtf8(*text));
             platform::ObjectPtr value;
             if (parser->state() == ZYRJsonStreamParser::kStartObject) {
                 value = parser->getNextObject();
@@ -175,8 +175,7 @@ void BM_StreamEventsOurs(benchmark::State& state) {
     const auto texts = textsOf(state.range(0));
     for (auto _ : state) {
         for (const std::string* text : texts) {
-            auto parser = ZYRJsonStreamParser::parserFromInputStream(
-                ZYRJsonStringInputStream::streamWithString(*platform::utf8ToUtf16(*text)));
+            auto parser = ZYRJsonStreamParser::parserFromInputStream(ZYRJsonUtf8InputStream::streamWithUtf8(*text));
             int64_t events = 0;
             while (parser->nextState() != 0)
                 ++events;
@@ -334,8 +333,7 @@ void BM_PeakMemory(benchmark::State& state) {
 #endif
         case 3:
             read = [&] {
-                auto parser = ZYRJsonStreamParser::parserFromInputStream(
-                    ZYRJsonStringInputStream::streamWithString(*platform::utf8ToUtf16(text)));
+                auto parser = ZYRJsonStreamParser::parserFromInputStream(ZYRJsonUtf8InputStream::streamWithUtf8(text));
                 benchmark::DoNotOptimize(parser->getNextObject());
             };
             break;

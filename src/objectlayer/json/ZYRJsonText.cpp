@@ -24,13 +24,11 @@ char16_t* unitsIn(void* memory, std::size_t n) {
 
 ZYRJsonText::ZYRJsonText(std::u16string_view text) {
     if (text.size() <= kInlineUnits) {
-        text.copy(storage_.units, text.size());
+        setInline(text.copy(units_, text.size()));
     } else {
-        storage_.data = heapFor(text.size());
-        text.copy(storage_.data, text.size());
-        where_ = Where::Heap;
+        char16_t* data = heapFor(text.size());
+        setOutside(data, text.copy(data, text.size()), Where::Heap);
     }
-    size_ = static_cast<uint32_t>(text.size());
 }
 
 char16_t* ZYRJsonText::cellFor(ZYRJsonValueArena& arena, std::size_t n) {

@@ -1,4 +1,4 @@
-// ZYRJsonText: the code units that a string or number value holds, in 24 bytes.
+// ZYRJsonText: the code units that a string or number value holds, in 16 bytes.
 //
 // A text of up to kInlineUnits code units is kept inline (no allocation at all: most numbers, flags and codes).
 // A longer one that a parser made lives in a storage cell of the parser's arena (ZYRJsonValueArena::allocateStorage),
@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,7 @@ namespace objectlayer {
 class ZYRJsonText {
   public:
     // Up to this many code units a text is kept inline.
-    static constexpr std::size_t kInlineUnits = 8;
+    static constexpr std::size_t kInlineUnits = 7;
     // Above this many code units a text is kept on the heap.
     static constexpr std::size_t kMaxCellUnits = ZYRJsonValueArena::kMaxStorageBytes / sizeof(char16_t);
 
@@ -52,16 +53,13 @@ class ZYRJsonText {
     static ZYRJsonText make(ZYRJsonValueArena& arena, std::size_t room, Fill&& fill) {
         ZYRJsonText text;
         if (room <= kInlineUnits) {
-            text.size_ = static_cast<uint32_t>(fill(text.storage_.units));
+            text.setInline(fill(text.units_));
             return text;
         }
         char16_t* data = room <= kMaxCellUnits ? cellFor(arena, room) : heapFor(room);
         const Where where = room <= kMaxCellUnits ? Where::Cell : Where::Heap;
         try {
-            const std::size_t size = fill(data);
-            text.storage_.data = data;
-            text.size_ = static_cast<uint32_t>(size);
-            text.where_ = where;
+            text.setOutside(data, fill(data), where);
         } catch (...) {
             giveBack(data, where);
             throw;
@@ -74,7 +72,9 @@ class ZYRJsonText {
     }
 
     std::u16string_view view() const noexcept {
-        return {where_ == Where::Inline ? storage_.units : storage_.data, size_};
+        if (where() == Where::Inline)
+            return {units_, static_cast<std::size_t>(units_[kTagUnit] >> 8)};
+        return {outsideData(), outsideSize()};
     }
     // A member name reads as the text it holds wherever a view or a string of the text is taken.
     operator std::u16string_view() const noexcept { return view(); }  // NOLINT: implicit by design
@@ -91,23 +91,42 @@ class ZYRJsonText {
     static char16_t* cellFor(ZYRJsonValueArena& arena, std::size_t n);
     static char16_t* heapFor(std::size_t n);
     static void giveBack(char16_t* data, Where where) noexcept;
-    void giveBack() noexcept { giveBack(where_ == Where::Inline ? nullptr : storage_.data, where_); }
+    void giveBack() noexcept {
+        if (where() != Where::Inline)
+            giveBack(outsideData(), where());
+    }
     // Takes other's storage while this text holds none; other is left the empty text.
     void takeFrom(ZYRJsonText& other) noexcept {
-        storage_ = other.storage_;
-        size_ = other.size_;
-        where_ = other.where_;
-        other.size_ = 0;
-        other.where_ = Where::Inline;
+        std::memcpy(units_, other.units_, sizeof units_);
+        other.units_[kTagUnit] = 0;  // inline and empty
     }
 
-    union Storage {
-        char16_t units[kInlineUnits];  // Where::Inline
-        char16_t* data;                // Where::Cell, Where::Heap
-    };
-    Storage storage_{};
-    uint32_t size_ = 0;
-    Where where_ = Where::Inline;
+    // The layout, in the 8 code units of units_: the last one is the tag, its low byte the Where and its high byte
+    // an inline text's length; an inline text's code units come first, while a text kept elsewhere has its address
+    // (bytes 0-7) and its length (bytes 8-11) copied in.
+    static constexpr std::size_t kTagUnit = kInlineUnits;
+    static constexpr std::size_t kSizeOffset = sizeof(char16_t*);
+    Where where() const noexcept { return static_cast<Where>(units_[kTagUnit] & 0xFF); }
+    void setInline(std::size_t size) noexcept { units_[kTagUnit] = static_cast<char16_t>(size << 8); }
+    void setOutside(char16_t* data, std::size_t size, Where where) noexcept {
+        const auto size32 = static_cast<uint32_t>(size);
+        std::memcpy(units_, &data, sizeof data);
+        std::memcpy(reinterpret_cast<unsigned char*>(units_) + kSizeOffset, &size32, sizeof size32);
+        units_[kTagUnit] = static_cast<char16_t>(where);
+    }
+    char16_t* outsideData() const noexcept {
+        char16_t* data = nullptr;
+        std::memcpy(&data, units_, sizeof data);
+        return data;
+    }
+    std::size_t outsideSize() const noexcept {
+        uint32_t size = 0;
+        std::memcpy(&size, reinterpret_cast<const unsigned char*>(units_) + kSizeOffset, sizeof size);
+        return size;
+    }
+
+    alignas(char16_t*) char16_t units_[kInlineUnits + 1] = {};
 };
+static_assert(sizeof(ZYRJsonText) == 16, "a text is two words");
 
 }  // namespace objectlayer

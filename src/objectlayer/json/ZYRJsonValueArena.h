@@ -7,7 +7,8 @@
 //
 // Each block counts the cells still alive in it and frees itself when the last one goes, so values outlive the
 // arena and may be released on any thread; a value kept from a tree holds at most its own block (kBlockBytes), not
-// the tree. Each cell is preceded by the address of its block.
+// the tree. Each cell is preceded by the address of its block. A thread keeps the first block it gives up for the
+// next arena it starts, so a small message costs no allocation for its values.
 //
 // Besides value objects, the arena carves the storage that the values of a tree keep beside them (the code units of a
 // string or a number, the members of an object): allocateStorage() gives such a cell and releaseStorage() gives it
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace objectlayer {
@@ -42,7 +44,9 @@ class ZYRJsonValueArena {
     template <class T, class... Args>
     std::shared_ptr<T> make(Args&&... args) {
         static_assert(alignof(T) <= alignof(void*), "cells are aligned as pointers");
-        return std::allocate_shared<T>(Allocator<T>(this), std::forward<Args>(args)...);
+        static_assert(std::is_empty_v<Allocator<T>>, "control blocks store no allocator state");
+        const Making making(this);
+        return std::allocate_shared<T>(Allocator<T>(), std::forward<Args>(args)...);
     }
 
     // The largest storage cell allocateStorage() hands out; larger storage belongs on the heap, where it pins no block.
@@ -57,22 +61,36 @@ class ZYRJsonValueArena {
   private:
     struct Block;
 
-    // The allocator that allocate_shared stores in each control block. It needs the arena only to allocate, which
-    // happens while the arena is alive; giving a cell back goes through the cell's own block.
+    // The allocator that allocate_shared stores in each control block: empty, so that it costs the control block no
+    // room (a tree holds hundreds of thousands of them). Giving a cell back goes through the cell's own block; the
+    // one allocation, made inside make(), carves from the arena that make() names for this thread while it runs.
     template <class T>
     struct Allocator {
         using value_type = T;
-        explicit Allocator(ZYRJsonValueArena* owner) : arena(owner) {}
+        Allocator() = default;
         template <class U>
-        Allocator(const Allocator<U>& other) : arena(other.arena) {}  // NOLINT: rebinding, as allocators do
-        T* allocate(std::size_t n) { return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T))); }
-        void deallocate(T* cell, std::size_t) { release(cell); }
+        Allocator(const Allocator<U>&) noexcept {}  // NOLINT: rebinding, as allocators do
+        T* allocate(std::size_t n) { return static_cast<T*>(making_->allocate(n * sizeof(T), alignof(T))); }
+        void deallocate(T* cell, std::size_t) noexcept { release(cell); }
         template <class U>
         bool operator==(const Allocator<U>&) const {
             return true;  // any cell can be given back through any of them
         }
-        ZYRJsonValueArena* arena = nullptr;
     };
+
+    // Names the arena that allocations on this thread carve from, for as long as it lives; the one named before
+    // comes back after (a value made while another is being made).
+    class Making {
+      public:
+        explicit Making(ZYRJsonValueArena* arena) noexcept : previous_(making_) { making_ = arena; }
+        ~Making() { making_ = previous_; }
+        Making(const Making&) = delete;
+        Making& operator=(const Making&) = delete;
+
+      private:
+        ZYRJsonValueArena* previous_;
+    };
+    static inline thread_local ZYRJsonValueArena* making_ = nullptr;
 
     void* allocate(std::size_t bytes, std::size_t alignment);
     // Gives back one cell; the last one out frees its block.

@@ -447,6 +447,79 @@ TEST(ZYRJsonStreamParserTest, StringInputStream) {
     EXPECT_EQ(stream->readBlock(block, 8), 0);
 }
 
+// Every unit of the text, read from a UTF-8 stream over it in blocks of `capacity`.
+std::u16string readAllUtf8(const std::string& bytes, int32_t capacity) {
+    auto stream = ZYRJsonUtf8InputStream::streamWithUtf8(bytes);
+    std::u16string units;
+    std::vector<char16_t> block(static_cast<std::size_t>(capacity));
+    for (int32_t n; (n = stream->readBlock(block.data(), capacity)) > 0;)
+        units.append(block.data(), static_cast<std::size_t>(n));
+    return units;
+}
+
+TEST(ZYRJsonStreamParserTest, Utf8InputStreamDecodesAcrossEveryBlockEnd) {
+    // One- to four-byte characters at every offset from a block end: any capacity gives the text's units, a pair
+    // cut by a block of one unit included.
+    const std::string bytes = "a\xC3\xB1\xE2\x82\xAC\xF0\x9F\x8D\xBA" "b\xC3\xA9\xF0\x9F\x98\x80\xE2\x82\xAC\xE2\x82\xACzz";
+    const std::u16string expected = *platform::utf8ToUtf16(bytes);
+    for (int32_t capacity = 1; capacity <= 12; ++capacity)
+        EXPECT_EQ(readAllUtf8(bytes, capacity), expected) << capacity;
+    auto stream = ZYRJsonUtf8InputStream::streamWithUtf8(bytes);
+    EXPECT_EQ(stream->skip(4), 4);  // a, n-tilde, euro sign, the first half of the pair
+    stream->mark();
+    EXPECT_EQ(stream->read(), expected[4]);
+    EXPECT_EQ(stream->read(), u'b');
+    stream->reset();
+    EXPECT_EQ(stream->read(), expected[4]);
+    EXPECT_EQ(stream->skip(100), static_cast<int64_t>(expected.size()) - 5);
+    EXPECT_EQ(stream->read(), 0);
+    EXPECT_EQ(stream->toString(), expected + u"....");
+    EXPECT_EQ(ZYRJsonUtf8InputStream::streamWithUtf8(std::string(30, 'q'))->toString(),
+              std::u16string(20, u'q') + u"....");
+    stream->reset();
+    stream->close();
+    EXPECT_EQ(stream->read(), 0);
+}
+
+TEST(ZYRJsonStreamParserTest, Utf8InputStreamRefusesMalformedBytesWhereTheyStand) {
+    // Each malformed form, after some good text: what precedes it is delivered, then the read that reaches it
+    // raises with its offset, whatever the block size.
+    const std::string bad[] = {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xFF"};
+    for (const std::string& form : bad) {
+        for (const std::string& tail : {std::string(), std::string("xyz")}) {
+            const std::string bytes = "ab\xC3\xB1" + form + tail;
+            for (int32_t capacity : {1, 2, 3, 5, 64}) {
+                auto stream = ZYRJsonUtf8InputStream::streamWithUtf8(bytes);
+                std::u16string units;
+                std::vector<char16_t> block(static_cast<std::size_t>(capacity));
+                const std::u16string error = errorOf([&] {
+                    for (int32_t n; (n = stream->readBlock(block.data(), capacity)) > 0;)
+                        units.append(block.data(), static_cast<std::size_t>(n));
+                });
+                EXPECT_EQ(units, u"ab\u00f1") << capacity;
+                EXPECT_EQ(error, u"invalid UTF-8 in JSON stream at byte 4") << capacity;
+            }
+        }
+    }
+}
+
+TEST(ZYRJsonStreamParserTest, ParserOverUtf8BytesGivesTheTreeOfTheText) {
+    // Longer than the parser's block, with multi-byte characters across its ends.
+    std::string bytes = "{\"rows\":[";
+    for (int i = 0; i < 400; ++i)
+        bytes += std::string(i ? "," : "") + "{\"NAME\":\"Mu\xC3\xB1oz \xF0\x9F\x8D\xBA " + std::to_string(i) +
+                 "\",\"N\":" + std::to_string(i) + ",\"T\":\"\\u00e9\\n\"}";
+    bytes += "],\"more\":false}";
+    const std::u16string text = *platform::utf8ToUtf16(bytes);
+    auto fromBytes = ZYRJsonStreamParser::parserFromInputStream(ZYRJsonUtf8InputStream::streamWithUtf8(bytes));
+    EXPECT_EQ(fromBytes->getNextObject()->toString(), parserOver(text)->getNextObject()->toString());
+    auto events8 = ZYRJsonStreamParser::parserFromInputStream(ZYRJsonUtf8InputStream::streamWithUtf8(bytes));
+    EXPECT_EQ(events(events8), events(parserOver(text)));
+    auto broken = ZYRJsonStreamParser::parserFromInputStream(
+        ZYRJsonUtf8InputStream::streamWithUtf8("[\"ok\",\"b\xC3(d\"]"));
+    EXPECT_EQ(errorOf([&] { broken->getNextArray(); }), u"invalid UTF-8 in JSON stream at byte 8");
+}
+
 TEST(ZYRJsonStreamParserTest, EscapeDecoding) {
     EXPECT_EQ(ZYRJsonStreamParser::parseString(u"a\\u00e9\\/\\\"\x85"), u"a\u00e9/\"\x85");
     EXPECT_EQ(errorOf([] { ZYRJsonStreamParser::parseString(u"a\x01"); }), u"invalid string character");

@@ -96,6 +96,29 @@ TEST(ZYRJsonValueArenaTest, ValuesReleasedOnOtherThreads) {
         EXPECT_GT(count, 0U);
 }
 
+// Small messages reuse the block that their thread kept from the one before; a value kept from one survives the
+// thread that read it, and the block it holds goes to whichever thread releases it last.
+TEST(ZYRJsonValueArenaTest, SmallMessagesOnThreadsThatEnd) {
+    std::vector<ObjectPtr> kept;
+    std::thread reader([&kept] {
+        for (int i = 0; i < 200; ++i) {
+            auto header = ZYRJsonReader::readUtf8("{\"method\":\"import\",\"clientId\":\"device-" + std::to_string(i) +
+                                                  "\",\"seq\":" + std::to_string(i) + "}");
+            if (i % 50 == 0)
+                kept.push_back(std::static_pointer_cast<ZYRJsonObject>(header)->item(u"clientId"));
+        }
+    });
+    reader.join();
+    ASSERT_EQ(kept.size(), 4U);
+    EXPECT_EQ(kept[3]->description(), u"\"device-150\"");
+    std::thread releaser([&kept] { kept.erase(kept.begin(), kept.begin() + 2); });
+    releaser.join();
+    auto again = ZYRJsonReader::readUtf8("{\"seq\":1}");
+    EXPECT_EQ(again->description(), u"{\"seq\":1}");
+    EXPECT_EQ(kept[0]->description(), u"\"device-100\"");
+    kept.clear();
+}
+
 // The arena on its own: cells of every size the value types need, given back in any order, the arena gone first.
 TEST(ZYRJsonValueArenaTest, CellsOfMixedSizesInAnyOrder) {
     std::vector<ObjectPtr> values;
