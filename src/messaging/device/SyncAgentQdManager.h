@@ -19,9 +19,9 @@
 #include <mutex>
 
 #include "messaging/client/CqdObject.h"
+#include "messaging/client/provisioning/Provisioning.h"
 #include "messaging/common/CqdRecordset.h"
 #include "messaging/common/CqdString.h"
-#include "messaging/client/provisioning/Provisioning.h"
 #include "messaging/device/AmpSubmit.h"
 #include "messaging/device/ProvisioningHostImpl.h"
 #include "messaging/device/RestoreResponse.h"

@@ -25,10 +25,10 @@ namespace provisioning_server_test {
 
 using namespace std::chrono_literals;
 using testsupport::findParam;
+using testsupport::rmiLong;
 using testsupport::RmiParam;
 using testsupport::RmiRequest;
 using testsupport::RmiResponse;
-using testsupport::rmiLong;
 using testsupport::rmiText;
 
 std::mutex g_changesMutex;
@@ -124,11 +124,11 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
     EXPECT_EQ(table->records[0][1].text, std::string(id.begin(), id.end()));
 
     // A credential request puts a new message into the inbox, reported as an added mail row.
-    (void)server.queueServerRequest({kAmpAgentName,
-                                     "AMPCredentialRequest",
-                                     {rmiLong("ModuleId", 42), rmiLong("ModuleVersion", 3),
-                                      rmiText("RequestSubject", "Clave", 1), rmiText("RequestFrom", "srv", 1),
-                                      rmiText("RequestTransformData", "<t/>", 1)}});
+    (void)server.queueServerRequest(
+        {kAmpAgentName,
+         "AMPCredentialRequest",
+         {rmiLong("ModuleId", 42), rmiLong("ModuleVersion", 3), rmiText("RequestSubject", "Clave", 1),
+          rmiText("RequestFrom", "srv", 1), rmiText("RequestTransformData", "<t/>", 1)}});
     ASSERT_TRUE(server.waitForResults(3, 20s)) << logText();
     std::optional<long long> row;
     for (const auto& change : changes())

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../client/ClientFixture.h"
+#include "messaging/client/provisioning/CQdAMP.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/LastError.h"
-#include "messaging/client/provisioning/CQdAMP.h"
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/ClientEngineStartAndStop.h"
 #include "messaging/device/FrontEndCallbacks.h"
@@ -184,8 +184,8 @@ TEST_F(SyncAgentTest, ChangeEventsCarryTheKindAndTypesWithoutDatastoreAreReporte
     ASSERT_TRUE(update(DSType_Inbox, id, "new", version));
     ASSERT_TRUE(update(DSType_Inbox, id, "changed", version));
     const I32 item = idOf(id);
-    EXPECT_EQ(takeEvents(), (std::vector<ChangeEvent>{{2, kPimChangeAdded, -1, -1, item},
-                                                      {2, kPimChangeChanged, -1, -1, item}}));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<ChangeEvent>{{2, kPimChangeAdded, -1, -1, item}, {2, kPimChangeChanged, -1, -1, item}}));
 
     for (eSyncDatastoreType type : {DSType_None, 10}) {
         FreeLastErr();
