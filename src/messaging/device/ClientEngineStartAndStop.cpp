@@ -63,9 +63,9 @@ void CloseMessageStoreUnlessKeptOpen() {
         SetMessagingCloseFlag(app, true);
 }
 
-I32 NotifyPimChange(I32 datastoreType, I32 value, UI32 id) {
+I32 NotifyPimChange(I32 datastoreType, I32 row, UI32 kind) {
     if (datastoreType == kMailDatastoreType)
-        CallChangeEventCallback(2, id, -1, -1, value);
+        CallChangeEventCallback(2, kind, -1, -1, row);
     return 0;
 }
 

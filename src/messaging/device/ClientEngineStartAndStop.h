@@ -29,8 +29,9 @@ void CheckForWipe();
 // when the flag is clear (a restart asked by the settings exchange), sets it and leaves the store open.
 void CloseMessageStoreUnlessKeptOpen();
 
-// Mail datastore changes go to the change-event callback as (2, id, -1, -1, value). 0.
-I32 NotifyPimChange(I32 datastoreType, I32 value, UI32 id);
+// A change of mail row `row` goes to the change-event callback as (2, kind, -1, -1, row); other datastores report
+// nothing. 0.
+I32 NotifyPimChange(I32 datastoreType, I32 row, UI32 kind);
 
 using ChangeEventCallback = void (*)(UI32, UI32, I32, I32, I32);
 // The process-wide change-event slot (empty at start; nothing in this system fills it).

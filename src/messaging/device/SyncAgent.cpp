@@ -229,7 +229,7 @@ void CSyncAgent::checkModuleLocked(EXMLRecord& record) {
 bool CSyncAgent::UpdateRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordId, EXMLRecord& record,
                               tSyncRecordVer& version, const TCHAR* appId) {
     bool result = true;
-    I32 notifyKind = 0;
+    UI32 notifyKind = 0;
     ETUINT32 itemNumber = 0;
     bool notify = false;
     {
@@ -265,7 +265,7 @@ bool CSyncAgent::UpdateRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordI
         if (type == DSType_Inbox)
             checkModuleLocked(record);
 
-        I32 kind = recordId.GetLength() == 0 ? kPimChangeAdded : kPimChangeChanged;
+        UI32 kind = recordId.GetLength() == 0 ? kPimChangeAdded : kPimChangeChanged;
         ETINT32 updateRc = static_cast<iPhoneDatastoreBase*>(datastore)->UpdateRecord(recordId, record, appId);
         if (updateRc == kDatastoreNoSuchRecord) {
             kind = kPimChangeAdded;
@@ -293,7 +293,7 @@ bool CSyncAgent::UpdateRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordI
         }
     }
     if (notify)
-        (void)NotifyPimChange(type, notifyKind, itemNumber);
+        (void)NotifyPimChange(type, static_cast<I32>(itemNumber), notifyKind);
     return result;
 }
 
@@ -330,7 +330,7 @@ bool CSyncAgent::DeleteRecord(eSyncDatastoreType type, ECArray<ETUINT8>& recordI
         }
     }
     if (notify)
-        (void)NotifyPimChange(type, kPimChangeDeleted, itemNumber);
+        (void)NotifyPimChange(type, static_cast<I32>(itemNumber), kPimChangeDeleted);
     return result;
 }
 
@@ -404,16 +404,28 @@ void CSyncAgent::NotifyServerOfRecord(const IPHONE_CHANGE_EVENT& event) {
         (void)m_poApp->CheckAndLogQdError();
 }
 
+ETINT32 CSyncAgent::AddDeviceRecord(eSyncDatastoreType type, EDSRecord& record, ECArray<ETUINT8>& recordId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (type != DSType_Inbox && type != DSType_Outbox && type != DSType_SentMail)
+        return kDatastoreNotSupported;
+    IPimDatastore* datastore = m_poFactory != nullptr ? openDatastoreLocked(type) : nullptr;
+    if (datastore == nullptr)
+        return kSyncNativeCantOpenDatastore;
+    recordId.RemoveAll();
+    return datastore->UpdateRecord(recordId, record, nullptr);
+}
+
 void ResetSyncedOnceForTesting() {
     g_syncedOnceWritten.store(false);
 }
 
-void NotifyServerOfDeletedRecord(I32 datastoreType, const ECArray<ETUINT8>& recordId) {
+bool NotifyServerOfDeletedRecord(I32 datastoreType, const ECArray<ETUINT8>& recordId) {
     const std::shared_ptr<CSyncAgent> agent = GetClientApp()->SyncAgentRef();
     if (agent == nullptr || !agent->IsStarted())
-        return;
+        return false;
     IPHONE_CHANGE_EVENT event;
     event.datastoreType = datastoreType;
     event.recordId = recordId;
     agent->NotifyServerOfRecord(event);
+    return true;
 }

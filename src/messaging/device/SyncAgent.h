@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 
+#include "messaging/client/provisioning/ProvisioningHost.h"
 #include "messaging/common/CqdString.h"
 #include "messaging/common/ECArray.h"
 #include "messaging/device/AppLog.h"
@@ -59,11 +60,6 @@ inline constexpr I32 kSyncErrCantOpenDatastore = 12011;
 inline constexpr I32 kSyncNativeCantOpenDatastore = -505;
 inline constexpr I32 kSyncErrUnsupportedType = 12013;
 inline constexpr I32 kSyncErrRepeatPattern = 12014;
-
-// Kinds of the change event of a stored item.
-inline constexpr I32 kPimChangeAdded = 1;
-inline constexpr I32 kPimChangeChanged = 2;
-inline constexpr I32 kPimChangeDeleted = 3;
 
 // Soft-delete reports: the request's client time-out in seconds.
 inline constexpr unsigned short kSoftDeleteTimeout = 900;
@@ -111,6 +107,10 @@ class CSyncAgent final : public CClientSyncAgent {
     // Reports one item the device deleted to the server's sync engine (a queued "ClientRecordsSoftDeleted" with
     // one row of "DsType" and "RecordId"). Nothing is sent while the manager has no sync-engine requester.
     void NotifyServerOfRecord(const IPHONE_CHANGE_EVENT& event);
+    // Adds a record the device made itself (a message of the provisioning agent) to the mail datastore of `type`
+    // as a new item: the datastore's code, 0 with the new id in `recordId`. Unlike UpdateRecord it clears no
+    // unsynced store, requests no module and reports no change: the caller does what it needs of those.
+    ETINT32 AddDeviceRecord(eSyncDatastoreType type, EDSRecord& record, ECArray<ETUINT8>& recordId);
 
     ETUINT32 HasSynced() const { return m_dwHasSynced.load(); }
     CSyncAgentQdManager& Manager() { return m_oQdManager; }
@@ -135,6 +135,6 @@ class CSyncAgent final : public CClientSyncAgent {
 // Test hook: the next UpdateRecord of the process writes SyncedOnce again.
 void ResetSyncedOnceForTesting();
 
-// Reports a device-side deletion through the device client's sync agent (for the provisioning side, which reaches
-// the device client through a hook): nothing when the client has no started agent.
-void NotifyServerOfDeletedRecord(I32 datastoreType, const ECArray<ETUINT8>& recordId);
+// Reports a device-side deletion through the device client's sync agent: false (nothing sent) when the client has
+// no started agent.
+bool NotifyServerOfDeletedRecord(I32 datastoreType, const ECArray<ETUINT8>& recordId);

@@ -34,19 +34,18 @@ void SyncEngine::ClientRecordsSoftDeleted(const qd::CqdString& deviceName, qd::C
         ExecuteLimited(options, kSyncEngineServerObject, kClientRecordsSoftDeletedMethod);
 }
 
-CSyncAgentQdManager::CSyncAgentQdManager(CClientSyncAgent* agent) : agent_(agent), app_(GetClientApp()) {}
+CSyncAgentQdManager::CSyncAgentQdManager(CClientSyncAgent* agent)
+    : provisioningHost_(GetClientApp()), agent_(agent), app_(GetClientApp()) {}
 
 CSyncAgentQdManager::~CSyncAgentQdManager() = default;
 
 ETINT32 CSyncAgentQdManager::Start() {
-    const bool hwaSupport = CClientConfig::GetInstance()->GetPropInt(kPropAppSupportHwa) == 1;
     std::lock_guard<std::mutex> lock(mutex_);
     if (m_poQdSyncEngine == nullptr && m_poSyncAgentQdca == nullptr) {
         if (qd::CqdConnection* connection = app_->GetConnection()) {
             m_poQdSyncEngine = std::make_unique<SyncEngine>(connection);
             deviceId_ = qd::CqdString(connection->GetDeviceId());
             restoreRequester_ = std::make_unique<CQdRestore>(connection, app_);
-            provisioning_ = CreateAmpProvisioningObjects(connection, hwaSupport);
             submitProcessor_ = std::make_unique<CQdAmpSubmitProcessor>(connection, app_);
         }
         if (CVelkoQdcaClient* client = app_->GetQdcaClient()) {
@@ -56,19 +55,12 @@ ETINT32 CSyncAgentQdManager::Start() {
             m_poRestoreQdca = std::make_unique<CQdcaRestore>(kRestoreResponseName, app_);
             client->RegisterAsyncResponse(m_poRestoreQdca.get());
             checkError(app_);
-            if (provisioning_ != nullptr && provisioning_->ComponentsResponseHandler() != nullptr) {
-                client->RegisterAsyncResponse(provisioning_->ComponentsResponseHandler());
-                checkError(app_);
-            }
             submitResponse_ = std::make_unique<CQdcaSubmitSyncAmpResponse>(kSubmitSyncAmpResponseName, app_);
             client->RegisterAsyncResponse(submitResponse_.get());
             checkError(app_);
-            if (provisioning_ != nullptr && provisioning_->AgentObject() != nullptr) {
-                client->RegisterObject(provisioning_->AgentObject());
-                checkError(app_);
-            }
-            if (hwaSupport && provisioning_ != nullptr && provisioning_->DeviceLogsObject() != nullptr) {
-                client->RegisterObject(provisioning_->DeviceLogsObject());
+            if (qd::CqdConnection* connection = app_->GetConnection()) {
+                provisioning_ =
+                    std::make_unique<ProvisioningObjects>(StartProvisioning(*client, connection, provisioningHost_));
                 checkError(app_);
             }
             client->RegisterAsyncResponse(&dummyResponse_);
@@ -78,10 +70,6 @@ ETINT32 CSyncAgentQdManager::Start() {
     (void)qdipAssert(m_poQdSyncEngine && m_poRestoreQdca && m_poSyncAgentQdca,
                      "m_poQdSyncEngine && m_poRestoreQdca && m_poSyncAgentQdca", "ETINT32 CSyncAgentQdManager::Start()",
                      __FILE__, __LINE__);
-    // Provisioning objects are only missing when provisioning is installed but could not make them.
-    if (IsAmpProvisioningAvailable() && app_->GetConnection() != nullptr)
-        (void)qdipAssert(provisioning_ != nullptr, "m_poAMPAsync && m_poAMPAgent",
-                         "ETINT32 CSyncAgentQdManager::Start()", __FILE__, __LINE__);
     return 0;
 }
 
@@ -121,7 +109,7 @@ void CSyncAgentQdManager::SubmitGetClientComponents(ETINT32 moduleId, ETINT32 mo
                static_cast<int>(moduleId), static_cast<int>(moduleVersion));
         return;
     }
-    provisioning_->SubmitGetClientComponents(deviceId_, moduleId, moduleVersion);
+    provisioning_->amp->SubmitGetClientComponents(deviceId_.c_str(), moduleId, moduleVersion);
 }
 
 bool CSyncAgentQdManager::ClientRecordsSoftDeleted(qd::CqdRecordset* records, qd::CqdRequestOptions* options) {

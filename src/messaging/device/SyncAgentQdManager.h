@@ -2,7 +2,8 @@
 // request objects bound to the device client's connection (the server sync engine, restore, the synchronous
 // hybrid-application submit) and the objects registered with its QDCA client (the server-callable "SyncAgent",
 // the response handlers "RestoreResponse", "SubmitSyncAmpResponse" and "RSyncEngine.SyncEngine"), plus the
-// hybrid-application provisioning objects when provisioning is available (AmpProvisioning.h).
+// hybrid-application provisioning objects (StartProvisioning: "GetClientComponents", "AMPAgent" and, with
+// AppSupportHWA, the device's "GetDeviceLogs") when the device client has both its connection and its QDCA client.
 //
 //   not started (nothing) --Start()--> started (objects made and registered) --Stop()--> not started
 //
@@ -18,10 +19,11 @@
 #include <mutex>
 
 #include "messaging/client/CqdObject.h"
+#include "messaging/client/provisioning/Provisioning.h"
 #include "messaging/common/CqdRecordset.h"
 #include "messaging/common/CqdString.h"
-#include "messaging/device/AmpProvisioning.h"
 #include "messaging/device/AmpSubmit.h"
+#include "messaging/device/ProvisioningHostImpl.h"
 #include "messaging/device/RestoreResponse.h"
 
 class CClientApp;
@@ -30,8 +32,6 @@ class CQdcaSyncAgent;
 
 inline constexpr const TCHAR* kSyncEngineServerObject = "RSyncEngine.SyncEngine";
 inline constexpr const TCHAR* kClientRecordsSoftDeletedMethod = "ClientRecordsSoftDeleted";
-// Property 3300 AppSupportHWA: hybrid-application support is on when it is 1.
-inline constexpr int kPropAppSupportHwa = 3300;
 
 // The request object of the server's sync engine.
 class SyncEngine final : public qd::CqdObject {
@@ -68,7 +68,7 @@ class CSyncAgentQdManager {
     // Deletes them (after a running submit has ended). 0.
     ETINT32 Stop();
 
-    // Forwards to the provisioning objects; without them the request is only logged.
+    // Forwards to the provisioning request object; without one the request is only logged.
     void SubmitGetClientComponents(ETINT32 moduleId, ETINT32 moduleVersion);
     // Queues the soft-deleted records for the server's sync engine; false (nothing sent) when the manager has no
     // sync-engine requester.
@@ -86,7 +86,9 @@ class CSyncAgentQdManager {
     qd::CqdString deviceId_{""};
     std::unique_ptr<SyncEngine> m_poQdSyncEngine;
     std::unique_ptr<CQdRestore> restoreRequester_;
-    std::unique_ptr<IAmpProvisioningObjects> provisioning_;
+    DeviceProvisioningHost provisioningHost_;
+    // The provisioning objects; goes only after the QDCA client (whose queues call them) is gone.
+    std::unique_ptr<ProvisioningObjects> provisioning_;
     std::unique_ptr<CQdAmpSubmitProcessor> submitProcessor_;
     std::unique_ptr<CQdcaSyncAgent> m_poSyncAgentQdca;
     std::unique_ptr<CQdcaRestore> m_poRestoreQdca;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../client/ClientFixture.h"
+#include "messaging/client/provisioning/CQdAMP.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/LastError.h"
-#include "messaging/device/AmpProvisioning.h"
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/ClientEngineStartAndStop.h"
 #include "messaging/device/FrontEndCallbacks.h"
@@ -171,8 +171,9 @@ TEST_F(SyncAgentTest, TheFirstRecordOfAStoreClearsItThenNewAndVanishedIdsGetNewI
     ECArray<ETUINT8> toDelete = idBytes(first);
     EXPECT_TRUE(agent.DeleteRecord(DSType_Inbox, toDelete));
     EXPECT_TRUE(agent.DeleteRecord(DSType_Inbox, toDelete));
-    const std::vector<ChangeEvent> expected = {{2, static_cast<UI32>(first), -1, -1, kPimChangeDeleted},
-                                               {2, static_cast<UI32>(first), -1, -1, kPimChangeDeleted}};
+    // A mail change event is (2, kind, -1, -1, row), as provisioning's are.
+    const std::vector<ChangeEvent> expected = {{2, kPimChangeDeleted, -1, -1, first},
+                                               {2, kPimChangeDeleted, -1, -1, first}};
     EXPECT_EQ(takeEvents(), expected);
 }
 
@@ -182,9 +183,9 @@ TEST_F(SyncAgentTest, ChangeEventsCarryTheKindAndTypesWithoutDatastoreAreReporte
     tSyncRecordVer version = 0;
     ASSERT_TRUE(update(DSType_Inbox, id, "new", version));
     ASSERT_TRUE(update(DSType_Inbox, id, "changed", version));
-    const UI32 item = static_cast<UI32>(idOf(id));
+    const I32 item = idOf(id);
     EXPECT_EQ(takeEvents(),
-              (std::vector<ChangeEvent>{{2, item, -1, -1, kPimChangeAdded}, {2, item, -1, -1, kPimChangeChanged}}));
+              (std::vector<ChangeEvent>{{2, kPimChangeAdded, -1, -1, item}, {2, kPimChangeChanged, -1, -1, item}}));
 
     for (eSyncDatastoreType type : {DSType_None, 10}) {
         FreeLastErr();
@@ -349,37 +350,17 @@ TEST_F(SyncAgentHandlerTest, TheOtherMethods) {
     EXPECT_NE(logText().find("Status Event: Received Restore Item"), std::string::npos);
 }
 
-// A provisioning side that records what reaches it.
-class FakeProvisioning final : public IAmpProvisioningObjects {
-  public:
-    explicit FakeProvisioning(bool hwa) : hwa_(hwa) {}
-    void SubmitGetClientComponents(const qd::CqdString&, ETINT32 moduleId, ETINT32 moduleVersion) override {
-        requested.emplace_back(moduleId, moduleVersion);
-    }
-    qd::CqdcaAsyncResponse* ComponentsResponseHandler() override { return nullptr; }
-    qd::CqdcaObject* AgentObject() override { return nullptr; }
-    qd::CqdcaObject* DeviceLogsObject() override { return nullptr; }
-    static inline std::vector<std::pair<ETINT32, ETINT32>> requested;
-    bool hwa_;
-};
-
-TEST_F(SyncAgentTest, AnUnknownModuleOfAnInboxRecordIsRequestedThroughTheProvisioningHook) {
-    std::vector<bool> hwaSeen;
-    SetAmpProvisioningFactory([&](qd::CqdConnection*, bool hwa) {
-        hwaSeen.push_back(hwa);
-        return std::make_unique<FakeProvisioning>(hwa);
-    });
-    FakeProvisioning::requested.clear();
+TEST_F(SyncAgentTest, AnUnknownModuleOfAnInboxRecordIsRequestedThroughProvisioning) {
     ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
     ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, "9"), CFGERR_VELKO_SUCCESS);
-    ASSERT_EQ(config().WriteUserProperty(kPropAppSupportHwa, "0"), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteUserProperty(PROP_APP_SUPPORT_HWA, "0"), CFGERR_VELKO_SUCCESS);
     ASSERT_TRUE(GetClientApp()->Initialize());
     GetClientApp()->GetSyncAgent()->Start();
     CSyncAgent& agent = *GetClientApp()->GetSyncAgent();
     EXPECT_TRUE(agent.Manager().HasProvisioning());
-    EXPECT_EQ(hwaSeen, std::vector<bool>{false});
 
-    // Module, version, icon and name: requested once; without the name nothing is requested.
+    // Module, version, icon and name: requested once (queued for the server, whose version is not known yet);
+    // without the name nothing is requested.
     const std::string module =
         "<XMLRec Version=\"1\"><Field ID=\"19000001\">42</Field><Field ID=\"19000003\">3"
         "</Field><Field ID=\"19000005\">1</Field>";
@@ -390,18 +371,17 @@ TEST_F(SyncAgentTest, AnUnknownModuleOfAnInboxRecordIsRequestedThroughTheProvisi
         tSyncRecordVer version = 0;
         EXPECT_TRUE(agent.UpdateRecord(DSType_Inbox, id, record, version, nullptr));
     }
-    EXPECT_EQ(FakeProvisioning::requested, (std::vector<std::pair<ETINT32, ETINT32>>{{42, 3}}));
+    ETINT32 queuedRequests = -1;
+    ASSERT_EQ(ReadQueuedRequestCount(&queuedRequests, kAmpDeployer, "GetClientComponents6"), 0);
+    EXPECT_EQ(queuedRequests, 1);
     EXPECT_NE(logText().find("Status Event: Queued AMP Item"), std::string::npos) << logText();
+    (void)GetClientApp()->Uninitialize();
 
-    (void)GetClientApp()->Uninitialize();
-    SetAmpProvisioningFactory({});
-    // Without provisioning the manager still starts, and a request is only logged.
-    ASSERT_TRUE(GetClientApp()->Initialize());
-    GetClientApp()->GetSyncAgent()->Start();
-    EXPECT_FALSE(GetClientApp()->GetSyncAgent()->Manager().HasProvisioning());
-    GetClientApp()->GetSyncAgent()->Manager().SubmitGetClientComponents(7, 1);
+    // A sync agent of no device client has no provisioning: it still starts, and a request is only logged.
+    CSyncAgent& alone = started();
+    EXPECT_FALSE(alone.Manager().HasProvisioning());
+    alone.Manager().SubmitGetClientComponents(7, 1);
     EXPECT_NE(logText().find("provisioning not available"), std::string::npos);
-    (void)GetClientApp()->Uninitialize();
 }
 
 }  // namespace sync_agent_test

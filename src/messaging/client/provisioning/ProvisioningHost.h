@@ -32,8 +32,11 @@ inline constexpr UI32 kChangeModule = 1;
 inline constexpr UI32 kModuleInstalled = 1;
 inline constexpr UI32 kModuleChanged = 2;
 inline constexpr UI32 kModuleRemoved = 3;
-// Mail-store change kinds: one new row, and many rows at once (row 0).
+// Mail-store change kinds (of the device client's change events too): a row added, changed or deleted, and many
+// rows at once (row 0).
 inline constexpr UI32 kPimChangeAdded = 1;
+inline constexpr UI32 kPimChangeChanged = 2;
+inline constexpr UI32 kPimChangeDeleted = 3;
 inline constexpr UI32 kPimChangeMany = 4;
 // The change kind reported to the server for a deleted inbox row.
 inline constexpr I32 kRecordDeleted = 3;

@@ -5,12 +5,14 @@
 #include "messaging/client/ClientConfig.h"
 #include "messaging/client/ConfigChange.h"
 #include "messaging/client/Connection.h"
+#include "messaging/client/provisioning/CQdAMP.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/LastError.h"
 #include "messaging/device/FrontEndCallbacks.h"
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
 #include "objectlayer/mbs/frontend/QDIPAssertionHandler.h"
 #include "objectlayer/mbs/frontend/ZYREngine.h"
+#include "objectlayer/trace/AppLog.h"
 #include "platform/core/Object.h"
 #include "platform/text/Utf.h"
 
@@ -41,6 +43,9 @@ void installMessagingCallbacks() {
     SetClientInitializeReceiver(&onClientInitialize);
     SetEngineRestartReceiver(&mclRequestEngineRestartNow);
     SetConfigurationChangeListener(&onConfigurationChange);
+    SetTokenErrorReceiver(&onTokenError);
+    SetAppLogReceiver(&onAppLogMessage);
+    SetApplicationIdSource(&applicationIdText);
     installAssertionHandler();
 }
 
@@ -49,6 +54,9 @@ void uninstallMessagingCallbacks() {
     SetClientInitializeReceiver({});
     SetEngineRestartReceiver({});
     SetConfigurationChangeListener({});
+    SetTokenErrorReceiver({});
+    SetAppLogReceiver({});
+    SetApplicationIdSource({});
     uninstallAssertionHandler();
 }
 
@@ -85,17 +93,25 @@ void onTokenError(I32 errorCode, const qd::CqdString& errorMessage) {
     }
 }
 
+void onAppLogMessage(const char* text, I32 code, I32 type) {
+    try {
+        if (auto log = AppLog::getInstance())
+            (void)log->logMessage(textOf(text), code, type);
+    } catch (const std::exception&) {
+        // The application log is a record for the user; its failure does not concern the messaging layer.
+    }
+}
+
+std::string applicationIdText() {
+    auto frontEnd = MessagingClientFrontEnd::instanceIfCreated();
+    if (!frontEnd)
+        return {};
+    const std::optional<std::u16string> id = frontEnd->getAppID();
+    return id ? platform::u8(*id) : std::string();
+}
+
 I32 mclCreateConnectionFromConfig(std::unique_ptr<qd::CqdConnection>& out) {
-    CClientConfig* config = CClientConfig::GetInstance();
-    const qd::CqdString server = config->GetPropString(PROP_SERVER_NAME);
-    const int port = config->GetPropInt(PROP_SERVER_PORT);
-    const qd::CqdString farm = config->GetPropString(PROP_COMPANY_ID);
-    const qd::CqdString user = config->GetPropString(PROP_USER_NAME);
-    const qd::CqdString activationCode = config->GetPropString(PROP_ACTIVATION_CODE);
-    GetLastErr()->Clear();
-    out = std::make_unique<qd::CqdConnection>(server.c_str(), static_cast<UI16>(port), farm.c_str(), "name",
-                                              activationCode.c_str(), user.c_str(), "", false, false, false);
-    return GetLastErr()->ErrorCode();
+    return CQdAMP::CreateAmpConnection(out);
 }
 
 }  // namespace objectlayer

@@ -9,6 +9,8 @@
 #include "messaging/client/CqdcaObject.h"
 #include "messaging/client/Connection.h"
 #include "messaging/client/ServerVersionInfo.h"
+#include "messaging/client/provisioning/DeviceLogs.h"
+#include "messaging/client/provisioning/LogUploader.h"
 #include "messaging/client/queues/CqdcaAsyncResponse.h"
 #include "messaging/client/transport/HttpCommMgr.h"
 #include "messaging/pim/store/ClientQueueTable.h"
@@ -17,6 +19,7 @@
 #include "messaging/common/MessagingLog.h"
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/FileTransfer.h"
+#include "messaging/device/ProvisioningHostImpl.h"
 #include "objectlayer/mbs/frontend/MessagingCallbacks.h"
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/ZYREngine.h"
@@ -57,6 +60,18 @@ ClassState& classState() {
 
 void qdLog(const std::string& text, UI32 level = CqdCALog::eLevel1) {
     (void)QdLog(text.c_str(), level);
+}
+
+// Registers a saved object with the QDCA client, unless the device client's own "GetDeviceLogs" is meant.
+void registerWithClient(CVelkoQdcaClient* client, qd::CqdcaObject* object) {
+    if (client == nullptr)
+        return;
+    if (std::string(object->getName().c_str()) == kGetDeviceLogsName &&
+        CClientConfig::GetInstance()->GetPropInt(PROP_APP_SUPPORT_HWA) == 1) {
+        qdLog("MessagingClientLib: GetDeviceLogs is the device client's while hybrid apps are supported");
+        return;
+    }
+    client->RegisterObject(object);
 }
 
 const char* stateMessage(int32_t state) {
@@ -267,8 +282,7 @@ void mclRegisterQdcaObject(qd::CqdcaObject* object) {
         if (std::find(s.savedObjects.begin(), s.savedObjects.end(), object) == s.savedObjects.end())
             s.savedObjects.push_back(object);
     }
-    if (CVelkoQdcaClient* client = GetClientApp()->GetQdcaClient())
-        client->RegisterObject(object);
+    registerWithClient(GetClientApp()->GetQdcaClient(), object);
 }
 
 void mclRegisterQdcaAsyncResponse(qd::CqdcaAsyncResponse* response) {
@@ -299,8 +313,7 @@ void mclReregisterHandlers() {
     CVelkoQdcaClient* client = GetClientApp()->GetQdcaClient();
     for (qd::CqdcaObject* object : objects) {
         qdLog(std::string("MessagingClientLib: register QdcaObject .  Name:") + object->getName().c_str());
-        if (client != nullptr)
-            client->RegisterObject(object);
+        registerWithClient(client, object);
     }
     for (qd::CqdcaAsyncResponse* response : responses) {
         qdLog(std::string("MessagingClientLib: register QdcaAsyncResponse.  Name:") + response->getName().c_str());
@@ -684,6 +697,27 @@ void MessagingClientFrontEnd::addTraceFileForUpload(const std::optional<std::u16
     qdLog("CMessagingClient: addTraceFileForUpload: " + platform::u8(*folder) + "  " + platform::u8(*fileName),
           CqdCALog::eLevel4);
     ::addTraceFileForUpload(platform::u8(*folder), platform::u8(*fileName));
+}
+
+void MessagingClientFrontEnd::sendLogsToServer() {
+    std::lock_guard<std::recursive_mutex> lock(instanceMutex_);
+    qdLog("MessagingClientLib: sendLogsToServer called");
+    const int32_t state = classState().clientState.load();
+    if (state != kShutdown && state != kInitialized && state != kStarted) {
+        qdLog("Client state error. Current state: " + std::to_string(state));
+        throwMessagingClientException(kMclErrClientState, u"Client state error");
+    }
+    if (state != kStarted)
+        checkClientState(kInitialized);
+    std::unique_ptr<qd::CqdConnection> connection;
+    const I32 created = mclCreateConnectionFromConfig(connection);
+    if (created != 0)
+        throwMessagingClientException(created, u"sendLogsToServer: failed creating connection");
+    DeviceProvisioningHost host(GetClientApp());
+    LogUploaderQd uploader(connection.get(), host);
+    const I32 result = uploader.SendLogsToServer();
+    if (result != 0)
+        throwMessagingClientException(result, platform::u16(GetLastErr()->Message()));
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> MessagingClientFrontEnd::traceFilesForUpload() const {

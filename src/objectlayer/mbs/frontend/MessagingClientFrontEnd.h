@@ -155,6 +155,13 @@ class MessagingClientFrontEnd final : public MessagingClientLib,
     void setHttpHeaders(const std::optional<HttpValueLists>& headers,
                         const std::optional<HttpValueLists>& cookies) override;
 
+    // Queues the upload of the messaging logs and the queued trace files for the server (through the device
+    // client's upload queue), on a connection of its own made from the stored settings, under the instance lock.
+    // A shut-down client is first brought to the initialised state (14802 with incomplete settings). Raises the
+    // connection's code with "sendLogsToServer: failed creating connection", or the uploader's refusal (14903
+    // log retrieval not allowed, 14904 too many uploads pending) with its message.
+    void sendLogsToServer();
+
     // The trace files queued for the next log upload, (folder, file) in order.
     std::vector<std::pair<std::u16string, std::u16string>> traceFilesForUpload() const;
 
@@ -213,7 +220,10 @@ class MessagingClientFrontEnd final : public MessagingClientLib,
     std::optional<std::u16string> givenRealm_;
 };
 
-// The lifecycle's free functions.
+// The lifecycle's free functions. A server-callable object is saved and registered with the device client's QDCA
+// client, except that "GetDeviceLogs" is not handed on while hybrid-application support (property 3300) is 1:
+// the device client then registers its own object of that name when it starts, and the server's log requests
+// are that object's.
 void mclRegisterQdcaObject(qd::CqdcaObject* object);
 void mclRegisterQdcaAsyncResponse(qd::CqdcaAsyncResponse* response);
 void mclReregisterHandlers();

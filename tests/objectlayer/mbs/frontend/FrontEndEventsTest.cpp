@@ -275,6 +275,23 @@ TEST_F(FrontEndTest, ThePortReadsPropertiesByTypeAndKeepsTheActivationCodeOutOfT
               (std::pair<std::u16string, std::u16string>{u"/tmp", u"trace.txt"}));
 }
 
+TEST_F(FrontEndTest, ProvisioningsTokenErrorsAndApplicationIdComeThroughTheDeviceClientsReceivers) {
+    struct Tokens final : HybridAppTokenErrorDelegate {
+        void onHybridAppTokenError(int32_t code, const std::u16string& message) override {
+            seen.emplace_back(code, message);
+        }
+        std::vector<std::pair<int32_t, std::u16string>> seen;
+    };
+    auto tokens = std::make_shared<Tokens>();
+    frontEnd_->setHybridAppTokenErrorDelegate(tokens);
+    mclOnTokenError(401, qd::CqdString("token expired"));
+    EXPECT_EQ(tokens->seen, (std::vector<std::pair<int32_t, std::u16string>>{{401, u"token expired"}}));
+    EXPECT_EQ(mclApplicationId(), platform::u8(kTestAppId));
+    MessagingClientFrontEnd::forgetInstanceForTesting();
+    frontEnd_.reset();
+    EXPECT_EQ(mclApplicationId(), "");
+}
+
 TEST_F(FrontEndTest, TheConnectionFromTheConfigurationIsMadeUnconnected) {
     std::unique_ptr<qd::CqdConnection> connection;
     EXPECT_EQ(mclCreateConnectionFromConfig(connection), 0);
