@@ -540,7 +540,9 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
         if (!p) {
             return false;
         }
-        for (uint32_t i = 0; i < g.perLeaf; ++i) {
+        // From the last entry down: rows are mostly stored in row-id order, so each record freed is then the
+        // lowest on its page and freeing it moves no other record.
+        for (uint32_t i = g.perLeaf; i-- > 0;) {
             const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
             if (address != 0) {
                 if (t->longColumns && !releaseLongValues(t, address)) {
