@@ -283,9 +283,59 @@ int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* progr
     return 1;
 }
 
+namespace {
+
+// Whether a program is literals and "_" only, with at most one "%" and that one last: then it matches in one
+// pass over the text, with no state sets.
+bool isLinear(const uint8_t* program, size_t length) {
+    for (size_t i = 1; i < length;) {
+        const uint8_t kind = program[i] & 0xE0;
+        if (kind == kCVPatLiteral) {
+            i += 1 + (program[i] & 0x1F);
+        } else if (kind == kCVPatAny) {
+            ++i;
+        } else if (kind == kCVPatSequence) {
+            return i + 1 == length;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The match of a linear program: as the state-set walk below decides it.
+int matchLinear(CVTextCursor* text, const uint8_t* program, size_t length) {
+    for (size_t i = 1; i < length;) {
+        const uint8_t b = program[i];
+        if ((b & 0xE0) == kCVPatSequence) {
+            return 1;  // a final "%" matches whatever remains
+        }
+        CVChar c;
+        if (!text->GetChar(&c)) {
+            return 0;
+        }
+        if ((b & 0xE0) == kCVPatLiteral) {
+            const size_t n = b & 0x1F;
+            if (i + 1 + n > length || !equalChar(c, program + i + 1, n)) {
+                return 0;
+            }
+            i += 1 + n;
+        } else {
+            ++i;
+        }
+    }
+    CVChar c;
+    return text->GetChar(&c) ? 0 : 1;
+}
+
+}  // namespace
+
 int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLength) {
     if (programLength == 0 || program[0] == 0) {
         return 0;
+    }
+    if (isLinear(program, programLength)) {
+        return matchLinear(text, program, programLength);
     }
     // The element list and the two state sets live on the stack for the usual short pattern; a long one
     // takes them from the heap.
