@@ -1,9 +1,9 @@
 // The evaluator: operator codes computed from the operands' value locations, with the NULL and truth rules.
 #include "engine/sql/CVEvaluate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <limits>
 #include <memory>
 #include <utility>

@@ -257,12 +257,11 @@ TEST_F(CVTextTest, LikePrefixAndLiteralPatterns) {
         bool match;
     };
     const Case cases[] = {
-        {"abc%", "abc", true},       {"abc%", "abcdef", true},     {"abc%", "ab", false},
-        {"abc%", "abd", false},      {"abc%", "xabc", false},      {"ABC%", "abcz", true},
-        {"a_c%", "axcz", true},      {"a_c%", "ac", false},        {"abc", "abc", true},
-        {"abc", "abcd", false},      {"abc", "ab", false},         {"abc ", "abc", false},
-        {"___", "abc", true},        {"___", "ab", false},         {"\xC9t%", "ete!", true},
-        {"%", "anything", true},     {"_%", "", false},            {"_%", "x", true},
+        {"abc%", "abc", true},   {"abc%", "abcdef", true}, {"abc%", "ab", false},    {"abc%", "abd", false},
+        {"abc%", "xabc", false}, {"ABC%", "abcz", true},   {"a_c%", "axcz", true},   {"a_c%", "ac", false},
+        {"abc", "abc", true},    {"abc", "abcd", false},   {"abc", "ab", false},     {"abc ", "abc", false},
+        {"___", "abc", true},    {"___", "ab", false},     {"\xC9t%", "ete!", true}, {"%", "anything", true},
+        {"_%", "", false},       {"_%", "x", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(like(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;

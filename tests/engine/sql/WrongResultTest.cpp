@@ -178,8 +178,7 @@ TEST_F(WrongResultTest, ALikePatternOfTheSameBytesIsCompiledForEachCharacterSet)
         ASSERT_EQ(Exec("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))"), 0) << kit_->errorText();
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(Exec("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + c.values[i] + "')"), 0);
-        EXPECT_EQ(Query(std::string("SELECT id FROM t WHERE s LIKE '") + c.pattern + "'"),
-                  (SqlKit::Rows{{c.answer}}));
+        EXPECT_EQ(Query(std::string("SELECT id FROM t WHERE s LIKE '") + c.pattern + "'"), (SqlKit::Rows{{c.answer}}));
     }
 }
 
