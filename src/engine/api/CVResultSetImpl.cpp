@@ -347,9 +347,8 @@ bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void
 bool ResultSetImpl::IsNull(uint16_t column) {
     if (!schema_.Check(column))
         return true;
-    char dummy[2];
     int16_t indicator = 0;
-    CVHostItem item{kCVHostText, 1, dummy, &indicator};
+    CVHostItem item{kCVHostNone, 0, nullptr, &indicator};
     cvStmtGetData(ctx(), number_, column, &item);
     return indicator < 0;
 }

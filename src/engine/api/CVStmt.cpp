@@ -150,7 +150,7 @@ void valueToHost(const CVValue& v, const CVHostItem* item) {
     if (isDateHostType(host))
         return v.GetDateParts(static_cast<CVDateParts*>(item->data));
     switch (host) {
-        case 0:
+        case kCVHostNone:
             return;
         case kCVHostCountedText:
             return toCounted(valueBytes(v, true), item);

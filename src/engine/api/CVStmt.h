@@ -13,6 +13,7 @@
 struct CVStatement;
 
 // Host types of a host item (the representation at its data pointer). The low bit is ignored.
+constexpr int16_t kCVHostNone = 0;         // no value is moved: only the indicator is set (-1 null, else 0)
 constexpr int16_t kCVHostDate = 384;       // CVDateParts, like the two that follow and 392
 constexpr int16_t kCVHostTime = 388;
 constexpr int16_t kCVHostTimestamp = 390;

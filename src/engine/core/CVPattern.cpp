@@ -2,6 +2,8 @@
 
 #include "engine/core/CVMemory.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,13 +61,15 @@ size_t charLength(const uint8_t* p, size_t available) {
 }
 
 struct Element {
-    uint8_t kind;  // top three bits
-    size_t at;     // offset of the element byte
-    size_t end;    // offset after the element (after the set end for a set)
+    uint8_t kind = 0;  // top three bits
+    size_t at = 0;     // offset of the element byte
+    size_t end = 0;    // offset after the element (after the set end for a set)
 };
 
-// Splits a program into its elements; false when it is malformed.
-bool parseProgram(const uint8_t* program, size_t length, std::vector<Element>* out) {
+// Splits a program into its elements (out has room for length - 1 of them, the most a program of that
+// length holds); false when it is malformed.
+bool parseProgram(const uint8_t* program, size_t length, Element* out, size_t* count) {
+    *count = 0;
     size_t i = 1;
     while (i < length) {
         uint8_t b = program[i];
@@ -104,7 +108,7 @@ bool parseProgram(const uint8_t* program, size_t length, std::vector<Element>* o
         if (i > length)
             return false;
         e.end = i;
-        out->push_back(e);
+        out[(*count)++] = e;
     }
     return true;
 }
@@ -279,17 +283,82 @@ int cvPatternCompile(CVTextCursor* pattern, const CVChar& escape, uint8_t* progr
     return 1;
 }
 
+namespace {
+
+// Whether a program is literals and "_" only, with at most one "%" and that one last: then it matches in one
+// pass over the text, with no state sets.
+bool isLinear(const uint8_t* program, size_t length) {
+    for (size_t i = 1; i < length;) {
+        const uint8_t kind = program[i] & 0xE0;
+        if (kind == kCVPatLiteral) {
+            i += 1 + (program[i] & 0x1F);
+        } else if (kind == kCVPatAny) {
+            ++i;
+        } else if (kind == kCVPatSequence) {
+            return i + 1 == length;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The match of a linear program: as the state-set walk below decides it.
+int matchLinear(CVTextCursor* text, const uint8_t* program, size_t length) {
+    for (size_t i = 1; i < length;) {
+        const uint8_t b = program[i];
+        if ((b & 0xE0) == kCVPatSequence) {
+            return 1;  // a final "%" matches whatever remains
+        }
+        CVChar c;
+        if (!text->GetChar(&c)) {
+            return 0;
+        }
+        if ((b & 0xE0) == kCVPatLiteral) {
+            const size_t n = b & 0x1F;
+            if (i + 1 + n > length || !equalChar(c, program + i + 1, n)) {
+                return 0;
+            }
+            i += 1 + n;
+        } else {
+            ++i;
+        }
+    }
+    CVChar c;
+    return text->GetChar(&c) ? 0 : 1;
+}
+
+}  // namespace
+
 int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLength) {
     if (programLength == 0 || program[0] == 0) {
         return 0;
     }
-    std::vector<Element> elements;
-    if (!parseProgram(program, programLength, &elements)) {
+    if (isLinear(program, programLength)) {
+        return matchLinear(text, program, programLength);
+    }
+    // The element list and the two state sets live on the stack for the usual short pattern; a long one
+    // takes them from the heap.
+    constexpr size_t kInlineElements = 32;
+    Element inlineElements[kInlineElements];
+    char inlineStates[2 * (kInlineElements + 1)];
+    std::vector<Element> heapElements;
+    std::vector<char> heapStates;
+    Element* elements = inlineElements;
+    char* states = inlineStates;
+    if (programLength - 1 > kInlineElements) {
+        heapElements.resize(programLength - 1);
+        heapStates.resize(2 * programLength);
+        elements = heapElements.data();
+        states = heapStates.data();
+    }
+    size_t n = 0;
+    if (!parseProgram(program, programLength, elements, &n)) {
         return 0;
     }
-    const size_t n = elements.size();
-    std::vector<char> active(n + 1, 0);
-    std::vector<char> next(n + 1, 0);
+    char* active = states;
+    char* next = states + n + 1;
+    std::fill(active, active + n + 1, 0);
     active[0] = 1;
     bool matched = false;
     // Processes element e against character c (atEnd: past the text) into the next active set.
@@ -327,7 +396,7 @@ int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLen
     for (;;) {
         CVChar c;
         bool atEnd = !text->GetChar(&c);
-        std::fill(next.begin(), next.end(), 0);
+        std::fill(next, next + n + 1, 0);
         bool any = false;
         for (size_t e = 0; e <= n; ++e) {
             if (active[e]) {
@@ -341,7 +410,7 @@ int cvPatternMatch(CVTextCursor* text, const uint8_t* program, size_t programLen
         if (atEnd || !any) {
             return 0;
         }
-        active.swap(next);
+        std::swap(active, next);
     }
 }
 

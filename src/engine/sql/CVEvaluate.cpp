@@ -1,9 +1,12 @@
 // The evaluator: operator codes computed from the operands' value locations, with the NULL and truth rules.
 #include "engine/sql/CVEvaluate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
@@ -338,18 +341,61 @@ bool concatenate(CVEvalFrame* f) {
     return true;
 }
 
+// The pattern a LIKE compiled last on this thread, kept so that a scan testing one pattern against every
+// row compiles it once. A program depends on the pattern's bytes and on how the database's character set
+// splits them into characters (its collation's lead bytes, UTF-8 or not); the comparisons made while
+// matching read the current database's settings each time.
+struct LikePatternCache {
+    std::vector<uint8_t> pattern;
+    const CVCollation* collation = nullptr;
+    bool utf8 = false;
+    int compiled = 0;  // what Compile gave: 1 compiled, 0 a bad pattern
+    std::unique_ptr<CVLikeProgram> program;
+};
+
+// The compiled program of a counted pattern: 1 with *program set, 0 for a bad pattern, -1 out of memory
+// (posted). A pattern whose program may not fit a program's fixed area is compiled into local, uncached:
+// the cache never holds engine memory past the statement.
+int likeProgramOf(const uint8_t* counted, CVLikeProgram* local, const CVLikeProgram** program) {
+    const uint16_t length = cvCountedLength(counted);
+    if (size_t{length} * 2 + 16 > kCVPatternCapacity) {
+        CVTextCursor pattern;
+        pattern.SetCounted(counted);
+        *program = local;
+        return local->Compile(pattern, CVChar{}, false, nullptr);
+    }
+    thread_local LikePatternCache cache;
+    const CVTextEnv env = cvTextEnv();
+    const uint8_t* bytes = cvCountedBytes(counted);
+    if (cache.program == nullptr || cache.collation != env.collation || cache.utf8 != env.utf8 ||
+        cache.pattern.size() != length || !std::equal(cache.pattern.begin(), cache.pattern.end(), bytes)) {
+        cache.program.reset();
+        auto fresh = std::make_unique<CVLikeProgram>();
+        CVTextCursor pattern;
+        pattern.SetCounted(counted);
+        const int compiled = fresh->Compile(pattern, CVChar{}, false, nullptr);
+        if (compiled < 0)
+            return -1;
+        cache.pattern.assign(bytes, bytes + length);
+        cache.collation = env.collation;
+        cache.utf8 = env.utf8;
+        cache.compiled = compiled;
+        cache.program = std::move(fresh);
+    }
+    *program = cache.program.get();
+    return cache.compiled;
+}
+
 bool like(CVEvalFrame* f) {
     auto* node = asOperator(f->node);
     if (isNull(node->first) || isNull(node->second)) {
         setTruth(node, 0);
         return true;
     }
-    CVTextCursor pattern;
-    pattern.SetCounted(f->right);
-    CVLikeProgram program;
-    CVChar escape;
+    CVLikeProgram local;
+    const CVLikeProgram* program = nullptr;
     bool match = false;
-    int compiled = program.Compile(pattern, escape, false, nullptr);
+    int compiled = likeProgramOf(f->right, &local, &program);
     if (compiled < 0)
         return false;  // out of memory, posted
     if (compiled == 1) {
@@ -364,7 +410,7 @@ bool like(CVEvalFrame* f) {
         } else {
             text.SetCounted(f->left);
         }
-        match = program.Matches(text);
+        match = program->Matches(text);
     }
     setTruth(node, match ? 1 : -1);
     return true;

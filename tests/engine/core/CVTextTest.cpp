@@ -248,6 +248,30 @@ TEST_F(CVTextTest, LikePatterns) {
     EXPECT_FALSE(like("A_C", "abc"));
 }
 
+// Literals and "_" with at most a final "%" match in one pass over the text: the same answers as the
+// general matcher, case folding, accents and multibyte characters included.
+TEST_F(CVTextTest, LikePrefixAndLiteralPatterns) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
+    const Case cases[] = {
+        {"abc%", "abc", true},   {"abc%", "abcdef", true}, {"abc%", "ab", false},    {"abc%", "abd", false},
+        {"abc%", "xabc", false}, {"ABC%", "abcz", true},   {"a_c%", "axcz", true},   {"a_c%", "ac", false},
+        {"abc", "abc", true},    {"abc", "abcd", false},   {"abc", "ab", false},     {"abc ", "abc", false},
+        {"___", "abc", true},    {"___", "ab", false},     {"\xC9t%", "ete!", true}, {"%", "anything", true},
+        {"_%", "", false},       {"_%", "x", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(like(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
+    useText("932JPN", false);
+    EXPECT_TRUE(like("\x82\xA0_%", "\x82\xA0x\x82\xA0"));
+    EXPECT_FALSE(like("\x82\xA0_%", "\x82\xA0"));
+    EXPECT_TRUE(like("a\x82\xA0", "a\x82\xA0"));
+    EXPECT_FALSE(like("a\x82\xA0", "a\x82\xA1"));
+}
+
 TEST_F(CVTextTest, BadPatternsAndCompiledForm) {
     uint8_t program[kCVPatternCapacity];
     size_t length = 0;

@@ -155,6 +155,33 @@ TEST_F(WrongResultTest, LikeTakesLiteralPatternCharactersInBrackets) {
     EXPECT_EQ(kit_->lastCode(), -131);
 }
 
+// A compiled LIKE pattern is reused while its bytes stay the same, but only within one character set: the
+// two bytes of 'É' in a UTF-8 database are two characters in a code-page one (which takes the statement's
+// bytes as they are), so there 'É%' does not match a text of the first byte and another character.
+TEST_F(WrongResultTest, ALikePatternOfTheSameBytesIsCompiledForEachCharacterSet) {
+    struct Case {
+        const char* creation;
+        const char* pattern;
+        const char* values[2];
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"collation=UTF8BIN", "É%", {"Éx", "Ãz"}, "1"},
+        {"collation=1252LATIN1;utf8_encoding=0", "É%", {"Éx", "\xC3z"}, "1"},
+        {"collation=UTF8BIN", "É%", {"Éx", "Ãz"}, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.creation);
+        kit_.reset();
+        kit_ = std::make_unique<SqlKit>("", SqlKitOpen{"", c.creation, false});
+        ASSERT_TRUE(kit_->ok());
+        ASSERT_EQ(Exec("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))"), 0) << kit_->errorText();
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(Exec("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", '" + c.values[i] + "')"), 0);
+        EXPECT_EQ(Query(std::string("SELECT id FROM t WHERE s LIKE '") + c.pattern + "'"), (SqlKit::Rows{{c.answer}}));
+    }
+}
+
 TEST_F(WrongResultTest, ALikePrefixOverAnIndexFindsEveryLastCharacter) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20))");
     const char* const values[] = {"w4",  "w2x", "w3", "w ", "w a", "w0", "w9",  "wa",

@@ -278,11 +278,10 @@ bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
     }
     effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
     StartWalk();
-    CVEqualMarks marks;
     const bool backward = effective_ < 0;
     // Row id 0 lands before the equal keys, 0xFFFFFF on the last of them.
     const uint32_t rowId = (backward != afterEqual) ? 0xFFFFFF : 0;
-    if (!index_.SeekKey(rowId, &marks, keyColumns, *row_, false)) {
+    if (!index_.SeekKey(rowId, nullptr, keyColumns, *row_, false)) {
         return false;
     }
     if (backward) {
@@ -303,9 +302,12 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     }
     std::memcpy(key.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
     walkKey_.reset();
+    // Without index-only reads the step decodes the columns asked for along with the key columns, so the row
+    // is read once.
+    const uint16_t stepColumns = keysFromIndex_ ? 0 : columns;
     for (;;) {
-        const uint32_t rowId =
-            index_.StepRow(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, key, keyColumns, row_);
+        const uint32_t rowId = index_.StepRow(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, key,
+                                              keyColumns, row_, stepColumns);
         if (rowId && SkipRow(rowId)) {
             continue;
         }
@@ -314,10 +316,6 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
             currentRow_ = 0;
             std::memcpy(row_->Block(), key.Block(), table_->rows->maxRowBlock);
             return false;
-        }
-        // The step decodes the key columns only; a row cache entry would hide that the rest is missing.
-        if (columns > table_->indexes[indexNumber_].keyDecodeCount && !keysFromIndex_) {
-            return Load(rowId, columns);
         }
         currentRow_ = rowId;
         return true;

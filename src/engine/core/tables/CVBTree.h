@@ -122,9 +122,9 @@ class CVIndexScan {
     // While keys are read from entries: whether a step passes over the entries whose key equals that of the
     // entry it last stopped on (for a reader that keeps one row per key), without looking up their rows.
     void SkipEqualKeys(bool on) { skipEqualKeys_ = on; }
-    // Steps (fetching into row) and returns the row id only when the row's first k key columns equal those
-    // of key; else 0.
-    uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row);
+    // Steps (fetching into row the key columns and the first `columns` columns in storage order) and returns
+    // the row id only when the row's first k key columns equal those of key; else 0.
+    uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns = 0);
     // Positions on the entry equal to (first k key columns of key, rowId) or else on the last entry below
     // it (position -1 of the first leaf when there is none): rowId 0 lands before the equal keys, 0xFFFFFF
     // on the last of them. With skipEqual on a unique, key or foreign-key index, then advances while the

@@ -33,6 +33,7 @@ struct Op {
     const CVRowBuffer* key = nullptr;
     uint16_t keyColumns = 0;
     CVEqualMarks marks;
+    bool wantMarks = true;  // false: a seek whose caller reads no marks skips the row states of equal entries
     CVRowBuffer scratch;
     bool failed = false;
 
@@ -189,7 +190,7 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
     uint8_t owner = kCVNoTransactionSlot;
     uint16_t flags = 0;
     if (o.exact) {
-        if (cvRowDirGet(o.t, rid, &owner, &flags) == 0 && cvCurrentSqlCode() < 0) {
+        if (o.wantMarks && cvRowDirGet(o.t, rid, &owner, &flags) == 0 && cvCurrentSqlCode() < 0) {
             o.failed = true;
         }
     } else {

@@ -193,8 +193,9 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
     return 0;
 }
 
-uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row) {
-    const uint32_t rid = Step(direction, row, table_ ? table_->indexes[link_.index].keyDecodeCount : 0);
+uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns) {
+    const uint16_t keyColumns = table_ ? table_->indexes[link_.index].keyDecodeCount : 0;
+    const uint32_t rid = Step(direction, row, std::max(keyColumns, columns));
     if (!rid) {
         return 0;
     }
@@ -209,6 +210,7 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     }
     Op o(table_, link_.index);
     o.SetProbe(key, k, rowId);
+    o.wantMarks = marks != nullptr || skipEqual;
     leavesEntered_ = 0;
     haveLastKey_ = false;
     uint32_t page = o.x->root;

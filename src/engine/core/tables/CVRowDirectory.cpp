@@ -506,19 +506,31 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             const uint32_t used = cvGet16(p + kCVLeafUsed);
             n += limit == 0 ? used : std::min(used, limit - n);
         } else {
-            for (uint32_t i = 0; i < g.perLeaf && (limit == 0 || n < limit); ++i) {
-                const uint8_t* e = p + kCVLeafEntries + 6 * i;
-                if (cvGet32(e) == 0) {
-                    continue;
-                }
-                const uint16_t state = cvGet16(e + 4);
-                if (state != lastState) {
-                    lastState = state;
+            // The walk ends at the leaf's last used entry (its used count says how many there are). An entry's
+            // address is only tested against zero and its state word against the last one, so both are read as
+            // raw bytes; the state is decoded only when it changes.
+            // A leaf is counted whole and the sum then cut to the limit.
+            const uint32_t used = cvGet16(p + kCVLeafUsed);
+            uint32_t seen = 0;
+            uint32_t visible = 0;
+            const uint8_t* e = p + kCVLeafEntries;
+            const uint8_t* const end = e + 6 * g.perLeaf;
+            for (; e != end && seen < used; e += 6) {
+                uint32_t address = 0;
+                uint16_t raw = 0;
+                std::memcpy(&address, e, sizeof address);
+                std::memcpy(&raw, e + 4, sizeof raw);
+                const uint32_t inUse = address != 0 ? 1u : 0u;
+                if (inUse != 0 && raw != lastState) {
+                    lastState = raw;
+                    const uint16_t state = cvGet16(e + 4);
                     lastVisible =
                         t->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF));
                 }
-                n += lastVisible ? 1 : 0;
+                seen += inUse;
+                visible += inUse & (lastVisible ? 1u : 0u);
             }
+            n += limit == 0 ? visible : std::min(visible, limit - n);
         }
         page = cvGetUint24(p + kCVLeafNext);
         cvPagePut(g.store, &ph);
@@ -540,7 +552,9 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
         if (!p) {
             return false;
         }
-        for (uint32_t i = 0; i < g.perLeaf; ++i) {
+        // From the last entry down: rows are mostly stored in row-id order, so each record freed is then the
+        // lowest on its page and freeing it moves no other record.
+        for (uint32_t i = g.perLeaf; i-- > 0;) {
             const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
             if (address != 0) {
                 if (t->longColumns && !releaseLongValues(t, address)) {
