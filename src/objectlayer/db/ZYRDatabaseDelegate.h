@@ -291,7 +291,9 @@ class ZYRDatabaseDelegate : public platform::Object {
     // Whether the background submission queue is frozen; false while the package has none.
     virtual bool isSubmissionQueueFrozen() const;
 
-    // Groups and table order.
+    // Groups and table order. The system groups: the first download of a package and the end of its subscription.
+    static constexpr std::u16string_view kInitialSyncGroup = u"initialSync";
+    static constexpr std::u16string_view kUnsubscribeGroup = u"unsubscribe";
     static bool isSystemSynchronizationGroup(std::u16string_view group);
     std::u16string getNonSystemSyncGroupsCommaSeparated() const;
     std::shared_ptr<ZYRObjectList> getMBOMetaDatas(const std::u16string& groups) const;
