@@ -49,8 +49,9 @@ ZYRAbstractDBRBS::~ZYRAbstractDBRBS() {
 }
 
 void ZYRAbstractDBRBS::attachBackgroundSyncService(std::shared_ptr<ZYRBackgroundSyncService> service) {
+    // Kept to the end, stopped or not: dropping one here could mean waiting for its thread under the caller's locks.
+    // A package has one delegate, so the list stays short.
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(backgroundSyncServices_, [](const auto& attached) { return attached->stopped(); });
     backgroundSyncServices_.push_back(std::move(service));
 }
 

@@ -138,7 +138,7 @@ class ZYRAbstractDBRBS : public platform::Object, public ZYRMessageListener {
     void startBackgroundSynchronization();
     void stopBackgroundSynchronization();
     // Keeps a delegate's background synchronisation until this object is destroyed, which stops it and waits for
-    // its thread (the delegate's startDatabaseService() calls it). Services stopped already are dropped.
+    // its thread (the delegate's startDatabaseService() calls it).
     void attachBackgroundSyncService(std::shared_ptr<ZYRBackgroundSyncService> service);
 
     // Online-login bookkeeping; a request id other than onlineLoginReqID changes nothing.

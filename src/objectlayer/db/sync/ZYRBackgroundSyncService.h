@@ -35,7 +35,6 @@ class ZYRBackgroundSyncService {
     // when another caller waits already); from the thread itself it only shuts the queue down. Queued requests
     // stay listed.
     void stop();
-    bool stopped() const { return srq_->isShutdown(); }
 
     const std::shared_ptr<ZYRSynchronizationRequestQueue>& srq() const { return srq_; }
     const std::shared_ptr<ZYRSynchronizationRequestQueue>& imq() const { return imq_; }
