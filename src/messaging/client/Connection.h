@@ -123,7 +123,7 @@ class CqdConnection {
     CqdConnection();
     CqdConnection(const TCHAR* server, UI16 port, const TCHAR* companyId, const TCHAR* label,
                   const TCHAR* activationCode, const TCHAR* userName, const TCHAR* password, bool, bool, bool);
-    ~CqdConnection();
+    virtual ~CqdConnection();
     CqdConnection(const CqdConnection&) = delete;
     CqdConnection& operator=(const CqdConnection&) = delete;
 

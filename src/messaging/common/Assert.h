@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include "messaging/common/MessagingTypes.h"
@@ -19,6 +20,16 @@ bool qdipAssert(bool condition, const char* expression, const char* function, co
 
 // The usual call site form: QDAssertFunc(ptr != nullptr).
 #define QDAssertFunc(expr) qdipAssert(static_cast<bool>(expr), #expr, __PRETTY_FUNCTION__, __FILE__, __LINE__)
+
+// Whether every check holds. A braced list evaluates all its elements, in order, so each failed assertion of an
+// argument check (allHold({QDAssertFunc(a), QDAssertFunc(b)})) is reported, not only the first one.
+inline bool allHold(std::initializer_list<bool> checks) {
+    for (const bool check : checks) {
+        if (!check)
+            return false;
+    }
+    return true;
+}
 
 // The assertion switch: false at start; true means failed assertions are only logged, never shown.
 void SetQdAssertionState(bool state);

@@ -84,7 +84,8 @@ ValuePtr PMapGetVal(PMapPtr map, STINT32 pos) {
 }
 
 STINT32 PMapGetItem(PMapPtr map, STINT32 pos, KeyPtr* key, ValuePtr* value) {
-    bool ok = QDAssertFunc(map != nullptr) & QDAssertFunc(key != nullptr) & QDAssertFunc(value != nullptr);
+    const bool ok =
+        allHold({QDAssertFunc(map != nullptr), QDAssertFunc(key != nullptr), QDAssertFunc(value != nullptr)});
     if (!ok || !QDAssertFunc((pos >= PM_FIRST) && (pos <= PM_LAST)))
         return -1;
     ObjectPtr object = pos == PM_CURRENT ? PListGet(&map->list, pos) : PListMove(&map->list, pos);
@@ -121,7 +122,7 @@ STINT32 PMapRemoveAll(PMapPtr map) {
 }
 
 STINT32 PStrPStrKeyCompare(void* /*context*/, KeyPtr key1, KeyPtr key2) {
-    bool ok = QDAssertFunc(key1 != nullptr) & QDAssertFunc(key2 != nullptr);
+    const bool ok = allHold({QDAssertFunc(key1 != nullptr), QDAssertFunc(key2 != nullptr)});
     if (!ok)
         return key1 == key2 ? 0 : (key1 == nullptr ? -1 : 1);
     auto* a = static_cast<PSTRING*>(key1);

@@ -104,7 +104,7 @@ STINT32 PStrFormat(PSTRING* string, const TCHAR* format, ...) {
 }
 
 TCHAR* PStrMid(const PSTRING* string, STINT32 first, STINT32 count) {
-    bool ok = QDAssertFunc(first >= 0) & QDAssertFunc(count >= 0);
+    const bool ok = allHold({QDAssertFunc(first >= 0), QDAssertFunc(count >= 0)});
     if (!ok && first < 0)
         return nullptr;
     if (count < 0)

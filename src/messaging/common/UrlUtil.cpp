@@ -25,7 +25,8 @@ void splitAt(std::string_view text, std::string_view delimiter, std::vector<std:
 }  // namespace
 
 I32 PSplitString(const TCHAR* input, const TCHAR* delimiter, std::vector<std::string>* parts) {
-    bool ok = QDAssertFunc(input != nullptr) & QDAssertFunc(delimiter != nullptr) & QDAssertFunc(parts != nullptr);
+    const bool ok =
+        allHold({QDAssertFunc(input != nullptr), QDAssertFunc(delimiter != nullptr), QDAssertFunc(parts != nullptr)});
     if (!ok || !QDAssertFunc(std::strlen(delimiter) > 0))
         return kPUtilBadArgument;
     parts->clear();
@@ -34,8 +35,8 @@ I32 PSplitString(const TCHAR* input, const TCHAR* delimiter, std::vector<std::st
 }
 
 I32 PParseHTTPUrl(const TCHAR* url, std::string* scheme, std::vector<std::string>* path, PStrPStrMap* args) {
-    bool ok = QDAssertFunc(url != nullptr) & QDAssertFunc(scheme != nullptr) & QDAssertFunc(path != nullptr) &
-              QDAssertFunc(args != nullptr);
+    const bool ok = allHold({QDAssertFunc(url != nullptr), QDAssertFunc(scheme != nullptr),
+                             QDAssertFunc(path != nullptr), QDAssertFunc(args != nullptr)});
     if (!ok)
         return kPUtilBadArgument;
     scheme->clear();
@@ -154,8 +155,8 @@ void FreeDataInList(PListPtr list) {
 }
 
 STINT32 PParseHTTPUrl(const TCHAR* url, TCHAR** schema, PListPtr path, PMapPtr args) {
-    bool ok = QDAssertFunc(url != nullptr) & QDAssertFunc(schema != nullptr) & QDAssertFunc(path != nullptr) &
-              QDAssertFunc(args != nullptr);
+    const bool ok = allHold({QDAssertFunc(url != nullptr), QDAssertFunc(schema != nullptr),
+                             QDAssertFunc(path != nullptr), QDAssertFunc(args != nullptr)});
     if (!ok)
         return kPUtilBadArgument;
     *schema = nullptr;
@@ -186,8 +187,8 @@ STINT32 PParseHTTPUrl(const TCHAR* url, TCHAR** schema, PListPtr path, PMapPtr a
 }
 
 STINT32 PMakeURLWithPStrPStrMap(const TCHAR* schema, PListPtr path, PMapPtr args, PSTRING* result) {
-    bool ok = QDAssertFunc(schema != nullptr) & QDAssertFunc(path != nullptr) & QDAssertFunc(args != nullptr) &
-              QDAssertFunc(result != nullptr);
+    const bool ok = allHold({QDAssertFunc(schema != nullptr), QDAssertFunc(path != nullptr),
+                             QDAssertFunc(args != nullptr), QDAssertFunc(result != nullptr)});
     if (!ok)
         return kPUtilBadArgument;
     std::vector<std::string> elements;

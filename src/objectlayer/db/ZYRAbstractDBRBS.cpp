@@ -9,6 +9,7 @@
 #include "objectlayer/db/ZYROnlineLoginStatus.h"
 #include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRTransactionIgnored.h"
+#include "objectlayer/db/sync/ZYRBackgroundSyncService.h"
 #include "objectlayer/json/ZYRJsonMessage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -40,7 +41,19 @@ ZYRAbstractDBRBS::ZYRAbstractDBRBS(std::u16string name)
     connectionProfile_ = defaultConnectionProfile();
 }
 
-ZYRAbstractDBRBS::~ZYRAbstractDBRBS() = default;
+ZYRAbstractDBRBS::~ZYRAbstractDBRBS() {
+    // Nobody else can reach the list any more; the threads are waited for without the mutex, which a pass may
+    // still want.
+    for (const auto& service : backgroundSyncServices_)
+        service->stop();
+}
+
+void ZYRAbstractDBRBS::attachBackgroundSyncService(std::shared_ptr<ZYRBackgroundSyncService> service) {
+    // Kept to the end, stopped or not: dropping one here could mean waiting for its thread under the caller's locks.
+    // A package has one delegate, so the list stays short.
+    std::lock_guard<std::mutex> lock(mutex_);
+    backgroundSyncServices_.push_back(std::move(service));
+}
 
 std::shared_ptr<ZYRQueueConnection> ZYRAbstractDBRBS::queueConnection() const {
     std::lock_guard<std::mutex> lock(mutex_);

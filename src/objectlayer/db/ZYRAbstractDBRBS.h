@@ -28,6 +28,7 @@
 
 namespace objectlayer {
 
+class ZYRBackgroundSyncService;
 class ZYRConnectionProfile;
 class ZYRConnectionWrapper;
 class ZYRDatabaseDelegate;
@@ -55,6 +56,8 @@ class ZYRAbstractDBRBS : public platform::Object, public ZYRMessageListener {
     // initWithName: the name, background synchronisation off, online login pending, the application's executable
     // name, an empty listener map and the default profiles.
     explicit ZYRAbstractDBRBS(std::u16string name);
+    // Stops the background synchronisation of every delegate of the package and waits for its thread, which may
+    // be in a pass holding the delegate still.
     ~ZYRAbstractDBRBS() override;
 
     // The name of the generated class, for the unrecognised-operation error.
@@ -134,6 +137,9 @@ class ZYRAbstractDBRBS : public platform::Object, public ZYRMessageListener {
     void onMessage(const std::shared_ptr<ZYRJsonMessage>& message) override;
     void startBackgroundSynchronization();
     void stopBackgroundSynchronization();
+    // Keeps a delegate's background synchronisation until this object is destroyed, which stops it and waits for
+    // its thread (the delegate's startDatabaseService() calls it).
+    void attachBackgroundSyncService(std::shared_ptr<ZYRBackgroundSyncService> service);
 
     // Online-login bookkeeping; a request id other than onlineLoginReqID changes nothing.
     void notifyOnlineLoginSuccess(const std::optional<std::u16string>& requestId);
@@ -182,6 +188,7 @@ class ZYRAbstractDBRBS : public platform::Object, public ZYRMessageListener {
     std::shared_ptr<ZYROnlineLoginStatus> onlineLoginStatus_;
     std::optional<std::u16string> onlineLoginReqID_;
     std::shared_ptr<ZYRDatabaseManagerRBS> manager_;  // guarded by mutex_
+    std::vector<std::shared_ptr<ZYRBackgroundSyncService>> backgroundSyncServices_;  // guarded by mutex_
     std::shared_ptr<ZYRConnectionProfile> connectionProfile_;
     std::optional<std::u16string> appName_;
     mutable std::mutex mutex_;

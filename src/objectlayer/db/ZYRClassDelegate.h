@@ -4,9 +4,10 @@
 // and the attribute copy that refresh, original-state handling and cancel use. Keys, subscriptions and other
 // structures use it as it is; the entity delegates derive from it.
 //
-// The package database keeps delegates in its registry (it only reads metaData() and isEntityDelegate()); the
-// operations that work on objects are defined with the structures, in objectlayer/persistence, which every class
-// delegate's user links.
+// The package database keeps delegates in its registry (it only reads metaData() and isEntityDelegate()). The
+// class-level part (set-up, registration, the destructor and with it the class's type information) is defined
+// here; the operations that work on objects (newObject() and what follows) are defined with the structures, in
+// objectlayer/persistence, which every user of those operations links.
 //
 // Ownership: the metadata and the database delegate's registry refer to the delegate; the delegate refers back to
 // the database delegate and the database object weakly, so a package that goes away takes its delegates with it.

@@ -30,6 +30,7 @@
 namespace objectlayer {
 
 class ZYRAbstractDBRBS;
+class ZYRBackgroundSyncService;
 class ZYRCallbackHandler;
 class ZYRCFSCTraceRequest;
 class ZYRClassDelegate;
@@ -290,7 +291,9 @@ class ZYRDatabaseDelegate : public platform::Object {
     // Whether the background submission queue is frozen; false while the package has none.
     virtual bool isSubmissionQueueFrozen() const;
 
-    // Groups and table order.
+    // Groups and table order. The system groups: the first download of a package and the end of its subscription.
+    static constexpr std::u16string_view kInitialSyncGroup = u"initialSync";
+    static constexpr std::u16string_view kUnsubscribeGroup = u"unsubscribe";
     static bool isSystemSynchronizationGroup(std::u16string_view group);
     std::u16string getNonSystemSyncGroupsCommaSeparated() const;
     std::shared_ptr<ZYRObjectList> getMBOMetaDatas(const std::u16string& groups) const;
@@ -340,8 +343,9 @@ class ZYRDatabaseDelegate : public platform::Object {
 
     // ---- Background synchronisation (sync/ZYRDatabaseDelegateBackground.cpp). One thread per delegate takes
     // every waiting request, asks the callback handler about each, runs the accepted ones as one synchronisation
-    // and reports the outcome once per request. The thread ends when the delegate is destroyed (or
-    // stopDatabaseService() is called): it holds the delegate only while a batch runs.
+    // and reports the outcome once per request. The thread ends when the delegate or its package database is
+    // destroyed (or stopDatabaseService() is called), and whichever of them goes last waits for it: it holds the
+    // delegate only while a batch runs.
     static constexpr int32_t kErrUploadOnlyNeedsAsyncReplay = 23303;  // upload only without asynchronous replay
     static constexpr int32_t kErrInvalidSyncGroup = 3039;             // a group list element that is no group
     // Creates the two queues and starts the thread, once; initWithDatabase() calls it.
@@ -374,14 +378,13 @@ class ZYRDatabaseDelegate : public platform::Object {
     std::shared_ptr<ZYRSynchronizationRequestQueue> imq() const;
 
   private:
-    struct BackgroundService;
     // The thread's body: waits for work, runs a pass while the delegate lives, ends when released.
     static void backgroundSynchronization(std::weak_ptr<ZYRDatabaseDelegate> delegate,
-                                          std::shared_ptr<BackgroundService> service);
+                                          std::shared_ptr<ZYRBackgroundSyncService> service);
     // One batch: collect, ask, run, report.
-    void backgroundSynchronizationPass(BackgroundService& service,
+    void backgroundSynchronizationPass(ZYRBackgroundSyncService& service,
                                        const std::shared_ptr<ZYRSynchronizationContext>& context);
-    std::shared_ptr<BackgroundService> backgroundService() const;
+    std::shared_ptr<ZYRBackgroundSyncService> backgroundService() const;
 
     void loadIndexes(const std::shared_ptr<ZYREntityMetaDataRBS>& entity);
     void runIndexStatement(const std::u16string& sql, std::u16string_view operation,
@@ -407,7 +410,7 @@ class ZYRDatabaseDelegate : public platform::Object {
     // The credentials of the running exchange, sent as session personalisation values.
     std::optional<std::u16string> sessionUser_;      // guarded by syncMonitor_
     std::optional<std::u16string> sessionPassword_;  // guarded by syncMonitor_
-    std::shared_ptr<BackgroundService> background_;  // guarded by mutex_; shared with the thread
+    std::shared_ptr<ZYRBackgroundSyncService> background_;  // guarded by mutex_; shared with the thread
     std::shared_ptr<ZYRPersonalizationSource> personalizationParameters_;  // guarded by mutex_
     platform::ObjectPtr spDelegate_;                                       // guarded by mutex_
 };

@@ -7,6 +7,7 @@
 #include "objectlayer/db/ZYRLocalTransaction.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
+#include "objectlayer/db/WrapperTestSupport.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "objectlayer/util/ZYRTypedLists.h"
@@ -52,22 +53,10 @@ class SynchronizationParametersTest : public ::testing::Test {
     }
     void exec(const std::u16string& sql) { db_->execute(sql); }
     std::vector<std::u16string> pullRows() {
-        std::vector<std::u16string> out;
-        const auto connection = db_->getConnectionWrapper();
-        const auto statement = connection->prepareStatement(
-            u"select username, syncpuserid, syncpchannel, syncpregion from test_1_0_customersp_pull_pq order by "
-            u"username, syncpregion");
-        const auto result = statement->executeQuery();
-        while (result->next()) {
-            std::u16string line;
-            for (int32_t c = 1; c <= 4; ++c)
-                line += (c > 1 ? u"|" : u"") + result->getString(c, u"c").value_or(u"(null)");
-            out.push_back(line);
-        }
-        result->close();
-        statement->close();
-        connection->releaseToPool();
-        return out;
+        return dbtest::joinedRows(db_->getConnectionWrapper(),
+                                  u"select username, syncpuserid, syncpchannel, syncpregion from "
+                                  u"test_1_0_customersp_pull_pq order by username, syncpregion",
+                                  4);
     }
     int32_t parameterRows() {
         const auto connection = db_->getConnectionWrapper();

@@ -1,10 +1,11 @@
 // Background synchronisation of a package: the request entry points, the thread that runs batches of requests,
 // and the resumption or cancellation of a batch held back with a partial download.
 //
-// Life of the thread: it shares BackgroundService with the delegate and holds the delegate itself only for the
-// length of one pass. Destroying the delegate shuts the submission queue down, which ends the thread's wait, and
-// joins the thread; when the last reference goes away on the thread itself (at the end of a pass), the thread is
-// left to return on its own and touches nothing of the delegate after that.
+// Life of the thread (see ZYRBackgroundSyncService): it shares the service with the delegate and the package
+// database and holds the delegate itself only for the length of one pass. Destroying the delegate or the package
+// database stops the service, which ends the thread's wait, and waits for the thread; when the last reference to
+// the delegate goes away on the thread itself (at the end of a pass), the thread returns right after and touches
+// nothing of the delegate.
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/db/ZYRSynchronizationRequest.h"
+#include "objectlayer/db/sync/ZYRBackgroundSyncService.h"
 #include "objectlayer/db/sync/ZYRSynchronizationGroupImpl.h"
 #include "objectlayer/db/zyr_qk_db_DatabaseManagerImpl.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -74,65 +76,46 @@ std::u16string groupNames(const ZYRObjectList& groups, std::u16string_view separ
 
 }  // namespace
 
-struct ZYRDatabaseDelegate::BackgroundService {
-    std::shared_ptr<ZYRSynchronizationRequestQueue> srq = ZYRSynchronizationRequestQueue::getInstance();
-    std::shared_ptr<ZYRSynchronizationRequestQueue> imq = ZYRSynchronizationRequestQueue::getInstance();
-    std::mutex threadMutex;
-    std::thread thread;  // guarded by threadMutex; moved out to be joined
-};
-
 void ZYRDatabaseDelegate::startDatabaseService() {
     if (serviceStarted_.load())
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (serviceStarted_.load())
         return;
-    if (const auto db = database_.lock()) {
+    const auto db = database_.lock();
+    if (db) {
         if (const auto connection = db->queueConnection())
             connection->setListener(db);
     }
-    auto service = std::make_shared<BackgroundService>();
-    {
-        std::lock_guard<std::mutex> threadLock(service->threadMutex);
-        // Only a weak reference goes to the thread, or the delegate would keep itself alive.
-        std::weak_ptr<ZYRDatabaseDelegate> self = std::dynamic_pointer_cast<ZYRDatabaseDelegate>(shared_from_this());
-        service->thread = std::thread(&ZYRDatabaseDelegate::backgroundSynchronization, std::move(self), service);
-    }
+    auto service = std::make_shared<ZYRBackgroundSyncService>();
+    // Only a weak reference goes to the thread, or the delegate would keep itself alive.
+    std::weak_ptr<ZYRDatabaseDelegate> self = std::dynamic_pointer_cast<ZYRDatabaseDelegate>(shared_from_this());
+    service->adopt(std::thread(&ZYRDatabaseDelegate::backgroundSynchronization, std::move(self), service));
+    // The package database waits for the thread too, should the thread hold the delegate when the package goes.
+    if (db)
+        db->attachBackgroundSyncService(service);
     background_ = std::move(service);
     serviceStarted_.store(true);
 }
 
 void ZYRDatabaseDelegate::stopDatabaseService() {
-    const auto service = backgroundService();
-    if (!service)
-        return;
-    service->srq->shutdown();
-    std::thread thread;
-    {
-        std::lock_guard<std::mutex> lock(service->threadMutex);
-        thread = std::move(service->thread);
-    }
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();  // the last reference went at the end of a pass: the thread returns right after
-    else
-        thread.join();
+    if (const auto service = backgroundService())
+        service->stop();
 }
 
-std::shared_ptr<ZYRDatabaseDelegate::BackgroundService> ZYRDatabaseDelegate::backgroundService() const {
+std::shared_ptr<ZYRBackgroundSyncService> ZYRDatabaseDelegate::backgroundService() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return background_;
 }
 
 std::shared_ptr<ZYRSynchronizationRequestQueue> ZYRDatabaseDelegate::srq() const {
     const auto service = backgroundService();
-    return service ? service->srq : nullptr;
+    return service ? service->srq() : nullptr;
 }
 
 std::shared_ptr<ZYRSynchronizationRequestQueue> ZYRDatabaseDelegate::imq() const {
     const auto service = backgroundService();
-    return service ? service->imq : nullptr;
+    return service ? service->imq() : nullptr;
 }
 
 bool ZYRDatabaseDelegate::isSubmissionQueueFrozen() const {
@@ -231,11 +214,11 @@ bool ZYRDatabaseDelegate::resumePendingSynchronization() {
 
 bool ZYRDatabaseDelegate::cancelPendingSynchronization() {
     const auto service = backgroundService();
-    if (!service || !service->srq->isFrozen())
+    if (!service || !service->srq()->isFrozen())
         return false;
-    service->srq->enableResumeSync(false);
-    service->srq->thaw();
-    service->imq->clear();
+    service->srq()->enableResumeSync(false);
+    service->srq()->thaw();
+    service->imq()->clear();
     return rollbackPartialDownload();
 }
 
@@ -257,8 +240,8 @@ bool ZYRDatabaseDelegate::rollbackPartialDownload() {
 std::shared_ptr<ZYRObjectList> ZYRDatabaseDelegate::getBackgroundSyncRequests() const {
     auto list = ZYRObjectList::getInstance();
     if (const auto service = backgroundService()) {
-        service->imq->copyRequestsTo(*list);
-        service->srq->copyRequestsTo(*list);
+        service->imq()->copyRequestsTo(*list);
+        service->srq()->copyRequestsTo(*list);
     }
     return list;
 }
@@ -266,11 +249,11 @@ std::shared_ptr<ZYRObjectList> ZYRDatabaseDelegate::getBackgroundSyncRequests() 
 // ---- The thread
 
 void ZYRDatabaseDelegate::backgroundSynchronization(std::weak_ptr<ZYRDatabaseDelegate> delegate,
-                                                    std::shared_ptr<BackgroundService> service) {
+                                                    std::shared_ptr<ZYRBackgroundSyncService> service) {
     const auto context = Context::getInstance();  // one context for the thread's life
     for (;;) {
-        const bool work = service->srq->peek();
-        if (service->srq->isShutdown())
+        const bool work = service->srq()->peek();
+        if (service->srq()->isShutdown())
             return;
         if (!work)
             continue;
@@ -283,7 +266,7 @@ void ZYRDatabaseDelegate::backgroundSynchronization(std::weak_ptr<ZYRDatabaseDel
             // A callback or report that raised must not end the thread (nor the process): trace it and go on.
             const auto [name, reason] = platform::describeCurrentException();
             ZYRCFSCTrace::logError(platform::format(u"backgroundSynchronization failed with %@ for %@", name, reason));
-            service->imq->clear();
+            service->imq()->clear();
         }
         // Dropping the last reference here runs the delegate's destructor on this thread; nothing of the delegate
         // is used after this point.
@@ -291,10 +274,10 @@ void ZYRDatabaseDelegate::backgroundSynchronization(std::weak_ptr<ZYRDatabaseDel
     }
 }
 
-void ZYRDatabaseDelegate::backgroundSynchronizationPass(BackgroundService& service,
+void ZYRDatabaseDelegate::backgroundSynchronizationPass(ZYRBackgroundSyncService& service,
                                                         const std::shared_ptr<Context>& context) {
-    ZYRSynchronizationRequestQueue& srq = *service.srq;
-    ZYRSynchronizationRequestQueue& imq = *service.imq;
+    ZYRSynchronizationRequestQueue& srq = *service.srq();
+    ZYRSynchronizationRequestQueue& imq = *service.imq();
     const bool resuming = srq.runResumedSync();
     if (!resuming) {
         while (srq.size() > 0) {

@@ -24,8 +24,6 @@ namespace {
 
 using package_guards::WriteTransaction;
 
-constexpr std::u16string_view kInitialSyncGroup = u"initialSync";
-constexpr std::u16string_view kUnsubscribeGroup = u"unsubscribe";
 constexpr std::u16string_view kClientOnlyPrefix = u"co_";
 
 void runDelete(ZYRConnectionWrapper& connection, const std::u16string& sql) {

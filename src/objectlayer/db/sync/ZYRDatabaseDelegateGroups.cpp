@@ -42,7 +42,8 @@ std::u16string_view trimmed(std::u16string_view text) {
 }  // namespace
 
 bool ZYRDatabaseDelegate::isSystemSynchronizationGroup(std::u16string_view group) {
-    static constexpr std::array<std::u16string_view, 3> kSystemGroups = {u"system", u"initialSync", u"unsubscribe"};
+    static constexpr std::array<std::u16string_view, 3> kSystemGroups = {u"system", kInitialSyncGroup,
+                                                                         kUnsubscribeGroup};
     for (std::u16string_view system : kSystemGroups) {
         if (equalsIgnoringCase(group, system))
             return true;

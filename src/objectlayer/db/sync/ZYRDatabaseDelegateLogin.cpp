@@ -31,7 +31,6 @@ constexpr std::u16string_view kOfflineEntity = u"OfflineAuthentication";
 constexpr std::u16string_view kHashScheme = u"pbkdf2-sha256";
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
-constexpr std::u16string_view kInitialSyncGroup = u"initialSync";
 // An error code for a login that cannot be recorded (no offline authentication entity, no random bytes).
 constexpr int32_t kErrOfflineLogin = 21100;
 

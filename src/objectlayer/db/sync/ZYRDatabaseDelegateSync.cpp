@@ -47,7 +47,6 @@ namespace objectlayer {
 namespace {
 
 constexpr std::u16string_view kCancelledMessage = u"sync has been canceled by the client application";
-constexpr std::u16string_view kInitialSyncGroup = u"initialSync";
 constexpr std::u16string_view kProtocolVersionKey = u"protocol_version";
 constexpr std::u16string_view kMask = u"***";
 // The return codes the end-to-end trace message records for the exchange.

@@ -34,7 +34,6 @@ constexpr char16_t kOpCreate = u'C';
 constexpr char16_t kOpUpdate = u'U';
 constexpr char16_t kOpDelete = u'D';
 constexpr char16_t kOpNone = u'N';
-constexpr std::u16string_view kUnsubscribeGroup = u"unsubscribe";
 
 constexpr const char16_t* kFindSql =
     u"select \"device_id\",\"user_name\",\"h\",\"i\",\"admin_lock\",\"l\",\"m\",\"n\",\"domain\",\"pkg\","
@@ -319,7 +318,7 @@ void ZYRSISSubscription::bind(ZYRResultSetWrapper& rows) {
 }
 
 std::shared_ptr<ZYRSynchronizationGroup> ZYRSISSubscription::getSynchronizationGroup() const {
-    return requireDelegate()->getSynchronizationGroup(kUnsubscribeGroup);
+    return requireDelegate()->getSynchronizationGroup(ZYRDatabaseDelegate::kUnsubscribeGroup);
 }
 
 void ZYRSISSubscription::registerCallbackHandler(std::shared_ptr<ZYRCallbackHandler> handler) {

@@ -368,19 +368,24 @@ TEST_F(SyncBackgroundTest, TheThreadEndsWithThePackageDatabase) {
     EXPECT_LE(threadCount(), before) << "the destructor joined the thread";
 }
 
-TEST_F(SyncBackgroundTest, ThePackageDatabaseMayGoWhileABatchRuns) {
-    // The thread then holds the last reference and destroys the delegate itself at the end of the batch.
+TEST_F(SyncBackgroundTest, LettingThePackageDatabaseGoWaitsForTheBatchInProgress) {
+    // The thread holds the delegate while it is held inside the report; once the package database is going, a
+    // helper releases it. Only when the thread has returned may the release of the package database return.
     std::weak_ptr<ZYRDatabaseDelegate> weak = delegate();
-    auto queue = delegate()->srq();
+    std::weak_ptr<TestPackageDB> weakDb = db_;
+    const auto queue = delegate()->srq();
     handler_->holdContext = u"first";
     delegate()->beginSynchronizeForGroups(defaultGroup(), text(u"first"));
     ASSERT_TRUE(handler_->waitUntilHeld());
+    std::thread releaser([this, weakDb] {
+        for (int attempt = 0; attempt < 6000 && !weakDb.expired(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        handler_->release();
+    });
     db_.reset();
-    handler_->release();
-    for (int attempt = 0; attempt < 6000 && !weak.expired(); ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(weak.expired()) << "the thread's pass, which holds the delegate, is over";
     EXPECT_TRUE(queue->isShutdown());
+    releaser.join();
     db_ = TestPackageDB::create();  // for the fixture's tear-down
 }
 

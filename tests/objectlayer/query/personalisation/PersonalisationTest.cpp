@@ -11,6 +11,7 @@
 #include "objectlayer/db/ZYRPersonalizationSource.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
+#include "objectlayer/db/WrapperTestSupport.h"
 #include "objectlayer/query/personalisation/ZYRPersonalizationCipher.h"
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
@@ -37,22 +38,8 @@ class PersonalisationTest : public ::testing::Test {
     }
     void exec(const std::u16string& sql) { db_->execute(sql); }
     // The rows of a query, each as its columns' texts joined by "|".
-    std::vector<std::u16string> rows(const std::u16string& sql) {
-        std::vector<std::u16string> out;
-        const auto connection = db_->getConnectionWrapper();
-        const auto statement = connection->prepareStatement(sql);
-        const auto result = statement->executeQuery();
-        const int32_t columns = static_cast<int32_t>(std::count(sql.begin(), sql.begin() + sql.find(u" from"), u',')) + 1;
-        while (result->next()) {
-            std::u16string line;
-            for (int32_t c = 1; c <= columns; ++c)
-                line += (c > 1 ? u"|" : u"") + result->getString(c, u"c").value_or(u"(null)");
-            out.push_back(line);
-        }
-        result->close();
-        statement->close();
-        connection->releaseToPool();
-        return out;
+    std::vector<std::u16string> rows(const std::u16string& sql, int32_t columns = 1) {
+        return dbtest::joinedRows(db_->getConnectionWrapper(), sql, columns);
     }
     std::shared_ptr<Params> parameters() {
         return std::dynamic_pointer_cast<Params>(db_->delegate()->personalizationParameters());
@@ -89,10 +76,12 @@ TEST_F(PersonalisationTest, FirstStartMakesTheUserIdRowAndAFreshObjectReadsIt) {
     params->setPK_USERID(u"ALICE");
     params->save();
     EXPECT_EQ(rows(u"select key_name, \"user\", value, user_defined from co_test_1_0_clientpersonalization where "
-                   u"key_name = 'PK_USERID'"),
+                   u"key_name = 'PK_USERID'",
+                   4),
               std::vector<std::u16string>{u"PK_USERID|alice|ALICE|1"});
     EXPECT_EQ(rows(u"select key_name, value, user_defined, package_name, domain_name, package_script_version from "
-                   u"personalization_key_values"),
+                   u"personalization_key_values",
+                   6),
               std::vector<std::u16string>{u"SK_REGION|NORTE|0|TEST:1.0|TESTDOMAIN|TEST.1_0"});
 
     const auto fresh = Params::getInstance(*db_->delegate());

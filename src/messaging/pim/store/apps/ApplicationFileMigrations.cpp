@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +24,13 @@ namespace {
 
 constexpr UI32 kLogLevelState = 1;  // the messaging log's level for state changes
 
-void logLine(const char* format, auto... args) {
+// printf-style, so the compiler checks each caller's format against its arguments.
+[[gnu::format(printf, 1, 2)]] void logLine(const char* format, ...) {
     char line[512];
-    std::snprintf(line, sizeof line, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
     (void)QdLog(line, kLogLevelState);
 }
 

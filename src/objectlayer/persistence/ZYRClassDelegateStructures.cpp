@@ -1,5 +1,5 @@
-// The class delegate's operations (declared in objectlayer/db/ZYRClassDelegate.h, where the package database's
-// registry finds the class); they work on the structures of this library.
+// The class delegate's operations on objects (declared in objectlayer/db/ZYRClassDelegate.h, where the package
+// database's registry finds the class): new objects, JSON conversions and copies of the structures of this library.
 #include "objectlayer/db/ZYRClassDelegate.h"
 
 #include <array>
@@ -34,45 +34,6 @@ bool isPendingState(const std::optional<std::u16string>& name) {
 }
 
 }  // namespace
-
-ZYRClassDelegate::~ZYRClassDelegate() = default;
-
-std::shared_ptr<ZYRClassDelegate> ZYRClassDelegate::delegateWithName(
-    std::u16string name, const ZYRClassReference* clazz, std::shared_ptr<ZYRClassMetaDataRBS> metaData,
-    const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate, const std::shared_ptr<ZYRAbstractDBRBS>& database) {
-    auto delegate = std::make_shared<ZYRClassDelegate>();
-    delegate->initWithName(std::move(name), clazz, std::move(metaData), dbDelegate, database);
-    return delegate;
-}
-
-void ZYRClassDelegate::initWithName(std::u16string name, const ZYRClassReference* clazz,
-                                    std::shared_ptr<ZYRClassMetaDataRBS> metaData,
-                                    const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate,
-                                    const std::shared_ptr<ZYRAbstractDBRBS>& database) {
-    const auto self = std::static_pointer_cast<ZYRClassDelegate>(shared_from_this());
-    metaData_ = std::move(metaData);
-    if (metaData_)
-        metaData_->setDelegate(self);
-    dbDelegate_ = dbDelegate;
-    if (dbDelegate && metaData_)
-        dbDelegate->addDelegate(self, metaData_->name().value_or(u""));
-    database_ = database;
-    clazz_ = clazz;
-    name_ = std::move(name);
-}
-
-void ZYRClassDelegate::setdbDelegate(const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate) {
-    if (dbDelegate == dbDelegate_.lock())
-        return;
-    dbDelegate_ = dbDelegate;
-    if (dbDelegate && metaData_)
-        dbDelegate->addDelegate(std::static_pointer_cast<ZYRClassDelegate>(shared_from_this()),
-                                metaData_->name().value_or(u""));
-}
-
-bool ZYRClassDelegate::isEntityDelegate() const {
-    return metaData_ && metaData_->isEntity();
-}
 
 std::shared_ptr<ZYRAbstractStructure> ZYRClassDelegate::newObject() const {
     const ZYRClassReference* clazz = clazz_ ? clazz_ : (metaData_ ? metaData_->klass() : nullptr);
