@@ -151,6 +151,17 @@ bool ZYRProvisioningData::hasOtherUTFBOM(const uint8_t* bytes, int32_t length) {
                            (bytes[0] == 0xFF && bytes[1] == 0xFE && bytes[2] == 0x00 && bytes[3] == 0x00));
 }
 
+std::vector<std::pair<std::string, std::optional<std::string>>> ZYRProvisioningData::parseText(std::string_view text) {
+    const ProvisioningEntries entries = provParseEntries(text);
+    std::vector<std::pair<std::string, std::optional<std::string>>> found;
+    for (int key = 0; key < ProvisioningEntries::kKeyCount; ++key) {
+        const auto& value = entries.values[static_cast<size_t>(key)];
+        if (value || (key == ProvisioningEntries::kServerName && entries.sawServerName))
+            found.emplace_back(std::string(kProvisioningKeys[key]), value);
+    }
+    return found;
+}
+
 std::optional<std::string> ZYRProvisioningData::verificationKeyLetters(std::string_view base64) {
     ECArray<unsigned char> input;
     if (!base64.empty() &&

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace objectlayer {
 
@@ -42,6 +44,9 @@ class ZYRProvisioningData {
     static bool hasUTF8BOM(const uint8_t* bytes, int32_t length);
     static bool hasOtherUTFBOM(const uint8_t* bytes, int32_t length);
 
+    // The known keys found in the text (after any byte-order mark), each with its last value (nullopt when not
+    // UTF-8), in the order of the key list.
+    static std::vector<std::pair<std::string, std::optional<std::string>>> parseText(std::string_view text);
     // The letter form of a Base64 key (each byte as two letters 'A' + nibble), or nullopt when the text is not
     // Base64 or decodes to nothing.
     static std::optional<std::string> verificationKeyLetters(std::string_view base64);
