@@ -6,6 +6,7 @@
 #include "messaging/common/MessagingLog.h"
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
+#include "objectlayer/mbs/frontend/ZYRPushNotifications.h"
 #include "objectlayer/vault/MCLCredentials.h"
 #include "platform/crypto/Digest.h"
 #include "platform/net/Certificate.h"
@@ -64,14 +65,7 @@ ServerTrustChallengeHandler::ServerTrustChallengeHandler(ServerTrustSettings set
 std::string ServerTrustChallengeHandler::fingerprint(const platform::Certificate* certificate) {
     if (certificate == nullptr)
         return {};
-    const std::vector<uint8_t> der = certificate->der();
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t byte : platform::crypto::sha256(der)) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-    }
-    return text;
+    return platform::u8(pushDeviceTokenText(platform::crypto::sha256(certificate->der())));
 }
 
 std::optional<bool> ServerTrustChallengeHandler::recordedAnswer(const std::string& host,

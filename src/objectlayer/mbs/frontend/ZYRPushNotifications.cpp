@@ -8,6 +8,7 @@
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
 #include "objectlayer/mbs/frontend/NSClientConfig.h"
 #include "objectlayer/mbs/frontend/ZYREngine.h"
+#include "objectlayer/util/ZYRBinaryUtil.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
@@ -55,13 +56,10 @@ void walkRequestListeners(Call call) {
 }  // namespace
 
 std::u16string pushDeviceTokenText(const std::vector<uint8_t>& token) {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    std::u16string text;
-    text.reserve(token.size() * 2);
-    for (uint8_t byte : token) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-    }
+    std::u16string text = ZYRBinaryUtil::toStringBase16(token);
+    for (char16_t& c : text)
+        if (c >= u'a' && c <= u'f')
+            c = static_cast<char16_t>(c - u'a' + u'A');
     return text;
 }
 

@@ -24,13 +24,7 @@ class E2ETraceUploadTest : public FrontEndTest {
         ZYRBTXUploadHandler::resetCredentialsForTesting();
         FrontEndTest::TearDown();
     }
-    std::vector<RmiRequest> uploads() const {
-        std::vector<RmiRequest> found;
-        for (const RmiRequest& r : server_->calls())
-            if (r.methodName == kZyrMessageChannelMethod)
-                found.push_back(r);
-        return found;
-    }
+    std::vector<RmiRequest> uploads() const { return callsOf(kZyrMessageChannelMethod); }
 };
 
 TEST_F(E2ETraceUploadTest, TheDocumentReachesTheServerWithTheFirstCredentialsAndTheAnswerComesBack) {

@@ -23,6 +23,10 @@ class ProvisioningTest : public FrontEndTest {
         for (int id : {PROP_SERVER_NAME, PROP_USER_NAME, PROP_COMPANY_ID})
             (void)config().WriteProperty(id, "");
     }
+    void TearDown() override {
+        qd::ServerVersionInfo::Reset();  // the version cache is process-wide
+        FrontEndTest::TearDown();
+    }
     // Writes the bytes to a file in the home and returns its path.
     std::u16string file(const std::string& bytes) {
         const std::string path = cachesDir() + "/provisioning.txt";
