@@ -23,6 +23,7 @@ struct TcpSocket::Tls {
     SSL_CTX* ctx = nullptr;
     SSL* ssl = nullptr;
     std::shared_ptr<Certificate> peer;
+    std::shared_ptr<Certificate> refusedLeaf;  // the leaf of a chain that did not verify, kept by the callback
     ~Tls() {
         if (ssl != nullptr)
             SSL_free(ssl);
@@ -202,9 +203,29 @@ bool TcpSocket::connect(const std::string& host, uint16_t port) {
     return false;
 }
 
+namespace {
+
+// Keeps the server's leaf certificate when its chain does not verify; the decision itself stays OpenSSL's.
+int keepRefusedLeaf(int preverifyOk, X509_STORE_CTX* context) {
+    if (preverifyOk != 1) {
+        auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(context, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto* tls = ssl != nullptr ? static_cast<TcpSocket::Tls*>(SSL_get_app_data(ssl)) : nullptr;
+        X509* leaf = X509_STORE_CTX_get0_cert(context);
+        if (tls != nullptr && leaf != nullptr && !tls->refusedLeaf && X509_up_ref(leaf) == 1) {
+            auto impl = std::make_unique<Certificate::Impl>();
+            impl->x509.reset(leaf);
+            tls->refusedLeaf = std::make_shared<Certificate>(std::move(impl));
+        }
+    }
+    return preverifyOk;
+}
+
+}  // namespace
+
 bool TcpSocket::startTls(const TlsSettings& settings) {
     if (fd_ < 0)
         return fail(NetStatus::systemError, ENOTCONN, "not connected");
+    refused_.reset();
     tls_ = std::make_unique<Tls>();
     Tls& t = *tls_;
     t.ctx = SSL_CTX_new(TLS_client_method());
@@ -219,7 +240,7 @@ bool TcpSocket::startTls(const TlsSettings& settings) {
         for (const auto& anchor : settings.anchors)
             X509_STORE_add_cert(store, anchor->impl().x509.get());
     }
-    SSL_CTX_set_verify(t.ctx, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_verify(t.ctx, SSL_VERIFY_PEER, &keepRefusedLeaf);
     if (settings.identity) {
         const auto& id = settings.identity->impl();
         if (SSL_CTX_use_certificate(t.ctx, id.certificate->impl().x509.get()) != 1 ||
@@ -232,6 +253,7 @@ bool TcpSocket::startTls(const TlsSettings& settings) {
             SSL_CTX_add1_chain_cert(t.ctx, c->impl().x509.get());
     }
     t.ssl = SSL_new(t.ctx);
+    SSL_set_app_data(t.ssl, &t);
     BIO* bio = newSocketBio(fd_);
     SSL_set_bio(t.ssl, bio, bio);
     const std::string& name = settings.nameCheck == TlsSettings::NameCheck::explicitName ? settings.peerName : host_;
@@ -263,6 +285,8 @@ bool TcpSocket::startTls(const TlsSettings& settings) {
         }
         long verify = SSL_get_verify_result(t.ssl);
         unsigned long err = ERR_get_error();
+        if (verify != X509_V_OK)
+            refused_ = t.refusedLeaf;
         close();
         if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH)
             return fail(NetStatus::nameMismatch, static_cast<int>(verify), X509_verify_cert_error_string(verify));

@@ -74,12 +74,17 @@ class TcpSocket {
     bool tlsActive() const;
     // The server's leaf certificate after a successful startTls(), else nullptr.
     std::shared_ptr<Certificate> peerCertificate() const;
+    // The server's leaf certificate after a startTls() that failed because the chain did not verify (untrusted or
+    // wrong name), so that a caller can tell which certificate was refused; nullptr otherwise.
+    std::shared_ptr<Certificate> refusedCertificate() const { return refused_; }
     const NetError& lastError() const { return error_; }
     // Time of the last successful connect, read or write.
     std::chrono::steady_clock::time_point lastActivity() const { return lastActivity_; }
 
-  private:
+    // The TLS state of a socket (defined in the source, where OpenSSL's callbacks reach it).
     struct Tls;
+
+  private:
     enum class Direction { readable, writable };
     bool waitFor(Direction direction);
     bool fail(NetStatus status, int code, std::string description);
@@ -95,6 +100,7 @@ class TcpSocket {
     NetError error_;
     std::chrono::steady_clock::time_point lastActivity_{};
     std::unique_ptr<Tls> tls_;
+    std::shared_ptr<Certificate> refused_;  // see refusedCertificate()
 };
 
 }  // namespace platform

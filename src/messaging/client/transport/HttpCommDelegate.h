@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "messaging/client/transport/HttpAuth.h"
 #include "messaging/client/transport/HttpResponseParser.h"
@@ -13,6 +14,24 @@
 enum class HttpTrustAnswer {
     noAnswer,  // nothing decided: this exchange fails
     decline,   // the user declined: every later exchange of the process is refused
+    trust,     // verify the server once more against the decision's anchors (in place of the system store)
+};
+
+namespace platform {
+class Certificate;
+}
+
+// A server certificate that did not verify against the process's trust settings.
+struct HttpServerTrustInfo {
+    std::string host;
+    int port = 0;
+    std::string description;                          // why it did not verify
+    std::shared_ptr<platform::Certificate> refused;   // the server's leaf certificate, when it could be read
+};
+
+struct HttpTrustDecision {
+    HttpTrustAnswer answer = HttpTrustAnswer::noAnswer;
+    std::vector<std::shared_ptr<platform::Certificate>> anchors;  // with trust: what the server is verified against
 };
 
 struct HttpChallengeInfo {
@@ -31,6 +50,10 @@ class HttpCommDelegate {
     // A TLS failure: code 7200 for a refused client certificate, 7201 for an untrusted server.
     virtual void httpsError(int, const std::string&) {}
     virtual HttpTrustAnswer serverTrust(const std::string&, const std::string&) { return HttpTrustAnswer::noAnswer; }
+    // The full question: by default serverTrust() with the host and the reason, and no anchors.
+    virtual HttpTrustDecision judgeServerTrust(const HttpServerTrustInfo& info) {
+        return {serverTrust(info.host, info.description), {}};
+    }
     // A user-authentication challenge: the credential to use from now on, or nullopt.
     virtual std::optional<HttpCredential> challenge(const HttpChallengeInfo&) { return std::nullopt; }
     // The network is there again (after a challenge was answered).

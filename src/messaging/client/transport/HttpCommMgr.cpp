@@ -290,20 +290,31 @@ I32 HttpCommMgr::connectAndSend(const std::string& path, TMReadFunctionPtr& read
             if (error.status == platform::NetStatus::certificateUntrusted ||
                 error.status == platform::NetStatus::nameMismatch) {
                 auto delegate = httpCommDelegate();
-                delegate->httpsError(kHttpsServerUntrusted, error.description);
-                if (delegate->serverTrust(host_, error.description) == HttpTrustAnswer::decline) {
-                    SharedState& s = shared();
-                    platform::MutexLock lock(s.mutex);
-                    s.serverCertificateDeclined = true;
-                    readCode_.store(kHttpCodeAbandoned);
+                const HttpTrustDecision decision =
+                    delegate->judgeServerTrust({host_, port_, error.description, socket_.refusedCertificate()});
+                bool trusted = false;
+                if (decision.answer == HttpTrustAnswer::trust && !decision.anchors.empty()) {
+                    // One more handshake against the anchors the delegate vouches for; the name check stays.
+                    platform::TlsSettings again = tls;
+                    again.anchors = decision.anchors;
+                    trusted = socket_.connect(host_, static_cast<uint16_t>(port_)) && socket_.startTls(again);
                 }
-                return kHttpCodeFailure;
-            }
-            if (error.status == platform::NetStatus::identityInvalid) {
+                if (!trusted) {
+                    delegate->httpsError(kHttpsServerUntrusted, error.description);
+                    if (decision.answer == HttpTrustAnswer::decline) {
+                        SharedState& s = shared();
+                        platform::MutexLock lock(s.mutex);
+                        s.serverCertificateDeclined = true;
+                        readCode_.store(kHttpCodeAbandoned);
+                    }
+                    return kHttpCodeFailure;
+                }
+            } else if (error.status == platform::NetStatus::identityInvalid) {
                 httpCommDelegate()->httpsError(kHttpsClientCertificateInvalid, error.description);
                 return kHttpCodeFailure;
+            } else {
+                return failureCode(error);
             }
-            return failureCode(error);
         }
     }
     const std::string method = readFunc ? "POST" : "GET";

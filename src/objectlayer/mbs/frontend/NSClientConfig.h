@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace objectlayer {
+
+class PushApplication;
 
 class NSClientConfig {
   public:
@@ -67,6 +70,18 @@ class NSClientConfig {
     static uint32_t writePushDeviceToken(const std::u16string& token);
     static bool pushNotificationEnabled(int32_t kind);
     static uint32_t writePushNotificationEnabledStatus(int32_t kind, bool enabled);
+
+    // Push registration (ZYRPushNotifications.h). While the messaging vault is locked or the message store is
+    // missing, push counts as off and a device token is dropped. With push on and no token: registers for all
+    // three types; with a token: mirrors the types the user allowed into the flags (only those that differ) and
+    // clears the badge.
+    static void setupForPush(PushApplication& application);
+    static void setNotificationTypeToConfigStore(PushApplication& application, bool pushEnabled);
+    // Stores the token as upper-case hexadecimal.
+    static void deviceTokenForPush(PushApplication& application, const std::vector<uint8_t>& token);
+    static void pushRegistrationFailed(PushApplication& application, const std::optional<std::u16string>& error);
+    // Clears the application icon's badge.
+    static void pushNotification(PushApplication& application);
 
     static std::u16string activationCode();
     static std::u16string domain();

@@ -152,6 +152,15 @@ class FrontEndTest : public ClientTest {
         return {0, u""};
     }
 
+    // The calls of the method that the server decoded, in order.
+    std::vector<testsupport::RmiRequest> callsOf(const std::string& method) const {
+        std::vector<testsupport::RmiRequest> found;
+        for (const testsupport::RmiRequest& r : server_->calls())
+            if (r.methodName == method)
+                found.push_back(r);
+        return found;
+    }
+
     // How the server answers remote calls from now on (an empty answer by default).
     void answerCalls(std::function<testsupport::RmiResponse(const testsupport::RmiRequest&)> answer) {
         std::lock_guard<std::mutex> lock(answerMutex_);

@@ -1,5 +1,6 @@
 // The application's access to the configuration store by id, and its named shortcuts over a real message store.
 #include "objectlayer/mbs/frontend/NSClientConfig.h"
+#include "platform/text/Utf.h"
 
 #include <gtest/gtest.h>
 

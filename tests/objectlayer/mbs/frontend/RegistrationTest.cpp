@@ -26,13 +26,6 @@ class RegistrationTest : public FrontEndTest {
         mclNoEncryptionSetForTesting(std::nullopt);
         FrontEndTest::TearDown();
     }
-    std::vector<RmiRequest> callsOf(const std::string& method) const {
-        std::vector<RmiRequest> found;
-        for (const RmiRequest& r : server_->calls())
-            if (r.methodName == method)
-                found.push_back(r);
-        return found;
-    }
 };
 
 TEST_F(RegistrationTest, AddDeviceRegistrationSendsItsNineParametersAndStoresTheActivationCode) {
