@@ -32,12 +32,6 @@ enum CVValueType : int {
 int cvApiValueType(uint8_t engineType);
 int cvApiSqlTypeCode(uint8_t engineType);
 
-constexpr int32_t kCVErrResultSetOpen = -172;
-constexpr int32_t kCVErrNotForeignKey = -145;
-constexpr int32_t kCVErrUnsupportedType = -624;
-constexpr int32_t kCVErrNotInitialised = -739;
-constexpr int32_t kCVErrNoIndexForColumn = -1101;
-
 // The offset of a piecewise read that continues where the previous read of the same column stopped.
 constexpr uint32_t kCVContinueRead = 0xFFFFFFFFu;
 

@@ -456,7 +456,7 @@ void selectItemName(CVStatement* st, uint16_t n, char* name) {
 // Describes a compiled statement into area (cvStmtDescribe's statement half).
 void describeStatement(CVStatement* st, CVDescriptorArea* area, int flags) {
     if (!tagMatches(area))
-        return cvSetError(kCVErrDescriptorTag);
+        return cvSetError(kCVErrBadHostVariable);
     const size_t room = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(area->allocated, 0)), area->items.size());
     if ((flags & kCVDescribeInputs) != 0) {
         size_t count = 0;
@@ -528,7 +528,7 @@ void freeTableCursor(TableCursor* t) {
 bool columnInRange(TableCursor* t, uint16_t column) {
     if (column >= 1 && column <= t->table->ColumnCount())
         return true;
-    cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+    cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
     return false;
 }
 
@@ -884,7 +884,7 @@ void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem*
         if (st->cursor == nullptr)
             return cvSetError(kCVErrNoCursor);
         if (column < 1 || column > cvStatementSelectItemCount(st))
-            return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+            return cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
         selectItemToHost(st, column, item);
     });
 }
@@ -916,7 +916,7 @@ uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name) {
                 if (strcasecmp(t->table->columns[c].name.c_str(), name) == 0)
                     found = static_cast<uint16_t>(c + 1);
             if (found == 0)
-                cvSetErrorFmt(kCVErrColumnNumber, "s", name);
+                cvSetErrorFmt(kCVErrColumnNotFound, "s", name);
             return;
         }
         CVStatementListEntry* e = findNumber(number);
@@ -930,7 +930,7 @@ uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name) {
                 found = c;
         }
         if (found == 0)
-            cvSetErrorFmt(kCVErrColumnNumber, "s", name);
+            cvSetErrorFmt(kCVErrColumnNotFound, "s", name);
     });
     return found;
 }
@@ -959,7 +959,7 @@ void cvStmtOpenTable(CVContext* ctx, const char* table, const char* index, uint1
                     found = true;
                 }
             if (!found)
-                return cvSetErrorText(kCVErrIndexName, index);
+                return cvSetErrorText(kCVErrUnknownIndex, index);
         }
         if (descriptor->IndexCount() == 0) {
             keyed = false;
@@ -1121,7 +1121,7 @@ void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, const 
         if (t == nullptr)
             return cvSetError(kCVErrNotAvailable);
         if (!t->keyed)
-            return cvSetError(kCVErrNotKeyed);
+            return cvSetError(kCVErrCursorNotUpdatable);
         areaToTableRow(t, inputs);
         if (cvSavedErrorCode() < 0)
             return;
@@ -1155,7 +1155,7 @@ void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, const CVDescri
         if (t == nullptr)
             return cvSetError(kCVErrNotAvailable);
         if (!t->keyed)
-            return cvSetError(kCVErrNotKeyed);
+            return cvSetError(kCVErrCursorNotUpdatable);
         areaToTableRow(t, inputs);
         if (cvSavedErrorCode() < 0)
             return;
@@ -1394,7 +1394,7 @@ void cvStmtColumnName(CVContext* ctx, uint16_t number, uint16_t column, CVNameKi
             if (e == nullptr)
                 return cvSetError(kCVErrNoStatement);
             if (e->statement->kind != kCVStmtQuery || column < 1 || column > cvStatementSelectItemCount(e->statement))
-                return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+                return cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
             CVColumnNames names;
             selectItemNames(e->statement, column, &names);
             aliased = names.aliased;
@@ -1491,7 +1491,7 @@ bool bindCursorValue(uint16_t number, uint16_t column, CVValue* value, bool* nul
         return false;
     }
     if (column < 1 || column > cvStatementSelectItemCount(st)) {
-        cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+        cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
         return false;
     }
     if (cvRowSourceGetState(st->rootPlan, static_cast<CVCursor*>(st->cursor)) != kCVOnRow) {

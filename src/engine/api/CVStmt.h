@@ -98,18 +98,6 @@ enum class CVNameKind : int {
     OwnerQualified = 6,  // table "." column / owner-qualified table "." column
 };
 
-// The layer's codes.
-constexpr int32_t kCVErrNoPreparedStatement = -130;
-constexpr int32_t kCVErrColumnNumber = -143;
-constexpr int32_t kCVErrDescriptorTag = -155;
-constexpr int32_t kCVErrNoStatement = -170;
-constexpr int32_t kCVErrIndexName = -183;
-constexpr int32_t kCVErrNotKeyed = -187;
-constexpr int32_t kCVErrNoCursor = -180;
-constexpr int32_t kCVErrNullWithoutIndicator = -181;
-constexpr int32_t kCVWarnWrongKind = 111;
-constexpr int32_t kCVErrNotPiecewise = -1100;
-
 // Compile options of cvStmtPrepare.
 constexpr int kCVStmtCompilePrepared = 2;    // the interface's prepared statements: compiler mode 0
 constexpr int kCVStmtCompileCatalog = 4096;  // catalog queries (also 0): compiler mode 2

@@ -238,12 +238,12 @@ bool CVSyncSession::Prepare() {
     db_ = cvCurrentDatabase();
     info_->partialDownloadRetained = 0;
     if (info_->initVerify != info_) {
-        cvSetErrorText(kCVErrSyncInfoBad, "init_verify");
+        cvSetErrorText(kCVErrSyncInfoInvalid, "init_verify");
         return false;
     }
     if (!cvSyncParmsParse(info_->additionalParms, &extra_)) {
         cvErrorFlushPending();
-        cvSetErrorText(kCVErrSyncInfoBad, "additional_parms");
+        cvSetErrorText(kCVErrSyncInfoInvalid, "additional_parms");
         return false;
     }
     cvSyncCapabilityWords(extra_.clientWords);
@@ -259,7 +259,7 @@ bool CVSyncSession::Prepare() {
     if (!cvSyncInfoCheck(db_, info_, &extra_))
         return false;
     if (info_->stream.empty()) {
-        cvSetErrorText(kCVErrSyncInfoBad, "Stream");
+        cvSetErrorText(kCVErrSyncInfoInvalid, "Stream");
         return false;
     }
     resuming_ = info_->continueDownload != 0;
@@ -335,7 +335,7 @@ bool CVSyncSession::OpenStack() {
     streamList_ = cvParseParmString(parms.c_str(), static_cast<int>(parms.size()));
     if (!streamList_) {
         cvErrorFlushPending();
-        cvSetErrorText(kCVErrSyncInfoBad, "stream_parms");
+        cvSetErrorText(kCVErrSyncInfoInvalid, "stream_parms");
         return false;
     }
     (void)streamList_->Add("_client_id_", remoteId_.c_str(), true);  // lack of memory drops it unreported
@@ -790,7 +790,7 @@ void CVSyncSession::FinishDownload() {
         ReportStream();
         const int32_t code = cvCurrentSqlCode();
         if (info_->keepPartialDownload && restartToken_ && downloadSeen_ &&
-            (code == kCVErrCommunications || code == kCVErrInterrupted)) {
+            (code == kCVErrCommunication || code == kCVErrInterrupted)) {
             info_->partialDownloadRetained = 1;
             despiteError([&] { SaveRestartState(); });
         } else {
@@ -963,7 +963,7 @@ void CVSyncSession::Run() {
     FinishDownload();
     despiteError([&] { cvPurgeCommittedRows(); });
     const int32_t code = cvCurrentSqlCode();
-    if (connected_ && ackPromised_ && code != kCVErrCommunications && code != kCVErrAuthFailed &&
+    if (connected_ && ackPromised_ && code != kCVErrCommunication && code != kCVErrAuthFailed &&
         code != kCVErrServerMessage && !error_->IsSet()) {
         Notify(kCVSyncSendingDownloadAck);
         if (code < 0) {
@@ -973,7 +973,7 @@ void CVSyncSession::Run() {
             records_.BeginRecord(kReqDownloadAcked);
         }
     }
-    if (connected_ && code != kCVErrCommunications && code != kCVErrInterrupted && !error_->IsSet()) {
+    if (connected_ && code != kCVErrCommunication && code != kCVErrInterrupted && !error_->IsSet()) {
         records_.BeginRecord(kReqEndOfSync);
         if (records_.EndMessage(1) && !http_)
             records_.SkipToRecord(65535);

@@ -280,7 +280,7 @@ TEST_F(DbPublicationTest, PublicationsRoundTripAndMasks) {
         EXPECT_EQ(2u, cvParsePublicationList(db, "*", true));
         EXPECT_EQ(0u, cvParsePublicationList(db, "nothing", true));
     });
-    EXPECT_EQ(kCVErrPublication, ctx_->sqlcode);
+    EXPECT_EQ(kCVErrUnknownPublication, ctx_->sqlcode);
 }
 
 TEST_F(DbPublicationTest, ReloadTableReadsTheStoredDefinition) {

@@ -263,7 +263,7 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     uint8_t* p = nullptr;
     if (page == kCVNoPage) {
         if (h[kCVDirFull]) {
-            cvSetError(kCVErrDirectoryFull);
+            cvSetError(kCVErrDatabaseFull);
             return 0;
         }
         const uint32_t last = cvGet32(h + kCVDirLastLeaf);
