@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVParserImpl.h"
 
 #if KOLVAET_SQL_HAVE_VALUES
@@ -325,11 +327,12 @@ CVExprNode* CVParser::parsePrimary() {
         }
         case kTokSqlcode: {
             advance();
-            auto* fn = cvNewNode<CVFunctionRef>(st_, 0, 131, t.offset);
+            // SQLCODE is a call without arguments, typed already: varchar long enough for any 32-bit code.
+            auto* fn = cvNewNode<CVFunctionRef>(st_, 0, kCVFnSyncProfileParm, t.offset);
             CVOperator* call = cvNewNode<CVOperator>(st_, kCVOpCall, fn, nullptr, t.offset);
             call->type = kCVVarchar;
-            call->length = 11;
-            call->runOpcode = 74;
+            call->length = kCVSqlcodeTextLength;
+            call->runOpcode = kCVRunCall;
             return call;
         }
         case kTokCurrentDate:
