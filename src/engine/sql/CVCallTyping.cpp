@@ -14,15 +14,6 @@
 
 namespace {
 
-constexpr int32_t kErrNotSupported = -134;
-constexpr int32_t kErrUnknownFunction = -148;
-constexpr int32_t kErrAggregateNotAllowed = -150;
-constexpr int32_t kErrArgumentCount = -154;
-constexpr int32_t kErrWrongKind = -156;
-constexpr int32_t kErrNotConvertible = -157;
-constexpr int32_t kErrOuterAggregate = -861;
-constexpr int32_t kErrSecondDistinct = -863;
-
 // Steps of the typing programs. A program runs its steps in turn until one that ends it.
 enum TypingStep : uint8_t {
     kPickUnary = 0,  // the one-argument overload; one argument
@@ -204,15 +195,15 @@ void chooseOverload(CallState& s, int countRule) {
     uint16_t n = argumentCount(s);
     bool ok = countRule >= 0 ? n == countRule : n >= -countRule;
     if (!ok)
-        failNamed(s, kErrArgumentCount);
+        failNamed(s, kCVErrArgumentCount);
     if (s.call->flags & kCVNodeBit3)
-        failNamed(s, kErrWrongKind);
+        failNamed(s, kCVErrWrongKind);
     s.descriptor = chooseAmong(s, n);
 }
 
 void noMoreThan(CallState& s, uint16_t n) {
     if (argumentCount(s) > n)
-        failNamed(s, kErrArgumentCount);
+        failNamed(s, kCVErrArgumentCount);
 }
 
 CVListItem* appendArgument(CallState& s, CVExprNode* expression) {
@@ -317,10 +308,10 @@ void commonArgumentType(CallState& s, int from) {
 void checkAggregateContext(CallState& s) {
     CVCompiler* compiler = s.compiler;
     if (compiler->aggregatesForbidden)
-        failAt(s, kErrAggregateNotAllowed, s.call);
+        failAt(s, kCVErrAggregateNotAllowed, s.call);
     if (s.call->op == kCVOpCallDistinct && compiler->block != nullptr) {
         if (compiler->block->distinctCall != nullptr && compiler->block->distinctCall != s.call)
-            failAt(s, kErrSecondDistinct, s.call);
+            failAt(s, kCVErrSecondDistinct, s.call);
         compiler->block->distinctCall = s.call;
     }
 }
@@ -348,13 +339,13 @@ void makeAggregate(CallState& s, uint8_t startMode) {
         }
         if (outer != 0) {
             if (refs != 1)
-                failAt(s, kErrOuterAggregate, s.call->second);
+                failAt(s, kCVErrOuterAggregate, s.call->second);
             if (outerBlock->selectFlags & kCVSelectGrouped)
                 owner = outerBlock;
         }
     }
     if (owner == nullptr || !(owner->selectFlags & kCVSelectAggregatesAllowed))
-        failAt(s, kErrAggregateNotAllowed, s.call);
+        failAt(s, kCVErrAggregateNotAllowed, s.call);
     s.aggregate = cvNewNode<CVAggregateRef>(s.statement, s.count, s.descriptor->id, s.call->position);
     s.aggregate->startMode = startMode;
     s.aggregate->block = owner;
@@ -424,7 +415,7 @@ CVExprNode* typeConvert(CallState& s) {
     CVListItem* arg = arguments(s);
     CVExprNode* value = arg->first;
     if (cvIsParameterMarker(value))
-        failAt(s, kErrWrongKind, value);
+        failAt(s, kCVErrWrongKind, value);
     uint8_t target = s.call->type;
     uint16_t length = s.call->length;
     if (length == 0 && target == kCVVarchar)
@@ -444,7 +435,7 @@ CVExprNode* typeConvert(CallState& s) {
     if (cvIsLongType(target)) {
         const char* from = cvTypeName(value->type);
         const char* to = cvTypeName(target);
-        cvCompileReport(s.statement, kErrNotConvertible, s.call->position, from, std::strlen(from), to,
+        cvCompileReport(s.statement, kCVErrNotConvertible, s.call->position, from, std::strlen(from), to,
                         std::strlen(to));
         throw CVCompileAbort{};
     }
@@ -513,7 +504,7 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 break;
             case kRefuseLongFirst:
                 if (cvIsLongType(arguments(s)->first->type))
-                    failAt(s, kErrNotSupported, arguments(s)->first);
+                    failAt(s, kCVErrNotSupported, arguments(s)->first);
                 break;
             case kWidestArgument:
                 for (CVListItem* item = arguments(s); item != nullptr; item = item->Next()) {
@@ -741,7 +732,7 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 noMoreThan(s, 3);
                 break;
             default:
-                failAt(s, kErrNotSupported, s.call);
+                failAt(s, kCVErrNotSupported, s.call);
         }
     }
 }
@@ -753,11 +744,11 @@ CVExprNode* cvTypeFunctionCall(CVCompiler* compiler, CVOperator* call) {
         return call;
     CVStatement* st = compiler->statement;
     if (call->first == nullptr || call->first->kind != kCVNodeIdentifier)
-        cvCompileFail(st, kErrNotSupported, call->position);
+        cvCompileFail(st, kCVErrNotSupported, call->position);
     auto* name = static_cast<CVIdentifier*>(call->first);
     int index = cvFunctionLookup(name->text, name->textLength);
     if (index < 0) {
-        cvCompileReport(st, kErrUnknownFunction, call->position, name->text, name->textLength);
+        cvCompileReport(st, kCVErrUnknownFunction, call->position, name->text, name->textLength);
         throw CVCompileAbort{};
     }
     CallState s{compiler, st, call, index, nullptr, nullptr, nullptr};
@@ -765,11 +756,11 @@ CVExprNode* cvTypeFunctionCall(CVCompiler* compiler, CVOperator* call) {
     s.descriptor = s.first;
     unsigned rule = s.first->rule;
     if (rule >= kProgramCount)
-        cvCompileFail(st, kErrNotSupported, call->position);
+        cvCompileFail(st, kCVErrNotSupported, call->position);
     if (CVExprNode* replacement = runProgram(s, kPrograms[rule]); replacement != nullptr)
         return replacement;
     if (call->op == kCVOpCallDistinct && s.aggregate == nullptr)
-        failNamed(s, kErrWrongKind);
+        failNamed(s, kCVErrWrongKind);
     call->type = s.resultType;
     call->length = s.resultLength;
     if (s.aggregate != nullptr)

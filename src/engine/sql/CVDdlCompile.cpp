@@ -23,8 +23,6 @@ const char kCVDefaultPublicationName[] = "qk_default_pub";
 
 namespace {
 
-constexpr int32_t kErrNullableUniqueColumn = -195;
-
 std::string str(const CVName& n) {
     return std::string(n.text != nullptr ? n.text : "", n.length);
 }
@@ -106,7 +104,7 @@ CVColumnDescriptor columnFrom(CVStatement* st, const CVColumnDef& def, uint64_t*
         case kCVDefaultAutoincrement:
         case kCVDefaultGlobalAutoincrement:
             if (!integerLike(type))
-                fail(st, kCVErrDdlSyntax, def.name);
+                fail(st, kCVErrSyntax, def.name);
             c.defaultKind = def.defaultKind;
             if (def.defaultKind == kCVDefaultGlobalAutoincrement) {
                 const std::string given = countedText(def.defaultText);
@@ -116,7 +114,7 @@ CVColumnDescriptor columnFrom(CVStatement* st, const CVColumnDef& def, uint64_t*
                 else
                     p = (type == kCVBigint || type == kCVUnsignedBigint) ? (uint64_t{1} << 32) : (uint64_t{1} << 16);
                 if (p == 0)
-                    fail(st, kCVErrDdlSyntax, def.name);
+                    fail(st, kCVErrSyntax, def.name);
                 c.defaultText = std::to_string(p);
                 if (partition != nullptr)
                     *partition = p;
@@ -125,7 +123,7 @@ CVColumnDescriptor columnFrom(CVStatement* st, const CVColumnDef& def, uint64_t*
         case kCVDefaultNewid:
             if (!(type == kCVUniqueIdentifier || (type == kCVBinary && def.length == 16) ||
                   (type == kCVVarchar && def.length >= 36)))
-                fail(st, kCVErrDdlSyntax, def.name);
+                fail(st, kCVErrSyntax, def.name);
             c.defaultKind = kCVDefaultNewId;
             break;
         case kCVDefaultNull:
@@ -215,7 +213,7 @@ void checkArticleText(CVStatement* st, const CVArticle* article, std::string* te
     size_t offset = 0;
     // The text is pasted into the row filter as it stands: it must be a closed piece of SQL.
     if (!cvArticleWhereTextValid(begin, length, &offset))
-        cvCompileFail(st, kCVErrDdlSyntax, position + static_cast<uint32_t>(offset), begin + offset,
+        cvCompileFail(st, kCVErrSyntax, position + static_cast<uint32_t>(offset), begin + offset,
                       length - offset < 16 ? length - offset : 16);
     text->assign(begin, length);
 }
@@ -232,7 +230,7 @@ void compileArticleCondition(CVStatement* st, const CVTableDescriptor& table, co
     size_t n =
         cvPublicationFilterWriteText(sql.data(), sql.size(), table.name.data(), table.name.size(), texts, lengths, 1);
     if (n == 0)
-        cvCompileFail(st, kCVErrDdlSyntax, position, table.name.data(), table.name.size());
+        cvCompileFail(st, kCVErrSyntax, position, table.name.data(), table.name.size());
     sql.resize(n);
     CVContext* ctx = cvCurrent().context;
     if (ctx == nullptr)
@@ -248,7 +246,7 @@ void compileArticleCondition(CVStatement* st, const CVTableDescriptor& table, co
     cvErrorFlushPending();
     char parameter[kCVParmAreaSize + 1] = {};
     size_t has = cvErrorGetParameter(&error, 1, parameter, sizeof parameter);
-    cvCompileFail(st, error.sqlcode < 0 ? error.sqlcode : kCVErrDdlSyntax, position, has != 0 ? parameter : nullptr,
+    cvCompileFail(st, error.sqlcode < 0 ? error.sqlcode : kCVErrSyntax, position, has != 0 ? parameter : nullptr,
                   has != 0 ? std::strlen(parameter) : 0);
 }
 
@@ -400,7 +398,7 @@ CVIndexDescriptor cvCompileKeys(CVStatement* st, CVDdlWork* work, CVTableDescrip
             if (createTable)
                 column.type = static_cast<uint8_t>(column.type & ~kCVColNullable);
             else if (column.Nullable())
-                fail(st, kErrNullableUniqueColumn, k->name);
+                fail(st, kCVErrNullNotAllowed, k->name);
         }
         x.keys.push_back(static_cast<uint16_t>(c | (k->order & kCVKeyDescending)));
     }
@@ -883,17 +881,17 @@ void cvCompileLoadTable(CVStatement* st, CVDdlWork* work) {
     work->table = handle;
     work->target = work->db->userTables[handle].get();
     if (load.columns == nullptr)
-        cvCompileFail(st, kCVErrNoLoadColumns, name.position);
+        cvCompileFail(st, kCVErrTooFewNames, name.position);
     for (const CVListItem* item = load.columns; item != nullptr; item = item->Next()) {
         // A compiled statement's columns are already resolved against the table.
         if (item->first != nullptr && item->first->kind == kCVNodeColumnRef)
             continue;
         if (item->first == nullptr || item->first->kind != kCVNodeIdentifier)
-            cvCompileFail(st, kCVErrDdlSyntax, name.position);
+            cvCompileFail(st, kCVErrSyntax, name.position);
         const auto* id = static_cast<const CVIdentifier*>(item->first);
         CVName column{id->text, id->textLength, id->position};
         if (findColumn(*work->target, column) < 0)
-            fail(st, kCVErrDdlSyntax, column);
+            fail(st, kCVErrSyntax, column);
     }
 }
 

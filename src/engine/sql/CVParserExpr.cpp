@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int32_t kErrStarSubquery = -151;
-constexpr int32_t kErrBadArgument = -735;
-
 struct DatePart {
     const char* longName;
     const char* shortName;
@@ -221,7 +218,7 @@ CVExprNode* CVParser::makeQuantified(CVExprNode* left, uint8_t compareOp, bool a
     // The sub-query must name its first select item; a "*" list names none.
     CVSelectSource* block = cvFirstSelectBlock(query);
     if ((block->selectFlags & kCVSelectStar) || block->items == nullptr)
-        cvCompileFail(st_, kErrStarSubquery, position);
+        cvCompileFail(st_, kCVErrSubqueryItems, position);
     auto* column = cvNewNode<CVSubqueryColumn>(st_, st_, block, 0, block->items->position);
     uint8_t op = all ? complementOf(compareOp) : compareOp;
     CVExprNode* cmp = cvMakeOperator(st_, op, left, column);
@@ -442,10 +439,10 @@ CVExprNode* CVParser::parseFunctionCall() {
 
 CVExprNode* CVParser::makeDatePartArgument(const CVToken& name, CVListItem* args) {
     if (args == nullptr)
-        failAt(kErrBadArgument, name, false);
+        failAt(kCVErrInvalidArgument, name, false);
     CVExprNode* arg = args->first;
     if (arg->kind != kCVNodeIdentifier)
-        cvCompileFail(st_, kErrBadArgument, arg->position);
+        cvCompileFail(st_, kCVErrInvalidArgument, arg->position);
     auto* id = static_cast<CVIdentifier*>(arg);
     unsigned code = 0;
     for (unsigned i = 0; i < sizeof kDateParts / sizeof kDateParts[0]; ++i)
@@ -455,7 +452,7 @@ CVExprNode* CVParser::makeDatePartArgument(const CVToken& name, CVListItem* args
             break;
         }
     if (code == 0 || code == kMicrosecondCode)
-        cvCompileFail(st_, kErrBadArgument, arg->position);
+        cvCompileFail(st_, kCVErrInvalidArgument, arg->position);
     args->first = cvMakeIntegerConstant(st_, code, arg->position, kCVSmallint);
     return args->first;
 }

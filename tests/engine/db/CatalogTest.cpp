@@ -195,7 +195,7 @@ TEST_F(DbOptionsTest, EngineInformationFunction) {
         qkfunc("unittest", nullptr, text, sizeof text);
         EXPECT_STREQ("?", text);
     });
-    EXPECT_EQ(kCVErrUnknownFunctionRequest, on(ctx_, [] {
+    EXPECT_EQ(kCVErrUnknownFunction, on(ctx_, [] {
                   char text[8];
                   qkfunc("what", nullptr, text, sizeof text);
               }));
