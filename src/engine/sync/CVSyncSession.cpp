@@ -12,47 +12,10 @@
 #include "engine/core/events/CVEvents.h"
 #include "engine/core/values/CVUuid.h"
 
+using namespace cvsync;
+
 namespace {
 
-enum : uint16_t {
-    kRecServerError = 1,
-    kRecOk = 2,
-    kRecRestartToken = 3,
-    kRecAuthStatus = 5,
-    kRecProtocolCheck = 6,
-    kRecUploadAck = 9,
-    kRecKeepAliveInterval = 11,
-    kRecSendDescriptions = 26,
-    kRecAuthStatusExtended = 32,
-    kRecPreviousUpload = 33,
-    kRecRejected = 34,
-    kRecAccepted = 35,
-    kRecCapabilities = 36,
-};
-enum : uint16_t {
-    kReqPublications = 2,
-    kReqKeepPartial = 4,
-    kReqNewPassword = 7,
-    kReqResume = 11,
-    kReqEndOfRequest = 12,
-    kReqDownloadTimes = 13,
-    kReqUploadEnd = 17,
-    kReqTimestampPrecision = 18,
-    kReqUploadAck = 20,
-    kReqDownload = 21,
-    kReqDownloadAcked = 22,
-    kReqDownloadFailed = 23,
-    kReqEndOfSync = 24,
-    kReqTimeout = 25,
-    kReqGroupBegin = 27,
-    kReqGroupEnd = 28,
-    kReqAuth = 34,
-    kReqAuthParms = 38,
-    kReqSequenceIds = 57,
-    kReqPreviousUpload = 58,
-    kReqHello = 59,
-    kReqIncompatible = 60,
-};
 constexpr uint16_t kIdDownload = 1;
 constexpr uint16_t kIdPrevious = 2;
 constexpr uint16_t kIdUploadAck = 3;
