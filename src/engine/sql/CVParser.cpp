@@ -396,7 +396,7 @@ void CVParser::parseLoadTable() {
             case kTokQuotes:
                 advance();
                 if (!onOff())
-                    failAt(-201, option);
+                    failAt(kCVErrBadOptionValue, option);
                 continue;
             case kTokFormat: {
                 advance();
@@ -404,7 +404,7 @@ void CVParser::parseLoadTable() {
                 nameOrString(&value);
                 if (!cvNameEqualsAscii(value.text, value.length, "TEXT", 4) &&
                     !cvNameEqualsAscii(value.text, value.length, "ASCII", 5))
-                    failAt(-201, option);
+                    failAt(kCVErrBadOptionValue, option);
                 continue;
             }
             case kTokOrder:

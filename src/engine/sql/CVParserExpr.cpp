@@ -283,7 +283,7 @@ CVExprNode* CVParser::parseSigned() {
     while (kind() == kTokPlus || kind() == kTokMinus) {
         if (++signs + depth_ > kCVParseStackLimit) {
             static constexpr char kName[] = "parse stack";
-            cvCompileFail(st_, -685, tok().offset, kName, sizeof(kName) - 1);
+            cvCompileFail(st_, kCVErrResourceLimit, tok().offset, kName, sizeof(kName) - 1);
         }
         if (kind() == kTokMinus)
             ++minus;
@@ -629,13 +629,13 @@ CVExprNode* CVParser::makeDecLiteral(const CVToken& t) {
     if (precision == 0)
         precision = 1, scale = 0;
     if (precision > 255)
-        cvCompileFail(st_, -158, t.offset, t.text, t.length);
+        cvCompileFail(st_, kCVErrOutOfRange, t.offset, t.text, t.length);
     uint16_t length = cvNumericSize(static_cast<unsigned>(precision), static_cast<unsigned>(scale));
     size_t storage = precision / 2 + 3;
 #if KOLVAET_SQL_HAVE_VALUES
     CVNumeric value;
     if (cvTextToNumeric(static_cast<int>(precision), static_cast<int>(scale), &value, t.text, t.length) != 0)
-        cvCompileFail(st_, -157, t.offset, t.text, t.length);
+        cvCompileFail(st_, kCVErrNotConvertible, t.offset, t.text, t.length);
     size_t used = size_t{value.length} + 2;
     CVConstant* c = CVConstant::Create(st_, t.offset, kCVNumeric, length, nullptr, storage < used ? used : storage);
     std::memcpy(c->value, &value, used);
