@@ -143,48 +143,48 @@ bool ConnectionImpl::QueryFirstValueV(void* buffer, uint32_t size, int valueType
     bool result = false;
     if (rs->Next()) {
         switch (valueType) {
-            case 1:
-            case 2: {
+            case kCVValueInt32:
+            case kCVValueUInt32: {
                 auto v = static_cast<uint32_t>(rs->GetIntegerOfType(1, valueType));
                 std::memcpy(buffer, &v, 4);
                 break;
             }
-            case 3:
-            case 4: {
+            case kCVValueInt16:
+            case kCVValueUInt16: {
                 auto v = static_cast<uint16_t>(rs->GetIntegerOfType(1, valueType));
                 std::memcpy(buffer, &v, 2);
                 break;
             }
-            case 5:
-            case 6: {
+            case kCVValueInt64:
+            case kCVValueUInt64: {
                 int64_t v = rs->GetIntegerOfType(1, valueType);
                 std::memcpy(buffer, &v, 8);
                 break;
             }
-            case 7:
-            case 8: {
+            case kCVValueTinyint:
+            case kCVValueBit: {
                 auto v = static_cast<uint8_t>(rs->GetIntegerOfType(1, valueType));
                 std::memcpy(buffer, &v, 1);
                 break;
             }
-            case 9: {
+            case kCVValueDouble: {
                 double v = rs->GetDouble(1);
                 std::memcpy(buffer, &v, 8);
                 break;
             }
-            case 10: {
+            case kCVValueFloat: {
                 float v = rs->GetFloat(1);
                 std::memcpy(buffer, &v, 4);
                 break;
             }
-            case 11:
+            case kCVValueBinary:
                 rs->GetBinary(1, static_cast<uint8_t*>(buffer), size);
                 break;
-            case 12:
+            case kCVValueDateTime:
                 rs->GetDateTime(1, static_cast<CVDateParts*>(buffer));
                 break;
-            case 13:
-            case 14:
+            case kCVValueText:
+            case kCVValueText2:
                 rs->GetString(1, static_cast<char*>(buffer), size);
                 break;
             default:

@@ -3,6 +3,10 @@
 // outcome in the connection's engine context (GetLastError copies it out). A connection and its children are
 // used by one thread at a time; different connections may run on different threads at once (every engine
 // entry holds the engine-wide mutex).
+//
+// Ownership: the connection owns every object it hands out. Close (and Release) destroys the object it is
+// called on: the caller's pointer is invalid afterwards, and an object must not be closed twice. The
+// connection's Close closes every child still open, so a child closed after its connection is an error.
 #pragma once
 
 #include <cstdarg>
@@ -32,12 +36,6 @@ enum CVValueType : int {
 int cvApiValueType(uint8_t engineType);
 int cvApiSqlTypeCode(uint8_t engineType);
 
-constexpr int32_t kCVErrResultSetOpen = -172;
-constexpr int32_t kCVErrNotForeignKey = -145;
-constexpr int32_t kCVErrUnsupportedType = -624;
-constexpr int32_t kCVErrNotInitialised = -739;
-constexpr int32_t kCVErrNoIndexForColumn = -1101;
-
 // The offset of a piecewise read that continues where the previous read of the same column stopped.
 constexpr uint32_t kCVContinueRead = 0xFFFFFFFFu;
 
@@ -51,6 +49,8 @@ struct CVSyncResult;
 class CVConnectionChild {
   public:
     virtual ~CVConnectionChild() = default;
+    // Called by the connection's Close for each child still open: closes and destroys the child, which
+    // unlinks itself from owningList.
     virtual void CloseChild() = 0;
     CVConnectionChild* nextChild = nullptr;
     CVConnectionChild** owningList = nullptr;
@@ -89,6 +89,8 @@ class CVResultSetSchema {
 class CVResultSet {
   public:
     virtual ~CVResultSet() = default;
+    // Closes the cursor, drops the statement when the result set owns it (or tells the prepared statement it
+    // came from), and destroys the object.
     virtual void Close() = 0;
     virtual CVConnection* GetConnection() = 0;
     virtual CVResultSetSchema* GetResultSetSchema() = 0;
@@ -196,6 +198,7 @@ class CVResultSet {
     virtual bool FindLast(uint16_t n) = 0;
     virtual bool FindNext(uint16_t n) = 0;
     virtual bool FindPrevious(uint16_t n) = 0;
+    // The same as Close: destroys the object.
     virtual void Release() = 0;
 };
 
@@ -203,6 +206,8 @@ class CVResultSet {
 class CVPreparedStatement {
   public:
     virtual ~CVPreparedStatement() = default;
+    // Drops the statement and destroys the object. A result set of it that is still open stays usable and
+    // drops the statement at its own close.
     virtual void Close() = 0;
     virtual CVConnection* GetConnection() = 0;
     virtual CVResultSetSchema* GetResultSetSchema() = 0;
@@ -231,12 +236,14 @@ class CVPreparedStatement {
     virtual bool AppendParameterBytePart(uint16_t n, const uint8_t* bytes, uint32_t length) = 0;
     // The plan text cut to size - 1 bytes and a NUL; its length.
     virtual uint32_t GetPlanText(char* buffer, uint32_t size) = 0;
+    // The same as Close: destroys the object.
     virtual void Release() = 0;
 };
 
 class CVIndexSchema {
   public:
     virtual ~CVIndexSchema() = default;
+    // Closes the catalog query behind the object (keeping the connection's last error) and destroys it.
     virtual void Close() = 0;
     virtual CVConnection* GetConnection() = 0;
     virtual const char* GetName() = 0;
@@ -254,6 +261,7 @@ class CVIndexSchema {
     // Foreign keys: the referenced table's index / the referenced table; else -145 and null.
     virtual const char* GetForeignPrimaryIndexName() = 0;
     virtual const char* GetForeignTableName() = 0;
+    // Destroys the object and leaves its catalog query to the connection's close.
     virtual void Release() = 0;
     // Primary keys, unique keys and unique indexes.
     bool IsUnique() {
@@ -276,6 +284,8 @@ class CVTableSchema {
     virtual uint32_t GetColumnPrecision(uint16_t column) = 0;
     virtual uint32_t GetColumnScale(uint16_t column) = 0;
     virtual bool HasAlias(uint16_t column) = 0;
+    // Closes the catalog queries and the table cursor behind the object (keeping the connection's last
+    // error) and destroys it.
     virtual void Close() = 0;
     virtual const char* GetName() = 0;
     // The default as the catalog shows it ("autoincrement", "'text'", ...), empty without one.
@@ -301,12 +311,14 @@ class CVTableSchema {
     virtual bool BelongsToPublication(const char* publication) = 0;
     // The article's row predicate (empty when it has none); null when the table is not an article.
     virtual const char* GetPublicationWhereExpr(const char* publication) = 0;
+    // Closes the table cursor, destroys the object and leaves its catalog queries to the connection's close.
     virtual void Release() = 0;
 };
 
 class CVDatabaseSchema {
   public:
     virtual ~CVDatabaseSchema() = default;
+    // Destroys the object; the table schemas it handed out stay open until their own close.
     virtual void Close() = 0;
     virtual CVConnection* GetConnection() = 0;
     virtual uint16_t GetTableCount() = 0;
@@ -317,6 +329,7 @@ class CVDatabaseSchema {
     // Publications other than the default one ("qk_default_pub").
     virtual uint8_t GetPublicationCount() = 0;
     virtual const char* NextPublicationName(uint16_t* iterator) = 0;
+    // The same as Close: destroys the object.
     virtual void Release() = 0;
 };
 
@@ -329,7 +342,8 @@ using CVSyncObserver = int (*)(void* userData, const void* status);
 class CVConnection {
   public:
     virtual ~CVConnection() = default;
-    // Closes every child, the connection slot and the object; the last error goes into error when given.
+    // Closes every child, the connection slot and the object (the pointer is invalid afterwards); the last
+    // error goes into error when given.
     virtual void Close(CVError* error) = 0;
     virtual int CountOpenChildren() = 0;
     virtual CVContext* GetEngineConnection() = 0;

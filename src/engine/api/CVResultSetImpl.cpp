@@ -92,7 +92,7 @@ bool SchemaImpl::Check(uint16_t column) {
     connection_->context->ClearError();
     if (column >= 1 && column <= columns_.items.size())
         return true;
-    connection_->PostErrorNumber(kCVErrColumnNumber, column);
+    connection_->PostErrorNumber(kCVErrColumnNotFound, column);
     return false;
 }
 
@@ -315,7 +315,7 @@ bool ResultSetImpl::keyCheck() {
     ctx()->ClearError();
     if (keyed_)
         return true;
-    connection_->SetError(kCVErrNotKeyed);
+    connection_->SetError(kCVErrCursorNotUpdatable);
     return false;
 }
 

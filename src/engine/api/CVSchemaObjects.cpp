@@ -215,7 +215,7 @@ class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
                 return position;
         }
         if (connection_->Ok())
-            connection_->PostErrorText(kCVErrColumnNumber, column);
+            connection_->PostErrorText(kCVErrColumnNotFound, column);
         return 0;
     }
     bool IsColumnDescending(uint16_t n) override {
@@ -265,7 +265,7 @@ class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
             }
             if (!found) {
                 if (connection_->Ok())
-                    connection_->PostErrorText(kCVErrIndexName, index_.c_str());
+                    connection_->PostErrorText(kCVErrUnknownIndex, index_.c_str());
                 row_.Close();
                 return nullptr;
             }
@@ -281,7 +281,7 @@ class IndexSchemaImpl final : public CVIndexSchema, public CVConnectionChild {
         if (moveTo(columns->Rows(), n))
             return true;
         if (connection_->Ok())
-            connection_->PostErrorNumber(kCVErrColumnNumber, n);
+            connection_->PostErrorNumber(kCVErrColumnNotFound, n);
         return false;
     }
     const char* foreignText(uint16_t column) {
@@ -432,7 +432,7 @@ class TableSchemaImpl final : public CVTableSchema, public CVConnectionChild {
                 return true;
         }
         if (!any && connection_->Ok())
-            connection_->PostErrorText(kCVErrIndexName, index);
+            connection_->PostErrorText(kCVErrUnknownIndex, index);
         return false;
     }
     uint16_t GetIndexCount() override {
@@ -467,7 +467,7 @@ class TableSchemaImpl final : public CVTableSchema, public CVConnectionChild {
             return nullptr;
         if (!kind.Rows()->Next()) {
             if (connection_->Ok())
-                connection_->PostErrorText(kCVErrIndexName, name);
+                connection_->PostErrorText(kCVErrUnknownIndex, name);
             return nullptr;
         }
         const bool foreign = kind.Rows()->GetInt(2) == 1;
@@ -505,7 +505,7 @@ class TableSchemaImpl final : public CVTableSchema, public CVConnectionChild {
             return std::nullopt;
         if (!moveTo(columns_.Rows(), column)) {
             if (connection_->Ok())
-                connection_->PostErrorNumber(kCVErrColumnNumber, column);
+                connection_->PostErrorNumber(kCVErrColumnNotFound, column);
             return std::nullopt;
         }
         std::optional<std::string> text = readString(columns_.Rows(), fact);
@@ -544,7 +544,7 @@ class TableSchemaImpl final : public CVTableSchema, public CVConnectionChild {
             }
         }
         if (!any && connection_->Ok())
-            connection_->PostErrorText(kCVErrPublication, publication);
+            connection_->PostErrorText(kCVErrUnknownPublication, publication);
         return std::nullopt;
     }
 

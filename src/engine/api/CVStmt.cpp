@@ -52,15 +52,22 @@ CVStatementListEntry* findNumber(uint16_t number) {
     return nullptr;
 }
 
-void freeEntry(CVStatementListEntry* entry) {
+// Unlinks the entry that *link points at and hands it to the caller.
+std::unique_ptr<CVStatementListEntry> unlinkEntry(CVStatementListEntry** link) {
+    std::unique_ptr<CVStatementListEntry> entry(*link);
+    *link = entry->next;
+    entry->next = nullptr;
+    return entry;
+}
+
+// Drops the entry's statement, then frees both.
+void freeEntry(std::unique_ptr<CVStatementListEntry> entry) {
     if (entry->statement != nullptr) {
         if (CVStatementDropFn drop = cvEngineGlobals().statementDrop; drop != nullptr)
-            drop(entry->statement);
+            drop(entry->statement.get());
         else
-            cvStatementDrop(entry->statement);
-        delete entry->statement;
+            cvStatementDrop(entry->statement.get());
     }
-    delete entry;
 }
 
 bool isNull(CVExprNode* node) {
@@ -456,7 +463,7 @@ void selectItemName(CVStatement* st, uint16_t n, char* name) {
 // Describes a compiled statement into area (cvStmtDescribe's statement half).
 void describeStatement(CVStatement* st, CVDescriptorArea* area, int flags) {
     if (!tagMatches(area))
-        return cvSetError(kCVErrDescriptorTag);
+        return cvSetError(kCVErrBadHostVariable);
     const size_t room = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(area->allocated, 0)), area->items.size());
     if ((flags & kCVDescribeInputs) != 0) {
         size_t count = 0;
@@ -528,7 +535,7 @@ void freeTableCursor(TableCursor* t) {
 bool columnInRange(TableCursor* t, uint16_t column) {
     if (column >= 1 && column <= t->table->ColumnCount())
         return true;
-    cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+    cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
     return false;
 }
 
@@ -629,19 +636,16 @@ void areaToTableRow(TableCursor* t, const CVDescriptorArea* inputs) {
 
 CVStatementListEntry* cvStatementListFind(CVStatement* statement) {
     for (CVStatementListEntry* e = cvEngineGlobals().statementList; e != nullptr; e = e->next)
-        if (e->statement == statement)
+        if (e->statement.get() == statement)
             return e;
     return nullptr;
 }
 
-void cvStatementListRemove(CVStatementListEntry* entry) {
-    for (CVStatementListEntry** p = &cvEngineGlobals().statementList; *p != nullptr; p = &(*p)->next) {
-        if (*p == entry) {
-            *p = entry->next;
-            entry->next = nullptr;
-            return;
-        }
-    }
+std::unique_ptr<CVStatementListEntry> cvStatementListRemove(CVStatementListEntry* entry) {
+    for (CVStatementListEntry** p = &cvEngineGlobals().statementList; *p != nullptr; p = &(*p)->next)
+        if (*p == entry)
+            return unlinkEntry(p);
+    return nullptr;
 }
 
 void cvDropConnectionStatements(uint8_t slot, bool keepOpen) {
@@ -652,8 +656,7 @@ void cvDropConnectionStatements(uint8_t slot, bool keepOpen) {
             p = &e->next;
             continue;
         }
-        *p = e->next;
-        freeEntry(e);
+        freeEntry(unlinkEntry(p));
     }
 }
 
@@ -725,27 +728,23 @@ void cvStmtPrepare(CVContext* ctx, uint16_t* number, const char* text, int compi
             cvSetError(kCVErrResourceLimit);
             return;
         }
-        auto* entry = new (std::nothrow) CVStatementListEntry;
-        auto* statement = new (std::nothrow) CVStatement;
+        std::unique_ptr<CVStatementListEntry> entry(new (std::nothrow) CVStatementListEntry);
+        std::unique_ptr<CVStatement> statement(new (std::nothrow) CVStatement);
         if (entry == nullptr || statement == nullptr) {
-            delete entry;
-            delete statement;
             cvSetError(kCVErrOutOfMemory);
             return;
         }
-        if (!cvStatementCompile(statement, ctx, text, mode)) {
-            delete statement;
-            delete entry;
+        if (!cvStatementCompile(statement.get(), ctx, text, mode))
             return;
-        }
-        entry->statement = statement;
+        CVStatement* compiled = statement.get();
+        entry->statement = std::move(statement);
         entry->connectionSlot = ctx->ConnectionSlot();
         entry->number = n;
         entry->next = cvEngineGlobals().statementList;
-        cvEngineGlobals().statementList = entry;
+        cvEngineGlobals().statementList = entry.release();  // the list owns it from here
         *number = n;
         if (area != nullptr)
-            describeStatement(statement, area, describeFlags);
+            describeStatement(compiled, area, describeFlags);
     });
 }
 
@@ -756,8 +755,7 @@ void cvStmtDrop(CVContext* ctx, uint16_t* number) {
     else if (CVStatementListEntry* e = findNumber(*number); e == nullptr)
         cvSetError(kCVErrNoPreparedStatement);
     else {
-        cvStatementListRemove(e);
-        freeEntry(e);
+        freeEntry(cvStatementListRemove(e));
     }
     cvEngineLeave();
 }
@@ -769,9 +767,9 @@ void cvStmtExecute(CVContext* ctx, uint16_t* number, const CVDescriptorArea* inp
         CVStatementListEntry* e = findNumber(*number);
         if (e == nullptr)
             return cvSetError(kCVErrNoPreparedStatement);
-        bindInputs(e->statement, inputs);
+        bindInputs(e->statement.get(), inputs);
         if (cvSavedErrorCode() >= 0)
-            cvStatementExecute(e->statement);
+            cvStatementExecute(e->statement.get());
     });
 }
 
@@ -805,9 +803,9 @@ void cvStmtOpen(CVContext* ctx, uint16_t number, const CVDescriptorArea* inputs)
         if (e->statement->kind != kCVStmtQuery)
             return cvSetError(kCVWarnWrongKind);
         e->updateMode = 0;
-        bindInputs(e->statement, inputs);
+        bindInputs(e->statement.get(), inputs);
         if (cvSavedErrorCode() >= 0)
-            cvStatementOpenCursor(e->statement);
+            cvStatementOpenCursor(e->statement.get());
     });
 }
 
@@ -821,7 +819,7 @@ void cvStmtClose(CVContext* ctx, uint16_t number) {
         if (e->statement->cursor == nullptr)
             return cvSetError(kCVErrNoCursor);
         e->updateMode = 0;
-        cvStatementCloseCursor(e->statement);
+        cvStatementCloseCursor(e->statement.get());
     });
 }
 
@@ -865,7 +863,7 @@ void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDe
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement;
+        CVStatement* st = e->statement.get();
         if (st->cursor == nullptr)
             return cvSetError(kCVErrNoCursor);
         if (statementFetch(st, kind, offset))
@@ -880,11 +878,11 @@ void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem*
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement;
+        CVStatement* st = e->statement.get();
         if (st->cursor == nullptr)
             return cvSetError(kCVErrNoCursor);
         if (column < 1 || column > cvStatementSelectItemCount(st))
-            return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+            return cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
         selectItemToHost(st, column, item);
     });
 }
@@ -901,10 +899,10 @@ void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CV
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
         if (e->updateMode == 0)
-            return bindParameter(e->statement, parameter, item);
+            return bindParameter(e->statement.get(), parameter, item);
         if (e->statement->cursor == nullptr)
             return cvSetError(kCVErrNoCursor);
-        bindUpdateColumn(e->statement, parameter, item);
+        bindUpdateColumn(e->statement.get(), parameter, item);
     });
 }
 
@@ -916,21 +914,21 @@ uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name) {
                 if (strcasecmp(t->table->columns[c].name.c_str(), name) == 0)
                     found = static_cast<uint16_t>(c + 1);
             if (found == 0)
-                cvSetErrorFmt(kCVErrColumnNumber, "s", name);
+                cvSetErrorFmt(kCVErrColumnNotFound, "s", name);
             return;
         }
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
-        uint16_t count = cvStatementSelectItemCount(e->statement);
+        uint16_t count = cvStatementSelectItemCount(e->statement.get());
         for (uint16_t c = 1; c <= count && found == 0; ++c) {
             char itemName[31];
-            selectItemName(e->statement, c, itemName);
+            selectItemName(e->statement.get(), c, itemName);
             if (strcasecmp(itemName, name) == 0)
                 found = c;
         }
         if (found == 0)
-            cvSetErrorFmt(kCVErrColumnNumber, "s", name);
+            cvSetErrorFmt(kCVErrColumnNotFound, "s", name);
     });
     return found;
 }
@@ -959,7 +957,7 @@ void cvStmtOpenTable(CVContext* ctx, const char* table, const char* index, uint1
                     found = true;
                 }
             if (!found)
-                return cvSetErrorText(kCVErrIndexName, index);
+                return cvSetErrorText(kCVErrUnknownIndex, index);
         }
         if (descriptor->IndexCount() == 0) {
             keyed = false;
@@ -1062,7 +1060,7 @@ void cvStmtBeginUpdate(CVContext* ctx, uint16_t number) {
     request(ctx, [&] {
         if (findTable(number) != nullptr)
             return;  // a table cursor's row buffer is written directly
-        if (CVStatementListEntry* e = openQuery(number); e != nullptr && cvQueryUpdateBegin(e->statement))
+        if (CVStatementListEntry* e = openQuery(number); e != nullptr && cvQueryUpdateBegin(e->statement.get()))
             e->updateMode = 1;
     });
 }
@@ -1083,13 +1081,14 @@ void cvStmtUpdate(CVContext* ctx, uint16_t number, const CVDescriptorArea* input
         if (e == nullptr)
             return;
         if (e->updateMode == 0) {
-            if (!cvQueryUpdateBegin(e->statement))
+            if (!cvQueryUpdateBegin(e->statement.get()))
                 return;
             e->updateMode = 1;
         }
-        forEachUsedItem(inputs, [&](uint16_t n, const CVHostItem* item) { bindUpdateColumn(e->statement, n, item); });
+        forEachUsedItem(inputs,
+                        [&](uint16_t n, const CVHostItem* item) { bindUpdateColumn(e->statement.get(), n, item); });
         if (cvSavedErrorCode() >= 0)
-            cvQueryUpdate(e->statement);
+            cvQueryUpdate(e->statement.get());
         e->updateMode = 0;
     });
 }
@@ -1107,9 +1106,9 @@ void cvStmtDelete(CVContext* ctx, uint16_t number, const char* table) {
         if (e == nullptr)
             return;
         if (table == nullptr)
-            cvQueryDelete(e->statement);
+            cvQueryDelete(e->statement.get());
         else
-            cvQueryDeleteFromNamedTable(e->statement, table,
+            cvQueryDeleteFromNamedTable(e->statement.get(), table,
                                         static_cast<uint16_t>(std::min<size_t>(std::strlen(table), 0xFFFF)));
     });
 }
@@ -1121,7 +1120,7 @@ void cvStmtFind(CVContext* ctx, uint16_t number, int kind, int direction, const 
         if (t == nullptr)
             return cvSetError(kCVErrNotAvailable);
         if (!t->keyed)
-            return cvSetError(kCVErrNotKeyed);
+            return cvSetError(kCVErrCursorNotUpdatable);
         areaToTableRow(t, inputs);
         if (cvSavedErrorCode() < 0)
             return;
@@ -1155,7 +1154,7 @@ void cvStmtLookup(CVContext* ctx, uint16_t number, int direction, const CVDescri
         if (t == nullptr)
             return cvSetError(kCVErrNotAvailable);
         if (!t->keyed)
-            return cvSetError(kCVErrNotKeyed);
+            return cvSetError(kCVErrCursorNotUpdatable);
         areaToTableRow(t, inputs);
         if (cvSavedErrorCode() < 0)
             return;
@@ -1277,7 +1276,7 @@ void cvStmtDescribe(CVContext* ctx, uint16_t number, CVDescriptorArea* area, int
         CVStatementListEntry* e = findNumber(number);
         if (e == nullptr)
             return cvSetError(kCVErrNoStatement);
-        describeStatement(e->statement, area, flags);
+        describeStatement(e->statement.get(), area, flags);
     });
 }
 
@@ -1287,7 +1286,7 @@ void cvStmtGetInfo(CVContext* ctx, uint16_t number, CVStmtInfo kind, const CVHos
         CVStatementListEntry* e = t == nullptr ? findNumber(number) : nullptr;
         if (t == nullptr && e == nullptr)
             return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e != nullptr ? e->statement : nullptr;
+        CVStatement* st = e != nullptr ? e->statement.get() : nullptr;
         switch (kind) {
             case CVStmtInfo::RowCount: {
                 if (!hostTypeIs(input, kCVHostUnsignedInt) || !hostTypeIs(output, kCVHostUnsignedInt))
@@ -1393,10 +1392,11 @@ void cvStmtColumnName(CVContext* ctx, uint16_t number, uint16_t column, CVNameKi
             CVStatementListEntry* e = findNumber(number);
             if (e == nullptr)
                 return cvSetError(kCVErrNoStatement);
-            if (e->statement->kind != kCVStmtQuery || column < 1 || column > cvStatementSelectItemCount(e->statement))
-                return cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+            if (e->statement->kind != kCVStmtQuery || column < 1 ||
+                column > cvStatementSelectItemCount(e->statement.get()))
+                return cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
             CVColumnNames names;
-            selectItemNames(e->statement, column, &names);
+            selectItemNames(e->statement.get(), column, &names);
             aliased = names.aliased;
             switch (kind) {
                 case CVNameKind::Correlated:
@@ -1485,13 +1485,13 @@ bool bindCursorValue(uint16_t number, uint16_t column, CVValue* value, bool* nul
         cvSetError(kCVErrNoStatement);
         return false;
     }
-    CVStatement* st = e->statement;
+    CVStatement* st = e->statement.get();
     if (st->cursor == nullptr) {
         cvSetError(kCVErrNoCursor);
         return false;
     }
     if (column < 1 || column > cvStatementSelectItemCount(st)) {
-        cvSetErrorFmt(kCVErrColumnNumber, "d", static_cast<int>(column));
+        cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
         return false;
     }
     if (cvRowSourceGetState(st->rootPlan, static_cast<CVCursor*>(st->cursor)) != kCVOnRow) {
@@ -1592,7 +1592,7 @@ CVPiecewiseHandle* cvStmtOpenLongWrite(CVContext* ctx, uint16_t number, uint16_t
             CVStatementListEntry* e = findNumber(number);
             if (e == nullptr)
                 return cvSetError(kCVErrNoPreparedStatement);
-            CVStatement* st = e->statement;
+            CVStatement* st = e->statement.get();
             if (e->updateMode != 0) {
                 // The base column behind the select item, in the row buffer the update writes back.
                 if (st->cursor == nullptr)

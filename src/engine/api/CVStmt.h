@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,25 +100,15 @@ enum class CVNameKind : int {
     OwnerQualified = 6,  // table "." column / owner-qualified table "." column
 };
 
-// The layer's codes.
-constexpr int32_t kCVErrNoPreparedStatement = -130;
-constexpr int32_t kCVErrColumnNumber = -143;
-constexpr int32_t kCVErrDescriptorTag = -155;
-constexpr int32_t kCVErrNoStatement = -170;
-constexpr int32_t kCVErrIndexName = -183;
-constexpr int32_t kCVErrNotKeyed = -187;
-constexpr int32_t kCVErrNoCursor = -180;
-constexpr int32_t kCVErrNullWithoutIndicator = -181;
-constexpr int32_t kCVWarnWrongKind = 111;
-constexpr int32_t kCVErrNotPiecewise = -1100;
-
 // Compile options of cvStmtPrepare.
 constexpr int kCVStmtCompilePrepared = 2;    // the interface's prepared statements: compiler mode 0
 constexpr int kCVStmtCompileCatalog = 4096;  // catalog queries (also 0): compiler mode 2
 
-// One entry of the engine-wide statement list (CVEngineGlobals::statementList).
+// One entry of the engine-wide statement list (CVEngineGlobals::statementList). The list owns its entries: a
+// prepared statement is linked in whole, and unlinking one hands it back as a std::unique_ptr. Each entry owns
+// its compiled statement.
 struct CVStatementListEntry {
-    CVStatement* statement = nullptr;
+    std::unique_ptr<CVStatement> statement;
     uint8_t connectionSlot = kCVNoConnectionSlot;
     uint16_t number = 0;
     uint8_t updateMode = 0;
@@ -126,7 +117,8 @@ struct CVStatementListEntry {
 
 // List maintenance (mutex held), also what the core calls when it closes a connection slot.
 CVStatementListEntry* cvStatementListFind(CVStatement* statement);
-void cvStatementListRemove(CVStatementListEntry* entry);
+// Unlinks the entry and hands it back to the caller (null when it is not in the list).
+[[nodiscard]] std::unique_ptr<CVStatementListEntry> cvStatementListRemove(CVStatementListEntry* entry);
 // Drops every statement of the slot; with keepOpen a statement whose cursor is open stays.
 void cvDropConnectionStatements(uint8_t slot, bool keepOpen);
 // The next free statement number: last + 1, wrapping from 32767 to 1, skipping numbers in use; 0 when all

@@ -14,64 +14,107 @@
 
 namespace {
 
-constexpr int32_t kErrNotSupported = -134;
-constexpr int32_t kErrUnknownFunction = -148;
-constexpr int32_t kErrAggregateNotAllowed = -150;
-constexpr int32_t kErrArgumentCount = -154;
-constexpr int32_t kErrWrongKind = -156;
-constexpr int32_t kErrNotConvertible = -157;
-constexpr int32_t kErrOuterAggregate = -861;
-constexpr int32_t kErrSecondDistinct = -863;
+// Steps of the typing programs. A program runs its steps in turn until one that ends it.
+enum TypingStep : uint8_t {
+    kPickUnary = 0,  // the one-argument overload; one argument
+    kCoerceArguments = 1,  // every argument to the overload's first (then second) argument type
+    kResultOfOverload = 2,  // the overload's result type at its default length
+    kRewriteAverage = 3,  // ends: the call becomes sum / count
+    kEnd = 4,  // ends: the call itself is the result
+    kTakeStar = 5,  // a (*) argument list becomes the star form
+    kPickCountOverload = 6,  // count(*) or a call without argument: no argument; else one
+    kMakeAggregate = 7,  // an aggregate; the next byte is its start mode
+    kPickAtLeastOne = 8,  // at least one argument; one counted
+    kResultLongest = 9,  // the overload's result type at the longest text length (2000)
+    kListSeparator = 10,  // a missing separator becomes ","; at most two arguments
+    kRefuseLongFirst = 11,  // a long first argument is refused (-134)
+    kWidestArgument = 12,  // the result takes the widest argument and the first typed one's type
+    kResultOfFirst = 13,  // the first argument's type (its short form for a long one) and length
+    kWidenNumericSum = 14,  // a numeric result gains 8 digits of precision
+    kPickAtLeastTwo = 15,  // at least two arguments; all counted
+    kLengthArgument = 16,  // an absent length becomes the first argument's; a constant one sets the result length
+    kResultOneChar = 17,  // varchar of length 1
+    kCommonTypeFromFirst = 18,  // the arguments from the first on take their common type
+    kCommonTypeFromSecond = 19,  // the arguments from the second on take their common type
+    kCoerceFirstToResult = 20,  // the first argument to the overload's result type
+    kTypeConvert = 21,  // convert(): the target type from the first argument
+    kPickTernary = 22,  // the three-argument overload; three arguments
+    kDateArithmeticArguments = 23,  // a part number, an integer amount and a timestamp (with time zone: the next overload)
+    kResultLength9 = 24,  // the overload's result type at length 9
+    kPickBinary = 25,  // the two-argument overload; two arguments
+    kVarcharSecondOverload = 26,  // a varchar second argument selects the first overload
+    kPickUnaryOrBinary = 27,  // one argument: the first overload; else the two-argument one
+    kNullThirdArgument = 28,  // an absent third argument becomes NULL; at most three
+    kResultSumOfSecondAndThird = 29,  // the overload's result type at the second and third arguments' lengths added (at most 2000)
+    kResultHexText = 30,  // varchar of 8 characters for an integer, else 16
+    kLocateArguments = 31,  // two texts and an integer start (0 when absent); at most three
+    kCoerceRestToFirst = 32,  // the arguments after the first to the first one's type
+    kResultOfMod = 33,  // the overload's result type; a numeric one sized as the remainder of the two
+    kWidenForNegativePlaces = 34,  // a numeric result gains a digit for a negative constant place count
+    kPickNullary = 35,  // the overload without arguments; none
+    kResultConcatenation = 36,  // the arguments' lengths added (at most 2000); a long argument makes the result long
+    kTwoDoublesAndInteger = 37,  // two doubles and an integer; at most three
+    kResultLength128 = 38,  // the overload's result type at length 128
+    kResultLength32 = 39,  // the overload's result type at length 32
+    kResultLength256 = 40,  // the overload's result type at length 256
+    kPickQuaternary = 41,  // the four-argument overload; four arguments
+    kInsertTextArguments = 42,  // a text, two integers and a text; the texts' lengths added (at most 2000)
+    kRewriteGreaterLesser = 43,  // ends: the call becomes a comparison of its two arguments
+    kNumberTextArguments = 44,  // a width (default 10, length 128) and a number of decimals (default 0)
+    kDefaultLengthArgument = 45,  // an absent length becomes 65535; at most three
+    kResultLength16 = 46,  // the overload's result type at length 16
+    kResultLength36 = 47,  // the overload's result type at length 36
+};
 
-// Step programs by typing rule; 7 takes the next byte (the aggregate's start mode). 4, 3 and 43 end.
+// Step programs by typing rule.
 constexpr uint8_t kPrograms[][8] = {
-    /* 0 avg */ {0, 1, 2, 3},
-    /* 1 count */ {5, 6, 2, 7, 0, 4},
-    /* 2 list */ {8, 1, 9, 7, 1, 10, 4},
-    /* 3 max */ {0, 11, 12, 7, 2, 4},
-    /* 4 min */ {0, 11, 12, 7, 3, 4},
-    /* 5 sum */ {0, 1, 13, 14, 7, 4, 4},
-    /* 6 */ {15, 1, 13, 16, 4},
-    /* 7 */ {0, 1, 17, 4},
-    /* 8 */ {15, 18, 4},
-    /* 9 */ {15, 19, 20, 4},
-    /* 10 */ {8, 21, 4},
-    /* 11 */ {0, 2, 4},
-    /* 12 */ {22, 23, 2, 4},
-    /* 13 */ {0, 1, 24, 4},
-    /* 14 */ {25, 26, 1, 2, 4},
-    /* 15 */ {27, 1, 2, 4},
-    /* 16 */ {15, 28, 19, 4},
-    /* 17 */ {22, 1, 29, 4},
-    /* 18 */ {0, 1, 30, 4},
-    /* 19 */ {15, 2, 31, 4},
-    /* 20 */ {25, 12, 32, 11, 4},
-    /* 21 */ {0, 1, 2, 4},
-    /* 22 */ {25, 1, 33, 4},
-    /* 23 */ {25, 1, 13, 34, 4},
-    /* 24 */ {5, 35, 2, 4},
-    /* 25 */ {8, 1, 36, 4},
-    /* 26 */ {22, 2, 37, 4},
-    /* 27 */ {22, 1, 9, 4},
-    /* 28 */ {0, 1, 38, 4},
-    /* 29 */ {22, 1, 38, 4},
-    /* 30 */ {22, 1, 2, 4},
-    /* 31 */ {25, 1, 2, 4},
-    /* 32 */ {25, 1, 9, 4},
-    /* 33 */ {25, 1, 39, 4},
-    /* 34 */ {0, 1, 9, 4},
-    /* 35 */ {0, 1, 13, 4},
-    /* 36 */ {0, 1, 40, 4},
-    /* 37 */ {41, 42, 4},
-    /* 38 */ {25, 1, 13, 4},
-    /* 39 */ {25, 11, 43},
-    /* 40 */ {8, 1, 44, 4},
-    /* 41 */ {15, 1, 13, 45, 4},
-    /* 42 */ {0, 1, 46, 4},
-    /* 43 */ {0, 1, 47, 4},
-    /* 44 */ {35, 2, 4},
-    /* 45 */ {5, 35, 46, 4},
-    /* 46 */ {22, 1, 40, 4},
+    /* 0 avg */ {kPickUnary, kCoerceArguments, kResultOfOverload, kRewriteAverage},
+    /* 1 count */ {kTakeStar, kPickCountOverload, kResultOfOverload, kMakeAggregate, 0, kEnd},
+    /* 2 list */ {kPickAtLeastOne, kCoerceArguments, kResultLongest, kMakeAggregate, 1, kListSeparator, kEnd},
+    /* 3 max */ {kPickUnary, kRefuseLongFirst, kWidestArgument, kMakeAggregate, 2, kEnd},
+    /* 4 min */ {kPickUnary, kRefuseLongFirst, kWidestArgument, kMakeAggregate, 3, kEnd},
+    /* 5 sum */ {kPickUnary, kCoerceArguments, kResultOfFirst, kWidenNumericSum, kMakeAggregate, 4, kEnd},
+    /* 6 */ {kPickAtLeastTwo, kCoerceArguments, kResultOfFirst, kLengthArgument, kEnd},
+    /* 7 */ {kPickUnary, kCoerceArguments, kResultOneChar, kEnd},
+    /* 8 */ {kPickAtLeastTwo, kCommonTypeFromFirst, kEnd},
+    /* 9 */ {kPickAtLeastTwo, kCommonTypeFromSecond, kCoerceFirstToResult, kEnd},
+    /* 10 */ {kPickAtLeastOne, kTypeConvert, kEnd},
+    /* 11 */ {kPickUnary, kResultOfOverload, kEnd},
+    /* 12 */ {kPickTernary, kDateArithmeticArguments, kResultOfOverload, kEnd},
+    /* 13 */ {kPickUnary, kCoerceArguments, kResultLength9, kEnd},
+    /* 14 */ {kPickBinary, kVarcharSecondOverload, kCoerceArguments, kResultOfOverload, kEnd},
+    /* 15 */ {kPickUnaryOrBinary, kCoerceArguments, kResultOfOverload, kEnd},
+    /* 16 */ {kPickAtLeastTwo, kNullThirdArgument, kCommonTypeFromSecond, kEnd},
+    /* 17 */ {kPickTernary, kCoerceArguments, kResultSumOfSecondAndThird, kEnd},
+    /* 18 */ {kPickUnary, kCoerceArguments, kResultHexText, kEnd},
+    /* 19 */ {kPickAtLeastTwo, kResultOfOverload, kLocateArguments, kEnd},
+    /* 20 */ {kPickBinary, kWidestArgument, kCoerceRestToFirst, kRefuseLongFirst, kEnd},
+    /* 21 */ {kPickUnary, kCoerceArguments, kResultOfOverload, kEnd},
+    /* 22 */ {kPickBinary, kCoerceArguments, kResultOfMod, kEnd},
+    /* 23 */ {kPickBinary, kCoerceArguments, kResultOfFirst, kWidenForNegativePlaces, kEnd},
+    /* 24 */ {kTakeStar, kPickNullary, kResultOfOverload, kEnd},
+    /* 25 */ {kPickAtLeastOne, kCoerceArguments, kResultConcatenation, kEnd},
+    /* 26 */ {kPickTernary, kResultOfOverload, kTwoDoublesAndInteger, kEnd},
+    /* 27 */ {kPickTernary, kCoerceArguments, kResultLongest, kEnd},
+    /* 28 */ {kPickUnary, kCoerceArguments, kResultLength128, kEnd},
+    /* 29 */ {kPickTernary, kCoerceArguments, kResultLength128, kEnd},
+    /* 30 */ {kPickTernary, kCoerceArguments, kResultOfOverload, kEnd},
+    /* 31 */ {kPickBinary, kCoerceArguments, kResultOfOverload, kEnd},
+    /* 32 */ {kPickBinary, kCoerceArguments, kResultLongest, kEnd},
+    /* 33 */ {kPickBinary, kCoerceArguments, kResultLength32, kEnd},
+    /* 34 */ {kPickUnary, kCoerceArguments, kResultLongest, kEnd},
+    /* 35 */ {kPickUnary, kCoerceArguments, kResultOfFirst, kEnd},
+    /* 36 */ {kPickUnary, kCoerceArguments, kResultLength256, kEnd},
+    /* 37 */ {kPickQuaternary, kInsertTextArguments, kEnd},
+    /* 38 */ {kPickBinary, kCoerceArguments, kResultOfFirst, kEnd},
+    /* 39 */ {kPickBinary, kRefuseLongFirst, kRewriteGreaterLesser},
+    /* 40 */ {kPickAtLeastOne, kCoerceArguments, kNumberTextArguments, kEnd},
+    /* 41 */ {kPickAtLeastTwo, kCoerceArguments, kResultOfFirst, kDefaultLengthArgument, kEnd},
+    /* 42 */ {kPickUnary, kCoerceArguments, kResultLength16, kEnd},
+    /* 43 */ {kPickUnary, kCoerceArguments, kResultLength36, kEnd},
+    /* 44 */ {kPickNullary, kResultOfOverload, kEnd},
+    /* 45 */ {kTakeStar, kPickNullary, kResultLength16, kEnd},
+    /* 46 */ {kPickTernary, kCoerceArguments, kResultLength256, kEnd},
 };
 constexpr size_t kProgramCount = sizeof kPrograms / sizeof kPrograms[0];
 
@@ -152,15 +195,15 @@ void chooseOverload(CallState& s, int countRule) {
     uint16_t n = argumentCount(s);
     bool ok = countRule >= 0 ? n == countRule : n >= -countRule;
     if (!ok)
-        failNamed(s, kErrArgumentCount);
+        failNamed(s, kCVErrArgumentCount);
     if (s.call->flags & kCVNodeBit3)
-        failNamed(s, kErrWrongKind);
+        failNamed(s, kCVErrWrongKind);
     s.descriptor = chooseAmong(s, n);
 }
 
 void noMoreThan(CallState& s, uint16_t n) {
     if (argumentCount(s) > n)
-        failNamed(s, kErrArgumentCount);
+        failNamed(s, kCVErrArgumentCount);
 }
 
 CVListItem* appendArgument(CallState& s, CVExprNode* expression) {
@@ -265,10 +308,10 @@ void commonArgumentType(CallState& s, int from) {
 void checkAggregateContext(CallState& s) {
     CVCompiler* compiler = s.compiler;
     if (compiler->aggregatesForbidden)
-        failAt(s, kErrAggregateNotAllowed, s.call);
+        failAt(s, kCVErrAggregateNotAllowed, s.call);
     if (s.call->op == kCVOpCallDistinct && compiler->block != nullptr) {
         if (compiler->block->distinctCall != nullptr && compiler->block->distinctCall != s.call)
-            failAt(s, kErrSecondDistinct, s.call);
+            failAt(s, kCVErrSecondDistinct, s.call);
         compiler->block->distinctCall = s.call;
     }
 }
@@ -296,13 +339,13 @@ void makeAggregate(CallState& s, uint8_t startMode) {
         }
         if (outer != 0) {
             if (refs != 1)
-                failAt(s, kErrOuterAggregate, s.call->second);
+                failAt(s, kCVErrOuterAggregate, s.call->second);
             if (outerBlock->selectFlags & kCVSelectGrouped)
                 owner = outerBlock;
         }
     }
     if (owner == nullptr || !(owner->selectFlags & kCVSelectAggregatesAllowed))
-        failAt(s, kErrAggregateNotAllowed, s.call);
+        failAt(s, kCVErrAggregateNotAllowed, s.call);
     s.aggregate = cvNewNode<CVAggregateRef>(s.statement, s.count, s.descriptor->id, s.call->position);
     s.aggregate->startMode = startMode;
     s.aggregate->block = owner;
@@ -372,7 +415,7 @@ CVExprNode* typeConvert(CallState& s) {
     CVListItem* arg = arguments(s);
     CVExprNode* value = arg->first;
     if (cvIsParameterMarker(value))
-        failAt(s, kErrWrongKind, value);
+        failAt(s, kCVErrWrongKind, value);
     uint8_t target = s.call->type;
     uint16_t length = s.call->length;
     if (length == 0 && target == kCVVarchar)
@@ -392,7 +435,7 @@ CVExprNode* typeConvert(CallState& s) {
     if (cvIsLongType(target)) {
         const char* from = cvTypeName(value->type);
         const char* to = cvTypeName(target);
-        cvCompileReport(s.statement, kErrNotConvertible, s.call->position, from, std::strlen(from), to,
+        cvCompileReport(s.statement, kCVErrNotConvertible, s.call->position, from, std::strlen(from), to,
                         std::strlen(to));
         throw CVCompileAbort{};
     }
@@ -405,33 +448,33 @@ CVExprNode* typeConvert(CallState& s) {
 CVExprNode* runProgram(CallState& s, const uint8_t* program) {
     CVStatement* st = s.statement;
     for (size_t pc = 0;; ++pc) {
-        uint8_t step = program[pc];
+        const auto step = static_cast<TypingStep>(program[pc]);
         switch (step) {
-            case 0:
+            case kPickUnary:
                 chooseOverload(s, 1);
                 s.count = 1;
                 break;
-            case 1: {
+            case kCoerceArguments: {
                 int i = 0;
                 for (CVListItem* item = arguments(s); item != nullptr; item = item->Next(), ++i)
                     coerceArgument(s, item, i == 0 ? s.descriptor->first : s.descriptor->second);
                 break;
             }
-            case 2:
+            case kResultOfOverload:
                 s.resultType = s.descriptor->result;
                 s.resultLength = cvDefaultLength(s.resultType);
                 break;
-            case 3:
+            case kRewriteAverage:
                 return rewriteAverage(s);
-            case 4:
+            case kEnd:
                 return nullptr;
-            case 5:
+            case kTakeStar:
                 if (s.call->flags & kCVNodeBit3) {
                     s.call->flags &= static_cast<uint8_t>(~kCVNodeBit3);
                     s.star = true;
                 }
                 break;
-            case 6:
+            case kPickCountOverload:
                 if (s.star || s.call->second == nullptr) {
                     chooseOverload(s, 0);
                     s.count = 0;
@@ -440,18 +483,18 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                     s.count = 1;
                 }
                 break;
-            case 7:
+            case kMakeAggregate:
                 makeAggregate(s, program[++pc]);
                 break;
-            case 8:
+            case kPickAtLeastOne:
                 chooseOverload(s, -1);
                 s.count = 1;
                 break;
-            case 9:
+            case kResultLongest:
                 s.resultType = s.descriptor->result;
                 s.resultLength = 2000;
                 break;
-            case 10:
+            case kListSeparator:
                 if (argumentCount(s) < 2) {
                     CVConstant* comma = cvMakeTextConstant(st, ",", 1, s.call->position);
                     appendArgument(s, comma);
@@ -459,11 +502,11 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 noMoreThan(s, 2);
                 s.count = 2;
                 break;
-            case 11:
+            case kRefuseLongFirst:
                 if (cvIsLongType(arguments(s)->first->type))
-                    failAt(s, kErrNotSupported, arguments(s)->first);
+                    failAt(s, kCVErrNotSupported, arguments(s)->first);
                 break;
-            case 12:
+            case kWidestArgument:
                 for (CVListItem* item = arguments(s); item != nullptr; item = item->Next()) {
                     CVExprNode* e = item->first;
                     if (e == nullptr || (e->flags & kCVNodeNull) || cvIsParameterMarker(e))
@@ -474,24 +517,24 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                         s.resultType = e->type;
                 }
                 break;
-            case 13: {
+            case kResultOfFirst: {
                 const CVExprNode* first = arguments(s)->first;
                 uint8_t shortForm = shortFormOf(first->type);
                 s.resultType = shortForm != 0 ? shortForm : first->type;
                 s.resultLength = derivedLength(first);
                 break;
             }
-            case 14:
+            case kWidenNumericSum:
                 if (s.resultType == kCVNumeric) {
                     unsigned p = cvNumericSizePrecision(s.resultLength), sc = cvNumericSizeScale(s.resultLength);
                     s.resultLength = cvNumericSize(p < 120 ? p + 8 : 127, sc);
                 }
                 break;
-            case 15:
+            case kPickAtLeastTwo:
                 chooseOverload(s, -2);
                 s.count = argumentCount(s);
                 break;
-            case 16: {
+            case kLengthArgument: {
                 if (argumentCount(s) == 2) {
                     appendInteger(s, derivedLength(arguments(s)->first));
                     s.count = 3;
@@ -502,28 +545,28 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                     s.resultLength = static_cast<uint16_t>(v < 0 ? 0 : v > 2000 ? 2000 : v);
                 break;
             }
-            case 17:
+            case kResultOneChar:
                 s.resultType = kCVVarchar;
                 s.resultLength = 1;
                 break;
-            case 18:
+            case kCommonTypeFromFirst:
                 commonArgumentType(s, 1);
                 break;
-            case 19:
+            case kCommonTypeFromSecond:
                 commonArgumentType(s, 2);
                 break;
-            case 20:
+            case kCoerceFirstToResult:
                 cvCoerceArgument(s.compiler, arguments(s), s.descriptor->result);
                 break;
-            case 21:
+            case kTypeConvert:
                 if (CVExprNode* replacement = typeConvert(s); replacement != nullptr)
                     return replacement;
                 break;
-            case 22:
+            case kPickTernary:
                 chooseOverload(s, 3);
                 s.count = 3;
                 break;
-            case 23: {
+            case kDateArithmeticArguments: {
                 CVListItem* a = arguments(s);
                 cvCoerceArgument(s.compiler, a, kCVSmallint);
                 cvCoerceArgument(s.compiler, a->Next(), kCVInteger);
@@ -535,19 +578,19 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 }
                 break;
             }
-            case 24:
+            case kResultLength9:
                 s.resultType = s.descriptor->result;
                 s.resultLength = 9;
                 break;
-            case 25:
+            case kPickBinary:
                 chooseOverload(s, 2);
                 s.count = 2;
                 break;
-            case 26:
+            case kVarcharSecondOverload:
                 if (argumentItem(s, 1)->first->type == kCVVarchar)
                     s.descriptor = s.first;
                 break;
-            case 27:
+            case kPickUnaryOrBinary:
                 if (argumentCount(s) == 1) {
                     s.descriptor = s.first;
                     s.count = 1;
@@ -556,24 +599,24 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                     s.count = 2;
                 }
                 break;
-            case 28:
+            case kNullThirdArgument:
                 if (argumentCount(s) == 2)
                     appendArgument(s, cvMakeNullConstant(st, s.call->position));
                 noMoreThan(s, 3);
                 s.count = 3;
                 break;
-            case 29: {
+            case kResultSumOfSecondAndThird: {
                 uint32_t l =
                     uint32_t{derivedLength(argumentItem(s, 1)->first)} + derivedLength(argumentItem(s, 2)->first);
                 s.resultType = s.descriptor->result;
                 s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
                 break;
             }
-            case 30:
+            case kResultHexText:
                 s.resultType = kCVVarchar;
                 s.resultLength = arguments(s)->first->type == kCVInteger ? 8 : 16;
                 break;
-            case 31: {
+            case kLocateArguments: {
                 CVListItem* a = arguments(s);
                 coerceArgument(s, a, kCVVarchar);
                 coerceArgument(s, a->Next(), kCVVarchar);
@@ -585,20 +628,20 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 s.count = 3;
                 break;
             }
-            case 32: {
+            case kCoerceRestToFirst: {
                 uint8_t t = arguments(s)->first->type;
                 if (t != 0)
                     for (CVListItem* item = arguments(s)->Next(); item != nullptr; item = item->Next())
                         cvCoerceArgument(s.compiler, item, t);
                 break;
             }
-            case 33:
+            case kResultOfMod:
                 s.resultType = s.descriptor->result;
                 s.resultLength = s.resultType == kCVNumeric ? cvNumericResultOfMod(argumentItem(s, 0)->first->length,
                                                                                    argumentItem(s, 1)->first->length)
                                                             : cvDefaultLength(s.resultType);
                 break;
-            case 34: {
+            case kWidenForNegativePlaces: {
                 int32_t v = 0;
                 CVExprNode* n = throughLists(argumentItem(s, 1));
                 bool integerType =
@@ -608,11 +651,11 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                         cvNumericSize(cvNumericSizePrecision(s.resultLength) + 1, cvNumericSizeScale(s.resultLength));
                 break;
             }
-            case 35:
+            case kPickNullary:
                 chooseOverload(s, 0);
                 s.count = 0;
                 break;
-            case 36: {
+            case kResultConcatenation: {
                 uint32_t l = 0;
                 bool anyLong = false, allBinary = true;
                 for (CVListItem* item = arguments(s); item != nullptr; item = item->Next()) {
@@ -631,7 +674,7 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 s.count = argumentCount(s);
                 break;
             }
-            case 37: {
+            case kTwoDoublesAndInteger: {
                 CVListItem* a = arguments(s);
                 noMoreThan(s, 3);
                 cvCoerceArgument(s.compiler, a, kCVDouble);
@@ -640,19 +683,19 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 s.count = 3;
                 break;
             }
-            case 38:
-            case 39:
-            case 40:
-            case 46:
-            case 47:
+            case kResultLength128:
+            case kResultLength32:
+            case kResultLength256:
+            case kResultLength16:
+            case kResultLength36:
                 s.resultType = s.descriptor->result;
-                s.resultLength = step == 38 ? 128 : step == 39 ? 32 : step == 40 ? 256 : step == 46 ? 16 : 36;
+                s.resultLength = step == kResultLength128 ? 128 : step == kResultLength32 ? 32 : step == kResultLength256 ? 256 : step == kResultLength16 ? 16 : 36;
                 break;
-            case 41:
+            case kPickQuaternary:
                 chooseOverload(s, 4);
                 s.count = 4;
                 break;
-            case 42: {
+            case kInsertTextArguments: {
                 CVListItem* a = arguments(s);
                 coerceArgument(s, a, kCVVarchar);
                 cvCoerceArgument(s.compiler, a->Next(), kCVInteger);
@@ -663,9 +706,9 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 s.resultLength = static_cast<uint16_t>(l > 2000 ? 2000 : l);
                 break;
             }
-            case 43:
+            case kRewriteGreaterLesser:
                 return rewriteGreaterLesser(s);
-            case 44: {
+            case kNumberTextArguments: {
                 s.resultType = kCVVarchar;
                 // A width given as a constant sets the length; the default width 10 leaves it at 128.
                 bool widthGiven = argumentCount(s) >= 2;
@@ -681,7 +724,7 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 s.count = 3;
                 break;
             }
-            case 45:
+            case kDefaultLengthArgument:
                 if (argumentCount(s) == 2) {
                     appendInteger(s, 65535);
                     s.count = 3;
@@ -689,7 +732,7 @@ CVExprNode* runProgram(CallState& s, const uint8_t* program) {
                 noMoreThan(s, 3);
                 break;
             default:
-                failAt(s, kErrNotSupported, s.call);
+                failAt(s, kCVErrNotSupported, s.call);
         }
     }
 }
@@ -701,11 +744,11 @@ CVExprNode* cvTypeFunctionCall(CVCompiler* compiler, CVOperator* call) {
         return call;
     CVStatement* st = compiler->statement;
     if (call->first == nullptr || call->first->kind != kCVNodeIdentifier)
-        cvCompileFail(st, kErrNotSupported, call->position);
+        cvCompileFail(st, kCVErrNotSupported, call->position);
     auto* name = static_cast<CVIdentifier*>(call->first);
     int index = cvFunctionLookup(name->text, name->textLength);
     if (index < 0) {
-        cvCompileReport(st, kErrUnknownFunction, call->position, name->text, name->textLength);
+        cvCompileReport(st, kCVErrUnknownFunction, call->position, name->text, name->textLength);
         throw CVCompileAbort{};
     }
     CallState s{compiler, st, call, index, nullptr, nullptr, nullptr};
@@ -713,11 +756,11 @@ CVExprNode* cvTypeFunctionCall(CVCompiler* compiler, CVOperator* call) {
     s.descriptor = s.first;
     unsigned rule = s.first->rule;
     if (rule >= kProgramCount)
-        cvCompileFail(st, kErrNotSupported, call->position);
+        cvCompileFail(st, kCVErrNotSupported, call->position);
     if (CVExprNode* replacement = runProgram(s, kPrograms[rule]); replacement != nullptr)
         return replacement;
     if (call->op == kCVOpCallDistinct && s.aggregate == nullptr)
-        failNamed(s, kErrWrongKind);
+        failNamed(s, kCVErrWrongKind);
     call->type = s.resultType;
     call->length = s.resultLength;
     if (s.aggregate != nullptr)

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int32_t kErrNotGrouped = -149;
-constexpr int32_t kErrAggregateNotAllowed = -150;
-
 bool isAggregateCall(const CVExprNode* n) {
     if (n->kind != kCVNodeOperator || (n->op != kCVOpCall && n->op != kCVOpCallDistinct))
         return false;
@@ -45,7 +42,7 @@ void walkPre(CVExprNode* root, Visit visit) {
 void checkNoAggregates(CVStatementCompiler* compiler, CVExprNode* tree) {
     walkPre(tree, [&](CVExprNode* n) {
         if (isAggregateCall(n))
-            cvCompileFail(compiler->statement, kErrAggregateNotAllowed, n->position);
+            cvCompileFail(compiler->statement, kCVErrAggregateNotAllowed, n->position);
         return n->kind != kCVNodeSubqueryPredicate && n->kind != kCVNodeSubqueryColumn;
     });
 }
@@ -62,7 +59,7 @@ void checkGrouped(CVStatementCompiler* compiler, CVSelectSource* block, CVExprNo
         if (isGroupExpression(st, block, n))
             return false;
         if (n->kind == kCVNodeColumnRef && cvScopeContains(block->input, static_cast<CVColumnRef*>(n)->source))
-            cvCompileFail(st, kErrNotGrouped, n->position);
+            cvCompileFail(st, kCVErrNotGrouped, n->position);
         return true;
     });
 }

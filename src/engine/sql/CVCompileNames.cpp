@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int32_t kErrColumnNotFound = -143;
-constexpr int32_t kErrAmbiguous = -144;
-constexpr int32_t kErrAliasBeforeDefinition = -831;
-
 const CVIdentifier* identifierOf(const CVExprNode* node) {
     return static_cast<const CVIdentifier*>(node);
 }
@@ -165,7 +161,7 @@ void CVTableSourceBase::ResolveColumn(CVColumnLookup* lookup) {
         return;
     }
     if (match != 1)
-        cvColumnNameError(lookup, kErrColumnNotFound);
+        cvColumnNameError(lookup, kCVErrColumnNotFound);
 }
 
 void CVTableSourceBase::ResolveColumnInScope(CVColumnLookup* lookup) {
@@ -204,7 +200,7 @@ void CVSelectSource::ResolveColumn(CVColumnLookup* lookup) {
         return;
     }
     if (match == 4)
-        cvColumnNameError(lookup, kErrColumnNotFound);
+        cvColumnNameError(lookup, kCVErrColumnNotFound);
 }
 
 void CVSelectSource::ResolveColumnInScope(CVColumnLookup* lookup) {
@@ -253,9 +249,9 @@ void cvLookupColumn(CVStatementCompiler* compiler, CVExprNode** link, CVExprNode
     if (!lookup.foundFlag && !lookup.ambiguous && compiler->outerLookup)
         searchOuterScopes(compiler, &lookup);
     if (lookup.ambiguous)
-        cvColumnNameError(&lookup, kErrAmbiguous);
+        cvColumnNameError(&lookup, kCVErrAmbiguousName);
     if (!lookup.foundFlag)
-        cvColumnNameError(&lookup, kErrColumnNotFound);
+        cvColumnNameError(&lookup, kCVErrColumnNotFound);
     lookup.found->position = qualifier != nullptr ? qualifier->position : name->position;
     *link = lookup.found;
     compiler->lookupKind = lookup.matchKind;
@@ -293,7 +289,8 @@ void cvResolveColumnName(CVStatementCompiler* compiler, CVExprNode** link) {
             // Inside the select list an alias stands only for an item before the current one.
             uint16_t current = placeInList(block->items, compiler->currentItem);
             if (current != 0 && placeInList(block->items, aliased) > current)
-                cvCompileFail(compiler->statement, kErrAliasBeforeDefinition, name->position, id->text, id->textLength);
+                cvCompileFail(compiler->statement, kCVErrAliasBeforeDefinition, name->position, id->text,
+                              id->textLength);
             CVStatement* st = compiler->statement;
             CVExprNode* expression = aliased->first;
             *link = (block->selectFlags & kCVSelectCompilingWhere) ? cvCloneNode(st, expression)

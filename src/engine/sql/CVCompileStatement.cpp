@@ -20,19 +20,6 @@
 
 namespace {
 
-constexpr int32_t kErrSyntax = -131;
-constexpr int32_t kErrUnknownTable = -141;
-constexpr int32_t kErrAmbiguous = -144;
-constexpr int32_t kErrOrderByNumber = -152;
-constexpr int32_t kErrUnionItemCount = -153;
-constexpr int32_t kErrWrongKind = -156;
-constexpr int32_t kErrTooFewNames = -163;
-constexpr int32_t kErrNullNotAllowed = -195;
-constexpr int32_t kErrValueCount = -207;
-constexpr int32_t kErrNotGroupable = -749;
-constexpr int32_t kErrTooManyNames = -812;
-constexpr int32_t kErrNotUpdatable = -813;
-
 bool isBlock(const CVRowSource* r) {
     auto k = cvRowSourceKind(r->kind);
     return k == kCVRsSelect || k == kCVRsSubquery;
@@ -67,7 +54,7 @@ void resolveIn(CVStatementCompiler* compiler, CVExprNode** link, CVRowSource* sc
 
 void requireBoolean(CVStatementCompiler* compiler, CVExprNode* condition) {
     if (condition != nullptr && !cvIsBoolean(condition))
-        failAt(compiler, kErrWrongKind, condition);
+        failAt(compiler, kCVErrWrongKind, condition);
 }
 
 uint16_t countItems(const CVListItem* list) {
@@ -126,7 +113,7 @@ void compileScan(CVStatementCompiler* compiler, CVTableScanSource* scan) {
         scan->scanOrder = systemKind;
     CVTableDescriptor* table = (db != nullptr && handle != kCVNoTable) ? cvLookupTable(db, handle) : nullptr;
     if (table == nullptr)
-        cvCompileFail(st, kErrUnknownTable, name.position, name.text, name.length);
+        cvCompileFail(st, kCVErrUnknownTable, name.position, name.text, name.length);
     scan->tableNumber = handle;
     scan->table = table;
     if ((st->flags & kCVStmtFlagNoInsertColumns) && scan == st->targetScan && st->insertColumns == nullptr) {
@@ -156,17 +143,17 @@ void compileDerivedNames(CVStatementCompiler* compiler, CVSelectSource* block) {
         for (CVListItem* earlier = block->columnNames; earlier != name; earlier = earlier->Next()) {
             auto* e = static_cast<CVIdentifier*>(earlier->first);
             if (cvNameEqualsAscii(e->text, e->textLength, id->text, id->textLength))
-                cvCompileFail(st, kErrAmbiguous, id->position, id->text, id->textLength);
+                cvCompileFail(st, kCVErrAmbiguousName, id->position, id->text, id->textLength);
         }
     }
     if (name != nullptr) {
         auto* id = static_cast<CVIdentifier*>(name->first);
-        cvCompileFail(st, kErrTooManyNames, id->position, id->text, id->textLength);
+        cvCompileFail(st, kCVErrTooManyNames, id->position, id->text, id->textLength);
     }
     if (item != nullptr) {
         char text[8];
         int n = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
-        cvCompileFail(st, kErrTooFewNames, item->position, text, static_cast<size_t>(n));
+        cvCompileFail(st, kCVErrTooFewNames, item->position, text, static_cast<size_t>(n));
     }
 }
 
@@ -184,7 +171,7 @@ void compileUnion(CVStatementCompiler* compiler, CVUnionAllSource* u) {
             failAt(compiler, kCVErrNotSupported, nullptr);
         if (countItems(block->items) != columns) {
             uint16_t position = block->items != nullptr ? block->items->position : block->starPosition;
-            cvCompileFail(st, kErrUnionItemCount, position);
+            cvCompileFail(st, kCVErrUnionItemCount, position);
         }
     }
     u->outputLists = static_cast<CVListItem**>(cvStatementAlloc(st, sizeof(CVListItem*) * u->branchCount));
@@ -315,9 +302,9 @@ void compileTargetColumns(CVStatementCompiler* compiler, CVListItem* columns, CV
         }
     }
     if (c != nullptr)
-        failAt(compiler, kErrValueCount, c);
+        failAt(compiler, kCVErrValueCount, c);
     if (v != nullptr)
-        failAt(compiler, kErrValueCount, v);
+        failAt(compiler, kCVErrValueCount, v);
 }
 
 // INSERT with a column list: every column that can be neither NULL nor defaulted must be named.
@@ -332,7 +319,7 @@ void checkRequiredColumns(CVStatementCompiler* compiler, CVListItem* columns) {
         for (CVListItem* c = columns; c != nullptr && !named; c = c->Next())
             named = static_cast<CVColumnRef*>(c->first)->column == n;
         if (!named) {
-            cvCompileFailTexts(st, kErrNullNotAllowed, st->targetScan->tableName.position, column.name.data(),
+            cvCompileFailTexts(st, kCVErrNullNotAllowed, st->targetScan->tableName.position, column.name.data(),
                                column.name.size(), table->name.data(), table->name.size());
         }
     }
@@ -347,7 +334,7 @@ void compileDataChange(CVStatementCompiler* compiler) {
     if (st->rootPlan != nullptr)
         cvCompilePlan(compiler, st->rootPlan, false);
     if (st->targetScan == nullptr)
-        failAt(compiler, kErrSyntax, nullptr);
+        failAt(compiler, kCVErrSyntax, nullptr);
     // The target as its own scope, no outer lookup.
     CVRowSource* savedScope = compiler->scope;
     compiler->scope = st->targetScan;
@@ -384,9 +371,9 @@ void compileDataChange(CVStatementCompiler* compiler) {
             }
         }
         if (c != nullptr)
-            failAt(compiler, kErrValueCount, c);
+            failAt(compiler, kCVErrValueCount, c);
         if (v != nullptr)
-            failAt(compiler, kErrValueCount, v);
+            failAt(compiler, kCVErrValueCount, v);
     }
     st->flags &= ~kCVStmtFlagNoAggregates;
     compiler->aggregatesForbidden = false;
@@ -399,7 +386,7 @@ void compileLoadTable(CVStatementCompiler* compiler) {
     compileScan(compiler, st->targetScan);
     CVLoadTableDef& load = st->operands.load;
     if (load.columns == nullptr)
-        cvCompileFail(st, kErrTooFewNames, st->targetScan->tableName.position);
+        cvCompileFail(st, kCVErrTooFewNames, st->targetScan->tableName.position);
     compileTargetColumns(compiler, load.columns, nullptr, false);
     load.columnCount = cvListLength(load.columns);
     load.tableId = st->targetScan->tableNumber;
@@ -411,7 +398,7 @@ void compileTruncate(CVStatementCompiler* compiler) {
     uint16_t handle =
         st->database != nullptr ? cvFindTableByName(st->database, name.text, name.length, nullptr) : kCVNoTable;
     if (handle == kCVNoTable)
-        cvCompileFail(st, kErrUnknownTable, name.position, name.text, name.length);
+        cvCompileFail(st, kCVErrUnknownTable, name.position, name.text, name.length);
 }
 
 // The sources of the columns SELECT * expanded to: table columns as if named alone, derived-table columns
@@ -474,9 +461,9 @@ void cvCompileItemList(CVStatementCompiler* compiler, CVListItem* list, CVItemLi
             item->length = e->length;
         }
         if (cvIsBoolean(e))
-            failAt(compiler, kErrWrongKind, e);
+            failAt(compiler, kCVErrWrongKind, e);
         if (mode == kCVItemsColumns && e->kind != kCVNodeColumnRef)
-            failAt(compiler, kErrSyntax, e);
+            failAt(compiler, kCVErrSyntax, e);
     }
 }
 
@@ -570,7 +557,7 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
             if (g->first == nullptr)
                 continue;
             if (cvIsLongType(g->first->type))
-                failAt(compiler, kErrNotGroupable, g->first);
+                failAt(compiler, kCVErrNotAvailable, g->first);
             if (g->first->kind != kCVNodeColumnRef)
                 block->selectFlags |= kCVSelectGroupsByExpressions;
             cvMakeValueRefItem(st, g);
@@ -607,11 +594,11 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
             if (cvIsIntegerConstant(expression)) {
                 int32_t n = 0;
                 if (!cvIntegerConstantValue(expression, &n) || n < 1 || n > count)
-                    failAt(compiler, kErrOrderByNumber, expression);
+                    failAt(compiler, kCVErrOrderBy, expression);
                 taken = nthItem(block->items, static_cast<uint16_t>(n));
             } else {
                 if (expression != nullptr && cvIsLongType(expression->type))
-                    failAt(compiler, kErrNotGroupable, expression);
+                    failAt(compiler, kCVErrNotAvailable, expression);
                 for (CVListItem* s = block->items; s != nullptr && taken == nullptr; s = s->Next())
                     if (cvExprSameAs(st, s->first, e->first))
                         taken = s;
@@ -775,7 +762,7 @@ void cvCompileStatement(CVStatementCompiler* compiler) {
             cvCompilePlan(compiler, st->rootPlan, false);
             if (compiler->planFlags & kCVPlanForUpdate) {
                 if (compiler->planFlags & kCVPlanNotUpdatable)
-                    cvCompileFail(st, kErrNotUpdatable, compiler->forPosition);
+                    cvCompileFail(st, kCVErrNotUpdatableQuery, compiler->forPosition);
             } else {
                 st->flags |= kCVStmtFlagReadOnly;
             }

@@ -231,7 +231,7 @@ int cvSqlContextInit(CVContext* ctx) {
 
 bool cvStatementCompile(CVStatement* st, CVContext* connection, const char* text, int option) {
     if (st == nullptr || text == nullptr) {
-        cvSetError(kCVErrMissingStatement);
+        cvSetError(kCVErrInvalidArgument);
         return false;
     }
     *st = CVStatement{};
@@ -309,7 +309,7 @@ bool cvStatementExecute(CVStatement* st) {
     bool ok = false;
     switch (st->kind) {
         case kCVStmtQuery:
-            cvSetError(kCVWarnNotExecutable);
+            cvSetError(kCVWarnWrongKind);
             break;
         case kCVStmtCommit:
             ok = cvCommit() == 0;
@@ -512,7 +512,7 @@ CVExprNode* cvListNth(CVListItem* list, uint16_t n) {
     for (CVListItem* item = list; item != nullptr && n != 0; item = item->Next(), ++i)
         if (i == n)
             return item->first;
-    cvSetError(kCVErrMissingStatement);
+    cvSetError(kCVErrInvalidArgument);
     return nullptr;
 }
 
@@ -546,7 +546,7 @@ uint16_t cvStatementParameterIndex(CVStatement* st, const char* name, uint16_t l
         for (CVHostVariable* h = st->hostVariables; h != nullptr; h = h->nextHostVariable, ++i)
             if (h->nameLength != 0 && h->NameEquals(st, name, length))
                 return i;
-    cvSetError(kCVErrNoSuchParameter);
+    cvSetError(kCVErrBadHostVariable);
     return 0;
 }
 

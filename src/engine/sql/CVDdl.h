@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/CVError.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 
 struct CVStatement;
@@ -27,35 +28,6 @@ struct CVName;
 struct CVKeyDescriptor;
 struct CVColumnDef;
 struct CVArticle;
-
-constexpr int32_t kCVErrNameInUse = -110;
-constexpr int32_t kCVErrIndexNameInUse = -111;
-constexpr int32_t kCVErrNoMatchingKey = -113;
-constexpr int32_t kCVErrNoPrimaryKey = -118;
-constexpr int32_t kCVErrDefaultPublication = -121;
-constexpr int32_t kCVErrColumnIndexed = -127;
-constexpr int32_t kCVErrDdlSyntax = -131;
-constexpr int32_t kCVErrFeatureUnavailable = -134;
-constexpr int32_t kCVErrUnknownColumn = -143;
-constexpr int32_t kCVErrNoLoadColumns = -163;
-constexpr int32_t kCVErrTableReferenced = -214;
-constexpr int32_t kCVErrForeignKeyNameInUse = -251;
-constexpr int32_t kCVErrUnknownPublication = -280;
-constexpr int32_t kCVErrTablePublished = -281;
-constexpr int32_t kCVErrLongKey = -650;
-constexpr int32_t kCVErrAmbiguousIndex = -678;
-constexpr int32_t kCVErrRowsToUpload = -749;
-constexpr int32_t kCVErrArticleTwice = -822;
-constexpr int32_t kCVErrUnknownConstraint = -929;
-constexpr int32_t kCVErrPrimaryKeyOrConstraint = -937;
-constexpr int32_t kCVErrArticleTooLong = -973;
-constexpr int32_t kCVErrNoSyncEntry = -1092;
-constexpr int32_t kCVErrTooManyPublications = -1106;
-constexpr int32_t kCVErrUnknownProfile = -1217;
-constexpr int32_t kCVErrProfileExists = -1223;
-constexpr int32_t kCVErrNoSyncTablePublished = -1328;
-constexpr int32_t kCVErrGeometryKey = -1453;
-constexpr int32_t kCVWarnScriptQuery = 111;
 
 constexpr size_t kCVMaxPublications = 64;
 constexpr size_t kCVMaxArticleText = 2048;      // an article's condition text must stay below this

@@ -23,8 +23,6 @@ const char kCVDefaultPublicationName[] = "qk_default_pub";
 
 namespace {
 
-constexpr int32_t kErrNullableUniqueColumn = -195;
-
 std::string str(const CVName& n) {
     return std::string(n.text != nullptr ? n.text : "", n.length);
 }
@@ -106,7 +104,7 @@ CVColumnDescriptor columnFrom(CVStatement* st, const CVColumnDef& def, uint64_t*
         case kCVDefaultAutoincrement:
         case kCVDefaultGlobalAutoincrement:
             if (!integerLike(type))
-                fail(st, kCVErrDdlSyntax, def.name);
+                fail(st, kCVErrSyntax, def.name);
             c.defaultKind = def.defaultKind;
             if (def.defaultKind == kCVDefaultGlobalAutoincrement) {
                 const std::string given = countedText(def.defaultText);
@@ -116,7 +114,7 @@ CVColumnDescriptor columnFrom(CVStatement* st, const CVColumnDef& def, uint64_t*
                 else
                     p = (type == kCVBigint || type == kCVUnsignedBigint) ? (uint64_t{1} << 32) : (uint64_t{1} << 16);
                 if (p == 0)
-                    fail(st, kCVErrDdlSyntax, def.name);
+                    fail(st, kCVErrSyntax, def.name);
                 c.defaultText = std::to_string(p);
                 if (partition != nullptr)
                     *partition = p;
@@ -125,7 +123,7 @@ CVColumnDescriptor columnFrom(CVStatement* st, const CVColumnDef& def, uint64_t*
         case kCVDefaultNewid:
             if (!(type == kCVUniqueIdentifier || (type == kCVBinary && def.length == 16) ||
                   (type == kCVVarchar && def.length >= 36)))
-                fail(st, kCVErrDdlSyntax, def.name);
+                fail(st, kCVErrSyntax, def.name);
             c.defaultKind = kCVDefaultNewId;
             break;
         case kCVDefaultNull:
@@ -215,7 +213,7 @@ void checkArticleText(CVStatement* st, const CVArticle* article, std::string* te
     size_t offset = 0;
     // The text is pasted into the row filter as it stands: it must be a closed piece of SQL.
     if (!cvArticleWhereTextValid(begin, length, &offset))
-        cvCompileFail(st, kCVErrDdlSyntax, position + static_cast<uint32_t>(offset), begin + offset,
+        cvCompileFail(st, kCVErrSyntax, position + static_cast<uint32_t>(offset), begin + offset,
                       length - offset < 16 ? length - offset : 16);
     text->assign(begin, length);
 }
@@ -232,7 +230,7 @@ void compileArticleCondition(CVStatement* st, const CVTableDescriptor& table, co
     size_t n =
         cvPublicationFilterWriteText(sql.data(), sql.size(), table.name.data(), table.name.size(), texts, lengths, 1);
     if (n == 0)
-        cvCompileFail(st, kCVErrDdlSyntax, position, table.name.data(), table.name.size());
+        cvCompileFail(st, kCVErrSyntax, position, table.name.data(), table.name.size());
     sql.resize(n);
     CVContext* ctx = cvCurrent().context;
     if (ctx == nullptr)
@@ -248,7 +246,7 @@ void compileArticleCondition(CVStatement* st, const CVTableDescriptor& table, co
     cvErrorFlushPending();
     char parameter[kCVParmAreaSize + 1] = {};
     size_t has = cvErrorGetParameter(&error, 1, parameter, sizeof parameter);
-    cvCompileFail(st, error.sqlcode < 0 ? error.sqlcode : kCVErrDdlSyntax, position, has != 0 ? parameter : nullptr,
+    cvCompileFail(st, error.sqlcode < 0 ? error.sqlcode : kCVErrSyntax, position, has != 0 ? parameter : nullptr,
                   has != 0 ? std::strlen(parameter) : 0);
 }
 
@@ -268,7 +266,7 @@ bool isDefaultPublication(const CVName& name) {
 int alterablePublication(CVStatement* st, CVDdlWork* work) {
     const CVName& name = st->operands.publication;
     if (isDefaultPublication(name))
-        fail(st, kCVErrDefaultPublication, name);
+        fail(st, kCVErrNotPermitted, name);
     int p = findPublication(work->db, name);
     if (p < 0)
         fail(st, kCVErrUnknownPublication, name);
@@ -390,7 +388,7 @@ CVIndexDescriptor cvCompileKeys(CVStatement* st, CVDdlWork* work, CVTableDescrip
     for (const CVKeyColumn* k = key->columns; k != nullptr; k = k->next) {
         int c = findColumn(*table, k->name);
         if (c < 0)
-            fail(st, kCVErrUnknownColumn, k->name);
+            fail(st, kCVErrColumnNotFound, k->name);
         CVColumnDescriptor& column = table->columns[c];
         if (isLong(column.DataType()))
             cvCompileFail(st, kCVErrLongKey, k->name.position, "LONG", 4);
@@ -400,7 +398,7 @@ CVIndexDescriptor cvCompileKeys(CVStatement* st, CVDdlWork* work, CVTableDescrip
             if (createTable)
                 column.type = static_cast<uint8_t>(column.type & ~kCVColNullable);
             else if (column.Nullable())
-                fail(st, kErrNullableUniqueColumn, k->name);
+                fail(st, kCVErrNullNotAllowed, k->name);
         }
         x.keys.push_back(static_cast<uint16_t>(c | (k->order & kCVKeyDescending)));
     }
@@ -588,7 +586,7 @@ void cvCompileDropIndex(CVStatement* st, CVDdlWork* work) {
     work->target = work->db->userTables[work->table].get();
     const CVIndexDescriptor& x = work->target->indexes[work->indexNumber];
     if (work->indexNumber == 0 || (x.flags & (kCVIndexUniqueKey | kCVIndexForeignKey)) != 0)
-        fail(st, kCVErrPrimaryKeyOrConstraint, index);
+        fail(st, kCVErrPrimaryKeyChange, index);
 }
 
 // ---- ALTER TABLE ---------------------------------------------------------------------------------------
@@ -618,7 +616,7 @@ void cvCompileAlterColumn(CVStatement* st, CVDdlWork* work) {
     const CVColumnDef* def = st->operands.columns;
     int c = findColumn(t, def->name);
     if (c < 0)
-        fail(st, kCVErrUnknownColumn, def->name);
+        fail(st, kCVErrColumnNotFound, def->name);
     const CVColumnDescriptor& old = t.columns[c];
     const Membership m = membershipOf(t, static_cast<uint16_t>(c));
     const bool keyed = m.primary || m.other;
@@ -627,11 +625,11 @@ void cvCompileAlterColumn(CVStatement* st, CVDdlWork* work) {
     const bool unique = st->operands.uniqueConstraints != nullptr;
     if (keyed) {
         if (typeGiven && ((def->type & kCVColTypeMask) != old.DataType() || def->length != old.size))
-            fail(st, kCVErrColumnIndexed, def->name);
+            fail(st, kCVErrIndexedColumn, def->name);
         if ((nullChange == 1 && !old.Nullable()) || (nullChange == 2 && old.Nullable()))
-            fail(st, kCVErrColumnIndexed, def->name);
+            fail(st, kCVErrIndexedColumn, def->name);
         if (unique && !(m.other && m.soleKeyOfIndex))
-            fail(st, kCVErrColumnIndexed, def->name);
+            fail(st, kCVErrIndexedColumn, def->name);
     }
     CVColumnDescriptor next = old;
     if (typeGiven) {
@@ -657,7 +655,7 @@ void cvCompileAlterColumn(CVStatement* st, CVDdlWork* work) {
     work->columnNumber = static_cast<uint16_t>(c);
     if (unique) {
         if (isLong(next.DataType()))
-            cvCompileFail(st, kCVErrFeatureUnavailable, def->name.position);
+            cvCompileFail(st, kCVErrNotSupported, def->name.position);
         if (!(m.other && m.soleKeyOfIndex)) {
             CVTableDescriptor copy = t;
             copy.columns[c] = next;
@@ -674,9 +672,9 @@ void cvCompileDropColumn(CVStatement* st, CVDdlWork* work) {
     const CVName& name = st->operands.objectName;
     int c = findColumn(targetOf(work), name);
     if (c < 0)
-        fail(st, kCVErrUnknownColumn, name);
+        fail(st, kCVErrColumnNotFound, name);
     if (inAnyIndex(targetOf(work), static_cast<uint16_t>(c)))
-        fail(st, kCVErrColumnIndexed, name);
+        fail(st, kCVErrIndexedColumn, name);
     work->columnNumber = static_cast<uint16_t>(c);
 }
 
@@ -687,7 +685,7 @@ void cvCompileDropConstraint(CVStatement* st, CVDdlWork* work) {
     if (k < 0)
         fail(st, kCVErrUnknownConstraint, name);
     if (k == 0)
-        fail(st, kCVErrPrimaryKeyOrConstraint, name);
+        fail(st, kCVErrPrimaryKeyChange, name);
     work->indexNumber = static_cast<uint16_t>(k);
 }
 
@@ -698,7 +696,7 @@ void cvCompileSyncKindChange(CVStatement* st, CVDdlWork* work, uint32_t position
     if (!work->syncKindChanges)
         return;
     if (cvTableCountUploadRows(t) != 0)
-        cvCompileFail(st, kCVErrRowsToUpload, position);
+        cvCompileFail(st, kCVErrNotAvailable, position);
     if (work->syncKind == kCVTableNoSync) {
         for (size_t i = 1; i < work->db->publications.size() && i < kCVMaxPublications; ++i) {
             bool member = (t->publicationMask[i / 32] >> (i % 32)) & 1u;
@@ -732,7 +730,7 @@ void cvCompileRenameColumn(CVStatement* st, CVDdlWork* work) {
     const CVName& name = st->operands.newName;
     int c = findColumn(targetOf(work), old);
     if (c < 0)
-        fail(st, kCVErrUnknownColumn, old);
+        fail(st, kCVErrColumnNotFound, old);
     int clash = findColumn(targetOf(work), name);
     if (clash >= 0 && clash != c)
         fail(st, kCVErrNameInUse, name);
@@ -748,7 +746,7 @@ void cvCompileRenameConstraint(CVStatement* st, CVDdlWork* work) {
     if (k < 0)
         fail(st, kCVErrUnknownConstraint, old);
     if (k == 0)
-        fail(st, kCVErrPrimaryKeyOrConstraint, old);
+        fail(st, kCVErrPrimaryKeyChange, old);
     const CVTableDescriptor& t = targetOf(work);
     for (uint16_t i = 0; i < t.IndexCount(); ++i) {
         if (i != k && sameName(t.indexes[i].name, name))
@@ -767,7 +765,7 @@ void cvCompileArticle(CVStatement* st, CVDdlWork* work, const CVArticle* article
     const uint16_t objectId = work->db->userTables[handle]->objectId;
     for (const auto& a : work->articles) {
         if (a.first == objectId)
-            fail(st, kCVErrArticleTwice, article->table);
+            fail(st, kCVErrTableListedTwice, article->table);
     }
     std::string text;
     checkArticleText(st, article, &text);
@@ -794,7 +792,7 @@ void cvCompileDropPublication(CVStatement* st, CVDdlWork* work) {
         const auto* id = static_cast<const CVIdentifier*>(item->first);
         CVName name{id->text, id->textLength, id->position};
         if (isDefaultPublication(name))
-            fail(st, kCVErrDefaultPublication, name);
+            fail(st, kCVErrNotPermitted, name);
         int p = findPublication(work->db, name);
         if (p < 0) {
             if (st->flags & kCVStmtFlagIfExists) {
@@ -829,7 +827,7 @@ void cvCompileAlterPublication(CVStatement* st, CVDdlWork* work) {
     const bool member = articleOf(p, work->target->objectId, &at);
     if (work->kind == kCVStmtPublicationAdd) {
         if (member)
-            fail(st, kCVErrArticleTwice, article->table);
+            fail(st, kCVErrTableListedTwice, article->table);
     } else if (!member) {
         fail(st, kCVErrNameInUse, article->table);
     }
@@ -849,7 +847,7 @@ void cvCompileSyncProfile(CVStatement* st, CVDdlWork* work) {
     work->options = constantText(st->operands.profileOptions);
     if (work->kind == kCVStmtSynchronize) {
         if (cvEngineGlobals().runSyncProfile == nullptr)
-            cvCompileFail(st, kCVErrNoSyncEntry, st->errorPosition);
+            cvCompileFail(st, kCVErrSyncNotEnabled, st->errorPosition);
         return;
     }
     CVSyncProfileStore store(work->db);
@@ -868,7 +866,7 @@ void cvCompileSyncProfile(CVStatement* st, CVDdlWork* work) {
                     work->kind = kCVStmtNothing;
                     return;
                 }
-                fail(st, kCVErrUnknownProfile, name);
+                fail(st, kCVErrProfileNotFound, name);
             }
             break;
     }
@@ -883,17 +881,17 @@ void cvCompileLoadTable(CVStatement* st, CVDdlWork* work) {
     work->table = handle;
     work->target = work->db->userTables[handle].get();
     if (load.columns == nullptr)
-        cvCompileFail(st, kCVErrNoLoadColumns, name.position);
+        cvCompileFail(st, kCVErrTooFewNames, name.position);
     for (const CVListItem* item = load.columns; item != nullptr; item = item->Next()) {
         // A compiled statement's columns are already resolved against the table.
         if (item->first != nullptr && item->first->kind == kCVNodeColumnRef)
             continue;
         if (item->first == nullptr || item->first->kind != kCVNodeIdentifier)
-            cvCompileFail(st, kCVErrDdlSyntax, name.position);
+            cvCompileFail(st, kCVErrSyntax, name.position);
         const auto* id = static_cast<const CVIdentifier*>(item->first);
         CVName column{id->text, id->textLength, id->position};
         if (findColumn(*work->target, column) < 0)
-            fail(st, kCVErrDdlSyntax, column);
+            fail(st, kCVErrSyntax, column);
     }
 }
 

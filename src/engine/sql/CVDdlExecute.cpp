@@ -94,7 +94,7 @@ bool cvExecuteCreatePublication(CVStatement*, CVDdlWork* work) {
     if (!cvDbBeginDdl(db, kCVAllTables))
         return false;
     if (db->publications.size() >= kCVMaxPublications) {
-        cvSetErrorText(kCVErrTooManyPublications, work->newName.c_str());
+        cvSetErrorText(kCVErrOnePublicationWanted, work->newName.c_str());
     } else {
         bool ok = true;
         for (const auto& a : work->articles)
@@ -188,7 +188,7 @@ bool cvExecuteSyncProfile(CVStatement*, CVDdlWork* work) {
 bool cvExecuteSynchronize(CVStatement*, CVDdlWork* work) {
     CVRunSyncProfileFn run = cvEngineGlobals().runSyncProfile;
     if (run == nullptr) {
-        cvSetError(kCVErrNoSyncEntry);
+        cvSetError(kCVErrSyncNotEnabled);
         return false;
     }
     run(cvCurrent().context, work->profile.empty() ? nullptr : work->profile.c_str(), work->options.c_str(),
@@ -211,7 +211,7 @@ bool cvAlterDatabaseSchemaFromFile(CVStatement* st, CVDdlWork* work) {
         return false;
     }
     if (gScriptRunner == nullptr) {
-        cvSetErrorText(kCVErrFeatureUnavailable, "ALTER DATABASE SCHEMA");
+        cvSetErrorText(kCVErrNotSupported, "ALTER DATABASE SCHEMA");
         return false;
     }
     CVInputFile file;
@@ -242,7 +242,7 @@ bool cvAlterDatabaseSchemaFromFile(CVStatement* st, CVDdlWork* work) {
 }
 
 bool cvExecuteLoadTable(CVStatement*, CVDdlWork*) {
-    cvSetErrorText(kCVErrFeatureUnavailable, "LOAD TABLE");  // loading from files is not available
+    cvSetErrorText(kCVErrNotSupported, "LOAD TABLE");  // loading from files is not available
     return false;
 }
 

@@ -51,7 +51,7 @@ bool runScriptStatement(void* connection, const char* text) {
         return false;
     bool ok = false;
     if (st.kind == kCVStmtQuery)
-        cvSetError(kCVWarnScriptQuery);  // a query has no place in a schema script: the script stops
+        cvSetError(kCVWarnWrongKind);  // a query has no place in a schema script: the script stops
     else
         ok = cvStatementExecute(&st) || (st.kind == kCVStmtNothing && cvCurrentSqlCode() >= 0);
     cvStatementDrop(&st);

@@ -16,6 +16,7 @@
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVLongBytes.h"
+#include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVTypePromotion.h"
 
@@ -353,7 +354,7 @@ bool cvEvaluate(CVStatement* st, CVOperator* call, uint8_t* result) {
         count = 2;
     Arguments args;
     collect(st, call, count, &args);
-    if (call->runOpcode == 75 && aggregate != nullptr && args.count != 0) {
+    if (call->runOpcode == kCVRunCallDistinct && aggregate != nullptr && args.count != 0) {
         // DISTINCT: the input comes ordered by the argument, so a repeat of the recorded value is skipped.
         if (aggregate->HasValue(st) &&
             aggregate->IsDuplicate(st, args.values[0], args.types[0], args.lengths[0], args.nulls[0]))

@@ -262,8 +262,6 @@ CVExprNode* CVSubqueryPredicate::Clone(CVStatement* statement) const {
 
 namespace {
 
-constexpr int32_t kErrNotSupported = -134;
-
 uint8_t* areaAt(CVStatement* statement, uint32_t offset) {
     return statement->resultArea != nullptr && offset != 0 ? statement->resultArea + offset : nullptr;
 }
@@ -662,7 +660,7 @@ bool CVColumnRef::IsNullable(CVStatement* statement) const {
 bool CVColumnRef::Compute(CVEvalFrame* frame) {
     flags = static_cast<uint8_t>(flags & ~(kCVNodeNull | kCVNodeTrue));
     if (source == nullptr || frame->statement->resultArea == nullptr) {
-        cvSetError(kErrNotSupported);
+        cvSetError(kCVErrNotSupported);
         cvSetRuntimeErrorPosition(frame->statement, position);
         return false;
     }

@@ -72,6 +72,7 @@ enum CVFunctionId : uint8_t {
     kCVFnStuff = 125,
     kCVFnSubstr = 126,
     kCVFnSumInteger = 127,
+    kCVFnSyncProfileParm = 131,  // also what SQLCODE calls, without arguments
     kCVFnToday = 135,
     kCVFnTrim = 136,
     kCVFnUpper = 139,

@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int32_t kErrSyntax = -131;
-constexpr int32_t kErrDoubledQuote = -134;
-constexpr int32_t kErrTokenTooLong = -1313;
-
 CVCharClasses makeUtf8Classes() {
     CVCharClasses c{};
     for (int b = 0; b < 256; ++b) {
@@ -119,7 +115,7 @@ ScanError scanNumber(CVLexer* lx, const char* p) {
             ++digits;
         }
         if (digits == 0)
-            return {kErrSyntax, q};
+            return {kCVErrSyntax, q};
         lx->position = q;
         if (digits <= 8) {
             setToken(lx, kTokIntLit, start, static_cast<size_t>(q - start));
@@ -153,7 +149,7 @@ ScanError scanNumber(CVLexer* lx, const char* p) {
         if (*q == '+' || *q == '-')
             ++q;
         if (!isDigit(lx, q))
-            return {kErrSyntax, q};
+            return {kCVErrSyntax, q};
         while (isDigit(lx, q))
             ++q;
         p = q;
@@ -190,19 +186,19 @@ ScanError scanRaw(CVLexer* lx, bool quiet) {
         while (*q != '\0' && *q != '"')
             q = cvCharNext(lx->classes, q);
         if (*q == '\0') {
-            err = {kErrSyntax, q};
+            err = {kCVErrSyntax, q};
         } else {
             lx->position = q + 1;
             setToken(lx, kTokIdent, p + 1, static_cast<size_t>(q - p - 1));
             if (q[1] == '"')
-                err = {kErrDoubledQuote, q + 1};
+                err = {kCVErrNotSupported, q + 1};
         }
     } else if (c == '\'') {
         const char* q = p + 1;
         size_t content = 0;
         for (;;) {
             if (*q == '\0') {
-                err = {kErrSyntax, q};
+                err = {kCVErrSyntax, q};
                 break;
             }
             if (*q == '\'') {
@@ -311,13 +307,13 @@ ScanError scanRaw(CVLexer* lx, bool quiet) {
             pushMarker(lx, 0, 0);
     }
     if (err.code == 0 && static_cast<size_t>(lx->position - lx->tokenStart) >= kCVMaxTokenLength)
-        err = {kErrTokenTooLong, lx->tokenStart};
+        err = {kCVErrTokenTooLong, lx->tokenStart};
     return err;
 }
 
 [[noreturn]] void raise(CVLexer* lx, const ScanError& err) {
     uint32_t at = offsetOf(lx, lx->tokenStart);
-    if (err.code == kErrTokenTooLong)
+    if (err.code == kCVErrTokenTooLong)
         cvCompileFail(lx->statement, err.code, at);
     const char* stop = err.at != nullptr && err.at > lx->tokenStart ? err.at : lx->tokenStart + 1;
     if (stop > lx->end)

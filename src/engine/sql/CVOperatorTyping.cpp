@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int32_t kErrNotSupported = -134;
-constexpr int32_t kErrWrongKind = -156;  // boolean where a value is needed, or the reverse
-constexpr int32_t kErrSyntax = -131;
-constexpr int32_t kErrNotConvertible = -157;
-constexpr int32_t kErrSubqueryItems = -151;
 constexpr uint8_t kCVRunQuantified = 71;
 constexpr uint8_t kCVRunExists = 72;
 
@@ -232,19 +227,19 @@ const Rule* chooseUnary(const Group& g, unsigned a) {
 [[noreturn]] void failCannotConvert(CVCompiler* compiler, unsigned sourceType, unsigned target, const CVExprNode* at) {
     const char* source = cvTypeName(sourceType);
     const char* name = cvTypeName(target);
-    cvCompileReport(compiler->statement, kErrNotConvertible, at->position, source, std::strlen(source), name,
+    cvCompileReport(compiler->statement, kCVErrNotConvertible, at->position, source, std::strlen(source), name,
                     std::strlen(name));
     throw CVCompileAbort{};
 }
 
 void requireValue(CVCompiler* compiler, const CVExprNode* node) {
     if (node != nullptr && cvIsBoolean(node))
-        fail(compiler, kErrWrongKind, node);
+        fail(compiler, kCVErrWrongKind, node);
 }
 
 void requireBoolean(CVCompiler* compiler, const CVExprNode* node) {
     if (node == nullptr || !cvIsBoolean(node))
-        fail(compiler, kErrWrongKind, node);
+        fail(compiler, kCVErrWrongKind, node);
 }
 
 void setBoolean(CVExprNode* node) {
@@ -310,9 +305,9 @@ void applyAction(CVCompiler* compiler, CVOperator* node, const Rule* e, bool bin
             requireValue(compiler, a);
             requireValue(compiler, b);
             if (cvIsLongType(a->type))
-                fail(compiler, kErrNotSupported, a);
+                fail(compiler, kCVErrNotSupported, a);
             if (cvIsLongType(b->type))
-                fail(compiler, kErrNotSupported, b);
+                fail(compiler, kCVErrNotSupported, b);
             if (a->type != b->type) {
                 bool nullA = a->kind == kCVNodeConstant && a->type == 0;
                 bool nullB = b->kind == kCVNodeConstant && b->type == 0;
@@ -809,7 +804,7 @@ void cvCoerceTo(CVCompiler* compiler, CVExprNode** link, uint8_t type, uint16_t 
         case kCVNodeHostVariable:
             break;
         default:
-            fail(compiler, kErrNotSupported, n);
+            fail(compiler, kCVErrNotSupported, n);
     }
     if (n->kind == kCVNodeHostVariable) {
         n->type = type;
@@ -898,7 +893,7 @@ void cvTypeHostFromContext(CVHostVariable* host, CVExprNode* other, CVOperator* 
 void cvTypeBinary(CVCompiler* compiler, CVOperator* node) {
     Group g = groupOf(node->op);
     if (g.rules == nullptr)
-        fail(compiler, kErrNotSupported, node);
+        fail(compiler, kCVErrNotSupported, node);
     const Rule* e = chooseBinary(g, node->first->type, node->second->type);
     applyAction(compiler, node, e, true);
 }
@@ -906,7 +901,7 @@ void cvTypeBinary(CVCompiler* compiler, CVOperator* node) {
 void cvTypeUnary(CVCompiler* compiler, CVUnaryOp* node) {
     Group g = groupOf(node->op);
     if (g.rules == nullptr)
-        fail(compiler, kErrNotSupported, node);
+        fail(compiler, kCVErrNotSupported, node);
     const Rule* e = chooseUnary(g, node->first->type);
     applyAction(compiler, node, e, false);
 }
@@ -923,10 +918,10 @@ CVExprNode* CVOperator::Resolve(CVCompiler* compiler) {
     cvResolveNamesIn(compiler, &first);
     cvResolveNamesIn(compiler, &second);
     if (first == nullptr || second == nullptr)
-        fail(compiler, kErrSyntax, this);
+        fail(compiler, kCVErrSyntax, this);
     bool markerA = cvIsParameterMarker(first), markerB = cvIsParameterMarker(second);
     if (markerA && markerB)
-        fail(compiler, kErrWrongKind, second);
+        fail(compiler, kCVErrWrongKind, second);
     if (markerA)
         cvTypeHostFromContext(static_cast<CVHostVariable*>(first), second, this);
     else if (markerB)
@@ -947,10 +942,10 @@ CVExprNode* CVOperator::Resolve(CVCompiler* compiler) {
 CVExprNode* CVUnaryOp::Resolve(CVCompiler* compiler) {
     cvResolveNamesIn(compiler, &first);
     if (first == nullptr)
-        fail(compiler, kErrSyntax, this);
+        fail(compiler, kCVErrSyntax, this);
     if (cvIsParameterMarker(first)) {
         if (op != kCVOpCast)
-            fail(compiler, kErrWrongKind, first);
+            fail(compiler, kCVErrWrongKind, first);
         first->type = type;
         first->length = length;
     }
@@ -965,11 +960,11 @@ CVExprNode* CVUnaryOp::Resolve(CVCompiler* compiler) {
 
 CVExprNode* CVListItem::Resolve(CVCompiler* compiler) {
     if (op == kCVOpDistinctList)
-        fail(compiler, kErrWrongKind, this);
+        fail(compiler, kCVErrWrongKind, this);
     if (op != kCVOpParenList && op != kCVOpSequence)
-        fail(compiler, kErrNotSupported, this);
+        fail(compiler, kCVErrNotSupported, this);
     if (op == kCVOpSequence && cvIsParameterMarker(first) && compiler->statement->kind == kCVStmtQuery)
-        fail(compiler, kErrWrongKind, first);
+        fail(compiler, kCVErrWrongKind, first);
     cvResolveNamesIn(compiler, &first);
     if (first != nullptr) {
         type = first->type;
@@ -996,14 +991,14 @@ CVExprNode* CVCaseExpr::Resolve(CVCompiler* compiler) {
     }
     cvResolveNamesIn(compiler, &first);
     if (!cvIsBoolean(first))
-        fail(compiler, kErrSyntax, first != nullptr ? first : this);
+        fail(compiler, kCVErrSyntax, first != nullptr ? first : this);
     cvResolveTree(compiler, &thenValue);
     if (cvIsBoolean(thenValue))
-        fail(compiler, kErrSyntax, thenValue);
+        fail(compiler, kCVErrSyntax, thenValue);
     if (elseValue != nullptr) {
         cvResolveTree(compiler, &elseValue);
         if (cvIsBoolean(elseValue))
-            fail(compiler, kErrSyntax, elseValue);
+            fail(compiler, kCVErrSyntax, elseValue);
         uint16_t commonLength = 0;
         auto common = static_cast<uint8_t>(cvCommonTypeAndLength(
             st, thenValue->type, elseValue->type, thenValue->length, elseValue->length, &commonLength, position));
@@ -1022,7 +1017,7 @@ CVExprNode* CVCaseExpr::Resolve(CVCompiler* compiler) {
 
 CVExprNode* CVHostVariable::Resolve(CVCompiler* compiler) {
     if (compiler->statement->kind == kCVStmtCreatePublication)
-        fail(compiler, kErrSyntax, this);
+        fail(compiler, kCVErrSyntax, this);
     return this;
 }
 
@@ -1037,12 +1032,12 @@ CVExprNode* CVAlias::Resolve(CVCompiler*) {
 CVExprNode* CVScalarSubquery::Resolve(CVCompiler* compiler) {
     // Sub-queries are compiled by the statement compiler over the plan tree; without it they cannot stand.
     if (compiler->compileSubquery == nullptr)
-        fail(compiler, kErrNotSupported, this);
+        fail(compiler, kCVErrNotSupported, this);
     compiler->compileSubquery(compiler, block);
     if (block->items == nullptr)
-        fail(compiler, kErrSyntax, this);
+        fail(compiler, kCVErrSyntax, this);
     if (block->items->Next() != nullptr)
-        fail(compiler, kErrSubqueryItems, this);
+        fail(compiler, kCVErrSubqueryItems, this);
     type = block->items->type;
     length = block->items->length;
     return this;
@@ -1050,7 +1045,7 @@ CVExprNode* CVScalarSubquery::Resolve(CVCompiler* compiler) {
 
 CVExprNode* CVSubqueryPredicate::Resolve(CVCompiler* compiler) {
     if (compiler->compileSubquery == nullptr)
-        fail(compiler, kErrNotSupported, this);
+        fail(compiler, kCVErrNotSupported, this);
     compiler->compileSubquery(compiler, block);
     type = kCVTypeTruth;
     length = 1;
@@ -1059,7 +1054,7 @@ CVExprNode* CVSubqueryPredicate::Resolve(CVCompiler* compiler) {
         return this;
     }
     if (block->items == nullptr || block->items->Next() != nullptr)
-        fail(compiler, kErrSubqueryItems, this);
+        fail(compiler, kCVErrSubqueryItems, this);
     // The comparison's second operand stands for the sub-query's value (directly or under a unary node).
     if (first != nullptr && first->kind == kCVNodeOperator) {
         CVExprNode* value = static_cast<CVOperator*>(first)->second;
@@ -1072,7 +1067,7 @@ CVExprNode* CVSubqueryPredicate::Resolve(CVCompiler* compiler) {
     }
     cvResolveTree(compiler, &first);
     if (!cvIsBoolean(first))
-        fail(compiler, kErrWrongKind, first != nullptr ? first : this);
+        fail(compiler, kCVErrWrongKind, first != nullptr ? first : this);
     runOpcode = kCVRunQuantified;
     return this;
 }

@@ -22,6 +22,9 @@ constexpr uint8_t kCVRunConvert = 64;
 constexpr uint8_t kCVRunCall = 74;
 constexpr uint8_t kCVRunCallDistinct = 75;
 
+// The length of SQLCODE's text: "-2147483648".
+constexpr uint16_t kCVSqlcodeTextLength = 11;
+
 // Types a binary (unary) operator node by the rule table; -134 when its operator has no rules.
 void cvTypeBinary(CVCompiler* compiler, CVOperator* node);
 void cvTypeUnary(CVCompiler* compiler, CVUnaryOp* node);

@@ -7,14 +7,13 @@
 #include "engine/sql/CVParserImpl.h"
 
 namespace {
-constexpr int32_t kErrSyntax = -131;
 constexpr size_t kMaxNameLength = 128;
 }  // namespace
 
 bool cvParseText(CVParseContext* ctx, const char* text, size_t length) {
     CVStatement* st = ctx->statement;
     if (text == nullptr)
-        cvCompileFail(st, kErrSyntax, 0);
+        cvCompileFail(st, kCVErrSyntax, 0);
     cvLexerStart(&ctx->lexer, st, text, length, ctx->classes);
     ctx->currentQuery = nullptr;
     CVParser parser(ctx);
@@ -113,7 +112,7 @@ CVName CVParser::expectName() {
 }
 
 void CVParser::syntaxError() {
-    failAt(kErrSyntax, tok(), kind() != kTokEnd);
+    failAt(kCVErrSyntax, tok(), kind() != kTokEnd);
 }
 
 void CVParser::failAt(int32_t code, const CVToken& t, bool withText) {
@@ -231,7 +230,7 @@ void CVParser::parseForAndOptionClauses(CVRowSource* root) {
         ctx_->forPosition = forToken.offset;
         auto* select = static_cast<CVSelectSource*>(root);
         if (select->input != nullptr && select->input->kind == kCVRsUnionAll)
-            failAt(kErrSyntax, forToken);
+            failAt(kCVErrSyntax, forToken);
     }
     parseOptionClause();
 }
@@ -397,7 +396,7 @@ void CVParser::parseLoadTable() {
             case kTokQuotes:
                 advance();
                 if (!onOff())
-                    failAt(-201, option);
+                    failAt(kCVErrBadOptionValue, option);
                 continue;
             case kTokFormat: {
                 advance();
@@ -405,7 +404,7 @@ void CVParser::parseLoadTable() {
                 nameOrString(&value);
                 if (!cvNameEqualsAscii(value.text, value.length, "TEXT", 4) &&
                     !cvNameEqualsAscii(value.text, value.length, "ASCII", 5))
-                    failAt(-201, option);
+                    failAt(kCVErrBadOptionValue, option);
                 continue;
             }
             case kTokOrder:

@@ -9,12 +9,6 @@
 
 namespace {
 
-constexpr int32_t kErrSyntax = -131;
-constexpr int32_t kErrBadLength = -156;
-constexpr int32_t kErrPrimaryKeyChange = -112;
-constexpr int32_t kErrSecondPrimaryKey = -126;
-constexpr int32_t kErrBadSrid = -1409;
-constexpr int32_t kErrSecondSyncClause = -937;
 constexpr size_t kMaxNameLength = 128;
 constexpr uint8_t kMaxHashSize = 32;
 
@@ -64,7 +58,7 @@ uint16_t CVParser::parseLengthArgument() {
         syntaxError();
     const CVToken n = tok();
     if (n.value < 1 || n.value > 32767)
-        failAt(kErrBadLength, n);
+        failAt(kCVErrWrongKind, n);
     advance();
     expect(kTokRParen);
     return static_cast<uint16_t>(n.value);
@@ -127,7 +121,7 @@ CVTypeWord CVParser::parseDataType() {
                 syntaxError();
             const CVToken p = tok();
             if (p.value < 1 || p.value > 127)
-                failAt(kErrBadLength, p);
+                failAt(kCVErrWrongKind, p);
             advance();
             expect(kTokRParen);
             return p.value < 6 ? CVTypeWord{kCVFloat, 4} : CVTypeWord{kCVDouble, 8};
@@ -156,7 +150,7 @@ CVTypeWord CVParser::parseDataType() {
                 syntaxError();
             const CVToken n = tok();
             if (n.value != 0 && n.value != 4326 && n.value != 32767)
-                failAt(kErrBadSrid, n);
+                failAt(kCVErrBadSrid, n);
             advance();
             expect(kTokRParen);
             return {kCVGeometry, static_cast<uint16_t>(n.value)};
@@ -171,7 +165,7 @@ CVTypeWord CVParser::parseDataType() {
                 syntaxError();
             const CVToken p = tok();
             if (p.value < 1 || p.value > 127)
-                failAt(kErrBadLength, p);
+                failAt(kCVErrWrongKind, p);
             advance();
             uint32_t scale = 0;
             if (accept(kTokComma)) {
@@ -179,7 +173,7 @@ CVTypeWord CVParser::parseDataType() {
                     syntaxError();
                 const CVToken s = tok();
                 if (s.value >= 128 || s.value > p.value)
-                    failAt(kErrBadLength, s);
+                    failAt(kCVErrWrongKind, s);
                 scale = s.value;
                 advance();
             }
@@ -248,7 +242,7 @@ uint8_t CVParser::parseOptHashSize(bool allowed) {
         return ctx_->defaultHashSize;
     const CVToken with = tok();
     if (!allowed)
-        failAt(kErrSyntax, with);
+        failAt(kCVErrSyntax, with);
     advance();
     expectWord("max");
     expectWord("hash");
@@ -257,7 +251,7 @@ uint8_t CVParser::parseOptHashSize(bool allowed) {
         syntaxError();
     const CVToken n = tok();
     if (n.value > kMaxHashSize)
-        failAt(kErrSyntax, n);
+        failAt(kCVErrSyntax, n);
     advance();
     return static_cast<uint8_t>(n.value);
 }
@@ -266,7 +260,7 @@ void CVParser::parseSyncClause() {
     const CVToken sync = tok();
     expect(kTokSynchronize);
     if (st_->flags & kCVStmtFlagSyncClause)
-        failAt(kErrSecondSyncClause, sync);
+        failAt(kCVErrPrimaryKeyChange, sync);
     uint8_t value;
     switch (kind()) {
         case kTokOff:
@@ -402,9 +396,9 @@ void CVParser::parseColumnDefinition(bool alter, bool add) {
     else
         nullable = type.code != kCVBit;
     if (work.keyGiven == 2 && add)
-        cvCompileFail(st_, kErrPrimaryKeyChange, work.primaryKeyPosition);
+        cvCompileFail(st_, kCVErrPrimaryKeyAdd, work.primaryKeyPosition);
     if (work.keyGiven == 2 && alter)
-        cvCompileFail(st_, kErrPrimaryKeyChange, work.primaryKeyPosition, name.text, name.length);
+        cvCompileFail(st_, kCVErrPrimaryKeyAdd, work.primaryKeyPosition, name.text, name.length);
     auto* column = cvStatementNew<CVColumnDef>(st_);
     column->name = name;
     column->type = static_cast<uint8_t>(type.code | (nullable ? kCVColumnNullable : 0));
@@ -421,7 +415,7 @@ void CVParser::parseColumnDefinition(bool alter, bool add) {
         key->columns->name = name;
         if (work.keyGiven == 2) {
             if (st_->operands.primaryKey != nullptr)
-                cvCompileFail(st_, kErrSecondPrimaryKey, work.primaryKeyPosition);
+                cvCompileFail(st_, kCVErrSecondPrimaryKey, work.primaryKeyPosition);
             key->flags = kCVKeyPrimary;
             key->name = {"primary", 7, work.primaryKeyPosition};
             st_->operands.primaryKey = key;
@@ -439,14 +433,14 @@ void CVParser::parseColumnAttributes(CVColumnWork* work, bool) {
             case kTokNull:
             case kTokNotNull:
                 if (work->nullGiven != 0)
-                    failAt(kErrSyntax, t);
+                    failAt(kCVErrSyntax, t);
                 work->nullGiven = kind() == kTokNull ? 1 : 2;
                 advance();
                 continue;
             case kTokUnique:
             case kTokPrimaryKey:
                 if (work->keyGiven != 0)
-                    failAt(kErrSyntax, t);
+                    failAt(kCVErrSyntax, t);
                 work->keyGiven = kind() == kTokUnique ? 1 : 2;
                 if (work->keyGiven == 2)
                     work->primaryKeyPosition = t.offset;
@@ -454,7 +448,7 @@ void CVParser::parseColumnAttributes(CVColumnWork* work, bool) {
                 continue;
             case kTokDefault:
                 if (work->defaultGiven)
-                    failAt(kErrSyntax, t);
+                    failAt(kCVErrSyntax, t);
                 work->defaultGiven = true;
                 advance();
                 parseDefault(work);
@@ -552,7 +546,7 @@ void CVParser::parseDefault(CVColumnWork* work) {
                 return;
             }
             if (!cvNameEqualsAscii(t.text, t.length, "newid", 5))
-                failAt(kErrSyntax, t);
+                failAt(kCVErrSyntax, t);
             expect(kTokRParen);
             work->defaultKind = kCVDefaultNewid;
             return;
@@ -585,10 +579,10 @@ void CVParser::parseConstraintBody(const CVToken* constraintName, bool inAlter) 
     switch (kind()) {
         case kTokPrimaryKey:
             if (inAlter)
-                failAt(kErrSyntax, t);
+                failAt(kCVErrSyntax, t);
             advance();
             if (st_->operands.primaryKey != nullptr)
-                cvCompileFail(st_, kErrSecondPrimaryKey, t.offset);
+                cvCompileFail(st_, kCVErrSecondPrimaryKey, t.offset);
             key->flags = kCVKeyPrimary;
             if (constraintName == nullptr)
                 key->name = {"primary", 7, t.offset};

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVFunctionTable.h"
 #include "engine/sql/CVNodeMakers.h"
+#include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVParserImpl.h"
 
 #if KOLVAET_SQL_HAVE_VALUES
@@ -11,9 +13,6 @@
 #endif
 
 namespace {
-
-constexpr int32_t kErrStarSubquery = -151;
-constexpr int32_t kErrBadArgument = -735;
 
 struct DatePart {
     const char* longName;
@@ -219,7 +218,7 @@ CVExprNode* CVParser::makeQuantified(CVExprNode* left, uint8_t compareOp, bool a
     // The sub-query must name its first select item; a "*" list names none.
     CVSelectSource* block = cvFirstSelectBlock(query);
     if ((block->selectFlags & kCVSelectStar) || block->items == nullptr)
-        cvCompileFail(st_, kErrStarSubquery, position);
+        cvCompileFail(st_, kCVErrSubqueryItems, position);
     auto* column = cvNewNode<CVSubqueryColumn>(st_, st_, block, 0, block->items->position);
     uint8_t op = all ? complementOf(compareOp) : compareOp;
     CVExprNode* cmp = cvMakeOperator(st_, op, left, column);
@@ -284,7 +283,7 @@ CVExprNode* CVParser::parseSigned() {
     while (kind() == kTokPlus || kind() == kTokMinus) {
         if (++signs + depth_ > kCVParseStackLimit) {
             static constexpr char kName[] = "parse stack";
-            cvCompileFail(st_, -685, tok().offset, kName, sizeof(kName) - 1);
+            cvCompileFail(st_, kCVErrResourceLimit, tok().offset, kName, sizeof(kName) - 1);
         }
         if (kind() == kTokMinus)
             ++minus;
@@ -325,11 +324,12 @@ CVExprNode* CVParser::parsePrimary() {
         }
         case kTokSqlcode: {
             advance();
-            auto* fn = cvNewNode<CVFunctionRef>(st_, 0, 131, t.offset);
+            // SQLCODE is a call without arguments, typed already: varchar long enough for any 32-bit code.
+            auto* fn = cvNewNode<CVFunctionRef>(st_, 0, kCVFnSyncProfileParm, t.offset);
             CVOperator* call = cvNewNode<CVOperator>(st_, kCVOpCall, fn, nullptr, t.offset);
             call->type = kCVVarchar;
-            call->length = 11;
-            call->runOpcode = 74;
+            call->length = kCVSqlcodeTextLength;
+            call->runOpcode = kCVRunCall;
             return call;
         }
         case kTokCurrentDate:
@@ -439,10 +439,10 @@ CVExprNode* CVParser::parseFunctionCall() {
 
 CVExprNode* CVParser::makeDatePartArgument(const CVToken& name, CVListItem* args) {
     if (args == nullptr)
-        failAt(kErrBadArgument, name, false);
+        failAt(kCVErrInvalidArgument, name, false);
     CVExprNode* arg = args->first;
     if (arg->kind != kCVNodeIdentifier)
-        cvCompileFail(st_, kErrBadArgument, arg->position);
+        cvCompileFail(st_, kCVErrInvalidArgument, arg->position);
     auto* id = static_cast<CVIdentifier*>(arg);
     unsigned code = 0;
     for (unsigned i = 0; i < sizeof kDateParts / sizeof kDateParts[0]; ++i)
@@ -452,7 +452,7 @@ CVExprNode* CVParser::makeDatePartArgument(const CVToken& name, CVListItem* args
             break;
         }
     if (code == 0 || code == kMicrosecondCode)
-        cvCompileFail(st_, kErrBadArgument, arg->position);
+        cvCompileFail(st_, kCVErrInvalidArgument, arg->position);
     args->first = cvMakeIntegerConstant(st_, code, arg->position, kCVSmallint);
     return args->first;
 }
@@ -629,13 +629,13 @@ CVExprNode* CVParser::makeDecLiteral(const CVToken& t) {
     if (precision == 0)
         precision = 1, scale = 0;
     if (precision > 255)
-        cvCompileFail(st_, -158, t.offset, t.text, t.length);
+        cvCompileFail(st_, kCVErrOutOfRange, t.offset, t.text, t.length);
     uint16_t length = cvNumericSize(static_cast<unsigned>(precision), static_cast<unsigned>(scale));
     size_t storage = precision / 2 + 3;
 #if KOLVAET_SQL_HAVE_VALUES
     CVNumeric value;
     if (cvTextToNumeric(static_cast<int>(precision), static_cast<int>(scale), &value, t.text, t.length) != 0)
-        cvCompileFail(st_, -157, t.offset, t.text, t.length);
+        cvCompileFail(st_, kCVErrNotConvertible, t.offset, t.text, t.length);
     size_t used = size_t{value.length} + 2;
     CVConstant* c = CVConstant::Create(st_, t.offset, kCVNumeric, length, nullptr, storage < used ? used : storage);
     std::memcpy(c->value, &value, used);

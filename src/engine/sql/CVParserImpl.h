@@ -151,6 +151,6 @@ class CVParser {
 inline CVParser::Depth::Depth(CVParser* p) : parser(p) {
     if (++parser->depth_ > kCVParseStackLimit) {
         static constexpr char kName[] = "parse stack";
-        cvCompileFail(parser->st_, -685, parser->tok().offset, kName, sizeof(kName) - 1);
+        cvCompileFail(parser->st_, kCVErrResourceLimit, parser->tok().offset, kName, sizeof(kName) - 1);
     }
 }

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int32_t kErrUnionOrderBy = -152;
-constexpr int32_t kErrDuplicateAlias = -830;
-
 bool isUnionWrapper(const CVRowSource* r) {
     auto k = cvRowSourceKind(r->kind);
     if (k != kCVRsSelect && k != kCVRsSubquery)
@@ -148,7 +145,7 @@ void CVParser::parseOptOrderBy(CVSelectSource* top) {
     for (;;) {
         CVExprNode* e = parseCondition();
         if (overUnion && !isIntegerConstant(e))
-            cvCompileFail(st_, kErrUnionOrderBy, e->position);
+            cvCompileFail(st_, kCVErrOrderBy, e->position);
         CVListItem* item = cvMakeListItem(st_, e, kCVOpSequence);
         if (!accept(kTokDesc)) {
             accept(kTokAsc);
@@ -206,7 +203,7 @@ CVSelectSource* CVParser::parseSelectBlock() {
                 for (CVListItem* a = aliases; a != nullptr; a = a->Next()) {
                     auto* n = static_cast<CVNameNode*>(a->first);
                     if (cvNameEqualsAscii(n->text, n->textLength, name.text, name.length))
-                        failAt(kErrDuplicateAlias, name);
+                        failAt(kCVErrDuplicateAlias, name);
                 }
                 auto* nameNode = cvNewNode<CVNameNode>(st_, name.text, name.length, name.offset);
                 nameNode->word = item;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kErrNotSupported = -134;
-
 // The table leaves' state block: the scan position, then the state, rewind-pending, range-valid and live
 // bytes. The scan object holds pointers, so the block is aligned to 8.
 constexpr uint32_t kLeafScanSize = (sizeof(CVTableScan) + 7) / 8 * 8;
@@ -76,7 +74,7 @@ size_t cvLeafStateAt() {
 void cvPostUnsupported(CVStatement* statement, uint16_t position) {
     if (cvErrorPending())
         return;
-    cvSetError(kErrNotSupported);
+    cvSetError(kCVErrNotSupported);
     if (statement != nullptr)
         cvSetRuntimeErrorPosition(statement, position);
 }

@@ -44,8 +44,6 @@
 
 namespace {
 
-constexpr int32_t kErrTooManyTempTables = -1230;
-constexpr int32_t kErrOrderNotSelected = -152;
 constexpr uint16_t kMaxTempColumns = 250;
 
 void refuse(CVStatement* st, uint16_t position, const char* what) {
@@ -1029,7 +1027,7 @@ class BlockPlanner {
             }
             // Distinct rows are only their select items: an order by anything else has no one value per row.
             if (distinct && (o->first == nullptr || !DeterminedBySelect(o->first)))
-                cvCompileFail(st_, kErrOrderNotSelected, o->position);
+                cvCompileFail(st_, kCVErrOrderBy, o->position);
             if (o->first == nullptr || !Storable(o->first)) {
                 refuse(st_, o->position, distinct ? "DISTINCT" : "ORDER BY");
                 return false;
@@ -1123,7 +1121,7 @@ class BlockPlanner {
         const uint16_t handle = cvDbAddTempTable(db, std::move(table));
         if (handle == kCVNoTable) {
             if (cvCurrentSqlCode() >= 0)
-                cvCompileFail(st_, kErrTooManyTempTables, position);
+                cvCompileFail(st_, kCVErrTooManyCursors, position);
             cvCompileFail(st_, cvCurrentSqlCode(), position);
         }
         auto* temp = cvStatementNew<CVTempTableSource>(st_, handle, fill, values, 0u, uint16_t{0});

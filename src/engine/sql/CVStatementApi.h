@@ -28,15 +28,6 @@ constexpr int kCVCompileNormal = 0;
 constexpr int kCVCompileForObject = 1;  // the statement becomes kind 16 (compiled for another engine object)
 constexpr int kCVCompileForUpdate = 2;  // as if the text ended with FOR UPDATE
 
-constexpr int32_t kCVErrMissingStatement = -735;
-constexpr int32_t kCVErrStatementState = -853;
-constexpr int32_t kCVErrStatementDropped = -908;
-constexpr int32_t kCVErrOtherStatements = -953;
-constexpr int32_t kCVErrNoSuchParameter = -155;
-constexpr int32_t kCVErrParameterNumber = -689;
-constexpr int32_t kCVErrNotSupported = -134;
-constexpr int32_t kCVWarnNotExecutable = 111;
-
 // Seams for the phases built elsewhere. Each slot may be null; the statement entries define what happens
 // then. Install them at start-up, or with the engine mutex held; plain assignments, so a test can save and
 // restore a slot.

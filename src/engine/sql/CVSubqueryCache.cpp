@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kErrSubqueryRows = -186;
-
 uint16_t padded4(size_t n) {
     return static_cast<uint16_t>((n + 3) & ~size_t{3});
 }
@@ -602,7 +600,7 @@ bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
         if (ok) {
             const int second = block->Fetch(cursor, 1);
             if (second == kCVOnRow) {
-                cvSetError(kErrSubqueryRows);
+                cvSetError(kCVErrSubqueryRows);
                 cvSetRuntimeErrorPosition(statement, node->position);
                 ok = false;
             } else if (second == kCVFetchError) {

@@ -102,8 +102,6 @@ unsigned climb(unsigned type) {
     }
 }
 
-constexpr int32_t kErrNotSupported = -134;
-
 }  // namespace
 
 bool cvTypeWidensTo(unsigned target, unsigned source) {
@@ -252,7 +250,7 @@ uint16_t cvNumericPrecisionOf(CVStatement* statement, unsigned type, uint16_t le
             return 1;
         case kCVLongVarchar:
         case kCVLongBinary:
-            cvCompileFail(statement, kErrNotSupported, position);
+            cvCompileFail(statement, kCVErrNotSupported, position);
         default: {
             const char* name = cvTypeName(type & 0x1F);
             cvCompileReport(statement, kCVErrNotConvertible, position, name, __builtin_strlen(name), "numeric", 7);
@@ -283,7 +281,7 @@ uint16_t cvDisplayWidth(CVStatement* statement, unsigned type, uint16_t length, 
         case kCVLongVarchar:
             return 2000;
         case kCVLongBinary:
-            cvCompileFail(statement, kErrNotSupported, position);
+            cvCompileFail(statement, kCVErrNotSupported, position);
         case kCVTimestampType:
             return static_cast<uint16_t>(options.timestampFormat.size() + 5);
         case kCVTime:

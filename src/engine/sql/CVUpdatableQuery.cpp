@@ -129,7 +129,7 @@ bool cvQueryUpdatable(CVStatement* st) {
         return false;
     }
     if (st->flags & kCVStmtFlagUpdateMode) {
-        cvSetError(kCVErrNotUpdatableMode);
+        cvSetError(kCVErrCursorNotUpdatable);
         return false;
     }
     return true;
@@ -139,7 +139,7 @@ bool cvQueryColumnUpdatable(CVStatement* st, CVListItem* item) {
     uint16_t column = 0;
     if (st != nullptr && (st->flags & kCVStmtFlagUpdateMode) && baseColumnOf(st, item, &column) != nullptr)
         return true;
-    cvSetError(kCVErrNotUpdatableMode);
+    cvSetError(kCVErrCursorNotUpdatable);
     return false;
 }
 
@@ -173,7 +173,7 @@ CVRowBuffer* cvQueryUpdateColumn(CVStatement* st, uint16_t position, uint16_t* c
     CVSelectSource* root = rootBlock(st);
     CVListItem* item = root != nullptr ? nthItem(root->items, position) : nullptr;
     if (item == nullptr) {
-        cvSetErrorInt(kCVErrSelectPosition, position);
+        cvSetErrorInt(kCVErrColumnNotFound, position);
         return nullptr;
     }
     if (!cvQueryColumnUpdatable(st, item))
@@ -208,7 +208,7 @@ bool cvQuerySetColumnValue(CVStatement* st, uint16_t position, const CVValue* va
 
 bool cvQueryUpdate(CVStatement* st) {
     if (st == nullptr || !(st->flags & kCVStmtFlagUpdateMode)) {
-        cvSetError(kCVErrNotUpdatableMode);
+        cvSetError(kCVErrCursorNotUpdatable);
         return false;
     }
     st->flags &= ~kCVStmtFlagUpdateMode;
@@ -241,7 +241,7 @@ bool cvQueryDelete(CVStatement* st) {
         ++count;
     });
     if (count != 1) {
-        cvSetError(count == 0 ? kCVErrNotUpdatableMode : kCVErrNoTableToDelete);
+        cvSetError(count == 0 ? kCVErrCursorNotUpdatable : kCVErrNoTableToDelete);
         return false;
     }
     return deleteFromSource(st, only);
@@ -332,7 +332,7 @@ bool startNameOperation(CVStatement* st, uint16_t position, const CVColumnSource
         *column = {};
     *record = nullptr;
     if (st == nullptr || position == 0 || position > cvStatementSelectItemCount(st)) {
-        cvSetErrorInt(kCVErrSelectPosition, position);
+        cvSetErrorInt(kCVErrColumnNotFound, position);
         return false;
     }
     *record = recordAt(st, position);
@@ -535,7 +535,7 @@ uint8_t cvQueryColumnSourceKind(CVStatement* st, uint16_t position) {
 bool cvQueryColumnNullable(CVStatement* st, uint16_t position) {
     CVSelectSource* root = rootBlock(st);
     if (root == nullptr || position == 0 || position > cvStatementSelectItemCount(st)) {
-        cvSetErrorInt(kCVErrSelectPosition, position);
+        cvSetErrorInt(kCVErrColumnNotFound, position);
         return false;
     }
     return root->IsColumnNullable(st, static_cast<uint16_t>(position - 1), 0);

@@ -10,6 +10,8 @@
 // a request (engine mutex held), posts its failures into the current context and returns false (or 0).
 #pragma once
 
+#include "engine/core/CVError.h"
+
 #include <cstdint>
 
 struct CVStatement;
@@ -21,10 +23,6 @@ class CVRowSource;
 class CVTableScanSource;
 struct CVValue;
 
-constexpr int32_t kCVErrNotUpdatableMode = -187;
-constexpr int32_t kCVErrNoTableToDelete = -199;
-constexpr int32_t kCVErrNotUpdatableQuery = -813;
-constexpr int32_t kCVErrSelectPosition = -143;
 constexpr uint16_t kCVNoColumnSource = 0xFFFF;
 
 // Statement flags of query cursors.

@@ -16,6 +16,10 @@
 
 namespace {
 
+// Status of a server notification answer.
+constexpr uint8_t kNotificationWithoutResult = 200;  // this answer carries no result
+constexpr uint8_t kNotificationResult = 201;         // a name and a message follow
+
 struct DefaultObserver {
     CVSyncObserverFn observer = nullptr;
     void* data = nullptr;
@@ -247,7 +251,7 @@ bool cvSyncServerNotification(const char* parameterText, const char* name, const
     CVSyncProtocolStream records;
     const bool http = cvNamesEqual(info->stream, "http") || cvNamesEqual(info->stream, "https");
     if (stack && stack->top->Connect() && records.Open(stack->top.get(), &error, 4096)) {
-        records.BeginRecord(59);
+        records.BeginRecord(cvsync::kReqHello);
         records.WriteU64(1);
         for (uint8_t b : {4, 16, 0, 0})
             records.WriteU8(b);
@@ -255,30 +259,30 @@ bool cvSyncServerNotification(const char* parameterText, const char* name, const
         records.WriteString8("UTF-8");
         records.WriteU32(1);
         records.WriteU8(5);
-        records.BeginRecord(47);
+        records.BeginRecord(cvsync::kReqServerNotification);
         records.WriteU8(200);
         records.WriteString8("US-ASCII");
         records.WriteString16(name ? name : "");
         records.WriteString16(id.c_str());
-        records.BeginRecord(24);
+        records.BeginRecord(cvsync::kReqEndOfSync);
         // Over HTTP the answer only becomes readable once the request is delivered.
         records.EndMessage(http ? 1 : 0);
         for (int without = 0; without < 2 && !got && records.NextRecord();) {
-            if (records.RecordType() == 36) {
+            if (records.RecordType() == cvsync::kRecCapabilities) {
                 continue;
             }
-            if (records.RecordType() != 18) {
+            if (records.RecordType() != cvsync::kRecServerNotification) {
                 error.Set(kCVStreamErrProtocol);
                 break;
             }
             uint8_t status = 0;
             if (!records.ReadU8(&status))
                 break;
-            if (status == 200) {
+            if (status == kNotificationWithoutResult) {
                 ++without;
                 continue;
             }
-            if (status != 201) {
+            if (status != kNotificationResult) {
                 ++without;
                 continue;
             }

@@ -12,19 +12,8 @@
 #include <cstdint>
 
 #include "engine/core/CVCurrent.h"
+#include "engine/core/CVError.h"
 #include "engine/core/sync/CVSyncInfo.h"
-
-constexpr int32_t kCVErrNoSyncInfo = -1111;
-constexpr int32_t kCVErrSyncNotEnabled = -1092;
-constexpr int32_t kCVErrSyncInfoBad = -956;
-constexpr int32_t kCVErrCommunications = -1305;
-constexpr int32_t kCVErrServerMessage = -857;
-constexpr int32_t kCVErrAuthFailed = -1497;
-constexpr int32_t kCVErrServerRejected = -794;
-constexpr int32_t kCVErrProtocolCheck = -1102;
-constexpr int32_t kCVErrBadSpatialValue = -1382;
-constexpr int32_t kCVWarnDuplicateDownloadRow = 145;
-constexpr int32_t kCVWarnNoSyncTables = 150;
 
 enum CVSyncStateCode : uint32_t {
     kCVSyncStarting = 0,

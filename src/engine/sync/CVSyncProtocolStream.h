@@ -28,6 +28,58 @@
 // look at a trace; it is not encryption, which is the job of TLS or the end-to-end layer.
 constexpr uint32_t kCVSyncScrambleConstant = 0x9E3779B9u;
 
+namespace cvsync {
+
+// Record types the server sends.
+enum : uint16_t {
+    kRecServerError = 1,
+    kRecOk = 2,
+    kRecRestartToken = 3,
+    kRecAuthStatus = 5,
+    kRecProtocolCheck = 6,
+    kRecUploadAck = 9,
+    kRecKeepAliveInterval = 11,
+    kRecSendDescriptions = 26,
+    kRecAuthStatusExtended = 32,
+    kRecPreviousUpload = 33,
+    kRecRejected = 34,
+    kRecAccepted = 35,
+    kRecCapabilities = 36,
+    kRecServerNotification = 18,  // the answer to kReqServerNotification
+};
+// Record types the client sends.
+enum : uint16_t {
+    kReqPublications = 2,
+    kReqKeepPartial = 4,
+    kReqNewPassword = 7,
+    kReqResume = 11,
+    kReqEndOfRequest = 12,
+    kReqDownloadTimes = 13,
+    kReqDescriptions = 15,
+    kReqUploadBegin = 16,
+    kReqUploadEnd = 17,
+    kReqTimestampPrecision = 18,
+    kReqUploadData = 19,
+    kReqUploadAck = 20,
+    kReqDownload = 21,
+    kReqDownloadAcked = 22,
+    kReqDownloadFailed = 23,
+    kReqEndOfSync = 24,
+    kReqServerNotification = 47,  // a server notification call
+    kReqDigest = 48,
+    kReqTimeout = 25,
+    kReqGroupBegin = 27,
+    kReqGroupEnd = 28,
+    kReqAuth = 34,
+    kReqAuthParms = 38,
+    kReqSequenceIds = 57,
+    kReqPreviousUpload = 58,
+    kReqHello = 59,
+    kReqIncompatible = 60,
+};
+
+}  // namespace cvsync
+
 constexpr uint16_t kCVKeepAliveRecordId = 9999;
 constexpr uint16_t kCVKeepAliveRecordType = 30001;
 constexpr uint16_t kCVFirstAutoId = 10000;

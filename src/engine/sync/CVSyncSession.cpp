@@ -12,47 +12,10 @@
 #include "engine/core/events/CVEvents.h"
 #include "engine/core/values/CVUuid.h"
 
+using namespace cvsync;
+
 namespace {
 
-enum : uint16_t {
-    kRecServerError = 1,
-    kRecOk = 2,
-    kRecRestartToken = 3,
-    kRecAuthStatus = 5,
-    kRecProtocolCheck = 6,
-    kRecUploadAck = 9,
-    kRecKeepAliveInterval = 11,
-    kRecSendDescriptions = 26,
-    kRecAuthStatusExtended = 32,
-    kRecPreviousUpload = 33,
-    kRecRejected = 34,
-    kRecAccepted = 35,
-    kRecCapabilities = 36,
-};
-enum : uint16_t {
-    kReqPublications = 2,
-    kReqKeepPartial = 4,
-    kReqNewPassword = 7,
-    kReqResume = 11,
-    kReqEndOfRequest = 12,
-    kReqDownloadTimes = 13,
-    kReqUploadEnd = 17,
-    kReqTimestampPrecision = 18,
-    kReqUploadAck = 20,
-    kReqDownload = 21,
-    kReqDownloadAcked = 22,
-    kReqDownloadFailed = 23,
-    kReqEndOfSync = 24,
-    kReqTimeout = 25,
-    kReqGroupBegin = 27,
-    kReqGroupEnd = 28,
-    kReqAuth = 34,
-    kReqAuthParms = 38,
-    kReqSequenceIds = 57,
-    kReqPreviousUpload = 58,
-    kReqHello = 59,
-    kReqIncompatible = 60,
-};
 constexpr uint16_t kIdDownload = 1;
 constexpr uint16_t kIdPrevious = 2;
 constexpr uint16_t kIdUploadAck = 3;
@@ -238,12 +201,12 @@ bool CVSyncSession::Prepare() {
     db_ = cvCurrentDatabase();
     info_->partialDownloadRetained = 0;
     if (info_->initVerify != info_) {
-        cvSetErrorText(kCVErrSyncInfoBad, "init_verify");
+        cvSetErrorText(kCVErrSyncInfoInvalid, "init_verify");
         return false;
     }
     if (!cvSyncParmsParse(info_->additionalParms, &extra_)) {
         cvErrorFlushPending();
-        cvSetErrorText(kCVErrSyncInfoBad, "additional_parms");
+        cvSetErrorText(kCVErrSyncInfoInvalid, "additional_parms");
         return false;
     }
     cvSyncCapabilityWords(extra_.clientWords);
@@ -259,7 +222,7 @@ bool CVSyncSession::Prepare() {
     if (!cvSyncInfoCheck(db_, info_, &extra_))
         return false;
     if (info_->stream.empty()) {
-        cvSetErrorText(kCVErrSyncInfoBad, "Stream");
+        cvSetErrorText(kCVErrSyncInfoInvalid, "Stream");
         return false;
     }
     resuming_ = info_->continueDownload != 0;
@@ -335,7 +298,7 @@ bool CVSyncSession::OpenStack() {
     streamList_ = cvParseParmString(parms.c_str(), static_cast<int>(parms.size()));
     if (!streamList_) {
         cvErrorFlushPending();
-        cvSetErrorText(kCVErrSyncInfoBad, "stream_parms");
+        cvSetErrorText(kCVErrSyncInfoInvalid, "stream_parms");
         return false;
     }
     (void)streamList_->Add("_client_id_", remoteId_.c_str(), true);  // lack of memory drops it unreported
@@ -790,7 +753,7 @@ void CVSyncSession::FinishDownload() {
         ReportStream();
         const int32_t code = cvCurrentSqlCode();
         if (info_->keepPartialDownload && restartToken_ && downloadSeen_ &&
-            (code == kCVErrCommunications || code == kCVErrInterrupted)) {
+            (code == kCVErrCommunication || code == kCVErrInterrupted)) {
             info_->partialDownloadRetained = 1;
             despiteError([&] { SaveRestartState(); });
         } else {
@@ -963,7 +926,7 @@ void CVSyncSession::Run() {
     FinishDownload();
     despiteError([&] { cvPurgeCommittedRows(); });
     const int32_t code = cvCurrentSqlCode();
-    if (connected_ && ackPromised_ && code != kCVErrCommunications && code != kCVErrAuthFailed &&
+    if (connected_ && ackPromised_ && code != kCVErrCommunication && code != kCVErrAuthFailed &&
         code != kCVErrServerMessage && !error_->IsSet()) {
         Notify(kCVSyncSendingDownloadAck);
         if (code < 0) {
@@ -973,7 +936,7 @@ void CVSyncSession::Run() {
             records_.BeginRecord(kReqDownloadAcked);
         }
     }
-    if (connected_ && code != kCVErrCommunications && code != kCVErrInterrupted && !error_->IsSet()) {
+    if (connected_ && code != kCVErrCommunication && code != kCVErrInterrupted && !error_->IsSet()) {
         records_.BeginRecord(kReqEndOfSync);
         if (records_.EndMessage(1) && !http_)
             records_.SkipToRecord(65535);

@@ -14,16 +14,10 @@
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sync/CVSyncSession.h"
 
+using namespace cvsync;
+
 namespace {
 
-enum : uint16_t {
-    kReqDescriptions = 15,
-    kReqUploadBegin = 16,
-    kReqUploadEnd = 17,
-    kReqTimestampPrecision = 18,
-    kReqUploadData = 19,
-    kReqDigest = 48,
-};
 enum : uint8_t { kActionInsert = 1, kActionDelete = 2, kActionBeforeImage = 3, kActionInsertOther = 6 };
 
 struct Row {

@@ -119,7 +119,7 @@ TEST_F(StmtTest, DescribeCountsNamesCutsAndChecksTheTag) {
     EXPECT_EQ(ctx_->sqlcode, 0);
     wrong.tag[0] = 'X';
     cvStmtDescribe(ctx_, n, &wrong, kCVDescribeSelect);
-    EXPECT_EQ(ctx_->sqlcode, kCVErrDescriptorTag);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrBadHostVariable);
     cvStmtDescribe(ctx_, 4321, &select, kCVDescribeSelect);
     EXPECT_EQ(ctx_->sqlcode, kCVErrNoStatement);
 
@@ -410,9 +410,9 @@ TEST_F(StmtTest, ColumnNamesOfEveryKind) {
     cvStmtColumnName(ctx_, n, 1, CVNameKind::Aliased, &textItem);
     EXPECT_EQ(ctx_->sqlcode, kCVErrInvalidArgument);
     EXPECT_EQ(name(n, 4, CVNameKind::Display), "<error>");
-    EXPECT_EQ(ctx_->sqlcode, kCVErrColumnNumber);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrColumnNotFound);
     EXPECT_EQ(name(t, 0, CVNameKind::Display), "<error>");
-    EXPECT_EQ(ctx_->sqlcode, kCVErrColumnNumber);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrColumnNotFound);
     cvStmtColumnName(ctx_, n, 1, static_cast<CVNameKind>(7), &textItem);
     EXPECT_EQ(ctx_->sqlcode, 0);
     EXPECT_EQ(textItem.length, 0);

@@ -63,7 +63,7 @@ TEST_F(ApiTest, HostItemsCutTextNullsAndWrongKinds) {
     cvStmtGetData(ctx, n, 2, &bare);
     EXPECT_EQ(ctx->sqlcode, kCVErrNullWithoutIndicator);
     cvStmtGetData(ctx, n, 3, &nullable);
-    EXPECT_EQ(ctx->sqlcode, kCVErrColumnNumber);
+    EXPECT_EQ(ctx->sqlcode, kCVErrColumnNotFound);
     cvStmtExecute(ctx, &n);         // a query executed as a statement
     EXPECT_EQ(ctx->sqlcode, -853);  // its cursor is open
     cvStmtClose(ctx, n);

@@ -195,7 +195,7 @@ TEST_F(DbOptionsTest, EngineInformationFunction) {
         qkfunc("unittest", nullptr, text, sizeof text);
         EXPECT_STREQ("?", text);
     });
-    EXPECT_EQ(kCVErrUnknownFunctionRequest, on(ctx_, [] {
+    EXPECT_EQ(kCVErrUnknownFunction, on(ctx_, [] {
                   char text[8];
                   qkfunc("what", nullptr, text, sizeof text);
               }));
@@ -280,7 +280,7 @@ TEST_F(DbPublicationTest, PublicationsRoundTripAndMasks) {
         EXPECT_EQ(2u, cvParsePublicationList(db, "*", true));
         EXPECT_EQ(0u, cvParsePublicationList(db, "nothing", true));
     });
-    EXPECT_EQ(kCVErrPublication, ctx_->sqlcode);
+    EXPECT_EQ(kCVErrUnknownPublication, ctx_->sqlcode);
 }
 
 TEST_F(DbPublicationTest, ReloadTableReadsTheStoredDefinition) {

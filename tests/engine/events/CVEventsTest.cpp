@@ -131,7 +131,7 @@ TEST_F(EventsTest, SendReadAndParametersThroughQkevent) {
     EXPECT_EQ(Qk(ctx_, "send", "nobody", "E", &code), "0");
     EXPECT_EQ(code, kCVWarnEventNoQueue);
     EXPECT_EQ(Qk(ctx_, "explode", "Q", "", &code), "?");
-    EXPECT_EQ(code, kCVErrUnknownFunctionRequest);
+    EXPECT_EQ(code, kCVErrUnknownFunction);
     // A duplicated parameter: the last one counts, with warning 139.
     EXPECT_EQ(Qk(ctx_, "send", "Q", "G:k=1;k=2"), "1");
     EXPECT_EQ(Qk(ctx_, "read", "Q", ""), "G");

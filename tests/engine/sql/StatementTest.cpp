@@ -42,11 +42,11 @@ TEST_F(StatementTest, ExecutingASelectWarnsAndKeepsItPrepared) {
         CVStatement st;
         ASSERT_TRUE(compile(&st, "SELECT a FROM t"));
         EXPECT_FALSE(cvStatementExecute(&st));
-        EXPECT_EQ(ctx()->sqlcode, kCVWarnNotExecutable);
+        EXPECT_EQ(ctx()->sqlcode, kCVWarnWrongKind);
         EXPECT_EQ(st.state, kCVStmtPrepared);
         EXPECT_TRUE(cvStatementDrop(&st));
     });
-    EXPECT_EQ(kit_.exec("SELECT a FROM t"), kCVWarnNotExecutable);
+    EXPECT_EQ(kit_.exec("SELECT a FROM t"), kCVWarnWrongKind);
 }
 
 TEST_F(StatementTest, CompileFailureDropsTheStatementAndKeepsTheFirstError) {
@@ -173,7 +173,7 @@ TEST_F(StatementTest, ParameterAccessChecksStateNameAndNumber) {
         EXPECT_EQ(cvStatementParameterIndex(&st, "key", 3), 1);
         EXPECT_EQ(ctx()->sqlcode, 0);
         EXPECT_EQ(cvStatementParameterIndex(&st, "other", 5), 0);
-        EXPECT_EQ(ctx()->sqlcode, kCVErrNoSuchParameter);
+        EXPECT_EQ(ctx()->sqlcode, kCVErrBadHostVariable);
         cvStatementDrop(&st);
     });
     kit_.run([&] {
@@ -188,10 +188,10 @@ TEST_F(StatementTest, ParameterAccessChecksStateNameAndNumber) {
         CVStatement st;
         ASSERT_TRUE(compile(&st, "SELECT a FROM t"));
         EXPECT_EQ(cvStatementParameterIndex(&st, "key", 3), 0);
-        EXPECT_EQ(ctx()->sqlcode, kCVErrNoSuchParameter);
+        EXPECT_EQ(ctx()->sqlcode, kCVErrBadHostVariable);
         cvStatementDrop(&st);
         EXPECT_EQ(cvStatementParameter(&st, 1), nullptr);
-        EXPECT_EQ(ctx()->sqlcode, kCVErrNoSuchParameter);  // the first error of the request stays
+        EXPECT_EQ(ctx()->sqlcode, kCVErrBadHostVariable);  // the first error of the request stays
     });
     kit_.run([&] {
         CVStatement st;
@@ -249,7 +249,7 @@ TEST_F(StatementTest, CursorOpensOnlyOnAPreparedQuery) {
         ASSERT_TRUE(compile(&st, "SELECT a, b FROM t"));
         EXPECT_EQ(cvStatementSelectItemCount(&st), 2);
         EXPECT_EQ(cvStatementSelectItem(&st, 3), nullptr);
-        EXPECT_EQ(ctx()->sqlcode, kCVErrMissingStatement);
+        EXPECT_EQ(ctx()->sqlcode, kCVErrInvalidArgument);
         cvStatementDrop(&st);
     });
     kit_.run([&] {

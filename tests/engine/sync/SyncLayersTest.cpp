@@ -162,7 +162,7 @@ TEST_F(SyncLayers, RefusedLayersAndCredentialsFailCleanly) {
     SyncPlan plan;
     plan.e2eePrivateKeyPem = pki_->otherKeyPem;
     server_.setPlan(plan);
-    EXPECT_EQ(sync(";e2ee_public_key=" + pki_->serverCertFile), kCVErrCommunications);
+    EXPECT_EQ(sync(";e2ee_public_key=" + pki_->serverCertFile), kCVErrCommunication);
     EXPECT_EQ(server_.layerFailures(), 1);
     EXPECT_TRUE(server_.committedUploads().empty());
 
@@ -176,7 +176,7 @@ TEST_F(SyncLayers, RefusedLayersAndCredentialsFailCleanly) {
         refusing.httpPassword = auth == Auth::basic ? kHttpPassword : "the-right-one";
         server_.setPlan(refusing);
         const int challenges = server_.httpChallenges();
-        EXPECT_EQ(sync(std::string(";http_userid=carol;http_password=") + kHttpPassword), kCVErrCommunications);
+        EXPECT_EQ(sync(std::string(";http_userid=carol;http_password=") + kHttpPassword), kCVErrCommunication);
         EXPECT_EQ(server_.httpChallenges(), challenges + (auth == Auth::basic ? 1 : 2));
         EXPECT_EQ(server_.httpAuthorized(), 0);
         expectNoPasswordLeaked();

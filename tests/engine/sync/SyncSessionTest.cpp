@@ -206,7 +206,7 @@ TEST_P(SyncSession, RecordOrderOfPingsPreviousUploadQuestionsAndUnresetRecords) 
     CVSyncInfo stale;
     reset(stale);
     stale.initVerify = nullptr;
-    EXPECT_EQ(sync(stale), kCVErrSyncInfoBad);
+    EXPECT_EQ(sync(stale), kCVErrSyncInfoInvalid);
     EXPECT_NE(errorText(ctx_).find("init_verify"), std::string::npos);
     EXPECT_EQ(server_.sessions(), before);
 }
@@ -329,7 +329,7 @@ TEST_P(SyncSession, ADroppedDownloadDiscardsEveryDownloadedRow) {
     plan.fragmentPayload = 64;
     plan.dropAtFragment = 3;
     server_.setPlan(plan);
-    EXPECT_EQ(sync(), kCVErrCommunications);
+    EXPECT_EQ(sync(), kCVErrCommunication);
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(outcome_.partialDownloadRetained, 0);
     // The acknowledgement came before the download broke: the upload is done.
@@ -351,7 +351,7 @@ TEST_P(SyncSession, AKeptPartialDownloadResumesWithNoRowTwiceOrMissing) {
     CVSyncInfo info;
     reset(info);
     info.keepPartialDownload = 1;
-    EXPECT_EQ(sync(info), kCVErrCommunications);
+    EXPECT_EQ(sync(info), kCVErrCommunication);
     EXPECT_EQ(outcome_.partialDownloadRetained, 1);
     EXPECT_GT(outcome_.status.receivedInserts, 0u);
     EXPECT_LT(outcome_.status.receivedInserts, 60u);
@@ -378,7 +378,7 @@ TEST_P(SyncSession, AConnectionLostBeforeTheAnswerIsAskedAboutNextTime) {
     SyncPlan plan;
     plan.dropBeforeAnswer = true;
     server_.setPlan(plan);
-    EXPECT_EQ(sync(), kCVErrCommunications);
+    EXPECT_EQ(sync(), kCVErrCommunication);
     EXPECT_EQ(server_.committedUploads().size(), 1u);
 
     // The server committed it: the question says so, and the row is not sent again.
@@ -406,7 +406,7 @@ TEST_P(SyncSession, ServerAnswersMapToEngineErrors) {
          [](SyncPlan& p) {
              p.download[""]["t1"] = {{SyncDownloadOp::rowBuffer, {}, 0, {}, 0xFFFFFFFFu}};
          },
-         kCVErrCommunications, "231"},
+         kCVErrCommunication, "231"},
     };
     insert(1, "one");
     for (const Mapping& m : cases) {
@@ -509,7 +509,7 @@ TEST_P(SyncSession, StoredProfilesWithOverridesAndTheEngineEntry) {
     CVRunSyncProfileFn entry = cvEngineGlobals().runSyncProfile;
     ASSERT_NE(entry, nullptr);
     entry(ctx_, "nightly", "TessaroUid=", 0xFFFFFFFFu, nullptr, nullptr);
-    EXPECT_EQ(ctx_->sqlcode, kCVErrSyncInfoBad);
+    EXPECT_EQ(ctx_->sqlcode, kCVErrSyncInfoInvalid);
     EXPECT_NE(errorText(ctx_).find("TessaroUid"), std::string::npos);
     entry(ctx_, "missing", "", 0xFFFFFFFFu, nullptr, nullptr);
     EXPECT_EQ(ctx_->sqlcode, kCVErrProfileNotFound);
@@ -589,7 +589,7 @@ TEST_P(SyncSession, AnIncompatibleServerIsToldSoAndTheSessionFails) {
         else
             plan.requiredCapabilities = 2;
         server_.setPlan(plan);
-        EXPECT_EQ(sync(), kCVErrCommunications);
+        EXPECT_EQ(sync(), kCVErrCommunication);
         EXPECT_NE(errorText(ctx_).find("231"), std::string::npos);
         // The client closes right after its last record; the server thread may still be reading it.
         bool told = false;
@@ -720,7 +720,7 @@ TEST_P(SyncSession, AnUploadOfUnknownOutcomeSurvivesACrash) {
             CVSyncInfo info;
             reset(info);
             cvSynchronize(&child, &info, c.dieAfterRequest ? dieAtUploadAck : nullptr, nullptr, nullptr);
-            _exit(child.sqlcode == kCVErrCommunications ? 0 : 1);  // no close, as in a crash
+            _exit(child.sqlcode == kCVErrCommunication ? 0 : 1);  // no close, as in a crash
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -948,7 +948,7 @@ TEST_P(SyncSession, EachDatabaseKeepsOneStreamEnvironmentFreeBetweenSynchronisat
     ASSERT_NE(first, nullptr);
     // Unbound and clear between synchronisations, also after a failed one.
     EXPECT_EQ(first->allocator.wait, nullptr);
-    EXPECT_EQ(sync(";port=1"), kCVErrCommunications);
+    EXPECT_EQ(sync(";port=1"), kCVErrCommunication);
     EXPECT_EQ(environment(ctx_), first);
     EXPECT_FALSE(first->error.IsSet());
     EXPECT_EQ(sync(), 0) << errorText(ctx_);

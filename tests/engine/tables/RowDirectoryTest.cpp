@@ -88,7 +88,7 @@ TEST_F(RowDirectoryTest, FreedIdsAreReusedAndAFullDirectoryGives604) {
         ASSERT_EQ(i, cvRowDirInsert(t, i, 15, 0)) << errorText();
     }
     EXPECT_EQ(0u, cvRowDirInsert(t, 9999, 15, 0));
-    EXPECT_EQ(kCVErrDirectoryFull, sqlcode());
+    EXPECT_EQ(kCVErrDatabaseFull, sqlcode());
     resetRequest();
     // A full leaf with a freed entry goes back into the free-entry chain.
     EXPECT_EQ(5u, cvRowDirDelete(t, 5));
@@ -97,7 +97,7 @@ TEST_F(RowDirectoryTest, FreedIdsAreReusedAndAFullDirectoryGives604) {
     std::set<uint32_t> again = {cvRowDirInsert(t, 77, 15, 0), cvRowDirInsert(t, 78, 15, 0)};
     EXPECT_EQ((std::set<uint32_t>{5, e + 7}), again);
     EXPECT_EQ(0u, cvRowDirInsert(t, 79, 15, 0));
-    EXPECT_EQ(kCVErrDirectoryFull, sqlcode());
+    EXPECT_EQ(kCVErrDatabaseFull, sqlcode());
 }
 
 TEST_F(RowDirectoryTest, ChangedPageChainAndChangedOnlyWalks) {

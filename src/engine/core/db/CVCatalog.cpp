@@ -901,7 +901,7 @@ uint64_t cvParsePublicationList(CVDatabase* db, const char* text, bool report) {
         }
         if (!found) {
             if (report) {
-                cvSetErrorText(kCVErrPublication, n.c_str());
+                cvSetErrorText(kCVErrUnknownPublication, n.c_str());
             }
             return 0;
         }

@@ -26,7 +26,7 @@ int checkRowLongValues(CVRowVisit* visit) {
         }
         while (const uint8_t* entry = list.Next()) {
             if (n == kCVMaxLongColumns) {
-                cvReportStorageError(12);
+                cvReportStorageError(kCVStorageRecordDamaged);
                 return 2;
             }
             std::memcpy(refs + 8 * n++, entry, 8);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
+#include "engine/core/CVError.h"
 #include "engine/core/storage/CVStore.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/tables/CVTableDescriptor.h"
@@ -30,21 +31,6 @@ constexpr uint16_t kCVTempHandleBase = 32768;
 constexpr int kCVTempTableSlots = 32;
 constexpr int kCVTransactionSlots = 15;  // 0-13 connections, 14 the engine's internal slot
 constexpr uint32_t kCVNoGlobalDatabaseId = 0x7FFFFFFF;
-
-constexpr int32_t kCVErrCannotStart = -75;
-constexpr int32_t kCVWarnRecovered = 151;
-constexpr int32_t kCVErrNoCurrentRow = -197;
-constexpr int32_t kCVErrRowChanged = -208;
-constexpr int32_t kCVErrNoTableHandle = -817;
-constexpr int32_t kCVErrUnknownTable = -141;
-constexpr int32_t kCVErrUnknownIndex = -183;
-constexpr int32_t kCVErrUnknownOption = -200;
-constexpr int32_t kCVErrBadOptionValue = -201;
-constexpr int32_t kCVErrUnknownProperty = -1498;
-constexpr int32_t kCVErrRemoteIdRefused = -1118;
-constexpr int32_t kCVErrUnknownFunctionRequest = -148;
-constexpr int32_t kCVErrPublication = -280;
-constexpr int32_t kCVErrTooManyCursors = -1230;
 
 // Row flags (12 bits of a directory entry).
 constexpr uint16_t kCVRowTxMask = 0x003;

@@ -161,7 +161,7 @@ bool cvTableLoadStorage(CVDatabase* db, CVTableDescriptor* t) {
         }
         if (h.length < kMapAreaOffset + kCVMapAreaSize) {
             cvPageRelease(db->store.get(), &h);
-            cvReportStorageError(12);
+            cvReportStorageError(kCVStorageRecordDamaged);
             return false;
         }
         std::memcpy(t->mapArea, p + kMapAreaOffset, kCVMapAreaSize);

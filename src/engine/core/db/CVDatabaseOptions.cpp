@@ -364,6 +364,6 @@ void qkfunc(const char* request, const char* argument, char* result, size_t size
         }
         putText(result, size, std::to_string(live) + "," + std::to_string(all));
     } else {
-        cvSetErrorText(kCVErrUnknownFunctionRequest, request);
+        cvSetErrorText(kCVErrUnknownFunction, request);
     }
 }

@@ -166,10 +166,11 @@ bool cvRowVisible(uint16_t rowFlags, uint8_t ownerState) {
 
 bool cvRowStatusPending(uint16_t f) {
     const uint16_t tm = f & kCVRowTxMask;
-    const uint16_t dm = f & kCVRowDeleteMask;
-    const uint16_t history = f & kCVRowHistoryMask;
-    return tm == kCVRowTxSending || (f & kCVRowSyncCommitMask) == kCVRowSyncCommitUpload ||
-           ((dm == 4 || dm == 12) && history == 0) || ((dm == 0 || dm == 8) && history != 0);
+    // Pending: a deleted row without history, or a live row with history; whether a delete is uploaded
+    // (kCVRowDeletedNoUpload) plays no part.
+    const bool deleted = (f & kCVRowDeleted) != 0;
+    const bool history = (f & kCVRowHistoryMask) != 0;
+    return tm == kCVRowTxSending || (f & kCVRowSyncCommitMask) == kCVRowSyncCommitUpload || deleted != history;
 }
 
 bool cvRowStatusForSlot(uint8_t ownerState, uint16_t rowFlags) {

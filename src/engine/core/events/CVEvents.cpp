@@ -732,7 +732,7 @@ void qkevent(const char* command, size_t commandLength, const char* argument1, s
     } else if (is("cancel")) {
         *result = std::to_string(doWake(db, argument1, length1));
     } else {
-        cvSetErrorCounted(kCVErrUnknownFunctionRequest, command, static_cast<int>(commandLength));
+        cvSetErrorCounted(kCVErrUnknownFunction, command, static_cast<int>(commandLength));
         *result = "?";
     }
 }

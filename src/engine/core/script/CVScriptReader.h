@@ -6,11 +6,11 @@
 // runs with the engine mutex held.
 #pragma once
 
+#include "engine/core/CVError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-constexpr int32_t kCVErrScriptWithoutGo = -1315;
 
 // Where the script text comes from.
 class CVScriptInput {

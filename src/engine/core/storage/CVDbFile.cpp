@@ -178,7 +178,7 @@ bool CVPosixDbFile::Extend(uint32_t pages) {
     }
     if (n * pageSize_ > 0xFFFFFFFFull) {
         cvDbMarkDamaged();
-        cvSetError(kCVErrFileTooLarge);
+        cvSetError(kCVErrDatabaseFull);
         return false;
     }
     const uint8_t mark = 0xAA;

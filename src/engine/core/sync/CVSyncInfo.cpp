@@ -15,7 +15,6 @@
 namespace {
 
 constexpr unsigned kLookup = kCVLookupMarkUsed | kCVLookupMarkOverridden;
-constexpr int32_t kWarnCut = 101;
 const char kSecretShown[] = "***";
 
 void wipe(std::string* s) {
@@ -618,7 +617,7 @@ size_t cvSyncProfileGetOption(const char* profileText, char* buffer, size_t size
     size_t n = value->size();
     if (n > size - 1) {
         n = size - 1;
-        cvSetErrorText(kWarnCut, optionName ? optionName : "");
+        cvSetErrorText(kCVWarnNameTruncated, optionName ? optionName : "");
     }
     std::memcpy(buffer, value->data(), n);
     buffer[n] = '\0';

@@ -6,6 +6,8 @@
 // memory is released. Reading options back (cvSyncProfileGetOption) never shows a password in clear.
 #pragma once
 
+#include "engine/core/CVError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,11 +17,6 @@
 
 class CVParmList;
 struct CVDatabase;
-
-constexpr int32_t kCVErrProfileNotFound = -1217;
-constexpr int32_t kCVErrBadProfileText = -1224;
-constexpr int32_t kCVErrTableListedTwice = -822;
-constexpr int32_t kCVErrNoPartialDownload = -1103;
 
 // A text wiped when it is replaced or destroyed.
 class CVSecretText {

@@ -17,7 +17,6 @@
 
 struct CVDatabase;
 
-constexpr int32_t kCVErrOnePublicationWanted = -1106;
 constexpr uint32_t kCVNeverDownloadedMinutes = 999218880;
 constexpr size_t kCVAuthInfoMax = 1000;
 

@@ -25,7 +25,8 @@ void cvIndexAdjustScans(CVTableDescriptor* t, uint16_t index, uint32_t page, int
 bool cvIndexCreateHeader(CVTableDescriptor* t, uint16_t index) {
     CVIndexDescriptor& x = t->indexes[index];
     CVRecordHandle r;
-    const uint32_t id = cvPageAllocate(t->rows->store, 0x30000u + t->handle, kCVIndexHeaderRecordSize, &r);
+    const uint32_t id =
+        cvPageAllocate(t->rows->store, cvKindId(CVKind::kObject, t->handle), kCVIndexHeaderRecordSize, &r);
     if (!id) {
         return false;
     }
@@ -88,8 +89,8 @@ uint32_t newPage(Op& o, bool leaf, bool root, CVPageHandle* ph) {
     if (page == kCVNoPage) {
         return page;
     }
-    std::memset(ph->data + 16, 0, o.store->pageSize - 16);
-    ph->data[18] = static_cast<uint8_t>(o.h);
+    std::memset(ph->data + kKeyCount, 0, o.store->pageSize - kKeyCount);
+    ph->data[kHashSizeAt] = static_cast<uint8_t>(o.h);
     if (leaf) {
         cvPutUint24(ph->data + kLeafPrev, kCVPageBeforeFirst);
         cvPutUint24(ph->data + kLeafNext, kCVPageAfterLast);
@@ -101,10 +102,10 @@ uint32_t newPage(Op& o, bool leaf, bool root, CVPageHandle* ph) {
 void innerInsert(Op& o, uint8_t* p, uint32_t c, const uint8_t* key, uint32_t right) {
     const uint32_t n = count(p);
     uint8_t* at = innerKey(o, p, c);
-    const size_t tail = (innerChildAt(o, p, n) + 3) - at;
-    std::memmove(at + o.h + 6, at, tail);
-    std::memcpy(at, key, 3 + o.h);
-    cvPutUint24(at + 3 + o.h, right);
+    const size_t tail = (innerChildAt(o, p, n) + kLinkSize) - at;
+    std::memmove(at + o.InnerEntrySize(), at, tail);
+    std::memcpy(at, key, o.KeySize());
+    cvPutUint24(at + o.KeySize(), right);
     setCount(p, n + 1);
 }
 
@@ -112,8 +113,8 @@ void innerInsert(Op& o, uint8_t* p, uint32_t c, const uint8_t* key, uint32_t rig
 void innerRemove(Op& o, uint8_t* p, uint32_t c) {
     const uint32_t n = count(p);
     uint8_t* at = innerKey(o, p, c);
-    const size_t tail = (innerChildAt(o, p, n) + 3) - (at + o.h + 6);
-    std::memmove(at, at + o.h + 6, tail);
+    const size_t tail = (innerChildAt(o, p, n) + kLinkSize) - (at + o.InnerEntrySize());
+    std::memmove(at, at + o.InnerEntrySize(), tail);
     setCount(p, n - 1);
 }
 
@@ -126,7 +127,7 @@ uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CV
         return rp;
     }
     uint8_t* r = rh->data;
-    uint8_t separator[3 + kCVMaxHashSize];
+    uint8_t separator[kLinkSize + kCVMaxHashSize];
     if (leaf) {
         const uint32_t n = count(c);
         uint32_t keep = (n + 1) / 2;
@@ -138,7 +139,7 @@ uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CV
             keep = n;
         }
         const uint32_t move = n - keep;
-        std::memcpy(leafEntry(o, r, 0), leafEntry(o, c, keep), move * (o.h + 3));
+        std::memcpy(leafEntry(o, r, 0), leafEntry(o, c, keep), move * o.KeySize());
         setCount(r, move);
         setCount(c, keep);
         const uint32_t next = cvGetUint24(c + kLeafNext);
@@ -158,18 +159,19 @@ uint32_t splitChild(Op& o, uint8_t* p, uint32_t pos, uint32_t cp, uint8_t* c, CV
         }
         if (append) {
             cvPutUint24(separator, o.rowId);
-            std::memcpy(separator + 3, o.prefix, o.h);
+            std::memcpy(separator + kLinkSize, o.prefix, o.h);
         } else {
-            std::memcpy(separator, leafEntry(o, r, 0), 3 + o.h);
+            std::memcpy(separator, leafEntry(o, r, 0), o.KeySize());
         }
-        cvIndexAdjustScans(o.t, o.x->number, cp, static_cast<int>(keep), 0x7FFF, rp, -static_cast<int>(keep));
+        cvIndexAdjustScans(o.t, o.x->number, cp, static_cast<int>(keep), kCVIndexPositionEnd, rp,
+                           -static_cast<int>(keep));
     } else {
         const uint32_t n = count(c);
         const uint32_t keep = n / 2;
-        std::memcpy(separator, innerKey(o, c, keep), 3 + o.h);
+        std::memcpy(separator, innerKey(o, c, keep), o.KeySize());
         // Child keep + 1 and everything after it moves.
         const uint8_t* from = innerChildAt(o, c, keep + 1);
-        const size_t bytes = (innerChildAt(o, c, n) + 3) - from;
+        const size_t bytes = (innerChildAt(o, c, n) + kLinkSize) - from;
         std::memcpy(innerChildAt(o, r, 0), from, bytes);
         setCount(r, n - keep - 1);
         setCount(c, keep);
@@ -279,7 +281,7 @@ void scanEqualKeys(Op& o, uint32_t leafPage, uint8_t* leaf, uint32_t pos) {
 }
 
 void rememberLastKey(Op& o, uint32_t leaf, const uint8_t* entry) {
-    std::memcpy(o.x->lastKey, entry, 3 + o.h);
+    std::memcpy(o.x->lastKey, entry, o.KeySize());
     o.x->lastLeaf = leaf;
     o.x->flags |= kCVIndexLastKeyKnown;
 }
@@ -301,14 +303,14 @@ bool appendAtLastLeaf(Op& o) {
     }
     const uint32_t n = count(p);
     if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 || n >= o.leafCap ||
-        std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, 3 + o.h) != 0) {
+        std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) != 0) {
         unpin(o, &ph);
         return false;
     }
     o.x->flags |= kCVIndexAppending;
     uint8_t* at = leafEntry(o, p, n);
     cvPutUint24(at, o.rowId);
-    std::memcpy(at + 3, o.prefix, o.h);
+    std::memcpy(at + kLinkSize, o.prefix, o.h);
     setCount(p, n + 1);
     rememberLastKey(o, o.x->lastLeaf, at);
     for (CVTableScanLink* s = o.t->openScans; s; s = s->next) {
@@ -423,16 +425,16 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
     }
     const uint32_t n = count(c);
     uint8_t* at = leafEntry(o, c, pos);
-    std::memmove(at + o.h + 3, at, (n - pos) * (o.h + 3));
+    std::memmove(at + o.KeySize(), at, (n - pos) * o.KeySize());
     cvPutUint24(at, rowId);
-    std::memcpy(at + 3, o.prefix, o.h);
+    std::memcpy(at + kLinkSize, o.prefix, o.h);
     setCount(c, n + 1);
     if (pos == n && cvGetUint24(c + kLeafNext) == kCVPageAfterLast) {
         rememberLastKey(o, cp, at);
     } else if (pos < n) {
         o.x->flags &= static_cast<uint16_t>(~kCVIndexLastKeyKnown);
     }
-    cvIndexAdjustScans(t, index, cp, static_cast<int>(pos), 0x7FFF, cp, 1);
+    cvIndexAdjustScans(t, index, cp, static_cast<int>(pos), kCVIndexPositionEnd, cp, 1);
     for (CVTableScanLink* s = t->openScans; s; s = s->next) {
         if (s->index == index && s->currentRow == rowId) {
             s->page = cp;
@@ -498,34 +500,34 @@ bool rebalance(Op& o, Path& path, uint32_t np) {
             unpin(o, &nh);
             return s ? damaged() : false;
         }
-        const size_t es = leaf ? o.h + 3 : o.h + 6;
+        const size_t es = leaf ? o.KeySize() : o.InnerEntrySize();
         const uint32_t nn = count(n), sn = count(s);
         if (sn > min) {
             if (leaf && left) {
                 std::memmove(leafEntry(o, n, 1), leafEntry(o, n, 0), nn * es);
                 std::memcpy(leafEntry(o, n, 0), leafEntry(o, s, sn - 1), es);
-                cvIndexAdjustScans(o.t, o.x->number, np, -1, 0x7FFF, np, 1);
+                cvIndexAdjustScans(o.t, o.x->number, np, -1, kCVIndexPositionEnd, np, 1);
                 cvIndexAdjustScans(o.t, o.x->number, sp, static_cast<int>(sn - 1), static_cast<int>(sn - 1), np,
                                    -static_cast<int>(sn - 1));
-                std::memcpy(innerKey(o, p, c - 1), leafEntry(o, n, 0), 3 + o.h);
+                std::memcpy(innerKey(o, p, c - 1), leafEntry(o, n, 0), o.KeySize());
             } else if (leaf) {
                 std::memcpy(leafEntry(o, n, nn), leafEntry(o, s, 0), es);
                 std::memmove(leafEntry(o, s, 0), leafEntry(o, s, 1), (sn - 1) * es);
                 cvIndexAdjustScans(o.t, o.x->number, sp, -1, 0, np, static_cast<int>(nn));
-                cvIndexAdjustScans(o.t, o.x->number, sp, 1, 0x7FFF, sp, -1);
-                std::memcpy(innerKey(o, p, c), leafEntry(o, s, 0), 3 + o.h);
+                cvIndexAdjustScans(o.t, o.x->number, sp, 1, kCVIndexPositionEnd, sp, -1);
+                std::memcpy(innerKey(o, p, c), leafEntry(o, s, 0), o.KeySize());
             } else if (left) {
                 // Rotate right: the separator comes down, the partner's last key goes up.
-                const size_t bytes = (innerChildAt(o, n, nn) + 3) - innerChildAt(o, n, 0);
+                const size_t bytes = (innerChildAt(o, n, nn) + kLinkSize) - innerChildAt(o, n, 0);
                 std::memmove(innerChildAt(o, n, 0) + es, innerChildAt(o, n, 0), bytes);
-                std::memcpy(innerKey(o, n, 0), innerKey(o, p, c - 1), 3 + o.h);
+                std::memcpy(innerKey(o, n, 0), innerKey(o, p, c - 1), o.KeySize());
                 std::memcpy(innerChildAt(o, n, 0), innerChildAt(o, s, sn), 3);
-                std::memcpy(innerKey(o, p, c - 1), innerKey(o, s, sn - 1), 3 + o.h);
+                std::memcpy(innerKey(o, p, c - 1), innerKey(o, s, sn - 1), o.KeySize());
             } else {
-                std::memcpy(innerKey(o, n, nn), innerKey(o, p, c), 3 + o.h);
+                std::memcpy(innerKey(o, n, nn), innerKey(o, p, c), o.KeySize());
                 std::memcpy(innerChildAt(o, n, nn + 1), innerChildAt(o, s, 0), 3);
-                std::memcpy(innerKey(o, p, c), innerKey(o, s, 0), 3 + o.h);
-                const size_t bytes = (innerChildAt(o, s, sn) + 3) - innerChildAt(o, s, 1);
+                std::memcpy(innerKey(o, p, c), innerKey(o, s, 0), o.KeySize());
+                const size_t bytes = (innerChildAt(o, s, sn) + kLinkSize) - innerChildAt(o, s, 1);
                 std::memmove(innerChildAt(o, s, 0), innerChildAt(o, s, 1), bytes);
             }
             setCount(n, nn + 1);
@@ -560,10 +562,10 @@ bool rebalance(Op& o, Path& path, uint32_t np) {
             } else {
                 o.x->lastLeaf = lp;
             }
-            cvIndexAdjustScans(o.t, o.x->number, rp, -1, 0x7FFF, lp, static_cast<int>(ln));
+            cvIndexAdjustScans(o.t, o.x->number, rp, -1, kCVIndexPositionEnd, lp, static_cast<int>(ln));
         } else {
-            std::memcpy(innerKey(o, l, ln), innerKey(o, p, lc), 3 + o.h);
-            const size_t bytes = (innerChildAt(o, r, rn) + 3) - innerChildAt(o, r, 0);
+            std::memcpy(innerKey(o, l, ln), innerKey(o, p, lc), o.KeySize());
+            const size_t bytes = (innerChildAt(o, r, rn) + kLinkSize) - innerChildAt(o, r, 0);
             std::memcpy(innerChildAt(o, l, ln + 1), innerChildAt(o, r, 0), bytes);
             setCount(l, ln + 1 + rn);
         }
@@ -656,8 +658,8 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
         unpin(o, &ch);
         return !o.failed;
     }
-    uint8_t removed[3 + kCVMaxHashSize];
-    std::memcpy(removed, leafEntry(o, c, pos), 3 + o.h);
+    uint8_t removed[kLinkSize + kCVMaxHashSize];
+    std::memcpy(removed, leafEntry(o, c, pos), o.KeySize());
     if (pos == n - 1 && cvGetUint24(c + kLeafNext) == kCVPageAfterLast) {
         if (n > 1) {
             rememberLastKey(o, cp, leafEntry(o, c, n - 2));
@@ -665,13 +667,13 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
             o.x->flags &= static_cast<uint16_t>(~kCVIndexLastKeyKnown);
         }
     }
-    std::memmove(leafEntry(o, c, pos), leafEntry(o, c, pos + 1), (n - pos - 1) * (o.h + 3));
+    std::memmove(leafEntry(o, c, pos), leafEntry(o, c, pos + 1), (n - pos - 1) * o.KeySize());
     setCount(c, n - 1);
-    cvIndexAdjustScans(t, index, cp, static_cast<int>(pos) + 1, 0x7FFF, cp, -1);
-    uint8_t first[3 + kCVMaxHashSize];
+    cvIndexAdjustScans(t, index, cp, static_cast<int>(pos) + 1, kCVIndexPositionEnd, cp, -1);
+    uint8_t first[kLinkSize + kCVMaxHashSize];
     const bool replaceSeparator = pos == 0 && n > 1;
     if (replaceSeparator) {
-        std::memcpy(first, leafEntry(o, c, 0), 3 + o.h);
+        std::memcpy(first, leafEntry(o, c, 0), o.KeySize());
     }
     unpin(o, &ch);
     if (replaceSeparator) {
@@ -686,8 +688,8 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
                 return false;
             }
             uint8_t* key = innerKey(o, p, path[k].child - 1);
-            if (std::memcmp(key, removed, 3 + o.h) == 0) {
-                std::memcpy(key, first, 3 + o.h);
+            if (std::memcmp(key, removed, o.KeySize()) == 0) {
+                std::memcpy(key, first, o.KeySize());
             }
             unpin(o, &ph);
             break;
@@ -713,10 +715,10 @@ bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
     if (!p) {
         return false;
     }
-    std::memset(p + 16, 0, o.store->pageSize - 16);
+    std::memset(p + kKeyCount, 0, o.store->pageSize - kKeyCount);
     cvPut16(p + kCVPgFlags, static_cast<uint16_t>((cvGet16(p + kCVPgFlags) & ~kCVPageTypeMask & ~0x3) | o.PageFlags() |
                                                   kCVIndexLeafFlag | kCVIndexRootFlag));
-    p[18] = static_cast<uint8_t>(o.h);
+    p[kHashSizeAt] = static_cast<uint8_t>(o.h);
     cvPutUint24(p + kLeafPrev, kCVPageBeforeFirst);
     cvPutUint24(p + kLeafNext, kCVPageAfterLast);
     cvPagePut(o.store, &ph);
@@ -880,7 +882,7 @@ bool cvValidateIndexes(CVTableDescriptor* t, bool checkEntries) {
                     cvSetErrorInt(kCVErrCheckTable, kCVIndexCheckEntry);
                     return false;
                 }
-                if (const int32_t reason = entries_.Check(rid, entry + 3)) {
+                if (const int32_t reason = entries_.Check(rid, entry + kLinkSize)) {
                     unpin(o, &ph);
                     if (cvCurrentSqlCode() >= 0) {
                         cvSetErrorInt(kCVErrCheckTable, reason);

@@ -82,6 +82,7 @@ bool cvIndexDrop(CVTableDescriptor* table, uint16_t index);
 
 // Moves the open scans of the index that sit on page at a position in [first, last] to newPage at
 // position + delta.
+constexpr int kCVIndexPositionEnd = 0x7FFF;  // a last position that reaches to the end of the page
 void cvIndexAdjustScans(CVTableDescriptor* table, uint16_t index, uint32_t page, int first, int last, uint32_t newPage,
                         int delta);
 

@@ -11,11 +11,14 @@
 
 namespace cvbtree {
 
-constexpr int kDamagedIndex = 32;
-constexpr size_t kLeafEntries = 26;
-constexpr size_t kLeafPrev = 20;
-constexpr size_t kLeafNext = 23;
-constexpr size_t kInternalStart = 20;
+// Layout of an index page after the common page header.
+constexpr size_t kKeyCount = 16;       // 16-bit number of entries
+constexpr size_t kHashSizeAt = 18;     // the index's hash size (key prefix length) the page holds
+constexpr size_t kLeafPrev = 20;       // leaf: the previous leaf
+constexpr size_t kLeafNext = 23;       // leaf: the next leaf
+constexpr size_t kLeafEntries = 26;    // leaf: entries of a row id and a key prefix
+constexpr size_t kInternalStart = 20;  // inner: child, then per entry a row id, a key prefix and a child
+constexpr size_t kLinkSize = 3;        // a 24-bit page number or row id
 constexpr int kMaxDepth = 40;
 
 // One operation on one index: the probe, its marks and the scratch row used for tie-breaking comparisons.
@@ -40,8 +43,8 @@ struct Op {
     Op(CVTableDescriptor* table, uint16_t index)
         : t(table), x(&table->indexes[index]), store(table->rows->store), h(x->hashSize) {
         const uint32_t s = store->pageSize;
-        leafCap = static_cast<uint32_t>((s - 26) / (h + 3));
-        innerCap = static_cast<uint32_t>((s - 23) / (h + 6));
+        leafCap = static_cast<uint32_t>((s - kLeafEntries) / KeySize());
+        innerCap = static_cast<uint32_t>((s - kInternalStart - kLinkSize) / InnerEntrySize());
     }
 
     void SetProbe(const CVRowBuffer& row, uint16_t k, uint32_t id) {
@@ -52,33 +55,37 @@ struct Op {
         x->flags = static_cast<uint16_t>(exact ? (x->flags | kCVIndexPrefixExact) : (x->flags & ~kCVIndexPrefixExact));
     }
 
+    // A row id and a key prefix: a leaf entry, and the key of an inner entry.
+    size_t KeySize() const { return kLinkSize + h; }
+    // An inner entry: its key and the child to its right.
+    size_t InnerEntrySize() const { return KeySize() + kLinkSize; }
     uint16_t PageFlags() const { return static_cast<uint16_t>(kCVIndexPageType | (h > 0 ? kCVPageEncrypted : 0)); }
 };
 
 inline uint16_t count(const uint8_t* p) {
-    return cvGet16(p + 16);
+    return cvGet16(p + kKeyCount);
 }
 inline void setCount(uint8_t* p, uint32_t n) {
-    cvPut16(p + 16, static_cast<uint16_t>(n));
+    cvPut16(p + kKeyCount, static_cast<uint16_t>(n));
 }
 inline bool isLeaf(const uint8_t* p) {
     return (cvGet16(p + kCVPgFlags) & kCVIndexLeafFlag) != 0;
 }
 inline uint8_t* leafEntry(const Op& o, uint8_t* p, uint32_t i) {
-    return p + kLeafEntries + i * (o.h + 3);
+    return p + kLeafEntries + i * o.KeySize();
 }
 inline uint8_t* innerChildAt(const Op& o, uint8_t* p, uint32_t i) {
-    return p + kInternalStart + i * (o.h + 6);
+    return p + kInternalStart + i * o.InnerEntrySize();
 }
 inline uint8_t* innerKey(const Op& o, uint8_t* p, uint32_t i) {
-    return innerChildAt(o, p, i) + 3;
+    return innerChildAt(o, p, i) + kLinkSize;
 }
 inline uint32_t innerChild(const Op& o, uint8_t* p, uint32_t i) {
     return cvGetUint24(innerChildAt(o, p, i));
 }
 
 inline bool damaged() {
-    cvReportStorageError(kDamagedIndex);
+    cvReportStorageError(kCVStorageIndex);
     return false;
 }
 
@@ -94,7 +101,8 @@ inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
     }
     const uint16_t flags = cvGet16(p + kCVPgFlags);
     const bool leaf = (flags & kCVIndexLeafFlag) != 0;
-    if ((flags & kCVPageTypeMask) != kCVIndexPageType || p[18] != o.h || count(p) > (leaf ? o.leafCap : o.innerCap)) {
+    if ((flags & kCVPageTypeMask) != kCVIndexPageType || p[kHashSizeAt] != o.h ||
+        count(p) > (leaf ? o.leafCap : o.innerCap)) {
         cvPagePut(o.store, ph);
         damaged();
         return nullptr;

@@ -153,11 +153,11 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         const uint32_t rid = cvGetUint24(entry);
         uint8_t prefix[kCVMaxHashSize];
         if (keysFromEntries_ && row) {
-            if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + 3, o.h) == 0) {
+            if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + kLinkSize, o.h) == 0) {
                 unpin(o, &ph);
                 continue;  // the reader has this key already
             }
-            std::memcpy(prefix, entry + 3, o.h);
+            std::memcpy(prefix, entry + kLinkSize, o.h);
         }
         unpin(o, &ph);
         ++cvCurrent().workCounter;

@@ -10,7 +10,6 @@
 #include "engine/core/values/CVValueTypes.h"
 
 namespace {
-constexpr int kDamagedImage = 30;
 
 bool isLong(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
@@ -94,7 +93,8 @@ size_t CVRowBuffer::Encode(uint8_t* image) const {
 uint32_t CVRowBuffer::StoreImage() const {
     const size_t length = Encode(nullptr);
     CVRecordHandle record;
-    const uint32_t id = cvPageAllocate(rows_->store, 0x10000u + table_->handle, static_cast<uint32_t>(length), &record);
+    const uint32_t id =
+        cvPageAllocate(rows_->store, cvKindId(CVKind::kRows, table_->handle), static_cast<uint32_t>(length), &record);
     if (id == 0) {
         return 0;
     }
@@ -109,7 +109,7 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
     std::memset(block_ + 4, 0, t->nullBytes);
     const size_t dataLength = cvRowDataLength(t, image, imageLength);
     if (t->longColumns && dataLength == 0) {
-        cvReportStorageError(kDamagedImage);
+        cvReportStorageError(kCVStorageRowImage);
         return 0;
     }
     CVReadCursor c;
@@ -126,7 +126,7 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
         cvUnpackValue(&c, col.DataType(), col.size, block_ + col.valueOffset);
     }
     if (c.bad) {
-        cvReportStorageError(kDamagedImage);
+        cvReportStorageError(kCVStorageRowImage);
         return 0;
     }
     const size_t used = c.Consumed(image);
@@ -141,7 +141,7 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
             if (isLong(col.DataType()) && !(col.Nullable() && NullBit(col.number))) {
                 const uint8_t* entry = list.Next();
                 if (!entry) {
-                    cvReportStorageError(kDamagedImage);
+                    cvReportStorageError(kCVStorageRowImage);
                     return 0;
                 }
                 std::memcpy(block_ + col.valueOffset, entry, 8);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kDamagedDirectory = 31;
 CVRowDeadFn gDeadRowHook = nullptr;
 
 struct Geometry {
@@ -29,7 +28,7 @@ uint32_t pageType(const uint8_t* page) {
 }
 
 bool damaged() {
-    cvReportStorageError(kDamagedDirectory);
+    cvReportStorageError(kCVStorageRowDirectory);
     return false;
 }
 
@@ -58,7 +57,7 @@ uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPage
 }
 
 uint32_t childAt(const uint8_t* p, uint32_t i) {
-    return cvGetUint24(p + 16 + 3 * i);
+    return cvGetUint24(p + kCVInteriorChildren + 3 * i);
 }
 
 // The leaf page that holds rowId, kCVNoPage when the directory does not reach it (error only for damage).
@@ -123,7 +122,7 @@ bool setChild(const Geometry& g, uint32_t page, uint32_t i, uint32_t child) {
     if (!p) {
         return false;
     }
-    cvPutUint24(p + 16 + 3 * i, child);
+    cvPutUint24(p + kCVInteriorChildren + 3 * i, child);
     cvPagePut(g.store, &ph);
     return true;
 }
@@ -263,7 +262,7 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     uint8_t* p = nullptr;
     if (page == kCVNoPage) {
         if (h[kCVDirFull]) {
-            cvSetError(kCVErrDirectoryFull);
+            cvSetError(kCVErrDatabaseFull);
             return 0;
         }
         const uint32_t last = cvGet32(h + kCVDirLastLeaf);
@@ -282,7 +281,7 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
             return 0;
         }
         p = ph.data;
-        std::memset(p + 16, 0, g.perLeaf * 6 + kCVLeafEntries - 16);
+        std::memset(p + kCVLeafNext, 0, g.perLeaf * 6 + kCVLeafEntries - kCVLeafNext);
         cvPutUint24(p + kCVLeafNext, kCVNoPage);
         cvPutUint24(p + kCVLeafPrevious, last);
         cvPutUint24(p + kCVLeafNextFree, kCVNoPage);

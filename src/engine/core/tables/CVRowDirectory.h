@@ -28,6 +28,9 @@ constexpr size_t kCVDirChangedChain = 16;
 constexpr size_t kCVDirChangedPages = 20;
 constexpr size_t kCVDirFreeChain = 24;
 
+// Interior page fields.
+constexpr size_t kCVInteriorChildren = 16;  // 24-bit child page numbers
+
 // Leaf page fields.
 constexpr size_t kCVLeafNext = 16;
 constexpr size_t kCVLeafPrevious = 19;

@@ -409,7 +409,7 @@ bool CVSlotList::CreateOnPage(CVStore* store, unsigned n, uint32_t recordId) {
     }
     if (!Place(data, record_.length)) {
         Release();
-        cvReportStorageError(30);
+        cvReportStorageError(kCVStorageRowImage);
         return false;
     }
     data[record_.length - 1] = static_cast<uint8_t>(n);
@@ -480,7 +480,7 @@ bool CVSlotList::OpenPage(CVStore* store, const CVTableDescriptor* table, uint32
     writing_ = false;
     if (!PinPage()) {
         if (cvCurrentSqlCode() >= 0) {
-            cvReportStorageError(30);
+            cvReportStorageError(kCVStorageRowImage);
         }
         return false;
     }

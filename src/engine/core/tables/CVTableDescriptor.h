@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
+#include "engine/core/CVError.h"
 #include "engine/core/storage/CVStore.h"
 #include "engine/core/tables/CVDefaultKinds.h"
 
@@ -31,7 +32,6 @@ constexpr uint8_t kCVColTypeMask = 0x1F;
 constexpr uint8_t kCVColOtherKey = 0x20;    // only while the layout is computed
 constexpr uint8_t kCVColPrimaryKey = 0x40;  // only while the layout is computed
 constexpr uint8_t kCVColNullable = 0x80;
-
 
 struct CVColumnDescriptor {
     uint16_t id = 0;
@@ -197,12 +197,6 @@ struct CVRowStore {
 // posted: -1132 (table name) for a row block of 65,536 bytes or more (the size is then 65535), and also
 // -1132 for more than 255 long columns, which a row image's slot list could not count.
 bool cvTableFinishDescriptor(CVTableDescriptor* table);
-
-constexpr int32_t kCVErrRowTooLarge = -1132;
-constexpr int32_t kCVErrNullNotAllowed = -195;
-constexpr int32_t kCVErrDuplicateKey = -193;
-constexpr int32_t kCVErrDuplicateIndexKey = -196;
-constexpr int32_t kCVErrDirectoryFull = -604;
 
 // Little-endian fields at any byte address.
 inline uint16_t cvGetUint16(const uint8_t* p) {

@@ -9,12 +9,10 @@
 namespace cvfn {
 namespace {
 
-constexpr int32_t kErrBadSrid = -1409;
-
 bool badSrid(int64_t srid) {
     if (srid >= 0 && srid <= INT32_MAX)
         return false;
-    cvSetErrorInt(kErrBadSrid, static_cast<int>(srid < INT32_MIN ? INT32_MIN : srid));
+    cvSetErrorInt(kCVErrBadSrid, static_cast<int>(srid < INT32_MIN ? INT32_MIN : srid));
     return true;
 }
 

@@ -13,8 +13,6 @@
 namespace cvfn {
 namespace {
 
-constexpr int32_t kErrNoNotificationRoutine = -1092;
-
 // Copies up to n characters from the source cursor; stops when the result is full.
 void copyChars(Out& out, CVTextCursor& source, int64_t n) {
     CVChar ch;
@@ -347,7 +345,7 @@ int Uuidtostr(CVValue* r, const CVFnArgs& a) {
 int ServerNotification(CVValue* r, const CVFnArgs& a) {
     CVServerNotificationFn routine = cvEngineGlobals().serverNotification;
     if (routine == nullptr) {
-        cvSetError(kErrNoNotificationRoutine);
+        cvSetError(kCVErrSyncNotEnabled);
         return kCVFnNoResult;
     }
     size_t lengths[3] = {Bytes(a[0]), Bytes(a[1]), a.IsNull(2) ? 0 : Bytes(a[2])};

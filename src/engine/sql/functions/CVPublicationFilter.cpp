@@ -11,12 +11,6 @@
 #include "engine/sql/CVTreeWalk.h"
 #include "engine/sql/functions/CVPublicationFilterText.h"
 
-namespace {
-
-constexpr int32_t kErrOutOfMemory = -78;
-
-}  // namespace
-
 std::unique_ptr<CVRowFilter> CVPublicationFilter::Create(uint64_t publicationMask) {
     return std::make_unique<CVPublicationFilter>(publicationMask);
 }
@@ -56,7 +50,7 @@ bool CVPublicationFilter::Prepare(CVTableDescriptor* table) {
         text_.resize(size);
     if (cvPublicationFilterWriteText(text_.data(), text_.size(), table->name.data(), table->name.size(),
                                      texts.data(), lengths.data(), texts.size()) == 0) {
-        cvSetError(kErrOutOfMemory);
+        cvSetError(kCVErrOutOfMemory);
         return false;
     }
     if (!cvStatementCompile(&statement_, cvCurrent().context, text_.data(), kCVCompileForObject))
@@ -78,7 +72,7 @@ bool CVPublicationFilter::Prepare(CVTableDescriptor* table) {
     if (cursor == nullptr) {
         Drop();
         if (cvCurrentSqlCode() >= 0)
-            cvSetError(kErrOutOfMemory);
+            cvSetError(kCVErrOutOfMemory);
         return false;
     }
     cursor->statement = &statement_;

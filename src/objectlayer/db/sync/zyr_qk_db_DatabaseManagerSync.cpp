@@ -253,7 +253,7 @@ void zyr_qk_db_DatabaseManagerImpl::synchronize(const std::shared_ptr<ZYRConnect
     // 9. A communication failure is also the application's news.
     const std::string streamErrorText(outcome.streamErrorText,
                                       strnlen(outcome.streamErrorText, sizeof outcome.streamErrorText));
-    if (code == kCVErrCommunications) {
+    if (code == kCVErrCommunication) {
         try {
             std::u16string notice = u"Tessaro synchronization communication error";
             if (!streamErrorText.empty())
@@ -281,7 +281,7 @@ void zyr_qk_db_DatabaseManagerImpl::synchronize(const std::shared_ptr<ZYRConnect
     ZYRAuthExceptionUtil::checkAuthValueAfterSync(outcome.authValue, &exception);
 
     // 12.
-    if (code == kCVErrCommunications) {
+    if (code == kCVErrCommunication) {
         message += platform::format(u"Details:\nStreamErrorCode = %d\nStreamErrorMessage = %s\n",
                                     static_cast<int>(outcome.streamErrorCode), streamErrorText.c_str());
     }
