@@ -162,14 +162,19 @@ struct KindTraits {
     int rank;
     const char* runtimeBase;
     const char* descriptorKind;
+    const char* catalogueKind;  // the CatalogueKind of the package's catalogue table
+    const char* catalogueBase;  // the device class the entity's class derives from (system entities name theirs)
 };
 constexpr KindTraits kKinds[] = {
-    {"pullQuery", 0, "ZYRGeneratedPullQuery", "PullQueryEntity"},
-    {"subscription", 1, "ZYRGeneratedStructure", "Structure"},
-    {"syncParameters", 2, "ZYRGeneratedSynchronizationParameters", "SynchronizationParameters"},
-    {"structure", 3, "ZYRGeneratedStructure", "Structure"},
-    {"replicated", 4, "ZYRGeneratedEntityRBS", "ReplicatedEntity"},
-    {"local", 4, "ZYRGeneratedLocalEntity", "LocalEntity"},
+    {"pullQuery", 0, "ZYRGeneratedPullQuery", "PullQueryEntity", "PullQuery", "ZYRAbstractROEntity"},
+    {"subscription", 1, "ZYRGeneratedStructure", "Structure", "", ""},
+    {"syncParameters", 2, "ZYRGeneratedSynchronizationParameters", "SynchronizationParameters",
+     "SynchronizationParameters", "ZYRAbstractSynchronizationParameters"},
+    {"structure", 3, "ZYRGeneratedStructure", "Structure", "", ""},
+    {"replicated", 4, "ZYRGeneratedEntityRBS", "ReplicatedEntity", "Replicated", "ZYRAbstractEntityRBS"},
+    {"local", 4, "ZYRGeneratedLocalEntity", "LocalEntity", "Local", "ZYRAbstractLocalEntity"},
+    // Catalogue-level only: the reader refuses attributes for them, so no class is generated from this row.
+    {"system", 4, "", "", "System", ""},
 };
 
 const KindTraits& kindTraits(const Entity& e) {
@@ -786,6 +791,8 @@ std::vector<GeneratedFile> emitFamily(const Package& package, const Family& fami
     return FamilyWriter(package, family, includePrefix).run();
 }
 
+namespace {
+
 // The catalogue: what every entity of the package declares about itself, as constant tables, for entities with
 // and without attributes alike.
 constexpr const char* kCatalogueDeclarations = R"~(enum class CatalogueKind : uint8_t { Replicated, Local, PullQuery, SynchronizationParameters, System };
@@ -834,28 +841,9 @@ std::span<const std::u16string_view> classNames();
 std::span<const CatalogueRelationship> relationships();
 )~";
 
-const char* catalogueKind(const Entity& e) {
-    if (e.kind == "replicated")
-        return "Replicated";
-    if (e.kind == "local")
-        return "Local";
-    if (e.kind == "pullQuery")
-        return "PullQuery";
-    if (e.kind == "syncParameters")
-        return "SynchronizationParameters";
-    return "System";
-}
-
+const char* catalogueKind(const Entity& e) { return kindTraits(e).catalogueKind; }
 const char* catalogueBase(const Entity& e) {
-    if (e.kind == "replicated")
-        return "ZYRAbstractEntityRBS";
-    if (e.kind == "local")
-        return "ZYRAbstractLocalEntity";
-    if (e.kind == "pullQuery")
-        return "ZYRAbstractROEntity";
-    if (e.kind == "syncParameters")
-        return "ZYRAbstractSynchronizationParameters";
-    return e.base.c_str();
+    return e.kind == "system" ? e.base.c_str() : kindTraits(e).catalogueBase;
 }
 
 // The catalogue tables of the package source. Lists of names that repeat (the key "surrogateKey") are written once.
@@ -948,6 +936,8 @@ std::span<const CatalogueRelationship> relationships() {
 }
 
 )~";
+
+}  // namespace
 
 std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& includePrefix) {
     const std::string base = packageFileName(p);
