@@ -3,11 +3,13 @@
 // synchronisation of an unknown group and the personalisation header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "KolvaTestPackage.h"
 #include "objectlayer/db/ZYRCallbackHandler.h"
 #include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
@@ -133,6 +135,39 @@ TEST_F(KolvaDatabaseTest, PendingOperationsAreReadFromTheRows) {
     again->releaseToPool();
     EXPECT_TRUE(db->hasPendingOperations());
     EXPECT_TRUE(db->checkAllReplayPending());
+}
+
+TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPendingOnes) {
+    const auto db = make();
+    const auto statements = db->delegate()->sqlCreateStatements();
+    const auto count = [&](const std::u16string& prefix) {
+        return std::count_if(statements.begin(), statements.end(),
+                             [&](const std::u16string& sql) { return sql.starts_with(prefix); });
+    };
+    const auto& entities = db->metaData()->entityList();
+    ASSERT_GT(entities->size(), 0);
+    for (int32_t i = 0; i < entities->size(); ++i) {
+        const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
+        ASSERT_TRUE(entity && entity->table());
+        const std::u16string table = *entity->table();
+        EXPECT_EQ(count(u"create table \"" + table + u"\" ("), 1) << platform::u8(table);
+        EXPECT_EQ(count(u"create table \"" + table + u"_os\" ("), entity->allowPending() ? 1 : 0)
+            << platform::u8(table);
+        const CatalogueEntity* catalogued = catalogueEntity(*entity->name());
+        ASSERT_TRUE(catalogued);
+        EXPECT_EQ(catalogued->table, table);
+        EXPECT_EQ(catalogued->allowPending, entity->allowPending());
+    }
+    // The synchronisation clause of a group names its members' tables, with the original-state tables of those
+    // that keep pending changes.
+    const auto publication = std::find_if(statements.begin(), statements.end(), [](const std::u16string& sql) {
+        return sql.starts_with(u"create publication \"SyncGrpPdvLoadCtrl\"");
+    });
+    ASSERT_NE(publication, statements.end());
+    EXPECT_NE(publication->find(u"table \"kolva_1_0_pdv_ldctrl\", table \"kolva_1_0_pdv_ldctrl_os\""),
+              std::u16string::npos)
+        << platform::u8(*publication);
+    EXPECT_EQ(count(u"create publication \"test\""), 0);
 }
 
 TEST_F(KolvaDatabaseTest, AnOnlineLoginWithoutCredentialsFails) {
