@@ -7,6 +7,7 @@
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRPersonalizationSource.h"
+#include "objectlayer/db/ZYRQueueConnectionImpl.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -60,6 +61,7 @@ ZYR_KOLVAKOLVADB::ZYR_KOLVAKOLVADB(Token) : ZYRAbstractDBRBS(std::u16string(kDat
     sync->add(u"qzUrlSuffix", std::u16string(u"url_suffix="));
     sync->remove(u"upa");
     sync->applyPropertiesFromApplication();
+    setQueueConnection(ZYRQueueConnectionImpl::getInstance(connectionProfile(), std::u16string(kVersionedPrefix)));
 }
 
 std::shared_ptr<ZYRDatabaseMetaDataRBS> ZYR_KOLVAKOLVADB::metaData() {

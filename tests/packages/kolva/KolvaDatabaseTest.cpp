@@ -8,6 +8,7 @@
 
 #include "KolvaTestPackage.h"
 #include "objectlayer/db/ZYRCallbackHandler.h"
+#include "objectlayer/db/ZYRQueueConnectionImpl.h"
 #include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
@@ -168,6 +169,31 @@ TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPending
               std::u16string::npos)
         << platform::u8(*publication);
     EXPECT_EQ(count(u"create publication \"test\""), 0);
+}
+
+class RecordingListener final : public ZYRMessageListener {
+  public:
+    void onMessage(const std::shared_ptr<ZYRJsonMessage>&) override { ++messages; }
+    int messages = 0;
+};
+
+TEST_F(KolvaDatabaseTest, ThePackageHasOneQueueConnection) {
+    const auto db = make();
+    const auto connection = std::dynamic_pointer_cast<ZYRQueueConnectionImpl>(db->queueConnection());
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection, std::dynamic_pointer_cast<ZYRQueueConnectionImpl>(make()->queueConnection()));
+    EXPECT_EQ(connection->packageName(), u"KOLVA:1.0");
+    EXPECT_EQ(connection->clientIdFile().filename(), "KOLVA:1.0_cid.txt");
+    EXPECT_EQ(connection->clientIdFile().parent_path().filename(), "Documents");
+    auto listener = std::make_shared<RecordingListener>();
+    connection->setListener(listener);
+    connection->deliver(nullptr);
+    EXPECT_EQ(listener->messages, 1);
+    listener.reset();
+    connection->deliver(nullptr);  // a listener that is gone gets nothing
+    EXPECT_FALSE(connection->listener());
+    for (const std::u16string bad : {u"", u"../KOLVA", u"a/b", u"a\\b"})
+        EXPECT_THROW(ZYRQueueConnectionImpl::getInstance(db->connectionProfile(), bad), platform::Exception);
 }
 
 TEST_F(KolvaDatabaseTest, AnOnlineLoginWithoutCredentialsFails) {
