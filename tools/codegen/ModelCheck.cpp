@@ -184,8 +184,8 @@ class Checker {
             for (std::size_t i = 0; e.hasAttributes && i < index.columns.size() && i < index.attributes.size(); ++i) {
                 const Attribute* a = e.attribute(index.attributes[i]);
                 if (a && a->column && *a->column != index.columns[i])
-                    entityFinding(e, "index " + index.name + ": column \"" + index.columns[i] + "\" is not the column \"" +
-                                         *a->column + "\" of " + a->name);
+                    entityFinding(e, "index " + index.name + ": column \"" + index.columns[i] +
+                                         "\" is not the column \"" + *a->column + "\" of " + a->name);
             }
         }
     }
@@ -482,8 +482,8 @@ class Checker {
         for (const std::string& name : p_.classes) {
             if (!seen.insert(name).second)
                 out_.push_back(where + "the class list names " + name + " twice");
-            const Entity* e = name.rfind(p_.classPrefix, 0) == 0 ? p_.entity(name.substr(p_.classPrefix.size()))
-                                                                    : nullptr;
+            const Entity* e =
+                name.rfind(p_.classPrefix, 0) == 0 ? p_.entity(name.substr(p_.classPrefix.size())) : nullptr;
             if (!e)
                 out_.push_back(where + "the class list names " + name + ", which no family declares");
             else if (e->isEntityKind())
@@ -522,9 +522,10 @@ class Checker {
             if (p_.publications.empty())
                 break;
             if ((e.kind == "replicated" || e.kind == "local") && !e.group.empty() && groups.count(e.group) != 0) {
-                const auto& members = std::find_if(p_.publications.begin(), p_.publications.end(),
-                                                   [&](const Publication& x) { return x.name == e.group; })
-                                          ->members;
+                const auto& members =
+                    std::find_if(p_.publications.begin(), p_.publications.end(), [&](const Publication& x) {
+                        return x.name == e.group;
+                    })->members;
                 if (std::find(members.begin(), members.end(), e.name) == members.end())
                     entityFinding(e, "not a member of its group's publication " + e.group);
             } else if ((e.kind == "replicated" || e.kind == "local") && !e.group.empty()) {
@@ -556,7 +557,8 @@ class Checker {
             }
             if (child->hasAttributes) {
                 const Attribute* end = child->attribute(r.childEnd);
-                if (!end || !end->association || end->association->parent || end->association->foreignKey != r.foreignKey)
+                if (!end || !end->association || end->association->parent ||
+                    end->association->foreignKey != r.foreignKey)
                     out_.push_back(what + "the child's end " + r.childEnd + " is not its reference through " +
                                    r.foreignKey);
             }

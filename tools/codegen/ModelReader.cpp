@@ -186,14 +186,31 @@ std::string plainMode(const Node& node, const char* name) {
 
 Entity readEntity(const Json& json, const std::string& file) {
     const Node node(json, file + ": entity " + nameIn(json));
-    node.allow({"name", "id", "kind", "table", "group", "keys", "keyClass", "allowPending", "clientOnly",
-                "superClassDefined", "fixedTable", "root", "base", "plainCreate", "plainUpdate", "plainDelete",
-                "parameterGetters", "attributes", "indexes", "operations"});
+    node.allow({"name",
+                "id",
+                "kind",
+                "table",
+                "group",
+                "keys",
+                "keyClass",
+                "allowPending",
+                "clientOnly",
+                "superClassDefined",
+                "fixedTable",
+                "root",
+                "base",
+                "plainCreate",
+                "plainUpdate",
+                "plainDelete",
+                "parameterGetters",
+                "attributes",
+                "indexes",
+                "operations"});
     Entity e;
     e.file = file;
     e.name = node.text("name");
     e.kind = node.text("kind");
-    static constexpr std::string_view kKinds[] = {"replicated",   "local",    "pullQuery", "syncParameters",
+    static constexpr std::string_view kKinds[] = {"replicated",   "local",     "pullQuery", "syncParameters",
                                                   "subscription", "structure", "system"};
     bool knownKind = false;
     for (const auto kind : kKinds)
@@ -228,8 +245,8 @@ Entity readEntity(const Json& json, const std::string& file) {
         for (const Json& item : node.array("indexes")) {
             const Node index(item, node.where() + " index " + nameIn(item));
             index.allow({"name", "attributes", "unique", "columns"});
-            e.indexes.push_back({index.text("name"), index.texts("attributes"), index.flag("unique", false),
-                                 index.texts("columns")});
+            e.indexes.push_back(
+                {index.text("name"), index.texts("attributes"), index.flag("unique", false), index.texts("columns")});
         }
     }
     if (node.has("operations")) {
@@ -294,10 +311,10 @@ Package readPackage(const std::string& text, const std::string& file) {
     }
     if (node.has("relationships")) {
         for (const Json& item : node.array("relationships")) {
-            const Node r(item, file + ": relationship " + (item.is_object() && item.contains("child") &&
-                                                                   item.at("child").is_string()
-                                                               ? item.at("child").get<std::string>()
-                                                               : std::string("?")));
+            const Node r(item, file + ": relationship " +
+                                   (item.is_object() && item.contains("child") && item.at("child").is_string()
+                                        ? item.at("child").get<std::string>()
+                                        : std::string("?")));
             r.allow({"parent", "parentEnd", "child", "childEnd", "foreignKey", "cascade"});
             p.relationships.push_back({r.text("parent"), r.text("parentEnd"), r.text("child"), r.text("childEnd"),
                                        r.text("foreignKey"), r.text("cascade")});

@@ -110,8 +110,8 @@ std::shared_ptr<ZYRDatabaseDelegate> ZYR_KOLVAKOLVADB::delegate() {
         if (delegate_)
             return delegate_;
     }
-    const auto self = std::static_pointer_cast<ZYRAbstractDBRBS>(
-        std::static_pointer_cast<ZYR_KOLVAKOLVADB>(shared_from_this()));
+    const auto self =
+        std::static_pointer_cast<ZYRAbstractDBRBS>(std::static_pointer_cast<ZYR_KOLVAKOLVADB>(shared_from_this()));
     auto made = ZYRDatabaseDelegate::initWithDatabase(self);
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -166,9 +166,8 @@ bool ZYR_KOLVAKOLVADB::hasPendingOperations() {
         const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
         if (!entity || !entity->allowPending() || !entity->table())
             continue;
-        const auto statement = connection->prepareStatement(
-            platform::format(u"select count(*) from %@ where pending = 1",
-                             ZYRDatabaseDelegate::quotedStringFor(*entity->table())));
+        const auto statement = connection->prepareStatement(platform::format(
+            u"select count(*) from %@ where pending = 1", ZYRDatabaseDelegate::quotedStringFor(*entity->table())));
         const auto result = statement->executeQuery();
         const bool pending = result->next() && result->getLong(1, u"count") > 0;
         result->close();

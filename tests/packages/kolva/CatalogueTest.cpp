@@ -105,7 +105,7 @@ TEST(Catalogue, KindsCountsTablesAndKeysFollowTheirRules) {
             keyClasses.insert(e.name);
     }
     EXPECT_EQ(keyClasses, (std::set<std::u16string_view>{u"ChangeLogImpl", u"SISSubscription", u"KeyGenerator",
-                                                          u"LocalKeyGenerator"}));
+                                                         u"LocalKeyGenerator"}));
     EXPECT_EQ(catalogueEntity(u"PDV_VTAS_SKU_DW")->kind, CatalogueKind::Replicated);
 }
 

@@ -77,9 +77,8 @@ TEST_F(KolvaDatabaseTest, IdentityAndDefaultsWithoutPushedSettings) {
 
 TEST_F(KolvaDatabaseTest, PushedSettingsBeatTheDefaultsAndTypedSettersBeatBoth) {
     const auto application = std::make_shared<ConfiguredApplication>();
-    application->settings->values = {{u"SyncServerHost", u"pushed.host"},
-                                     {u"SyncServerPort", u"8443"},
-                                     {u"SyncServerProtocol", u"HTTPS"}};
+    application->settings->values = {
+        {u"SyncServerHost", u"pushed.host"}, {u"SyncServerPort", u"8443"}, {u"SyncServerProtocol", u"HTTPS"}};
     ZYRApplication::install(application);
     struct Uninstall {
         ~Uninstall() { ZYRApplication::install(nullptr); }
@@ -204,8 +203,11 @@ TEST_F(KolvaDatabaseTest, AnOnlineLoginWithoutCredentialsFails) {
 class KeyedPersonalisation final : public testing::FixedPersonalisation {
   public:
     KeyValues getAllPersonalizationKeys() override {
-        return {{u"PK_USERID", u"rep01"}, {u"username", u"rep01"}, {u"password", u"secret"},
-                {u"PK_PIN", u"1234"}, {u"PK_EMPTY", std::nullopt}};
+        return {{u"PK_USERID", u"rep01"},
+                {u"username", u"rep01"},
+                {u"password", u"secret"},
+                {u"PK_PIN", u"1234"},
+                {u"PK_EMPTY", std::nullopt}};
     }
     std::vector<std::u16string> encryptedKeyNames() override { return {u"PK_PIN"}; }
 };
