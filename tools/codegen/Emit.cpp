@@ -1,6 +1,7 @@
 #include "codegen/Emit.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -161,14 +162,19 @@ struct KindTraits {
     int rank;
     const char* runtimeBase;
     const char* descriptorKind;
+    const char* catalogueKind;  // the CatalogueKind of the package's catalogue table
+    const char* catalogueBase;  // the device class the entity's class derives from (system entities name theirs)
 };
 constexpr KindTraits kKinds[] = {
-    {"pullQuery", 0, "ZYRGeneratedPullQuery", "PullQueryEntity"},
-    {"subscription", 1, "ZYRGeneratedStructure", "Structure"},
-    {"syncParameters", 2, "ZYRGeneratedSynchronizationParameters", "SynchronizationParameters"},
-    {"structure", 3, "ZYRGeneratedStructure", "Structure"},
-    {"replicated", 4, "ZYRGeneratedEntityRBS", "ReplicatedEntity"},
-    {"local", 4, "ZYRGeneratedLocalEntity", "LocalEntity"},
+    {"pullQuery", 0, "ZYRGeneratedPullQuery", "PullQueryEntity", "PullQuery", "ZYRAbstractROEntity"},
+    {"subscription", 1, "ZYRGeneratedStructure", "Structure", "", ""},
+    {"syncParameters", 2, "ZYRGeneratedSynchronizationParameters", "SynchronizationParameters",
+     "SynchronizationParameters", "ZYRAbstractSynchronizationParameters"},
+    {"structure", 3, "ZYRGeneratedStructure", "Structure", "", ""},
+    {"replicated", 4, "ZYRGeneratedEntityRBS", "ReplicatedEntity", "Replicated", "ZYRAbstractEntityRBS"},
+    {"local", 4, "ZYRGeneratedLocalEntity", "LocalEntity", "Local", "ZYRAbstractLocalEntity"},
+    // Catalogue-level only: the reader refuses attributes for them, so no class is generated from this row.
+    {"system", 4, "", "", "System", ""},
 };
 
 const KindTraits& kindTraits(const Entity& e) {
@@ -785,6 +791,157 @@ std::vector<GeneratedFile> emitFamily(const Package& package, const Family& fami
     return FamilyWriter(package, family, includePrefix).run();
 }
 
+namespace {
+
+// The catalogue: what every entity of the package declares about itself, as constant tables, for entities with
+// and without attributes alike.
+constexpr const char* kCatalogueDeclarations =
+    R"~(enum class CatalogueKind : uint8_t { Replicated, Local, PullQuery, SynchronizationParameters, System };
+
+struct CatalogueIndex {
+    std::u16string_view name;
+    std::span<const std::u16string_view> attributes;
+    std::span<const std::u16string_view> columns;
+    bool unique;
+};
+
+struct CatalogueEntity {
+    int32_t id;
+    std::u16string_view name;
+    CatalogueKind kind;
+    std::u16string_view base;  // the runtime base class of the entity's class
+    std::u16string_view table;
+    std::u16string_view group;
+    std::span<const std::u16string_view> keys;
+    std::u16string_view keyClass;  // empty: none
+    std::u16string_view root;      // companions: the subscription root
+    bool allowPending;
+    bool clientOnly;
+    bool superClassDefined;
+    std::span<const CatalogueIndex> indexes;
+};
+
+struct CatalogueRelationship {
+    std::u16string_view parent;
+    std::u16string_view parentEnd;
+    std::u16string_view child;
+    std::u16string_view childEnd;
+    std::u16string_view foreignKey;
+    std::u16string_view cascade;
+};
+
+// Every entity of the package, in entity order.
+std::span<const CatalogueEntity> catalogue();
+// The entity of an id, or nullptr when no entity has it.
+const CatalogueEntity* catalogueEntity(int64_t id);
+// The entity of a name, or nullptr.
+const CatalogueEntity* catalogueEntity(std::u16string_view name);
+// The names of every class of the package (entities and structures), in class order.
+std::span<const std::u16string_view> classNames();
+// The one-to-many relationships, in model order.
+std::span<const CatalogueRelationship> relationships();
+)~";
+
+const char* catalogueKind(const Entity& e) {
+    return kindTraits(e).catalogueKind;
+}
+const char* catalogueBase(const Entity& e) {
+    return e.kind == "system" ? e.base.c_str() : kindTraits(e).catalogueBase;
+}
+
+// The catalogue tables of the package source. Lists of names that repeat (the key "surrogateKey") are written once.
+void emitCatalogue(std::ostringstream& s, const Package& p) {
+    std::map<std::vector<std::string>, std::string> lists;
+    std::ostringstream arrays;
+    auto list = [&](const std::vector<std::string>& names) -> std::string {
+        if (names.empty())
+            return "{}";
+        auto [it, fresh] = lists.emplace(names, "kNames" + std::to_string(lists.size()));
+        if (fresh) {
+            arrays << "constexpr std::u16string_view " << it->second << "[] = {";
+            for (const std::string& name : names)
+                arrays << u16(name) << ", ";
+            arrays << "};\n";
+        }
+        return it->second;
+    };
+    std::ostringstream entries;
+    std::vector<std::pair<int, std::size_t>> byId;
+    for (const std::string& name : p.entities) {
+        const Entity* e = p.entity(name);
+        if (!e)
+            continue;
+        std::string indexes = "{}";
+        if (!e->indexes.empty()) {
+            indexes = "kIndexes" + std::to_string(byId.size());
+            std::ostringstream rows;
+            for (const Index& index : e->indexes) {
+                std::vector<std::string> columns = index.columns;
+                if (columns.empty()) {
+                    for (const std::string& attribute : index.attributes) {
+                        const Attribute* a = e->attribute(attribute);
+                        columns.push_back(a && a->column ? *a->column : attribute);
+                    }
+                }
+                rows << "    {" << u16(index.name) << ", " << list(index.attributes) << ", " << list(columns) << ", "
+                     << (index.unique ? "true" : "false") << "},\n";
+            }
+            arrays << "constexpr CatalogueIndex " << indexes << "[] = {\n" << rows.str() << "};\n";
+        }
+        entries << "    {" << e->id << ", " << u16(e->name) << ", CatalogueKind::" << catalogueKind(*e) << ", "
+                << u16(catalogueBase(*e)) << ", " << u16(e->table) << ", " << u16(e->group) << ", " << list(e->keys)
+                << ", " << u16(e->keyClass) << ", " << u16(e->root) << ", " << (e->allowPending ? "true" : "false")
+                << ", " << (e->clientOnly ? "true" : "false") << ", " << (e->superClassDefined ? "true" : "false")
+                << ", " << indexes << "},\n";
+        byId.emplace_back(e->id, byId.size());
+    }
+    std::sort(byId.begin(), byId.end());
+    s << arrays.str() << "\nconstexpr CatalogueEntity kCatalogue[] = {\n" << entries.str() << "};\n";
+    // Ids run without gaps (the checker makes sure), so the id is the position in this table.
+    s << "constexpr int16_t kCatalogueById[] = {";
+    for (const auto& [id, at] : byId)
+        s << at << ", ";
+    s << "};\nconstexpr std::u16string_view kClassNames[] = {\n";
+    for (const std::string& name : p.classes)
+        s << "    " << u16(name.substr(std::min(name.size(), p.classPrefix.size()))) << ",\n";
+    s << "};\nconstexpr CatalogueRelationship kRelationships[] = {\n";
+    for (const Relationship& r : p.relationships) {
+        s << "    {" << u16(r.parent) << ", " << u16(r.parentEnd) << ", " << u16(r.child) << ", " << u16(r.childEnd)
+          << ", " << u16(r.foreignKey) << ", " << u16(r.cascade) << "},\n";
+    }
+    s << "};\n\n";
+}
+
+const char* kCatalogueFunctions = R"~(std::span<const CatalogueEntity> catalogue() {
+    return kCatalogue;
+}
+
+const CatalogueEntity* catalogueEntity(int64_t id) {
+    if (id < 0 || id >= static_cast<int64_t>(std::size(kCatalogueById)))
+        return nullptr;
+    return &kCatalogue[kCatalogueById[id]];
+}
+
+const CatalogueEntity* catalogueEntity(std::u16string_view name) {
+    for (const CatalogueEntity& entity : kCatalogue) {
+        if (entity.name == name)
+            return &entity;
+    }
+    return nullptr;
+}
+
+std::span<const std::u16string_view> classNames() {
+    return kClassNames;
+}
+
+std::span<const CatalogueRelationship> relationships() {
+    return kRelationships;
+}
+
+)~";
+
+}  // namespace
+
 std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& includePrefix) {
     const std::string base = packageFileName(p);
     std::ostringstream h;
@@ -814,14 +971,19 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
       << "struct PublicationInfo {\n    std::u16string_view name;\n    std::span<const std::u16string_view> "
          "members;\n};\n"
       << "// The publications with their members, in the model's order.\n"
-      << "std::span<const PublicationInfo> publications();\n\n}  // namespace " << p.cppNamespace << "\n";
+      << "std::span<const PublicationInfo> publications();\n\n"
+      << kCatalogueDeclarations << "\n}  // namespace " << p.cppNamespace << "\n";
 
     std::ostringstream s;
     s << "// Generated by tools/codegen from " << fileName(p.file) << ": do not edit.\n#include \"" << includePrefix
-      << "/" << base << ".h\"\n\n#include <vector>\n\n#include \"objectlayer/query/metadata/ZYRClassMetaDataRBS.h\"\n"
+      << "/" << base
+      << ".h\"\n\n#include <iterator>\n#include <vector>\n\n#include "
+         "\"objectlayer/query/metadata/ZYRClassMetaDataRBS.h\"\n"
       << "#include \"objectlayer/util/ZYRTypedLists.h\"\n";
-    for (const Family& family : p.families)
-        s << "#include \"" << includePrefix << "/" << family.name << ".h\"\n";
+    for (const Family& family : p.families) {
+        if (family.emitted)
+            s << "#include \"" << includePrefix << "/" << family.name << ".h\"\n";
+    }
     s << "\nnamespace " << p.cppNamespace << " {\n\nusing namespace objectlayer;\n\nnamespace {\n\n"
       << "using InfoFunction = const ZYRGeneratedClass& (*)();\n\nconstexpr InfoFunction kClasses[] = {\n";
     for (const std::string& name : p.classes) {
@@ -853,6 +1015,7 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
         }
         s << "};\n";
     }
+    emitCatalogue(s, p);
     s << "\n"
       << "std::vector<const ZYRGeneratedClass*> resolve(std::span<const InfoFunction> functions) {\n"
       << "    std::vector<const ZYRGeneratedClass*> out;\n    for (const InfoFunction function : functions)\n"
@@ -874,7 +1037,8 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
          "list->add(generated::metaData(*info));\n"
       << "    return list;\n}\n\n"
       << "std::span<const PublicationInfo> publications() {\n    return "
-      << (p.publications.empty() ? "{}" : "kPublications") << ";\n}\n\n}  // namespace " << p.cppNamespace << "\n";
+      << (p.publications.empty() ? "{}" : "kPublications") << ";\n}\n\n"
+      << kCatalogueFunctions << "}  // namespace " << p.cppNamespace << "\n";
     return {{base + ".h", h.str()}, {base + ".cpp", s.str()}};
 }
 

@@ -78,13 +78,17 @@ struct Index {
     std::string name;
     std::vector<std::string> attributes;
     bool unique = false;
+    // The index's columns, as a catalogue-level entry states them (empty: taken from the attributes).
+    std::vector<std::string> columns;
 };
 
 struct Entity {
     std::string file;  // the model file it came from
     std::string name;
     int id = -1;
-    std::string kind;  // "replicated", "local", "pullQuery", "syncParameters", "subscription", "structure"
+    // "replicated", "local", "pullQuery", "syncParameters", "system", "subscription", "structure"
+    std::string kind;
+    std::string base;  // system entities: the runtime base class ("ZYRKeyGenerator")
     std::string table;
     std::string group;
     std::vector<std::string> keys;
@@ -116,6 +120,16 @@ struct Publication {
     std::vector<std::string> members;
 };
 
+// A one-to-many relationship of the catalogue, named at both ends.
+struct Relationship {
+    std::string parent;
+    std::string parentEnd;
+    std::string child;
+    std::string childEnd;
+    std::string foreignKey;
+    std::string cascade;  // the parent end's cascade ("save,create,update,delete" or "none")
+};
+
 struct DatabaseOperation {
     std::string name;
     std::string returns = "void";
@@ -126,6 +140,7 @@ struct Family {
     std::string name;  // the generated files' base name ("PdvLoadControl")
     std::string file;
     std::vector<std::string> entities;  // in file order
+    bool emitted = true;                // false: a catalogue file, for which no files are written
 };
 
 struct Package {
@@ -142,6 +157,7 @@ struct Package {
     std::vector<std::string> classes;   // class names, in package order
     std::vector<std::string> entities;  // entity names, in package order
     std::vector<Publication> publications;
+    std::vector<Relationship> relationships;
     std::vector<DatabaseOperation> operations;
 
     std::vector<Family> families;

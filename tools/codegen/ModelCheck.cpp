@@ -98,6 +98,7 @@ class Checker {
 
     void checkEntity(const Entity& e) {
         checkNames(e);
+        checkCatalogueEntry(e);
         if (!e.hasAttributes)
             return;  // a catalogue-level entry
         std::set<std::string> seen;
@@ -133,16 +134,60 @@ class Checker {
             checkColumns(e);
         if (e.kind == "replicated")
             checkReplicated(e);
-        if (e.kind == "local") {
-            if (e.allowPending || !e.clientOnly)
-                entityFinding(e, "a local entity has allowPending false and clientOnly true");
-            if (!e.fixedTable && e.table != p_.tablePrefix + lower(e.name) &&
-                e.table != "co_" + p_.tablePrefix + lower(e.name))
-                entityFinding(e, "table \"" + e.table + "\" does not follow the naming rule");
-        }
         if (e.kind == "pullQuery" || e.kind == "syncParameters" || e.kind == "subscription")
             checkCompanion(e);
         checkOperations(e);
+    }
+
+    // What every entry declares about itself, with or without attributes: the table by the kind's naming rule, the
+    // key, the flags of the kind and the index columns.
+    void checkCatalogueEntry(const Entity& e) {
+        if (!e.isEntityKind())
+            return;
+        const std::string rootName = lower(e.root);
+        std::string table = p_.tablePrefix + lower(e.name);
+        if (e.kind == "pullQuery")
+            table = p_.tablePrefix + rootName + "_pull_pq";
+        else if (e.kind == "syncParameters")
+            table = "co_" + p_.tablePrefix + rootName + "sp";
+        else if ((e.kind == "local" || e.kind == "system") && e.group.empty())
+            table = "co_" + table;  // client-only
+        // Entries with attributes of the other kinds have their tables checked with their columns.
+        if (!e.fixedTable && e.table != table && (!e.hasAttributes || e.kind == "local"))
+            entityFinding(e, "table \"" + e.table + "\" does not follow the naming rule (\"" + table + "\")");
+        if (e.keys.empty())
+            entityFinding(e, "an entity needs its key attributes");
+        if ((e.kind == "pullQuery" || e.kind == "syncParameters") && !p_.entity(e.root))
+            entityFinding(e, "root " + e.root + " is not declared");
+        if (e.kind == "pullQuery" && e.group != "unsubscribe")
+            entityFinding(e, "a pull query's group is \"unsubscribe\"");
+        if (e.kind == "syncParameters" && !e.group.empty())
+            entityFinding(e, "synchronisation parameters belong to no group");
+        if (e.kind == "local" && (e.allowPending || !e.clientOnly))
+            entityFinding(e, "a local entity has allowPending false and clientOnly true");
+        if (e.kind == "replicated" && (!e.allowPending || e.clientOnly))
+            entityFinding(e, "a replicated entity has allowPending true and clientOnly false");
+        if ((e.kind == "pullQuery" || e.kind == "syncParameters") && (e.allowPending || !e.clientOnly))
+            entityFinding(e, "a companion has allowPending false and clientOnly true");
+        // Only the key generators leave the flag as their runtime base sets it.
+        const bool keyGenerator = e.base == "ZYRKeyGenerator" || e.base == "ZYRLocalKeyGenerator";
+        if (e.superClassDefined == keyGenerator)
+            entityFinding(e, keyGenerator ? "a key generator leaves superClassDefined to its base class"
+                                          : "superClassDefined is false only for the key generators");
+        std::set<std::string> indexNames;
+        for (const Index& index : e.indexes) {
+            if (!indexNames.insert(index.name).second)
+                entityFinding(e, "index " + index.name + " is declared twice");
+            if (!index.columns.empty() && index.columns.size() != index.attributes.size())
+                entityFinding(e, "index " + index.name + " names " + std::to_string(index.columns.size()) +
+                                     " columns for " + std::to_string(index.attributes.size()) + " attributes");
+            for (std::size_t i = 0; e.hasAttributes && i < index.columns.size() && i < index.attributes.size(); ++i) {
+                const Attribute* a = e.attribute(index.attributes[i]);
+                if (a && a->column && *a->column != index.columns[i])
+                    entityFinding(e, "index " + index.name + ": column \"" + index.columns[i] +
+                                         "\" is not the column \"" + *a->column + "\" of " + a->name);
+            }
+        }
     }
 
     // The SQL type against the data type and the length.
@@ -401,14 +446,11 @@ class Checker {
             else if (!e->isEntityKind())
                 out_.push_back(where + "the entity list names " + name + ", which is a " + e->kind);
         }
-        std::set<std::string> classes(p_.classes.begin(), p_.classes.end());
         for (const Entity& e : p_.all) {
             if (e.isEntityKind() && listed.count(e.name) == 0)
                 out_.push_back(e.file + ": entity " + e.name + ": not in the package's entity list");
-            if (e.hasAttributes && classes.count(p_.className(e)) == 0)
-                out_.push_back(e.file + ": entity " + e.name + ": class " + p_.className(e) +
-                               " is not in the package's class list");
         }
+        checkCatalogue();
         for (const Publication& publication : p_.publications) {
             if (publication.count != static_cast<int>(publication.members.size()))
                 out_.push_back(where + "publication " + publication.name + ": count " +
@@ -418,6 +460,107 @@ class Checker {
                 if (listed.count(member) == 0)
                     out_.push_back(where + "publication " + publication.name + ": member " + member +
                                    " is not in the entity list");
+            }
+        }
+    }
+
+    // The package-wide invariants: ids without gaps, the class and entity lists, publications against the groups,
+    // relationships against their ends and indexes.
+    void checkCatalogue() {
+        const std::string where = p_.file + ": ";
+        std::set<int> ids;
+        for (const Entity& e : p_.all) {
+            if (e.isEntityKind() && e.id >= 0)
+                ids.insert(e.id);
+        }
+        for (int id = 0; !ids.empty() && id <= *ids.rbegin(); ++id) {
+            if (ids.count(id) == 0)
+                out_.push_back(where + "entity id " + std::to_string(id) + " is missing: ids run without gaps");
+        }
+        std::set<std::string> seen;
+        std::vector<std::string> entitiesByClass;
+        for (const std::string& name : p_.classes) {
+            if (!seen.insert(name).second)
+                out_.push_back(where + "the class list names " + name + " twice");
+            const Entity* e =
+                name.rfind(p_.classPrefix, 0) == 0 ? p_.entity(name.substr(p_.classPrefix.size())) : nullptr;
+            if (!e)
+                out_.push_back(where + "the class list names " + name + ", which no family declares");
+            else if (e->isEntityKind())
+                entitiesByClass.push_back(e->name);
+        }
+        for (const Entity& e : p_.all) {
+            if (seen.count(p_.className(e)) == 0)
+                out_.push_back(e.file + ": entity " + e.name + ": class " + p_.className(e) +
+                               " is not in the package's class list");
+        }
+        if (entitiesByClass != p_.entities)
+            out_.push_back(where + "the entity list is not the class list's entities in class order");
+        std::set<std::string> groups;
+        std::map<std::string, int> memberships;
+        for (const Publication& publication : p_.publications) {
+            if (!groups.insert(publication.name).second)
+                out_.push_back(where + "publication " + publication.name + " is declared twice");
+            std::set<std::string> members;
+            for (const std::string& member : publication.members) {
+                if (!members.insert(member).second)
+                    out_.push_back(where + "publication " + publication.name + ": member " + member + " twice");
+                const Entity* e = p_.entity(member);
+                if (!e)
+                    continue;
+                if (e->kind == "syncParameters" || e->table.rfind("co_", 0) == 0)
+                    out_.push_back(where + "publication " + publication.name + ": " + member +
+                                   " is client-only and belongs to no publication");
+                if ((e->kind == "replicated" || e->kind == "local") && e->group != publication.name)
+                    out_.push_back(where + "publication " + publication.name + ": " + member + " names the group " +
+                                   e->group);
+                if (e->kind == "pullQuery" && publication.name != e->group)
+                    ++memberships[member];
+            }
+        }
+        for (const Entity& e : p_.all) {
+            if (p_.publications.empty())
+                break;
+            if ((e.kind == "replicated" || e.kind == "local") && !e.group.empty() && groups.count(e.group) != 0) {
+                const auto& members =
+                    std::find_if(p_.publications.begin(), p_.publications.end(), [&](const Publication& x) {
+                        return x.name == e.group;
+                    })->members;
+                if (std::find(members.begin(), members.end(), e.name) == members.end())
+                    entityFinding(e, "not a member of its group's publication " + e.group);
+            } else if ((e.kind == "replicated" || e.kind == "local") && !e.group.empty()) {
+                entityFinding(e, "group " + e.group + " is not a publication");
+            }
+            if (e.kind == "pullQuery" && memberships[e.name] != 1)
+                entityFinding(e, "a pull query is a member of exactly one business group, not " +
+                                     std::to_string(memberships[e.name]));
+        }
+        for (const Relationship& r : p_.relationships) {
+            const Entity* parent = p_.entity(r.parent);
+            const Entity* child = p_.entity(r.child);
+            const std::string what = where + "relationship " + r.parent + "." + r.parentEnd + ": ";
+            if (!parent || !child) {
+                out_.push_back(what + "an end's entity is not declared");
+                continue;
+            }
+            if (r.cascade != "save,create,update,delete" && r.cascade != "none")
+                out_.push_back(what + "cascade \"" + r.cascade + "\" is not known");
+            if (child->indexes.empty() || child->indexes.back().name != r.foreignKey ||
+                child->indexes.back().attributes != std::vector<std::string>{r.foreignKey})
+                out_.push_back(what + "the child " + r.child + " ends its index list with an index " + r.foreignKey +
+                               " on that attribute");
+            if (parent->hasAttributes) {
+                const Attribute* end = parent->attribute(r.parentEnd);
+                if (!end || !end->association || !end->association->parent ||
+                    end->association->inverseEntity != r.child || end->association->inverseAttribute != r.childEnd)
+                    out_.push_back(what + "the parent's end is not the list of " + r.child + " through " + r.childEnd);
+            }
+            if (child->hasAttributes) {
+                const Attribute* end = child->attribute(r.childEnd);
+                if (!end || !end->association || end->association->parent ||
+                    end->association->foreignKey != r.foreignKey)
+                    out_.push_back(what + "the child's end " + r.childEnd + " is not its reference through " +
+                                   r.foreignKey);
             }
         }
     }

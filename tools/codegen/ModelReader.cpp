@@ -186,15 +186,32 @@ std::string plainMode(const Node& node, const char* name) {
 
 Entity readEntity(const Json& json, const std::string& file) {
     const Node node(json, file + ": entity " + nameIn(json));
-    node.allow({"name", "id", "kind", "table", "group", "keys", "keyClass", "allowPending", "clientOnly",
-                "superClassDefined", "fixedTable", "root", "plainCreate", "plainUpdate", "plainDelete",
-                "parameterGetters", "attributes", "indexes", "operations"});
+    node.allow({"name",
+                "id",
+                "kind",
+                "table",
+                "group",
+                "keys",
+                "keyClass",
+                "allowPending",
+                "clientOnly",
+                "superClassDefined",
+                "fixedTable",
+                "root",
+                "base",
+                "plainCreate",
+                "plainUpdate",
+                "plainDelete",
+                "parameterGetters",
+                "attributes",
+                "indexes",
+                "operations"});
     Entity e;
     e.file = file;
     e.name = node.text("name");
     e.kind = node.text("kind");
-    static constexpr std::string_view kKinds[] = {"replicated",     "local",        "pullQuery",
-                                                  "syncParameters", "subscription", "structure"};
+    static constexpr std::string_view kKinds[] = {"replicated",   "local",     "pullQuery", "syncParameters",
+                                                  "subscription", "structure", "system"};
     bool knownKind = false;
     for (const auto kind : kKinds)
         knownKind = knownKind || e.kind == kind;
@@ -210,6 +227,11 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.superClassDefined = node.flag("superClassDefined", true);
     e.fixedTable = node.flag("fixedTable", false);
     e.root = node.text("root", "");
+    e.base = node.text("base", "");
+    if (e.kind == "system" && e.base.empty())
+        node.fail("a system entity names its base class");
+    if (e.kind == "system" && node.has("attributes"))
+        node.fail("system entities are catalogue-level entries: they take no attributes");
     e.plainCreate = plainMode(node, "plainCreate");
     e.plainUpdate = plainMode(node, "plainUpdate");
     e.plainDelete = plainMode(node, "plainDelete");
@@ -222,8 +244,9 @@ Entity readEntity(const Json& json, const std::string& file) {
     if (node.has("indexes")) {
         for (const Json& item : node.array("indexes")) {
             const Node index(item, node.where() + " index " + nameIn(item));
-            index.allow({"name", "attributes", "unique"});
-            e.indexes.push_back({index.text("name"), index.texts("attributes"), index.flag("unique", false)});
+            index.allow({"name", "attributes", "unique", "columns"});
+            e.indexes.push_back(
+                {index.text("name"), index.texts("attributes"), index.flag("unique", false), index.texts("columns")});
         }
     }
     if (node.has("operations")) {
@@ -263,7 +286,8 @@ Package readPackage(const std::string& text, const std::string& file) {
     const Json json = parse(text, file);
     const Node node(json, file);
     node.allow({"package", "namespace", "classPrefix", "tablePrefix", "versionedPrefix", "databaseName",
-                "databaseClass", "version", "protocolVersion", "classes", "entities", "publications", "operations"});
+                "databaseClass", "version", "protocolVersion", "classes", "entities", "publications", "relationships",
+                "operations"});
     Package p;
     p.file = file;
     p.name = node.text("package");
@@ -283,6 +307,17 @@ Package readPackage(const std::string& text, const std::string& file) {
             publication.allow({"name", "count", "members"});
             p.publications.push_back(
                 {publication.text("name"), publication.number("count"), publication.texts("members")});
+        }
+    }
+    if (node.has("relationships")) {
+        for (const Json& item : node.array("relationships")) {
+            const Node r(item, file + ": relationship " +
+                                   (item.is_object() && item.contains("child") && item.at("child").is_string()
+                                        ? item.at("child").get<std::string>()
+                                        : std::string("?")));
+            r.allow({"parent", "parentEnd", "child", "childEnd", "foreignKey", "cascade"});
+            p.relationships.push_back({r.text("parent"), r.text("parentEnd"), r.text("child"), r.text("childEnd"),
+                                       r.text("foreignKey"), r.text("cascade")});
         }
     }
     if (node.has("operations")) {

@@ -8,15 +8,18 @@
 //    "version": "1.0", "protocolVersion": 4,
 //    "classes": [class names in order], "entities": [entity names in order],
 //    "publications": [{"name": "...", "count": 2, "members": ["PDV_LDCTRL", ...]}],
+//    "relationships": [{"parent", "parentEnd", "child", "childEnd", "foreignKey", "cascade"}],
 //    "operations": [{"name": "...", "returns": "void", "parameters": [{"name": "...", "type": "..."}]}]}
 // Family file:
 //   {"family": "PdvLoadControl", "entities": [entity, ...]}
 // Entity (members other than name and kind are optional; an entity without "attributes" is a catalogue-level
 // entry, for which nothing is generated):
-//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|subscription|structure", "table", "group",
+//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure", "table", "group",
 //    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "root",
+//    "base" (system entities, which stay catalogue-level: their runtime base class),
 //    "plainCreate|plainUpdate|plainDelete": "supported|unsupported", "parameterGetters": "all",
-//    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique"}],
+//    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique",
+//    "columns": [...] (catalogue-level entries)}],
 //    "operations": [operation, ...]}
 // Attribute: {"name", "id", "type", "sqlType", "column", "shortName", "sqlDefault", "length", "precision",
 //    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",

@@ -1,7 +1,10 @@
 // kolvaet-codegen: turns a package's JSON model files into its C++ classes.
 //
-//   kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> <family.json>...
+//   kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> [--catalogue <file.json>]...
+//                   <family.json>...
 //
+// A catalogue file has the form of a family file and holds only catalogue-level entries: it is read and checked
+// with the rest and goes into the package's catalogue tables, but no files are written for it.
 // Reads and checks the whole model first; on a finding it prints every finding (file, entity, attribute) and
 // exits with 1 without writing. Otherwise it writes one header and one source per family and the package's pair
 // into the folder, each only when its text changed, so that an unchanged model rebuilds nothing.
@@ -45,7 +48,7 @@ void writeIfChanged(const std::filesystem::path& path, const std::string& text) 
 
 int usage() {
     std::cerr << "usage: kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> "
-                 "<family.json>...\n";
+                 "[--catalogue <file.json>]... <family.json>...\n";
     return 2;
 }
 
@@ -56,10 +59,13 @@ int main(int argc, char** argv) {
     std::string out;
     std::string prefix;
     std::vector<std::string> families;
+    std::vector<std::string> catalogues;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--package" || arg == "--out" || arg == "--include-prefix") && i + 1 < argc) {
             (arg == "--package" ? packageFile : arg == "--out" ? out : prefix) = argv[++i];
+        } else if (arg == "--catalogue" && i + 1 < argc) {
+            catalogues.push_back(argv[++i]);
         } else if (!arg.empty() && arg[0] == '-') {
             return usage();
         } else {
@@ -72,9 +78,15 @@ int main(int argc, char** argv) {
         codegen::Package package = codegen::readPackage(readFile(packageFile), packageFile);
         for (const std::string& family : families)
             codegen::readFamily(package, readFile(family), family);
+        for (const std::string& catalogue : catalogues) {
+            codegen::readFamily(package, readFile(catalogue), catalogue);
+            package.families.back().emitted = false;
+        }
         codegen::check(package);
         std::vector<codegen::GeneratedFile> files = codegen::emitPackage(package, prefix);
         for (const codegen::Family& family : package.families) {
+            if (!family.emitted)
+                continue;
             auto more = codegen::emitFamily(package, family, prefix);
             files.insert(files.end(), more.begin(), more.end());
         }

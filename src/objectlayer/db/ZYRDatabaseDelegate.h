@@ -257,7 +257,9 @@ class ZYRDatabaseDelegate : public platform::Object {
     void synchronize(const std::optional<std::u16string>& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener);
     void synchronize(const std::optional<std::u16string>& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener,
                      const platform::ObjectPtr& userContext);
-    void synchronizeWithCallback(const std::u16string& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener,
+    // True when an exchange ran and finished; false when it did not run (no known group, the handler declined it
+    // in onSynchronize) or was cancelled.
+    bool synchronizeWithCallback(const std::u16string& groups, const std::shared_ptr<ZYRSyncStatusListener>& listener,
                                  const platform::ObjectPtr& userContext, std::shared_ptr<ZYRJsonObject> json);
     // Status 5 and 23309 when the background queue is frozen.
     void checkQueueFrozen(const std::shared_ptr<ZYRSynchronizationContext>& context,

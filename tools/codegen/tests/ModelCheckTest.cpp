@@ -20,6 +20,9 @@ std::string readModel(const std::string& name) {
     return text.str();
 }
 
+constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
+                                           "catalogue_pdv.json", "catalogue_sales.json", "catalogue_system.json"};
+
 struct Model {
     std::string package = readModel("package.json");
     std::string family = readModel("pdv_load_control.json");
@@ -27,6 +30,10 @@ struct Model {
     Package read() const {
         Package p = readPackage(package, "package.json");
         readFamily(p, family, "pdv_load_control.json");
+        for (const char* file : kCatalogueFiles) {
+            readFamily(p, readModel(file), file);
+            p.families.back().emitted = false;
+        }
         return p;
     }
     // Replaces the first occurrence of `from` in the family (or the package) text; the test fails without one.
@@ -108,9 +115,19 @@ const FaultCase kFaults[] = {
      "entity PDV_LDCTRL: table \"kolva_1_0_pdvldctrl\" is not \"kolva_1_0_pdv_ldctrl\""},
     {"entity missing from the package", R"~("PDV_PRLDCTRL", )~", "", true,
      "entity PDV_PRLDCTRL: not in the package's entity list"},
-    {"publication count", R"~("publications": [])~",
-     R"~("publications": [{"name": "SyncGrpPdvLoadCtrl", "count": 3, "members": ["PDV_LDCTRL", "PDV_HEAD_LDCTRL"]}])~",
-     true, "publication SyncGrpPdvLoadCtrl: count 3 but 2 members"},
+    {"publication count", R"~({"name": "SyncGrpTaskLoadCtrl", "count": 8)~",
+     R"~({"name": "SyncGrpTaskLoadCtrl", "count": 9)~", true, "publication SyncGrpTaskLoadCtrl: count 9 but 8 members"},
+    {"id gap", R"~("id": 102)~", R"~("id": 300)~", false, "entity id 102 is missing: ids run without gaps"},
+    {"superClassDefined outside the key generators", R"~("kind": "local")~",
+     R"~("kind": "local", "superClassDefined": false)~", false,
+     "entity PDV_PRLDCTRL: superClassDefined is false only for the key generators"},
+    {"class order", R"~("ZYR_KOLVAACTVT_ACTIVE", "ZYR_KOLVAACTVT_CLOSED")~",
+     R"~("ZYR_KOLVAACTVT_CLOSED", "ZYR_KOLVAACTVT_ACTIVE")~", true,
+     "the entity list is not the class list's entities in class order"},
+    {"relationship without its foreign-key index", R"~("foreignKey": "TASK1FK")~", R"~("foreignKey": "TASK1")~", true,
+     "relationship TASK.TASKCOMMENTSs: the child TASK_COMMENTS ends its index list with an index TASK1"},
+    {"pull query outside its business group", R"~(, "TASK_LDCTRL_pull_pq", "KeyGenerator")~", R"~(, "KeyGenerator")~",
+     true, "entity TASK_LDCTRL_pull_pq: a pull query is a member of exactly one business"},
     {"unknown member", R"~("column": "b", "length": 12)~", R"~("colum": "b", "length": 12)~", false,
      "pdv_load_control.json: entity PDV_HEAD_LDCTRL attribute USERID: member \"colum\" is not known"},
     {"member of the wrong kind", R"~("name": "USERID", "id": 2673)~", R"~("name": "USERID", "id": "2673")~", false,
@@ -152,17 +169,16 @@ TEST(ModelCheck, ACheckThrowsEveryFindingAtOnce) {
 }
 
 TEST(ModelCheck, CatalogueEntriesWithoutAttributesAreValid) {
-    Model model;
-    model.replace(R"~("PDV_PRLDCTRL",)~", R"~("PDV_PRLDCTRL", "TASK_PRLDCTRL",)~", true);
-    model.replace(R"~("entities": [)~",
-                  R"~("entities": [
-    {"name": "TASK_PRLDCTRL", "id": 170, "kind": "local", "table": "kolva_1_0_task_prldctrl", "group": "SyncGrpPrldctrl", "keys": ["surrogateKey"], "clientOnly": true},)~");
-    EXPECT_EQ(allFindings(model), "");
-    const Package package = model.read();
+    const Package package = Model().read();
     ASSERT_TRUE(package.entity("TASK_PRLDCTRL"));
     EXPECT_FALSE(package.entity("TASK_PRLDCTRL")->hasAttributes);
     for (const GeneratedFile& file : emitFamily(package, package.families.front(), "packages/kolva"))
-        EXPECT_EQ(file.text.find("TASK_PRLDCTRL"), std::string::npos) << "nothing is generated for it";
+        EXPECT_EQ(file.text.find("TASK_PRLDCTRL"), std::string::npos) << "no class is generated for it";
+    const auto files = emitPackage(package, "packages/kolva");
+    const std::string& source = files.at(1).text;
+    EXPECT_NE(source.find(R"~({174, u"TASK_PRLDCTRL", CatalogueKind::Local)~"), std::string::npos)
+        << "it stands in the catalogue table";
+    EXPECT_EQ(source.find("CatalogueSystem.h"), std::string::npos) << "catalogue files generate no headers";
 }
 
 TEST(Naming, GeneratedColumnsSkipK) {

@@ -17,6 +17,7 @@
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
+#include "objectlayer/vault/ZYRLoginCredentials.h"
 #include "platform/core/Format.h"
 #include "platform/crypto/CryptoError.h"
 #include "platform/crypto/Pbkdf2.h"
@@ -33,6 +34,8 @@ constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
 // An error code for a login that cannot be recorded (no offline authentication entity, no random bytes).
 constexpr int32_t kErrOfflineLogin = 21100;
+// An online login whose initial synchronisation did not run to its end: the credential is not kept.
+constexpr int32_t kErrOnlineLoginNotSynchronized = 21101;
 
 struct OfflineTable {
     std::u16string table;
@@ -76,11 +79,28 @@ class CredentialsRestore {
   public:
     explicit CredentialsRestore(ZYRConnectionProfile& profile)
         : profile_(profile), user_(profile.getUser()), password_(profile.getPassword()) {}
+    // The profile refuses an absent value through its setters, and a destructor must not throw: a value that was
+    // absent before is removed again.
     ~CredentialsRestore() {
         if (keep_)
             return;
-        profile_.setUser(user_);
-        profile_.setPassword(password_);
+        if (user_)
+            profile_.setUser(user_);
+        if (password_)
+            profile_.setPassword(password_);
+        if (user_ && password_)
+            return;
+        if (const auto credentials = profile_.credentials()) {
+            if (!user_)
+                credentials->setUsername(std::nullopt);
+            if (!password_)
+                credentials->setPassword(std::nullopt);
+        }
+        if (!user_)
+            profile_.remove(u"user");
+        if (!password_)
+            profile_.remove(u"password");
+        profile_.remove(u"upa");
     }
     CredentialsRestore(const CredentialsRestore&) = delete;
     CredentialsRestore& operator=(const CredentialsRestore&) = delete;
@@ -200,7 +220,11 @@ bool ZYRDatabaseDelegate::offlineLogin(const std::u16string& user, const std::u1
 bool ZYRDatabaseDelegate::onlineLogin(const std::u16string& user, const std::u16string& password) {
     CredentialsRestore restore(*getSynchronizationProfile());
     setSynchronizationProfileAndPersonalizationParameter(user, password);
-    synchronize(std::optional<std::u16string>(kInitialSyncGroup), nullptr);
+    // Only a synchronisation that ran and finished proves the credential: one that the package does not know the
+    // group of, that the handler declined or that was cancelled proves nothing.
+    if (!synchronizeWithCallback(std::u16string(kInitialSyncGroup), nullptr, nullptr, nullptr))
+        throw ZYRPersistenceException(kErrOnlineLoginNotSynchronized,
+                                      u"online login failed: the initial synchronization did not complete");
     storeCredential(user, password);
     restore.keep();
     return true;

@@ -149,7 +149,7 @@ void ZYRDatabaseDelegate::synchronize(const std::optional<std::u16string>& group
     synchronizeWithCallback(groups.value_or(getNonSystemSyncGroupsCommaSeparated()), listener, userContext, nullptr);
 }
 
-void ZYRDatabaseDelegate::synchronizeWithCallback(const std::u16string& groups,
+bool ZYRDatabaseDelegate::synchronizeWithCallback(const std::u16string& groups,
                                                   const std::shared_ptr<ZYRSyncStatusListener>& listener,
                                                   const platform::ObjectPtr& userContext,
                                                   std::shared_ptr<ZYRJsonObject> json) {
@@ -166,12 +166,12 @@ void ZYRDatabaseDelegate::synchronizeWithCallback(const std::u16string& groups,
             groupList->add(std::dynamic_pointer_cast<platform::Object>(group));
     }
     if (groupList->size() == 0)
-        return;
+        return false;
     checkQueueFrozen(context, groupList);
 
     context->setStatus(ZYRSynchronizationContext::SYNC_CONTEXT_STARTING);
     if (invokeOnSynchronizeUserCallback(groupList, context) == 0)
-        return;
+        return false;
 
     bool cancelled = false;
     try {
@@ -202,6 +202,7 @@ void ZYRDatabaseDelegate::synchronizeWithCallback(const std::u16string& groups,
     context->setStatus(cancelled ? ZYRSynchronizationContext::SYNC_CONTEXT_CANCELLED
                                  : ZYRSynchronizationContext::SYNC_CONTEXT_FINISHED);
     invokeOnSynchronizeUserCallback(groupList, context);
+    return !cancelled;
 }
 
 void ZYRDatabaseDelegate::checkQueueFrozen(const std::shared_ptr<ZYRSynchronizationContext>& context,

@@ -90,9 +90,27 @@ TEST_F(SyncLoginTest, ALoginFallsBackToOfflineThenOnline) {
     delegate()->storeCredential(u"ann", u"pw1");
     delegate()->loginToSync(u"ann", u"pw1");
     EXPECT_EQ(db_->getSynchronizationProfile()->getUser().value_or(u""), u"ann");
-    // The online login records the password once its synchronisation has succeeded.
-    delegate()->loginToSync(u"cleo", u"pw3");
-    EXPECT_TRUE(delegate()->offlineLogin(u"cleo", u"pw3"));
+    // An online login records the password only once its synchronisation of "initialSync" has run and finished.
+    // This package has no such group, so nothing runs: the login fails and leaves no credential behind.
+    EXPECT_THROW(delegate()->loginToSync(u"cleo", u"pw3"), ZYRPersistenceException);
+    EXPECT_FALSE(delegate()->offlineLogin(u"cleo", u"pw3"));
+    EXPECT_EQ(db_->getSynchronizationProfile()->getUser().value_or(u""), u"ann");
+}
+
+TEST_F(SyncLoginTest, AnOnlineLoginWhoseSynchronisationIsDeclinedKeepsNoCredential) {
+    // The group exists but the handler declines the synchronisation in onSynchronize.
+    struct Declining final : ZYRDefaultCallbackHandler {
+        int32_t onSynchronize(const std::shared_ptr<ZYRObjectList>&,
+                              const std::shared_ptr<ZYRSynchronizationContext>&) override {
+            return 0;
+        }
+    };
+    db_->metaData()->publications()->add(std::u16string(u"initialSync"));
+    db_->metaData()->publicationsMap()->set(u"initialSync", db_->metaData()->publicationsMap()->get(u"system"));
+    db_->registerCallbackHandler(std::make_shared<Declining>());
+    EXPECT_THROW(delegate()->onlineLogin(u"dora", u"pw4"), ZYRPersistenceException);
+    EXPECT_FALSE(delegate()->offlineLogin(u"dora", u"pw4"));
+    EXPECT_NE(db_->getSynchronizationProfile()->getUser().value_or(u""), u"dora");
 }
 
 TEST_F(SyncLoginTest, CleanAllDataKeepsTheOfflineLogins) {

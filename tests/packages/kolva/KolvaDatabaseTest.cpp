@@ -1,0 +1,224 @@
+// The package database class of KOLVA on a database file in a temporary home: its identity, how its profile
+// defaults combine with the server's pushed settings and the application's own, the pending check, the
+// synchronisation of an unknown group and the personalisation header.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "KolvaTestPackage.h"
+#include "objectlayer/db/ZYRCallbackHandler.h"
+#include "objectlayer/db/ZYRQueueConnectionImpl.h"
+#include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "objectlayer/util/ZYRBase64Encoding.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "platform/text/Utf.h"
+
+namespace kolva {
+namespace {
+
+using namespace objectlayer;
+
+class PushedSettings final : public ZYRApplicationSettings {
+  public:
+    std::optional<std::u16string> getStringFromSettings(std::u16string_view name) const override {
+        const auto it = values.find(std::u16string(name));
+        return it == values.end() ? std::nullopt : std::optional<std::u16string>(it->second);
+    }
+    bool getBooleanProperty(int32_t) const override { return false; }
+    std::optional<std::u16string> getStringProperty(int32_t) const override { return std::nullopt; }
+    std::optional<std::u16string> domainName() const override { return std::nullopt; }
+    std::map<std::u16string, std::u16string> values;
+};
+
+class ConfiguredApplication final : public ZYRApplication {
+  public:
+    bool connectionInfoConfigured() const override { return true; }
+    std::optional<std::u16string> applicationDomainName() const override { return std::nullopt; }
+    std::shared_ptr<ZYRApplicationSettings> applicationSettings() const override { return settings; }
+    std::shared_ptr<PushedSettings> settings = std::make_shared<PushedSettings>();
+};
+
+class CountingHandler final : public ZYRDefaultCallbackHandler {
+  public:
+    int32_t onSynchronize(const std::shared_ptr<ZYRObjectList>&,
+                          const std::shared_ptr<ZYRSynchronizationContext>&) override {
+        ++calls;
+        return 1;
+    }
+    int calls = 0;
+};
+
+class KolvaDatabaseTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<ZYR_KOLVAKOLVADB> make() { return std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{}); }
+
+    objectlayer::testing::TempHome home_;
+};
+
+TEST_F(KolvaDatabaseTest, IdentityAndDefaultsWithoutPushedSettings) {
+    const auto db = make();
+    EXPECT_EQ(db->name(), u"KOLVA1_0");
+    EXPECT_EQ(db->getPackageName(), u"KOLVA:1.0");
+    EXPECT_EQ(db->getProtocolVersion(), 4);
+    EXPECT_EQ(db->syncParamsVersion(), u"KOLVAET_kolva.1_0");
+    EXPECT_EQ(db->connectionProfile()->getPageSize(), 4096);
+    const auto sync = db->getSynchronizationProfile();
+    EXPECT_EQ(sync->item(u"qzPort"), u"2480");
+    EXPECT_EQ(sync->item(u"qzStreamType"), u"https") << "certificate-checked TLS unless the server says otherwise";
+    EXPECT_EQ(sync->item(u"qzStreamParams"), u"trusted_certificates=");
+    EXPECT_EQ(sync->item(u"qzUrlSuffix"), u"url_suffix=");
+    EXPECT_EQ(sync->item(u"qzHost"), std::u16string(ZYR_KOLVAKOLVADB::kDefaultSyncHost));
+    EXPECT_FALSE(sync->isUserDefinedNetworkProtocol());
+    EXPECT_EQ(ZYR_KOLVAKOLVADB::instance(), ZYR_KOLVAKOLVADB::instance());
+}
+
+TEST_F(KolvaDatabaseTest, PushedSettingsBeatTheDefaultsAndTypedSettersBeatBoth) {
+    const auto application = std::make_shared<ConfiguredApplication>();
+    application->settings->values = {
+        {u"SyncServerHost", u"pushed.host"}, {u"SyncServerPort", u"8443"}, {u"SyncServerProtocol", u"HTTPS"}};
+    ZYRApplication::install(application);
+    struct Uninstall {
+        ~Uninstall() { ZYRApplication::install(nullptr); }
+    } uninstall;
+
+    const auto db = make();
+    const auto sync = db->getSynchronizationProfile();
+    EXPECT_EQ(sync->item(u"qzHost"), u"pushed.host");
+    EXPECT_EQ(sync->item(u"qzPort"), u"8443");
+    EXPECT_EQ(sync->item(u"qzStreamType"), u"https");
+    EXPECT_EQ(sync->item(u"qzUrlSuffix"), u"url_suffix=") << "nothing pushed: the default stays";
+
+    application->settings->values[u"SyncServerProtocol"] = u"http";
+    sync->setServerName(u"own.host");
+    sync->applyPropertiesFromApplication();
+    EXPECT_EQ(sync->item(u"qzHost"), u"own.host") << "the application's own choice wins";
+    EXPECT_EQ(sync->item(u"qzStreamType"), u"http") << "a pushed plain protocol still counts";
+}
+
+TEST_F(KolvaDatabaseTest, SynchronisingAnUnknownGroupOnlyCreatesTheFile) {
+    const auto db = make();
+    const auto handler = std::make_shared<CountingHandler>();
+    db->registerCallbackHandler(handler);
+    ASSERT_FALSE(db->databaseExists());
+    db->synchronize(std::u16string(u"test"));
+    EXPECT_TRUE(db->databaseExists());
+    EXPECT_EQ(handler->calls, 0);
+}
+
+TEST_F(KolvaDatabaseTest, PendingOperationsAreReadFromTheRows) {
+    const auto db = make();
+    EXPECT_FALSE(db->hasPendingOperations()) << "no database yet";
+    db->createDatabase();
+    EXPECT_FALSE(db->hasPendingOperations());
+    const auto connection = db->getConnectionWrapper();
+    {
+        const auto transaction = connection->beginTransaction();
+        const auto statement =
+            connection->prepareStatement(u"insert into kolva_1_0_pdv_ldctrl (c, a, pending) values (1, 'P1', 0)");
+        statement->executeDelete(false);
+        statement->close();
+        transaction->commit();
+    }
+    connection->releaseToPool();
+    EXPECT_FALSE(db->hasPendingOperations()) << "a row that is not pending";
+    const auto again = db->getConnectionWrapper();
+    {
+        const auto transaction = again->beginTransaction();
+        const auto statement = again->prepareStatement(u"update kolva_1_0_pdv_ldctrl set pending = 1 where c = 1");
+        statement->executeDelete(false);
+        statement->close();
+        transaction->commit();
+    }
+    again->releaseToPool();
+    EXPECT_TRUE(db->hasPendingOperations());
+    EXPECT_TRUE(db->checkAllReplayPending());
+}
+
+TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPendingOnes) {
+    const auto db = make();
+    const auto statements = db->delegate()->sqlCreateStatements();
+    const auto count = [&](const std::u16string& prefix) {
+        return std::count_if(statements.begin(), statements.end(),
+                             [&](const std::u16string& sql) { return sql.starts_with(prefix); });
+    };
+    const auto& entities = db->metaData()->entityList();
+    ASSERT_GT(entities->size(), 0);
+    for (int32_t i = 0; i < entities->size(); ++i) {
+        const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
+        ASSERT_TRUE(entity && entity->table());
+        const std::u16string table = *entity->table();
+        EXPECT_EQ(count(u"create table \"" + table + u"\" ("), 1) << platform::u8(table);
+        EXPECT_EQ(count(u"create table \"" + table + u"_os\" ("), entity->allowPending() ? 1 : 0)
+            << platform::u8(table);
+        const CatalogueEntity* catalogued = catalogueEntity(*entity->name());
+        ASSERT_TRUE(catalogued);
+        EXPECT_EQ(catalogued->table, table);
+        EXPECT_EQ(catalogued->allowPending, entity->allowPending());
+    }
+    // The synchronisation clause of a group names its members' tables, with the original-state tables of those
+    // that keep pending changes.
+    const auto publication = std::find_if(statements.begin(), statements.end(), [](const std::u16string& sql) {
+        return sql.starts_with(u"create publication \"SyncGrpPdvLoadCtrl\"");
+    });
+    ASSERT_NE(publication, statements.end());
+    EXPECT_NE(publication->find(u"table \"kolva_1_0_pdv_ldctrl\", table \"kolva_1_0_pdv_ldctrl_os\""),
+              std::u16string::npos)
+        << platform::u8(*publication);
+    EXPECT_EQ(count(u"create publication \"test\""), 0);
+}
+
+class RecordingListener final : public ZYRMessageListener {
+  public:
+    void onMessage(const std::shared_ptr<ZYRJsonMessage>&) override { ++messages; }
+    int messages = 0;
+};
+
+TEST_F(KolvaDatabaseTest, ThePackageHasOneQueueConnection) {
+    const auto db = make();
+    const auto connection = std::dynamic_pointer_cast<ZYRQueueConnectionImpl>(db->queueConnection());
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection, std::dynamic_pointer_cast<ZYRQueueConnectionImpl>(make()->queueConnection()));
+    EXPECT_EQ(connection->packageName(), u"KOLVA:1.0");
+    EXPECT_EQ(connection->clientIdFile().filename(), "KOLVA:1.0_cid.txt");
+    EXPECT_EQ(connection->clientIdFile().parent_path().filename(), "Documents");
+    auto listener = std::make_shared<RecordingListener>();
+    connection->setListener(listener);
+    connection->deliver(nullptr);
+    EXPECT_EQ(listener->messages, 1);
+    listener.reset();
+    connection->deliver(nullptr);  // a listener that is gone gets nothing
+    EXPECT_FALSE(connection->listener());
+    for (const std::u16string bad : {u"", u"../KOLVA", u"a/b", u"a\\b"})
+        EXPECT_THROW(ZYRQueueConnectionImpl::getInstance(db->connectionProfile(), bad), platform::Exception);
+}
+
+TEST_F(KolvaDatabaseTest, AnOnlineLoginWithoutCredentialsFails) {
+    const auto db = make();
+    EXPECT_THROW(db->onlineLogin(), ZYRPersistenceException);
+}
+
+class KeyedPersonalisation final : public testing::FixedPersonalisation {
+  public:
+    KeyValues getAllPersonalizationKeys() override {
+        return {{u"PK_USERID", u"rep01"},
+                {u"username", u"rep01"},
+                {u"password", u"secret"},
+                {u"PK_PIN", u"1234"},
+                {u"PK_EMPTY", std::nullopt}};
+    }
+    std::vector<std::u16string> encryptedKeyNames() override { return {u"PK_PIN"}; }
+};
+
+TEST_F(KolvaDatabaseTest, ThePersonalisationHeaderLeavesOutSecrets) {
+    const auto db = make();
+    db->delegate()->setPersonalizationParameters(std::make_shared<KeyedPersonalisation>());
+    const auto bytes = ZYRBase64Encoding::decode(db->ppmHeader());
+    const std::string json(bytes.begin(), bytes.end());
+    EXPECT_EQ(json, R"({"PK_USERID":"rep01","PK_EMPTY":null})");
+}
+
+}  // namespace
+}  // namespace kolva
