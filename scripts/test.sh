@@ -2,7 +2,8 @@
 # Sets up a fresh machine, then builds and runs every test twice: in the dev preset (Debug with the
 # sanitizers) and in the release preset (optimised, what users run; there each test program also runs whole,
 # as one process). Then it tries the README's run command on a fresh application home, and, when the compiler
-# can build and run a ThreadSanitizer program, runs the tests labelled tsan in the tsan preset.
+# can build and run a ThreadSanitizer program, runs the tests labelled tsan in the tsan preset; with clang it
+# checks the engine's lock annotations (the threadsafety preset).
 # Last, where clang can link a libFuzzer program, it builds the fuzz preset and runs every fuzz target's corpus
 # over the instrumented libraries, then fuzzes each target for KOLVAET_FUZZ_SECONDS seconds (20 by default).
 set -euo pipefail
@@ -74,6 +75,14 @@ if tsan_probe; then
   cmake --preset tsan
   cmake --build --preset tsan -j "$jobs"
   "${tsan_run[@]}" ctest --preset tsan -L tsan
+fi
+
+# The engine's lock annotations, checked by clang's thread-safety analysis as errors. Only the analysis
+# matters here, so the preset compiles the engine's libraries without optimisation or debug information.
+if command -v clang++ >/dev/null 2>&1; then
+  cmake --preset threadsafety
+  cmake --build --preset threadsafety -j "$jobs"
+  echo "thread-safety analysis: the engine's libraries compile clean with -Werror=thread-safety"
 fi
 
 # libFuzzer comes with clang's runtime libraries: the probe tells whether a fuzzer program links here.

@@ -7,7 +7,7 @@
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRPersonalizationSource.h"
-#include "objectlayer/db/ZYRQueueConnectionImpl.h"
+#include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/json/ZYRJsonObject.h"

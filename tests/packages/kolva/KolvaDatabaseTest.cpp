@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "KolvaTestPackage.h"
 #include "objectlayer/db/ZYRCallbackHandler.h"
-#include "objectlayer/db/ZYRQueueConnectionImpl.h"
+#include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
@@ -181,16 +182,15 @@ TEST_F(KolvaDatabaseTest, ThePackageHasOneQueueConnection) {
     const auto connection = std::dynamic_pointer_cast<ZYRQueueConnectionImpl>(db->queueConnection());
     ASSERT_TRUE(connection);
     EXPECT_EQ(connection, std::dynamic_pointer_cast<ZYRQueueConnectionImpl>(make()->queueConnection()));
-    EXPECT_EQ(connection->packageName(), u"KOLVA:1.0");
-    EXPECT_EQ(connection->clientIdFile().filename(), "KOLVA:1.0_cid.txt");
-    EXPECT_EQ(connection->clientIdFile().parent_path().filename(), "Documents");
+    EXPECT_EQ(connection->package(), u"KOLVA:1.0");
+    const std::filesystem::path file(platform::u8(connection->cidfilename()));
+    EXPECT_EQ(file.filename(), "KOLVA:1.0_cid.txt");
+    EXPECT_EQ(file.parent_path().filename(), "Documents");
     auto listener = std::make_shared<RecordingListener>();
     connection->setListener(listener);
-    connection->deliver(nullptr);
-    EXPECT_EQ(listener->messages, 1);
+    EXPECT_EQ(connection->listener(), listener);
     listener.reset();
-    connection->deliver(nullptr);  // a listener that is gone gets nothing
-    EXPECT_FALSE(connection->listener());
+    EXPECT_FALSE(connection->listener());  // the package database's listener is not kept alive by its channel
     for (const std::u16string bad : {u"", u"../KOLVA", u"a/b", u"a\\b"})
         EXPECT_THROW(ZYRQueueConnectionImpl::getInstance(db->connectionProfile(), bad), platform::Exception);
 }

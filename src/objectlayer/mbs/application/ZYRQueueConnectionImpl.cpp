@@ -15,6 +15,8 @@
 #include "objectlayer/json/ZYRJsonWriter.h"
 #include "objectlayer/mbs/application/ZYROCHandler.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Format.h"
 #include "platform/files/ApplicationHome.h"
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
@@ -37,6 +39,11 @@ Channels& channels() {
 
 std::u16string cidFilePath(const std::u16string& package) {
     return platform::u16((platform::ApplicationHome::documents() / (platform::u8(package) + "_cid.txt")).string());
+}
+
+bool leavesTheFolder(const std::u16string& name) {
+    return name.empty() || name.find(u'/') != std::u16string::npos || name.find(u'\\') != std::u16string::npos ||
+           name.find(u"..") != std::u16string::npos || name.find(u'\0') != std::u16string::npos;
 }
 
 bool isMethod(const std::optional<std::u16string>& method, std::u16string_view name) {
@@ -75,6 +82,8 @@ std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance(
 
 std::shared_ptr<ZYRQueueConnectionImpl> ZYRQueueConnectionImpl::getInstance(
     std::shared_ptr<ZYRConnectionProfile> profile, const std::u16string& package) {
+    if (leavesTheFolder(package))
+        platform::throwInvalidArgument(platform::format(u"not a package name for a queue connection: %@", package));
     if (auto existing = findInstanceForPackage(package))
         return existing;
     // Made outside the lock: reading the client id file reads the clock, which the lock guards.
@@ -139,7 +148,7 @@ void ZYRQueueConnectionImpl::setListener(std::shared_ptr<ZYRMessageListener> lis
 
 std::shared_ptr<ZYRMessageListener> ZYRQueueConnectionImpl::listener() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return listener_;
+    return listener_.lock();
 }
 
 uint32_t ZYRQueueConnectionImpl::cidcachedvalue() const {

@@ -39,7 +39,9 @@ class ZYRQueueConnectionImpl final : public ZYRQueueConnection,
 
     static std::shared_ptr<ZYRQueueConnectionImpl> getInstance();
     static std::shared_ptr<ZYRQueueConnectionImpl> getInstance(std::shared_ptr<ZYRConnectionProfile> profile);
-    // The package's channel, created (with the profile) on first use; later profiles are ignored.
+    // The package's channel, created (with the profile) on first use; later profiles are ignored. A package name
+    // that could leave the Documents folder for its client-id file (empty, or holding "/", "\\", ".." or NUL)
+    // raises InvalidArgumentException.
     static std::shared_ptr<ZYRQueueConnectionImpl> getInstance(std::shared_ptr<ZYRConnectionProfile> profile,
                                                                const std::u16string& package);
     static std::vector<std::shared_ptr<ZYRQueueConnectionImpl>> findAll();
@@ -53,7 +55,10 @@ class ZYRQueueConnectionImpl final : public ZYRQueueConnection,
     static void forgetAllForTesting();
 
     void acknowledge(const std::shared_ptr<ZYRJsonMessage>&) {}
+    // The listener is not owned: the package database object listens while it lives and owns its channel, so an
+    // owning reference would keep both alive for ever.
     void setListener(std::shared_ptr<ZYRMessageListener> listener) override;
+    // The listener while it lives, else nullptr.
     std::shared_ptr<ZYRMessageListener> listener() const;
     const std::shared_ptr<ZYRConnectionProfile>& connectionProfile() const { return connectionProfile_; }
     const std::u16string& package() const { return package_; }
@@ -85,7 +90,7 @@ class ZYRQueueConnectionImpl final : public ZYRQueueConnection,
     const std::u16string package_;
     const std::u16string cidfilename_;
     mutable std::mutex mutex_;
-    std::shared_ptr<ZYRMessageListener> listener_;  // guarded by mutex_
+    std::weak_ptr<ZYRMessageListener> listener_;    // guarded by mutex_
     uint32_t cid_ = 0;                              // guarded by mutex_
     uint32_t previousCid_ = 0;                      // guarded by mutex_
     bool cidHasChanged_ = false;                    // guarded by mutex_
