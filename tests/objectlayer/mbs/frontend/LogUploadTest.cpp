@@ -27,14 +27,6 @@ class AppDeviceLogs final : public qd::CqdcaObject {
     std::atomic<int> runs{0};
 };
 
-std::vector<testsupport::RmiRequest> callsOf(const testsupport::MsgServer& server, const std::string& method) {
-    std::vector<testsupport::RmiRequest> out;
-    for (const auto& call : server.calls())
-        if (call.methodName == method)
-            out.push_back(call);
-    return out;
-}
-
 const testsupport::RmiParam* param(const testsupport::RmiRequest& call, const std::string& name) {
     for (const auto& p : call.params)
         if (p.name == name)
@@ -61,8 +53,8 @@ TEST_F(FrontEndTest, SendLogsToServerRaisesTheRefusalAndOtherwiseTheUploadReache
     frontEnd_->addTraceFileForUpload(platform::u16(folder), std::u16string(u"pedidos_trace.txt"));
     frontEnd_->startClient();
     EXPECT_EQ(raised([&] { frontEnd_->sendLogsToServer(); }).first, 0);
-    ASSERT_TRUE(pumpUntil([&] { return !callsOf(*server_, kTraceFilesMethod).empty(); })) << logText();
-    const testsupport::RmiRequest upload = callsOf(*server_, kTraceFilesMethod).front();
+    ASSERT_TRUE(pumpUntil([&] { return !callsOf(kTraceFilesMethod).empty(); })) << logText();
+    const testsupport::RmiRequest upload = callsOf(kTraceFilesMethod).front();
     EXPECT_EQ(upload.objectName, kFileTransferHelper);
     std::vector<std::string> names;
     for (int i = 1; i <= kTraceFilePairs; ++i)
@@ -89,14 +81,14 @@ TEST_F(FrontEndTest, GetDeviceLogsIsTheDeviceClientsWithHybridAppsAndTheApplicat
     for (const bool hybridApps : {true, false}) {
         SCOPED_TRACE(hybridApps ? "hybrid apps" : "no hybrid apps");
         ASSERT_EQ(config().WriteUserProperty(PROP_APP_SUPPORT_HWA, hybridApps ? "1" : "0"), CFGERR_VELKO_SUCCESS);
-        const size_t uploadsBefore = callsOf(*server_, "Execute").size();
+        const size_t uploadsBefore = callsOf("Execute").size();
         const int runsBefore = appObject.runs.load();
         mclRegisterQdcaObject(&appObject);
         frontEnd_->startClient();
         const size_t answered = server_->serverResults().size();
         (void)server_->queueServerRequest({kGetDeviceLogsName, "Invoke", {}});
         ASSERT_TRUE(server_->waitForResults(answered + 1, 20s)) << logText();
-        EXPECT_EQ(callsOf(*server_, "Execute").size(), uploadsBefore + (hybridApps ? 1 : 0));
+        EXPECT_EQ(callsOf("Execute").size(), uploadsBefore + (hybridApps ? 1 : 0));
         EXPECT_EQ(appObject.runs.load(), runsBefore + (hybridApps ? 0 : 1));
         frontEnd_->shutdownClient();
     }
