@@ -9,10 +9,17 @@
 #include "objectlayer/mbs/ZYRConnectionProperties.h"
 #include "objectlayer/mbs/application/ZYRLocalMessageListeners.h"
 #include "objectlayer/mbs/application/ZYROCHandler.h"
+#include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/mbs/frontend/MclServerRmiCalls.h"
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
 #include "objectlayer/mbs/frontend/MessagingClientListenerAdapters.h"
+#include "objectlayer/mbs/frontend/ZYRAuthenticationChallengeHandlers.h"
+#include "objectlayer/mbs/frontend/ZYRDeviceLogRequests.h"
+#include "objectlayer/mbs/frontend/ZYRE2ETraceUploadHandler.h"
+#include "objectlayer/mbs/frontend/ZYRProvisioningData.h"
+#include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/trace/ZYRCFSCTraceRequest.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/util/MBOLogger.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -106,11 +113,59 @@ ZYRApplicationRuntimeException runtimeError(int32_t code, const std::u16string& 
     return ZYRApplicationRuntimeException(code, message, std::nullopt, std::move(cause));
 }
 
+// The server-callable "GetDeviceLogs" object lives as long as the process: the messaging client keeps a plain
+// pointer to what it was given.
+CGetDeviceLogsQdcaObject& deviceLogsObject() {
+    static CGetDeviceLogsQdcaObject object;
+    return object;
+}
+
+// The package channels as the device-log upload sees them; a profile without a "packageName" stands for the
+// channel's own package.
+std::vector<DeviceLogChannel> packageChannels() {
+    std::vector<DeviceLogChannel> channels;
+    for (const auto& channel : ZYRQueueConnectionImpl::findAll()) {
+        DeviceLogChannel entry;
+        if (const auto& profile = channel->connectionProfile()) {
+            entry.packageName = profile->item(u"packageName");
+            entry.traceFile = profile->item(u"traceFile");
+        }
+        if (!entry.packageName && !channel->package().empty())
+            entry.packageName = channel->package();
+        channels.push_back(std::move(entry));
+    }
+    return channels;
+}
+
+// The call-trace record of one of the application object's long operations, logged when the operation ends.
+class OperationTrace {
+  public:
+    OperationTrace(const std::u16string& operation, int32_t timeoutSeconds)
+        : record_(ZYRApplicationAuxiliaryServices::allocInitialTraceRequest(operation, timeoutSeconds)) {}
+    OperationTrace(const OperationTrace&) = delete;
+    OperationTrace& operator=(const OperationTrace&) = delete;
+    ~OperationTrace() {
+        try {
+            ZYRApplicationAuxiliaryServices::finishTraceRequest(record_, context_);
+        } catch (...) {
+            // A trace that cannot be written must not change the operation's outcome.
+        }
+    }
+    void failed(const std::u16string& context) { context_ = context; }
+
+  private:
+    std::shared_ptr<ZYRCFSCTraceRequest> record_;
+    std::optional<std::u16string> context_;
+};
+
 }  // namespace
 
 // ---- creation ------------------------------------------------------------------------------------------------
 
-ZYRApplicationImpl::ZYRApplicationImpl(Key) : applicationSettings_(ZYRApplicationSettingsStore::getInstance()) {}
+ZYRApplicationImpl::ZYRApplicationImpl(Key)
+    : applicationSettings_(ZYRApplicationSettingsStore::getInstance()),
+      auxiliary_([this] { return isRegistered(); }, [] { MessagingClientFrontEnd::getInstance()->sendLogsToServer(); }),
+      serverTrust_(std::make_shared<ServerTrustChallengeHandler>(ServerTrustSettings{})) {}
 
 ZYRApplicationImpl::~ZYRApplicationImpl() {
     joinBackgroundWork();
@@ -137,6 +192,7 @@ std::shared_ptr<ZYRApplicationImpl> ZYRApplicationImpl::getInstance() {
         const auto application = instanceIfCreated();
         return application && application->registrationStatus() == kRegistrationRegistered;
     });
+    ZYRDeviceLogRequests::setChannelSource(&packageChannels);
     (void)ZYRApplication::install(created);
     return created;
 }
@@ -161,6 +217,8 @@ void ZYRApplicationImpl::forgetInstanceForTesting() {
         (void)ZYRApplication::install(nullptr);
     MessagingClientLib::setRegistrationCheck({});
     ZYRApplicationSettingsStore::setSecurityFileSources({}, {});
+    ZYRDeviceLogRequests::setChannelSource({});
+    setHttpCommDelegate(nullptr);
 }
 
 void ZYRApplicationImpl::setConnectionPropertiesFactory(
@@ -421,6 +479,7 @@ void ZYRApplicationImpl::applyConnectionProperties(bool setProtocol) {
 }
 
 void ZYRApplicationImpl::registerApplication(int32_t timeoutSeconds) {
+    OperationTrace trace(u"registerApplication", timeoutSeconds);
     try {
         if (timeoutSeconds < 0)
             throw runtimeError(kErrArgument, kNegativeTimeout);
@@ -468,6 +527,7 @@ void ZYRApplicationImpl::registerApplication(int32_t timeoutSeconds) {
         }
     } catch (const std::exception& e) {
         ZYRCFSCTrace::logError(u"fail in ZYRApplication--registerApplication: " + nameAndReason(e, u":"));
+        trace.failed(nameAndReason(e, u":"));
         throw;
     }
 }
@@ -595,6 +655,13 @@ void ZYRApplicationImpl::startConnectionAction() {
         ZYROCHandler::initialize_handler();
         connectionStatus_.store(kConnectionWaiting);
         notifyConnection(kConnectionWaiting, 0, std::nullopt);
+        // What the client needs before it runs: the capability word (which decides who answers the server's
+        // device-log requests), the device-log object, the end-to-end trace upload, and the server-trust rules on
+        // every exchange of the transport.
+        ZYRProvisioningData::saveCapabilities();
+        mclRegisterQdcaObject(&deviceLogsObject());
+        ZYRE2ETraceUploadHandler::installUploadHandler();
+        setHttpCommDelegate(std::make_shared<ServerTrustHttpDelegate>(serverTrust_));
         MessagingClientFrontEnd::getInstance()->startClient();
         messageClientStatus_.store(kStarted);
     } catch (const std::exception& e) {
@@ -640,6 +707,7 @@ void ZYRApplicationImpl::stopConnectionAction() {
 // ---- unregistration ------------------------------------------------------------------------------------------
 
 void ZYRApplicationImpl::unregisterApplication(int32_t timeoutSeconds) {
+    OperationTrace trace(u"unregisterApplication", timeoutSeconds);
     try {
         if (timeoutSeconds < 0)
             throw runtimeError(kErrArgument, kNegativeTimeout);
@@ -666,6 +734,7 @@ void ZYRApplicationImpl::unregisterApplication(int32_t timeoutSeconds) {
         }
     } catch (const std::exception& e) {
         ZYRCFSCTrace::logError(u"fail in ZYRApplication--unregisterApplication: " + nameAndReason(e, u":"));
+        trace.failed(nameAndReason(e, u":"));
         throw;
     }
 }
@@ -836,22 +905,13 @@ void ZYRApplicationImpl::onSecFileChange(int32_t type, const std::u16string& pat
 
 // ---- callable components -------------------------------------------------------------------------------------
 
-void ZYRApplicationImpl::registerCallableComponent(const std::u16string& name,
-                                                   std::shared_ptr<ZYRCallableComponent> component) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (component)
-        callableComponents_[name] = std::move(component);
-    else
-        callableComponents_.erase(name);
+void ZYRApplicationImpl::registerCallableComponent(std::shared_ptr<ZYRCallableComponent> component) {
+    auxiliary_.registerCallableComponent(std::move(component));
 }
 
 std::shared_ptr<ZYRCallableComponent> ZYRApplicationImpl::getCallableComponent(const std::u16string& name) {
     const auto application = instanceIfCreated();
-    if (!application)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(application->mutex_);
-    const auto it = application->callableComponents_.find(name);
-    return it == application->callableComponents_.end() ? nullptr : it->second;
+    return application ? application->auxiliary_.getCallableComponent(name) : nullptr;
 }
 
 }  // namespace objectlayer

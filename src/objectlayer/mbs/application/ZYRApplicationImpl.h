@@ -32,20 +32,13 @@
 #include <vector>
 
 #include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/mbs/frontend/ZYRApplicationAuxiliaryServices.h"
 #include "platform/core/Object.h"
 
 namespace objectlayer {
 
+class ServerTrustChallengeHandler;
 class ZYRApplicationSettingsStore;
-class ZYRJsonObject;
-
-// A component the application registers to receive the server's header-less messages.
-class ZYRCallableComponent {
-  public:
-    virtual ~ZYRCallableComponent() = default;
-    // The outer envelope of the message; true when the component took it.
-    virtual bool call(const std::shared_ptr<ZYRJsonObject>& envelope) = 0;
-};
 
 class ZYRApplicationImpl final : public ZYRApplication, public std::enable_shared_from_this<ZYRApplicationImpl> {
   public:
@@ -125,9 +118,18 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     // A security file of the type arrived whole and is stored under `path`.
     static void onSecFileChange(int32_t type, const std::u16string& path);
 
-    // Callable components by name.
-    void registerCallableComponent(const std::u16string& name, std::shared_ptr<ZYRCallableComponent> component);
+    // Callable components by their name (the registry of the auxiliary services; the last one of a name wins).
+    void registerCallableComponent(std::shared_ptr<ZYRCallableComponent> component);
+    // The singleton's component of that name; nullptr without one or without the singleton.
     static std::shared_ptr<ZYRCallableComponent> getCallableComponent(const std::u16string& name);
+
+    // Queues the upload of the device's logs: 14875 when not registered, the client's refusals mapped to
+    // 14802, 3106, 3107 and 3108 (ZYRApplicationRuntimeException).
+    void sendLogsToServer() { auxiliary_.sendLogsToServer(); }
+    static std::u16string productVersion() { return ZYRApplicationAuxiliaryServices::productVersion(); }
+    static void printBuildInfo() { ZYRApplicationAuxiliaryServices::printBuildInfo(); }
+    // The rules the messaging transport applies to a server certificate the system store refused.
+    const std::shared_ptr<ServerTrustChallengeHandler>& serverTrust() const { return serverTrust_; }
 
     // Joins the background registration and unregistration threads (but the calling one).
     void joinBackgroundWork();
@@ -164,7 +166,8 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     std::optional<std::u16string> appUsername_;                                           // guarded by mutex_
     std::optional<std::u16string> appPassword_;                                           // guarded by mutex_
     std::optional<std::u16string> lastErrorMessage_;                                      // guarded by mutex_
-    std::map<std::u16string, std::shared_ptr<ZYRCallableComponent>> callableComponents_;  // guarded by mutex_
+    ZYRApplicationAuxiliaryServices auxiliary_;
+    const std::shared_ptr<ServerTrustChallengeHandler> serverTrust_;
 
     std::mutex backgroundMutex_;
     std::vector<std::thread> background_;  // guarded by backgroundMutex_

@@ -40,8 +40,9 @@ class Recorder final : public ZYRMessageListener {
 
 class Component final : public ZYRCallableComponent {
   public:
-    bool call(const std::shared_ptr<ZYRJsonObject>& envelope) override {
-        received = envelope;
+    std::u16string name() const override { return u"survey"; }
+    bool call(const std::shared_ptr<platform::Object>& envelope) override {
+        received = std::dynamic_pointer_cast<ZYRJsonObject>(envelope);
         return true;
     }
     std::shared_ptr<ZYRJsonObject> received;
@@ -149,7 +150,7 @@ TEST_F(EndpointTest, ServerMessagesGoToTheirPackagesChannelByTheDispatchRules) {
 
 TEST_F(EndpointTest, HeaderlessMessagesGoToTheNamedComponentAndLargeBodiesAreRefused) {
     auto component = std::make_shared<Component>();
-    app->registerCallableComponent(u"survey", component);
+    app->registerCallableComponent(component);
     const std::string envelope = R"({"body":"{\"__componentName__\":\"survey\"}","x":1})";
     EXPECT_TRUE(dispatch(u"{}", envelope));
     ASSERT_TRUE(component->received);

@@ -9,9 +9,14 @@
 #include <sstream>
 
 #include "ApplicationFixture.h"
+#include "messaging/client/transport/HttpCommDelegate.h"
+#include "messaging/common/Paths.h"
 #include "objectlayer/json/ZYRJsonMessage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/mbs/ZYRApplicationErrors.h"
+#include "objectlayer/mbs/frontend/ZYRAuthenticationChallengeHandlers.h"
+#include "objectlayer/mbs/frontend/ZYRDeviceLogRequests.h"
+#include "objectlayer/mbs/frontend/ZYRE2ETraceUploadHandler.h"
 #include "objectlayer/vault/ZYRLoginCredentials.h"
 #include "platform/text/Utf.h"
 
@@ -53,13 +58,6 @@ class RegistrationEndToEndTest : public ApplicationTest {
             server_->queueServerRequest(std::move(request));
         for (auto& request : testsupport::putSecFileRequests("trustedCertificates", bytes(kCertificates), 16))
             server_->queueServerRequest(std::move(request));
-    }
-    std::vector<RmiRequest> callsOf(const std::string& method) const {
-        std::vector<RmiRequest> found;
-        for (const RmiRequest& r : server_->calls())
-            if (r.methodName == method)
-                found.push_back(r);
-        return found;
     }
     void expectRegisteredWithBothFiles() {
         EXPECT_EQ(app->registrationStatus(), kRegistrationRegistered);
@@ -209,6 +207,45 @@ TEST_F(RegistrationEndToEndTest, ArgumentAndStateErrorsComeBeforeAnyChange) {
     properties->setActivationCode(std::nullopt);
     setLogin(u"user", std::nullopt);
     EXPECT_EQ(codeOf([&] { app->registerApplication(5); }), 14830);  // neither a code nor a password
+}
+
+TEST_F(RegistrationEndToEndTest, TheServersDeviceLogRequestReachesAPackageChannelsLogOnceTheClientRuns) {
+    // Before registration the log upload is refused with 14875 and nothing reaches the server.
+    try {
+        app->sendLogsToServer();
+        ADD_FAILURE() << "sendLogsToServer went through unregistered";
+    } catch (const ZYRApplicationRuntimeException& e) {
+        EXPECT_EQ(e.errorCode(), kAppErrNotRegistered);
+    }
+
+    ECString caches;
+    ASSERT_EQ(GetCachesDirectory(caches), RETCODE_Success);
+    std::ofstream(std::string(caches.GetString()) + "/KOLVA:1.0Message_log.txt", std::ios::binary)
+        << "[10:00:00.000][SQL TRACE][DEBUG] SELECT 1\n";
+    const auto channel = ZYRQueueConnectionImpl::getInstance(nullptr, u"KOLVA:1.0");
+    properties->setActivationCode(u"ACT-1");
+    queueServerSideOfRegistration();
+    app->registerApplication(30);
+    ASSERT_TRUE(pumpUntil([&] { return app->connectionStatus() == kConnectionConnected; })) << logText();
+
+    // Starting the client put the server-trust rules on the transport and the end-to-end trace upload in place.
+    EXPECT_TRUE(std::dynamic_pointer_cast<ServerTrustHttpDelegate>(httpCommDelegate()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZYRE2ETraceUploadHandler>(ZYRBTXUploadHandler::install(nullptr)));
+    ZYRE2ETraceUploadHandler::installUploadHandler();
+
+    server_->queueServerRequest(testsupport::ServerRequest{kGetDeviceLogsObject, "Invoke", {}});
+    const auto packageLogSent = [&] {
+        for (const RmiRequest& r : callsOf(kZyrMessageChannelMethod))
+            if (r.params.size() == 4 && r.params[0].text == "ClientLogs") {
+                const std::string headers(r.params[2].bytes.begin(), r.params[2].bytes.end());
+                if (headers.find("\"packageName\":\"KOLVA:1.0\"") != std::string::npos &&
+                    headers.find("KOLVA:1.0Message_log.txt") != std::string::npos)
+                    return std::string(r.params[3].bytes.begin(), r.params[3].bytes.end()).find("SELECT 1") !=
+                           std::string::npos;
+            }
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil(packageLogSent)) << logText();
 }
 
 }  // namespace
