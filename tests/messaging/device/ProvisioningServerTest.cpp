@@ -75,13 +75,6 @@ class ProvisioningServerTest : public QueueTest {
         GetClientApp()->Start();
         ASSERT_TRUE(GetClientApp()->GetSyncAgent()->Manager().HasProvisioning());
     }
-    static std::vector<RmiRequest> callsOf(const testsupport::MsgServer& server, const std::string& method) {
-        std::vector<RmiRequest> out;
-        for (const auto& call : server.calls())
-            if (call.methodName == method)
-                out.push_back(call);
-        return out;
-    }
 };
 
 TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentReportsAndInjectsMessages) {
@@ -100,8 +93,8 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
     const std::vector<uint8_t> id = findParam(server.serverResults().at(stored), "Id")->bytes;
     ASSERT_EQ(id.size(), 4u);
     // The components are asked for in the queued form (the server's version is not known).
-    ASSERT_TRUE(eventually([&] { return !callsOf(server, "GetClientComponents6").empty(); })) << logText();
-    const RmiRequest request = callsOf(server, "GetClientComponents6").front();
+    ASSERT_TRUE(eventually([&] { return !server.callsOf("GetClientComponents6").empty(); })) << logText();
+    const RmiRequest request = server.callsOf("GetClientComponents6").front();
     EXPECT_EQ(request.objectName, kAmpDeployer);
     EXPECT_EQ(findParam(request.params, "sDeviceName")->text.rfind(kTestDeviceId, 0), 0u);
     EXPECT_EQ(findParam(request.params, "ModuleId")->integer, 42);
@@ -115,8 +108,8 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
                                                          rmiLong("IconIdx", 1), rmiText("ModuleName", "Pedidos", 1)}});
     ASSERT_TRUE(server.waitForResults(2, 20s)) << logText();
     EXPECT_EQ(findParam(server.serverResults().at(assigned), "EC"), nullptr);
-    ASSERT_TRUE(eventually([&] { return !callsOf(server, kClientRecordsSoftDeletedMethod).empty(); })) << logText();
-    const RmiRequest softDelete = callsOf(server, kClientRecordsSoftDeletedMethod).front();
+    ASSERT_TRUE(eventually([&] { return !server.callsOf(kClientRecordsSoftDeletedMethod).empty(); })) << logText();
+    const RmiRequest softDelete = server.callsOf(kClientRecordsSoftDeletedMethod).front();
     const RmiParam* table = findParam(softDelete.params, "pRecordSet");
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->records.size(), 1u);
@@ -161,7 +154,7 @@ TEST_F(ProvisioningServerTest, TheServersDeviceLogRequestIsAnsweredByTheDevicesU
     ASSERT_TRUE(server.waitForResults(1, 20s)) << logText();
     EXPECT_EQ(findParam(server.serverResults().at(request), "EC"), nullptr);
 
-    const std::vector<RmiRequest> uploads = callsOf(server, "Execute");
+    const std::vector<RmiRequest> uploads = server.callsOf("Execute");
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].objectName, kMessageChannelObject);
     ASSERT_NE(findParam(uploads[0].params, "sHandlerId"), nullptr);

@@ -48,12 +48,6 @@ class SyncAgentServerTest : public QueueTest {
         ASSERT_TRUE(GetClientApp()->Initialize());
         GetClientApp()->Start();
     }
-    static std::optional<RmiRequest> callOf(const testsupport::MsgServer& server, const std::string& method) {
-        for (const auto& call : server.calls())
-            if (call.methodName == method)
-                return call;
-        return std::nullopt;
-    }
 };
 
 TEST_F(SyncAgentServerTest, SoftDeletesRecordsTraceFilesAndASubmitTravelThroughTheServer) {
@@ -77,8 +71,9 @@ TEST_F(SyncAgentServerTest, SoftDeletesRecordsTraceFilesAndASubmitTravelThroughT
     for (int i = 0; i < 4; ++i)
         id.GetRawBufferPtr()[i] = bytes[i];
     NotifyServerOfDeletedRecord(DSType_Inbox, id);
-    ASSERT_TRUE(eventually([&] { return callOf(server, kClientRecordsSoftDeletedMethod).has_value(); })) << logText();
-    const RmiRequest deleted = *callOf(server, kClientRecordsSoftDeletedMethod);
+    ASSERT_TRUE(eventually([&] { return server.firstCallOf(kClientRecordsSoftDeletedMethod).has_value(); }))
+        << logText();
+    const RmiRequest deleted = *server.firstCallOf(kClientRecordsSoftDeletedMethod);
     EXPECT_EQ(deleted.objectName, kSyncEngineServerObject);
     ASSERT_NE(findParam(deleted.params, "DeviceName"), nullptr);
     EXPECT_EQ(findParam(deleted.params, "DeviceName")->text.rfind(kTestDeviceId, 0), 0u);
@@ -126,7 +121,7 @@ TEST_F(SyncAgentServerTest, SoftDeletesRecordsTraceFilesAndASubmitTravelThroughT
     EXPECT_EQ(caller.responses, std::vector<std::string>{"submitted:req"});
     EXPECT_TRUE(caller.failures.empty());
     EXPECT_FALSE(submit->IsBusy());
-    const RmiRequest sent = *callOf(server, kSyncSubmitMethod);
+    const RmiRequest sent = *server.firstCallOf(kSyncSubmitMethod);
     EXPECT_EQ(sent.objectName, kAmpSubmitServerObject);
     EXPECT_EQ(findParam(sent.params, "ModuleId")->integer, 5);
     EXPECT_EQ(findParam(sent.params, "RequestData")->bytes, (std::vector<uint8_t>{'r', 'e', 'q'}));
