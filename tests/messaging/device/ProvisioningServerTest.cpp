@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../client/queues/QueueFixture.h"
+#include "DeviceServerFixture.h"
 #include "messaging/client/provisioning/Provisioning.h"
 #include "messaging/common/Paths.h"
 #include "messaging/device/ClientApp.h"
@@ -44,10 +44,10 @@ std::vector<std::vector<long long>> changes() {
     return g_changes;
 }
 
-class ProvisioningServerTest : public QueueTest {
+class ProvisioningServerTest : public DeviceServerTest {
   protected:
     void SetUp() override {
-        QueueTest::SetUp();
+        DeviceServerTest::SetUp();
         {
             std::lock_guard<std::mutex> lock(g_changesMutex);
             g_changes.clear();
@@ -57,22 +57,15 @@ class ProvisioningServerTest : public QueueTest {
         SetApplicationIdSource([] { return std::string("KOLVA_APP"); });
     }
     void TearDown() override {
-        (void)GetClientApp()->Uninitialize();
-        GetClientApp()->setMessagingCloseFlag(true);
+        stopClient();
         SetChangeEventCallback(nullptr);
-        SetEngineRestartReceiver({});
         SetApplicationIdSource({});
-        QueueTest::TearDown();
+        DeviceServerTest::TearDown();
     }
     void startClient(const testsupport::MsgServer& server, bool hybridApps) {
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(server.port()).c_str()),
-                  CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "user"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-55x"), CFGERR_VELKO_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(configureClient(server));
         ASSERT_EQ(config().WriteUserProperty(PROP_APP_SUPPORT_HWA, hybridApps ? "1" : "0"), CFGERR_VELKO_SUCCESS);
-        ASSERT_TRUE(GetClientApp()->Initialize());
-        GetClientApp()->Start();
+        DeviceServerTest::startClient();
         ASSERT_TRUE(GetClientApp()->GetSyncAgent()->Manager().HasProvisioning());
     }
 };

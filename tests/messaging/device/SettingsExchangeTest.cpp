@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../client/queues/QueueFixture.h"
+#include "DeviceServerFixture.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/LastError.h"
 #include "messaging/device/ClientApp.h"
@@ -228,30 +228,17 @@ TEST_F(SettingsExchangeTest, SendingNeedsAClientTimestampAndLogsNoSecret) {
 
 // The device client against the loopback server: its start asks for the settings, a pushed change set is applied
 // and announced as complete, and the properties changed on the device go back in "SetServerPropGroup".
-class SettingsExchangeServerTest : public QueueTest {
-  protected:
-    void TearDown() override {
-        (void)GetClientApp()->Uninitialize();
-        GetClientApp()->setMessagingCloseFlag(true);
-        SetEngineRestartReceiver({});
-        QueueTest::TearDown();
-    }
-};
+class SettingsExchangeServerTest : public DeviceServerTest {};
 
 TEST_F(SettingsExchangeServerTest, StartAsksForSettingsAndAPushedChangeSetCompletesTheExchange) {
     testsupport::MsgServer server([](const testsupport::RmiRequest&) { return testsupport::RmiResponse{}; });
     server.setPollHold(std::chrono::milliseconds(300));
     std::atomic<int> restarts{0};
     SetEngineRestartReceiver([&] { ++restarts; });
-    ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
-    ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(server.port()).c_str()),
-              CFGERR_VELKO_SUCCESS);
-    ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "user"), CFGERR_VELKO_SUCCESS);
-    ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-1"), CFGERR_VELKO_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(configureClient(server, "ACT-1"));
     config().ClearModifiedProperties();
 
-    ASSERT_TRUE(GetClientApp()->Initialize());
-    GetClientApp()->Start();
+    ASSERT_NO_FATAL_FAILURE(startClient());
     ASSERT_TRUE(eventually([&] { return server.firstCallOf("GetDeviceSettings").has_value(); })) << logText();
     const auto ask = *server.firstCallOf("GetDeviceSettings");
     EXPECT_EQ(ask.objectName, kSettingsExchangeServerObject);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../client/queues/QueueFixture.h"
+#include "DeviceServerFixture.h"
 #include "messaging/device/AmpSubmit.h"
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/FrontEndCallbacks.h"
@@ -31,22 +31,11 @@ struct Recorder final : ISyncAmpResponseHandler {
     std::vector<SubmitFailure> failures;
 };
 
-class SyncAgentServerTest : public QueueTest {
+class SyncAgentServerTest : public DeviceServerTest {
   protected:
-    void TearDown() override {
-        (void)GetClientApp()->Uninitialize();
-        GetClientApp()->setMessagingCloseFlag(true);
-        SetEngineRestartReceiver({});
-        QueueTest::TearDown();
-    }
     void startClient(const testsupport::MsgServer& server) {
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(server.port()).c_str()),
-                  CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "user"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-55x"), CFGERR_VELKO_SUCCESS);
-        ASSERT_TRUE(GetClientApp()->Initialize());
-        GetClientApp()->Start();
+        ASSERT_NO_FATAL_FAILURE(configureClient(server));
+        DeviceServerTest::startClient();
     }
 };
 
