@@ -8,9 +8,10 @@
 // slots when the count exceeds 1, then queued trace files while the counter is below the count. "UserName" and
 // "DeviceName" get the device client's connection values.
 //
-// Nothing secret leaves the device this way: every occurrence of the stored value of a secret configuration
-// property (activation code, passwords, keys) and of the connection's password is replaced by "<hidden>" in each
-// file before it goes into a slot.
+// Nothing secret leaves the device this way: every occurrence of a secret the log uploads know (LogUploadSecrets:
+// the stored secret configuration properties, the device-log upload credential, the connection's password) is
+// replaced by "<hidden>" in each file before it goes into a slot. The parameters, the secrets and their masking
+// are the provisioning log uploader's; this class keeps the server-callable object and its slot order.
 //
 // Threads: Run on the server-request workers; SendTraceFiles also on the log uploader's caller; the trace-file
 // queue has its own lock, and a file is read whole into memory while the request is built.
@@ -22,17 +23,15 @@
 
 #include "messaging/client/CqdObject.h"
 #include "messaging/client/CqdcaObject.h"
+#include "messaging/client/provisioning/LogUploader.h"
 #include "messaging/common/ECString.h"
 
 class CClientApp;
 
 inline constexpr const TCHAR* kFileTransferObjectName = "VelkoFileTransfer";
-inline constexpr int kLogUploadSlots = 10;
-inline constexpr size_t kTraceFileChunk = 10240;
+inline constexpr int kLogUploadSlots = kTraceFilePairs;
 inline constexpr const TCHAR* kMessagingLogBackupName = "qdcaLog.txt.bak";
 inline constexpr const TCHAR* kRedactedSecret = "<hidden>";
-// Stored secrets shorter than this are not searched for (they would match ordinary text).
-inline constexpr size_t kMinRedactedSecretLength = 4;
 
 // One queued trace file.
 struct CQdcaFileTransferFileName {
@@ -52,7 +51,7 @@ class CQdcaFileTransfer final : public qd::CqdcaObject {
 
     // Fills up to `slots` - 1 slots of `params` (see the file comment).
     static void SendTraceFiles(qd::CqdParamList& params, int slots);
-    // Declares "DeviceName", "UserName" and the ten slots on an upload request.
+    // Declares "DeviceName", "UserName" and the ten slots on an upload request (nothing without one).
     static void AddLogUploadParams(qd::CqdObject* request);
     // Fills the counter's slot with a file of the messaging log's folder; true (counter advanced) when it did.
     static bool SendQDCALog(int& slot, qd::CqdParamList& params, bool backup, const TCHAR* name);
@@ -70,5 +69,3 @@ void addTraceFileForUpload(const std::string& directory, const std::string& file
 std::vector<CQdcaFileTransferFileName> QueuedTraceFiles();
 // Test hook: forgets the queued files.
 void ClearQueuedTraceFilesForTesting();
-// Replaces in `bytes` every occurrence of a stored secret (see the file comment) by kRedactedSecret.
-void RedactSecrets(std::vector<uint8_t>& bytes);

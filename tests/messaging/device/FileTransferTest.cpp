@@ -144,7 +144,7 @@ TEST_F(FileTransferTest, NoStoredSecretLeavesInAnUploadedFile) {
     ASSERT_EQ(config().WriteUserProperty(1705, password.c_str()), CFGERR_VELKO_SUCCESS);
     // A careless writer put both into the log and a trace file.
     CqdCALog::global()->Write(("code " + activation + " and " + password).c_str(), CqdCALog::eLevel1);
-    queueTrace("trace.xml", "<p>" + password + password + "</p>");
+    queueTrace("trace.xml", "<p>" + password + password + "</p><u>yxcvbnmop</u>");  // and the upload password
 
     // The log uploader's request: ten declared slots, filled for ten.
     qd::CqdConnection connection;
@@ -160,7 +160,7 @@ TEST_F(FileTransferTest, NoStoredSecretLeavesInAnUploadedFile) {
         EXPECT_EQ(content.find(password), std::string::npos) << name;
     }
     EXPECT_NE(filled[0].second.find("code <hidden> and <hidden>"), std::string::npos) << filled[0].second;
-    EXPECT_EQ(filled[1].second, "<p><hidden><hidden></p>");
+    EXPECT_EQ(filled[1].second, "<p><hidden><hidden></p><u><hidden></u>");
     // The stored values are untouched, and so is the file on the device.
     EXPECT_EQ(stored(PROP_ACTIVATION_CODE), activation);
     EXPECT_NE(logText().find(activation), std::string::npos);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../client/queues/QueueFixture.h"
+#include "DeviceServerFixture.h"
 #include "messaging/client/provisioning/Provisioning.h"
 #include "messaging/common/Paths.h"
 #include "messaging/device/ClientApp.h"
@@ -44,10 +44,10 @@ std::vector<std::vector<long long>> changes() {
     return g_changes;
 }
 
-class ProvisioningServerTest : public QueueTest {
+class ProvisioningServerTest : public DeviceServerTest {
   protected:
     void SetUp() override {
-        QueueTest::SetUp();
+        DeviceServerTest::SetUp();
         {
             std::lock_guard<std::mutex> lock(g_changesMutex);
             g_changes.clear();
@@ -57,30 +57,16 @@ class ProvisioningServerTest : public QueueTest {
         SetApplicationIdSource([] { return std::string("KOLVA_APP"); });
     }
     void TearDown() override {
-        (void)GetClientApp()->Uninitialize();
-        GetClientApp()->setMessagingCloseFlag(true);
+        stopClient();
         SetChangeEventCallback(nullptr);
-        SetEngineRestartReceiver({});
         SetApplicationIdSource({});
-        QueueTest::TearDown();
+        DeviceServerTest::TearDown();
     }
     void startClient(const testsupport::MsgServer& server, bool hybridApps) {
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(server.port()).c_str()),
-                  CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "user"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-55x"), CFGERR_VELKO_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(configureClient(server));
         ASSERT_EQ(config().WriteUserProperty(PROP_APP_SUPPORT_HWA, hybridApps ? "1" : "0"), CFGERR_VELKO_SUCCESS);
-        ASSERT_TRUE(GetClientApp()->Initialize());
-        GetClientApp()->Start();
+        DeviceServerTest::startClient();
         ASSERT_TRUE(GetClientApp()->GetSyncAgent()->Manager().HasProvisioning());
-    }
-    static std::vector<RmiRequest> callsOf(const testsupport::MsgServer& server, const std::string& method) {
-        std::vector<RmiRequest> out;
-        for (const auto& call : server.calls())
-            if (call.methodName == method)
-                out.push_back(call);
-        return out;
     }
 };
 
@@ -100,8 +86,8 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
     const std::vector<uint8_t> id = findParam(server.serverResults().at(stored), "Id")->bytes;
     ASSERT_EQ(id.size(), 4u);
     // The components are asked for in the queued form (the server's version is not known).
-    ASSERT_TRUE(eventually([&] { return !callsOf(server, "GetClientComponents6").empty(); })) << logText();
-    const RmiRequest request = callsOf(server, "GetClientComponents6").front();
+    ASSERT_TRUE(eventually([&] { return !server.callsOf("GetClientComponents6").empty(); })) << logText();
+    const RmiRequest request = server.callsOf("GetClientComponents6").front();
     EXPECT_EQ(request.objectName, kAmpDeployer);
     EXPECT_EQ(findParam(request.params, "sDeviceName")->text.rfind(kTestDeviceId, 0), 0u);
     EXPECT_EQ(findParam(request.params, "ModuleId")->integer, 42);
@@ -115,8 +101,8 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
                                                          rmiLong("IconIdx", 1), rmiText("ModuleName", "Pedidos", 1)}});
     ASSERT_TRUE(server.waitForResults(2, 20s)) << logText();
     EXPECT_EQ(findParam(server.serverResults().at(assigned), "EC"), nullptr);
-    ASSERT_TRUE(eventually([&] { return !callsOf(server, kClientRecordsSoftDeletedMethod).empty(); })) << logText();
-    const RmiRequest softDelete = callsOf(server, kClientRecordsSoftDeletedMethod).front();
+    ASSERT_TRUE(eventually([&] { return !server.callsOf(kClientRecordsSoftDeletedMethod).empty(); })) << logText();
+    const RmiRequest softDelete = server.callsOf(kClientRecordsSoftDeletedMethod).front();
     const RmiParam* table = findParam(softDelete.params, "pRecordSet");
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->records.size(), 1u);
@@ -161,7 +147,7 @@ TEST_F(ProvisioningServerTest, TheServersDeviceLogRequestIsAnsweredByTheDevicesU
     ASSERT_TRUE(server.waitForResults(1, 20s)) << logText();
     EXPECT_EQ(findParam(server.serverResults().at(request), "EC"), nullptr);
 
-    const std::vector<RmiRequest> uploads = callsOf(server, "Execute");
+    const std::vector<RmiRequest> uploads = server.callsOf("Execute");
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].objectName, kMessageChannelObject);
     ASSERT_NE(findParam(uploads[0].params, "sHandlerId"), nullptr);

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "../client/queues/QueueFixture.h"
+#include "DeviceServerFixture.h"
 #include "messaging/common/Assert.h"
 #include "messaging/common/LastError.h"
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/FrontEndCallbacks.h"
 #include "messaging/device/SettingsExchange.h"
+#include "support/msgserver/DeviceRequests.h"
 
 namespace {
 
@@ -227,51 +228,26 @@ TEST_F(SettingsExchangeTest, SendingNeedsAClientTimestampAndLogsNoSecret) {
 
 // The device client against the loopback server: its start asks for the settings, a pushed change set is applied
 // and announced as complete, and the properties changed on the device go back in "SetServerPropGroup".
-class SettingsExchangeServerTest : public QueueTest {
-  protected:
-    void TearDown() override {
-        (void)GetClientApp()->Uninitialize();
-        GetClientApp()->setMessagingCloseFlag(true);
-        SetEngineRestartReceiver({});
-        QueueTest::TearDown();
-    }
-    static const testsupport::RmiParam* param(const testsupport::RmiRequest& call, const std::string& name) {
-        for (const auto& p : call.params)
-            if (p.name == name)
-                return &p;
-        return nullptr;
-    }
-    static std::optional<testsupport::RmiRequest> callOf(const testsupport::MsgServer& server,
-                                                         const std::string& method) {
-        for (const auto& call : server.calls())
-            if (call.methodName == method)
-                return call;
-        return std::nullopt;
-    }
-};
+class SettingsExchangeServerTest : public DeviceServerTest {};
 
 TEST_F(SettingsExchangeServerTest, StartAsksForSettingsAndAPushedChangeSetCompletesTheExchange) {
     testsupport::MsgServer server([](const testsupport::RmiRequest&) { return testsupport::RmiResponse{}; });
     server.setPollHold(std::chrono::milliseconds(300));
     std::atomic<int> restarts{0};
     SetEngineRestartReceiver([&] { ++restarts; });
-    ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
-    ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(server.port()).c_str()),
-              CFGERR_VELKO_SUCCESS);
-    ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "user"), CFGERR_VELKO_SUCCESS);
-    ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-1"), CFGERR_VELKO_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(configureClient(server, "ACT-1"));
     config().ClearModifiedProperties();
 
-    ASSERT_TRUE(GetClientApp()->Initialize());
-    GetClientApp()->Start();
-    ASSERT_TRUE(eventually([&] { return callOf(server, "GetDeviceSettings").has_value(); })) << logText();
-    const auto ask = *callOf(server, "GetDeviceSettings");
+    ASSERT_NO_FATAL_FAILURE(startClient());
+    ASSERT_TRUE(eventually([&] { return server.firstCallOf("GetDeviceSettings").has_value(); })) << logText();
+    const auto ask = *server.firstCallOf("GetDeviceSettings");
     EXPECT_EQ(ask.objectName, kSettingsExchangeServerObject);
-    ASSERT_NE(param(ask, "sDeviceName"), nullptr);
-    EXPECT_EQ(param(ask, "sDeviceName")->text.rfind(kTestDeviceId, 0), 0u);
-    ASSERT_NE(param(ask, "dtDeviceTimestamp"), nullptr);
-    EXPECT_EQ(param(ask, "dtDeviceTimestamp")->bytes, (std::vector<uint8_t>{0, 101, 0, 1, 0, 0, 0}));
-    EXPECT_FALSE(callOf(server, "SetServerPropGroup").has_value()) << "no client timestamp yet";
+    ASSERT_NE(testsupport::findParam(ask.params, "sDeviceName"), nullptr);
+    EXPECT_EQ(testsupport::findParam(ask.params, "sDeviceName")->text.rfind(kTestDeviceId, 0), 0u);
+    ASSERT_NE(testsupport::findParam(ask.params, "dtDeviceTimestamp"), nullptr);
+    EXPECT_EQ(testsupport::findParam(ask.params, "dtDeviceTimestamp")->bytes,
+              (std::vector<uint8_t>{0, 101, 0, 1, 0, 0, 0}));
+    EXPECT_FALSE(server.firstCallOf("SetServerPropGroup").has_value()) << "no client timestamp yet";
 
     ASSERT_EQ(config().WriteUserProperty(1300, "75"), CFGERR_VELKO_SUCCESS);
     clearAnnounced();
@@ -294,9 +270,9 @@ TEST_F(SettingsExchangeServerTest, StartAsksForSettingsAndAPushedChangeSetComple
     EXPECT_EQ(restarts.load(), 1);
 
     // The device's own change went back with the change set's stamp.
-    ASSERT_TRUE(eventually([&] { return callOf(server, "SetServerPropGroup").has_value(); })) << logText();
-    const auto sent = *callOf(server, "SetServerPropGroup");
-    const testsupport::RmiParam* rows = param(sent, "rsChangeSet");
+    ASSERT_TRUE(eventually([&] { return server.firstCallOf("SetServerPropGroup").has_value(); })) << logText();
+    const auto sent = *server.firstCallOf("SetServerPropGroup");
+    const testsupport::RmiParam* rows = testsupport::findParam(sent.params, "rsChangeSet");
     ASSERT_NE(rows, nullptr);
     ASSERT_EQ(rows->fields.size(), 3u);
     EXPECT_EQ(rows->fields[0].name, "PropId");
@@ -307,8 +283,9 @@ TEST_F(SettingsExchangeServerTest, StartAsksForSettingsAndAPushedChangeSetComple
     EXPECT_EQ(values.at(1300), "75");
     EXPECT_EQ(values.at(PROP_CLIENT_WL_VERSION), kWLEngineVersion);
     EXPECT_TRUE(values.count(PROP_DEVICE_MODEL));
-    ASSERT_NE(param(sent, "dtDeviceTimestamp"), nullptr);
-    EXPECT_EQ(param(sent, "dtDeviceTimestamp")->bytes, (std::vector<uint8_t>{0, 126, 2, 4, 10, 0, 0}));
+    ASSERT_NE(testsupport::findParam(sent.params, "dtDeviceTimestamp"), nullptr);
+    EXPECT_EQ(testsupport::findParam(sent.params, "dtDeviceTimestamp")->bytes,
+              (std::vector<uint8_t>{0, 126, 2, 4, 10, 0, 0}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../client/queues/QueueFixture.h"
+#include "DeviceServerFixture.h"
 #include "messaging/device/AmpSubmit.h"
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/FrontEndCallbacks.h"
@@ -31,28 +31,11 @@ struct Recorder final : ISyncAmpResponseHandler {
     std::vector<SubmitFailure> failures;
 };
 
-class SyncAgentServerTest : public QueueTest {
+class SyncAgentServerTest : public DeviceServerTest {
   protected:
-    void TearDown() override {
-        (void)GetClientApp()->Uninitialize();
-        GetClientApp()->setMessagingCloseFlag(true);
-        SetEngineRestartReceiver({});
-        QueueTest::TearDown();
-    }
     void startClient(const testsupport::MsgServer& server) {
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_NAME, "127.0.0.1"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(server.port()).c_str()),
-                  CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "user"), CFGERR_VELKO_SUCCESS);
-        ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-55x"), CFGERR_VELKO_SUCCESS);
-        ASSERT_TRUE(GetClientApp()->Initialize());
-        GetClientApp()->Start();
-    }
-    static std::optional<RmiRequest> callOf(const testsupport::MsgServer& server, const std::string& method) {
-        for (const auto& call : server.calls())
-            if (call.methodName == method)
-                return call;
-        return std::nullopt;
+        ASSERT_NO_FATAL_FAILURE(configureClient(server));
+        DeviceServerTest::startClient();
     }
 };
 
@@ -77,8 +60,9 @@ TEST_F(SyncAgentServerTest, SoftDeletesRecordsTraceFilesAndASubmitTravelThroughT
     for (int i = 0; i < 4; ++i)
         id.GetRawBufferPtr()[i] = bytes[i];
     NotifyServerOfDeletedRecord(DSType_Inbox, id);
-    ASSERT_TRUE(eventually([&] { return callOf(server, kClientRecordsSoftDeletedMethod).has_value(); })) << logText();
-    const RmiRequest deleted = *callOf(server, kClientRecordsSoftDeletedMethod);
+    ASSERT_TRUE(eventually([&] { return server.firstCallOf(kClientRecordsSoftDeletedMethod).has_value(); }))
+        << logText();
+    const RmiRequest deleted = *server.firstCallOf(kClientRecordsSoftDeletedMethod);
     EXPECT_EQ(deleted.objectName, kSyncEngineServerObject);
     ASSERT_NE(findParam(deleted.params, "DeviceName"), nullptr);
     EXPECT_EQ(findParam(deleted.params, "DeviceName")->text.rfind(kTestDeviceId, 0), 0u);
@@ -126,7 +110,7 @@ TEST_F(SyncAgentServerTest, SoftDeletesRecordsTraceFilesAndASubmitTravelThroughT
     EXPECT_EQ(caller.responses, std::vector<std::string>{"submitted:req"});
     EXPECT_TRUE(caller.failures.empty());
     EXPECT_FALSE(submit->IsBusy());
-    const RmiRequest sent = *callOf(server, kSyncSubmitMethod);
+    const RmiRequest sent = *server.firstCallOf(kSyncSubmitMethod);
     EXPECT_EQ(sent.objectName, kAmpSubmitServerObject);
     EXPECT_EQ(findParam(sent.params, "ModuleId")->integer, 5);
     EXPECT_EQ(findParam(sent.params, "RequestData")->bytes, (std::vector<uint8_t>{'r', 'e', 'q'}));

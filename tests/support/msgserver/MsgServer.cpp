@@ -293,6 +293,23 @@ std::vector<RmiRequest> MsgServer::calls() const {
     return calls_;
 }
 
+std::vector<RmiRequest> MsgServer::callsOf(const std::string& method) const {
+    std::vector<RmiRequest> found;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const RmiRequest& call : calls_)
+        if (call.methodName == method)
+            found.push_back(call);
+    return found;
+}
+
+std::optional<RmiRequest> MsgServer::firstCallOf(const std::string& method) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const RmiRequest& call : calls_)
+        if (call.methodName == method)
+            return call;
+    return std::nullopt;
+}
+
 std::vector<std::string> MsgServer::failures() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return failures_;

@@ -79,6 +79,9 @@ class MsgServer {
     uint16_t port() const { return http_.port(); }
     // The calls decoded so far, and the reasons of requests that could not be decoded.
     std::vector<RmiRequest> calls() const;
+    // The calls of one method, in order, and the first of them (none yet: empty).
+    std::vector<RmiRequest> callsOf(const std::string& method) const;
+    std::optional<RmiRequest> firstCallOf(const std::string& method) const;
     std::vector<std::string> failures() const;
     // The plain-text answer to "tm://getversion" queries, and how many came.
     void setVersionText(const std::string& text);

@@ -25,7 +25,7 @@ void CAMPSendDeviceLogsQdObject::SendLogToServer(const std::string& logType, con
     std::string content;
     if (!ReadWholeFile(path, content) || content.empty())
         return;
-    RedactSecrets(content, LogUploadSecrets());
+    RedactSecrets(content, LogUploadSecrets(host_.clientConnection()));
 
     std::lock_guard<std::mutex> guard(uploadLock_);
     qd::CqdRequestOptions options;

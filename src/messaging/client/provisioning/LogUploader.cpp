@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "messaging/client/ClientConfig.h"
+#include "messaging/client/Connection.h"
 #include "messaging/client/provisioning/ParamTypes.h"
 #include "messaging/client/provisioning/ProvisioningHost.h"
 #include "messaging/client/provisioning/UploadSecrets.h"
@@ -22,6 +23,21 @@ I32 refuse(I32 code, const std::string& message) {
 }
 
 }  // namespace
+
+TraceFilePair FindTraceFilePair(qd::CqdParamList& params, int pair) {
+    const std::string n = std::to_string(pair);
+    return {params.GetParam(("TraceFileName" + n).c_str(), false), params.GetParam(("TraceFile" + n).c_str(), false)};
+}
+
+void FillLogUploadNames(qd::CqdParamList& params, qd::CqdConnection* connection, bool reportMissing) {
+    if (connection == nullptr)
+        return;
+    const auto text = [](const TCHAR* value) { return value != nullptr ? value : ""; };
+    if (qd::CqdParam* user = params.GetParam("UserName", reportMissing))
+        (void)user->SetString(text(connection->GetUserName()));
+    if (qd::CqdParam* device = params.GetParam("DeviceName", reportMissing))
+        (void)device->SetString(text(connection->GetDeviceId()));
+}
 
 void AddLogUploadParams(qd::CqdObject& object) {
     (void)object.AddParam("DeviceName", provisioning_types::kString, false, "");
@@ -42,7 +58,7 @@ int FillLogUploadParams(qd::CqdParamList& params, ProvisioningHost& host, int ma
     }
     for (std::string& queued : host.queuedTraceFiles())
         files.push_back(std::move(queued));
-    const std::vector<std::string> secrets = LogUploadSecrets();
+    const std::vector<std::string> secrets = LogUploadSecrets(host.clientConnection());
     int pair = 1;
     int filled = 0;
     for (const std::string& path : files) {
@@ -52,23 +68,16 @@ int FillLogUploadParams(qd::CqdParamList& params, ProvisioningHost& host, int ma
         if (!ReadWholeFile(path, content))
             continue;
         RedactSecrets(content, secrets);
-        const std::string n = std::to_string(pair);
-        qd::CqdParam* name = params.GetParam(("TraceFileName" + n).c_str(), false);
-        qd::CqdParam* data = params.GetParam(("TraceFile" + n).c_str(), false);
-        if (name == nullptr || data == nullptr)
+        const TraceFilePair slot = FindTraceFilePair(params, pair);
+        if (slot.name == nullptr || slot.file == nullptr)
             break;
-        (void)name->SetString(LastPathComponent(path).c_str());
-        (void)data->SetBinary(content.data(), static_cast<UI32>(content.size()));
+        (void)slot.name->SetString(LastPathComponent(path).c_str());
+        (void)slot.file->SetBinary(content.data(), static_cast<UI32>(content.size()));
         QdLogf(CqdCALog::eLevel4, "**** SendQDCALog - Successfully sent log file to server. File: %s", path.c_str());
         ++pair;
         ++filled;
     }
-    if (host.clientConnection() != nullptr) {
-        if (qd::CqdParam* user = params.GetParam("UserName", false))
-            (void)user->SetString(host.userName().c_str());
-        if (qd::CqdParam* device = params.GetParam("DeviceName", false))
-            (void)device->SetString(host.deviceId().c_str());
-    }
+    FillLogUploadNames(params, host.clientConnection(), false);
     return filled;
 }
 

@@ -25,11 +25,21 @@ inline constexpr I32 kErrLogUploadsPending = 14904;
 inline constexpr int kTraceFilePairs = 10;
 inline constexpr const char* kMessagingLogBackupSuffix = ".bak";
 
+// Pair n's "TraceFileName<n>" and "TraceFile<n>" parameters in a list; either is nullptr where the list lacks it.
+struct TraceFilePair {
+    qd::CqdParam* name = nullptr;
+    qd::CqdParam* file = nullptr;
+};
+TraceFilePair FindTraceFilePair(qd::CqdParamList& params, int pair);
+// Sets "UserName" and "DeviceName" from the connection; nothing without a connection. A parameter the list lacks
+// is skipped, and also goes into the thread's last error when `reportMissing`.
+void FillLogUploadNames(qd::CqdParamList& params, qd::CqdConnection* connection, bool reportMissing);
+
 // Adds "DeviceName", "UserName" and the ten empty "TraceFileName<n>" / "TraceFile<n>" pairs.
 void AddLogUploadParams(qd::CqdObject& object);
 // Fills the pairs from 1 while the pair number stays below `maximum`: the messaging log, its backup, then the
 // queued trace files (a file that cannot be read takes no pair), and the device and user names of the host's
-// connection. The number of files filled in.
+// connection. Secrets are masked with '*'. The number of files filled in.
 int FillLogUploadParams(qd::CqdParamList& params, ProvisioningHost& host, int maximum);
 
 class LogUploaderQd final : public qd::CqdObject {

@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "messaging/client/ClientConfig.h"
+#include "messaging/client/Connection.h"
 #include "messaging/common/Base64.h"
 #include "messaging/common/ECArray.h"
+#include "messaging/pim/store/SettingsTable.h"
 #include "platform/keychain/Keychain.h"
 
 namespace {
@@ -70,7 +72,7 @@ bool SetDeviceLogUploadCredential(const std::string& credential) {
     return keychain.add(item) == platform::KeychainStatus::Success;
 }
 
-std::vector<std::string> LogUploadSecrets() {
+std::vector<std::string> LogUploadSecrets(qd::CqdConnection* connection) {
     std::vector<std::string> secrets;
     const auto add = [&](std::string s) {
         if (s.size() >= kShortestSecret)
@@ -84,18 +86,29 @@ std::vector<std::string> LogUploadSecrets() {
     CClientConfig* config = CClientConfig::GetInstance();
     add(config->GetPropString(PROP_ACTIVATION_CODE).value());
     add(config->GetPropString(PROP_SERVER_AUTH_KEY).value());
+    for (int32_t id : SecretSettingIds()) {
+        qd::CqdString value("");
+        if (config->ReadPropertyValueAsString(id, value, nullptr) == CFGERR_VELKO_SUCCESS)
+            add(value.value());
+    }
+    if (connection != nullptr)
+        if (const TCHAR* password = connection->GetPassword())
+            add(password);
     // Longer secrets first, so that one that contains another is masked whole.
-    std::sort(secrets.begin(), secrets.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::sort(secrets.begin(), secrets.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    secrets.erase(std::unique(secrets.begin(), secrets.end()), secrets.end());
     return secrets;
 }
 
-void RedactSecrets(std::string& content, const std::vector<std::string>& secrets) {
+void RedactSecrets(std::string& content, const std::vector<std::string>& secrets, std::string_view replacement) {
     for (const std::string& secret : secrets) {
         if (secret.empty())
             continue;
-        for (size_t at = content.find(secret); at != std::string::npos; at = content.find(secret, at + secret.size()))
-            std::fill_n(content.begin() + static_cast<std::ptrdiff_t>(at), secret.size(), '*');
+        const std::string mask = replacement.empty() ? std::string(secret.size(), '*') : std::string(replacement);
+        for (size_t at = content.find(secret); at != std::string::npos; at = content.find(secret, at + mask.size()))
+            content.replace(at, secret.size(), mask);
     }
 }
 

@@ -4,7 +4,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace qd {
+class CqdConnection;
+}
 
 // The credential ("user@domain:password") the device-log upload presents when none is stored.
 inline constexpr const char* kDefaultDeviceLogUploadCredential = "qwertzuio@asdfghjkl:yxcvbnmop";
@@ -15,15 +20,18 @@ std::string DeviceLogUploadCredential();
 // keychain cannot be written.
 bool SetDeviceLogUploadCredential(const std::string& credential);
 
-// The secrets a log may have picked up: the upload credential (as text and in Base64), its password part, and the
-// configured activation code and server authentication key. Texts shorter than four bytes are left out: they
-// would mask ordinary text and protect nothing.
-std::vector<std::string> LogUploadSecrets();
+// The secrets a log may have picked up: the upload credential (as text and in Base64), its password part, the
+// configured activation code and server authentication key, the stored value of every secret setting (passwords,
+// keys) and the password of `connection` (when there is one). Texts shorter than four bytes are left out: they
+// would mask ordinary text and protect nothing. Longest first, each once, so that a secret that contains another
+// is masked whole.
+std::vector<std::string> LogUploadSecrets(qd::CqdConnection* connection = nullptr);
 // The whole file into `out`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 // The part of a path after its last '/'.
 std::string LastPathComponent(const std::string& path);
 // Standard Base64 (no line breaks) of the bytes of the text.
 std::string Base64Text(const std::string& text);
-// Replaces every occurrence of each secret with as many '*' (the length of the content stays as it was).
-void RedactSecrets(std::string& content, const std::vector<std::string>& secrets);
+// Replaces every occurrence of each secret, in the order given, with `replacement`, or with as many '*' as the
+// secret has bytes when `replacement` is empty (the length of the content stays as it was then).
+void RedactSecrets(std::string& content, const std::vector<std::string>& secrets, std::string_view replacement = {});

@@ -138,8 +138,10 @@ bool IsSecretSettingPath(const char* propIdPath) {
     const char* colon = std::find(propIdPath, end, ':');
     int32_t id = 0;
     auto [ptr, ec] = std::from_chars(propIdPath, colon, id);
-    if (ec != std::errc() || ptr != colon)
-        return false;
+    return ec == std::errc() && ptr == colon && IsSecretSettingId(id);
+}
+
+bool IsSecretSettingId(int32_t id) {
     return std::find(kSecretPropertyIds.begin(), kSecretPropertyIds.end(), id) != kSecretPropertyIds.end();
 }
 

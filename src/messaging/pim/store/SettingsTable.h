@@ -43,3 +43,5 @@ void FinalizeSettingStatements();
 bool IsSecretSettingPath(const char* propIdPath);
 // The ids of those properties.
 std::vector<int32_t> SecretSettingIds();
+// True when the property is one of SecretSettingIds().
+bool IsSecretSettingId(int32_t id);

@@ -6,20 +6,21 @@
 
 #include "messaging/client/ClientConfig.h"
 #include "messaging/client/ClientConfigHelpers.h"
-#include "messaging/client/CqdcaObject.h"
 #include "messaging/client/Connection.h"
+#include "messaging/client/CqdcaObject.h"
 #include "messaging/client/ServerVersionInfo.h"
 #include "messaging/client/provisioning/DeviceLogs.h"
 #include "messaging/client/provisioning/LogUploader.h"
 #include "messaging/client/queues/CqdcaAsyncResponse.h"
 #include "messaging/client/transport/HttpCommMgr.h"
-#include "messaging/pim/store/ClientQueueTable.h"
-#include "messaging/pim/store/MessageStore.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/FileTransfer.h"
 #include "messaging/device/ProvisioningHostImpl.h"
+#include "messaging/pim/store/ClientQueueTable.h"
+#include "messaging/pim/store/MessageStore.h"
+#include "messaging/pim/store/SettingsTable.h"
 #include "objectlayer/mbs/frontend/MessagingCallbacks.h"
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/ZYREngine.h"
@@ -35,11 +36,6 @@ constexpr int32_t kErrWrongValueKind = 14804;
 constexpr int32_t kErrDisplayOnly = 14816;
 constexpr int kDisplayOnlyMode = 1;
 constexpr int32_t kPropUseHttps = 20;
-
-// Properties whose values never go into a log line: the activation code and the mail passwords.
-bool isSecretProperty(int32_t id) {
-    return id == 10002 || id == 1705 || id == 1804;
-}
 
 // Process-wide values of the front end.
 struct ClassState {
@@ -556,7 +552,7 @@ platform::ObjectPtr MessagingClientFrontEnd::getConfigProperty(int32_t propertyI
     }
     const qd::CqdString value = config->GetPropString(propertyId);
     std::string line = "MessagingClientLib: getConfigProperty called with propid:" + std::to_string(propertyId) + " = ";
-    if (!isSecretProperty(propertyId))
+    if (!IsSecretSettingId(propertyId))
         line += value.value();
     qdLog(line);
     switch (type) {
@@ -599,7 +595,7 @@ void MessagingClientFrontEnd::setConfigProperty(int32_t propertyId, const platfo
     else
         rc = kErrWrongValueKind;
     qdLog("MessagingClientLib: setConfigProperty called with propid:" + std::to_string(propertyId) + " = " +
-              (isSecretProperty(propertyId) ? std::string() : text),
+              (IsSecretSettingId(propertyId) ? std::string() : text),
           CqdCALog::eLevel4);
     if (rc == 0)
         rc = config->WriteUserProperty(propertyId, text.c_str(), nullptr);

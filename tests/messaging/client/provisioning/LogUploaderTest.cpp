@@ -61,11 +61,12 @@ TEST_F(LogUploaderTest, UploadsWaitingInTheQueueUpToTheLimitRefuseFurtherOnesWit
 TEST_F(LogUploaderTest, TheQueuedCallCarriesTheLogsWithSecretsMasked) {
     RecordingClient client(1);
     ASSERT_EQ(config().WriteUserProperty(PROP_ACTIVATION_CODE, "ACT-991"), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteUserProperty(1705, "Imap-Pw-77x"), CFGERR_VELKO_SUCCESS);  // a stored secret setting
     const std::string trace =
         std::string(std::getenv("KOLVAET_TEST_TMP") ? std::getenv("KOLVAET_TEST_TMP") : "/tmp") + "/trace-upload.txt";
     {
         std::ofstream out(trace, std::ios::binary);
-        out << "activation ACT-991 sent";
+        out << "activation ACT-991 sent; imap Imap-Pw-77x; upload yxcvbnmop";
     }
     host.traceFiles = {trace, trace + ".missing"};
     host.connection = connection.get();
@@ -86,7 +87,7 @@ TEST_F(LogUploaderTest, TheQueuedCallCarriesTheLogsWithSecretsMasked) {
     };
     EXPECT_EQ(text("TraceFileName1"), "qdcaLog.txt");
     EXPECT_EQ(text("TraceFileName2"), "trace-upload.txt");
-    EXPECT_EQ(data("TraceFile2"), "activation ******* sent");
+    EXPECT_EQ(data("TraceFile2"), "activation ******* sent; imap ***********; upload *********");
     EXPECT_EQ(data("TraceFile1").find("ACT-991"), std::string::npos);
     EXPECT_EQ(text("TraceFileName3"), "");
     EXPECT_EQ(text("UserName"), "user");
@@ -103,6 +104,9 @@ TEST(UploadSecretsTest, EveryOccurrenceIsMaskedLongestFirst) {
     std::string text = "a secret, secretive, secret";
     RedactSecrets(text, {"secretive", "secret", ""});
     EXPECT_EQ(text, "a ******, *********, ******");
+    std::string hidden = "secret: secrets";
+    RedactSecrets(hidden, {"secrets", "secret"}, "<hidden>");
+    EXPECT_EQ(hidden, "<hidden>: <hidden>");
     EXPECT_EQ(Base64Text("qwertzuio@asdfghjkl:yxcvbnmop"), "cXdlcnR6dWlvQGFzZGZnaGprbDp5eGN2Ym5tb3A=");
     EXPECT_EQ(Base64Text(std::string(100, 'a')).find('\n'), std::string::npos);
 }

@@ -75,14 +75,6 @@ RmiResponse plainComponents(const std::string& json) {
     return answer;
 }
 
-std::vector<RmiRequest> callsOf(const MsgServer& server, const std::string& method) {
-    std::vector<RmiRequest> out;
-    for (const RmiRequest& call : server.calls())
-        if (call.methodName == method)
-            out.push_back(call);
-    return out;
-}
-
 // The device-log uploads (servers with the Jqd channel see them under the message channel's Jqd name).
 std::vector<RmiRequest> uploadsTo(const MsgServer& server) {
     std::vector<RmiRequest> out;
@@ -132,7 +124,7 @@ TEST_F(ServerCallsTest, AFileSetRequestSendsTheSavedIndexAndResumesABrokenDownlo
     EXPECT_EQ(status(9, 1), "Installed");
     EXPECT_EQ(fileData(9, 1, "app.js"), "run();");
 
-    const auto calls = callsOf(server, "GetAppFileSet");
+    const auto calls = server.callsOf("GetAppFileSet");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].objectName, kAmpDeploymentService);
     EXPECT_EQ(find(calls[0].params, "ModuleId")->integer, 9);
@@ -214,14 +206,14 @@ TEST_F(ServerCallsTest, AnImmediateComponentAnswerIsInstalledWithItsFilesAndRepo
     EXPECT_EQ(fileData(12, 3, "index.html"), "hola");
     EXPECT_EQ(host.recordedEvents(), std::vector<UI32>{kAmpEventInstalled});
 
-    const auto reports = callsOf(server, "ReportInstalledClientModules");
+    const auto reports = server.callsOf("ReportInstalledClientModules");
     ASSERT_EQ(reports.size(), 1u);
     const RmiParam* list = find(reports[0].params, "ModuleList");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->records.size(), 1u);
     EXPECT_EQ(list->records[0][0].integer, 12);
     EXPECT_EQ(list->records[0][1].integer, 3);
-    const auto asked = callsOf(server, "GetClientComponents");
+    const auto asked = server.callsOf("GetClientComponents");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].params.size(), 20u);
     for (const auto& f : server.failures())
@@ -239,7 +231,7 @@ TEST_F(ServerCallsTest, ATooNewDesignerVersionIsNotInstalled) {
     EXPECT_EQ(status(13, 1), "Queued");
     EXPECT_TRUE(host.recordedEvents().empty());
     EXPECT_NE(logText().find("Hybrid app designer version (2.3.5.7811) is newer"), std::string::npos);
-    EXPECT_TRUE(callsOf(server, "GetAppFileSet").empty());
+    EXPECT_TRUE(server.callsOf("GetAppFileSet").empty());
 }
 
 TEST_F(ServerCallsTest, ARepeatedlyFailingFileSetRenewsTheComponentRequestOnlyABoundedNumberOfTimes) {
@@ -250,8 +242,8 @@ TEST_F(ServerCallsTest, ARepeatedlyFailingFileSetRenewsTheComponentRequestOnlyAB
     announce(14, 1);
     CQdAMP amp(clientConnection(), host);
     amp.SubmitGetClientComponents("DEV-1", 14, 1);
-    EXPECT_EQ(callsOf(server, "GetClientComponents").size(), 1u + kAmpMaxComponentRenewals);
-    EXPECT_EQ(callsOf(server, "GetAppFileSet").size(), 1u + kAmpMaxComponentRenewals);
+    EXPECT_EQ(server.callsOf("GetClientComponents").size(), 1u + kAmpMaxComponentRenewals);
+    EXPECT_EQ(server.callsOf("GetAppFileSet").size(), 1u + kAmpMaxComponentRenewals);
 }
 
 TEST_F(ServerCallsTest, OlderServersGetQueuedRequestsThatStepDownOnFailure) {
@@ -315,7 +307,7 @@ TEST_F(ServerCallsTest, OlderServersGetQueuedRequestsThatStepDownOnFailure) {
     FreeWidgetItemRecord(row, 1);
     EXPECT_EQ(status(15, 2), "Installed");
     // Below 2.2.2.0 no file set is asked for; the report is queued for the Deployer.
-    EXPECT_TRUE(callsOf(server, "GetAppFileSet").empty());
+    EXPECT_TRUE(server.callsOf("GetAppFileSet").empty());
     EXPECT_EQ(queued(kAmpDeployer, "ReportInstalledClientModules"), 1);
 }
 

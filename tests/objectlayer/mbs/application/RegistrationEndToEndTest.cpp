@@ -100,14 +100,14 @@ TEST_F(RegistrationEndToEndTest, WithAnActivationCodeTheDevicePingsAndTheServerC
     outgoing->headers()->setString(u"method", u"replay");
     outgoing->headers()->setString(u"upa", u"secret");
     channel->send(outgoing);
-    ASSERT_TRUE(pumpUntil([&] { return callsOf("MessageFromClient").size() >= 2; })) << logText();
-    const RmiRequest sent = callsOf("MessageFromClient").back();
+    ASSERT_TRUE(pumpUntil([&] { return server_->callsOf("MessageFromClient").size() >= 2; })) << logText();
+    const RmiRequest sent = server_->callsOf("MessageFromClient").back();
     ASSERT_GE(sent.params.size(), 2u);
     EXPECT_NE(sent.params[0].text.find("\"cid\":" + std::to_string(channel->cidcachedvalue())), std::string::npos);
     EXPECT_EQ(std::string(sent.params[1].bytes.begin(), sent.params[1].bytes.end()), "{}");
     EXPECT_FALSE(app->registrationAuto());
-    EXPECT_TRUE(callsOf("AddDeviceRegistration").empty());
-    const auto pings = callsOf("MessageFromClient");
+    EXPECT_TRUE(server_->callsOf("AddDeviceRegistration").empty());
+    const auto pings = server_->callsOf("MessageFromClient");
     ASSERT_FALSE(pings.empty()) << logText();
     EXPECT_EQ(pings[0].objectName, "quelm:ZYRBridge.dll:ZYRBridge");
     ASSERT_GE(pings[0].params.size(), 2u);
@@ -124,7 +124,7 @@ TEST_F(RegistrationEndToEndTest, WithAnActivationCodeTheDevicePingsAndTheServerC
     app->unregisterApplication(30);
     EXPECT_EQ(app->registrationStatus(), kRegistrationNotRegistered);
     EXPECT_FALSE(ZYROCHandler::getSyncE2EEEncryptionKey());
-    EXPECT_EQ(callsOf("DeleteDeviceRegistration").size(), 1u);
+    EXPECT_EQ(server_->callsOf("DeleteDeviceRegistration").size(), 1u);
 }
 
 TEST_F(RegistrationEndToEndTest, WithoutAnActivationCodeTheDeviceRegistersItselfWithItsPassword) {
@@ -137,7 +137,7 @@ TEST_F(RegistrationEndToEndTest, WithoutAnActivationCodeTheDeviceRegistersItself
     app->registerApplication(30);
     expectRegisteredWithBothFiles();
     EXPECT_TRUE(app->registrationAuto());
-    const auto calls = callsOf("AddDeviceRegistration");
+    const auto calls = server_->callsOf("AddDeviceRegistration");
     ASSERT_EQ(calls.size(), 1u) << logText();
     bool passwordSent = false;
     for (const auto& p : calls[0].params)
@@ -177,12 +177,12 @@ TEST_F(RegistrationEndToEndTest, AMetadataContainerIsDownloadedOverTheMessageCha
     EXPECT_EQ(error, u"user name not set");
     EXPECT_FALSE(ZYROCHandler::downloadMetadataContainer(u"mdc1", nullptr, error));
     EXPECT_EQ(error, u"Null stream parameter error");
-    EXPECT_TRUE(callsOf("Execute").empty());
+    EXPECT_TRUE(server_->callsOf("Execute").empty());
 
     setLogin(u"rep", u"pw");
     ASSERT_TRUE(ZYROCHandler::downloadMetadataContainer(u"mdc1", &out, error)) << platform::u8(error) << logText();
     EXPECT_EQ(out.str(), "CONTAINER-BYTES");
-    const auto calls = callsOf("Execute");
+    const auto calls = server_->callsOf("Execute");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].objectName, "quelm:ZYRBridge.dll:ZyrMessageChannel");
     ASSERT_EQ(calls[0].params.size(), 4u);

@@ -85,7 +85,8 @@ TEST_F(FrontEndTest, ConnectionPropertiesResetTheServerBoundStateOnlyWhenSomethi
 }
 
 TEST_F(FrontEndTest, SecretPropertiesNeverReachALogOrTraceFile) {
-    const char16_t* secrets[] = {u"SEKRETAC1", u"IMAPSEKRET", u"SMTPSEKRET", u"LOGINSEKRET", u"HTTPSEKRET"};
+    const char16_t* secrets[] = {u"SEKRETAC1",   u"IMAPSEKRET", u"SMTPSEKRET",
+                                 u"LOGINSEKRET", u"HTTPSEKRET", u"VERIFYSEKRET"};
     // The application's connection properties hold the activation code and both passwords.
     auto properties = ZYRConnectionProperties::getInstance();
     properties->setActivationCode(std::u16string(secrets[0]));
@@ -95,7 +96,8 @@ TEST_F(FrontEndTest, SecretPropertiesNeverReachALogOrTraceFile) {
     headers->add(std::u16string(u"X-App"), std::u16string(u"kolva"));
     properties->setHttpHeaders(headers);
     frontEnd_->setConfigProperty(PROP_ACTIVATION_CODE, str(secrets[0]));
-    for (const auto& [id, secret] : {std::pair<int32_t, const char16_t*>{1705, secrets[1]}, {1804, secrets[2]}}) {
+    for (const auto& [id, secret] :
+         {std::pair<int32_t, const char16_t*>{1705, secrets[1]}, {1804, secrets[2]}, {10004, secrets[5]}}) {
         int type = -1;
         if (config().GetPropType(id, &type) != CFGERR_VELKO_SUCCESS)
             continue;  // not a property of this store
@@ -117,6 +119,9 @@ TEST_F(FrontEndTest, SecretPropertiesNeverReachALogOrTraceFile) {
                 << platform::u8(secret) << " in " << entry.path();
     }
     EXPECT_NE(logText().find("getConfigProperty called with propid:10002 = \n"), std::string::npos);
+    int type = -1;
+    ASSERT_EQ(config().GetPropType(10004, &type), CFGERR_VELKO_SUCCESS);  // the server verification key
+    EXPECT_NE(logText().find("getConfigProperty called with propid:10004 = \n"), std::string::npos);
 }
 
 }  // namespace

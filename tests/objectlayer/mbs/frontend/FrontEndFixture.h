@@ -153,13 +153,7 @@ class FrontEndTest : public ClientTest {
     }
 
     // The calls of the method that the server decoded, in order.
-    std::vector<testsupport::RmiRequest> callsOf(const std::string& method) const {
-        std::vector<testsupport::RmiRequest> found;
-        for (const testsupport::RmiRequest& r : server_->calls())
-            if (r.methodName == method)
-                found.push_back(r);
-        return found;
-    }
+    std::vector<testsupport::RmiRequest> callsOf(const std::string& method) const { return server_->callsOf(method); }
 
     // How the server answers remote calls from now on (an empty answer by default).
     void answerCalls(std::function<testsupport::RmiResponse(const testsupport::RmiRequest&)> answer) {

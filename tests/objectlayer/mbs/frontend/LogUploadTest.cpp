@@ -13,6 +13,7 @@
 #include "messaging/client/provisioning/DeviceLogs.h"
 #include "messaging/client/provisioning/LogUploader.h"
 #include "messaging/common/Paths.h"
+#include "support/msgserver/DeviceRequests.h"
 
 using namespace std::chrono_literals;
 
@@ -26,13 +27,6 @@ class AppDeviceLogs final : public qd::CqdcaObject {
     void Run(const TCHAR*, qd::CqdParamList&) override { runs.fetch_add(1); }
     std::atomic<int> runs{0};
 };
-
-const testsupport::RmiParam* param(const testsupport::RmiRequest& call, const std::string& name) {
-    for (const auto& p : call.params)
-        if (p.name == name)
-            return &p;
-    return nullptr;
-}
 
 TEST_F(FrontEndTest, SendLogsToServerRaisesTheRefusalAndOtherwiseTheUploadReachesTheServer) {
     ASSERT_EQ(config().WriteUserProperty(PROP_LOG_RETRIEVAL_ENABLED, "0"), CFGERR_VELKO_SUCCESS);
@@ -53,19 +47,21 @@ TEST_F(FrontEndTest, SendLogsToServerRaisesTheRefusalAndOtherwiseTheUploadReache
     frontEnd_->addTraceFileForUpload(platform::u16(folder), std::u16string(u"pedidos_trace.txt"));
     frontEnd_->startClient();
     EXPECT_EQ(raised([&] { frontEnd_->sendLogsToServer(); }).first, 0);
-    ASSERT_TRUE(pumpUntil([&] { return !callsOf(kTraceFilesMethod).empty(); })) << logText();
-    const testsupport::RmiRequest upload = callsOf(kTraceFilesMethod).front();
+    ASSERT_TRUE(pumpUntil([&] { return !server_->callsOf(kTraceFilesMethod).empty(); })) << logText();
+    const testsupport::RmiRequest upload = server_->callsOf(kTraceFilesMethod).front();
     EXPECT_EQ(upload.objectName, kFileTransferHelper);
     std::vector<std::string> names;
     for (int i = 1; i <= kTraceFilePairs; ++i)
-        if (const auto* name = param(upload, "TraceFileName" + std::to_string(i)); name && !name->text.empty())
+        if (const auto* name = testsupport::findParam(upload.params, "TraceFileName" + std::to_string(i));
+            name && !name->text.empty())
             names.push_back(name->text);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "qdcaLog.txt");
     EXPECT_EQ(names.back(), "pedidos_trace.txt");
     // The names are the device client's connection's.
-    ASSERT_NE(param(upload, "DeviceName"), nullptr);
-    EXPECT_EQ(param(upload, "DeviceName")->text, GetClientApp()->GetConnection()->GetDeviceId());
+    ASSERT_NE(testsupport::findParam(upload.params, "DeviceName"), nullptr);
+    EXPECT_EQ(testsupport::findParam(upload.params, "DeviceName")->text,
+              GetClientApp()->GetConnection()->GetDeviceId());
     for (const auto& f : server_->failures())
         ADD_FAILURE() << f;
 }
@@ -81,14 +77,14 @@ TEST_F(FrontEndTest, GetDeviceLogsIsTheDeviceClientsWithHybridAppsAndTheApplicat
     for (const bool hybridApps : {true, false}) {
         SCOPED_TRACE(hybridApps ? "hybrid apps" : "no hybrid apps");
         ASSERT_EQ(config().WriteUserProperty(PROP_APP_SUPPORT_HWA, hybridApps ? "1" : "0"), CFGERR_VELKO_SUCCESS);
-        const size_t uploadsBefore = callsOf("Execute").size();
+        const size_t uploadsBefore = server_->callsOf("Execute").size();
         const int runsBefore = appObject.runs.load();
         mclRegisterQdcaObject(&appObject);
         frontEnd_->startClient();
         const size_t answered = server_->serverResults().size();
         (void)server_->queueServerRequest({kGetDeviceLogsName, "Invoke", {}});
         ASSERT_TRUE(server_->waitForResults(answered + 1, 20s)) << logText();
-        EXPECT_EQ(callsOf("Execute").size(), uploadsBefore + (hybridApps ? 1 : 0));
+        EXPECT_EQ(server_->callsOf("Execute").size(), uploadsBefore + (hybridApps ? 1 : 0));
         EXPECT_EQ(appObject.runs.load(), runsBefore + (hybridApps ? 0 : 1));
         frontEnd_->shutdownClient();
     }

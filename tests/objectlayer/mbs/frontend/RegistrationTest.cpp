@@ -31,7 +31,7 @@ class RegistrationTest : public FrontEndTest {
 TEST_F(RegistrationTest, AddDeviceRegistrationSendsItsNineParametersAndStoresTheActivationCode) {
     answerCalls([](const RmiRequest&) { return registrationAnswer("ACT-42", 0, ""); });
     MclServerRmiCalls::addDeviceRegistration(u"s3cret");
-    const auto calls = callsOf("AddDeviceRegistration");
+    const auto calls = server_->callsOf("AddDeviceRegistration");
     ASSERT_EQ(calls.size(), 1u) << logText();
     const RmiRequest& call = calls[0];
     EXPECT_EQ(call.objectName, kDeviceManagementObject);
@@ -70,7 +70,7 @@ TEST_F(RegistrationTest, AddDeviceRegistrationSendsItsNineParametersAndStoresThe
     const auto [code, message] = raised([] { MclServerRmiCalls::addDeviceRegistration(u"s3cret"); });
     EXPECT_EQ(code, kMclErrAlreadyRegistered);
     EXPECT_EQ(message, u"addDeviceRegistration: do not call when this device is already registered.");
-    EXPECT_EQ(callsOf("AddDeviceRegistration").size(), 1u);
+    EXPECT_EQ(server_->callsOf("AddDeviceRegistration").size(), 1u);
     EXPECT_EQ(logText(), logBefore);
 }
 
@@ -113,7 +113,7 @@ TEST_F(RegistrationTest, AnUnregistrationClearsTheActivationCodeAndTheServerVeri
     answerCalls([](const RmiRequest&) { return registrationAnswer(std::nullopt, 0, ""); });
     const auto failure = raised([] { MclServerRmiCalls::deleteDeviceRegistration(); });
     ASSERT_EQ(failure.first, 0) << platform::u8(failure.second);
-    const auto calls = callsOf("DeleteDeviceRegistration");
+    const auto calls = server_->callsOf("DeleteDeviceRegistration");
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_EQ(calls[0].params.size(), 2u);
     EXPECT_EQ(calls[0].params[0].name, "iErrorCode");
@@ -129,7 +129,7 @@ TEST_F(RegistrationTest, WithoutPayloadEncryptionThePasswordIsNotSent) {
     const auto [code, message] = raised([] { MclServerRmiCalls::addDeviceRegistration(u"s3cret"); });
     EXPECT_EQ(code, kMclErrPasswordWithoutEncryption);
     EXPECT_NE(message.find(u"payload encryption is turned off"), std::u16string::npos);
-    EXPECT_TRUE(callsOf("AddDeviceRegistration").empty());
+    EXPECT_TRUE(server_->callsOf("AddDeviceRegistration").empty());
     EXPECT_EQ(stored(PROP_ACTIVATION_CODE), "");
 }
 
