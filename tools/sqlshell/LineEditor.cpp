@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <histedit.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -26,6 +28,9 @@ const char* promptText(EditLine*) {
     return gPrompt;
 }
 
+// How long a wait for a key lasts before the interrupt flag is looked at again.
+constexpr int kKeyWaitMs = 50;
+
 }  // namespace
 
 struct LineEditor::Editline {
@@ -33,6 +38,48 @@ struct LineEditor::Editline {
     History* history = nullptr;
     HistEvent event{};
     std::string file;
+    int fd = -1;                // the terminal the keys come from
+    std::mbstate_t keyState{};  // a character whose bytes have not all come yet
+
+    // libedit's own reader blocks in read(2), so a Ctrl-C that lands after a key's echo is written and before
+    // the read starts only sets the flag, and the prompt waits for the next key. This reader waits in short
+    // slices and looks at the flag before each, so an interrupt always ends the line.
+    static int readKey(EditLine* el, wchar_t* key) {
+        void* data = nullptr;
+        el_get(el, EL_CLIENTDATA, &data);
+        auto* self = static_cast<Editline*>(data);
+        for (;;) {
+            if (gInterrupted != 0) {
+                errno = EINTR;
+                return -1;
+            }
+            pollfd wait{self->fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, kKeyWaitMs);
+            if (ready < 0 && errno != EINTR)
+                return -1;
+            if (ready <= 0)
+                continue;
+            char byte = 0;
+            const ssize_t n = ::read(self->fd, &byte, 1);
+            if (n == 0)
+                return 0;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            wchar_t decoded = 0;
+            const size_t used = std::mbrtowc(&decoded, &byte, 1, &self->keyState);
+            if (used == static_cast<size_t>(-2))
+                continue;  // more bytes of this character to come
+            if (used == static_cast<size_t>(-1)) {
+                self->keyState = std::mbstate_t{};  // not a character here: pass the byte on as it is
+                decoded = static_cast<unsigned char>(byte);
+            }
+            *key = decoded;
+            return 1;
+        }
+    }
 
     ~Editline() {
         if (el != nullptr)
@@ -66,6 +113,9 @@ LineEditor::LineEditor(FILE* in, FILE* out, bool terminal, const std::string& hi
     e->file = historyFile;
     if (!historyFile.empty())
         ::history(e->history, &e->event, H_LOAD, historyFile.c_str());
+    e->fd = fileno(in);
+    el_set(e->el, EL_CLIENTDATA, e.get());
+    el_set(e->el, EL_GETCFN, &Editline::readKey);
     el_set(e->el, EL_EDITOR, "emacs");
     el_set(e->el, EL_HIST, history, e->history);
     el_set(e->el, EL_PROMPT, promptText);
