@@ -521,6 +521,7 @@ const Case kCases[] = {
     {"qkevent without a database", 140, "s20", {"s:send", "s:q", "s:e"}, "ERR -108"},
     {"count_upload_rows without a database", 28, "i", {"s:", "i:0"}, "0"},
     {"sync_profile_parm without a database", 131, "s20", {"s:p", "i:0"}, "NULL"},
+    {"SQLCODE (sync_profile_parm without arguments)", 131, "s11", {}, "0"},
     {"sync_profile_option_value without a database", 130, "s20", {"s:p", "s:u"}, "NULL"},
 };
 

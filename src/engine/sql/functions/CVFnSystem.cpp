@@ -141,8 +141,13 @@ int SyncProfileOptionValue(CVValue* r, const CVFnArgs& a) {
     return Guarded([&] { return ProfileOption(r, Arg(a, 0), Arg(a, 1), 0, false); });
 }
 
-// sync_profile_parm(profile, n): n 0 is the whole text, 1.. the parameters in turn.
+// sync_profile_parm(profile, n): n 0 is the whole text, 1.. the parameters in turn. Without arguments it is
+// the SQLCODE primary, which the compiler builds as this call: the code the connection holds, as text.
 int SyncProfileParm(CVValue* r, const CVFnArgs& a) {
+    if (a.count == 0) {
+        const CVContext* context = cvCurrent().context;
+        return PutText(r, std::to_string(context != nullptr ? context->sqlcode : 0));
+    }
     int64_t n = a.count > 1 ? Int(a[1]) : 0;
     if (n < 0)
         return kCVFnNoResult;
