@@ -1,6 +1,5 @@
-// A package database object for the generated KOLVA classes, on a database file in the test's temporary home: its
-// metadata lists the generated entities, and building its delegate binds the package and makes every class
-// delegate, as the package database class does. Server keys count from 1001, local keys from 101; the
+// The generated KOLVA classes over a package database object of their own (not the process's instance), on a
+// database file in the test's temporary home. Server keys count from 1001, local keys from 101; the
 // synchronisation user is "alice".
 #pragma once
 
@@ -26,58 +25,11 @@
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/kolva/KolvaPackage.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 
 namespace kolva::testing {
 
 using namespace objectlayer;
-
-class KolvaTestDB final : public ZYRAbstractDBRBS {
-  public:
-    explicit KolvaTestDB(std::u16string name) : ZYRAbstractDBRBS(std::move(name)) {
-        metadata_ = std::make_shared<ZYRDatabaseMetaDataRBS>();
-        metadata_->setDatabaseName(this->name());
-        metadata_->setPackageName(std::u16string(kVersionedPrefix));
-        metadata_->setEntityList(entityMetaData());
-        auto entityMap = ZYREntityMap::getInstance();
-        entityMap->setEntities(metadata_->entityList());
-        metadata_->setEntityMap(entityMap);
-        metadata_->setPublications(ZYRStringList::getInstance());
-        metadata_->setPublicationsMap(std::make_shared<platform::DictionaryBox>());
-        const auto profile = connectionProfile();
-        profile->setPageSize(4096);
-        const auto sync = profile->syncProfile();
-        sync->add(u"domainName", std::u16string(u"KOLVADOMAIN"));
-        sync->add(u"qzHost", std::u16string(u"sync.invalid"));
-        sync->remove(u"upa");
-        sync->applyPropertiesFromApplication();
-    }
-
-    std::u16string className() const override { return std::u16string(kDatabaseClassName); }
-    std::shared_ptr<ZYRDatabaseMetaDataRBS> metaData() override { return metadata_; }
-    std::shared_ptr<ZYRDatabaseDelegate> delegate() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!delegate_) {
-            const auto self = std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this());
-            delegate_ = ZYRDatabaseDelegate::initWithDatabase(self);
-            registerClasses(delegate_, self);
-        }
-        return delegate_;
-    }
-    int32_t getProtocolVersion() override { return kProtocolVersion; }
-    std::u16string getSyncUsername() override { return delegate()->getSyncUsername().value_or(u""); }
-    std::u16string getDomainName() override { return delegate()->getDomainName(); }
-    std::u16string defaultDomainName() override { return u"KOLVADOMAIN"; }
-    int32_t getSchemaVersion() override { return ZYRDatabaseDelegate::kSchemaVersion; }
-    std::u16string packageVersionedPrefix() override { return std::u16string(kVersionedPrefix); }
-    std::u16string syncParamsVersion() override { return u"KOLVADOMAIN_kolva.1_0"; }
-    bool checkAllReplayPending() override { return false; }
-    void createDatabase() override { delegate()->createDatabase(); }
-
-  private:
-    std::shared_ptr<ZYRDatabaseMetaDataRBS> metadata_;
-    std::shared_ptr<ZYRDatabaseDelegate> delegate_;  // guarded by mutex_
-    std::mutex mutex_;
-};
 
 // Personalisation parameters that only answer values: what the generated companions read of the key PK_USERID.
 class FixedPersonalisation : public ZYRAbstractStructure, public ZYRPersonalizationSource {
@@ -134,7 +86,7 @@ class KolvaFixture : public ::testing::Test {
     }
 
     objectlayer::testing::TempHome home_;
-    std::shared_ptr<KolvaTestDB> db_ = std::make_shared<KolvaTestDB>(std::u16string(kDatabaseName));
+    std::shared_ptr<ZYR_KOLVAKOLVADB> db_ = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
     int64_t nextServerId_ = 1000;
     int64_t nextLocalId_ = 100;
 };

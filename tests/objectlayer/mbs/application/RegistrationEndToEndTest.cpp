@@ -235,7 +235,7 @@ TEST_F(RegistrationEndToEndTest, TheServersDeviceLogRequestReachesAPackageChanne
 
     server_->queueServerRequest(testsupport::ServerRequest{kGetDeviceLogsObject, "Invoke", {}});
     const auto packageLogSent = [&] {
-        for (const RmiRequest& r : callsOf(kZyrMessageChannelMethod))
+        for (const RmiRequest& r : server_->callsOf(kZyrMessageChannelMethod))
             if (r.params.size() == 4 && r.params[0].text == "ClientLogs") {
                 const std::string headers(r.params[2].bytes.begin(), r.params[2].bytes.end());
                 if (headers.find("\"packageName\":\"KOLVA:1.0\"") != std::string::npos &&

@@ -39,7 +39,7 @@ class DeviceLogRequestTest : public FrontEndTest {
         ZYRDeviceLogRequests::setChannelSource({});
         FrontEndTest::TearDown();
     }
-    std::vector<RmiRequest> uploads() const { return callsOf(kZyrMessageChannelMethod); }
+    std::vector<RmiRequest> uploads() const { return server_->callsOf(kZyrMessageChannelMethod); }
     static std::string headersOf(const RmiRequest& r) { return std::string(r.params[2].bytes.begin(), r.params[2].bytes.end()); }
     static std::string dataOf(const RmiRequest& r) { return std::string(r.params[3].bytes.begin(), r.params[3].bytes.end()); }
 

@@ -24,7 +24,7 @@ class E2ETraceUploadTest : public FrontEndTest {
         ZYRBTXUploadHandler::resetCredentialsForTesting();
         FrontEndTest::TearDown();
     }
-    std::vector<RmiRequest> uploads() const { return callsOf(kZyrMessageChannelMethod); }
+    std::vector<RmiRequest> uploads() const { return server_->callsOf(kZyrMessageChannelMethod); }
 };
 
 TEST_F(E2ETraceUploadTest, TheDocumentReachesTheServerWithTheFirstCredentialsAndTheAnswerComesBack) {

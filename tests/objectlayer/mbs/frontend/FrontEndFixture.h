@@ -152,8 +152,6 @@ class FrontEndTest : public ClientTest {
         return {0, u""};
     }
 
-    // The calls of the method that the server decoded, in order.
-    std::vector<testsupport::RmiRequest> callsOf(const std::string& method) const { return server_->callsOf(method); }
 
     // How the server answers remote calls from now on (an empty answer by default).
     void answerCalls(std::function<testsupport::RmiResponse(const testsupport::RmiRequest&)> answer) {
