@@ -222,6 +222,8 @@ void CqdConnection::Init(const TCHAR* server, UI16 port, const TCHAR* companyId,
 }
 
 const TCHAR* CqdConnection::GetDeviceId() {
+    // Filled once and never changed after, so the text handed out stays valid.
+    std::lock_guard<std::mutex> lock(deviceIdMutex_);
     if (!params_->deviceId) {
         qd::CqdString id("");
         ::GetDeviceId(id);

@@ -199,6 +199,8 @@ class CqdConnection {
     bool channelAdapterStarted_ = false;
     std::atomic<bool> mbUserCancelled{false};
     std::unique_ptr<CqdConnectionParams> params_;
+    // Held while the device id is read from the platform once: the client's threads ask for it side by side.
+    std::mutex deviceIdMutex_;
     // Held while session_ or channel_ is made or dropped, and by StopOutstandingRequest from another thread.
     std::mutex lifetimeMutex_;
     std::unique_ptr<HttpCommMgr> channel_;
