@@ -315,6 +315,7 @@ constexpr ZYRClassReference kFailingKeyClass{u"TEST:1.0FailingKey", &failingKey}
 constexpr ZYRClassReference kNumberKeyClass{u"TEST:1.0NumberKey", &numberKey};
 
 TEST_F(FindersTest, ACompoundKeyIsAKeyObjectOfThePackagesKeyClass) {
+    db_->entity(u"KeyGenerator")->setKeyClass(std::u16string(u"KeyGeneratorKey"));
     const auto delegate = delegateOf(u"KeyGenerator");
     const int32_t remote = id(u"KeyGenerator", u"remoteId");
     const int32_t batch = id(u"KeyGenerator", u"batchId");

@@ -14,8 +14,7 @@
 //   OperationReplay           "test_1_0_operationreplay"   key "id" from the server's key generator; the record
 //                                                          texts on long varchar columns
 //   PackageProperties         "test_1_0_packageproperties"
-//   KeyGenerator              "test_1_0_keygenerator"      keyed by remoteId and batchId, key class
-//                                                          "KeyGeneratorKey" (TestKeyGeneratorKey)
+//   KeyGenerator              "test_1_0_keygenerator"      keyed by remoteId and batchId
 //   SISSubscription           "zyr_sis_subscription"       the fixed subscription layout, client-only, keyed by
 //                                                          domain, package, group and client id; a replicated
 //                                                          entity delegate (ZYREntityDelegate), as generated
@@ -75,9 +74,10 @@ class ReplicatedTestEntity : public ZYRAbstractEntityRBS {
 };
 inline constexpr ZYRClassReference kReplicatedTestEntityClass{u"ReplicatedTestEntity", &ReplicatedTestEntity::newObject};
 
-// The composite key class of KeyGenerator (whose key class is "KeyGeneratorKey"), registered by name as the
-// package name followed by it, "TEST:1.0KeyGeneratorKey": a structure of the two key attributes "remoteId" and
-// "batchId", as a generated key class is. Its metadata is made once and shared.
+// A compound key class of the key-generator rows, registered by name as the package name followed by the key
+// class name "KeyGeneratorKey" ("TEST:1.0KeyGeneratorKey"): a structure of the two key attributes "remoteId" and
+// "batchId", as a generated key class is. No entity names it: a test that wants key objects gives KeyGenerator
+// that key class. Its metadata is made once and shared.
 class TestKeyGeneratorKey : public ZYRAbstractStructure {
   public:
     static platform::ObjectPtr newObject();

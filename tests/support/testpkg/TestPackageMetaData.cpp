@@ -291,7 +291,6 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> makeTestMetaData(std::u16string_view dat
                             .clientOnly()
                             .add(kKeyGeneratorColumns)
                             .build();
-    keyGenerator->setKeyClass(std::u16string(u"KeyGeneratorKey"));
     auto localKeyGenerator = EntityBuilder(9, u"LocalKeyGenerator", u"co_test_1_0_localkeygenerator", u"")
                                  .clientOnly()
                                  .add(kKeyGeneratorColumns)
