@@ -335,7 +335,8 @@ std::shared_ptr<ZYRAbstractStructure> ZYRAbstractLocalEntity::compositeKeyObject
         throw ZYRPersistenceException(0, platform::format(u"the key class of %@ has no metadata", className()));
     for (int32_t i = 0; i < keys.size(); ++i) {
         const auto attribute = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys.item(i));
-        key->setAttributeValue(getAttributeValue(*attribute), *keyMetaData->getAttribute(attribute->name().value_or(u"")));
+        key->setAttributeValue(getAttributeValue(*attribute),
+                               *keyMetaData->getAttribute(attribute->name().value_or(u"")));
     }
     return key;
 }

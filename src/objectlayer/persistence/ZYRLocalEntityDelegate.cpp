@@ -396,7 +396,8 @@ std::shared_ptr<ZYRAbstractStructure> ZYRLocalEntityDelegate::getKeyObject() {
         if (keyClass.empty())
             return nullptr;
         const auto packageMetaData = requireDatabase(*this)->metaData();
-        const std::u16string className = (packageMetaData ? packageMetaData->packageName().value_or(u"") : u"") + keyClass;
+        const std::u16string className =
+            (packageMetaData ? packageMetaData->packageName().value_or(u"") : u"") + keyClass;
         const auto made = ZYRClassRegistry::newInstanceOf(className);
         if (!made)
             return nullptr;

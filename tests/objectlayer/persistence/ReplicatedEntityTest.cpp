@@ -233,7 +233,8 @@ TEST_F(ReplicatedEntityTest, AChildQueryFindsOnlyItsParentsChildren) {
         << "more child names than parent keys";
 
     // A relationship without an inverse attribute has no children: none at all from the original state.
-    auto& lines = *std::dynamic_pointer_cast<ZYRRelationshipMetaData>(db_->entity(u"Order")->getAttribute(u"lines"));
+    auto& lines =
+        *std::dynamic_pointer_cast<ZYRRelationshipMetaData>(db_->entity(u"Order")->getAttribute(u"lines"));
     ASSERT_EQ(a->getChildrenFromOS(lines)->size(), 2);
     lines.setInverseAttribute(std::nullopt);
     EXPECT_EQ(a->getChildrenFromOS(lines), nullptr);

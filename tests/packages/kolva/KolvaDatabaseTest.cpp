@@ -69,7 +69,8 @@ TEST_F(KolvaDatabaseTest, TheGeneratedClassesAreFoundByNameOnceThePackageHasItsD
     for (const ZYRGeneratedClass* info : generatedClasses()) {
         SCOPED_TRACE(platform::u8(info->className));
         ASSERT_EQ(ZYRClassRegistry::classNamed(info->className), info->descriptor->klass);
-        const auto object = std::dynamic_pointer_cast<ZYRAbstractStructure>(ZYRClassRegistry::newInstanceOf(info->className));
+        const auto object =
+            std::dynamic_pointer_cast<ZYRAbstractStructure>(ZYRClassRegistry::newInstanceOf(info->className));
         ASSERT_TRUE(object);
         ASSERT_TRUE(object->classMetaData());
         EXPECT_EQ(object->classMetaData()->name(), std::u16string(info->entityName));

@@ -97,7 +97,8 @@ platform::ObjectPtr TestKeyGeneratorKey::newObject() {
         record->setKlass(&kTestKeyGeneratorKeyClass);
         auto attributes = ZYRObjectList::getInstance();
         int32_t ident = 0;
-        for (const auto& [name, code] : {std::pair{u"remoteId", ZYRDataType::STRING}, {u"batchId", ZYRDataType::LONG}}) {
+        for (const auto& [name, code] :
+             {std::pair{u"remoteId", ZYRDataType::STRING}, {u"batchId", ZYRDataType::LONG}}) {
             auto attribute = ZYRAttributeMetaDataRBS::getInstance();
             attribute->setIdent(++ident);
             attribute->setName(std::u16string(name));

@@ -82,7 +82,8 @@ class TestKeyGeneratorKey : public ZYRAbstractStructure {
   public:
     static platform::ObjectPtr newObject();
 };
-inline constexpr ZYRClassReference kTestKeyGeneratorKeyClass{u"TEST:1.0KeyGeneratorKey", &TestKeyGeneratorKey::newObject};
+inline constexpr ZYRClassReference kTestKeyGeneratorKeyClass{u"TEST:1.0KeyGeneratorKey",
+                                                             &TestKeyGeneratorKey::newObject};
 
 // Registers the test package's classes by name (ZYRClassRegistry), as a generated package registers its own; a
 // package object does it when it makes its delegate.
