@@ -19,6 +19,7 @@
 #include "objectlayer/query/metadata/ZYROperationMetaData.h"
 #include "objectlayer/trace/ZYRLogLevel.h"
 #include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/util/ZYRStringUtil.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/SystemLogs.h"
 #include "packages/kolva/ZYR_KOLVALoggerImpl.h"
@@ -314,6 +315,11 @@ TEST_F(KolvaSystemLogsTest, ChangeLogKeysHaveTwoPartsAndBothMarkTheRowNew) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->operationType(), u'D');
     EXPECT_EQ(found->rootSurrogateKey(), 5001);
+    const auto parts = std::dynamic_pointer_cast<ZYRObjectList>(found->_pk());
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->size(), 2);
+    EXPECT_EQ(ZYRStringUtil::toString_object(parts->item(1)), u"5000");
+    EXPECT_EQ(found->getLogRecords()->size(), 0) << "a change log keeps no records";
     key->setEntityType(1);
     EXPECT_EQ(ChangeLog::find(key), nullptr);
     EXPECT_THROW(ChangeLog::load(key), ZYRObjectNotFoundException);
