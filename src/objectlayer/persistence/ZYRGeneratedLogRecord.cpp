@@ -85,11 +85,9 @@ ObjectListPtr getLogRecords(const ZYRGeneratedClass& info, ZYRAbstractLocalEntit
     const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(
         info.package().database()->delegate()->getDelegate(kLogRecordEntity));
     if (!delegate)
-        throw ZYRPersistenceException(kErrNoLogRecords,
-                                      platform::format(u"the package %@ has no log-record class",
-                                                       std::u16string(info.package().name())));
-    const auto query =
-        ZYRAbstractEntityRBS::getLogRecordQuery(std::u16string(info.entityName), object.keyToString());
+        throw ZYRPersistenceException(kErrNoLogRecords, platform::format(u"the package %@ has no log-record class",
+                                                                         std::u16string(info.package().name())));
+    const auto query = ZYRAbstractEntityRBS::getLogRecordQuery(std::u16string(info.entityName), object.keyToString());
     return sorted(delegate->findWithQuery(query));
 }
 

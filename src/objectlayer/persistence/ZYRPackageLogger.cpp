@@ -15,8 +15,9 @@ std::shared_ptr<ZYRLogRecord> ZYRPackageLogger::createLogRecord(int32_t level,
     try {
         return ZYRAbstractLogger::createLogRecord(level, message);
     } catch (const ZYRSynchronizeRequiredException& error) {
-        MBO_LOG(kConsoleWarn, u"log record of level %d dropped: the package has no key range before its first "
-                              u"synchronisation (%d)",
+        MBO_LOG(kConsoleWarn,
+                u"log record of level %d dropped: the package has no key range before its first "
+                u"synchronisation (%d)",
                 level, error.errorCode());
         return nullptr;
     }

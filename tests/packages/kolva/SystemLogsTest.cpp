@@ -248,7 +248,7 @@ TEST_F(KolvaSystemLogsTest, RecordsOfARowComeNewestRequestFirstComparedAsNumbers
     saveRecord(2, u"PDV_LDCTRL", u"7", u"10");
     saveRecord(3, u"PDV_LDCTRL", u"7", u"100");
     saveRecord(4, u"PDV_LDCTRL", u"7", u"2");
-    saveRecord(5, u"PDV_LDCTRL", u"8", u"500");      // another row
+    saveRecord(5, u"PDV_LDCTRL", u"8", u"500");       // another row
     saveRecord(6, u"PDV_HEAD_LDCTRL", u"7", u"600");  // another entity
     std::vector<std::u16string> order;
     for (const auto& record : logRecords(LogRecord::findByEntity(u"PDV_LDCTRL", u"7")))
@@ -294,8 +294,9 @@ TEST_F(KolvaSystemLogsTest, ARowAnswersItsOwnLogRecords) {
 TEST_F(KolvaSystemLogsTest, LastOperationFollowsThePendingChange) {
     const auto made = saveRecord(10, u"X", u"1", u"10");
     EXPECT_EQ(made->getLastOperation(), u"create");
-    exec(u"insert into kolva_1_0_logrecordimpl (\"d\",\"e\",\"f\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") "
-         u"values (11,3,0,0,'N',0,0,0,0)");
+    exec(
+        u"insert into kolva_1_0_logrecordimpl (\"d\",\"e\",\"f\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") "
+        u"values (11,3,0,0,'N',0,0,0,0)");
     const auto downloaded = LogRecord::find(11);
     ASSERT_TRUE(downloaded);
     EXPECT_EQ(downloaded->getLastOperation(), u"");
