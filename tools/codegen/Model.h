@@ -61,7 +61,7 @@ struct Parameter {
 struct Operation {
     int id = 0;
     std::string name;
-    std::string kind;  // "query", "create", "update" or "delete"
+    std::string kind;  // "query" (static), "create", "update", "delete" or "instance" (system classes' others)
     bool isDefault = false;
     std::string returns = "void";
     std::vector<Parameter> parameters;
@@ -89,6 +89,11 @@ struct Entity {
     // "replicated", "local", "pullQuery", "syncParameters", "system", "subscription", "structure"
     std::string kind;
     std::string base;  // system entities: the runtime base class ("ZYRKeyGenerator")
+    // System entities and structures with irregular classes: the object-layer class template the generated class
+    // derives from, over the class itself ("ZYRGeneratedLogRecord"); baseAccessors: it serves every field, so no
+    // accessors are generated.
+    std::string generatedBase;
+    bool baseAccessors = false;
     std::string table;
     std::string group;
     std::vector<std::string> keys;

@@ -153,7 +153,7 @@ class Checker {
         else if ((e.kind == "local" || e.kind == "system") && e.group.empty())
             table = "co_" + table;  // client-only
         // Entries with attributes of the other kinds have their tables checked with their columns.
-        if (!e.fixedTable && e.table != table && (!e.hasAttributes || e.kind == "local"))
+        if (!e.fixedTable && e.table != table && (!e.hasAttributes || e.kind == "local" || e.kind == "system"))
             entityFinding(e, "table \"" + e.table + "\" does not follow the naming rule (\"" + table + "\")");
         if (e.keys.empty())
             entityFinding(e, "an entity needs its key attributes");
@@ -241,7 +241,7 @@ class Checker {
             if (sql != "long varchar" && sql != "long binary")
                 attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
         } else if (base == "date" || base == "time" || base == "dateTime") {
-            if (sql != "date" && sql != "time" && sql != "timestamp")
+            if (sql != "date" && sql != "time" && sql != "timestamp" && sql != "datetime")
                 attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
         } else if (base == "double" || base == "float") {
             if (sql != "double" && sql != "real" && sql != "float")
@@ -403,6 +403,11 @@ class Checker {
                 operationFinding(
                     e, op, "id " + std::to_string(op.id) + " is out of order; expected " + std::to_string(expected));
             ++expected;
+            // A system entity's operations are its metadata's list; its own base class serves them.
+            if (e.kind == "system")
+                continue;
+            if (op.kind == "instance")
+                operationFinding(e, op, "only system entities state instance operations");
             if (op.kind != "query") {
                 if (e.kind != "replicated")
                     operationFinding(e, op, "only replicated entities have create, update and delete operations");

@@ -164,8 +164,9 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.id = node.number("id");
     op.name = node.text("name");
     op.kind = node.text("kind");
-    if (op.kind != "query" && op.kind != "create" && op.kind != "update" && op.kind != "delete")
-        node.fail("kind must be \"query\", \"create\", \"update\" or \"delete\"");
+    if (op.kind != "query" && op.kind != "create" && op.kind != "update" && op.kind != "delete" &&
+        op.kind != "instance")
+        node.fail("kind must be \"query\", \"create\", \"update\", \"delete\" or \"instance\"");
     op.isDefault = node.flag("default", false);
     op.returns = node.text("returns", "void");
     op.single = node.flag("single", false);
@@ -199,6 +200,8 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "fixedTable",
                 "root",
                 "base",
+                "generatedBase",
+                "baseAccessors",
                 "plainCreate",
                 "plainUpdate",
                 "plainDelete",
@@ -230,8 +233,12 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.base = node.text("base", "");
     if (e.kind == "system" && e.base.empty())
         node.fail("a system entity names its base class");
-    if (e.kind == "system" && node.has("attributes"))
-        node.fail("system entities are catalogue-level entries: they take no attributes");
+    e.generatedBase = node.text("generatedBase", "");
+    e.baseAccessors = node.flag("baseAccessors", false);
+    if (e.kind == "system" && node.has("attributes") && e.generatedBase.empty())
+        node.fail("a system entity with attributes names the runtime base of its generated class (generatedBase)");
+    if (!e.generatedBase.empty() && e.kind != "system" && e.kind != "structure")
+        node.fail("only system entities and structures name a generatedBase");
     e.plainCreate = plainMode(node, "plainCreate");
     e.plainUpdate = plainMode(node, "plainUpdate");
     e.plainDelete = plainMode(node, "plainDelete");

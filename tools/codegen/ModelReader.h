@@ -16,7 +16,9 @@
 // entry, for which nothing is generated):
 //   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure", "table", "group",
 //    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "root",
-//    "base" (system entities, which stay catalogue-level: their runtime base class),
+//    "base" (system entities: their runtime base class; without attributes they stay catalogue-level),
+//    "generatedBase" (system entities with attributes, and irregular structures: the object-layer class template
+//    their generated class derives from), "baseAccessors" (that template serves the fields: no accessors),
 //    "plainCreate|plainUpdate|plainDelete": "supported|unsupported", "parameterGetters": "all",
 //    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique",
 //    "columns": [...] (catalogue-level entries)}],
@@ -25,8 +27,10 @@
 //    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
 //    "encrypted", "association": {"side": "parent|child", "inverseEntity", "inverseAttribute", "foreignKey",
 //    "cascade", "filterBySkipTake", "parentOnLoad"}}
-// Operation: {"id", "name", "kind": "query|create|update|delete", "default", "returns", "single",
+// Operation: {"id", "name", "kind": "query|create|update|delete|instance", "default", "returns", "single",
 //    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select"}
+//    A system entity states its whole operation list this way (queries being its static operations); they go
+//    into its metadata only, its class operations come from its generatedBase.
 #pragma once
 
 #include <string>

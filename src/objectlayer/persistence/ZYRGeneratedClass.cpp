@@ -229,16 +229,21 @@ ObjectListPtr findAll(const ZYRGeneratedClass& info, int32_t skip, int32_t take)
 }
 
 std::shared_ptr<ZYRAbstractLocalEntity> find(const ZYRGeneratedClass& info, const platform::ObjectPtr& key) {
+    auto keys = ZYRObjectList::getInstance();
+    keys->add(key);
+    return findWithKeys(info, keys, ZYRStringUtil::toString_object(key));
+}
+
+std::shared_ptr<ZYRAbstractLocalEntity> findWithKeys(const ZYRGeneratedClass& info, const ObjectListPtr& keys,
+                                                     const std::optional<std::u16string>& keyText) {
     const auto delegate = entityDelegate(info);
     std::shared_ptr<ZYRCFSCTraceRequest> record;
     if (ZYRCFSCTrace::isEnabled()) {
         const auto entity = delegate->entityMetaData();
         record = ZYRCFSCTraceRequest::initWithParams(std::u16string(info.className), u"find", std::nullopt,
                                                      entity->synchronizationGroup(), platform::Date::now(),
-                                                     std::nullopt, 0, ZYRStringUtil::toString_object(key));
+                                                     std::nullopt, 0, keyText);
     }
-    auto keys = ZYRObjectList::getInstance();
-    keys->add(key);
     std::shared_ptr<ZYRAbstractLocalEntity> found;
     try {
         found = delegate->findEntityWithKeys(keys);

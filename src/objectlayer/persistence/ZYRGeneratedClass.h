@@ -155,6 +155,9 @@ std::shared_ptr<ZYRAbstractLocalEntity> findSingle(const ZYRGeneratedClass& info
 ObjectListPtr findAll(const ZYRGeneratedClass& info, int32_t skip, int32_t take);
 // The object of the key, or nullptr; traced as "find".
 std::shared_ptr<ZYRAbstractLocalEntity> find(const ZYRGeneratedClass& info, const platform::ObjectPtr& key);
+// The same for the values of a key of several parts, in key order; the trace record's context is the key text.
+std::shared_ptr<ZYRAbstractLocalEntity> findWithKeys(const ZYRGeneratedClass& info, const ObjectListPtr& keys,
+                                                     const std::optional<std::u16string>& keyText);
 // The object of the key; ZYRObjectNotFoundException 22400 when there is none.
 std::shared_ptr<ZYRAbstractLocalEntity> load(const ZYRGeneratedClass& info, const platform::ObjectPtr& key);
 ObjectListPtr findWithQuery(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRQuery>& query);

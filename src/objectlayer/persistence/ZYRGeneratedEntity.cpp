@@ -51,6 +51,15 @@ void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int64_t value) {
     object.setIsDirty(dirty);
 }
 
+void setIntKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int32_t value) {
+    if (object.getAttributeInt(id) == value)
+        return;
+    object.setIsNew(true);
+    const bool dirty = object.isDirty();
+    object.setAttributeInt(id, value);
+    object.setIsDirty(dirty);
+}
+
 int64_t primaryKey(ZYRAbstractLocalEntity& object) {
     const auto key = std::dynamic_pointer_cast<platform::NumberBox>(object.i_pk());
     return key ? key->int64Value() : 0;
@@ -185,11 +194,15 @@ void ZYRGeneratedEntityRBS::writeOperationRecord(const std::u16string& text) {
 }
 
 std::shared_ptr<ZYRBigString> ZYRGeneratedEntityRBS::cvpOperation() {
+    if (info_->recordId == 0)
+        return nullptr;  // a class without an operation record (the log records)
     return std::dynamic_pointer_cast<ZYRBigString>(
         ZYRAbstractEntityRBS::getAttributeLargeObject(info_->recordId, true));
 }
 
 std::shared_ptr<ZYRBigString> ZYRGeneratedEntityRBS::cvpOperationLobs() {
+    if (info_->recordLobsId == 0)
+        return nullptr;
     return std::dynamic_pointer_cast<ZYRBigString>(
         ZYRAbstractEntityRBS::getAttributeLargeObject(info_->recordLobsId, true));
 }

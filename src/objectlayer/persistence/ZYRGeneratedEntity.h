@@ -38,8 +38,13 @@ namespace generated {
 std::u16string toString(ZYRAbstractStructure& object, std::u16string_view entityName);
 // Stores a new surrogate key: a different value marks the object new, never dirty.
 void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int64_t value);
+// Stores a new key part of 32 bits the same way.
+void setIntKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int32_t value);
 // The single key as a 64-bit value (0 for none).
 int64_t primaryKey(ZYRAbstractLocalEntity& object);
+// The log records of the row `object` of the class `info` through the package's log-record class, newest request
+// first (ZYRGeneratedLogRecord.h); an empty list when it has none.
+std::shared_ptr<ZYRObjectList> getLogRecords(const ZYRGeneratedClass& info, ZYRAbstractLocalEntity& object);
 }  // namespace generated
 
 // The members every generated row class has over its object-layer base.
@@ -50,6 +55,8 @@ class ZYRGeneratedRow : public Base {
     int64_t _pk() { return generated::primaryKey(*this); }
     std::u16string toString() override { return generated::toString(*this, info_->entityName); }
     void clearRelationshipObjects() {}
+    // The records whose component is the entity's name and whose entity key is this row's key text.
+    std::shared_ptr<ZYRObjectList> getLogRecords() { return generated::getLogRecords(*info_, *this); }
 
   protected:
     // Keeps the class table and gives the object the class's metadata and delegate.
@@ -90,7 +97,8 @@ class ZYRGeneratedEntityRBS : public ZYRGeneratedRow<ZYRAbstractEntityRBS> {
     void invokeOperationWithParametersWithOp(std::u16string_view name, const std::shared_ptr<ZYRJsonObject>& parameters,
                                              int32_t op);
 
-    // The record handles (made on first use for a stored object; nullptr for a new one).
+    // The record handles (made on first use for a stored object; nullptr for a new one, and for a class that keeps
+    // no record).
     std::shared_ptr<ZYRBigString> cvpOperation();
     std::shared_ptr<ZYRBigString> cvpOperationLobs();
     std::u16string getLastOperation() override { return lastOperationFromRecord(); }

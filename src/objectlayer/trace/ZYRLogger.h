@@ -19,12 +19,13 @@ class ZYRLogRecord {
   public:
     virtual ~ZYRLogRecord() = default;
 
-    virtual int32_t level() const = 0;
+    // The signatures are those of a generated log-record entity's accessors, which implement them.
+    virtual int32_t level() = 0;
     virtual void setLevel(int32_t level) = 0;
-    virtual std::optional<std::u16string> message() const = 0;
-    virtual void setMessage(std::optional<std::u16string> message) = 0;
-    virtual platform::Date timestamp() const = 0;
-    virtual void setTimestamp(platform::Date timestamp) = 0;
+    virtual std::optional<std::u16string> message() = 0;
+    virtual void setMessage(const std::optional<std::u16string>& message) = 0;
+    virtual std::optional<platform::Date> timestamp() = 0;
+    virtual void setTimestamp(const std::optional<platform::Date>& timestamp) = 0;
     // Stores the record as a new row of the package's log-record table; throws the persistence layer's exception
     // on a database error.
     virtual void save() = 0;

@@ -11,6 +11,7 @@
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/metadata/ZYRClassMap.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
@@ -20,6 +21,8 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/kolva/KolvaDatabaseCatalogue.h"
 #include "packages/kolva/KolvaPackage.h"
+#include "packages/kolva/SystemLogs.h"
+#include "packages/kolva/ZYR_KOLVALoggerImpl.h"
 #include "platform/core/Format.h"
 
 namespace kolva {
@@ -62,6 +65,7 @@ ZYR_KOLVAKOLVADB::ZYR_KOLVAKOLVADB(Token) : ZYRAbstractDBRBS(std::u16string(kDat
     sync->remove(u"upa");
     sync->applyPropertiesFromApplication();
     setQueueConnection(ZYRQueueConnectionImpl::getInstance(connectionProfile(), std::u16string(kVersionedPrefix)));
+    setLogger(std::make_shared<ZYR_KOLVALoggerImpl>());
 }
 
 std::shared_ptr<ZYRDatabaseMetaDataRBS> ZYR_KOLVAKOLVADB::metaData() {
@@ -190,6 +194,30 @@ void ZYR_KOLVAKOLVADB::onlineLogin() {
     if (!user || !password)
         throw ZYRPersistenceException(kErrNoCredentials, u"online login needs a user and a password");
     delegate()->onlineLogin(*user, *password);
+}
+
+std::shared_ptr<ZYRObjectList> ZYR_KOLVAKOLVADB::getLogRecords(const std::shared_ptr<ZYRQuery>& query) {
+    return ZYR_KOLVALogRecordImpl::findWithQuery(query ? query : ZYRQuery::getInstance());
+}
+
+void ZYR_KOLVAKOLVADB::submitLogRecords() {
+    ZYR_KOLVALogRecordImpl::submitPendingOperations();
+}
+
+std::shared_ptr<ZYRObjectList> ZYR_KOLVAKOLVADB::getChangeLogs(const std::shared_ptr<ZYRQuery>& query) {
+    return delegate()->getChangeLogs(query);
+}
+
+void ZYR_KOLVAKOLVADB::deleteChangeLogs() {
+    ZYR_KOLVAChangeLogImpl::deleteChangeLogs();
+}
+
+void ZYR_KOLVAKOLVADB::enableChangeLog() {
+    getSynchronizationProfile()->add(u"changeLogEnabled", std::u16string(u"true"));
+}
+
+void ZYR_KOLVAKOLVADB::disableChangeLog() {
+    getSynchronizationProfile()->add(u"changeLogEnabled", std::u16string(u"false"));
 }
 
 std::shared_ptr<platform::DictionaryBox> ZYR_KOLVAKOLVADB::getTableMBOMap() const {

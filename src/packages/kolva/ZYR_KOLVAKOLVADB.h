@@ -21,6 +21,11 @@
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "platform/core/Object.h"
 
+namespace objectlayer {
+class ZYRObjectList;
+class ZYRQuery;
+}  // namespace objectlayer
+
 namespace kolva {
 
 class ZYR_KOLVAKOLVADB final : public objectlayer::ZYRAbstractDBRBS {
@@ -69,6 +74,17 @@ class ZYR_KOLVAKOLVADB final : public objectlayer::ZYRAbstractDBRBS {
     // Applies the pushed settings, then logs in online with the profile's user and password; raises when either
     // is missing or the login fails.
     void onlineLogin() override;
+
+    // Log records and change logs. getLogRecords: the records of the query (every record for nullptr);
+    // submitLogRecords submits the pending ones. getChangeLogs: the change logs of the query; deleteChangeLogs
+    // empties their table (inside the calling thread's open transaction when it has one, which it leaves open).
+    // enableChangeLog and disableChangeLog set the synchronisation profile's "changeLogEnabled".
+    std::shared_ptr<objectlayer::ZYRObjectList> getLogRecords(const std::shared_ptr<objectlayer::ZYRQuery>& query);
+    void submitLogRecords();
+    std::shared_ptr<objectlayer::ZYRObjectList> getChangeLogs(const std::shared_ptr<objectlayer::ZYRQuery>& query);
+    void deleteChangeLogs();
+    void enableChangeLog();
+    void disableChangeLog();
 
     // A new map of every entity's table name to its entity name.
     std::shared_ptr<platform::DictionaryBox> getTableMBOMap() const;

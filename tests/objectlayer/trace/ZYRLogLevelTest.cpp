@@ -49,12 +49,12 @@ TEST(ZYRLogLevel, CompareLevels) {
 
 class FakeRecord : public ZYRLogRecord {
   public:
-    int32_t level() const override { return level_; }
+    int32_t level() override { return level_; }
     void setLevel(int32_t level) override { level_ = level; }
-    std::optional<std::u16string> message() const override { return message_; }
-    void setMessage(std::optional<std::u16string> message) override { message_ = std::move(message); }
-    platform::Date timestamp() const override { return timestamp_; }
-    void setTimestamp(platform::Date timestamp) override { timestamp_ = timestamp; }
+    std::optional<std::u16string> message() override { return message_; }
+    void setMessage(const std::optional<std::u16string>& message) override { message_ = message; }
+    std::optional<platform::Date> timestamp() override { return timestamp_; }
+    void setTimestamp(const std::optional<platform::Date>& timestamp) override { timestamp_ = timestamp; }
     void save() override {
         if (failSave)
             throw ZYRPersistenceException(3000, u"disk full");
@@ -66,7 +66,7 @@ class FakeRecord : public ZYRLogRecord {
   private:
     int32_t level_ = 0;
     std::optional<std::u16string> message_;
-    platform::Date timestamp_;
+    std::optional<platform::Date> timestamp_;
 };
 
 class FakeLogger : public ZYRAbstractLogger {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "codegen/Emit.h"
 #include "codegen/ModelCheck.h"
@@ -26,10 +27,14 @@ constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalog
 struct Model {
     std::string package = readModel("package.json");
     std::string family = readModel("pdv_load_control.json");
+    // The other families of the package: file name and text.
+    std::vector<std::pair<std::string, std::string>> others = {{"system_logs.json", readModel("system_logs.json")}};
 
     Package read() const {
         Package p = readPackage(package, "package.json");
         readFamily(p, family, "pdv_load_control.json");
+        for (const auto& [file, text] : others)
+            readFamily(p, text, file);
         for (const char* file : kCatalogueFiles) {
             readFamily(p, readModel(file), file);
             p.families.back().emitted = false;
@@ -235,6 +240,74 @@ TEST(Emit, NamedOperationsWithParametersRecordThemAndReadThemBack) {
     EXPECT_NE(source.find("parameters->setInt(u\"delete\", delete_);"), std::string::npos);
     EXPECT_NE(source.find("{.name = u\"PDV_LDCTRL_RESET\", .kind = ZYROperationKind::Create, .parameters = "),
               std::string::npos);
+}
+
+// A family of one irregular key structure and one system entity with attributes.
+constexpr const char* kSystemFamily = R"~({"family": "SystemDemo", "entities": [
+  {"name": "DemoKey", "kind": "structure", "attributes": [
+    {"name": "entityType", "id": 90001, "type": "int", "sqlType": "integer"}]},
+  {"name": "DemoLog", "id": 900, "kind": "system", "base": "ZYRAbstractEntityRBS", "generatedBase": "ZYRGeneratedDemo",
+   "table": "kolva_1_0_demolog", "group": "system", "keys": ["entityType", "surrogateKey"], "keyClass": "DemoKey",
+   "clientOnly": true,
+   "attributes": [
+    {"name": "note", "id": 90002, "type": "string?", "sqlType": "varchar(10)", "column": "c", "length": 10},
+    {"name": "entityType", "id": 90003, "type": "int", "sqlType": "integer", "column": "a", "key": true},
+    {"name": "surrogateKey", "id": 90004, "type": "long", "sqlType": "decimal(20,0)", "column": "b", "key": true}],
+   "operations": [
+    {"id": 1, "name": "refresh", "kind": "instance"},
+    {"id": 2, "name": "create", "kind": "create"},
+    {"id": 3, "name": "getSize", "kind": "query", "returns": "int"}]}]})~";
+
+// The class derives from its own base template over itself, the metadata states the whole operation list, and no
+// class operation of the template's kinds is written.
+TEST(Emit, SystemEntitiesDeriveFromTheirBaseTemplateWithTheirOwnOperationList) {
+    Package package = Model().read();
+    readFamily(package, kSystemFamily, "system_demo.json");
+    const auto files = emitFamily(package, package.families.back(), "packages/kolva");
+    const std::string& header = files.at(0).text;
+    const std::string& source = files.at(1).text;
+    EXPECT_NE(header.find("#include \"objectlayer/persistence/ZYRGeneratedDemo.h\""), std::string::npos);
+    EXPECT_NE(header.find("class ZYR_KOLVADemoLog final : public objectlayer::ZYRGeneratedClassBase<"
+                          "ZYR_KOLVADemoLog, objectlayer::ZYRGeneratedDemo<ZYR_KOLVADemoLog>>"),
+              std::string::npos)
+        << header;
+    EXPECT_NE(header.find("void setEntityType(int32_t value) { objectlayer::generated::setIntKeyMarkingNew(*this, "
+                          "kIdentityType, value); }"),
+              std::string::npos)
+        << "every key part marks new";
+    EXPECT_NE(header.find("void setSurrogateKey(int64_t value) { objectlayer::generated::setKeyMarkingNew("),
+              std::string::npos);
+    EXPECT_EQ(header.find("find("), std::string::npos) << "the base template serves the class operations";
+    EXPECT_EQ(header.find("void create()"), std::string::npos);
+    EXPECT_NE(source.find(".keyClass = u\"DemoKey\""), std::string::npos);
+    EXPECT_NE(source.find(".genericOperations = false"), std::string::npos);
+    EXPECT_NE(source.find("{.name = u\"refresh\"},"), std::string::npos) << "an instance operation of no kind";
+    EXPECT_NE(source.find("{.name = u\"create\", .kind = ZYROperationKind::Create},"), std::string::npos);
+    EXPECT_NE(source.find("{.name = u\"getSize\", .returnType = u\"int\", .isStatic = true},"), std::string::npos);
+    EXPECT_NE(source.find(".kind = ZYRMetaDataKind::LocalEntity,\n    .id = 900"), std::string::npos)
+        << "a system entity without pending state has local metadata";
+}
+
+TEST(ModelCheck, SystemEntitiesNameTheirBaseTemplateAndOnlyTheyStateInstanceOperations) {
+    std::string family = kSystemFamily;
+    const std::string base = R"~("generatedBase": "ZYRGeneratedDemo",)~";
+    family.erase(family.find(base), base.size());
+    Package package = Model().read();
+    try {
+        readFamily(package, family, "system_demo.json");
+        ADD_FAILURE() << "a system entity with attributes names its base template";
+    } catch (const ModelError& error) {
+        EXPECT_NE(error.message.find("system_demo.json: entity DemoLog"), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find("generatedBase"), std::string::npos) << error.message;
+    }
+
+    Model instance;
+    instance.replace(R"~({"id": 2, "name": "PDV_LDCTRL_RESET", "kind": "create"})~",
+                     R"~({"id": 2, "name": "PDV_LDCTRL_RESET", "kind": "instance"})~");
+    EXPECT_NE(allFindings(instance).find(
+                  "entity PDV_LDCTRL operation PDV_LDCTRL_RESET: only system entities state instance operations"),
+              std::string::npos)
+        << allFindings(instance);
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ std::vector<OperationPlan> operationPlans(const ZYRClassDescriptor& descriptor) 
         plans.push_back(
             {std::move(name), std::move(returnType), isStatic, ZYROperationKind::Other, std::move(parameters)});
     };
+    if (!descriptor.genericOperations)
+        return plans;
 
     switch (descriptor.kind) {
         case ZYRMetaDataKind::ReplicatedEntity:
@@ -251,6 +253,8 @@ void ZYRMetaDataBuilder::fillEntity(ZYREntityMetaDataRBS& record, const ZYRClass
 
     fillRelationships(record, d);
     record.setSuperClassDefined(d.superClassDefined);
+    if (!d.keyClass.empty())
+        record.setKeyClass(text(d.keyClass));
 }
 
 void ZYRMetaDataBuilder::fillClass(ZYRClassMetaDataRBS& record, const ZYRClassDescriptor& d) {

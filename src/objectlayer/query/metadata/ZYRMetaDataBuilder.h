@@ -20,7 +20,8 @@
 //   9. the relationships: cascade string, inverse entity and attribute (and on the child side the foreign key by
 //      name and record), each added to relationList and relationMap; a child side that leads to the parent in
 //      cascades gets isCascadeParent and becomes the record's cascadeParent;
-//  10. superClassDefined.
+//  10. superClassDefined, and the key class when the table names one.
+// A table with genericOperations false states every operation itself: step 4 adds none of the kind's.
 // Structure kind, into a ZYRClassMetaDataRBS: name, klass, the attributes (made with empty short name and column)
 // in a list created with capacity 7, and a new attribute map over it.
 //

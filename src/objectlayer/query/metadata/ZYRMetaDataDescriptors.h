@@ -110,6 +110,9 @@ struct ZYRClassDescriptor {
     std::span<const ZYRRelationshipDescriptor> relationships{};
     std::u16string_view pkType{};  // empty: "string?" for synchronisation parameters, else "long?"
     bool superClassDefined = true;
+    std::u16string_view keyClass{};  // the key structure of a composite key (empty: none)
+    // false: `operations` is the whole list (the system classes state theirs); the kind adds none of its own.
+    bool genericOperations = true;
 };
 
 }  // namespace objectlayer
