@@ -47,7 +47,7 @@ class ZYRGeneratedChangeLog : public ZYRGeneratedLocalEntity {
     static int32_t getSize(const std::shared_ptr<ZYRQuery>& query) { return generated::getSize(Self::info(), query); }
     static void deleteChangeLogs() { generated::deleteChangeLogs(Self::info()); }
 
-    // The key values in key order (entity id, surrogate key); the row's key is not a single number.
+    // The row's key as an object of the package's key class (entity id, surrogate key).
     platform::ObjectPtr _pk() { return i_pk(); }
 };
 

@@ -69,11 +69,15 @@ TEST_F(KolvaDatabaseTest, TheGeneratedClassesAreFoundByNameOnceThePackageHasItsD
     for (const ZYRGeneratedClass* info : generatedClasses()) {
         SCOPED_TRACE(platform::u8(info->className));
         ASSERT_EQ(ZYRClassRegistry::classNamed(info->className), info->descriptor->klass);
-        const auto object =
-            std::dynamic_pointer_cast<ZYRAbstractStructure>(ZYRClassRegistry::newInstanceOf(info->className));
-        ASSERT_TRUE(object);
-        ASSERT_TRUE(object->classMetaData());
-        EXPECT_EQ(object->classMetaData()->name(), std::u16string(info->entityName));
+        const auto made = ZYRClassRegistry::newInstanceOf(info->className);
+        ASSERT_TRUE(made);
+        // The subscription classes sit on the fixed subscription layout, not on the structure base.
+        if (const auto object = std::dynamic_pointer_cast<ZYRAbstractStructure>(made)) {
+            ASSERT_TRUE(object->classMetaData());
+            EXPECT_EQ(object->classMetaData()->name(), std::u16string(info->entityName));
+        } else {
+            EXPECT_NE(std::u16string(info->className).find(u"SISSubscription"), std::u16string::npos);
+        }
     }
 }
 

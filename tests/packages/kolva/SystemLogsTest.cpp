@@ -316,10 +316,10 @@ TEST_F(KolvaSystemLogsTest, ChangeLogKeysHaveTwoPartsAndBothMarkTheRowNew) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->operationType(), u'D');
     EXPECT_EQ(found->rootSurrogateKey(), 5001);
-    const auto parts = std::dynamic_pointer_cast<ZYRObjectList>(found->_pk());
-    ASSERT_TRUE(parts);
-    ASSERT_EQ(parts->size(), 2);
-    EXPECT_EQ(ZYRStringUtil::toString_object(parts->item(1)), u"5000");
+    const auto pk = std::dynamic_pointer_cast<ChangeLogKey>(found->_pk());
+    ASSERT_TRUE(pk) << "the key is an object of the package's key class";
+    EXPECT_EQ(pk->entityType(), 68);
+    EXPECT_EQ(pk->surrogateKey(), 5000);
     EXPECT_EQ(found->getLogRecords()->size(), 0) << "a change log keeps no records";
     key->setEntityType(1);
     EXPECT_EQ(ChangeLog::find(key), nullptr);
