@@ -36,6 +36,8 @@ inline constexpr int32_t kAppErrNotRegistered = 14875;
 inline constexpr int32_t kAppErrLogsNotEnabled = 3106;
 inline constexpr int32_t kAppErrTooManyLogRequests = 3107;
 inline constexpr int32_t kAppErrLogRequestFailed = 3108;
+inline constexpr int32_t kAppErrNullStream = 14882;
+inline constexpr int32_t kAppErrCustomizationDownload = 14883;
 
 class ZYRApplicationAuxiliaryServices {
   public:
