@@ -16,8 +16,8 @@ namespace objectlayer {
 
 namespace {
 
-void handlerLog(const std::string& line, CqdCALog::eQDCALogLevel level = CqdCALog::eLevel1) {
-    (void)QdLog(line.c_str(), level);
+void handlerLog(const std::string& line) {
+    (void)QdLog(line.c_str(), CqdCALog::eLevel1);
 }
 
 std::atomic<bool> g_certificateSupplied{false};
@@ -121,8 +121,7 @@ void AuthenticationChallengeHandler::onHTTPAuthChallengeResult(bool supplied, co
     const ProtectionSpace& space = challenge()->protectionSpace;
     // The flag, the realm and the method only: never the user's password.
     handlerLog("onHTTPAuthChallengeResult, credentials supplied = " + std::to_string(supplied ? 1 : 0) +
-                     ", realm = " + space.realm + ", auth method = " + space.authenticationMethod,
-                 CqdCALog::eLevel4);
+               ", realm = " + space.realm + ", auth method = " + space.authenticationMethod);
     const CredentialPersistence persistence = platform::UserDefaults::standard().boolForKey(
                                                   kHttpCredentialPersistenceNoneKey)
                                                   ? CredentialPersistence::none
