@@ -156,7 +156,7 @@ class OperationTrace {
 
   private:
     std::shared_ptr<ZYRCFSCTraceRequest> record_;
-    std::optional<std::u16string> context_;
+    std::optional<std::u16string> context_{u"success"};
 };
 
 }  // namespace
