@@ -20,7 +20,7 @@ enum class HttpTrustAnswer {
 namespace platform {
 class Certificate;
 class ClientIdentity;
-}
+}  // namespace platform
 
 // A server certificate that did not verify against the process's trust settings.
 struct HttpServerTrustInfo {

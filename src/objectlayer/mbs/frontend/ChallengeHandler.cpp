@@ -31,8 +31,7 @@ void ChallengeHandler::registerHandlerClass(const Kind& kind, const std::string&
     HandlerRegistry& r = handlerRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto& list = r.kinds[authenticationMethod];
-    const bool present =
-        std::any_of(list.begin(), list.end(), [&](const Kind& k) { return k.name == kind.name; });
+    const bool present = std::any_of(list.begin(), list.end(), [&](const Kind& k) { return k.name == kind.name; });
     if (!present)
         list.push_back(kind);
 }
@@ -45,8 +44,7 @@ void ChallengeHandler::deregisterHandlerClass(const std::string& kindName, const
     if (found == r.kinds.end())
         return;
     auto& list = found->second;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const Kind& k) { return k.name == kindName; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const Kind& k) { return k.name == kindName; }), list.end());
     if (list.empty())
         r.kinds.erase(found);
 }

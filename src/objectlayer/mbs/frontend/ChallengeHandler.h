@@ -59,7 +59,8 @@ class ChallengeHandler : public std::enable_shared_from_this<ChallengeHandler> {
     static bool supportsProtectionSpace(const ProtectionSpace& space);
     // A new handler of the first kind of the challenge's method that makes one, or nullptr
     // (registerAllHandlers() first).
-    static std::shared_ptr<ChallengeHandler> handlerForChallenge(const std::shared_ptr<AuthenticationChallenge>& challenge);
+    static std::shared_ptr<ChallengeHandler> handlerForChallenge(
+        const std::shared_ptr<AuthenticationChallenge>& challenge);
     // The one credential that means "go on without a credential": empty user and password, session persistence.
     static std::shared_ptr<URLCredential> noCredential();
 
@@ -92,11 +93,11 @@ class ChallengeHandler : public std::enable_shared_from_this<ChallengeHandler> {
   private:
     const std::shared_ptr<AuthenticationChallenge> challenge_;
     mutable std::mutex mutex_;
-    std::shared_ptr<URLCredential> credential_;           // guarded by mutex_
-    std::weak_ptr<ChallengeHandlerDelegate> delegate_;    // guarded by mutex_
-    bool running_ = false;                                // guarded by mutex_
-    bool stopped_ = false;                                // guarded by mutex_
-    bool cancelledChallenge_ = false;                     // guarded by mutex_
+    std::shared_ptr<URLCredential> credential_;         // guarded by mutex_
+    std::weak_ptr<ChallengeHandlerDelegate> delegate_;  // guarded by mutex_
+    bool running_ = false;                              // guarded by mutex_
+    bool stopped_ = false;                              // guarded by mutex_
+    bool cancelledChallenge_ = false;                   // guarded by mutex_
 };
 
 }  // namespace objectlayer

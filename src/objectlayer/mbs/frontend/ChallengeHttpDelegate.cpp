@@ -61,13 +61,12 @@ class ChallengeHttpDelegate::Sender final : public AuthenticationChallengeSender
     Answer answer_;  // guarded by mutex_
 };
 
-ChallengeHttpDelegate::ChallengeHttpDelegate(std::shared_ptr<ServerTrustPolicy> policy)
-    : policy_(std::move(policy)) {}
+ChallengeHttpDelegate::ChallengeHttpDelegate(std::shared_ptr<ServerTrustPolicy> policy) : policy_(std::move(policy)) {}
 
 ChallengeHttpDelegate::Answer ChallengeHttpDelegate::answer(const std::shared_ptr<AuthenticationChallenge>& challenge,
                                                             std::atomic<bool>& inProgress, const char* busyLine) {
     delegateLog("didReceiveAuthenticationChallenge " + challenge->protectionSpace.authenticationMethod + " " +
-                 std::to_string(challenge->previousFailureCount));
+                std::to_string(challenge->previousFailureCount));
     if (inProgress.exchange(true)) {
         delegateLog(busyLine);
         return {Answer::Kind::cancel, nullptr, false};
@@ -91,7 +90,8 @@ ChallengeHttpDelegate::Answer ChallengeHttpDelegate::answer(const std::shared_pt
     }
     if (handler->isRunning()) {
         // Nobody answered in time: this exchange goes without; a late answer finds the handler stopped.
-        delegateLog("HTTPCommMgr: no answer to the challenge in time, " + challenge->protectionSpace.authenticationMethod);
+        delegateLog("HTTPCommMgr: no answer to the challenge in time, " +
+                    challenge->protectionSpace.authenticationMethod);
         handler->setDelegate(nullptr);
         handler->stop();
     }
@@ -144,9 +144,9 @@ std::shared_ptr<platform::ClientIdentity> ChallengeHttpDelegate::clientIdentity(
     challenge->protectionSpace.host = info.host;
     challenge->protectionSpace.port = info.port;
     challenge->protectionSpace.authenticationMethod = kAuthenticationMethodClientCertificate;
-    const Answer a =
-        answer(challenge, clientIdentityInProgress_,
-               "HTTPCommMgr: Cancelling the challenge, either already doing identity or user couldn't provide identity");
+    const Answer a = answer(
+        challenge, clientIdentityInProgress_,
+        "HTTPCommMgr: Cancelling the challenge, either already doing identity or user couldn't provide identity");
     return a.kind == Answer::Kind::use && a.credential ? a.credential->identity() : nullptr;
 }
 

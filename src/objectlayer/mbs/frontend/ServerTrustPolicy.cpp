@@ -9,8 +9,8 @@
 #include "objectlayer/mbs/frontend/ZYRPushNotifications.h"
 #include "objectlayer/vault/MCLCredentials.h"
 #include "platform/crypto/Digest.h"
-#include "platform/net/Certificate.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/net/Certificate.h"
 #include "platform/net/TcpSocket.h"
 #include "platform/text/Utf.h"
 
@@ -66,8 +66,7 @@ ServerTrustSettings ServerTrustSettings::fromDefaults(const platform::UserDefaul
     return settings;
 }
 
-ServerTrustPolicy::ServerTrustPolicy(ServerTrustSettings settings, AnchorSource anchors,
-                                                         Probe probe)
+ServerTrustPolicy::ServerTrustPolicy(ServerTrustSettings settings, AnchorSource anchors, Probe probe)
     : settings_(settings),
       anchors_(anchors ? std::move(anchors) : AnchorSource(&credentialStoreAnchors)),
       probe_(probe ? std::move(probe) : Probe(&handshakeWith)) {}
@@ -88,8 +87,7 @@ std::string ServerTrustPolicy::fingerprint(const platform::Certificate* certific
     return platform::u8(pushDeviceTokenText(platform::crypto::sha256(certificate->der())));
 }
 
-std::optional<bool> ServerTrustPolicy::recordedAnswer(const std::string& host,
-                                                               const std::string& print) const {
+std::optional<bool> ServerTrustPolicy::recordedAnswer(const std::string& host, const std::string& print) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = records_.find({host, print});
     return found == records_.end() ? std::nullopt : std::optional<bool>(found->second);
@@ -129,7 +127,8 @@ HttpTrustDecision ServerTrustPolicy::judge(const HttpServerTrustInfo& info) {
         return {HttpTrustAnswer::trust, {info.refused}};
     trustLog("Cert for host " + info.host + " not trusted by user");
     if (auto frontEnd = MessagingClientFrontEnd::instanceIfCreated())
-        frontEnd->postHttpsError(kServerCertificateNotAccepted, u"Untrusted Server Certificate is not accepted by user");
+        frontEnd->postHttpsError(kServerCertificateNotAccepted,
+                                 u"Untrusted Server Certificate is not accepted by user");
     suspendOnItsOwnThread();
     return {HttpTrustAnswer::decline, {}};
 }

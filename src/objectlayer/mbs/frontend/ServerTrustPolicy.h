@@ -1,6 +1,7 @@
 // ServerTrustPolicy: what the messaging transport does with a server certificate that the system's trust store
-// refused (the server-trust challenge handler applies it to each challenge). The order is fixed: the system store (the transport's own handshake), then the
-// certificates imported into the messaging client's credential store as the only anchors, then the user.
+// refused (the server-trust challenge handler applies it to each challenge). The order is fixed: the system store
+// (the transport's own handshake), then the certificates imported into the messaging client's credential store as
+// the only anchors, then the user.
 //
 // The user is asked only where the trust settings allow user overrides (off by default), and only about a
 // certificate that could be read: the answer is recorded for that host and that certificate's SHA-256
@@ -46,7 +47,7 @@ struct ServerTrustSettings {
     static constexpr const char16_t* kAnswerTimeoutKey = u"MCL_SERVER_TRUST_ANSWER_TIMEOUT";
     static constexpr std::chrono::seconds kDefaultAnswerWait{120};
 
-    bool allowUserOverride = false;                 // may a person accept a refused certificate at all
+    bool allowUserOverride = false;                            // may a person accept a refused certificate at all
     std::chrono::milliseconds answerWait{kDefaultAnswerWait};  // how long the transport waits for an answer
 
     // The settings the defaults hold, the safe defaults where they hold none.
@@ -92,7 +93,7 @@ class ServerTrustPolicy final : public CertificateChallengeResultListenerDelegat
     std::map<std::pair<std::string, std::string>, bool> records_;  // guarded by mutex_
     std::optional<bool> answer_;                                   // guarded by mutex_
     int questions_ = 0;                                            // guarded by mutex_
-    std::mutex askMutex_;  // one question at a time
+    std::mutex askMutex_;                                          // one question at a time
 };
 
 }  // namespace objectlayer

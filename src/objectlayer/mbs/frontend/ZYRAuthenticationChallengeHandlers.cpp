@@ -122,10 +122,10 @@ void AuthenticationChallengeHandler::onHTTPAuthChallengeResult(bool supplied, co
     // The flag, the realm and the method only: never the user's password.
     handlerLog("onHTTPAuthChallengeResult, credentials supplied = " + std::to_string(supplied ? 1 : 0) +
                ", realm = " + space.realm + ", auth method = " + space.authenticationMethod);
-    const CredentialPersistence persistence = platform::UserDefaults::standard().boolForKey(
-                                                  kHttpCredentialPersistenceNoneKey)
-                                                  ? CredentialPersistence::none
-                                                  : CredentialPersistence::forSession;
+    const CredentialPersistence persistence =
+        platform::UserDefaults::standard().boolForKey(kHttpCredentialPersistenceNoneKey)
+            ? CredentialPersistence::none
+            : CredentialPersistence::forSession;
     std::shared_ptr<URLCredential> credential;
     if (supplied) {
         credential = URLCredential::withUser(user.value_or(u""), password.value_or(u""), persistence);
@@ -199,7 +199,7 @@ void ClientIdentityChallengeHandler::clientIdentityResolvedWithIdentity(
         handlerLog("_clientIdentityResolvedWithIdentity, client identity is not available");
     }
     handlerLog(credential ? "_clientIdentityResolvedWithIdentity, Credential created with identity."
-                            : "_clientIdentityResolvedWithIdentity, Credenial not created, identity is NULL.");
+                          : "_clientIdentityResolvedWithIdentity, Credenial not created, identity is NULL.");
     stopWithCredential(credential);
     finish();
 }

@@ -42,9 +42,8 @@ TEST(ChallengeHandlerRegistryTest, TheSystemsKindsServeTheirMethodsAndTheRegistr
     EXPECT_EQ(ChallengeHandler::handlerClassesForMethod(kAuthenticationMethodClientCertificate),
               std::vector<std::string>{"ClientIdentityChallengeHandler"});
 
-    for (const char* method : {kAuthenticationMethodDefault, kAuthenticationMethodHTTPDigest,
-                               kAuthenticationMethodNTLM, kAuthenticationMethodServerTrust,
-                               kAuthenticationMethodClientCertificate}) {
+    for (const char* method : {kAuthenticationMethodDefault, kAuthenticationMethodHTTPDigest, kAuthenticationMethodNTLM,
+                               kAuthenticationMethodServerTrust, kAuthenticationMethodClientCertificate}) {
         ProtectionSpace space;
         space.authenticationMethod = method;
         EXPECT_TRUE(ChallengeHandler::supportsProtectionSpace(space)) << method;

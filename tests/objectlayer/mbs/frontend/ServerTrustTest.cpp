@@ -92,16 +92,16 @@ TEST_F(ServerTrustTest, ImportedAnchorsComeBeforeTheUserAndOverridesNeedTheSetti
 
     ServerTrustSettings allow;
     allow.allowUserOverride = true;
-    auto imported = std::make_shared<ServerTrustPolicy>(
-        allow, [&] { return ServerTrustPolicy::Certificates{caCertificate()}; });
+    auto imported =
+        std::make_shared<ServerTrustPolicy>(allow, [&] { return ServerTrustPolicy::Certificates{caCertificate()}; });
     const HttpTrustDecision byAnchors = judgeAsTransport(*imported, info);
     EXPECT_EQ(byAnchors.answer, HttpTrustAnswer::trust);
     ASSERT_EQ(byAnchors.anchors.size(), 1u);
     EXPECT_EQ(answerer_->asked.load(), 0);  // vouched for without asking
 
     // No anchors and no override setting: refused for this exchange, nobody is asked, nothing is recorded.
-    auto strict = std::make_shared<ServerTrustPolicy>(ServerTrustSettings{},
-                                                                [] { return ServerTrustPolicy::Certificates{}; });
+    auto strict =
+        std::make_shared<ServerTrustPolicy>(ServerTrustSettings{}, [] { return ServerTrustPolicy::Certificates{}; });
     EXPECT_EQ(judgeAsTransport(*strict, info).answer, HttpTrustAnswer::noAnswer);
     EXPECT_EQ(answerer_->asked.load(), 0);
 }
@@ -111,8 +111,7 @@ TEST_F(ServerTrustTest, TheUsersAnswerIsRecordedPerHostAndFingerprint) {
     const HttpServerTrustInfo first = refusal(selfSigned->port());
     ServerTrustSettings allow;
     allow.allowUserOverride = true;
-    auto handler = std::make_shared<ServerTrustPolicy>(
-        allow, [] { return ServerTrustPolicy::Certificates{}; });
+    auto handler = std::make_shared<ServerTrustPolicy>(allow, [] { return ServerTrustPolicy::Certificates{}; });
 
     const HttpTrustDecision yes = judgeAsTransport(*handler, first);
     EXPECT_EQ(yes.answer, HttpTrustAnswer::trust);
@@ -146,8 +145,7 @@ TEST_F(ServerTrustTest, TheTransportUsesTheDecisionAndOneRefusalBlocksEveryManag
     auto selfSigned = tlsServer(pki_->otherCertFile, pki_->otherKeyFile);
     ServerTrustSettings allow;
     allow.allowUserOverride = true;
-    auto handler = std::make_shared<ServerTrustPolicy>(
-        allow, [] { return ServerTrustPolicy::Certificates{}; });
+    auto handler = std::make_shared<ServerTrustPolicy>(allow, [] { return ServerTrustPolicy::Certificates{}; });
     setHttpCommDelegate(std::make_shared<ChallengeHttpDelegate>(handler));
 
     const auto exchange = [&](uint16_t port) {
