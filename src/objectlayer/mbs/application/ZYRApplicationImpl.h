@@ -129,6 +129,9 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     // 14802, 3106, 3107 and 3108 (ZYRApplicationRuntimeException).
     void sendLogsToServer() { auxiliary_.sendLogsToServer(); }
     static std::u16string productVersion() { return ZYRApplicationAuxiliaryServices::productVersion(); }
+    static std::shared_ptr<ZYRE2ETraceService> getE2ETraceService() {
+        return ZYRApplicationAuxiliaryServices::getE2ETraceService();
+    }
     static void printBuildInfo() { ZYRApplicationAuxiliaryServices::printBuildInfo(); }
     // The rules the messaging transport applies to a server certificate the system store refused.
     const std::shared_ptr<ServerTrustPolicy>& serverTrust() const { return serverTrust_; }

@@ -22,6 +22,7 @@ class Object;
 namespace objectlayer {
 
 class ZYRCFSCTraceRequest;
+class ZYRE2ETraceService;
 
 // A component that receives the server messages addressed to its name.
 class ZYRCallableComponent {
@@ -55,6 +56,9 @@ class ZYRApplicationAuxiliaryServices {
     // Ends the record (now, the context) and logs it; nothing without a record.
     static void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record,
                                    const std::optional<std::u16string>& context);
+
+    // The process's end-to-end trace service (the same object on every call).
+    static std::shared_ptr<ZYRE2ETraceService> getE2ETraceService();
 
     // Stores the component under its name (replacing one of the same name); nullptr is ignored.
     void registerCallableComponent(std::shared_ptr<ZYRCallableComponent> component);
