@@ -57,6 +57,10 @@ class ZYRApplicationCallback {
                                            const std::optional<std::u16string>& /*message*/) {}
     // The server changed application settings: one "<name> - <value>" entry per change.
     virtual void onApplicationSettingsChanged(const std::vector<std::u16string>& /*changes*/) {}
+    // A customisation bundle download ended: the bundle id (nullopt for the default bundle), 0 or the error code
+    // (14882 no stream, 14883 the download failed) and the error text ("" on success).
+    virtual void onCustomizationBundleDownloadComplete(const std::optional<std::u16string>& /*bundleId*/,
+                                                       int32_t /*errorCode*/, const std::u16string& /*errorText*/) {}
     // A push notification's data; 1 when the application handled it.
     virtual int32_t onPushNotification(const std::shared_ptr<platform::DictionaryBox>& /*notification*/) { return 0; }
 };

@@ -24,6 +24,7 @@ struct TcpSocket::Tls {
     SSL* ssl = nullptr;
     std::shared_ptr<Certificate> peer;
     std::shared_ptr<Certificate> refusedLeaf;  // the leaf of a chain that did not verify, kept by the callback
+    std::function<std::shared_ptr<ClientIdentity>()> identityRequested;  // see TlsSettings
     ~Tls() {
         if (ssl != nullptr)
             SSL_free(ssl);
@@ -220,6 +221,30 @@ int keepRefusedLeaf(int preverifyOk, X509_STORE_CTX* context) {
     return preverifyOk;
 }
 
+// The server asked for a client certificate: the identity the caller's hook gives, with its chain, or none.
+int provideRequestedIdentity(SSL* ssl, X509** x509, EVP_PKEY** pkey) {
+    auto* tls = static_cast<TcpSocket::Tls*>(SSL_get_app_data(ssl));
+    if (tls == nullptr || !tls->identityRequested)
+        return 0;
+    const std::shared_ptr<ClientIdentity> identity = tls->identityRequested();
+    if (!identity || !identity->impl().certificate || !identity->impl().key)
+        return 0;
+    const auto& id = identity->impl();
+    X509* certificate = id.certificate->impl().x509.get();
+    EVP_PKEY* key = id.key.get();
+    if (X509_up_ref(certificate) != 1)
+        return 0;
+    if (EVP_PKEY_up_ref(key) != 1) {
+        X509_free(certificate);
+        return 0;
+    }
+    for (const auto& c : id.chain)
+        SSL_add1_chain_cert(ssl, c->impl().x509.get());
+    *x509 = certificate;  // OpenSSL takes these references
+    *pkey = key;
+    return 1;
+}
+
 }  // namespace
 
 bool TcpSocket::startTls(const TlsSettings& settings) {
@@ -251,6 +276,9 @@ bool TcpSocket::startTls(const TlsSettings& settings) {
         }
         for (const auto& c : id.chain)
             SSL_CTX_add1_chain_cert(t.ctx, c->impl().x509.get());
+    } else if (settings.identityRequested) {
+        t.identityRequested = settings.identityRequested;
+        SSL_CTX_set_client_cert_cb(t.ctx, &provideRequestedIdentity);
     }
     t.ssl = SSL_new(t.ctx);
     SSL_set_app_data(t.ssl, &t);

@@ -30,6 +30,9 @@ struct TlsSettings {
     NameCheck nameCheck = NameCheck::connectedHost;
     std::string peerName;
     std::shared_ptr<ClientIdentity> identity;
+    // Asked when the server requests a client certificate and no identity is set; nullptr sends none. Runs on
+    // the handshaking thread, inside startTls().
+    std::function<std::shared_ptr<ClientIdentity>()> identityRequested;
 };
 
 class TcpSocket {

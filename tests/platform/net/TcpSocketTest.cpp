@@ -203,6 +203,33 @@ TEST_F(TlsSocketTest, ClientIdentityFromPkcs12) {
     }
 }
 
+TEST_F(TlsSocketTest, TheRequestedIdentityIsAskedForOnlyWhenTheServerWantsOne) {
+    platform::NetError error;
+    auto identity = platform::ClientIdentity::fromPkcs12(bytes(pki.clientP12), pki.clientP12Password, error);
+    ASSERT_NE(identity, nullptr);
+    int asked = 0;
+    auto settings = trustingCa();
+    settings.identityRequested = [&] {
+        ++asked;
+        return identity;
+    };
+
+    testsupport::ServerTls requiring{pki.serverCertFile, pki.serverKeyFile, pki.caCertFile};
+    LoopbackServer server([](ServerConnection& c) { c.writeAll("cn=" + c.peerCommonName()); }, &requiring);
+    TcpSocket s;
+    ASSERT_TRUE(s.connect("localhost", server.port()));
+    ASSERT_TRUE(s.startTls(settings)) << s.lastError().description;
+    EXPECT_EQ(readAll(s), "cn=KolvaEt Test Client");
+    EXPECT_EQ(asked, 1);
+
+    testsupport::ServerTls plain{pki.serverCertFile, pki.serverKeyFile, ""};
+    LoopbackServer anonymous([](ServerConnection& c) { c.writeAll("hello"); }, &plain);
+    ASSERT_TRUE(s.connect("localhost", anonymous.port()));
+    ASSERT_TRUE(s.startTls(settings)) << s.lastError().description;
+    EXPECT_EQ(readAll(s), "hello");
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(TlsSocketTest, CertificateListsAndRsaKey) {
     std::vector<std::shared_ptr<platform::Certificate>> list;
     EXPECT_TRUE(platform::Certificate::parseList(bytes("\r\n " + pki.caCertPem + pki.otherCertPem), list));

@@ -19,7 +19,8 @@ enum class HttpTrustAnswer {
 
 namespace platform {
 class Certificate;
-}
+class ClientIdentity;
+}  // namespace platform
 
 // A server certificate that did not verify against the process's trust settings.
 struct HttpServerTrustInfo {
@@ -56,6 +57,11 @@ class HttpCommDelegate {
     }
     // A user-authentication challenge: the credential to use from now on, or nullopt.
     virtual std::optional<HttpCredential> challenge(const HttpChallengeInfo&) { return std::nullopt; }
+    // The server asks for a client certificate (only the host and port are set): the identity to present, or
+    // nullptr for none. Asked inside the TLS handshake.
+    virtual std::shared_ptr<platform::ClientIdentity> clientIdentity(const HttpChallengeInfo&) { return nullptr; }
+    // Every answer's status, as soon as its head has arrived (before the error handling of a status).
+    virtual void responseReceived(int) {}
     // The network is there again (after a challenge was answered).
     virtual void networkStatusChanged(int) {}
     // Request accounting: an exchange began, ended, or was interrupted with a code (516, 6400).

@@ -285,6 +285,16 @@ I32 HttpCommMgr::connectAndSend(const std::string& path, TMReadFunctionPtr& read
             platform::MutexLock lock(s.mutex);
             tls = s.tls;
         }
+        if (!tls.identity) {
+            // Asked only when the server requests a certificate; the delegate lives as long as the handshake.
+            auto delegate = httpCommDelegate();
+            tls.identityRequested = [delegate, host = host_, port = port_] {
+                HttpChallengeInfo info;
+                info.host = host;
+                info.port = port;
+                return delegate->clientIdentity(info);
+            };
+        }
         if (!socket_.startTls(tls)) {
             const platform::NetError error = socket_.lastError();
             if (error.status == platform::NetStatus::certificateUntrusted ||
@@ -393,6 +403,7 @@ void HttpCommMgr::handleHead() {
     const int status = parser_->status();
     lastHttpResponseCode_ = status;
     qdLog("HttpCommMgr: Conn did receive response, response status = " + std::to_string(status), CqdCALog::eLevel1);
+    httpCommDelegate()->responseReceived(status);
     if (auto relay = parser_->header("Qvt-Rs-Set-Cookie")) {
         relayServerCookie_ = *relay;
         SharedState& s = shared();

@@ -14,7 +14,8 @@
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
 #include "objectlayer/mbs/frontend/MessagingClientListenerAdapters.h"
-#include "objectlayer/mbs/frontend/ZYRAuthenticationChallengeHandlers.h"
+#include "objectlayer/mbs/frontend/ChallengeHttpDelegate.h"
+#include "objectlayer/mbs/frontend/ServerTrustPolicy.h"
 #include "objectlayer/mbs/frontend/ZYRDeviceLogRequests.h"
 #include "objectlayer/mbs/frontend/ZYRE2ETraceUploadHandler.h"
 #include "objectlayer/mbs/frontend/ZYRProvisioningData.h"
@@ -155,7 +156,7 @@ class OperationTrace {
 
   private:
     std::shared_ptr<ZYRCFSCTraceRequest> record_;
-    std::optional<std::u16string> context_;
+    std::optional<std::u16string> context_{u"success"};
 };
 
 }  // namespace
@@ -165,7 +166,7 @@ class OperationTrace {
 ZYRApplicationImpl::ZYRApplicationImpl(Key)
     : applicationSettings_(ZYRApplicationSettingsStore::getInstance()),
       auxiliary_([this] { return isRegistered(); }, [] { MessagingClientFrontEnd::getInstance()->sendLogsToServer(); }),
-      serverTrust_(std::make_shared<ServerTrustChallengeHandler>(ServerTrustSettings{})) {}
+      serverTrust_(std::make_shared<ServerTrustPolicy>(ServerTrustSettings::fromDefaults(preferences()))) {}
 
 ZYRApplicationImpl::~ZYRApplicationImpl() {
     joinBackgroundWork();
@@ -422,6 +423,10 @@ void ZYRApplicationImpl::waitSlice() {
 
 void ZYRApplicationImpl::runInBackground(std::function<void()> work) {
     joinBackgroundWork();
+    startBackground(std::move(work));
+}
+
+void ZYRApplicationImpl::startBackground(std::function<void()> work) {
     std::lock_guard<std::mutex> lock(backgroundMutex_);
     background_.emplace_back([work = std::move(work)] {
         try {
@@ -603,6 +608,16 @@ bool ZYRApplicationImpl::isRegistered() {
 // ---- connection ----------------------------------------------------------------------------------------------
 
 void ZYRApplicationImpl::startConnection(int32_t timeoutSeconds) {
+    OperationTrace trace(u"startConnection", timeoutSeconds);
+    try {
+        startConnectionTraced(timeoutSeconds);
+    } catch (const std::exception& e) {
+        trace.failed(nameAndReason(e, u":"));
+        throw;
+    }
+}
+
+void ZYRApplicationImpl::startConnectionTraced(int32_t timeoutSeconds) {
     if (timeoutSeconds < 0)
         throw runtimeError(kErrArgument, kNegativeTimeout);
     if (connectionStatus() == kConnectionConnected)
@@ -661,7 +676,8 @@ void ZYRApplicationImpl::startConnectionAction() {
         ZYRProvisioningData::saveCapabilities();
         mclRegisterQdcaObject(&deviceLogsObject());
         ZYRE2ETraceUploadHandler::installUploadHandler();
-        setHttpCommDelegate(std::make_shared<ServerTrustHttpDelegate>(serverTrust_));
+        serverTrust_->setSettings(ServerTrustSettings::fromDefaults(preferences()));
+        setHttpCommDelegate(std::make_shared<ChallengeHttpDelegate>(serverTrust_));
         MessagingClientFrontEnd::getInstance()->startClient();
         messageClientStatus_.store(kStarted);
     } catch (const std::exception& e) {
@@ -670,6 +686,16 @@ void ZYRApplicationImpl::startConnectionAction() {
 }
 
 void ZYRApplicationImpl::stopConnection(int32_t timeoutSeconds) {
+    OperationTrace trace(u"stopConnection", timeoutSeconds);
+    try {
+        stopConnectionTraced(timeoutSeconds);
+    } catch (const std::exception& e) {
+        trace.failed(nameAndReason(e, u":"));
+        throw;
+    }
+}
+
+void ZYRApplicationImpl::stopConnectionTraced(int32_t timeoutSeconds) {
     if (timeoutSeconds < 0)
         throw runtimeError(kErrArgument, kNegativeTimeout);
     resetState();
@@ -912,6 +938,44 @@ void ZYRApplicationImpl::registerCallableComponent(std::shared_ptr<ZYRCallableCo
 std::shared_ptr<ZYRCallableComponent> ZYRApplicationImpl::getCallableComponent(const std::u16string& name) {
     const auto application = instanceIfCreated();
     return application ? application->auxiliary_.getCallableComponent(name) : nullptr;
+}
+
+// ---- customisation bundle ----------------------------------------------------------------------------------
+
+void ZYRApplicationImpl::beginDownloadCustomizationBundle(const std::optional<std::u16string>& bundleId,
+                                                          std::unique_ptr<std::ostream> stream) {
+    if (!stream) {
+        if (auto callback = applicationCallback())
+            callback->onCustomizationBundleDownloadComplete(bundleId, kAppErrNullStream, u"null stream error");
+        return;
+    }
+    // A thread of its own that nothing waits for before it starts; the object is kept until the thread ends.
+    auto owned = std::make_shared<std::unique_ptr<std::ostream>>(std::move(stream));
+    startBackground([self = shared_from_this(), bundleId, owned] {
+        self->downloadCustomizationBundleThreadProc(bundleId, std::move(*owned));
+    });
+}
+
+void ZYRApplicationImpl::downloadCustomizationBundleThreadProc(const std::optional<std::u16string>& bundleId,
+                                                               std::unique_ptr<std::ostream> stream) {
+    std::u16string errorText;
+    bool succeeded = false;
+    try {
+        succeeded = ZYROCHandler::downloadMetadataContainer(bundleId, stream.get(), errorText);
+    } catch (const std::exception& e) {
+        // Reported like any other failure, so that the application always hears how the download ended.
+        errorText = nameAndReason(e, u":");
+        succeeded = false;
+    }
+    if (auto callback = applicationCallback())
+        callback->onCustomizationBundleDownloadComplete(bundleId, succeeded ? 0 : kAppErrCustomizationDownload,
+                                                        errorText);
+    try {
+        stream->flush();
+        stream.reset();
+    } catch (...) {
+        // Closing is the last step; its failure changes nothing that was reported.
+    }
 }
 
 }  // namespace objectlayer

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +38,7 @@
 
 namespace objectlayer {
 
-class ServerTrustChallengeHandler;
+class ServerTrustPolicy;
 class ZYRApplicationSettingsStore;
 
 class ZYRApplicationImpl final : public ZYRApplication, public std::enable_shared_from_this<ZYRApplicationImpl> {
@@ -85,6 +86,7 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     void startRegistration(int32_t timeoutSeconds);
     bool isRegistered();
     void checkInitialized() const;
+    // Both leave a call-trace record ("startConnection", "stopConnection") with "success" or the failure.
     void startConnection(int32_t timeoutSeconds = 0);
     void startConnectionAction();
     void stopConnection(int32_t timeoutSeconds = 0);
@@ -127,9 +129,12 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     // 14802, 3106, 3107 and 3108 (ZYRApplicationRuntimeException).
     void sendLogsToServer() { auxiliary_.sendLogsToServer(); }
     static std::u16string productVersion() { return ZYRApplicationAuxiliaryServices::productVersion(); }
+    static std::shared_ptr<ZYRE2ETraceService> getE2ETraceService() {
+        return ZYRApplicationAuxiliaryServices::getE2ETraceService();
+    }
     static void printBuildInfo() { ZYRApplicationAuxiliaryServices::printBuildInfo(); }
     // The rules the messaging transport applies to a server certificate the system store refused.
-    const std::shared_ptr<ServerTrustChallengeHandler>& serverTrust() const { return serverTrust_; }
+    const std::shared_ptr<ServerTrustPolicy>& serverTrust() const { return serverTrust_; }
 
     // Joins the background registration and unregistration threads (but the calling one).
     void joinBackgroundWork();
@@ -139,13 +144,29 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     struct Key {};
     explicit ZYRApplicationImpl(Key);
 
+    // Downloads the customisation bundle `bundleId` (nullopt: the default bundle) into `stream` on a thread of its
+    // own and reports onCustomizationBundleDownloadComplete(): 0 and "" on success, 14883 with the failure's text
+    // otherwise. Without a stream: 14882 "null stream error" at once, on the caller's thread, and no thread. The
+    // download owns the stream and closes (destroys) it at the end.
+    void beginDownloadCustomizationBundle(const std::optional<std::u16string>& bundleId,
+                                          std::unique_ptr<std::ostream> stream);
+    void beginDownloadCustomizationBundle(std::unique_ptr<std::ostream> stream) {
+        beginDownloadCustomizationBundle(std::nullopt, std::move(stream));
+    }
+
   private:
+    void startConnectionTraced(int32_t timeoutSeconds);
+    void stopConnectionTraced(int32_t timeoutSeconds);
+    void downloadCustomizationBundleThreadProc(const std::optional<std::u16string>& bundleId,
+                                               std::unique_ptr<std::ostream> stream);
     void notifyRegistration(int32_t status, int32_t code, const std::optional<std::u16string>& message);
     void notifyConnection(int32_t status, int32_t code, const std::optional<std::u16string>& message);
     void applyConnectionProperties(bool setProtocol);
     // A start or stop that failed: logged, kept as the last error, reported as 101.
     void connectionFailed(const std::u16string& operation, int32_t code, const std::exception& e);
     void runInBackground(std::function<void()> work);
+    // The same without waiting for earlier background work first.
+    void startBackground(std::function<void()> work);
     [[noreturn]] void failWithLastError();
     // One slice of waiting: the main queue on the main thread, a sleep elsewhere.
     static void waitSlice();
@@ -167,7 +188,7 @@ class ZYRApplicationImpl final : public ZYRApplication, public std::enable_share
     std::optional<std::u16string> appPassword_;                                           // guarded by mutex_
     std::optional<std::u16string> lastErrorMessage_;                                      // guarded by mutex_
     ZYRApplicationAuxiliaryServices auxiliary_;
-    const std::shared_ptr<ServerTrustChallengeHandler> serverTrust_;
+    const std::shared_ptr<ServerTrustPolicy> serverTrust_;
 
     std::mutex backgroundMutex_;
     std::vector<std::thread> background_;  // guarded by backgroundMutex_

@@ -7,6 +7,7 @@
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
+#include "objectlayer/trace/e2e/ZYRE2ETraceServiceImpl.h"
 #include "platform/core/Date.h"
 #include "platform/text/Utf.h"
 
@@ -26,6 +27,11 @@ constexpr const char16_t* kSourceBranch = u"main";
 ZYRApplicationAuxiliaryServices::ZYRApplicationAuxiliaryServices(std::function<bool()> isRegistered,
                                                                  std::function<void()> sendLogs)
     : isRegistered_(std::move(isRegistered)), sendLogs_(std::move(sendLogs)) {}
+
+std::shared_ptr<ZYRE2ETraceService> ZYRApplicationAuxiliaryServices::getE2ETraceService() {
+    static const std::shared_ptr<ZYRE2ETraceService> service = ZYRE2ETraceServiceImpl::getInstance();
+    return service;
+}
 
 std::shared_ptr<ZYRCFSCTraceRequest> ZYRApplicationAuxiliaryServices::allocInitialTraceRequest(
     const std::u16string& operation, int32_t timeoutSeconds) {

@@ -22,6 +22,7 @@ class Object;
 namespace objectlayer {
 
 class ZYRCFSCTraceRequest;
+class ZYRE2ETraceService;
 
 // A component that receives the server messages addressed to its name.
 class ZYRCallableComponent {
@@ -36,6 +37,8 @@ inline constexpr int32_t kAppErrNotRegistered = 14875;
 inline constexpr int32_t kAppErrLogsNotEnabled = 3106;
 inline constexpr int32_t kAppErrTooManyLogRequests = 3107;
 inline constexpr int32_t kAppErrLogRequestFailed = 3108;
+inline constexpr int32_t kAppErrNullStream = 14882;
+inline constexpr int32_t kAppErrCustomizationDownload = 14883;
 
 class ZYRApplicationAuxiliaryServices {
   public:
@@ -53,6 +56,9 @@ class ZYRApplicationAuxiliaryServices {
     // Ends the record (now, the context) and logs it; nothing without a record.
     static void finishTraceRequest(const std::shared_ptr<ZYRCFSCTraceRequest>& record,
                                    const std::optional<std::u16string>& context);
+
+    // The process's end-to-end trace service (the same object on every call).
+    static std::shared_ptr<ZYRE2ETraceService> getE2ETraceService();
 
     // Stores the component under its name (replacing one of the same name); nullptr is ignored.
     void registerCallableComponent(std::shared_ptr<ZYRCallableComponent> component);

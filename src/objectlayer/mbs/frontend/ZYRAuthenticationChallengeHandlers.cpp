@@ -1,141 +1,207 @@
 #include "objectlayer/mbs/frontend/ZYRAuthenticationChallengeHandlers.h"
 
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "messaging/common/MessagingLog.h"
+#include "messaging/pim/store/MessageStore.h"
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/MessagingClientFrontEnd.h"
-#include "objectlayer/mbs/frontend/ZYRPushNotifications.h"
-#include "objectlayer/vault/MCLCredentials.h"
-#include "platform/crypto/Digest.h"
-#include "platform/net/Certificate.h"
-#include "platform/net/TcpSocket.h"
+#include "objectlayer/mbs/frontend/ServerTrustPolicy.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/text/Utf.h"
 
 namespace objectlayer {
 
 namespace {
 
-void trustLog(const std::string& line) {
+void handlerLog(const std::string& line) {
     (void)QdLog(line.c_str(), CqdCALog::eLevel1);
 }
 
-ServerTrustChallengeHandler::Certificates credentialStoreAnchors() {
-    auto store = MCLCredentials::sharedCredentials();
-    if (!store)
-        return {};
-    (void)store->refresh();
-    return store->certificates();
-}
+std::atomic<bool> g_certificateSupplied{false};
 
-bool handshakeWith(const std::string& host, int port, const ServerTrustChallengeHandler::Certificates& anchors) {
-    platform::TcpSocket socket;
-    platform::TlsSettings tls;
-    tls.anchors = anchors;
-    const bool trusted = socket.connect(host, static_cast<uint16_t>(port)) && socket.startTls(tls);
-    socket.close();
-    return trusted;
-}
-
-void suspendOnItsOwnThread() {
+// Suspending waits for the queues, one of which may be the transport thread this answer releases: on a thread of
+// its own.
+void suspendConnectionOnItsOwnThread() {
     std::thread([] {
         try {
             if (auto frontEnd = MessagingClientFrontEnd::instanceIfCreated())
                 frontEnd->suspendConnection();
         } catch (const MessagingClientException& e) {
             char line[128];
-            std::snprintf(line, sizeof line,
-                          "Suspending client engine from ServertrustChallengeHandler failed, code = %i ",
+            std::snprintf(line, sizeof line, "Suspending client engine after a cancelled log-in failed, code = %i ",
                           static_cast<int>(e.userInfoErrorCode()));
-            trustLog(line);
+            handlerLog(line);
         } catch (const std::exception&) {
         }
     }).detach();
 }
 
+template <typename Handler>
+ChallengeHandler::Kind kindOf(const char* name) {
+    return {name, [](const std::shared_ptr<AuthenticationChallenge>& challenge) -> std::shared_ptr<ChallengeHandler> {
+                return std::make_shared<Handler>(challenge);
+            }};
+}
+
 }  // namespace
 
-ServerTrustChallengeHandler::ServerTrustChallengeHandler(ServerTrustSettings settings, AnchorSource anchors,
-                                                         Probe probe)
-    : settings_(settings),
-      anchors_(anchors ? std::move(anchors) : AnchorSource(&credentialStoreAnchors)),
-      probe_(probe ? std::move(probe) : Probe(&handshakeWith)) {}
-
-std::string ServerTrustChallengeHandler::fingerprint(const platform::Certificate* certificate) {
-    if (certificate == nullptr)
-        return {};
-    return platform::u8(pushDeviceTokenText(platform::crypto::sha256(certificate->der())));
+void ChallengeHandler::registerAllHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AuthenticationChallengeHandler::registerHandlers();
+        ServerTrustChallengeHandler::registerHandlers();
+        ClientIdentityChallengeHandler::registerHandlers();
+        RegisterStoreStatementFinalizerOnce<&FinalizeServerTrustStatements>();
+        RegisterStoreStatementFinalizerOnce<&FinalizeAuthChallengeStatements>();
+    });
 }
 
-std::optional<bool> ServerTrustChallengeHandler::recordedAnswer(const std::string& host,
-                                                               const std::string& print) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = records_.find({host, print});
-    return found == records_.end() ? std::nullopt : std::optional<bool>(found->second);
+// ---- server trust --------------------------------------------------------------------------------------------
+
+void ServerTrustChallengeHandler::registerHandlers() {
+    registerHandlerClass(kindOf<ServerTrustChallengeHandler>("ServerTrustChallengeHandler"),
+                         kAuthenticationMethodServerTrust);
 }
 
-int ServerTrustChallengeHandler::questionsAsked() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return questions_;
-}
-
-HttpTrustDecision ServerTrustChallengeHandler::judge(const HttpServerTrustInfo& info) {
-    const Certificates imported = anchors_();
-    if (!imported.empty() && probe_(info.host, info.port, imported)) {
-        trustLog("HTTPCommMgr: Successfully looked up cert for host " + info.host + ", trust it");
-        return {HttpTrustAnswer::trust, imported};
+void ServerTrustChallengeHandler::didStart() {
+    ChallengeHandler::didStart();
+    const auto& trust = challenge()->protectionSpace.serverTrust;
+    if (!trust || !trust->policy) {
+        serverTrustResolvedWithSuccess(false, {});
+        return;
     }
-    if (!settings_.allowUserOverride || !info.refused) {
-        trustLog("Cert for host " + info.host + " not trusted; user overrides are not allowed");
-        return {HttpTrustAnswer::noAnswer, {}};
-    }
-    const std::string print = fingerprint(info.refused.get());
-    std::optional<bool> accepted = recordedAnswer(info.host, print);
-    if (!accepted) {
-        trustLog("HTTPCommMgr: Prompt for cert validation here for host " + info.host);
-        accepted = askUser(info.host);
-        if (!accepted)
-            return {HttpTrustAnswer::noAnswer, {}};
-        std::lock_guard<std::mutex> lock(mutex_);
-        records_[{info.host, print}] = *accepted;
-    }
-    char line[96];
-    std::snprintf(line, sizeof line, "_serverTrustResolvedWithSuccess, success = %d, remember = %d", *accepted ? 1 : 0,
-                  0);
-    trustLog(line);
-    if (*accepted)
-        return {HttpTrustAnswer::trust, {info.refused}};
-    trustLog("Cert for host " + info.host + " not trusted by user");
-    if (auto frontEnd = MessagingClientFrontEnd::instanceIfCreated())
-        frontEnd->postHttpsError(kServerCertificateNotAccepted, u"Untrusted Server Certificate is not accepted by user");
-    suspendOnItsOwnThread();
-    return {HttpTrustAnswer::decline, {}};
+    HttpTrustDecision decision = trust->policy->judge(trust->info);
+    if (decision.answer == HttpTrustAnswer::decline)
+        setCancelledChallenge(true);
+    const bool success = decision.answer == HttpTrustAnswer::trust && !decision.anchors.empty();
+    serverTrustResolvedWithSuccess(success, std::move(decision.anchors));
 }
 
-std::optional<bool> ServerTrustChallengeHandler::askUser(const std::string& host) {
+void ServerTrustChallengeHandler::serverTrustResolvedWithSuccess(
+    bool success, std::vector<std::shared_ptr<platform::Certificate>> anchors) {
+    stopWithCredential(success ? URLCredential::forTrust(std::move(anchors)) : nullptr);
+    finish();
+}
+
+// ---- user authentication -------------------------------------------------------------------------------------
+
+void AuthenticationChallengeHandler::registerHandlers() {
+    const Kind kind = kindOf<AuthenticationChallengeHandler>("AuthenticationChallengeHandler");
+    registerHandlerClass(kind, kAuthenticationMethodDefault);
+    registerHandlerClass(kind, kAuthenticationMethodHTTPBasic);
+    registerHandlerClass(kind, kAuthenticationMethodHTTPDigest);
+    registerHandlerClass(kind, kAuthenticationMethodNTLM);
+}
+
+void AuthenticationChallengeHandler::didStart() {
+    ChallengeHandler::didStart();
+    const ProtectionSpace& space = challenge()->protectionSpace;
     auto frontEnd = MessagingClientFrontEnd::instanceIfCreated();
-    if (!frontEnd)
-        return std::nullopt;
-    std::lock_guard<std::mutex> one(askMutex_);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        answer_.reset();
-        ++questions_;
+    if (!frontEnd) {
+        // Nobody to ask: the challenge goes on without an answer of ours.
+        stop();
+        finish();
+        return;
     }
-    frontEnd->setCertChallengeResultListenerDelegate(shared_from_this());
-    frontEnd->challengeCertificate(platform::u16(host));
-    std::unique_lock<std::mutex> lock(mutex_);
-    (void)answered_.wait_for(lock, settings_.answerWait, [this] { return answer_.has_value(); });
-    return answer_;
+    setCancelledChallenge(false);
+    frontEnd->setHttpAuthChallengeResultListenerDelegate(
+        std::static_pointer_cast<AuthenticationChallengeHandler>(shared_from_this()));
+    const auto remembered = URLCredentialStorage::shared().defaultCredential(space);
+    frontEnd->challengeHTTPAuth(platform::u16(space.host), remembered ? remembered->user() : std::u16string(),
+                                platform::u16(space.realm));
 }
 
-void ServerTrustChallengeHandler::onCertificateChallengeResult(bool accepted) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        answer_ = accepted;
+void AuthenticationChallengeHandler::onHTTPAuthChallengeResult(bool supplied, const std::optional<std::u16string>& user,
+                                                               const std::optional<std::u16string>& password) {
+    if (!isRunning())
+        return;  // the transport stopped waiting for this answer
+    const ProtectionSpace& space = challenge()->protectionSpace;
+    // The flag, the realm and the method only: never the user's password.
+    handlerLog("onHTTPAuthChallengeResult, credentials supplied = " + std::to_string(supplied ? 1 : 0) +
+               ", realm = " + space.realm + ", auth method = " + space.authenticationMethod);
+    const CredentialPersistence persistence =
+        platform::UserDefaults::standard().boolForKey(kHttpCredentialPersistenceNoneKey)
+            ? CredentialPersistence::none
+            : CredentialPersistence::forSession;
+    std::shared_ptr<URLCredential> credential;
+    if (supplied) {
+        credential = URLCredential::withUser(user.value_or(u""), password.value_or(u""), persistence);
+    } else {
+        setCancelledChallenge(true);
+        if (const auto& sender = challenge()->sender)
+            sender->cancel(*challenge());
+        credential = URLCredential::withUser(u"", u"", persistence);
     }
-    answered_.notify_all();
+    URLCredentialStorage::shared().setDefaultCredential(credential, space);
+    stopWithCredential(credential);
+    finish();
+    resolve();
+    if (!supplied)
+        suspendConnectionOnItsOwnThread();
+}
+
+// ---- client identity -----------------------------------------------------------------------------------------
+
+void ClientIdentityChallengeHandler::registerHandlers() {
+    registerHandlerClass(kindOf<ClientIdentityChallengeHandler>("ClientIdentityChallengeHandler"),
+                         kAuthenticationMethodClientCertificate);
+}
+
+ClientIdentityChallengeHandler::~ClientIdentityChallengeHandler() {
+    identities_.clear();
+}
+
+bool ClientIdentityChallengeHandler::isCertificateSupplied() {
+    return g_certificateSupplied.load();
+}
+
+void ClientIdentityChallengeHandler::resetCertificateSupplied() {
+    g_certificateSupplied.store(false);
+}
+
+void ClientIdentityChallengeHandler::didStart() {
+    ChallengeHandler::didStart();
+    auto frontEnd = MessagingClientFrontEnd::instanceIfCreated();
+    if (!frontEnd) {
+        clientIdentityResolvedWithIdentity(nullptr);
+        return;
+    }
+    if (isCertificateSupplied())
+        frontEnd->postHttpsError(kClientCertificateInvalid, kClientCertificateInvalidText);
+    frontEnd->setHttpsClientCertificateChallengeResultListenerDelegate(
+        std::static_pointer_cast<ClientIdentityChallengeHandler>(shared_from_this()));
+    frontEnd->httpsClientCertificateChallenge();
+}
+
+void ClientIdentityChallengeHandler::onClientCertificateChallengeResult(
+    const std::shared_ptr<platform::ClientIdentity>& identity) {
+    if (!isRunning())
+        return;
+    g_certificateSupplied.store(identity != nullptr);
+    handlerLog("onClientCertificateChallengeResult");
+    clientIdentityResolvedWithIdentity(identity);
+}
+
+void ClientIdentityChallengeHandler::clientIdentityResolvedWithIdentity(
+    const std::shared_ptr<platform::ClientIdentity>& identity) {
+    std::shared_ptr<URLCredential> credential;
+    if (identity) {
+        credential = URLCredential::withIdentity(identity, CredentialPersistence::forSession);
+        const ProtectionSpace& space = challenge()->protectionSpace;
+        if (credential && !space.authenticationMethod.empty())
+            URLCredentialStorage::shared().setCredential(credential, space);
+        else
+            handlerLog("_clientIdentityResolvedWithIdentity, Credenial not stored in sharedCredentialStorage.");
+    } else {
+        handlerLog("_clientIdentityResolvedWithIdentity, client identity is not available");
+    }
+    handlerLog(credential ? "_clientIdentityResolvedWithIdentity, Credential created with identity."
+                          : "_clientIdentityResolvedWithIdentity, Credenial not created, identity is NULL.");
+    stopWithCredential(credential);
+    finish();
 }
 
 }  // namespace objectlayer

@@ -1,95 +1,86 @@
-// ServerTrustChallengeHandler: what the messaging transport does with a server certificate that the system's
-// trust store refused. The order is fixed: the system store (the transport's own handshake), then the
-// certificates imported into the messaging client's credential store as the only anchors, then the user.
+// The three kinds of challenge handler of the messaging transport:
 //
-// The user is asked only where the trust settings allow user overrides (off by default), and only about a
-// certificate that could be read: the answer is recorded for that host and that certificate's SHA-256
-// fingerprint, so that a yes never carries over to another certificate (a changed server key is asked about again)
-// or another host, and a yes lets the transport verify the server against exactly that certificate. A no is
-// recorded too, reports 7201 "Untrusted Server Certificate is not accepted by user" to the application, suspends
-// the messaging connection on a thread of its own, and declines: the transport then refuses every later exchange
-// of the process. Without an answer within the wait the certificate counts as refused for this exchange only.
+// - ServerTrustChallengeHandler (server-trust method): applies the challenge's ServerTrustPolicy (system store,
+//   then the imported anchors, then the user where the settings allow it); a yes answers with a credential for
+//   exactly the anchors the policy vouches for; the user's no marks the challenge cancelled.
+// - AuthenticationChallengeHandler (default, HTTP Basic, Digest and NTLM methods): puts the question to the
+//   application through the front end, proposing the user name of the space's remembered default credential ("" when
+//   none); supplied credentials become the space's default (not kept when the boolean user default
+//   "MCL_HTTPCRED_PERSISTENCE_NONE" is set); a refusal cancels the challenge, replaces the remembered default by an
+//   empty credential and suspends the messaging connection. The password never reaches a log line.
+// - ClientIdentityChallengeHandler (client-certificate method): asks the application for a client identity; a
+//   second request after one was supplied reports 7200 "Client Certificate is Invalid"; without an identity the
+//   challenge gets no credential.
 //
-// ServerTrustHttpDelegate is the transport delegate that hands its trust questions to a handler.
+// Answers that come after the handler stopped (the transport gave up waiting) are dropped.
 //
-// Threads: judge() runs on the transport thread and blocks it while the user is asked (on the main thread, by the
-// front end); the answer may come on any thread. The records are guarded by the handler's mutex.
+// Threads: started on the transport thread; the answers come on the thread the application gives them on (the
+// front end's result listeners).
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <functional>
-#include <map>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "messaging/client/transport/HttpCommDelegate.h"
+#include "objectlayer/mbs/frontend/ChallengeHandler.h"
 #include "objectlayer/mbs/frontend/MessagingClientListeners.h"
 
 namespace platform {
-class Certificate;
+class ClientIdentity;
 }
 
 namespace objectlayer {
 
-inline constexpr int32_t kServerCertificateNotAccepted = 7201;
+inline constexpr int32_t kClientCertificateInvalid = 7200;
+inline constexpr const char16_t* kClientCertificateInvalidText = u"Client Certificate is Invalid";
+inline constexpr const char16_t* kHttpCredentialPersistenceNoneKey = u"MCL_HTTPCRED_PERSISTENCE_NONE";
 
-struct ServerTrustSettings {
-    bool allowUserOverride = false;                    // may a person accept a refused certificate at all
-    std::chrono::milliseconds answerWait{120000};      // how long the transport waits for the answer
-};
-
-class ServerTrustChallengeHandler final : public CertificateChallengeResultListenerDelegate,
-                                          public std::enable_shared_from_this<ServerTrustChallengeHandler> {
+class ServerTrustChallengeHandler final : public ChallengeHandler {
   public:
-    using Certificates = std::vector<std::shared_ptr<platform::Certificate>>;
-    // The imported anchors (by default the credential store's certificates, refreshed on every question).
-    using AnchorSource = std::function<Certificates()>;
-    // Whether the server verifies against the anchors (by default one real handshake with them).
-    using Probe = std::function<bool(const std::string& host, int port, const Certificates& anchors)>;
+    static void registerHandlers();
+    using ChallengeHandler::ChallengeHandler;
 
-    explicit ServerTrustChallengeHandler(ServerTrustSettings settings, AnchorSource anchors = {}, Probe probe = {});
-
-    // The decision for a certificate the system store refused.
-    HttpTrustDecision judge(const HttpServerTrustInfo& info);
-
-    // The SHA-256 of the certificate's DER form in upper-case hexadecimal; empty for nullptr.
-    static std::string fingerprint(const platform::Certificate* certificate);
-    // The recorded answer for the host and fingerprint, if any.
-    std::optional<bool> recordedAnswer(const std::string& host, const std::string& fingerprint) const;
-    // How often the user was asked.
-    int questionsAsked() const;
-
-    // The front end's answer.
-    void onCertificateChallengeResult(bool accepted) override;
+  protected:
+    void didStart() override;
 
   private:
-    std::optional<bool> askUser(const std::string& host);
-
-    ServerTrustSettings settings_;
-    AnchorSource anchors_;
-    Probe probe_;
-    mutable std::mutex mutex_;
-    std::condition_variable answered_;
-    std::map<std::pair<std::string, std::string>, bool> records_;  // guarded by mutex_
-    std::optional<bool> answer_;                                   // guarded by mutex_
-    int questions_ = 0;                                            // guarded by mutex_
-    std::mutex askMutex_;  // one question at a time
+    void serverTrustResolvedWithSuccess(bool success, std::vector<std::shared_ptr<platform::Certificate>> anchors);
 };
 
-class ServerTrustHttpDelegate : public HttpCommDelegate {
+class AuthenticationChallengeHandler final : public ChallengeHandler, public HTTPAuthChallengeResultListenerDelegate {
   public:
-    explicit ServerTrustHttpDelegate(std::shared_ptr<ServerTrustChallengeHandler> handler)
-        : handler_(std::move(handler)) {}
-    HttpTrustDecision judgeServerTrust(const HttpServerTrustInfo& info) override { return handler_->judge(info); }
+    static void registerHandlers();
+    using ChallengeHandler::ChallengeHandler;
+
+    void onHTTPAuthChallengeResult(bool supplied, const std::optional<std::u16string>& user,
+                                   const std::optional<std::u16string>& password) override;
+
+  protected:
+    void didStart() override;
+};
+
+class ClientIdentityChallengeHandler final : public ChallengeHandler,
+                                             public HTTPSClientCertificateChallengeResultListenerDelegate {
+  public:
+    static void registerHandlers();
+    using ChallengeHandler::ChallengeHandler;
+    ~ClientIdentityChallengeHandler() override;
+
+    void onClientCertificateChallengeResult(const std::shared_ptr<platform::ClientIdentity>& identity) override;
+
+    // Whether the user gave a client identity since the last response; cleared by the transport's next response.
+    static bool isCertificateSupplied();
+    static void resetCertificateSupplied();
+
+  protected:
+    void didStart() override;
 
   private:
-    std::shared_ptr<ServerTrustChallengeHandler> handler_;
+    void clientIdentityResolvedWithIdentity(const std::shared_ptr<platform::ClientIdentity>& identity);
+
+    std::vector<std::shared_ptr<platform::ClientIdentity>> identities_;
 };
 
 }  // namespace objectlayer

@@ -14,7 +14,8 @@
 #include "objectlayer/json/ZYRJsonMessage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/mbs/ZYRApplicationErrors.h"
-#include "objectlayer/mbs/frontend/ZYRAuthenticationChallengeHandlers.h"
+#include "objectlayer/mbs/frontend/ChallengeHttpDelegate.h"
+#include "objectlayer/mbs/frontend/ServerTrustPolicy.h"
 #include "objectlayer/mbs/frontend/ZYRDeviceLogRequests.h"
 #include "objectlayer/mbs/frontend/ZYRE2ETraceUploadHandler.h"
 #include "objectlayer/vault/ZYRLoginCredentials.h"
@@ -229,7 +230,7 @@ TEST_F(RegistrationEndToEndTest, TheServersDeviceLogRequestReachesAPackageChanne
     ASSERT_TRUE(pumpUntil([&] { return app->connectionStatus() == kConnectionConnected; })) << logText();
 
     // Starting the client put the server-trust rules on the transport and the end-to-end trace upload in place.
-    EXPECT_TRUE(std::dynamic_pointer_cast<ServerTrustHttpDelegate>(httpCommDelegate()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ChallengeHttpDelegate>(httpCommDelegate()));
     EXPECT_TRUE(std::dynamic_pointer_cast<ZYRE2ETraceUploadHandler>(ZYRBTXUploadHandler::install(nullptr)));
     ZYRE2ETraceUploadHandler::installUploadHandler();
 

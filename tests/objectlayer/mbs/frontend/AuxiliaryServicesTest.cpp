@@ -6,6 +6,7 @@
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/ZYRApplicationAuxiliaryServices.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
+#include "objectlayer/trace/e2e/ZYRE2ETraceServiceImpl.h"
 
 namespace objectlayer {
 namespace {
@@ -60,6 +61,10 @@ TEST(AuxiliaryServicesTest, TraceRecordsFollowTheTraceLevelAndTheVersionsAreFixe
         ZYRApplicationAuxiliaryServices::finishTraceRequest(record, u"done");  // nothing happens
     }
     EXPECT_EQ(ZYRApplicationAuxiliaryServices::productVersion(), u"2.3.5.369");
+    EXPECT_EQ(ZYRApplicationAuxiliaryServices::getE2ETraceService(),
+              ZYRApplicationAuxiliaryServices::getE2ETraceService());
+    EXPECT_EQ(ZYRApplicationAuxiliaryServices::getE2ETraceService(),
+              std::static_pointer_cast<ZYRE2ETraceService>(ZYRE2ETraceServiceImpl::getInstance()));
     EXPECT_NE(ZYRApplicationAuxiliaryServices::buildInfo().find(u"\tsourcetime=03-June-2015.8:00:00"),
               std::u16string::npos);
 }

@@ -8,7 +8,8 @@
 
 #include "FrontEndFixture.h"
 #include "messaging/client/transport/HttpCommMgr.h"
-#include "objectlayer/mbs/frontend/ZYRAuthenticationChallengeHandlers.h"
+#include "objectlayer/mbs/frontend/ChallengeHttpDelegate.h"
+#include "objectlayer/mbs/frontend/ServerTrustPolicy.h"
 #include "platform/net/Certificate.h"
 #include "platform/net/TcpSocket.h"
 #include "support/httpserver/HttpTestServer.h"
@@ -68,7 +69,7 @@ class ServerTrustTest : public FrontEndTest {
         return {"127.0.0.1", port, socket.lastError().description, socket.refusedCertificate()};
     }
     // judge() on a transport thread while the test's thread runs the main queue.
-    HttpTrustDecision judgeAsTransport(ServerTrustChallengeHandler& handler, const HttpServerTrustInfo& info) {
+    HttpTrustDecision judgeAsTransport(ServerTrustPolicy& handler, const HttpServerTrustInfo& info) {
         auto decision = std::async(std::launch::async, [&] { return handler.judge(info); });
         EXPECT_TRUE(pumpUntil([&] { return decision.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return decision.get();
@@ -91,16 +92,16 @@ TEST_F(ServerTrustTest, ImportedAnchorsComeBeforeTheUserAndOverridesNeedTheSetti
 
     ServerTrustSettings allow;
     allow.allowUserOverride = true;
-    auto imported = std::make_shared<ServerTrustChallengeHandler>(
-        allow, [&] { return ServerTrustChallengeHandler::Certificates{caCertificate()}; });
+    auto imported =
+        std::make_shared<ServerTrustPolicy>(allow, [&] { return ServerTrustPolicy::Certificates{caCertificate()}; });
     const HttpTrustDecision byAnchors = judgeAsTransport(*imported, info);
     EXPECT_EQ(byAnchors.answer, HttpTrustAnswer::trust);
     ASSERT_EQ(byAnchors.anchors.size(), 1u);
     EXPECT_EQ(answerer_->asked.load(), 0);  // vouched for without asking
 
     // No anchors and no override setting: refused for this exchange, nobody is asked, nothing is recorded.
-    auto strict = std::make_shared<ServerTrustChallengeHandler>(ServerTrustSettings{},
-                                                                [] { return ServerTrustChallengeHandler::Certificates{}; });
+    auto strict =
+        std::make_shared<ServerTrustPolicy>(ServerTrustSettings{}, [] { return ServerTrustPolicy::Certificates{}; });
     EXPECT_EQ(judgeAsTransport(*strict, info).answer, HttpTrustAnswer::noAnswer);
     EXPECT_EQ(answerer_->asked.load(), 0);
 }
@@ -110,8 +111,7 @@ TEST_F(ServerTrustTest, TheUsersAnswerIsRecordedPerHostAndFingerprint) {
     const HttpServerTrustInfo first = refusal(selfSigned->port());
     ServerTrustSettings allow;
     allow.allowUserOverride = true;
-    auto handler = std::make_shared<ServerTrustChallengeHandler>(
-        allow, [] { return ServerTrustChallengeHandler::Certificates{}; });
+    auto handler = std::make_shared<ServerTrustPolicy>(allow, [] { return ServerTrustPolicy::Certificates{}; });
 
     const HttpTrustDecision yes = judgeAsTransport(*handler, first);
     EXPECT_EQ(yes.answer, HttpTrustAnswer::trust);
@@ -119,7 +119,7 @@ TEST_F(ServerTrustTest, TheUsersAnswerIsRecordedPerHostAndFingerprint) {
     EXPECT_EQ(yes.anchors[0]->der(), first.refused->der());  // exactly that certificate, nothing wider
     EXPECT_EQ(answerer_->asked.load(), 1);
     EXPECT_EQ(answerer_->lastHost, u"127.0.0.1");
-    const std::string print = ServerTrustChallengeHandler::fingerprint(first.refused.get());
+    const std::string print = ServerTrustPolicy::fingerprint(first.refused.get());
     EXPECT_EQ(print.size(), 64u);
     EXPECT_EQ(handler->recordedAnswer("127.0.0.1", print), std::optional<bool>(true));
 
@@ -134,7 +134,7 @@ TEST_F(ServerTrustTest, TheUsersAnswerIsRecordedPerHostAndFingerprint) {
     answerer_->yes_ = false;
     EXPECT_EQ(judgeAsTransport(*handler, second).answer, HttpTrustAnswer::decline);
     EXPECT_EQ(answerer_->asked.load(), 2);
-    EXPECT_EQ(handler->recordedAnswer("127.0.0.1", ServerTrustChallengeHandler::fingerprint(second.refused.get())),
+    EXPECT_EQ(handler->recordedAnswer("127.0.0.1", ServerTrustPolicy::fingerprint(second.refused.get())),
               std::optional<bool>(false));
     ASSERT_TRUE(pumpUntil([&] { return !errors_->codes.empty(); }));
     EXPECT_EQ(errors_->codes[0], kServerCertificateNotAccepted);
@@ -145,9 +145,8 @@ TEST_F(ServerTrustTest, TheTransportUsesTheDecisionAndOneRefusalBlocksEveryManag
     auto selfSigned = tlsServer(pki_->otherCertFile, pki_->otherKeyFile);
     ServerTrustSettings allow;
     allow.allowUserOverride = true;
-    auto handler = std::make_shared<ServerTrustChallengeHandler>(
-        allow, [] { return ServerTrustChallengeHandler::Certificates{}; });
-    setHttpCommDelegate(std::make_shared<ServerTrustHttpDelegate>(handler));
+    auto handler = std::make_shared<ServerTrustPolicy>(allow, [] { return ServerTrustPolicy::Certificates{}; });
+    setHttpCommDelegate(std::make_shared<ChallengeHttpDelegate>(handler));
 
     const auto exchange = [&](uint16_t port) {
         return std::async(std::launch::async, [port] {
