@@ -126,6 +126,64 @@ constexpr ZYRAttributeDescriptor kSynchronizationParameters[] = {
      .isKey = true},
 };
 
+// The system entities whose runtime base reads and writes their table with SQL of its own: the columns of that SQL.
+constexpr ZYRAttributeDescriptor kKeyGeneratorRow[] = {
+    {.dataType = u"long", .sqlType = kNumberSqlType, .name = u"firstId", .column = u"first_id"},
+    {.dataType = u"long", .sqlType = kNumberSqlType, .name = u"lastId", .column = u"last_id"},
+    {.dataType = u"long", .sqlType = kNumberSqlType, .name = u"nextId", .column = u"next_id"},
+    {.dataType = u"string",
+     .sqlType = u"varchar(300)",
+     .name = u"remoteId",
+     .column = u"remote_id",
+     .maxLength = 300,
+     .isKey = true},
+    {.dataType = u"long", .sqlType = kNumberSqlType, .name = u"batchId", .column = u"batch_id", .isKey = true},
+};
+
+constexpr ZYRAttributeDescriptor kSISSubscriptionRow[] = {
+    {.dataType = u"string", .sqlType = u"varchar(200)", .name = u"deviceId", .column = u"device_id", .maxLength = 200},
+    {.dataType = u"string", .sqlType = u"varchar(100)", .name = u"username", .column = u"user_name", .maxLength = 100},
+    {.dataType = u"string",
+     .sqlType = u"varchar(100)",
+     .name = u"appname",
+     .column = u"h",
+     .maxLength = 100,
+     .defaultValue = u"zyr"},
+    {.dataType = u"boolean", .sqlType = u"tinyint", .name = u"enable", .column = u"i", .defaultValue = u"false"},
+    {.dataType = u"boolean",
+     .sqlType = u"tinyint",
+     .name = u"adminLock",
+     .column = u"admin_lock",
+     .defaultValue = u"false"},
+    {.dataType = u"int", .sqlType = u"integer", .name = u"interval", .column = u"l", .defaultValue = u"0"},
+    {.dataType = u"string",
+     .sqlType = u"varchar(100)",
+     .name = u"protocol",
+     .column = u"m",
+     .maxLength = 100,
+     .defaultValue = u"TCN"},
+    {.dataType = u"string?",
+     .sqlType = u"varchar(300)",
+     .name = u"address",
+     .column = u"n",
+     .maxLength = 300,
+     .isNullable = true},
+    {.dataType = u"string",
+     .sqlType = u"varchar(100)",
+     .name = u"domain",
+     .column = u"domain",
+     .maxLength = 100,
+     .isKey = true},
+    {.dataType = u"string", .sqlType = u"varchar(100)", .name = u"package", .column = u"pkg", .maxLength = 100, .isKey = true},
+    {.dataType = u"string",
+     .sqlType = u"varchar(100)",
+     .name = u"syncGroup",
+     .column = u"sync_group",
+     .maxLength = 100,
+     .isKey = true},
+    {.dataType = u"string", .sqlType = u"varchar(100)", .name = u"clientId", .column = u"cid", .maxLength = 100, .isKey = true},
+};
+
 // The numeric keys of the package's entities, their types and key schemes; every other key is a text.
 struct NumberKey {
     std::u16string_view name;
@@ -160,7 +218,11 @@ ZYRMetaDataKind kindOf(const CatalogueEntity& entity) {
     return entity.allowPending ? ZYRMetaDataKind::ReplicatedEntity : ZYRMetaDataKind::LocalEntity;
 }
 
-std::span<const ZYRAttributeDescriptor> templateAttributes(ZYRMetaDataKind kind) {
+std::span<const ZYRAttributeDescriptor> templateAttributes(const CatalogueEntity& entity, ZYRMetaDataKind kind) {
+    if (entity.base == u"ZYRKeyGenerator" || entity.base == u"ZYRLocalKeyGenerator")
+        return kKeyGeneratorRow;
+    if (entity.base == u"ZYRSISSubscription")
+        return kSISSubscriptionRow;
     switch (kind) {
         case ZYRMetaDataKind::ReplicatedEntity:
             return kReplicatedRow;
@@ -251,7 +313,7 @@ const ZYRClassReference* catalogueClassReference(std::u16string_view name) {
 
 std::shared_ptr<ZYREntityMetaDataRBS> catalogueEntityMetaData(const CatalogueEntity& entity) {
     const ZYRMetaDataKind kind = kindOf(entity);
-    const auto templated = templateAttributes(kind);
+    const auto templated = templateAttributes(entity, kind);
     std::vector<ZYRAttributeDescriptor> attributes(templated.begin(), templated.end());
     for (const std::u16string_view key : entity.keys) {
         if (holds(attributes, key))

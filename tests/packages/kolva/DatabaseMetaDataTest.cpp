@@ -197,7 +197,7 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
         {u"LogRecordImpl", with(replicatedRow, {u"messageId"}), {u"messageId"}},
         // Keeps no pending changes, so none of the replicated-row columns.
         {u"ChangeLogImpl", {u"entityType", u"surrogateKey"}, {u"entityType", u"surrogateKey"}},
-        {u"KeyGenerator", {u"remoteId", u"batchId"}, {u"remoteId", u"batchId"}},
+        {u"KeyGenerator", {u"firstId", u"lastId", u"nextId", u"remoteId", u"batchId"}, {u"remoteId", u"batchId"}},
     };
     for (const Row& row : rows) {
         const auto entity = metadata_->getEntity(row.entity);
