@@ -223,8 +223,7 @@ class ZYRDatabaseDelegate : public platform::Object {
     // The table statement (and one per index) of one table, appended to the list. With onlyIndexesOnColumns an
     // index is left out when the table lacks one of its columns.
     static void createTable(std::vector<std::u16string>& statements, const ZYREntityMetaDataRBS& entity,
-                            const std::u16string& quotedTable, bool isOriginalState,
-                            bool onlyIndexesOnColumns = false);
+                            const std::u16string& quotedTable, bool isOriginalState, bool onlyIndexesOnColumns = false);
     // One publication statement; nothing without a name or a list.
     static void createPublication(std::vector<std::u16string>& statements, const std::optional<std::u16string>& name,
                                   const std::shared_ptr<ZYRObjectList>& entities);

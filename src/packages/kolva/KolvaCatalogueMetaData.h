@@ -5,10 +5,11 @@
 // attributes that the template of its kind gives every entity of that kind: the replicated-row columns of an entity
 // that keeps pending changes ("pending", "_pc", "_rp", "_rf", "_rc", "_ds", the operation record and its lengths),
 // the four columns of a pull query and of synchronisation parameters, the columns that the runtime base of the key
-// generators and of the subscription table reads with SQL of its own, and its key. Its business attributes come with its family. A key the template
-// does not place (the surrogate key's column follows the business columns) is stored under the column that a
-// catalogue index gives it, else under its own name. Index and foreign-key attributes the record does not hold
-// are named with their catalogue column but have no type. The operations are the generic ones of the kind.
+// generators and of the subscription table reads with SQL of its own, and its key. Its business attributes come with
+// its family. A key the template does not place (the surrogate key's column follows the business columns) is stored
+// under the column that a catalogue index gives it, else under its own name. Index and foreign-key attributes the
+// record does not hold are named with their catalogue column but have no type. The operations are the generic ones of
+// the kind.
 //
 // A structure known only by name gets a class record with no attributes.
 //

@@ -86,8 +86,8 @@ std::shared_ptr<ZYRDatabaseMetaDataRBS> ZYR_KOLVAKOLVADB::metaData() {
 }
 
 void ZYR_KOLVAKOLVADB::defineMessageListenerForEntity(std::u16string_view entity, const ZYRClassReference& klass) {
-    messageListenerMap()->add(std::u16string(entity),
-                              ZYREntityMessageListener::initWithClass(std::make_shared<KolvaEntityMessageClass>(klass)));
+    messageListenerMap()->add(std::u16string(entity), ZYREntityMessageListener::initWithClass(
+                                                          std::make_shared<KolvaEntityMessageClass>(klass)));
 }
 
 std::shared_ptr<ZYRDatabaseDelegate> ZYR_KOLVAKOLVADB::delegate() {

@@ -20,8 +20,8 @@
 
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/query/metadata/ZYRClassReference.h"
-#include "platform/core/Object.h"
 #include "platform/core/Date.h"
+#include "platform/core/Object.h"
 
 namespace objectlayer {
 class ZYRApplication;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "KolvaTestPackage.h"
 #include "objectlayer/db/ZYREntityMessageListener.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
@@ -14,7 +15,6 @@
 #include "objectlayer/query/metadata/ZYRParameterMetaData.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/util/ZYRTypedLists.h"
-#include "KolvaTestPackage.h"
 #include "packages/kolva/KolvaEntityMessageClass.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADBMetaData.h"
@@ -179,10 +179,9 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
         std::vector<std::u16string> attributes;
         std::vector<std::u16string> keys;
     };
-    const std::vector<std::u16string> replicatedRow = {u"pending",         u"pendingChange",   u"replayPending",
-                                                       u"replayFailure",   u"cvpOperation",    u"cvpOperationLobs",
-                                                       u"replayCounter",   u"disableSubmit",   u"cvpOperationLength",
-                                                       u"cvpOperationLobsLength"};
+    const std::vector<std::u16string> replicatedRow = {
+        u"pending",          u"pendingChange", u"replayPending", u"replayFailure",      u"cvpOperation",
+        u"cvpOperationLobs", u"replayCounter", u"disableSubmit", u"cvpOperationLength", u"cvpOperationLobsLength"};
     auto with = [](std::vector<std::u16string> list, std::initializer_list<std::u16string> more) {
         list.insert(list.end(), more);
         return list;

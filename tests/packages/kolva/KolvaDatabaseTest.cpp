@@ -181,13 +181,14 @@ TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPending
         return sql.starts_with(u"create publication \"SyncGrpPdvLoadCtrl\"");
     });
     ASSERT_NE(publication, statements.end());
-    EXPECT_EQ(*publication,
-              u"create publication \"SyncGrpPdvLoadCtrl\" ( table \"kolva_1_0_pdv_ldctrl\", table "
-              u"\"kolva_1_0_pdv_ldctrl_os\", table \"kolva_1_0_pdv_head_ldctrl\", table \"kolva_1_0_pdv_head_ldctrl_os\", "
-              u"table \"kolva_1_0_changelogimpl\", table \"kolva_1_0_logrecordimpl\", table \"kolva_1_0_operationreplay\", "
-              u"table \"zyr_sis_subscription\", table \"kolva_1_0_packageproperties\", table "
-              u"\"kolva_1_0_pdv_head_ldctrl_pull_pq\", table \"kolva_1_0_pdv_ldctrl_pull_pq\", table "
-              u"\"kolva_1_0_keygenerator\" )");
+    EXPECT_EQ(
+        *publication,
+        u"create publication \"SyncGrpPdvLoadCtrl\" ( table \"kolva_1_0_pdv_ldctrl\", table "
+        u"\"kolva_1_0_pdv_ldctrl_os\", table \"kolva_1_0_pdv_head_ldctrl\", table \"kolva_1_0_pdv_head_ldctrl_os\", "
+        u"table \"kolva_1_0_changelogimpl\", table \"kolva_1_0_logrecordimpl\", table \"kolva_1_0_operationreplay\", "
+        u"table \"zyr_sis_subscription\", table \"kolva_1_0_packageproperties\", table "
+        u"\"kolva_1_0_pdv_head_ldctrl_pull_pq\", table \"kolva_1_0_pdv_ldctrl_pull_pq\", table "
+        u"\"kolva_1_0_keygenerator\" )");
     EXPECT_EQ(count(u"create publication \"initialSync\" ( table \"kolva_1_0_packageproperties\", table "
                     u"\"kolva_1_0_keygenerator\" )"),
               1);
