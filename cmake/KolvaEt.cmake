@@ -96,6 +96,12 @@ function(kolvaet_unity_sources outvar name size)
   set(${outvar} ${result} ${files} ${alone} PARENT_SCOPE)
 endfunction()
 
+# The optimisation level of the test programs' own files, where it differs from the configuration's (empty:
+# the same). The release preset compiles them at -O1: the code under test is the libraries, built at -O2 as
+# users run them, while GoogleTest's and GoogleMock's templates in the test files cost a third more to compile
+# at -O2 and make up most of what a cold build compiles.
+set(KOLVAET_TEST_CODE_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own files (empty: the configuration's)")
+
 # kolvaet_test(<name> LIBS <targets>... [SOURCES <extra sources>...])
 # One GoogleTest program built from every .cpp of the folder it is called in.
 function(kolvaet_test name)
@@ -113,6 +119,11 @@ function(kolvaet_test name)
     # A batch includes its test files, so g++ takes them for headers and warns about fixtures that live in an
     # anonymous namespace; each batch is still one translation unit, so that linkage is what the files mean.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(KOLVAET_TEST_CODE_OPTIMIZE)
+    # The libraries under test keep the configuration's optimisation; only the test programs' own files
+    # compile at this level (see the option).
+    target_compile_options(${name} PRIVATE ${KOLVAET_TEST_CODE_OPTIMIZE})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KOLVAET_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")

@@ -987,7 +987,8 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
       << "// The generated classes, in the model's class order; the generated entities, in its entity order.\n"
       << "std::span<const objectlayer::ZYRGeneratedClass* const> generatedClasses();\n"
       << "std::span<const objectlayer::ZYRGeneratedClass* const> generatedEntities();\n"
-      << "// Binds the package object and makes every class delegate, in class order, for its delegate.\n"
+      << "// Binds the package object, registers every class by name (ZYRClassRegistry) and makes its class\n"
+      << "// delegate, in class order, for the package's delegate.\n"
       << "void registerClasses(const std::shared_ptr<objectlayer::ZYRDatabaseDelegate>& dbDelegate,\n"
       << "                     const std::shared_ptr<objectlayer::ZYRAbstractDBRBS>& database);\n"
       << "// A new list of the generated entities' metadata, in entity order.\n"
@@ -1005,6 +1006,7 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
       << "/" << base
       << ".h\"\n\n#include <iterator>\n#include <vector>\n\n#include "
          "\"objectlayer/query/metadata/ZYRClassMetaDataRBS.h\"\n"
+      << "#include \"objectlayer/query/metadata/ZYRClassRegistry.h\"\n"
       << "#include \"objectlayer/util/ZYRTypedLists.h\"\n";
     for (const Family& family : p.families) {
         if (family.emitted)
@@ -1057,8 +1059,9 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
          "entities;\n}\n\n"
       << "void registerClasses(const std::shared_ptr<ZYRDatabaseDelegate>& dbDelegate,\n"
       << "                     const std::shared_ptr<ZYRAbstractDBRBS>& database) {\n    package().bind(database);\n"
-      << "    for (const ZYRGeneratedClass* info : generatedClasses())\n"
-      << "        generated::makeDelegate(*info, dbDelegate, database);\n}\n\n"
+      << "    for (const ZYRGeneratedClass* info : generatedClasses()) {\n"
+      << "        ZYRClassRegistry::registerClass(*info->descriptor->klass);\n"
+      << "        generated::makeDelegate(*info, dbDelegate, database);\n    }\n}\n\n"
       << "std::shared_ptr<ZYRObjectList> entityMetaData() {\n    auto list = ZYRObjectList::getInstance();\n"
       << "    for (const ZYRGeneratedClass* info : generatedEntities())\n        "
          "list->add(generated::metaData(*info));\n"

@@ -325,6 +325,22 @@ void ZYRAbstractLocalEntity::generateKeys() {
     }
 }
 
+std::shared_ptr<ZYRAbstractStructure> ZYRAbstractLocalEntity::compositeKeyObject(const ZYRObjectList& keys) {
+    const auto delegate = std::dynamic_pointer_cast<ZYRLocalEntityDelegate>(getClassDelegate());
+    auto key = delegate ? delegate->getKeyObject() : nullptr;
+    if (!key)
+        return nullptr;
+    const auto& keyMetaData = key->classMetaData();
+    if (!keyMetaData)
+        throw ZYRPersistenceException(0, platform::format(u"the key class of %@ has no metadata", className()));
+    for (int32_t i = 0; i < keys.size(); ++i) {
+        const auto attribute = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys.item(i));
+        key->setAttributeValue(getAttributeValue(*attribute),
+                               *keyMetaData->getAttribute(attribute->name().value_or(u"")));
+    }
+    return key;
+}
+
 platform::ObjectPtr ZYRAbstractLocalEntity::i_pk() {
     generateKeys();
     const auto entity = entityMetaData();
@@ -333,6 +349,9 @@ platform::ObjectPtr ZYRAbstractLocalEntity::i_pk() {
         return nullptr;
     if (keys->size() == 1)
         return getAttributeValue(*std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(0)));
+    if (auto key = compositeKeyObject(*keys))
+        return key;
+    // No key class: the values themselves, which every key lookup takes as well as a key object.
     auto values = ZYRObjectList::listWithCapacity(keys->size());
     for (int32_t i = 0; i < keys->size(); ++i)
         values->add(getAttributeValue(*std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(i))));
@@ -348,6 +367,8 @@ std::u16string ZYRAbstractLocalEntity::pkToString() {
     if (keys->size() == 1)
         return getAttributeValueToString(*std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(0)))
             .value_or(u"null");
+    if (const auto key = compositeKeyObject(*keys))
+        return key->toString();
     std::u16string text = u"{";
     for (int32_t i = 0; i < keys->size(); ++i) {
         if (i > 0)

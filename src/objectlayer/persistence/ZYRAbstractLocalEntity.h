@@ -93,10 +93,12 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
 
     // Assigns the missing generated keys (schemes 1 to 3).
     void generateKeys();
-    // The key: the single key attribute's value, or for a compound key a list of the key values in key order.
+    // The key: the single key attribute's value; for a compound key a key object of the class's key class
+    // (ZYRLocalEntityDelegate::getKeyObject) whose attributes of the key attributes' names carry the values, or,
+    // when the class has no key class, a list of the key values in key order.
     platform::ObjectPtr i_pk();
-    // The key as text: the single key's text form; for a compound key the key texts, in key order, as
-    // "{a, b}".
+    // The key as text: the single key's text form; for a compound key the key object's toString, or without a
+    // key class the key texts, in key order, as "{a, b}".
     std::u16string pkToString();
     std::u16string keyToString() { return pkToString(); }
 
@@ -175,6 +177,10 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     void writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& relationship) override;
 
   private:
+    // The key object of a compound key with this object's key values, nullptr when the class has no key class;
+    // 22100 when the key class lacks an attribute of a key attribute's name.
+    std::shared_ptr<ZYRAbstractStructure> compositeKeyObject(const ZYRObjectList& keys);
+
     // The child entity of a relationship and the match of its foreign key with this object's key.
     struct ChildMatch {
         std::shared_ptr<ZYREntityMetaDataRBS> entity;

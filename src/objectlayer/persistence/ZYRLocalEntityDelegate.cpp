@@ -12,6 +12,7 @@
 #include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/ZYRStatementBuilderRBS.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRClassRegistry.h"
 #include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -386,6 +387,29 @@ std::shared_ptr<ZYRAbstractLocalEntity> ZYRLocalEntityDelegate::getEntity() {
         object->setClassMetaData(metaData());
         return object;
     });
+}
+
+std::shared_ptr<ZYRAbstractStructure> ZYRLocalEntityDelegate::getKeyObject() {
+    try {
+        const auto entity = entityMetaData();
+        const std::u16string keyClass = entity->keyClass().value_or(u"");
+        if (keyClass.empty())
+            return nullptr;
+        const auto packageMetaData = requireDatabase(*this)->metaData();
+        const std::u16string className =
+            (packageMetaData ? packageMetaData->packageName().value_or(u"") : u"") + keyClass;
+        const auto made = ZYRClassRegistry::newInstanceOf(className);
+        if (!made)
+            return nullptr;
+        auto key = std::dynamic_pointer_cast<ZYRAbstractStructure>(made);
+        if (!key)
+            throw ZYRPersistenceException(kErrKeyObject, platform::format(u"%@ makes no key structure", className));
+        return key;
+    } catch (...) {
+        logCaught(u"getKeyObject");
+        throw ZYRPersistenceException(kErrKeyObject, std::u16string(u"getKeyObject exception"), std::nullopt,
+                                      std::current_exception());
+    }
 }
 
 ZYRLocalEntityDelegate::ObjectListPtr ZYRLocalEntityDelegate::readResultSet(ZYRStatementWrapper& statement,

@@ -26,6 +26,7 @@
 namespace objectlayer {
 
 class ZYRAbstractLocalEntity;
+class ZYRAbstractStructure;
 class ZYRCFSCTraceRequest;
 class ZYRDataType;
 class ZYREntityMetaDataRBS;
@@ -41,6 +42,7 @@ class ZYRLocalEntityDelegate : public ZYRClassDelegate {
     static constexpr int32_t kErrTooManyRows = 21119;
     static constexpr int32_t kErrKeyCount = 21122;
     static constexpr int32_t kErrUnbindable = 21123;
+    static constexpr int32_t kErrKeyObject = 21999;
 
     using ObjectListPtr = std::shared_ptr<ZYRObjectList>;
     using DataTypePtr = std::shared_ptr<ZYRDataType>;
@@ -90,6 +92,11 @@ class ZYRLocalEntityDelegate : public ZYRClassDelegate {
 
     // A new, empty object of the class with its metadata.
     std::shared_ptr<ZYRAbstractLocalEntity> getEntity();
+    // A new, empty key object of the class's composite key class: the registered class (ZYRClassRegistry) named by
+    // the package name of the database metadata followed by the entity's keyClass. nullptr when the entity names
+    // no key class or no such class is registered; 21999 "getKeyObject exception" (the failure as cause) when
+    // making it fails or the class makes no structure.
+    std::shared_ptr<ZYRAbstractStructure> getKeyObject();
 
     // Executes the statement and reads every row into a new object; the statement is the caller's to close.
     ObjectListPtr readResultSet(ZYRStatementWrapper& statement, const ZYRObjectList& attributes);

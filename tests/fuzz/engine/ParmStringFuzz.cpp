@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* inner = nullptr;
     for (size_t i = 0; i < first.count(); ++i) {
         CVParm* entry = first.entry(i);
-        entry->GetUnsigned(&number, true);
-        entry->GetBool(&flag);
+        (void)entry->GetUnsigned(&number, true);
+        (void)entry->GetBool(&flag);
         uint32_t high = 0;
-        entry->GetRange(&number, &high);
-        entry->GetGroup(&head, &inner);
+        (void)entry->GetRange(&number, &high);
+        (void)entry->GetGroup(&head, &inner);
     }
     return 0;
 }

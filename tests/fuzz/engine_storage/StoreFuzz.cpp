@@ -60,7 +60,7 @@ void readEverything(CVStore* store) {
             cvErrorFlushPending();
         }
     }
-    cvStoreCheckPages(store);
+    (void)cvStoreCheckPages(store);
 }
 
 }  // namespace

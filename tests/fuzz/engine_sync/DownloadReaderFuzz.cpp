@@ -75,8 +75,7 @@ World* world() {
         auto* w = new World;
         w->ctx.Init();
         w->ctx.SetConnectionSlot(kCVNoConnectionSlot);
-        cvEngineInitMutex(&w->ctx);
-        cvEngineMutexUnlock();
+        if (cvEngineInitMutex(&w->ctx)) cvEngineMutexUnlock();
         cvEngineEnter(&w->ctx);
         cvCurrent().database = &w->db;
         const uint8_t types[] = {kCVSmallint,       kCVInteger, kCVNumeric,     kCVFloat,           kCVDouble,

@@ -44,8 +44,7 @@ World* world() {
         auto* w = new World;
         w->ctx.Init();
         w->ctx.SetConnectionSlot(kCVNoConnectionSlot);
-        cvEngineInitMutex(&w->ctx);
-        cvEngineMutexUnlock();
+        if (cvEngineInitMutex(&w->ctx)) cvEngineMutexUnlock();
         cvEngineEnter(&w->ctx);
         cvCurrent().database = &w->db;
         const char* base = std::getenv("KOLVAET_TEST_TMP");

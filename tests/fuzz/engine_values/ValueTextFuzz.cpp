@@ -23,8 +23,7 @@ struct Engine {
     Engine() {
         ctx.Init();
         ctx.SetConnectionSlot(kCVNoConnectionSlot);
-        cvEngineInitMutex(&ctx);
-        cvEngineMutexUnlock();
+        if (cvEngineInitMutex(&ctx)) cvEngineMutexUnlock();
         cvSetTimeSource(&clock);
     }
 };
@@ -52,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {
             CVDateParts parts;
             int zone;
-            cvDateTimeParseByOrder(text, length, &parts, 1 + (selector / 5) % 3, (selector / 15) % 101, &zone);
+            (void)cvDateTimeParseByOrder(text, length, &parts, 1 + (selector / 5) % 3, (selector / 15) % 101, &zone);
             break;
         }
         case 1: {
             CVDateParts parts;
-            cvDateTimeParse(text, length, &parts, kFormats[(selector / 5) % 6], 50);
+            (void)cvDateTimeParse(text, length, &parts, kFormats[(selector / 5) % 6], 50);
             break;
         }
         case 2: {

@@ -12,6 +12,7 @@
 #include "objectlayer/query/ZYRQueryModel.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/util/ZYRDataValue.h"
+#include "objectlayer/query/metadata/ZYRClassRegistry.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "objectlayer/util/ZYRDataType.h"
@@ -20,6 +21,7 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/text/Utf.h"
 #include "support/testpkg/TestPackage.h"
+#include "PersistenceTestSupport.h"
 
 namespace objectlayer {
 namespace {
@@ -300,6 +302,92 @@ TEST_F(FindersTest, RefreshReloadsTheStoredRow) {
     std::optional<ZYRPersistenceException> error;
     ASSERT_TRUE(caught([&] { object->refresh(); }, error));
     EXPECT_EQ(error->errorCode(), 22400);
+}
+
+// Key classes that a package could register by mistake: one whose factory fails, one that makes no structure.
+platform::ObjectPtr failingKey() {
+    throw ZYRPersistenceException(4711, std::u16string(u"no key today"));
+}
+platform::ObjectPtr numberKey() {
+    return platform::NumberBox::fromInt64(1);
+}
+constexpr ZYRClassReference kFailingKeyClass{u"TEST:1.0FailingKey", &failingKey};
+constexpr ZYRClassReference kNumberKeyClass{u"TEST:1.0NumberKey", &numberKey};
+
+TEST_F(FindersTest, ACompoundKeyIsAKeyObjectOfThePackagesKeyClass) {
+    db_->entity(u"KeyGenerator")->setKeyClass(std::u16string(u"KeyGeneratorKey"));
+    const auto delegate = delegateOf(u"KeyGenerator");
+    const int32_t remote = id(u"KeyGenerator", u"remoteId");
+    const int32_t batch = id(u"KeyGenerator", u"batchId");
+    const int32_t next = id(u"KeyGenerator", u"nextId");
+    auto row = [&](int64_t batchId, int64_t nextId) {
+        auto object = db_->newEntity(u"KeyGenerator");
+        object->setAttributeString(remote, u"dev1");
+        object->setAttributeLong(batch, batchId);
+        object->setAttributeNullableLong(next, platform::NumberBox::fromInt64(nextId));
+        object->create();
+        return object;
+    };
+    const auto seventh = row(7, 1000);
+    row(8, 2000);
+
+    const auto fresh = delegate->getKeyObject();
+    ASSERT_TRUE(std::dynamic_pointer_cast<testpkg::TestKeyGeneratorKey>(fresh))
+        << "the class registered as the package name followed by the entity's key class";
+    EXPECT_TRUE(fresh->isNew());
+
+    const auto key = std::dynamic_pointer_cast<testpkg::TestKeyGeneratorKey>(seventh->i_pk());
+    ASSERT_TRUE(key);
+    const auto& keyMetaData = *key->classMetaData();
+    EXPECT_EQ(key->getAttributeValue(*keyMetaData.getAttribute(u"remoteId"))->description(), u"dev1");
+    EXPECT_EQ(key->getAttributeValue(*keyMetaData.getAttribute(u"batchId"))->description(), u"7");
+    EXPECT_EQ(seventh->pkToString(), u"KeyGeneratorKey{remoteId=dev1, batchId=7}");
+
+    // The key object finds its own row, not its neighbour's, and refresh reloads through it.
+    const auto loaded = delegate->load(key);
+    EXPECT_EQ(loaded->getAttributeNullableLong(next)->description(), u"1000");
+    db_->execute(u"update test_1_0_keygenerator set next_id = 1020 where batch_id = 7");
+    seventh->refresh();
+    EXPECT_EQ(seventh->getAttributeNullableLong(next)->description(), u"1020");
+
+    // A compound key without a registered key class stays a list of the values, which the lookups take too.
+    const auto pullQuery = db_->newEntity(u"CustomerFindByName");
+    pullQuery->setAttributeString(id(u"CustomerFindByName", u"username"), u"alice");
+    pullQuery->setAttributeString(id(u"CustomerFindByName", u"remoteId"), u"r1");
+    pullQuery->setAttributeString(id(u"CustomerFindByName", u"nameParam"), u"Ana");
+    pullQuery->create();
+    EXPECT_EQ(delegateOf(u"CustomerFindByName")->getKeyObject(), nullptr);
+    const auto values = std::dynamic_pointer_cast<ZYRObjectList>(pullQuery->i_pk());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->size(), 3);
+    EXPECT_TRUE(delegateOf(u"CustomerFindByName")->load(values));
+    EXPECT_EQ(pullQuery->pkToString(), u"{alice, r1, Ana}");
+    db_->entity(u"CustomerFindByName")->setKeyClass(std::u16string(u"NoSuchKey"));
+    EXPECT_EQ(delegateOf(u"CustomerFindByName")->getKeyObject(), nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZYRObjectList>(pullQuery->i_pk()));
+    expectAllGivenBack();
+}
+
+TEST_F(FindersTest, AKeyClassThatCannotMakeAKeyRaises21999) {
+    ZYRClassRegistry::registerClass(kFailingKeyClass);
+    ZYRClassRegistry::registerClass(kNumberKeyClass);
+    const auto delegate = delegateOf(u"KeyGenerator");
+    const auto object = db_->newEntity(u"KeyGenerator");
+    object->setAttributeString(id(u"KeyGenerator", u"remoteId"), u"dev1");
+    std::optional<ZYRPersistenceException> error;
+    struct Case {
+        const char16_t* keyClass;
+        int32_t cause;
+    };
+    for (const Case& c : {Case{u"FailingKey", 4711}, Case{u"NumberKey", 21999}}) {
+        SCOPED_TRACE(platform::u8(c.keyClass));
+        db_->entity(u"KeyGenerator")->setKeyClass(std::u16string(c.keyClass));
+        ASSERT_TRUE(caught([&] { delegate->getKeyObject(); }, error));
+        EXPECT_EQ(error->errorCode(), 21999);
+        EXPECT_EQ(error->reason(), u"getKeyObject exception");
+        EXPECT_EQ(causeCode(*error), c.cause);
+        EXPECT_EQ(errorCodeOf([&] { object->i_pk(); }), 21999) << "the key of such a class cannot be made";
+    }
 }
 
 TEST_F(FindersTest, CascadeSaveWritesOnlyTheChildrenInMemory) {

@@ -3,6 +3,7 @@
 // operation-replay rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -199,6 +200,46 @@ TEST_F(ReplicatedEntityTest, ChildrenFollowCancelAndOriginalStateDeletion) {
     const auto both = std::dynamic_pointer_cast<ZYRCompositeTest>(query->testCriteria());
     ASSERT_TRUE(both) << "the parent condition joins the query's own";
     EXPECT_EQ(both->operator_(), 2);
+    expectAllGivenBack();
+}
+
+TEST_F(ReplicatedEntityTest, AChildQueryFindsOnlyItsParentsChildren) {
+    order(21, u"Ana")->create();
+    const auto a = find(21);
+    order(22, u"Bea")->create();
+    line(210, 21, u"te")->create();
+    line(211, 21, u"cafe")->create();
+    line(220, 22, u"te")->create();
+    auto fk = ZYRStringList::getInstance();
+    fk->add(std::u16string(u"orderId"));
+    auto lineIds = [&](const std::shared_ptr<ZYRQuery>& query) {
+        std::vector<int64_t> ids;
+        const auto found = delegateOf(u"OrderLine")->findWithQuery(query);
+        for (int32_t i = 0; i < found->size(); ++i)
+            ids.push_back(std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(i))
+                              ->getAttributeLong(id(u"OrderLine", u"id")));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(lineIds(a->combineChildrenQuery(ZYRQuery::getInstance(), fk)), (std::vector<int64_t>{210, 211}))
+        << "a query without a condition gets the parent's alone";
+    auto tea = ZYRQuery::getInstance();
+    tea->setTestCriteria(ZYRAttributeTest::equal(u"product", platform::box(std::u16string(u"te"))));
+    EXPECT_EQ(lineIds(a->combineChildrenQuery(tea, fk)), (std::vector<int64_t>{210}));
+    auto two = ZYRStringList::getInstance();
+    two->add(std::u16string(u"orderId"));
+    two->add(std::u16string(u"product"));
+    EXPECT_EQ(errorCodeOf([&] { a->combineChildrenQuery(ZYRQuery::getInstance(), two); }), 21999)
+        << "more child names than parent keys";
+
+    // A relationship without an inverse attribute has no children: none at all from the original state.
+    auto& lines =
+        *std::dynamic_pointer_cast<ZYRRelationshipMetaData>(db_->entity(u"Order")->getAttribute(u"lines"));
+    ASSERT_EQ(a->getChildrenFromOS(lines)->size(), 2);
+    lines.setInverseAttribute(std::nullopt);
+    EXPECT_EQ(a->getChildrenFromOS(lines), nullptr);
+    ASSERT_TRUE(a->getChildrenWithFilter(lines, false, false, false));
+    EXPECT_EQ(a->getChildrenWithFilter(lines, false, false, false)->size(), 0);
     expectAllGivenBack();
 }
 

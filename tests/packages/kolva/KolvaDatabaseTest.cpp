@@ -12,9 +12,12 @@
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/persistence/ZYRAbstractStructure.h"
+#include "objectlayer/query/metadata/ZYRClassRegistry.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRExceptions.h"
+#include "packages/kolva/KolvaPackage.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/text/Utf.h"
 
@@ -59,6 +62,21 @@ class KolvaDatabaseTest : public ::testing::Test {
 
     objectlayer::testing::TempHome home_;
 };
+
+TEST_F(KolvaDatabaseTest, TheGeneratedClassesAreFoundByNameOnceThePackageHasItsDelegate) {
+    const auto db = make();
+    db->delegate();
+    ASSERT_FALSE(generatedClasses().empty());
+    for (const ZYRGeneratedClass* info : generatedClasses()) {
+        SCOPED_TRACE(platform::u8(info->className));
+        ASSERT_EQ(ZYRClassRegistry::classNamed(info->className), info->descriptor->klass);
+        const auto object =
+            std::dynamic_pointer_cast<ZYRAbstractStructure>(ZYRClassRegistry::newInstanceOf(info->className));
+        ASSERT_TRUE(object);
+        ASSERT_TRUE(object->classMetaData());
+        EXPECT_EQ(object->classMetaData()->name(), std::u16string(info->entityName));
+    }
+}
 
 TEST_F(KolvaDatabaseTest, IdentityAndDefaultsWithoutPushedSettings) {
     const auto db = make();

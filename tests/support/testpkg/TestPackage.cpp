@@ -9,6 +9,11 @@
 #include "objectlayer/db/ZYREntityMessageListener.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
+#include "objectlayer/query/metadata/ZYRAttributeMap.h"
+#include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRClassRegistry.h"
+#include "objectlayer/util/ZYRDataType.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Format.h"
 
@@ -57,6 +62,7 @@ TestPackageDB::TestPackageDB(std::u16string name, bool personalised)
 std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
     std::lock_guard<std::mutex> lock(delegateMutex_);
     if (!delegate_) {
+        registerTestClasses();
         delegate_ =
             ZYRDatabaseDelegate::initWithDatabase(std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
         // Building the generated metadata registers every entity's class delegate, in the package's order.
@@ -77,6 +83,37 @@ std::shared_ptr<ZYRDatabaseDelegate> TestPackageDB::delegate() {
             registerPersonalizationParameters(delegate_, std::dynamic_pointer_cast<ZYRAbstractDBRBS>(shared_from_this()));
     }
     return delegate_;
+}
+
+void registerTestClasses() {
+    for (const ZYRClassReference* klass : {&kTestEntityClass, &kReplicatedTestEntityClass, &kTestKeyGeneratorKeyClass})
+        ZYRClassRegistry::registerClass(*klass);
+}
+
+platform::ObjectPtr TestKeyGeneratorKey::newObject() {
+    static const auto metadata = [] {
+        auto record = ZYRClassMetaDataRBS::getInstance();
+        record->setName(std::u16string(u"KeyGeneratorKey"));
+        record->setKlass(&kTestKeyGeneratorKeyClass);
+        auto attributes = ZYRObjectList::getInstance();
+        int32_t ident = 0;
+        for (const auto& [name, code] :
+             {std::pair{u"remoteId", ZYRDataType::STRING}, {u"batchId", ZYRDataType::LONG}}) {
+            auto attribute = ZYRAttributeMetaDataRBS::getInstance();
+            attribute->setIdent(++ident);
+            attribute->setName(std::u16string(name));
+            attribute->setDataType(ZYRDataType::forCode(code, false));
+            attributes->add(attribute);
+        }
+        record->setAttributes(attributes);
+        auto map = ZYRAttributeMap::getInstance();
+        map->setAttributes(attributes);
+        record->setAttributeMap(map);
+        return record;
+    }();
+    auto key = std::make_shared<TestKeyGeneratorKey>();
+    key->setClassMetaData(metadata);
+    return key;
 }
 
 std::u16string testClassName(std::u16string_view entityName) {

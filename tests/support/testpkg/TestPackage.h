@@ -14,7 +14,7 @@
 //   OperationReplay           "test_1_0_operationreplay"   key "id" from the server's key generator; the record
 //                                                          texts on long varchar columns
 //   PackageProperties         "test_1_0_packageproperties"
-//   KeyGenerator              "test_1_0_keygenerator"
+//   KeyGenerator              "test_1_0_keygenerator"      keyed by remoteId and batchId
 //   SISSubscription           "zyr_sis_subscription"       the fixed subscription layout, client-only, keyed by
 //                                                          domain, package, group and client id; a replicated
 //                                                          entity delegate (ZYREntityDelegate), as generated
@@ -73,6 +73,21 @@ class ReplicatedTestEntity : public ZYRAbstractEntityRBS {
     std::u16string getLastOperation() override { return lastOperationFromRecord(); }
 };
 inline constexpr ZYRClassReference kReplicatedTestEntityClass{u"ReplicatedTestEntity", &ReplicatedTestEntity::newObject};
+
+// A compound key class of the key-generator rows, registered by name as the package name followed by the key
+// class name "KeyGeneratorKey" ("TEST:1.0KeyGeneratorKey"): a structure of the two key attributes "remoteId" and
+// "batchId", as a generated key class is. No entity names it: a test that wants key objects gives KeyGenerator
+// that key class. Its metadata is made once and shared.
+class TestKeyGeneratorKey : public ZYRAbstractStructure {
+  public:
+    static platform::ObjectPtr newObject();
+};
+inline constexpr ZYRClassReference kTestKeyGeneratorKeyClass{u"TEST:1.0KeyGeneratorKey",
+                                                             &TestKeyGeneratorKey::newObject};
+
+// Registers the test package's classes by name (ZYRClassRegistry), as a generated package registers its own; a
+// package object does it when it makes its delegate.
+void registerTestClasses();
 
 // Whether the entity of that name is one of the replicated test entities.
 bool isReplicatedTestEntity(std::u16string_view entityName);
