@@ -8,6 +8,9 @@
 // through a typed setter beats both), then the application's pushed settings. The default stream is "https" with
 // the certificate checks of the platform's TLS; a pushed protocol of "http" still selects plain HTTP.
 //
+// Registry: every entity but the local key generator has a message listener bound to its class, although nothing
+// on the package's message path consults them (the instance acts on "asyncReplayCompleted" and "tcn" itself).
+//
 // Threads: every operation may be called from any thread; instance() and delegate() are made once under the
 // class lock.
 #pragma once
