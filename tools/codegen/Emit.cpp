@@ -986,6 +986,30 @@ std::span<const CatalogueRelationship> relationships() {
 
 )~";
 
+// The package database class's own operations, as the package model lists them (their ids are 1, 2, 3 ...):
+// all class-level, with their parameters.
+void emitDatabaseOperations(std::ostringstream& s, const Package& p) {
+    if (p.operations.empty())
+        return;
+    for (std::size_t i = 0; i < p.operations.size(); ++i) {
+        if (p.operations[i].parameters.empty())
+            continue;
+        s << "constexpr ZYRParameterDescriptor kDatabaseParameters" << i << "[] = {";
+        for (const Parameter& parameter : p.operations[i].parameters)
+            s << "{" << u16(parameter.name) << ", " << u16(parameter.type) << "}, ";
+        s << "};\n";
+    }
+    s << "constexpr ZYROperationDescriptor kDatabaseOperations[] = {\n";
+    for (std::size_t i = 0; i < p.operations.size(); ++i) {
+        const DatabaseOperation& op = p.operations[i];
+        s << "    {.name = " << u16(op.name) << ", .returnType = " << u16(op.returns) << ", .isStatic = true";
+        if (!op.parameters.empty())
+            s << ", .parameters = kDatabaseParameters" << i;
+        s << "},\n";
+    }
+    s << "};\n\n";
+}
+
 }  // namespace
 
 std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& includePrefix) {
@@ -1019,6 +1043,8 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
          "members;\n};\n"
       << "// The publications with their members, in the model's order.\n"
       << "std::span<const PublicationInfo> publications();\n\n"
+      << "// The package database class's operations, in id order (ids from 1).\n"
+      << "std::span<const objectlayer::ZYROperationDescriptor> databaseOperations();\n\n"
       << kCatalogueDeclarations << "\n}  // namespace " << p.cppNamespace << "\n";
 
     std::ostringstream s;
@@ -1064,6 +1090,7 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
         s << "};\n";
     }
     emitCatalogue(s, p);
+    emitDatabaseOperations(s, p);
     s << "\n"
       << "std::vector<const ZYRGeneratedClass*> resolve(std::span<const InfoFunction> functions) {\n"
       << "    std::vector<const ZYRGeneratedClass*> out;\n    for (const InfoFunction function : functions)\n"
@@ -1087,6 +1114,8 @@ std::vector<GeneratedFile> emitPackage(const Package& p, const std::string& incl
       << "    return list;\n}\n\n"
       << "std::span<const PublicationInfo> publications() {\n    return "
       << (p.publications.empty() ? "{}" : "kPublications") << ";\n}\n\n"
+      << "std::span<const ZYROperationDescriptor> databaseOperations() {\n    return "
+      << (p.operations.empty() ? "{}" : "kDatabaseOperations") << ";\n}\n\n"
       << kCatalogueFunctions << "}  // namespace " << p.cppNamespace << "\n";
     return {{base + ".h", h.str()}, {base + ".cpp", s.str()}};
 }

@@ -215,11 +215,15 @@ class ZYRDatabaseDelegate : public platform::Object {
                                  const std::optional<std::u16string>& remoteId);
     const std::vector<std::shared_ptr<ZYRJsonMessage>>& pushMessages() const { return pushMessages_; }
 
-    // Schema.
+    // Schema. The tables of the registered entity delegates, then those of the package metadata's entities that
+    // have no delegate (a package's entities known at catalogue level only, before their classes exist): their
+    // tables hold the columns their metadata has, so that every publication and table order of the package finds
+    // its tables.
     std::vector<std::u16string> sqlCreateStatements() const;
-    // The table statement (and one per index) of one table, appended to the list.
+    // The table statement (and one per index) of one table, appended to the list. With onlyIndexesOnColumns an
+    // index is left out when the table lacks one of its columns.
     static void createTable(std::vector<std::u16string>& statements, const ZYREntityMetaDataRBS& entity,
-                            const std::u16string& quotedTable, bool isOriginalState);
+                            const std::u16string& quotedTable, bool isOriginalState, bool onlyIndexesOnColumns = false);
     // One publication statement; nothing without a name or a list.
     static void createPublication(std::vector<std::u16string>& statements, const std::optional<std::u16string>& name,
                                   const std::shared_ptr<ZYRObjectList>& entities);

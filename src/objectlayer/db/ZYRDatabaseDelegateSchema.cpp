@@ -2,6 +2,7 @@
 // and the publications, built from the metadata of the registered entity delegates; and database creation.
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRClassDelegate.h"
@@ -43,6 +44,23 @@ std::shared_ptr<T> itemAs(const ZYRObjectList& list, int32_t index) {
 
 bool hasPendingAttribute(const ZYREntityMetaDataRBS& entity) {
     return entity.tryGetAttribute(u"pending") != nullptr;
+}
+
+// Whether every column of the index is a stored column of the entity.
+bool hasColumnsOf(const ZYREntityMetaDataRBS& entity, const ZYRIndexMetaData& index) {
+    const auto& columns = index.attributes();
+    const auto& attributes = entity.attributes();
+    for (int32_t c = 0; columns && c < columns->size(); ++c) {
+        const auto column = itemAs<ZYRAttributeMetaDataRBS>(*columns, c);
+        bool found = false;
+        for (int32_t a = 0; column && attributes && !found && a < attributes->size(); ++a) {
+            const auto attribute = itemAs<ZYRAttributeMetaDataRBS>(*attributes, a);
+            found = attribute && attribute->isPersistent() && attribute->column() == column->column();
+        }
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -89,7 +107,8 @@ bool ZYRDatabaseDelegate::isSystemEntity(std::u16string_view entityName) {
 }
 
 void ZYRDatabaseDelegate::createTable(std::vector<std::u16string>& statements, const ZYREntityMetaDataRBS& entity,
-                                      const std::u16string& quotedTable, bool /*isOriginalState*/) {
+                                      const std::u16string& quotedTable, bool /*isOriginalState*/,
+                                      bool onlyIndexesOnColumns) {
     std::u16string sql;
     sql.reserve(kTableStatementCapacity);
     sql += u"create table ";
@@ -140,7 +159,7 @@ void ZYRDatabaseDelegate::createTable(std::vector<std::u16string>& statements, c
     if (const auto& indexes = entity.indexList()) {
         for (int32_t i = 0; i < indexes->size(); ++i) {
             const auto index = itemAs<ZYRIndexMetaData>(*indexes, i);
-            if (!index)
+            if (!index || (onlyIndexesOnColumns && !hasColumnsOf(entity, *index)))
                 continue;
             // The table's quoted name without its closing quotation mark, "_" and the index name, quoted.
             const std::u16string indexName = quotedStringFor(index->name().value_or(u""));
@@ -198,24 +217,37 @@ void ZYRDatabaseDelegate::createPublication(std::vector<std::u16string>& stateme
 std::vector<std::u16string> ZYRDatabaseDelegate::sqlCreateStatements() const {
     std::vector<std::u16string> statements;
     std::optional<std::u16string> replayTable;
+    std::set<std::u16string> tables;
+    const auto addTables = [&](const ZYREntityMetaDataRBS& entity, bool withoutClass) {
+        const std::u16string& table = *entity.table();
+        if (!tables.insert(table).second && withoutClass)
+            return;
+        if (endsWith(table, u"_operationreplay"))
+            replayTable = table;
+        if (entity.allowPending())
+            createTable(statements, entity, quotedStringFor(table + u"_os"), true, withoutClass);
+        createTable(statements, entity, quotedStringFor(table), false, withoutClass);
+    };
     for (const auto& classDelegate : classDelegates_) {
         if (!classDelegate->isEntityDelegate())
             continue;
         const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(classDelegate->metaData());
-        if (!entity || !entity->table())
-            continue;
-        const std::u16string& table = *entity->table();
-        if (endsWith(table, u"_operationreplay"))
-            replayTable = table;
-        if (entity->allowPending())
-            createTable(statements, *entity, quotedStringFor(table + u"_os"), true);
-        createTable(statements, *entity, quotedStringFor(table), false);
+        if (entity && entity->table())
+            addTables(*entity, false);
+    }
+    const auto metadata = database()->metaData();
+    const auto& entities = metadata ? metadata->entityList() : nullptr;
+    for (int32_t i = 0; entities && i < entities->size(); ++i) {
+        const auto entity = itemAs<ZYREntityMetaDataRBS>(*entities, i);
+        // Their indexes wait for the columns that the entity's class brings.
+        if (entity && entity->table() && !getDelegate(entity->name().value_or(u"")))
+            addTables(*entity, true);
     }
     statements.emplace_back(
         u"create table \"client_props\" (\"key\" varchar(255) not null , \"value\" varchar(255) not null , primary "
         u"key(\"key\"), SYNCHRONIZE OFF)");
     statements.push_back(ZYRLocalStorage::getCreateTableSql());
-    if (const auto metadata = database()->metaData()) {
+    if (metadata) {
         if (const auto& publications = metadata->publications()) {
             for (int32_t i = 0; i < publications->size(); ++i) {
                 const auto name = publications->item(i);

@@ -48,6 +48,9 @@ class ZYREntityMessageListener : public platform::Object, public ZYRMessageListe
     // one-element array to the matching handler. Any other method is ignored.
     void onMessage(const std::shared_ptr<ZYRJsonMessage>& message) override;
 
+    // The class the listener answers for (nullptr: none).
+    const std::shared_ptr<ZYREntityMessageHandler>& entityClass() const { return entityClass_; }
+
   private:
     std::shared_ptr<ZYREntityMessageHandler> entityClass_;
 };

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "platform/core/Object.h"
 
@@ -34,12 +35,6 @@ class ZYRJsonArray;
 class ZYRJsonObject;
 class ZYRObjectList;
 class ZYRResultSetWrapper;
-
-// Raised when the package must be synchronised before the operation can go on.
-class ZYRSynchronizeRequiredException : public ZYRPersistenceException {
-    ZYR_EXCEPTION_CLASS_MEMBERS(ZYRSynchronizeRequiredException, ZYRPersistenceException, synchronizeRequiredException,
-                                std::nullopt)
-};
 
 // The key of a key-generator row.
 class ZYRKeyGeneratorPK : public platform::Object {

@@ -6,6 +6,7 @@
 #include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/ZYREntityMessageListener.h"
 #include "objectlayer/db/ZYRPersonalizationSource.h"
 #include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
@@ -18,10 +19,12 @@
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRStringUtil.h"
-#include "objectlayer/util/ZYRTypedLists.h"
+#include "packages/kolva/KolvaCatalogueMetaData.h"
 #include "packages/kolva/KolvaDatabaseCatalogue.h"
+#include "packages/kolva/KolvaEntityMessageClass.h"
 #include "packages/kolva/KolvaPackage.h"
 #include "packages/kolva/SystemLogs.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADBMetaData.h"
 #include "packages/kolva/ZYR_KOLVALoggerImpl.h"
 #include "platform/core/Format.h"
 
@@ -33,6 +36,9 @@ namespace {
 
 // The error of an online login without a user or a password in the synchronisation profile.
 constexpr int32_t kErrNoCredentials = 21102;
+
+// The one entity without a message listener.
+constexpr std::u16string_view kLocalKeyGenerator = u"LocalKeyGenerator";
 
 // The personalisation keys that carry the session's credentials.
 constexpr std::u16string_view kSessionKeys[] = {u"username", u"password"};
@@ -64,47 +70,27 @@ ZYR_KOLVAKOLVADB::ZYR_KOLVAKOLVADB(Token) : ZYRAbstractDBRBS(std::u16string(kDat
     sync->add(u"qzUrlSuffix", std::u16string(u"url_suffix="));
     sync->remove(u"upa");
     sync->applyPropertiesFromApplication();
+    // One listener per entity, in entity order; the local key generator never hears from the server.
+    for (const CatalogueEntity& entity : catalogue()) {
+        if (entity.name == kLocalKeyGenerator)
+            continue;
+        if (const ZYRClassReference* klass = catalogueClassReference(entity.name))
+            defineMessageListenerForEntity(entity.name, *klass);
+    }
     setQueueConnection(ZYRQueueConnectionImpl::getInstance(connectionProfile(), std::u16string(kVersionedPrefix)));
     setLogger(std::make_shared<ZYR_KOLVALoggerImpl>());
 }
 
 std::shared_ptr<ZYRDatabaseMetaDataRBS> ZYR_KOLVAKOLVADB::metaData() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (metadata_)
-        return metadata_;
-    auto metadata = std::make_shared<ZYRDatabaseMetaDataRBS>();
-    metadata->setId(0);
-    metadata->setName(std::u16string(u"KOLVADB"));
-    metadata->setDatabaseName(std::u16string(kDatabaseClassName));
-    metadata->setPackageName(std::u16string(u"ZYR_KOLVA"));
-    metadata->setEntityList(entityMetaData());
-    auto entityMap = ZYREntityMap::getInstance();
-    entityMap->setEntities(metadata->entityList());
-    metadata->setEntityMap(entityMap);
-    auto names = ZYRStringList::getInstance();
-    auto members = std::make_shared<platform::DictionaryBox>();
-    const auto& entities = metadata->entityList();
-    for (const PublicationInfo& publication : publications()) {
-        auto list = ZYRObjectList::getInstance();
-        for (const std::u16string_view member : publication.members) {
-            // Members whose classes are not generated yet have no metadata to hold.
-            for (int32_t i = 0; i < entities->size(); ++i) {
-                const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
-                if (entity && entity->name() && *entity->name() == member)
-                    list->add(entity);
-            }
-        }
-        // The schema declares one publication per listed group over its members' tables, so a group none of
-        // whose members has a generated class yet is left out until one has.
-        if (list->size() == 0)
-            continue;
-        names->add(std::u16string(publication.name));
-        members->set(std::u16string(publication.name), list);
-    }
-    metadata->setPublications(names);
-    metadata->setPublicationsMap(members);
-    metadata_ = metadata;
-    return metadata_;
+    // The description does not depend on the instance: one for the process, made once by whichever thread asks
+    // first (a function-local static).
+    static const std::shared_ptr<ZYRDatabaseMetaDataRBS> metadata = ZYR_KOLVAKOLVADBMetaData::getInstance();
+    return metadata;
+}
+
+void ZYR_KOLVAKOLVADB::defineMessageListenerForEntity(std::u16string_view entity, const ZYRClassReference& klass) {
+    messageListenerMap()->add(std::u16string(entity), ZYREntityMessageListener::initWithClass(
+                                                          std::make_shared<KolvaEntityMessageClass>(klass)));
 }
 
 std::shared_ptr<ZYRDatabaseDelegate> ZYR_KOLVAKOLVADB::delegate() {

@@ -8,6 +8,9 @@
 // through a typed setter beats both), then the application's pushed settings. The default stream is "https" with
 // the certificate checks of the platform's TLS; a pushed protocol of "http" still selects plain HTTP.
 //
+// Registry: every entity but the local key generator has a message listener bound to its class, although nothing
+// on the package's message path consults them (the instance acts on "asyncReplayCompleted" and "tcn" itself).
+//
 // Threads: every operation may be called from any thread; instance() and delegate() are made once under the
 // class lock.
 #pragma once
@@ -19,11 +22,19 @@
 #include <string_view>
 
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
+#include "objectlayer/query/metadata/ZYRClassReference.h"
+#include "platform/core/Date.h"
 #include "platform/core/Object.h"
 
 namespace objectlayer {
+class ZYRApplication;
+class ZYREntityMetaDataRBS;
+class ZYRIndexMetaData;
 class ZYRObjectList;
+class ZYRPersonalizationSource;
 class ZYRQuery;
+class ZYRSyncStatusListener;
+class ZYRSynchronizationGroup;
 }  // namespace objectlayer
 
 namespace kolva {
@@ -50,8 +61,8 @@ class ZYR_KOLVAKOLVADB final : public objectlayer::ZYRAbstractDBRBS {
 
     std::u16string className() const override { return u"ZYR_KOLVAKOLVADB"; }
 
-    // The package's metadata ("KOLVADB", database "ZYR_KOLVAKOLVADB", package "ZYR_KOLVA"): the generated
-    // entities in entity order and, of the 25 publications, those with members that have generated classes.
+    // The package's metadata (ZYR_KOLVAKOLVADBMetaData): one object for the process, made on first call, shared
+    // by every instance.
     std::shared_ptr<objectlayer::ZYRDatabaseMetaDataRBS> metaData() override;
     // The database delegate, made on first call with every generated class's delegate.
     std::shared_ptr<objectlayer::ZYRDatabaseDelegate> delegate() override;
@@ -92,10 +103,54 @@ class ZYR_KOLVAKOLVADB final : public objectlayer::ZYRAbstractDBRBS {
     // encrypted keys and the session credentials ("username", "password").
     std::u16string ppmHeader();
 
+    // The listener of the entity's server messages, bound to its class, under the entity's name in the listener
+    // map (replacing an earlier one). The instance registers one for every entity but LocalKeyGenerator.
+    void defineMessageListenerForEntity(std::u16string_view entity, const objectlayer::ZYRClassReference& klass);
+
+    // ---- The package's operations that the database delegate carries out (ZYR_KOLVAKOLVADBForwarding.cpp): each
+    // passes its arguments on unchanged and returns the delegate's result; every error passes unchanged.
+    void subscribe() override;
+    void unsubscribe() override;
+    void cleanAllData(bool keepClientOnly) override;
+    void cleanAllData();
+    void synchronize();
+    void synchronizeWithListener(const std::shared_ptr<objectlayer::ZYRSyncStatusListener>& listener);
+    void synchronize(const std::optional<std::u16string>& groups,
+                     const std::shared_ptr<objectlayer::ZYRSyncStatusListener>& listener);
+    void beginSynchronize(const std::shared_ptr<objectlayer::ZYRObjectList>& groups,
+                          const platform::ObjectPtr& context);
+    void beginSynchronize(const std::shared_ptr<objectlayer::ZYRObjectList>& groups, const platform::ObjectPtr& context,
+                          bool uploadOnly);
+    void beginSynchronize(const std::shared_ptr<objectlayer::ZYRObjectList>& groups, const platform::ObjectPtr& context,
+                          bool uploadOnly, const std::shared_ptr<objectlayer::ZYRSyncStatusListener>& listener);
+    bool resumePendingSynchronization();
+    bool cancelPendingSynchronization();
+    std::shared_ptr<objectlayer::ZYRObjectList> getBackgroundSyncRequests();
+    // The delegate's answer, read from the replay rows.
+    bool isReplayQueueEmpty() override;
+    std::shared_ptr<objectlayer::ZYRSynchronizationGroup> getSynchronizationGroup(std::u16string_view name);
+    bool isSynchronized(const std::u16string& group);
+    std::optional<platform::Date> getLastSynchronizationTime(const std::u16string& group);
+    void submitPendingOperations(const std::optional<std::u16string>& group);
+    void submitPendingOperations();
+    void cancelPendingOperations(const std::optional<std::u16string>& group);
+    void cancelPendingOperations();
+    void createIndex(const std::shared_ptr<objectlayer::ZYRIndexMetaData>& index,
+                     const std::shared_ptr<objectlayer::ZYREntityMetaDataRBS>& entity);
+    void dropIndex(std::u16string_view indexName, const std::shared_ptr<objectlayer::ZYREntityMetaDataRBS>& entity);
+    std::shared_ptr<objectlayer::ZYRObjectList> getIndexes(
+        const std::shared_ptr<objectlayer::ZYREntityMetaDataRBS>& entity);
+    std::u16string getDbPath();
+    std::shared_ptr<objectlayer::ZYRPersonalizationSource> getPersonalizationParameters();
+
+    // Starts the background synchronisation; the application itself is not kept.
+    void setApplication(const std::shared_ptr<objectlayer::ZYRApplication>& application);
+    // Not offered by this package: raises the base's unrecognised-operation error.
+    [[noreturn]] void getOnlineLoginStatus();
+
   private:
     std::mutex mutex_;
-    std::shared_ptr<objectlayer::ZYRDatabaseMetaDataRBS> metadata_;  // guarded by mutex_
-    std::shared_ptr<objectlayer::ZYRDatabaseDelegate> delegate_;     // guarded by mutex_
+    std::shared_ptr<objectlayer::ZYRDatabaseDelegate> delegate_;  // guarded by mutex_
 };
 
 }  // namespace kolva

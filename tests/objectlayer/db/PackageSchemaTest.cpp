@@ -6,6 +6,7 @@
 #include "objectlayer/db/ZYRLocalStorage.h"
 #include "objectlayer/query/metadata/ZYRAttributeMap.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "platform/text/Utf.h"
@@ -59,6 +60,30 @@ TEST(PackageSchema, TheTableStatementOfTheWorkedExample) {
     EXPECT_EQ(platform::u8(statements[0]),
               "create table \"t\" (\"a\" varchar(10) null,\"pending\" tinyint null,\"_pc\" char(1) null default 'N', "
               "primary key (\"a\", \"pending\") , SYNCHRONIZE DOWNLOAD)");
+}
+
+TEST(PackageSchema, AnIndexOverAColumnTheTableLacksWaitsOnlyWhenAsked) {
+    auto entity = entityOf(u"t", {attribute(u"a", u"a", u"varchar(10)"), attribute(u"k", u"k", u"integer")}, {1});
+    const auto index = [&](const char16_t* name, std::initializer_list<std::shared_ptr<ZYRAttributeMetaDataRBS>> on) {
+        auto made = ZYRIndexMetaData::getInstance();
+        made->setName(std::u16string(name));
+        for (const auto& column : on)
+            made->attributes()->add(column);
+        entity->indexList()->add(made);
+    };
+    index(u"present", {entity->tryGetAttribute(u"a")});
+    auto missing = ZYRAttributeMetaDataRBS::getInstance();
+    missing->setName(std::u16string(u"b"));
+    missing->setColumn(std::u16string(u"b"));
+    index(u"later", {entity->tryGetAttribute(u"a"), missing});
+
+    std::vector<std::u16string> all;
+    ZYRDatabaseDelegate::createTable(all, *entity, u"\"t\"", false);
+    ASSERT_EQ(all.size(), 3u) << "a registered class's indexes are all written";
+    std::vector<std::u16string> present;
+    ZYRDatabaseDelegate::createTable(present, *entity, u"\"t\"", false, true);
+    ASSERT_EQ(present.size(), 2u);
+    EXPECT_EQ(platform::u8(present[1]), "create index \"t_present\" on \"t\" (\"a\")");
 }
 
 TEST(PackageSchema, SynchronisationClauses) {

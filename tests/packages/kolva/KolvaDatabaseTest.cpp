@@ -9,6 +9,7 @@
 
 #include "KolvaTestPackage.h"
 #include "objectlayer/db/ZYRCallbackHandler.h"
+#include "objectlayer/db/ZYRConnectionProfile.h"
 #include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/persistence/ZYRAbstractStructure.h"
@@ -168,7 +169,8 @@ TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPending
                              [&](const std::u16string& sql) { return sql.starts_with(prefix); });
     };
     const auto& entities = db->metaData()->entityList();
-    ASSERT_GT(entities->size(), 0);
+    ASSERT_EQ(entities->size(), 233);
+    int32_t pending = 0;
     for (int32_t i = 0; i < entities->size(); ++i) {
         const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(entities->item(i));
         ASSERT_TRUE(entity && entity->table());
@@ -176,21 +178,111 @@ TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPending
         EXPECT_EQ(count(u"create table \"" + table + u"\" ("), 1) << platform::u8(table);
         EXPECT_EQ(count(u"create table \"" + table + u"_os\" ("), entity->allowPending() ? 1 : 0)
             << platform::u8(table);
+        pending += entity->allowPending() ? 1 : 0;
         const CatalogueEntity* catalogued = catalogueEntity(*entity->name());
         ASSERT_TRUE(catalogued);
         EXPECT_EQ(catalogued->table, table);
         EXPECT_EQ(catalogued->allowPending, entity->allowPending());
     }
-    // The synchronisation clause of a group names its members' tables, with the original-state tables of those
-    // that keep pending changes.
+    EXPECT_EQ(pending, 56);
+    EXPECT_EQ(count(u"create table "), 233 + 56 + 2) << "with the client properties and the local storage";
+    // A table known at catalogue level only: the template's columns and its key, under the kind's clause.
+    EXPECT_EQ(count(u"create table \"kolva_1_0_pdv_ib_dw_pull_pq\" (\"username\" varchar(300) null,\"remoteId\" "
+                    u"varchar(300) null,\"SyncpUseridParam\" varchar(48) null,\"id\" decimal(20,0) null, primary key "
+                    u"(\"id\") , SYNCHRONIZE ON)"),
+              1);
+    EXPECT_EQ(count(u"create index \"kolva_1_0_pdv_ib_dw_pull_pq_remoteId\" on"), 1);
+    // An index over business columns waits for them; a generated entity's indexes stand.
+    EXPECT_EQ(count(u"create index \"kolva_1_0_other_data_voq_findByPrimaryKeyIndex\""), 0);
+    EXPECT_EQ(count(u"create index \"kolva_1_0_pdv_prldctrl_findByPrimaryKeyIndex\""), 1);
+
+    // One publication per group, naming its members' tables (with the original-state tables of those that keep
+    // pending changes) in member order.
+    EXPECT_EQ(count(u"create publication "), 25 + 1) << "and the operation replay's own";
     const auto publication = std::find_if(statements.begin(), statements.end(), [](const std::u16string& sql) {
         return sql.starts_with(u"create publication \"SyncGrpPdvLoadCtrl\"");
     });
     ASSERT_NE(publication, statements.end());
-    EXPECT_NE(publication->find(u"table \"kolva_1_0_pdv_ldctrl\", table \"kolva_1_0_pdv_ldctrl_os\""),
-              std::u16string::npos)
-        << platform::u8(*publication);
+    EXPECT_EQ(
+        *publication,
+        u"create publication \"SyncGrpPdvLoadCtrl\" ( table \"kolva_1_0_pdv_ldctrl\", table "
+        u"\"kolva_1_0_pdv_ldctrl_os\", table \"kolva_1_0_pdv_head_ldctrl\", table \"kolva_1_0_pdv_head_ldctrl_os\", "
+        u"table \"kolva_1_0_changelogimpl\", table \"kolva_1_0_logrecordimpl\", table \"kolva_1_0_operationreplay\", "
+        u"table \"zyr_sis_subscription\", table \"kolva_1_0_packageproperties\", table "
+        u"\"kolva_1_0_pdv_head_ldctrl_pull_pq\", table \"kolva_1_0_pdv_ldctrl_pull_pq\", table "
+        u"\"kolva_1_0_keygenerator\" )");
+    EXPECT_EQ(count(u"create publication \"initialSync\" ( table \"kolva_1_0_packageproperties\", table "
+                    u"\"kolva_1_0_keygenerator\" )"),
+              1);
     EXPECT_EQ(count(u"create publication \"test\""), 0);
+    EXPECT_EQ(count(u"create publication \"operationReplay\" ( table \"kolva_1_0_operationreplay\" )"), 1);
+}
+
+TEST_F(KolvaDatabaseTest, TheEngineTakesTheWholeSchema) {
+    const auto db = make();
+    db->createDatabase();
+    ASSERT_TRUE(db->databaseExists());
+    const auto connection = db->getConnectionWrapper();
+    struct Release {
+        const std::shared_ptr<ZYRConnectionWrapper>& connection;
+        ~Release() { connection->releaseToPool(); }
+    } release{connection};
+    for (const std::u16string table : {u"kolva_1_0_pdv", u"kolva_1_0_pdv_os", u"co_kolva_1_0_pdvsp",
+                                       u"kolva_1_0_pdv_pull_pq", u"zyr_sis_subscription", u"kolva_1_0_pdv_ldctrl"}) {
+        const auto statement = connection->prepareStatement(u"select count(*) from \"" + table + u"\"");
+        const auto result = statement->executeQuery();
+        ASSERT_TRUE(result->next()) << platform::u8(table);
+        EXPECT_EQ(result->getLong(1, u"count"), 0);
+        result->close();
+        statement->close();
+    }
+}
+
+TEST_F(KolvaDatabaseTest, TheDelegatesOperationsAreThePackages) {
+    const auto db = make();
+    db->createDatabase();
+    EXPECT_TRUE(db->getSynchronizationGroup(u"SyncGrpEmployee"));
+    EXPECT_FALSE(db->getSynchronizationGroup(u"test"));
+    EXPECT_FALSE(db->getSynchronizationGroup(u"syncgrpemployee"));
+    EXPECT_TRUE(db->isReplayQueueEmpty());
+    EXPECT_FALSE(db->isSynchronized(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_FALSE(db->getLastSynchronizationTime(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_EQ(db->getBackgroundSyncRequests()->size(), 0);
+    EXPECT_TRUE(db->getDbPath().ends_with(u"/KOLVA1_0.cvl")) << platform::u8(db->getDbPath());
+    EXPECT_THROW(db->getOnlineLoginStatus(), platform::Exception);
+
+    db->enableChangeLog();
+    EXPECT_EQ(db->getSynchronizationProfile()->item(u"changeLogEnabled"), u"true");
+    db->disableChangeLog();
+    EXPECT_EQ(db->getSynchronizationProfile()->item(u"changeLogEnabled"), u"false");
+
+    const auto rowsOf = [&](const std::u16string& table) {
+        const auto connection = db->getConnectionWrapper();
+        const auto statement = connection->prepareStatement(u"select count(*) from " + table);
+        const auto result = statement->executeQuery();
+        const int64_t rows = result->next() ? result->getLong(1, u"count") : -1;
+        result->close();
+        statement->close();
+        connection->releaseToPool();
+        return rows;
+    };
+    {
+        const auto connection = db->getConnectionWrapper();
+        const auto transaction = connection->beginTransaction();
+        for (const std::u16string sql : {u"insert into kolva_1_0_pdv_ldctrl (c, a, pending) values (1, 'P1', 0)",
+                                         u"insert into co_kolva_1_0_pdv_ldctrlsp (user_sp) values ('alice')"}) {
+            const auto statement = connection->prepareStatement(sql);
+            statement->executeDelete(false);
+            statement->close();
+        }
+        transaction->commit();
+        connection->releaseToPool();
+    }
+    db->cleanAllData();
+    EXPECT_EQ(rowsOf(u"kolva_1_0_pdv_ldctrl"), 0);
+    EXPECT_EQ(rowsOf(u"co_kolva_1_0_pdv_ldctrlsp"), 1) << "client-only rows stay by default";
+    db->cleanAllData(false);
+    EXPECT_EQ(rowsOf(u"co_kolva_1_0_pdv_ldctrlsp"), 0);
 }
 
 class RecordingListener final : public ZYRMessageListener {

@@ -310,5 +310,34 @@ TEST(ModelCheck, SystemEntitiesNameTheirBaseTemplateAndOnlyTheyStateInstanceOper
         << allFindings(instance);
 }
 
+TEST(Emit, ThePackageDatabaseOperationsKeepTheModelsOrderAndParameters) {
+    Model model;
+    const auto source = [](const Model& m) {
+        const Package package = m.read();
+        return emitPackage(package, "packages/kolva")[1].text;
+    };
+    const std::string text = source(model);
+    const auto first = text.find("{.name = u\"createDatabase\", .returnType = u\"void\", .isStatic = true},");
+    const auto withParameter = text.find(
+        "{.name = u\"cleanAllData\", .returnType = u\"void\", .isStatic = true, .parameters = kDatabaseParameters1},");
+    const auto last =
+        text.find("{.name = u\"getPersonalizationParameters\", .returnType = u\"PersonalizationParameters\"");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_LT(first, withParameter);
+    EXPECT_LT(withParameter, last);
+    EXPECT_NE(last, std::string::npos);
+    EXPECT_NE(text.find("constexpr ZYRParameterDescriptor kDatabaseParameters4[] = {{u\"p0\", u\"string\"}, "
+                        "{u\"p1\", u\"string\"}, };"),
+              std::string::npos);
+    // A package without operations has no table (an empty array would not compile) and an empty list.
+    const auto start = model.package.find("\"operations\": [");
+    const auto end = model.package.find("],", start);
+    model.package.replace(start, end - start + 1, "\"operations\": []");
+    const std::string none = source(model);
+    EXPECT_EQ(none.find("kDatabaseOperations[]"), std::string::npos);
+    EXPECT_NE(none.find("std::span<const ZYROperationDescriptor> databaseOperations() {\n    return {};"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace codegen
