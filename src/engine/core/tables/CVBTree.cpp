@@ -635,6 +635,7 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
     }
     o.SetProbe(row, o.x->KeyCount(), rowId);
     o.wantMarks = false;  // the exact entry is found by key and row id; equal entries' states are not needed
+    o.ownEntryByRowId = true;
     Path path;
     uint32_t cp = o.x->root;
     CVPageHandle ch;
