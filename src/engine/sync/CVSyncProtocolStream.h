@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,17 @@ class CVSyncProtocolStream : public CVSyncKeepAliveStream {
     bool ReadU32(uint32_t* v);
     bool ReadI32(int32_t* v);
     bool ReadU64(uint64_t* v);
-    bool Read(void* buffer, size_t n) { return ReadData(buffer, n) == static_cast<long>(n); }
+    bool Read(void* buffer, size_t n) {
+        // The common case of a download's fields: inside the fragment and already read ahead.
+        if (n <= inLeft_ && n <= inEnd_ - inPos_ && !Failed()) {
+            std::memcpy(buffer, inBuffer_.data() + inPos_, n);
+            inPos_ += n;
+            inLeft_ = static_cast<uint16_t>(inLeft_ - n);
+            bytesRead_ += static_cast<uint32_t>(n);
+            return true;
+        }
+        return ReadData(buffer, n) == static_cast<long>(n);
+    }
     bool Skip(size_t n);
     bool SkipRest();
     // Reads records until one with the id is current (65535: the id of the last record written), skips its payload.

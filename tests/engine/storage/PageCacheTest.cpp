@@ -117,6 +117,16 @@ TEST_F(PageCacheTest, SpaceFreedAfterAFruitlessSearchIsFoundThroughTheMap) {
     cvPageRelease(store.get(), &record);
     EXPECT_EQ(pageOf(store.get(), ids[1]), pageOf(store.get(), id));
     EXPECT_EQ(pages, cvStoreProperty(store.get(), CVStoreProperty::kPagesInUse));
+
+    // The same for a page still in the cache: the frames' own memo of the fruitless search gives way too.
+    const uint32_t recent = ids[ids.size() - 4];
+    cvPageFree(store.get(), recent);
+    cvStoreReleaseRecordSlots(store.get());
+    const uint32_t again = cvPageAllocate(store.get(), kKind, kLength, &record);
+    ASSERT_NE(0u, again) << errorText();
+    cvPageRelease(store.get(), &record);
+    EXPECT_EQ(pageOf(store.get(), recent), pageOf(store.get(), again));
+    EXPECT_EQ(pages, cvStoreProperty(store.get(), CVStoreProperty::kPagesInUse));
     EXPECT_TRUE(cvStoreCheckPages(store.get()));
     cvStoreClose(std::move(store), false);
 }

@@ -140,7 +140,9 @@ bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode
     }
     ++cache.reads;
     CVPageMap* map = store->maps[file].get();
-    if (cvPageMapRead(map, page, buf, &cache.tag[frame], false, false) != kCVPageReadOk) {
+    const CVPageReadResult read = cvPageMapRead(map, page, buf, &cache.tag[frame], false, false);
+    cvCacheNoteTag(cache, cache.tag[frame]);
+    if (read != kCVPageReadOk) {
         return false;
     }
     int reason = verifyLoaded(store, buf, page);
@@ -152,7 +154,9 @@ bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode
         return false;
     }
     cvSetErrorInt(kCVWarnPageFromMirror, static_cast<int>(page));
-    if (cvPageMapRead(map, page, buf, &cache.tag[frame], true, false) != kCVPageReadOk) {
+    const CVPageReadResult mirrored = cvPageMapRead(map, page, buf, &cache.tag[frame], true, false);
+    cvCacheNoteTag(cache, cache.tag[frame]);
+    if (mirrored != kCVPageReadOk) {
         return false;
     }
     reason = verifyLoaded(store, buf, page);
@@ -451,6 +455,9 @@ uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* c
     }
     const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
     const uint32_t want = cvRecordPageTag(key, 0);
+    if (want == cache.roomlessKind && fileBit == cache.roomlessFile && bytes >= cache.roomlessBytes) {
+        return kCVNoPage;
+    }
     for (uint32_t n = 0; n < cache.frames; ++n) {
         const uint32_t f = (*cursor + n) % cache.frames;
         const uint32_t word = cache.frameWord[f];
@@ -459,6 +466,11 @@ uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* c
             *cursor = static_cast<uint16_t>(f);
             return word & kCVNoPage;
         }
+    }
+    if (want != cache.roomlessKind || fileBit != cache.roomlessFile || bytes < cache.roomlessBytes) {
+        cache.roomlessKind = want;
+        cache.roomlessFile = fileBit;
+        cache.roomlessBytes = bytes;
     }
     return kCVNoPage;
 }
