@@ -118,7 +118,7 @@ TEST_F(PageCacheTest, SpaceFreedAfterAFruitlessSearchIsFoundThroughTheMap) {
     EXPECT_EQ(pageOf(store.get(), ids[1]), pageOf(store.get(), id));
     EXPECT_EQ(pages, cvStoreProperty(store.get(), CVStoreProperty::kPagesInUse));
 
-    // The same for a page still in the cache: the frames' own memo of the fruitless search gives way too.
+    // The same for a page still in the cache.
     const uint32_t recent = ids[ids.size() - 4];
     cvPageFree(store.get(), recent);
     cvStoreReleaseRecordSlots(store.get());

@@ -140,9 +140,7 @@ bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode
     }
     ++cache.reads;
     CVPageMap* map = store->maps[file].get();
-    const CVPageReadResult read = cvPageMapRead(map, page, buf, &cache.tag[frame], false, false);
-    cvCacheNoteTag(cache, cache.tag[frame]);
-    if (read != kCVPageReadOk) {
+    if (cvPageMapRead(map, page, buf, &cache.tag[frame], false, false) != kCVPageReadOk) {
         return false;
     }
     int reason = verifyLoaded(store, buf, page);
@@ -154,9 +152,7 @@ bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode
         return false;
     }
     cvSetErrorInt(kCVWarnPageFromMirror, static_cast<int>(page));
-    const CVPageReadResult mirrored = cvPageMapRead(map, page, buf, &cache.tag[frame], true, false);
-    cvCacheNoteTag(cache, cache.tag[frame]);
-    if (mirrored != kCVPageReadOk) {
+    if (cvPageMapRead(map, page, buf, &cache.tag[frame], true, false) != kCVPageReadOk) {
         return false;
     }
     reason = verifyLoaded(store, buf, page);
@@ -455,9 +451,6 @@ uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* c
     }
     const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
     const uint32_t want = cvRecordPageTag(key, 0);
-    if (want == cache.roomlessKind && fileBit == cache.roomlessFile && bytes >= cache.roomlessBytes) {
-        return kCVNoPage;
-    }
     for (uint32_t n = 0; n < cache.frames; ++n) {
         const uint32_t f = (*cursor + n) % cache.frames;
         const uint32_t word = cache.frameWord[f];
@@ -466,11 +459,6 @@ uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* c
             *cursor = static_cast<uint16_t>(f);
             return word & kCVNoPage;
         }
-    }
-    if (want != cache.roomlessKind || fileBit != cache.roomlessFile || bytes < cache.roomlessBytes) {
-        cache.roomlessKind = want;
-        cache.roomlessFile = fileBit;
-        cache.roomlessBytes = bytes;
     }
     return kCVNoPage;
 }

@@ -32,7 +32,6 @@ void setStart(uint8_t* page, uint32_t i, uint32_t start, bool freed) {
 void updateTag(CVStore* store, CVRecordSlot& slot) {
     const uint8_t* page = slot.handle.data;
     *slot.handle.tag = cvRecordPageTag(slot.pageKey, cvRecordFreeSpace(page, store->pageSize));
-    cvCacheNoteTag(store->cache, *slot.handle.tag);
 }
 
 // Resizes slot i to n bytes, keeping its first bytes and moving the records below it.
@@ -233,7 +232,6 @@ uint32_t newRecordPage(CVStore* store, uint32_t kindId) {
     const uint16_t key = cvGet16(handle.data + kCVPgKey);
     *handle.tag =
         cvRecordPageTag(key, cvRecordFreeSpace(handle.data, store->pageSize));
-    cvCacheNoteTag(store->cache, *handle.tag);
     cvCacheUnpin(store, &handle);
     return pageId;
 }

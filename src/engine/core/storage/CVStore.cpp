@@ -491,7 +491,6 @@ uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle
     cvPut16(page + kCVPgKey, key);
     cvPut16(page + kCVPgFlags, static_cast<uint16_t>(flags | (crc ? kCVPageHasCrc : 0)));
     *handle->tag = cvPageTag(key);
-    cvCacheNoteTag(store->cache, *handle->tag);
     return logical | (file == kCVTempFile ? kCVTempPageBit : 0);
 }
 

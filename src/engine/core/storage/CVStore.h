@@ -138,19 +138,7 @@ struct CVPageCache {
     uint64_t pinsTotal = 0, readsTotal = 0, writesTotal = 0;
     uint32_t assignments = 0;
     uint64_t pinsAtCheck = 0, readsAtCheck = 0;
-    // The last fruitless search of the frames for room, as the page map keeps its own: no valid frame of the file
-    // bit roomlessFile whose tag has this kind had roomlessBytes free. Forgotten by cvCacheNoteTag.
-    uint32_t roomlessKind = kCVNoRoomlessKind;
-    uint32_t roomlessFile = 0;
-    uint32_t roomlessBytes = 0;
 };
-
-// Every tag put into a frame passes here, so the memo of a fruitless search for room stays true.
-inline void cvCacheNoteTag(CVPageCache& cache, uint32_t tag) {
-    if ((tag & kCVTagKindMask) == cache.roomlessKind && (tag & kCVTagFreeMask) >= cache.roomlessBytes) {
-        cache.roomlessKind = kCVNoRoomlessKind;
-    }
-}
 
 constexpr int kCVHintEntries = 8;  // where each page key last found room for a record
 constexpr int kCVRecordSlots = 8;  // record pages kept pinned between requests
