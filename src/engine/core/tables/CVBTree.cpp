@@ -718,7 +718,20 @@ bool cvIndexKeyAboveLast(CVTableDescriptor* t, uint16_t index, const CVRowBuffer
     }
     o.SetProbe(row, o.x->KeyCount(), 0);
     o.wantMarks = false;
-    return compareEntry(o, o.x->lastKey, false) > 0 && !o.failed;
+    if (compareEntry(o, o.x->lastKey, false) <= 0 || o.failed) {
+        return false;
+    }
+    // As for an append: the remembered entry must still end the last leaf.
+    CVPageHandle ph;
+    uint8_t* p = pin(o, o.x->lastLeaf, false, &ph);
+    if (!p) {
+        return false;
+    }
+    const uint32_t n = count(p);
+    const bool last = isLeaf(p) && cvGetUint24(p + kLeafNext) == kCVPageAfterLast && n > 0 &&
+                      std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) == 0;
+    unpin(o, &ph);
+    return last;
 }
 
 bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
