@@ -14,7 +14,7 @@
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sync/CVSyncSession.h"
 
-std::vector<uint32_t> cvSyncSameKeyRows(CVTableDescriptor* table, const CVRowBuffer& row, uint32_t self);
+void cvSyncSameKeyRows(CVTableDescriptor* table, const CVRowBuffer& row, uint32_t self, std::vector<uint32_t>* ids);
 
 namespace {
 
@@ -24,9 +24,10 @@ struct Found {
     uint32_t downloaded = 0;  // a version stored by this download
 };
 
-Found lookUp(CVTableDescriptor* table, const CVRowBuffer& row) {
+Found lookUp(CVTableDescriptor* table, const CVRowBuffer& row, std::vector<uint32_t>* ids) {
     Found f;
-    for (uint32_t id : cvSyncSameKeyRows(table, row, 0)) {
+    cvSyncSameKeyRows(table, row, 0, ids);
+    for (uint32_t id : *ids) {
         uint8_t owner = 0;
         uint16_t flags = 0;
         if (!cvRowDirGet(table, id, &owner, &flags) || (flags & kCVRowDeleteMask))
@@ -128,7 +129,7 @@ bool CVSyncSession::Upsert(size_t position, CVSyncDownloadRow& r) {
     Notify(kCVSyncReceivingData, table);
     if (errorSet() || !pointsAcceptable(table, row))
         return false;
-    const Found found = lookUp(table, row);
+    const Found found = lookUp(table, row, &sameKeyRows_);
     if (found.downloaded) {
         if (!extra_.allowDownloadDupRows) {
             cvSetErrorText(kCVErrDuplicateKey, table->name.c_str());
@@ -137,12 +138,14 @@ bool CVSyncSession::Upsert(size_t position, CVSyncDownloadRow& r) {
         cvSetErrorText(kCVWarnDuplicateDownloadRow, table->name.c_str());
         cvRowRemove(table, found.downloaded);
     }
-    std::vector<uint8_t> image(row.Encode(nullptr) + 16);
-    const size_t length = row.Encode(image.data());
-    if (found.existing && !table->longColumns && !found.downloaded &&
-        cvRowImageEquals(table, image.data(), length, found.existing)) {
-        ++status_.receivedUnchanged;
-        return true;
+    if (found.existing && !table->longColumns && !found.downloaded) {
+        // Only a replacement can be unchanged: a new row skips the image.
+        compareImage_.resize(row.Encode(nullptr) + 16);
+        const size_t length = row.Encode(compareImage_.data());
+        if (cvRowImageEquals(table, compareImage_.data(), length, found.existing)) {
+            ++status_.receivedUnchanged;
+            return true;
+        }
     }
     // Long values first: the stored image refers to them.
     size_t next = 0;
@@ -190,7 +193,7 @@ bool CVSyncSession::Remove(size_t position, CVSyncDownloadRow& key) {
     Notify(kCVSyncReceivingData, table);
     if (errorSet())
         return false;
-    const Found found = lookUp(table, *key.row);
+    const Found found = lookUp(table, *key.row, &sameKeyRows_);
     if (found.downloaded)
         cvRowRemove(table, found.downloaded);
     if (found.existing) {

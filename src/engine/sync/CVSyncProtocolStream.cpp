@@ -45,6 +45,7 @@ bool CVSyncProtocolStream::Open(CVStream* top, CVStreamError* error, size_t buff
         return false;
     }
     pos_ = 0;
+    inPos_ = inEnd_ = 0;
     lastActivity_ = NowSeconds();
     return true;
 }
@@ -58,6 +59,7 @@ bool CVSyncProtocolStream::Reopen(CVStream* top, CVStreamError* error, size_t bu
     inFlags_ = 2;
     inRecord_ = false;
     resumeOffset_ = 0;
+    inPos_ = inEnd_ = 0;
     if (buffer_.size() >= bufferSize) {
         top_ = top;
         error_ = error;
@@ -305,22 +307,48 @@ bool CVSyncProtocolStream::KeepAlive() {
 
 // --- Reader ---
 
-bool CVSyncProtocolStream::ReadRaw(void* buffer, size_t n) {
-    if (Failed())
-        return false;
+bool CVSyncProtocolStream::FillReadAhead(size_t needed) {
+    if (inBuffer_.size() < kCVSyncReadAhead) {
+        try {
+            inBuffer_.resize(kCVSyncReadAhead);
+        } catch (const std::bad_alloc&) {
+            error_->Set(kCVStreamErrNoMemory);
+            return false;
+        }
+    }
     if (hooks_[2])
         hooks_[2](hookArgument_);
     insideIo_ = true;
-    const ptrdiff_t got = top_ ? top_->ReadFully(buffer, n) : -1;
+    const ptrdiff_t got = top_ ? top_->Read(inBuffer_.data(), inBuffer_.size()) : -1;
     insideIo_ = false;
     if (hooks_[3])
         hooks_[3](hookArgument_);
     lastActivity_ = NowSeconds();
-    if (got != static_cast<ptrdiff_t>(n)) {
-        error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(n));
+    if (got <= 0) {
+        // Set first wins: a lower layer's own reason stays in front.
+        error_->SetWithNumber(kCVStreamErrRead, static_cast<int64_t>(needed));
         return false;
     }
+    inPos_ = 0;
+    inEnd_ = static_cast<size_t>(got);
     return !Failed();
+}
+
+bool CVSyncProtocolStream::ReadRaw(void* buffer, size_t n) {
+    if (Failed())
+        return false;
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    size_t left = n;
+    while (left > 0) {
+        if (inPos_ == inEnd_ && !FillReadAhead(n))
+            return false;
+        const size_t k = std::min(left, inEnd_ - inPos_);
+        std::memcpy(p, inBuffer_.data() + inPos_, k);
+        inPos_ += k;
+        p += k;
+        left -= k;
+    }
+    return true;
 }
 
 bool CVSyncProtocolStream::ReadFragmentHeader(bool continuation) {

@@ -12,11 +12,15 @@
 //   2. While a record is open (type_ != 0) the buffer holds its header at headerPos_ and the payload after it.
 //   3. A continuation fragment's length field is at least 7 and a first fragment's at least 5; anything else read
 //      from the peer is protocol error 231, so no length arithmetic can underflow.
+//   4. The reader asks the stack for bytes only when its read-ahead (inBuffer_[inPos_, inEnd_)) cannot serve a
+//      read, and takes what one Read returns, so it never waits for bytes the peer has not been asked for; a new
+//      exchange (Reopen) drops what is left of it.
 //
 // Threads: one object, one thread.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,7 +139,17 @@ class CVSyncProtocolStream : public CVSyncKeepAliveStream {
     bool ReadU32(uint32_t* v);
     bool ReadI32(int32_t* v);
     bool ReadU64(uint64_t* v);
-    bool Read(void* buffer, size_t n) { return ReadData(buffer, n) == static_cast<long>(n); }
+    bool Read(void* buffer, size_t n) {
+        // The common case of a download's fields: inside the fragment and already read ahead.
+        if (n <= inLeft_ && n <= inEnd_ - inPos_ && !Failed()) {
+            std::memcpy(buffer, inBuffer_.data() + inPos_, n);
+            inPos_ += n;
+            inLeft_ = static_cast<uint16_t>(inLeft_ - n);
+            bytesRead_ += static_cast<uint32_t>(n);
+            return true;
+        }
+        return ReadData(buffer, n) == static_cast<long>(n);
+    }
     bool Skip(size_t n);
     bool SkipRest();
     // Reads records until one with the id is current (65535: the id of the last record written), skips its payload.
@@ -158,6 +172,8 @@ class CVSyncProtocolStream : public CVSyncKeepAliveStream {
     bool StartContinuation();
     bool ReadFragmentHeader(bool continuation);
     bool ReadRaw(void* buffer, size_t n);
+    // One Read of the stack into the empty read-ahead, between the read hooks; false at the end of the data.
+    bool FillReadAhead(size_t needed);
     uint32_t NowSeconds() const;
 
     CVStream* top_ = nullptr;
@@ -189,4 +205,12 @@ class CVSyncProtocolStream : public CVSyncKeepAliveStream {
     bool inRecord_ = false;
     uint32_t bytesRead_ = 0;
     uint16_t resumeOffset_ = 0;
+    // Field-by-field reads of a download are served from here instead of one stack read (and one pair of engine
+    // hooks) per field.
+    std::vector<uint8_t> inBuffer_;
+    size_t inPos_ = 0;
+    size_t inEnd_ = 0;
 };
+
+// Bytes the reader takes from the stack in one read.
+constexpr size_t kCVSyncReadAhead = 16384;

@@ -141,6 +141,8 @@ class CVSyncSession : public CVSyncDownloadSink {
     uint64_t mask_ = 1;
     std::vector<CVTableDescriptor*> tables_;  // synchronised tables in order
     std::vector<size_t> publications_;        // indexes into db_->publications, as in record 2
+    std::vector<uint32_t> sameKeyRows_;       // the download's look-up of each row's key, reused
+    std::vector<uint8_t> compareImage_;       // a replacing row's image, reused
     std::string remoteId_;
 
     CVStreamAllocator ownAllocator_{};  // until the database's environment is bound

@@ -55,25 +55,26 @@ class AllVersions {
 
 }  // namespace
 
-// The versions whose primary key equals that of row (its own id excluded), in key order.
-std::vector<uint32_t> cvSyncSameKeyRows(CVTableDescriptor* table, const CVRowBuffer& row, uint32_t self) {
-    std::vector<uint32_t> ids;
-    if (table->IndexCount() == 0)
-        return ids;
+// The versions whose primary key equals that of row (its own id excluded), in key order, into *ids (the caller's,
+// reused from row to row).
+void cvSyncSameKeyRows(CVTableDescriptor* table, const CVRowBuffer& row, uint32_t self, std::vector<uint32_t>* ids) {
+    ids->clear();
+    // Rows downloaded or inserted in key order lie above every key already stored: no seek needed.
+    if (table->IndexCount() == 0 || cvIndexKeyAboveLast(table, 0, row))
+        return;
     AllVersions all;
     const uint16_t keys = table->indexes[0].KeyCount();
     CVIndexScan scan;
     scan.Init(table, 0);
     CVEqualMarks marks;
     if (!scan.SeekKey(0, &marks, keys, row, false))
-        return ids;
+        return;
     CVRowBuffer other(table);
     if (!other.Block())
-        return ids;
+        return;
     for (uint32_t id; (id = scan.StepRow(CVIndexScan::kForward, row, keys, &other)) != 0;)
         if (id != self)
-            ids.push_back(id);
-    return ids;
+            ids->push_back(id);
 }
 
 void CVSyncSession::WriteDescriptionPayload() {
@@ -211,7 +212,9 @@ bool CVSyncSession::WriteTableRows(CVTableDescriptor* table) {
             CVRowBuffer row(table);
             if (!row.Block() || !row.DecodeRecord(r.record, kCVAllColumns))
                 return false;
-            for (uint32_t other : cvSyncSameKeyRows(table, row, r.id)) {
+            std::vector<uint32_t> sameKey;
+            cvSyncSameKeyRows(table, row, r.id, &sameKey);
+            for (uint32_t other : sameKey) {
                 uint8_t owner = 0;
                 uint16_t flags = 0;
                 if (!cvRowDirGet(table, other, &owner, &flags))

@@ -85,6 +85,52 @@ TEST_F(PageCacheTest, RecordsSurviveReopenAndFreeingTheLastOneFreesThePage) {
     cvStoreClose(std::move(store), false);
 }
 
+// A table filling page after page searches the map for room once and remembers that none was found; space freed
+// afterwards on a page that has left the cache must still be found before a new page is taken.
+TEST_F(PageCacheTest, SpaceFreedAfterAFruitlessSearchIsFoundThroughTheMap) {
+    CVStoreParams p = params("room.db", true);
+    p.pageSize = 1024;
+    p.cacheMaxSize = 256 * 1024;
+    auto store = create(p);
+    constexpr uint32_t kKind = 0x10001;
+    constexpr uint32_t kLength = 300;  // three to a page
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 1200; ++i) {  // about 400 pages, more than the cache holds
+        CVRecordHandle record;
+        const uint32_t id = cvPageAllocate(store.get(), kKind, kLength, &record);
+        ASSERT_NE(0u, id) << errorText();
+        cvPageRelease(store.get(), &record);
+        ids.push_back(id);
+    }
+    cvPageFree(store.get(), ids[1]);
+    cvStoreReleaseRecordSlots(store.get());
+    // Reading the later records pushes the freed page out of the cache, its new tag into the map.
+    for (size_t i = 3; i < ids.size(); ++i) {
+        CVRecordHandle record;
+        ASSERT_TRUE(cvPagePinRead(store.get(), ids[i], &record)) << errorText();
+        cvPageRelease(store.get(), &record);
+    }
+    const uint64_t pages = cvStoreProperty(store.get(), CVStoreProperty::kPagesInUse);
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(store.get(), kKind, kLength, &record);
+    ASSERT_NE(0u, id) << errorText();
+    cvPageRelease(store.get(), &record);
+    EXPECT_EQ(pageOf(store.get(), ids[1]), pageOf(store.get(), id));
+    EXPECT_EQ(pages, cvStoreProperty(store.get(), CVStoreProperty::kPagesInUse));
+
+    // The same for a page still in the cache.
+    const uint32_t recent = ids[ids.size() - 4];
+    cvPageFree(store.get(), recent);
+    cvStoreReleaseRecordSlots(store.get());
+    const uint32_t again = cvPageAllocate(store.get(), kKind, kLength, &record);
+    ASSERT_NE(0u, again) << errorText();
+    cvPageRelease(store.get(), &record);
+    EXPECT_EQ(pageOf(store.get(), recent), pageOf(store.get(), again));
+    EXPECT_EQ(pages, cvStoreProperty(store.get(), CVStoreProperty::kPagesInUse));
+    EXPECT_TRUE(cvStoreCheckPages(store.get()));
+    cvStoreClose(std::move(store), false);
+}
+
 TEST_F(PageCacheTest, PinGuardsHoldOnePinAndGiveItBackOnEveryWayOut) {
     auto store = create(params("guards.db", true));
     CVPageHandle fresh;

@@ -1,6 +1,8 @@
 // The record stream against an in-memory stream layer: framing, ids, keep-alives, scrambling and malformed input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +20,8 @@ class MemoryStream : public CVStream {
         return static_cast<ptrdiff_t>(n);
     }
     ptrdiff_t Read(void* buffer, size_t n) override {
-        const size_t k = std::min(n, input.size() - readAt);
+        ++reads;
+        const size_t k = std::min({n, input.size() - readAt, maxRead});
         std::memcpy(buffer, input.data() + readAt, k);
         readAt += k;
         return static_cast<ptrdiff_t>(k);
@@ -29,7 +32,8 @@ class MemoryStream : public CVStream {
     }
     std::string written, input;
     size_t readAt = 0;
-    int writes = 0, requests = 0;
+    size_t maxRead = SIZE_MAX;  // a layer that hands out at most this much per read
+    int writes = 0, requests = 0, reads = 0;
 
   private:
     CVStreamAllocator allocator_{};
@@ -121,6 +125,47 @@ TEST_F(SyncProtocolStreamTest, ReaderJoinsFragmentsAndSkipsKeepAlivesBetweenThem
     ASSERT_TRUE(stream_.NextRecord());
     EXPECT_EQ(stream_.RecordId(), 4);
     EXPECT_EQ(stream_.BytesRead(), 6u);
+}
+
+// Reading ahead must not change what the stack is asked: an HTTP layer sends a new request when it is read after
+// its answer ended, so the reader may only go to the stack for bytes it needs and must take partial reads.
+TEST_F(SyncProtocolStreamTest, ReaderGoesToTheStackOnlyForBytesItNeedsAndTakesPartialReads) {
+    std::string payload;
+    for (int i = 0; i < 300; ++i)
+        payload.push_back(static_cast<char>(i));
+    memory_.input = frame(7, 3, 21, payload) + frame(8, 3, 2, "z");
+    ASSERT_TRUE(stream_.NextRecord());
+    EXPECT_EQ(memory_.reads, 1);
+    EXPECT_EQ(memory_.readAt, memory_.input.size());  // one read takes both records
+    uint32_t word = 0;
+    ASSERT_TRUE(stream_.ReadU32(&word));
+    EXPECT_EQ(word, 0x03020100u);
+    uint32_t fragment = 0;
+    uint16_t offset = 0;
+    stream_.GetPosition(0, &fragment, &offset);
+    EXPECT_EQ(offset, 5 + 4);  // positions stay those of the record, not of the read-ahead
+    ASSERT_TRUE(stream_.Skip(payload.size() - 4));
+    ASSERT_TRUE(stream_.NextRecord());
+    EXPECT_EQ(stream_.RecordId(), 8);
+    char z = 0;
+    EXPECT_EQ(stream_.ReadData(&z, 1), 1);
+    EXPECT_EQ(z, 'z');
+    EXPECT_EQ(memory_.reads, 1);
+    EXPECT_EQ(stream_.BytesRead(), payload.size() + 1);
+
+    // A layer handing out 3 bytes at a time: the same records, read by as many calls as needed and no more.
+    CVSyncProtocolStream trickle;
+    ASSERT_TRUE(trickle.Open(&memory_, &error_, 64));
+    memory_.readAt = 0;
+    memory_.reads = 0;
+    memory_.maxRead = 3;
+    std::string got(payload.size(), '\0');
+    ASSERT_TRUE(trickle.NextRecord());
+    EXPECT_EQ(trickle.ReadData(got.data(), got.size() + 10), static_cast<long>(payload.size()));
+    EXPECT_EQ(got, payload);
+    EXPECT_EQ(memory_.readAt, frame(7, 3, 21, payload).size() + 2);  // whole 3-byte reads: 2 bytes past the record
+    EXPECT_EQ(memory_.reads, static_cast<int>((frame(7, 3, 21, payload).size() + 2) / 3));
+    EXPECT_FALSE(error_.IsSet());
 }
 
 TEST_F(SyncProtocolStreamTest, MalformedFragmentsAreProtocolErrors) {

@@ -527,6 +527,43 @@ TEST_F(BTreeTest, AscendingKeysFillLeavesFromTheLeftThroughTheLastLeaf) {
     EXPECT_TRUE(cvValidateIndexes(t, true)) << errorText();
 }
 
+// The synchronisation's look-up skips its seek only for a key above every entry, which must stay true as the last
+// entries go and come back.
+TEST_F(BTreeTest, KeyAboveTheLastEntryIsKnownOnlyWhenItIsTrue) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, kCVIndexUniqueKey, 4, "k"}});
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, 5);
+    EXPECT_TRUE(cvIndexKeyAboveLast(t, 0, row));  // an empty index
+    std::vector<uint32_t> ids;
+    for (int32_t k = 1; k <= 300; ++k) {  // several leaves
+        put<int32_t>(row, 0, k);
+        ids.push_back(insertRow(t, row));
+        ASSERT_NE(0u, ids.back()) << errorText();
+    }
+    struct Case {
+        int32_t key;
+        bool above;
+    };
+    for (const Case& c : {Case{301, true}, Case{1000, true}, Case{300, false}, Case{150, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.key);
+        put<int32_t>(row, 0, c.key);
+        EXPECT_EQ(c.above, cvIndexKeyAboveLast(t, 0, row));
+    }
+    // With the last entries removed, the key of the new last one is no longer above.
+    ASSERT_TRUE(deleteRow(t, ids[299]));
+    ASSERT_TRUE(deleteRow(t, ids[298]));
+    put<int32_t>(row, 0, 299);
+    EXPECT_TRUE(cvIndexKeyAboveLast(t, 0, row));
+    put<int32_t>(row, 0, 298);
+    EXPECT_FALSE(cvIndexKeyAboveLast(t, 0, row));
+    put<int32_t>(row, 0, 400);
+    ASSERT_NE(0u, insertRow(t, row));
+    put<int32_t>(row, 0, 399);
+    EXPECT_FALSE(cvIndexKeyAboveLast(t, 0, row));
+    EXPECT_EQ(0, sqlcode()) << errorText();
+}
+
 TEST_F(BTreeTest, TruncateAndDrop) {
     openStore(1024);
     auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});

@@ -30,6 +30,19 @@ bool isLongType(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
 }
 
+// Storage positions to decode of a version whose index entries are added or removed: those holding every key
+// column (the B-tree compares no more), or all when long columns need their references counted.
+uint16_t indexDecodeCount(const CVTableDescriptor* t) {
+    if (t->longColumns) {
+        return kCVAllColumns;
+    }
+    uint16_t n = 1;
+    for (uint16_t k = 0; k < t->IndexCount(); ++k) {
+        n = std::max(n, t->indexes[k].keyDecodeCount);
+    }
+    return n;
+}
+
 bool isTempTable(const CVTableDescriptor* t) {
     return t->handle >= kCVTempHandleBase && t->handle != kCVNoTable;
 }
@@ -219,10 +232,12 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
         return 0;
     }
     const size_t length = row->Encode(nullptr);
-    std::vector<uint8_t> image(length);
-    row->Encode(image.data());
+    // A new row is packed straight into its record; a replacement first into an image compared with the old one.
+    std::vector<uint8_t> image;
     uint16_t oldFlags = 0;
     if (oldRowId) {
+        image.resize(length);
+        row->Encode(image.data());
         if (t->longColumns == 0 && cvRowImageEquals(t, image.data(), length, oldRowId)) {
             return oldRowId;  // nothing changes: no version, no log entry
         }
@@ -249,7 +264,11 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
     if (!record) {
         return 0;
     }
-    std::memcpy(h.data, image.data(), length);
+    if (oldRowId) {
+        std::memcpy(h.data, image.data(), length);
+    } else {
+        row->Encode(h.data);
+    }
     cvPageRelease(t->rows->store, &h);
     const uint32_t rowId = cvRowDirInsert(t, record, owner, flags);
     if (!rowId) {
@@ -415,11 +434,12 @@ void cvEndStatement() {
             CVTableDescriptor* t = cvLookupTable(db, e.table);
             uint8_t owner = 0;
             uint16_t flags = 0;
-            if (!t || cvRowDirGet(t, e.rowId, &owner, &flags) == 0 || owner != slot || (flags & kCVRowDeleteMask)) {
+            const uint32_t address = t ? cvRowDirGet(t, e.rowId, &owner, &flags) : 0;
+            if (address == 0 || owner != slot || (flags & kCVRowDeleteMask)) {
                 continue;
             }
             CVRowBuffer row(t);
-            if (!row.Block() || !cvRowFetch(&row, e.rowId, kCVAllColumns)) {
+            if (!row.Block() || !cvRowFetchAt(&row, e.rowId, indexDecodeCount(t), address, owner, flags)) {
                 break;
             }
             cvTableUpdateIndexes(t, e.rowId, flags, row, 1);
@@ -528,7 +548,7 @@ bool cvRowRemove(CVTableDescriptor* t, uint32_t rowId) {
     if (!row.Block()) {
         return false;
     }
-    if (!cvRowFetch(&row, rowId, kCVAllColumns)) {
+    if (!cvRowFetch(&row, rowId, indexDecodeCount(t))) {
         return false;
     }
     for (uint16_t k = 0; k < t->IndexCount(); ++k) {

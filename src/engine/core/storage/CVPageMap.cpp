@@ -22,6 +22,14 @@ void setEntry(CVPageMap* map, uint32_t logical, uint32_t value) {
     cvPut32(page.buffer.data() + 4 * map->e, 0);  // changed: written by the next two checkpoints
 }
 
+// Every change of a tag goes through here, so the memo of a fruitless search stays true.
+void putTag(CVPageMap* map, uint32_t logical, uint32_t tag) {
+    if ((tag & kCVTagKindMask) == map->roomlessKind && (tag & kCVTagFreeMask) >= map->roomlessBytes) {
+        map->roomlessKind = kCVNoRoomlessKind;
+    }
+    cvPut32(word(map, logical, map->e), tag);
+}
+
 uint32_t mapPhysical(const CVPageMap* map, uint32_t group, uint32_t copy) {
     return group * (map->e + 1) + copy;
 }
@@ -189,7 +197,7 @@ uint32_t cvPageMapAllocate(CVPageMap* map) {
     }
     const uint32_t entry = map->Entry(logical);
     setEntry(map, logical, (entry & kCVMapPhysMask) | kCVMapInUse | kCVMapWritten);
-    cvPut32(word(map, logical, map->e), 0);
+    putTag(map, logical, 0);
     ++map->inUse;
     map->hint = logical + 1;
     return logical;
@@ -210,7 +218,7 @@ void cvPageMapFree(CVPageMap* map, uint32_t logical) {
         setEntry(map, logical, (entry & kCVMapPhysMask) | kCVMapWritten | kCVMapPending);
         ++map->pending;
     }
-    cvPut32(word(map, logical, map->e), 0);
+    putTag(map, logical, 0);
     --map->inUse;
 }
 
@@ -253,7 +261,7 @@ bool cvPageMapWrite(CVPageMap* map, uint32_t logical, const uint8_t* buffer, uin
         map->hint = donor + 1;
     }
     if (map->Tag(logical) != tag) {
-        cvPut32(word(map, logical, map->e), tag);
+        putTag(map, logical, tag);
         cvPut32(map->pages[logical / map->e].buffer.data() + 4 * map->e, 0);
     }
     const uint32_t physical = entry & kCVMapPhysMask;
@@ -270,7 +278,7 @@ bool cvPageMapWriteInPlace(CVPageMap* map, uint32_t logical, const uint8_t* buff
 
 void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag) {
     if (validLogical(map, logical) && map->Tag(logical) != tag) {
-        cvPut32(word(map, logical, map->e), tag);
+        putTag(map, logical, tag);
         cvPut32(map->pages[logical / map->e].buffer.data() + 4 * map->e, 0);
     }
 }
@@ -278,7 +286,7 @@ void cvPageMapSetTag(CVPageMap* map, uint32_t logical, uint32_t tag) {
 uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, uint32_t bytes) {
     const uint32_t want = cvRecordPageTag(key, 0);
     const uint32_t high = map->logicalHigh;
-    if (high == 0) {
+    if (high == 0 || (want == map->roomlessKind && bytes >= map->roomlessBytes)) {
         return kCVNoPage;
     }
     uint32_t start = *cursor < high ? *cursor : 0;
@@ -292,6 +300,11 @@ uint32_t cvPageMapFindWithRoom(CVPageMap* map, uint16_t key, uint32_t* cursor, u
             *cursor = logical;
             return logical;
         }
+    }
+    // Remember the smallest fruitless size of one kind (a search of another kind starts a new memo).
+    if (want != map->roomlessKind || bytes < map->roomlessBytes) {
+        map->roomlessKind = want;
+        map->roomlessBytes = bytes;
     }
     return kCVNoPage;
 }

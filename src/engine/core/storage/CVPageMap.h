@@ -28,6 +28,8 @@ struct CVMapPage {
     bool mayHaveFree = true;
 };
 
+constexpr uint32_t kCVNoRoomlessKind = 0;  // no record page has kind 0: its record-page bit is set
+
 struct CVPageMap {
     CVDbFile* file = nullptr;
     uint32_t pageSize = 0;
@@ -40,6 +42,11 @@ struct CVPageMap {
     uint32_t pending = 0;
     uint32_t hint = 1;
     std::vector<CVMapPage> pages;
+    // The last fruitless search for room: no page in use tagged with this kind (key and record-page bit) had
+    // roomlessBytes free. Forgotten when a tag of that kind is set with that much free, the only way such a
+    // page can appear, so a table that fills page after page does not scan the whole map for each new one.
+    uint32_t roomlessKind = kCVNoRoomlessKind;
+    uint32_t roomlessBytes = 0;
 
     uint32_t Entry(uint32_t logical) const;
     uint32_t Tag(uint32_t logical) const;

@@ -333,6 +333,8 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
     }
     Op o(t, index);
     o.SetProbe(row, o.x->KeyCount(), rowId);
+    // Only a unique index reads the states of equal entries (duplicates, conflicts).
+    o.wantMarks = (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0;
     if (appendAtLastLeaf(o)) {
         return !o.failed && cvIndexSaveRoot(t, index);
     }
@@ -632,6 +634,8 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
         return true;
     }
     o.SetProbe(row, o.x->KeyCount(), rowId);
+    o.wantMarks = false;  // the exact entry is found by key and row id; equal entries' states are not needed
+    o.ownEntryByRowId = true;
     Path path;
     uint32_t cp = o.x->root;
     CVPageHandle ch;
@@ -699,6 +703,35 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
         return false;
     }
     return cvIndexSaveRoot(t, index);
+}
+
+bool cvIndexKeyAboveLast(CVTableDescriptor* t, uint16_t index, const CVRowBuffer& row) {
+    if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
+        return false;
+    }
+    Op o(t, index);
+    if (o.x->root == kCVNoPage) {
+        return true;
+    }
+    if (!(o.x->flags & kCVIndexLastKeyKnown)) {
+        return false;
+    }
+    o.SetProbe(row, o.x->KeyCount(), 0);
+    o.wantMarks = false;
+    if (compareEntry(o, o.x->lastKey, false) <= 0 || o.failed) {
+        return false;
+    }
+    // As for an append: the remembered entry must still end the last leaf.
+    CVPageHandle ph;
+    uint8_t* p = pin(o, o.x->lastLeaf, false, &ph);
+    if (!p) {
+        return false;
+    }
+    const uint32_t n = count(p);
+    const bool last = isLeaf(p) && cvGetUint24(p + kLeafNext) == kCVPageAfterLast && n > 0 &&
+                      std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) == 0;
+    unpin(o, &ph);
+    return last;
 }
 
 bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {

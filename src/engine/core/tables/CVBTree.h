@@ -70,6 +70,9 @@ bool cvIndexInsert(CVTableDescriptor* table, uint16_t index, uint32_t rowId, con
 bool cvIndexInsertUnchecked(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
 // Removes the exact entry (a missing one is ignored). The row buffer holds at least the key columns.
 bool cvIndexDelete(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
+// True when the index is empty or the key columns of row order above its remembered last entry, so that no entry
+// has an equal key; false when that is not known (the caller then seeks).
+bool cvIndexKeyAboveLast(CVTableDescriptor* table, uint16_t index, const CVRowBuffer& row);
 
 // Header record and root of an index.
 bool cvIndexCreateHeader(CVTableDescriptor* table, uint16_t index);

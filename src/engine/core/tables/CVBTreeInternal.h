@@ -37,6 +37,7 @@ struct Op {
     uint16_t keyColumns = 0;
     CVEqualMarks marks;
     bool wantMarks = true;  // false: a seek whose caller reads no marks skips the row states of equal entries
+    bool ownEntryByRowId = false;  // a removal: the entry carrying the probe's row id is the one sought
     CVRowBuffer scratch;
     bool failed = false;
 
@@ -201,6 +202,10 @@ inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
         if (o.wantMarks && cvRowDirGet(o.t, rid, &owner, &flags) == 0 && cvCurrentSqlCode() < 0) {
             o.failed = true;
         }
+    } else if (tieBreak && o.ownEntryByRowId && rid == o.rowId) {
+        // A row has one entry per index, so the keys are equal without fetching the row to compare them.
+        o.marks.foundEntry = true;
+        return 0;
     } else {
         if (!o.scratch.Block()) {
             o.scratch.Bind(o.t);
