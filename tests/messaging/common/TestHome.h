@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/defaults/UserDefaults.h"
 #include "platform/files/ApplicationHome.h"
 
 class TestHome : public ::testing::Test {
@@ -24,6 +25,8 @@ class TestHome : public ::testing::Test {
         platform::ApplicationHome::reset();
     }
     void TearDown() override {
+        // The defaults write on a background queue: finish that write before its folder goes away.
+        platform::UserDefaults::resetStandard();
         platform::ApplicationHome::reset();
         std::filesystem::remove_all(home_);
     }
