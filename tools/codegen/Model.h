@@ -61,8 +61,9 @@ struct Parameter {
 struct Operation {
     int id = 0;
     std::string name;
-    std::string kind;  // "query", "create", "update" or "delete"
+    std::string kind;  // "query", "create", "update", "delete"; "other" (system entities: refresh, save ...)
     bool isDefault = false;
+    bool isStatic = false;  // "other" operations: a class operation
     std::string returns = "void";
     std::vector<Parameter> parameters;
     // Queries: the condition and ORDER BY tail, verbatim; the placeholders' parameters in order (a name may come
@@ -72,6 +73,10 @@ struct Operation {
     std::vector<std::string> bind;
     bool single = false;
     std::optional<std::string> select;  // the select list as the model states it, checked against the derived one
+    // The stored text as the model states it, used as it stands instead of the derived one (system entities, whose
+    // finders keep texts of their own).
+    std::optional<std::string> text;
+    bool inMetadata = true;  // false: a finder the class offers that its metadata does not list
 };
 
 struct Index {
@@ -89,6 +94,11 @@ struct Entity {
     // "replicated", "local", "pullQuery", "syncParameters", "system", "subscription", "structure"
     std::string kind;
     std::string base;  // system entities: the runtime base class ("ZYRKeyGenerator")
+    // System entities with attributes: the hand-written class template, over Self, that supplies the class's
+    // behaviour ("ZYRGeneratedKeyGenerator"); the generator writes the class's tables, ids and finders over it, and
+    // its typed accessors when `accessors` is set. Their metadata lists exactly the model's operations.
+    std::string classTemplate;
+    bool accessors = false;
     std::string table;
     std::string group;
     std::vector<std::string> keys;

@@ -153,7 +153,7 @@ class Checker {
         else if ((e.kind == "local" || e.kind == "system") && e.group.empty())
             table = "co_" + table;  // client-only
         // Entries with attributes of the other kinds have their tables checked with their columns.
-        if (!e.fixedTable && e.table != table && (!e.hasAttributes || e.kind == "local"))
+        if (!e.fixedTable && e.table != table && (!e.hasAttributes || e.kind == "local" || e.kind == "system"))
             entityFinding(e, "table \"" + e.table + "\" does not follow the naming rule (\"" + table + "\")");
         if (e.keys.empty())
             entityFinding(e, "an entity needs its key attributes");
@@ -209,7 +209,10 @@ class Checker {
             return true;
         };
         int size = 0;
-        if (base == "string") {
+        if (base == "string" && lower(sql) == "long varchar") {
+            if (a.length != -1)
+                attributeFinding(e, a, "a long varchar has no length");
+        } else if (base == "string") {
             if (!sized("varchar", size)) {
                 attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
             } else if (a.length <= 0) {
@@ -403,6 +406,12 @@ class Checker {
                 operationFinding(
                     e, op, "id " + std::to_string(op.id) + " is out of order; expected " + std::to_string(expected));
             ++expected;
+            if (op.kind == "other" && e.kind != "system")
+                operationFinding(e, op, "only system entities list operations of kind \"other\"");
+            if (!op.inMetadata && e.kind != "system")
+                operationFinding(e, op, "only a system entity's metadata leaves out one of its finders");
+            if (op.kind == "other")
+                continue;
             if (op.kind != "query") {
                 if (e.kind != "replicated")
                     operationFinding(e, op, "only replicated entities have create, update and delete operations");
@@ -410,7 +419,8 @@ class Checker {
                     operationFinding(e, op, "an operation has no SQL");
                 continue;
             }
-            const auto placeholders = std::count(op.where.begin(), op.where.end(), '?');
+            const std::string& sql = op.text ? *op.text : op.where;
+            const auto placeholders = std::count(sql.begin(), sql.end(), '?');
             if (static_cast<std::size_t>(placeholders) != op.bind.size())
                 operationFinding(e, op,
                                  std::to_string(placeholders) + " placeholders but " + std::to_string(op.bind.size()) +

@@ -159,14 +159,18 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
     node.allow(
-        {"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind", "select"});
+        {"id", "name", "kind", "default", "static", "returns", "single", "parameters", "where", "orderBy", "bind", "select",
+         "text", "metadata"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");
     op.kind = node.text("kind");
-    if (op.kind != "query" && op.kind != "create" && op.kind != "update" && op.kind != "delete")
-        node.fail("kind must be \"query\", \"create\", \"update\" or \"delete\"");
+    if (op.kind != "query" && op.kind != "create" && op.kind != "update" && op.kind != "delete" && op.kind != "other")
+        node.fail("kind must be \"query\", \"create\", \"update\", \"delete\" or \"other\"");
     op.isDefault = node.flag("default", false);
+    op.isStatic = node.flag("static", false);
+    if (op.isStatic && op.kind != "other")
+        node.fail("only an operation of kind \"other\" states whether it is static");
     op.returns = node.text("returns", "void");
     op.single = node.flag("single", false);
     op.parameters = readParameters(node);
@@ -174,6 +178,10 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.orderBy = node.text("orderBy", "");
     op.bind = node.texts("bind");
     op.select = node.optionalText("select");
+    op.text = node.optionalText("text");
+    op.inMetadata = node.flag("metadata", true);
+    if (op.text && op.kind != "query")
+        node.fail("only a query has a stored text");
     return op;
 }
 
@@ -199,6 +207,8 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "fixedTable",
                 "root",
                 "base",
+                "template",
+                "accessors",
                 "plainCreate",
                 "plainUpdate",
                 "plainDelete",
@@ -230,8 +240,12 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.base = node.text("base", "");
     if (e.kind == "system" && e.base.empty())
         node.fail("a system entity names its base class");
-    if (e.kind == "system" && node.has("attributes"))
-        node.fail("system entities are catalogue-level entries: they take no attributes");
+    e.classTemplate = node.text("template", "");
+    e.accessors = node.flag("accessors", false);
+    if (e.kind == "system" && node.has("attributes") && e.classTemplate.empty())
+        node.fail("a system entity with attributes names the template of its class");
+    if (e.kind != "system" && (node.has("template") || node.has("accessors")))
+        node.fail("only a system entity names a class template");
     e.plainCreate = plainMode(node, "plainCreate");
     e.plainUpdate = plainMode(node, "plainUpdate");
     e.plainDelete = plainMode(node, "plainDelete");

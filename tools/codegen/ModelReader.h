@@ -16,7 +16,8 @@
 // entry, for which nothing is generated):
 //   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure", "table", "group",
 //    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "root",
-//    "base" (system entities, which stay catalogue-level: their runtime base class),
+//    "base" (system entities: their runtime base class), "template", "accessors" (a system entity with
+//    attributes: the hand-written class template its class derives from, and whether typed accessors are written),
 //    "plainCreate|plainUpdate|plainDelete": "supported|unsupported", "parameterGetters": "all",
 //    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique",
 //    "columns": [...] (catalogue-level entries)}],
@@ -25,8 +26,9 @@
 //    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
 //    "encrypted", "association": {"side": "parent|child", "inverseEntity", "inverseAttribute", "foreignKey",
 //    "cascade", "filterBySkipTake", "parentOnLoad"}}
-// Operation: {"id", "name", "kind": "query|create|update|delete", "default", "returns", "single",
-//    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select"}
+// Operation: {"id", "name", "kind": "query|create|update|delete|other", "default", "static" (other), "returns",
+//    "single", "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select",
+//    "text" (a query's stored text, verbatim), "metadata" (false: a finder the metadata does not list)}
 #pragma once
 
 #include <string>

@@ -64,6 +64,8 @@ std::vector<OperationPlan> operationPlans(const ZYRClassDescriptor& descriptor) 
     for (const auto& op : descriptor.operations)
         plans.push_back({text(op.name), text(op.returnType), op.isStatic, op.kind,
                          std::vector<ZYRParameterDescriptor>(op.parameters.begin(), op.parameters.end())});
+    if (!descriptor.kindOperations)
+        return plans;
 
     const std::u16string listType = text(descriptor.name) + u"*";
     const std::u16string pkType =

@@ -110,6 +110,9 @@ struct ZYRClassDescriptor {
     std::span<const ZYRRelationshipDescriptor> relationships{};
     std::u16string_view pkType{};  // empty: "string?" for synchronisation parameters, else "long?"
     bool superClassDefined = true;
+    // false: the operations are exactly `operations`, without the kind's generic ones (the system classes, whose
+    // metadata lists its own).
+    bool kindOperations = true;
 };
 
 }  // namespace objectlayer
