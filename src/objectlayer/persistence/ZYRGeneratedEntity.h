@@ -38,6 +38,8 @@ namespace generated {
 std::u16string toString(ZYRAbstractStructure& object, std::u16string_view entityName);
 // Stores a new surrogate key: a different value marks the object new, never dirty.
 void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int64_t value);
+// The same for a text key (PackageProperties).
+void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, const std::u16string& value);
 // The single key as a 64-bit value (0 for none).
 int64_t primaryKey(ZYRAbstractLocalEntity& object);
 }  // namespace generated

@@ -20,6 +20,7 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/kolva/KolvaDatabaseCatalogue.h"
 #include "packages/kolva/KolvaPackage.h"
+#include "packages/kolva/SystemKeys.h"
 #include "platform/core/Format.h"
 
 namespace kolva {
@@ -118,6 +119,10 @@ std::shared_ptr<ZYRDatabaseDelegate> ZYR_KOLVAKOLVADB::delegate() {
         delegate_ = made;
     }
     registerClasses(made, self);
+    // Ids come from the package's generated key generators, made on first use for the bound package database.
+    installKeyGenerators(*made, u"ZYR_KOLVA",
+                         {[] { return ZYR_KOLVAKeyGenerator::registered(); },
+                          [] { return std::static_pointer_cast<ZYRLocalKeyGenerator>(ZYR_KOLVALocalKeyGenerator::instance()); }});
     return made;
 }
 

@@ -1,0 +1,68 @@
+// ZYRGeneratedKeyGenerator<Self>: the template of a package's generated server key generator (<package>KeyGenerator,
+// over ZYRKeyGenerator). The class adds only its package's choices to its base: the package database's delegate,
+// its table (from the class's metadata), the batch size kKeyGeneratorBatchSize and the registration under the
+// package's name (the class name without the entity name, "ZYR_KOLVA"), the name the database delegate looks its
+// generators up by. Every getInstance makes another generator, and the one made last is the registered one.
+//
+// Errors: a class of a package without a bound package database raises ZYRGeneratedPackage::kErrNoPackage; the
+// base's errors pass unchanged (ZYRSynchronizeRequiredException while no range has been synchronised).
+// Threads: as the base; the registry is locked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "objectlayer/persistence/ZYRGeneratedClass.h"
+#include "objectlayer/persistence/ZYRKeyGenerator.h"
+
+namespace objectlayer {
+
+class ZYRLocalEntityDelegate;
+class ZYRLocalKeyGenerator;
+
+namespace generated {
+
+// The batch size of the packages' key generators.
+inline constexpr int64_t kKeyGeneratorBatchSize = 100000;
+
+// The name a class's generator registers under: its class name without its entity name ("ZYR_KOLVA").
+std::u16string registrationName(const ZYRGeneratedClass& info);
+// The delegate of the package database that the class's package is bound to.
+std::shared_ptr<ZYRDatabaseDelegate> packageDelegate(const ZYRGeneratedClass& info);
+// init of a server generator: the package's delegate, the class's table and the batch size, then registered.
+void initKeyGenerator(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRKeyGenerator>& generator);
+// The registered generator of the class's package when it serves the bound package database; otherwise nullptr.
+std::shared_ptr<ZYRKeyGenerator> currentKeyGenerator(const ZYRGeneratedClass& info);
+// The package database delegate's next server id and next local id.
+int64_t nextServerId(const ZYRGeneratedClass& info);
+int64_t nextLocalId(const ZYRGeneratedClass& info);
+
+}  // namespace generated
+
+template <typename Self>
+class ZYRGeneratedKeyGenerator : public ZYRKeyGenerator {
+  public:
+    // A new generator, initialised and registered as its package's generator.
+    static std::shared_ptr<Self> getInstance() {
+        auto generator = std::make_shared<Self>();
+        generated::initKeyGenerator(Self::info(), generator);
+        return generator;
+    }
+    static platform::ObjectPtr newObject() { return getInstance(); }
+    // The registered generator while it serves the bound package database, else a new one (which registers).
+    static std::shared_ptr<ZYRKeyGenerator> registered() {
+        if (auto found = generated::currentKeyGenerator(Self::info()))
+            return found;
+        return getInstance();
+    }
+
+    static std::shared_ptr<ZYRClassMetaDataRBS> metaData() { return generated::metaData(Self::info()); }
+    static std::shared_ptr<ZYRClassDelegate> delegate() { return generated::delegate(Self::info()); }
+    std::shared_ptr<ZYRClassMetaDataRBS> getClassMetaData() const { return metaData(); }
+
+    // The class operation: the package database delegate's next server id (the registered generator's).
+    static int64_t generateId() { return generated::nextServerId(Self::info()); }
+};
+
+}  // namespace objectlayer
