@@ -5,12 +5,14 @@
 // generators up by. Every getInstance makes another generator, and the one made last is the registered one.
 //
 // Errors: a class of a package without a bound package database raises ZYRGeneratedPackage::kErrNoPackage; the
-// base's errors pass unchanged (ZYRSynchronizeRequiredException while no range has been synchronised).
+// base's errors pass unchanged, but for the synchronise-required failure before any range has been synchronised,
+// which has the packages' code kErrKeyRangesNotSynchronized.
 // Threads: as the base; the registry is locked.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "objectlayer/persistence/ZYRGeneratedClass.h"
@@ -25,6 +27,9 @@ namespace generated {
 
 // The batch size of the packages' key generators.
 inline constexpr int64_t kKeyGeneratorBatchSize = 100000;
+// A package's server generator asked for an id before synchronisation filled a range (ZYRSynchronizeRequired-
+// Exception); the object layer's own generator answers ZYRKeyGenerator::kErrNotPopulated.
+inline constexpr int32_t kErrKeyRangesNotSynchronized = 10;
 
 // The name a class's generator registers under: its class name without its entity name ("ZYR_KOLVA").
 std::u16string registrationName(const ZYRGeneratedClass& info);
@@ -50,8 +55,11 @@ class ZYRGeneratedKeyGenerator : public ZYRKeyGenerator {
         return generator;
     }
     static platform::ObjectPtr newObject() { return getInstance(); }
-    // The registered generator while it serves the bound package database, else a new one (which registers).
+    // The registered generator while it serves the bound package database, else a new one (which registers). Under
+    // the class lock: two generators of one table would each take the same block.
     static std::shared_ptr<ZYRKeyGenerator> registered() {
+        static std::mutex classLock;
+        std::lock_guard<std::mutex> lock(classLock);
         if (auto found = generated::currentKeyGenerator(Self::info()))
             return found;
         return getInstance();
@@ -63,6 +71,10 @@ class ZYRGeneratedKeyGenerator : public ZYRKeyGenerator {
 
     // The class operation: the package database delegate's next server id (the registered generator's).
     static int64_t generateId() { return generated::nextServerId(Self::info()); }
+
+  protected:
+    // The packages' code of the synchronise-required failure before the server has filled a range.
+    int32_t notPopulatedCode() const override { return generated::kErrKeyRangesNotSynchronized; }
 };
 
 }  // namespace objectlayer
