@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "KolvaTestPackage.h"
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRSynchronizationContext.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
@@ -226,6 +228,218 @@ TEST(KolvaLocalKeyGenerator, GuidsAreThirtyTwoUpperCaseHexDigitsAndNeverRepeat) 
         EXPECT_EQ(guid.find_first_not_of(u"0123456789ABCDEF"), std::u16string::npos) << std::string(guid.begin(), guid.end());
         EXPECT_TRUE(seen.insert(guid).second);
     }
+}
+
+// Package properties.
+
+class KolvaPackagePropertiesTest : public KolvaSystemTest {
+  protected:
+    // A row as the server leaves it: not pending, no change.
+    void addDownloaded(const std::u16string& key, const std::u16string& value) {
+        exec(u"insert into \"kolva_1_0_packageproperties\" (\"a\", \"b\", \"pending\", \"_pc\") values ('" + key +
+             u"', '" + value + u"', 0, 'N')");
+    }
+};
+
+TEST_F(KolvaPackagePropertiesTest, KeyMarksNewValueMarksDirtyAndTheSameValueNeither) {
+    const auto fresh = ZYR_KOLVAPackageProperties::getInstance();
+    fresh->setIsNew(false);
+    fresh->setKey(u"k");
+    EXPECT_TRUE(fresh->isNew());
+    EXPECT_FALSE(fresh->isDirty()) << "a key marks new, not dirty";
+
+    addDownloaded(u"protocol_version", u"4");
+    const auto found = ZYR_KOLVAPackageProperties::find(u"protocol_version");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->value(), u"4");
+    EXPECT_EQ(found->getAttributeString(ZYR_KOLVAPackageProperties::kIdvalue), u"4");
+    EXPECT_FALSE(found->isNew());
+    found->setKey(found->key());
+    found->setValue(found->value());
+    EXPECT_FALSE(found->isNew());
+    EXPECT_FALSE(found->isDirty()) << "the same texts change no flag";
+    EXPECT_EQ(found->getLastOperation(), u"") << "a downloaded row has no pending change";
+    found->setValue(u"5");
+    EXPECT_TRUE(found->isDirty());
+    found->save();
+    EXPECT_EQ(column(u"select \"b\" || ',' || \"pending\" || ',' || \"_pc\" from \"kolva_1_0_packageproperties\" "
+                     u"order by \"pending\""),
+              (std::vector<std::u16string>{u"4,0,N", u"5,1,U"}))
+        << "a local change is a pending row beside the downloaded one";
+    EXPECT_EQ(ZYR_KOLVAPackageProperties::find(u"protocol_version")->getLastOperation(), u"update");
+
+    EXPECT_EQ(ZYR_KOLVAPackageProperties::find(u"protocol-version"), nullptr) << "keys match as the database compares";
+    EXPECT_EQ(ZYR_KOLVAPackageProperties::find(u"none"), nullptr);
+}
+
+TEST_F(KolvaPackagePropertiesTest, ANewPropertyIsAPendingCreate) {
+    const auto property = ZYR_KOLVAPackageProperties::getInstance();
+    property->setKey(u"mode");
+    property->setValue(u"ZOLT");
+    property->save();
+    const auto found = ZYR_KOLVAPackageProperties::find(u"mode");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->value(), u"ZOLT");
+    EXPECT_EQ(found->getLastOperation(), u"create");
+    EXPECT_EQ(ZYR_KOLVAPackageProperties::getPendingObjects()->size(), 1);
+}
+
+// The protocol check after an exchange with the loopback server: the "protocol_version" row against 4.
+class KolvaProtocolCheckTest : public KolvaPackagePropertiesTest {
+  protected:
+    void SetUp() override {
+        KolvaPackagePropertiesTest::SetUp();
+        const auto sync = db_->getSynchronizationProfile();
+        sync->setServerName(u"127.0.0.1");
+        sync->setPortNumber(server_.port());
+        sync->setNetworkProtocol(u"http");
+        sync->setUser(u"alice");
+        sync->setPassword(u"s3cret");
+        sync->setZlibCompression(false);
+        // The fixed subscription table that every synchronisation group reads, as long as its class is only
+        // catalogued here (no table is made for it).
+        if (!db_->delegate()->entityNamed(u"SISSubscription"))
+            exec(u"create table \"zyr_sis_subscription\" (\"device_id\" varchar(200) null, \"user_name\" "
+                 u"varchar(100) null, \"h\" varchar(100) null, \"i\" tinyint null, \"admin_lock\" tinyint null, "
+                 u"\"l\" integer null, \"m\" varchar(100) null, \"n\" varchar(300) null, \"domain\" "
+                 u"varchar(100) not null, \"pkg\" varchar(100) not null, \"sync_group\" varchar(100) not null, "
+                 u"\"cid\" varchar(100) not null, primary key (\"domain\", \"pkg\", \"sync_group\", \"cid\"), "
+                 u"SYNCHRONIZE OFF)");
+    }
+    void TearDown() override { server_.stop(); }
+    void setServerProtocol(const std::u16string& key, const std::u16string& version) {
+        exec(u"delete from \"kolva_1_0_packageproperties\"");
+        addDownloaded(key, version);
+    }
+    int32_t syncFailure() {
+        try {
+            db_->synchronize(std::u16string(u"system"));
+        } catch (const ZYRPersistenceException& e) {
+            reason_ = e.reason().value_or(u"");
+            return e.errorCode();
+        }
+        return 0;
+    }
+
+    // The tables the package uploads with the group "system", as the server sees them.
+    static std::vector<testsupport::SyncTableSchema> uploadedTables() {
+        constexpr uint8_t kBigint = 20;
+        constexpr uint8_t kVarchar = 9;
+        constexpr uint8_t kLongVarchar = 10;
+        constexpr uint8_t kTinyint = 19;
+        return {{"kolva_1_0_keygenerator",
+                 {{"first_id", kBigint, false},
+                  {"last_id", kBigint, false},
+                  {"next_id", kBigint, false},
+                  {"remote_id", kVarchar, false},
+                  {"batch_id", kBigint, false}},
+                 {3, 4}},
+                {"kolva_1_0_operationreplay",
+                 {{"a", kVarchar, false},
+                  {"c", kVarchar, false},
+                  {"d", kVarchar, false},
+                  {"e", kLongVarchar, false},
+                  {"f", kVarchar, false},
+                  {"g", kLongVarchar, false},
+                  {"h", kLongVarchar, true},
+                  {"i", kLongVarchar, true},
+                  {"j", kTinyint, false},
+                  {"b", kBigint, false}},
+                 {9}}};
+    }
+
+    testsupport::SyncTestServer server_{testsupport::SyncTestServer::Transport::http, uploadedTables()};
+    std::u16string reason_;
+};
+
+TEST_F(KolvaProtocolCheckTest, AServerOlderThanProtocolFourFailsTheSynchronisation) {
+    // The initial synchronisation (no range yet) checks nothing; a device with its range does.
+    setServerProtocol(u"protocol_version", u"3");
+    EXPECT_EQ(syncFailure(), 0);
+    addRange(1000, 1999, 1000, u"dev1", 1);
+    exec(u"delete from \"kolva_1_0_keygenerator\" where \"remote_id\" = '.'");
+    setServerProtocol(u"protocol_version", u"4");
+    EXPECT_EQ(syncFailure(), 0);
+    EXPECT_EQ(server_.sessions(), 2);
+    setServerProtocol(u"protocol_version", u"5");
+    EXPECT_EQ(syncFailure(), 0);
+    setServerProtocol(u"protocol_version", u"3");
+    EXPECT_EQ(syncFailure(), ZYRDatabaseDelegate::kErrProtocolVersion);
+    EXPECT_EQ(reason_, u"device protocol version is incompatible with the server protocol version. (4) > 3");
+    setServerProtocol(u"protocol-version", u"4");
+    EXPECT_EQ(syncFailure(), ZYRDatabaseDelegate::kErrProtocolVersion) << "a key spelled otherwise is not found";
+    EXPECT_EQ(reason_, u"device protocol version is incompatible with the server protocol version. (4) > 0");
+}
+
+// Operation replay.
+
+class KolvaReplayTest : public KolvaSystemTest {
+  protected:
+    void addReplay(int64_t requestId, const char16_t* remote, bool completed) {
+        exec(platform::format(u"insert into \"kolva_1_0_operationreplay\" (\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\","
+                              u"\"j\") values ('%@',%lld,'KOLVA.Pdv_rs','7','{}','create','{\"entity\":{}}',%d)",
+                              std::u16string(remote), requestId, completed ? 1 : 0));
+    }
+    static std::vector<int64_t> requestIds(const generated::ObjectListPtr& list) {
+        std::vector<int64_t> out;
+        for (int32_t i = 0; list && i < list->size(); ++i)
+            out.push_back(std::dynamic_pointer_cast<ZYR_KOLVAOperationReplay>(list->item(i))->requestId());
+        return out;
+    }
+};
+
+TEST_F(KolvaReplayTest, FindReadyToFinishGivesTheCompletedRowsInRequestOrder) {
+    EXPECT_EQ(ZYR_KOLVAOperationReplay::findReadyToFinish()->size(), 0);
+    addReplay(30, u"dev1", true);
+    addReplay(10, u"dev1", true);
+    addReplay(25, u"dev1", false);
+    addReplay(20, u"dev2", true);
+    EXPECT_EQ(requestIds(ZYR_KOLVAOperationReplay::findReadyToFinish()), (std::vector<int64_t>{10, 20, 30}));
+    EXPECT_EQ(requestIds(ZYR_KOLVAOperationReplay::findReadyToFinish(1, 1)), (std::vector<int64_t>{20}));
+    const auto row = std::dynamic_pointer_cast<ZYR_KOLVAOperationReplay>(ZYR_KOLVAOperationReplay::findReadyToFinish()->item(0));
+    EXPECT_EQ(row->remoteId(), u"dev1");
+    EXPECT_EQ(row->component(), u"KOLVA.Pdv_rs");
+    EXPECT_EQ(row->entityKey(), u"7");
+    EXPECT_EQ(row->operation(), u"create");
+    EXPECT_EQ(row->parameters(), u"{\"entity\":{}}");
+    EXPECT_EQ(row->replayLog(), std::nullopt);
+    EXPECT_TRUE(row->completed());
+    EXPECT_EQ(ZYR_KOLVAOperationReplay::find(25)->completed(), false);
+    EXPECT_EQ(ZYR_KOLVAOperationReplay::find(99), nullptr);
+}
+
+TEST_F(KolvaReplayTest, TheReplayFindersRunOnTheTableAsTheMetadataMakesIt) {
+    addReplay(3, u"dev1", false);
+    addReplay(1, u"dev1", false);
+    addReplay(2, u"dev1", true);
+    addReplay(4, u"dev2", false);
+    // Their texts test no columns that the table lacks.
+    EXPECT_EQ(requestIds(ZYR_KOLVAOperationReplay::findReadyToReplay(u"dev1")), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(requestIds(ZYR_KOLVAOperationReplay::findAsyncOperationToReplay(u"dev1")), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(requestIds(ZYR_KOLVAOperationReplay::findReadyToReplay(u"dev2", 0, 1)), (std::vector<int64_t>{4}));
+}
+
+TEST_F(KolvaReplayTest, ReplayOperationsAreRefusedOnTheDeviceWith2002AndChangeNothing) {
+    addReplay(5, u"dev1", false);
+    const auto row = ZYR_KOLVAOperationReplay::find(5);
+    ASSERT_TRUE(row);
+    const std::function<void()> calls[] = {[&] { row->saveErrorInfo(); }, [&] { row->mbsReplay(); },
+                                           [] { ZYR_KOLVAOperationReplay::replay(); }};
+    for (const auto& call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "raised nothing";
+        } catch (const ZYRPersistenceException& e) {
+            EXPECT_EQ(e.errorCode(), 2002);
+            EXPECT_EQ(e.reason(), u"");
+            ASSERT_TRUE(e.arguments());
+            ASSERT_EQ(e.arguments()->size(), 1u);
+            EXPECT_EQ(e.arguments()->front()->description(), u"void");
+        }
+    }
+    EXPECT_EQ(column(u"select \"j\" || ',' || \"a\" from \"kolva_1_0_operationreplay\""),
+              std::vector<std::u16string>{u"0,dev1"});
+    EXPECT_EQ(ZYR_KOLVAOperationReplay::delegate()->name(), u"ZYR_KOLVAOperationReplay");
 }
 
 }  // namespace
