@@ -2,6 +2,7 @@
 // found with the file, the entity and the attribute (or operation) named; the naming rules of the writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -239,6 +240,86 @@ TEST(Emit, NamedOperationsWithParametersRecordThemAndReadThemBack) {
     EXPECT_NE(source.find("parameters->setInt(u\"delete\", delete_);"), std::string::npos);
     EXPECT_NE(source.find("{.name = u\"PDV_LDCTRL_RESET\", .kind = ZYROperationKind::Create, .parameters = "),
               std::string::npos);
+}
+
+// The family of the key generators, package properties and operation replay, read with one text replaced.
+std::string systemFindings(const std::string& from, const std::string& to) {
+    std::string text = readModel("system_keys.json");
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    try {
+        Package p = readPackage(readModel("package.json"), "package.json");
+        readFamily(p, readModel("pdv_load_control.json"), "pdv_load_control.json");
+        readFamily(p, text, "system_keys.json");
+        for (const char* file : kCatalogueFiles) {
+            readFamily(p, readModel(file), file);
+            p.families.back().emitted = false;
+        }
+        std::string out;
+        for (const auto& line : findings(p))
+            out += line + "\n";
+        return out;
+    } catch (const ModelError& error) {
+        return error.message + "\n";
+    }
+}
+
+TEST(ModelCheck, SystemEntitiesNameTheirTemplateAndListOperationsOfTheirOwn) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{R"~("template": "ZYRGeneratedKeyGenerator",)~", ""},
+         "entity KeyGenerator: a system entity with attributes names the template of its class"},
+        {{R"~({"id": 2, "name": "findReadyToFinish", "kind": "query",)~",
+          R"~({"id": 2, "name": "findReadyToFinish", "kind": "query", "static": true,)~"},
+         "operation findReadyToFinish: only an operation of kind \"other\" states whether it is static"},
+        {{R"~({"id": 1, "name": "saveErrorInfo", "kind": "other"})~",
+          R"~({"id": 1, "name": "saveErrorInfo", "kind": "other", "text": "x"})~"},
+         "operation saveErrorInfo: only a query has a stored text"},
+        {{R"~("bind": ["remoteId"],)~", ""},
+         "entity OperationReplay operation findReadyToReplay: 1 placeholders but 0 bound parameters"},
+        {{R"~("sqlType": "LONG VARCHAR", "column": "e"})~", R"~("sqlType": "LONG VARCHAR", "column": "e", "length": 5})~"},
+         "entity OperationReplay attribute attributes: a long varchar has no length"},
+        {{R"~("table": "kolva_1_0_keygenerator")~", R"~("table": "kolva_1_0_key_generator")~"},
+         "entity KeyGenerator: table \"kolva_1_0_key_generator\" does not follow the naming rule"},
+    };
+    for (const auto& [replacement, finding] : cases) {
+        const std::string found = systemFindings(replacement.first, replacement.second);
+        EXPECT_NE(found.find(finding), std::string::npos) << "findings:\n" << found;
+    }
+    EXPECT_EQ(systemFindings("\"family\"", "\"family\""), "");
+}
+
+TEST(Emit, SystemClassesDeriveFromTheirTemplateAndTheirMetadataListsTheModelsOperations) {
+    const Package package = Model().read();
+    const auto family = std::find_if(package.families.begin(), package.families.end(),
+                                     [](const Family& f) { return f.name == "SystemKeys"; });
+    ASSERT_NE(family, package.families.end());
+    const auto files = emitFamily(package, *family, "packages/kolva");
+    ASSERT_EQ(files.size(), 2u);
+    const std::string& header = files[0].text;
+    const std::string& source = files[1].text;
+    EXPECT_NE(header.find("#include \"objectlayer/persistence/ZYRGeneratedLocalKeyGenerator.h\""), std::string::npos);
+    EXPECT_NE(header.find("class ZYR_KOLVAKeyGenerator final : public "
+                          "objectlayer::ZYRGeneratedKeyGenerator<ZYR_KOLVAKeyGenerator> {"),
+              std::string::npos);
+    EXPECT_NE(header.find("static constexpr int32_t kIdfirstId = 14676;"), std::string::npos);
+    EXPECT_EQ(header.find("firstId()"), std::string::npos) << "the template's base holds the fields";
+    EXPECT_NE(header.find("int64_t requestId() { return getAttributeLong(kIdrequestId); }"), std::string::npos)
+        << "accessors where the model asks for them";
+    EXPECT_NE(header.find("findReadyToReplay(const std::u16string& remoteId, int32_t skip, int32_t take);"),
+              std::string::npos);
+    EXPECT_NE(source.find(".kindOperations = false"), std::string::npos);
+    EXPECT_NE(source.find("{.name = u\"submitPendingOperations\", .isStatic = true},"), std::string::npos);
+    EXPECT_NE(source.find("{.name = u\"_pk\", .returnType = u\"string?\"},"), std::string::npos);
+    EXPECT_NE(source.find("{.name = u\"findReadyToFinish\", .returnType = u\"OperationReplay*\", .isStatic = true},"),
+              std::string::npos);
+    EXPECT_EQ(source.find("{.name = u\"findReadyToReplay\", .returnType"), std::string::npos)
+        << "a finder the metadata leaves out";
+    EXPECT_NE(source.find(R"~(.text = u" r.\"a\",r.\"c\",r.\"d\",r.\"e\",r.\"f\",r.\"g\",r.\"h\",r.\"i\",r.\"j\",)~"
+                          R"~(r.\"b\" from \"kolva_1_0_operationreplay\" r where r.\"j\" = 1 order by r.\"b\"")~"),
+              std::string::npos)
+        << "the stored text as the model states it";
 }
 
 }  // namespace
