@@ -296,8 +296,8 @@ class FamilyWriter {
                 source_ << "{" << u16(parameter.name) << ", " << u16(parameter.type) << "}, ";
             source_ << "};\n";
         }
-        const bool anyListed = std::any_of(e.operations.begin(), e.operations.end(),
-                                           [](const Operation& op) { return op.inMetadata; });
+        const bool anyListed =
+            std::any_of(e.operations.begin(), e.operations.end(), [](const Operation& op) { return op.inMetadata; });
         if (anyListed) {
             hasOperations = true;
             source_ << "constexpr ZYROperationDescriptor kOperations" << t << "[] = {\n";
@@ -557,7 +557,8 @@ class FamilyWriter {
                     << ", objectlayer::" << runtimeBase(e) << "> {\n  public:\n";
         header_ << "    static const objectlayer::ZYRGeneratedClass& info();\n"
                 << "    static objectlayer::ZYRGeneratedState& state();\n"
-                << "    static constexpr objectlayer::ZYRClassReference kClassReference{" << u16(c) << ", &newObject};\n";
+                << "    static constexpr objectlayer::ZYRClassReference kClassReference{" << u16(c)
+                << ", &newObject};\n";
         writeIds(e);
         if (e.kind == "system") {
             // The template supplies the rest.

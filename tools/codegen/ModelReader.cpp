@@ -158,9 +158,8 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
-    node.allow(
-        {"id", "name", "kind", "default", "static", "returns", "single", "parameters", "where", "orderBy", "bind", "select",
-         "text", "metadata"});
+    node.allow({"id", "name", "kind", "default", "static", "returns", "single", "parameters", "where", "orderBy",
+                "bind", "select", "text", "metadata"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");

@@ -60,8 +60,8 @@ void bindLocalKeyGenerator(const ZYRGeneratedClass& info, const std::shared_ptr<
     generator->setIsDeleted(false);
     generator->setIsDirty(false);
     ZYRLocalKeyGenerator::setObjectInstance(registrationName(info), generator);
-    if (const auto stored = generator->find(ZYRKeyGeneratorPK(std::u16string(kLocalCounterRemoteId),
-                                                              kLocalCounterBatchId)))
+    if (const auto stored =
+            generator->find(ZYRKeyGeneratorPK(std::u16string(kLocalCounterRemoteId), kLocalCounterBatchId)))
         generator->copyAll(*stored);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "objectlayer/persistence/ZYRGeneratedEntity.h"
@@ -24,6 +25,11 @@ class ZYRPackagePropertiesRow : public ZYRGeneratedRow<ZYRAbstractEntityRBS> {
     using Delegate = ZYREntityDelegate;
     virtual void initGenerated(const ZYRGeneratedClass& info) { bindInfo(info); }
 
+    // The key text (the class has no surrogate key); none while the key is unset.
+    std::optional<std::u16string> _pk() {
+        const auto key = i_pk();
+        return key ? std::optional<std::u16string>(key->description()) : std::nullopt;
+    }
     // No record: "create", "update" or "delete" for the pending change 'C', 'U' or 'D', else the empty text.
     std::u16string getLastOperation() override { return lastOperationFromRecord(); }
     std::shared_ptr<ZYRAbstractLocalEntity> getDownloadState() { return i_getDownloadState(); }

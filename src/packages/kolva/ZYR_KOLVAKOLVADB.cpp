@@ -120,9 +120,10 @@ std::shared_ptr<ZYRDatabaseDelegate> ZYR_KOLVAKOLVADB::delegate() {
     }
     registerClasses(made, self);
     // Ids come from the package's generated key generators, made on first use for the bound package database.
-    installKeyGenerators(*made, u"ZYR_KOLVA",
-                         {[] { return ZYR_KOLVAKeyGenerator::registered(); },
-                          [] { return std::static_pointer_cast<ZYRLocalKeyGenerator>(ZYR_KOLVALocalKeyGenerator::instance()); }});
+    installKeyGenerators(
+        *made, u"ZYR_KOLVA",
+        {[] { return ZYR_KOLVAKeyGenerator::registered(); },
+         [] { return std::static_pointer_cast<ZYRLocalKeyGenerator>(ZYR_KOLVALocalKeyGenerator::instance()); }});
     return made;
 }
 

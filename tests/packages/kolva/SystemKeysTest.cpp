@@ -75,9 +75,10 @@ class KolvaSystemTest : public ::testing::Test {
         return out;
     }
     void addRange(int64_t first, int64_t last, int64_t next, const char16_t* remote, int64_t batch) {
-        exec(platform::format(u"insert into %@(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
-                              u"values (%lld,%lld,%lld,'%@',%lld)",
-                              std::u16string(kRanges), first, last, next, std::u16string(remote), batch));
+        exec(
+            platform::format(u"insert into %@(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+                             u"values (%lld,%lld,%lld,'%@',%lld)",
+                             std::u16string(kRanges), first, last, next, std::u16string(remote), batch));
     }
 
     objectlayer::testing::TempHome home_;
@@ -96,16 +97,43 @@ TEST(KolvaSystemMetadata, TheKeyGeneratorsPropertiesAndReplayFollowTheModel) {
         std::vector<std::u16string> keys;
         std::vector<std::u16string> operations;
     } const cases[] = {
-        {ZYR_KOLVAKeyGenerator::metaData(), 53, u"KeyGenerator", u"kolva_1_0_keygenerator", u"system", false, false,
-         {u"remoteId", u"batchId"}, {u"refresh", u"save"}},
-        {ZYR_KOLVALocalKeyGenerator::metaData(), 232, u"LocalKeyGenerator", u"co_kolva_1_0_localkeygenerator", u"",
-         false, false, {u"remoteId", u"batchId"}, {u"refresh", u"save"}},
-        {ZYR_KOLVAPackageProperties::metaData(), 148, u"PackageProperties", u"kolva_1_0_packageproperties",
-         u"system", true, true, {u"key"},
+        {ZYR_KOLVAKeyGenerator::metaData(),
+         53,
+         u"KeyGenerator",
+         u"kolva_1_0_keygenerator",
+         u"system",
+         false,
+         false,
+         {u"remoteId", u"batchId"},
+         {u"refresh", u"save"}},
+        {ZYR_KOLVALocalKeyGenerator::metaData(),
+         232,
+         u"LocalKeyGenerator",
+         u"co_kolva_1_0_localkeygenerator",
+         u"",
+         false,
+         false,
+         {u"remoteId", u"batchId"},
+         {u"refresh", u"save"}},
+        {ZYR_KOLVAPackageProperties::metaData(),
+         148,
+         u"PackageProperties",
+         u"kolva_1_0_packageproperties",
+         u"system",
+         true,
+         true,
+         {u"key"},
          {u"refresh", u"_pk", u"submitPending", u"cancelPending", u"submitPendingOperations",
           u"cancelPendingOperations", u"save", u"findWithQuery", u"getSize"}},
-        {ZYR_KOLVAOperationReplay::metaData(), 70, u"OperationReplay", u"kolva_1_0_operationreplay", u"system",
-         false, true, {u"requestId"}, {u"saveErrorInfo", u"findReadyToFinish", u"refresh", u"_pk", u"save"}},
+        {ZYR_KOLVAOperationReplay::metaData(),
+         70,
+         u"OperationReplay",
+         u"kolva_1_0_operationreplay",
+         u"system",
+         false,
+         true,
+         {u"requestId"},
+         {u"saveErrorInfo", u"findReadyToFinish", u"refresh", u"_pk", u"save"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
@@ -190,9 +218,10 @@ TEST_F(KolvaSystemTest, ThreadsGetNoDuplicateIdsFromEitherGenerator) {
 }
 
 TEST_F(KolvaSystemTest, TheLocalGeneratorIsOneObjectLoadedFromTheStarRow) {
-    exec(platform::format(u"insert into %@(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
-                          u"values (5,9223372036854775807,777000,'*',1)",
-                          std::u16string(kCounter)));
+    exec(
+        platform::format(u"insert into %@(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
+                         u"values (5,9223372036854775807,777000,'*',1)",
+                         std::u16string(kCounter)));
     const auto generator = ZYR_KOLVALocalKeyGenerator::instance();
     EXPECT_EQ(ZYR_KOLVALocalKeyGenerator::getInstance(), generator);
     EXPECT_EQ(ZYR_KOLVALocalKeyGenerator::newObject(), generator);
@@ -225,7 +254,8 @@ TEST(KolvaLocalKeyGenerator, GuidsAreThirtyTwoUpperCaseHexDigitsAndNeverRepeat) 
     for (int i = 0; i < 200; ++i) {
         const std::u16string guid = ZYR_KOLVALocalKeyGenerator::generateGuid();
         ASSERT_EQ(guid.size(), 32u);
-        EXPECT_EQ(guid.find_first_not_of(u"0123456789ABCDEF"), std::u16string::npos) << std::string(guid.begin(), guid.end());
+        EXPECT_EQ(guid.find_first_not_of(u"0123456789ABCDEF"), std::u16string::npos)
+            << std::string(guid.begin(), guid.end());
         EXPECT_TRUE(seen.insert(guid).second);
     }
 }
@@ -281,7 +311,15 @@ TEST_F(KolvaPackagePropertiesTest, ANewPropertyIsAPendingCreate) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->value(), u"ZOLT");
     EXPECT_EQ(found->getLastOperation(), u"create");
+    EXPECT_EQ(found->_pk(), u"mode");
     EXPECT_EQ(ZYR_KOLVAPackageProperties::getPendingObjects()->size(), 1);
+    // The replay counter is a local id, taken when the change was saved.
+    EXPECT_GT(found->replayCounter(), 0);
+    EXPECT_EQ(found->toString(),
+              u"\tPackageProperties = \n\t    value = ZOLT,\n\t    pending = 1,\n\t    pendingChange = C,\n"
+              u"\t    replayPending = 0,\n\t    replayFailure = 0,\n\t    key = mode,\n\t    replayCounter = " +
+                  platform::format(u"%lld", found->replayCounter()) +
+                  u",\n\t    disableSubmit = 0,\n\t    isNew = 0,\n        isDirty = 0,\n        isDeleted = 0,\n\t\n");
 }
 
 // The protocol check after an exchange with the loopback server: the "protocol_version" row against 4.
@@ -299,12 +337,13 @@ class KolvaProtocolCheckTest : public KolvaPackagePropertiesTest {
         // The fixed subscription table that every synchronisation group reads, as long as its class is only
         // catalogued here (no table is made for it).
         if (!db_->delegate()->entityNamed(u"SISSubscription"))
-            exec(u"create table \"zyr_sis_subscription\" (\"device_id\" varchar(200) null, \"user_name\" "
-                 u"varchar(100) null, \"h\" varchar(100) null, \"i\" tinyint null, \"admin_lock\" tinyint null, "
-                 u"\"l\" integer null, \"m\" varchar(100) null, \"n\" varchar(300) null, \"domain\" "
-                 u"varchar(100) not null, \"pkg\" varchar(100) not null, \"sync_group\" varchar(100) not null, "
-                 u"\"cid\" varchar(100) not null, primary key (\"domain\", \"pkg\", \"sync_group\", \"cid\"), "
-                 u"SYNCHRONIZE OFF)");
+            exec(
+                u"create table \"zyr_sis_subscription\" (\"device_id\" varchar(200) null, \"user_name\" "
+                u"varchar(100) null, \"h\" varchar(100) null, \"i\" tinyint null, \"admin_lock\" tinyint null, "
+                u"\"l\" integer null, \"m\" varchar(100) null, \"n\" varchar(300) null, \"domain\" "
+                u"varchar(100) not null, \"pkg\" varchar(100) not null, \"sync_group\" varchar(100) not null, "
+                u"\"cid\" varchar(100) not null, primary key (\"domain\", \"pkg\", \"sync_group\", \"cid\"), "
+                u"SYNCHRONIZE OFF)");
     }
     void TearDown() override { server_.stop(); }
     void setServerProtocol(const std::u16string& key, const std::u16string& version) {
@@ -376,9 +415,10 @@ TEST_F(KolvaProtocolCheckTest, AServerOlderThanProtocolFourFailsTheSynchronisati
 class KolvaReplayTest : public KolvaSystemTest {
   protected:
     void addReplay(int64_t requestId, const char16_t* remote, bool completed) {
-        exec(platform::format(u"insert into \"kolva_1_0_operationreplay\" (\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\","
-                              u"\"j\") values ('%@',%lld,'KOLVA.Pdv_rs','7','{}','create','{\"entity\":{}}',%d)",
-                              std::u16string(remote), requestId, completed ? 1 : 0));
+        exec(
+            platform::format(u"insert into \"kolva_1_0_operationreplay\" (\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\","
+                             u"\"j\") values ('%@',%lld,'KOLVA.Pdv_rs','7','{}','create','{\"entity\":{}}',%d)",
+                             std::u16string(remote), requestId, completed ? 1 : 0));
     }
     static std::vector<int64_t> requestIds(const generated::ObjectListPtr& list) {
         std::vector<int64_t> out;
@@ -396,7 +436,8 @@ TEST_F(KolvaReplayTest, FindReadyToFinishGivesTheCompletedRowsInRequestOrder) {
     addReplay(20, u"dev2", true);
     EXPECT_EQ(requestIds(ZYR_KOLVAOperationReplay::findReadyToFinish()), (std::vector<int64_t>{10, 20, 30}));
     EXPECT_EQ(requestIds(ZYR_KOLVAOperationReplay::findReadyToFinish(1, 1)), (std::vector<int64_t>{20}));
-    const auto row = std::dynamic_pointer_cast<ZYR_KOLVAOperationReplay>(ZYR_KOLVAOperationReplay::findReadyToFinish()->item(0));
+    const auto row =
+        std::dynamic_pointer_cast<ZYR_KOLVAOperationReplay>(ZYR_KOLVAOperationReplay::findReadyToFinish()->item(0));
     EXPECT_EQ(row->remoteId(), u"dev1");
     EXPECT_EQ(row->component(), u"KOLVA.Pdv_rs");
     EXPECT_EQ(row->entityKey(), u"7");
