@@ -150,9 +150,12 @@ TEST(KolvaSystemMetadata, TheKeyGeneratorsPropertiesAndReplayFollowTheModel) {
         EXPECT_EQ(operationNames(c.metadata), c.operations);
     }
     const auto properties = ZYR_KOLVAPackageProperties::metaData();
-    EXPECT_EQ(std::dynamic_pointer_cast<ZYROperationMetaData>(properties->operations()->item(1))->returnType()->name(),
-              u"string?");
-    EXPECT_TRUE(std::dynamic_pointer_cast<ZYROperationMetaData>(properties->operations()->item(4))->isStatic());
+    const auto pk = std::dynamic_pointer_cast<ZYROperationMetaData>(properties->operations()->item(1));
+    const auto submitAll = std::dynamic_pointer_cast<ZYROperationMetaData>(properties->operations()->item(4));
+    ASSERT_TRUE(pk && submitAll);
+    EXPECT_EQ(pk->returnType()->name(), u"string?");
+    EXPECT_FALSE(pk->isStatic());
+    EXPECT_TRUE(submitAll->isStatic());
     EXPECT_EQ(properties->getAttribute(u"key")->column(), u"a");
     EXPECT_EQ(properties->getAttribute(u"value")->column(), u"b");
     const auto replay = ZYR_KOLVAOperationReplay::metaData();
