@@ -213,6 +213,14 @@ bool isGenericFindAll(const Operation& op) {
            op.orderBy.empty() && !op.single;
 }
 
+// The queries that get a finder of their own: a system entity's only when the model stores its text (its other
+// queries are its base template's, listed in its metadata).
+bool hasFinder(const Entity& e, const Operation& op) {
+    if (op.kind != "query" || isGenericFindAll(op))
+        return false;
+    return e.kind != "system" || op.text.has_value();
+}
+
 // The family's entities with their companions, in the order the tables must be written (companions first).
 struct FamilyView {
     const Package& package;
@@ -294,18 +302,22 @@ class FamilyWriter {
         bool hasOperations = false;
         for (std::size_t i = 0; i < e.operations.size(); ++i) {
             const Operation& op = e.operations[i];
-            if (op.parameters.empty())
+            if (op.parameters.empty() || !op.inMetadata)
                 continue;
             source_ << "constexpr ZYRParameterDescriptor kParameters" << t << "_" << i << "[] = {";
             for (const Parameter& parameter : op.parameters)
                 source_ << "{" << u16(parameter.name) << ", " << u16(parameter.type) << "}, ";
             source_ << "};\n";
         }
-        if (!e.operations.empty()) {
+        const bool anyListed =
+            std::any_of(e.operations.begin(), e.operations.end(), [](const Operation& op) { return op.inMetadata; });
+        if (anyListed) {
             hasOperations = true;
             source_ << "constexpr ZYROperationDescriptor kOperations" << t << "[] = {\n";
             for (std::size_t i = 0; i < e.operations.size(); ++i) {
                 const Operation& op = e.operations[i];
+                if (!op.inMetadata)
+                    continue;
                 source_ << "    {.name = " << u16(op.name);
                 if (op.returns != "void")
                     source_ << ", .returnType = " << u16(op.returns);
@@ -385,8 +397,7 @@ class FamilyWriter {
         if (e.kind == "system")
             source_ << ",\n    .genericOperations = false";
         source_ << "};\n";
-        if (e.kind != "system")
-            writeQueries(e);
+        writeQueries(e);
         writeInfo(e);
         source_ << "\n}  // namespace\n\n";
         members_ << "const ZYRGeneratedClass& " << c << "::info() {\n    return kInfo" << t << ";\n}\n\n"
@@ -444,7 +455,7 @@ class FamilyWriter {
         bool any = false;
         for (std::size_t i = 0; i < e.operations.size(); ++i) {
             const Operation& op = e.operations[i];
-            if (op.kind != "query" || isGenericFindAll(op))
+            if (!hasFinder(e, op))
                 continue;
             any = true;
             if (!op.bind.empty()) {
@@ -463,7 +474,7 @@ class FamilyWriter {
         source_ << "constexpr ZYRGeneratedQuery kQueries" << t << "[] = {\n";
         for (std::size_t i = 0; i < e.operations.size(); ++i) {
             const Operation& op = e.operations[i];
-            if (op.kind != "query" || isGenericFindAll(op))
+            if (!hasFinder(e, op))
                 continue;
             source_ << "    {.name = " << u16(op.name) << ",\n     .text = " << u16(finderText(e, &op));
             if (!op.bind.empty())
@@ -574,11 +585,13 @@ class FamilyWriter {
                 << ", &newObject};\n";
         writeIds(e);
         writeAccessors(e);
-        if (e.kind != "system") {
+        // A system entity's base template serves its class operations; only its finders with stored texts are
+        // written.
+        if (e.kind != "system")
             writeClassOperations(e);
-            writeQueryMembers(e, t);
+        writeQueryMembers(e, t);
+        if (e.kind != "system")
             writeOperations(e);
-        }
         header_ << "};\n\n";
     }
 
@@ -738,7 +751,7 @@ class FamilyWriter {
         const std::string list = "objectlayer::generated::ObjectListPtr";
         int index = 0;
         for (const Operation& op : e.operations) {
-            if (op.kind != "query" || isGenericFindAll(op))
+            if (!hasFinder(e, op))
                 continue;
             const int q = index++;
             std::string arguments;

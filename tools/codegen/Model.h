@@ -72,6 +72,10 @@ struct Operation {
     std::vector<std::string> bind;
     bool single = false;
     std::optional<std::string> select;  // the select list as the model states it, checked against the derived one
+    // The stored text as the model states it, used as it stands instead of the derived one (system entities, whose
+    // finders keep texts of their own).
+    std::optional<std::string> text;
+    bool inMetadata = true;  // false: a finder the class offers that its metadata does not list
 };
 
 struct Index {

@@ -209,7 +209,10 @@ class Checker {
             return true;
         };
         int size = 0;
-        if (base == "string") {
+        if (base == "string" && lower(sql) == "long varchar") {
+            if (a.length != -1)
+                attributeFinding(e, a, "a long varchar has no length");
+        } else if (base == "string") {
             if (!sized("varchar", size)) {
                 attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
             } else if (a.length <= 0) {
@@ -403,8 +406,11 @@ class Checker {
                 operationFinding(
                     e, op, "id " + std::to_string(op.id) + " is out of order; expected " + std::to_string(expected));
             ++expected;
-            // A system entity's operations are its metadata's list; its own base class serves them.
-            if (e.kind == "system")
+            if (!op.inMetadata && e.kind != "system")
+                operationFinding(e, op, "only a system entity's metadata leaves out one of its finders");
+            // A system entity's operations are its metadata's list; its own base class serves them, but for the
+            // finders whose stored texts the model states (checked below).
+            if (e.kind == "system" && !(op.kind == "query" && op.text))
                 continue;
             if (op.kind == "instance")
                 operationFinding(e, op, "only system entities state instance operations");
@@ -415,7 +421,8 @@ class Checker {
                     operationFinding(e, op, "an operation has no SQL");
                 continue;
             }
-            const auto placeholders = std::count(op.where.begin(), op.where.end(), '?');
+            const std::string& sql = op.text ? *op.text : op.where;
+            const auto placeholders = std::count(sql.begin(), sql.end(), '?');
             if (static_cast<std::size_t>(placeholders) != op.bind.size())
                 operationFinding(e, op,
                                  std::to_string(placeholders) + " placeholders but " + std::to_string(op.bind.size()) +

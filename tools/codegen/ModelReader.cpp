@@ -158,8 +158,8 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
-    node.allow(
-        {"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind", "select"});
+    node.allow({"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind",
+                "select", "text", "metadata"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");
@@ -175,6 +175,10 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.orderBy = node.text("orderBy", "");
     op.bind = node.texts("bind");
     op.select = node.optionalText("select");
+    op.text = node.optionalText("text");
+    op.inMetadata = node.flag("metadata", true);
+    if (op.text && op.kind != "query")
+        node.fail("only a query has a stored text");
     return op;
 }
 

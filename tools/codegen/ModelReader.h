@@ -27,10 +27,13 @@
 //    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
 //    "encrypted", "association": {"side": "parent|child", "inverseEntity", "inverseAttribute", "foreignKey",
 //    "cascade", "filterBySkipTake", "parentOnLoad"}}
+//    A string's "sqlType" "LONG VARCHAR" is a long column and takes no "length".
 // Operation: {"id", "name", "kind": "query|create|update|delete|instance", "default", "returns", "single",
-//    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select"}
-//    A system entity states its whole operation list this way (queries being its static operations); they go
-//    into its metadata only, its class operations come from its generatedBase.
+//    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select",
+//    "text" (a query's stored text, verbatim), "metadata" (false: a system entity's finder its metadata leaves out)}
+//    A system entity states its whole operation list this way (queries being its static operations, instance the
+//    others); they go into its metadata only and its class operations come from its generatedBase, but for the
+//    queries with a stored text, which get finders of their own.
 #pragma once
 
 #include <string>

@@ -60,6 +60,15 @@ void setIntKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int32_t value
     object.setIsDirty(dirty);
 }
 
+void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, const std::u16string& value) {
+    if (object.getAttributeString(id) == value)
+        return;
+    object.setIsNew(true);
+    const bool dirty = object.isDirty();
+    object.setAttributeString(id, value);
+    object.setIsDirty(dirty);
+}
+
 int64_t primaryKey(ZYRAbstractLocalEntity& object) {
     const auto key = std::dynamic_pointer_cast<platform::NumberBox>(object.i_pk());
     return key ? key->int64Value() : 0;

@@ -334,7 +334,7 @@ int64_t ZYRKeyGenerator::generateId() {
         inMemoryLast_ = blockLast;
         return next;
     }
-    throw ZYRSynchronizeRequiredException(kErrNotPopulated,
+    throw ZYRSynchronizeRequiredException(notPopulatedCode(),
                                           u"Illegal key generator status: the key generator must be populated first.");
 }
 

@@ -11,8 +11,8 @@
 // past its range's "last_id".
 //
 // Lock order: a generator's own lock, then the key-generator connection lock. No package database lock is taken.
-// Errors: ZYRSynchronizeRequiredException 23501 when no range has room; 21012 wraps a failed create or delete of
-// the server generator; the connection's failures (3036, 3037, 3038, 3201, 3202) pass unchanged.
+// Errors: ZYRSynchronizeRequiredException 23501 (notPopulatedCode) when no range has room; 21012 wraps a failed
+// create or delete of the server generator; the connection's failures (3036, 3037, 3038, 3201, 3202) pass unchanged.
 #pragma once
 
 #include <cstdint>
@@ -230,6 +230,8 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
     ZYRKeyGeneratorRow::Ptr makeSibling() const override;
     bool wrapsWriteFailures() const override { return true; }
     std::shared_ptr<ZYRDatabaseDelegate> delegateFor(bool mayLookUp) override;
+    // The error code of the failure when no range has room; the generated package classes state their own.
+    virtual int32_t notPopulatedCode() const { return kErrNotPopulated; }
 
   private:
     int64_t inMemoryLast_ = -1;  // guarded by lock_

@@ -129,34 +129,39 @@ int64_t ZYRLocalKeyGenerator::generateId() {
     }
 }
 
-void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName) {
+void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName,
+                          ZYRKeyGeneratorSources sources) {
     auto missing = [packageName](const char16_t* kind) {
         return ZYRPersistenceException(ZYRKeyGeneratorRow::kErrStatement,
                                        platform::format(u"no %@ key generator registered for %@", kind, packageName));
     };
+    auto server = sources.server ? std::move(sources.server)
+                                 : [packageName] { return ZYRKeyGenerator::getObjectInstance(packageName); };
+    auto local = sources.local ? std::move(sources.local)
+                               : [packageName] { return ZYRLocalKeyGenerator::getObjectInstance(packageName); };
     delegate.setKeySources(
-        [packageName, missing] {
-            const auto generator = ZYRKeyGenerator::getObjectInstance(packageName);
+        [server, missing] {
+            const auto generator = server();
             if (!generator)
                 throw missing(u"server");
             return generator->generateId();
         },
-        [packageName, missing] {
-            const auto generator = ZYRLocalKeyGenerator::getObjectInstance(packageName);
+        [local, missing] {
+            const auto generator = local();
             if (!generator)
                 throw missing(u"local");
             return generator->generateId();
         });
-    delegate.setRemoteIdSource([packageName] {
+    delegate.setRemoteIdSource([server] {
         std::vector<std::optional<std::u16string>> ids;
-        if (const auto generator = ZYRKeyGenerator::getObjectInstance(packageName)) {
+        if (const auto generator = server()) {
             for (const auto& row : generator->findAll())
                 ids.push_back(row->remoteId());
         }
         return ids;
     });
-    delegate.setInitialSyncCheck([packageName] {
-        const auto generator = ZYRKeyGenerator::getObjectInstance(packageName);
+    delegate.setInitialSyncCheck([server] {
+        const auto generator = server();
         return generator && generator->initSync();
     });
 }

@@ -75,10 +75,18 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
     Clock clock_;
 };
 
-// Installs the package's registered generators as the database delegate's key sources, the server generator's
-// rows as its source of remote ids, and the server generator's initSync as its check whether a synchronisation
-// must be initial. A package without a registered
-// generator of a kind raises ZYRPersistenceException 21012 when such a key is asked for.
-void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName);
+// Where a package's generators come from: a generated package gives functions that answer its generated classes'
+// generators (made on first use); an empty function stands for the package's registered generator.
+struct ZYRKeyGeneratorSources {
+    std::function<ZYRKeyGenerator::Ptr()> server;
+    std::function<ZYRLocalKeyGenerator::Ptr()> local;
+};
+
+// Installs the package's generators (the registered ones, unless `sources` names others) as the database delegate's
+// key sources, the server generator's rows as its source of remote ids, and the server generator's initSync as
+// its check whether a synchronisation must be initial. A package without a generator of a kind raises
+// ZYRPersistenceException 21012 when such a key is asked for.
+void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName,
+                          ZYRKeyGeneratorSources sources = {});
 
 }  // namespace objectlayer
