@@ -14,8 +14,9 @@
 //   {"family": "PdvLoadControl", "entities": [entity, ...]}
 // Entity (members other than name and kind are optional; an entity without "attributes" is a catalogue-level
 // entry, for which nothing is generated):
-//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure", "table", "group",
-//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "root",
+//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure|
+//    personalizationParameters", "table", "group",
+//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "fixedColumns", "root",
 //    "base" (system entities, which stay catalogue-level: their runtime base class),
 //    "plainCreate|plainUpdate|plainDelete": "supported|unsupported", "parameterGetters": "all",
 //    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique",

@@ -38,8 +38,12 @@ namespace generated {
 std::u16string toString(ZYRAbstractStructure& object, std::u16string_view entityName);
 // Stores a new surrogate key: a different value marks the object new, never dirty.
 void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int64_t value);
+// Stores a new text key (a user name): a different value marks the object new, never dirty.
+void setTextKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, const std::u16string& value);
 // The single key as a 64-bit value (0 for none).
 int64_t primaryKey(ZYRAbstractLocalEntity& object);
+// The single key as a text (none for none).
+std::optional<std::u16string> primaryKeyText(ZYRAbstractLocalEntity& object);
 }  // namespace generated
 
 // The members every generated row class has over its object-layer base.
