@@ -20,6 +20,8 @@ std::string readModel(const std::string& name) {
     return text.str();
 }
 
+// The family files besides the one the fault cases edit.
+constexpr const char* kOtherFamilyFiles[] = {"system_personalization.json"};
 constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
                                            "catalogue_pdv.json", "catalogue_sales.json", "catalogue_system.json"};
 
@@ -30,6 +32,8 @@ struct Model {
     Package read() const {
         Package p = readPackage(package, "package.json");
         readFamily(p, family, "pdv_load_control.json");
+        for (const char* file : kOtherFamilyFiles)
+            readFamily(p, readModel(file), file);
         for (const char* file : kCatalogueFiles) {
             readFamily(p, readModel(file), file);
             p.families.back().emitted = false;
