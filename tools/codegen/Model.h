@@ -99,9 +99,9 @@ struct Entity {
     bool clientOnly = false;
     bool superClassDefined = true;
     bool fixedTable = false;  // the table does not follow the naming rule ("zyr_sis_subscription")
+    std::string root;         // companions: the root entity
     // The columns are the data model's own names, not the generated sequence ("key_name", "user").
     bool fixedColumns = false;
-    std::string root;         // companions: the root entity
     // Catalogue-level entries have no attribute list yet: nothing is generated for them.
     bool hasAttributes = false;
     std::vector<Attribute> attributes;

@@ -72,8 +72,9 @@ TEST_F(KolvaOfflineAuthenticationTest, TheStoredValueIsASaltedSlowHashNotThePass
 
     const std::string bytes = platform::u8(password);
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    for (const auto algorithm : {platform::crypto::DigestAlgorithm::Md5, platform::crypto::DigestAlgorithm::Sha1,
-                                 platform::crypto::DigestAlgorithm::Sha256, platform::crypto::DigestAlgorithm::Sha512}) {
+    for (const auto algorithm :
+         {platform::crypto::DigestAlgorithm::Md5, platform::crypto::DigestAlgorithm::Sha1,
+          platform::crypto::DigestAlgorithm::Sha256, platform::crypto::DigestAlgorithm::Sha512}) {
         const auto fast = platform::crypto::digest(algorithm, data);
         EXPECT_EQ(stored.find(ZYRBase64Encoding::encode(fast)), std::u16string::npos);
         std::u16string hex;

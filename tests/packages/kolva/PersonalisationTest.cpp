@@ -6,8 +6,9 @@
 #include <algorithm>
 
 #include "KolvaTestPackage.h"
-#include "packages/kolva/SystemPersonalization.h"
 #include "objectlayer/util/ZYRStringUtil.h"
+#include "packages/kolva/PdvLoadControl.h"
+#include "packages/kolva/SystemPersonalization.h"
 #include "platform/core/Exception.h"
 
 namespace kolva {
@@ -95,8 +96,8 @@ TEST_F(KolvaPersonalisationTest, SessionKeysAreNeverStored) {
     // The session keys are sent with the synchronisation, from memory.
     parameters->saveUserNamePassword();
     const auto keys = parameters->getAllPersonalizationKeys();
-    EXPECT_NE(std::find(keys.begin(), keys.end(), std::pair<std::u16string, ZYRPersonalizationSource::Text>(
-                                                      u"password", u"s3cret")),
+    EXPECT_NE(std::find(keys.begin(), keys.end(),
+                        std::pair<std::u16string, ZYRPersonalizationSource::Text>(u"password", u"s3cret")),
               keys.end());
 
     const auto again = ZYR_KOLVAPersonalizationParameters::getInstance();
@@ -117,6 +118,16 @@ TEST_F(KolvaPersonalisationTest, ThePackageObjectIsOfTheGeneratedClass) {
     EXPECT_EQ(ZYRStringUtil::toString_object(source->getValue(u"PK_USERID")), u"ALICE");
     EXPECT_EQ(source->encryptedKeyNames(), std::vector<std::u16string>{u"password"});
     EXPECT_NE(parameters->toString().find(u"\tPersonalizationParameters = \n"), std::u16string::npos);
+}
+
+TEST_F(KolvaPersonalisationTest, FreshCompanionsTakeTheCurrentUserId) {
+    EXPECT_EQ(ZYR_KOLVAPDV_HEAD_LDCTRL_pull_pq::getInstance()->SyncpUseridParam(), u"");
+    const auto parameters =
+        std::dynamic_pointer_cast<ZYR_KOLVAPersonalizationParameters>(db_->delegate()->personalizationParameters());
+    ASSERT_NE(parameters, nullptr);
+    parameters->setPK_USERID(u"ALICE");
+    EXPECT_EQ(ZYR_KOLVAPDV_HEAD_LDCTRL_pull_pq::getInstance()->SyncpUseridParam(), u"ALICE");
+    EXPECT_EQ(ZYR_KOLVAPDV_HEAD_LDCTRLSubscription::getInstance()->SyncpUserid(), u"ALICE");
 }
 
 TEST_F(KolvaPersonalisationTest, ClientRowsMarkAChangedKeyNewAndTellTheirDescriptionApart) {

@@ -133,8 +133,9 @@ TEST(PersonalisationModel, ALocalEntityKeyedByATextFindsByTheTextAndMarksAChange
     EXPECT_NE(header.find("void setUser(const std::u16string& value) { "
                           "objectlayer::generated::setTextKeyMarkingNew(*this, kIduser, value); }"),
               std::string::npos);
-    EXPECT_NE(header.find("std::optional<std::u16string> _pk() { return objectlayer::generated::primaryKeyText(*this); }"),
-              std::string::npos);
+    EXPECT_NE(
+        header.find("std::optional<std::u16string> _pk() { return objectlayer::generated::primaryKeyText(*this); }"),
+        std::string::npos);
     EXPECT_NE(source.find(".pkType = u\"string?\""), std::string::npos);
     // A numeric key keeps the 64-bit finders and the other attributes of a text-keyed entity their plain setters.
     EXPECT_NE(header.find("static std::shared_ptr<ZYR_KOLVAClientPersonalization> find(int64_t key)"),
