@@ -381,6 +381,8 @@ class FamilyWriter {
             source_ << ",\n    .pkType = u\"string?\"";
         if (!e.superClassDefined)
             source_ << ",\n    .superClassDefined = false";
+        if (e.kind == "local" && e.group.empty())
+            source_ << ",\n    .systemLocalEntity = true";
         source_ << "};\n";
         writeQueries(e);
         writeInfo(e);

@@ -7,6 +7,7 @@
 
 #include "KolvaTestPackage.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYROperationMetaData.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
 #include "objectlayer/util/ZYRStringUtil.h"
 #include "packages/kolva/SystemPersonalization.h"
@@ -111,6 +112,23 @@ TEST_F(KolvaOfflineAuthenticationTest, TheEntityKeepsOneRowPerUserAndMarksAChang
     EXPECT_EQ(ZYR_KOLVAOfflineAuthentication::find(u"eve"), nullptr);
     EXPECT_EQ(ZYR_KOLVAOfflineAuthentication::load(u"dora")->user(), u"dora");
     EXPECT_THROW(ZYR_KOLVAOfflineAuthentication::load(u"nobody"), platform::Exception);
+}
+
+// "name:returnType" of each generic operation of a class's metadata, in order.
+std::vector<std::u16string> operationsOf(const ZYRClassMetaDataRBS& metadata) {
+    std::vector<std::u16string> out;
+    for (int32_t i = 0; i < metadata.operations()->size(); ++i) {
+        const auto op = std::dynamic_pointer_cast<ZYROperationMetaData>(metadata.operations()->item(i));
+        out.push_back(op->name() + u":" + op->returnType()->toString() + (op->isStatic() ? u":static" : u""));
+    }
+    return out;
+}
+
+TEST_F(KolvaOfflineAuthenticationTest, TheSystemEntitiesHaveRefreshKeyAndSaveAsTheirOperations) {
+    EXPECT_EQ(operationsOf(*ZYR_KOLVAOfflineAuthentication::metaData()),
+              (std::vector<std::u16string>{u"refresh:void", u"_pk:string?", u"save:void"}));
+    EXPECT_EQ(operationsOf(*ZYR_KOLVAClientPersonalization::metaData()),
+              (std::vector<std::u16string>{u"refresh:void", u"_pk:long?", u"save:void"}));
 }
 
 TEST_F(KolvaOfflineAuthenticationTest, TheTableIsClientOnlyAndInNoPublication) {

@@ -136,7 +136,8 @@ TEST(PersonalisationModel, ALocalEntityKeyedByATextFindsByTheTextAndMarksAChange
     EXPECT_NE(
         header.find("std::optional<std::u16string> _pk() { return objectlayer::generated::primaryKeyText(*this); }"),
         std::string::npos);
-    EXPECT_NE(source.find(".pkType = u\"string?\""), std::string::npos);
+    EXPECT_NE(source.find(".pkType = u\"string?\",\n    .systemLocalEntity = true"), std::string::npos)
+        << "a local entity in no group is one of the package's own";
     // A numeric key keeps the 64-bit finders and the other attributes of a text-keyed entity their plain setters.
     EXPECT_NE(header.find("static std::shared_ptr<ZYR_KOLVAClientPersonalization> find(int64_t key)"),
               std::string::npos);

@@ -110,6 +110,9 @@ struct ZYRClassDescriptor {
     std::span<const ZYRRelationshipDescriptor> relationships{};
     std::u16string_view pkType{};  // empty: "string?" for synchronisation parameters, else "long?"
     bool superClassDefined = true;
+    // A local entity of the package's own (client-only, in no synchronisation group): its generic operations are
+    // refresh, _pk and save instead of refresh, _pk, findWithQuery and getSize.
+    bool systemLocalEntity = false;
 };
 
 }  // namespace objectlayer
