@@ -171,6 +171,7 @@ constexpr KindTraits kKinds[] = {
     {"syncParameters", 2, "ZYRGeneratedSynchronizationParameters", "SynchronizationParameters",
      "SynchronizationParameters", "ZYRAbstractSynchronizationParameters"},
     {"structure", 3, "ZYRGeneratedStructure", "Structure", "", ""},
+    {"personalizationParameters", 3, "ZYRGeneratedPersonalizationParameters", "Structure", "", ""},
     {"replicated", 4, "ZYRGeneratedEntityRBS", "ReplicatedEntity", "Replicated", "ZYRAbstractEntityRBS"},
     {"local", 4, "ZYRGeneratedLocalEntity", "LocalEntity", "Local", "ZYRAbstractLocalEntity"},
     // Without attributes catalogue-level only; with them the class derives from its generatedBase and the
@@ -206,6 +207,18 @@ const Attribute* syncParameter(const Entity& e) {
             return &a;
     }
     return nullptr;
+}
+
+// The single key of a row entity when it is a text (a user name) rather than a number.
+const Attribute* textKey(const Entity& e) {
+    if (e.kind != "replicated" && e.kind != "local" && e.kind != "pullQuery")
+        return nullptr;
+    const Attribute* key = surrogateKey(e);
+    return key && baseType(key->type) == "string" ? key : nullptr;
+}
+
+bool isPersonalizationKey(const Entity& e, const Attribute& a) {
+    return e.kind == "personalizationParameters" && a.personalization != 3;
 }
 
 bool isGenericFindAll(const Operation& op) {
@@ -270,6 +283,9 @@ class FamilyWriter {
             if (!e->generatedBase.empty() && bases.insert(e->generatedBase).second)
                 header_ << "#include \"objectlayer/persistence/" << e->generatedBase << ".h\"\n";
         }
+        if (std::any_of(view_.ordered.begin(), view_.ordered.end(),
+                        [](const Entity* e) { return e->kind == "personalizationParameters"; }))
+            header_ << "#include \"objectlayer/query/personalisation/ZYRGeneratedPersonalizationParameters.h\"\n";
         header_ << "\nnamespace " << view_.package.cppNamespace << " {\n\n";
         for (const Entity* e : view_.ordered)
             header_ << "class " << view_.package.className(*e) << ";\n";
@@ -390,12 +406,16 @@ class FamilyWriter {
             source_ << ",\n    .keys = kKeys" << t;
         if (hasRelationships)
             source_ << ",\n    .relationships = kRelationships" << t;
+        if (textKey(e))
+            source_ << ",\n    .pkType = u\"string?\"";
         if (!e.superClassDefined)
             source_ << ",\n    .superClassDefined = false";
         if (e.isEntityKind() && !e.keyClass.empty())
             source_ << ",\n    .keyClass = " << u16(e.keyClass);
         if (e.kind == "system")
             source_ << ",\n    .genericOperations = false";
+        if (e.kind == "local" && e.group.empty())
+            source_ << ",\n    .systemLocalEntity = true";
         source_ << "};\n";
         writeQueries(e);
         writeInfo(e);
@@ -552,6 +572,8 @@ class FamilyWriter {
                     << ",\n    .parameterId = " << parameter->id << ",\n    .userNameId = " << idOf("username")
                     << ",\n    .defaultKey = " << u16(parameter->defaultKey);
         }
+        if (e.kind == "personalizationParameters")
+            source_ << ",\n    .clientKeyTable = " << u16(e.table);
         if (e.kind == "syncParameters" || e.kind == "subscription") {
             const Entity* root = p.entity(e.root);
             const Entity* pullQuery = root ? view_.companion(*root, "pullQuery") : nullptr;
@@ -644,6 +666,14 @@ class FamilyWriter {
                         << "(const std::optional<std::u16string>& value) { setSubscriptionParameter(value); }\n";
                 continue;
             }
+            if (isPersonalizationKey(e, a)) {
+                // A key setter always marks the key as set by the application, even for the value it holds.
+                header_ << "    std::optional<std::u16string> " << getter << "() { return getAttributeNullableString("
+                        << id << "); }\n"
+                        << "    void " << setter << "(const std::optional<std::u16string>& value) { setKeyValue("
+                        << u16(a.name) << ", value); }\n";
+                continue;
+            }
             CppType type;
             if (!cppType(a.type, type))
                 fail(e, "attribute " + a.name, "type " + a.type + " has no accessors");
@@ -662,6 +692,9 @@ class FamilyWriter {
             } else if (key && &a == key && a.scheme != 0 && type.family == "Long") {
                 header_ << "    void " << setter << "(int64_t value) { objectlayer::generated::setKeyMarkingNew(*this, "
                         << id << ", value); }\n";
+            } else if (key && &a == key && textKey(e) == key) {
+                header_ << "    void " << setter << "(" << type.argument
+                        << " value) { objectlayer::generated::setKeyMarkingNew(*this, " << id << ", value); }\n";
             } else if (e.kind == "structure") {
                 header_ << "    void " << setter << "(" << type.argument
                         << " value) {\n        const bool dirty = isDirty();\n"
@@ -677,12 +710,23 @@ class FamilyWriter {
     void writeClassOperations(const Entity& e) {
         const std::string c = cls(e);
         const std::string list = "objectlayer::generated::ObjectListPtr";
+        if (e.kind == "personalizationParameters") {
+            // A new object of the class reads the stored keys; the package's own object is made without loading
+            // by the class reference and loaded by the database delegate.
+            header_ << "    static std::shared_ptr<" << c << "> getInstance() {\n"
+                    << "        auto object = ZYRGeneratedClassBase::getInstance();\n        object->load();\n"
+                    << "        return object;\n    }\n";
+        }
         if (e.kind == "replicated" || e.kind == "local" || e.kind == "pullQuery") {
-            header_ << "    static std::shared_ptr<" << c
-                    << "> find(int64_t key) {\n        return std::dynamic_pointer_cast<" << c
+            const std::string keyType = textKey(e) ? "const std::u16string&" : "int64_t";
+            if (textKey(e))
+                header_ << "    std::optional<std::u16string> _pk() { return "
+                           "objectlayer::generated::primaryKeyText(*this); }\n";
+            header_ << "    static std::shared_ptr<" << c << "> find(" << keyType
+                    << " key) {\n        return std::dynamic_pointer_cast<" << c
                     << ">(objectlayer::generated::find(info(), platform::box(key)));\n    }\n"
-                    << "    static std::shared_ptr<" << c
-                    << "> load(int64_t key) {\n        return std::dynamic_pointer_cast<" << c
+                    << "    static std::shared_ptr<" << c << "> load(" << keyType
+                    << " key) {\n        return std::dynamic_pointer_cast<" << c
                     << ">(objectlayer::generated::load(info(), platform::box(key)));\n    }\n"
                     << "    static " << list << " findAll() { return findAll(0, objectlayer::kGeneratedTakeAll); }\n"
                     << "    static " << list

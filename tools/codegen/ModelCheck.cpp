@@ -136,6 +136,8 @@ class Checker {
             checkReplicated(e);
         if (e.kind == "pullQuery" || e.kind == "syncParameters" || e.kind == "subscription")
             checkCompanion(e);
+        if (e.kind == "personalizationParameters")
+            checkPersonalizationParameters(e);
         checkOperations(e);
     }
 
@@ -220,7 +222,7 @@ class Checker {
             } else {
                 // Business attributes hold four bytes per character; the companion tables state the length as is.
                 const bool business = a.column && a.column->size() <= 2 && *a.column == lower(*a.column) &&
-                                      (e.kind == "replicated" || e.kind == "local");
+                                      (e.kind == "replicated" || e.kind == "local") && !e.fixedColumns;
                 if (size != 4 * a.length && (business || size != a.length))
                     attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit length " + std::to_string(a.length));
             }
@@ -265,11 +267,20 @@ class Checker {
                 foreignKeys.insert(a.association->foreignKey);
         }
         int next = 0;
+        std::set<std::string> columns;
         for (const Attribute& a : e.attributes) {
             if ((e.kind == "replicated" && isSystemAttribute(a.name)) || foreignKeys.count(a.name) != 0 ||
                 (a.column && *a.column == "none") || (a.association && !a.association->parent))
                 continue;
             const std::string expected = generatedColumn(next++);
+            if (e.fixedColumns) {
+                // The data model names these columns itself: each attribute has one, and no two share it.
+                if (!a.column || a.column->empty())
+                    attributeFinding(e, a, "has no column");
+                else if (!columns.insert(*a.column).second)
+                    attributeFinding(e, a, "column \"" + *a.column + "\" is also the column of another attribute");
+                continue;
+            }
             if (!a.column)
                 attributeFinding(e, a, "has no column; the next generated column is \"" + expected + "\"");
             else if (*a.column != expected)
@@ -397,6 +408,31 @@ class Checker {
             }
         }
         return found;
+    }
+
+    // The class of the personalisation keys: each key a text with its boolean companion "<key>UserDefined", the
+    // table the client-key table of a declared local entity, no key and no operations of its own.
+    void checkPersonalizationParameters(const Entity& e) {
+        const Entity* clientKeys = nullptr;
+        for (const Entity& other : p_.all) {
+            if (other.kind == "local" && other.clientOnly && !other.table.empty() && other.table == e.table)
+                clientKeys = &other;
+        }
+        if (!clientKeys)
+            entityFinding(e, "table \"" + e.table + "\" is not the table of a client-only local entity");
+        if (!e.keys.empty())
+            entityFinding(e, "personalisation parameters have no key");
+        for (const Attribute& a : e.attributes) {
+            if (a.personalization < 0 || a.personalization > 3)
+                attributeFinding(e, a, "personalization " + std::to_string(a.personalization) + " is not 0, 1, 2 or 3");
+            if (a.personalization == 3)
+                continue;
+            if (a.type != "string" && a.type != "string?")
+                attributeFinding(e, a, "a personalisation key is a text");
+            const Attribute* companion = e.attribute(a.name + "UserDefined");
+            if (!companion || companion->type != "boolean")
+                attributeFinding(e, a, "a personalisation key needs its boolean companion " + a.name + "UserDefined");
+        }
     }
 
     void checkOperations(const Entity& e) {

@@ -202,6 +202,7 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "clientOnly",
                 "superClassDefined",
                 "fixedTable",
+                "fixedColumns",
                 "root",
                 "base",
                 "generatedBase",
@@ -217,8 +218,8 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.file = file;
     e.name = node.text("name");
     e.kind = node.text("kind");
-    static constexpr std::string_view kKinds[] = {"replicated",   "local",     "pullQuery", "syncParameters",
-                                                  "subscription", "structure", "system"};
+    static constexpr std::string_view kKinds[] = {"replicated", "local",  "pullQuery", "syncParameters", "subscription",
+                                                  "structure",  "system", "personalizationParameters"};
     bool knownKind = false;
     for (const auto kind : kKinds)
         knownKind = knownKind || e.kind == kind;
@@ -233,6 +234,7 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.clientOnly = node.flag("clientOnly", false);
     e.superClassDefined = node.flag("superClassDefined", true);
     e.fixedTable = node.flag("fixedTable", false);
+    e.fixedColumns = node.flag("fixedColumns", false);
     e.root = node.text("root", "");
     e.base = node.text("base", "");
     if (e.kind == "system" && e.base.empty())

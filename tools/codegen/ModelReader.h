@@ -14,8 +14,10 @@
 //   {"family": "PdvLoadControl", "entities": [entity, ...]}
 // Entity (members other than name and kind are optional; an entity without "attributes" is a catalogue-level
 // entry, for which nothing is generated):
-//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure", "table", "group",
-//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "root",
+//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure|
+//    personalizationParameters", "table", "group",
+//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "fixedColumns",
+//    "root",
 //    "base" (system entities: their runtime base class; without attributes they stay catalogue-level),
 //    "generatedBase" (system entities with attributes, and irregular structures: the object-layer class template
 //    their generated class derives from), "baseAccessors" (that template serves the fields: no accessors),

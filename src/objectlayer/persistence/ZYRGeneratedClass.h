@@ -126,6 +126,9 @@ struct ZYRGeneratedClass {
     int32_t userNameId = 0;
     int32_t parameterUserDefinedId = 0;
     std::u16string_view defaultKey{};  // the personalisation key of the parameter ("PK_USERID")
+
+    // Personalisation parameters: the client-only table of the client keys ("co_kolva_1_0_clientpersonalization").
+    std::u16string_view clientKeyTable{};
 };
 
 namespace generated {

@@ -26,10 +26,7 @@ class ZYRPackagePropertiesRow : public ZYRGeneratedRow<ZYRAbstractEntityRBS> {
     virtual void initGenerated(const ZYRGeneratedClass& info) { bindInfo(info); }
 
     // The key text (the class has no surrogate key); none while the key is unset.
-    std::optional<std::u16string> _pk() {
-        const auto key = i_pk();
-        return key ? std::optional<std::u16string>(key->description()) : std::nullopt;
-    }
+    std::optional<std::u16string> _pk() { return generated::primaryKeyText(*this); }
     // No record: "create", "update" or "delete" for the pending change 'C', 'U' or 'D', else the empty text.
     std::u16string getLastOperation() override { return lastOperationFromRecord(); }
     std::shared_ptr<ZYRAbstractLocalEntity> getDownloadState() { return i_getDownloadState(); }

@@ -11,21 +11,10 @@
 #include "codegen/ModelCheck.h"
 #include "codegen/ModelReader.h"
 #include "codegen/Sql.h"
+#include "KolvaModelFiles.h"
 
 namespace codegen {
 namespace {
-
-std::string readModel(const std::string& name) {
-    std::ifstream in(std::string(KOLVAET_KOLVA_MODEL_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The package's families besides the load control's (which the fault cases change).
-constexpr const char* kFamilyFiles[] = {"system_keys.json", "system_logs.json"};
-constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
-                                           "catalogue_pdv.json", "catalogue_sales.json", "catalogue_system.json"};
 
 struct Model {
     std::string package = readModel("package.json");
