@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "objectlayer/db/ZYRSynchronizationContext.h"
@@ -190,9 +191,16 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
 
     using Ptr = std::shared_ptr<ZYRKeyGenerator>;
 
+    // The class a package's generator is made from by name: the package name followed by this.
+    static constexpr std::u16string_view kClassSuffix = u"KeyGenerator";
+
     static Ptr getInstance() { return std::make_shared<ZYRKeyGenerator>(); }
-    // The registered generator of the package, or nullptr.
+    // The registered generator of the package; when there is none, a new object of the class named by the package
+    // name and kClassSuffix (ZYRClassRegistry), which a generated class registers as it is made; nullptr when no
+    // such class is registered. What the class's factory raises passes to the caller.
     static Ptr getObjectInstance(const std::u16string& packageName);
+    // The registered generator of the package, or nullptr (nothing is made).
+    static Ptr registeredInstance(const std::u16string& packageName);
     // Registers (or replaces) the package's generator; it stays for the life of the process.
     static void setObjectInstance(const std::u16string& packageName, Ptr generator);
 

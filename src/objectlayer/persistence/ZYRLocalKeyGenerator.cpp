@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/query/metadata/ZYRClassRegistry.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -34,11 +35,22 @@ double systemSeconds() {
 
 }  // namespace
 
-ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::getObjectInstance(const std::u16string& packageName) {
+ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::registeredInstance(const std::u16string& packageName) {
     auto& one = registry();
     std::lock_guard<std::mutex> lock(one.mutex);
     const auto it = one.generators.find(packageName);
     return it == one.generators.end() ? nullptr : it->second;
+}
+
+ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::getObjectInstance(const std::u16string& packageName) {
+    if (auto found = registeredInstance(packageName))
+        return found;
+    static std::recursive_mutex making;
+    std::lock_guard<std::recursive_mutex> lock(making);
+    if (auto found = registeredInstance(packageName))
+        return found;
+    return std::dynamic_pointer_cast<ZYRLocalKeyGenerator>(
+        ZYRClassRegistry::newInstanceOf(packageName + std::u16string(kClassSuffix)));
 }
 
 void ZYRLocalKeyGenerator::setObjectInstance(const std::u16string& packageName, Ptr generator) {

@@ -196,6 +196,21 @@ TEST_F(KolvaSystemTest, EveryNewRangeGeneratorIsTheRegisteredOne) {
     EXPECT_EQ(second->getClassMetaData(), ZYR_KOLVAKeyGenerator::metaData());
 }
 
+// The object layer finds the package's generators by their class names when none is registered.
+TEST_F(KolvaSystemTest, WithoutARegisteredGeneratorThePackagesClassesMakeThem) {
+    ZYRKeyGenerator::setObjectInstance(u"ZYR_KOLVA", nullptr);
+    const auto server = ZYRKeyGenerator::getObjectInstance(u"ZYR_KOLVA");
+    ASSERT_TRUE(std::dynamic_pointer_cast<ZYR_KOLVAKeyGenerator>(server));
+    EXPECT_EQ(server->dbDelegate(), db_->delegate());
+    EXPECT_EQ(server->tableName(), kRanges);
+    EXPECT_EQ(ZYRKeyGenerator::getObjectInstance(u"ZYR_KOLVA"), server) << "and registered";
+    EXPECT_EQ(ZYR_KOLVAKeyGenerator::registered(), server);
+
+    ZYRLocalKeyGenerator::setObjectInstance(u"ZYR_KOLVA", nullptr);
+    EXPECT_EQ(ZYRLocalKeyGenerator::getObjectInstance(u"ZYR_KOLVA"), ZYR_KOLVALocalKeyGenerator::instance());
+    EXPECT_EQ(ZYRLocalKeyGenerator::registeredInstance(u"ZYR_KOLVA"), ZYR_KOLVALocalKeyGenerator::instance());
+}
+
 TEST_F(KolvaSystemTest, ThreadsGetNoDuplicateIdsFromEitherGenerator) {
     addRange(1, 1000000, 1, u"dev1", 1);
     constexpr int kThreads = 8;

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <vector>
 
+#include "KolvaModelFiles.h"
 #include "codegen/Emit.h"
 #include "codegen/ModelCheck.h"
 #include "codegen/ModelReader.h"
 #include "codegen/Sql.h"
-#include "KolvaModelFiles.h"
 
 namespace codegen {
 namespace {

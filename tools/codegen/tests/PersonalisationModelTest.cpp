@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "KolvaModelFiles.h"
 #include "codegen/Emit.h"
 #include "codegen/ModelCheck.h"
 #include "codegen/ModelReader.h"
-#include "KolvaModelFiles.h"
 
 namespace codegen {
 namespace {
