@@ -16,8 +16,8 @@
 // entry, for which nothing is generated):
 //   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure|
 //    personalizationParameters", "table", "group",
-//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "fixedColumns",
-//    "root",
+//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable",
+//    "fixedColumns" (the columns are the data model's own names), "root",
 //    "base" (system entities: their runtime base class; without attributes they stay catalogue-level),
 //    "generatedBase" (system entities with attributes, and irregular structures: the object-layer class template
 //    their generated class derives from), "baseAccessors" (that template serves the fields: no accessors),
