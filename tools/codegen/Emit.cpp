@@ -171,6 +171,7 @@ constexpr KindTraits kKinds[] = {
     {"syncParameters", 2, "ZYRGeneratedSynchronizationParameters", "SynchronizationParameters",
      "SynchronizationParameters", "ZYRAbstractSynchronizationParameters"},
     {"structure", 3, "ZYRGeneratedStructure", "Structure", "", ""},
+    {"personalizationParameters", 3, "ZYRGeneratedPersonalizationParameters", "Structure", "", ""},
     {"replicated", 4, "ZYRGeneratedEntityRBS", "ReplicatedEntity", "Replicated", "ZYRAbstractEntityRBS"},
     {"local", 4, "ZYRGeneratedLocalEntity", "LocalEntity", "Local", "ZYRAbstractLocalEntity"},
     // Without attributes catalogue-level only; with them the class derives from its generatedBase and the
@@ -208,9 +209,29 @@ const Attribute* syncParameter(const Entity& e) {
     return nullptr;
 }
 
+// The single key of a row entity when it is a text (a user name) rather than a number.
+const Attribute* textKey(const Entity& e) {
+    if (e.kind != "replicated" && e.kind != "local" && e.kind != "pullQuery")
+        return nullptr;
+    const Attribute* key = surrogateKey(e);
+    return key && baseType(key->type) == "string" ? key : nullptr;
+}
+
+bool isPersonalizationKey(const Entity& e, const Attribute& a) {
+    return e.kind == "personalizationParameters" && a.personalization != 3;
+}
+
 bool isGenericFindAll(const Operation& op) {
     return op.kind == "query" && op.name == "findAll" && op.parameters.empty() && op.where.empty() &&
            op.orderBy.empty() && !op.single;
+}
+
+// The queries that get a finder of their own: a system entity's only when the model stores its text (its other
+// queries are its base template's, listed in its metadata).
+bool hasFinder(const Entity& e, const Operation& op) {
+    if (op.kind != "query" || isGenericFindAll(op))
+        return false;
+    return e.kind != "system" || op.text.has_value();
 }
 
 // The family's entities with their companions, in the order the tables must be written (companions first).
@@ -262,6 +283,9 @@ class FamilyWriter {
             if (!e->generatedBase.empty() && bases.insert(e->generatedBase).second)
                 header_ << "#include \"objectlayer/persistence/" << e->generatedBase << ".h\"\n";
         }
+        if (std::any_of(view_.ordered.begin(), view_.ordered.end(),
+                        [](const Entity* e) { return e->kind == "personalizationParameters"; }))
+            header_ << "#include \"objectlayer/query/personalisation/ZYRGeneratedPersonalizationParameters.h\"\n";
         header_ << "\nnamespace " << view_.package.cppNamespace << " {\n\n";
         for (const Entity* e : view_.ordered)
             header_ << "class " << view_.package.className(*e) << ";\n";
@@ -294,18 +318,22 @@ class FamilyWriter {
         bool hasOperations = false;
         for (std::size_t i = 0; i < e.operations.size(); ++i) {
             const Operation& op = e.operations[i];
-            if (op.parameters.empty())
+            if (op.parameters.empty() || !op.inMetadata)
                 continue;
             source_ << "constexpr ZYRParameterDescriptor kParameters" << t << "_" << i << "[] = {";
             for (const Parameter& parameter : op.parameters)
                 source_ << "{" << u16(parameter.name) << ", " << u16(parameter.type) << "}, ";
             source_ << "};\n";
         }
-        if (!e.operations.empty()) {
+        const bool anyListed =
+            std::any_of(e.operations.begin(), e.operations.end(), [](const Operation& op) { return op.inMetadata; });
+        if (anyListed) {
             hasOperations = true;
             source_ << "constexpr ZYROperationDescriptor kOperations" << t << "[] = {\n";
             for (std::size_t i = 0; i < e.operations.size(); ++i) {
                 const Operation& op = e.operations[i];
+                if (!op.inMetadata)
+                    continue;
                 source_ << "    {.name = " << u16(op.name);
                 if (op.returns != "void")
                     source_ << ", .returnType = " << u16(op.returns);
@@ -378,15 +406,18 @@ class FamilyWriter {
             source_ << ",\n    .keys = kKeys" << t;
         if (hasRelationships)
             source_ << ",\n    .relationships = kRelationships" << t;
+        if (textKey(e))
+            source_ << ",\n    .pkType = u\"string?\"";
         if (!e.superClassDefined)
             source_ << ",\n    .superClassDefined = false";
         if (e.isEntityKind() && !e.keyClass.empty())
             source_ << ",\n    .keyClass = " << u16(e.keyClass);
         if (e.kind == "system")
             source_ << ",\n    .genericOperations = false";
+        if (e.kind == "local" && e.group.empty())
+            source_ << ",\n    .systemLocalEntity = true";
         source_ << "};\n";
-        if (e.kind != "system")
-            writeQueries(e);
+        writeQueries(e);
         writeInfo(e);
         source_ << "\n}  // namespace\n\n";
         members_ << "const ZYRGeneratedClass& " << c << "::info() {\n    return kInfo" << t << ";\n}\n\n"
@@ -444,7 +475,7 @@ class FamilyWriter {
         bool any = false;
         for (std::size_t i = 0; i < e.operations.size(); ++i) {
             const Operation& op = e.operations[i];
-            if (op.kind != "query" || isGenericFindAll(op))
+            if (!hasFinder(e, op))
                 continue;
             any = true;
             if (!op.bind.empty()) {
@@ -463,7 +494,7 @@ class FamilyWriter {
         source_ << "constexpr ZYRGeneratedQuery kQueries" << t << "[] = {\n";
         for (std::size_t i = 0; i < e.operations.size(); ++i) {
             const Operation& op = e.operations[i];
-            if (op.kind != "query" || isGenericFindAll(op))
+            if (!hasFinder(e, op))
                 continue;
             source_ << "    {.name = " << u16(op.name) << ",\n     .text = " << u16(finderText(e, &op));
             if (!op.bind.empty())
@@ -541,6 +572,8 @@ class FamilyWriter {
                     << ",\n    .parameterId = " << parameter->id << ",\n    .userNameId = " << idOf("username")
                     << ",\n    .defaultKey = " << u16(parameter->defaultKey);
         }
+        if (e.kind == "personalizationParameters")
+            source_ << ",\n    .clientKeyTable = " << u16(e.table);
         if (e.kind == "syncParameters" || e.kind == "subscription") {
             const Entity* root = p.entity(e.root);
             const Entity* pullQuery = root ? view_.companion(*root, "pullQuery") : nullptr;
@@ -574,11 +607,13 @@ class FamilyWriter {
                 << ", &newObject};\n";
         writeIds(e);
         writeAccessors(e);
-        if (e.kind != "system") {
+        // A system entity's base template serves its class operations; only its finders with stored texts are
+        // written.
+        if (e.kind != "system")
             writeClassOperations(e);
-            writeQueryMembers(e, t);
+        writeQueryMembers(e, t);
+        if (e.kind != "system")
             writeOperations(e);
-        }
         header_ << "};\n\n";
     }
 
@@ -631,6 +666,14 @@ class FamilyWriter {
                         << "(const std::optional<std::u16string>& value) { setSubscriptionParameter(value); }\n";
                 continue;
             }
+            if (isPersonalizationKey(e, a)) {
+                // A key setter always marks the key as set by the application, even for the value it holds.
+                header_ << "    std::optional<std::u16string> " << getter << "() { return getAttributeNullableString("
+                        << id << "); }\n"
+                        << "    void " << setter << "(const std::optional<std::u16string>& value) { setKeyValue("
+                        << u16(a.name) << ", value); }\n";
+                continue;
+            }
             CppType type;
             if (!cppType(a.type, type))
                 fail(e, "attribute " + a.name, "type " + a.type + " has no accessors");
@@ -649,6 +692,9 @@ class FamilyWriter {
             } else if (key && &a == key && a.scheme != 0 && type.family == "Long") {
                 header_ << "    void " << setter << "(int64_t value) { objectlayer::generated::setKeyMarkingNew(*this, "
                         << id << ", value); }\n";
+            } else if (key && &a == key && textKey(e) == key) {
+                header_ << "    void " << setter << "(" << type.argument
+                        << " value) { objectlayer::generated::setKeyMarkingNew(*this, " << id << ", value); }\n";
             } else if (e.kind == "structure") {
                 header_ << "    void " << setter << "(" << type.argument
                         << " value) {\n        const bool dirty = isDirty();\n"
@@ -664,12 +710,23 @@ class FamilyWriter {
     void writeClassOperations(const Entity& e) {
         const std::string c = cls(e);
         const std::string list = "objectlayer::generated::ObjectListPtr";
+        if (e.kind == "personalizationParameters") {
+            // A new object of the class reads the stored keys; the package's own object is made without loading
+            // by the class reference and loaded by the database delegate.
+            header_ << "    static std::shared_ptr<" << c << "> getInstance() {\n"
+                    << "        auto object = ZYRGeneratedClassBase::getInstance();\n        object->load();\n"
+                    << "        return object;\n    }\n";
+        }
         if (e.kind == "replicated" || e.kind == "local" || e.kind == "pullQuery") {
-            header_ << "    static std::shared_ptr<" << c
-                    << "> find(int64_t key) {\n        return std::dynamic_pointer_cast<" << c
+            const std::string keyType = textKey(e) ? "const std::u16string&" : "int64_t";
+            if (textKey(e))
+                header_ << "    std::optional<std::u16string> _pk() { return "
+                           "objectlayer::generated::primaryKeyText(*this); }\n";
+            header_ << "    static std::shared_ptr<" << c << "> find(" << keyType
+                    << " key) {\n        return std::dynamic_pointer_cast<" << c
                     << ">(objectlayer::generated::find(info(), platform::box(key)));\n    }\n"
-                    << "    static std::shared_ptr<" << c
-                    << "> load(int64_t key) {\n        return std::dynamic_pointer_cast<" << c
+                    << "    static std::shared_ptr<" << c << "> load(" << keyType
+                    << " key) {\n        return std::dynamic_pointer_cast<" << c
                     << ">(objectlayer::generated::load(info(), platform::box(key)));\n    }\n"
                     << "    static " << list << " findAll() { return findAll(0, objectlayer::kGeneratedTakeAll); }\n"
                     << "    static " << list
@@ -738,7 +795,7 @@ class FamilyWriter {
         const std::string list = "objectlayer::generated::ObjectListPtr";
         int index = 0;
         for (const Operation& op : e.operations) {
-            if (op.kind != "query" || isGenericFindAll(op))
+            if (!hasFinder(e, op))
                 continue;
             const int q = index++;
             std::string arguments;

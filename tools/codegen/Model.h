@@ -72,6 +72,10 @@ struct Operation {
     std::vector<std::string> bind;
     bool single = false;
     std::optional<std::string> select;  // the select list as the model states it, checked against the derived one
+    // The stored text as the model states it, used as it stands instead of the derived one (system entities, whose
+    // finders keep texts of their own).
+    std::optional<std::string> text;
+    bool inMetadata = true;  // false: a finder the class offers that its metadata does not list
 };
 
 struct Index {
@@ -86,7 +90,9 @@ struct Entity {
     std::string file;  // the model file it came from
     std::string name;
     int id = -1;
-    // "replicated", "local", "pullQuery", "syncParameters", "system", "subscription", "structure"
+    // "replicated", "local", "pullQuery", "syncParameters", "system", "subscription", "structure",
+    // "personalizationParameters" (the class of the package's personalisation keys; its table is the client-key
+    // table in which the client keys are stored)
     std::string kind;
     std::string base;  // system entities: the runtime base class ("ZYRKeyGenerator")
     // System entities and structures with irregular classes: the object-layer class template the generated class
@@ -103,6 +109,8 @@ struct Entity {
     bool superClassDefined = true;
     bool fixedTable = false;  // the table does not follow the naming rule ("zyr_sis_subscription")
     std::string root;         // companions: the root entity
+    // The columns are the data model's own names, not the generated sequence ("key_name", "user").
+    bool fixedColumns = false;
     // Catalogue-level entries have no attribute list yet: nothing is generated for them.
     bool hasAttributes = false;
     std::vector<Attribute> attributes;
@@ -115,7 +123,9 @@ struct Entity {
     // What the operation-parameter getters catch while reading the record ("all").
     std::string parameterGetters = "all";
 
-    bool isEntityKind() const { return kind != "subscription" && kind != "structure"; }
+    bool isEntityKind() const {
+        return kind != "subscription" && kind != "structure" && kind != "personalizationParameters";
+    }
     const Attribute* attribute(const std::string& attributeName) const;
 };
 

@@ -136,6 +136,8 @@ class Checker {
             checkReplicated(e);
         if (e.kind == "pullQuery" || e.kind == "syncParameters" || e.kind == "subscription")
             checkCompanion(e);
+        if (e.kind == "personalizationParameters")
+            checkPersonalizationParameters(e);
         checkOperations(e);
     }
 
@@ -209,7 +211,10 @@ class Checker {
             return true;
         };
         int size = 0;
-        if (base == "string") {
+        if (base == "string" && lower(sql) == "long varchar") {
+            if (a.length != -1)
+                attributeFinding(e, a, "a long varchar has no length");
+        } else if (base == "string") {
             if (!sized("varchar", size)) {
                 attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
             } else if (a.length <= 0) {
@@ -217,7 +222,7 @@ class Checker {
             } else {
                 // Business attributes hold four bytes per character; the companion tables state the length as is.
                 const bool business = a.column && a.column->size() <= 2 && *a.column == lower(*a.column) &&
-                                      (e.kind == "replicated" || e.kind == "local");
+                                      (e.kind == "replicated" || e.kind == "local") && !e.fixedColumns;
                 if (size != 4 * a.length && (business || size != a.length))
                     attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit length " + std::to_string(a.length));
             }
@@ -262,11 +267,20 @@ class Checker {
                 foreignKeys.insert(a.association->foreignKey);
         }
         int next = 0;
+        std::set<std::string> columns;
         for (const Attribute& a : e.attributes) {
             if ((e.kind == "replicated" && isSystemAttribute(a.name)) || foreignKeys.count(a.name) != 0 ||
                 (a.column && *a.column == "none") || (a.association && !a.association->parent))
                 continue;
             const std::string expected = generatedColumn(next++);
+            if (e.fixedColumns) {
+                // The data model names these columns itself: each attribute has one, and no two share it.
+                if (!a.column || a.column->empty())
+                    attributeFinding(e, a, "has no column");
+                else if (!columns.insert(*a.column).second)
+                    attributeFinding(e, a, "column \"" + *a.column + "\" is also the column of another attribute");
+                continue;
+            }
             if (!a.column)
                 attributeFinding(e, a, "has no column; the next generated column is \"" + expected + "\"");
             else if (*a.column != expected)
@@ -396,6 +410,31 @@ class Checker {
         return found;
     }
 
+    // The class of the personalisation keys: each key a text with its boolean companion "<key>UserDefined", the
+    // table the client-key table of a declared local entity, no key and no operations of its own.
+    void checkPersonalizationParameters(const Entity& e) {
+        const Entity* clientKeys = nullptr;
+        for (const Entity& other : p_.all) {
+            if (other.kind == "local" && other.clientOnly && !other.table.empty() && other.table == e.table)
+                clientKeys = &other;
+        }
+        if (!clientKeys)
+            entityFinding(e, "table \"" + e.table + "\" is not the table of a client-only local entity");
+        if (!e.keys.empty())
+            entityFinding(e, "personalisation parameters have no key");
+        for (const Attribute& a : e.attributes) {
+            if (a.personalization < 0 || a.personalization > 3)
+                attributeFinding(e, a, "personalization " + std::to_string(a.personalization) + " is not 0, 1, 2 or 3");
+            if (a.personalization == 3)
+                continue;
+            if (a.type != "string" && a.type != "string?")
+                attributeFinding(e, a, "a personalisation key is a text");
+            const Attribute* companion = e.attribute(a.name + "UserDefined");
+            if (!companion || companion->type != "boolean")
+                attributeFinding(e, a, "a personalisation key needs its boolean companion " + a.name + "UserDefined");
+        }
+    }
+
     void checkOperations(const Entity& e) {
         int expected = 1;
         for (const Operation& op : e.operations) {
@@ -403,8 +442,11 @@ class Checker {
                 operationFinding(
                     e, op, "id " + std::to_string(op.id) + " is out of order; expected " + std::to_string(expected));
             ++expected;
-            // A system entity's operations are its metadata's list; its own base class serves them.
-            if (e.kind == "system")
+            if (!op.inMetadata && e.kind != "system")
+                operationFinding(e, op, "only a system entity's metadata leaves out one of its finders");
+            // A system entity's operations are its metadata's list; its own base class serves them, but for the
+            // finders whose stored texts the model states (checked below).
+            if (e.kind == "system" && !(op.kind == "query" && op.text))
                 continue;
             if (op.kind == "instance")
                 operationFinding(e, op, "only system entities state instance operations");
@@ -415,7 +457,8 @@ class Checker {
                     operationFinding(e, op, "an operation has no SQL");
                 continue;
             }
-            const auto placeholders = std::count(op.where.begin(), op.where.end(), '?');
+            const std::string& sql = op.text ? *op.text : op.where;
+            const auto placeholders = std::count(sql.begin(), sql.end(), '?');
             if (static_cast<std::size_t>(placeholders) != op.bind.size())
                 operationFinding(e, op,
                                  std::to_string(placeholders) + " placeholders but " + std::to_string(op.bind.size()) +

@@ -158,8 +158,8 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
-    node.allow(
-        {"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind", "select"});
+    node.allow({"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind",
+                "select", "text", "metadata"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");
@@ -175,6 +175,10 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.orderBy = node.text("orderBy", "");
     op.bind = node.texts("bind");
     op.select = node.optionalText("select");
+    op.text = node.optionalText("text");
+    op.inMetadata = node.flag("metadata", true);
+    if (op.text && op.kind != "query")
+        node.fail("only a query has a stored text");
     return op;
 }
 
@@ -198,6 +202,7 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "clientOnly",
                 "superClassDefined",
                 "fixedTable",
+                "fixedColumns",
                 "root",
                 "base",
                 "generatedBase",
@@ -213,8 +218,8 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.file = file;
     e.name = node.text("name");
     e.kind = node.text("kind");
-    static constexpr std::string_view kKinds[] = {"replicated",   "local",     "pullQuery", "syncParameters",
-                                                  "subscription", "structure", "system"};
+    static constexpr std::string_view kKinds[] = {"replicated", "local",  "pullQuery", "syncParameters", "subscription",
+                                                  "structure",  "system", "personalizationParameters"};
     bool knownKind = false;
     for (const auto kind : kKinds)
         knownKind = knownKind || e.kind == kind;
@@ -229,6 +234,7 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.clientOnly = node.flag("clientOnly", false);
     e.superClassDefined = node.flag("superClassDefined", true);
     e.fixedTable = node.flag("fixedTable", false);
+    e.fixedColumns = node.flag("fixedColumns", false);
     e.root = node.text("root", "");
     e.base = node.text("base", "");
     if (e.kind == "system" && e.base.empty())

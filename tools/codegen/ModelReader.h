@@ -14,8 +14,10 @@
 //   {"family": "PdvLoadControl", "entities": [entity, ...]}
 // Entity (members other than name and kind are optional; an entity without "attributes" is a catalogue-level
 // entry, for which nothing is generated):
-//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure", "table", "group",
-//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable", "root",
+//   {"name", "id", "kind": "replicated|local|pullQuery|syncParameters|system|subscription|structure|
+//    personalizationParameters", "table", "group",
+//    "keys": [...], "keyClass", "allowPending", "clientOnly", "superClassDefined", "fixedTable",
+//    "fixedColumns" (the columns are the data model's own names), "root",
 //    "base" (system entities: their runtime base class; without attributes they stay catalogue-level),
 //    "generatedBase" (system entities with attributes, and irregular structures: the object-layer class template
 //    their generated class derives from), "baseAccessors" (that template serves the fields: no accessors),
@@ -27,10 +29,13 @@
 //    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
 //    "encrypted", "association": {"side": "parent|child", "inverseEntity", "inverseAttribute", "foreignKey",
 //    "cascade", "filterBySkipTake", "parentOnLoad"}}
+//    A string's "sqlType" "LONG VARCHAR" is a long column and takes no "length".
 // Operation: {"id", "name", "kind": "query|create|update|delete|instance", "default", "returns", "single",
-//    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select"}
-//    A system entity states its whole operation list this way (queries being its static operations); they go
-//    into its metadata only, its class operations come from its generatedBase.
+//    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select",
+//    "text" (a query's stored text, verbatim), "metadata" (false: a system entity's finder its metadata leaves out)}
+//    A system entity states its whole operation list this way (queries being its static operations, instance the
+//    others); they go into its metadata only and its class operations come from its generatedBase, but for the
+//    queries with a stored text, which get finders of their own.
 #pragma once
 
 #include <string>

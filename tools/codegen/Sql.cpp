@@ -74,6 +74,8 @@ std::string pendingFilter(const Entity& entity) {
 }
 
 std::string finderText(const Entity& entity, const Operation* query) {
+    if (query && query->text)
+        return *query->text;
     const bool single = query && query->single;
     const std::string select = query && query->select ? *query->select : selectList(entity, "x");
     std::string text = (single ? "SELECT " : " ") + select + " FROM " + quoted(entity.table) + " x";

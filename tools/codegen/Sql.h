@@ -25,7 +25,7 @@ std::string selectList(const Entity& entity, const std::string& alias);
 // (((x."pending" = 1 or not exists (select x_os."<sk>" from "<table>_os" x_os where x_os."<sk>" = x."<sk>"))))
 std::string pendingFilter(const Entity& entity);
 // The stored text of a finder of a replicated or local entity: for a list finder (after "select ") it begins with
-// a blank, for a single finder with "SELECT". Without a query: findAll:take:.
+// a blank, for a single finder with "SELECT". Without a query: findAll:take:. A query's own "text" stands as it is.
 std::string finderText(const Entity& entity, const Operation* query);
 // Pull-query entities: the stored text of findAll:take: and the statement of findSub:withSyncpUserid:.
 std::string pullQueryFindAllText(const Entity& pullQuery);

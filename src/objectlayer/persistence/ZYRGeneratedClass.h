@@ -126,6 +126,9 @@ struct ZYRGeneratedClass {
     int32_t userNameId = 0;
     int32_t parameterUserDefinedId = 0;
     std::u16string_view defaultKey{};  // the personalisation key of the parameter ("PK_USERID")
+
+    // Personalisation parameters: the client-only table of the client keys ("co_kolva_1_0_clientpersonalization").
+    std::u16string_view clientKeyTable{};
 };
 
 namespace generated {
@@ -212,15 +215,21 @@ inline platform::ObjectPtr boxValue(bool value) {
 }  // namespace generated
 
 // The class-level face of a generated class over its runtime base (ZYRGeneratedEntityRBS and the others).
-// Self provides info() and state(); this adds the factory and the singletons.
+// Self provides info() and state(); this adds the factory and the singletons. A base that makes its objects itself
+// (a package's key generators: each one registered, or the one local generator) offers makeInstance(), which the
+// factory then calls.
 template <typename Self, typename Base>
 class ZYRGeneratedClassBase : public Base {
   public:
-    // A new object, with the class's metadata and delegate.
+    // A new object, with the class's metadata and delegate (or the base's own).
     static std::shared_ptr<Self> getInstance() {
-        auto object = std::make_shared<Self>();
-        object->initGenerated(Self::info());
-        return object;
+        if constexpr (requires { Base::makeInstance(); }) {
+            return Base::makeInstance();
+        } else {
+            auto object = std::make_shared<Self>();
+            object->initGenerated(Self::info());
+            return object;
+        }
     }
     static platform::ObjectPtr newObject() { return getInstance(); }
     static std::shared_ptr<ZYRClassMetaDataRBS> metaData() { return generated::metaData(Self::info()); }

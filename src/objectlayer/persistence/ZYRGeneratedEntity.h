@@ -40,8 +40,12 @@ std::u16string toString(ZYRAbstractStructure& object, std::u16string_view entity
 void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int64_t value);
 // Stores a new key part of 32 bits the same way.
 void setIntKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int32_t value);
+// The same for a text key (a property's key, a user name); a key not yet set differs from every text.
+void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, const std::u16string& value);
 // The single key as a 64-bit value (0 for none).
 int64_t primaryKey(ZYRAbstractLocalEntity& object);
+// The single key as a text (none for none).
+std::optional<std::u16string> primaryKeyText(ZYRAbstractLocalEntity& object);
 // The log records of the row `object` of the class `info` through the package's log-record class, newest request
 // first (ZYRGeneratedLogRecord.h); an empty list when it has none.
 std::shared_ptr<ZYRObjectList> getLogRecords(const ZYRGeneratedClass& info, ZYRAbstractLocalEntity& object);

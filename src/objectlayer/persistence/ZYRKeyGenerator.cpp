@@ -8,6 +8,7 @@
 #include "objectlayer/db/ZYRDatabaseManager.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
+#include "objectlayer/query/metadata/ZYRClassRegistry.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -281,11 +282,23 @@ std::vector<ZYRKeyGeneratorRow::Ptr> ZYRKeyGeneratorRow::findAllRows() {
 
 // The server-allocated generator.
 
-ZYRKeyGenerator::Ptr ZYRKeyGenerator::getObjectInstance(const std::u16string& packageName) {
+ZYRKeyGenerator::Ptr ZYRKeyGenerator::registeredInstance(const std::u16string& packageName) {
     auto& one = registry();
     std::lock_guard<std::mutex> lock(one.mutex);
     const auto it = one.generators.find(packageName);
     return it == one.generators.end() ? nullptr : it->second;
+}
+
+ZYRKeyGenerator::Ptr ZYRKeyGenerator::getObjectInstance(const std::u16string& packageName) {
+    if (auto found = registeredInstance(packageName))
+        return found;
+    // One maker at a time: two generators made at once would each take the same block of ids.
+    static std::recursive_mutex making;
+    std::lock_guard<std::recursive_mutex> lock(making);
+    if (auto found = registeredInstance(packageName))
+        return found;
+    return std::dynamic_pointer_cast<ZYRKeyGenerator>(
+        ZYRClassRegistry::newInstanceOf(packageName + std::u16string(kClassSuffix)));
 }
 
 void ZYRKeyGenerator::setObjectInstance(const std::u16string& packageName, Ptr generator) {
@@ -334,7 +347,7 @@ int64_t ZYRKeyGenerator::generateId() {
         inMemoryLast_ = blockLast;
         return next;
     }
-    throw ZYRSynchronizeRequiredException(kErrNotPopulated,
+    throw ZYRSynchronizeRequiredException(notPopulatedCode(),
                                           u"Illegal key generator status: the key generator must be populated first.");
 }
 

@@ -11,8 +11,8 @@
 // past its range's "last_id".
 //
 // Lock order: a generator's own lock, then the key-generator connection lock. No package database lock is taken.
-// Errors: ZYRSynchronizeRequiredException 23501 when no range has room; 21012 wraps a failed create or delete of
-// the server generator; the connection's failures (3036, 3037, 3038, 3201, 3202) pass unchanged.
+// Errors: ZYRSynchronizeRequiredException 23501 (notPopulatedCode) when no range has room; 21012 wraps a failed
+// create or delete of the server generator; the connection's failures (3036, 3037, 3038, 3201, 3202) pass unchanged.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "objectlayer/db/ZYRSynchronizationContext.h"
@@ -190,9 +191,16 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
 
     using Ptr = std::shared_ptr<ZYRKeyGenerator>;
 
+    // The class a package's generator is made from by name: the package name followed by this.
+    static constexpr std::u16string_view kClassSuffix = u"KeyGenerator";
+
     static Ptr getInstance() { return std::make_shared<ZYRKeyGenerator>(); }
-    // The registered generator of the package, or nullptr.
+    // The registered generator of the package; when there is none, a new object of the class named by the package
+    // name and kClassSuffix (ZYRClassRegistry), which a generated class registers as it is made; nullptr when no
+    // such class is registered. What the class's factory raises passes to the caller.
     static Ptr getObjectInstance(const std::u16string& packageName);
+    // The registered generator of the package, or nullptr (nothing is made).
+    static Ptr registeredInstance(const std::u16string& packageName);
     // Registers (or replaces) the package's generator; it stays for the life of the process.
     static void setObjectInstance(const std::u16string& packageName, Ptr generator);
 
@@ -230,6 +238,8 @@ class ZYRKeyGenerator : public ZYRKeyGeneratorRow {
     ZYRKeyGeneratorRow::Ptr makeSibling() const override;
     bool wrapsWriteFailures() const override { return true; }
     std::shared_ptr<ZYRDatabaseDelegate> delegateFor(bool mayLookUp) override;
+    // The error code of the failure when no range has room; the generated package classes state their own.
+    virtual int32_t notPopulatedCode() const { return kErrNotPopulated; }
 
   private:
     int64_t inMemoryLast_ = -1;  // guarded by lock_

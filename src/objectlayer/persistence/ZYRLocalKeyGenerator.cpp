@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/query/metadata/ZYRClassRegistry.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -34,11 +35,22 @@ double systemSeconds() {
 
 }  // namespace
 
-ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::getObjectInstance(const std::u16string& packageName) {
+ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::registeredInstance(const std::u16string& packageName) {
     auto& one = registry();
     std::lock_guard<std::mutex> lock(one.mutex);
     const auto it = one.generators.find(packageName);
     return it == one.generators.end() ? nullptr : it->second;
+}
+
+ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::getObjectInstance(const std::u16string& packageName) {
+    if (auto found = registeredInstance(packageName))
+        return found;
+    static std::recursive_mutex making;
+    std::lock_guard<std::recursive_mutex> lock(making);
+    if (auto found = registeredInstance(packageName))
+        return found;
+    return std::dynamic_pointer_cast<ZYRLocalKeyGenerator>(
+        ZYRClassRegistry::newInstanceOf(packageName + std::u16string(kClassSuffix)));
 }
 
 void ZYRLocalKeyGenerator::setObjectInstance(const std::u16string& packageName, Ptr generator) {
@@ -129,34 +141,39 @@ int64_t ZYRLocalKeyGenerator::generateId() {
     }
 }
 
-void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName) {
+void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName,
+                          ZYRKeyGeneratorSources sources) {
     auto missing = [packageName](const char16_t* kind) {
         return ZYRPersistenceException(ZYRKeyGeneratorRow::kErrStatement,
                                        platform::format(u"no %@ key generator registered for %@", kind, packageName));
     };
+    auto server = sources.server ? std::move(sources.server)
+                                 : [packageName] { return ZYRKeyGenerator::getObjectInstance(packageName); };
+    auto local = sources.local ? std::move(sources.local)
+                               : [packageName] { return ZYRLocalKeyGenerator::getObjectInstance(packageName); };
     delegate.setKeySources(
-        [packageName, missing] {
-            const auto generator = ZYRKeyGenerator::getObjectInstance(packageName);
+        [server, missing] {
+            const auto generator = server();
             if (!generator)
                 throw missing(u"server");
             return generator->generateId();
         },
-        [packageName, missing] {
-            const auto generator = ZYRLocalKeyGenerator::getObjectInstance(packageName);
+        [local, missing] {
+            const auto generator = local();
             if (!generator)
                 throw missing(u"local");
             return generator->generateId();
         });
-    delegate.setRemoteIdSource([packageName] {
+    delegate.setRemoteIdSource([server] {
         std::vector<std::optional<std::u16string>> ids;
-        if (const auto generator = ZYRKeyGenerator::getObjectInstance(packageName)) {
+        if (const auto generator = server()) {
             for (const auto& row : generator->findAll())
                 ids.push_back(row->remoteId());
         }
         return ids;
     });
-    delegate.setInitialSyncCheck([packageName] {
-        const auto generator = ZYRKeyGenerator::getObjectInstance(packageName);
+    delegate.setInitialSyncCheck([server] {
+        const auto generator = server();
         return generator && generator->initSync();
     });
 }

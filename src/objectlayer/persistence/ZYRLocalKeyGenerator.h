@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "objectlayer/persistence/ZYRKeyGenerator.h"
@@ -32,8 +33,14 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
     // Seconds since 1970-01-01 00:00:00 UTC.
     using Clock = std::function<double()>;
 
+    // The class a package's generator is made from by name: the package name followed by this.
+    static constexpr std::u16string_view kClassSuffix = u"LocalKeyGenerator";
+
     static Ptr getInstance() { return std::make_shared<ZYRLocalKeyGenerator>(); }
+    // As ZYRKeyGenerator's: the registered generator, else one of the class named by the package name and
+    // kClassSuffix, else nullptr.
     static Ptr getObjectInstance(const std::u16string& packageName);
+    static Ptr registeredInstance(const std::u16string& packageName);
     static void setObjectInstance(const std::u16string& packageName, Ptr generator);
 
     // The next local id. A failure is written to the call trace and raised again unchanged. Thread-safe.
@@ -75,10 +82,19 @@ class ZYRLocalKeyGenerator : public ZYRKeyGeneratorRow {
     Clock clock_;
 };
 
-// Installs the package's registered generators as the database delegate's key sources, the server generator's
-// rows as its source of remote ids, and the server generator's initSync as its check whether a synchronisation
-// must be initial. A package without a registered
-// generator of a kind raises ZYRPersistenceException 21012 when such a key is asked for.
-void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName);
+// Where a package's generators come from: a generated package gives functions that answer its generated classes'
+// generators (made on first use); an empty function stands for the package's registered generator.
+struct ZYRKeyGeneratorSources {
+    std::function<ZYRKeyGenerator::Ptr()> server;
+    std::function<ZYRLocalKeyGenerator::Ptr()> local;
+};
+
+// Installs the package's generators (the registered ones, unless `sources` names others) as the database delegate's
+// key sources, the server generator's rows as its source of remote ids, and the server generator's initSync as
+// its check whether a synchronisation must be initial. Without `sources`, a generator is the registered one or one
+// of the package's class made by name (getObjectInstance); a package with neither raises ZYRPersistenceException
+// 21012 when such a key is asked for.
+void installKeyGenerators(ZYRDatabaseDelegate& delegate, const std::u16string& packageName,
+                          ZYRKeyGeneratorSources sources = {});
 
 }  // namespace objectlayer

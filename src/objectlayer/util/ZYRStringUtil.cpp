@@ -390,7 +390,13 @@ std::u16string ZYRStringUtil::guid36() {
         (*uuid)[6] = static_cast<uint8_t>(((*uuid)[6] & 0x0f) | 0x40);
         (*uuid)[8] = static_cast<uint8_t>(((*uuid)[8] & 0x3f) | 0x80);
     }
-    return platform::u16(platform::crypto::uuidToString(*uuid));
+    // The platform's standard text form of a UUID has upper-case digits.
+    std::u16string text = platform::u16(platform::crypto::uuidToString(*uuid));
+    for (char16_t& c : text) {
+        if (c >= u'a' && c <= u'f')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return text;
 }
 
 std::u16string ZYRStringUtil::guid32() {

@@ -144,7 +144,7 @@ class ZYRStringUtil {
     // recursion.
     static bool like(std::u16string_view text, std::u16string_view pattern);
 
-    // A new random UUID, "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx" in lower-case hexadecimal; guid32 without hyphens.
+    // A new random UUID, "XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX" in upper-case hexadecimal; guid32 without hyphens.
     static std::u16string guid36();
     static std::u16string guid32();
 

@@ -23,6 +23,7 @@
 #include "packages/kolva/KolvaDatabaseCatalogue.h"
 #include "packages/kolva/KolvaEntityMessageClass.h"
 #include "packages/kolva/KolvaPackage.h"
+#include "packages/kolva/SystemKeys.h"
 #include "packages/kolva/SystemLogs.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADBMetaData.h"
 #include "packages/kolva/ZYR_KOLVALoggerImpl.h"
@@ -108,6 +109,11 @@ std::shared_ptr<ZYRDatabaseDelegate> ZYR_KOLVAKOLVADB::delegate() {
         delegate_ = made;
     }
     registerClasses(made, self);
+    // Ids come from the package's generated key generators, made on first use for the bound package database.
+    installKeyGenerators(
+        *made, u"ZYR_KOLVA",
+        {[] { return ZYR_KOLVAKeyGenerator::registered(); },
+         [] { return std::static_pointer_cast<ZYRLocalKeyGenerator>(ZYR_KOLVALocalKeyGenerator::instance()); }});
     return made;
 }
 

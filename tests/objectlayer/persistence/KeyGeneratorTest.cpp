@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "objectlayer/db/zyr_qk_db_ConnectionWrapperImpl.h"
 #include "objectlayer/persistence/ZYRKeyGenerator.h"
 #include "objectlayer/persistence/ZYRLocalKeyGenerator.h"
+#include "objectlayer/query/metadata/ZYRClassRegistry.h"
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Format.h"
@@ -348,6 +350,70 @@ TEST(KeyGeneratorJson, FormsOfGeneratorsAndKeys) {
     const auto handler = generator->getCallbackHandler();
     ASSERT_TRUE(handler) << "a default handler is made when none is set";
     EXPECT_EQ(generator->getCallbackHandler(), handler) << "and kept";
+}
+
+}  // namespace
+}  // namespace objectlayer
+
+namespace objectlayer {
+namespace {
+
+// A package whose generators are found only by their classes' names: each factory counts its calls and registers
+// what it makes, as a generated generator class does.
+std::atomic<int> gServersMade{0};
+std::atomic<int> gLocalsMade{0};
+
+platform::ObjectPtr makeServer() {
+    ++gServersMade;
+    auto generator = ZYRKeyGenerator::getInstance();
+    ZYRKeyGenerator::setObjectInstance(u"BYNAME", generator);
+    return generator;
+}
+platform::ObjectPtr makeLocal() {
+    ++gLocalsMade;
+    auto generator = ZYRLocalKeyGenerator::getInstance();
+    ZYRLocalKeyGenerator::setObjectInstance(u"BYNAME", generator);
+    return generator;
+}
+// Makes a generator of the wrong kind for the name.
+platform::ObjectPtr makeLocalAsServer() { return ZYRLocalKeyGenerator::getInstance(); }
+
+constexpr ZYRClassReference kServerByName{u"BYNAMEKeyGenerator", &makeServer};
+constexpr ZYRClassReference kLocalByName{u"BYNAMELocalKeyGenerator", &makeLocal};
+constexpr ZYRClassReference kWrongKind{u"WRONGKeyGenerator", &makeLocalAsServer};
+
+TEST(KeyGeneratorByName, ARegistryMissMakesThePackagesGeneratorOnceFromItsClass) {
+    EXPECT_EQ(ZYRKeyGenerator::getObjectInstance(u"NOCLASS"), nullptr) << "no class of that name";
+    EXPECT_EQ(ZYRLocalKeyGenerator::getObjectInstance(u"NOCLASS"), nullptr);
+    ZYRClassRegistry::registerClass(kWrongKind);
+    EXPECT_EQ(ZYRKeyGenerator::getObjectInstance(u"WRONG"), nullptr) << "a class that makes no server generator";
+
+    ZYRClassRegistry::registerClass(kServerByName);
+    ZYRClassRegistry::registerClass(kLocalByName);
+    EXPECT_EQ(ZYRKeyGenerator::registeredInstance(u"BYNAME"), nullptr);
+    // Threads that miss at once get one generator: two would each hand out the same block of ids.
+    constexpr int kThreads = 8;
+    std::vector<ZYRKeyGenerator::Ptr> servers(kThreads);
+    std::vector<ZYRLocalKeyGenerator::Ptr> locals(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            servers[t] = ZYRKeyGenerator::getObjectInstance(u"BYNAME");
+            locals[t] = ZYRLocalKeyGenerator::getObjectInstance(u"BYNAME");
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(gServersMade, 1);
+    EXPECT_EQ(gLocalsMade, 1);
+    ASSERT_TRUE(servers[0]);
+    ASSERT_TRUE(locals[0]);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(servers[t], servers[0]);
+        EXPECT_EQ(locals[t], locals[0]);
+    }
+    EXPECT_EQ(ZYRKeyGenerator::registeredInstance(u"BYNAME"), servers[0]);
+    EXPECT_EQ(ZYRLocalKeyGenerator::registeredInstance(u"BYNAME"), locals[0]);
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ TEST(ZYRStringUtilTest, GuidsAreWellFormedAndDistinct) {
         const std::u16string g32 = S::guid32();
         ASSERT_EQ(g32.size(), 32u);
         EXPECT_EQ(g32.find(u'-'), std::u16string::npos);
+        EXPECT_EQ(g32.find_first_not_of(u"0123456789ABCDEF"), std::u16string::npos) << "upper-case digits";
         EXPECT_TRUE(seen.insert(g32).second);
     }
 }

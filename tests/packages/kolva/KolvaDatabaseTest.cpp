@@ -13,6 +13,7 @@
 #include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/persistence/ZYRAbstractStructure.h"
+#include "objectlayer/persistence/ZYRKeyGenerator.h"
 #include "objectlayer/query/metadata/ZYRClassRegistry.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/util/ZYRBase64Encoding.h"
@@ -65,6 +66,7 @@ class KolvaDatabaseTest : public ::testing::Test {
 
 TEST_F(KolvaDatabaseTest, TheGeneratedClassesAreFoundByNameOnceThePackageHasItsDelegate) {
     const auto db = make();
+    db->createDatabase();  // the local key generator reads its counter row when it is made
     db->delegate();
     ASSERT_FALSE(generatedClasses().empty());
     for (const ZYRGeneratedClass* info : generatedClasses()) {
@@ -72,10 +74,13 @@ TEST_F(KolvaDatabaseTest, TheGeneratedClassesAreFoundByNameOnceThePackageHasItsD
         ASSERT_EQ(ZYRClassRegistry::classNamed(info->className), info->descriptor->klass);
         const auto made = ZYRClassRegistry::newInstanceOf(info->className);
         ASSERT_TRUE(made);
-        // The subscription classes sit on the fixed subscription layout, not on the structure base.
+        // The subscription classes sit on the fixed subscription layout and the key generators on the generator
+        // rows, not on the structure base.
         if (const auto object = std::dynamic_pointer_cast<ZYRAbstractStructure>(made)) {
             ASSERT_TRUE(object->classMetaData());
             EXPECT_EQ(object->classMetaData()->name(), std::u16string(info->entityName));
+        } else if (const auto generator = std::dynamic_pointer_cast<ZYRKeyGeneratorRow>(made)) {
+            EXPECT_NE(std::u16string(info->className).find(u"KeyGenerator"), std::u16string::npos);
         } else {
             EXPECT_NE(std::u16string(info->className).find(u"SISSubscription"), std::u16string::npos);
         }

@@ -295,6 +295,8 @@ class KolvaSubscriptionTest : public KolvaFixture {
 };
 
 TEST_F(KolvaSubscriptionTest, SavingTheParametersWritesOnePullQueryRowPerUser) {
+    // Without a value of the key PK_USERID (the package's own object holds the empty text).
+    db_->delegate()->setPersonalizationParameters(std::make_shared<FixedPersonalisation>());
     const auto parameters = LoadControl::getSynchronizationParameters();
     ASSERT_TRUE(parameters);
     EXPECT_FALSE(parameters->isDirty()) << "no personalisation value: a new object starts clean";

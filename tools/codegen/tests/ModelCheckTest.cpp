@@ -2,10 +2,12 @@
 // found with the file, the entity and the attribute (or operation) named; the naming rules of the writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "KolvaModelFiles.h"
 #include "codegen/Emit.h"
 #include "codegen/ModelCheck.h"
 #include "codegen/ModelReader.h"
@@ -14,21 +16,18 @@
 namespace codegen {
 namespace {
 
-std::string readModel(const std::string& name) {
-    std::ifstream in(std::string(KOLVAET_KOLVA_MODEL_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
-                                           "catalogue_pdv.json", "catalogue_sales.json", "catalogue_system.json"};
-
 struct Model {
     std::string package = readModel("package.json");
     std::string family = readModel("pdv_load_control.json");
     // The other families of the package: file name and text.
-    std::vector<std::pair<std::string, std::string>> others = {{"system_logs.json", readModel("system_logs.json")}};
+    std::vector<std::pair<std::string, std::string>> others = otherFamilies();
+
+    static std::vector<std::pair<std::string, std::string>> otherFamilies() {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const char* file : kFamilyFiles)
+            texts.emplace_back(file, readModel(file));
+        return texts;
+    }
 
     Package read() const {
         Package p = readPackage(package, "package.json");
@@ -337,6 +336,79 @@ TEST(Emit, ThePackageDatabaseOperationsKeepTheModelsOrderAndParameters) {
     EXPECT_EQ(none.find("kDatabaseOperations[]"), std::string::npos);
     EXPECT_NE(none.find("std::span<const ZYROperationDescriptor> databaseOperations() {\n    return {};"),
               std::string::npos);
+}
+
+// The findings of the model with one text of the family of the key generators, package properties and operation
+// replay replaced.
+std::string systemFindings(const std::string& from, const std::string& to) {
+    Model model;
+    for (auto& [file, text] : model.others) {
+        if (file != "system_keys.json")
+            continue;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    }
+    return allFindings(model);
+}
+
+TEST(ModelCheck, SystemEntitiesStoreTheirFindersTextsAndLeaveFindersOutOfTheMetadata) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{R"~("generatedBase": "ZYRGeneratedKeyGenerator",)~", ""},
+         "entity KeyGenerator: a system entity with attributes names the runtime base of its generated class"},
+        {{R"~({"id": 1, "name": "saveErrorInfo", "kind": "instance"})~",
+          R"~({"id": 1, "name": "saveErrorInfo", "kind": "instance", "text": "x"})~"},
+         "operation saveErrorInfo: only a query has a stored text"},
+        {{R"~("bind": ["remoteId"],)~", ""},
+         "entity OperationReplay operation findReadyToReplay: 1 placeholders but 0 bound parameters"},
+        {{R"~("name": "findReadyToFinish", "kind": "query", "returns": "OperationReplay*",)~",
+          R"~("name": "findReadyToFinish", "kind": "query", "returns": "PackageProperties*",)~"},
+         "entity OperationReplay operation findReadyToFinish: returns \"PackageProperties*\""},
+        {{R"~("sqlType": "LONG VARCHAR", "column": "e"})~",
+          R"~("sqlType": "LONG VARCHAR", "column": "e", "length": 5})~"},
+         "entity OperationReplay attribute attributes: a long varchar has no length"},
+        {{R"~("table": "kolva_1_0_keygenerator")~", R"~("table": "kolva_1_0_key_generator")~"},
+         "entity KeyGenerator: table \"kolva_1_0_key_generator\" does not follow the naming rule"},
+    };
+    for (const auto& [replacement, finding] : cases) {
+        const std::string found = systemFindings(replacement.first, replacement.second);
+        EXPECT_NE(found.find(finding), std::string::npos) << "findings:\n" << found;
+    }
+    EXPECT_EQ(systemFindings("\"family\"", "\"family\""), "");
+}
+
+TEST(Emit, SystemClassesOfTheKeyFamilyDeriveFromTheirBaseTemplatesAndListTheModelsOperations) {
+    const Package package = Model().read();
+    const auto family = std::find_if(package.families.begin(), package.families.end(),
+                                     [](const Family& f) { return f.name == "SystemKeys"; });
+    ASSERT_NE(family, package.families.end());
+    const auto files = emitFamily(package, *family, "packages/kolva");
+    ASSERT_EQ(files.size(), 2u);
+    const std::string& header = files[0].text;
+    const std::string& source = files[1].text;
+    EXPECT_NE(header.find("#include \"objectlayer/persistence/ZYRGeneratedLocalKeyGenerator.h\""), std::string::npos);
+    EXPECT_NE(header.find("class ZYR_KOLVAKeyGenerator final : public objectlayer::ZYRGeneratedClassBase<"
+                          "ZYR_KOLVAKeyGenerator, objectlayer::ZYRGeneratedKeyGenerator<ZYR_KOLVAKeyGenerator>> {"),
+              std::string::npos);
+    EXPECT_NE(header.find("static constexpr int32_t kIdfirstId = 14676;"), std::string::npos);
+    EXPECT_EQ(header.find("firstId()"), std::string::npos) << "the template's base holds the fields";
+    EXPECT_NE(header.find("int64_t requestId() { return getAttributeLong(kIdrequestId); }"), std::string::npos)
+        << "accessors where the model asks for them";
+    EXPECT_NE(header.find("findReadyToReplay(const std::u16string& remoteId, int32_t skip, int32_t take);"),
+              std::string::npos);
+    EXPECT_NE(source.find(".genericOperations = false"), std::string::npos);
+    EXPECT_EQ(header.find("findWithQuery("), std::string::npos) << "a query without a stored text is the base's";
+    EXPECT_NE(source.find("{.name = u\"submitPendingOperations\", .isStatic = true},"), std::string::npos);
+    EXPECT_NE(source.find("{.name = u\"_pk\", .returnType = u\"string?\"},"), std::string::npos);
+    EXPECT_NE(source.find("{.name = u\"findReadyToFinish\", .returnType = u\"OperationReplay*\", .isStatic = true},"),
+              std::string::npos);
+    EXPECT_EQ(source.find("{.name = u\"findReadyToReplay\", .returnType"), std::string::npos)
+        << "a finder the metadata leaves out";
+    EXPECT_NE(source.find(R"~(.text = u" r.\"a\",r.\"c\",r.\"d\",r.\"e\",r.\"f\",r.\"g\",r.\"h\",r.\"i\",r.\"j\",)~"
+                          R"~(r.\"b\" from \"kolva_1_0_operationreplay\" r where r.\"j\" = 1 order by r.\"b\"")~"),
+              std::string::npos)
+        << "the stored text as the model states it";
 }
 
 }  // namespace

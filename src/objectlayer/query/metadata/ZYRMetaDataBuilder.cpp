@@ -109,6 +109,10 @@ std::vector<OperationPlan> operationPlans(const ZYRClassDescriptor& descriptor) 
         case ZYRMetaDataKind::LocalEntity:
             add(u"refresh", u"void", false);
             add(u"_pk", pkType, false);
+            if (descriptor.systemLocalEntity) {
+                add(u"save", u"void", false);
+                break;
+            }
             add(u"findWithQuery", listType, true, query);
             add(u"getSize", u"int", true, query);
             break;

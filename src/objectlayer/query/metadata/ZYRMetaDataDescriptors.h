@@ -113,6 +113,9 @@ struct ZYRClassDescriptor {
     std::u16string_view keyClass{};  // the key structure of a composite key (empty: none)
     // false: `operations` is the whole list (the system classes state theirs); the kind adds none of its own.
     bool genericOperations = true;
+    // A local entity of the package's own (client-only, in no synchronisation group): its generic operations are
+    // refresh, _pk and save instead of refresh, _pk, findWithQuery and getSize.
+    bool systemLocalEntity = false;
 };
 
 }  // namespace objectlayer

@@ -1,0 +1,23 @@
+// The files of the KOLVA model that the generator tests read: one list of the package's families besides the load
+// control's (which the fault cases change), and the catalogue files.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace codegen {
+
+inline std::string readModel(const std::string& name) {
+    std::ifstream in(std::string(KOLVAET_KOLVA_MODEL_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline constexpr const char* kFamilyFiles[] = {"system_keys.json", "system_logs.json", "system_personalization.json"};
+inline constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
+                                                  "catalogue_pdv.json", "catalogue_sales.json",
+                                                  "catalogue_system.json"};
+
+}  // namespace codegen
