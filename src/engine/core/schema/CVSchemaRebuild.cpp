@@ -173,6 +173,7 @@ bool CVTableRebuild::Convert() {
     std::memcpy(new_->mapArea, old_->mapArea, kCVMapAreaSize);
     std::memcpy(new_->mapDigest, old_->mapDigest, sizeof new_->mapDigest);
     new_->freeEntryHint = old_->freeEntryHint;
+    new_->dirTally = old_->dirTally;
     tookDirectory_ = true;
     return true;
 }
@@ -289,9 +290,11 @@ void CVTableRebuild::Undo() {
     }
     if (tookDirectory_) {
         std::memcpy(old_->mapArea, new_->mapArea, kCVMapAreaSize);
+        old_->dirTally = new_->dirTally;
         new_->mapRecord = ownMapRecord_;
         std::memset(new_->mapArea, 0, kCVMapAreaSize);
         cvRowDirInitHeader(new_->DirHeader());
+        new_->dirTally = CVRowDirTally{};
     }
     CVStore* store = old_->rows->store;
     for (const Moved& m : moved_) {

@@ -172,6 +172,32 @@ bool isDead(uint16_t state) {
     return (state & 0xF) == kCVNoTransactionSlot && (flags & 0x0C) == 8 && (flags & 0x30) == 0;
 }
 
+// Row flags and owner state as the visibility rule reads them (the transaction layer names them too).
+constexpr uint16_t kDeleteMarks = 0x0C;
+constexpr uint8_t kOwnerCommitted = kCVNoTransactionSlot;
+
+// An entry's part in the table's tally. Rows without flags are seen by every reader and committed rows by
+// their delete mark alone; only the rest depend on who reads.
+void tallyEntry(CVRowDirTally* k, uint16_t state, int delta) {
+    const uint16_t flags = state >> 4;
+    const auto d = static_cast<uint32_t>(delta);
+    k->used += d;
+    if (flags == 0) {
+        return;
+    }
+    if ((state & 0xF) != kOwnerCommitted) {
+        k->owned += d;
+    } else if ((flags & kDeleteMarks) != 0) {
+        k->deleted += d;
+    }
+}
+
+void tally(CVTableDescriptor* t, uint16_t state, int delta) {
+    if (t->dirTally.known) {
+        tallyEntry(&t->dirTally, state, delta);
+    }
+}
+
 // Changed-row bookkeeping when an entry's row flags go from oldFlags to newFlags.
 void countChange(CVTableDescriptor* t, uint8_t* leaf, uint32_t page, uint16_t oldFlags, uint16_t newFlags) {
     uint8_t* h = t->DirHeader();
@@ -345,6 +371,7 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     }
     const uint16_t state = static_cast<uint16_t>((ownerState & 0xF) | (rowFlags << 4));
     countChange(t, p, page, 0, state >> 4);
+    tally(t, state, 1);
     cvPut32(p + kCVLeafEntries + 6 * index, recordAddress);
     cvPut16(p + kCVLeafEntries + 6 * index + 4, state);
     const uint32_t rowId = cvGetUint24(p + kCVLeafFirstRow) + index;
@@ -393,6 +420,8 @@ bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint1
     const uint16_t old = cvGet16(e + 4);
     const uint16_t state = static_cast<uint16_t>((ownerState & 0xF) | (rowFlags << 4));
     countChange(t, p, page, old >> 4, state >> 4);
+    tally(t, old, -1);
+    tally(t, state, 1);
     cvPut16(e + 4, state);
     cvPagePut(t->rows->store, &ph);
     if (isDead(state) && !isDead(old) && gDeadRowHook) {
@@ -446,6 +475,7 @@ uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
             t->freeEntryHint = 0;
         }
         countChange(t, p, page, old >> 4, 0);
+        tally(t, old, -1);
     }
     cvPagePut(g.store, &ph);
     if (address != 0 && t->rows->rowCache) {
@@ -481,9 +511,19 @@ uint32_t cvRowDirCount(CVTableDescriptor* t) {
 
 uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
     const Geometry g = geometryOf(t);
+    const auto cut = [limit](uint32_t n) { return limit == 0 ? n : std::min(n, limit); };
     if (t->DirHeader()[kCVDirDepth] == 0) {
         return 0;
     }
+    const CVRowDirTally& known = t->dirTally;
+    if (known.known && known.owned == 0) {
+        // Every entry is seen alike by all readers of this one: what a committed delete mark means to it.
+        const bool marksSeen = t->rows->Visible(kDeleteMarks, kOwnerCommitted);
+        return cut(marksSeen ? known.used : known.used - known.deleted);
+    }
+    // A whole count establishes the tally on the way.
+    const bool establish = limit == 0 && !known.known;
+    CVRowDirTally found;
     uint32_t n = 0;
     // Visibility depends on the state word alone while the count runs; neighbouring entries mostly share one.
     uint32_t lastState = 0x10000;
@@ -504,6 +544,7 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             // Every used entry has row flags 0, and a row without flags is visible to every transaction.
             const uint32_t used = cvGet16(p + kCVLeafUsed);
             n += limit == 0 ? used : std::min(used, limit - n);
+            found.used += used;
         } else {
             // The walk ends at the leaf's last used entry (its used count says how many there are). An entry's
             // address is only tested against zero and its state word against the last one, so both are read as
@@ -526,6 +567,9 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
                     lastVisible =
                         t->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF));
                 }
+                if (establish && inUse != 0) {
+                    tallyEntry(&found, cvGet16(e + 4), 1);
+                }
                 seen += inUse;
                 visible += inUse & (lastVisible ? 1u : 0u);
             }
@@ -533,6 +577,10 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
         }
         page = cvGetUint24(p + kCVLeafNext);
         cvPagePut(g.store, &ph);
+    }
+    if (establish) {
+        found.known = true;
+        t->dirTally = found;
     }
     return n;
 }
@@ -590,6 +638,8 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
     }
     cvRowDirInitHeader(h);
     t->freeEntryHint = 0;
+    t->dirTally = CVRowDirTally{};
+    t->dirTally.known = true;
     if (t->rows->rowCache) {
         t->rows->rowCache->DropTable(t->handle);
     }
