@@ -178,23 +178,20 @@ constexpr uint8_t kOwnerCommitted = kCVNoTransactionSlot;
 
 // An entry's part in the table's tally. Rows without flags are seen by every reader and committed rows by
 // their delete mark alone; only the rest depend on who reads.
-void tallyEntry(CVRowDirTally* k, uint16_t state, int delta) {
-    const uint16_t flags = state >> 4;
-    const auto d = static_cast<uint32_t>(delta);
-    k->used += d;
-    if (flags == 0) {
-        return;
-    }
-    if ((state & 0xF) != kOwnerCommitted) {
-        k->owned += d;
-    } else if ((flags & kDeleteMarks) != 0) {
-        k->deleted += d;
-    }
+bool ownedState(uint16_t state) {
+    return (state >> 4) != 0 && (state & 0xF) != kOwnerCommitted;
+}
+bool deletedState(uint16_t state) {
+    return (state & 0xF) == kOwnerCommitted && ((state >> 4) & kDeleteMarks) != 0;
 }
 
 void tally(CVTableDescriptor* t, uint16_t state, int delta) {
-    if (t->dirTally.known) {
-        tallyEntry(&t->dirTally, state, delta);
+    CVRowDirTally& k = t->dirTally;
+    if (k.known) {
+        const auto d = static_cast<uint32_t>(delta);
+        k.used += d;
+        k.owned += ownedState(state) ? d : 0;
+        k.deleted += deletedState(state) ? d : 0;
     }
 }
 
@@ -528,6 +525,8 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
     // Visibility depends on the state word alone while the count runs; neighbouring entries mostly share one.
     uint32_t lastState = 0x10000;
     bool lastVisible = false;
+    uint32_t lastOwned = 0;
+    uint32_t lastDeleted = 0;
     uint32_t page = findLeaf(t, 1);
     for (uint32_t steps = 0; page != kCVNoPage && (limit == 0 || n < limit); ++steps) {
         if (steps > pageLimit(g)) {
@@ -553,6 +552,8 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             const uint32_t used = cvGet16(p + kCVLeafUsed);
             uint32_t seen = 0;
             uint32_t visible = 0;
+            uint32_t owned = 0;
+            uint32_t deleted = 0;
             const uint8_t* e = p + kCVLeafEntries;
             const uint8_t* const end = e + 6 * g.perLeaf;
             for (; e != end && seen < used; e += 6) {
@@ -566,14 +567,18 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
                     const uint16_t state = cvGet16(e + 4);
                     lastVisible =
                         t->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF));
-                }
-                if (establish && inUse != 0) {
-                    tallyEntry(&found, cvGet16(e + 4), 1);
+                    lastOwned = ownedState(state) ? 1u : 0u;
+                    lastDeleted = deletedState(state) ? 1u : 0u;
                 }
                 seen += inUse;
                 visible += inUse & (lastVisible ? 1u : 0u);
+                owned += inUse & lastOwned;
+                deleted += inUse & lastDeleted;
             }
             n += limit == 0 ? visible : std::min(visible, limit - n);
+            found.used += seen;
+            found.owned += owned;
+            found.deleted += deleted;
         }
         page = cvGetUint24(p + kCVLeafNext);
         cvPagePut(g.store, &ph);
