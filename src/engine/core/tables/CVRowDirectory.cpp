@@ -75,6 +75,10 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
     if (depth == 1) {
         return leafNo == 0 ? page : kCVNoPage;
     }
+    std::vector<uint32_t>& known = t->dirLeafPages;
+    if (leafNo < known.size() && known[leafNo] != kCVNoPage) {
+        return known[leafNo];
+    }
     if (depth > 3 || (depth == 2 && a != 0) || a >= g.perInterior) {
         if (depth > 3) {
             damaged();
@@ -99,6 +103,12 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
     }
     page = childAt(interior, b);
     cvPagePut(g.store, &ph);
+    if (page != kCVNoPage) {
+        if (leafNo >= known.size()) {
+            known.resize(leafNo + 1, kCVNoPage);
+        }
+        known[leafNo] = page;
+    }
     return page;
 }
 
@@ -131,6 +141,9 @@ bool setChild(const Geometry& g, uint32_t page, uint32_t i, uint32_t child) {
 bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
     const Geometry g = geometryOf(t);
     uint8_t* h = t->DirHeader();
+    if (leafNo < t->dirLeafPages.size()) {
+        t->dirLeafPages[leafNo] = kCVNoPage;
+    }
     if (h[kCVDirDepth] == 0) {
         cvPut32(h + kCVDirRoot, page);
         h[kCVDirDepth] = 1;
@@ -271,6 +284,11 @@ void cvRowDirInitHeader(uint8_t* header) {
     cvPut32(header + kCVDirLastLeaf, kCVNoPage);
     cvPut32(header + kCVDirChangedChain, kCVNoPage);
     cvPut32(header + kCVDirFreeChain, kCVNoPage);
+}
+
+void cvRowDirForget(CVTableDescriptor* t) {
+    t->dirTally = CVRowDirTally{};
+    t->dirLeafPages.clear();
 }
 
 void cvRowDirSetDeadRowHook(CVRowDeadFn hook) {
@@ -643,7 +661,7 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
     }
     cvRowDirInitHeader(h);
     t->freeEntryHint = 0;
-    t->dirTally = CVRowDirTally{};
+    cvRowDirForget(t);
     t->dirTally.known = true;
     if (t->rows->rowCache) {
         t->rows->rowCache->DropTable(t->handle);

@@ -145,6 +145,9 @@ struct CVTableDescriptor {
     std::vector<std::pair<uint16_t, uint16_t>> referencingKeys;  // (table, index) of foreign keys to this table
     uint16_t freeEntryHint = 0;                                  // row directory search hint
     CVRowDirTally dirTally;
+    // Row directory leaf pages by leaf number as the interior pages give them (kCVNoPage: not looked up),
+    // so that finding a row's leaf pins no interior page; forgotten with the tally.
+    std::vector<uint32_t> dirLeafPages;
     struct CVRowStore* rows = nullptr;
     CVTableScanLink* openScans = nullptr;
 
