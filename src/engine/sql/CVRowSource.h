@@ -247,6 +247,13 @@ class CVTableSourceBase : public CVRowSource {
     // columnsToRead; otherwise cvStorageReadCount.
     uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table) const;
 
+  private:
+    uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table) const;
+    // StorageReadCount as last worked out, for that table and columnsToRead (every fetch asks).
+    mutable const CVTableDescriptor* readCountTable_ = nullptr;
+    mutable uint16_t readCountColumns_ = 0;
+    mutable uint16_t readCount_ = 0;
+
   protected:
     explicit CVTableSourceBase(uint8_t k) : CVRowSource(k) {}
     CVTableSourceBase(uint16_t table, uint8_t k) : CVRowSource(k), tableNumber(table) {}

@@ -257,6 +257,16 @@ uint16_t cvStorageReadCount(const CVTableDescriptor* table, uint16_t columnsToRe
 }
 
 uint16_t CVTableSourceBase::StorageReadCount(CVCursor* cursor, const CVTableDescriptor* t) const {
+    if (t != nullptr && t == readCountTable_ && columnsToRead == readCountColumns_)
+        return readCount_;
+    const uint16_t count = UsedReadCount(cursor, t);
+    readCountTable_ = t;
+    readCountColumns_ = columnsToRead;
+    readCount_ = count;
+    return count;
+}
+
+uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescriptor* t) const {
     const uint16_t whole = cvStorageReadCount(t, columnsToRead);
     const CVStatement* statement = cvStatementOf(cursor);
     if (whole == kCVAllColumns || statement == nullptr || !(statement->flags & kStmtReadOnly) || columnsUsed == 0 ||
