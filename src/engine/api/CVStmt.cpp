@@ -314,6 +314,10 @@ void selectItemToHost(CVStatement* st, uint16_t n, const CVHostItem* item) {
             *item->indicator = -1;
         return;
     }
+    if ((item->type & ~1) == kCVHostNone) {
+        setIndicator(item, 0);  // the null test alone: no value to move
+        return;
+    }
     CVValue v;
     bindValue(st, node, &v);
     valueToHost(v, item);

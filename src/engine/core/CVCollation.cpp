@@ -167,9 +167,21 @@ int cvCollationCompareBytes(const CVCollationBinding* binding, const uint8_t* te
 
 int cvCollationCompareUtf8(const CVCollationBinding* binding, const uint8_t* text1, size_t length1,
                            const uint8_t* text2, size_t length2, bool caseSensitive) {
+    const uint8_t* const weights = binding->collation->Weights(caseSensitive);
     size_t i = 0;
     size_t j = 0;
     while (i < length1 || j < length2) {
+        if (i < length1 && j < length2 && text1[i] < 0x80 && text2[j] < 0x80) {
+            // Two ASCII characters: each weighs what its byte weighs in the code page.
+            const uint8_t a = weights[text1[i]];
+            const uint8_t b = weights[text2[j]];
+            if (a != b) {
+                return a < b ? -1 : 1;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
         size_t n1 = 0;
         size_t n2 = 0;
         uint32_t w1 = cvCollationUtf8Weight(binding, text1 + i, length1 - i, caseSensitive, &n1);

@@ -303,12 +303,42 @@ bool isLinear(const uint8_t* program, size_t length) {
     return true;
 }
 
-// The match of a linear program: as the state-set walk below decides it.
+// Equality of two characters of one byte below 0x80 as CVChar::Compare decides it: by code point in a
+// case-sensitive UTF8BIN database, else by the collation's weights.
+struct AsciiEquality {
+    const uint8_t* weights = nullptr;  // null: by code point
+    bool utf8 = false;
+    const CVCollation* collation = nullptr;
+
+    explicit AsciiEquality(const CVTextEnv& env)
+        : weights(env.utf8 && env.collation->IsUtf8Bin() && env.caseSensitive
+                      ? nullptr
+                      : env.collation->Weights(env.caseSensitive)),
+          utf8(env.utf8),
+          collation(env.collation) {}
+    // A byte that is a whole character by itself.
+    bool Single(uint8_t b) const { return b < 0x80 && (utf8 || collation->TrailBytes(b) == 0); }
+    bool Equal(uint8_t a, uint8_t b) const { return weights ? weights[a] == weights[b] : a == b; }
+};
+
+// The match of a linear program: as the state-set walk below decides it. Characters of one byte below 0x80
+// in both text and literal are compared by their byte, without decoding either.
 int matchLinear(CVTextCursor* text, const uint8_t* program, size_t length) {
+    const AsciiEquality ascii(cvTextEnv());
     for (size_t i = 1; i < length;) {
         const uint8_t b = program[i];
         if ((b & 0xE0) == kCVPatSequence) {
             return 1;  // a final "%" matches whatever remains
+        }
+        if (b == (kCVPatLiteral | 1) && i + 2 <= length && ascii.Single(program[i + 1]) &&
+            text->offset < text->length && ascii.Single(*text->position)) {
+            if (!ascii.Equal(*text->position, program[i + 1])) {
+                return 0;
+            }
+            ++text->position;
+            ++text->offset;
+            i += 2;
+            continue;
         }
         CVChar c;
         if (!text->GetChar(&c)) {

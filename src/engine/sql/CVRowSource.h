@@ -242,6 +242,17 @@ class CVTableSourceBase : public CVRowSource {
     // Whether the open scan can take its rows from the entries of its index: a read-only statement whose
     // references to this table are all to key columns of that index.
     bool ReadsIndexKeysOnly(CVCursor* cursor, const CVTableDescriptor* table) const;
+    // The leading storage positions a row fetch decodes. A read-only statement reads only the columns its
+    // references use (and the scan's index keys), which need not be all those numbered below
+    // columnsToRead; otherwise cvStorageReadCount.
+    uint16_t StorageReadCount(CVCursor* cursor, const CVTableDescriptor* table) const;
+
+  private:
+    uint16_t UsedReadCount(CVCursor* cursor, const CVTableDescriptor* table) const;
+    // StorageReadCount as last worked out, for that table and columnsToRead (every fetch asks).
+    mutable const CVTableDescriptor* readCountTable_ = nullptr;
+    mutable uint16_t readCountColumns_ = 0;
+    mutable uint16_t readCount_ = 0;
 
   protected:
     explicit CVTableSourceBase(uint8_t k) : CVRowSource(k) {}

@@ -5,6 +5,7 @@
 // cursor's storage: they are constructed there at the first Open and destroyed at Close (the storage must not
 // move meanwhile). Column references read the row buffer directly.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -255,6 +256,42 @@ uint16_t cvStorageReadCount(const CVTableDescriptor* table, uint16_t columnsToRe
     return count;
 }
 
+uint16_t CVTableSourceBase::StorageReadCount(CVCursor* cursor, const CVTableDescriptor* t) const {
+    if (t != nullptr && t == readCountTable_ && columnsToRead == readCountColumns_)
+        return readCount_;
+    const uint16_t count = UsedReadCount(cursor, t);
+    readCountTable_ = t;
+    readCountColumns_ = columnsToRead;
+    readCount_ = count;
+    return count;
+}
+
+uint16_t CVTableSourceBase::UsedReadCount(CVCursor* cursor, const CVTableDescriptor* t) const {
+    const uint16_t whole = cvStorageReadCount(t, columnsToRead);
+    const CVStatement* statement = cvStatementOf(cursor);
+    if (whole == kCVAllColumns || statement == nullptr || !(statement->flags & kStmtReadOnly) || columnsUsed == 0 ||
+        (columnsUsed & cvColumnUsedBit(63)))
+        return whole;
+    uint16_t count = 0;
+    for (uint64_t used = columnsUsed; used != 0; used &= used - 1) {
+        const auto c = static_cast<uint16_t>(std::countr_zero(used));
+        if (c >= t->ColumnCount())
+            return whole;
+        count = std::max<uint16_t>(count, static_cast<uint16_t>(t->columns[c].storagePosition + 1));
+    }
+    // The scan itself reads its index keys from the row (the like-scan's range test).
+    if (indexNumber < t->IndexCount()) {
+        const CVIndexDescriptor& index = t->indexes[indexNumber];
+        for (uint16_t k = 0; k < index.KeyCount(); ++k) {
+            const uint16_t c = index.KeyColumn(k);
+            if (c >= t->ColumnCount())
+                return whole;
+            count = std::max<uint16_t>(count, static_cast<uint16_t>(t->columns[c].storagePosition + 1));
+        }
+    }
+    return std::min(count, whole);
+}
+
 int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
     Leaf leaf{cvStateOf(cursor, this)};
     const int state = leaf.State();
@@ -268,7 +305,7 @@ int CVTableSourceBase::Fetch(CVCursor* cursor, int direction) {
         leaf.Byte(kCVLeafRewindPending) = 0;
     }
     const uint8_t before = cvCurrent().errorCount;
-    if (scan->Fetch(stepArg(scan, direction), cvStorageReadCount(scan->Table(), columnsToRead))) {
+    if (scan->Fetch(stepArg(scan, direction), StorageReadCount(cursor, scan->Table()))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }
@@ -485,8 +522,8 @@ int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor,
     return 0;
 }
 
-bool moveIndex(CVIndexScanSource* source, CVTableScan* scan, int direction) {
-    const uint16_t columns = cvStorageReadCount(scan->Table(), source->columnsToRead);
+bool moveIndex(CVIndexScanSource* source, CVCursor* cursor, CVTableScan* scan, int direction) {
+    const uint16_t columns = source->StorageReadCount(cursor, scan->Table());
     if (source->matchPrefix != 0)
         return scan->NextMatching(stepArg(scan, direction), source->matchPrefix, columns);
     return scan->Fetch(stepArg(scan, direction), columns);
@@ -504,7 +541,7 @@ int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
     if (int r = positionFirst(this, leaf, cursor, direction))
         return r;
     const uint8_t before = cvCurrent().errorCount;
-    if (moveIndex(this, leaf.Scan(), direction) && Qualifies(cursor, direction)) {
+    if (moveIndex(this, cursor, leaf.Scan(), direction) && Qualifies(cursor, direction)) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }
@@ -529,7 +566,7 @@ int CVIndexLookupSource::Fetch(CVCursor* cursor, int direction) {
         return r;
     const uint8_t before = cvCurrent().errorCount;
     // Without a key-prefix match the row after the seek may hold another key: the key test decides.
-    if (moveIndex(this, leaf.Scan(), direction) && (matchPrefix != 0 || Qualifies(cursor, direction))) {
+    if (moveIndex(this, cursor, leaf.Scan(), direction) && (matchPrefix != 0 || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }

@@ -68,6 +68,8 @@ TEST_F(ApiTest, ResultSetMovesAndValues) {
     EXPECT_EQ(rs->GetInt(1), 2);
     ASSERT_TRUE(rs->First());
     EXPECT_EQ(rs->GetInt(1), 1);
+    EXPECT_FALSE(rs->IsNull(1));
+    EXPECT_FALSE(rs->IsNull(2));
     EXPECT_TRUE(rs->Relative(2));
     EXPECT_EQ(rs->GetInt(1), 3);
     EXPECT_FALSE(rs->Next());

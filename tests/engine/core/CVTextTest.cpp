@@ -272,6 +272,37 @@ TEST_F(CVTextTest, LikePrefixAndLiteralPatterns) {
     EXPECT_FALSE(like("a\x82\xA0", "a\x82\xA1"));
 }
 
+// The one-pass match compares characters of one byte below 0x80 by their bytes: it must answer as the
+// general matcher (a pattern ending in "%%" is not linear) in every character set and case setting,
+// beside accented and multibyte characters, and where a byte below 0x80 trails a multibyte character.
+TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
+    struct Setting {
+        const char* collation;
+        bool utf8;
+        bool caseSensitive;
+    };
+    const Setting settings[] = {
+        {"1252LATIN1", false, false}, {"1252LATIN1", false, true}, {"1252LATIN1", true, false},
+        {"1252LATIN1", true, true},   {"UTF8BIN", true, false},    {"UTF8BIN", true, true},
+        {"932JPN", false, false},     {"932JPN", false, true},
+    };
+    const char* const prefixes[] = {"abc", "ABC", "a_c", "\xC3\xA9t", "\xC9t", "\x82\xA0" "a", "a\x82@"};
+    const char* const texts[] = {"abc",  "ABCd",         "aBc!",        "abd",     "\xC3\xA9tX", "\xC3\x89tx",
+                                 "\xC9T", "\x82\xA0" "a", "\x82\xA0" "A", "a\x82@", "a\x82@z",     "ab",
+                                 "",     "\xC3"};
+    for (const Setting& s : settings) {
+        useText(s.collation, s.utf8, s.caseSensitive);
+        for (const char* prefix : prefixes) {
+            for (const char* text : texts) {
+                const std::string p(prefix);
+                EXPECT_EQ(like(p + "%", text), like(p + "%%", text))
+                    << s.collation << (s.utf8 ? " utf8" : "") << (s.caseSensitive ? " cs" : "") << ": " << p
+                    << " / " << text;
+            }
+        }
+    }
+}
+
 TEST_F(CVTextTest, BadPatternsAndCompiledForm) {
     uint8_t program[kCVPatternCapacity];
     size_t length = 0;

@@ -79,6 +79,63 @@ TEST_F(RowDirectoryTest, DepthGrowsToThreeAndEveryRowIsFound) {
     EXPECT_EQ(total, walk(t, false, true).front());
 }
 
+// The leaf pages found through the interior pages are remembered: they stay right while the tree gains a
+// level above them, and after every row is dropped and the leaves are made again on other pages.
+TEST_F(RowDirectoryTest, RememberedLeafPagesSurviveGrowthAndDroppingAll) {
+    openStore(1024);
+    const uint32_t e = rows_.dirEntriesPerLeaf, p = rows_.dirPagesPerInterior;
+    // Every leaf's first row, the last row and the row a leaf past it, against the addresses stored.
+    const auto everyLeafFound = [&](CVTableDescriptor* t, const std::vector<uint32_t>& addresses) {
+        const auto rows = static_cast<uint32_t>(addresses.size());
+        for (uint32_t i = 1; i <= rows; i += e) {
+            if (cvRowDirGet(t, i, nullptr, nullptr) != addresses[i - 1])
+                return false;
+        }
+        return cvRowDirGet(t, rows, nullptr, nullptr) == addresses.back() &&
+               cvRowDirGet(t, rows + e, nullptr, nullptr) == 0;
+    };
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    std::vector<uint32_t> addresses;
+    const uint32_t twoLevels = e * (p - 1);
+    while (addresses.size() < twoLevels) {
+        addresses.push_back(static_cast<uint32_t>(addresses.size() + 1));
+        ASSERT_EQ(addresses.size(), cvRowDirInsert(t, addresses.back(), 15, 0)) << errorText();
+    }
+    ASSERT_EQ(2, depth(t));
+    EXPECT_TRUE(everyLeafFound(t, addresses));
+    while (addresses.size() < e * (p + 2)) {
+        addresses.push_back(static_cast<uint32_t>(addresses.size() + 1));
+        ASSERT_EQ(addresses.size(), cvRowDirInsert(t, addresses.back(), 15, 0)) << errorText();
+    }
+    ASSERT_EQ(3, depth(t));
+    EXPECT_TRUE(everyLeafFound(t, addresses));
+
+    // Dropping every row frees real records: a table of its own with stored rows.
+    auto* u = makeTable("u", {{"a", kCVInteger}});
+    CVRowBuffer row(u);
+    const auto fill = [&](std::vector<uint32_t>* stored) {
+        for (uint32_t i = 1; i <= 3 * e; ++i) {
+            put<int32_t>(row, 0, static_cast<int32_t>(i));
+            stored->push_back(row.StoreImage());
+            ASSERT_EQ(i, cvRowDirInsert(u, stored->back(), 15, 0)) << errorText();
+        }
+    };
+    std::vector<uint32_t> first;
+    fill(&first);
+    EXPECT_TRUE(everyLeafFound(u, first));
+    ASSERT_TRUE(cvRowDirDropAll(u)) << errorText();
+    EXPECT_EQ(0u, cvRowDirGet(u, 1, nullptr, nullptr));
+    // Filling another table first moves the new leaves of u to other pages than the freed ones.
+    auto* v = makeTable("v", {{"a", kCVInteger}});
+    for (uint32_t i = 1; i <= 2 * e; ++i) {
+        ASSERT_EQ(i, cvRowDirInsert(v, i, 15, 0)) << errorText();
+    }
+    std::vector<uint32_t> second;
+    fill(&second);
+    EXPECT_TRUE(everyLeafFound(u, second));
+    EXPECT_EQ(3 * e, cvRowDirCount(u));
+}
+
 TEST_F(RowDirectoryTest, FreedIdsAreReusedAndAFullDirectoryGives604) {
     openStore(1024);
     auto* t = makeTable("t", {{"a", kCVInteger}});

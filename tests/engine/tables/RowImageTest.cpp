@@ -1,6 +1,7 @@
 // Row image bytes, the slot list and the row layout.
 #include <climits>
 #include <cstring>
+#include <cstddef>
 #include <functional>
 
 #include "engine/core/tables/CVRowImage.h"
@@ -181,6 +182,42 @@ TEST_F(RowImageTest, DamagedImagesAreErrorsNotReads) {
         CVRowBuffer row(t);
         EXPECT_EQ(0u, row.Decode(image.data(), nullptr, image.size(), kCVAllColumns));
         EXPECT_EQ(kCVErrStorage, sqlcode());
+    }
+}
+
+// Decoding reads varints and fixed-width values without a test per byte where the image has room for the
+// longest form: an image cut anywhere is damage, and nothing past the cut is read (each cut is a heap
+// copy of its own, so a read past it is an error under the address sanitizer).
+TEST_F(RowImageTest, EveryCutOfAnImageIsDamageAndNothingPastTheCutIsRead) {
+    auto* t = makeTable("t", {{"i", kCVInteger},
+                              {"b", kCVBigint},
+                              {"d", kCVDouble},
+                              {"s", kCVSmallint, 0, true},
+                              {"v", kCVVarchar, 20},
+                              {"n", kCVBigint}});
+    CVRowBuffer row(t);
+    put<int32_t>(row, 0, -123456789);
+    put<int64_t>(row, 1, INT64_MIN);
+    put<double>(row, 2, -2.5);
+    row.SetNull(3, true);
+    putText(row, 4, "abc");
+    put<int64_t>(row, 5, 1);  // one byte at the very end
+    const Bytes image = encode(row);
+    {
+        CVRowBuffer back(t);
+        ASSERT_EQ(image.size(), back.Decode(image.data(), nullptr, image.size(), kCVAllColumns));
+        EXPECT_EQ(-123456789, get<int32_t>(back, 0));
+        EXPECT_EQ(INT64_MIN, get<int64_t>(back, 1));
+        EXPECT_EQ(-2.5, get<double>(back, 2));
+        EXPECT_TRUE(back.NullBit(3));
+        EXPECT_EQ(1, get<int64_t>(back, 5));
+    }
+    for (size_t cut = 0; cut < image.size(); ++cut) {
+        resetRequest();
+        const Bytes part(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+        CVRowBuffer back(t);
+        EXPECT_EQ(0u, back.Decode(part.data(), nullptr, part.size(), kCVAllColumns)) << cut;
+        EXPECT_EQ(kCVErrStorage, sqlcode()) << cut;
     }
 }
 

@@ -141,6 +141,7 @@ uint8_t cvStoreState(CVDatabase* db) {
 }
 
 bool cvTableLoadStorage(CVDatabase* db, CVTableDescriptor* t) {
+    cvRowDirForget(t);
     if (t->mapRecord == 0) {
         CVRecordHandle h;
         const uint32_t id = cvPageAllocate(db->store.get(), 0x30000u + t->handle, kMapRecordSize, &h);

@@ -173,6 +173,9 @@ bool CVTableRebuild::Convert() {
     std::memcpy(new_->mapArea, old_->mapArea, kCVMapAreaSize);
     std::memcpy(new_->mapDigest, old_->mapDigest, sizeof new_->mapDigest);
     new_->freeEntryHint = old_->freeEntryHint;
+    // Both descriptors now name one directory: neither keeps what it knew of it.
+    cvRowDirForget(new_);
+    cvRowDirForget(old_);
     tookDirectory_ = true;
     return true;
 }
@@ -289,9 +292,11 @@ void CVTableRebuild::Undo() {
     }
     if (tookDirectory_) {
         std::memcpy(old_->mapArea, new_->mapArea, kCVMapAreaSize);
+        cvRowDirForget(old_);
         new_->mapRecord = ownMapRecord_;
         std::memset(new_->mapArea, 0, kCVMapAreaSize);
         cvRowDirInitHeader(new_->DirHeader());
+        cvRowDirForget(new_);
     }
     CVStore* store = old_->rows->store;
     for (const Moved& m : moved_) {

@@ -75,6 +75,10 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
     if (depth == 1) {
         return leafNo == 0 ? page : kCVNoPage;
     }
+    std::vector<uint32_t>& known = t->dirLeafPages;
+    if (leafNo < known.size() && known[leafNo] != kCVNoPage) {
+        return known[leafNo];
+    }
     if (depth > 3 || (depth == 2 && a != 0) || a >= g.perInterior) {
         if (depth > 3) {
             damaged();
@@ -99,6 +103,12 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
     }
     page = childAt(interior, b);
     cvPagePut(g.store, &ph);
+    if (page != kCVNoPage) {
+        if (leafNo >= known.size()) {
+            known.resize(leafNo + 1, kCVNoPage);
+        }
+        known[leafNo] = page;
+    }
     return page;
 }
 
@@ -131,6 +141,9 @@ bool setChild(const Geometry& g, uint32_t page, uint32_t i, uint32_t child) {
 bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
     const Geometry g = geometryOf(t);
     uint8_t* h = t->DirHeader();
+    if (leafNo < t->dirLeafPages.size()) {
+        t->dirLeafPages[leafNo] = kCVNoPage;
+    }
     if (h[kCVDirDepth] == 0) {
         cvPut32(h + kCVDirRoot, page);
         h[kCVDirDepth] = 1;
@@ -170,6 +183,29 @@ bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
 bool isDead(uint16_t state) {
     const uint16_t flags = state >> 4;
     return (state & 0xF) == kCVNoTransactionSlot && (flags & 0x0C) == 8 && (flags & 0x30) == 0;
+}
+
+// Row flags and owner state as the visibility rule reads them (the transaction layer names them too).
+constexpr uint16_t kDeleteMarks = 0x0C;
+constexpr uint8_t kOwnerCommitted = kCVNoTransactionSlot;
+
+// An entry's part in the table's tally. Rows without flags are seen by every reader and committed rows by
+// their delete mark alone; only the rest depend on who reads.
+bool ownedState(uint16_t state) {
+    return (state >> 4) != 0 && (state & 0xF) != kOwnerCommitted;
+}
+bool deletedState(uint16_t state) {
+    return (state & 0xF) == kOwnerCommitted && ((state >> 4) & kDeleteMarks) != 0;
+}
+
+void tally(CVTableDescriptor* t, uint16_t state, int delta) {
+    CVRowDirTally& k = t->dirTally;
+    if (k.known) {
+        const auto d = static_cast<uint32_t>(delta);
+        k.used += d;
+        k.owned += ownedState(state) ? d : 0;
+        k.deleted += deletedState(state) ? d : 0;
+    }
 }
 
 // Changed-row bookkeeping when an entry's row flags go from oldFlags to newFlags.
@@ -248,6 +284,11 @@ void cvRowDirInitHeader(uint8_t* header) {
     cvPut32(header + kCVDirLastLeaf, kCVNoPage);
     cvPut32(header + kCVDirChangedChain, kCVNoPage);
     cvPut32(header + kCVDirFreeChain, kCVNoPage);
+}
+
+void cvRowDirForget(CVTableDescriptor* t) {
+    t->dirTally = CVRowDirTally{};
+    t->dirLeafPages.clear();
 }
 
 void cvRowDirSetDeadRowHook(CVRowDeadFn hook) {
@@ -345,6 +386,7 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     }
     const uint16_t state = static_cast<uint16_t>((ownerState & 0xF) | (rowFlags << 4));
     countChange(t, p, page, 0, state >> 4);
+    tally(t, state, 1);
     cvPut32(p + kCVLeafEntries + 6 * index, recordAddress);
     cvPut16(p + kCVLeafEntries + 6 * index + 4, state);
     const uint32_t rowId = cvGetUint24(p + kCVLeafFirstRow) + index;
@@ -393,6 +435,8 @@ bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint1
     const uint16_t old = cvGet16(e + 4);
     const uint16_t state = static_cast<uint16_t>((ownerState & 0xF) | (rowFlags << 4));
     countChange(t, p, page, old >> 4, state >> 4);
+    tally(t, old, -1);
+    tally(t, state, 1);
     cvPut16(e + 4, state);
     cvPagePut(t->rows->store, &ph);
     if (isDead(state) && !isDead(old) && gDeadRowHook) {
@@ -446,6 +490,7 @@ uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
             t->freeEntryHint = 0;
         }
         countChange(t, p, page, old >> 4, 0);
+        tally(t, old, -1);
     }
     cvPagePut(g.store, &ph);
     if (address != 0 && t->rows->rowCache) {
@@ -481,13 +526,25 @@ uint32_t cvRowDirCount(CVTableDescriptor* t) {
 
 uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
     const Geometry g = geometryOf(t);
+    const auto cut = [limit](uint32_t n) { return limit == 0 ? n : std::min(n, limit); };
     if (t->DirHeader()[kCVDirDepth] == 0) {
         return 0;
     }
+    const CVRowDirTally& known = t->dirTally;
+    if (known.known && known.owned == 0) {
+        // Every entry is seen alike by all readers of this one: what a committed delete mark means to it.
+        const bool marksSeen = t->rows->Visible(kDeleteMarks, kOwnerCommitted);
+        return cut(marksSeen ? known.used : known.used - known.deleted);
+    }
+    // A whole count establishes the tally on the way.
+    const bool establish = limit == 0 && !known.known;
+    CVRowDirTally found;
     uint32_t n = 0;
     // Visibility depends on the state word alone while the count runs; neighbouring entries mostly share one.
     uint32_t lastState = 0x10000;
     bool lastVisible = false;
+    uint32_t lastOwned = 0;
+    uint32_t lastDeleted = 0;
     uint32_t page = findLeaf(t, 1);
     for (uint32_t steps = 0; page != kCVNoPage && (limit == 0 || n < limit); ++steps) {
         if (steps > pageLimit(g)) {
@@ -504,6 +561,7 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             // Every used entry has row flags 0, and a row without flags is visible to every transaction.
             const uint32_t used = cvGet16(p + kCVLeafUsed);
             n += limit == 0 ? used : std::min(used, limit - n);
+            found.used += used;
         } else {
             // The walk ends at the leaf's last used entry (its used count says how many there are). An entry's
             // address is only tested against zero and its state word against the last one, so both are read as
@@ -512,6 +570,8 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
             const uint32_t used = cvGet16(p + kCVLeafUsed);
             uint32_t seen = 0;
             uint32_t visible = 0;
+            uint32_t owned = 0;
+            uint32_t deleted = 0;
             const uint8_t* e = p + kCVLeafEntries;
             const uint8_t* const end = e + 6 * g.perLeaf;
             for (; e != end && seen < used; e += 6) {
@@ -525,14 +585,25 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
                     const uint16_t state = cvGet16(e + 4);
                     lastVisible =
                         t->rows->Visible(static_cast<uint16_t>(state >> 4), static_cast<uint8_t>(state & 0xF));
+                    lastOwned = ownedState(state) ? 1u : 0u;
+                    lastDeleted = deletedState(state) ? 1u : 0u;
                 }
                 seen += inUse;
                 visible += inUse & (lastVisible ? 1u : 0u);
+                owned += inUse & lastOwned;
+                deleted += inUse & lastDeleted;
             }
             n += limit == 0 ? visible : std::min(visible, limit - n);
+            found.used += seen;
+            found.owned += owned;
+            found.deleted += deleted;
         }
         page = cvGetUint24(p + kCVLeafNext);
         cvPagePut(g.store, &ph);
+    }
+    if (establish) {
+        found.known = true;
+        t->dirTally = found;
     }
     return n;
 }
@@ -590,6 +661,8 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
     }
     cvRowDirInitHeader(h);
     t->freeEntryHint = 0;
+    cvRowDirForget(t);
+    t->dirTally.known = true;
     if (t->rows->rowCache) {
         t->rows->rowCache->DropTable(t->handle);
     }

@@ -43,6 +43,9 @@ constexpr size_t kCVLeafEntries = 36;
 
 void cvRowDirGeometry(uint32_t pageSize, uint32_t* entriesPerLeaf, uint32_t* pagesPerInterior);
 void cvRowDirInitHeader(uint8_t* header);
+// Forgets what is kept in memory about the table's directory (its tally and leaf pages): for whoever
+// loads the header from the file or hands it to another descriptor.
+void cvRowDirForget(CVTableDescriptor* table);
 
 // Adds a row; its row id, or 0 with the error posted (-604 when the directory is full).
 uint32_t cvRowDirInsert(CVTableDescriptor* table, uint32_t recordAddress, uint8_t ownerState, uint16_t rowFlags);

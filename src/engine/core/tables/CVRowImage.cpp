@@ -106,23 +106,6 @@ void CVReadCursor::Start(const uint8_t* image, size_t length, uint16_t bitVector
     pos = bad ? end : image + bitVectorBytes;
 }
 
-bool CVReadCursor::GetBit() {
-    const uint16_t i = bit++;
-    if ((i >> 3) >= bitBytes) {
-        bad = true;
-        return false;
-    }
-    return (bits[i >> 3] >> (i & 7)) & 1;
-}
-
-uint8_t CVReadCursor::GetByte() {
-    if (pos >= end) {
-        bad = true;
-        return 0;
-    }
-    return *pos++;
-}
-
 void CVReadCursor::GetBytes(uint8_t* p, size_t n) {
     if (static_cast<size_t>(end - pos) < n) {
         bad = true;
@@ -143,7 +126,7 @@ void CVReadCursor::Skip(size_t n) {
     pos += n;
 }
 
-uint64_t CVReadCursor::GetVarint(unsigned maxBytes) {
+uint64_t CVReadCursor::GetVarintNearEnd(unsigned maxBytes) {
     uint64_t v = 0;
     for (unsigned i = 0; i < maxBytes; ++i) {
         const uint8_t b = GetByte();
@@ -157,17 +140,15 @@ uint64_t CVReadCursor::GetVarint(unsigned maxBytes) {
     return v;
 }
 
-int64_t CVReadCursor::GetSigned(unsigned maxBytes, unsigned width) {
-    const bool negative = GetBit();
-    uint64_t magnitude = GetVarint(maxBytes);
-    if (width < 64) {
-        magnitude &= (uint64_t{1} << width) - 1;
-    }
-    return static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
-}
-
 uint64_t CVReadCursor::GetBigEndian(unsigned width) {
     uint64_t v = 0;
+    if (static_cast<size_t>(end - pos) >= width) {
+        for (unsigned i = 0; i < width; ++i) {
+            v = (v << 8) | pos[i];
+        }
+        pos += width;
+        return v;
+    }
     for (unsigned i = 0; i < width; ++i) {
         v = (v << 8) | GetByte();
     }

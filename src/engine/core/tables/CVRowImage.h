@@ -42,17 +42,60 @@ struct CVReadCursor {
     bool bad = false;
 
     void Start(const uint8_t* image, size_t length, uint16_t bitVectorBytes);
-    bool GetBit();
-    uint8_t GetByte();
+    // Inline: row decoding reads every column through these.
+    bool GetBit() {
+        const uint16_t i = bit++;
+        if ((i >> 3) >= bitBytes) {
+            bad = true;
+            return false;
+        }
+        return (bits[i >> 3] >> (i & 7)) & 1;
+    }
+    uint8_t GetByte() {
+        if (pos >= end) {
+            bad = true;
+            return 0;
+        }
+        return *pos++;
+    }
     // Copies n bytes (zeros and bad when the image ends first).
     void GetBytes(uint8_t* p, size_t n);
     void Skip(size_t n);
     // maxBytes 5 for 8-, 16- and 32-bit targets, 10 for 64-bit; bits beyond the target are dropped by the
     // caller's cast.
-    uint64_t GetVarint(unsigned maxBytes);
-    int64_t GetSigned(unsigned maxBytes, unsigned width);
+    uint64_t GetVarint(unsigned maxBytes) {
+        if (static_cast<size_t>(end - pos) < maxBytes) {
+            return GetVarintNearEnd(maxBytes);
+        }
+        // Every byte the varint may take is inside the image: no test per byte.
+        uint64_t v = 0;
+        for (unsigned i = 0; i < maxBytes; ++i) {
+            const uint8_t b = pos[i];
+            if (7 * i < 64) {
+                v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+            }
+            if (b < 0x80) {
+                pos += i + 1;
+                return v;
+            }
+        }
+        pos += maxBytes;
+        return v;
+    }
+    int64_t GetSigned(unsigned maxBytes, unsigned width) {
+        const bool negative = GetBit();
+        uint64_t magnitude = GetVarint(maxBytes);
+        if (width < 64) {
+            magnitude &= (uint64_t{1} << width) - 1;
+        }
+        return static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+    }
     uint64_t GetBigEndian(unsigned width);
     size_t Consumed(const uint8_t* start) const { return static_cast<size_t>(pos - start); }
+
+  private:
+    // GetVarint where the image may end inside the varint: each byte read is checked.
+    uint64_t GetVarintNearEnd(unsigned maxBytes);
 };
 
 // Packs one value of a data type from its row-block slot (the value only: no null bit). Long columns pack

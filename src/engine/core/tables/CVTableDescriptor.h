@@ -113,6 +113,16 @@ struct CVTableScanLink {
     uint32_t currentRow = 0;
 };
 
+// The row directory's used entries by how readers see them, so that a count of visible rows needs no walk
+// while no entry's visibility depends on the reader. Established by a whole count, then kept by every
+// change of an entry; not known after the map area is loaded or taken from another descriptor.
+struct CVRowDirTally {
+    bool known = false;
+    uint32_t used = 0;     // entries holding a row
+    uint32_t deleted = 0;  // committed rows with a delete mark: seen only outside a transaction
+    uint32_t owned = 0;    // rows of an open transaction with row flags: visibility depends on the reader
+};
+
 struct CVTableDescriptor {
     std::string name;
     std::vector<CVColumnDescriptor> columns;
@@ -134,6 +144,10 @@ struct CVTableDescriptor {
     uint8_t mapDigest[16] = {};
     std::vector<std::pair<uint16_t, uint16_t>> referencingKeys;  // (table, index) of foreign keys to this table
     uint16_t freeEntryHint = 0;                                  // row directory search hint
+    CVRowDirTally dirTally;
+    // Row directory leaf pages by leaf number as the interior pages give them (kCVNoPage: not looked up),
+    // so that finding a row's leaf pins no interior page; forgotten with the tally.
+    std::vector<uint32_t> dirLeafPages;
     struct CVRowStore* rows = nullptr;
     CVTableScanLink* openScans = nullptr;
 
