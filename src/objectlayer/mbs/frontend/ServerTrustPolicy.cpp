@@ -39,23 +39,21 @@ bool handshakeWith(const std::string& host, int port, const ServerTrustPolicy::C
     return trusted;
 }
 
-void suspendOnItsOwnThread() {
-    std::thread([] {
+}  // namespace
+
+void suspendConnectionOnItsOwnThread(const char* failureText) {
+    std::thread([failureText] {
         try {
             if (auto frontEnd = MessagingClientFrontEnd::instanceIfCreated())
                 frontEnd->suspendConnection();
         } catch (const MessagingClientException& e) {
-            char line[128];
-            std::snprintf(line, sizeof line,
-                          "Suspending client engine from ServertrustChallengeHandler failed, code = %i ",
-                          static_cast<int>(e.userInfoErrorCode()));
+            char line[160];
+            std::snprintf(line, sizeof line, "%s, code = %i ", failureText, static_cast<int>(e.userInfoErrorCode()));
             trustLog(line);
         } catch (const std::exception&) {
         }
     }).detach();
 }
-
-}  // namespace
 
 ServerTrustSettings ServerTrustSettings::fromDefaults(const platform::UserDefaults& defaults) {
     ServerTrustSettings settings;
@@ -129,7 +127,7 @@ HttpTrustDecision ServerTrustPolicy::judge(const HttpServerTrustInfo& info) {
     if (auto frontEnd = MessagingClientFrontEnd::instanceIfCreated())
         frontEnd->postHttpsError(kServerCertificateNotAccepted,
                                  u"Untrusted Server Certificate is not accepted by user");
-    suspendOnItsOwnThread();
+    suspendConnectionOnItsOwnThread("Suspending client engine from ServertrustChallengeHandler failed");
     return {HttpTrustAnswer::decline, {}};
 }
 

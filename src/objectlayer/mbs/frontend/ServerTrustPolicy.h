@@ -96,4 +96,9 @@ class ServerTrustPolicy final : public CertificateChallengeResultListenerDelegat
     std::mutex askMutex_;                                          // one question at a time
 };
 
+// Suspends the messaging connection on a thread of its own: suspending waits for the queues, one of which may be
+// the transport thread that the caller's answer releases. A failure is logged as "<failureText>, code = N"
+// (`failureText` must be a literal).
+void suspendConnectionOnItsOwnThread(const char* failureText);
+
 }  // namespace objectlayer

@@ -22,23 +22,6 @@ void handlerLog(const std::string& line) {
 
 std::atomic<bool> g_certificateSupplied{false};
 
-// Suspending waits for the queues, one of which may be the transport thread this answer releases: on a thread of
-// its own.
-void suspendConnectionOnItsOwnThread() {
-    std::thread([] {
-        try {
-            if (auto frontEnd = MessagingClientFrontEnd::instanceIfCreated())
-                frontEnd->suspendConnection();
-        } catch (const MessagingClientException& e) {
-            char line[128];
-            std::snprintf(line, sizeof line, "Suspending client engine after a cancelled log-in failed, code = %i ",
-                          static_cast<int>(e.userInfoErrorCode()));
-            handlerLog(line);
-        } catch (const std::exception&) {
-        }
-    }).detach();
-}
-
 template <typename Handler>
 ChallengeHandler::Kind kindOf(const char* name) {
     return {name, [](const std::shared_ptr<AuthenticationChallenge>& challenge) -> std::shared_ptr<ChallengeHandler> {
@@ -140,7 +123,7 @@ void AuthenticationChallengeHandler::onHTTPAuthChallengeResult(bool supplied, co
     finish();
     resolve();
     if (!supplied)
-        suspendConnectionOnItsOwnThread();
+        suspendConnectionOnItsOwnThread("Suspending client engine after a cancelled log-in failed");
 }
 
 // ---- client identity -----------------------------------------------------------------------------------------
