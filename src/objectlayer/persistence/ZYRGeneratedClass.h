@@ -245,4 +245,20 @@ class ZYRGeneratedClassBase : public Base {
     }
 };
 
+// The class operations of a replicated class's pending rows and callback handler, for the hand-written base
+// templates of system classes (the generator writes them into the classes it makes).
+template <typename Self>
+struct ZYRGeneratedPendingStatics {
+    static generated::ObjectListPtr getPendingObjects() { return generated::getPendingObjects(Self::info()); }
+    static generated::ObjectListPtr getPendingObjects(int32_t skip, int32_t take) {
+        return generated::getPendingObjects(Self::info(), skip, take);
+    }
+    static void submitPendingOperations() { generated::submitPendingOperations(Self::info()); }
+    static void cancelPendingOperations() { generated::cancelPendingOperations(Self::info()); }
+    static std::shared_ptr<ZYRCallbackHandler> callbackHandler() { return generated::callbackHandler(Self::info()); }
+    static void registerCallbackHandler(std::shared_ptr<ZYRCallbackHandler> handler) {
+        generated::registerCallbackHandler(Self::info(), std::move(handler));
+    }
+};
+
 }  // namespace objectlayer

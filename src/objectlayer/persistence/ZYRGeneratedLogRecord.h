@@ -39,7 +39,7 @@ ObjectListPtr findByEntity(const ZYRGeneratedClass& logRecordClass, const std::u
 }  // namespace generated
 
 template <typename Self>
-class ZYRGeneratedLogRecord : public ZYRGeneratedEntityRBS, public ZYRLogRecord {
+class ZYRGeneratedLogRecord : public ZYRGeneratedEntityRBS, public ZYRLogRecord, public ZYRGeneratedPendingStatics<Self> {
   public:
     // ZYRLogRecord's save is the entity's.
     void save() override { ZYRGeneratedEntityRBS::save(); }
@@ -56,16 +56,6 @@ class ZYRGeneratedLogRecord : public ZYRGeneratedEntityRBS, public ZYRLogRecord 
     static int32_t getSize(const std::shared_ptr<ZYRQuery>& query) { return generated::getSize(Self::info(), query); }
     static generated::ObjectListPtr findByEntity(const std::u16string& entity, const std::u16string& key) {
         return generated::findByEntity(Self::info(), entity, key);
-    }
-    static generated::ObjectListPtr getPendingObjects() { return generated::getPendingObjects(Self::info()); }
-    static generated::ObjectListPtr getPendingObjects(int32_t skip, int32_t take) {
-        return generated::getPendingObjects(Self::info(), skip, take);
-    }
-    static void submitPendingOperations() { generated::submitPendingOperations(Self::info()); }
-    static void cancelPendingOperations() { generated::cancelPendingOperations(Self::info()); }
-    static std::shared_ptr<ZYRCallbackHandler> callbackHandler() { return generated::callbackHandler(Self::info()); }
-    static void registerCallbackHandler(std::shared_ptr<ZYRCallbackHandler> handler) {
-        generated::registerCallbackHandler(Self::info(), std::move(handler));
     }
 };
 

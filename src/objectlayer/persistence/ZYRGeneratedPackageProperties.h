@@ -34,7 +34,7 @@ class ZYRPackagePropertiesRow : public ZYRGeneratedRow<ZYRAbstractEntityRBS> {
 };
 
 template <typename Self>
-class ZYRGeneratedPackageProperties : public ZYRPackagePropertiesRow {
+class ZYRGeneratedPackageProperties : public ZYRPackagePropertiesRow, public ZYRGeneratedPendingStatics<Self> {
   public:
     std::u16string key() { return this->getAttributeString(Self::kIdkey); }
     void setKey(const std::u16string& key) { generated::setKeyMarkingNew(*this, Self::kIdkey, key); }
@@ -53,17 +53,6 @@ class ZYRGeneratedPackageProperties : public ZYRPackagePropertiesRow {
         return generated::findWithQuery(Self::info(), query);
     }
     static int32_t getSize(const std::shared_ptr<ZYRQuery>& query) { return generated::getSize(Self::info(), query); }
-
-    static generated::ObjectListPtr getPendingObjects() { return generated::getPendingObjects(Self::info()); }
-    static generated::ObjectListPtr getPendingObjects(int32_t skip, int32_t take) {
-        return generated::getPendingObjects(Self::info(), skip, take);
-    }
-    static void submitPendingOperations() { generated::submitPendingOperations(Self::info()); }
-    static void cancelPendingOperations() { generated::cancelPendingOperations(Self::info()); }
-    static std::shared_ptr<ZYRCallbackHandler> callbackHandler() { return generated::callbackHandler(Self::info()); }
-    static void registerCallbackHandler(std::shared_ptr<ZYRCallbackHandler> handler) {
-        generated::registerCallbackHandler(Self::info(), std::move(handler));
-    }
 };
 
 }  // namespace objectlayer
