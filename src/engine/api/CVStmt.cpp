@@ -892,18 +892,28 @@ void bindUpdateColumn(CVStatement* st, uint16_t column, const CVHostItem* item);
 }  // namespace
 
 void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CVHostItem* item) {
-    request(ctx, [&] {
-        if (TableCursor* t = findTable(number); t != nullptr)
-            return hostToTableColumn(t, parameter, item);
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        if (e->updateMode == 0)
-            return bindParameter(e->statement.get(), parameter, item);
-        if (e->statement->cursor == nullptr)
-            return cvSetError(kCVErrNoCursor);
-        bindUpdateColumn(e->statement.get(), parameter, item);
-    });
+    cvEngineEnter(ctx);
+    if (cvCheckConnection()) {
+        TableCursor* t = findTable(number);
+        CVStatementListEntry* e = t == nullptr ? findNumber(number) : nullptr;
+        if (e != nullptr && e->updateMode == 0) {
+            // A host variable's value changes no row: binding one, once per parameter of every execution,
+            // has no statement to end.
+            bindParameter(e->statement.get(), parameter, item);
+        } else {
+            if (t != nullptr)
+                hostToTableColumn(t, parameter, item);
+            else if (e == nullptr)
+                cvSetError(kCVErrNoStatement);
+            else if (e->statement->cursor == nullptr)
+                cvSetError(kCVErrNoCursor);
+            else
+                bindUpdateColumn(e->statement.get(), parameter, item);
+            if (cvCurrentDatabase() != nullptr)
+                cvEndStatement();
+        }
+    }
+    cvEngineLeave();
 }
 
 uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name) {

@@ -172,9 +172,39 @@ size_t roundDigits(char* d, size_t count, size_t n, int* exponent) {
     return len;
 }
 
+// The "%d" form of value, written by hand: a double's text is made per bound value, and the system's
+// formatting costs more than the conversion around it.
+size_t decimalText(int value, char* out) {
+    char reversed[12];
+    size_t n = 0;
+    // Through int64 so that the lowest int negates safely.
+    int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+    do {
+        reversed[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t pos = 0;
+    if (value < 0) {
+        out[pos++] = '-';
+    }
+    while (n > 0) {
+        out[pos++] = reversed[--n];
+    }
+    return pos;
+}
+
 size_t decimalLength(int value) {
     char text[16];
-    return static_cast<size_t>(std::snprintf(text, sizeof text, "%d", value));
+    return decimalText(value, text);
+}
+
+// The "%09llu" form of a value below 10^9.
+void nineDigits(uint64_t value, char* out) {
+    constexpr int kWidth = 9;
+    for (int i = kWidth; i-- > 0;) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
 }
 
 }  // namespace
@@ -222,9 +252,10 @@ size_t cvDoubleToText(double value, char* out, size_t size) {
             ++e;
         }
     }
-    char digits[20];
-    std::snprintf(digits, sizeof digits, "%09llu%09llu", static_cast<unsigned long long>(hi),
-                  static_cast<unsigned long long>(lo));
+    // Both halves are below 10^9 here: nine digits each, as "%09llu%09llu" gives them.
+    char digits[20] = {};
+    nineDigits(hi, digits);
+    nineDigits(lo, digits + 9);
     size_t count = 18;
     while (count > 1 && digits[count - 1] == '0') {
         --count;
@@ -312,7 +343,7 @@ size_t cvDoubleToText(double value, char* out, size_t size) {
     pos += n - 1;
     out[pos++] = 'E';
     char text[16];
-    int length = std::snprintf(text, sizeof text, "%d", exponent - 1);
-    std::memcpy(out + pos, text, static_cast<size_t>(length));
-    return pos + static_cast<size_t>(length);
+    const size_t length = decimalText(exponent - 1, text);
+    std::memcpy(out + pos, text, length);
+    return pos + length;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CVNumbers.h"
 #include "engine/core/values/CVCalendar.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVNumericMath.h"
@@ -230,6 +231,40 @@ TEST_F(ValuesConvertTest, ConversionMatrix) {
         }
         if (c.result != nullptr && c.code != 0) {
             EXPECT_EQ(Render(target), c.result) << c.label;
+        }
+    }
+}
+
+// A double becomes a NUMERIC through its text form: whatever way that conversion is done, it stores what
+// the text would, and fails where the text fails (exact decimals, inexact ones, rounding boundaries on
+// the scale, large and small magnitudes, negative zero, values past the precision).
+TEST_F(ValuesConvertTest, DoubleToNumericStoresWhatItsTextDoes) {
+    const double values[] = {0.0,      -0.0,      0.5,      0.125,     19.99,      -19.99,   0.005,   0.015,
+                             0.025,    1.005,     2.675,    -2.675,    49.995,     0.994999, 0.995,   99999999.99,
+                             99999999.995, 1e8,   -1e8,     123.456789, 0.1 + 0.2, 2.0 / 3.0, 1e-20,  5e-324,
+                             1e-300,   1e17,      1e22,     1.7976931348623157e308,    4503599627370496.5};
+    const struct {
+        unsigned precision, scale;
+    } shapes[] = {{10, 2}, {10, 0}, {30, 6}, {5, 4}, {38, 20}};
+    for (const auto& shape : shapes) {
+        for (double value : values) {
+            const std::string label = std::to_string(value) + " to numeric(" + std::to_string(shape.precision) +
+                                      "," + std::to_string(shape.scale) + ")";
+            char text[32];
+            const size_t length = cvDoubleToText(value, text, sizeof text);
+            Clear();
+            CVValue fromText(kCVNumeric, cvNumericSize(shape.precision, shape.scale));
+            CVValue textSource(kCVVarchar, 200);
+            cvCountedSet(static_cast<uint16_t>(length), textSource.data, text);
+            CVValue::ConvertTo(&fromText, textSource);
+            const int32_t textCode = Code();
+            Clear();
+            CVValue fromDouble(kCVNumeric, cvNumericSize(shape.precision, shape.scale));
+            CVValue doubleSource(kCVDouble, 0);
+            std::memcpy(doubleSource.data, &value, sizeof value);
+            CVValue::ConvertTo(&fromDouble, doubleSource);
+            EXPECT_EQ(Code(), textCode) << label;
+            EXPECT_EQ(std::memcmp(fromDouble.data, fromText.data, fromText.StorageSize()), 0) << label;
         }
     }
 }
