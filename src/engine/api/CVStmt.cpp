@@ -872,19 +872,21 @@ void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDe
 }
 
 void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem* item) {
-    request(ctx, [&] {
+    // A read of the current row changes none, so it has no statement to end.
+    cvEngineEnter(ctx);
+    if (cvCheckConnection()) {
         if (TableCursor* t = findTable(number); t != nullptr)
-            return tableColumnToHost(t, column, item);
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement.get();
-        if (st->cursor == nullptr)
-            return cvSetError(kCVErrNoCursor);
-        if (column < 1 || column > cvStatementSelectItemCount(st))
-            return cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
-        selectItemToHost(st, column, item);
-    });
+            tableColumnToHost(t, column, item);
+        else if (CVStatementListEntry* e = findNumber(number); e == nullptr)
+            cvSetError(kCVErrNoStatement);
+        else if (CVStatement* st = e->statement.get(); st->cursor == nullptr)
+            cvSetError(kCVErrNoCursor);
+        else if (column < 1 || column > cvStatementSelectItemCount(st))
+            cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
+        else
+            selectItemToHost(st, column, item);
+    }
+    cvEngineLeave();
 }
 
 namespace {
