@@ -182,8 +182,8 @@ TEST_F(ApiTest, BindsAndReadsLeaveTheTransactionsChanges) {
     st->Close();
     ASSERT_TRUE(c->Commit());
     int32_t count = 0;
-    ASSERT_TRUE(c->QueryFirstValue(&count, sizeof count, kCVValueInt32,
-                                   "SELECT COUNT(*) FROM items WHERE id = 4 OR qty = 11"));
+    ASSERT_TRUE(
+        c->QueryFirstValue(&count, sizeof count, kCVValueInt32, "SELECT COUNT(*) FROM items WHERE id = 4 OR qty = 11"));
     EXPECT_EQ(count, 2);
     c->Close(nullptr);
 }

@@ -239,17 +239,40 @@ TEST_F(ValuesConvertTest, ConversionMatrix) {
 // the text would, and fails where the text fails (exact decimals, inexact ones, rounding boundaries on
 // the scale, large and small magnitudes, negative zero, values past the precision).
 TEST_F(ValuesConvertTest, DoubleToNumericStoresWhatItsTextDoes) {
-    const double values[] = {0.0,      -0.0,      0.5,      0.125,     19.99,      -19.99,   0.005,   0.015,
-                             0.025,    1.005,     2.675,    -2.675,    49.995,     0.994999, 0.995,   99999999.99,
-                             99999999.995, 1e8,   -1e8,     123.456789, 0.1 + 0.2, 2.0 / 3.0, 1e-20,  5e-324,
-                             1e-300,   1e17,      1e22,     1.7976931348623157e308,    4503599627370496.5};
-    const struct {
-        unsigned precision, scale;
-    } shapes[] = {{10, 2}, {10, 0}, {30, 6}, {5, 4}, {38, 20}};
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             0.125,
+                             19.99,
+                             -19.99,
+                             0.005,
+                             0.015,
+                             0.025,
+                             1.005,
+                             2.675,
+                             -2.675,
+                             49.995,
+                             0.994999,
+                             0.995,
+                             99999999.99,
+                             99999999.995,
+                             1e8,
+                             -1e8,
+                             123.456789,
+                             0.1 + 0.2,
+                             2.0 / 3.0,
+                             1e-20,
+                             5e-324,
+                             1e-300,
+                             1e17,
+                             1e22,
+                             1.7976931348623157e308,
+                             4503599627370496.5};
+    const struct { unsigned precision, scale; } shapes[] = {{10, 2}, {10, 0}, {30, 6}, {5, 4}, {38, 20}};
     for (const auto& shape : shapes) {
         for (double value : values) {
-            const std::string label = std::to_string(value) + " to numeric(" + std::to_string(shape.precision) +
-                                      "," + std::to_string(shape.scale) + ")";
+            const std::string label = std::to_string(value) + " to numeric(" + std::to_string(shape.precision) + "," +
+                                      std::to_string(shape.scale) + ")";
             char text[32];
             const size_t length = cvDoubleToText(value, text, sizeof text);
             Clear();
