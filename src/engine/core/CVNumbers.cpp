@@ -209,20 +209,19 @@ void nineDigits(uint64_t value, char* out) {
 
 }  // namespace
 
-size_t cvDoubleToText(double value, char* out, size_t size) {
+bool cvDoubleTextDigits(double value, size_t size, CVDoubleDigits* shown) {
+    *shown = CVDoubleDigits{};
     if (size == 0 || std::isinf(value) || std::isnan(value)) {
-        return 0;
+        return false;
     }
     if (value == 0) {
-        out[0] = '0';
-        return 1;
+        return true;
     }
-    size_t pos = 0;
     if (value < 0) {
         if (size == 1) {
-            return 0;
+            return false;
         }
-        out[pos++] = '-';
+        shown->negative = true;
         --size;
         value = -value;
     }
@@ -291,59 +290,84 @@ size_t cvDoubleToText(double value, char* out, size_t size) {
     }
     if (fixed >= exponentShown) {
         if (fixed == 0) {
-            return 0;
+            return false;
         }
-        char d[20];
-        std::memcpy(d, digits, sizeof d);
+        std::memcpy(shown->digits, digits, sizeof digits);
         int exponent = e;
-        size_t n = roundDigits(d, count, fixed, &exponent);
+        size_t n = roundDigits(shown->digits, count, fixed, &exponent);
         size_t needed = exponent < 0 ? 1 + static_cast<size_t>(-exponent) + n
                                      : std::max<size_t>(static_cast<size_t>(exponent), n) +
                                            (n > static_cast<size_t>(exponent) ? 1 : 0);
         // A carry can lengthen the text past the room; the exponent form is tried instead of overflowing.
         if (needed <= size) {
-            if (exponent < 0) {
-                out[pos++] = '.';
-                for (int i = 0; i < -exponent; ++i) {
-                    out[pos++] = '0';
-                }
-                std::memcpy(out + pos, d, n);
-                return pos + n;
-            }
-            size_t whole = static_cast<size_t>(exponent);
-            for (size_t i = 0; i < whole; ++i) {
-                out[pos++] = i < n ? d[i] : '0';
-            }
-            if (n > whole) {
-                out[pos++] = '.';
-                std::memcpy(out + pos, d + whole, n - whole);
-                pos += n - whole;
-            }
-            return pos;
+            shown->count = n;
+            shown->exponent = exponent;
+            return true;
         }
     }
     // Exponent notation.
-    char d[20];
-    std::memcpy(d, digits, sizeof d);
+    std::memcpy(shown->digits, digits, sizeof digits);
     int exponent = e;
     size_t n = count;
     for (;;) {
         long positions = sz - static_cast<long>(decimalLength(exponent - 1) + 1) - 1;
         if (positions < 2) {
-            return 0;
+            return false;
         }
         if (n <= static_cast<size_t>(positions)) {
             break;
         }
-        n = roundDigits(d, n, static_cast<size_t>(positions), &exponent);
+        n = roundDigits(shown->digits, n, static_cast<size_t>(positions), &exponent);
     }
-    out[pos++] = d[0];
-    out[pos++] = '.';
-    std::memcpy(out + pos, d + 1, n - 1);
-    pos += n - 1;
-    out[pos++] = 'E';
-    char text[16];
-    const size_t length = decimalText(exponent - 1, text);
-    std::memcpy(out + pos, text, length);
-    return pos + length;
+    shown->count = n;
+    shown->exponent = exponent;
+    shown->exponentForm = true;
+    return true;
+}
+
+size_t cvDoubleToText(double value, char* out, size_t size) {
+    CVDoubleDigits shown;
+    if (!cvDoubleTextDigits(value, size, &shown)) {
+        return 0;
+    }
+    if (shown.count == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    size_t pos = 0;
+    if (shown.negative) {
+        out[pos++] = '-';
+    }
+    const char* d = shown.digits;
+    const size_t n = shown.count;
+    const int exponent = shown.exponent;
+    if (shown.exponentForm) {
+        out[pos++] = d[0];
+        out[pos++] = '.';
+        std::memcpy(out + pos, d + 1, n - 1);
+        pos += n - 1;
+        out[pos++] = 'E';
+        char text[16];
+        const size_t length = decimalText(exponent - 1, text);
+        std::memcpy(out + pos, text, length);
+        return pos + length;
+    }
+    if (exponent < 0) {
+        out[pos++] = '.';
+        for (int i = 0; i < -exponent; ++i) {
+            out[pos++] = '0';
+        }
+        std::memcpy(out + pos, d, n);
+        return pos + n;
+    }
+    size_t whole = static_cast<size_t>(exponent);
+    for (size_t i = 0; i < whole; ++i) {
+        out[pos++] = i < n ? d[i] : '0';
+    }
+    if (n > whole) {
+        out[pos++] = '.';
+        std::memcpy(out + pos, d + whole, n - whole);
+        pos += n - whole;
+    }
+    return pos;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -268,11 +269,12 @@ TEST_F(ValuesConvertTest, DoubleToNumericStoresWhatItsTextDoes) {
                              1e22,
                              1.7976931348623157e308,
                              4503599627370496.5};
-    const struct { unsigned precision, scale; } shapes[] = {{10, 2}, {10, 0}, {30, 6}, {5, 4}, {38, 20}};
-    for (const auto& shape : shapes) {
-        for (double value : values) {
-            const std::string label = std::to_string(value) + " to numeric(" + std::to_string(shape.precision) + "," +
-                                      std::to_string(shape.scale) + ")";
+    const struct { unsigned precision, scale; } shapes[] = {{10, 2}, {10, 0}, {30, 6}, {5, 4}, {38, 20}, {126, 60}};
+    auto check = [&](double value) {
+        for (const auto& shape : shapes) {
+            char label[96];
+            std::snprintf(label, sizeof label, "%.17g to numeric(%u,%u), digits option %u", value, shape.precision,
+                          shape.scale, options_.precision);
             char text[32];
             const size_t length = cvDoubleToText(value, text, sizeof text);
             Clear();
@@ -281,13 +283,38 @@ TEST_F(ValuesConvertTest, DoubleToNumericStoresWhatItsTextDoes) {
             cvCountedSet(static_cast<uint16_t>(length), textSource.data, text);
             CVValue::ConvertTo(&fromText, textSource);
             const int32_t textCode = Code();
+            const std::vector<std::string> textParms = Parms();
             Clear();
             CVValue fromDouble(kCVNumeric, cvNumericSize(shape.precision, shape.scale));
             CVValue doubleSource(kCVDouble, 0);
             std::memcpy(doubleSource.data, &value, sizeof value);
             CVValue::ConvertTo(&fromDouble, doubleSource);
-            EXPECT_EQ(Code(), textCode) << label;
-            EXPECT_EQ(std::memcmp(fromDouble.data, fromText.data, fromText.StorageSize()), 0) << label;
+            ASSERT_EQ(Code(), textCode) << label;
+            ASSERT_EQ(Parms(), textParms) << label;
+            ASSERT_EQ(std::memcmp(fromDouble.data, fromText.data, fromText.StorageSize()), 0) << label;
+        }
+    };
+    // Besides the table: random bit patterns, prices in cents and values of every magnitude, from a fixed seed.
+    uint64_t state = 0x5EED;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state;
+    };
+    constexpr int kGenerated = 2000;
+    for (uint32_t digitsOption : {30u, 6u, 40u}) {
+        options_.precision = digitsOption;  // how many digits a parse keeps
+        for (double value : values) {
+            check(value);
+            check(-value);
+        }
+        for (int i = 0; i < kGenerated; ++i) {
+            const uint64_t bits = next();
+            double random = 0;
+            std::memcpy(&random, &bits, sizeof random);
+            if (!std::isnan(random))
+                check(random);
+            check(static_cast<double>(next() % 100000000) / 100.0);
+            check(static_cast<double>(next() % 100000) * std::pow(10.0, static_cast<int>(next() % 80) - 40));
         }
     }
 }
