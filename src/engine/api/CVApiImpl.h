@@ -4,6 +4,7 @@
 // interface (they use CVApi.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -304,7 +305,7 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
     bool table_ = false;
     bool keyed_ = false;
     std::string tableName_;
-    SchemaImpl schema_;
+    std::shared_ptr<SchemaImpl> schema_;  // a statement's result sets share its description
     CVColumnStreamTable streams_;
     std::vector<std::string> nameCache_;
 };
@@ -340,8 +341,9 @@ class PreparedStatementImpl final : public CVPreparedStatement, public CVConnect
     void Release() override { Close(); }
 
     void ResultSetGone() { resultSet_ = nullptr; }
-    // The select list as described at prepare; a prepared statement's description does not change.
-    const SchemaImpl& Schema() const { return schema_; }
+    // The select list as described at prepare; a prepared statement's description does not change, so
+    // each execution's result set shares it rather than copying it.
+    const std::shared_ptr<SchemaImpl>& Schema() const { return schema_; }
 
   private:
     CVContext* ctx() const;
@@ -352,7 +354,7 @@ class PreparedStatementImpl final : public CVPreparedStatement, public CVConnect
     ConnectionImpl* connection_;
     uint16_t number_;
     CVDescriptorArea inputs_;  // the parameters' types, described at prepare
-    SchemaImpl schema_;
+    std::shared_ptr<SchemaImpl> schema_;
     CVColumnStreamTable streams_;
     ResultSetImpl* resultSet_ = nullptr;
 };

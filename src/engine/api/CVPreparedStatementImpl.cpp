@@ -2,6 +2,7 @@
 // pieces, and the result set of a query, which may outlive its statement.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -13,7 +14,7 @@ PreparedStatementImpl::PreparedStatementImpl(ConnectionImpl* connection, uint16_
     : connection_(connection),
       number_(number),
       inputs_(parameters),
-      schema_(connection, number),
+      schema_(std::make_shared<SchemaImpl>(connection, number)),
       streams_(connection->context, number) {
     if (connection->context->sqlcode >= 0)
         cvStmtDescribe(connection->context, number, &inputs_, kCVDescribeInputs);
@@ -39,7 +40,7 @@ void PreparedStatementImpl::Close() {
 
 CVResultSetSchema* PreparedStatementImpl::GetResultSetSchema() {
     ctx()->ClearError();
-    return &schema_;
+    return schema_.get();
 }
 
 bool PreparedStatementImpl::ExecuteStatement() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 
 #include "engine/api/CVApiImpl.h"
@@ -181,7 +182,7 @@ ResultSetImpl::ResultSetImpl(ConnectionImpl* connection, PreparedStatementImpl* 
     : connection_(connection),
       owner_(owner),
       number_(number),
-      schema_(owner != nullptr ? owner->Schema() : SchemaImpl(connection, number)),
+      schema_(owner != nullptr ? owner->Schema() : std::make_shared<SchemaImpl>(connection, number)),
       streams_(connection->context, number) {}
 
 CVContext* ResultSetImpl::ctx() const {
@@ -205,7 +206,7 @@ void ResultSetImpl::Close() {
 
 CVResultSetSchema* ResultSetImpl::GetResultSetSchema() {
     ctx()->ClearError();
-    return &schema_;
+    return schema_.get();
 }
 
 bool ResultSetImpl::closeStreams() {
@@ -334,7 +335,7 @@ bool ResultSetImpl::find(int kind, int direction, uint16_t n) {
 }
 
 bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t* indicatorOut) {
-    if (!schema_.Check(column))
+    if (!schema_->Check(column))
         return false;
     int16_t indicator = 0;
     CVHostItem item{hostType, length, data, &indicator};
@@ -345,7 +346,7 @@ bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void
 }
 
 bool ResultSetImpl::IsNull(uint16_t column) {
-    if (!schema_.Check(column))
+    if (!schema_->Check(column))
         return true;
     int16_t indicator = 0;
     CVHostItem item{kCVHostNone, 0, nullptr, &indicator};
@@ -557,9 +558,9 @@ uint32_t ResultSetImpl::longLength(uint16_t column, int mode) {
 }
 
 uint32_t ResultSetImpl::GetStringLength(uint16_t column) {
-    if (!schema_.Check(column))
+    if (!schema_->Check(column))
         return 0;
-    if (cvApiIsLongType(schema_.TypeOf(column)))
+    if (cvApiIsLongType(schema_->TypeOf(column)))
         return longLength(column, kCVLongText);
     char dummy[1];
     int16_t indicator = 0;
@@ -569,9 +570,9 @@ uint32_t ResultSetImpl::GetStringLength(uint16_t column) {
 }
 
 uint32_t ResultSetImpl::GetBinaryLength(uint16_t column) {
-    if (!schema_.Check(column))
+    if (!schema_->Check(column))
         return 0;
-    uint8_t type = schema_.TypeOf(column);
+    uint8_t type = schema_->TypeOf(column);
     if (type == kCVUniqueIdentifier)
         return 16;
     if (cvApiIsLongType(type))
@@ -585,7 +586,7 @@ uint32_t ResultSetImpl::GetBinaryLength(uint16_t column) {
 
 uint32_t ResultSetImpl::readPart(uint16_t column, CVColumnStreamTable::Kind kind, void* buffer, uint32_t size,
                                  uint32_t offset) {
-    if (!schema_.Check(column))
+    if (!schema_->Check(column))
         return 0;
     CVPiecewiseHandle* h = streams_.Open(column, kind);
     if (h == nullptr)
@@ -624,7 +625,7 @@ uint32_t ResultSetImpl::ReadBytePart(uint16_t column, uint8_t* buffer, uint32_t 
 }
 
 bool ResultSetImpl::write(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t indicator) {
-    if (!schema_.Check(column))
+    if (!schema_->Check(column))
         return false;
     CVHostItem item{hostType, length, data, &indicator};
     cvStmtPutData(ctx(), number_, column, &item);  // a query cursor takes it in update mode only
@@ -695,7 +696,7 @@ bool ResultSetImpl::appendPart(uint16_t column, CVColumnStreamTable::Kind kind, 
         connection_->SetError(kCVErrInvalidArgument);
         return false;
     }
-    if (!schema_.Check(column))
+    if (!schema_->Check(column))
         return false;
     // A query cursor writes the base column in update mode; outside it the engine refuses (-853).
     CVPiecewiseHandle* h = streams_.Open(column, kind);
@@ -736,7 +737,7 @@ uint16_t ResultSetImpl::byName(const char* name) {
         connection_->SetError(kCVErrInvalidArgument);
         return 0;
     }
-    nameCache_.resize(schema_.GetColumnCount());
+    nameCache_.resize(schema_->GetColumnCount());
     for (size_t i = 0; i < nameCache_.size(); ++i)
         if (!nameCache_[i].empty() && strcasecmp(nameCache_[i].c_str(), name) == 0)
             return static_cast<uint16_t>(i + 1);

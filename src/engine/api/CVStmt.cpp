@@ -876,19 +876,21 @@ void cvStmtFetch(CVContext* ctx, uint16_t number, int kind, int32_t offset, CVDe
 }
 
 void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem* item) {
-    request(ctx, [&] {
+    // A read of the current row changes none, so it has no statement to end.
+    cvEngineEnter(ctx);
+    if (cvCheckConnection()) {
         if (TableCursor* t = findTable(number); t != nullptr)
-            return tableColumnToHost(t, column, item);
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        CVStatement* st = e->statement.get();
-        if (st->cursor == nullptr)
-            return cvSetError(kCVErrNoCursor);
-        if (column < 1 || column > cvStatementSelectItemCount(st))
-            return cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
-        selectItemToHost(st, column, item);
-    });
+            tableColumnToHost(t, column, item);
+        else if (CVStatementListEntry* e = findNumber(number); e == nullptr)
+            cvSetError(kCVErrNoStatement);
+        else if (CVStatement* st = e->statement.get(); st->cursor == nullptr)
+            cvSetError(kCVErrNoCursor);
+        else if (column < 1 || column > cvStatementSelectItemCount(st))
+            cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
+        else
+            selectItemToHost(st, column, item);
+    }
+    cvEngineLeave();
 }
 
 namespace {
@@ -896,18 +898,28 @@ void bindUpdateColumn(CVStatement* st, uint16_t column, const CVHostItem* item);
 }  // namespace
 
 void cvStmtPutData(CVContext* ctx, uint16_t number, uint16_t parameter, const CVHostItem* item) {
-    request(ctx, [&] {
-        if (TableCursor* t = findTable(number); t != nullptr)
-            return hostToTableColumn(t, parameter, item);
-        CVStatementListEntry* e = findNumber(number);
-        if (e == nullptr)
-            return cvSetError(kCVErrNoStatement);
-        if (e->updateMode == 0)
-            return bindParameter(e->statement.get(), parameter, item);
-        if (e->statement->cursor == nullptr)
-            return cvSetError(kCVErrNoCursor);
-        bindUpdateColumn(e->statement.get(), parameter, item);
-    });
+    cvEngineEnter(ctx);
+    if (cvCheckConnection()) {
+        TableCursor* t = findTable(number);
+        CVStatementListEntry* e = t == nullptr ? findNumber(number) : nullptr;
+        if (e != nullptr && e->updateMode == 0) {
+            // A host variable's value changes no row: binding one, once per parameter of every execution,
+            // has no statement to end.
+            bindParameter(e->statement.get(), parameter, item);
+        } else {
+            if (t != nullptr)
+                hostToTableColumn(t, parameter, item);
+            else if (e == nullptr)
+                cvSetError(kCVErrNoStatement);
+            else if (e->statement->cursor == nullptr)
+                cvSetError(kCVErrNoCursor);
+            else
+                bindUpdateColumn(e->statement.get(), parameter, item);
+            if (cvCurrentDatabase() != nullptr)
+                cvEndStatement();
+        }
+    }
+    cvEngineLeave();
 }
 
 uint16_t cvStmtColumnNumber(CVContext* ctx, uint16_t number, const char* name) {

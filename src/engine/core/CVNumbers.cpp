@@ -172,27 +172,56 @@ size_t roundDigits(char* d, size_t count, size_t n, int* exponent) {
     return len;
 }
 
+// The "%d" form of value, written by hand: a double's text is made per bound value, and the system's
+// formatting costs more than the conversion around it.
+size_t decimalText(int value, char* out) {
+    char reversed[12];
+    size_t n = 0;
+    // Through int64 so that the lowest int negates safely.
+    int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+    do {
+        reversed[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t pos = 0;
+    if (value < 0) {
+        out[pos++] = '-';
+    }
+    while (n > 0) {
+        out[pos++] = reversed[--n];
+    }
+    return pos;
+}
+
 size_t decimalLength(int value) {
     char text[16];
-    return static_cast<size_t>(std::snprintf(text, sizeof text, "%d", value));
+    return decimalText(value, text);
+}
+
+// The "%09llu" form of a value below 10^9.
+void nineDigits(uint64_t value, char* out) {
+    constexpr int kWidth = 9;
+    for (int i = kWidth; i-- > 0;) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
 }
 
 }  // namespace
 
-size_t cvDoubleToText(double value, char* out, size_t size) {
+bool cvDoubleTextDigits(double value, size_t size, CVDoubleDigits* shown) {
+    *shown = CVDoubleDigits{};
     if (size == 0 || std::isinf(value) || std::isnan(value)) {
-        return 0;
+        return false;
     }
     if (value == 0) {
-        out[0] = '0';
-        return 1;
+        return true;
     }
-    size_t pos = 0;
     if (value < 0) {
         if (size == 1) {
-            return 0;
+            return false;
         }
-        out[pos++] = '-';
+        shown->negative = true;
         --size;
         value = -value;
     }
@@ -222,9 +251,10 @@ size_t cvDoubleToText(double value, char* out, size_t size) {
             ++e;
         }
     }
-    char digits[20];
-    std::snprintf(digits, sizeof digits, "%09llu%09llu", static_cast<unsigned long long>(hi),
-                  static_cast<unsigned long long>(lo));
+    // Both halves are below 10^9 here: nine digits each, as "%09llu%09llu" gives them.
+    char digits[20] = {};
+    nineDigits(hi, digits);
+    nineDigits(lo, digits + 9);
     size_t count = 18;
     while (count > 1 && digits[count - 1] == '0') {
         --count;
@@ -260,59 +290,84 @@ size_t cvDoubleToText(double value, char* out, size_t size) {
     }
     if (fixed >= exponentShown) {
         if (fixed == 0) {
-            return 0;
+            return false;
         }
-        char d[20];
-        std::memcpy(d, digits, sizeof d);
+        std::memcpy(shown->digits, digits, sizeof digits);
         int exponent = e;
-        size_t n = roundDigits(d, count, fixed, &exponent);
+        size_t n = roundDigits(shown->digits, count, fixed, &exponent);
         size_t needed = exponent < 0 ? 1 + static_cast<size_t>(-exponent) + n
                                      : std::max<size_t>(static_cast<size_t>(exponent), n) +
                                            (n > static_cast<size_t>(exponent) ? 1 : 0);
         // A carry can lengthen the text past the room; the exponent form is tried instead of overflowing.
         if (needed <= size) {
-            if (exponent < 0) {
-                out[pos++] = '.';
-                for (int i = 0; i < -exponent; ++i) {
-                    out[pos++] = '0';
-                }
-                std::memcpy(out + pos, d, n);
-                return pos + n;
-            }
-            size_t whole = static_cast<size_t>(exponent);
-            for (size_t i = 0; i < whole; ++i) {
-                out[pos++] = i < n ? d[i] : '0';
-            }
-            if (n > whole) {
-                out[pos++] = '.';
-                std::memcpy(out + pos, d + whole, n - whole);
-                pos += n - whole;
-            }
-            return pos;
+            shown->count = n;
+            shown->exponent = exponent;
+            return true;
         }
     }
     // Exponent notation.
-    char d[20];
-    std::memcpy(d, digits, sizeof d);
+    std::memcpy(shown->digits, digits, sizeof digits);
     int exponent = e;
     size_t n = count;
     for (;;) {
         long positions = sz - static_cast<long>(decimalLength(exponent - 1) + 1) - 1;
         if (positions < 2) {
-            return 0;
+            return false;
         }
         if (n <= static_cast<size_t>(positions)) {
             break;
         }
-        n = roundDigits(d, n, static_cast<size_t>(positions), &exponent);
+        n = roundDigits(shown->digits, n, static_cast<size_t>(positions), &exponent);
     }
-    out[pos++] = d[0];
-    out[pos++] = '.';
-    std::memcpy(out + pos, d + 1, n - 1);
-    pos += n - 1;
-    out[pos++] = 'E';
-    char text[16];
-    int length = std::snprintf(text, sizeof text, "%d", exponent - 1);
-    std::memcpy(out + pos, text, static_cast<size_t>(length));
-    return pos + static_cast<size_t>(length);
+    shown->count = n;
+    shown->exponent = exponent;
+    shown->exponentForm = true;
+    return true;
+}
+
+size_t cvDoubleToText(double value, char* out, size_t size) {
+    CVDoubleDigits shown;
+    if (!cvDoubleTextDigits(value, size, &shown)) {
+        return 0;
+    }
+    if (shown.count == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    size_t pos = 0;
+    if (shown.negative) {
+        out[pos++] = '-';
+    }
+    const char* d = shown.digits;
+    const size_t n = shown.count;
+    const int exponent = shown.exponent;
+    if (shown.exponentForm) {
+        out[pos++] = d[0];
+        out[pos++] = '.';
+        std::memcpy(out + pos, d + 1, n - 1);
+        pos += n - 1;
+        out[pos++] = 'E';
+        char text[16];
+        const size_t length = decimalText(exponent - 1, text);
+        std::memcpy(out + pos, text, length);
+        return pos + length;
+    }
+    if (exponent < 0) {
+        out[pos++] = '.';
+        for (int i = 0; i < -exponent; ++i) {
+            out[pos++] = '0';
+        }
+        std::memcpy(out + pos, d, n);
+        return pos + n;
+    }
+    size_t whole = static_cast<size_t>(exponent);
+    for (size_t i = 0; i < whole; ++i) {
+        out[pos++] = i < n ? d[i] : '0';
+    }
+    if (n > whole) {
+        out[pos++] = '.';
+        std::memcpy(out + pos, d + whole, n - whole);
+        pos += n - whole;
+    }
+    return pos;
 }

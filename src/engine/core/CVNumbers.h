@@ -52,3 +52,13 @@ constexpr int kCVTypeUnsignedBigint = 23;
 // leading zero (".5", "100") or exponent notation ("2.5E-7", "1.E20"), whichever shows more digits.
 // Returns the characters written, or 0 when nothing fits (also for infinities and NaN).
 size_t cvDoubleToText(double value, char* out, size_t size);
+// The digits that text shows: value = 0.d1 d2 ... dn x 10^exponent (no digits for zero), the first digit
+// not 0; exponentForm when the text is in exponent notation. False when the text would be empty.
+struct CVDoubleDigits {
+    bool negative = false;
+    bool exponentForm = false;
+    char digits[20] = {};
+    size_t count = 0;
+    int exponent = 0;
+};
+bool cvDoubleTextDigits(double value, size_t size, CVDoubleDigits* shown);

@@ -147,12 +147,46 @@ TEST_F(ApiTest, ResultSetOutlivesItsStatement) {
     ASSERT_NE(rs, nullptr);
     st->Close();
     EXPECT_EQ(c->CountOpenChildren(), 1);
+    // The description the statement made is the result set's too, and stays with it.
+    EXPECT_EQ(rs->GetResultSetSchema()->GetColumnCount(), 2);
+    EXPECT_STREQ(rs->GetResultSetSchema()->GetColumnName(2), "name");
     ASSERT_TRUE(rs->Next());
     EXPECT_EQ(rs->GetInt(1), 1);
     ASSERT_TRUE(rs->Next());
     EXPECT_EQ(rs->GetInt(1), 2);
     rs->Close();  // drops the statement now; ASan checks for the leak
     EXPECT_EQ(c->CountOpenChildren(), 0);
+    c->Close(nullptr);
+}
+
+// Binding a value and reading a column are requests of their own inside the caller's transaction: neither
+// a bind that fails nor a read touches the changes made before it.
+TEST_F(ApiTest, BindsAndReadsLeaveTheTransactionsChanges) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->ExecuteStatement("INSERT INTO items (id, name, qty) VALUES (4, 'dulce', 5)"));
+    ASSERT_TRUE(c->ExecuteStatement("UPDATE items SET qty = 11 WHERE id = 1"));
+    CVPreparedStatement* st = c->PrepareStatement("SELECT id, name FROM items WHERE qty = ? ORDER BY id");
+    ASSERT_NE(st, nullptr);
+    EXPECT_FALSE(st->SetParameterString(1, "many", -1));
+    EXPECT_LT(code(c), 0);
+    EXPECT_FALSE(st->SetParameterIntegerOfType(1, int64_t{1} << 40, kCVValueInt64));
+    for (int32_t qty : {5, 11}) {
+        ASSERT_TRUE(st->SetParameterInt(1, qty));
+        CVResultSet* rs = st->ExecuteQuery();
+        ASSERT_NE(rs, nullptr);
+        ASSERT_TRUE(rs->Next());
+        EXPECT_EQ(rs->GetInt(1), qty == 5 ? 4 : 1);
+        EXPECT_FALSE(rs->IsNull(2));
+        EXPECT_FALSE(rs->Next());
+        rs->Close();
+    }
+    st->Close();
+    ASSERT_TRUE(c->Commit());
+    int32_t count = 0;
+    ASSERT_TRUE(
+        c->QueryFirstValue(&count, sizeof count, kCVValueInt32, "SELECT COUNT(*) FROM items WHERE id = 4 OR qty = 11"));
+    EXPECT_EQ(count, 2);
     c->Close(nullptr);
 }
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/core/CVNumbers.h"
 #include "engine/core/values/CVCalendar.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVNumericMath.h"
@@ -230,6 +232,89 @@ TEST_F(ValuesConvertTest, ConversionMatrix) {
         }
         if (c.result != nullptr && c.code != 0) {
             EXPECT_EQ(Render(target), c.result) << c.label;
+        }
+    }
+}
+
+// A double becomes a NUMERIC through its text form: whatever way that conversion is done, it stores what
+// the text would, and fails where the text fails (exact decimals, inexact ones, rounding boundaries on
+// the scale, large and small magnitudes, negative zero, values past the precision).
+TEST_F(ValuesConvertTest, DoubleToNumericStoresWhatItsTextDoes) {
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             0.125,
+                             19.99,
+                             -19.99,
+                             0.005,
+                             0.015,
+                             0.025,
+                             1.005,
+                             2.675,
+                             -2.675,
+                             49.995,
+                             0.994999,
+                             0.995,
+                             99999999.99,
+                             99999999.995,
+                             1e8,
+                             -1e8,
+                             123.456789,
+                             0.1 + 0.2,
+                             2.0 / 3.0,
+                             1e-20,
+                             5e-324,
+                             1e-300,
+                             1e17,
+                             1e22,
+                             1.7976931348623157e308,
+                             4503599627370496.5};
+    const struct { unsigned precision, scale; } shapes[] = {{10, 2}, {10, 0}, {30, 6}, {5, 4}, {38, 20}, {126, 60}};
+    auto check = [&](double value) {
+        for (const auto& shape : shapes) {
+            char label[96];
+            std::snprintf(label, sizeof label, "%.17g to numeric(%u,%u), digits option %u", value, shape.precision,
+                          shape.scale, options_.precision);
+            char text[32];
+            const size_t length = cvDoubleToText(value, text, sizeof text);
+            Clear();
+            CVValue fromText(kCVNumeric, cvNumericSize(shape.precision, shape.scale));
+            CVValue textSource(kCVVarchar, 200);
+            cvCountedSet(static_cast<uint16_t>(length), textSource.data, text);
+            CVValue::ConvertTo(&fromText, textSource);
+            const int32_t textCode = Code();
+            const std::vector<std::string> textParms = Parms();
+            Clear();
+            CVValue fromDouble(kCVNumeric, cvNumericSize(shape.precision, shape.scale));
+            CVValue doubleSource(kCVDouble, 0);
+            std::memcpy(doubleSource.data, &value, sizeof value);
+            CVValue::ConvertTo(&fromDouble, doubleSource);
+            ASSERT_EQ(Code(), textCode) << label;
+            ASSERT_EQ(Parms(), textParms) << label;
+            ASSERT_EQ(std::memcmp(fromDouble.data, fromText.data, fromText.StorageSize()), 0) << label;
+        }
+    };
+    // Besides the table: random bit patterns, prices in cents and values of every magnitude, from a fixed seed.
+    uint64_t state = 0x5EED;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state;
+    };
+    constexpr int kGenerated = 2000;
+    for (uint32_t digitsOption : {30u, 6u, 40u}) {
+        options_.precision = digitsOption;  // how many digits a parse keeps
+        for (double value : values) {
+            check(value);
+            check(-value);
+        }
+        for (int i = 0; i < kGenerated; ++i) {
+            const uint64_t bits = next();
+            double random = 0;
+            std::memcpy(&random, &bits, sizeof random);
+            if (!std::isnan(random))
+                check(random);
+            check(static_cast<double>(next() % 100000000) / 100.0);
+            check(static_cast<double>(next() % 100000) * std::pow(10.0, static_cast<int>(next() % 80) - 40));
         }
     }
 }

@@ -595,13 +595,19 @@ void ToNumeric(CVValue* d, const CVValue& s) {
             break;
         case kCVFloat:
         case kCVDouble: {
-            char text[32];
-            size_t length = cvDoubleToText(SourceDouble(s), text, sizeof text);
-            if (length == 0) {
+            // The value of the double's text form, read from its digits without writing and parsing the text.
+            constexpr size_t kTextRoom = 32;
+            const double x = SourceDouble(s);
+            CVDoubleDigits shown;
+            if (!cvDoubleTextDigits(x, kTextRoom, &shown)) {
                 cvReportValueNotConvertible(kCVNumeric, s);  // infinity and NaN have no decimal form
                 return;
             }
-            if (cvTextToNumeric(precision, scale, &n, text, length) != 0) {
+            if (cvDigitsToNumeric(precision, scale, &n, shown.negative, shown.digits, shown.count, shown.exponent) !=
+                0) {
+                char text[kTextRoom];
+                const size_t length = cvDoubleToText(x, text, sizeof text);
+                cvReportBytesNotConvertible(kCVNumeric, text, length);
                 return;
             }
             break;

@@ -583,6 +583,65 @@ bool cvNumericFitsUint64(const CVNumeric& value) {
     return !tooLong && v <= UINT64_MAX;
 }
 
+namespace {
+
+// The value digits x 10^scaleExp, m digit bytes kept: digits has no leading zero and room for one more.
+void numericFromDigits(bool neg, char* digits, int count, int64_t scaleExp, int m, CVNumeric* result) {
+    while (count > 0 && digits[count - 1] == '0') {
+        --count;
+        ++scaleExp;
+    }
+    if (count == 0) {
+        cvNumericSetZero(result);
+        return;
+    }
+    if (scaleExp % 2 != 0) {
+        digits[count++] = '0';
+        --scaleExp;
+    }
+    int64_t pairExp = scaleExp / 2 + 64;
+    if (pairExp > 1000) {
+        cvNumericSetInvalid(result);
+        return;
+    }
+    if (pairExp < -1000) {
+        cvNumericSetZero(result);
+        return;
+    }
+    Wide w;
+    w.neg = neg;
+    w.exp = static_cast<int>(pairExp);
+    w.len = 0;
+    for (int k = count; k > 0; k -= 2) {
+        int units = digits[k - 1] - '0';
+        int tens = k >= 2 ? digits[k - 2] - '0' : 0;
+        w.d[w.len++] = static_cast<uint8_t>(tens * 10 + units);
+    }
+    *result = Normalise(w, m);
+}
+
+// Whether a parsed value is a NUMERIC(precision, scale): not invalid, and its integer digits, once rounded
+// to the scale, within the precision.
+bool parsedFits(int precision, int scale, const CVNumeric& value) {
+    if (cvNumericIsInvalid(value)) {
+        return false;
+    }
+    if (value.length == 0) {
+        return true;
+    }
+    int fraction;
+    int integer = cvNumericIntegerDigits(value, &fraction);
+    if (fraction <= scale) {
+        return integer + scale <= precision;
+    }
+    CVNumeric rounded = value;
+    cvNumericRound(&rounded, std::min(integer + scale + 1, 255), scale, 127);
+    int f2;
+    return !cvNumericIsInvalid(rounded) && cvNumericIntegerDigits(rounded, &f2) + scale <= precision;
+}
+
+}  // namespace
+
 size_t cvNumericParse(const char* text, size_t length, CVNumeric* result, int m, bool* sawDigits) {
     size_t i = 0;
     while (i < length && text[i] == ' ') {
@@ -644,37 +703,7 @@ size_t cvNumericParse(const char* text, size_t length, CVNumeric* result, int m,
     if (sawDigits != nullptr) {
         *sawDigits = any;
     }
-    while (count > 0 && digits[count - 1] == '0') {
-        --count;
-        ++scaleExp;
-    }
-    if (count == 0) {
-        cvNumericSetZero(result);
-        return i;
-    }
-    if (scaleExp % 2 != 0) {
-        digits[count++] = '0';
-        --scaleExp;
-    }
-    int64_t pairExp = scaleExp / 2 + 64;
-    if (pairExp > 1000) {
-        cvNumericSetInvalid(result);
-        return i;
-    }
-    if (pairExp < -1000) {
-        cvNumericSetZero(result);
-        return i;
-    }
-    Wide w;
-    w.neg = neg;
-    w.exp = static_cast<int>(pairExp);
-    w.len = 0;
-    for (int k = count; k > 0; k -= 2) {
-        int units = digits[k - 1] - '0';
-        int tens = k >= 2 ? digits[k - 2] - '0' : 0;
-        w.d[w.len++] = static_cast<uint8_t>(tens * 10 + units);
-    }
-    *result = Normalise(w, m);
+    numericFromDigits(neg, digits, count, scaleExp, m, result);
     return i;
 }
 
@@ -701,23 +730,29 @@ int cvTextToNumeric(int precision, int scale, CVNumeric* result, const char* tex
             }
         }
     }
-    if (ok && cvNumericIsInvalid(value)) {
-        ok = false;
-    }
-    if (ok && value.length != 0) {
-        int fraction;
-        int integer = cvNumericIntegerDigits(value, &fraction);
-        if (fraction <= scale) {
-            ok = integer + scale <= precision;
-        } else {
-            CVNumeric rounded = value;
-            cvNumericRound(&rounded, std::min(integer + scale + 1, 255), scale, 127);
-            int f2;
-            ok = !cvNumericIsInvalid(rounded) && cvNumericIntegerDigits(rounded, &f2) + scale <= precision;
-        }
-    }
+    ok = ok && parsedFits(precision, scale, value);
     if (!ok) {
         cvReportBytesNotConvertible(kCVNumeric, text, length);
+        return 1;
+    }
+    *result = value;
+    return 0;
+}
+
+int cvDigitsToNumeric(int precision, int scale, CVNumeric* result, bool negative, const char* digits, size_t count,
+                      int exponent) {
+    if (count == 0) {
+        cvNumericSetZero(result);
+        return 0;
+    }
+    // What the parse of a text of these digits keeps: the first 2m significant digits, the rest cut.
+    const int m = DigitBytes(static_cast<int>(cvValueOptions().precision));
+    char kept[2 * kCVNumericMaxDigits + 4];
+    const int n = static_cast<int>(std::min<size_t>(count, static_cast<size_t>(2 * m)));
+    std::memcpy(kept, digits, static_cast<size_t>(n));
+    CVNumeric value;
+    numericFromDigits(negative, kept, n, static_cast<int64_t>(exponent) - n, m, &value);
+    if (!parsedFits(precision, scale, value)) {
         return 1;
     }
     *result = value;

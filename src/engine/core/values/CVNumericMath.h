@@ -55,6 +55,11 @@ size_t cvNumericParse(const char* text, size_t length, CVNumeric* result, int m,
 // Text to NUMERIC(precision, scale): 0 on success; a text that is not a number or has too many integer
 // digits reports -157 with the text and "numeric" and returns 1. An empty text gives zero.
 [[nodiscard]] int cvTextToNumeric(int precision, int scale, CVNumeric* result, const char* text, size_t length);
+// The decimal 0.d1 d2 ... dn x 10^exponent (digits without a leading 0; none for zero) as cvTextToNumeric
+// reads any text of exactly that value, without the text: 0 on success, 1 where that read fails. Reports
+// nothing: the caller reports with its text.
+[[nodiscard]] int cvDigitsToNumeric(int precision, int scale, CVNumeric* result, bool negative, const char* digits,
+                                    size_t count, int exponent);
 // Fixed notation with exactly scale fraction digits (all of them for scale 0); "?" for invalid; the
 // exponent form when the integer part does not fit; nothing when size is below 9 and it does not fit.
 // Writes no NUL; returns the length.
