@@ -61,6 +61,8 @@ size_t cvIdentityCopyWidth(unsigned valueType, unsigned columnType) {
             return sizeof(int64_t);
         case kCVDouble:
             return sizeof(double);
+        case kCVTimestampType:
+            return sizeof(CVTimestamp);
         default:
             return 0;
     }

@@ -80,6 +80,29 @@ TEST_F(TempResultTwinTest, LargeSortAndGroupingMatchThePeer) {
     Same("SELECT DISTINCT b FROM u ORDER BY b", true);
 }
 
+// Timestamps keep every field through the sort's temporary table: the sorted rows carry the same values as
+// the stored ones, in time order, ties by id.
+TEST_F(TempResultTwinTest, SortedTimestampsKeepTheirValues) {
+    ASSERT_EQ(Exec("CREATE TABLE ts (id INTEGER PRIMARY KEY, t TIMESTAMP)"), 0) << kit_->errorText();
+    const char* const stamps[] = {"'2024-03-01 10:00:00.250'", "'2023-12-31 23:59:59.999'", "NULL",
+                                  "'2024-03-01 10:00:00.250'", "'2024-02-29 00:00:00.000'", "'2024-03-01 09:59:59.000'"};
+    int id = 0;
+    for (const char* stamp : stamps)
+        ASSERT_EQ(Exec("INSERT INTO ts VALUES (" + std::to_string(++id) + ", " + stamp + ")"), 0) << kit_->errorText();
+    const SqlKit::Rows stored = Query("SELECT id, t FROM ts");
+    ASSERT_EQ(stored.size(), 6u);
+    const SqlKit::Rows sorted = Query("SELECT id, t FROM ts ORDER BY t DESC, id");
+    ASSERT_EQ(sorted.size(), 6u);
+    std::vector<std::string> ids;
+    for (const auto& row : sorted) {
+        ids.push_back(row[0]);
+        EXPECT_EQ(row, stored[std::stoul(row[0]) - 1]) << "the value changed on its way through the sort";
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "4", "6", "5", "2", "3"}));
+    EXPECT_EQ(Query("SELECT t, COUNT(*) FROM ts GROUP BY t ORDER BY t DESC").front(),
+              (std::vector<std::string>{stored[0][1], "2"}));
+}
+
 }  // namespace
 
 #endif
