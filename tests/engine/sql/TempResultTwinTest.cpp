@@ -84,8 +84,9 @@ TEST_F(TempResultTwinTest, LargeSortAndGroupingMatchThePeer) {
 // the stored ones, in time order, ties by id.
 TEST_F(TempResultTwinTest, SortedTimestampsKeepTheirValues) {
     ASSERT_EQ(Exec("CREATE TABLE ts (id INTEGER PRIMARY KEY, t TIMESTAMP)"), 0) << kit_->errorText();
-    const char* const stamps[] = {"'2024-03-01 10:00:00.250'", "'2023-12-31 23:59:59.999'", "NULL",
-                                  "'2024-03-01 10:00:00.250'", "'2024-02-29 00:00:00.000'", "'2024-03-01 09:59:59.000'"};
+    const char* const stamps[] = {
+        "'2024-03-01 10:00:00.250'", "'2023-12-31 23:59:59.999'", "NULL",
+        "'2024-03-01 10:00:00.250'", "'2024-02-29 00:00:00.000'", "'2024-03-01 09:59:59.000'"};
     int id = 0;
     for (const char* stamp : stamps)
         ASSERT_EQ(Exec("INSERT INTO ts VALUES (" + std::to_string(++id) + ", " + stamp + ")"), 0) << kit_->errorText();
