@@ -24,6 +24,10 @@ bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColum
         return false;
     }
     row->SetNull(column.number, false);
+    if (const size_t width = cvIdentityCopyWidth(value->type, column.DataType())) {
+        std::memcpy(row->ColumnData(column.number), source, width);
+        return cvCurrentSqlCode() >= 0;
+    }
     const CVTableDescriptor* table = row->Table();
     CVValue from, to;
     from.Set(statement->tempTableId, const_cast<uint8_t*>(source), value->type, value->length);
@@ -37,6 +41,31 @@ bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColum
         }
     }
     return cvCurrentSqlCode() >= 0;
+}
+
+size_t cvIdentityCopyWidth(unsigned valueType, unsigned columnType) {
+    const unsigned type = valueType & kCVTypeMask;
+    if (type != (columnType & kCVTypeMask))
+        return 0;
+    switch (type) {
+        case kCVTinyint:
+            return sizeof(uint8_t);
+        case kCVSmallint:
+        case kCVUnsignedSmallint:
+            return sizeof(int16_t);
+        case kCVInteger:
+        case kCVUnsignedInt:
+            return sizeof(int32_t);
+        case kCVBigint:
+        case kCVUnsignedBigint:
+            return sizeof(int64_t);
+        case kCVDouble:
+            return sizeof(double);
+        case kCVTimestampType:
+            return sizeof(CVTimestamp);
+        default:
+            return 0;
+    }
 }
 
 int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,

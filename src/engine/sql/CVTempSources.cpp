@@ -51,6 +51,11 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
             return false;
         }
         const CVColumnDescriptor& c = row->Table()->columns[column];
+        if (const size_t width = cvIdentityCopyWidth(value->type, c.DataType())) {
+            std::memcpy(row->ColumnData(column), source, width);
+            row->SetNull(column, false);
+            continue;
+        }
         CVValue from, to;
         from.Set(st->tempTableId, const_cast<uint8_t*>(source), value->type, value->length);
         to.Set(st->tempTableId, row->ColumnData(column), c.DataType(), c.size);

@@ -721,16 +721,16 @@ bool cvRewriteTempRowInPlace(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* 
     if (!address) {
         return false;
     }
-    std::vector<uint8_t> image(row->Encode(nullptr));
-    row->Encode(image.data());
+    // Packed straight into the record: a group row is rewritten once per input row.
+    const size_t length = row->Encode(nullptr);
     CVRecordHandle h;
     uint8_t* p = cvPagePinWrite(t->rows->store, address, &h);
     if (!p) {
         return false;
     }
-    const bool fits = h.length == image.size();
+    const bool fits = h.length == length;
     if (fits) {
-        std::memcpy(p, image.data(), image.size());
+        row->Encode(p);
     }
     cvPageRelease(t->rows->store, &h);
     if (fits && t->rows->rowCache) {

@@ -1,0 +1,109 @@
+// Sorting, grouping and DISTINCT through temporary result tables, compared with SQLite over the same rows:
+// ties, NULL keys, descending and mixed orders, integer widths, and a sort large enough that its temporary
+// table outgrows the page cache.
+#include "SqlTwinFixture.h"
+
+#ifdef KOLVAET_HAVE_SQLKIT
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TempResultTwinTest : public SqlTwinTest {
+  protected:
+    // u: no secondary index, so every ORDER BY, GROUP BY and DISTINCT below needs a temporary table.
+    void Fill(int rows, uint64_t seed) {
+        Table("u",
+              {{"id", kCVInteger}, {"a", kCVInteger, 0, true}, {"b", kCVBigint, 0, true}, {"s", kCVVarchar, 12, true}},
+              {KitIndex{{0}, kCVIndexUniqueKey, 8, "upk"}});
+        Lite("CREATE TABLE u (id INTEGER PRIMARY KEY, a INTEGER, b BIGINT, s VARCHAR(12))");
+        static const char* const words[] = {"'ab'", "'b'", "'abc'", "'zz'", "'c'", "NULL"};
+        Lcg g(seed);
+        std::vector<std::string> inserts;
+        for (int id = 1; id <= rows; ++id) {
+            // Few distinct keys, so that ties and groups of many rows are the rule; about one key in seven NULL.
+            const std::string a = g.Below(7) == 0 ? "NULL" : std::to_string(g.Below(12) - 3);
+            const std::string b = g.Below(7) == 0 ? "NULL" : std::to_string(int64_t{g.Below(5)} * 5000000000ll - 7);
+            inserts.push_back("INSERT INTO u VALUES (" + std::to_string(id) + ", " + a + ", " + b + ", " +
+                              words[g.Below(6)] + ")");
+        }
+        BothInOneRequest(inserts);
+    }
+};
+
+TEST_F(TempResultTwinTest, OrderByOverTiesAndNullsMatchesThePeer) {
+    Fill(400, 7);
+    // Each ORDER BY ends with the unique id, so the whole sequence is fixed on both sides.
+    for (const char* sql : {
+             "SELECT id, a FROM u ORDER BY a, id",
+             "SELECT id, a FROM u ORDER BY a DESC, id",
+             "SELECT id, a, b FROM u ORDER BY b DESC, a, id DESC",
+             "SELECT a + 1, id FROM u ORDER BY a + 1, id",
+             "SELECT id, b FROM u WHERE a > 2 ORDER BY b, id",
+         })
+        Same(sql, true);
+}
+
+TEST_F(TempResultTwinTest, GroupByWithoutIndexMatchesThePeer) {
+    Fill(600, 11);
+    for (const char* sql : {
+             "SELECT a, COUNT(*), SUM(b), MIN(id), MAX(id) FROM u GROUP BY a",
+             "SELECT b, COUNT(a), SUM(a) FROM u GROUP BY b",
+             "SELECT a, b, COUNT(*) FROM u GROUP BY a, b",
+             "SELECT s, COUNT(*), MAX(a) FROM u GROUP BY s",
+             "SELECT a, COUNT(*) FROM u WHERE b IS NOT NULL GROUP BY a HAVING COUNT(*) > 10",
+         })
+        Same(sql);
+    Same("SELECT a, COUNT(*), SUM(b) FROM u GROUP BY a ORDER BY a", true);
+    Same("SELECT b, COUNT(*) FROM u GROUP BY b ORDER BY b DESC", true);
+}
+
+TEST_F(TempResultTwinTest, DistinctWithoutIndexMatchesThePeer) {
+    Fill(500, 13);
+    for (const char* sql : {
+             "SELECT DISTINCT a FROM u",
+             "SELECT DISTINCT a, b FROM u",
+             "SELECT DISTINCT s FROM u",
+             "SELECT COUNT(DISTINCT a) FROM u",
+         })
+        Same(sql);
+    Same("SELECT DISTINCT a FROM u ORDER BY a", true);
+    Same("SELECT DISTINCT b, a FROM u ORDER BY b DESC, a", true);
+}
+
+TEST_F(TempResultTwinTest, LargeSortAndGroupingMatchThePeer) {
+    Fill(20000, 17);
+    Same("SELECT id, a, b FROM u ORDER BY b DESC, a, id", true);
+    Same("SELECT id, s FROM u ORDER BY s, id", true);
+    Same("SELECT a, b, COUNT(*), MIN(id) FROM u GROUP BY a, b");
+    Same("SELECT DISTINCT b FROM u ORDER BY b", true);
+}
+
+// Timestamps keep every field through the sort's temporary table: the sorted rows carry the same values as
+// the stored ones, in time order, ties by id.
+TEST_F(TempResultTwinTest, SortedTimestampsKeepTheirValues) {
+    ASSERT_EQ(Exec("CREATE TABLE ts (id INTEGER PRIMARY KEY, t TIMESTAMP)"), 0) << kit_->errorText();
+    const char* const stamps[] = {
+        "'2024-03-01 10:00:00.250'", "'2023-12-31 23:59:59.999'", "NULL",
+        "'2024-03-01 10:00:00.250'", "'2024-02-29 00:00:00.000'", "'2024-03-01 09:59:59.000'"};
+    int id = 0;
+    for (const char* stamp : stamps)
+        ASSERT_EQ(Exec("INSERT INTO ts VALUES (" + std::to_string(++id) + ", " + stamp + ")"), 0) << kit_->errorText();
+    const SqlKit::Rows stored = Query("SELECT id, t FROM ts");
+    ASSERT_EQ(stored.size(), 6u);
+    const SqlKit::Rows sorted = Query("SELECT id, t FROM ts ORDER BY t DESC, id");
+    ASSERT_EQ(sorted.size(), 6u);
+    std::vector<std::string> ids;
+    for (const auto& row : sorted) {
+        ids.push_back(row[0]);
+        EXPECT_EQ(row, stored[std::stoul(row[0]) - 1]) << "the value changed on its way through the sort";
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"1", "4", "6", "5", "2", "3"}));
+    EXPECT_EQ(Query("SELECT t, COUNT(*) FROM ts GROUP BY t ORDER BY t DESC").front(),
+              (std::vector<std::string>{stored[0][1], "2"}));
+}
+
+}  // namespace
+
+#endif
