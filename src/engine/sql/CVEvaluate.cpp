@@ -21,6 +21,7 @@
 #include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVLongBytes.h"
+#include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTreeWalk.h"
@@ -591,8 +592,28 @@ bool cvCopyNodeValue(CVStatement* statement, CVExprNode* node, uint8_t* destinat
 
 namespace {
 
+// A column of a table's row is read in place by the node above it: its own compute only sets its NULL flag,
+// so the address is not worked out twice.
+bool readsRowInPlace(const CVExprNode* node) {
+    if (node->kind != kCVNodeColumnRef)
+        return false;
+    const CVRowSource* source = static_cast<const CVColumnRef*>(node)->source;
+    if (source == nullptr)
+        return false;
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsScan:
+        case kCVRsIndexScan:
+        case kCVRsLikeScan:
+        case kCVRsTemp:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool computeNode(CVStatement* statement, CVExprNode* node) {
-    CVEvalFrame frame{statement, node, node->ValueAddress(statement), nullptr, nullptr};
+    CVEvalFrame frame{statement, node, readsRowInPlace(node) ? nullptr : node->ValueAddress(statement), nullptr,
+                      nullptr};
     return node->Compute(&frame);
 }
 
@@ -615,8 +636,7 @@ bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     CVExprWalk walk;
     cvWalkStart(&walk, tree);
     while (CVExprNode* node = cvWalkNext(&walk)) {
-        CVEvalFrame frame{statement, node, node->ValueAddress(statement), nullptr, nullptr};
-        if (!node->Compute(&frame)) {
+        if (!computeNode(statement, node)) {
             cvWalkFinish(&walk);
             return false;
         }
