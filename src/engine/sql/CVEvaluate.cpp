@@ -21,6 +21,7 @@
 #include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVLongBytes.h"
+#include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
 #include "engine/sql/CVTreeWalk.h"
@@ -244,16 +245,46 @@ bool numericRemainder(CVEvalFrame* f) {
     return true;
 }
 
+template <typename T>
+int orderOf(const uint8_t* a, const uint8_t* b) {
+    const T x = load<T>(a), y = load<T>(b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+// The order of two signed integers of the given type into *order; false for every other type.
+bool integerOrder(uint8_t type, const uint8_t* a, const uint8_t* b, int* order) {
+    if (a == nullptr || b == nullptr)
+        return false;
+    switch (type & kCVTypeMask) {
+        case kCVSmallint:
+            *order = orderOf<int16_t>(a, b);
+            return true;
+        case kCVInteger:
+            *order = orderOf<int32_t>(a, b);
+            return true;
+        case kCVBigint:
+            *order = orderOf<int64_t>(a, b);
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool compare(CVEvalFrame* f) {
     auto* node = asOperator(f->node);
     if (isNull(node->first) || isNull(node->second)) {
         setTruth(node, 0);
         return true;
     }
-    CVValue a, b;
-    a.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
-    b.Set(f->statement->tempTableId, f->right, node->second->type, node->second->length);
-    int c = cvCompareValues(a, b);
+    // Integer keys (ids, foreign keys) are the common operands: compared in place, in the order the value
+    // layer gives them (the first operand's type decides, as there).
+    int c = 0;
+    if (!integerOrder(node->first->type, f->left, f->right, &c)) {
+        CVValue a, b;
+        a.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
+        b.Set(f->statement->tempTableId, f->right, node->second->type, node->second->length);
+        c = cvCompareValues(a, b);
+    }
     if (errorPending())
         return false;
     bool yes = false;
@@ -559,14 +590,53 @@ bool cvCopyNodeValue(CVStatement* statement, CVExprNode* node, uint8_t* destinat
     return cvCurrent().errorCount == before && !errorPending();
 }
 
+namespace {
+
+// A column of a table's row is read in place by the node above it: its own compute only sets its NULL flag,
+// so the address is not worked out twice.
+bool readsRowInPlace(const CVExprNode* node) {
+    if (node->kind != kCVNodeColumnRef)
+        return false;
+    const CVRowSource* source = static_cast<const CVColumnRef*>(node)->source;
+    if (source == nullptr)
+        return false;
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsScan:
+        case kCVRsIndexScan:
+        case kCVRsLikeScan:
+        case kCVRsTemp:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool computeNode(CVStatement* statement, CVExprNode* node) {
+    CVEvalFrame frame{statement, node, readsRowInPlace(node) ? nullptr : node->ValueAddress(statement), nullptr,
+                      nullptr};
+    return node->Compute(&frame);
+}
+
+}  // namespace
+
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     if (tree == nullptr)
         return true;
+    // A leaf, or an operator over two leaves (column = parameter, column = column): computed in the walk's
+    // order (first, second, node) without reversing and restoring links.
+    if (tree->LinkCount() == 0)
+        return computeNode(statement, tree);
+    if (tree->LinkCount() == 2) {
+        auto* op = static_cast<CVOperator*>(tree);
+        if (op->first != nullptr && op->second != nullptr && op->first->LinkCount() == 0 &&
+            op->second->LinkCount() == 0)
+            return computeNode(statement, op->first) && computeNode(statement, op->second) &&
+                   computeNode(statement, tree);
+    }
     CVExprWalk walk;
     cvWalkStart(&walk, tree);
     while (CVExprNode* node = cvWalkNext(&walk)) {
-        CVEvalFrame frame{statement, node, node->ValueAddress(statement), nullptr, nullptr};
-        if (!node->Compute(&frame)) {
+        if (!computeNode(statement, node)) {
             cvWalkFinish(&walk);
             return false;
         }

@@ -71,7 +71,8 @@ CVCursor* CVCursor::Create(size_t stateSize, uint8_t connectionSlot) {
             break;
         }
     }
-    auto cursor = std::make_unique<CVCursor>();
+    std::unique_ptr<CVCursor> cursor =
+        db->spareCursor != nullptr ? std::move(db->spareCursor) : std::make_unique<CVCursor>();
     cursor->connectionSlot = connectionSlot;
     cursor->id = db->cursorCounter;
     cursor->state.assign(stateSize, 0);
@@ -96,7 +97,15 @@ void CVCursor::Destroy() {
     auto& owned = ownedCursors(db);
     for (auto it = owned.begin(); it != owned.end(); ++it) {
         if (it->get() == this) {
-            owned.erase(it);  // destroys this
+            if (db->spareCursor == nullptr) {
+                // Every member back to its initial value; only the state's storage is kept.
+                std::vector<uint8_t> storage = std::move(state);
+                storage.clear();
+                *this = CVCursor{};
+                state = std::move(storage);
+                db->spareCursor = std::move(*it);
+            }
+            owned.erase(it);  // destroys this unless it became the spare
             return;
         }
     }

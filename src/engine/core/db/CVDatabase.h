@@ -149,6 +149,8 @@ struct CVDatabase : CVDbState {
     CVTransactionEntry transactions[kCVTransactionSlots];
     CVCursor* cursors = nullptr;  // open cursors, newest first (owned by ownedCursors)
     std::vector<std::unique_ptr<CVCursor>> ownedCursors;
+    // The last destroyed cursor, cleared: the next cursor takes it and its state storage instead of allocating.
+    std::unique_ptr<CVCursor> spareCursor;
     struct TempValue {
         uint32_t first;
         uint16_t handle;

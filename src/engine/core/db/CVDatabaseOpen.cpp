@@ -485,6 +485,7 @@ void cvDbClose(CVDatabase* db) {
     db->syncRun = nullptr;
     db->cursors = nullptr;
     db->ownedCursors.clear();
+    db->spareCursor.reset();
     if (!db->failureRecorded) {
         cvTempPageMapReleaseAll(db);
     }
