@@ -50,13 +50,16 @@ class FixedPersonalisation : public ZYRAbstractStructure, public ZYRPersonalizat
     platform::ObjectPtr getDefaultValue(const std::u16string&) override { return nullptr; }
 };
 
-class KolvaFixture : public ::testing::Test {
+// A package database on a fresh home, created for the user "alice", with helpers that run SQL on it.
+class KolvaDatabaseFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         db_->getSynchronizationProfile()->setUser(u"alice");
-        db_->delegate()->setKeySources([this] { return ++nextServerId_; }, [this] { return ++nextLocalId_; });
+        installKeySources();
         db_->createDatabase();
     }
+    // Before the database is created; by default the package's own key generators serve.
+    virtual void installKeySources() {}
 
     void exec(const std::u16string& sql) {
         const auto connection = db_->getConnectionWrapper();
@@ -65,6 +68,7 @@ class KolvaFixture : public ::testing::Test {
         statement->executeDelete(false);
         statement->close();
         transaction->commit();
+        connection->releaseToPool();
     }
     // Every row of the query, its first `columns` columns joined by ",", NULL written "(null)".
     std::vector<std::u16string> rows(const std::u16string& sql, int32_t columns) {
@@ -84,9 +88,19 @@ class KolvaFixture : public ::testing::Test {
         connection->releaseToPool();
         return out;
     }
+    std::vector<std::u16string> column(const std::u16string& sql) { return rows(sql, 1); }
 
     objectlayer::testing::TempHome home_;
     std::shared_ptr<ZYR_KOLVAKOLVADB> db_ = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
+};
+
+// The same with stand-in key sources that count from 1000 (server ids) and 100 (local ids).
+class KolvaFixture : public KolvaDatabaseFixture {
+  protected:
+    void installKeySources() override {
+        db_->delegate()->setKeySources([this] { return ++nextServerId_; }, [this] { return ++nextLocalId_; });
+    }
+
     int64_t nextServerId_ = 1000;
     int64_t nextLocalId_ = 100;
 };

@@ -46,43 +46,14 @@ std::vector<std::u16string> keyNames(const std::shared_ptr<ZYRClassMetaDataRBS>&
 }
 
 // The package database with the package's own key generators (no stand-in key sources).
-class KolvaSystemTest : public ::testing::Test {
+class KolvaSystemTest : public KolvaDatabaseFixture {
   protected:
-    void SetUp() override {
-        db_->getSynchronizationProfile()->setUser(u"alice");
-        db_->createDatabase();
-    }
-
-    void exec(const std::u16string& sql) {
-        const auto connection = db_->getConnectionWrapper();
-        const auto transaction = connection->beginTransaction();
-        const auto statement = connection->prepareStatement(sql);
-        statement->executeDelete(false);
-        statement->close();
-        transaction->commit();
-        connection->releaseToPool();
-    }
-    std::vector<std::u16string> column(const std::u16string& sql) {
-        const auto connection = db_->getConnectionWrapper();
-        const auto statement = connection->prepareStatement(sql);
-        const auto result = statement->executeQuery();
-        std::vector<std::u16string> out;
-        while (result->next())
-            out.push_back(result->isNull(1, u"c") ? u"(null)" : result->getString(1, u"c").value_or(u"(null)"));
-        result->close();
-        statement->close();
-        connection->releaseToPool();
-        return out;
-    }
     void addRange(int64_t first, int64_t last, int64_t next, const char16_t* remote, int64_t batch) {
         exec(
             platform::format(u"insert into %@(\"first_id\",\"last_id\",\"next_id\",\"remote_id\",\"batch_id\") "
                              u"values (%lld,%lld,%lld,'%@',%lld)",
                              std::u16string(kRanges), first, last, next, std::u16string(remote), batch));
     }
-
-    objectlayer::testing::TempHome home_;
-    std::shared_ptr<ZYR_KOLVAKOLVADB> db_ = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
 };
 
 TEST(KolvaSystemMetadata, TheKeyGeneratorsPropertiesAndReplayFollowTheModel) {
