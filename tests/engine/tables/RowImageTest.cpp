@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "engine/core/tables/CVRowImage.h"
 #include "engine/core/values/CVValueTypes.h"
@@ -95,6 +96,65 @@ TEST_F(RowImageTest, PackedBytesPerType) {
         CVRowBuffer back(t);
         ASSERT_NE(0u, back.Decode(image.data(), nullptr, image.size(), kCVAllColumns)) << errorText();
         EXPECT_EQ(encode(back), image);
+    }
+}
+
+// The length measured from the values must be the length packing writes, for every type at the varint
+// boundaries, with NULLs and with long columns.
+TEST_F(RowImageTest, MeasuredLengthIsThePackedLength) {
+    auto* t = makeTable("all", {{"si", kCVSmallint, 0, true},
+                                {"i", kCVInteger, 0, true},
+                                {"bi", kCVBigint, 0, true},
+                                {"ti", kCVTinyint, 0, true},
+                                {"us", kCVUnsignedSmallint, 0, true},
+                                {"ui", kCVUnsignedInt, 0, true},
+                                {"ub", kCVUnsignedBigint, 0, true},
+                                {"d", kCVDate, 0, true},
+                                {"tm", kCVTime, 0, true},
+                                {"ts", kCVTimestampType, 0, true},
+                                {"tz", kCVTimestampTz, 0, true},
+                                {"v", kCVVarchar, 300, true},
+                                {"b", kCVBinary, 300, true},
+                                {"u", kCVUniqueIdentifier, 0, true},
+                                {"f", kCVFloat, 0, true},
+                                {"db", kCVDouble, 0, true},
+                                {"bit", kCVBit, 0, true},
+                                {"g", kCVGeometry, 0, true},
+                                {"lv", kCVLongVarchar, 0, true}});
+    const int64_t values[] = {0, 1, -1, 127, 128, -128, 16383, 16384, 32767, -32768, INT_MAX, INT_MIN,
+                              INT64_MAX, INT64_MIN};
+    for (const int64_t v : values) {
+        for (const bool withNulls : {false, true}) {
+            SCOPED_TRACE(std::to_string(v) + (withNulls ? " with NULLs" : ""));
+            CVRowBuffer row(t);
+            put<int16_t>(row, 0, static_cast<int16_t>(v));
+            put<int32_t>(row, 1, static_cast<int32_t>(v));
+            put<int64_t>(row, 2, v);
+            put<uint8_t>(row, 3, static_cast<uint8_t>(v));
+            put<uint16_t>(row, 4, static_cast<uint16_t>(v));
+            put<uint32_t>(row, 5, static_cast<uint32_t>(v));
+            put<uint64_t>(row, 6, static_cast<uint64_t>(v));
+            put<uint32_t>(row, 7, static_cast<uint32_t>(v));
+            put<CVTimestamp>(row, 8, CVTimestamp{static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 3), 0, 0});
+            put<CVTimestamp>(row, 9, CVTimestamp{static_cast<uint32_t>(v), 7, 0, 0});
+            put<CVTimestamp>(row, 10, CVTimestamp{static_cast<uint32_t>(v), 9, static_cast<int16_t>(v), 0});
+            putText(row, 11, std::string(static_cast<size_t>(v & 0xFF), 'x'));
+            putText(row, 12, std::string(static_cast<size_t>(v & 0x7F), 'y'));
+            put<uint8_t>(row, 13, 0);
+            put<float>(row, 14, static_cast<float>(v));
+            put<double>(row, 15, static_cast<double>(v));
+            put<uint8_t>(row, 16, static_cast<uint8_t>(v & 1));
+            put<int32_t>(row, 17, static_cast<int32_t>(v));
+            put<uint64_t>(row, 18, 0);
+            if (withNulls) {
+                for (uint16_t c = 0; c < t->ColumnCount(); c += 2) {
+                    row.SetNull(c, true);
+                }
+            }
+            Bytes image(4096);
+            EXPECT_EQ(row.Encode(image.data()), row.EncodedLength());
+            EXPECT_EQ(row.Encode(image.data()), row.Encode(nullptr));
+        }
     }
 }
 

@@ -62,6 +62,9 @@ void CVRowBuffer::SetAllNull(bool flag) {
 
 size_t CVRowBuffer::Encode(uint8_t* image) const {
     const CVTableDescriptor* t = table_;
+    if (!image) {
+        return EncodedLength();
+    }
     CVPackCursor c;
     c.Start(image, t->bitVectorBytes);
     const uint16_t n = t->ColumnCount();
@@ -88,6 +91,21 @@ size_t CVRowBuffer::Encode(uint8_t* image) const {
         }
     }
     return length;
+}
+
+size_t CVRowBuffer::EncodedLength() const {
+    const CVTableDescriptor* t = table_;
+    size_t bytes = t->bitVectorBytes;
+    uint16_t slots = 0;
+    const uint16_t n = t->ColumnCount();
+    for (uint16_t p = 0; p < n; ++p) {
+        const CVColumnDescriptor& col = t->AtStorage(p);
+        if (col.Nullable() && NullBit(col.number)) {
+            continue;
+        }
+        bytes += cvPackedValueLength(col.DataType(), block_ + col.valueOffset, &slots);
+    }
+    return cvRowImageLength(t, bytes, slots);
 }
 
 uint32_t CVRowBuffer::StoreImage() const {

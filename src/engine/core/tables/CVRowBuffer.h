@@ -46,6 +46,8 @@ class CVRowBuffer {
 
     // Packs the row into image (or only counts with null) and returns the image length, slot list included.
     size_t Encode(uint8_t* image) const;
+    // The image length Encode returns, computed from the values without packing them.
+    size_t EncodedLength() const;
     // Stores the row as a new record of kind 0x10000 + table handle; its record id, 0 when no record could
     // be had (error posted).
     uint32_t StoreImage() const;

@@ -155,6 +155,81 @@ uint64_t CVReadCursor::GetBigEndian(unsigned width) {
     return v;
 }
 
+namespace {
+
+// Bytes of a 7-bit variable-length integer: one per started group of seven bits, at least one.
+size_t varintLength(uint64_t v) {
+    size_t n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+size_t signedLength(int64_t v) {
+    return varintLength(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+}
+
+}  // namespace
+
+// Mirrors cvPackValue byte for byte without writing: measuring a row costs no second pack.
+size_t cvPackedValueLength(unsigned type, const uint8_t* slot, uint16_t* slots) {
+    constexpr size_t kFloatBytes = 4;
+    constexpr size_t kDoubleBytes = 8;
+    constexpr size_t kUniqueIdentifierBytes = 16;
+    constexpr size_t kNumericHeadBytes = 2;  // digit count and sign/exponent byte
+    constexpr size_t kGeometryHeadBytes = 2;  // the zero byte and the WKB length byte
+    switch (type & 0x1F) {
+        case kCVSmallint:
+            return signedLength(load<int16_t>(slot));
+        case kCVInteger:
+            return signedLength(load<int32_t>(slot));
+        case kCVBigint:
+            return signedLength(load<int64_t>(slot));
+        case kCVNumeric:
+            return static_cast<size_t>(slot[0]) + kNumericHeadBytes;
+        case kCVFloat:
+            return kFloatBytes;
+        case kCVDouble:
+            return kDoubleBytes;
+        case kCVDate:
+            return varintLength(load<uint32_t>(slot));
+        case kCVTimestampType:
+        case kCVTime:
+            return varintLength(load<uint32_t>(slot + 4)) + varintLength(load<uint32_t>(slot));
+        case kCVTimestampTz: {
+            const int16_t offset = load<int16_t>(slot + 8);
+            return varintLength(offset < 0 ? 0u - static_cast<uint32_t>(offset) : static_cast<uint32_t>(offset)) +
+                   varintLength(load<uint32_t>(slot + 4)) +
+                   varintLength(static_cast<uint32_t>(load<uint32_t>(slot) - static_cast<uint32_t>(offset)));
+        }
+        case kCVVarchar:
+        case kCVBinary: {
+            const uint16_t length = load<uint16_t>(slot);
+            return varintLength(length) + length;
+        }
+        case kCVUniqueIdentifier:
+            return kUniqueIdentifierBytes;
+        case kCVLongVarchar:
+        case kCVLongBinary:
+            ++*slots;
+            return 0;
+        case kCVGeometry:
+            return signedLength(load<int32_t>(slot)) + kGeometryHeadBytes + kGeometryWkb;
+        case kCVTinyint:
+            return varintLength(slot[0]);
+        case kCVUnsignedSmallint:
+            return varintLength(load<uint16_t>(slot));
+        case kCVUnsignedInt:
+            return varintLength(load<uint32_t>(slot));
+        case kCVUnsignedBigint:
+            return varintLength(load<uint64_t>(slot));
+        default:
+            return 0;
+    }
+}
+
 void cvPackValue(CVPackCursor* c, unsigned type, uint16_t declaredSize, const uint8_t* slot) {
     (void)declaredSize;
     switch (type & 0x1F) {

@@ -101,6 +101,8 @@ struct CVReadCursor {
 // Packs one value of a data type from its row-block slot (the value only: no null bit). Long columns pack
 // nothing and count a slot entry.
 void cvPackValue(CVPackCursor* cursor, unsigned type, uint16_t declaredSize, const uint8_t* slot);
+// The bytes cvPackValue writes for one value (its bits aside), counting a long value's slot into *slots.
+size_t cvPackedValueLength(unsigned type, const uint8_t* slot, uint16_t* slots);
 // Unpacks one value into its row-block slot of the type's storage size. A varchar or binary whose stored
 // length exceeds the declared size is damage (bad set).
 void cvUnpackValue(CVReadCursor* cursor, unsigned type, uint16_t declaredSize, uint8_t* slot);
