@@ -375,6 +375,8 @@ void bindInputs(CVStatement* st, const CVDescriptorArea* inputs) {
 
 // The row's select items into the output area's used items.
 void selectItemsToArea(CVStatement* st, CVDescriptorArea* outputs) {
+    if (outputs == nullptr)
+        return;  // a fetch that reads its columns one by one afterwards: the list is not walked per row
     const uint16_t count = cvStatementSelectItemCount(st);
     forEachUsedItem(outputs, [&](uint16_t n, CVHostItem* item) {
         if (n <= count)
