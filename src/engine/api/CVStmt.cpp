@@ -303,8 +303,17 @@ void hostToValue(const CVHostItem* item, CVValue* v) {
 }
 
 // Select item n of the statement's current row into a host item: null gives indicator -1 (-181 without one).
-void selectItemToHost(CVStatement* st, uint16_t n, const CVHostItem* item) {
-    CVExprNode* node = cvStatementSelectItem(st, n);
+// Select item n (from 1) of the statement's result, or null when the result has fewer; one walk of the
+// list serves both the column check and the read.
+CVListItem* selectListItem(CVStatement* st, uint16_t n) {
+    uint16_t i = 1;
+    for (CVListItem* item = cvStatementSelectList(st); item != nullptr && n != 0; item = item->Next(), ++i)
+        if (i == n)
+            return item;
+    return nullptr;
+}
+
+void selectNodeToHost(CVStatement* st, CVExprNode* node, const CVHostItem* item) {
     if (node == nullptr)
         return;
     if (isNull(node) || node->ValueAddress(st) == nullptr) {
@@ -321,6 +330,10 @@ void selectItemToHost(CVStatement* st, uint16_t n, const CVHostItem* item) {
     CVValue v;
     bindValue(st, node, &v);
     valueToHost(v, item);
+}
+
+void selectItemToHost(CVStatement* st, uint16_t n, const CVHostItem* item) {
+    selectNodeToHost(st, cvStatementSelectItem(st, n), item);
 }
 
 // Host item into host variable n of a prepared statement: a negative indicator marks it null.
@@ -362,6 +375,8 @@ void bindInputs(CVStatement* st, const CVDescriptorArea* inputs) {
 
 // The row's select items into the output area's used items.
 void selectItemsToArea(CVStatement* st, CVDescriptorArea* outputs) {
+    if (outputs == nullptr)
+        return;  // a fetch that reads its columns one by one afterwards: the list is not walked per row
     const uint16_t count = cvStatementSelectItemCount(st);
     forEachUsedItem(outputs, [&](uint16_t n, CVHostItem* item) {
         if (n <= count)
@@ -885,10 +900,10 @@ void cvStmtGetData(CVContext* ctx, uint16_t number, uint16_t column, CVHostItem*
             cvSetError(kCVErrNoStatement);
         else if (CVStatement* st = e->statement.get(); st->cursor == nullptr)
             cvSetError(kCVErrNoCursor);
-        else if (column < 1 || column > cvStatementSelectItemCount(st))
+        else if (CVListItem* listed = selectListItem(st, column); listed == nullptr)
             cvSetErrorFmt(kCVErrColumnNotFound, "d", static_cast<int>(column));
         else
-            selectItemToHost(st, column, item);
+            selectNodeToHost(st, listed->first, item);
     }
     cvEngineLeave();
 }

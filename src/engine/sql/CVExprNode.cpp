@@ -24,20 +24,6 @@ bool CVExprNode::SameAs(CVStatement*, const CVExprNode* other) const {
     return other != nullptr && other->kind == kind && other->type == type && other->length == length && other->op == op;
 }
 
-int CVExprNode::LinkCount() const {
-    switch (kind) {
-        case kCVNodeOperator:
-            return 2;
-        case kCVNodeListItem:
-            return op == kCVOpParenList ? 2 : 1;
-        case kCVNodeCase:
-        case kCVNodeUnary:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 namespace {
 
 template <typename T>

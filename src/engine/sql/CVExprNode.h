@@ -129,7 +129,20 @@ class CVExprNode {
     virtual bool SameAs(CVStatement* statement, const CVExprNode* other) const;
 
     // Link shape seen by the tree walks: two links (`first`, `second`), one (`first`) or none.
-    int LinkCount() const;
+    // Inline: the evaluator asks it of every node of every row.
+    int LinkCount() const {
+        switch (kind) {
+            case kCVNodeOperator:
+                return 2;
+            case kCVNodeListItem:
+                return op == kCVOpParenList ? 2 : 1;
+            case kCVNodeCase:
+            case kCVNodeUnary:
+                return 1;
+            default:
+                return 0;
+        }
+    }
 
   protected:
     CVExprNode(uint8_t nodeKind, uint8_t nodeOp, uint16_t nodePosition)

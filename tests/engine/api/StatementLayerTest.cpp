@@ -62,8 +62,14 @@ TEST_F(ApiTest, HostItemsCutTextNullsAndWrongKinds) {
     CVHostItem bare{kCVHostInt, 4, &value, nullptr};
     cvStmtGetData(ctx, n, 2, &bare);
     EXPECT_EQ(ctx->sqlcode, kCVErrNullWithoutIndicator);
-    cvStmtGetData(ctx, n, 3, &nullable);
-    EXPECT_EQ(ctx->sqlcode, kCVErrColumnNotFound);
+    for (uint16_t outside : {uint16_t{0}, uint16_t{3}, uint16_t{65535}}) {
+        cvStmtGetData(ctx, n, outside, &nullable);
+        EXPECT_EQ(ctx->sqlcode, kCVErrColumnNotFound) << outside;
+    }
+    // After an error the next read of a column in range succeeds again.
+    cvStmtGetData(ctx, n, 1, &item);
+    EXPECT_EQ(ctx->sqlcode, 0);
+    EXPECT_STREQ(text, "abcdefghi");
     cvStmtExecute(ctx, &n);         // a query executed as a statement
     EXPECT_EQ(ctx->sqlcode, -853);  // its cursor is open
     cvStmtClose(ctx, n);

@@ -3,6 +3,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVTableScan.h"
 #include "engine/core/tables/CVRowCache.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
@@ -45,6 +46,47 @@ TEST_F(DbScanTest, UpdatingTheCurrentRowDoesNotMeetTheNewVersion) {
             EXPECT_GE(std::get<int64_t>(r[1]), 10);
         }
         EXPECT_TRUE(cvValidateIndexes(t, true));
+    });
+}
+
+// The open scans of each table are found by the row-change rules whatever other tables' scans open and
+// close in between (the bookkeeping of a table whose scans all closed is reused for the next table).
+TEST_F(DbScanTest, OpenScansOfATableStayListedWhileOtherTablesScansComeAndGo) {
+    on(ctx_, [] {
+        kitCreateTable("u", {{"id", kCVInteger}}, {{{0}}});
+        kitInsert("u", {int64_t{1}});
+        CVTableDescriptor* t = kitTable("t");
+        CVTableDescriptor* u = kitTable("u");
+        CVRowBuffer row(t);
+        CVTableScan scan;
+        scan.Open(t, 0, 1, &row, kCVScanIndex);
+        ASSERT_TRUE(scan.Fetch(1));
+        const uint32_t current = scan.CurrentRow();
+        for (int round = 0; round < 3; ++round) {
+            CVRowBuffer other(u);
+            CVTableScan first;
+            CVTableScan second;
+            first.Open(u, 0, 1, &other, kCVScanIndex);
+            second.Open(u, 0, 1, &other, kCVScanIndex);
+            EXPECT_TRUE(first.Fetch(1));
+            EXPECT_TRUE(cvScanOnRow(u, first.CurrentRow()));
+            first.Close();
+            EXPECT_EQ(cvTableScans(u), &second);
+            second.Close();
+            EXPECT_EQ(cvTableScans(u), nullptr);
+            EXPECT_EQ(cvTableScans(t), &scan) << round;
+            EXPECT_TRUE(cvScanOnRow(t, current)) << round;
+        }
+        // A table whose scans all closed gets its list again on the next open.
+        CVRowBuffer again(u);
+        CVTableScan reopened;
+        reopened.Open(u, 0, 1, &again, kCVScanIndex);
+        EXPECT_EQ(cvTableScans(u), &reopened);
+        reopened.Close();
+        scan.Close();
+        EXPECT_EQ(cvTableScans(t), nullptr);
+        EXPECT_FALSE(cvScanOnRow(t, current));
+        cvEndStatement();
     });
 }
 

@@ -11,10 +11,34 @@
 
 namespace {
 
+using CVScanLists = std::unordered_map<const CVTableDescriptor*, CVTableScan*>;
+
 // Open scans per table descriptor (engine mutex held).
-std::unordered_map<const CVTableDescriptor*, CVTableScan*>& scanLists() {
-    static std::unordered_map<const CVTableDescriptor*, CVTableScan*> lists;
+CVScanLists& scanLists() {
+    static CVScanLists lists;
     return lists;
+}
+
+// The entry of the last table whose scans all closed, kept for the next table to get its first scan: a
+// statement opened and closed again and again would otherwise allocate and free an entry each time.
+CVScanLists::node_type& spareScanEntry() {
+    static CVScanLists::node_type spare;
+    return spare;
+}
+
+// The head of the table's list of open scans, its entry made when it has none.
+CVTableScan*& scanListHead(const CVTableDescriptor* table) {
+    CVScanLists& lists = scanLists();
+    if (auto it = lists.find(table); it != lists.end()) {
+        return it->second;
+    }
+    CVScanLists::node_type& spare = spareScanEntry();
+    if (spare.empty()) {
+        return lists[table];
+    }
+    spare.key() = table;
+    spare.mapped() = nullptr;
+    return lists.insert(std::move(spare)).position->second;
 }
 
 bool isSystemKind(uint8_t kind) {
@@ -125,7 +149,7 @@ void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, 
         index_.Init(table, index);
         index_.Start(effective_ > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward);
     }
-    auto& head = scanLists()[table];
+    CVTableScan*& head = scanListHead(table);
     nextOfTable = head;
     head = this;
     open_ = true;
@@ -161,7 +185,7 @@ void CVTableScan::Close() {
             }
         }
         if (!it->second) {
-            scanLists().erase(it);
+            spareScanEntry() = scanLists().extract(it);
         }
     }
     nextOfTable = nullptr;
