@@ -17,13 +17,21 @@ constexpr uint32_t kHeatMask = 0x1C000000u;
 constexpr uint32_t kStampMask = 0x03FFFFFFu;
 constexpr uint32_t kClockLimit = 0x3FFFFFEu;
 constexpr uint16_t kNoFrame = 0xFFFF;
+constexpr uint32_t kMinBuckets = 2048;
 
 uint32_t frameKey(int file, uint32_t page) {
     return (page & kCVNoPage) | (file == kCVTempFile ? kCVFrameFile : 0);
 }
 
 uint32_t bucketOf(const CVPageCache& cache, uint32_t page) {
-    return page % static_cast<uint32_t>(cache.buckets.size());
+    return page & static_cast<uint32_t>(cache.buckets.size() - 1);
+}
+
+// The bits a lookup compares: a frame matches a key only while valid, hashed and holding that page.
+constexpr uint32_t kLookupMask = kCVFrameValid | kCVFrameUnhashed | kCVFrameFile | kCVNoPage;
+
+bool holds(const CVPageCache& cache, uint32_t frame, uint32_t key) {
+    return frame < cache.frames && (cache.frameWord[frame] & kLookupMask) == key;
 }
 
 void hashRemove(CVPageCache& cache, uint32_t frame) {
@@ -50,7 +58,7 @@ void hashInsert(CVPageCache& cache, uint32_t frame) {
 int findFrame(const CVPageCache& cache, int file, uint32_t page) {
     const uint32_t key = frameKey(file, page) | kCVFrameValid;
     for (uint16_t f = cache.buckets[bucketOf(cache, page & kCVNoPage)]; f != kNoFrame; f = cache.hashLink[f]) {
-        if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameFile | kCVNoPage)) == key) {
+        if ((cache.frameWord[f] & kLookupMask) == key) {
             return f;
         }
     }
@@ -280,7 +288,10 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
     cache.extraPins.assign(cache.maxFrames, 0);
     cache.tag.assign(cache.maxFrames, 0);
     cache.hashLink.assign(cache.maxFrames, kNoFrame);
-    const uint32_t buckets = (std::max(initial, cache.maxFrames / 8) + 2047) / 2048 * 2048;
+    uint32_t buckets = kMinBuckets;
+    while (buckets < std::max(initial, cache.maxFrames / 8)) {
+        buckets *= 2;
+    }
     cache.buckets.assign(buckets, kNoFrame);
     cvCacheBudgetRegister(&store->budget, kCVPageCacheClient, 1, giveBackChunk, takeChunk,
                           cache.maxFrames / cache.framesPerChunk, store);
@@ -301,7 +312,11 @@ void cvCacheRelease(CVStore* store) {
 
 uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle) {
     CVPageCache& cache = store->cache;
-    int frame = (mode & (kCVPinNew | kCVPinScratch)) ? -1 : findFrame(cache, file, page);
+    int frame = -1;
+    if (!(mode & (kCVPinNew | kCVPinScratch))) {
+        frame = holds(cache, handle->frame, frameKey(file, page) | kCVFrameValid) ? handle->frame
+                                                                                  : findFrame(cache, file, page);
+    }
     if (frame < 0 && (mode & kCVPinNew)) {
         frame = findFrame(cache, file, page);  // a dropped page whose frame lingers
         if (frame >= 0) {
@@ -326,7 +341,7 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
             return nullptr;
         }
         hashRemove(cache, f);
-        cache.frameWord[f] = kCVFrameValid | frameKey(file, page);
+        cache.frameWord[f] = kCVFrameValid | frameKey(file, page) | ((mode & kCVPinScratch) ? kCVFrameUnhashed : 0);
         advanceClock(cache);
         cache.age[f] = cache.clock & kStampMask;
         if (!(mode & kCVPinScratch)) {

@@ -122,13 +122,14 @@ struct CVPageCache {
     uint32_t frames = 0;
     std::vector<void*> chunks;
     std::vector<uint8_t*> data;
-    std::vector<uint32_t> frameWord;  // bit 31 valid, 30 dirty, 29 records checked, 23 file, 0-22 page
+    std::vector<uint32_t> frameWord;  // bit 31 valid, 30 dirty, 29 records checked, 28 unhashed,
+                                      // 23 file, 0-22 page
     std::vector<uint32_t> age;        // bit 31 write-pinned, 29-30 pins, 26-28 heat, 0-25 stamp
     // Pins beyond the three the age word counts (open scans of many cursors can stand on one page).
     std::vector<uint16_t> extraPins;
     std::vector<uint32_t> tag;
     std::vector<uint16_t> hashLink;
-    std::vector<uint16_t> buckets;
+    std::vector<uint16_t> buckets;  // a power of two of them
     uint32_t clock = 0;
     uint32_t victimCursor = 0;
     uint32_t window = 1;

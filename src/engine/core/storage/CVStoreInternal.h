@@ -15,10 +15,13 @@ constexpr uint32_t kCVFrameFile = 0x00800000u;
 // The record directory of the frame's page was checked since the page was read into it (cleared on every
 // load and reuse of the frame; the record layer's own changes keep a checked directory sound).
 constexpr uint32_t kCVFrameRecordsChecked = 0x20000000u;
+// A scratch frame: it holds a page id but is not in the lookup hash, so no pin may find it by that id.
+constexpr uint32_t kCVFrameUnhashed = 0x10000000u;
 
 [[nodiscard]] bool cvCacheInit(CVStore* store, const CVStoreParams& params);
 void cvCacheRelease(CVStore* store);
-// Pins a page of a file in a frame; null with the error posted.
+// Pins a page of a file in a frame; null with the error posted. The handle's frame, left by an earlier pin
+// through the same handle, is tried before the hash: a caller that keeps its handle skips the lookup.
 [[nodiscard]] uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle);
 void cvCacheUnpin(CVStore* store, CVPageHandle* handle);
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
