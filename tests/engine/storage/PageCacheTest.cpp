@@ -359,7 +359,7 @@ TEST_F(PageCacheTest, ManyPagesThroughASmallCache) {
     cvStoreClose(std::move(store), false);
 }
 
-// A handle remembers the frame of its last pin and tries it first: once that frame has been given to
+// A pin through a kept handle tries the frame of its last pin first: once that frame has been given to
 // another page (or to a scratch page under the same id), the next pin through the handle must still land on
 // its own page's contents, with writes made through other handles in between.
 TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
@@ -390,7 +390,7 @@ TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
     EXPECT_NE(0u, store->cache.frameWord[first] & kCVFrameValid);
     EXPECT_NE(pages[0], store->cache.frameWord[first] & kCVNoPage);
     for (const uint32_t i : {0u, 599u, 1u, 0u}) {  // back to its own page, then pages a stale frame may hold
-        ASSERT_TRUE(cvPageGet(store.get(), pages[i], &kept)) << i;
+        ASSERT_TRUE(cvPageGetAgain(store.get(), pages[i], &kept)) << i;
         EXPECT_EQ(i, cvGet32(kept.data + 100)) << i;
         EXPECT_EQ(i == 0 ? 0u : i + 1000, cvGet32(kept.data + 104)) << i;
         EXPECT_EQ(pages[i], store->cache.frameWord[kept.frame] & kCVNoPage);
@@ -405,7 +405,7 @@ TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
     for (int round = 0; round < 2; ++round) {  // once through the scratch frame, once through the hash
         CVPageHandle h;
         h.frame = scratch.frame;
-        ASSERT_TRUE(cvPageGet(store.get(), pages[5], &h));
+        ASSERT_TRUE(cvPageGetAgain(store.get(), pages[5], &h));
         EXPECT_NE(scratch.frame, h.frame);
         EXPECT_EQ(5u, cvGet32(h.data + 100));
         cvPagePut(store.get(), &h);
@@ -424,8 +424,8 @@ TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
     cvStoreClose(std::move(store), false);
 }
 
-// Record pins through pages that take turns in the record-page slots (their kept handles meet frames given to
-// other pages): records come back as written, before and after their neighbours are freed.
+// Record pins through pages that take turns in the record-page slots: records come back as written, before
+// and after their neighbours are freed.
 TEST_F(PageCacheTest, RecordPinsAcrossPagesTakingTurnsInTheSlots) {
     CVStoreParams p = params("turns.db", true);
     p.pageSize = 1024;

@@ -314,8 +314,9 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
     CVPageCache& cache = store->cache;
     int frame = -1;
     if (!(mode & (kCVPinNew | kCVPinScratch))) {
-        frame = holds(cache, handle->frame, frameKey(file, page) | kCVFrameValid) ? handle->frame
-                                                                                  : findFrame(cache, file, page);
+        frame = (mode & kCVPinTryFrame) && holds(cache, handle->frame, frameKey(file, page) | kCVFrameValid)
+                    ? handle->frame
+                    : findFrame(cache, file, page);
     }
     if (frame < 0 && (mode & kCVPinNew)) {
         frame = findFrame(cache, file, page);  // a dropped page whose frame lingers

@@ -237,6 +237,9 @@ uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey
 void cvPageDrop(CVStore* store, uint32_t pageId);
 [[nodiscard]] uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle);
 [[nodiscard]] uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle);
+// As cvPageGet, for a handle whose last pin was most likely of this page: its frame is tried before the
+// cache's lookup (a frame since given to another page only costs that try).
+[[nodiscard]] uint8_t* cvPageGetAgain(CVStore* store, uint32_t pageId, CVPageHandle* handle);
 void cvPageMarkDirty(CVStore* store, CVPageHandle* handle);
 void cvPagePut(CVStore* store, CVPageHandle* handle);
 

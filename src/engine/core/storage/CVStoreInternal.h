@@ -7,6 +7,7 @@
 
 constexpr uint32_t kCVPinNew = 0x1;
 constexpr uint32_t kCVPinWrite = 0x2;
+constexpr uint32_t kCVPinTryFrame = 0x4;  // the handle's frame is tried before the lookup hash
 constexpr uint32_t kCVPinScratch = 0x1000;
 
 constexpr uint32_t kCVFrameValid = 0x80000000u;
@@ -20,8 +21,7 @@ constexpr uint32_t kCVFrameUnhashed = 0x10000000u;
 
 [[nodiscard]] bool cvCacheInit(CVStore* store, const CVStoreParams& params);
 void cvCacheRelease(CVStore* store);
-// Pins a page of a file in a frame; null with the error posted. The handle's frame, left by an earlier pin
-// through the same handle, is tried before the hash: a caller that keeps its handle skips the lookup.
+// Pins a page of a file in a frame; null with the error posted.
 [[nodiscard]] uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle);
 void cvCacheUnpin(CVStore* store, CVPageHandle* handle);
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);

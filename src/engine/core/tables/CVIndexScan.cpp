@@ -114,7 +114,7 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         }
         CVPageHandle ph;
         ph.frame = leafFrame_;
-        uint8_t* p = pin(o, link_.page, false, &ph);
+        uint8_t* p = pin(o, link_.page, false, &ph, true);
         if (!p) {
             link_.page = kCVNoPage;
             return 0;
@@ -224,15 +224,16 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     CVPageHandle ph;
     uint8_t* p = nullptr;
     for (int depth = 0;; ++depth) {
-        ph.frame = depth < kSeekFrameHints ? seekFrames_[depth] : 0;
-        p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
+        // The root is the same page at every seek; lower levels differ too often to be worth a try.
+        ph.frame = depth == 0 ? rootFrame_ : 0;
+        p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph, depth == 0);
         if (!p || o.failed) {
             unpin(o, &ph);
             link_.page = kCVNoPage;
             return depth > kMaxDepth ? damaged() : false;
         }
-        if (depth < kSeekFrameHints) {
-            seekFrames_[depth] = ph.frame;
+        if (depth == 0) {
+            rootFrame_ = ph.frame;
         }
         if (isLeaf(p)) {
             leafFrame_ = ph.frame;
