@@ -359,9 +359,8 @@ TEST_F(PageCacheTest, ManyPagesThroughASmallCache) {
     cvStoreClose(std::move(store), false);
 }
 
-// A pin through a kept handle tries the frame of its last pin first: once that frame has been given to
-// another page (or to a scratch page under the same id), the next pin through the handle must still land on
-// its own page's contents, with writes made through other handles in between.
+// A handle kept across pins whose last frame has since been given to another page (or to a scratch page
+// under the same id) still lands on its own page's contents, with writes made through other handles between.
 TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
     CVStoreParams p = params("hint.db", true);
     p.pageSize = 1024;
@@ -390,7 +389,7 @@ TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
     EXPECT_NE(0u, store->cache.frameWord[first] & kCVFrameValid);
     EXPECT_NE(pages[0], store->cache.frameWord[first] & kCVNoPage);
     for (const uint32_t i : {0u, 599u, 1u, 0u}) {  // back to its own page, then pages a stale frame may hold
-        ASSERT_TRUE(cvPageGetAgain(store.get(), pages[i], &kept)) << i;
+        ASSERT_TRUE(cvPageGet(store.get(), pages[i], &kept)) << i;
         EXPECT_EQ(i, cvGet32(kept.data + 100)) << i;
         EXPECT_EQ(i == 0 ? 0u : i + 1000, cvGet32(kept.data + 104)) << i;
         EXPECT_EQ(pages[i], store->cache.frameWord[kept.frame] & kCVNoPage);
@@ -402,10 +401,10 @@ TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
     ASSERT_TRUE(cvCachePin(store.get(), kCVMainFile, pages[5], kCVPinScratch, &scratch));
     EXPECT_EQ(0u, cvGet32(scratch.data + 100));
     cvCacheUnpin(store.get(), &scratch);
-    for (int round = 0; round < 2; ++round) {  // once through the scratch frame, once through the hash
+    for (int round = 0; round < 2; ++round) {  // a read from the file, then the cached page
         CVPageHandle h;
-        h.frame = scratch.frame;
-        ASSERT_TRUE(cvPageGetAgain(store.get(), pages[5], &h));
+        h.frame = scratch.frame;  // a handle last used on the scratch frame
+        ASSERT_TRUE(cvPageGet(store.get(), pages[5], &h));
         EXPECT_NE(scratch.frame, h.frame);
         EXPECT_EQ(5u, cvGet32(h.data + 100));
         cvPagePut(store.get(), &h);

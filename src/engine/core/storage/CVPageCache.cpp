@@ -23,15 +23,9 @@ uint32_t frameKey(int file, uint32_t page) {
     return (page & kCVNoPage) | (file == kCVTempFile ? kCVFrameFile : 0);
 }
 
+// A power of two of buckets: a mask, not a division, on every lookup.
 uint32_t bucketOf(const CVPageCache& cache, uint32_t page) {
     return page & static_cast<uint32_t>(cache.buckets.size() - 1);
-}
-
-// The bits a lookup compares: a frame matches a key only while valid, hashed and holding that page.
-constexpr uint32_t kLookupMask = kCVFrameValid | kCVFrameUnhashed | kCVFrameFile | kCVNoPage;
-
-bool holds(const CVPageCache& cache, uint32_t frame, uint32_t key) {
-    return frame < cache.frames && (cache.frameWord[frame] & kLookupMask) == key;
 }
 
 void hashRemove(CVPageCache& cache, uint32_t frame) {
@@ -58,7 +52,7 @@ void hashInsert(CVPageCache& cache, uint32_t frame) {
 int findFrame(const CVPageCache& cache, int file, uint32_t page) {
     const uint32_t key = frameKey(file, page) | kCVFrameValid;
     for (uint16_t f = cache.buckets[bucketOf(cache, page & kCVNoPage)]; f != kNoFrame; f = cache.hashLink[f]) {
-        if ((cache.frameWord[f] & kLookupMask) == key) {
+        if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameFile | kCVNoPage)) == key) {
             return f;
         }
     }
@@ -312,12 +306,7 @@ void cvCacheRelease(CVStore* store) {
 
 uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle) {
     CVPageCache& cache = store->cache;
-    int frame = -1;
-    if (!(mode & (kCVPinNew | kCVPinScratch))) {
-        frame = (mode & kCVPinTryFrame) && holds(cache, handle->frame, frameKey(file, page) | kCVFrameValid)
-                    ? handle->frame
-                    : findFrame(cache, file, page);
-    }
+    int frame = (mode & (kCVPinNew | kCVPinScratch)) ? -1 : findFrame(cache, file, page);
     if (frame < 0 && (mode & kCVPinNew)) {
         frame = findFrame(cache, file, page);  // a dropped page whose frame lingers
         if (frame >= 0) {
@@ -342,7 +331,7 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
             return nullptr;
         }
         hashRemove(cache, f);
-        cache.frameWord[f] = kCVFrameValid | frameKey(file, page) | ((mode & kCVPinScratch) ? kCVFrameUnhashed : 0);
+        cache.frameWord[f] = kCVFrameValid | frameKey(file, page);
         advanceClock(cache);
         cache.age[f] = cache.clock & kStampMask;
         if (!(mode & kCVPinScratch)) {

@@ -513,13 +513,6 @@ uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
     return cvCachePin(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), 0, handle);
 }
 
-uint8_t* cvPageGetAgain(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
-    if (cvStoreFailed(store) || !store->maps[cvFileOfPage(pageId)]) {
-        return nullptr;
-    }
-    return cvCachePin(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), kCVPinTryFrame, handle);
-}
-
 uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
     if (cvStoreFailed(store) || !store->maps[cvFileOfPage(pageId)]) {
         return nullptr;

@@ -122,8 +122,7 @@ struct CVPageCache {
     uint32_t frames = 0;
     std::vector<void*> chunks;
     std::vector<uint8_t*> data;
-    std::vector<uint32_t> frameWord;  // bit 31 valid, 30 dirty, 29 records checked, 28 unhashed,
-                                      // 23 file, 0-22 page
+    std::vector<uint32_t> frameWord;  // bit 31 valid, 30 dirty, 29 records checked, 23 file, 0-22 page
     std::vector<uint32_t> age;        // bit 31 write-pinned, 29-30 pins, 26-28 heat, 0-25 stamp
     // Pins beyond the three the age word counts (open scans of many cursors can stand on one page).
     std::vector<uint16_t> extraPins;
@@ -237,9 +236,6 @@ uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey
 void cvPageDrop(CVStore* store, uint32_t pageId);
 [[nodiscard]] uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle);
 [[nodiscard]] uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle);
-// As cvPageGet, for a handle whose last pin was most likely of this page: its frame is tried before the
-// cache's lookup (a frame since given to another page only costs that try).
-[[nodiscard]] uint8_t* cvPageGetAgain(CVStore* store, uint32_t pageId, CVPageHandle* handle);
 void cvPageMarkDirty(CVStore* store, CVPageHandle* handle);
 void cvPagePut(CVStore* store, CVPageHandle* handle);
 

@@ -7,7 +7,6 @@
 
 constexpr uint32_t kCVPinNew = 0x1;
 constexpr uint32_t kCVPinWrite = 0x2;
-constexpr uint32_t kCVPinTryFrame = 0x4;  // the handle's frame is tried before the lookup hash
 constexpr uint32_t kCVPinScratch = 0x1000;
 
 constexpr uint32_t kCVFrameValid = 0x80000000u;
@@ -16,8 +15,6 @@ constexpr uint32_t kCVFrameFile = 0x00800000u;
 // The record directory of the frame's page was checked since the page was read into it (cleared on every
 // load and reuse of the frame; the record layer's own changes keep a checked directory sound).
 constexpr uint32_t kCVFrameRecordsChecked = 0x20000000u;
-// A scratch frame: it holds a page id but is not in the lookup hash, so no pin may find it by that id.
-constexpr uint32_t kCVFrameUnhashed = 0x10000000u;
 
 [[nodiscard]] bool cvCacheInit(CVStore* store, const CVStoreParams& params);
 void cvCacheRelease(CVStore* store);

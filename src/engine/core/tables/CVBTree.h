@@ -153,8 +153,4 @@ class CVIndexScan {
     // elsewhere): the key an equal-key skip passes over.
     bool haveLastKey_ = false;
     uint8_t lastKey_[kCVMaxHashSize] = {};
-    // Cache frames that last held the scan's leaf and the index root: tried before the cache's lookup when
-    // the next step or seek pins those pages again (a frame since given to another page costs only the try).
-    uint16_t leafFrame_ = 0;
-    uint16_t rootFrame_ = 0;
 };

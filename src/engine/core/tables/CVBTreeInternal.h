@@ -90,15 +90,13 @@ inline bool damaged() {
     return false;
 }
 
-// Pins an index page and checks it; null (error posted) when it is not a sound page of this index. again:
-// the handle's frame likely still holds the page (cvPageGetAgain).
-inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph, bool again = false) {
+// Pins an index page and checks it; null (error posted) when it is not a sound page of this index.
+inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
     if (page == kCVNoPage || page == kCVPageBeforeFirst || page == kCVPageAfterLast) {
         damaged();
         return nullptr;
     }
-    uint8_t* p = write ? cvPageGetForWrite(o.store, page, ph)
-                       : again ? cvPageGetAgain(o.store, page, ph) : cvPageGet(o.store, page, ph);
+    uint8_t* p = write ? cvPageGetForWrite(o.store, page, ph) : cvPageGet(o.store, page, ph);
     if (!p) {
         return nullptr;
     }

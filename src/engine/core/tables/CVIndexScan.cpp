@@ -113,13 +113,11 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
             unpin(o, &ph);
         }
         CVPageHandle ph;
-        ph.frame = leafFrame_;
-        uint8_t* p = pin(o, link_.page, false, &ph, true);
+        uint8_t* p = pin(o, link_.page, false, &ph);
         if (!p) {
             link_.page = kCVNoPage;
             return 0;
         }
-        leafFrame_ = ph.frame;
         const int32_t n = count(p);
         int32_t pos = link_.position + (forward ? 1 : -1);
         if (pos < 0 || pos >= n) {
@@ -224,19 +222,13 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     CVPageHandle ph;
     uint8_t* p = nullptr;
     for (int depth = 0;; ++depth) {
-        // The root is the same page at every seek; lower levels differ too often to be worth a try.
-        ph.frame = depth == 0 ? rootFrame_ : 0;
-        p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph, depth == 0);
+        p = depth > kMaxDepth ? nullptr : pin(o, page, false, &ph);
         if (!p || o.failed) {
             unpin(o, &ph);
             link_.page = kCVNoPage;
             return depth > kMaxDepth ? damaged() : false;
         }
-        if (depth == 0) {
-            rootFrame_ = ph.frame;
-        }
         if (isLeaf(p)) {
-            leafFrame_ = ph.frame;
             break;
         }
         const uint32_t child = innerChild(o, p, childSearch(o, p));
