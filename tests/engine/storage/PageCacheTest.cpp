@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/storage/CVStoreCheck.h"
+#include "engine/core/storage/CVStoreInternal.h"
 #include "engine/storage/StorageFixture.h"
 
 namespace {
@@ -355,6 +356,116 @@ TEST_F(PageCacheTest, ManyPagesThroughASmallCache) {
         cvPagePut(store.get(), &h);
     }
     EXPECT_TRUE(cvStoreCheckPages(store.get()));
+    cvStoreClose(std::move(store), false);
+}
+
+// A handle kept across pins whose last frame has since been given to another page (or to a scratch page
+// under the same id) still lands on its own page's contents, with writes made through other handles between.
+TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
+    CVStoreParams p = params("hint.db", true);
+    p.pageSize = 1024;
+    p.cacheMaxSize = 256 * 1024;
+    auto store = create(p);
+    std::vector<uint32_t> pages;
+    for (uint32_t i = 0; i < 600; ++i) {  // more than the cache holds
+        CVPageHandle h;
+        const uint32_t page = cvPageNew(store.get(), 0, 0x2000, &h);
+        ASSERT_NE(kCVNoPage, page) << errorText();
+        cvPut32(h.data + 100, i);
+        cvPagePut(store.get(), &h);
+        pages.push_back(page);
+    }
+    CVPageHandle kept;
+    ASSERT_TRUE(cvPageGet(store.get(), pages[0], &kept));
+    const uint16_t first = kept.frame;
+    cvPagePut(store.get(), &kept);
+    // Every other page goes through the cache, so the frame of page 0 is given to another page.
+    for (uint32_t i = 1; i < pages.size(); ++i) {
+        CVPageHandle h;
+        ASSERT_TRUE(cvPageGetForWrite(store.get(), pages[i], &h)) << errorText();
+        cvPut32(h.data + 104, i + 1000);
+        cvPagePut(store.get(), &h);
+    }
+    EXPECT_NE(0u, store->cache.frameWord[first] & kCVFrameValid);
+    EXPECT_NE(pages[0], store->cache.frameWord[first] & kCVNoPage);
+    for (const uint32_t i : {0u, 599u, 1u, 0u}) {  // back to its own page, then pages a stale frame may hold
+        ASSERT_TRUE(cvPageGet(store.get(), pages[i], &kept)) << i;
+        EXPECT_EQ(i, cvGet32(kept.data + 100)) << i;
+        EXPECT_EQ(i == 0 ? 0u : i + 1000, cvGet32(kept.data + 104)) << i;
+        EXPECT_EQ(pages[i], store->cache.frameWord[kept.frame] & kCVNoPage);
+        cvPagePut(store.get(), &kept);
+    }
+
+    // A scratch page under page 5's id takes a frame but is never found by a pin of page 5.
+    CVPageHandle scratch;
+    ASSERT_TRUE(cvCachePin(store.get(), kCVMainFile, pages[5], kCVPinScratch, &scratch));
+    EXPECT_EQ(0u, cvGet32(scratch.data + 100));
+    cvCacheUnpin(store.get(), &scratch);
+    for (int round = 0; round < 2; ++round) {  // a read from the file, then the cached page
+        CVPageHandle h;
+        h.frame = scratch.frame;  // a handle last used on the scratch frame
+        ASSERT_TRUE(cvPageGet(store.get(), pages[5], &h));
+        EXPECT_NE(scratch.frame, h.frame);
+        EXPECT_EQ(5u, cvGet32(h.data + 100));
+        cvPagePut(store.get(), &h);
+    }
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kOutstandingPins));
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    cvStoreClose(std::move(store), false);
+    store = open(params("hint.db", false));
+    ASSERT_TRUE(store) << errorText();
+    for (uint32_t i = 0; i < pages.size(); ++i) {
+        CVPageHandle h;
+        ASSERT_TRUE(cvPageGet(store.get(), pages[i], &h)) << errorText();
+        ASSERT_EQ(i == 0 ? 0u : i + 1000, cvGet32(h.data + 104)) << i;
+        cvPagePut(store.get(), &h);
+    }
+    cvStoreClose(std::move(store), false);
+}
+
+// Record pins through pages that take turns in the record-page slots: records come back as written, before
+// and after their neighbours are freed.
+TEST_F(PageCacheTest, RecordPinsAcrossPagesTakingTurnsInTheSlots) {
+    CVStoreParams p = params("turns.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    constexpr int kRecords = 120;  // about 12 pages: more than the record-page slots
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < kRecords; ++i) {
+        CVRecordHandle record;
+        const uint32_t id = cvPageAllocate(store.get(), 0x10001, 90, &record);
+        ASSERT_NE(0u, id) << errorText();
+        std::memset(record.data, i, record.length);
+        cvPageRelease(store.get(), &record);
+        ids.push_back(id);
+    }
+    ASSERT_GT(pageOf(store.get(), ids.back()), pageOf(store.get(), ids.front()) + kCVRecordSlots);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int k = 0; k < kRecords; ++k) {
+            const int i = (k * 37 + pass) % kRecords;  // jumps between pages, some steps stay on one
+            CVRecordHandle record;
+            const uint8_t* data = cvPagePinRead(store.get(), ids[i], &record);
+            ASSERT_TRUE(data) << i << errorText();
+            ASSERT_EQ(90, record.length);
+            EXPECT_EQ(static_cast<uint8_t>(i), data[0]);
+            EXPECT_EQ(static_cast<uint8_t>(i), data[89]);
+            cvPageRelease(store.get(), &record);
+        }
+    }
+    for (int i = 0; i < kRecords; i += 2) {
+        cvPageFree(store.get(), ids[i]);
+    }
+    for (int i = 1; i < kRecords; i += 2) {
+        CVRecordHandle record;
+        const uint8_t* data = cvPagePinRead(store.get(), ids[i], &record);
+        ASSERT_TRUE(data) << i << errorText();
+        EXPECT_EQ(static_cast<uint8_t>(i), data[45]);
+        cvPageRelease(store.get(), &record);
+    }
+    CVRecordHandle freed;
+    EXPECT_FALSE(cvPagePinRead(store.get(), ids[0], &freed));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
     cvStoreClose(std::move(store), false);
 }
 

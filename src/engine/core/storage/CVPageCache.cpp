@@ -17,13 +17,15 @@ constexpr uint32_t kHeatMask = 0x1C000000u;
 constexpr uint32_t kStampMask = 0x03FFFFFFu;
 constexpr uint32_t kClockLimit = 0x3FFFFFEu;
 constexpr uint16_t kNoFrame = 0xFFFF;
+constexpr uint32_t kMinBuckets = 2048;
 
 uint32_t frameKey(int file, uint32_t page) {
     return (page & kCVNoPage) | (file == kCVTempFile ? kCVFrameFile : 0);
 }
 
+// A power of two of buckets: a mask, not a division, on every lookup.
 uint32_t bucketOf(const CVPageCache& cache, uint32_t page) {
-    return page % static_cast<uint32_t>(cache.buckets.size());
+    return page & static_cast<uint32_t>(cache.buckets.size() - 1);
 }
 
 void hashRemove(CVPageCache& cache, uint32_t frame) {
@@ -280,7 +282,10 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
     cache.extraPins.assign(cache.maxFrames, 0);
     cache.tag.assign(cache.maxFrames, 0);
     cache.hashLink.assign(cache.maxFrames, kNoFrame);
-    const uint32_t buckets = (std::max(initial, cache.maxFrames / 8) + 2047) / 2048 * 2048;
+    uint32_t buckets = kMinBuckets;
+    while (buckets < std::max(initial, cache.maxFrames / 8)) {
+        buckets *= 2;
+    }
     cache.buckets.assign(buckets, kNoFrame);
     cvCacheBudgetRegister(&store->budget, kCVPageCacheClient, 1, giveBackChunk, takeChunk,
                           cache.maxFrames / cache.framesPerChunk, store);

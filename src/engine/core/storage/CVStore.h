@@ -128,7 +128,7 @@ struct CVPageCache {
     std::vector<uint16_t> extraPins;
     std::vector<uint32_t> tag;
     std::vector<uint16_t> hashLink;
-    std::vector<uint16_t> buckets;
+    std::vector<uint16_t> buckets;  // a power of two of them
     uint32_t clock = 0;
     uint32_t victimCursor = 0;
     uint32_t window = 1;
