@@ -47,7 +47,11 @@ ZYRQuery::Ptr ZYRQuery::setSelectItems(const std::shared_ptr<ZYRObjectList>& ite
     const int32_t n = items ? items->size() : 0;
     for (int32_t i = 0; i < n; ++i) {
         const auto element = items->item(i);
-        if (!element || typeid(*element) != typeid(ZYRSelectItem)) {
+        const bool isSelectItem = element && [&] {
+            const auto& object = *element;
+            return typeid(object) == typeid(ZYRSelectItem);
+        }();
+        if (!isSelectItem) {
             throw ZYRPersistenceException(
                 kInvalidParameter,
                 platform::format(u"Invalid Parameter: item %d is not an instance of ZYRSlelectItem", i + 1));

@@ -183,8 +183,10 @@ void ZYRDatabaseDelegate::beginSynchronizeForGroups(const std::shared_ptr<ZYRObj
     }
 
     std::optional<std::u16string> listenerClass;
-    if (listener)
-        listenerClass = platform::u16(typeid(*listener).name());
+    if (listener) {
+        const auto& object = *listener;
+        listenerClass = platform::u16(typeid(object).name());
+    }
     const auto record = allocInitialTraceRequest(u"beginSynchronizeForGroups", groupNames(*groupList, u","),
                                                  listenerClass, userContext, nullptr, uploadOnly, async);
     auto request = Request::getInstance();

@@ -285,9 +285,13 @@ void ZYRDatabaseDelegate::synchronizeLocked(const std::u16string& groups,
     const auto params = ZYRConnectionSyncParams::getInstance();
     params->setVersion(db->syncParamsVersion());
 
+    std::optional<std::u16string> listenerClass;
+    if (listener) {
+        const auto& object = *listener;
+        listenerClass = platform::u16(typeid(object).name());
+    }
     const auto record = allocInitialTraceRequest(
-        u"synchronize", groups,
-        listener ? std::optional<std::u16string>(platform::u16(typeid(*listener).name())) : std::nullopt,
+        u"synchronize", groups, listenerClass,
         context ? platform::box(context->description()) : nullptr, json, false, false);
     const auto syncResult = record ? ZYRCFSCTraceSync::getInstance() : nullptr;
 
