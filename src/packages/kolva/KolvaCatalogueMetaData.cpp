@@ -25,8 +25,8 @@ constexpr int32_t kDisableSubmit = 20003;
 constexpr int32_t kReplayCounter = 20004;
 constexpr int32_t kReplayPending = 20005;
 constexpr int32_t kReplayFailure = 20006;
-// The generated-key schemes of the model: 1 on surrogate keys and the replay and log-record ids, 2 on the local
-// ids of the pull queries and the client personalisation.
+// The generated-key schemes of the model: 1 on surrogate keys, 2 on the local ids of the pull queries. (The system
+// entities, whose keys differ, come with their families.)
 constexpr int32_t kServerKeyScheme = 1;
 constexpr int32_t kLocalKeyScheme = 2;
 // A text key whose width the catalogue does not give: 100 characters (varchar(4n)).
@@ -138,74 +138,6 @@ constexpr ZYRAttributeDescriptor kSynchronizationParameters[] = {
      .isKey = true},
 };
 
-// The system entities whose runtime base reads and writes their table with SQL of its own: the columns of that SQL.
-constexpr ZYRAttributeDescriptor kKeyGeneratorRow[] = {
-    {.dataType = u"long", .sqlType = kNumberSqlType, .name = u"firstId", .column = u"first_id"},
-    {.dataType = u"long", .sqlType = kNumberSqlType, .name = u"lastId", .column = u"last_id"},
-    {.dataType = u"long", .sqlType = kNumberSqlType, .name = u"nextId", .column = u"next_id"},
-    {.dataType = u"string",
-     .sqlType = u"varchar(300)",
-     .name = u"remoteId",
-     .column = u"remote_id",
-     .maxLength = 300,
-     .isKey = true},
-    {.dataType = u"long", .sqlType = kNumberSqlType, .name = u"batchId", .column = u"batch_id", .isKey = true},
-};
-
-constexpr ZYRAttributeDescriptor kSISSubscriptionRow[] = {
-    {.dataType = u"string", .sqlType = u"varchar(200)", .name = u"deviceId", .column = u"device_id", .maxLength = 200},
-    {.dataType = u"string", .sqlType = u"varchar(100)", .name = u"username", .column = u"user_name", .maxLength = 100},
-    {.dataType = u"string",
-     .sqlType = u"varchar(100)",
-     .name = u"appname",
-     .column = u"h",
-     .maxLength = 100,
-     .defaultValue = u"zyr"},
-    {.dataType = u"boolean", .sqlType = u"tinyint", .name = u"enable", .column = u"i", .defaultValue = u"false"},
-    {.dataType = u"boolean",
-     .sqlType = u"tinyint",
-     .name = u"adminLock",
-     .column = u"admin_lock",
-     .defaultValue = u"false"},
-    {.dataType = u"int", .sqlType = u"integer", .name = u"interval", .column = u"l", .defaultValue = u"0"},
-    {.dataType = u"string",
-     .sqlType = u"varchar(100)",
-     .name = u"protocol",
-     .column = u"m",
-     .maxLength = 100,
-     .defaultValue = u"TCN"},
-    {.dataType = u"string?",
-     .sqlType = u"varchar(300)",
-     .name = u"address",
-     .column = u"n",
-     .maxLength = 300,
-     .isNullable = true},
-    {.dataType = u"string",
-     .sqlType = u"varchar(100)",
-     .name = u"domain",
-     .column = u"domain",
-     .maxLength = 100,
-     .isKey = true},
-    {.dataType = u"string",
-     .sqlType = u"varchar(100)",
-     .name = u"package",
-     .column = u"pkg",
-     .maxLength = 100,
-     .isKey = true},
-    {.dataType = u"string",
-     .sqlType = u"varchar(100)",
-     .name = u"syncGroup",
-     .column = u"sync_group",
-     .maxLength = 100,
-     .isKey = true},
-    {.dataType = u"string",
-     .sqlType = u"varchar(100)",
-     .name = u"clientId",
-     .column = u"cid",
-     .maxLength = 100,
-     .isKey = true},
-};
-
 // The numeric keys of the package's entities, their types and key schemes; every other key is a text.
 struct NumberKey {
     std::u16string_view name;
@@ -215,11 +147,7 @@ struct NumberKey {
 };
 constexpr NumberKey kNumberKeys[] = {
     {u"surrogateKey", u"long", kNumberSqlType, kServerKeyScheme},
-    {u"messageId", u"long", kNumberSqlType, kServerKeyScheme},
-    {u"requestId", u"long", kNumberSqlType, kServerKeyScheme},
-    {u"batchId", u"long", kNumberSqlType, 0},
     {u"id", u"long", kNumberSqlType, kLocalKeyScheme},
-    {u"entityType", u"int", u"integer", 0},
 };
 
 ZYRMetaDataKind kindOf(const CatalogueEntity& entity) {
@@ -235,16 +163,12 @@ ZYRMetaDataKind kindOf(const CatalogueEntity& entity) {
         case CatalogueKind::System:
             break;
     }
-    // A system entity on the replicated base that keeps no pending changes (the change log) has none of the
-    // replicated-row columns either.
+    // A system entity on the replicated base that keeps no pending changes has none of the replicated-row columns
+    // either.
     return entity.allowPending ? ZYRMetaDataKind::ReplicatedEntity : ZYRMetaDataKind::LocalEntity;
 }
 
-std::span<const ZYRAttributeDescriptor> templateAttributes(const CatalogueEntity& entity, ZYRMetaDataKind kind) {
-    if (entity.base == u"ZYRKeyGenerator" || entity.base == u"ZYRLocalKeyGenerator")
-        return kKeyGeneratorRow;
-    if (entity.base == u"ZYRSISSubscription")
-        return kSISSubscriptionRow;
+std::span<const ZYRAttributeDescriptor> templateAttributes(ZYRMetaDataKind kind) {
     switch (kind) {
         case ZYRMetaDataKind::ReplicatedEntity:
             return kReplicatedRow;
@@ -335,7 +259,7 @@ const ZYRClassReference* catalogueClassReference(std::u16string_view name) {
 
 std::shared_ptr<ZYREntityMetaDataRBS> catalogueEntityMetaData(const CatalogueEntity& entity) {
     const ZYRMetaDataKind kind = kindOf(entity);
-    const auto templated = templateAttributes(entity, kind);
+    const auto templated = templateAttributes(kind);
     std::vector<ZYRAttributeDescriptor> attributes(templated.begin(), templated.end());
     for (const std::u16string_view key : entity.keys) {
         if (holds(attributes, key))

@@ -72,17 +72,7 @@ TEST(DeprecatedScriptsTest, ReferencesToTheRuntimeGoToTheLocalServer) {
     EXPECT_EQ(base, LoopbackWebServerBase());
 }
 
-class PlatformGlueHomeTest : public TestHome {
-  protected:
-    void SetUp() override {
-        TestHome::SetUp();
-        platform::UserDefaults::resetStandard();
-    }
-    void TearDown() override {
-        platform::UserDefaults::resetStandard();
-        TestHome::TearDown();
-    }
-};
+class PlatformGlueHomeTest : public TestHome {};
 
 TEST_F(PlatformGlueHomeTest, PerModuleFileNameMigrationMark) {
     EXPECT_TRUE(IsModuleFileNameMigrationNeeded(7, 2));  // no value yet

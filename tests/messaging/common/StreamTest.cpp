@@ -123,17 +123,7 @@ TEST_F(StreamTest, TempFileNamesAreUniqueAndCreated) {
 
 namespace {
 
-class PlatformGlueTest : public TestHome {
-  protected:
-    void SetUp() override {
-        TestHome::SetUp();
-        platform::UserDefaults::resetStandard();
-    }
-    void TearDown() override {
-        platform::UserDefaults::resetStandard();
-        TestHome::TearDown();
-    }
-};
+class PlatformGlueTest : public TestHome {};
 
 TEST_F(PlatformGlueTest, MigrationFlags) {
     EXPECT_FALSE(IsJSMigrationPending());

@@ -1,4 +1,5 @@
-// Points the application home at a fresh folder under $KOLVAET_TEST_TMP for one test, and removes it afterwards.
+// Points the application home (and the user defaults kept there) at a fresh folder under $KOLVAET_TEST_TMP for one
+// test, and removes it afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ class TestHome : public ::testing::Test {
         std::filesystem::create_directories(home_);
         ::setenv("KOLVAET_HOME", home_.c_str(), 1);
         platform::ApplicationHome::reset();
+        // The user defaults follow the test's home.
+        platform::UserDefaults::resetStandard();
     }
     void TearDown() override {
         // The defaults write on a background queue: finish that write before its folder goes away.

@@ -14,16 +14,6 @@
 
 class AppsTest : public StoreTest {
   protected:
-    // The user defaults follow the test's home (the pending-migration marks and per-module marks live there).
-    void SetUp() override {
-        StoreTest::SetUp();
-        platform::UserDefaults::resetStandard();
-    }
-    void TearDown() override {
-        StoreTest::TearDown();
-        platform::UserDefaults::resetStandard();
-    }
-
     // Runs SQL on the store's connection (opened when needed).
     void exec(const std::string& sql) {
         csLock lock(&DbCriticalSection(), "test");
