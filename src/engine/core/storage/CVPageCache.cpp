@@ -85,20 +85,27 @@ void noteTag(CVPageCache& cache, uint32_t frame) {
     if (!(tag & kCVTagRecordPage)) {
         return;
     }
-    const uint32_t key = (tag >> kCVTagKeyShift) | (static_cast<uint32_t>(fileOfFrame(cache, frame)) << kCVHintFileShift);
-    for (CVRoomSet& set : cache.roomSets) {
-        if (set.key != key) {
-            continue;
+    const uint32_t key =
+        (tag >> kCVTagKeyShift) | (static_cast<uint32_t>(fileOfFrame(cache, frame)) << kCVHintFileShift);
+    uint32_t i = cache.lastRoomSet;
+    if (cache.roomSets[i].key != key) {
+        i = 0;
+        while (i < kCVHintEntries && cache.roomSets[i].key != key) {
+            ++i;
         }
-        set.frames[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
-        if (set.roomlessBytes != 0 && (tag & kCVTagFreeMask) >= set.roomlessBytes && set.candidate != frame) {
-            if (set.candidate == kNoFrame || !hasRoom(cache, set, set.candidate, set.roomlessBytes)) {
-                set.candidate = static_cast<uint16_t>(frame);
-            } else {
-                set.roomlessBytes = 0;
-            }
+        if (i == kCVHintEntries) {
+            return;
         }
-        return;
+        cache.lastRoomSet = i;
+    }
+    CVRoomSet& set = cache.roomSets[i];
+    set.frames[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
+    if (set.roomlessBytes != 0 && (tag & kCVTagFreeMask) >= set.roomlessBytes && set.candidate != frame) {
+        if (set.candidate == kNoFrame || !hasRoom(cache, set, set.candidate, set.roomlessBytes)) {
+            set.candidate = static_cast<uint16_t>(frame);
+        } else {
+            set.roomlessBytes = 0;
+        }
     }
 }
 
@@ -559,6 +566,10 @@ uint32_t cvCacheFindWithRoom(CVStore* store, CVHintEntry* hint, int file, uint32
     (void)key;
     CVRoomSet& set = builtSet(cache, *hint);
     int found = -1;
+    const uint32_t start = hint->frameCursor % cache.frames;
+    if (hasRoom(cache, set, start, bytes)) {
+        return cache.frameWord[start] & kCVNoPage;  // the page that had room last time still has
+    }
     if (set.roomlessBytes != 0 && bytes >= set.roomlessBytes) {
         // Since the last fruitless search only the candidate can have gained that much room.
         if (set.candidate != kNoFrame && hasRoom(cache, set, set.candidate, bytes)) {
@@ -566,7 +577,6 @@ uint32_t cvCacheFindWithRoom(CVStore* store, CVHintEntry* hint, int file, uint32
         }
     } else {
         // In frame order from the cursor, as a scan of every frame would meet them.
-        const uint32_t start = hint->frameCursor % cache.frames;
         found = firstWithRoom(cache, set, start, cache.frames, bytes);
         if (found < 0) {
             found = firstWithRoom(cache, set, 0, start, bytes);

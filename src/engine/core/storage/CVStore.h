@@ -158,6 +158,7 @@ struct CVPageCache {
     uint32_t assignments = 0;
     uint64_t pinsAtCheck = 0, readsAtCheck = 0;
     CVRoomSet roomSets[kCVHintEntries];
+    uint32_t lastRoomSet = 0;  // the set the last tag write went to
 };
 
 constexpr int kCVRecordSlots = 8;  // record pages kept pinned between requests

@@ -56,6 +56,26 @@ uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPage
     return p;
 }
 
+// The entries of a leaf up to its last one with a non-zero byte (a free entry is all zeros).
+uint32_t usedEntries(const uint8_t* p, const Geometry& g) {
+    constexpr uint32_t kEntrySize = 6;
+    constexpr uint32_t kWord = 8;
+    const uint8_t* entries = p + kCVLeafEntries;
+    uint32_t end = g.perLeaf * kEntrySize;
+    while (end >= kWord) {
+        uint64_t word = 0;
+        std::memcpy(&word, entries + end - kWord, kWord);
+        if (word != 0) {
+            break;
+        }
+        end -= kWord;
+    }
+    while (end > 0 && entries[end - 1] == 0) {
+        --end;
+    }
+    return (end + kEntrySize - 1) / kEntrySize;
+}
+
 uint32_t childAt(const uint8_t* p, uint32_t i) {
     return cvGetUint24(p + kCVInteriorChildren + 3 * i);
 }
@@ -623,8 +643,9 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
             return false;
         }
         // From the last entry down: rows are mostly stored in row-id order, so each record freed is then the
-        // lowest on its page and freeing it moves no other record.
-        for (uint32_t i = g.perLeaf; i-- > 0;) {
+        // lowest on its page and freeing it moves no other record. Entries above the last non-zero byte are
+        // free: a leaf of few rows is not read to its end.
+        for (uint32_t i = usedEntries(p, g); i-- > 0;) {
             const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
             if (address != 0) {
                 if (t->longColumns && !releaseLongValues(t, address)) {
