@@ -141,6 +141,9 @@ class CVIndexScan {
     int16_t Position() const { return link_.position; }
 
   private:
+    // Step, and with a probe prefix (probeLength bytes) stops with 0 on the first entry whose prefix differs.
+    uint32_t step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength);
+
     CVTableDescriptor* table_ = nullptr;
     CVTableScanLink link_;
     bool linked_ = false;

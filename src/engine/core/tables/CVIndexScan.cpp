@@ -82,6 +82,11 @@ uint32_t edgeLeaf(Op& o, bool rightmost) {
 }  // namespace
 
 uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
+    return step(direction, row, columns, nullptr, 0);
+}
+
+uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe,
+                           size_t probeLength) {
     if (!table_) {
         return 0;
     }
@@ -151,6 +156,15 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         link_.position = static_cast<int16_t>(pos);
         const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
         const uint32_t rid = cvGetUint24(entry);
+        if (probe && comparePrefix(probe, entry + kLinkSize, probeLength) != 0) {
+            // Prefix bytes that differ mean keys that differ: the walk of equal keys ends here, on this entry,
+            // without its row being read.
+            unpin(o, &ph);
+            ++cvCurrent().workCounter;
+            link_.currentRow = rid;
+            haveLastKey_ = false;
+            return 0;
+        }
         uint8_t prefix[kCVMaxHashSize];
         if (keysFromEntries_ && row) {
             if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + kLinkSize, o.h) == 0) {
@@ -194,14 +208,18 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
 }
 
 uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns) {
-    const uint16_t keyColumns = table_ ? table_->indexes[link_.index].keyDecodeCount : 0;
-    const uint32_t rid = Step(direction, row, std::max(keyColumns, columns));
+    if (!table_) {
+        return 0;
+    }
+    // The key's prefix, compared with each entry stepped onto, ends the walk at the first entry of another
+    // key without reading its row, and where it is exact an equal entry needs no comparison of rows.
+    Op o(table_, link_.index);
+    o.SetProbe(key, k, 0);
+    const uint32_t rid = step(direction, row, std::max(o.x->keyDecodeCount, columns), o.prefix, o.prefixLength);
     if (!rid) {
         return 0;
     }
-    Op o(table_, link_.index);
-    o.keyColumns = std::min<uint16_t>(k, o.x->KeyCount());
-    return compareKeys(o, key, *row) == 0 ? rid : 0;
+    return o.exact || compareKeys(o, key, *row) == 0 ? rid : 0;
 }
 
 bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual) {
