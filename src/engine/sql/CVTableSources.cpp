@@ -608,6 +608,26 @@ bool runsUp(const CVLikeScanSource* source, const CVTableScan* scan, int directi
     return up;
 }
 
+// The key prefix of the bound the walk ends at, so that Qualifies decides by bytes for every entry whose
+// prefix differs from it. Set only where the bound is a value of the key column as it stands (a VARCHAR
+// that fits its size), so the prefix is the one an entry of that value would carry.
+void setEndPrefix(CVTableScan* scan, CVTableDescriptor* t, uint16_t indexNumber, const uint8_t* bound) {
+    const CVIndexDescriptor& index = t->indexes[indexNumber];
+    const uint16_t column = index.KeyColumn(0);
+    const CVColumnDescriptor& c = t->columns[column];
+    const uint16_t length = cvCountedLength(bound);
+    if (c.DataType() != kCVVarchar || length > c.size || index.hashSize == 0)
+        return;
+    CVRowBuffer row(t);
+    if (row.Block() == nullptr)
+        return;
+    std::memcpy(row.ColumnData(column), bound, sizeof(uint16_t) + length);
+    row.SetNull(column, false);
+    uint8_t prefix[kCVMaxHashSize];
+    bool exact = false;
+    scan->SetEndPrefix(prefix, cvBuildKeyPrefix(index, row, 1, prefix, &exact));
+}
+
 }  // namespace
 
 int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
@@ -615,6 +635,7 @@ int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
     Leaf leaf{cvStateOf(cursor, this)};
     CVTableScan* scan = leaf.Scan();
     leaf.Byte(kCVLeafRangeValid) = 0;
+    scan->SetEndPrefix(nullptr, 0);
     CVTableDescriptor* t = scan->Table();
     if (pattern == nullptr || statement == nullptr || t == nullptr || indexNumber >= t->IndexCount() ||
         t->indexes[indexNumber].KeyCount() == 0) {
@@ -647,6 +668,7 @@ int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
     if (!scan->SeekKey(direction, true, 1) && cvErrorPending())
         return 0;
     leaf.Byte(kCVLeafRangeValid) = 1;
+    setEndPrefix(scan, t, indexNumber, runsUp(this, scan, direction) ? high : low);
     return 1;
 }
 
@@ -660,6 +682,10 @@ bool CVLikeScanSource::Qualifies(CVCursor* cursor, int direction) {
     const uint16_t column = scan->Table()->indexes[indexNumber].KeyColumn(0);
     if (row->NullBit(column) && row->Table()->columns[column].Nullable())
         return false;
+    // An entry whose prefix differs from the end bound's lies on the side its bytes say, in the index order
+    // the scan walks (the scan's own direction times the fetch's).
+    if (const int order = scan->EndOrder(); order != 0)
+        return (scan->Direction() > 0) == (direction > 0) ? order < 0 : order > 0;
     // Compared as the index orders its keys (the collation's order), so that the range ends where the
     // index leaves it: with a case-insensitive collation a neighbour character may be of the other case.
     const CVColumnDescriptor& c = row->Table()->columns[column];

@@ -65,6 +65,10 @@ class CVTableScan {
     // row it stands on (for a reader that keeps one row per key, such as DISTINCT over the index order).
     void SkipEqualKeys(bool on) { index_.SkipEqualKeys(on && keysFromIndex_); }
 
+    // Index scans: see CVIndexScan::SetEndPrefix and EndOrder.
+    void SetEndPrefix(const uint8_t* prefix, size_t length) { index_.SetEndPrefix(prefix, length); }
+    int EndOrder() const { return index_.EndOrder(); }
+
     uint32_t CurrentRow() const { return currentRow_; }
     // The scan's own direction (from Open) and the effective one (own x the last Rewind or SeekKey).
     int Direction() const { return direction_; }

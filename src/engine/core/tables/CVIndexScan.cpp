@@ -15,6 +15,16 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     keysFromEntries_ = false;
     skipEqualKeys_ = false;
     haveLastKey_ = false;
+    endPrefixLength_ = 0;
+    endOrder_ = 0;
+}
+
+void CVIndexScan::SetEndPrefix(const uint8_t* prefix, size_t length) {
+    endPrefixLength_ = std::min(length, sizeof endPrefix_);
+    if (endPrefixLength_ != 0) {
+        std::memcpy(endPrefix_, prefix, endPrefixLength_);
+    }
+    endOrder_ = 0;
 }
 
 bool CVIndexScan::ReadKeysFromEntries(bool on) {
@@ -25,6 +35,7 @@ bool CVIndexScan::ReadKeysFromEntries(bool on) {
 void CVIndexScan::Reset() {
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    endOrder_ = 0;
     link_.page = kCVPageBeforeFirst;
     link_.position = 0;
     link_.currentRow = 0;
@@ -46,6 +57,7 @@ void CVIndexScan::Close() {
 void CVIndexScan::Start(int direction) {
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    endOrder_ = 0;
     link_.page = direction == kForward ? kCVPageBeforeFirst : kCVPageAfterLast;
     link_.position = 0;
     link_.currentRow = 0;
@@ -156,6 +168,8 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         link_.position = static_cast<int16_t>(pos);
         const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
         const uint32_t rid = cvGetUint24(entry);
+        endOrder_ =
+            static_cast<int8_t>(endPrefixLength_ ? comparePrefix(entry + kLinkSize, endPrefix_, endPrefixLength_) : 0);
         if (probe && comparePrefix(probe, entry + kLinkSize, probeLength) != 0) {
             // Prefix bytes that differ mean keys that differ: the walk of equal keys ends here, on this entry,
             // without its row being read.
@@ -231,6 +245,7 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     o.wantMarks = marks != nullptr || skipEqual;
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    endOrder_ = 0;
     uint32_t page = o.x->root;
     if (page == kCVNoPage) {
         link_.page = kCVPageBeforeFirst;
