@@ -347,6 +347,16 @@ TEST_F(BTreeTest, EqualKeyWalksMatchTheRowsInBothDirections) {
             }
         }
         for (uint16_t index : {0, 1}) {
+            // A seek that notes marks reads row states; one that does not decides by bytes: same place.
+            for (uint32_t rowId : {0u, 0xFFFFFFu, expected.empty() ? 1u : expected[expected.size() / 2]}) {
+                CVEqualMarks marks;
+                scan.Init(t, index);
+                ASSERT_TRUE(scan.SeekKey(rowId, &marks, 1, key, false));
+                const std::pair<uint32_t, int> noted{scan.Page(), scan.Position()};
+                ASSERT_TRUE(scan.SeekKey(rowId, nullptr, 1, key, false));
+                EXPECT_EQ(noted, std::make_pair(scan.Page(), static_cast<int>(scan.Position())))
+                    << "key " << k << " index " << index << " row " << rowId;
+            }
             EXPECT_EQ(expected, walk(index, CVIndexScan::kForward)) << "key " << k << " index " << index;
             EXPECT_EQ(expected, walk(index, CVIndexScan::kBackward)) << "key " << k << " index " << index;
         }

@@ -308,4 +308,41 @@ inline uint32_t childSearch(Op& o, uint8_t* p) {
     return lo;
 }
 
+// The searches above for a probe whose prefix is exact and whose caller reads no marks: equal prefixes are
+// equal keys and no row state is read, so an entry compares by its prefix, then by row id. The entry each
+// returns is the one the general search returns.
+inline int compareExactEntry(const Op& o, const uint8_t* entry) {
+    if (const int d = comparePrefix(o.prefix, entry + kLinkSize, o.prefixLength)) {
+        return d;
+    }
+    const uint32_t rid = cvGetUint24(entry);
+    return o.rowId < rid ? -1 : (o.rowId > rid ? 1 : 0);
+}
+
+inline uint32_t exactLeafSearch(const Op& o, uint8_t* p) {
+    uint32_t lo = 0, hi = count(p);
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (compareExactEntry(o, leafEntry(o, p, mid)) > 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+inline uint32_t exactChildSearch(const Op& o, uint8_t* p) {
+    uint32_t lo = 0, hi = count(p);
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (compareExactEntry(o, innerKey(o, p, mid)) >= 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 }  // namespace cvbtree

@@ -252,6 +252,8 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
         link_.position = 0;
         return true;
     }
+    // Without marks to note, an exact probe is decided by the entries' bytes alone.
+    const bool exactOnly = o.exact && !o.wantMarks;
     CVPageHandle ph;
     uint8_t* p = nullptr;
     for (int depth = 0;; ++depth) {
@@ -264,11 +266,11 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
         if (isLeaf(p)) {
             break;
         }
-        const uint32_t child = innerChild(o, p, childSearch(o, p));
+        const uint32_t child = innerChild(o, p, exactOnly ? exactChildSearch(o, p) : childSearch(o, p));
         unpin(o, &ph);
         page = child;
     }
-    uint32_t pos = leafSearch(o, p, true);
+    uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true);
     o.marks.foundEntry = false;
     const bool equal = pos < count(p) && compareEntry(o, leafEntry(o, p, pos), true) == 0 && o.marks.foundEntry;
     link_.page = page;
