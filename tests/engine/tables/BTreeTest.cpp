@@ -383,7 +383,7 @@ TEST(BTreePrefixOrder, ComparesAsMemcmp) {
     for (size_t n = 0; n <= 20; ++n) {
         for (size_t at = 0; at <= n; ++at) {
             for (int trial = 0; trial < 20; ++trial) {
-                Bytes a(n), b(n);
+                Bytes a(n + 1), b(n + 1);  // never empty: memcmp takes no null pointer, even for 0 bytes
                 for (size_t i = 0; i < n; ++i) {
                     a[i] = b[i] = static_cast<uint8_t>(trial < 3 ? trial * 0x7F : random());
                 }
