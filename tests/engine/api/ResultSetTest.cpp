@@ -22,8 +22,8 @@ TEST_F(ApiTest, ColumnNamesSurviveOrderingAndGrouping) {
     c->Close(nullptr);
 }
 
-// A LIKE prefix range read backward (from after the last row) ends at its start bound as one read forward
-// ends at its end bound, through an ascending and a descending index spread over many leaves.
+// A LIKE prefix range read backward (from after the last row, or turned round after a forward read) ends at
+// its start bound as one read forward ends at its end bound, through an ascending and a descending index.
 TEST_F(ApiTest, LikePrefixRangesEndAtTheirBoundsInBothDirections) {
     CVConnection* c = createWithItems({});
     ASSERT_NE(c, nullptr);
@@ -34,7 +34,8 @@ TEST_F(ApiTest, LikePrefixRangesEndAtTheirBoundsInBothDirections) {
             << text(c->GetLastError());
     }
     ASSERT_TRUE(c->Commit());
-    const auto read = [&](const char* sql, bool backward) {
+    enum Walk { kForward, kBackward, kTurned };
+    const auto read = [&](const char* sql, Walk walk) {
         std::vector<std::string> rows;
         CVPreparedStatement* st = c->PrepareStatement(sql);
         EXPECT_NE(st, nullptr) << sql;
@@ -43,11 +44,15 @@ TEST_F(ApiTest, LikePrefixRangesEndAtTheirBoundsInBothDirections) {
         CVResultSet* rs = st->ExecuteQuery();
         EXPECT_NE(rs, nullptr) << sql;
         if (rs != nullptr) {
-            if (backward) {
+            if (walk == kBackward) {
                 EXPECT_TRUE(rs->AfterLast());
             }
+            if (walk == kTurned) {
+                while (rs->Next()) {
+                }
+            }
             char name[48];
-            while (backward ? rs->Previous() : rs->Next()) {
+            while (walk == kForward ? rs->Next() : rs->Previous()) {
                 EXPECT_TRUE(rs->GetString(2, name, sizeof name));
                 rows.push_back(std::to_string(rs->GetInt(1)) + ":" + name);
             }
@@ -64,14 +69,15 @@ TEST_F(ApiTest, LikePrefixRangesEndAtTheirBoundsInBothDirections) {
                                    "SELECT id, name FROM items WHERE name LIKE 'w%' ORDER BY name DESC"};
     std::vector<std::vector<std::string>> expected;
     for (const char* sql : queries) {
-        expected.push_back(read(sql, false));
+        expected.push_back(read(sql, kForward));
         EXPECT_FALSE(expected.back().empty()) << sql;
     }
     for (const char* index : {"CREATE INDEX items_name ON items (name)", "CREATE INDEX items_name ON items (name DESC)"}) {
         ASSERT_TRUE(c->ExecuteStatement(index)) << text(c->GetLastError());
         for (size_t i = 0; i < std::size(queries); ++i) {
-            EXPECT_EQ(read(queries[i], false), expected[i]) << index << ": " << queries[i];
-            EXPECT_EQ(read(queries[i], true), expected[i]) << index << ": " << queries[i] << " backward";
+            EXPECT_EQ(read(queries[i], kForward), expected[i]) << index << ": " << queries[i];
+            EXPECT_EQ(read(queries[i], kBackward), expected[i]) << index << ": " << queries[i] << " backward";
+            EXPECT_EQ(read(queries[i], kTurned), expected[i]) << index << ": " << queries[i] << " turned round";
         }
         ASSERT_TRUE(c->ExecuteStatement("DROP INDEX items.items_name")) << text(c->GetLastError());
     }

@@ -19,7 +19,8 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     endOrder_ = 0;
 }
 
-void CVIndexScan::SetEndPrefix(const uint8_t* prefix, size_t length) {
+void CVIndexScan::SetEndPrefix(const uint8_t* prefix, size_t length, int direction) {
+    endDirection_ = direction;
     endPrefixLength_ = std::min(length, sizeof endPrefix_);
     if (endPrefixLength_ != 0) {
         std::memcpy(endPrefix_, prefix, endPrefixLength_);
