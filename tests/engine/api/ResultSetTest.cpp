@@ -30,7 +30,8 @@ TEST_F(ApiTest, LikePrefixRangesEndAtTheirBoundsInBothDirections) {
     const char* const values[] = {"wd", "we", "we ", "wE", "wea", "wf", "wf ", "wfa", "x", "wexxxxxxxxxxxxxxxxxxxxxx"};
     for (int i = 1; i <= 300; ++i) {
         const std::string value = i % 13 == 0 ? "NULL" : std::string("'") + values[i % std::size(values)] + "'";
-        ASSERT_TRUE(c->ExecuteStatement(("INSERT INTO items VALUES (" + std::to_string(i) + ", " + value + ", 0)").c_str()))
+        ASSERT_TRUE(
+            c->ExecuteStatement(("INSERT INTO items VALUES (" + std::to_string(i) + ", " + value + ", 0)").c_str()))
             << text(c->GetLastError());
     }
     ASSERT_TRUE(c->Commit());
@@ -72,7 +73,8 @@ TEST_F(ApiTest, LikePrefixRangesEndAtTheirBoundsInBothDirections) {
         expected.push_back(read(sql, kForward));
         EXPECT_FALSE(expected.back().empty()) << sql;
     }
-    for (const char* index : {"CREATE INDEX items_name ON items (name)", "CREATE INDEX items_name ON items (name DESC)"}) {
+    for (const char* index :
+         {"CREATE INDEX items_name ON items (name)", "CREATE INDEX items_name ON items (name DESC)"}) {
         ASSERT_TRUE(c->ExecuteStatement(index)) << text(c->GetLastError());
         for (size_t i = 0; i < std::size(queries); ++i) {
             EXPECT_EQ(read(queries[i], kForward), expected[i]) << index << ": " << queries[i];

@@ -209,9 +209,10 @@ TEST_F(WrongResultTest, ALikePrefixOverAnIndexFindsEveryLastCharacter) {
 TEST_F(WrongResultTest, ALikePrefixRangeEndsWhereTheRowsSayInEachCollation) {
     const char* const creations[] = {"", "collation=UTF8BIN", "case=respect", "collation=1252LATIN1;utf8_encoding=0"};
     const std::string longText(30, 'x');
-    const std::vector<std::string> values = {"w",   "w ",  "wd",  "we",  "we ", "wE",  "wea", "weZ",
-                                             "wf",  "wf ", "wF",  "wfa", "wé",  "w³",  "x",   "we" + longText,
-                                             "wf" + longText, "wd" + longText, "abc", "abd"};
+    const std::vector<std::string> values = {
+        "w",   "w ", "wd",  "we", "we ", "wE", "wea",           "weZ",           "wf",
+        "wf ", "wF", "wfa", "wé", "w³",  "x",  "we" + longText, "wf" + longText, "wd" + longText,
+        "abc", "abd"};
     const char* const patterns[] = {"w%", "we%", "wf%", "wE%", "wé%", "abc%", "z%", "wexxxx%"};
     for (const char* creation : creations) {
         SCOPED_TRACE(creation);

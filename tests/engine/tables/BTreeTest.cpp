@@ -287,9 +287,9 @@ TEST_F(BTreeTest, SeekLandsBeforeAndOnEqualKeysAndSkipsThem) {
 // leaves different keys with equal prefixes to the rows.
 TEST_F(BTreeTest, EqualKeyWalksMatchTheRowsInBothDirections) {
     openStore(1024);
-    auto* t = makeTable("t", {{"k", kCVInteger, 0, true}, {"s", kCVVarchar, 8}},
-                        {{{0}, 0, 4, "k"}, {{static_cast<uint16_t>(0 | kCVKeyDescending)}, 0, 4, "kd"},
-                         {{1}, 0, 2, "s"}});
+    auto* t =
+        makeTable("t", {{"k", kCVInteger, 0, true}, {"s", kCVVarchar, 8}},
+                  {{{0}, 0, 4, "k"}, {{static_cast<uint16_t>(0 | kCVKeyDescending)}, 0, 4, "kd"}, {{1}, 0, 2, "s"}});
     const std::vector<std::string> texts = {"aa", "aab", "aac", "ab", "b", "baaa", "bab"};
     struct Stored {
         std::optional<int32_t> k;
