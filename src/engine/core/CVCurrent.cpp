@@ -17,16 +17,6 @@ void unlockEngineMutex(CVSharedMutex* mutex) KOLVAET_RELEASE(gCVEngineMutex) KOL
 }
 }  // namespace
 
-CVCurrent& cvCurrent() {
-    static CVCurrent current;
-    return current;
-}
-
-CVEngineGlobals& cvEngineGlobals() {
-    static CVEngineGlobals globals;
-    return globals;
-}
-
 int cvEngineInitMutex(CVContext* ctx) {
     CVEngineGlobals& globals = cvEngineGlobals();
     int32_t error = 0;

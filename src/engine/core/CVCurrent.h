@@ -102,9 +102,16 @@ struct CVEngineGlobals {
 };
 
 // The process-wide records. Touch them only with the engine mutex held (the registration count and the
-// engine mutex slot only under the spin lock).
-CVCurrent& cvCurrent();
-CVEngineGlobals& cvEngineGlobals();
+// engine mutex slot only under the spin lock). Inline because every request and most engine calls reach
+// them: CVCurrent is constant-initialised and trivially destructible, so its accessor is a plain address.
+inline CVCurrent& cvCurrent() {
+    static CVCurrent current;
+    return current;
+}
+inline CVEngineGlobals& cvEngineGlobals() {
+    static CVEngineGlobals globals;
+    return globals;
+}
 
 // Registers a use of the engine mutex: under the spin lock creates the shared engine mutex if needed and
 // adds one to the registration count, then locks the engine mutex. Returns 1 with the mutex held; on lack

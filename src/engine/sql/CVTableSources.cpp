@@ -608,6 +608,32 @@ bool runsUp(const CVLikeScanSource* source, const CVTableScan* scan, int directi
     return up;
 }
 
+// The key prefix of the bound the walk ends at, so that Qualifies decides by bytes for every entry whose
+// prefix differs from it. Set only where the bound is a value of the key column as it stands (a VARCHAR
+// that fits its size), so the prefix is the one an entry of that value would carry.
+void setEndPrefix(CVTableScan* scan, CVTableDescriptor* t, uint16_t indexNumber, const uint8_t* bound,
+                  int indexDirection) {
+    const CVIndexDescriptor& index = t->indexes[indexNumber];
+    const uint16_t column = index.KeyColumn(0);
+    const CVColumnDescriptor& c = t->columns[column];
+    const uint16_t length = cvCountedLength(bound);
+    if (c.DataType() != kCVVarchar || length > c.size || index.hashSize == 0)
+        return;
+    CVRowBuffer row(t);
+    if (row.Block() == nullptr)
+        return;
+    std::memcpy(row.ColumnData(column), bound, sizeof(uint16_t) + length);
+    row.SetNull(column, false);
+    uint8_t prefix[kCVMaxHashSize];
+    bool exact = false;
+    scan->SetEndPrefix(prefix, cvBuildKeyPrefix(index, row, 1, prefix, &exact), indexDirection);
+}
+
+// The direction in index order of a fetch in this direction: the scan's own direction times the fetch's.
+int indexDirection(const CVTableScan* scan, int direction) {
+    return (scan->Direction() > 0) == (direction > 0) ? CVIndexScan::kForward : CVIndexScan::kBackward;
+}
+
 }  // namespace
 
 int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
@@ -615,6 +641,7 @@ int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
     Leaf leaf{cvStateOf(cursor, this)};
     CVTableScan* scan = leaf.Scan();
     leaf.Byte(kCVLeafRangeValid) = 0;
+    scan->SetEndPrefix(nullptr, 0, CVIndexScan::kForward);
     CVTableDescriptor* t = scan->Table();
     if (pattern == nullptr || statement == nullptr || t == nullptr || indexNumber >= t->IndexCount() ||
         t->indexes[indexNumber].KeyCount() == 0) {
@@ -647,6 +674,7 @@ int CVLikeScanSource::Position(CVCursor* cursor, int direction) {
     if (!scan->SeekKey(direction, true, 1) && cvErrorPending())
         return 0;
     leaf.Byte(kCVLeafRangeValid) = 1;
+    setEndPrefix(scan, t, indexNumber, runsUp(this, scan, direction) ? high : low, indexDirection(scan, direction));
     return 1;
 }
 
@@ -660,6 +688,11 @@ bool CVLikeScanSource::Qualifies(CVCursor* cursor, int direction) {
     const uint16_t column = scan->Table()->indexes[indexNumber].KeyColumn(0);
     if (row->NullBit(column) && row->Table()->columns[column].Nullable())
         return false;
+    // An entry whose prefix differs from the bound this direction ends at lies on the side its bytes say.
+    // The bound of a direction is always the same one (a walk turned round ends at the other).
+    const int walk = indexDirection(scan, direction);
+    if (const int order = scan->EndOrder(walk); order != 0)
+        return walk == CVIndexScan::kForward ? order < 0 : order > 0;
     // Compared as the index orders its keys (the collation's order), so that the range ends where the
     // index leaves it: with a case-insensitive collation a neighbour character may be of the other case.
     const CVColumnDescriptor& c = row->Table()->columns[column];

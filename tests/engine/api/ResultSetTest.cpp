@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/api/ApiFixture.h"
 
@@ -15,6 +18,70 @@ TEST_F(ApiTest, ColumnNamesSurviveOrderingAndGrouping) {
         EXPECT_STREQ(schema->GetColumnName(1), "name") << sql;
         EXPECT_STREQ(schema->GetColumnName(2), "qty") << sql;
         st->Close();
+    }
+    c->Close(nullptr);
+}
+
+// A LIKE prefix range read backward (from after the last row, or turned round after a forward read) ends at
+// its start bound as one read forward ends at its end bound, through an ascending and a descending index.
+TEST_F(ApiTest, LikePrefixRangesEndAtTheirBoundsInBothDirections) {
+    CVConnection* c = createWithItems({});
+    ASSERT_NE(c, nullptr);
+    const char* const values[] = {"wd", "we", "we ", "wE", "wea", "wf", "wf ", "wfa", "x", "wexxxxxxxxxxxxxxxxxxxxxx"};
+    for (int i = 1; i <= 300; ++i) {
+        const std::string value = i % 13 == 0 ? "NULL" : std::string("'") + values[i % std::size(values)] + "'";
+        ASSERT_TRUE(
+            c->ExecuteStatement(("INSERT INTO items VALUES (" + std::to_string(i) + ", " + value + ", 0)").c_str()))
+            << text(c->GetLastError());
+    }
+    ASSERT_TRUE(c->Commit());
+    enum Walk { kForward, kBackward, kTurned };
+    const auto read = [&](const char* sql, Walk walk) {
+        std::vector<std::string> rows;
+        CVPreparedStatement* st = c->PrepareStatement(sql);
+        EXPECT_NE(st, nullptr) << sql;
+        if (st == nullptr)
+            return rows;
+        CVResultSet* rs = st->ExecuteQuery();
+        EXPECT_NE(rs, nullptr) << sql;
+        if (rs != nullptr) {
+            if (walk == kBackward) {
+                EXPECT_TRUE(rs->AfterLast());
+            }
+            if (walk == kTurned) {
+                while (rs->Next()) {
+                }
+            }
+            char name[48];
+            while (walk == kForward ? rs->Next() : rs->Previous()) {
+                EXPECT_TRUE(rs->GetString(2, name, sizeof name));
+                rows.push_back(std::to_string(rs->GetInt(1)) + ":" + name);
+            }
+            EXPECT_EQ(code(c), 100);
+            rs->Close();
+        }
+        st->Close();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const char* const queries[] = {"SELECT id, name FROM items WHERE name LIKE 'we%' ORDER BY name",
+                                   "SELECT id, name FROM items WHERE name LIKE 'we%' ORDER BY name DESC",
+                                   "SELECT id, name FROM items WHERE name LIKE 'wf%' ORDER BY name",
+                                   "SELECT id, name FROM items WHERE name LIKE 'w%' ORDER BY name DESC"};
+    std::vector<std::vector<std::string>> expected;
+    for (const char* sql : queries) {
+        expected.push_back(read(sql, kForward));
+        EXPECT_FALSE(expected.back().empty()) << sql;
+    }
+    for (const char* index :
+         {"CREATE INDEX items_name ON items (name)", "CREATE INDEX items_name ON items (name DESC)"}) {
+        ASSERT_TRUE(c->ExecuteStatement(index)) << text(c->GetLastError());
+        for (size_t i = 0; i < std::size(queries); ++i) {
+            EXPECT_EQ(read(queries[i], kForward), expected[i]) << index << ": " << queries[i];
+            EXPECT_EQ(read(queries[i], kBackward), expected[i]) << index << ": " << queries[i] << " backward";
+            EXPECT_EQ(read(queries[i], kTurned), expected[i]) << index << ": " << queries[i] << " turned round";
+        }
+        ASSERT_TRUE(c->ExecuteStatement("DROP INDEX items.items_name")) << text(c->GetLastError());
     }
     c->Close(nullptr);
 }

@@ -2,6 +2,7 @@
 // SQLite's, checked on the same rows where the data is generated.
 #include "SqlTwinFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef KOLVAET_HAVE_SQLKIT
@@ -199,6 +200,59 @@ TEST_F(WrongResultTest, ALikePrefixOverAnIndexFindsEveryLastCharacter) {
     check();
     Both("CREATE INDEX t_s ON t (s)");
     check();
+}
+
+// A LIKE prefix range ends where the bytes of an entry's key prefix pass the end bound's, and compares the
+// texts only where those bytes are equal (texts longer than the prefix, texts equal to the bound's start).
+// Read through an ascending and a descending index, forward and backward, over many leaves, with NULLs and
+// repeated values, it must find what the table read without an index finds, in each collation.
+TEST_F(WrongResultTest, ALikePrefixRangeEndsWhereTheRowsSayInEachCollation) {
+    const char* const creations[] = {"", "collation=UTF8BIN", "case=respect", "collation=1252LATIN1;utf8_encoding=0"};
+    const std::string longText(30, 'x');
+    const std::vector<std::string> values = {
+        "w",   "w ", "wd",  "we", "we ", "wE", "wea",           "weZ",           "wf",
+        "wf ", "wF", "wfa", "wé", "w³",  "x",  "we" + longText, "wf" + longText, "wd" + longText,
+        "abc", "abd"};
+    const char* const patterns[] = {"w%", "we%", "wf%", "wE%", "wé%", "abc%", "z%", "wexxxx%"};
+    for (const char* creation : creations) {
+        SCOPED_TRACE(creation);
+        kit_.reset();
+        kit_ = std::make_unique<SqlKit>("", SqlKitOpen{"", creation, false});
+        ASSERT_TRUE(kit_->ok());
+        ASSERT_EQ(Exec("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(40))"), 0) << kit_->errorText();
+        Lcg g(11);
+        for (int i = 1; i <= 250; ++i) {
+            const int pick = g.Below(static_cast<int>(values.size()) + 1);
+            const std::string s = pick == static_cast<int>(values.size()) ? "NULL" : "'" + values[pick] + "'";
+            ASSERT_EQ(Exec("INSERT INTO t VALUES (" + std::to_string(i) + ", " + s + ")"), 0) << kit_->errorText();
+        }
+        std::vector<std::string> queries;
+        for (const char* pattern : patterns) {
+            const std::string where = std::string("SELECT id, s FROM t WHERE s LIKE '") + pattern + "' ORDER BY ";
+            queries.push_back(where + "id");
+            queries.push_back(where + "s DESC, id");
+            queries.push_back(where + "s, id");
+            // Without id the order of equal texts is open (an index read backward meets them in reverse):
+            // these two compare as sets of rows; they are the ones read straight from the index.
+            queries.push_back(where + "s DESC");
+            queries.push_back(where + "s");
+        }
+        const auto rows = [&](size_t i) {
+            SqlKit::Rows r = Query(queries[i]);
+            if (i % 5 >= 3)
+                std::sort(r.begin(), r.end());
+            return r;
+        };
+        std::vector<SqlKit::Rows> unindexed;
+        for (size_t i = 0; i < queries.size(); ++i)
+            unindexed.push_back(rows(i));
+        for (const char* index : {"CREATE INDEX t_s ON t (s)", "CREATE INDEX t_s ON t (s DESC)"}) {
+            ASSERT_EQ(Exec(index), 0) << kit_->errorText();
+            for (size_t i = 0; i < queries.size(); ++i)
+                EXPECT_EQ(rows(i), unindexed[i]) << index << ": " << queries[i];
+            ASSERT_EQ(Exec("DROP INDEX t.t_s"), 0) << kit_->errorText();
+        }
+    }
 }
 
 TEST_F(WrongResultTest, ADistinctAggregateBesideOthersCountsEachValueOnce) {

@@ -1,10 +1,13 @@
 // B-tree indexes against a model, uniqueness errors, scans through splits, key prefixes and damage.
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVBTreeInternal.h"
 #include "engine/core/tables/CVRowCache.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/tables/TablesFixture.h"
@@ -276,6 +279,124 @@ TEST_F(BTreeTest, SeekLandsBeforeAndOnEqualKeysAndSkipsThem) {
     put<int32_t>(key, 0, -1);
     ASSERT_TRUE(scan.SeekKey(0, &marks, 1, key, false));
     EXPECT_EQ(0u, scan.Step(CVIndexScan::kBackward, nullptr, 0));  // nothing below the smallest key
+}
+
+// Walks of equal keys stop at the first entry whose prefix differs without reading its row, and take an
+// exact prefix as the key; they must still give what comparing the rows gives. Small pages put equal keys
+// across leaf boundaries; rows hidden from the reader sit among them; an inexact text prefix (two bytes)
+// leaves different keys with equal prefixes to the rows.
+TEST_F(BTreeTest, EqualKeyWalksMatchTheRowsInBothDirections) {
+    openStore(1024);
+    auto* t =
+        makeTable("t", {{"k", kCVInteger, 0, true}, {"s", kCVVarchar, 8}},
+                  {{{0}, 0, 4, "k"}, {{static_cast<uint16_t>(0 | kCVKeyDescending)}, 0, 4, "kd"}, {{1}, 0, 2, "s"}});
+    const std::vector<std::string> texts = {"aa", "aab", "aac", "ab", "b", "baaa", "bab"};
+    struct Stored {
+        std::optional<int32_t> k;
+        std::string s;
+        bool visible;
+    };
+    std::map<uint32_t, Stored> model;
+    CVRowBuffer row(t);
+    std::mt19937 random(27);
+    for (int i = 0; i < 700; ++i) {
+        const int key = static_cast<int>(random() % 40);
+        if (key == 0) {
+            row.SetNull(0, true);
+        } else {
+            put<int32_t>(row, 0, key);
+        }
+        putText(row, 1, texts[random() % texts.size()]);
+        const uint32_t id = insertRow(t, row);
+        ASSERT_NE(0u, id) << errorText();
+        const bool hidden = random() % 5 == 0;
+        if (hidden) {
+            ASSERT_TRUE(cvRowDirSet(t, id, 3, 1));  // another connection's insert
+        }
+        model[id] = {key == 0 ? std::nullopt : std::optional<int32_t>(key), getText(row, 1), !hidden};
+    }
+    EXPECT_GE(rootDepth(t, 0), 2);
+    cvCurrent().transactionSlot = 2;
+    CVIndexScan scan;
+    CVRowBuffer key(t), out(t);
+    const auto walk = [&](uint16_t index, int direction) {
+        std::vector<uint32_t> ids;
+        scan.Init(t, index);
+        EXPECT_TRUE(scan.SeekKey(direction == CVIndexScan::kForward ? 0 : 0xFFFFFF, nullptr, 1, key, false));
+        if (direction == CVIndexScan::kBackward) {
+            scan.Step(CVIndexScan::kForward, nullptr, 0);  // a backward walk meets the entry the seek stands on
+        }
+        while (uint32_t id = scan.StepRow(direction, key, 1, &out)) {
+            ids.push_back(id);
+        }
+        if (direction == CVIndexScan::kBackward) {
+            std::reverse(ids.begin(), ids.end());
+        }
+        return ids;
+    };
+    for (int k = 0; k <= 41; ++k) {
+        if (k == 0) {
+            key.SetNull(0, true);
+        } else {
+            put<int32_t>(key, 0, k);
+        }
+        std::vector<uint32_t> expected;
+        for (const auto& [id, stored] : model) {
+            if (stored.visible && (k == 0 ? !stored.k : stored.k == k)) {
+                expected.push_back(id);
+            }
+        }
+        for (uint16_t index : {0, 1}) {
+            // A seek that notes marks reads row states; one that does not decides by bytes: same place.
+            for (uint32_t rowId : {0u, 0xFFFFFFu, expected.empty() ? 1u : expected[expected.size() / 2]}) {
+                CVEqualMarks marks;
+                scan.Init(t, index);
+                ASSERT_TRUE(scan.SeekKey(rowId, &marks, 1, key, false));
+                const std::pair<uint32_t, int> noted{scan.Page(), scan.Position()};
+                ASSERT_TRUE(scan.SeekKey(rowId, nullptr, 1, key, false));
+                EXPECT_EQ(noted, std::make_pair(scan.Page(), static_cast<int>(scan.Position())))
+                    << "key " << k << " index " << index << " row " << rowId;
+            }
+            EXPECT_EQ(expected, walk(index, CVIndexScan::kForward)) << "key " << k << " index " << index;
+            EXPECT_EQ(expected, walk(index, CVIndexScan::kBackward)) << "key " << k << " index " << index;
+        }
+    }
+    for (const char* text : {"a", "aa", "aab", "aac", "aad", "ab", "b", "baaa", "bab", "c"}) {
+        putText(key, 1, text);
+        std::vector<uint32_t> expected;
+        for (const auto& [id, stored] : model) {
+            if (stored.visible && stored.s == text) {
+                expected.push_back(id);
+            }
+        }
+        EXPECT_EQ(expected, walk(2, CVIndexScan::kForward)) << text;
+        EXPECT_EQ(expected, walk(2, CVIndexScan::kBackward)) << text;
+    }
+    scan.Close();
+    cvCurrent().transactionSlot = kCVNoTransactionSlot;
+}
+
+// Prefixes are compared by words read big-endian: the sign must be memcmp's for every length and for a
+// first difference at every position, with the bytes whose high bit is set.
+TEST(BTreePrefixOrder, ComparesAsMemcmp) {
+    std::mt19937 random(5);
+    for (size_t n = 0; n <= 20; ++n) {
+        for (size_t at = 0; at <= n; ++at) {
+            for (int trial = 0; trial < 20; ++trial) {
+                Bytes a(n + 1), b(n + 1);  // never empty: memcmp takes no null pointer, even for 0 bytes
+                for (size_t i = 0; i < n; ++i) {
+                    a[i] = b[i] = static_cast<uint8_t>(trial < 3 ? trial * 0x7F : random());
+                }
+                if (at < n) {
+                    b[at] = static_cast<uint8_t>(random());
+                }
+                const int expected = std::memcmp(a.data(), b.data(), n);
+                const int sign = expected < 0 ? -1 : (expected > 0 ? 1 : 0);
+                ASSERT_EQ(sign, cvbtree::comparePrefix(a.data(), b.data(), n)) << n << " " << at;
+                ASSERT_EQ(-sign, cvbtree::comparePrefix(b.data(), a.data(), n)) << n << " " << at;
+            }
+        }
+    }
 }
 
 TEST_F(BTreeTest, HiddenRowsAreSkippedByScansWithARowBuffer) {

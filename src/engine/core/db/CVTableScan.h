@@ -65,6 +65,12 @@ class CVTableScan {
     // row it stands on (for a reader that keeps one row per key, such as DISTINCT over the index order).
     void SkipEqualKeys(bool on) { index_.SkipEqualKeys(on && keysFromIndex_); }
 
+    // Index scans: see CVIndexScan::SetEndPrefix and EndOrder (directions in index order).
+    void SetEndPrefix(const uint8_t* prefix, size_t length, int direction) {
+        index_.SetEndPrefix(prefix, length, direction);
+    }
+    int EndOrder(int direction) const { return index_.EndOrder(direction); }
+
     uint32_t CurrentRow() const { return currentRow_; }
     // The scan's own direction (from Open) and the effective one (own x the last Rewind or SeekKey).
     int Direction() const { return direction_; }

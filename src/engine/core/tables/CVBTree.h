@@ -134,6 +134,14 @@ class CVIndexScan {
     // on the last of them. With skipEqual on a unique, key or foreign-key index, then advances while the
     // key equals and stays on the first entry that differs. False on failure.
     bool SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual);
+    // The bound a walk in one direction ends at: the key prefix of a value of the first key column (at most
+    // the hash size). Each step notes how the entry it stops on orders against it by their bytes (EndOrder).
+    // Length 0: none.
+    void SetEndPrefix(const uint8_t* prefix, size_t length, int direction);
+    // For a walk in this direction, the entry last stepped onto against the end prefix, in index order: -1
+    // below, 1 above; 0 when their bytes are equal, when no end prefix is set for the direction or after any
+    // other move (the keys must then be compared).
+    int EndOrder(int direction) const { return direction == endDirection_ ? endOrder_ : 0; }
     // The row id at the position (0 when not on an entry); fetched into row when it differs from rowId.
     uint32_t CurrentRow(CVRowBuffer* row, uint32_t rowId);
 
@@ -141,6 +149,9 @@ class CVIndexScan {
     int16_t Position() const { return link_.position; }
 
   private:
+    // Step, and with a probe prefix (probeLength bytes) stops with 0 on the first entry whose prefix differs.
+    uint32_t step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength);
+
     CVTableDescriptor* table_ = nullptr;
     CVTableScanLink link_;
     bool linked_ = false;
@@ -153,4 +164,8 @@ class CVIndexScan {
     // elsewhere): the key an equal-key skip passes over.
     bool haveLastKey_ = false;
     uint8_t lastKey_[kCVMaxHashSize] = {};
+    uint8_t endPrefix_[kCVMaxHashSize] = {};
+    size_t endPrefixLength_ = 0;
+    int endDirection_ = kForward;
+    int8_t endOrder_ = 0;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -189,11 +190,51 @@ inline void noteEqual(Op& o, uint8_t owner, uint16_t flags) {
     }
 }
 
+// A word read from memory as the number its bytes spell in big-endian order, so that words compare as
+// their bytes do.
+template <typename T>
+inline T bigEndianWord(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof(T) == sizeof(uint64_t)) {
+            v = __builtin_bswap64(v);
+        } else {
+            v = __builtin_bswap32(v);
+        }
+    }
+    return v;
+}
+
+// Unsigned byte order of two prefixes of n bytes (-1, 0, 1), as memcmp gives it. Prefixes are a few bytes
+// (an integer key is 2 to 8), so words read big-endian beat a call that first dispatches on the length.
+inline int comparePrefix(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+        const uint64_t x = bigEndianWord<uint64_t>(a + i), y = bigEndianWord<uint64_t>(b + i);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    if (i + sizeof(uint32_t) <= n) {
+        const uint32_t x = bigEndianWord<uint32_t>(a + i), y = bigEndianWord<uint32_t>(b + i);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+        i += sizeof(uint32_t);
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return a[i] < b[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
 // Probe against an entry (row id, prefix): -1, 0, 1. With tieBreak equal keys are ordered by row id.
 inline int compareEntry(Op& o, const uint8_t* entry, bool tieBreak) {
-    const int d = std::memcmp(o.prefix, entry + 3, o.prefixLength);
-    if (d) {
-        return d < 0 ? -1 : 1;
+    if (const int d = comparePrefix(o.prefix, entry + kLinkSize, o.prefixLength)) {
+        return d;
     }
     const uint32_t rid = cvGetUint24(entry);
     uint8_t owner = kCVNoTransactionSlot;
@@ -259,6 +300,43 @@ inline uint32_t childSearch(Op& o, uint8_t* p) {
     while (lo < hi && !o.failed) {
         const uint32_t mid = (lo + hi) / 2;
         if (compareEntry(o, innerKey(o, p, mid), true) >= 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// The searches above for a probe whose prefix is exact and whose caller reads no marks: equal prefixes are
+// equal keys and no row state is read, so an entry compares by its prefix, then by row id. The entry each
+// returns is the one the general search returns.
+inline int compareExactEntry(const Op& o, const uint8_t* entry) {
+    if (const int d = comparePrefix(o.prefix, entry + kLinkSize, o.prefixLength)) {
+        return d;
+    }
+    const uint32_t rid = cvGetUint24(entry);
+    return o.rowId < rid ? -1 : (o.rowId > rid ? 1 : 0);
+}
+
+inline uint32_t exactLeafSearch(const Op& o, uint8_t* p) {
+    uint32_t lo = 0, hi = count(p);
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (compareExactEntry(o, leafEntry(o, p, mid)) > 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+inline uint32_t exactChildSearch(const Op& o, uint8_t* p) {
+    uint32_t lo = 0, hi = count(p);
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (compareExactEntry(o, innerKey(o, p, mid)) >= 0) {
             lo = mid + 1;
         } else {
             hi = mid;

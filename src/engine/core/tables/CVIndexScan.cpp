@@ -15,6 +15,17 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     keysFromEntries_ = false;
     skipEqualKeys_ = false;
     haveLastKey_ = false;
+    endPrefixLength_ = 0;
+    endOrder_ = 0;
+}
+
+void CVIndexScan::SetEndPrefix(const uint8_t* prefix, size_t length, int direction) {
+    endDirection_ = direction;
+    endPrefixLength_ = std::min(length, sizeof endPrefix_);
+    if (endPrefixLength_ != 0) {
+        std::memcpy(endPrefix_, prefix, endPrefixLength_);
+    }
+    endOrder_ = 0;
 }
 
 bool CVIndexScan::ReadKeysFromEntries(bool on) {
@@ -25,6 +36,7 @@ bool CVIndexScan::ReadKeysFromEntries(bool on) {
 void CVIndexScan::Reset() {
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    endOrder_ = 0;
     link_.page = kCVPageBeforeFirst;
     link_.position = 0;
     link_.currentRow = 0;
@@ -46,6 +58,7 @@ void CVIndexScan::Close() {
 void CVIndexScan::Start(int direction) {
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    endOrder_ = 0;
     link_.page = direction == kForward ? kCVPageBeforeFirst : kCVPageAfterLast;
     link_.position = 0;
     link_.currentRow = 0;
@@ -82,6 +95,11 @@ uint32_t edgeLeaf(Op& o, bool rightmost) {
 }  // namespace
 
 uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
+    return step(direction, row, columns, nullptr, 0);
+}
+
+uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe,
+                           size_t probeLength) {
     if (!table_) {
         return 0;
     }
@@ -151,6 +169,17 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
         link_.position = static_cast<int16_t>(pos);
         const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
         const uint32_t rid = cvGetUint24(entry);
+        endOrder_ =
+            static_cast<int8_t>(endPrefixLength_ ? comparePrefix(entry + kLinkSize, endPrefix_, endPrefixLength_) : 0);
+        if (probe && comparePrefix(probe, entry + kLinkSize, probeLength) != 0) {
+            // Prefix bytes that differ mean keys that differ: the walk of equal keys ends here, on this entry,
+            // without its row being read.
+            unpin(o, &ph);
+            ++cvCurrent().workCounter;
+            link_.currentRow = rid;
+            haveLastKey_ = false;
+            return 0;
+        }
         uint8_t prefix[kCVMaxHashSize];
         if (keysFromEntries_ && row) {
             if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + kLinkSize, o.h) == 0) {
@@ -194,14 +223,18 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
 }
 
 uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns) {
-    const uint16_t keyColumns = table_ ? table_->indexes[link_.index].keyDecodeCount : 0;
-    const uint32_t rid = Step(direction, row, std::max(keyColumns, columns));
+    if (!table_) {
+        return 0;
+    }
+    // The key's prefix, compared with each entry stepped onto, ends the walk at the first entry of another
+    // key without reading its row, and where it is exact an equal entry needs no comparison of rows.
+    Op o(table_, link_.index);
+    o.SetProbe(key, k, 0);
+    const uint32_t rid = step(direction, row, std::max(o.x->keyDecodeCount, columns), o.prefix, o.prefixLength);
     if (!rid) {
         return 0;
     }
-    Op o(table_, link_.index);
-    o.keyColumns = std::min<uint16_t>(k, o.x->KeyCount());
-    return compareKeys(o, key, *row) == 0 ? rid : 0;
+    return o.exact || compareKeys(o, key, *row) == 0 ? rid : 0;
 }
 
 bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual) {
@@ -213,12 +246,15 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     o.wantMarks = marks != nullptr || skipEqual;
     leavesEntered_ = 0;
     haveLastKey_ = false;
+    endOrder_ = 0;
     uint32_t page = o.x->root;
     if (page == kCVNoPage) {
         link_.page = kCVPageBeforeFirst;
         link_.position = 0;
         return true;
     }
+    // Without marks to note, an exact probe is decided by the entries' bytes alone.
+    const bool exactOnly = o.exact && !o.wantMarks;
     CVPageHandle ph;
     uint8_t* p = nullptr;
     for (int depth = 0;; ++depth) {
@@ -231,11 +267,11 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
         if (isLeaf(p)) {
             break;
         }
-        const uint32_t child = innerChild(o, p, childSearch(o, p));
+        const uint32_t child = innerChild(o, p, exactOnly ? exactChildSearch(o, p) : childSearch(o, p));
         unpin(o, &ph);
         page = child;
     }
-    uint32_t pos = leafSearch(o, p, true);
+    uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true);
     o.marks.foundEntry = false;
     const bool equal = pos < count(p) && compareEntry(o, leafEntry(o, p, pos), true) == 0 && o.marks.foundEntry;
     link_.page = page;
