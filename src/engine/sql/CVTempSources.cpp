@@ -54,7 +54,7 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
             return false;
         }
         const CVColumnDescriptor& c = row->Table()->columns[column];
-        if (const size_t width = cvIdentityCopyWidth(value->type, c.DataType())) {
+        if (const size_t width = cvIdentityCopyBytes(value->type, source, c)) {
             std::memcpy(row->ColumnData(column), source, width);
             row->SetNull(column, false);
             continue;
