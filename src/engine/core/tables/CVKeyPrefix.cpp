@@ -146,6 +146,28 @@ void storeBigEndian64(uint8_t* out, uint64_t v) {
     std::memcpy(out, &be, sizeof be);
 }
 
+// The low `width` bytes (1, 2, 4 or 8) of v, big-endian.
+void storeBigEndian(uint8_t* out, uint64_t v, unsigned width) {
+    switch (width) {
+        case 1:
+            out[0] = static_cast<uint8_t>(v);
+            break;
+        case 2: {
+            const uint16_t be = __builtin_bswap16(static_cast<uint16_t>(v));
+            std::memcpy(out, &be, sizeof be);
+            break;
+        }
+        case 4: {
+            const uint32_t be = __builtin_bswap32(static_cast<uint32_t>(v));
+            std::memcpy(out, &be, sizeof be);
+            break;
+        }
+        default:
+            storeBigEndian64(out, v);
+            break;
+    }
+}
+
 }  // namespace
 
 size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact) {
@@ -158,7 +180,8 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
     uint16_t i = 0;
     for (; i < count && used < h; ++i) {
         const CVColumnDescriptor& col = t->columns[index.KeyColumn(i)];
-        if (row.IsNull(col.number)) {
+        const bool nullable = col.Nullable();
+        if (nullable && row.NullBit(col.number)) {
             *exact = false;
             std::memset(out + used, nullFill(index, i), h - used);
             return used;
@@ -168,30 +191,35 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         unsigned keyWidth = 0;
         if (fixedKey(index, col.DataType(), v, &key, &keyWidth)) {
             // Built as one number and stored at once, inverted for a descending column.
+            const bool descending = index.KeyDescending(i);
             const unsigned bits = 8 * keyWidth;
             const uint64_t all = keyWidth == 8 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
-            if (index.KeyDescending(i)) {
+            if (descending) {
                 key ^= all;
             }
             const size_t room = h - used;
             size_t take = keyWidth;
             if (room >= sizeof key) {
                 storeBigEndian64(out + used, key << (64 - bits));  // the bytes after it stay zero
+            } else if (room >= keyWidth) {
+                storeBigEndian(out + used, key, keyWidth);
             } else {
-                take = std::min<size_t>(keyWidth, room);
+                take = room;
                 for (size_t j = 0; j < take; ++j) {
                     out[used + j] = static_cast<uint8_t>(key >> (bits - 8 * (j + 1)));
                 }
-                if (take < keyWidth) {
-                    *exact = false;
-                }
+                *exact = false;
             }
-            if (col.Nullable()) {
-                // Bytes that read as a NULL's fill could be taken for a NULL.
-                const uint8_t nullByte = nullFill(index, i);
+            if (nullable) {
+                // Bytes that all read as a NULL's fill (zeros ascending, 0xFF descending) could be taken for one.
                 bool asNull = true;
-                for (size_t j = 0; j < take && asNull; ++j) {
-                    asNull = out[used + j] == nullByte;
+                if (take == keyWidth) {
+                    asNull = key == (descending ? all : 0);
+                } else {
+                    const uint8_t nullByte = nullFill(index, i);
+                    for (size_t j = 0; j < take && asNull; ++j) {
+                        asNull = out[used + j] == nullByte;
+                    }
                 }
                 if (asNull) {
                     *exact = false;
