@@ -45,23 +45,22 @@ bool CVIndexEntryBatch::Suits(const CVTableDescriptor& table) {
 
 bool CVIndexEntryBatch::Add(uint32_t rowId, const CVRowBuffer& row) {
     const CVIndexDescriptor& x = table_->indexes.front();
-    uint8_t prefix[kCVMaxHashSize];
+    uint8_t entry[kRowIdSize + kCVMaxHashSize];
     bool exact = false;
-    const size_t used = cvBuildKeyPrefix(x, row, x.KeyCount(), prefix, &exact);
+    const size_t used = cvBuildKeyPrefix(x, row, x.KeyCount(), entry + kRowIdSize, &exact);
     if (!exact || (!entries_.empty() && used != prefixLength_)) {
         // Ordered only by reading rows: what was gathered goes in first, then this entry the usual way.
         return Flush() && cvIndexInsert(table_, 0, rowId, row);
     }
+    cvPutUint24(entry, rowId);
     const size_t at = entries_.size();
     try {
-        entries_.resize(at + entrySize_);
+        entries_.insert(entries_.end(), entry, entry + entrySize_);
     } catch (const std::bad_alloc&) {
         cvSetError(kCVErrOutOfMemory);
         return false;
     }
-    uint8_t* e = entries_.data() + at;
-    cvPutUint24(e, rowId);
-    std::memcpy(e + kRowIdSize, prefix, entrySize_ - kRowIdSize);
+    const uint8_t* e = entries_.data() + at;
     prefixLength_ = used;
     if (ordered_ && at > 0 && !entryBelow(e - entrySize_, e, entrySize_ - kRowIdSize)) {
         ordered_ = false;
