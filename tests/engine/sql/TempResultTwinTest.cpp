@@ -108,6 +108,21 @@ TEST_F(TempResultTwinTest, SortKeysOfEveryShapeMatchThePeer) {
         Same(sql, true);
 }
 
+// A sort whose fill fails part way reports the failure, and the same query over good rows sorts them all
+// afterwards: nothing of the failed fill is left in its temporary table.
+TEST_F(TempResultTwinTest, FailedSortFillLeavesNothingBehind) {
+    Fill(3000, 31);
+    // Texts that are numbers but one, far into the table (s is read only by the failing sort).
+    ASSERT_EQ(Exec("UPDATE u SET s = CAST(id AS VARCHAR(12))"), 0) << kit_->errorText();
+    ASSERT_EQ(Exec("UPDATE u SET s = 'x9' WHERE id = 2500"), 0) << kit_->errorText();
+    EXPECT_EQ(Query("SELECT id, CAST(s AS INTEGER) FROM u WHERE id < 2500 ORDER BY b, id").size(), 2499u)
+        << kit_->errorText();
+    Query("SELECT id, CAST(s AS INTEGER) FROM u ORDER BY b, id");
+    EXPECT_LT(kit_->lastCode(), 0) << "a text that is no number must fail the sort";
+    Same("SELECT id, b FROM u ORDER BY b, id", true);
+    Same("SELECT id, a, b FROM u ORDER BY a DESC, b, id", true);
+}
+
 // Timestamps keep every field through the sort's temporary table: the sorted rows carry the same values as
 // the stored ones, in time order, ties by id.
 TEST_F(TempResultTwinTest, SortedTimestampsKeepTheirValues) {
