@@ -30,6 +30,17 @@ CVRowBuffer* tempRow(CVTempTableSource* temp, CVCursor* cursor) {
     return std::launder(reinterpret_cast<CVRowBuffer*>(cursor->state.data() + temp->rowBufferOffset));
 }
 
+// Computes one column value. A column of a table's row, the usual item, is computed as the evaluator
+// computes such a leaf (only its NULL flag is set) and its value is then read in place.
+bool computeItem(CVStatement* st, CVExprNode* value) {
+    if (cvReadsRowInPlace(value)) {
+        auto* column = static_cast<CVColumnRef*>(value);
+        CVEvalFrame frame{st, column, nullptr, nullptr, nullptr};
+        return column->Compute(&frame);
+    }
+    return cvExprTreeVisit(st, value);
+}
+
 // Evaluates the column values over the input row and stores them into the row buffer, item k in column k.
 bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
     CVStatement* st = cvStatementOf(cursor);
@@ -41,7 +52,7 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
     uint16_t column = 0;
     for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
         CVExprNode* value = item->first;
-        if (value == nullptr || column >= row->Table()->ColumnCount() || !cvExprTreeVisit(st, value))
+        if (value == nullptr || column >= row->Table()->ColumnCount() || !computeItem(st, value))
             return false;
         if (value->flags & kCVNodeNull) {
             row->SetNull(column, true);
