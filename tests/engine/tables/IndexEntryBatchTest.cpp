@@ -25,6 +25,7 @@ struct BatchCase {
     int rows;
     bool ascendingInput;  // rows arrive in key order (nothing to sort)
     int nullEvery;        // a NULL key column in one row of this many (0: none)
+    size_t limit = CVIndexEntryBatch::kDefaultLimit;  // entries gathered before they are put in
 };
 
 class IndexEntryBatchTest : public TablesTest, public ::testing::WithParamInterface<BatchCase> {
@@ -76,7 +77,7 @@ TEST_P(IndexEntryBatchTest, GivesTheIndexThatInsertingOneByOneGives) {
     ASSERT_TRUE(CVIndexEntryBatch::Suits(*batched));
     CVRowBuffer a(one), b(batched);
     std::mt19937 ga(static_cast<uint32_t>(c.rows)), gb(static_cast<uint32_t>(c.rows));
-    CVIndexEntryBatch batch(batched);
+    CVIndexEntryBatch batch(batched, c.limit);
     for (int i = 0; i < c.rows; ++i) {
         a.SetAllNull(false);
         b.SetAllNull(false);
@@ -123,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 false, 7},
                       BatchCase{"TextLongerThanThePrefix", {kS, kK}, 32, 1500, false, 0},
                       BatchCase{"TextCutByASmallPrefix", {kS}, 6, 1500, false, 11},
-                      BatchCase{"EmptyFill", {kK}, 4, 0, false, 0}),
+                      BatchCase{"EmptyFill", {kK}, 4, 0, false, 0},
+                      // Put in by parts: each part's entries go into a tree that already holds the earlier ones.
+                      BatchCase{"PartsOfAHundred", {static_cast<uint16_t>(kD | kDesc), kK}, 12, 2500, false, 13, 100},
+                      BatchCase{"AscendingPartsOfAHundred", {kK, kD}, 12, 2500, true, 0, 100}),
     [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

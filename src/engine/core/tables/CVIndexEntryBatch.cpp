@@ -36,8 +36,10 @@ bool entryBelow(const uint8_t* a, const uint8_t* b, size_t h) {
 
 }  // namespace
 
-CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table)
-    : table_(table), entrySize_(kRowIdSize + table->indexes.front().hashSize) {}
+CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, size_t limit)
+    : table_(table),
+      entrySize_(kRowIdSize + table->indexes.front().hashSize),
+      limitBytes_(std::max<size_t>(limit, 1) * entrySize_) {}
 
 bool CVIndexEntryBatch::Suits(const CVTableDescriptor& table) {
     return table.IndexCount() == 1 && !(table.indexes.front().flags & (kCVIndexUnique | kCVIndexUniqueKey));
@@ -65,7 +67,7 @@ bool CVIndexEntryBatch::Add(uint32_t rowId, const CVRowBuffer& row) {
     if (ordered_ && at > 0 && !entryBelow(e - entrySize_, e, entrySize_ - kRowIdSize)) {
         ordered_ = false;
     }
-    return true;
+    return entries_.size() < limitBytes_ || Flush();
 }
 
 bool CVIndexEntryBatch::Flush() {

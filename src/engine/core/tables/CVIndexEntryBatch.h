@@ -17,8 +17,12 @@
 
 class CVIndexEntryBatch {
   public:
+    // Entries gathered at most before they are put in (bounds the batch's memory: a sort larger than that
+    // builds its tree in parts, each sorted).
+    static constexpr size_t kDefaultLimit = size_t{1} << 18;
+
     // For the table's only index, which must not be unique (Suits).
-    explicit CVIndexEntryBatch(CVTableDescriptor* table);
+    explicit CVIndexEntryBatch(CVTableDescriptor* table, size_t limit = kDefaultLimit);
     CVIndexEntryBatch(const CVIndexEntryBatch&) = delete;
     CVIndexEntryBatch& operator=(const CVIndexEntryBatch&) = delete;
 
@@ -36,6 +40,7 @@ class CVIndexEntryBatch {
 
     CVTableDescriptor* table_;
     size_t entrySize_;          // a row id and the index's prefix bytes, as in a leaf
+    size_t limitBytes_;         // the entries' bytes at the limit
     size_t prefixLength_ = 0;   // the prefix bytes an exact key of this index uses
     bool ordered_ = true;       // each entry so far above the one before: nothing to sort
     std::vector<uint8_t> entries_;
