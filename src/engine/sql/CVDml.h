@@ -44,9 +44,10 @@ bool cvStoreValues(CVStatement* statement, CVRowBuffer* target);
 // cannot be NULL); otherwise the value is converted into the column's type and length.
 bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColumnDescriptor& column,
                         CVRowBuffer* row);
-// Bytes of a value whose conversion into a column of its own type is the identity (the integer types
-// other than BIT, DOUBLE and TIMESTAMP), so that storing it is a copy; 0 for the types that convert.
-size_t cvIdentityCopyWidth(unsigned valueType, unsigned columnType);
+// Bytes of a value whose conversion into the column is the identity, so that storing it is a copy of its
+// first bytes: a value of the column's type among the integer types other than BIT, DOUBLE and TIMESTAMP,
+// or a VARCHAR or BINARY (its length and bytes) that fits the column's size. 0 for values that convert.
+size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVColumnDescriptor& column);
 
 // Three-way comparison of two values of one type with NULL ordering (NULL first, two NULLs equal).
 int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,

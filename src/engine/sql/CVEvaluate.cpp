@@ -590,11 +590,9 @@ bool cvCopyNodeValue(CVStatement* statement, CVExprNode* node, uint8_t* destinat
     return cvCurrent().errorCount == before && !errorPending();
 }
 
-namespace {
-
 // A column of a table's row is read in place by the node above it: its own compute only sets its NULL flag,
 // so the address is not worked out twice.
-bool readsRowInPlace(const CVExprNode* node) {
+bool cvReadsRowInPlace(const CVExprNode* node) {
     if (node->kind != kCVNodeColumnRef)
         return false;
     const CVRowSource* source = static_cast<const CVColumnRef*>(node)->source;
@@ -611,8 +609,10 @@ bool readsRowInPlace(const CVExprNode* node) {
     }
 }
 
+namespace {
+
 bool computeNode(CVStatement* statement, CVExprNode* node) {
-    CVEvalFrame frame{statement, node, readsRowInPlace(node) ? nullptr : node->ValueAddress(statement), nullptr,
+    CVEvalFrame frame{statement, node, cvReadsRowInPlace(node) ? nullptr : node->ValueAddress(statement), nullptr,
                       nullptr};
     return node->Compute(&frame);
 }

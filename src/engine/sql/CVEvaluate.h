@@ -24,6 +24,9 @@ struct CVEvalFrame {
 // Evaluates the tree for the current row (children before parents); false when a node failed, with the
 // error pending. The tree's links are restored in every case.
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree);
+// Whether the node is a column of a table's row, read in place by the node above it: computing it only sets
+// its NULL flag.
+bool cvReadsRowInPlace(const CVExprNode* node);
 // Evaluates the expression of every element of a '+' list in turn; false at the first that fails (the
 // remaining ones are not evaluated, so no second error of the row is posted over the first).
 bool cvExprListVisit(CVStatement* statement, CVListItem* list);

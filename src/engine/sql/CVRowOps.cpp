@@ -5,6 +5,7 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
@@ -24,7 +25,7 @@ bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColum
         return false;
     }
     row->SetNull(column.number, false);
-    if (const size_t width = cvIdentityCopyWidth(value->type, column.DataType())) {
+    if (const size_t width = cvIdentityCopyBytes(value->type, source, column)) {
         std::memcpy(row->ColumnData(column.number), source, width);
         return cvCurrentSqlCode() >= 0;
     }
@@ -43,11 +44,17 @@ bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColum
     return cvCurrentSqlCode() >= 0;
 }
 
-size_t cvIdentityCopyWidth(unsigned valueType, unsigned columnType) {
+size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVColumnDescriptor& column) {
     const unsigned type = valueType & kCVTypeMask;
-    if (type != (columnType & kCVTypeMask))
+    if (type != (column.DataType() & kCVTypeMask))
         return 0;
     switch (type) {
+        case kCVVarchar:
+        case kCVBinary: {
+            // A text or binary that fits is stored as it is; a longer one is cut by the conversion.
+            const uint16_t length = cvCountedLength(value);
+            return length <= column.size ? sizeof(uint16_t) + length : 0;
+        }
         case kCVTinyint:
             return sizeof(uint8_t);
         case kCVSmallint:

@@ -3,10 +3,13 @@
 // with the database when the plan is compiled and released when the statement is dropped; its rows live
 // only while the operator's scan is open (closing the last scan of a temporary table frees its rows).
 #include <cstring>
+#include <optional>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVDml.h"
@@ -27,6 +30,17 @@ CVRowBuffer* tempRow(CVTempTableSource* temp, CVCursor* cursor) {
     return std::launder(reinterpret_cast<CVRowBuffer*>(cursor->state.data() + temp->rowBufferOffset));
 }
 
+// Computes one column value. A column of a table's row, the usual item, is computed as the evaluator
+// computes such a leaf (only its NULL flag is set) and its value is then read in place.
+bool computeItem(CVStatement* st, CVExprNode* value) {
+    if (cvReadsRowInPlace(value)) {
+        auto* column = static_cast<CVColumnRef*>(value);
+        CVEvalFrame frame{st, column, nullptr, nullptr, nullptr};
+        return column->Compute(&frame);
+    }
+    return cvExprTreeVisit(st, value);
+}
+
 // Evaluates the column values over the input row and stores them into the row buffer, item k in column k.
 bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
     CVStatement* st = cvStatementOf(cursor);
@@ -38,7 +52,7 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
     uint16_t column = 0;
     for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
         CVExprNode* value = item->first;
-        if (value == nullptr || column >= row->Table()->ColumnCount() || !cvExprTreeVisit(st, value))
+        if (value == nullptr || column >= row->Table()->ColumnCount() || !computeItem(st, value))
             return false;
         if (value->flags & kCVNodeNull) {
             row->SetNull(column, true);
@@ -51,7 +65,7 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
             return false;
         }
         const CVColumnDescriptor& c = row->Table()->columns[column];
-        if (const size_t width = cvIdentityCopyWidth(value->type, c.DataType())) {
+        if (const size_t width = cvIdentityCopyBytes(value->type, source, c)) {
             std::memcpy(row->ColumnData(column), source, width);
             row->SetNull(column, false);
             continue;
@@ -72,11 +86,19 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
 
 }  // namespace
 
-bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor) {
+namespace {
+
+bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* batch) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
     if (scan == nullptr || !fillRow(temp, cursor))
         return false;
-    return scan->InsertRow() && !cvErrorPending();
+    return scan->InsertRow(batch) && !cvErrorPending();
+}
+
+}  // namespace
+
+bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor) {
+    return insertRow(temp, cursor, nullptr);
 }
 
 bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
@@ -169,18 +191,30 @@ int CVTempTableSource::Open(CVCursor* cursor, int direction) {
 
 int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
     uint8_t* filled = leafByte(cursor, this, kFilled);
-    if (!*filled && cvLeafScan(cursor, this) != nullptr) {
+    CVTableScan* scan = *filled ? nullptr : cvLeafScan(cursor, this);
+    if (scan != nullptr) {
         *filled = 1;
+        // Rows stored in any order are read only after the fill: their index entries are gathered and put
+        // into the tree sorted at its end.
+        std::optional<CVIndexEntryBatch> batch;
+        if (fill == cvTempRowInsert && scan->Table() != nullptr && CVIndexEntryBatch::Suits(*scan->Table()))
+            batch.emplace(scan->Table());
+        bool stored = true;
         for (;;) {
             const int r = input->Fetch(cursor, 1);
-            if (r == kCVAfterLast)
+            if (r == kCVAfterLast) {
+                stored = !batch || batch->Flush();
                 break;
-            if (r != kCVOnRow || !fill(this, cursor)) {
-                if (!cvErrorPending())
-                    cvSetError(kCVErrInternal);
-                cvStoreState(leafByte(cursor, this, kCVLeafState), kCVFetchError);
-                return kCVFetchError;
             }
+            stored = r == kCVOnRow && (batch ? insertRow(this, cursor, &*batch) : fill(this, cursor));
+            if (!stored)
+                break;
+        }
+        if (!stored) {
+            if (!cvErrorPending())
+                cvSetError(kCVErrInternal);
+            cvStoreState(leafByte(cursor, this, kCVLeafState), kCVFetchError);
+            return kCVFetchError;
         }
         // The fill moved the table's position: the first read starts from the end again.
         *leafByte(cursor, this, kCVLeafRewindPending) = 1;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ExprHarness.h"
 #include "engine/core/CVErrorPost.h"
@@ -123,6 +125,26 @@ TEST_F(StoreValueTest, ValuesAreConvertedIntoTheColumnType) {
         EXPECT_EQ(std::get<std::string>(got[1]), "42");
         EXPECT_TRUE(cvStoreColumnValue(&statement_, cvMakeNullConstant(&statement_, 1), table->columns[1], &row));
         EXPECT_TRUE(row.IsNull(1));
+    });
+    EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+}
+
+// A text that fits its column is stored by a copy; a longer one is still cut by the conversion, at most to the
+// column's size.
+TEST_F(StoreValueTest, TextsAreCopiedWhenTheyFitAndCutWhenLonger) {
+    on(ctx_, [&] {
+        CVTableDescriptor* table = kitTable("T");
+        CVRowBuffer row(table);
+        const std::string cases[] = {"", "abc", "exactly8", "nine char", "a text longer than its column"};
+        for (const std::string& text : cases) {
+            std::vector<uint8_t> counted = {static_cast<uint8_t>(text.size()), 0};
+            counted.insert(counted.end(), text.begin(), text.end());
+            EXPECT_TRUE(cvStoreColumnValue(&statement_,
+                                           Constant(kCVVarchar, counted.data(), counted.size(),
+                                                    static_cast<uint16_t>(text.size())),
+                                           table->columns[1], &row));
+            EXPECT_EQ(std::get<std::string>(kitGetRow(row)[1]), text.substr(0, 8)) << text;
+        }
     });
     EXPECT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
 }

@@ -80,6 +80,49 @@ TEST_F(TempResultTwinTest, LargeSortAndGroupingMatchThePeer) {
     Same("SELECT DISTINCT b FROM u ORDER BY b", true);
 }
 
+// Sort keys of every shape through one temporary table: doubles with ties in both directions, NULLs, and
+// texts longer than the index prefix (ordered by reading their rows) mixed with short ones, over enough rows
+// for many leaves. Queries that select only their keys are fixed in every position, ties included.
+TEST_F(TempResultTwinTest, SortKeysOfEveryShapeMatchThePeer) {
+    Table("w", {{"id", kCVInteger}, {"d", kCVDouble, 0, true}, {"t", kCVVarchar, 60, true}},
+          {KitIndex{{0}, kCVIndexUniqueKey, 8, "wpk"}});
+    Lite("CREATE TABLE w (id INTEGER PRIMARY KEY, d DOUBLE, t VARCHAR(60))");
+    static const char* const texts[] = {"'a'", "'mid'", "'zz'", "NULL",
+                                        "'a shared beginning longer than any prefix of the index: one'",
+                                        "'a shared beginning longer than any prefix of the index: two'",
+                                        "'a shared beginning longer than any prefix of the index'"};
+    Lcg g(29);
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 5000; ++id) {
+        const std::string d = g.Below(9) == 0 ? "NULL" : std::to_string(2 * g.Below(20) - 19) + ".5";  // never within 1 of 0, whose text differs
+        inserts.push_back("INSERT INTO w VALUES (" + std::to_string(id) + ", " + d + ", " + texts[g.Below(7)] + ")");
+    }
+    BothInOneRequest(inserts);
+    for (const char* sql : {
+             "SELECT t, id FROM w ORDER BY t DESC, id",
+             "SELECT d, t FROM w ORDER BY d DESC, t",
+             "SELECT t, d FROM w ORDER BY t, d DESC",
+             "SELECT d FROM w ORDER BY d",
+             "SELECT id, d FROM w WHERE id > 100 ORDER BY d, id DESC",
+         })
+        Same(sql, true);
+}
+
+// A sort whose fill fails part way reports the failure, and the same query over good rows sorts them all
+// afterwards: nothing of the failed fill is left in its temporary table.
+TEST_F(TempResultTwinTest, FailedSortFillLeavesNothingBehind) {
+    Fill(3000, 31);
+    // Texts that are numbers but one, far into the table (s is read only by the failing sort).
+    ASSERT_EQ(Exec("UPDATE u SET s = CAST(id AS VARCHAR(12))"), 0) << kit_->errorText();
+    ASSERT_EQ(Exec("UPDATE u SET s = 'x9' WHERE id = 2500"), 0) << kit_->errorText();
+    EXPECT_EQ(Query("SELECT id, CAST(s AS INTEGER) FROM u WHERE id < 2500 ORDER BY b, id").size(), 2499u)
+        << kit_->errorText();
+    Query("SELECT id, CAST(s AS INTEGER) FROM u ORDER BY b, id");
+    EXPECT_LT(kit_->lastCode(), 0) << "a text that is no number must fail the sort";
+    Same("SELECT id, b FROM u ORDER BY b, id", true);
+    Same("SELECT id, a, b FROM u ORDER BY a DESC, b, id", true);
+}
+
 // Timestamps keep every field through the sort's temporary table: the sorted rows carry the same values as
 // the stored ones, in time order, ties by id.
 TEST_F(TempResultTwinTest, SortedTimestampsKeepTheirValues) {

@@ -506,6 +506,34 @@ TEST_F(BTreeTest, KeyPrefixes) {
          },
          {0x80, 0x00, 0x80, 0x00},
          false},
+        {"three columns in a wide prefix",
+         {0 | kCVKeyDescending, 1, 2},
+         14,
+         [](CVRowBuffer& r) {
+             put<int16_t>(r, 0, 1);
+             put<int32_t>(r, 1, -1);
+             put<int64_t>(r, 2, 2);
+         },
+         {0x7F, 0xFE, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 2},
+         true},
+        {"cut after a wide column",
+         {2, 1},
+         10,
+         [](CVRowBuffer& r) {
+             put<int64_t>(r, 2, -1);
+             put<int32_t>(r, 1, 1);
+         },
+         {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x00},
+         false},
+        {"descending bigint in a wide prefix",
+         {2 | kCVKeyDescending, 0},
+         12,
+         [](CVRowBuffer& r) {
+             put<int64_t>(r, 2, 0);
+             put<int16_t>(r, 0, -1);
+         },
+         {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0, 0},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -23,6 +23,7 @@
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/core/values/CVValueTypes.h"
 
+class CVIndexEntryBatch;
 class CVParmList;
 struct CVCursor;
 
@@ -298,8 +299,10 @@ bool cvRowVisible(uint16_t rowFlags, uint8_t ownerState);
 bool cvRowStatusPending(uint16_t rowFlags);
 bool cvRowStatusForSlot(uint8_t ownerState, uint16_t rowFlags);
 // Stores row as a new version of table (insert when oldRowId is 0). The new row id; the old one when an
-// update changes nothing; 0 on failure.
-uint32_t cvStoreRowVersion(CVTableDescriptor* table, CVRowBuffer* row, uint32_t oldRowId);
+// update changes nothing; 0 on failure. With a batch, a new row of a temporary table gives its index entry
+// to the batch (see CVIndexEntryBatch) instead of inserting it.
+uint32_t cvStoreRowVersion(CVTableDescriptor* table, CVRowBuffer* row, uint32_t oldRowId,
+                           CVIndexEntryBatch* batch = nullptr);
 // Update of rowId by the contents of row: -208 when the version carries a delete mark. The new row id.
 uint32_t cvUpdateRow(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* row);
 bool cvDeleteRowChecked(CVTableDescriptor* table, uint32_t rowId);

@@ -397,14 +397,14 @@ void CVTableScan::ClearRow() {
     currentRow_ = 0;
 }
 
-bool CVTableScan::InsertRow() {
+bool CVTableScan::InsertRow(CVIndexEntryBatch* batch) {
     if (!open_ || errorSet()) {
         return false;
     }
     if (refusedSystemWrite(kind_, table_)) {
         return false;
     }
-    const uint32_t rowId = cvStoreRowVersion(table_, row_, 0);
+    const uint32_t rowId = cvStoreRowVersion(table_, row_, 0, batch);
     if (!rowId) {
         return false;
     }

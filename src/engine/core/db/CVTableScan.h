@@ -52,7 +52,9 @@ class CVTableScan {
     // Find-or-insert: true with the row loaded when it exists, else stores the buffer and returns false.
     bool SeekFirst();
     void ClearRow();
-    bool InsertRow();
+    // Stores the row buffer as a new row; with a batch (a temporary table being filled), its index entry
+    // goes to the batch.
+    bool InsertRow(CVIndexEntryBatch* batch = nullptr);
     bool UpdateRow();
     bool DeleteRow();
 

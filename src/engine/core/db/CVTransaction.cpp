@@ -12,6 +12,7 @@
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/storage/CVLongValue.h"
 #include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowCache.h"
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/tables/CVRowImage.h"
@@ -223,7 +224,7 @@ uint32_t cvLogChange(uint8_t kind, uint16_t table, uint32_t rowId) {
     return ++tx->statementEntries;
 }
 
-uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldRowId) {
+uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldRowId, CVIndexEntryBatch* batch) {
     if (postedErrorSet()) {
         return 0;
     }
@@ -283,7 +284,10 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
         t->rows->rowCache->StoreRow(t->handle, rowId, *row);
     }
     if (immediate) {
-        if (!cvTableUpdateIndexes(t, rowId, flags, *row, 0)) {
+        const bool indexed = batch != nullptr && oldRowId == 0 && isTempTable(t)
+                                 ? batch->Add(rowId, *row)
+                                 : cvTableUpdateIndexes(t, rowId, flags, *row, 0);
+        if (!indexed) {
             cvErrorSave();
             cvRowRemove(t, rowId);
             cvErrorRestore();

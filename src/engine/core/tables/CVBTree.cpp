@@ -323,18 +323,12 @@ bool appendAtLastLeaf(Op& o) {
     return true;
 }
 
-bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row, bool checked,
-                 bool* conflict) {
-    if (conflict) {
-        *conflict = false;
-    }
-    if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
-        return false;
-    }
-    Op o(t, index);
-    o.SetProbe(row, o.x->KeyCount(), rowId);
-    // Only a unique index reads the states of equal entries (duplicates, conflicts).
-    o.wantMarks = (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0;
+// Inserts the probe's entry (row id and prefix set, root loaded): appended to the last leaf where it can
+// be, else by a descent that splits full nodes on the way down. The probe's row is read only for equal
+// prefixes that are not exact and, when checked, for the uniqueness checks.
+bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
+    CVTableDescriptor* t = o.t;
+    const uint32_t rowId = o.rowId;
     if (appendAtLastLeaf(o)) {
         return !o.failed && cvIndexSaveRoot(t, index);
     }
@@ -414,9 +408,9 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
     if (!o.failed && checked && (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey))) {
         scanEqualKeys(o, cp, c, pos);
         if (!o.failed && (o.marks.liveDuplicate || o.marks.otherDuplicate) &&
-            ((o.x->flags & kCVIndexUniqueKey) || !isNullKey(o, row))) {
+            ((o.x->flags & kCVIndexUniqueKey) || !isNullKey(o, *o.key))) {
             unpin(o, &ch);
-            reportDuplicate(o, row);
+            reportDuplicate(o, *o.key);
             cvIndexSaveRoot(t, index);
             return false;
         }
@@ -448,6 +442,71 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
         *conflict = o.marks.conflict && (o.x->flags & kCVIndexUniqueKey);
     }
     return cvIndexSaveRoot(t, index);
+}
+
+bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row, bool checked,
+                 bool* conflict) {
+    if (conflict) {
+        *conflict = false;
+    }
+    if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
+        return false;
+    }
+    Op o(t, index);
+    o.SetProbe(row, o.x->KeyCount(), rowId);
+    // Only a unique index reads the states of equal entries (duplicates, conflicts).
+    o.wantMarks = (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0;
+    return insertProbe(o, index, checked, conflict);
+}
+
+// Whether the entry orders after the other by (prefix, row id): the order of entries whose prefixes hold
+// their whole keys.
+bool exactEntryAbove(const Op& o, const uint8_t* entry, const uint8_t* other) {
+    const int d = std::memcmp(entry + kLinkSize, other + kLinkSize, o.h);
+    return d > 0 || (d == 0 && cvGetUint24(entry) > cvGetUint24(other));
+}
+
+// Appends the sorted entries that follow the last leaf's last entry to that leaf while it has room, with
+// one pin for all of them. Returns how many were appended (0 when the remembered last entry no longer ends
+// the last leaf; o.failed when the leaf could not be pinned).
+size_t fillLastLeaf(Op& o, const uint8_t* entries, size_t available) {
+    if (available == 0 || !(o.x->flags & kCVIndexLastKeyKnown) || o.x->root == kCVNoPage) {
+        return 0;
+    }
+    CVPageHandle ph;
+    uint8_t* p = pin(o, o.x->lastLeaf, true, &ph);
+    if (!p) {
+        o.failed = true;
+        return 0;
+    }
+    uint32_t n = count(p);
+    if (!isLeaf(p) || cvGetUint24(p + kLeafNext) != kCVPageAfterLast || n == 0 ||
+        std::memcmp(leafEntry(o, p, n - 1), o.x->lastKey, o.KeySize()) != 0) {
+        unpin(o, &ph);
+        return 0;
+    }
+    const size_t es = o.KeySize();
+    size_t added = 0;
+    for (; added < available && n < o.leafCap; ++added, ++n) {
+        const uint8_t* e = entries + added * es;
+        if (!exactEntryAbove(o, e, leafEntry(o, p, n - 1))) {
+            break;
+        }
+        std::memcpy(leafEntry(o, p, n), e, es);
+        const uint32_t rowId = cvGetUint24(e);
+        for (CVTableScanLink* s = o.t->openScans; s; s = s->next) {
+            if (s->index == o.x->number && s->currentRow == rowId) {
+                s->page = o.x->lastLeaf;
+                s->position = static_cast<int16_t>(n);
+            }
+        }
+    }
+    if (added > 0) {
+        setCount(p, n);
+        rememberLastKey(o, o.x->lastLeaf, leafEntry(o, p, n - 1));
+    }
+    unpin(o, &ph);
+    return added;
 }
 
 struct Level {
@@ -623,6 +682,37 @@ bool cvIndexInsert(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
 
 bool cvIndexInsertUnchecked(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {
     return insertEntry(t, index, rowId, row, false, nullptr);
+}
+
+bool cvIndexInsertSortedExact(CVTableDescriptor* t, uint16_t index, const uint8_t* entries, size_t count,
+                              size_t prefixLength) {
+    if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
+        return false;
+    }
+    Op o(t, index);
+    const size_t es = o.KeySize();
+    o.keyColumns = o.x->KeyCount();
+    o.wantMarks = false;
+    o.exact = true;
+    o.prefixLength = std::min(prefixLength, o.h);
+    o.x->flags |= kCVIndexPrefixExact;
+    for (size_t i = 0; i < count;) {
+        // One entry through the general insert (it starts a leaf where the last one is full), then as many
+        // as the last leaf takes without a descent.
+        const uint8_t* e = entries + i * es;
+        o.rowId = cvGetUint24(e);
+        std::memcpy(o.prefix, e + kLinkSize, o.h);
+        o.marks = CVEqualMarks{};
+        if (!insertProbe(o, index, false, nullptr)) {
+            return false;
+        }
+        ++i;
+        i += fillLastLeaf(o, entries + i * es, count - i);
+        if (o.failed) {
+            return false;
+        }
+    }
+    return cvIndexSaveRoot(t, index);
 }
 
 bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {

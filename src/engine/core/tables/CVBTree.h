@@ -68,6 +68,13 @@ bool cvDecodeKeyPrefix(const CVIndexDescriptor& index, const uint8_t* prefix, CV
 bool cvIndexInsert(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row,
                    bool* conflict = nullptr);
 bool cvIndexInsertUnchecked(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
+// Adds count entries laid end to end (each a 3-byte row id and the index's hashSize prefix bytes), sorted by
+// (prefix, row id), whose prefixes hold their whole keys (cvBuildKeyPrefix told them exact, with
+// prefixLength bytes used), without uniqueness checks: runs of them go to the last leaf with one pin. The
+// tree then holds what inserting them one by one gives. False on failure (error posted); the entries before
+// the failing one are in the index.
+bool cvIndexInsertSortedExact(CVTableDescriptor* table, uint16_t index, const uint8_t* entries, size_t count,
+                              size_t prefixLength);
 // Removes the exact entry (a missing one is ignored). The row buffer holds at least the key columns.
 bool cvIndexDelete(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
 // True when the index is empty or the key columns of row order above its remembered last entry, so that no entry

@@ -18,12 +18,6 @@ T load(const uint8_t* p) {
     return v;
 }
 
-void bigEndian(uint8_t* out, uint64_t v, unsigned width) {
-    for (unsigned i = 0; i < width; ++i) {
-        out[i] = static_cast<uint8_t>(v >> (8 * (width - 1 - i)));
-    }
-}
-
 // The prefix width of a key column whose prefix bytes give its value back exactly (the integer types); 0
 // for the others (texts are collation weights, dates and numbers keep only part of their slot).
 size_t reversibleWidth(unsigned type) {
@@ -88,6 +82,92 @@ const CVCollation* databaseCollation(bool* utf8, bool* caseSensitive) {
     return db && db->collation ? db->collation : fallback;
 }
 
+// The prefix bytes of a fixed-width key column as one number of *width bytes (ordered as the values
+// compare, before any inversion for a descending column); false for the types whose bytes are built
+// otherwise (numbers, texts, binaries) or that have none.
+bool fixedKey(const CVIndexDescriptor& index, unsigned type, const uint8_t* v, uint64_t* key, unsigned* width) {
+    switch (type) {
+        case kCVSmallint:
+            *key = static_cast<uint16_t>(load<int16_t>(v)) ^ 0x8000u;
+            *width = 2;
+            return true;
+        case kCVInteger:
+            *key = static_cast<uint32_t>(load<int32_t>(v)) ^ 0x80000000u;
+            *width = 4;
+            return true;
+        case kCVBigint:
+            *key = static_cast<uint64_t>(load<int64_t>(v)) ^ 0x8000000000000000ull;
+            *width = 8;
+            return true;
+        case kCVUnsignedSmallint:
+            *key = load<uint16_t>(v);
+            *width = 2;
+            return true;
+        case kCVUnsignedInt:
+        case kCVDate:
+            *key = load<uint32_t>(v);
+            *width = 4;
+            return true;
+        case kCVUnsignedBigint:
+            *key = load<uint64_t>(v);
+            *width = 8;
+            return true;
+        case kCVTinyint:
+        case kCVBit:
+            *key = v[0];
+            *width = 1;
+            return true;
+        case kCVTime:
+        case kCVTimestampType:
+            *key = (static_cast<uint64_t>(load<uint32_t>(v)) << 32) | load<uint32_t>(v + 4);
+            *width = 8;
+            return true;
+        case kCVTimestampTz: {
+            const uint32_t utc = load<uint32_t>(v) - static_cast<uint32_t>(load<int16_t>(v + 8));
+            *key = (static_cast<uint64_t>(utc) << 32) | load<uint32_t>(v + 4);
+            *width = 8;
+            return true;
+        }
+        case kCVFloat:
+        case kCVDouble:
+            if (!(index.flags & kCVIndexRealKeys)) {
+                return false;
+            }
+            *width = type == kCVDouble ? 8 : 4;
+            *key = type == kCVDouble ? orderedDouble(load<double>(v)) : orderedFloat(load<float>(v));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void storeBigEndian64(uint8_t* out, uint64_t v) {
+    const uint64_t be = __builtin_bswap64(v);
+    std::memcpy(out, &be, sizeof be);
+}
+
+// The low `width` bytes (1, 2, 4 or 8) of v, big-endian.
+void storeBigEndian(uint8_t* out, uint64_t v, unsigned width) {
+    switch (width) {
+        case 1:
+            out[0] = static_cast<uint8_t>(v);
+            break;
+        case 2: {
+            const uint16_t be = __builtin_bswap16(static_cast<uint16_t>(v));
+            std::memcpy(out, &be, sizeof be);
+            break;
+        }
+        case 4: {
+            const uint32_t be = __builtin_bswap32(static_cast<uint32_t>(v));
+            std::memcpy(out, &be, sizeof be);
+            break;
+        }
+        default:
+            storeBigEndian64(out, v);
+            break;
+    }
+}
+
 }  // namespace
 
 size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact) {
@@ -100,62 +180,58 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
     uint16_t i = 0;
     for (; i < count && used < h; ++i) {
         const CVColumnDescriptor& col = t->columns[index.KeyColumn(i)];
-        if (row.IsNull(col.number)) {
+        const bool nullable = col.Nullable();
+        if (nullable && row.NullBit(col.number)) {
             *exact = false;
             std::memset(out + used, nullFill(index, i), h - used);
             return used;
         }
         const uint8_t* v = row.ColumnData(col.number);
+        uint64_t key = 0;
+        unsigned keyWidth = 0;
+        if (fixedKey(index, col.DataType(), v, &key, &keyWidth)) {
+            // Built as one number and stored at once, inverted for a descending column.
+            const bool descending = index.KeyDescending(i);
+            const unsigned bits = 8 * keyWidth;
+            const uint64_t all = keyWidth == 8 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+            if (descending) {
+                key ^= all;
+            }
+            const size_t room = h - used;
+            size_t take = keyWidth;
+            if (room >= sizeof key) {
+                storeBigEndian64(out + used, key << (64 - bits));  // the bytes after it stay zero
+            } else if (room >= keyWidth) {
+                storeBigEndian(out + used, key, keyWidth);
+            } else {
+                take = room;
+                for (size_t j = 0; j < take; ++j) {
+                    out[used + j] = static_cast<uint8_t>(key >> (bits - 8 * (j + 1)));
+                }
+                *exact = false;
+            }
+            if (nullable) {
+                // Bytes that all read as a NULL's fill (zeros ascending, 0xFF descending) could be taken for one.
+                bool asNull = true;
+                if (take == keyWidth) {
+                    asNull = key == (descending ? all : 0);
+                } else {
+                    const uint8_t nullByte = nullFill(index, i);
+                    for (size_t j = 0; j < take && asNull; ++j) {
+                        asNull = out[used + j] == nullByte;
+                    }
+                }
+                if (asNull) {
+                    *exact = false;
+                }
+            }
+            used += take;
+            continue;
+        }
         uint8_t bytes[512];
         size_t width = 0;
         bool stop = false;
         switch (col.DataType()) {
-            case kCVSmallint:
-                bigEndian(bytes, static_cast<uint16_t>(load<int16_t>(v)) ^ 0x8000u, 2);
-                width = 2;
-                break;
-            case kCVInteger:
-                bigEndian(bytes, static_cast<uint32_t>(load<int32_t>(v)) ^ 0x80000000u, 4);
-                width = 4;
-                break;
-            case kCVBigint:
-                bigEndian(bytes, static_cast<uint64_t>(load<int64_t>(v)) ^ 0x8000000000000000ull, 8);
-                width = 8;
-                break;
-            case kCVUnsignedSmallint:
-                bigEndian(bytes, load<uint16_t>(v), 2);
-                width = 2;
-                break;
-            case kCVUnsignedInt:
-                bigEndian(bytes, load<uint32_t>(v), 4);
-                width = 4;
-                break;
-            case kCVUnsignedBigint:
-                bigEndian(bytes, load<uint64_t>(v), 8);
-                width = 8;
-                break;
-            case kCVTinyint:
-            case kCVBit:
-                bytes[0] = v[0];
-                width = 1;
-                break;
-            case kCVDate:
-                bigEndian(bytes, load<uint32_t>(v), 4);
-                width = 4;
-                break;
-            case kCVTime:
-            case kCVTimestampType:
-                bigEndian(bytes, load<uint32_t>(v), 4);
-                bigEndian(bytes + 4, load<uint32_t>(v + 4), 4);
-                width = 8;
-                break;
-            case kCVTimestampTz: {
-                const uint32_t utc = load<uint32_t>(v) - static_cast<uint32_t>(load<int16_t>(v + 8));
-                bigEndian(bytes, utc, 4);
-                bigEndian(bytes + 4, load<uint32_t>(v + 4), 4);
-                width = 8;
-                break;
-            }
             case kCVNumeric: {
                 width = cvTypeStorageSize(kCVNumeric, col.size);
                 const uint8_t n = std::min<uint8_t>(v[0], static_cast<uint8_t>(width - 2));
@@ -200,17 +276,6 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
                 std::memcpy(bytes, v + 2, std::min(length, take));
                 break;
             }
-            case kCVFloat:
-            case kCVDouble:
-                if (!(index.flags & kCVIndexRealKeys)) {
-                    stop = true;  // no prefix bytes in a stored index
-                    break;
-                }
-                width = col.DataType() == kCVDouble ? 8 : 4;
-                bigEndian(bytes, col.DataType() == kCVDouble ? orderedDouble(load<double>(v))
-                                                             : orderedFloat(load<float>(v)),
-                          static_cast<unsigned>(width));
-                break;
             default:  // float and double (in a stored index), geometry, long columns: no prefix bytes
                 stop = true;
                 break;

@@ -41,12 +41,6 @@ void CVRowBuffer::ReleaseBlock() {
     block_ = nullptr;
 }
 
-void CVRowBuffer::SetNull(uint16_t column, bool flag) {
-    uint8_t& byte = block_[4 + (column + 1) / 8];
-    const uint8_t mask = static_cast<uint8_t>(1u << ((column + 1) % 8));
-    byte = flag ? (byte | mask) : (byte & static_cast<uint8_t>(~mask));
-}
-
 bool CVRowBuffer::SetNullChecked(uint16_t column, bool flag) {
     if (flag && !table_->columns[column].Nullable()) {
         cvSetErrorText2(kCVErrNullNotAllowed, table_->columns[column].name.c_str(), table_->name.c_str());

@@ -38,7 +38,11 @@ class CVRowBuffer {
 
     bool IsNull(uint16_t column) const { return table_->columns[column].Nullable() && NullBit(column); }
     bool NullBit(uint16_t column) const { return (block_[4 + (column + 1) / 8] >> ((column + 1) % 8)) & 1; }
-    void SetNull(uint16_t column, bool flag);
+    void SetNull(uint16_t column, bool flag) {
+        uint8_t& byte = block_[4 + (column + 1) / 8];
+        const uint8_t mask = static_cast<uint8_t>(1u << ((column + 1) % 8));
+        byte = flag ? (byte | mask) : (byte & static_cast<uint8_t>(~mask));
+    }
     // As SetNull; NULL for a column that cannot be NULL posts -195 (column, table) and returns false.
     bool SetNullChecked(uint16_t column, bool flag);
     void SetAllNull(bool flag);

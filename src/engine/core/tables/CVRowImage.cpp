@@ -49,48 +49,15 @@ void CVPackCursor::Start(uint8_t* image, uint16_t bitBytes) {
     }
 }
 
-void CVPackCursor::PutBit(bool set) {
-    if (bits) {
-        const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
-        if (set) {
-            bits[bit >> 3] |= mask;
-        } else {
-            bits[bit >> 3] &= static_cast<uint8_t>(~mask);
-        }
-    }
-    ++bit;
-}
-
-void CVPackCursor::PutByte(uint8_t b) {
-    if (out) {
-        *out++ = b;
-    }
-    ++bytes;
-}
-
-void CVPackCursor::PutBytes(const uint8_t* p, size_t n) {
-    if (out) {
-        std::memcpy(out, p, n);
-        out += n;
-    }
-    bytes += static_cast<uint32_t>(n);
-}
-
-void CVPackCursor::PutVarint(uint64_t v) {
-    while (v >= 0x80) {
-        PutByte(static_cast<uint8_t>(v | 0x80));
-        v >>= 7;
-    }
-    PutByte(static_cast<uint8_t>(v));
-}
-
-void CVPackCursor::PutSigned(int64_t v) {
-    PutBit(v < 0);
-    // The magnitude of the most negative value is its own bit pattern as an unsigned number.
-    PutVarint(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
-}
-
 void CVPackCursor::PutBigEndian(uint64_t v, unsigned width) {
+    if (out && width == sizeof v) {
+        // A double's bits: one byte-swapped store.
+        const uint64_t be = __builtin_bswap64(v);
+        std::memcpy(out, &be, sizeof be);
+        out += sizeof be;
+        bytes += sizeof be;
+        return;
+    }
     for (unsigned i = width; i-- > 0;) {
         PutByte(static_cast<uint8_t>(v >> (8 * i)));
     }

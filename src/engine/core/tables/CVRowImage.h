@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/storage/CVStore.h"
 
@@ -24,11 +25,43 @@ struct CVPackCursor {
     // Over an image buffer (or none) for a table whose bit vector has bitBytes bytes; clears the vector's
     // last byte.
     void Start(uint8_t* image, uint16_t bitBytes);
-    void PutBit(bool set);
-    void PutByte(uint8_t b);
-    void PutBytes(const uint8_t* p, size_t n);
-    void PutVarint(uint64_t v);
-    void PutSigned(int64_t v);  // sign bit, then the magnitude
+    // Inline: every stored row is packed through these.
+    void PutBit(bool set) {
+        if (bits) {
+            const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
+            if (set) {
+                bits[bit >> 3] |= mask;
+            } else {
+                bits[bit >> 3] &= static_cast<uint8_t>(~mask);
+            }
+        }
+        ++bit;
+    }
+    void PutByte(uint8_t b) {
+        if (out) {
+            *out++ = b;
+        }
+        ++bytes;
+    }
+    void PutBytes(const uint8_t* p, size_t n) {
+        if (out) {
+            std::memcpy(out, p, n);
+            out += n;
+        }
+        bytes += static_cast<uint32_t>(n);
+    }
+    void PutVarint(uint64_t v) {
+        while (v >= 0x80) {
+            PutByte(static_cast<uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        PutByte(static_cast<uint8_t>(v));
+    }
+    void PutSigned(int64_t v) {  // sign bit, then the magnitude
+        PutBit(v < 0);
+        // The magnitude of the most negative value is its own bit pattern as an unsigned number.
+        PutVarint(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+    }
     void PutBigEndian(uint64_t v, unsigned width);
 };
 

@@ -1,0 +1,126 @@
+#include "engine/core/tables/CVIndexEntryBatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/CVErrorPost.h"
+#include "engine/core/tables/CVBTree.h"
+
+namespace {
+
+constexpr size_t kRowIdSize = 3;        // the row id before an entry's prefix
+constexpr size_t kHeadBytes = 8;        // prefix bytes compared as one word while sorting
+constexpr size_t kSortedChunk = 1024;   // entries handed to the tree at a time once sorted
+
+// An entry while sorting: its first prefix bytes as a big-endian word, its row id and where it is.
+struct SortItem {
+    uint64_t head;
+    uint32_t rowId;
+    uint32_t entry;
+};
+
+uint64_t headOf(const uint8_t* prefix, size_t length) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < kHeadBytes; ++i) {
+        v = (v << 8) | (i < length ? prefix[i] : 0);
+    }
+    return v;
+}
+
+// (prefix, row id): the order of entries whose prefixes hold their whole keys.
+bool entryBelow(const uint8_t* a, const uint8_t* b, size_t h) {
+    const int d = std::memcmp(a + kRowIdSize, b + kRowIdSize, h);
+    return d < 0 || (d == 0 && cvGetUint24(a) < cvGetUint24(b));
+}
+
+}  // namespace
+
+CVIndexEntryBatch::CVIndexEntryBatch(CVTableDescriptor* table, size_t limit)
+    : table_(table),
+      entrySize_(kRowIdSize + table->indexes.front().hashSize),
+      limitBytes_(std::max<size_t>(limit, 1) * entrySize_) {}
+
+bool CVIndexEntryBatch::Suits(const CVTableDescriptor& table) {
+    return table.IndexCount() == 1 && !(table.indexes.front().flags & (kCVIndexUnique | kCVIndexUniqueKey));
+}
+
+bool CVIndexEntryBatch::Add(uint32_t rowId, const CVRowBuffer& row) {
+    const CVIndexDescriptor& x = table_->indexes.front();
+    uint8_t entry[kRowIdSize + kCVMaxHashSize];
+    bool exact = false;
+    const size_t used = cvBuildKeyPrefix(x, row, x.KeyCount(), entry + kRowIdSize, &exact);
+    if (!exact || (!entries_.empty() && used != prefixLength_)) {
+        // Ordered only by reading rows: what was gathered goes in first, then this entry the usual way.
+        return Flush() && cvIndexInsert(table_, 0, rowId, row);
+    }
+    cvPutUint24(entry, rowId);
+    const size_t at = entries_.size();
+    try {
+        entries_.insert(entries_.end(), entry, entry + entrySize_);
+    } catch (const std::bad_alloc&) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    const uint8_t* e = entries_.data() + at;
+    prefixLength_ = used;
+    if (ordered_ && at > 0 && !entryBelow(e - entrySize_, e, entrySize_ - kRowIdSize)) {
+        ordered_ = false;
+    }
+    return entries_.size() < limitBytes_ || Flush();
+}
+
+bool CVIndexEntryBatch::Flush() {
+    if (entries_.empty()) {
+        return true;
+    }
+    const bool ok = ordered_ ? cvIndexInsertSortedExact(table_, 0, entries_.data(), Gathered(), prefixLength_)
+                             : InsertSorted();
+    entries_.clear();
+    ordered_ = true;
+    return ok;
+}
+
+bool CVIndexEntryBatch::InsertSorted() {
+    const size_t h = entrySize_ - kRowIdSize;
+    const size_t n = Gathered();
+    std::vector<SortItem> items;
+    std::vector<uint8_t> chunk;
+    try {
+        items.resize(n);
+        chunk.resize(std::min(n, kSortedChunk) * entrySize_);
+    } catch (const std::bad_alloc&) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    const uint8_t* base = entries_.data();
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* e = base + i * entrySize_;
+        items[i] = SortItem{headOf(e + kRowIdSize, h), cvGetUint24(e), static_cast<uint32_t>(i)};
+    }
+    const bool longer = h > kHeadBytes;
+    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+        if (a.head != b.head) {
+            return a.head < b.head;
+        }
+        if (longer) {
+            const size_t offset = kRowIdSize + kHeadBytes;
+            const int d = std::memcmp(base + a.entry * entrySize_ + offset, base + b.entry * entrySize_ + offset,
+                                      h - kHeadBytes);
+            if (d != 0) {
+                return d < 0;
+            }
+        }
+        return a.rowId < b.rowId;
+    });
+    for (size_t first = 0; first < n; first += kSortedChunk) {
+        const size_t count = std::min(kSortedChunk, n - first);
+        for (size_t i = 0; i < count; ++i) {
+            std::memcpy(chunk.data() + i * entrySize_, base + items[first + i].entry * entrySize_, entrySize_);
+        }
+        if (!cvIndexInsertSortedExact(table_, 0, chunk.data(), count, prefixLength_)) {
+            return false;
+        }
+    }
+    return true;
+}

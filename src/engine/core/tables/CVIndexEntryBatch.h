@@ -1,0 +1,47 @@
+// CVIndexEntryBatch: the entries of one index gathered while a table that nothing reads during its fill is
+// filled (a temporary result being sorted), and put into the tree in key order when the fill ends: the tree
+// is then built by appends to its last leaf instead of a descent per row. It ends up holding the entries
+// that inserting them one by one gives, so it is read back in the same order.
+//
+// Only entries whose prefix holds the whole key are gathered: their order is that of their prefix bytes
+// and row ids, known without reading rows. Any other entry makes the batch put in what it has gathered,
+// and then goes into the index the usual way. Runs under the engine mutex; owns only its memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+
+class CVIndexEntryBatch {
+  public:
+    // Entries gathered at most before they are put in (bounds the batch's memory: a sort larger than that
+    // builds its tree in parts, each sorted).
+    static constexpr size_t kDefaultLimit = size_t{1} << 18;
+
+    // For the table's only index, which must not be unique (Suits).
+    explicit CVIndexEntryBatch(CVTableDescriptor* table, size_t limit = kDefaultLimit);
+    CVIndexEntryBatch(const CVIndexEntryBatch&) = delete;
+    CVIndexEntryBatch& operator=(const CVIndexEntryBatch&) = delete;
+
+    // Whether the table's entries may be gathered: one index, without uniqueness checks.
+    static bool Suits(const CVTableDescriptor& table);
+    // Takes the entry of the row stored as rowId (gathered, or inserted at once after those gathered). False
+    // on failure with the error posted; the entry is then not in the index.
+    [[nodiscard]] bool Add(uint32_t rowId, const CVRowBuffer& row);
+    // Puts the gathered entries into the index in key order and forgets them. False on failure (error posted).
+    [[nodiscard]] bool Flush();
+    size_t Gathered() const { return entries_.size() / entrySize_; }
+
+  private:
+    bool InsertSorted();
+
+    CVTableDescriptor* table_;
+    size_t entrySize_;          // a row id and the index's prefix bytes, as in a leaf
+    size_t limitBytes_;         // the entries' bytes at the limit
+    size_t prefixLength_ = 0;   // the prefix bytes an exact key of this index uses
+    bool ordered_ = true;       // each entry so far above the one before: nothing to sort
+    std::vector<uint8_t> entries_;
+};
