@@ -13,6 +13,9 @@ namespace {
 
 CVRowDeadFn gDeadRowHook = nullptr;
 
+// A leaf end the descriptor has not learnt yet.
+constexpr uint16_t kEndUnknown = 0xFFFF;
+
 struct Geometry {
     uint32_t perLeaf;
     uint32_t perInterior;
@@ -144,6 +147,9 @@ bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
     if (leafNo < t->dirLeafPages.size()) {
         t->dirLeafPages[leafNo] = kCVNoPage;
     }
+    if (leafNo < t->dirLeafEnds.size()) {
+        t->dirLeafEnds[leafNo] = kEndUnknown;
+    }
     if (h[kCVDirDepth] == 0) {
         cvPut32(h + kCVDirRoot, page);
         h[kCVDirDepth] = 1;
@@ -250,6 +256,59 @@ uint32_t pageLimit(const Geometry& g) {
     return std::min((1u << 24) / g.perLeaf + 2, cvStorePageBound(g.store));
 }
 
+uint32_t entryAddress(const uint8_t* leaf, uint32_t i) {
+    return cvGet32(leaf + kCVLeafEntries + 6 * i);
+}
+
+// One past the last used entry of a leaf page: the used count says how many entries to find. A count above
+// the entries in use only makes the search read the whole leaf.
+uint16_t findLeafEnd(const uint8_t* p, const Geometry& g) {
+    const uint32_t used = cvGet16(p + kCVLeafUsed);
+    uint32_t seen = 0;
+    uint32_t end = 0;
+    for (uint32_t i = 0; i < g.perLeaf && seen < used; ++i) {
+        if (entryAddress(p, i) != 0) {
+            ++seen;
+            end = i + 1;
+        }
+    }
+    return static_cast<uint16_t>(end);
+}
+
+// The end of leaf leafNo (pinned at p), learnt from the page when the descriptor does not know it.
+uint32_t leafEnd(CVTableDescriptor* t, uint32_t leafNo, const uint8_t* p, const Geometry& g) {
+    std::vector<uint16_t>& ends = t->dirLeafEnds;
+    if (leafNo < ends.size() && ends[leafNo] != kEndUnknown) {
+        return ends[leafNo];
+    }
+    if (leafNo >= ends.size()) {
+        ends.resize(leafNo + 1, kEndUnknown);
+    }
+    ends[leafNo] = findLeafEnd(p, g);
+    return ends[leafNo];
+}
+
+// Entry index of leaf leafNo now holds a row.
+void noteEntryUsed(CVTableDescriptor* t, uint32_t leafNo, uint32_t index) {
+    std::vector<uint16_t>& ends = t->dirLeafEnds;
+    if (leafNo < ends.size() && ends[leafNo] != kEndUnknown && ends[leafNo] <= index) {
+        ends[leafNo] = static_cast<uint16_t>(index + 1);
+    }
+}
+
+// Entry index of leaf leafNo (pinned at p) was freed: a freed last entry moves the end down to the entry
+// in use before it.
+void noteEntryFreed(CVTableDescriptor* t, uint32_t leafNo, uint32_t index, const uint8_t* p) {
+    std::vector<uint16_t>& ends = t->dirLeafEnds;
+    if (leafNo < ends.size() && ends[leafNo] == index + 1) {
+        uint32_t end = index;
+        while (end > 0 && entryAddress(p, end - 1) == 0) {
+            --end;
+        }
+        ends[leafNo] = static_cast<uint16_t>(end);
+    }
+}
+
 // Drops the row's references to its long values (their slot list is read before anything is freed).
 bool releaseLongValues(CVTableDescriptor* t, uint32_t address) {
     uint8_t refs[8 * kCVMaxLongColumns];
@@ -289,6 +348,7 @@ void cvRowDirInitHeader(uint8_t* header) {
 void cvRowDirForget(CVTableDescriptor* t) {
     t->dirTally = CVRowDirTally{};
     t->dirLeafPages.clear();
+    t->dirLeafEnds.clear();
 }
 
 void cvRowDirSetDeadRowHook(CVRowDeadFn hook) {
@@ -390,6 +450,7 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     cvPut32(p + kCVLeafEntries + 6 * index, recordAddress);
     cvPut16(p + kCVLeafEntries + 6 * index + 4, state);
     const uint32_t rowId = cvGetUint24(p + kCVLeafFirstRow) + index;
+    noteEntryUsed(t, (rowId - 1) / g.perLeaf, index);
     cvPagePut(g.store, &ph);
     return rowId;
 }
@@ -491,6 +552,7 @@ uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
         }
         countChange(t, p, page, old >> 4, 0);
         tally(t, old, -1);
+        noteEntryFreed(t, (rowId - 1) / g.perLeaf, (rowId - 1) % g.perLeaf, p);
     }
     cvPagePut(g.store, &ph);
     if (address != 0 && t->rows->rowCache) {
@@ -693,8 +755,9 @@ bool enterPage(CVRowDirCursor* c, uint32_t page, bool fromEnd) {
         c->page = kCVNoPage;
         return false;
     }
-    c->entry = fromEnd ? static_cast<int32_t>(g.perLeaf) : -1;
     c->firstRow = cvGetUint24(c->leaf.data + kCVLeafFirstRow);
+    c->leafNumber = (c->firstRow - 1) / g.perLeaf;
+    c->entry = fromEnd ? static_cast<int32_t>(leafEnd(c->table, c->leafNumber, c->leaf.data, g)) : -1;
     return true;
 }
 
@@ -751,9 +814,16 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
         return false;
     }
     const Geometry g = geometryOf(t);
-    for (uint32_t steps = 0; steps <= pageLimit(g); ++steps) {
+    uint32_t limit = 0;  // the chain bound, worked out when the walk first moves to another page
+    for (uint32_t steps = 0;; ++steps) {
         if (!c->leaf.data) {
             // Start or move on to the next page of the walk.
+            if (limit == 0) {
+                limit = pageLimit(g);
+            }
+            if (steps > limit) {
+                break;
+            }
             uint32_t next;
             if (c->page == kCVNoPage) {
                 next = c->changedOnly ? cvGet32(t->DirHeader() + kCVDirChangedChain) : findLeaf(t, 1);
@@ -764,7 +834,7 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
                 }
             }
             for (uint32_t skipped = 0; c->changedOnly && next != kCVNoPage; ++skipped) {
-                if (skipped > pageLimit(g)) {
+                if (skipped > limit) {
                     return damaged();
                 }
                 CVPageHandle ph;
@@ -787,7 +857,13 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
             }
             c->pageAfter = cvGetUint24(c->leaf.data + (c->changedOnly ? kCVLeafNextChanged : kCVLeafNext));
         }
-        while (++c->entry < static_cast<int32_t>(g.perLeaf)) {
+        // Read at every step: a row stored while the walk stands on this leaf may move its end up.
+        const std::vector<uint16_t>& ends = t->dirLeafEnds;
+        uint32_t end = c->leafNumber < ends.size() ? ends[c->leafNumber] : kEndUnknown;
+        if (end == kEndUnknown) {
+            end = leafEnd(t, c->leafNumber, c->leaf.data, g);
+        }
+        while (++c->entry < static_cast<int32_t>(end)) {
             const uint8_t* e = c->leaf.data + kCVLeafEntries + 6 * c->entry;
             const uint32_t address = cvGet32(e);
             const uint16_t state = cvGet16(e + 4);
