@@ -35,14 +35,18 @@ bool damaged() {
     return false;
 }
 
-bool leafSound(const uint8_t* p, const Geometry& g) {
+// A leaf page's type and counts, and its first row: expectedFirst when the caller knows which leaf it is
+// (0: any first row of a leaf).
+bool leafSound(const uint8_t* p, const Geometry& g, uint32_t expectedFirst = 0) {
     const uint32_t first = cvGetUint24(p + kCVLeafFirstRow);
+    const bool firstSound = expectedFirst != 0 ? first == expectedFirst : first >= 1 && (first - 1) % g.perLeaf == 0;
     return pageType(p) == kCVDirLeafType && cvGet16(p + kCVLeafUsed) <= g.perLeaf &&
-           cvGet16(p + kCVLeafChanged) <= g.perLeaf && first >= 1 && (first - 1) % g.perLeaf == 0;
+           cvGet16(p + kCVLeafChanged) <= g.perLeaf && firstSound;
 }
 
-// Pins a directory page and checks its type and counts; null (error posted) otherwise.
-uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPageHandle* h) {
+// Pins a directory page and checks its type and counts (for a leaf whose first row the caller knows,
+// that row too); null (error posted) otherwise.
+uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPageHandle* h, uint32_t leafFirst = 0) {
     if (page == kCVNoPage) {
         damaged();
         return nullptr;
@@ -51,7 +55,7 @@ uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPage
     if (!p) {
         return nullptr;
     }
-    if (leaf ? !leafSound(p, g) : pageType(p) != kCVDirInteriorType) {
+    if (leaf ? !leafSound(p, g, leafFirst) : pageType(p) != kCVDirInteriorType) {
         cvPagePut(g.store, h);
         damaged();
         return nullptr;
@@ -63,17 +67,13 @@ uint32_t childAt(const uint8_t* p, uint32_t i) {
     return cvGetUint24(p + kCVInteriorChildren + 3 * i);
 }
 
-// The leaf page that holds rowId, kCVNoPage when the directory does not reach it (error only for damage).
-uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
-    const Geometry g = geometryOf(t);
+// The page of leaf number leafNo, kCVNoPage when the directory does not reach it (error only for damage).
+uint32_t findLeafNumber(CVTableDescriptor* t, uint32_t leafNo) {
     const uint8_t* h = t->DirHeader();
     const uint8_t depth = h[kCVDirDepth];
-    if (rowId == 0 || depth == 0) {
+    if (depth == 0) {
         return kCVNoPage;
     }
-    const uint32_t leafNo = (rowId - 1) / g.perLeaf;
-    const uint32_t a = leafNo / g.perInterior;
-    const uint32_t b = leafNo % g.perInterior;
     uint32_t page = cvGet32(h + kCVDirRoot);
     if (depth == 1) {
         return leafNo == 0 ? page : kCVNoPage;
@@ -82,6 +82,9 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
     if (leafNo < known.size() && known[leafNo] != kCVNoPage) {
         return known[leafNo];
     }
+    const Geometry g = geometryOf(t);
+    const uint32_t a = leafNo / g.perInterior;
+    const uint32_t b = leafNo % g.perInterior;
     if (depth > 3 || (depth == 2 && a != 0) || a >= g.perInterior) {
         if (depth > 3) {
             damaged();
@@ -113,6 +116,11 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
         known[leafNo] = page;
     }
     return page;
+}
+
+// The leaf page that holds rowId, kCVNoPage when the directory does not reach it (error only for damage).
+uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
+    return rowId == 0 ? kCVNoPage : findLeafNumber(t, (rowId - 1) / t->rows->dirEntriesPerLeaf);
 }
 
 uint32_t newInterior(const Geometry& g, uint16_t handle, uint32_t firstChild) {
@@ -236,17 +244,24 @@ void countChange(CVTableDescriptor* t, uint8_t* leaf, uint32_t page, uint16_t ol
     }
 }
 
-// Pins the leaf of rowId for writing; null when there is none (error posted for damage).
-uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHandle* ph, uint32_t* page) {
-    *page = findLeaf(t, rowId);
+// Pins the leaf of rowId (for writing or reading); the row's entry through *entry. Null when there is none
+// (error posted for damage).
+uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHandle* ph, uint32_t* page,
+                    uint8_t** entry) {
+    if (rowId == 0) {
+        *page = kCVNoPage;
+        return nullptr;
+    }
+    const Geometry g = geometryOf(t);
+    const uint32_t leafNo = (rowId - 1) / g.perLeaf;
+    const uint32_t first = leafNo * g.perLeaf + 1;
+    *page = findLeafNumber(t, leafNo);
     if (*page == kCVNoPage) {
         return nullptr;
     }
-    uint8_t* p = pinPage(geometryOf(t), *page, write, true, ph);
-    if (p && cvGetUint24(p + kCVLeafFirstRow) != rowId - (rowId - 1) % t->rows->dirEntriesPerLeaf) {
-        cvPagePut(t->rows->store, ph);
-        damaged();
-        return nullptr;
+    uint8_t* p = pinPage(g, *page, write, true, ph, first);
+    if (p) {
+        *entry = p + kCVLeafEntries + 6 * (rowId - first);
     }
     return p;
 }
@@ -458,13 +473,12 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
 uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags) {
     CVPageHandle ph;
     uint32_t page;
-    const uint8_t* p = pinRowLeaf(t, rowId, false, &ph, &page);
-    if (!p) {
+    uint8_t* e = nullptr;
+    if (!pinRowLeaf(t, rowId, false, &ph, &page, &e)) {
         return 0;
     }
-    const uint32_t i = (rowId - 1) % t->rows->dirEntriesPerLeaf;
-    const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
-    const uint16_t state = cvGet16(p + kCVLeafEntries + 6 * i + 4);
+    const uint32_t address = cvGet32(e);
+    const uint16_t state = cvGet16(e + 4);
     cvPagePut(t->rows->store, &ph);
     if (ownerState) {
         *ownerState = static_cast<uint8_t>(state & 0xF);
@@ -484,11 +498,11 @@ uint16_t cvRowDirGetFlags(CVTableDescriptor* t, uint32_t rowId) {
 bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint16_t rowFlags) {
     CVPageHandle ph;
     uint32_t page;
-    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
+    uint8_t* e = nullptr;
+    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page, &e);
     if (!p) {
         return false;
     }
-    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % t->rows->dirEntriesPerLeaf);
     if (cvGet32(e) == 0) {
         cvPagePut(t->rows->store, &ph);
         return false;
@@ -512,11 +526,10 @@ bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint1
 bool cvRowDirSetAddress(CVTableDescriptor* t, uint32_t rowId, uint32_t recordAddress) {
     CVPageHandle ph;
     uint32_t page;
-    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
-    if (!p) {
+    uint8_t* e = nullptr;
+    if (!pinRowLeaf(t, rowId, true, &ph, &page, &e)) {
         return false;
     }
-    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % t->rows->dirEntriesPerLeaf);
     const bool present = cvGet32(e) != 0 && recordAddress != 0;
     if (present) {
         cvPut32(e, recordAddress);
@@ -532,11 +545,11 @@ uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
     const Geometry g = geometryOf(t);
     CVPageHandle ph;
     uint32_t page;
-    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
+    uint8_t* e = nullptr;
+    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page, &e);
     if (!p) {
         return 0;
     }
-    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % g.perLeaf);
     const uint32_t address = cvGet32(e);
     if (address != 0) {
         const uint16_t old = cvGet16(e + 4);
