@@ -96,20 +96,19 @@ struct CVReadCursor {
         if (static_cast<size_t>(end - pos) < maxBytes) {
             return GetVarintNearEnd(maxBytes);
         }
-        // Every byte the varint may take is inside the image: no test per byte.
+        // Every byte the varint may take is inside the image: no test against the end per byte. (With at
+        // most 10 bytes every group of seven bits shifts by less than 64.)
         uint64_t v = 0;
-        for (unsigned i = 0; i < maxBytes; ++i) {
-            const uint8_t b = pos[i];
-            if (7 * i < 64) {
-                v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
-            }
-            if (b < 0x80) {
-                pos += i + 1;
+        unsigned shift = 0;
+        const uint8_t* const last = pos + maxBytes - 1;
+        for (const uint8_t* p = pos;; ++p, shift += 7) {
+            const uint8_t b = *p;
+            v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (b < 0x80 || p == last) {
+                pos = p + 1;
                 return v;
             }
         }
-        pos += maxBytes;
-        return v;
     }
     int64_t GetSigned(unsigned maxBytes, unsigned width) {
         const bool negative = GetBit();
