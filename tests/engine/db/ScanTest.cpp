@@ -1,6 +1,10 @@
 // Table scans, cursors and temporary tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVTableScan.h"
@@ -229,6 +233,77 @@ TEST_F(DbScanTest, ClosingTheLastScanOfATemporaryTableFreesItsRows) {
         EXPECT_EQ(0u, cvRowDirCount(t));
         cvDbReleaseTable(db, h);
         EXPECT_EQ(nullptr, cvLookupTable(db, h));
+    });
+    EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+}
+
+// A temporary table emptied and filled again, round after round (no rows, a few, more than a directory leaf
+// holds), gives back exactly each round's rows in key order, and takes no more pages for a round than the
+// same round took before; released, it leaves nothing behind but what the reuse slots keep.
+TEST_F(DbScanTest, ATemporaryTableFilledAgainGivesEachRoundsRows) {
+    on(ctx_, [] {
+        CVDatabase* db = cvCurrentDatabase();
+        CVStore* store = db->store.get();
+        auto tempPages = [store] { return store->maps[kCVTempFile] ? store->maps[kCVTempFile]->inUse : 0u; };
+        auto tempRecords = [store] { return cvGet32(store->header[kCVTempFile] + kCVHdrRecordCount); };
+        const uint32_t recordsBefore = tempRecords();
+        auto d = std::make_unique<CVTableDescriptor>();
+        d->name = "tmp";
+        CVColumnDescriptor c;
+        c.id = 1;
+        c.name = "k";
+        c.type = kCVInteger;
+        d->columns.push_back(c);
+        CVIndexDescriptor x;
+        x.keys = {0};
+        x.name = "k";
+        x.hashSize = 4;
+        d->indexes.push_back(x);
+        const uint16_t h = cvDbAddTempTable(db, std::move(d));
+        ASSERT_NE(kCVNoTable, h);
+        CVTableDescriptor* t = cvLookupTable(db, h);
+        const int perLeaf = static_cast<int>(t->rows->dirEntriesPerLeaf);
+        const int sizes[] = {10, 0, 3, perLeaf, 10, perLeaf + 5, 1, perLeaf, perLeaf + 5, 10};
+        std::map<int, uint32_t> pagesAfter;
+        // Distinct keys in an order unlike their own: evens rising, odds above them falling.
+        auto valueOf = [](int i, int n, int round) { return int64_t{1000000} * round + (i % 2 == 0 ? i : 2 * n - i); };
+        for (int round = 0; round < static_cast<int>(std::size(sizes)); ++round) {
+            const int n = sizes[round];
+            CVRowBuffer row(t);
+            CVTableScan scan;
+            scan.Open(t, 0, 1, &row, kCVScanIndex);
+            for (int i = 0; i < n; ++i) {
+                kitSetRow(row, {valueOf(i, n, round)});
+                ASSERT_TRUE(scan.InsertRow()) << round;
+            }
+            EXPECT_EQ(static_cast<uint32_t>(n), cvRowDirCount(t)) << round;
+            std::vector<int64_t> expected;
+            for (int i = 0; i < n; ++i) {
+                expected.push_back(valueOf(i, n, round));
+            }
+            std::sort(expected.begin(), expected.end());
+            scan.Rewind(1);
+            std::vector<int64_t> got;
+            while (scan.Fetch(1)) {
+                got.push_back(std::get<int64_t>(kitGetRow(row)[0]));
+            }
+            EXPECT_EQ(expected, got) << round;
+            scan.Close();
+            EXPECT_EQ(0u, cvRowDirCount(t)) << round;
+            EXPECT_EQ(recordsBefore + 1, tempRecords()) << round;  // only the index header record
+            cvStoreReleaseRecordSlots(
+                store);  // record pages emptied in the slots go now, not when the slot is next needed
+            auto seen = pagesAfter.find(n);
+            if (seen == pagesAfter.end()) {
+                pagesAfter[n] = tempPages();
+            } else {
+                EXPECT_EQ(seen->second, tempPages()) << round;
+            }
+        }
+        cvDbReleaseTable(db, h);
+        EXPECT_EQ(nullptr, cvLookupTable(db, h));
+        cvDbFreeTempStorageReuse(db);
+        EXPECT_EQ(recordsBefore, tempRecords());
     });
     EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
 }

@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/storage/CVStoreCheck.h"
 #include "engine/core/storage/CVStoreInternal.h"
@@ -466,6 +468,180 @@ TEST_F(PageCacheTest, RecordPinsAcrossPagesTakingTurnsInTheSlots) {
     EXPECT_FALSE(cvPagePinRead(store.get(), ids[0], &freed));
     EXPECT_EQ(kCVErrStorage, sqlcode());
     resetRequest();
+    cvStoreClose(std::move(store), false);
+}
+
+// Whether any record page of the file and key has bytes free: the cached pages by their frames' tags, the
+// others by their page-map tags (what a search of every frame and then of the whole map would find).
+bool anyPageWithRoom(CVStore* store, int file, uint16_t key, uint32_t bytes) {
+    const CVPageCache& cache = store->cache;
+    const uint32_t want = cvRecordPageTag(key, 0);
+    const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
+    std::vector<bool> cached(store->maps[file]->logicalHigh + 1, false);
+    for (uint32_t f = 0; f < cache.frames; ++f) {
+        const uint32_t word = cache.frameWord[f];
+        if (!(word & kCVFrameValid) || (word & kCVFrameFile) != fileBit || !(cache.tag[f] & kCVTagRecordPage)) {
+            continue;
+        }
+        cached[word & kCVNoPage] = true;
+        if ((cache.tag[f] & kCVTagKindMask) == want && (cache.tag[f] & kCVTagFreeMask) >= bytes) {
+            return true;
+        }
+    }
+    uint32_t tag = 0;
+    for (uint32_t logical = cvPageMapNextInUse(store->maps[file].get(), 1, &tag); logical != kCVNoPage;
+         logical = cvPageMapNextInUse(store->maps[file].get(), logical + 1, &tag)) {
+        if (!cached[logical] && (tag & kCVTagKindMask) == want && (tag & kCVTagFreeMask) >= bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The page a scan of every frame in order from the cursor finds with bytes free, or 0x7FFFFF.
+uint32_t firstCachedWithRoom(CVStore* store, int file, uint16_t key, uint16_t cursor, uint32_t bytes) {
+    const CVPageCache& cache = store->cache;
+    const uint32_t want = cvRecordPageTag(key, 0);
+    const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
+    for (uint32_t n = 0; n < cache.frames; ++n) {
+        const uint32_t f = (cursor + n) % cache.frames;
+        const uint32_t word = cache.frameWord[f];
+        if ((word & kCVFrameValid) && (word & kCVFrameFile) == fileBit && (cache.tag[f] & kCVTagKindMask) == want &&
+            (cache.tag[f] & kCVTagFreeMask) >= bytes) {
+            return word & kCVNoPage;
+        }
+    }
+    return kCVNoPage;
+}
+
+// Records of three page keys in both files, allocated and freed at random through a cache smaller than the
+// data, with pages leaving and re-entering the cache: whatever the searches remember, a new page is taken only
+// when no page of the file and key has room, and every record keeps its bytes.
+TEST_F(PageCacheTest, ANewPageOnlyWhenNoPageOfTheKeyHasRoom) {
+    CVStoreParams p = params("keys.db", true);
+    p.pageSize = 1024;
+    p.cacheMaxSize = 128 * 1024;
+    p.withTempFile = true;
+    p.dbFlags = kCVDbFlagSeparateLong;  // rows, long values and objects on pages of their own keys
+    auto store = create(p);
+    ASSERT_TRUE(store);
+    const CVKind kinds[] = {CVKind::kRows, CVKind::kLongValues, CVKind::kObject};
+    struct Kept {
+        uint32_t id;
+        uint8_t fill;
+        uint16_t length;
+    };
+    std::vector<Kept> kept;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    int newPages = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const uint32_t choice = next(100);
+        if (choice < 60 || kept.empty()) {
+            const bool temp = next(2) == 1;
+            const uint32_t kindId = cvKindId(kinds[next(3)], static_cast<uint16_t>(temp ? kCVTempObjectBit | 3 : 3));
+            const int file = temp ? kCVTempFile : kCVMainFile;
+            const uint16_t key = cvPageKeyFor(store.get(), kindId);
+            const auto length = static_cast<uint16_t>(20 + next(380));
+            const bool room = anyPageWithRoom(store.get(), file, key, length);
+            // The search of the cached frames finds what a scan of every frame would (it is a real search: what
+            // it remembers holds for the allocation that follows).
+            const uint32_t hintKey = key | static_cast<uint32_t>(file) << kCVHintFileShift;
+            for (const CVHintEntry& hint : store->hints) {
+                if (hint.key == hintKey) {
+                    CVHintEntry copy = hint;
+                    ASSERT_EQ(firstCachedWithRoom(store.get(), file, key, hint.frameCursor, length),
+                              cvCacheFindWithRoom(store.get(), &copy, file, key, length))
+                        << "step " << step;
+                }
+            }
+            const uint32_t pagesBefore = store->maps[file]->inUse;
+            CVRecordHandle record;
+            const uint32_t id = cvPageAllocate(store.get(), kindId, length, &record);
+            ASSERT_NE(0u, id) << errorText();
+            const auto fill = static_cast<uint8_t>(step);
+            std::memset(record.data, fill, record.length);
+            cvPageRelease(store.get(), &record);
+            if (store->maps[file]->inUse > pagesBefore) {
+                ++newPages;
+                ASSERT_FALSE(room) << "step " << step << ": a new page while one had room";
+            }
+            kept.push_back({id, fill, length});
+        } else if (choice < 90) {
+            const size_t i = next(static_cast<uint32_t>(kept.size()));
+            cvPageFree(store.get(), kept[i].id);
+            kept[i] = kept.back();
+            kept.pop_back();
+        } else if (choice < 95) {
+            cvStoreReleaseRecordSlots(store.get());
+        } else {
+            // Reading every record moves pages through the cache.
+            for (const Kept& k : kept) {
+                CVRecordHandle record;
+                const uint8_t* data = cvPagePinRead(store.get(), k.id, &record);
+                ASSERT_TRUE(data) << errorText();
+                ASSERT_EQ(k.length, record.length);
+                ASSERT_EQ(k.fill, data[0]);
+                ASSERT_EQ(k.fill, data[k.length - 1]);
+                cvPageRelease(store.get(), &record);
+            }
+        }
+    }
+    EXPECT_GT(newPages, 100);
+    EXPECT_TRUE(cvStoreCheckPages(store.get()));
+    cvStoreClose(std::move(store), false);
+}
+
+// A page that gains room after a fruitless search is found, whether it is the page the search left behind, a
+// second page freed beside it, or a page read back into the cache.
+TEST_F(PageCacheTest, RoomGainedAfterAFruitlessSearchIsUsed) {
+    CVStoreParams p = params("gain.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    constexpr uint32_t kKind = 0x10001;
+    constexpr uint32_t kLength = 300;  // three to a page
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 30; ++i) {  // ten full pages; the last allocation's search for room was fruitless
+        CVRecordHandle record;
+        const uint32_t id = cvPageAllocate(store.get(), kKind, kLength, &record);
+        ASSERT_NE(0u, id) << errorText();
+        cvPageRelease(store.get(), &record);
+        ids.push_back(id);
+    }
+    const uint32_t pages = store->maps[kCVMainFile]->inUse;
+    // Two pages gain room one after the other: both are used before a new page is taken.
+    cvPageFree(store.get(), ids[4]);
+    cvPageFree(store.get(), ids[13]);
+    cvStoreReleaseRecordSlots(store.get());
+    std::vector<uint32_t> again;
+    for (int i = 0; i < 2; ++i) {
+        CVRecordHandle record;
+        const uint32_t id = cvPageAllocate(store.get(), kKind, kLength, &record);
+        ASSERT_NE(0u, id) << errorText();
+        cvPageRelease(store.get(), &record);
+        again.push_back(pageOf(store.get(), id));
+    }
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ((std::vector<uint32_t>{pageOf(store.get(), ids[4]), pageOf(store.get(), ids[13])}), again);
+    EXPECT_EQ(pages, store->maps[kCVMainFile]->inUse);
+    // A page written back, dropped from the cache and read again brings its room with it.
+    cvPageFree(store.get(), ids[20]);
+    cvStoreReleaseRecordSlots(store.get());
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const uint32_t page = pageOf(store.get(), ids[20]);
+    cvCacheForget(store.get(), kCVMainFile, page);
+    CVRecordHandle record;
+    ASSERT_TRUE(cvPagePinRead(store.get(), ids[21], &record)) << errorText();
+    cvPageRelease(store.get(), &record);
+    const uint32_t id = cvPageAllocate(store.get(), kKind, kLength, &record);
+    ASSERT_NE(0u, id) << errorText();
+    cvPageRelease(store.get(), &record);
+    EXPECT_EQ(page, pageOf(store.get(), id));
+    EXPECT_EQ(pages, store->maps[kCVMainFile]->inUse);
+    EXPECT_TRUE(cvStoreCheckPages(store.get()));
     cvStoreClose(std::move(store), false);
 }
 

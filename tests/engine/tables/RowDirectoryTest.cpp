@@ -400,6 +400,93 @@ TEST_F(RowDirectoryModelTest, WalksMeetTheRowsAheadWhileTheDirectoryChanges) {
     }
 }
 
+// Emptying reads each leaf only up to its last used entry: a row kept in the last entry of a full leaf, in the
+// first of the next and in the middle of a third has its record freed like every other.
+TEST_F(RowDirectoryTest, DroppingAllRowsFreesEveryRecordUpToTheLastEntryOfALeaf) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    auto records = [this] { return cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount); };
+    const uint64_t before = records();
+    const uint32_t perLeaf = rows_.dirEntriesPerLeaf;
+    auto insert = [&](uint32_t* id) {
+        CVRecordHandle r;
+        const uint32_t record = cvPageAllocate(store_.get(), cvKindId(CVKind::kRows, t->handle), 16, &r);
+        ASSERT_NE(0u, record) << errorText();
+        cvPageRelease(store_.get(), &r);
+        *id = cvRowDirInsert(t, record, 15, 0);
+        ASSERT_NE(0u, *id) << errorText();
+    };
+    const uint32_t rows = 2 * perLeaf + perLeaf / 2 + 1;
+    for (uint32_t i = 1; i <= rows; ++i) {
+        uint32_t id = 0;
+        insert(&id);
+        ASSERT_EQ(i, id);
+    }
+    const std::set<uint32_t> kept = {perLeaf, perLeaf + 1, 2 * perLeaf + perLeaf / 2};
+    for (uint32_t id = 1; id <= rows; ++id) {
+        if (!kept.count(id)) {
+            const uint32_t record = cvRowDirDelete(t, id);
+            ASSERT_NE(0u, record);
+            cvPageFree(store_.get(), record);
+        }
+    }
+    EXPECT_EQ(before + kept.size(), records());
+    ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
+    EXPECT_EQ(before, records());
+    EXPECT_EQ(0u, cvRowDirCount(t));
+    EXPECT_EQ(kCVNoPage, lastLeaf(t));
+    uint32_t id = 0;
+    insert(&id);
+    EXPECT_EQ(1u, id);  // the emptied directory starts again
+    ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
+    EXPECT_EQ(before, records());
+}
+
+// Emptying a directory of one leaf keeps the leaf as if every row had been deleted: rows and their records go,
+// the changed-page chain is empty, and new rows start again at id 1 on the same page.
+TEST_F(RowDirectoryTest, EmptyingKeepsALoneLeafAndForgetsItsRows) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    auto records = [this] { return cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount); };
+    const uint64_t before = records();
+    auto insert = [&](uint16_t flags) {
+        CVRecordHandle r;
+        const uint32_t record = cvPageAllocate(store_.get(), cvKindId(CVKind::kRows, t->handle), 16, &r);
+        EXPECT_NE(0u, record) << errorText();
+        cvPageRelease(store_.get(), &r);
+        return cvRowDirInsert(t, record, 15, flags);
+    };
+    for (uint32_t i = 1; i <= 6; ++i) {
+        ASSERT_EQ(i, insert(i % 2 ? 0x8 : 0)) << errorText();
+    }
+    ASSERT_TRUE(cvRowDirHasChangedRows(t));
+    const uint32_t leaf = lastLeaf(t);
+    ASSERT_TRUE(cvRowDirEmpty(t)) << errorText();
+    EXPECT_EQ(before, records());
+    EXPECT_EQ(leaf, lastLeaf(t));
+    EXPECT_EQ(1, depth(t));
+    EXPECT_EQ(0u, cvRowDirCount(t));
+    EXPECT_FALSE(cvRowDirHasChangedRows(t));
+    EXPECT_TRUE(walk(t, false).empty());
+    EXPECT_EQ(0u, cvRowDirGet(t, 3, nullptr, nullptr));
+    EXPECT_EQ(1u, insert(0));
+    EXPECT_EQ(2u, insert(0x8));
+    EXPECT_EQ(leaf, lastLeaf(t));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2}), walk(t, false));
+    EXPECT_EQ((std::vector<uint32_t>{2}), walk(t, true));
+    // A directory of more than one leaf is dropped whole.
+    const uint32_t perLeaf = rows_.dirEntriesPerLeaf;
+    for (uint32_t i = 3; i <= perLeaf + 1; ++i) {
+        ASSERT_EQ(i, insert(0)) << errorText();
+    }
+    ASSERT_TRUE(cvRowDirEmpty(t)) << errorText();
+    EXPECT_EQ(kCVNoPage, lastLeaf(t));
+    EXPECT_EQ(before, records());
+    EXPECT_EQ(1u, insert(0));
+    ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
+    EXPECT_EQ(before, records());
+}
+
 TEST_F(RowDirectoryTest, DamagedLeafIsAnError) {
     openStore(1024);
     auto* t = makeTable("t", {{"a", kCVInteger}});

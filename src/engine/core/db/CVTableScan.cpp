@@ -472,10 +472,10 @@ bool cvTableEmptyStorage(CVTableDescriptor* table, bool resetIndexes) {
         if (table->indexes[k].root != kCVNoPage || table->indexes[k].headerRecord) {
             cvIndexTruncate(table, k);
         }
-        (void)resetIndexes;
     }
     if (table->rows->rowCache) {
         table->rows->rowCache->DropTable(table->handle);
     }
-    return cvRowDirDropAll(table);
+    // A table emptied to be filled again keeps its directory leaf; one that goes drops every page.
+    return resetIndexes ? cvRowDirDropAll(table) : cvRowDirEmpty(table);
 }

@@ -137,5 +137,6 @@ CVTableScan* cvTableScans(CVTableDescriptor* table);
 // True when a scan stands on the row.
 bool cvScanOnRow(CVTableDescriptor* table, uint32_t rowId);
 void cvTellScansMoved(CVTableDescriptor* table, uint32_t rowId, uint32_t newRowId);
-// Frees every row, directory page and index page of a table (temporary tables).
+// Frees every row and index page of a table (temporary tables), and its directory pages when resetIndexes
+// (the table goes); otherwise a lone directory leaf stays for the rows to come.
 bool cvTableEmptyStorage(CVTableDescriptor* table, bool resetIndexes);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -57,6 +58,98 @@ int findFrame(const CVPageCache& cache, int file, uint32_t page) {
         }
     }
     return -1;
+}
+
+constexpr uint32_t kSetWordBits = 64;
+
+int fileOfFrame(const CVPageCache& cache, uint32_t frame) {
+    return (cache.frameWord[frame] & kCVFrameFile) ? kCVTempFile : kCVMainFile;
+}
+
+// Whether the frame holds a record page of the set's key and file.
+bool inSet(const CVPageCache& cache, const CVRoomSet& set, uint32_t frame) {
+    const uint32_t want = cvRecordPageTag(set.key & kCVHintKeyMask, 0);
+    return frame < cache.frames && (cache.frameWord[frame] & kCVFrameValid) &&
+           (cache.tag[frame] & kCVTagKindMask) == want &&
+           static_cast<uint32_t>(fileOfFrame(cache, frame)) == set.key >> kCVHintFileShift;
+}
+
+bool hasRoom(const CVPageCache& cache, const CVRoomSet& set, uint32_t frame, uint32_t bytes) {
+    return inSet(cache, set, frame) && (cache.tag[frame] & kCVTagFreeMask) >= bytes;
+}
+
+// After a tag write of a valid frame: the frame joins the set of its key, and a remembered fruitless search
+// keeps holding (the frame becomes the one candidate, or the memo is forgotten).
+void noteTag(CVPageCache& cache, uint32_t frame) {
+    const uint32_t tag = cache.tag[frame];
+    if (!(tag & kCVTagRecordPage)) {
+        return;
+    }
+    const uint32_t key =
+        (tag >> kCVTagKeyShift) | (static_cast<uint32_t>(fileOfFrame(cache, frame)) << kCVHintFileShift);
+    uint32_t i = cache.lastRoomSet;
+    if (cache.roomSets[i].key != key) {
+        i = 0;
+        while (i < kCVHintEntries && cache.roomSets[i].key != key) {
+            ++i;
+        }
+        if (i == kCVHintEntries) {
+            return;
+        }
+        cache.lastRoomSet = i;
+    }
+    CVRoomSet& set = cache.roomSets[i];
+    set.frames[frame / kSetWordBits] |= uint64_t{1} << (frame % kSetWordBits);
+    if (set.roomlessBytes != 0 && (tag & kCVTagFreeMask) >= set.roomlessBytes && set.candidate != frame) {
+        if (set.candidate == kNoFrame || !hasRoom(cache, set, set.candidate, set.roomlessBytes)) {
+            set.candidate = static_cast<uint16_t>(frame);
+        } else {
+            set.roomlessBytes = 0;
+        }
+    }
+}
+
+// The set's frames are found by one scan of the cache (a new key of a hint entry).
+void buildSet(CVPageCache& cache, CVRoomSet& set) {
+    std::fill(set.frames.begin(), set.frames.end(), 0);
+    for (uint32_t f = 0; f < cache.frames; ++f) {
+        if (inSet(cache, set, f)) {
+            set.frames[f / kSetWordBits] |= uint64_t{1} << (f % kSetWordBits);
+        }
+    }
+    set.built = true;
+}
+
+// The first frame of the set in [low, high) with bytes free, or -1; frames that left the set lose their bit.
+int firstWithRoom(CVPageCache& cache, CVRoomSet& set, uint32_t low, uint32_t high, uint32_t bytes) {
+    for (uint32_t w = low / kSetWordBits; w * kSetWordBits < high; ++w) {
+        uint64_t bits = set.frames[w];
+        if (w == low / kSetWordBits) {
+            bits &= ~uint64_t{0} << (low % kSetWordBits);
+        }
+        while (bits != 0) {
+            const uint32_t f = w * kSetWordBits + static_cast<uint32_t>(std::countr_zero(bits));
+            if (f >= high) {
+                return -1;
+            }
+            bits &= bits - 1;
+            if (!inSet(cache, set, f)) {
+                set.frames[w] &= ~(uint64_t{1} << (f % kSetWordBits));
+            } else if ((cache.tag[f] & kCVTagFreeMask) >= bytes) {
+                return static_cast<int>(f);
+            }
+        }
+    }
+    return -1;
+}
+
+CVRoomSet& builtSet(CVPageCache& cache, const CVHintEntry& hint) {
+    CVRoomSet& set = cache.roomSets[hint.roomSet];
+    assert(set.key == hint.key);
+    if (!set.built) {
+        buildSet(cache, set);
+    }
+    return set;
 }
 
 void advanceClock(CVPageCache& cache) {
@@ -147,6 +240,7 @@ bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode
     }
     int reason = verifyLoaded(store, buf, page);
     if (reason == 0) {
+        noteTag(cache, frame);
         return true;
     }
     if (!store->files[file]->HasMirror()) {
@@ -163,6 +257,7 @@ bool load(CVStore* store, int file, uint32_t page, uint32_t frame, uint32_t mode
         return false;
     }
     cache.frameWord[frame] |= kCVFrameDirty;  // the good copy goes back to the main file
+    noteTag(cache, frame);
     return true;
 }
 
@@ -287,6 +382,12 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
         buckets *= 2;
     }
     cache.buckets.assign(buckets, kNoFrame);
+    for (int i = 0; i < kCVHintEntries; ++i) {
+        cache.roomSets[i] = CVRoomSet{};
+        cache.roomSets[i].frames.assign((cache.maxFrames + kSetWordBits - 1) / kSetWordBits, 0);
+        store->hints[i] = CVHintEntry{};
+        store->hints[i].roomSet = static_cast<uint8_t>(i);
+    }
     cvCacheBudgetRegister(&store->budget, kCVPageCacheClient, 1, giveBackChunk, takeChunk,
                           cache.maxFrames / cache.framesPerChunk, store);
     store->scratch.assign(store->pageSize, 0);
@@ -437,33 +538,70 @@ void cvCacheForget(CVStore* store, int file, uint32_t page) {
     }
 }
 
-void cvCacheSyncTags(CVStore* store, int file, uint32_t key) {
+void cvCacheSyncTags(CVStore* store, const CVHintEntry& hint, int file, uint32_t key) {
     CVPageCache& cache = store->cache;
-    const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
-    for (uint32_t f = 0; f < cache.frames; ++f) {
-        const uint32_t word = cache.frameWord[f];
-        if ((word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
-            (word & kCVFrameFile) == fileBit && (cache.tag[f] >> kCVTagKeyShift) == key) {
-            cvPageMapSetTag(store->maps[file].get(), word & kCVNoPage, cache.tag[f]);
+    CVRoomSet& set = builtSet(cache, hint);
+    assert(hint.key == (key | static_cast<uint32_t>(file) << kCVHintFileShift));
+    (void)file;
+    (void)key;
+    // Only record pages' tags are searched in the map; the set holds every cached one of the key.
+    for (uint32_t w = 0; w * kSetWordBits < cache.frames; ++w) {
+        for (uint64_t bits = set.frames[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t f = w * kSetWordBits + static_cast<uint32_t>(std::countr_zero(bits));
+            const uint32_t word = cache.frameWord[f];
+            if (inSet(cache, set, f) && (word & kCVFrameDirty)) {
+                cvPageMapSetTag(store->maps[file].get(), word & kCVNoPage, cache.tag[f]);
+            }
         }
     }
 }
 
-uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* cursor, uint32_t bytes) {
+uint32_t cvCacheFindWithRoom(CVStore* store, CVHintEntry* hint, int file, uint32_t key, uint32_t bytes) {
     CVPageCache& cache = store->cache;
     if (cache.frames == 0) {
         return kCVNoPage;
     }
-    const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
-    const uint32_t want = cvRecordPageTag(key, 0);
-    for (uint32_t n = 0; n < cache.frames; ++n) {
-        const uint32_t f = (*cursor + n) % cache.frames;
-        const uint32_t word = cache.frameWord[f];
-        if ((word & kCVFrameValid) && (word & kCVFrameFile) == fileBit && (cache.tag[f] & 0xFFFFC000u) == want &&
-            (cache.tag[f] & kCVTagFreeMask) >= bytes) {
-            *cursor = static_cast<uint16_t>(f);
-            return word & kCVNoPage;
+    assert(hint->key == (key | static_cast<uint32_t>(file) << kCVHintFileShift));
+    (void)file;
+    (void)key;
+    CVRoomSet& set = builtSet(cache, *hint);
+    int found = -1;
+    const uint32_t start = hint->frameCursor % cache.frames;
+    if (hasRoom(cache, set, start, bytes)) {
+        return cache.frameWord[start] & kCVNoPage;  // the page that had room last time still has
+    }
+    if (set.roomlessBytes != 0 && bytes >= set.roomlessBytes) {
+        // Since the last fruitless search only the candidate can have gained that much room.
+        if (set.candidate != kNoFrame && hasRoom(cache, set, set.candidate, bytes)) {
+            found = set.candidate;
+        }
+    } else {
+        // In frame order from the cursor, as a scan of every frame would meet them.
+        found = firstWithRoom(cache, set, start, cache.frames, bytes);
+        if (found < 0) {
+            found = firstWithRoom(cache, set, 0, start, bytes);
+        }
+        if (found < 0) {
+            set.roomlessBytes = bytes;
+            set.candidate = kNoFrame;
         }
     }
-    return kCVNoPage;
+    if (found < 0) {
+        return kCVNoPage;
+    }
+    hint->frameCursor = static_cast<uint16_t>(found);
+    return cache.frameWord[found] & kCVNoPage;
+}
+
+void cvCacheRoomSetBind(CVStore* store, uint8_t set, uint32_t hintKey) {
+    CVRoomSet& s = store->cache.roomSets[set];
+    s.key = hintKey;
+    s.built = false;  // found at its first search
+    s.roomlessBytes = 0;
+    s.candidate = kNoFrame;
+}
+
+void cvCacheSetTag(CVStore* store, const CVPageHandle* handle, uint32_t tag) {
+    *handle->tag = tag;
+    noteTag(store->cache, handle->frame);
 }

@@ -14,7 +14,6 @@ constexpr uint16_t kPinShift = 12;
 constexpr uint16_t kStampMask = 0x0FFF;
 constexpr uint16_t kMaxSlotPins = 15;     // what the four pin bits of a slot count
 constexpr uint16_t kStampLimit = 4094;    // the slot clock wraps (every stamp cleared) before the stamp bits do
-constexpr uint32_t kHintFileShift = 16;  // a hint entry is keyed by page key | file << 16
 
 uint16_t pinsOf(const CVRecordSlot& slot) {
     return slot.pinState >> kPinShift;
@@ -31,7 +30,7 @@ void setStart(uint8_t* page, uint32_t i, uint32_t start, bool freed) {
 
 void updateTag(CVStore* store, CVRecordSlot& slot) {
     const uint8_t* page = slot.handle.data;
-    *slot.handle.tag = cvRecordPageTag(slot.pageKey, cvRecordFreeSpace(page, store->pageSize));
+    cvCacheSetTag(store, &slot.handle, cvRecordPageTag(slot.pageKey, cvRecordFreeSpace(page, store->pageSize)));
 }
 
 // Resizes slot i to n bytes, keeping its first bytes and moving the records below it.
@@ -184,8 +183,11 @@ CVHintEntry& hintFor(CVStore* store, uint32_t key) {
             return store->hints[i];
         }
     }
-    std::memmove(&store->hints[1], &store->hints[0], sizeof(CVHintEntry) * 7);
-    store->hints[0] = CVHintEntry{key, 0, 0};
+    // The dropped entry's room set goes with the new key.
+    const uint8_t set = store->hints[kCVHintEntries - 1].roomSet;
+    std::memmove(&store->hints[1], &store->hints[0], sizeof(CVHintEntry) * (kCVHintEntries - 1));
+    store->hints[0] = CVHintEntry{key, 0, 0, set};
+    cvCacheRoomSetBind(store, set, key);
     return store->hints[0];
 }
 
@@ -230,8 +232,7 @@ uint32_t newRecordPage(CVStore* store, uint32_t kindId) {
     }
     cvPut16(handle.data + kCVSlotCountOffset, 0);
     const uint16_t key = cvGet16(handle.data + kCVPgKey);
-    *handle.tag =
-        cvRecordPageTag(key, cvRecordFreeSpace(handle.data, store->pageSize));
+    cvCacheSetTag(store, &handle, cvRecordPageTag(key, cvRecordFreeSpace(handle.data, store->pageSize)));
     cvCacheUnpin(store, &handle);
     return pageId;
 }
@@ -292,10 +293,10 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
         return 0;
     }
     const uint32_t key = cvPageKeyFor(store, kindId);
-    CVHintEntry& hint = hintFor(store, key | (static_cast<uint32_t>(file) << kHintFileShift));
-    uint32_t logical = cvCacheFindWithRoom(store, file, key, &hint.frameCursor, length);
+    CVHintEntry& hint = hintFor(store, key | (static_cast<uint32_t>(file) << kCVHintFileShift));
+    uint32_t logical = cvCacheFindWithRoom(store, &hint, file, key, length);
     if (logical == kCVNoPage) {
-        cvCacheSyncTags(store, file, key);
+        cvCacheSyncTags(store, hint, file, key);
         logical = cvPageMapFindWithRoom(store->maps[file].get(), static_cast<uint16_t>(key), &hint.mapCursor, length);
     }
     int index = -1;
@@ -355,7 +356,7 @@ void cvPageFree(CVStore* store, uint32_t recordId) {
     }
     updateTag(store, slot);
     const int file = cvFileOfPage(slot.page);
-    hintFor(store, slot.pageKey | (static_cast<uint32_t>(file) << kHintFileShift)).frameCursor = 0;
+    hintFor(store, slot.pageKey | (static_cast<uint32_t>(file) << kCVHintFileShift)).frameCursor = 0;
     --store->recordPins;
     unpinRecordSlot(store, handle.recordSlot);
     uint8_t* header = store->header[file];

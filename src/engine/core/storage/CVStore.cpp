@@ -490,7 +490,7 @@ uint32_t cvPageNew(CVStore* store, uint32_t kindId, uint16_t flags, CVPageHandle
     cvPut32(page + kCVPgNumber, logical);
     cvPut16(page + kCVPgKey, key);
     cvPut16(page + kCVPgFlags, static_cast<uint16_t>(flags | (crc ? kCVPageHasCrc : 0)));
-    *handle->tag = cvPageTag(key);
+    cvCacheSetTag(store, handle, cvPageTag(key));
     return logical | (file == kCVTempFile ? kCVTempPageBit : 0);
 }
 

@@ -109,10 +109,29 @@ struct CVRecordSlot {
     CVPageHandle handle;
 };
 
+constexpr uint32_t kCVHintFileShift = 16;  // a hint entry is keyed by page key | file << 16
+constexpr uint32_t kCVHintKeyMask = 0xFFFF;
+
 struct CVHintEntry {
     uint32_t key = 0xFFFFFFFF;  // page key | file << 16
     uint16_t frameCursor = 0;
     uint32_t mapCursor = 0;
+    uint8_t roomSet = 0;  // the cache's frame set of this key (CVPageCache::roomSets)
+};
+
+constexpr int kCVHintEntries = 8;  // where each page key last found room for a record
+
+// The frames that may hold record pages of one page key and file (one set per hint entry): a superset of the
+// valid frames of that file whose tag is a record-page tag of the key, so that a search for room visits those
+// frames only. Every tag write notes the frame in the set of its key (cvCacheSetTag).
+struct CVRoomSet {
+    uint32_t key = 0xFFFFFFFF;     // as CVHintEntry::key
+    std::vector<uint64_t> frames;  // a bit per frame
+    bool built = false;            // frames found since the key was bound
+    // The last fruitless search: no frame of the set but candidate had roomlessBytes free (0: nothing known).
+    // A tag write that gives a second frame that much room forgets it.
+    uint32_t roomlessBytes = 0;
+    uint16_t candidate = 0xFFFF;
 };
 
 struct CVPageCache {
@@ -138,9 +157,10 @@ struct CVPageCache {
     uint64_t pinsTotal = 0, readsTotal = 0, writesTotal = 0;
     uint32_t assignments = 0;
     uint64_t pinsAtCheck = 0, readsAtCheck = 0;
+    CVRoomSet roomSets[kCVHintEntries];
+    uint32_t lastRoomSet = 0;  // the set the last tag write went to
 };
 
-constexpr int kCVHintEntries = 8;  // where each page key last found room for a record
 constexpr int kCVRecordSlots = 8;  // record pages kept pinned between requests
 
 struct CVStore {

@@ -25,10 +25,15 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
 [[nodiscard]] bool cvCacheFlushFile(CVStore* store, int file);
 // Drops the page's frame (its contents are forgotten, not written).
 void cvCacheForget(CVStore* store, int file, uint32_t page);
-// Writes the tags of the dirty cached record pages of key into the page map.
-void cvCacheSyncTags(CVStore* store, int file, uint32_t key);
-// A cached page of the file whose tag has room for bytes for the key (frame cursor updated), or 0x7FFFFF.
-uint32_t cvCacheFindWithRoom(CVStore* store, int file, uint32_t key, uint16_t* cursor, uint32_t bytes);
+// Writes the tags of the dirty cached record pages of the hint's key into the page map.
+void cvCacheSyncTags(CVStore* store, const CVHintEntry& hint, int file, uint32_t key);
+// A cached page of the file whose tag has room for bytes for the key, scanning from the hint's frame cursor
+// (updated), or 0x7FFFFF.
+uint32_t cvCacheFindWithRoom(CVStore* store, CVHintEntry* hint, int file, uint32_t key, uint32_t bytes);
+// Gives a room set to a hint key: the cached frames of the key are found once, later tag writes keep it.
+void cvCacheRoomSetBind(CVStore* store, uint8_t set, uint32_t hintKey);
+// Sets the tag of a pinned page: every tag write of a cached page goes through here.
+void cvCacheSetTag(CVStore* store, const CVPageHandle* handle, uint32_t tag);
 
 [[nodiscard]] inline int cvFileOfPage(uint32_t pageId) {
     return (pageId & kCVTempPageBit) ? kCVTempFile : kCVMainFile;

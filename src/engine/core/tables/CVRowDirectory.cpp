@@ -63,6 +63,26 @@ uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPage
     return p;
 }
 
+// The entries of a leaf up to its last one with a non-zero byte (a free entry is all zeros).
+uint32_t usedEntries(const uint8_t* p, const Geometry& g) {
+    constexpr uint32_t kEntrySize = 6;
+    constexpr uint32_t kWord = 8;
+    const uint8_t* entries = p + kCVLeafEntries;
+    uint32_t end = g.perLeaf * kEntrySize;
+    while (end >= kWord) {
+        uint64_t word = 0;
+        std::memcpy(&word, entries + end - kWord, kWord);
+        if (word != 0) {
+            break;
+        }
+        end -= kWord;
+    }
+    while (end > 0 && entries[end - 1] == 0) {
+        --end;
+    }
+    return (end + kEntrySize - 1) / kEntrySize;
+}
+
 uint32_t childAt(const uint8_t* p, uint32_t i) {
     return cvGetUint24(p + kCVInteriorChildren + 3 * i);
 }
@@ -698,8 +718,9 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
             return false;
         }
         // From the last entry down: rows are mostly stored in row-id order, so each record freed is then the
-        // lowest on its page and freeing it moves no other record.
-        for (uint32_t i = g.perLeaf; i-- > 0;) {
+        // lowest on its page and freeing it moves no other record. Entries above the last non-zero byte are
+        // free: a leaf of few rows is not read to its end.
+        for (uint32_t i = usedEntries(p, g); i-- > 0;) {
             const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
             if (address != 0) {
                 if (t->longColumns && !releaseLongValues(t, address)) {
@@ -735,6 +756,62 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
         cvPageDrop(g.store, p);
     }
     cvRowDirInitHeader(h);
+    t->freeEntryHint = 0;
+    cvRowDirForget(t);
+    t->dirTally.known = true;
+    if (t->rows->rowCache) {
+        t->rows->rowCache->DropTable(t->handle);
+    }
+    return true;
+}
+
+bool cvRowDirEmpty(CVTableDescriptor* t) {
+    const Geometry g = geometryOf(t);
+    uint8_t* h = t->DirHeader();
+    const uint32_t leaf = cvGet32(h + kCVDirLastLeaf);
+    if (h[kCVDirDepth] != 1 || leaf == kCVNoPage || cvGet32(h + kCVDirRoot) != leaf) {
+        return cvRowDirDropAll(t);
+    }
+    CVPageHandle ph;
+    uint8_t* p = pinPage(g, leaf, true, true, &ph);
+    if (!p) {
+        return false;
+    }
+    if (cvGetUint24(p + kCVLeafFirstRow) != 1 || cvGetUint24(p + kCVLeafPrevious) != kCVNoPage) {
+        cvPagePut(g.store, &ph);
+        return cvRowDirDropAll(t);  // not the shape a first leaf has
+    }
+    // As cvRowDirDropAll frees them, from the last used entry down.
+    const uint32_t used = usedEntries(p, g);
+    for (uint32_t i = used; i-- > 0;) {
+        const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
+        if (address != 0) {
+            if (t->longColumns && !releaseLongValues(t, address)) {
+                cvPagePut(g.store, &ph);
+                return false;
+            }
+            cvPageFree(g.store, address);
+        }
+    }
+    // The leaf as cvRowDirInsert makes the first one: no links, no rows, no changed rows.
+    std::memset(p + kCVLeafEntries, 0, used * 6);
+    cvPutUint24(p + kCVLeafNext, kCVNoPage);
+    cvPutUint24(p + kCVLeafPrevious, kCVNoPage);
+    cvPutUint24(p + kCVLeafNextFree, kCVNoPage);
+    cvPutUint24(p + kCVLeafNextChanged, kCVNoPage);
+    cvPut16(p + kCVLeafUsed, 0);
+    cvPut16(p + kCVLeafChanged, 0);
+    constexpr uint8_t kInChangedChain = 1;  // the page-flags bit that countChange sets
+    p[kCVPgFlags] &= static_cast<uint8_t>(~kInChangedChain);
+    cvPagePut(g.store, &ph);
+    cvRowDirInitHeader(h);
+    cvPut32(h + kCVDirRoot, leaf);
+    h[kCVDirDepth] = 1;
+    cvPut32(h + kCVDirLastLeaf, leaf);
+    cvPut32(h + kCVDirFreeChain, leaf);
+    if (1ull + 2ull * g.perLeaf >= t->rows->dirRowIdLimit) {
+        h[kCVDirFull] = 1;
+    }
     t->freeEntryHint = 0;
     cvRowDirForget(t);
     t->dirTally.known = true;

@@ -69,6 +69,9 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* table, uint32_t limit);
 // Frees every row's record (dropping its references to long values) and every directory page, and makes
 // the directory empty.
 bool cvRowDirDropAll(CVTableDescriptor* table);
+// The same, except that a lone first leaf stays as the empty directory's leaf (a temporary table filled again
+// at each execution then takes no new page): the directory is then as if every row had been deleted.
+bool cvRowDirEmpty(CVTableDescriptor* table);
 
 // Called when a row becomes dead (owner 15, delete mark 8, no upload history); set by the transaction layer.
 using CVRowDeadFn = void (*)(CVTableDescriptor* table, uint32_t rowId);
