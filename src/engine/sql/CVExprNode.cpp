@@ -643,12 +643,36 @@ bool CVColumnRef::IsNullable(CVStatement* statement) const {
     return source != nullptr && source->IsColumnNullable(statement, column, position);
 }
 
+namespace {
+
+// The sources whose rows column references read in place from the leaf's row buffer.
+bool readsTableLeaf(const CVRowSource* source) {
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsScan:
+        case kCVRsIndexScan:
+        case kCVRsLikeScan:
+        case kCVRsTemp:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 bool CVColumnRef::Compute(CVEvalFrame* frame) {
     flags = static_cast<uint8_t>(flags & ~(kCVNodeNull | kCVNodeTrue));
     if (source == nullptr || frame->statement->resultArea == nullptr) {
         cvSetError(kCVErrNotSupported);
         cvSetRuntimeErrorPosition(frame->statement, position);
         return false;
+    }
+    if (readsTableLeaf(source)) {
+        // What the table leaves' GetColumnFlags does, without the call for every column read.
+        const CVRowBuffer* row = cvLiveLeafRow(frame->statement, static_cast<CVTableSourceBase*>(source));
+        if (row == nullptr || column >= row->Table()->ColumnCount() || row->NullBit(column))
+            flags |= kCVNodeNull;
+        return true;
     }
     return source->GetColumnFlags(frame->statement, column, this) != 0;
 }
@@ -662,9 +686,8 @@ uint8_t* CVColumnRef::ValueAddress(CVStatement* statement) {
         case kCVRsLikeScan:
         case kCVRsTemp: {
             // The value is read in place: a row buffer slot has the storage form the evaluator reads.
-            auto* table = static_cast<CVTableSourceBase*>(source);
-            auto* row = reinterpret_cast<CVRowBuffer*>(statement->resultArea + table->rowBufferOffset);
-            if (row->Block() == nullptr || row->Table() == nullptr || column >= row->Table()->ColumnCount())
+            const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<CVTableSourceBase*>(source));
+            if (row == nullptr || row->Table() == nullptr || column >= row->Table()->ColumnCount())
                 return nullptr;
             return row->ColumnData(column);
         }

@@ -52,11 +52,26 @@ inline CVStatement* cvStatementOf(CVCursor* cursor) {
 // -134 (operation not supported by the row source) at position, unless an error is already pending.
 void cvPostUnsupported(CVStatement* statement, uint16_t position);
 
+// Where the state bytes of a table leaf's state block start (cvLeafStateAt): after the scan object, which
+// holds pointers, at a multiple of 8.
+constexpr size_t kCVLeafStateBytesAt = (sizeof(CVTableScan) + 7) / 8 * 8;
+
 // The table leaf's scan position and state byte in the cursor (the scan only while the leaf is open).
 inline CVTableScan* cvLeafScan(CVCursor* cursor, const CVRowSource* leaf) {
     uint8_t* block = cvStateOf(cursor, leaf);
-    return block[cvLeafStateAt() + kCVLeafLive] ? std::launder(reinterpret_cast<CVTableScan*>(block)) : nullptr;
+    return block[kCVLeafStateBytesAt + kCVLeafLive] ? std::launder(reinterpret_cast<CVTableScan*>(block)) : nullptr;
 }
 inline uint8_t* cvLeafStateByte(CVCursor* cursor, const CVRowSource* leaf) {
-    return cvStateOf(cursor, leaf) + cvLeafStateAt() + kCVLeafState;
+    return cvStateOf(cursor, leaf) + kCVLeafStateBytesAt + kCVLeafState;
+}
+
+// The row buffer of a table leaf (a table scan, an index or LIKE range, a temporary table) in the running
+// statement's storage, which column references read in place: null unless the leaf is open (its scan and
+// row buffer constructed) and the buffer has a block.
+inline CVRowBuffer* cvLiveLeafRow(CVStatement* statement, const CVTableSourceBase* leaf) {
+    uint8_t* area = statement->resultArea;
+    if (area[leaf->stateOffset + kCVLeafStateBytesAt + kCVLeafLive] == 0)
+        return nullptr;
+    CVRowBuffer* row = std::launder(reinterpret_cast<CVRowBuffer*>(area + leaf->rowBufferOffset));
+    return row->Block() != nullptr ? row : nullptr;
 }

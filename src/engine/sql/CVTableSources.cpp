@@ -29,7 +29,7 @@ constexpr uint32_t kStmtReadOnly = 0x80;
 struct Leaf {
     uint8_t* block;
     CVTableScan* Scan() const { return std::launder(reinterpret_cast<CVTableScan*>(block)); }
-    uint8_t& Byte(size_t n) const { return block[cvLeafStateAt() + n]; }
+    uint8_t& Byte(size_t n) const { return block[kCVLeafStateBytesAt + n]; }
     int State() const {
         int s = cvLoadState(&Byte(kCVLeafState));
         return s == 0 ? kCVClosed : s;  // never opened
@@ -351,9 +351,8 @@ void CVTableSourceBase::Layout(CVStatement* statement) {
 }
 
 int CVTableSourceBase::GetColumnFlags(CVStatement* statement, uint16_t column, CVExprNode* node) {
-    Leaf leaf{cvStateIn(statement, this)};
-    CVRowBuffer* row = rowAt(statement->resultArea, rowBufferOffset);
-    if (!leaf.Live() || row->Block() == nullptr || column >= row->Table()->ColumnCount() || row->NullBit(column))
+    const CVRowBuffer* row = cvLiveLeafRow(statement, this);
+    if (row == nullptr || column >= row->Table()->ColumnCount() || row->NullBit(column))
         node->flags |= kCVNodeNull;
     return 1;
 }

@@ -1,5 +1,8 @@
 // Row directory geometry, growth, reuse of ids, the changed-page chain, walks and damage.
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <random>
 #include <set>
 
 #include "engine/core/storage/CVLongValue.h"
@@ -254,6 +257,147 @@ TEST_F(RowDirectoryTest, DroppingAllRowsFreesTheirLongValues) {
     EXPECT_GT(cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount), before + 5);
     ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
     EXPECT_EQ(before, cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount));
+}
+
+// The rows of a table as a map from row id to row flags, beside the directory, for walks to be checked against.
+class RowDirectoryModelTest : public RowDirectoryTest {
+  protected:
+    void SetUp() override {
+        RowDirectoryTest::SetUp();
+        openStore(1024);
+        t_ = makeTable("t", {{"a", kCVInteger}});
+        perLeaf_ = rows_.dirEntriesPerLeaf;
+    }
+
+    void insert(uint16_t flags) {
+        const uint32_t id = cvRowDirInsert(t_, 100 + next_++, 15, flags);
+        ASSERT_NE(0u, id) << errorText();
+        ASSERT_EQ(0u, model_.count(id));
+        model_[id] = flags;
+    }
+    void remove(uint32_t id) {
+        ASSERT_NE(0u, cvRowDirDelete(t_, id));
+        model_.erase(id);
+    }
+    void setFlags(uint32_t id, uint16_t flags) {
+        ASSERT_TRUE(cvRowDirSet(t_, id, flags ? 2 : 15, flags));
+        model_[id] = flags;
+    }
+    uint32_t anyRow() {
+        auto it = model_.begin();
+        std::advance(it, random_() % model_.size());
+        return it->first;
+    }
+    // A random change: a new row (while the leaves have room for it), a row removed, or new flags (a
+    // delete mark kept for upload among them).
+    void change() {
+        static constexpr uint16_t kFlags[] = {0, 16, 0x08, 0x0C, 0x24};
+        const uint32_t r = random_() % 3;
+        const uint16_t flags = kFlags[random_() % std::size(kFlags)];
+        if (model_.empty() || (r == 0 && model_.size() < leaves_ * perLeaf_)) {
+            insert(flags);
+        } else if (r == 1) {
+            remove(anyRow());
+        } else {
+            setFlags(anyRow(), flags);
+        }
+    }
+
+    std::vector<uint32_t> modelRows(bool changedOnly) const {
+        std::vector<uint32_t> ids;
+        for (const auto& [id, flags] : model_) {
+            if (!changedOnly || flags != 0) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    }
+    void expectWalksMatch() {
+        EXPECT_EQ(modelRows(false), walk(t_, false));
+        std::vector<uint32_t> backward = walk(t_, false, true);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(modelRows(false), backward);
+        std::vector<uint32_t> changed = walk(t_, true);
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(modelRows(true), changed);
+        EXPECT_EQ(model_.size(), cvRowDirCount(t_));
+    }
+
+    CVTableDescriptor* t_ = nullptr;
+    uint32_t perLeaf_ = 0;
+    uint32_t leaves_ = 4;  // inserts stay within this many leaves
+    uint32_t next_ = 0;
+    std::map<uint32_t, uint16_t> model_;
+    std::mt19937 random_{2718};
+};
+
+// Walks stop at the end of the rows of each leaf: every row is still met, over holes, freed and reused
+// entries, several leaves and rows that keep delete marks, whether or not the ends were learnt before.
+TEST_F(RowDirectoryModelTest, WalksMeetEveryRowAsEntriesComeAndGo) {
+    expectWalksMatch();
+    insert(0);
+    expectWalksMatch();
+    for (int round = 0; round < 60; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_NO_FATAL_FAILURE(change());
+        }
+        if (round % 7 == 3) {
+            cvRowDirForget(t_);  // as after loading the table again: the ends are learnt from the pages
+        }
+        ASSERT_NO_FATAL_FAILURE(expectWalksMatch()) << "round " << round;
+    }
+    // Emptied from the top of each leaf down and filled again.
+    while (!model_.empty()) {
+        remove(std::prev(model_.end())->first);
+    }
+    expectWalksMatch();
+    for (uint32_t i = 0; i < perLeaf_ + 3; ++i) {
+        insert(0);
+    }
+    expectWalksMatch();
+}
+
+// A walk that changes the directory as it goes meets the rows that lie ahead of it at each step: a row
+// stored past the end of the leaf it stands on, and not a row removed before the walk reaches it.
+TEST_F(RowDirectoryModelTest, WalksMeetTheRowsAheadWhileTheDirectoryChanges) {
+    for (uint32_t i = 0; i < leaves_ * perLeaf_; ++i) {
+        insert(0);
+    }
+    for (uint32_t id = 1; id <= leaves_ * perLeaf_; ++id) {
+        if (random_() % 3 != 0) {
+            remove(id);  // holes everywhere, and room in every leaf
+        }
+    }
+    for (const bool backward : {false, true}) {
+        for (int pass = 0; pass < 4; ++pass) {
+            CVRowDirCursor c;
+            ASSERT_TRUE(cvRowDirOpen(t_, &c, false));
+            uint32_t last = backward ? UINT32_MAX : 0;
+            for (;;) {
+                for (uint32_t k = random_() % 4; k > 0; --k) {
+                    ASSERT_NO_FATAL_FAILURE(change());
+                }
+                uint32_t id = 0, address = 0;
+                uint16_t state = 0;
+                const bool got = backward ? cvRowDirPrevious(&c, &id, &address, &state)
+                                          : cvRowDirNext(&c, &id, &address, &state);
+                const auto ahead = backward ? (model_.lower_bound(last) == model_.begin()
+                                                   ? model_.end()
+                                                   : std::prev(model_.lower_bound(last)))
+                                            : model_.upper_bound(last);
+                if (ahead == model_.end()) {
+                    EXPECT_FALSE(got) << "row " << id << " after " << last;
+                    break;
+                }
+                ASSERT_TRUE(got) << "row " << ahead->first << " missed after " << last;
+                ASSERT_EQ(ahead->first, id);
+                EXPECT_EQ(ahead->second, state >> 4);
+                last = id;
+            }
+            cvRowDirRelease(&c);
+            ASSERT_NO_FATAL_FAILURE(expectWalksMatch());
+        }
+    }
 }
 
 // Emptying reads each leaf only up to its last used entry: a row kept in the last entry of a full leaf, in the

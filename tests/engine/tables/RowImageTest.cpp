@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cstddef>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "engine/core/tables/CVRowImage.h"
@@ -279,6 +281,88 @@ TEST_F(RowImageTest, EveryCutOfAnImageIsDamageAndNothingPastTheCutIsRead) {
         EXPECT_EQ(0u, back.Decode(part.data(), nullptr, part.size(), kCVAllColumns)) << cut;
         EXPECT_EQ(kCVErrStorage, sqlcode()) << cut;
     }
+}
+
+// Random rows of a table whose key columns are stored first, with NULLs: decoding the whole image gives
+// every value and NULL back, and decoding the first storage positions gives those columns and leaves no
+// NULL bit of another column set.
+TEST_F(RowImageTest, DecodedRowsMatchTheirValuesWholeAndInPart) {
+    auto* t = makeTable("t",
+                        {{"i", kCVInteger, 0, true},
+                         {"v", kCVVarchar, 40, true},
+                         {"b", kCVBigint},
+                         {"d", kCVDate, 0, true},
+                         {"s", kCVSmallint, 0, true},
+                         {"db", kCVDouble},
+                         {"u", kCVUnsignedInt, 0, true},
+                         {"bit", kCVBit, 0, true},
+                         {"n", kCVNumeric, cvNumericSize(10, 2), true}},
+                        {{{2, 4}, kCVIndexUniqueKey}, {{6}, 0}});
+    std::mt19937_64 random(31);
+    const auto number = [&]() -> int64_t {
+        static constexpr int kBits[] = {3, 7, 8, 14, 15, 21, 28, 31, 35, 49, 56, 63};
+        const int bits = kBits[random() % std::size(kBits)];
+        const auto magnitude = static_cast<int64_t>(random() >> (64 - bits));
+        return random() % 2 ? -magnitude : magnitude;
+    };
+    for (int r = 0; r < 300; ++r) {
+        SCOPED_TRACE(r);
+        CVRowBuffer row(t);
+        put<int32_t>(row, 0, static_cast<int32_t>(number()));
+        putText(row, 1, std::string(random() % 41, static_cast<char>('a' + r % 26)));
+        put<int64_t>(row, 2, number());
+        put<uint32_t>(row, 3, static_cast<uint32_t>(random() % 3000000));
+        put<int16_t>(row, 4, static_cast<int16_t>(number()));
+        put<double>(row, 5, static_cast<double>(number()) / 3);
+        put<uint32_t>(row, 6, static_cast<uint32_t>(random()));
+        put<uint8_t>(row, 7, static_cast<uint8_t>(random() % 2));
+        const uint8_t numeric[] = {2, 0xC1, static_cast<uint8_t>(random() % 100), 7};
+        std::memcpy(row.ColumnData(8), numeric, sizeof numeric);
+        row.SetNull(8, false);
+        for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+            if (t->columns[c].Nullable() && random() % 4 == 0) {
+                row.SetNull(c, true);
+            }
+        }
+        const Bytes image = encode(row);
+        CVRowBuffer whole(t);
+        ASSERT_EQ(image.size(), whole.Decode(image.data(), nullptr, image.size(), kCVAllColumns)) << errorText();
+        EXPECT_EQ(image, encode(whole));
+        // The bytes of a value's slot that hold it (a varchar's length and its characters).
+        const auto valueBytes = [&](uint16_t c) {
+            return t->columns[c].DataType() == kCVVarchar
+                       ? size_t{2} + cvGet16(row.ColumnData(c))
+                       : cvTypeStorageSize(t->columns[c].DataType(), t->columns[c].size);
+        };
+        for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+            ASSERT_EQ(row.IsNull(c), whole.IsNull(c)) << t->columns[c].name;
+            if (!row.IsNull(c)) {
+                EXPECT_EQ(0, std::memcmp(row.ColumnData(c), whole.ColumnData(c), valueBytes(c))) << t->columns[c].name;
+            }
+        }
+        const auto positions = static_cast<uint16_t>(random() % t->ColumnCount());
+        CVRowBuffer part(t);
+        part.SetAllNull(true);
+        ASSERT_NE(0u, part.Decode(image.data(), nullptr, image.size(), positions)) << errorText();
+        for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+            const bool decoded = t->columns[c].storagePosition < positions;
+            EXPECT_EQ(decoded && row.IsNull(c), part.IsNull(c)) << t->columns[c].name << " of " << positions;
+            if (decoded && !row.IsNull(c)) {
+                EXPECT_EQ(0, std::memcmp(row.ColumnData(c), part.ColumnData(c), valueBytes(c))) << t->columns[c].name;
+            }
+        }
+    }
+}
+
+// A varint whose bytes all carry the continuation bit ends after the longest form of its type (five bytes
+// for 32 bits), as the packer never writes it; the next value is read after it.
+TEST_F(RowImageTest, AnOverlongVarintEndsAtItsLongestForm) {
+    auto* t = makeTable("t", {{"a", kCVInteger}, {"b", kCVSmallint}});
+    const Bytes image = {0x00, 0x80, 0x80, 0x80, 0x80, 0x81, 0x05};
+    CVRowBuffer back(t);
+    EXPECT_EQ(image.size(), back.Decode(image.data(), nullptr, image.size(), kCVAllColumns)) << errorText();
+    EXPECT_EQ(1 << 28, get<int32_t>(back, 0));
+    EXPECT_EQ(5, get<int16_t>(back, 1));
 }
 
 TEST_F(RowImageTest, LayoutPutsKeyColumnsFirst) {

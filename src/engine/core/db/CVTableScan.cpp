@@ -94,14 +94,6 @@ void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
     }
 }
 
-bool CVTableScan::SkipRow(uint32_t rowId) {
-    if (rowId == pendingRow_) {
-        pendingRow_ = 0;
-        return true;
-    }
-    return !storedInWalk_.empty() && storedInWalk_.count(rowId) != 0;
-}
-
 void CVTableScan::StartWalk() {
     currentRow_ = 0;
     storedInWalk_.clear();

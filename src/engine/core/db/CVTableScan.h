@@ -102,7 +102,13 @@ class CVTableScan {
     // The same for a row whose directory entry was just read (record address and state word).
     bool LoadAt(uint32_t rowId, uint16_t columns, uint32_t address, uint16_t state);
     // Whether the walk skips rowId: the pending row (once) or a version the walk stored.
-    bool SkipRow(uint32_t rowId);
+    bool SkipRow(uint32_t rowId) {
+        if (rowId == pendingRow_) {
+            pendingRow_ = 0;
+            return true;
+        }
+        return !storedInWalk_.empty() && storedInWalk_.count(rowId) != 0;
+    }
     void StartWalk();
 
     CVTableDescriptor* table_ = nullptr;

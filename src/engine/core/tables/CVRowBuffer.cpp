@@ -1,6 +1,7 @@
 #include "engine/core/tables/CVRowBuffer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -13,6 +14,20 @@ namespace {
 
 bool isLong(unsigned type) {
     return type == kCVLongVarchar || type == kCVLongBinary;
+}
+
+constexpr size_t kNullBytesAt = 4;  // after the block's owner state and row flags
+
+// Clears the block's NULL bytes: mostly one or two (tables of up to 15 columns), not worth a call.
+void clearNullBytes(uint8_t* block, uint16_t n) {
+    if (n == 1) {
+        block[kNullBytesAt] = 0;
+    } else if (n == 2) {
+        block[kNullBytesAt] = 0;
+        block[kNullBytesAt + 1] = 0;
+    } else {
+        std::memset(block + kNullBytesAt, 0, n);
+    }
 }
 }  // namespace
 
@@ -118,30 +133,18 @@ uint32_t CVRowBuffer::StoreImage() const {
 size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n) {
     const CVTableDescriptor* t = table_;
     const uint16_t count = n > t->ColumnCount() ? t->ColumnCount() : n;
-    std::memset(block_ + 4, 0, t->nullBytes);
+    clearNullBytes(block_, t->nullBytes);
     const size_t dataLength = cvRowDataLength(t, image, imageLength);
     if (t->longColumns && dataLength == 0) {
         cvReportStorageError(kCVStorageRowImage);
         return 0;
     }
-    CVReadCursor c;
-    c.Start(image, dataLength, t->bitVectorBytes);
-    for (uint16_t p = 0; p < count && !c.bad; ++p) {
-        const CVColumnDescriptor& col = t->AtStorage(p);
-        if (col.Nullable()) {
-            const bool null = c.GetBit();
-            if (null) {
-                SetNull(col.number, true);
-                continue;
-            }
-        }
-        cvUnpackValue(&c, col.DataType(), col.size, block_ + col.valueOffset);
-    }
-    if (c.bad) {
+    assert(t->storageSlots.size() == t->ColumnCount());
+    size_t used = 0;
+    if (!cvUnpackRow(t, image, dataLength, count, block_, &used)) {
         cvReportStorageError(kCVStorageRowImage);
         return 0;
     }
-    const size_t used = c.Consumed(image);
     if (consumed) {
         *consumed = used;
     }

@@ -13,6 +13,9 @@ namespace {
 
 CVRowDeadFn gDeadRowHook = nullptr;
 
+// A leaf end the descriptor has not learnt yet.
+constexpr uint16_t kEndUnknown = 0xFFFF;
+
 struct Geometry {
     uint32_t perLeaf;
     uint32_t perInterior;
@@ -32,14 +35,18 @@ bool damaged() {
     return false;
 }
 
-bool leafSound(const uint8_t* p, const Geometry& g) {
+// A leaf page's type and counts, and its first row: expectedFirst when the caller knows which leaf it is
+// (0: any first row of a leaf).
+bool leafSound(const uint8_t* p, const Geometry& g, uint32_t expectedFirst = 0) {
     const uint32_t first = cvGetUint24(p + kCVLeafFirstRow);
+    const bool firstSound = expectedFirst != 0 ? first == expectedFirst : first >= 1 && (first - 1) % g.perLeaf == 0;
     return pageType(p) == kCVDirLeafType && cvGet16(p + kCVLeafUsed) <= g.perLeaf &&
-           cvGet16(p + kCVLeafChanged) <= g.perLeaf && first >= 1 && (first - 1) % g.perLeaf == 0;
+           cvGet16(p + kCVLeafChanged) <= g.perLeaf && firstSound;
 }
 
-// Pins a directory page and checks its type and counts; null (error posted) otherwise.
-uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPageHandle* h) {
+// Pins a directory page and checks its type and counts (for a leaf whose first row the caller knows,
+// that row too); null (error posted) otherwise.
+uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPageHandle* h, uint32_t leafFirst = 0) {
     if (page == kCVNoPage) {
         damaged();
         return nullptr;
@@ -48,7 +55,7 @@ uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPage
     if (!p) {
         return nullptr;
     }
-    if (leaf ? !leafSound(p, g) : pageType(p) != kCVDirInteriorType) {
+    if (leaf ? !leafSound(p, g, leafFirst) : pageType(p) != kCVDirInteriorType) {
         cvPagePut(g.store, h);
         damaged();
         return nullptr;
@@ -80,17 +87,13 @@ uint32_t childAt(const uint8_t* p, uint32_t i) {
     return cvGetUint24(p + kCVInteriorChildren + 3 * i);
 }
 
-// The leaf page that holds rowId, kCVNoPage when the directory does not reach it (error only for damage).
-uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
-    const Geometry g = geometryOf(t);
+// The page of leaf number leafNo, kCVNoPage when the directory does not reach it (error only for damage).
+uint32_t findLeafNumber(CVTableDescriptor* t, uint32_t leafNo) {
     const uint8_t* h = t->DirHeader();
     const uint8_t depth = h[kCVDirDepth];
-    if (rowId == 0 || depth == 0) {
+    if (depth == 0) {
         return kCVNoPage;
     }
-    const uint32_t leafNo = (rowId - 1) / g.perLeaf;
-    const uint32_t a = leafNo / g.perInterior;
-    const uint32_t b = leafNo % g.perInterior;
     uint32_t page = cvGet32(h + kCVDirRoot);
     if (depth == 1) {
         return leafNo == 0 ? page : kCVNoPage;
@@ -99,6 +102,9 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
     if (leafNo < known.size() && known[leafNo] != kCVNoPage) {
         return known[leafNo];
     }
+    const Geometry g = geometryOf(t);
+    const uint32_t a = leafNo / g.perInterior;
+    const uint32_t b = leafNo % g.perInterior;
     if (depth > 3 || (depth == 2 && a != 0) || a >= g.perInterior) {
         if (depth > 3) {
             damaged();
@@ -132,6 +138,11 @@ uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
     return page;
 }
 
+// The leaf page that holds rowId, kCVNoPage when the directory does not reach it (error only for damage).
+uint32_t findLeaf(CVTableDescriptor* t, uint32_t rowId) {
+    return rowId == 0 ? kCVNoPage : findLeafNumber(t, (rowId - 1) / t->rows->dirEntriesPerLeaf);
+}
+
 uint32_t newInterior(const Geometry& g, uint16_t handle, uint32_t firstChild) {
     CVPageHandle ph;
     const uint32_t page = cvPageNew(g.store, handle, kCVDirInteriorType, &ph);
@@ -163,6 +174,9 @@ bool linkLeaf(CVTableDescriptor* t, uint32_t page, uint32_t leafNo) {
     uint8_t* h = t->DirHeader();
     if (leafNo < t->dirLeafPages.size()) {
         t->dirLeafPages[leafNo] = kCVNoPage;
+    }
+    if (leafNo < t->dirLeafEnds.size()) {
+        t->dirLeafEnds[leafNo] = kEndUnknown;
     }
     if (h[kCVDirDepth] == 0) {
         cvPut32(h + kCVDirRoot, page);
@@ -250,17 +264,24 @@ void countChange(CVTableDescriptor* t, uint8_t* leaf, uint32_t page, uint16_t ol
     }
 }
 
-// Pins the leaf of rowId for writing; null when there is none (error posted for damage).
-uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHandle* ph, uint32_t* page) {
-    *page = findLeaf(t, rowId);
+// Pins the leaf of rowId (for writing or reading); the row's entry through *entry. Null when there is none
+// (error posted for damage).
+uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHandle* ph, uint32_t* page,
+                    uint8_t** entry) {
+    if (rowId == 0) {
+        *page = kCVNoPage;
+        return nullptr;
+    }
+    const Geometry g = geometryOf(t);
+    const uint32_t leafNo = (rowId - 1) / g.perLeaf;
+    const uint32_t first = leafNo * g.perLeaf + 1;
+    *page = findLeafNumber(t, leafNo);
     if (*page == kCVNoPage) {
         return nullptr;
     }
-    uint8_t* p = pinPage(geometryOf(t), *page, write, true, ph);
-    if (p && cvGetUint24(p + kCVLeafFirstRow) != rowId - (rowId - 1) % t->rows->dirEntriesPerLeaf) {
-        cvPagePut(t->rows->store, ph);
-        damaged();
-        return nullptr;
+    uint8_t* p = pinPage(g, *page, write, true, ph, first);
+    if (p) {
+        *entry = p + kCVLeafEntries + 6 * (rowId - first);
     }
     return p;
 }
@@ -268,6 +289,59 @@ uint8_t* pinRowLeaf(CVTableDescriptor* t, uint32_t rowId, bool write, CVPageHand
 // No sound chain of directory leaves is longer than the directory's capacity or the file's pages.
 uint32_t pageLimit(const Geometry& g) {
     return std::min((1u << 24) / g.perLeaf + 2, cvStorePageBound(g.store));
+}
+
+uint32_t entryAddress(const uint8_t* leaf, uint32_t i) {
+    return cvGet32(leaf + kCVLeafEntries + 6 * i);
+}
+
+// One past the last used entry of a leaf page: the used count says how many entries to find. A count above
+// the entries in use only makes the search read the whole leaf.
+uint16_t findLeafEnd(const uint8_t* p, const Geometry& g) {
+    const uint32_t used = cvGet16(p + kCVLeafUsed);
+    uint32_t seen = 0;
+    uint32_t end = 0;
+    for (uint32_t i = 0; i < g.perLeaf && seen < used; ++i) {
+        if (entryAddress(p, i) != 0) {
+            ++seen;
+            end = i + 1;
+        }
+    }
+    return static_cast<uint16_t>(end);
+}
+
+// The end of leaf leafNo (pinned at p), learnt from the page when the descriptor does not know it.
+uint32_t leafEnd(CVTableDescriptor* t, uint32_t leafNo, const uint8_t* p, const Geometry& g) {
+    std::vector<uint16_t>& ends = t->dirLeafEnds;
+    if (leafNo < ends.size() && ends[leafNo] != kEndUnknown) {
+        return ends[leafNo];
+    }
+    if (leafNo >= ends.size()) {
+        ends.resize(leafNo + 1, kEndUnknown);
+    }
+    ends[leafNo] = findLeafEnd(p, g);
+    return ends[leafNo];
+}
+
+// Entry index of leaf leafNo now holds a row.
+void noteEntryUsed(CVTableDescriptor* t, uint32_t leafNo, uint32_t index) {
+    std::vector<uint16_t>& ends = t->dirLeafEnds;
+    if (leafNo < ends.size() && ends[leafNo] != kEndUnknown && ends[leafNo] <= index) {
+        ends[leafNo] = static_cast<uint16_t>(index + 1);
+    }
+}
+
+// Entry index of leaf leafNo (pinned at p) was freed: a freed last entry moves the end down to the entry
+// in use before it.
+void noteEntryFreed(CVTableDescriptor* t, uint32_t leafNo, uint32_t index, const uint8_t* p) {
+    std::vector<uint16_t>& ends = t->dirLeafEnds;
+    if (leafNo < ends.size() && ends[leafNo] == index + 1) {
+        uint32_t end = index;
+        while (end > 0 && entryAddress(p, end - 1) == 0) {
+            --end;
+        }
+        ends[leafNo] = static_cast<uint16_t>(end);
+    }
 }
 
 // Drops the row's references to its long values (their slot list is read before anything is freed).
@@ -309,6 +383,7 @@ void cvRowDirInitHeader(uint8_t* header) {
 void cvRowDirForget(CVTableDescriptor* t) {
     t->dirTally = CVRowDirTally{};
     t->dirLeafPages.clear();
+    t->dirLeafEnds.clear();
 }
 
 void cvRowDirSetDeadRowHook(CVRowDeadFn hook) {
@@ -410,6 +485,7 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     cvPut32(p + kCVLeafEntries + 6 * index, recordAddress);
     cvPut16(p + kCVLeafEntries + 6 * index + 4, state);
     const uint32_t rowId = cvGetUint24(p + kCVLeafFirstRow) + index;
+    noteEntryUsed(t, (rowId - 1) / g.perLeaf, index);
     cvPagePut(g.store, &ph);
     return rowId;
 }
@@ -417,13 +493,12 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
 uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags) {
     CVPageHandle ph;
     uint32_t page;
-    const uint8_t* p = pinRowLeaf(t, rowId, false, &ph, &page);
-    if (!p) {
+    uint8_t* e = nullptr;
+    if (!pinRowLeaf(t, rowId, false, &ph, &page, &e)) {
         return 0;
     }
-    const uint32_t i = (rowId - 1) % t->rows->dirEntriesPerLeaf;
-    const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
-    const uint16_t state = cvGet16(p + kCVLeafEntries + 6 * i + 4);
+    const uint32_t address = cvGet32(e);
+    const uint16_t state = cvGet16(e + 4);
     cvPagePut(t->rows->store, &ph);
     if (ownerState) {
         *ownerState = static_cast<uint8_t>(state & 0xF);
@@ -443,11 +518,11 @@ uint16_t cvRowDirGetFlags(CVTableDescriptor* t, uint32_t rowId) {
 bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint16_t rowFlags) {
     CVPageHandle ph;
     uint32_t page;
-    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
+    uint8_t* e = nullptr;
+    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page, &e);
     if (!p) {
         return false;
     }
-    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % t->rows->dirEntriesPerLeaf);
     if (cvGet32(e) == 0) {
         cvPagePut(t->rows->store, &ph);
         return false;
@@ -471,11 +546,10 @@ bool cvRowDirSet(CVTableDescriptor* t, uint32_t rowId, uint8_t ownerState, uint1
 bool cvRowDirSetAddress(CVTableDescriptor* t, uint32_t rowId, uint32_t recordAddress) {
     CVPageHandle ph;
     uint32_t page;
-    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
-    if (!p) {
+    uint8_t* e = nullptr;
+    if (!pinRowLeaf(t, rowId, true, &ph, &page, &e)) {
         return false;
     }
-    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % t->rows->dirEntriesPerLeaf);
     const bool present = cvGet32(e) != 0 && recordAddress != 0;
     if (present) {
         cvPut32(e, recordAddress);
@@ -491,11 +565,11 @@ uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
     const Geometry g = geometryOf(t);
     CVPageHandle ph;
     uint32_t page;
-    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page);
+    uint8_t* e = nullptr;
+    uint8_t* p = pinRowLeaf(t, rowId, true, &ph, &page, &e);
     if (!p) {
         return 0;
     }
-    uint8_t* e = p + kCVLeafEntries + 6 * ((rowId - 1) % g.perLeaf);
     const uint32_t address = cvGet32(e);
     if (address != 0) {
         const uint16_t old = cvGet16(e + 4);
@@ -511,6 +585,7 @@ uint32_t cvRowDirDelete(CVTableDescriptor* t, uint32_t rowId) {
         }
         countChange(t, p, page, old >> 4, 0);
         tally(t, old, -1);
+        noteEntryFreed(t, (rowId - 1) / g.perLeaf, (rowId - 1) % g.perLeaf, p);
     }
     cvPagePut(g.store, &ph);
     if (address != 0 && t->rows->rowCache) {
@@ -770,8 +845,9 @@ bool enterPage(CVRowDirCursor* c, uint32_t page, bool fromEnd) {
         c->page = kCVNoPage;
         return false;
     }
-    c->entry = fromEnd ? static_cast<int32_t>(g.perLeaf) : -1;
     c->firstRow = cvGetUint24(c->leaf.data + kCVLeafFirstRow);
+    c->leafNumber = (c->firstRow - 1) / g.perLeaf;
+    c->entry = fromEnd ? static_cast<int32_t>(leafEnd(c->table, c->leafNumber, c->leaf.data, g)) : -1;
     return true;
 }
 
@@ -828,9 +904,16 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
         return false;
     }
     const Geometry g = geometryOf(t);
-    for (uint32_t steps = 0; steps <= pageLimit(g); ++steps) {
+    uint32_t limit = 0;  // the chain bound, worked out when the walk first moves to another page
+    for (uint32_t steps = 0;; ++steps) {
         if (!c->leaf.data) {
             // Start or move on to the next page of the walk.
+            if (limit == 0) {
+                limit = pageLimit(g);
+            }
+            if (steps > limit) {
+                break;
+            }
             uint32_t next;
             if (c->page == kCVNoPage) {
                 next = c->changedOnly ? cvGet32(t->DirHeader() + kCVDirChangedChain) : findLeaf(t, 1);
@@ -841,7 +924,7 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
                 }
             }
             for (uint32_t skipped = 0; c->changedOnly && next != kCVNoPage; ++skipped) {
-                if (skipped > pageLimit(g)) {
+                if (skipped > limit) {
                     return damaged();
                 }
                 CVPageHandle ph;
@@ -864,7 +947,13 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
             }
             c->pageAfter = cvGetUint24(c->leaf.data + (c->changedOnly ? kCVLeafNextChanged : kCVLeafNext));
         }
-        while (++c->entry < static_cast<int32_t>(g.perLeaf)) {
+        // Read at every step: a row stored while the walk stands on this leaf may move its end up.
+        const std::vector<uint16_t>& ends = t->dirLeafEnds;
+        uint32_t end = c->leafNumber < ends.size() ? ends[c->leafNumber] : kEndUnknown;
+        if (end == kEndUnknown) {
+            end = leafEnd(t, c->leafNumber, c->leaf.data, g);
+        }
+        while (++c->entry < static_cast<int32_t>(end)) {
             const uint8_t* e = c->leaf.data + kCVLeafEntries + 6 * c->entry;
             const uint32_t address = cvGet32(e);
             const uint16_t state = cvGet16(e + 4);

@@ -86,6 +86,7 @@ struct CVRowDirCursor {
     bool changedOnly = false;
     uint32_t previousChanged = kCVNoPage;  // the chain page before the current one
     uint32_t firstRow = 0;
+    uint32_t leafNumber = 0;  // of the current leaf
     uint32_t pageAfter = kCVNoPage;  // the page the walk takes next
     bool done = false;
     uint32_t pagesEntered = 0;  // leaves entered since the walk began or turned round

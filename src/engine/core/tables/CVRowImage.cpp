@@ -1,5 +1,6 @@
 #include "engine/core/tables/CVRowImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -61,65 +62,6 @@ void CVPackCursor::PutBigEndian(uint64_t v, unsigned width) {
     for (unsigned i = width; i-- > 0;) {
         PutByte(static_cast<uint8_t>(v >> (8 * i)));
     }
-}
-
-void CVReadCursor::Start(const uint8_t* image, size_t length, uint16_t bitVectorBytes) {
-    bits = image;
-    bitBytes = bitVectorBytes;
-    end = image + length;
-    bit = 0;
-    slots = 0;
-    bad = length < bitVectorBytes;
-    pos = bad ? end : image + bitVectorBytes;
-}
-
-void CVReadCursor::GetBytes(uint8_t* p, size_t n) {
-    if (static_cast<size_t>(end - pos) < n) {
-        bad = true;
-        std::memset(p, 0, n);
-        pos = end;
-        return;
-    }
-    std::memcpy(p, pos, n);
-    pos += n;
-}
-
-void CVReadCursor::Skip(size_t n) {
-    if (static_cast<size_t>(end - pos) < n) {
-        bad = true;
-        pos = end;
-        return;
-    }
-    pos += n;
-}
-
-uint64_t CVReadCursor::GetVarintNearEnd(unsigned maxBytes) {
-    uint64_t v = 0;
-    for (unsigned i = 0; i < maxBytes; ++i) {
-        const uint8_t b = GetByte();
-        if (7 * i < 64) {
-            v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
-        }
-        if (b < 0x80) {
-            break;
-        }
-    }
-    return v;
-}
-
-uint64_t CVReadCursor::GetBigEndian(unsigned width) {
-    uint64_t v = 0;
-    if (static_cast<size_t>(end - pos) >= width) {
-        for (unsigned i = 0; i < width; ++i) {
-            v = (v << 8) | pos[i];
-        }
-        pos += width;
-        return v;
-    }
-    for (unsigned i = 0; i < width; ++i) {
-        v = (v << 8) | GetByte();
-    }
-    return v;
 }
 
 namespace {
@@ -279,7 +221,11 @@ void cvPackValue(CVPackCursor* c, unsigned type, uint16_t declaredSize, const ui
     }
 }
 
-void cvUnpackValue(CVReadCursor* c, unsigned type, uint16_t declaredSize, uint8_t* slot) {
+namespace {
+
+// The body of cvUnpackValue, inlined into the row loop: a row's decoding is mostly this switch.
+[[gnu::always_inline]] inline void unpackValue(CVReadCursor* c, unsigned type, uint16_t declaredSize,
+                                               uint8_t* slot) {
     switch (type & 0x1F) {
         case kCVSmallint:
             store<int16_t>(slot, static_cast<int16_t>(c->GetSigned(5, 16)));
@@ -381,6 +327,33 @@ void cvUnpackValue(CVReadCursor* c, unsigned type, uint16_t declaredSize, uint8_
         default:
             break;
     }
+}
+
+}  // namespace
+
+void cvUnpackValue(CVReadCursor* c, unsigned type, uint16_t declaredSize, uint8_t* slot) {
+    unpackValue(c, type, declaredSize, slot);
+}
+
+bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
+                 uint8_t* block, size_t* consumed) {
+    constexpr size_t kNullBytesAt = 4;  // after the block's owner state and row flags
+    // A cursor that nothing outside this function can reach stays in registers: the stores into the block
+    // cannot change it.
+    CVReadCursor c;
+    c.Start(image, dataLength, table->bitVectorBytes);
+    const CVStorageSlot* const slots = table->storageSlots.data();
+    const size_t n = std::min<size_t>(count, table->storageSlots.size());
+    for (const CVStorageSlot* s = slots; s != slots + n && !c.bad; ++s) {
+        if (s->nullable && c.GetBit()) {
+            const unsigned bit = s->number + 1u;
+            block[kNullBytesAt + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+            continue;
+        }
+        unpackValue(&c, s->type, s->size, block + s->valueOffset);
+    }
+    *consumed = c.Consumed(image);
+    return !c.bad;
 }
 
 size_t cvRowDataLength(const CVTableDescriptor* table, const uint8_t* image, size_t length) {

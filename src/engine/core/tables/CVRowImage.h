@@ -74,7 +74,15 @@ struct CVReadCursor {
     uint16_t slots = 0;
     bool bad = false;
 
-    void Start(const uint8_t* image, size_t length, uint16_t bitVectorBytes);
+    void Start(const uint8_t* image, size_t length, uint16_t bitVectorBytes) {
+        bits = image;
+        bitBytes = bitVectorBytes;
+        end = image + length;
+        bit = 0;
+        slots = 0;
+        bad = length < bitVectorBytes;
+        pos = bad ? end : image + bitVectorBytes;
+    }
     // Inline: row decoding reads every column through these.
     bool GetBit() {
         const uint16_t i = bit++;
@@ -92,28 +100,47 @@ struct CVReadCursor {
         return *pos++;
     }
     // Copies n bytes (zeros and bad when the image ends first).
-    void GetBytes(uint8_t* p, size_t n);
-    void Skip(size_t n);
+    void GetBytes(uint8_t* p, size_t n) {
+        if (static_cast<size_t>(end - pos) < n) {
+            bad = true;
+            std::memset(p, 0, n);
+            pos = end;
+            return;
+        }
+        std::memcpy(p, pos, n);
+        pos += n;
+    }
+    void Skip(size_t n) {
+        if (static_cast<size_t>(end - pos) < n) {
+            bad = true;
+            pos = end;
+            return;
+        }
+        pos += n;
+    }
     // maxBytes 5 for 8-, 16- and 32-bit targets, 10 for 64-bit; bits beyond the target are dropped by the
     // caller's cast.
     uint64_t GetVarint(unsigned maxBytes) {
+        // Most stored numbers are below 128: one byte.
+        if (pos < end && *pos < 0x80) {
+            return *pos++;
+        }
         if (static_cast<size_t>(end - pos) < maxBytes) {
             return GetVarintNearEnd(maxBytes);
         }
-        // Every byte the varint may take is inside the image: no test per byte.
+        // Every byte the varint may take is inside the image: no test against the end per byte. (With at
+        // most 10 bytes every group of seven bits shifts by less than 64.)
         uint64_t v = 0;
-        for (unsigned i = 0; i < maxBytes; ++i) {
-            const uint8_t b = pos[i];
-            if (7 * i < 64) {
-                v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
-            }
-            if (b < 0x80) {
-                pos += i + 1;
+        unsigned shift = 0;
+        const uint8_t* const last = pos + maxBytes - 1;
+        for (const uint8_t* p = pos;; ++p, shift += 7) {
+            const uint8_t b = *p;
+            v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (b < 0x80 || p == last) {
+                pos = p + 1;
                 return v;
             }
         }
-        pos += maxBytes;
-        return v;
     }
     int64_t GetSigned(unsigned maxBytes, unsigned width) {
         const bool negative = GetBit();
@@ -123,12 +150,43 @@ struct CVReadCursor {
         }
         return static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
     }
-    uint64_t GetBigEndian(unsigned width);
+    uint64_t GetBigEndian(unsigned width) {
+        uint64_t v = 0;
+        constexpr unsigned kDoubleWidth = 8;
+        if (width == kDoubleWidth && static_cast<size_t>(end - pos) >= kDoubleWidth) {
+            std::memcpy(&v, pos, kDoubleWidth);
+            pos += kDoubleWidth;
+            return __builtin_bswap64(v);
+        }
+        if (static_cast<size_t>(end - pos) >= width) {
+            for (unsigned i = 0; i < width; ++i) {
+                v = (v << 8) | pos[i];
+            }
+            pos += width;
+            return v;
+        }
+        for (unsigned i = 0; i < width; ++i) {
+            v = (v << 8) | GetByte();
+        }
+        return v;
+    }
     size_t Consumed(const uint8_t* start) const { return static_cast<size_t>(pos - start); }
 
   private:
     // GetVarint where the image may end inside the varint: each byte read is checked.
-    uint64_t GetVarintNearEnd(unsigned maxBytes);
+    uint64_t GetVarintNearEnd(unsigned maxBytes) {
+        uint64_t v = 0;
+        for (unsigned i = 0; i < maxBytes; ++i) {
+            const uint8_t b = GetByte();
+            if (7 * i < 64) {
+                v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+            }
+            if (b < 0x80) {
+                break;
+            }
+        }
+        return v;
+    }
 };
 
 // Packs one value of a data type from its row-block slot (the value only: no null bit). Long columns pack
@@ -139,6 +197,12 @@ size_t cvPackedValueLength(unsigned type, const uint8_t* slot, uint16_t* slots);
 // Unpacks one value into its row-block slot of the type's storage size. A varchar or binary whose stored
 // length exceeds the declared size is damage (bad set).
 void cvUnpackValue(CVReadCursor* cursor, unsigned type, uint16_t declaredSize, uint8_t* slot);
+// Unpacks the first count storage positions of a row image's data (dataLength bytes, the slot list left
+// out) into a row block of the table whose NULL bytes are clear, setting the NULL bits of the columns
+// stored as NULL. Returns false when the image is damaged (the positions after the damage are left as they
+// are); else the bytes read through *consumed.
+bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
+                 uint8_t* block, size_t* consumed);
 // True for the types that own a bit in the bit vector besides the null bit.
 bool cvTypeHasImageBit(unsigned type);
 

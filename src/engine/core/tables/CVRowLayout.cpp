@@ -65,6 +65,12 @@ bool cvTableFinishDescriptor(CVTableDescriptor* t) {
         offset += static_cast<uint32_t>(cvTypeStorageSize(c.DataType(), c.size));
     }
     offset = static_cast<uint32_t>((offset + maxAlign - 1) / maxAlign * maxAlign);
+    t->storageSlots.resize(n);
+    for (uint16_t p = 0; p < n; ++p) {
+        const CVColumnDescriptor& c = t->AtStorage(p);
+        t->storageSlots[p] = CVStorageSlot{c.valueOffset, c.size, c.number, static_cast<uint8_t>(c.DataType()),
+                                           c.Nullable()};
+    }
     t->keyDecodeCount = 0;
     for (auto& x : t->indexes) {
         uint16_t count = 0;

@@ -49,6 +49,16 @@ struct CVColumnDescriptor {
     bool Nullable() const { return (type & kCVColNullable) != 0; }
 };
 
+// One storage position as the row decoder reads it: the column's layout, gathered in storage order by
+// cvTableFinishDescriptor so that decoding a row follows no column indirection.
+struct CVStorageSlot {
+    uint16_t valueOffset = 0;  // in the row block
+    uint16_t size = 0;         // declared size
+    uint16_t number = 0;       // column number
+    uint8_t type = 0;          // data type
+    bool nullable = false;
+};
+
 // Index flags.
 constexpr uint16_t kCVIndexUnique = 0x0001;
 constexpr uint16_t kCVIndexUniqueKey = 0x0002;
@@ -148,8 +158,14 @@ struct CVTableDescriptor {
     // Row directory leaf pages by leaf number as the interior pages give them (kCVNoPage: not looked up),
     // so that finding a row's leaf pins no interior page; forgotten with the tally.
     std::vector<uint32_t> dirLeafPages;
+    // Row directory leaves by leaf number: one past the last entry that may hold a row (0xFFFF: not looked
+    // at), so that a walk of a sparse leaf stops where its rows end; kept by every change of an entry's use,
+    // forgotten with the tally.
+    std::vector<uint16_t> dirLeafEnds;
     struct CVRowStore* rows = nullptr;
     CVTableScanLink* openScans = nullptr;
+
+    std::vector<CVStorageSlot> storageSlots;  // by storage position, one per column once the layout is made
 
     uint16_t ColumnCount() const { return static_cast<uint16_t>(columns.size()); }
     uint16_t IndexCount() const { return static_cast<uint16_t>(indexes.size()); }
@@ -201,7 +217,12 @@ struct CVRowStore {
     // A row block of maxRowBlock bytes (null with -78 posted when memory is short); owner state 15, flags 0.
     uint8_t* TakeBlock();
     void GiveBlock(uint8_t* block);
+    // Every rule sees a row without row flags (neither changed by a transaction nor deleted): most rows
+    // are decided without asking it.
     bool Visible(uint16_t rowFlags, uint8_t ownerState) const {
+        if (rowFlags == 0) {
+            return true;
+        }
         return visible ? visible(rowFlags, ownerState) : cvRowVisibleDefault(rowFlags, ownerState);
     }
 };
