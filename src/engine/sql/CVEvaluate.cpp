@@ -596,17 +596,7 @@ bool cvReadsRowInPlace(const CVExprNode* node) {
     if (node->kind != kCVNodeColumnRef)
         return false;
     const CVRowSource* source = static_cast<const CVColumnRef*>(node)->source;
-    if (source == nullptr)
-        return false;
-    switch (cvRowSourceKind(source->kind)) {
-        case kCVRsScan:
-        case kCVRsIndexScan:
-        case kCVRsLikeScan:
-        case kCVRsTemp:
-            return true;
-        default:
-            return false;
-    }
+    return source != nullptr && cvReadsTableLeaf(source);
 }
 
 namespace {

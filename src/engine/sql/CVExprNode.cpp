@@ -643,10 +643,7 @@ bool CVColumnRef::IsNullable(CVStatement* statement) const {
     return source != nullptr && source->IsColumnNullable(statement, column, position);
 }
 
-namespace {
-
-// The sources whose rows column references read in place from the leaf's row buffer.
-bool readsTableLeaf(const CVRowSource* source) {
+bool cvReadsTableLeaf(const CVRowSource* source) {
     switch (cvRowSourceKind(source->kind)) {
         case kCVRsScan:
         case kCVRsIndexScan:
@@ -658,8 +655,6 @@ bool readsTableLeaf(const CVRowSource* source) {
     }
 }
 
-}  // namespace
-
 bool CVColumnRef::Compute(CVEvalFrame* frame) {
     flags = static_cast<uint8_t>(flags & ~(kCVNodeNull | kCVNodeTrue));
     if (source == nullptr || frame->statement->resultArea == nullptr) {
@@ -667,7 +662,7 @@ bool CVColumnRef::Compute(CVEvalFrame* frame) {
         cvSetRuntimeErrorPosition(frame->statement, position);
         return false;
     }
-    if (readsTableLeaf(source)) {
+    if (cvReadsTableLeaf(source)) {
         // What the table leaves' GetColumnFlags does, without the call for every column read.
         const CVRowBuffer* row = cvLiveLeafRow(frame->statement, static_cast<CVTableSourceBase*>(source));
         if (row == nullptr || column >= row->Table()->ColumnCount() || row->NullBit(column))

@@ -364,6 +364,10 @@ class CVIdentifier final : public CVExprNode {
     bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
 };
 
+// The sources whose rows column references read in place from the leaf's row buffer (table, index and
+// LIKE scans, temporary tables).
+bool cvReadsTableLeaf(const CVRowSource* source);
+
 class CVColumnRef final : public CVExprNode {
   public:
     CVRowSource* source;

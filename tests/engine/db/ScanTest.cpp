@@ -198,22 +198,27 @@ TEST_F(DbScanTest, DeleteWithoutCurrentRowIsRefused) {
               }));
 }
 
+// A temporary table "tmp" of one integer column k, indexed by it; its handle.
+uint16_t addIntegerTempTable(CVDatabase* db) {
+    auto d = std::make_unique<CVTableDescriptor>();
+    d->name = "tmp";
+    CVColumnDescriptor c;
+    c.id = 1;
+    c.name = "k";
+    c.type = kCVInteger;
+    d->columns.push_back(c);
+    CVIndexDescriptor x;
+    x.keys = {0};
+    x.name = "k";
+    x.hashSize = 4;
+    d->indexes.push_back(x);
+    return cvDbAddTempTable(db, std::move(d));
+}
+
 TEST_F(DbScanTest, ClosingTheLastScanOfATemporaryTableFreesItsRows) {
     on(ctx_, [] {
         CVDatabase* db = cvCurrentDatabase();
-        auto d = std::make_unique<CVTableDescriptor>();
-        d->name = "tmp";
-        CVColumnDescriptor c;
-        c.id = 1;
-        c.name = "k";
-        c.type = kCVInteger;
-        d->columns.push_back(c);
-        CVIndexDescriptor x;
-        x.keys = {0};
-        x.name = "k";
-        x.hashSize = 4;
-        d->indexes.push_back(x);
-        const uint16_t h = cvDbAddTempTable(db, std::move(d));
+        const uint16_t h = addIntegerTempTable(db);
         ASSERT_EQ(kCVTempHandleBase, h);
         CVTableDescriptor* t = cvLookupTable(db, h);
         CVRowBuffer row(t);
@@ -247,19 +252,7 @@ TEST_F(DbScanTest, ATemporaryTableFilledAgainGivesEachRoundsRows) {
         auto tempPages = [store] { return store->maps[kCVTempFile] ? store->maps[kCVTempFile]->inUse : 0u; };
         auto tempRecords = [store] { return cvGet32(store->header[kCVTempFile] + kCVHdrRecordCount); };
         const uint32_t recordsBefore = tempRecords();
-        auto d = std::make_unique<CVTableDescriptor>();
-        d->name = "tmp";
-        CVColumnDescriptor c;
-        c.id = 1;
-        c.name = "k";
-        c.type = kCVInteger;
-        d->columns.push_back(c);
-        CVIndexDescriptor x;
-        x.keys = {0};
-        x.name = "k";
-        x.hashSize = 4;
-        d->indexes.push_back(x);
-        const uint16_t h = cvDbAddTempTable(db, std::move(d));
+        const uint16_t h = addIntegerTempTable(db);
         ASSERT_NE(kCVNoTable, h);
         CVTableDescriptor* t = cvLookupTable(db, h);
         const int perLeaf = static_cast<int>(t->rows->dirEntriesPerLeaf);

@@ -365,6 +365,22 @@ bool releaseLongValues(CVTableDescriptor* t, uint32_t address) {
     return true;
 }
 
+// Frees the records of the first `entries` entries of the leaf at p, with their long values, from the last
+// down: rows are mostly stored in row-id order, so each record freed is then the lowest on its page and
+// freeing it moves no other record.
+bool freeLeafRecords(CVTableDescriptor* t, const Geometry& g, const uint8_t* p, uint32_t entries) {
+    for (uint32_t i = entries; i-- > 0;) {
+        const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
+        if (address != 0) {
+            if (t->longColumns && !releaseLongValues(t, address)) {
+                return false;
+            }
+            cvPageFree(g.store, address);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void cvRowDirGeometry(uint32_t pageSize, uint32_t* entriesPerLeaf, uint32_t* pagesPerInterior) {
@@ -717,18 +733,10 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
         if (!p) {
             return false;
         }
-        // From the last entry down: rows are mostly stored in row-id order, so each record freed is then the
-        // lowest on its page and freeing it moves no other record. Entries above the last non-zero byte are
-        // free: a leaf of few rows is not read to its end.
-        for (uint32_t i = usedEntries(p, g); i-- > 0;) {
-            const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
-            if (address != 0) {
-                if (t->longColumns && !releaseLongValues(t, address)) {
-                    cvPagePut(g.store, &ph);
-                    return false;
-                }
-                cvPageFree(g.store, address);
-            }
+        // Entries above the last non-zero byte are free: a leaf of few rows is not read to its end.
+        if (!freeLeafRecords(t, g, p, usedEntries(p, g))) {
+            cvPagePut(g.store, &ph);
+            return false;
         }
         pages.push_back(page);
         page = cvGetUint24(p + kCVLeafPrevious);
@@ -781,17 +789,10 @@ bool cvRowDirEmpty(CVTableDescriptor* t) {
         cvPagePut(g.store, &ph);
         return cvRowDirDropAll(t);  // not the shape a first leaf has
     }
-    // As cvRowDirDropAll frees them, from the last used entry down.
     const uint32_t used = usedEntries(p, g);
-    for (uint32_t i = used; i-- > 0;) {
-        const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
-        if (address != 0) {
-            if (t->longColumns && !releaseLongValues(t, address)) {
-                cvPagePut(g.store, &ph);
-                return false;
-            }
-            cvPageFree(g.store, address);
-        }
+    if (!freeLeafRecords(t, g, p, used)) {
+        cvPagePut(g.store, &ph);
+        return false;
     }
     // The leaf as cvRowDirInsert makes the first one: no links, no rows, no changed rows.
     std::memset(p + kCVLeafEntries, 0, used * 6);
