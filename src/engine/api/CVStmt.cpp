@@ -46,15 +46,23 @@ void request(CVContext* ctx, F f) {
 }
 
 CVStatementListEntry* findNumber(uint16_t number) {
-    for (CVStatementListEntry* e = cvEngineGlobals().statementList; e != nullptr; e = e->next)
-        if (e->number == number)
+    CVEngineGlobals& g = cvEngineGlobals();
+    // A result set asks for its statement by number on every call: the entry found last answers first.
+    if (g.lastFoundStatement != nullptr && g.lastFoundStatement->number == number)
+        return g.lastFoundStatement;
+    for (CVStatementListEntry* e = g.statementList; e != nullptr; e = e->next)
+        if (e->number == number) {
+            g.lastFoundStatement = e;
             return e;
+        }
     return nullptr;
 }
 
 // Unlinks the entry that *link points at and hands it to the caller.
 std::unique_ptr<CVStatementListEntry> unlinkEntry(CVStatementListEntry** link) {
     std::unique_ptr<CVStatementListEntry> entry(*link);
+    if (cvEngineGlobals().lastFoundStatement == entry.get())
+        cvEngineGlobals().lastFoundStatement = nullptr;
     *link = entry->next;
     entry->next = nullptr;
     return entry;

@@ -442,7 +442,9 @@ bool cvCheckConnection() {
         cvSetError(kCVErrConnectionNotFound);
         return false;
     }
-    cvErrorReportDbFailure();
+    // Only a database that recorded a failure has one to report: the common case costs no call.
+    if (c.database->failureRecorded)
+        cvErrorReportDbFailure();
     return !errorSet();
 }
 
