@@ -436,18 +436,6 @@ bool cvGetConnectionSlot(CVContext* ctx, const char* name, uint8_t* slot) {
     return ok;
 }
 
-bool cvCheckConnection() {
-    CVCurrent& c = cvCurrent();
-    if (c.transactionSlot == kCVNoTransactionSlot || !c.database) {
-        cvSetError(kCVErrConnectionNotFound);
-        return false;
-    }
-    // Only a database that recorded a failure has one to report: the common case costs no call.
-    if (c.database->failureRecorded)
-        cvErrorReportDbFailure();
-    return !errorSet();
-}
-
 bool cvEnterSystemSlot(CVContext*, uint8_t* previousSlot) {
     CVDatabase* db = cvCurrentDatabase();
     if (!db) {
