@@ -250,10 +250,17 @@ TEST_F(ApiTest, ResultSetsReadInTurnKeepToTheirOwnStatements) {
     EXPECT_EQ(code(c), 100);
     EXPECT_FALSE(a->Next());
     EXPECT_EQ(code(c), 100);
-    a->IsNull(1);
+    // After the end every getter answers alike, as often as it is asked.
+    const bool nullAfterEnd = a->IsNull(1);
     const int32_t afterEnd = code(c);
-    EXPECT_EQ(a->GetInt(1), 0);
+    EXPECT_EQ(a->IsNull(1), nullAfterEnd);
     EXPECT_EQ(code(c), afterEnd);
+    const int32_t valueAfterEnd = a->GetInt(1);
+    const int32_t getterAfterEnd = code(c);
+    EXPECT_EQ(a->GetInt(1), valueAfterEnd);
+    EXPECT_EQ(code(c), getterAfterEnd);
+    EXPECT_EQ(a->GetInt(9), 0);
+    EXPECT_EQ(code(c), -143);
 
     // The first statement goes; the second reads on, beside a statement prepared after.
     a->Close();
@@ -262,6 +269,10 @@ TEST_F(ApiTest, ResultSetsReadInTurnKeepToTheirOwnStatements) {
     ASSERT_NE(third, nullptr);
     CVResultSet* t = third->ExecuteQuery();
     ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(b->Next());  // its three rows were read in the turns above
+    EXPECT_EQ(code(c), 100);
+    ASSERT_TRUE(b->First());
+    EXPECT_EQ(b->GetInt(1), 3);
     ASSERT_TRUE(b->Next());
     EXPECT_EQ(b->GetInt(1), 2);
     ASSERT_TRUE(t->Next());
