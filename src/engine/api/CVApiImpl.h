@@ -67,6 +67,9 @@ class SchemaImpl final : public CVResultSetSchema {
 
     // Clears the error, then checks the number (-143 with it).
     bool Check(uint16_t column);
+    // The same check before a read that enters the engine next (the entry clears the error itself): a number
+    // in range costs no call.
+    bool CheckBeforeRead(uint16_t column) { return (column >= 1 && column <= columns_.items.size()) || Check(column); }
     uint8_t TypeOf(uint16_t column) const { return static_cast<uint8_t>(columns_.items[column - 1].type & 0x1F); }
 
   private:

@@ -335,7 +335,7 @@ bool ResultSetImpl::find(int kind, int direction, uint16_t n) {
 }
 
 bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void* data, int16_t* indicatorOut) {
-    if (!schema_->Check(column))
+    if (!schema_->CheckBeforeRead(column))
         return false;
     int16_t indicator = 0;
     CVHostItem item{hostType, length, data, &indicator};
@@ -346,7 +346,7 @@ bool ResultSetImpl::read(uint16_t column, int16_t hostType, int16_t length, void
 }
 
 bool ResultSetImpl::IsNull(uint16_t column) {
-    if (!schema_->Check(column))
+    if (!schema_->CheckBeforeRead(column))
         return true;
     int16_t indicator = 0;
     CVHostItem item{kCVHostNone, 0, nullptr, &indicator};

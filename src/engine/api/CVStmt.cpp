@@ -45,16 +45,27 @@ void request(CVContext* ctx, F f) {
     cvEngineLeave();
 }
 
-CVStatementListEntry* findNumber(uint16_t number) {
-    for (CVStatementListEntry* e = cvEngineGlobals().statementList; e != nullptr; e = e->next)
-        if (e->number == number)
+CVStatementListEntry* walkForNumber(uint16_t number) {
+    CVEngineGlobals& g = cvEngineGlobals();
+    for (CVStatementListEntry* e = g.statementList; e != nullptr; e = e->next)
+        if (e->number == number) {
+            g.lastFoundStatement = e;
             return e;
+        }
     return nullptr;
+}
+
+// A result set asks for its statement by number on every call: the entry found last answers first.
+inline CVStatementListEntry* findNumber(uint16_t number) {
+    CVStatementListEntry* last = cvEngineGlobals().lastFoundStatement;
+    return last != nullptr && last->number == number ? last : walkForNumber(number);
 }
 
 // Unlinks the entry that *link points at and hands it to the caller.
 std::unique_ptr<CVStatementListEntry> unlinkEntry(CVStatementListEntry** link) {
     std::unique_ptr<CVStatementListEntry> entry(*link);
+    if (cvEngineGlobals().lastFoundStatement == entry.get())
+        cvEngineGlobals().lastFoundStatement = nullptr;
     *link = entry->next;
     entry->next = nullptr;
     return entry;

@@ -88,6 +88,7 @@ struct CVEngineGlobals {
     CVConnectionSlot connections[kCVConnectionSlots];
     CVDbState* databases[kCVDatabaseSlots] = {};
     CVStatementListEntry* statementList = nullptr;
+    CVStatementListEntry* lastFoundStatement = nullptr;  // in statementList; cleared when it leaves
     CVStatementDropFn statementDrop = nullptr;
     CVRowFilterFactoryFn rowFilterFactory = nullptr;
     CVSyncShutdownHookFn syncShutdownHook = nullptr;

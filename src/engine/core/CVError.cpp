@@ -35,12 +35,6 @@ void CVContext::Init() {
     resultWords[2] = -1;
 }
 
-void CVContext::ClearError() {
-    sqlcode = 0;
-    parmLength = 0;
-    resultWords[2] = -1;
-}
-
 void CVError::Build(int32_t code, const char* format, va_list args) {
     sqlcode = code;
     parmLength = 0;

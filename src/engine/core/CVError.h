@@ -52,7 +52,11 @@ struct CVContext {
     void Init();
     // sqlcode 0, parameter length 0, error position -1; the parameter bytes are left as they are.
     // Callable without the engine mutex.
-    void ClearError();
+    void ClearError() {
+        sqlcode = 0;
+        parmLength = 0;
+        resultWords[2] = -1;
+    }
 
     [[nodiscard]] int32_t ErrorPosition() const { return resultWords[2]; }
     void SetErrorPosition(int32_t position) { resultWords[2] = position; }

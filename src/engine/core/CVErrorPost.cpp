@@ -142,16 +142,6 @@ void cvApiSetError(CVContext* ctx, int32_t code) {
     cvApiPostError(ctx, code, "");
 }
 
-int32_t cvCurrentSqlCode() {
-    CVContext* ctx = cvCurrent().context;
-    return ctx ? ctx->sqlcode : 0;
-}
-
-int32_t cvSavedErrorCode() {
-    CVCurrent& current = cvCurrent();
-    return current.errorPosted && current.context ? current.context->sqlcode : 0;
-}
-
 void cvErrorFlushPending() {
     CVCurrent& current = cvCurrent();
     if (current.errorPosted) {

@@ -38,12 +38,19 @@ void cvApiPostError(CVContext* ctx, int32_t code, const char* format, ...);
 void cvApiPostErrorV(CVContext* ctx, int32_t code, const char* format, va_list args);
 
 // sqlcode of the current context; sqlcode when an error was posted in this request, else 0.
-[[nodiscard]] int32_t cvCurrentSqlCode();
+// Inline: every request asks both, often several times.
+[[nodiscard]] inline int32_t cvCurrentSqlCode() {
+    const CVContext* ctx = cvCurrent().context;
+    return ctx ? ctx->sqlcode : 0;
+}
 // Whether an error is posted in the current context (a negative sqlcode).
 inline bool errorSet() {
     return cvCurrentSqlCode() < 0;
 }
-[[nodiscard]] int32_t cvSavedErrorCode();
+[[nodiscard]] inline int32_t cvSavedErrorCode() {
+    const CVCurrent& current = cvCurrent();
+    return current.errorPosted && current.context ? current.context->sqlcode : 0;
+}
 // Reverts an error posted in this request: the previous error goes back into the context, flag cleared.
 void cvErrorFlushPending();
 

@@ -29,6 +29,15 @@ void cvSpinUnlock() KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
     gSpinWord.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
 }
 
+void CVRecursiveMutex::lockContended() {
+    // Marks the word waited on before sleeping, so that the holder's unlock wakes a sleeper.
+    int seen = state_.exchange(kWaited, std::memory_order_acquire);
+    while (seen != kFree) {
+        state_.wait(kWaited, std::memory_order_relaxed);
+        seen = state_.exchange(kWaited, std::memory_order_acquire);
+    }
+}
+
 bool cvMutexAcquireShared(std::unique_ptr<CVSharedMutex>& slot, int32_t* error) {
     if (!slot) {
         try {

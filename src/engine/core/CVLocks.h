@@ -1,10 +1,12 @@
 // The engine's locks: a process-wide spin lock, shared recursive mutexes and auto-reset events.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/dispatch/ThreadAnnotations.h"
 
@@ -23,9 +25,60 @@ extern CVLockCapability gCVEngineMutex;
 void cvSpinLock() KOLVAET_ACQUIRE(gCVSpinLock);
 void cvSpinUnlock() KOLVAET_RELEASE(gCVSpinLock);
 
+// A recursive mutex whose lock and unlock, when no other thread wants it, are one atomic operation each: the
+// engine takes it around every call of a result set. The word is free, held, or held with threads waiting
+// on it (they sleep in the kernel until the holder's last unlock wakes one). The owner and the depth are
+// written only by the holding thread; another thread reading the owner never sees its own id there.
+class CVRecursiveMutex {
+  public:
+    void lock() {
+        const std::thread::id self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        int expected = kFree;
+        if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire))
+            lockContended();
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    bool try_lock() {
+        const std::thread::id self = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return true;
+        }
+        int expected = kFree;
+        if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire))
+            return false;
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+        return true;
+    }
+    void unlock() {
+        if (--depth_ != 0)
+            return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        if (state_.exchange(kFree, std::memory_order_release) == kWaited)
+            state_.notify_one();
+    }
+
+  private:
+    static constexpr int kFree = 0;
+    static constexpr int kHeld = 1;
+    static constexpr int kWaited = 2;
+
+    void lockContended();
+
+    std::atomic<int> state_{kFree};
+    std::atomic<std::thread::id> owner_{};
+    uint32_t depth_ = 0;
+};
+
 // A recursive mutex plus a user count: created on first acquisition, destroyed when the count returns to 0.
 struct CVSharedMutex {
-    std::recursive_mutex mutex;
+    CVRecursiveMutex mutex;
     uint32_t users = 0;
 };
 

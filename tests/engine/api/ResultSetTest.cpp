@@ -205,6 +205,94 @@ TEST_F(ApiTest, EmptyResultAndParameters) {
     c->Close(nullptr);
 }
 
+// Result sets read in turn each find their own statement, also after another statement has gone and a new
+// one has come; the getters report the same errors and warnings on every row, at the end and after it.
+TEST_F(ApiTest, ResultSetsReadInTurnKeepToTheirOwnStatements) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* up = c->PrepareStatement("SELECT id, name FROM items ORDER BY id");
+    CVPreparedStatement* down = c->PrepareStatement("SELECT id, qty FROM items ORDER BY id DESC");
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    CVResultSet* a = up->ExecuteQuery();
+    CVResultSet* b = down->ExecuteQuery();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(a->Next()) << i;
+        ASSERT_TRUE(b->Next()) << i;
+        EXPECT_EQ(b->GetInt(1), 4 - i);
+        EXPECT_EQ(a->GetInt(1), i);
+        EXPECT_EQ(a->IsNull(2), i == 3);
+        EXPECT_EQ(b->IsNull(2), i == 1);
+        EXPECT_TRUE(a->IsNull(3));  // no such column
+        EXPECT_EQ(code(c), -143);
+        EXPECT_TRUE(b->IsNull(0));
+        EXPECT_EQ(code(c), -143);
+        EXPECT_EQ(a->GetInt(7), 0);
+        EXPECT_EQ(code(c), -143);
+        EXPECT_FALSE(a->IsNull(1));
+        EXPECT_EQ(code(c), 0);  // a good call clears the error of the one before
+    }
+    const int32_t nameAsNumber = a->GetInt(2);  // null on the last row: 0, no error
+    EXPECT_EQ(nameAsNumber, 0);
+    EXPECT_EQ(code(c), 0);
+    ASSERT_TRUE(a->First());
+    EXPECT_EQ(a->GetInt(2), 0);  // "agua" is no number
+    EXPECT_LT(code(c), 0);
+    const int32_t conversion = code(c);
+    EXPECT_EQ(a->GetInt(2), 0);
+    EXPECT_EQ(code(c), conversion);
+    EXPECT_EQ(a->GetInt(1), 1);
+    EXPECT_EQ(code(c), 0);
+    ASSERT_TRUE(a->Last());
+    EXPECT_FALSE(a->Next());
+    EXPECT_EQ(code(c), 100);
+    EXPECT_FALSE(a->Next());
+    EXPECT_EQ(code(c), 100);
+    // After the end every getter answers alike, as often as it is asked.
+    const bool nullAfterEnd = a->IsNull(1);
+    const int32_t afterEnd = code(c);
+    EXPECT_EQ(a->IsNull(1), nullAfterEnd);
+    EXPECT_EQ(code(c), afterEnd);
+    const int32_t valueAfterEnd = a->GetInt(1);
+    const int32_t getterAfterEnd = code(c);
+    EXPECT_EQ(a->GetInt(1), valueAfterEnd);
+    EXPECT_EQ(code(c), getterAfterEnd);
+    EXPECT_EQ(a->GetInt(9), 0);
+    EXPECT_EQ(code(c), -143);
+
+    // The first statement goes; the second reads on, beside a statement prepared after.
+    a->Close();
+    up->Close();
+    CVPreparedStatement* third = c->PrepareStatement("SELECT name FROM items WHERE id = 2");
+    ASSERT_NE(third, nullptr);
+    CVResultSet* t = third->ExecuteQuery();
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(b->Next());  // its three rows were read in the turns above
+    EXPECT_EQ(code(c), 100);
+    ASSERT_TRUE(b->First());
+    EXPECT_EQ(b->GetInt(1), 3);
+    ASSERT_TRUE(b->Next());
+    EXPECT_EQ(b->GetInt(1), 2);
+    ASSERT_TRUE(t->Next());
+    char name[16];
+    EXPECT_TRUE(t->GetString(1, name, sizeof name));
+    EXPECT_STREQ(name, "cerveza");
+    EXPECT_EQ(b->GetInt(2), 24);
+    EXPECT_TRUE(b->Next());
+    EXPECT_FALSE(b->Next());
+    EXPECT_EQ(code(c), 100);
+    EXPECT_FALSE(t->Next());
+    EXPECT_EQ(code(c), 100);
+    t->Close();
+    third->Close();
+    b->Close();
+    down->Close();
+    EXPECT_EQ(c->CountOpenChildren(), 0);
+    c->Close(nullptr);
+}
+
 TEST_F(ApiTest, ResultSetOutlivesItsStatement) {
     CVConnection* c = createWithItems(threeItems());
     ASSERT_NE(c, nullptr);

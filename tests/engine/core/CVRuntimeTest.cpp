@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -122,6 +124,67 @@ TEST(CVEventTest, AutoResetAndPolling) {
     signaller.join();
     cvEventDestroy(event);
     EXPECT_EQ(event, nullptr);
+}
+
+// The engine's recursive mutex: a nested lock counts, only the last unlock lets another thread in, and threads
+// that find it held sleep until then (many at once, so that the waited-on state and its wake-up are used).
+TEST(CVRecursiveMutexTest, NestsAndExcludesUnderContention) {
+    CVRecursiveMutex mutex;
+    std::atomic<bool> tried{false};
+    std::atomic<bool> otherIn{false};
+    bool triedFree = true;
+    mutex.lock();
+    mutex.lock();
+    EXPECT_TRUE(mutex.try_lock());  // the holder's own try nests too
+    mutex.unlock();
+    std::thread other([&] {
+        triedFree = mutex.try_lock();
+        if (triedFree) {
+            mutex.unlock();
+        }
+        tried = true;
+        mutex.lock();
+        otherIn = true;
+        mutex.unlock();
+    });
+    mutex.unlock();  // still held once
+    while (!tried) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time for the other thread to get in wrongly
+    EXPECT_FALSE(otherIn.load());
+    mutex.unlock();
+    other.join();
+    EXPECT_FALSE(triedFree);
+    EXPECT_TRUE(otherIn.load());
+
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 2000;
+    int counter = 0;
+    int inside = 0;
+    bool overlapped = false;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                mutex.lock();
+                mutex.lock();
+                overlapped = overlapped || ++inside != 1;
+                ++counter;
+                if (i % 500 == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the others go to sleep
+                }
+                --inside;
+                mutex.unlock();
+                mutex.unlock();
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(counter, kThreads * kRounds);
+    EXPECT_FALSE(overlapped);
 }
 
 TEST(CVEngineMutexTest, EngineWorkIsSerialised) {

@@ -870,7 +870,7 @@ TEST_P(SyncSession, OtherConnectionsWorkWhileTheSynchronisationWaitsUnlessConcur
         hold->waitArrived();  // the request is out and the client waits for the answer
         if (disabled) {
             // The synchronising thread keeps the engine: another connection could not even enter.
-            std::recursive_mutex& engine = cvEngineGlobals().engineMutex->mutex;
+            CVRecursiveMutex& engine = cvEngineGlobals().engineMutex->mutex;
             const bool free = engine.try_lock();
             if (free)
                 engine.unlock();

@@ -436,16 +436,6 @@ bool cvGetConnectionSlot(CVContext* ctx, const char* name, uint8_t* slot) {
     return ok;
 }
 
-bool cvCheckConnection() {
-    CVCurrent& c = cvCurrent();
-    if (c.transactionSlot == kCVNoTransactionSlot || !c.database) {
-        cvSetError(kCVErrConnectionNotFound);
-        return false;
-    }
-    cvErrorReportDbFailure();
-    return !errorSet();
-}
-
 bool cvEnterSystemSlot(CVContext*, uint8_t* previousSlot) {
     CVDatabase* db = cvCurrentDatabase();
     if (!db) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/core/CVError.h"
+#include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVDatabase.h"
 
 constexpr uint8_t kCVMaxConnectionsPerDatabase = 14;
@@ -29,8 +30,18 @@ void cvDisconnect(CVContext* ctx, uint8_t slot);
 // ctx's slot with that connection name (or ctx's own slot without a name); -108 when there is none.
 bool cvGetConnectionSlot(CVContext* ctx, const char* name, uint8_t* slot);
 bool cvConnectionSlotOf(CVContext* ctx, const char* name, uint8_t* slot);  // mutex held
-// Mutex held: at the start of a request on a connection. True when no error was posted.
-bool cvCheckConnection();
+// Mutex held: at the start of a request on a connection. True when no error was posted. Inline: every
+// request asks; only a database that recorded a failure has one to report.
+inline bool cvCheckConnection() {
+    const CVCurrent& c = cvCurrent();
+    if (c.transactionSlot == kCVNoTransactionSlot || !c.database) {
+        cvSetError(kCVErrConnectionNotFound);
+        return false;
+    }
+    if (c.database->failureRecorded)
+        cvErrorReportDbFailure();
+    return !errorSet();
+}
 bool cvEnterSystemSlot(CVContext* ctx, uint8_t* previousSlot);  // mutex held; -1110 when busy
 void cvLeaveSystemSlot(CVContext* ctx, uint8_t previousSlot);   // mutex held
 void cvEndTransaction(CVContext* ctx, int level);               // mutex held

@@ -221,10 +221,19 @@ struct CVDatabase : CVDbState {
     CVDatabase& operator=(const CVDatabase&) = delete;
 };
 
-// The current database of the request (null without one).
-CVDatabase* cvCurrentDatabase();
+// The current database of the request (null without one). Inline: every request ends by asking.
+inline CVDatabase* cvCurrentDatabase() {
+    return static_cast<CVDatabase*>(cvCurrent().database);
+}
 // The transaction entry of the current slot (null without a database or with slot 15).
-CVTransactionEntry* cvCurrentTransactionEntry();
+inline CVTransactionEntry* cvCurrentTransactionEntry() {
+    CVDatabase* db = cvCurrentDatabase();
+    const uint8_t slot = cvCurrent().transactionSlot;
+    if (!db || slot >= kCVTransactionSlots) {
+        return nullptr;
+    }
+    return &db->transactions[slot];
+}
 
 // --- Open parameters (CVOpenInfo.cpp) ---
 // Parses both strings (creation may be null). False with the error posted (-95 syntax, -78 memory).

@@ -53,19 +53,6 @@ bool writeMapRecord(CVDatabase* db, CVTableDescriptor* t) {
 CVDatabase::CVDatabase() = default;
 CVDatabase::~CVDatabase() = default;
 
-CVDatabase* cvCurrentDatabase() {
-    return static_cast<CVDatabase*>(cvCurrent().database);
-}
-
-CVTransactionEntry* cvCurrentTransactionEntry() {
-    CVDatabase* db = cvCurrentDatabase();
-    const uint8_t slot = cvCurrent().transactionSlot;
-    if (!db || slot >= kCVTransactionSlots) {
-        return nullptr;
-    }
-    return &db->transactions[slot];
-}
-
 CVTableDescriptor* cvLookupTable(CVDatabase* db, uint16_t handle) {
     if (!db || handle == kCVNoTable) {
         return nullptr;

@@ -397,17 +397,11 @@ bool cvTableUpdateIndexes(CVTableDescriptor* t, uint32_t rowId, uint16_t rowFlag
     return true;
 }
 
-void cvEndStatement() {
-    CVTransactionEntry* tx = cvCurrentTransactionEntry();
-    CVDatabase* db = cvCurrentDatabase();
-    if (!tx || !db) {
-        return;
-    }
-    // A statement that logged nothing and failed nothing (every query) has nothing to mark, check or undo.
-    if (tx->statementEntries == 0 && !postedErrorSet()) {
-        tx->kinds = 0;
-        return;
-    }
+namespace {
+
+// The end of a statement that logged changes or failed: marks, checks or undoes them. Out of line, so that
+// the statements that did neither (every fetch) end without its frame.
+[[gnu::noinline]] void endLoggedStatement(CVTransactionEntry* tx, CVDatabase* db) {
     const uint8_t slot = currentSlot();
     const size_t first = tx->log.size() - std::min<size_t>(tx->statementEntries, tx->log.size());
     constexpr uint8_t kMarkKinds = (1u << kCVChangeUpdate) | (1u << kCVChangeDelete) | 0x10;
@@ -473,6 +467,21 @@ void cvEndStatement() {
     }
     tx->statementEntries = 0;
     tx->kinds = 0;
+}
+
+}  // namespace
+
+void cvEndStatement() {
+    CVTransactionEntry* tx = cvCurrentTransactionEntry();
+    if (!tx) {
+        return;  // also without a database
+    }
+    // A statement that logged nothing and failed nothing (every query) has nothing to mark, check or undo.
+    if (tx->statementEntries == 0 && !postedErrorSet()) {
+        tx->kinds = 0;
+        return;
+    }
+    endLoggedStatement(tx, cvCurrentDatabase());
 }
 
 int32_t cvCommitNoEvent(bool flush) {
