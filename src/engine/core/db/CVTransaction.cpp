@@ -399,6 +399,11 @@ void cvEndStatement() {
     if (!tx || !db) {
         return;
     }
+    if (tx->statementEntries == 0) {
+        // Nothing logged since the last end (a read, a fetch): no change to mark, index, check or undo.
+        tx->kinds = 0;
+        return;
+    }
     const uint8_t slot = currentSlot();
     const size_t first = tx->log.size() - std::min<size_t>(tx->statementEntries, tx->log.size());
     constexpr uint8_t kMarkKinds = (1u << kCVChangeUpdate) | (1u << kCVChangeDelete) | 0x10;
