@@ -706,8 +706,14 @@ bool cvRowDirEmpty(CVTableDescriptor* t) {
         cvPagePut(g.store, &ph);
         return cvRowDirDropAll(t);  // not the shape a first leaf has
     }
-    // As cvRowDirDropAll frees them, from the last used entry down.
-    const uint32_t used = usedEntries(p, g);
+    // As cvRowDirDropAll frees them, from the last used entry down. The leaf's used count says how many
+    // entries hold a row (as the row counts read it), so the walk to the last of them stops there instead of
+    // reading the whole leaf: a small table is emptied once per execution of a sorted query.
+    const uint32_t live = cvGet16(p + kCVLeafUsed);
+    uint32_t used = 0;
+    for (uint32_t seen = 0; seen < live && used < g.perLeaf; ++used) {
+        seen += cvGet32(p + kCVLeafEntries + 6 * used) != 0;
+    }
     for (uint32_t i = used; i-- > 0;) {
         const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
         if (address != 0) {
