@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/api/ApiFixture.h"
+#include "engine/api/CVApiImpl.h"
 
 namespace {
 
@@ -198,6 +199,42 @@ TEST_F(ApiTest, SortedQueryReexecutedWithOtherParametersReturnsOnlyItsOwnRows) {
         }
     }
     st->Close();
+    c->Close(nullptr);
+}
+
+// A statement executed again hands out a result set that starts afresh: before its first row, with no column
+// name learnt from the previous execution, reading only its own rows; one left open when its statement closes
+// stays usable.
+TEST_F(ApiTest, ResultSetOfTheNextExecutionStartsAfresh) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st = c->PrepareStatement("SELECT id, qty FROM items WHERE id >= ? ORDER BY id");
+    ASSERT_NE(st, nullptr) << code(c);
+    for (int32_t least : {1, 2, 3, 4, 1}) {
+        SCOPED_TRACE(least);
+        ASSERT_TRUE(st->SetParameterInt(1, least));
+        CVResultSet* rs = st->ExecuteQuery();
+        ASSERT_NE(rs, nullptr) << code(c);
+        auto* impl = static_cast<ResultSetImpl*>(rs);
+        EXPECT_EQ(impl->engineLookups, 0);
+        EXPECT_EQ(rs->GetState(), 2);
+        std::vector<int32_t> ids;
+        while (rs->Next())
+            ids.push_back(rs->GetIntByName("ID"));
+        std::vector<int32_t> want;
+        for (int32_t id = least; id <= 3; ++id)
+            want.push_back(id);
+        EXPECT_EQ(ids, want);
+        EXPECT_EQ(impl->engineLookups, ids.empty() ? 0 : 1);
+        rs->Close();
+    }
+    ASSERT_TRUE(st->SetParameterInt(1, 2));
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr) << code(c);
+    st->Close();
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetInt(1), 2);
+    rs->Close();
     c->Close(nullptr);
 }
 
