@@ -275,6 +275,11 @@ class ResultSetImpl final : public CVResultSet, public CVConnectionChild {
         owner_ = nullptr;
         ownsStatement_ = true;
     }
+    // Makes a closed result set of the statement new again for its next execution: no name learnt, no stream.
+    void Reopen() {
+        engineLookups = 0;
+        nameCache_.clear();
+    }
     void OwnStatement() { ownsStatement_ = true; }
     void MarkTable(const char* table, bool keyed) {
         table_ = true;
@@ -343,7 +348,11 @@ class PreparedStatementImpl final : public CVPreparedStatement, public CVConnect
     uint32_t GetPlanText(char* buffer, uint32_t size) override;
     void Release() override { Close(); }
 
-    void ResultSetGone() { resultSet_ = nullptr; }
+    // Takes back its closed result set: kept for the next execution rather than freed and allocated again.
+    void ResultSetGone(ResultSetImpl* closed) {
+        resultSet_ = nullptr;
+        spareResultSet_.reset(closed);
+    }
     // The select list as described at prepare; a prepared statement's description does not change, so
     // each execution's result set shares it rather than copying it.
     const std::shared_ptr<SchemaImpl>& Schema() const { return schema_; }
@@ -360,6 +369,7 @@ class PreparedStatementImpl final : public CVPreparedStatement, public CVConnect
     std::shared_ptr<SchemaImpl> schema_;
     CVColumnStreamTable streams_;
     ResultSetImpl* resultSet_ = nullptr;
+    std::unique_ptr<ResultSetImpl> spareResultSet_;
 };
 
 // A table schema of the named table, linked into the connection's child list; null with the error set

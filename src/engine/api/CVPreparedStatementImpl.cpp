@@ -64,7 +64,11 @@ CVResultSet* PreparedStatementImpl::ExecuteQuery() {
     cvStmtOpen(ctx(), number_);
     if (ctx()->sqlcode != 0)
         return nullptr;
-    auto* rs = new (std::nothrow) ResultSetImpl(connection_, this, number_);
+    ResultSetImpl* rs = spareResultSet_.release();
+    if (rs != nullptr)
+        rs->Reopen();
+    else
+        rs = new (std::nothrow) ResultSetImpl(connection_, this, number_);
     if (rs == nullptr) {
         cvStmtClose(ctx(), number_);
         connection_->SetError(kCVErrOutOfMemory);

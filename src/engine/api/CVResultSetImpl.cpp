@@ -197,9 +197,11 @@ void ResultSetImpl::Close() {
     streams_.CloseAll();
     cvStmtClose(ctx(), number_);
     connection_->Unlink(this);
-    if (owner_ != nullptr)
-        owner_->ResultSetGone();
-    else if (ownsStatement_)
+    if (owner_ != nullptr) {
+        owner_->ResultSetGone(this);  // the statement keeps this object for its next execution
+        return;
+    }
+    if (ownsStatement_)
         cvStmtDrop(ctx(), &number_);
     delete this;
 }

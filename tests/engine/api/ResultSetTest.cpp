@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/api/ApiFixture.h"
+#include "engine/api/CVApiImpl.h"
 
 namespace {
 
@@ -290,6 +293,101 @@ TEST_F(ApiTest, ResultSetsReadInTurnKeepToTheirOwnStatements) {
     b->Close();
     down->Close();
     EXPECT_EQ(c->CountOpenChildren(), 0);
+    c->Close(nullptr);
+}
+
+// A sorted query's temporary table is emptied and filled again at every execution: executed again and again
+// with other parameters (results of several pages, of a few rows, of none, a result set closed after two rows,
+// a parameter that cannot be compared), every execution returns exactly its own rows in order.
+TEST_F(ApiTest, SortedQueryReexecutedWithOtherParametersReturnsOnlyItsOwnRows) {
+    constexpr int64_t kRows = 1500;
+    constexpr int64_t kQuantities = 101;
+    std::vector<KitRow> rows;
+    for (int64_t id = 1; id <= kRows; ++id)
+        rows.push_back(KitRow{id, std::string("n") + std::to_string(id), (id * 37) % kQuantities});
+    CVConnection* c = createWithItems(rows);
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st = c->PrepareStatement("SELECT id, qty FROM items WHERE qty >= ? ORDER BY qty DESC, id");
+    ASSERT_NE(st, nullptr) << code(c);
+    auto expected = [&](int64_t least) {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        for (int64_t id = 1; id <= kRows; ++id)
+            if ((id * 37) % kQuantities >= least)
+                out.push_back({(id * 37) % kQuantities, id});
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        return out;
+    };
+    struct Case {
+        int64_t least;
+        size_t readAtMost;  // the result set is closed after this many rows
+    };
+    const Case cases[] = {{0, SIZE_MAX}, {99, SIZE_MAX}, {kQuantities, SIZE_MAX}, {10, 2}, {100, SIZE_MAX},
+                          {-1, SIZE_MAX}, {50, SIZE_MAX}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.least);
+        ASSERT_TRUE(st->SetParameterInt(1, static_cast<int32_t>(k.least))) << code(c);
+        CVResultSet* rs = st->ExecuteQuery();
+        ASSERT_NE(rs, nullptr) << code(c);
+        auto want = expected(k.least);
+        std::vector<std::pair<int64_t, int64_t>> got;
+        while (got.size() < k.readAtMost && rs->Next())
+            got.push_back({rs->GetInt(2), rs->GetInt(1)});
+        if (k.readAtMost == SIZE_MAX) {
+            EXPECT_EQ(code(c), 100);
+            EXPECT_EQ(got, want);
+        } else {
+            want.resize(k.readAtMost);
+            EXPECT_EQ(got, want);
+        }
+        rs->Close();
+        // A parameter that cannot be compared fails its own execution only.
+        if (st->SetParameterString(1, "not a number", -1)) {
+            if (CVResultSet* bad = st->ExecuteQuery(); bad != nullptr) {
+                while (bad->Next()) {
+                }
+                bad->Close();
+            }
+        }
+    }
+    st->Close();
+    c->Close(nullptr);
+}
+
+// A statement executed again hands out a result set that starts afresh: before its first row, with no column
+// name learnt from the previous execution, reading only its own rows; one left open when its statement closes
+// stays usable.
+TEST_F(ApiTest, ResultSetOfTheNextExecutionStartsAfresh) {
+    CVConnection* c = createWithItems(threeItems());
+    ASSERT_NE(c, nullptr);
+    CVPreparedStatement* st = c->PrepareStatement("SELECT id, qty FROM items WHERE id >= ? ORDER BY id");
+    ASSERT_NE(st, nullptr) << code(c);
+    for (int32_t least : {1, 2, 3, 4, 1}) {
+        SCOPED_TRACE(least);
+        ASSERT_TRUE(st->SetParameterInt(1, least));
+        CVResultSet* rs = st->ExecuteQuery();
+        ASSERT_NE(rs, nullptr) << code(c);
+        auto* impl = static_cast<ResultSetImpl*>(rs);
+        EXPECT_EQ(impl->engineLookups, 0);
+        EXPECT_EQ(rs->GetState(), 2);
+        std::vector<int32_t> ids;
+        while (rs->Next())
+            ids.push_back(rs->GetIntByName("ID"));
+        std::vector<int32_t> want;
+        for (int32_t id = least; id <= 3; ++id)
+            want.push_back(id);
+        EXPECT_EQ(ids, want);
+        EXPECT_EQ(impl->engineLookups, ids.empty() ? 0 : 1);
+        rs->Close();
+    }
+    ASSERT_TRUE(st->SetParameterInt(1, 2));
+    CVResultSet* rs = st->ExecuteQuery();
+    ASSERT_NE(rs, nullptr) << code(c);
+    st->Close();
+    ASSERT_TRUE(rs->Next());
+    EXPECT_EQ(rs->GetInt(1), 2);
+    rs->Close();
     c->Close(nullptr);
 }
 

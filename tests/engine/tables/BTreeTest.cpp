@@ -732,4 +732,61 @@ TEST_F(BTreeTest, TruncateAndDrop) {
     EXPECT_EQ(0u, t->indexes[0].headerRecord);
 }
 
+// Truncation clears only what the old entries used; whether the root was a leaf or an inner page over several
+// levels, the emptied index reads as empty and fills again correctly, and the bytes of the old entries are zero.
+TEST_F(BTreeTest, TruncatedRootReadsEmptyAndRefills) {
+    struct Case {
+        const char* name;
+        const char* table;
+        int rows;
+        bool leafRoot;
+    };
+    openStore(1024);
+    for (const Case& c : {Case{"leaf root", "t1", 10, true}, Case{"inner root", "t2", 800, false}}) {
+        SCOPED_TRACE(c.name);
+        auto* t = makeTable(c.table, {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});
+        ASSERT_TRUE(cvIndexCreateHeader(t, 0));
+        CVRowBuffer row(t);
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < c.rows; ++i) {
+            put<int32_t>(row, 0, i);
+            ids.push_back(insertRow(t, row));
+            ASSERT_NE(0u, ids.back()) << errorText();
+        }
+        // A removal leaves the bytes of the former last entry behind the count.
+        ASSERT_TRUE(deleteRow(t, ids.back()));
+        ids.pop_back();
+        ASSERT_TRUE(cvIndexTruncate(t, 0)) << errorText();
+        EXPECT_TRUE(scanAll(t, 0).empty());
+        EXPECT_EQ(1, rootDepth(t, 0));
+        {
+            CVPageHandle h;
+            const uint8_t* p = cvPageGet(store_.get(), t->indexes[0].root, &h);
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(0, cvGet16(p + 16));
+            // Entries of a row id and a 4-byte prefix from offset 26: those a leaf root counted are zero.
+            const uint32_t oldEnd = c.leafRoot ? 26 + static_cast<uint32_t>(ids.size()) * 7 : 26;
+            for (uint32_t at = 26; at < oldEnd; ++at) {
+                ASSERT_EQ(0, p[at]) << at;
+            }
+            cvPagePut(store_.get(), &h);
+        }
+        // The table's rows are gone from the index only; new rows with other keys fill it again.
+        for (uint32_t id : ids) {
+            cvPageFree(store_.get(), cvRowDirDelete(t, id));
+        }
+        std::vector<uint32_t> again;
+        for (int i = 0; i < 5; ++i) {
+            put<int32_t>(row, 0, 1000 - i);
+            again.push_back(insertRow(t, row));
+            ASSERT_NE(0u, again.back()) << errorText();
+        }
+        std::reverse(again.begin(), again.end());
+        EXPECT_EQ(again, scanAll(t, 0));
+        EXPECT_EQ(0, sqlcode()) << errorText();
+        resetRequest();
+    }
+}
+
+
 }  // namespace

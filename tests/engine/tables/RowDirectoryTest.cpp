@@ -487,6 +487,60 @@ TEST_F(RowDirectoryTest, EmptyingKeepsALoneLeafAndForgetsItsRows) {
     EXPECT_EQ(before, records());
 }
 
+// Emptying a lone leaf finds its rows by the leaf's used count: with rows deleted before it (the last one,
+// some in the middle, a full leaf less one) every remaining row's record is freed and the leaf reads empty.
+TEST_F(RowDirectoryTest, EmptyingALeafWithDeletedRowsFreesEveryRemainingRecord) {
+    openStore(1024);
+    const uint32_t perLeaf = rows_.dirEntriesPerLeaf;
+    struct Case {
+        const char* name;
+        uint32_t rows;
+        std::vector<uint32_t> deleted;
+    };
+    const std::vector<Case> cases = {
+        {"last deleted", 8, {8}},
+        {"holes", 8, {2, 5, 7}},
+        {"all but the last deleted", 4, {1, 2, 3}},
+        {"full leaf less its first", perLeaf, {1}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* t = makeTable("t" + std::to_string(++n), {{"a", kCVInteger}});
+        auto records = [this] { return cvStoreProperty(store_.get(), CVStoreProperty::kRecordCount); };
+        const uint64_t before = records();
+        auto insert = [&] {
+            CVRecordHandle r;
+            const uint32_t record = cvPageAllocate(store_.get(), cvKindId(CVKind::kRows, t->handle), 16, &r);
+            EXPECT_NE(0u, record) << errorText();
+            cvPageRelease(store_.get(), &r);
+            return cvRowDirInsert(t, record, 15, 0);
+        };
+        for (uint32_t i = 1; i <= c.rows; ++i) {
+            ASSERT_EQ(i, insert()) << errorText();
+        }
+        for (uint32_t id : c.deleted) {
+            const uint32_t record = cvRowDirDelete(t, id);
+            ASSERT_NE(0u, record) << errorText();
+            cvPageFree(store_.get(), record);
+        }
+        ASSERT_EQ(1, depth(t));
+        ASSERT_TRUE(cvRowDirEmpty(t)) << errorText();
+        EXPECT_EQ(before, records());
+        EXPECT_EQ(0u, cvRowDirCount(t));
+        EXPECT_TRUE(walk(t, false).empty());
+        for (uint32_t id = 1; id <= c.rows; ++id) {
+            EXPECT_EQ(0u, cvRowDirGet(t, id, nullptr, nullptr)) << id;
+        }
+        EXPECT_EQ(1u, insert());
+        EXPECT_EQ(2u, insert());
+        EXPECT_EQ((std::vector<uint32_t>{1, 2}), walk(t, false));
+        ASSERT_TRUE(cvRowDirDropAll(t)) << errorText();
+        EXPECT_EQ(before, records());
+        EXPECT_EQ(0, sqlcode()) << errorText();
+    }
+}
+
 TEST_F(RowDirectoryTest, DamagedLeafIsAnError) {
     openStore(1024);
     auto* t = makeTable("t", {{"a", kCVInteger}});

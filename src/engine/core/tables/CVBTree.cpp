@@ -838,7 +838,16 @@ bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
     if (!p) {
         return false;
     }
-    std::memset(p + kKeyCount, 0, o.store->pageSize - kKeyCount);
+    // Readers stop at the entry count, so a page of this index has only the bytes of its old entries
+    // cleared (a whole-page clear per emptied table was most of the cost of a small sorted query); a page
+    // of any other shape is cleared whole.
+    size_t end = o.store->pageSize;
+    if ((cvGet16(p + kCVPgFlags) & kCVPageTypeMask) == kCVIndexPageType && p[kHashSizeAt] == o.h) {
+        const size_t used = isLeaf(p) ? kLeafEntries + count(p) * o.KeySize()
+                                      : kInternalStart + kLinkSize + count(p) * o.InnerEntrySize();
+        end = std::min<size_t>(end, std::max(used, kLeafEntries));
+    }
+    std::memset(p + kKeyCount, 0, end - kKeyCount);
     cvPut16(p + kCVPgFlags, static_cast<uint16_t>((cvGet16(p + kCVPgFlags) & ~kCVPageTypeMask & ~0x3) | o.PageFlags() |
                                                   kCVIndexLeafFlag | kCVIndexRootFlag));
     p[kHashSizeAt] = static_cast<uint8_t>(o.h);

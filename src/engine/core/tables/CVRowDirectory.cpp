@@ -789,7 +789,9 @@ bool cvRowDirEmpty(CVTableDescriptor* t) {
         cvPagePut(g.store, &ph);
         return cvRowDirDropAll(t);  // not the shape a first leaf has
     }
-    const uint32_t used = usedEntries(p, g);
+    // The leaf's used count says how many entries hold a row, and a free entry is all zeros, so the leaf is
+    // read only to its last row: a small table is emptied at each execution of a sorted query.
+    const uint32_t used = findLeafEnd(p, g);
     if (!freeLeafRecords(t, g, p, used)) {
         cvPagePut(g.store, &ph);
         return false;
