@@ -9,12 +9,14 @@
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVGroupRowIds.h"
 #include "engine/sql/CVPlanInternal.h"
 
 namespace {
@@ -95,6 +97,31 @@ bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* bat
     return scan->InsertRow(batch) && !cvErrorPending();
 }
 
+// Gives an accumulated grouping's fill its row ids while it runs (where its index has prefix bytes to key
+// them by), and puts back what the operator had before.
+class GroupRowIdsScope {
+  public:
+    GroupRowIdsScope(CVTempTableSource* temp, std::optional<CVGroupRowIds>* ids, CVTableScan* scan)
+        : temp_(temp), saved_(temp->groupRowIds) {
+        const CVTableDescriptor* t = scan->Table();
+        if (temp->fill != cvTempRowAccumulate || t == nullptr || temp->indexNumber >= t->IndexCount())
+            return;
+        const uint8_t width = t->indexes[temp->indexNumber].hashSize;
+        if (width == 0)
+            return;
+        // Blocks are kept only where they hold the whole row (no long column stored beside it).
+        ids->emplace(width, t->longColumns == 0 ? t->rowBlockSize : 0);
+        temp->groupRowIds = &**ids;
+    }
+    ~GroupRowIdsScope() { temp_->groupRowIds = saved_; }
+    GroupRowIdsScope(const GroupRowIdsScope&) = delete;
+    GroupRowIdsScope& operator=(const GroupRowIdsScope&) = delete;
+
+  private:
+    CVTempTableSource* temp_;
+    CVGroupRowIds* saved_;
+};
+
 }  // namespace
 
 bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor) {
@@ -112,6 +139,49 @@ bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
     return !cvErrorPending();
 }
 
+namespace {
+
+// The exact key prefix of an input row's group, when it has one.
+struct GroupKey {
+    uint8_t prefix[kCVMaxHashSize] = {};
+    bool exact = false;
+};
+
+// Finds the input row's group (its key in the row buffer) and loads it into the row buffer, or stores the
+// row as a new group; *found tells which. With the fill's row ids, a key whose prefix is exact and already
+// met is loaded by its row id without a search of the index.
+bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, GroupKey* key, bool* found) {
+    CVGroupRowIds* ids = temp->groupRowIds;
+    if (ids != nullptr && ids->Worthwhile()) {
+        const CVIndexDescriptor& index = row->Table()->indexes[temp->indexNumber];
+        cvBuildKeyPrefix(index, *row, index.KeyCount(), key->prefix, &key->exact);
+        ids->NoteKey(key->exact);
+        const uint8_t* block = nullptr;
+        if (const uint32_t known = key->exact ? ids->Find(key->prefix, &block) : 0) {
+            if (block != nullptr) {
+                std::memcpy(row->Block(), block, row->Table()->rowBlockSize);
+            } else if (!cvRowFetch(row, known, kCVAllColumns)) {
+                if (!cvErrorPending())
+                    cvSetError(kCVErrInternal);
+                return false;
+            }
+            scan->StandOn(known);
+            *found = true;
+            return true;
+        }
+    }
+    // Rewound, so that the search also sees the group stored by the previous row.
+    scan->Rewind(1);
+    *found = scan->SeekFirst();
+    if (cvErrorPending())
+        return false;
+    if (key->exact && scan->CurrentRow() != 0)
+        ids->Remember(key->prefix, scan->CurrentRow());
+    return true;
+}
+
+}  // namespace
+
 bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
     CVStatement* st = cvStatementOf(cursor);
@@ -127,13 +197,12 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
             return false;
         if (column < temp->aggregateColumns)
             row->SetNull(column, true);
-        else if (!cvExprTreeVisit(st, item->first) || !cvStoreColumnValue(st, item->first, columns[column], row))
+        else if (!computeItem(st, item->first) || !cvStoreColumnValue(st, item->first, columns[column], row))
             return false;
     }
-    // Rewound, so that the search also sees the group stored by the previous row.
-    scan->Rewind(1);
-    const bool found = scan->SeekFirst();
-    if (cvErrorPending())
+    GroupKey key;
+    bool found = false;
+    if (!findGroup(temp, scan, row, &key, &found))
         return false;
     column = 0;
     for (CVListItem* item = temp->columnValues; column < temp->aggregateColumns; item = item->Next(), ++column) {
@@ -150,9 +219,18 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
             return false;
     }
     // The key stays as it is: most steps leave the row's length unchanged too and rewrite it where it is.
-    if (found && cvRewriteTempRowInPlace(row->Table(), scan->CurrentRow(), row))
+    const uint32_t rowId = scan->CurrentRow();
+    if (found && cvRewriteTempRowInPlace(row->Table(), rowId, row)) {
+        if (key.exact)
+            temp->groupRowIds->Keep(key.prefix, row->Block());
         return true;
-    return !cvErrorPending() && scan->UpdateRow() && !cvErrorPending();
+    }
+    if (cvErrorPending() || !scan->UpdateRow() || cvErrorPending())
+        return false;
+    // A new group, or one whose image grew or shrank, may have moved to another row id.
+    if (key.exact)
+        temp->groupRowIds->Remember(key.prefix, 0);
+    return true;
 }
 
 namespace {
@@ -199,6 +277,10 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         std::optional<CVIndexEntryBatch> batch;
         if (fill == cvTempRowInsert && scan->Table() != nullptr && CVIndexEntryBatch::Suits(*scan->Table()))
             batch.emplace(scan->Table());
+        // An accumulated grouping remembers its groups' row ids for the fill (a fill started inside this one,
+        // by a subquery, keeps its own).
+        std::optional<CVGroupRowIds> groupRowIds;
+        const GroupRowIdsScope scope(this, &groupRowIds, scan);
         bool stored = true;
         for (;;) {
             const int r = input->Fetch(cursor, 1);

@@ -731,7 +731,7 @@ bool cvRewriteTempRowInPlace(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* 
         return false;
     }
     // Packed straight into the record: a group row is rewritten once per input row.
-    const size_t length = row->Encode(nullptr);
+    const size_t length = row->EncodedLength();
     CVRecordHandle h;
     uint8_t* p = cvPagePinWrite(t->rows->store, address, &h);
     if (!p) {

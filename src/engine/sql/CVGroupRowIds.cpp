@@ -1,0 +1,86 @@
+// The group row ids of a fill by exact key prefix (see CVGroupRowIds.h).
+#include "engine/sql/CVGroupRowIds.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+}  // namespace
+
+size_t CVGroupRowIds::Hash(const uint8_t* prefix) const {
+    uint64_t h = kFnvOffset;
+    for (size_t i = 0; i < width_; ++i)
+        h = (h ^ prefix[i]) * kFnvPrime;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+size_t CVGroupRowIds::SlotOf(const uint8_t* prefix) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = Hash(prefix) & mask;; s = (s + 1) & mask) {
+        const uint32_t entry = slots_[s];
+        if (entry == kEmpty || std::memcmp(prefixes_.data() + (entry - 1) * width_, prefix, width_) == 0)
+            return s;
+    }
+}
+
+uint32_t CVGroupRowIds::Find(const uint8_t* prefix, const uint8_t** block) const {
+    *block = nullptr;
+    if (slots_.empty())
+        return 0;
+    const uint32_t entry = slots_[SlotOf(prefix)];
+    if (entry == kEmpty)
+        return 0;
+    if (kept_[entry - 1])
+        *block = blocks_.data() + (entry - 1) * blockSize_;
+    return rowIds_[entry - 1];
+}
+
+void CVGroupRowIds::Keep(const uint8_t* prefix, const uint8_t* block) {
+    if (blockSize_ == 0 || slots_.empty())
+        return;
+    const uint32_t entry = slots_[SlotOf(prefix)];
+    if (entry == kEmpty || rowIds_[entry - 1] == 0)
+        return;
+    const size_t offset = (entry - 1) * blockSize_;
+    if (offset + blockSize_ > kMaxBlockBytes)
+        return;
+    if (blocks_.size() < offset + blockSize_)
+        blocks_.resize(offset + blockSize_);
+    std::memcpy(blocks_.data() + offset, block, blockSize_);
+    kept_[entry - 1] = 1;
+}
+
+void CVGroupRowIds::Grow() {
+    slots_.assign(slots_.empty() ? kFirstSlots : slots_.size() * 2, kEmpty);
+    const size_t mask = slots_.size() - 1;
+    for (size_t e = 0; e < rowIds_.size(); ++e) {
+        size_t s = Hash(prefixes_.data() + e * width_) & mask;
+        while (slots_[s] != kEmpty)
+            s = (s + 1) & mask;
+        slots_[s] = static_cast<uint32_t>(e + 1);
+    }
+}
+
+void CVGroupRowIds::Remember(const uint8_t* prefix, uint32_t rowId) {
+    if (slots_.empty())
+        Grow();
+    size_t s = SlotOf(prefix);
+    if (slots_[s] != kEmpty) {
+        rowIds_[slots_[s] - 1] = rowId;
+        kept_[slots_[s] - 1] = 0;
+        return;
+    }
+    if (rowIds_.size() >= kMaxGroups)
+        return;
+    if ((rowIds_.size() + 1) * kLoadDivisor > slots_.size()) {
+        Grow();
+        s = SlotOf(prefix);
+    }
+    prefixes_.insert(prefixes_.end(), prefix, prefix + width_);
+    rowIds_.push_back(rowId);
+    kept_.push_back(0);
+    slots_[s] = static_cast<uint32_t>(rowIds_.size());
+}
