@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
+constexpr unsigned kFoldShift = 29;  // folds the high bits into those the slot mask keeps
 
 }  // namespace
 
@@ -14,7 +15,7 @@ size_t CVGroupRowIds::Hash(const uint8_t* prefix) const {
     uint64_t h = kFnvOffset;
     for (size_t i = 0; i < width_; ++i)
         h = (h ^ prefix[i]) * kFnvPrime;
-    return static_cast<size_t>(h ^ (h >> 29));
+    return static_cast<size_t>(h ^ (h >> kFoldShift));
 }
 
 size_t CVGroupRowIds::SlotOf(const uint8_t* prefix) const {
@@ -26,31 +27,8 @@ size_t CVGroupRowIds::SlotOf(const uint8_t* prefix) const {
     }
 }
 
-uint32_t CVGroupRowIds::Find(const uint8_t* prefix, const uint8_t** block) const {
-    *block = nullptr;
-    if (slots_.empty())
-        return 0;
-    const uint32_t entry = slots_[SlotOf(prefix)];
-    if (entry == kEmpty)
-        return 0;
-    if (kept_[entry - 1])
-        *block = blocks_.data() + (entry - 1) * blockSize_;
-    return rowIds_[entry - 1];
-}
-
-void CVGroupRowIds::Keep(const uint8_t* prefix, const uint8_t* block) {
-    if (blockSize_ == 0 || slots_.empty())
-        return;
-    const uint32_t entry = slots_[SlotOf(prefix)];
-    if (entry == kEmpty || rowIds_[entry - 1] == 0)
-        return;
-    const size_t offset = (entry - 1) * blockSize_;
-    if (offset + blockSize_ > kMaxBlockBytes)
-        return;
-    if (blocks_.size() < offset + blockSize_)
-        blocks_.resize(offset + blockSize_);
-    std::memcpy(blocks_.data() + offset, block, blockSize_);
-    kept_[entry - 1] = 1;
+uint32_t CVGroupRowIds::Find(const uint8_t* prefix) const {
+    return slots_.empty() ? kNoEntry : slots_[SlotOf(prefix)];
 }
 
 void CVGroupRowIds::Grow() {
@@ -64,23 +42,46 @@ void CVGroupRowIds::Grow() {
     }
 }
 
-void CVGroupRowIds::Remember(const uint8_t* prefix, uint32_t rowId) {
+uint32_t CVGroupRowIds::Remember(const uint8_t* prefix, uint32_t rowId) {
     if (slots_.empty())
         Grow();
     size_t s = SlotOf(prefix);
-    if (slots_[s] != kEmpty) {
-        rowIds_[slots_[s] - 1] = rowId;
-        kept_[slots_[s] - 1] = 0;
-        return;
+    if (const uint32_t entry = slots_[s]) {
+        Forget(entry);
+        rowIds_[entry - 1] = rowId;
+        return entry;
     }
     if (rowIds_.size() >= kMaxGroups)
-        return;
+        return kNoEntry;
     if ((rowIds_.size() + 1) * kLoadDivisor > slots_.size()) {
         Grow();
         s = SlotOf(prefix);
     }
     prefixes_.insert(prefixes_.end(), prefix, prefix + width_);
     rowIds_.push_back(rowId);
+    records_.push_back(0);
     kept_.push_back(0);
     slots_[s] = static_cast<uint32_t>(rowIds_.size());
+    return slots_[s];
+}
+
+void CVGroupRowIds::Keep(uint32_t entry, const uint8_t* block, uint32_t record) {
+    if (blockSize_ == 0 || entry == kNoEntry || rowIds_[entry - 1] == 0)
+        return;
+    const size_t offset = (entry - 1) * blockSize_;
+    if (offset + blockSize_ > kMaxBlockBytes)
+        return;
+    if (blocks_.size() < offset + blockSize_)
+        blocks_.resize(offset + blockSize_);
+    std::memcpy(blocks_.data() + offset, block, blockSize_);
+    records_[entry - 1] = record;
+    kept_[entry - 1] = 1;
+}
+
+void CVGroupRowIds::Forget(uint32_t entry) {
+    if (entry == kNoEntry)
+        return;
+    rowIds_[entry - 1] = 0;
+    records_[entry - 1] = 0;
+    kept_[entry - 1] = 0;
 }

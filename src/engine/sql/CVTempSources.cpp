@@ -141,24 +141,25 @@ bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
 
 namespace {
 
-// The exact key prefix of an input row's group, when it has one.
+// The exact key prefix of an input row's group, when it has one, and its entry in the fill's row ids.
 struct GroupKey {
     uint8_t prefix[kCVMaxHashSize] = {};
     bool exact = false;
+    uint32_t entry = CVGroupRowIds::kNoEntry;
 };
 
 // Finds the input row's group (its key in the row buffer) and loads it into the row buffer, or stores the
 // row as a new group; *found tells which. With the fill's row ids, a key whose prefix is exact and already
-// met is loaded by its row id without a search of the index.
+// met is loaded by its row id (or copied from its kept block) without a search of the index.
 bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, GroupKey* key, bool* found) {
     CVGroupRowIds* ids = temp->groupRowIds;
     if (ids != nullptr && ids->Worthwhile()) {
         const CVIndexDescriptor& index = row->Table()->indexes[temp->indexNumber];
         cvBuildKeyPrefix(index, *row, index.KeyCount(), key->prefix, &key->exact);
         ids->NoteKey(key->exact);
-        const uint8_t* block = nullptr;
-        if (const uint32_t known = key->exact ? ids->Find(key->prefix, &block) : 0) {
-            if (block != nullptr) {
+        key->entry = key->exact ? ids->Find(key->prefix) : CVGroupRowIds::kNoEntry;
+        if (const uint32_t known = key->entry != CVGroupRowIds::kNoEntry ? ids->RowId(key->entry) : 0) {
+            if (const uint8_t* block = ids->Block(key->entry)) {
                 std::memcpy(row->Block(), block, row->Table()->rowBlockSize);
             } else if (!cvRowFetch(row, known, kCVAllColumns)) {
                 if (!cvErrorPending())
@@ -176,7 +177,7 @@ bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, Gro
     if (cvErrorPending())
         return false;
     if (key->exact && scan->CurrentRow() != 0)
-        ids->Remember(key->prefix, scan->CurrentRow());
+        key->entry = ids->Remember(key->prefix, scan->CurrentRow());
     return true;
 }
 
@@ -219,17 +220,18 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
             return false;
     }
     // The key stays as it is: most steps leave the row's length unchanged too and rewrite it where it is.
-    const uint32_t rowId = scan->CurrentRow();
-    if (found && cvRewriteTempRowInPlace(row->Table(), rowId, row)) {
-        if (key.exact)
-            temp->groupRowIds->Keep(key.prefix, row->Block());
+    CVGroupRowIds* ids = key.entry != CVGroupRowIds::kNoEntry ? temp->groupRowIds : nullptr;
+    uint32_t record = ids != nullptr ? ids->Record(key.entry) : 0;
+    if (found && cvRewriteTempRowInPlace(row->Table(), scan->CurrentRow(), row, &record)) {
+        if (ids != nullptr)
+            ids->Keep(key.entry, row->Block(), record);
         return true;
     }
     if (cvErrorPending() || !scan->UpdateRow() || cvErrorPending())
         return false;
     // A new group, or one whose image grew or shrank, may have moved to another row id.
-    if (key.exact)
-        temp->groupRowIds->Remember(key.prefix, 0);
+    if (ids != nullptr)
+        ids->Forget(key.entry);
     return true;
 }
 

@@ -722,13 +722,16 @@ bool cvDbRecoverRows(CVDatabase* db) {
     return !postedErrorSet();
 }
 
-bool cvRewriteTempRowInPlace(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row) {
+bool cvRewriteTempRowInPlace(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row, uint32_t* record) {
     if (postedErrorSet() || !isTempTable(t) || t->longColumns != 0) {
         return false;
     }
-    const uint32_t address = cvRowDirGet(t, rowId, nullptr, nullptr);
+    const uint32_t address = record != nullptr && *record != 0 ? *record : cvRowDirGet(t, rowId, nullptr, nullptr);
     if (!address) {
         return false;
+    }
+    if (record != nullptr) {
+        *record = address;
     }
     // Packed straight into the record: a group row is rewritten once per input row.
     const size_t length = row->EncodedLength();
