@@ -1,6 +1,7 @@
 // The group row ids of a fill by exact key prefix (see CVGroupRowIds.h).
 #include "engine/sql/CVGroupRowIds.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -65,22 +66,47 @@ uint32_t CVGroupRowIds::Remember(const uint8_t* prefix, uint32_t rowId) {
     return slots_[s];
 }
 
-void CVGroupRowIds::Keep(uint32_t entry, const uint8_t* block, uint32_t record) {
+bool CVGroupRowIds::BlockRoom(uint32_t entry) {
     if (blockSize_ == 0 || entry == kNoEntry || rowIds_[entry - 1] == 0)
+        return false;
+    const size_t end = entry * blockSize_;
+    if (end > kMaxBlockBytes)
+        return false;
+    if (blocks_.size() < end)
+        blocks_.resize(end);
+    return true;
+}
+
+void CVGroupRowIds::Keep(uint32_t entry, const uint8_t* block, uint32_t record) {
+    if (!BlockRoom(entry))
         return;
-    const size_t offset = (entry - 1) * blockSize_;
-    if (offset + blockSize_ > kMaxBlockBytes)
-        return;
-    if (blocks_.size() < offset + blockSize_)
-        blocks_.resize(offset + blockSize_);
-    std::memcpy(blocks_.data() + offset, block, blockSize_);
+    std::memcpy(blocks_.data() + (entry - 1) * blockSize_, block, blockSize_);
+    MarkWritten(entry, record);
+}
+
+bool CVGroupRowIds::KeepUnwritten(uint32_t entry, const uint8_t* block) {
+    if (!BlockRoom(entry))
+        return false;
+    uint8_t* kept = blocks_.data() + (entry - 1) * blockSize_;
+    if (kept != block)
+        std::memcpy(kept, block, blockSize_);
+    if (kept_[entry - 1] != kUnwritten)
+        ++unwritten_;
+    kept_[entry - 1] = kUnwritten;
+    return true;
+}
+
+void CVGroupRowIds::MarkWritten(uint32_t entry, uint32_t record) {
+    if (kept_[entry - 1] == kUnwritten)
+        --unwritten_;
+    kept_[entry - 1] = kWritten;
     records_[entry - 1] = record;
-    kept_[entry - 1] = 1;
 }
 
 void CVGroupRowIds::Forget(uint32_t entry) {
     if (entry == kNoEntry)
         return;
+    assert(kept_[entry - 1] != kUnwritten);
     rowIds_[entry - 1] = 0;
     records_[entry - 1] = 0;
     kept_[entry - 1] = 0;

@@ -29,7 +29,7 @@ class CVGroupRowIds {
     // The entry's row id (0 once forgotten), kept row block (or null) and that block's record id.
     uint32_t RowId(uint32_t entry) const { return rowIds_[entry - 1]; }
     const uint8_t* Block(uint32_t entry) const {
-        return kept_[entry - 1] ? blocks_.data() + (entry - 1) * blockSize_ : nullptr;
+        return kept_[entry - 1] != kNotKept ? blocks_.data() + (entry - 1) * blockSize_ : nullptr;
     }
     uint32_t Record(uint32_t entry) const { return records_[entry - 1]; }
     // Remembers the row id of the prefix (replacing what its entry held); its entry, or kNoEntry once
@@ -37,7 +37,18 @@ class CVGroupRowIds {
     uint32_t Remember(const uint8_t* prefix, uint32_t rowId);
     // Keeps a copy of the entry's row block, just written in place into its record.
     void Keep(uint32_t entry, const uint8_t* block, uint32_t record);
-    // The entry's row moved (or may have): the next look-up of its key searches the index.
+    // Keeps the entry's row block as the group's row, not yet written to its record (WriteBack writes it);
+    // false, nothing kept, where no block may be kept for it (the caller writes the row itself).
+    [[nodiscard]] bool KeepUnwritten(uint32_t entry, const uint8_t* block);
+    // Whether the entry's kept block is newer than its record.
+    bool Unwritten(uint32_t entry) const { return kept_[entry - 1] == kUnwritten; }
+    void MarkWritten(uint32_t entry, uint32_t record);
+    // Whether any kept block is newer than its record.
+    bool AnyUnwritten() const { return unwritten_ != 0; }
+    // Entries are numbered 1 to Entries().
+    uint32_t Entries() const { return static_cast<uint32_t>(rowIds_.size()); }
+    // The entry's row moved (or may have): the next look-up of its key searches the index. Its block must
+    // have been written.
     void Forget(uint32_t entry);
 
     // Counts a key whose prefix was (not) exact. Keys whose prefixes mostly are not (texts longer than the
@@ -47,6 +58,12 @@ class CVGroupRowIds {
 
   private:
     static constexpr uint32_t kEmpty = 0;          // a free slot; slots hold entry numbers
+    // Per entry: no block kept, a block equal to the record, a block newer than the record.
+    static constexpr uint8_t kNotKept = 0;
+    static constexpr uint8_t kWritten = 1;
+    static constexpr uint8_t kUnwritten = 2;
+    // Room for the entry's block within the budget (false where no block may be kept).
+    bool BlockRoom(uint32_t entry);
     static constexpr size_t kFirstSlots = 64;      // a power of two
     static constexpr size_t kLoadDivisor = 2;      // the table grows when half full
     static constexpr uint32_t kTrialKeys = 16;     // inexact keys tolerated before the exact ones must lead
@@ -61,9 +78,10 @@ class CVGroupRowIds {
     std::vector<uint8_t> prefixes_;
     std::vector<uint32_t> rowIds_;
     std::vector<uint32_t> records_;
-    std::vector<uint8_t> kept_;    // per entry: whether its block is kept
+    std::vector<uint8_t> kept_;    // per entry: kNotKept, kWritten or kUnwritten
     std::vector<uint8_t> blocks_;  // entry e's block at (e - 1) * blockSize_, for the entries within the budget
     std::vector<uint32_t> slots_;
     uint32_t exactKeys_ = 0;
     uint32_t otherKeys_ = 0;
+    uint32_t unwritten_ = 0;  // entries in state kUnwritten
 };

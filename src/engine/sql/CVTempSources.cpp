@@ -181,6 +181,28 @@ bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, Gro
     return true;
 }
 
+// Writes every group row kept newer than its record, through the row buffer; false with the error posted.
+bool writeBackGroups(CVGroupRowIds* ids, CVTableScan* scan, CVRowBuffer* row) {
+    for (uint32_t entry = 1; entry <= ids->Entries() && ids->AnyUnwritten(); ++entry) {
+        if (!ids->Unwritten(entry))
+            continue;
+        const uint32_t rowId = ids->RowId(entry);
+        std::memcpy(row->Block(), ids->Block(entry), row->Table()->rowBlockSize);
+        uint32_t record = ids->Record(entry);
+        if (cvRewriteTempRowInPlace(row->Table(), rowId, row, &record)) {
+            ids->MarkWritten(entry, record);
+            continue;
+        }
+        scan->StandOn(rowId);
+        if (cvErrorPending() || !scan->UpdateRow() || cvErrorPending())
+            return false;
+        // The image grew or shrank: the row may have moved.
+        ids->MarkWritten(entry, 0);
+        ids->Forget(entry);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
@@ -191,6 +213,10 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
         cvSetError(kCVErrInternal);
         return false;
     }
+    // Keys that stop being looked up by prefix are searched in the index, which must then hold every group.
+    if (temp->groupRowIds != nullptr && !temp->groupRowIds->Worthwhile() && temp->groupRowIds->AnyUnwritten() &&
+        !writeBackGroups(temp->groupRowIds, scan, row))
+        return false;
     const std::vector<CVColumnDescriptor>& columns = row->Table()->columns;
     uint16_t column = 0;
     for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
@@ -219,8 +245,11 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
         if (!cvExprTreeVisit(st, call) || !cvStoreColumnValue(st, call, columns[column], row))
             return false;
     }
-    // The key stays as it is: most steps leave the row's length unchanged too and rewrite it where it is.
+    // A remembered group's row waits in its kept block until the fill ends (the table is read only then).
     CVGroupRowIds* ids = key.entry != CVGroupRowIds::kNoEntry ? temp->groupRowIds : nullptr;
+    if (ids != nullptr && ids->RowId(key.entry) != 0 && ids->KeepUnwritten(key.entry, row->Block()))
+        return true;
+    // The key stays as it is: most steps leave the row's length unchanged too and rewrite it where it is.
     uint32_t record = ids != nullptr ? ids->Record(key.entry) : 0;
     if (found && cvRewriteTempRowInPlace(row->Table(), scan->CurrentRow(), row, &record)) {
         if (ids != nullptr)
@@ -287,7 +316,9 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         for (;;) {
             const int r = input->Fetch(cursor, 1);
             if (r == kCVAfterLast) {
-                stored = !batch || batch->Flush();
+                stored = (!batch || batch->Flush()) &&
+                         (groupRowIds == std::nullopt ||
+                          writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
             }
             stored = r == kCVOnRow && (batch ? insertRow(this, cursor, &*batch) : fill(this, cursor));

@@ -112,6 +112,29 @@ TEST_F(TempResultTwinTest, GroupsMetInNoOrderMatchThePeer) {
     Same("SELECT x.id, (SELECT COUNT(*) FROM g y WHERE y.k = x.k GROUP BY y.k) FROM g x WHERE x.id < 60");
 }
 
+// Keys whose prefixes stop being exact part way (NULLs, and zeros, whose bytes read as a NULL's) end the
+// look-ups by prefix for the rest of the fill: the groups remembered until then are written and found again
+// in the index.
+TEST_F(TempResultTwinTest, GroupsStillMatchWhenKeysStopBeingExactPartWay) {
+    Both("CREATE TABLE z (id INTEGER PRIMARY KEY, k INTEGER, v INTEGER)");
+    std::vector<std::string> inserts;
+    Lcg g(47);
+    auto add = [&](int id, const std::string& k) {
+        inserts.push_back("INSERT INTO z VALUES (" + std::to_string(id) + ", " + k + ", " + std::to_string(g.Below(100)) +
+                          ")");
+    };
+    int id = 0;
+    for (int i = 0; i < 40; ++i)
+        add(++id, std::to_string(1 + g.Below(6)));
+    for (int i = 0; i < 300; ++i)
+        add(++id, g.Below(2) == 0 ? "NULL" : "0");
+    for (int i = 0; i < 300; ++i)
+        add(++id, std::to_string(g.Below(8)));
+    BothInOneRequest(inserts);
+    Same("SELECT k, COUNT(*), SUM(v), MAX(id) FROM z GROUP BY k");
+    Same("SELECT k, COUNT(*), MIN(v) FROM z GROUP BY k ORDER BY k DESC", true);
+}
+
 // Texts equal under the database's comparison (which ignores case) form one group, whose key is the text
 // its first row brought, however often the other spellings come back.
 TEST_F(TempResultTwinTest, GroupOfTextsEqualUnderTheCollationKeepsItsFirstSpelling) {
