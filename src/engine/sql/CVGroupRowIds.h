@@ -15,7 +15,7 @@
 class CVGroupRowIds {
   public:
     // Groups remembered at most; beyond it further groups are found by the index alone.
-    static constexpr size_t kMaxGroups = size_t{1} << 20;
+    static constexpr size_t kMaxGroups = size_t{1} << 18;
     // Bytes of kept row blocks at most.
     static constexpr size_t kMaxBlockBytes = size_t{4} << 20;
     // Entry numbers start at 1; this one is no entry.
