@@ -471,6 +471,7 @@ class CVUnionAllSource final : public CVRowSource {
 };
 
 class CVTempTableSource;
+class CVGroupRowIds;
 // Stores the cursor's current input row into the temporary table (the operator's columnValues, in column
 // order); false with the error posted.
 using CVTempRowFn = bool (*)(CVTempTableSource* temp, CVCursor* cursor);
@@ -493,6 +494,8 @@ class CVTempTableSource final : public CVTableSourceBase {
     // is what the expressions above read.
     CVListItem* restoreInto = nullptr;
     uint16_t aggregateColumns = 0;
+    // While such a table fills: its groups' row ids by exact key prefix (owned by the fill), else null.
+    CVGroupRowIds* groupRowIds = nullptr;
     CVTempTableSource(uint16_t table, CVTempRowFn fillRow, CVListItem* values, uint32_t word, uint16_t value)
         : CVTableSourceBase(table, kCVRsTemp),
           fill(fillRow),

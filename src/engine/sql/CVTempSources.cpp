@@ -9,12 +9,14 @@
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVGroupRowIds.h"
 #include "engine/sql/CVPlanInternal.h"
 
 namespace {
@@ -95,6 +97,31 @@ bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* bat
     return scan->InsertRow(batch) && !cvErrorPending();
 }
 
+// Gives an accumulated grouping's fill its row ids while it runs (where its index has prefix bytes to key
+// them by), and puts back what the operator had before.
+class GroupRowIdsScope {
+  public:
+    GroupRowIdsScope(CVTempTableSource* temp, std::optional<CVGroupRowIds>* ids, CVTableScan* scan)
+        : temp_(temp), saved_(temp->groupRowIds) {
+        const CVTableDescriptor* t = scan->Table();
+        if (temp->fill != cvTempRowAccumulate || t == nullptr || temp->indexNumber >= t->IndexCount())
+            return;
+        const uint8_t width = t->indexes[temp->indexNumber].hashSize;
+        if (width == 0)
+            return;
+        // Blocks are kept only where they hold the whole row (no long column stored beside it).
+        ids->emplace(width, t->longColumns == 0 ? t->rowBlockSize : 0);
+        temp->groupRowIds = &**ids;
+    }
+    ~GroupRowIdsScope() { temp_->groupRowIds = saved_; }
+    GroupRowIdsScope(const GroupRowIdsScope&) = delete;
+    GroupRowIdsScope& operator=(const GroupRowIdsScope&) = delete;
+
+  private:
+    CVTempTableSource* temp_;
+    CVGroupRowIds* saved_;
+};
+
 }  // namespace
 
 bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor) {
@@ -112,6 +139,72 @@ bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
     return !cvErrorPending();
 }
 
+namespace {
+
+// The exact key prefix of an input row's group, when it has one, and its entry in the fill's row ids.
+struct GroupKey {
+    uint8_t prefix[kCVMaxHashSize] = {};
+    bool exact = false;
+    uint32_t entry = CVGroupRowIds::kNoEntry;
+};
+
+// Finds the input row's group (its key in the row buffer) and loads it into the row buffer, or stores the
+// row as a new group; *found tells which. With the fill's row ids, a key whose prefix is exact and already
+// met is loaded by its row id (or copied from its kept block) without a search of the index.
+bool findGroup(CVTempTableSource* temp, CVTableScan* scan, CVRowBuffer* row, GroupKey* key, bool* found) {
+    CVGroupRowIds* ids = temp->groupRowIds;
+    if (ids != nullptr && ids->Worthwhile()) {
+        const CVIndexDescriptor& index = row->Table()->indexes[temp->indexNumber];
+        cvBuildKeyPrefix(index, *row, index.KeyCount(), key->prefix, &key->exact);
+        ids->NoteKey(key->exact);
+        key->entry = key->exact ? ids->Find(key->prefix) : CVGroupRowIds::kNoEntry;
+        if (const uint32_t known = key->entry != CVGroupRowIds::kNoEntry ? ids->RowId(key->entry) : 0) {
+            if (const uint8_t* block = ids->Block(key->entry)) {
+                std::memcpy(row->Block(), block, row->Table()->rowBlockSize);
+            } else if (!cvRowFetch(row, known, kCVAllColumns)) {
+                if (!cvErrorPending())
+                    cvSetError(kCVErrInternal);
+                return false;
+            }
+            scan->StandOn(known);
+            *found = true;
+            return true;
+        }
+    }
+    // Rewound, so that the search also sees the group stored by the previous row.
+    scan->Rewind(1);
+    *found = scan->SeekFirst();
+    if (cvErrorPending())
+        return false;
+    if (key->exact && scan->CurrentRow() != 0)
+        key->entry = ids->Remember(key->prefix, scan->CurrentRow());
+    return true;
+}
+
+// Writes every group row kept newer than its record, through the row buffer; false with the error posted.
+bool writeBackGroups(CVGroupRowIds* ids, CVTableScan* scan, CVRowBuffer* row) {
+    for (uint32_t entry = 1; entry <= ids->Entries() && ids->AnyUnwritten(); ++entry) {
+        if (!ids->Unwritten(entry))
+            continue;
+        const uint32_t rowId = ids->RowId(entry);
+        std::memcpy(row->Block(), ids->Block(entry), row->Table()->rowBlockSize);
+        uint32_t record = ids->Record(entry);
+        if (cvRewriteTempRowInPlace(row->Table(), rowId, row, &record)) {
+            ids->MarkWritten(entry, record);
+            continue;
+        }
+        scan->StandOn(rowId);
+        if (cvErrorPending() || !scan->UpdateRow() || cvErrorPending())
+            return false;
+        // The image grew or shrank: the row may have moved.
+        ids->MarkWritten(entry, 0);
+        ids->Forget(entry);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
     CVStatement* st = cvStatementOf(cursor);
@@ -120,6 +213,10 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
         cvSetError(kCVErrInternal);
         return false;
     }
+    // Keys that stop being looked up by prefix are searched in the index, which must then hold every group.
+    if (temp->groupRowIds != nullptr && !temp->groupRowIds->Worthwhile() && temp->groupRowIds->AnyUnwritten() &&
+        !writeBackGroups(temp->groupRowIds, scan, row))
+        return false;
     const std::vector<CVColumnDescriptor>& columns = row->Table()->columns;
     uint16_t column = 0;
     for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
@@ -127,13 +224,12 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
             return false;
         if (column < temp->aggregateColumns)
             row->SetNull(column, true);
-        else if (!cvExprTreeVisit(st, item->first) || !cvStoreColumnValue(st, item->first, columns[column], row))
+        else if (!computeItem(st, item->first) || !cvStoreColumnValue(st, item->first, columns[column], row))
             return false;
     }
-    // Rewound, so that the search also sees the group stored by the previous row.
-    scan->Rewind(1);
-    const bool found = scan->SeekFirst();
-    if (cvErrorPending())
+    GroupKey key;
+    bool found = false;
+    if (!findGroup(temp, scan, row, &key, &found))
         return false;
     column = 0;
     for (CVListItem* item = temp->columnValues; column < temp->aggregateColumns; item = item->Next(), ++column) {
@@ -149,10 +245,23 @@ bool cvTempRowAccumulate(CVTempTableSource* temp, CVCursor* cursor) {
         if (!cvExprTreeVisit(st, call) || !cvStoreColumnValue(st, call, columns[column], row))
             return false;
     }
-    // The key stays as it is: most steps leave the row's length unchanged too and rewrite it where it is.
-    if (found && cvRewriteTempRowInPlace(row->Table(), scan->CurrentRow(), row))
+    // A remembered group's row waits in its kept block until the fill ends (the table is read only then).
+    CVGroupRowIds* ids = key.entry != CVGroupRowIds::kNoEntry ? temp->groupRowIds : nullptr;
+    if (ids != nullptr && ids->RowId(key.entry) != 0 && ids->KeepUnwritten(key.entry, row->Block()))
         return true;
-    return !cvErrorPending() && scan->UpdateRow() && !cvErrorPending();
+    // The key stays as it is: most steps leave the row's length unchanged too and rewrite it where it is.
+    uint32_t record = ids != nullptr ? ids->Record(key.entry) : 0;
+    if (found && cvRewriteTempRowInPlace(row->Table(), scan->CurrentRow(), row, &record)) {
+        if (ids != nullptr)
+            ids->Keep(key.entry, row->Block(), record);
+        return true;
+    }
+    if (cvErrorPending() || !scan->UpdateRow() || cvErrorPending())
+        return false;
+    // A new group, or one whose image grew or shrank, may have moved to another row id.
+    if (ids != nullptr)
+        ids->Forget(key.entry);
+    return true;
 }
 
 namespace {
@@ -199,11 +308,17 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         std::optional<CVIndexEntryBatch> batch;
         if (fill == cvTempRowInsert && scan->Table() != nullptr && CVIndexEntryBatch::Suits(*scan->Table()))
             batch.emplace(scan->Table());
+        // An accumulated grouping remembers its groups' row ids for the fill (a fill started inside this one,
+        // by a subquery, keeps its own).
+        std::optional<CVGroupRowIds> groupRowIds;
+        const GroupRowIdsScope scope(this, &groupRowIds, scan);
         bool stored = true;
         for (;;) {
             const int r = input->Fetch(cursor, 1);
             if (r == kCVAfterLast) {
-                stored = !batch || batch->Flush();
+                stored = (!batch || batch->Flush()) &&
+                         (groupRowIds == std::nullopt ||
+                          writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
             }
             stored = r == kCVOnRow && (batch ? insertRow(this, cursor, &*batch) : fill(this, cursor));

@@ -80,6 +80,102 @@ TEST_F(TempResultTwinTest, LargeSortAndGroupingMatchThePeer) {
     Same("SELECT DISTINCT b FROM u ORDER BY b", true);
 }
 
+// Groups met again and again in no order, each found by its row id once its key is known: many groups,
+// aggregates whose stored image grows and shrinks (texts of other lengths, counts and sums that widen), keys
+// too long for the index prefix and NULL keys (found by the index instead), HAVING and ORDER BY over the
+// groups, and a correlated grouping filled again for each outer row.
+TEST_F(TempResultTwinTest, GroupsMetInNoOrderMatchThePeer) {
+    Table("g", {{"id", kCVInteger}, {"k", kCVInteger, 0, true}, {"t", kCVVarchar, 60, true}, {"v", kCVVarchar, 12, true}},
+          {KitIndex{{0}, kCVIndexUniqueKey, 8, "gpk"}});
+    Lite("CREATE TABLE g (id INTEGER PRIMARY KEY, k INTEGER, t VARCHAR(60), v VARCHAR(12))");
+    static const char* const texts[] = {"'a'", "'mid'", "NULL",
+                                        "'a shared beginning longer than any prefix of the index: one'",
+                                        "'a shared beginning longer than any prefix of the index: two'"};
+    static const char* const values[] = {"'b'", "'abcdefghij'", "'m'", "NULL", "'zzzz'", "'a'"};
+    Lcg g(37);
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 6000; ++id) {
+        const std::string k = g.Below(40) == 0 ? "NULL" : std::to_string(g.Below(300) * 7919 - 1000000);
+        inserts.push_back("INSERT INTO g VALUES (" + std::to_string(id) + ", " + k + ", " + texts[g.Below(5)] + ", " +
+                          values[g.Below(6)] + ")");
+    }
+    BothInOneRequest(inserts);
+    for (const char* sql : {
+             "SELECT k, COUNT(*), SUM(id), MIN(v), MAX(v) FROM g GROUP BY k",
+             "SELECT t, COUNT(*), MAX(v), SUM(k) FROM g GROUP BY t",
+             "SELECT k, t, COUNT(*), MIN(id) FROM g GROUP BY k, t",
+             "SELECT v, k, COUNT(v) FROM g GROUP BY v, k",
+             "SELECT k, COUNT(*) FROM g GROUP BY k HAVING COUNT(*) > 20 AND MAX(v) > 'n'",
+         })
+        Same(sql);
+    Same("SELECT k, COUNT(*), MAX(v) FROM g GROUP BY k ORDER BY k DESC", true);
+    Same("SELECT x.id, (SELECT COUNT(*) FROM g y WHERE y.k = x.k GROUP BY y.k) FROM g x WHERE x.id < 60");
+}
+
+// Keys whose prefixes stop being exact part way (NULLs, and zeros, whose bytes read as a NULL's) end the
+// look-ups by prefix for the rest of the fill: the groups remembered until then are written and found again
+// in the index.
+TEST_F(TempResultTwinTest, GroupsStillMatchWhenKeysStopBeingExactPartWay) {
+    Both("CREATE TABLE z (id INTEGER PRIMARY KEY, k INTEGER, v INTEGER)");
+    std::vector<std::string> inserts;
+    Lcg g(47);
+    auto add = [&](int id, const std::string& k) {
+        inserts.push_back("INSERT INTO z VALUES (" + std::to_string(id) + ", " + k + ", " + std::to_string(g.Below(100)) +
+                          ")");
+    };
+    int id = 0;
+    for (int i = 0; i < 40; ++i)
+        add(++id, std::to_string(1 + g.Below(6)));
+    for (int i = 0; i < 300; ++i)
+        add(++id, g.Below(2) == 0 ? "NULL" : "0");
+    for (int i = 0; i < 300; ++i)
+        add(++id, std::to_string(g.Below(8)));
+    BothInOneRequest(inserts);
+    Same("SELECT k, COUNT(*), SUM(v), MAX(id) FROM z GROUP BY k");
+    Same("SELECT k, COUNT(*), MIN(v) FROM z GROUP BY k ORDER BY k DESC", true);
+}
+
+// Texts equal under the database's comparison (which ignores case) form one group, whose key is the text
+// its first row brought, however often the other spellings come back.
+TEST_F(TempResultTwinTest, GroupOfTextsEqualUnderTheCollationKeepsItsFirstSpelling) {
+    ASSERT_EQ(Exec("CREATE TABLE c (id INTEGER PRIMARY KEY, s VARCHAR(8), n INTEGER)"), 0) << kit_->errorText();
+    static const char* const spellings[] = {"Ab", "ab", "AB", "x", "X", "aB"};
+    std::vector<std::string> inserts;
+    for (int id = 1; id <= 600; ++id)
+        inserts.push_back("INSERT INTO c VALUES (" + std::to_string(id) + ", '" + spellings[(id * 5) % 6] + "', " +
+                          std::to_string(id % 3) + ")");
+    ASSERT_GE(kit_->run([&] {
+        for (const std::string& sql : inserts) {
+            CVStatement statement;
+            if (!cvStatementCompile(&statement, kit_->context(), sql.c_str(), kCVCompileNormal))
+                return;
+            cvStatementExecute(&statement);
+            cvStatementDrop(&statement);
+        }
+    }),
+              0)
+        << kit_->errorText();
+    // Row 1 brings "aB" ((1 * 5) % 6 = 5) and row 2 "X"; each (n, s) group keeps its own first spelling.
+    EXPECT_EQ(Sorted(Query("SELECT s, COUNT(*), SUM(n) FROM c GROUP BY s")),
+              Sorted(SqlKit::Rows{{"aB", "400", "400"}, {"X", "200", "200"}}))
+        << kit_->errorText();
+    EXPECT_EQ(Sorted(Query("SELECT n, s, COUNT(*) FROM c GROUP BY n, s")),
+              Sorted(SqlKit::Rows{{"1", "aB", "200"}, {"2", "X", "100"}, {"0", "x", "100"}, {"2", "ab", "100"},
+                                  {"0", "Ab", "100"}}))
+        << kit_->errorText();
+}
+
+// A grouping that fails part way reports it, and the same grouping over good rows is whole afterwards.
+TEST_F(TempResultTwinTest, FailedGroupingFillLeavesNothingBehind) {
+    Fill(3000, 41);
+    Both("UPDATE u SET s = CAST(id AS VARCHAR(12))");
+    Both("UPDATE u SET s = 'x9' WHERE id = 2500");
+    Query("SELECT a, SUM(CAST(s AS INTEGER)) FROM u GROUP BY a");
+    EXPECT_LT(kit_->lastCode(), 0) << "a text that is no number must fail the grouping";
+    Same("SELECT a, COUNT(*), SUM(id) FROM u WHERE id <> 2500 GROUP BY a");
+    Same("SELECT a, SUM(CAST(s AS INTEGER)) FROM u WHERE id <> 2500 GROUP BY a");
+}
+
 // Sort keys of every shape through one temporary table: doubles with ties in both directions, NULLs, and
 // texts longer than the index prefix (ordered by reading their rows) mixed with short ones, over enough rows
 // for many leaves. Queries that select only their keys are fixed in every position, ties included.

@@ -335,8 +335,10 @@ void cvPurgeCommittedRows();
 bool cvRowImageEquals(CVTableDescriptor* table, const uint8_t* image, size_t length, uint32_t rowId);
 // A temporary table's row (without long columns) rewritten in its record when the new image has the old
 // one's length; the caller keeps the index key columns unchanged. False when it did not fit (nothing
-// changed then) or the table is not such a table.
-bool cvRewriteTempRowInPlace(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* row);
+// changed then) or the table is not such a table. With record: a non-zero *record is the row's record id,
+// known from an earlier rewrite of it (the record of a row rewritten in place stays where it is), and
+// *record receives the record id used.
+bool cvRewriteTempRowInPlace(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* row, uint32_t* record = nullptr);
 void cvPromotePendingTableHandle();
 // Recovery at open: undoes every connection-owned version and cleans the committed ones of every table.
 bool cvDbRecoverRows(CVDatabase* db);

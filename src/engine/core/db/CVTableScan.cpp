@@ -360,18 +360,13 @@ bool CVTableScan::SeekFirst() {
     if (!open_ || refusedSystemWrite(kind_, table_)) {
         return false;
     }
-    CVRowBuffer copy(table_);
-    if (!copy.Block()) {
-        return false;
-    }
-    std::memcpy(copy.Block(), row_->Block(), table_->rows->maxRowBlock);
+    // A search that finds nothing leaves the row buffer as it was (NextMatching puts its key copy back).
     if (SeekAndFetch(1, table_->indexes[indexNumber_].KeyCount())) {
         return true;
     }
     if (errorSet()) {
         return false;
     }
-    std::memcpy(row_->Block(), copy.Block(), table_->rows->maxRowBlock);
     const uint32_t rowId = cvStoreRowVersion(table_, row_, 0);
     if (rowId) {
         currentRow_ = rowId;

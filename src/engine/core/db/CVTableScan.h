@@ -74,6 +74,12 @@ class CVTableScan {
     int EndOrder(int direction) const { return index_.EndOrder(direction); }
 
     uint32_t CurrentRow() const { return currentRow_; }
+    // Makes rowId, found by the caller by other means and loaded into the row buffer, the current row
+    // (for UpdateRow) without moving the walk.
+    void StandOn(uint32_t rowId) {
+        currentRow_ = rowId;
+        changed_ = false;
+    }
     // The scan's own direction (from Open) and the effective one (own x the last Rewind or SeekKey).
     int Direction() const { return direction_; }
     int EffectiveDirection() const { return effective_; }

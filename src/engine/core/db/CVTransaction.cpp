@@ -731,16 +731,19 @@ bool cvDbRecoverRows(CVDatabase* db) {
     return !postedErrorSet();
 }
 
-bool cvRewriteTempRowInPlace(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row) {
+bool cvRewriteTempRowInPlace(CVTableDescriptor* t, uint32_t rowId, CVRowBuffer* row, uint32_t* record) {
     if (postedErrorSet() || !isTempTable(t) || t->longColumns != 0) {
         return false;
     }
-    const uint32_t address = cvRowDirGet(t, rowId, nullptr, nullptr);
+    const uint32_t address = record != nullptr && *record != 0 ? *record : cvRowDirGet(t, rowId, nullptr, nullptr);
     if (!address) {
         return false;
     }
+    if (record != nullptr) {
+        *record = address;
+    }
     // Packed straight into the record: a group row is rewritten once per input row.
-    const size_t length = row->Encode(nullptr);
+    const size_t length = row->EncodedLength();
     CVRecordHandle h;
     uint8_t* p = cvPagePinWrite(t->rows->store, address, &h);
     if (!p) {
