@@ -365,6 +365,17 @@ bool releaseLongValues(CVTableDescriptor* t, uint32_t address) {
     return true;
 }
 
+// After the directory was made empty: nothing of the old rows is remembered, and the empty directory's count
+// (zero) is known.
+void forgetAllRows(CVTableDescriptor* t) {
+    t->freeEntryHint = 0;
+    cvRowDirForget(t);
+    t->dirTally.known = true;
+    if (t->rows->rowCache) {
+        t->rows->rowCache->DropTable(t->handle);
+    }
+}
+
 // Frees the records of the first `entries` entries of the leaf at p, with their long values, from the last
 // down: rows are mostly stored in row-id order, so each record freed is then the lowest on its page and
 // freeing it moves no other record.
@@ -764,12 +775,7 @@ bool cvRowDirDropAll(CVTableDescriptor* t) {
         cvPageDrop(g.store, p);
     }
     cvRowDirInitHeader(h);
-    t->freeEntryHint = 0;
-    cvRowDirForget(t);
-    t->dirTally.known = true;
-    if (t->rows->rowCache) {
-        t->rows->rowCache->DropTable(t->handle);
-    }
+    forgetAllRows(t);
     return true;
 }
 
@@ -815,12 +821,7 @@ bool cvRowDirEmpty(CVTableDescriptor* t) {
     if (1ull + 2ull * g.perLeaf >= t->rows->dirRowIdLimit) {
         h[kCVDirFull] = 1;
     }
-    t->freeEntryHint = 0;
-    cvRowDirForget(t);
-    t->dirTally.known = true;
-    if (t->rows->rowCache) {
-        t->rows->rowCache->DropTable(t->handle);
-    }
+    forgetAllRows(t);
     return true;
 }
 
