@@ -75,3 +75,8 @@ inline CVRowBuffer* cvLiveLeafRow(CVStatement* statement, const CVTableSourceBas
     CVRowBuffer* row = std::launder(reinterpret_cast<CVRowBuffer*>(area + leaf->rowBufferOffset));
     return row->Block() != nullptr ? row : nullptr;
 }
+
+// The slot of a column reference that reads a table leaf's row in place, when the column holds a non-NULL
+// value of an integer type (whose slot bytes are its value); null otherwise (the general evaluation then
+// decides). *type and *bytes: the column's data type and slot size.
+const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* node, unsigned* type, size_t* bytes);

@@ -16,6 +16,7 @@
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanInternal.h"
@@ -200,6 +201,21 @@ bool assignColumn(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVE
         return false;
     }
     row->SetNull(column, false);
+    return true;
+}
+
+// A key value that is another table's non-NULL column of the key column's own integer type: its slot bytes
+// are what the conversion would store, so they are copied as they are. False: the general path decides.
+bool copyIntegerKey(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVExprNode* value) {
+    unsigned type = 0;
+    size_t bytes = 0;
+    const uint8_t* slot = cvIntegerColumnSlot(statement, value, &type, &bytes);
+    const CVColumnDescriptor& c = row->Table()->columns[column];
+    if (slot == nullptr || type != c.DataType() || bytes != cvTypeStorageSize(c.DataType(), c.size))
+        return false;
+    std::memcpy(row->ColumnData(column), slot, bytes);
+    row->SetNull(column, false);
+    value->flags = static_cast<uint8_t>(value->flags & ~(kCVNodeNull | kCVNodeTrue));
     return true;
 }
 
@@ -481,6 +497,10 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
                 ++set;
             }
             break;
+        }
+        if (copyIntegerKey(statement, row, column, value)) {
+            ++set;
+            continue;
         }
         if (!cvExprTreeVisit(statement, value))
             return 0;
