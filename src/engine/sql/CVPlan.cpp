@@ -236,7 +236,7 @@ void cvPlanLayout(CVStatement* statement, CVRowSource* root) {
     layoutTree(statement, root);
 }
 
-const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* node, unsigned* type, size_t* bytes) {
+const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* node, unsigned* type) {
     if (node == nullptr || node->kind != kCVNodeColumnRef || statement->resultArea == nullptr)
         return nullptr;
     const auto* ref = static_cast<const CVColumnRef*>(node);
@@ -260,7 +260,6 @@ const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* nod
             return nullptr;
     }
     *type = c.DataType();
-    *bytes = cvTypeStorageSize(c.DataType(), c.size);
     return row->ColumnData(ref->column);
 }
 
@@ -275,17 +274,14 @@ int equalIntegerColumns(CVStatement* statement, CVExprNode* node) {
     auto* op = static_cast<CVOperator*>(node);
     unsigned leftType = 0;
     unsigned rightType = 0;
-    size_t leftBytes = 0;
-    size_t rightBytes = 0;
-    const uint8_t* left = cvIntegerColumnSlot(statement, op->first, &leftType, &leftBytes);
-    const uint8_t* right = left != nullptr ? cvIntegerColumnSlot(statement, op->second, &rightType, &rightBytes)
-                                           : nullptr;
-    if (right == nullptr || leftType != rightType || leftBytes != rightBytes)
+    const uint8_t* left = cvIntegerColumnSlot(statement, op->first, &leftType);
+    const uint8_t* right = left != nullptr ? cvIntegerColumnSlot(statement, op->second, &rightType) : nullptr;
+    if (right == nullptr || leftType != rightType)
         return 0;
     constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
     op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
     op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
-    const bool equal = std::memcmp(left, right, leftBytes) == 0;
+    const bool equal = std::memcmp(left, right, cvTypeStorageSize(leftType, 0)) == 0;
     node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (equal ? kCVNodeTrue : 0));
     return equal ? 1 : -1;
 }

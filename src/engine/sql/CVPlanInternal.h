@@ -78,5 +78,5 @@ inline CVRowBuffer* cvLiveLeafRow(CVStatement* statement, const CVTableSourceBas
 
 // The slot of a column reference that reads a table leaf's row in place, when the column holds a non-NULL
 // value of an integer type (whose slot bytes are its value); null otherwise (the general evaluation then
-// decides). *type and *bytes: the column's data type and slot size.
-const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* node, unsigned* type, size_t* bytes);
+// decides). *type: the column's data type, whose storage size (cvTypeStorageSize) is the slot's.
+const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* node, unsigned* type);

@@ -208,12 +208,10 @@ bool assignColumn(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVE
 // are what the conversion would store, so they are copied as they are. False: the general path decides.
 bool copyIntegerKey(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVExprNode* value) {
     unsigned type = 0;
-    size_t bytes = 0;
-    const uint8_t* slot = cvIntegerColumnSlot(statement, value, &type, &bytes);
-    const CVColumnDescriptor& c = row->Table()->columns[column];
-    if (slot == nullptr || type != c.DataType() || bytes != cvTypeStorageSize(c.DataType(), c.size))
+    const uint8_t* slot = cvIntegerColumnSlot(statement, value, &type);
+    if (slot == nullptr || type != row->Table()->columns[column].DataType())
         return false;
-    std::memcpy(row->ColumnData(column), slot, bytes);
+    std::memcpy(row->ColumnData(column), slot, cvTypeStorageSize(type, 0));
     row->SetNull(column, false);
     value->flags = static_cast<uint8_t>(value->flags & ~(kCVNodeNull | kCVNodeTrue));
     return true;
