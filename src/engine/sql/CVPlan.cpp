@@ -1,9 +1,11 @@
 // The operations every plan operator shares: the run-time entries the statement layer drives a plan with,
 // the layout of the operators' state blocks, and the three-valued conjunction.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanInternal.h"
@@ -234,6 +236,58 @@ void cvPlanLayout(CVStatement* statement, CVRowSource* root) {
     layoutTree(statement, root);
 }
 
+const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* node, unsigned* type) {
+    if (node == nullptr || node->kind != kCVNodeColumnRef || statement->resultArea == nullptr)
+        return nullptr;
+    const auto* ref = static_cast<const CVColumnRef*>(node);
+    if (ref->source == nullptr || !cvReadsTableLeaf(ref->source))
+        return nullptr;
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(ref->source));
+    if (row == nullptr || row->Table() == nullptr || ref->column >= row->Table()->ColumnCount() ||
+        row->NullBit(ref->column))
+        return nullptr;
+    const CVColumnDescriptor& c = row->Table()->columns[ref->column];
+    switch (c.DataType()) {
+        case kCVTinyint:
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint:
+            break;
+        default:
+            return nullptr;
+    }
+    *type = c.DataType();
+    return row->ColumnData(ref->column);
+}
+
+namespace {
+
+// An equality of two non-NULL columns of one integer type read in place (the usual join condition): their
+// slots are compared byte for byte, the flags left as the evaluation would leave them. 1 TRUE, -1 FALSE, 0
+// when the general evaluation must decide.
+int equalIntegerColumns(CVStatement* statement, CVExprNode* node) {
+    if (node->kind != kCVNodeOperator || node->op != kCVOpEqual)
+        return 0;
+    auto* op = static_cast<CVOperator*>(node);
+    unsigned leftType = 0;
+    unsigned rightType = 0;
+    const uint8_t* left = cvIntegerColumnSlot(statement, op->first, &leftType);
+    const uint8_t* right = left != nullptr ? cvIntegerColumnSlot(statement, op->second, &rightType) : nullptr;
+    if (right == nullptr || leftType != rightType)
+        return 0;
+    constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+    op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
+    op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
+    const bool equal = std::memcmp(left, right, cvTypeStorageSize(leftType, 0)) == 0;
+    node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (equal ? kCVNodeTrue : 0));
+    return equal ? 1 : -1;
+}
+
+}  // namespace
+
 int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
     if (list == nullptr)
         return 1;
@@ -252,6 +306,8 @@ int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
         if (node == nullptr)
             return running;
     }
+    if (int fast = equalIntegerColumns(statement, node); fast != 0)
+        return fast < 0 ? -1 : running;
     if (!cvExprTreeVisit(statement, node))
         return 0;
     if (node->flags & kCVNodeNull)

@@ -16,6 +16,7 @@
 #include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVPlanInternal.h"
@@ -200,6 +201,19 @@ bool assignColumn(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVE
         return false;
     }
     row->SetNull(column, false);
+    return true;
+}
+
+// A key value that is another table's non-NULL column of the key column's own integer type: its slot bytes
+// are what the conversion would store, so they are copied as they are. False: the general path decides.
+bool copyIntegerKey(CVStatement* statement, CVRowBuffer* row, uint16_t column, CVExprNode* value) {
+    unsigned type = 0;
+    const uint8_t* slot = cvIntegerColumnSlot(statement, value, &type);
+    if (slot == nullptr || type != row->Table()->columns[column].DataType())
+        return false;
+    std::memcpy(row->ColumnData(column), slot, cvTypeStorageSize(type, 0));
+    row->SetNull(column, false);
+    value->flags = static_cast<uint8_t>(value->flags & ~(kCVNodeNull | kCVNodeTrue));
     return true;
 }
 
@@ -481,6 +495,10 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
                 ++set;
             }
             break;
+        }
+        if (copyIntegerKey(statement, row, column, value)) {
+            ++set;
+            continue;
         }
         if (!cvExprTreeVisit(statement, value))
             return 0;

@@ -158,6 +158,7 @@ void CVTableScan::Close() {
     }
     open_ = false;
     StartWalk();
+    matchKey_.ReleaseBlock();
     keysFromIndex_ = false;
     if (isSystemKind(kind_)) {
         source_.reset();
@@ -312,10 +313,14 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
         return false;
     }
     const int step = effective_ * (direction < 0 ? -1 : 1);
-    CVRowBuffer key(table_);
-    if (!key.Block()) {
-        return false;
+    // The key is kept in a block taken once per open scan, not once per step.
+    if (matchKey_.Table() != table_ || !matchKey_.Block()) {
+        matchKey_.Bind(table_);
+        if (!matchKey_.Block()) {
+            return false;
+        }
     }
+    CVRowBuffer& key = matchKey_;
     std::memcpy(key.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
     walkKey_.reset();
     // Without index-only reads the step decodes the columns asked for along with the key columns, so the row

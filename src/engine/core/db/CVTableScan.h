@@ -144,6 +144,7 @@ class CVTableScan {
     // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
     // matching step compares with (the row buffer holds the changed key by then).
     std::unique_ptr<CVRowBuffer> walkKey_;
+    CVRowBuffer matchKey_;  // NextMatching's copy of the key it walks (a block while the scan is open)
 };
 
 // The open scans of a table (the database keeps the list per table handle).
