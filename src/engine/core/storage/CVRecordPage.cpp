@@ -92,7 +92,7 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
         updateTag(store, slot);
         slot.compact = false;
     }
-    const bool empty = cvRecordSlotCount(page) == 0;
+    const bool empty = cvGet16(page + kCVSlotCountOffset) == 0;
     cvCacheUnpin(store, &slot.handle);
     if (empty) {
         cvPageMapFree(store->maps[file].get(), cvLogicalOfPage(slot.page));
@@ -104,23 +104,24 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
 
 // Pins a record page in a slot; returns the slot index or -1 with the error posted.
 int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
+    // One pass: the slot holding the page, else the free or least recently used one (the first of equals).
     int chosen = -1;
+    int victim = 0;
+    uint32_t best = UINT32_MAX;
     for (int i = 0; i < kCVRecordSlots; ++i) {
-        if (store->recordSlots[i].page == pageId) {
+        const CVRecordSlot& s = store->recordSlots[i];
+        if (s.page == pageId) {
             chosen = i;
             break;
         }
+        const uint32_t rank = s.page == kCVNoPage ? 0 : static_cast<uint32_t>(s.pinState) + 1;
+        if (rank < best) {
+            best = rank;
+            victim = i;
+        }
     }
     if (chosen < 0) {
-        uint16_t best = 0xFFFF;
-        for (int i = 0; i < kCVRecordSlots; ++i) {
-            const CVRecordSlot& s = store->recordSlots[i];
-            const uint16_t rank = s.page == kCVNoPage ? 0 : static_cast<uint16_t>(s.pinState + 1);
-            if (chosen < 0 || rank < best) {
-                best = rank;
-                chosen = i;
-            }
-        }
+        chosen = victim;
         CVRecordSlot& slot = store->recordSlots[chosen];
         if (pinsOf(slot) > 0) {
             cvInternalError(kCVInternalRecordSlotPinned);
@@ -253,16 +254,20 @@ uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bo
     CVRecordSlot& slot = store->recordSlots[index];
     const uint32_t n = recordId & store->slotMask;
     const uint8_t* page = slot.handle.data;
-    if (n >= cvRecordSlotCount(page) || cvRecordSlotFreed(page, n)) {
+    // The page's directory was checked when its frame was read: one read of the count and the entry here.
+    const uint32_t count = cvGet16(page + kCVSlotCountOffset);
+    const uint16_t entry = n < count ? cvGet16(page + kCVSlotsOffset + 2 * n) : 0;
+    if (n >= count || (entry & kCVSlotFreed)) {
         unpinRecordSlot(store, index);
-        cvReportStorageError(n >= cvRecordSlotCount(page) ? kCVStorageRecordDamaged : kCVStorageSlotFreed);
+        cvReportStorageError(n >= count ? kCVStorageRecordDamaged : kCVStorageSlotFreed);
         return nullptr;
     }
-    const CVRecordSpan span = cvRecordSlot(page, store->pageSize, n);
+    const uint32_t start = (entry & kCVSlotStartMask) + 1u;
+    const uint32_t end = n == 0 ? store->pageSize : startOf(page, n - 1);
     ++cvCurrent().workCounter;
     ++store->recordPins;
-    handle->data = slot.handle.data + span.start;
-    handle->length = static_cast<uint16_t>(span.length);
+    handle->data = slot.handle.data + start;
+    handle->length = static_cast<uint16_t>(end - start);
     handle->write = write ? 1 : 0;
     handle->slot = static_cast<uint16_t>(n);
     handle->recordSlot = static_cast<uint16_t>(index);
