@@ -2,6 +2,7 @@
 // between requests. Records move only while their page's slot holds a single pin, so no other handle holds
 // an address into the page when it changes shape.
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -104,24 +105,25 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
 
 // Pins a record page in a slot; returns the slot index or -1 with the error posted.
 int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
-    // One pass: the slot holding the page, else the free or least recently used one (the first of equals).
-    int chosen = -1;
-    int victim = 0;
-    uint32_t best = UINT32_MAX;
-    for (int i = 0; i < kCVRecordSlots; ++i) {
-        const CVRecordSlot& s = store->recordSlots[i];
-        if (s.page == pageId) {
+    // Records read in order mostly stay on the last slot's page.
+    int chosen = store->recordSlots[store->lastRecordSlot].page == pageId ? store->lastRecordSlot : -1;
+    for (int i = 0; chosen < 0 && i < kCVRecordSlots; ++i) {
+        if (store->recordSlots[i].page == pageId) {
             chosen = i;
-            break;
-        }
-        const uint32_t rank = s.page == kCVNoPage ? 0 : static_cast<uint32_t>(s.pinState) + 1;
-        if (rank < best) {
-            best = rank;
-            victim = i;
         }
     }
     if (chosen < 0) {
-        chosen = victim;
+        // The free or least recently used slot, the first of equals.
+        chosen = 0;
+        int best = INT32_MAX;
+        for (int i = 0; i < kCVRecordSlots; ++i) {
+            const CVRecordSlot& s = store->recordSlots[i];
+            const int rank = s.page == kCVNoPage ? 0 : s.pinState + 1;
+            if (rank < best) {
+                best = rank;
+                chosen = i;
+            }
+        }
         CVRecordSlot& slot = store->recordSlots[chosen];
         if (pinsOf(slot) > 0) {
             cvInternalError(kCVInternalRecordSlotPinned);
@@ -151,6 +153,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
         slot.compact = false;
         slot.pinState = 0;
     }
+    store->lastRecordSlot = static_cast<uint8_t>(chosen);
     CVRecordSlot& slot = store->recordSlots[chosen];
     if (pinsOf(slot) == kMaxSlotPins) {
         cvInternalError(kCVInternalRecordSlotPinned);
