@@ -471,6 +471,55 @@ TEST_F(PageCacheTest, RecordPinsAcrossPagesTakingTurnsInTheSlots) {
     cvStoreClose(std::move(store), false);
 }
 
+// Records of many lengths on many pages read in turns through the slots: each one's bounds come from its own
+// directory entry and its neighbour's (the first record of a page ends at the page's end), and a slot past a
+// page's count is damage, whether or not the page sits in a slot.
+TEST_F(PageCacheTest, RecordBoundsThroughTheSlotsAndASlotPastTheCountIsDamage) {
+    CVStoreParams p = params("bounds.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    constexpr int kRecords = 150;
+    std::vector<uint32_t> ids;
+    std::vector<uint16_t> lengths;
+    for (int i = 0; i < kRecords; ++i) {
+        CVRecordHandle record;
+        const uint16_t length = static_cast<uint16_t>(1 + (i * 53) % 140);
+        const uint32_t id = cvPageAllocate(store.get(), 0x10001, length, &record);
+        ASSERT_NE(0u, id) << errorText();
+        std::memset(record.data, i, record.length);
+        cvPageRelease(store.get(), &record);
+        ids.push_back(id);
+        lengths.push_back(length);
+    }
+    ASSERT_GT(pageOf(store.get(), ids.back()), pageOf(store.get(), ids.front()) + kCVRecordSlots);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < kRecords; ++k) {
+            const int i = pass == 0 ? (k * 41) % kRecords : k;  // pages taking turns, then page by page
+            CVRecordHandle record;
+            const uint8_t* data = cvPagePinRead(store.get(), ids[i], &record);
+            ASSERT_TRUE(data) << i << errorText();
+            ASSERT_EQ(lengths[i], record.length) << i;
+            EXPECT_EQ(static_cast<uint8_t>(i), data[0]);
+            EXPECT_EQ(static_cast<uint8_t>(i), data[record.length - 1]);
+            cvPageRelease(store.get(), &record);
+        }
+    }
+    for (int inSlot = 0; inSlot < 2; ++inSlot) {
+        if (inSlot == 0) {
+            cvStoreReleaseRecordSlots(store.get());
+        } else {
+            CVRecordHandle record;
+            ASSERT_TRUE(cvPagePinRead(store.get(), ids.back(), &record)) << errorText();
+            cvPageRelease(store.get(), &record);
+        }
+        CVRecordHandle past;
+        EXPECT_FALSE(cvPagePinRead(store.get(), ids.back() + 1, &past)) << inSlot;
+        EXPECT_EQ(kCVErrStorage, sqlcode()) << inSlot;
+        resetRequest();
+    }
+    cvStoreClose(std::move(store), false);
+}
+
 // Whether any record page of the file and key has bytes free: the cached pages by their frames' tags, the
 // others by their page-map tags (what a search of every frame and then of the whole map would find).
 bool anyPageWithRoom(CVStore* store, int file, uint16_t key, uint32_t bytes) {

@@ -2,6 +2,7 @@
 // between requests. Records move only while their page's slot holds a single pin, so no other handle holds
 // an address into the page when it changes shape.
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -92,7 +93,7 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
         updateTag(store, slot);
         slot.compact = false;
     }
-    const bool empty = cvRecordSlotCount(page) == 0;
+    const bool empty = cvGet16(page + kCVSlotCountOffset) == 0;
     cvCacheUnpin(store, &slot.handle);
     if (empty) {
         cvPageMapFree(store->maps[file].get(), cvLogicalOfPage(slot.page));
@@ -104,19 +105,21 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
 
 // Pins a record page in a slot; returns the slot index or -1 with the error posted.
 int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
-    int chosen = -1;
-    for (int i = 0; i < kCVRecordSlots; ++i) {
+    // Records read in order mostly stay on the last slot's page.
+    int chosen = store->recordSlots[store->lastRecordSlot].page == pageId ? store->lastRecordSlot : -1;
+    for (int i = 0; chosen < 0 && i < kCVRecordSlots; ++i) {
         if (store->recordSlots[i].page == pageId) {
             chosen = i;
-            break;
         }
     }
     if (chosen < 0) {
-        uint16_t best = 0xFFFF;
+        // The free or least recently used slot, the first of equals.
+        chosen = 0;
+        int best = INT32_MAX;
         for (int i = 0; i < kCVRecordSlots; ++i) {
             const CVRecordSlot& s = store->recordSlots[i];
-            const uint16_t rank = s.page == kCVNoPage ? 0 : static_cast<uint16_t>(s.pinState + 1);
-            if (chosen < 0 || rank < best) {
+            const int rank = s.page == kCVNoPage ? 0 : s.pinState + 1;
+            if (rank < best) {
                 best = rank;
                 chosen = i;
             }
@@ -150,6 +153,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
         slot.compact = false;
         slot.pinState = 0;
     }
+    store->lastRecordSlot = static_cast<uint8_t>(chosen);
     CVRecordSlot& slot = store->recordSlots[chosen];
     if (pinsOf(slot) == kMaxSlotPins) {
         cvInternalError(kCVInternalRecordSlotPinned);
@@ -253,16 +257,20 @@ uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bo
     CVRecordSlot& slot = store->recordSlots[index];
     const uint32_t n = recordId & store->slotMask;
     const uint8_t* page = slot.handle.data;
-    if (n >= cvRecordSlotCount(page) || cvRecordSlotFreed(page, n)) {
+    // The page's directory was checked when its frame was read: one read of the count and the entry here.
+    const uint32_t count = cvGet16(page + kCVSlotCountOffset);
+    const uint16_t entry = n < count ? cvGet16(page + kCVSlotsOffset + 2 * n) : 0;
+    if (n >= count || (entry & kCVSlotFreed)) {
         unpinRecordSlot(store, index);
-        cvReportStorageError(n >= cvRecordSlotCount(page) ? kCVStorageRecordDamaged : kCVStorageSlotFreed);
+        cvReportStorageError(n >= count ? kCVStorageRecordDamaged : kCVStorageSlotFreed);
         return nullptr;
     }
-    const CVRecordSpan span = cvRecordSlot(page, store->pageSize, n);
+    const uint32_t start = (entry & kCVSlotStartMask) + 1u;
+    const uint32_t end = n == 0 ? store->pageSize : startOf(page, n - 1);
     ++cvCurrent().workCounter;
     ++store->recordPins;
-    handle->data = slot.handle.data + span.start;
-    handle->length = static_cast<uint16_t>(span.length);
+    handle->data = slot.handle.data + start;
+    handle->length = static_cast<uint16_t>(end - start);
     handle->write = write ? 1 : 0;
     handle->slot = static_cast<uint16_t>(n);
     handle->recordSlot = static_cast<uint16_t>(index);

@@ -182,6 +182,7 @@ struct CVStore {
     CVHintEntry hints[kCVHintEntries];
     uint32_t recordPins = 0;
     CVRecordSlot recordSlots[kCVRecordSlots];
+    uint8_t lastRecordSlot = 0;  // the slot of the last record pin: looked at first
     uint16_t slotClock = 0;
     std::vector<uint8_t> scratch;
     uint8_t checksumLevel = 0;
