@@ -8,7 +8,7 @@
 #include "objectlayer/db/ZYRDatabaseManager.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
-#include "objectlayer/query/metadata/ZYRClassRegistry.h"
+#include "objectlayer/persistence/ZYRPackageInstances.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -43,13 +43,8 @@ std::recursive_mutex& keyGenConnectionLock() {
     return lock;
 }
 
-struct Registry {
-    std::mutex mutex;
-    std::map<std::u16string, ZYRKeyGenerator::Ptr> generators;  // guarded by mutex
-};
-
-Registry& registry() {
-    static Registry one;
+ZYRPackageInstances<ZYRKeyGenerator>& registry() {
+    static ZYRPackageInstances<ZYRKeyGenerator> one;
     return one;
 }
 
@@ -283,28 +278,15 @@ std::vector<ZYRKeyGeneratorRow::Ptr> ZYRKeyGeneratorRow::findAllRows() {
 // The server-allocated generator.
 
 ZYRKeyGenerator::Ptr ZYRKeyGenerator::registeredInstance(const std::u16string& packageName) {
-    auto& one = registry();
-    std::lock_guard<std::mutex> lock(one.mutex);
-    const auto it = one.generators.find(packageName);
-    return it == one.generators.end() ? nullptr : it->second;
+    return registry().find(packageName);
 }
 
 ZYRKeyGenerator::Ptr ZYRKeyGenerator::getObjectInstance(const std::u16string& packageName) {
-    if (auto found = registeredInstance(packageName))
-        return found;
-    // One maker at a time: two generators made at once would each take the same block of ids.
-    static std::recursive_mutex making;
-    std::lock_guard<std::recursive_mutex> lock(making);
-    if (auto found = registeredInstance(packageName))
-        return found;
-    return std::dynamic_pointer_cast<ZYRKeyGenerator>(
-        ZYRClassRegistry::newInstanceOf(packageName + std::u16string(kClassSuffix)));
+    return registry().findOrMake(packageName, kClassSuffix);
 }
 
 void ZYRKeyGenerator::setObjectInstance(const std::u16string& packageName, Ptr generator) {
-    auto& one = registry();
-    std::lock_guard<std::mutex> lock(one.mutex);
-    one.generators[packageName] = std::move(generator);
+    registry().set(packageName, std::move(generator));
 }
 
 ZYRKeyGeneratorRow::Ptr ZYRKeyGenerator::makeSibling() const {

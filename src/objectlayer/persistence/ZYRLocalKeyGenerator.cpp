@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
-#include "objectlayer/query/metadata/ZYRClassRegistry.h"
+#include "objectlayer/persistence/ZYRPackageInstances.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -18,13 +18,8 @@ namespace {
 constexpr char16_t kCounterRemoteId[] = u"*";
 constexpr int64_t kCounterBatchId = 1;
 
-struct Registry {
-    std::mutex mutex;
-    std::map<std::u16string, ZYRLocalKeyGenerator::Ptr> generators;  // guarded by mutex
-};
-
-Registry& registry() {
-    static Registry one;
+ZYRPackageInstances<ZYRLocalKeyGenerator>& registry() {
+    static ZYRPackageInstances<ZYRLocalKeyGenerator> one;
     return one;
 }
 
@@ -36,27 +31,15 @@ double systemSeconds() {
 }  // namespace
 
 ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::registeredInstance(const std::u16string& packageName) {
-    auto& one = registry();
-    std::lock_guard<std::mutex> lock(one.mutex);
-    const auto it = one.generators.find(packageName);
-    return it == one.generators.end() ? nullptr : it->second;
+    return registry().find(packageName);
 }
 
 ZYRLocalKeyGenerator::Ptr ZYRLocalKeyGenerator::getObjectInstance(const std::u16string& packageName) {
-    if (auto found = registeredInstance(packageName))
-        return found;
-    static std::recursive_mutex making;
-    std::lock_guard<std::recursive_mutex> lock(making);
-    if (auto found = registeredInstance(packageName))
-        return found;
-    return std::dynamic_pointer_cast<ZYRLocalKeyGenerator>(
-        ZYRClassRegistry::newInstanceOf(packageName + std::u16string(kClassSuffix)));
+    return registry().findOrMake(packageName, kClassSuffix);
 }
 
 void ZYRLocalKeyGenerator::setObjectInstance(const std::u16string& packageName, Ptr generator) {
-    auto& one = registry();
-    std::lock_guard<std::mutex> lock(one.mutex);
-    one.generators[packageName] = std::move(generator);
+    registry().set(packageName, std::move(generator));
 }
 
 ZYRKeyGeneratorRow::Ptr ZYRLocalKeyGenerator::makeSibling() const {
