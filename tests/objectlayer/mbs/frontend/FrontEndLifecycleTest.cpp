@@ -59,7 +59,9 @@ TEST_F(FrontEndTest, StartRunsTheEngineAndBothQueuesAndStopEndsEveryThread) {
     EXPECT_NE(client->ServerQueue(), nullptr);
     EXPECT_NE(client->ClientQueue(), nullptr);
     EXPECT_FALSE(client->IsStopped());
-    EXPECT_TRUE(ZYREngine::getZYREngine().engineRunning());
+    // The engine thread marks itself running once its client start returns, which may come after the server
+    // queue has connected.
+    EXPECT_TRUE(pumpUntil([] { return ZYREngine::getZYREngine().engineRunning(); }));
     EXPECT_FALSE(ZYREngine::getZYREngine().isItDeadYet());
     EXPECT_GE(threadCount(), before + 3);  // the engine thread and the two queue threads at least
     // The device client reported "disconnected" before its queues ran, then the server queue connected.
