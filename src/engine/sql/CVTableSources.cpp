@@ -244,6 +244,11 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
     if (state != kCVFetchError && scanKind == kCVScanIndex && kind != kCVRsTemp && ReadsIndexKeysOnly(cursor, t) &&
         leaf.Scan()->ReadKeysFromIndex(true))
         leaf.Scan()->SkipEqualKeys((accessFlags & kCVAccessDistinctKeys) != 0);
+    // A read-only range leaves its row buffer to the scan between Position and the end of its walk.
+    if (state != kCVFetchError && kind == kCVRsIndexScan) {
+        const CVStatement* statement = cvStatementOf(cursor);
+        leaf.Scan()->MatchSeekKey(statement != nullptr && (statement->flags & kStmtReadOnly) != 0);
+    }
     return state;
 }
 

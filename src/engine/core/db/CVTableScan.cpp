@@ -96,6 +96,7 @@ void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
 
 void CVTableScan::StartWalk() {
     currentRow_ = 0;
+    seekWalk_ = false;
     storedInWalk_.clear();
     walkKey_.reset();
 }
@@ -116,6 +117,7 @@ void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, 
     changed_ = false;
     keepStoredOut_ = false;
     matchWalkKey_ = false;
+    matchSeekKey_ = false;
     keysFromIndex_ = false;
     StartWalk();
     if (isSystemKind(kind_)) {
@@ -240,6 +242,7 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
     for (;;) {
         uint32_t rowId = 0;
         if (kind_ == kCVScanIndex) {
+            seekWalk_ = false;
             rowId = index_.Step(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, row_, columns);
             if (rowId && SkipRow(rowId)) {
                 continue;
@@ -305,6 +308,7 @@ bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
         // A backward step must meet the entry the seek stands on.
         index_.Step(CVIndexScan::kForward, nullptr, 0);
     }
+    seekWalk_ = true;
     return true;
 }
 
@@ -313,6 +317,18 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
         return false;
     }
     const int step = effective_ * (direction < 0 ? -1 : 1);
+    // Without index-only reads the step decodes the columns asked for along with the key columns, so the row
+    // is read once.
+    const uint16_t stepColumns = keysFromIndex_ ? 0 : columns;
+    const int indexStep = step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward;
+    if (matchSeekKey_ && seekWalk_ && !walkKey_ && pendingRow_ == 0 && storedInWalk_.empty() &&
+        index_.SeekProbeExact(keyColumns)) {
+        // Nothing to pass over, and a step that finds no match leaves the row buffer as it was.
+        const uint32_t rowId = index_.StepSeekKey(indexStep, row_, stepColumns);
+        changed_ = false;
+        currentRow_ = rowId;
+        return rowId != 0;
+    }
     // The key is kept in a block taken once per open scan, not once per step.
     if (matchKey_.Table() != table_ || !matchKey_.Block()) {
         matchKey_.Bind(table_);
@@ -323,12 +339,8 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     CVRowBuffer& key = matchKey_;
     std::memcpy(key.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
     walkKey_.reset();
-    // Without index-only reads the step decodes the columns asked for along with the key columns, so the row
-    // is read once.
-    const uint16_t stepColumns = keysFromIndex_ ? 0 : columns;
     for (;;) {
-        const uint32_t rowId = index_.StepRow(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, key,
-                                              keyColumns, row_, stepColumns);
+        const uint32_t rowId = index_.StepRow(indexStep, key, keyColumns, row_, stepColumns);
         if (rowId && SkipRow(rowId)) {
             continue;
         }

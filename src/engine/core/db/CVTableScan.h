@@ -101,6 +101,12 @@ class CVTableScan {
         matchWalkKey_ = matchWalkKey;
     }
 
+    // For a reader that leaves the row buffer's key columns as the scan put them while it walks the rows of
+    // one key (a read-only query's index range): the matching steps after a SeekKey compare with the key
+    // the seek was given, by its exact prefix where it has one, instead of copying the row buffer's key and
+    // building its prefix at each step. Off again when the scan is opened.
+    void MatchSeekKey(bool on) { matchSeekKey_ = on; }
+
     CVTableScan* nextOfTable = nullptr;
 
   private:
@@ -140,6 +146,8 @@ class CVTableScan {
     std::unique_ptr<CVScanSource> source_;  // system-table kinds
     bool keepStoredOut_ = false;
     bool matchWalkKey_ = false;
+    bool matchSeekKey_ = false;
+    bool seekWalk_ = false;  // the walk was started by SeekKey (and not moved by Fetch since)
     std::unordered_set<uint32_t> storedInWalk_;  // with keepStoredOut_: the versions this walk leaves out
     // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
     // matching step compares with (the row buffer holds the changed key by then).

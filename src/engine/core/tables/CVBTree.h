@@ -15,6 +15,7 @@
 // across calls except the root reference.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/core/tables/CVRowBuffer.h"
@@ -136,6 +137,17 @@ class CVIndexScan {
     // Steps (fetching into row the key columns and the first `columns` columns in storage order) and returns
     // the row id only when the row's first k key columns equal those of key; else 0.
     uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns = 0);
+    // Whether the last SeekKey since the scan was positioned otherwise built an exact prefix of k key columns
+    // (k capped at the key count): StepSeekKey may then stand in for StepRow with the key the seek was given.
+    bool SeekProbeExact(uint16_t k) const {
+        return seekProbeKept_ && seekProbeExact_ && seekProbeColumns_ == std::min(k, table_->indexes[link_.index].KeyCount());
+    }
+    // StepRow with the seek's key (SeekProbeExact must hold): its prefix, kept by the seek, decides alone, so
+    // the key is neither built again nor compared by rows. A step that finds no match leaves row untouched.
+    uint32_t StepSeekKey(int direction, CVRowBuffer* row, uint16_t columns) {
+        return step(direction, row, std::max(table_->indexes[link_.index].keyDecodeCount, columns), seekProbe_,
+                    seekProbeLength_);
+    }
     // Positions on the entry equal to (first k key columns of key, rowId) or else on the last entry below
     // it (position -1 of the first leaf when there is none): rowId 0 lands before the equal keys, 0xFFFFFF
     // on the last of them. With skipEqual on a unique, key or foreign-key index, then advances while the
@@ -173,6 +185,12 @@ class CVIndexScan {
     uint8_t lastKey_[kCVMaxHashSize] = {};
     uint8_t endPrefix_[kCVMaxHashSize] = {};
     size_t endPrefixLength_ = 0;
+    // The probe prefix of the last SeekKey (until the scan is positioned otherwise), for StepSeekKey.
+    bool seekProbeKept_ = false;
+    bool seekProbeExact_ = false;
+    uint16_t seekProbeColumns_ = 0;
+    uint8_t seekProbeLength_ = 0;
+    uint8_t seekProbe_[kCVMaxHashSize] = {};
     int endDirection_ = kForward;
     int8_t endOrder_ = 0;
 };

@@ -17,6 +17,7 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     haveLastKey_ = false;
     endPrefixLength_ = 0;
     endOrder_ = 0;
+    seekProbeKept_ = false;
 }
 
 void CVIndexScan::SetEndPrefix(const uint8_t* prefix, size_t length, int direction) {
@@ -34,6 +35,7 @@ bool CVIndexScan::ReadKeysFromEntries(bool on) {
 }
 
 void CVIndexScan::Reset() {
+    seekProbeKept_ = false;
     leavesEntered_ = 0;
     haveLastKey_ = false;
     endOrder_ = 0;
@@ -53,9 +55,11 @@ void CVIndexScan::Close() {
     }
     linked_ = false;
     table_ = nullptr;
+    seekProbeKept_ = false;
 }
 
 void CVIndexScan::Start(int direction) {
+    seekProbeKept_ = false;
     leavesEntered_ = 0;
     haveLastKey_ = false;
     endOrder_ = 0;
@@ -244,6 +248,11 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     Op o(table_, link_.index);
     o.SetProbe(key, k, rowId);
     o.wantMarks = marks != nullptr || skipEqual;
+    seekProbeKept_ = true;
+    seekProbeExact_ = o.exact;
+    seekProbeColumns_ = o.keyColumns;
+    seekProbeLength_ = static_cast<uint8_t>(o.prefixLength);
+    std::memcpy(seekProbe_, o.prefix, o.prefixLength);
     leavesEntered_ = 0;
     haveLastKey_ = false;
     endOrder_ = 0;
