@@ -474,13 +474,85 @@ uint16_t CVIndexScanSource::CollectOuterReferences(CVRowSource* source, CVSource
     return n;
 }
 
+namespace {
+
+// What a seek that also makes the walk's first step (seekStart with a step) found: no step made, a row, or
+// none.
+constexpr int kNotStepped = -1;
+
+// Index range (not a LIKE range, which keeps its range byte there): the stop test of the direction the walk
+// was positioned in (1 forward, 2 backward; 0 none) holds for every row the walk matches, so the fetch
+// skips it (see boundHeldByKey).
+constexpr size_t kBoundHeld = kCVLeafRangeValid;
+constexpr uint8_t kBoundHeldForward = 1;
+constexpr uint8_t kBoundHeldBackward = 2;
+// Key columns whose copied values a held stop test is checked against.
+constexpr uint16_t kHeldKeyColumns = 4;
+
+// Whether every conjunct of the stop test is an equality of one of the first `set` key columns (a plain
+// column reference of the source) with the very value the seek copied into that key column as an integer
+// of the column's own type: a row the walk matches on those columns then satisfies them all. The nodes get
+// the flags their evaluation to TRUE would leave.
+bool boundHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIndexDescriptor& index,
+                    uint16_t set, CVExprNode* const* values) {
+    if (list == nullptr)
+        return true;
+    if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
+        (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
+        auto* op = static_cast<CVOperator*>(list);
+        return boundHeldByKey(op->first, source, index, set, values) &&
+               boundHeldByKey(op->second, source, index, set, values);
+    }
+    if (list->kind == kCVNodeListItem)
+        return boundHeldByKey(static_cast<CVOperator*>(list)->first, source, index, set, values);
+    if (list->kind != kCVNodeOperator || list->op != kCVOpEqual)
+        return false;
+    auto* op = static_cast<CVOperator*>(list);
+    auto keyOf = [&](CVExprNode* n) -> int {
+        if (n == nullptr || n->kind != kCVNodeColumnRef || static_cast<CVColumnRef*>(n)->source != source)
+            return -1;
+        for (uint16_t k = 0; k < set; ++k) {
+            if (index.KeyColumn(k) == static_cast<CVColumnRef*>(n)->column)
+                return k;
+        }
+        return -1;
+    };
+    const int firstKey = keyOf(op->first);
+    const int secondKey = firstKey < 0 ? keyOf(op->second) : -1;
+    const bool held = (firstKey >= 0 && values[firstKey] == op->second) ||
+                      (secondKey >= 0 && values[secondKey] == op->first);
+    if (held) {
+        constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+        op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
+        op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
+        op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | kCVNodeTrue);
+    }
+    return held;
+}
+
+// Position, and where the walk matches the seek's key (matchPrefix key columns, all of them set), the first
+// matching step along with the seek (*stepped: 1 a row, 0 none), which lets the scan pin the leaf once.
+int seekStart(CVIndexScanSource* source, CVCursor* cursor, int direction, int* stepped);
+
+}  // namespace
+
 int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
+    return seekStart(this, cursor, direction, nullptr);
+}
+
+namespace {
+
+int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* stepped) {
+    const uint32_t accessFlags = self->accessFlags;
+    const uint16_t indexNumber = self->indexNumber;
     CVStatement* statement = cvStatementOf(cursor);
-    Leaf leaf{cvStateOf(cursor, this)};
+    Leaf leaf{cvStateOf(cursor, self)};
+    if (self->kind == kCVRsIndexScan)
+        leaf.Byte(kBoundHeld) = 0;
     CVTableScan* scan = leaf.Scan();
     CVRowBuffer* row = scan->Row();
     const bool forward = direction > 0;
-    CVExprNode* start = forward ? lowerBound : upperBound;
+    CVExprNode* start = forward ? self->lowerBound : self->upperBound;
     const bool exclusive = (accessFlags & (forward ? kCVAccessForwardExclusive : kCVAccessBackwardExclusive)) != 0;
     const bool nullPositions = forward && (accessFlags & kCVAccessNullStartPositions);
     CVTableDescriptor* t = scan->Table();
@@ -491,20 +563,29 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
     }
     const CVIndexDescriptor& index = t->indexes[indexNumber];
     uint16_t set = 0;
+    // The values copied into the first key columns as integers of their own type, while all were.
+    CVExprNode* copied[kHeldKeyColumns] = {};
+    bool allCopied = true;
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
-        CVExprNode* value = keyValueIn(start, this, column);
+        CVExprNode* value = keyValueIn(start, self, column);
         if (value == nullptr) {
-            if (column < t->ColumnCount() && t->columns[column].Nullable() && nullGuardIn(start, this, column)) {
+            if (column < t->ColumnCount() && t->columns[column].Nullable() && nullGuardIn(start, self, column)) {
                 row->SetNull(column, true);
                 ++set;
+                allCopied = false;
             }
             break;
         }
         if (copyIntegerKey(statement, row, column, value)) {
+            if (k < kHeldKeyColumns)
+                copied[k] = value;
+            else
+                allCopied = false;
             ++set;
             continue;
         }
+        allCopied = false;
         if (!cvExprTreeVisit(statement, value))
             return 0;
         if ((value->flags & kCVNodeNull) && !nullPositions)
@@ -517,8 +598,24 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
         scan->Rewind(direction);
         return 1;
     }
+    // Only a walk of the seek's key (all its columns) matches rows that hold the equalities; a statement that
+    // writes may change the key in the row buffer while it walks.
+    if (self->kind == kCVRsIndexScan && allCopied && self->matchPrefix == set && (statement->flags & kStmtReadOnly) &&
+        boundHeldByKey(forward ? self->upperBound : self->lowerBound, self, index, set, copied))
+        leaf.Byte(kBoundHeld) = forward ? kBoundHeldForward : kBoundHeldBackward;
+    if (stepped != nullptr && self->matchPrefix == set) {
+        bool found = false;
+        if (!scan->SeekAndMatch(direction, exclusive, set, self->StorageReadCount(cursor, t), &found))
+            return cvErrorPending() ? 0 : 1;
+        if (cvErrorPending())
+            return 0;  // the step failed
+        *stepped = found ? 1 : 0;
+        return 1;
+    }
     return scan->SeekKey(direction, exclusive, set) || !cvErrorPending() ? 1 : 0;
 }
+
+}  // namespace
 
 bool CVIndexScanSource::Qualifies(CVCursor* cursor, int direction) {
     return cvEvalPredicate(cvStatementOf(cursor), direction > 0 ? upperBound : lowerBound) == 1;
@@ -528,10 +625,16 @@ namespace {
 
 // The first fetch of a range runs Position; a scan it finds empty keeps the rewind pending, so that every
 // fetch until the next Reset finds it empty again. 0: go on reading; else the result to return.
-int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor, int direction) {
+// An index range (not a LIKE range, whose Position differs) makes its first step with the seek where it can:
+// *stepped then tells what it found (else kNotStepped).
+int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor, int direction, int* stepped) {
+    *stepped = kNotStepped;
     if (!leaf.Byte(kCVLeafRewindPending))
         return 0;
-    if (source->Position(cursor, direction) == 0) {
+    const int positioned = source->kind == kCVRsIndexScan ? seekStart(source, cursor, direction, stepped)
+                                                          : source->Position(cursor, direction);
+    if (positioned == 0) {
+        *stepped = kNotStepped;
         if (cvErrorPending()) {
             leaf.SetState(kCVFetchError);
             return kCVFetchError;
@@ -560,10 +663,14 @@ int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
         return notOpen(state);
     if (cvAtFarEnd(state, direction))
         return state;
-    if (int r = positionFirst(this, leaf, cursor, direction))
+    int stepped = kNotStepped;
+    if (int r = positionFirst(this, leaf, cursor, direction, &stepped))
         return r;
     const uint8_t before = cvCurrent().errorCount;
-    if (moveIndex(this, cursor, leaf.Scan(), direction) && Qualifies(cursor, direction)) {
+    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
+    const bool held = kind == kCVRsIndexScan &&
+                      leaf.Byte(kBoundHeld) == (direction > 0 ? kBoundHeldForward : kBoundHeldBackward);
+    if (moved && (held || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }
@@ -584,11 +691,13 @@ int CVIndexLookupSource::Fetch(CVCursor* cursor, int direction) {
     }
     if (state != cvStartState(direction))
         return state;
-    if (int r = positionFirst(this, leaf, cursor, direction))
+    int stepped = kNotStepped;
+    if (int r = positionFirst(this, leaf, cursor, direction, &stepped))
         return r;
     const uint8_t before = cvCurrent().errorCount;
+    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
     // Without a key-prefix match the row after the seek may hold another key: the key test decides.
-    if (moveIndex(this, cursor, leaf.Scan(), direction) && (matchPrefix != 0 || Qualifies(cursor, direction))) {
+    if (moved && (matchPrefix != 0 || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }

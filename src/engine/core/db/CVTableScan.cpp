@@ -97,7 +97,9 @@ void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
 void CVTableScan::StartWalk() {
     currentRow_ = 0;
     seekWalk_ = false;
-    storedInWalk_.clear();
+    if (!storedInWalk_.empty()) {
+        storedInWalk_.clear();  // clearing an empty set still wipes its buckets
+    }
     walkKey_.reset();
 }
 
@@ -353,6 +355,36 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
         currentRow_ = rowId;
         return true;
     }
+}
+
+bool CVTableScan::SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found) {
+    *found = false;
+    const bool forward = direction_ * (direction < 0 ? -1 : 1) > 0;
+    if (!matchSeekKey_ || !forward || pendingRow_ != 0 || !open_ || kind_ != kCVScanIndex || errorSet()) {
+        if (!SeekKey(direction, afterEqual, keyColumns)) {
+            return false;
+        }
+        *found = NextMatching(1, keyColumns, columns);
+        return true;
+    }
+    effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
+    StartWalk();
+    // As SeekKey places a forward seek: row id 0 before the equal keys, 0xFFFFFF on the last of them.
+    const uint32_t seekRow = afterEqual ? 0xFFFFFF : 0;
+    bool stepped = false;
+    uint32_t rowId = 0;
+    if (!index_.SeekAndStep(seekRow, keyColumns, *row_, row_, keysFromIndex_ ? 0 : columns, &stepped, &rowId)) {
+        return false;
+    }
+    seekWalk_ = true;
+    if (!stepped) {
+        *found = NextMatching(1, keyColumns, columns);
+        return true;
+    }
+    changed_ = false;
+    currentRow_ = rowId;
+    *found = rowId != 0;
+    return true;
 }
 
 bool CVTableScan::SeekAndFetch(int direction, uint16_t keyColumns) {

@@ -47,6 +47,9 @@ class CVTableScan {
     // The next row whose first n key columns equal the row buffer's; loaded into the row buffer.
     bool NextMatching(int direction, uint16_t keyColumns, uint16_t columns = kCVAllColumns);
     bool SeekAndFetch(int direction, uint16_t keyColumns);
+    // SeekKey, then (when it succeeds) the first NextMatching in the seek's direction; *found tells what that
+    // step found. With MatchSeekKey on and an exact prefix, a forward seek and its step pin the leaf once.
+    bool SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found);
     // Positions on the row whose full key equals the key row's and loads it into that buffer; -197 if none.
     bool FindKey(CVRowBuffer* key);
     // Find-or-insert: true with the row loaded when it exists, else stores the buffer and returns false.
