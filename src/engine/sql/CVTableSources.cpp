@@ -244,11 +244,9 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
     if (state != kCVFetchError && scanKind == kCVScanIndex && kind != kCVRsTemp && ReadsIndexKeysOnly(cursor, t) &&
         leaf.Scan()->ReadKeysFromIndex(true))
         leaf.Scan()->SkipEqualKeys((accessFlags & kCVAccessDistinctKeys) != 0);
-    // A read-only range leaves its row buffer to the scan between Position and the end of its walk.
-    if (state != kCVFetchError && kind == kCVRsIndexScan) {
-        const CVStatement* statement = cvStatementOf(cursor);
-        leaf.Scan()->MatchSeekKey(statement != nullptr && (statement->flags & kStmtReadOnly) != 0);
-    }
+    // A range walks the rows of the key Position seeks, even where a statement changes the row it stands on.
+    if (state != kCVFetchError && kind == kCVRsIndexScan)
+        leaf.Scan()->MatchSeekKey(true);
     return state;
 }
 

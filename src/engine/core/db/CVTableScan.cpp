@@ -97,6 +97,7 @@ void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
 void CVTableScan::StartWalk() {
     currentRow_ = 0;
     seekWalk_ = false;
+    matchKeyOfSeek_ = false;
     if (!storedInWalk_.empty()) {
         storedInWalk_.clear();  // clearing an empty set still wipes its buckets
     }
@@ -310,7 +311,23 @@ bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
         // A backward step must meet the entry the seek stands on.
         index_.Step(CVIndexScan::kForward, nullptr, 0);
     }
+    return StartSeekWalk(keyColumns);
+}
+
+bool CVTableScan::StartSeekWalk(uint16_t keyColumns) {
     seekWalk_ = true;
+    if (!matchSeekKey_ || index_.SeekProbeExact(keyColumns)) {
+        return true;  // an exact prefix is the walk's key by itself
+    }
+    // The rows decide: the seek's key, copied once, is the key of every step of the walk.
+    if (matchKey_.Table() != table_ || !matchKey_.Block()) {
+        matchKey_.Bind(table_);
+        if (!matchKey_.Block()) {
+            return false;
+        }
+    }
+    std::memcpy(matchKey_.Block(), row_->Block(), table_->rows->maxRowBlock);
+    matchKeyOfSeek_ = true;
     return true;
 }
 
@@ -323,23 +340,31 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
     // is read once.
     const uint16_t stepColumns = keysFromIndex_ ? 0 : columns;
     const int indexStep = step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward;
-    if (matchSeekKey_ && seekWalk_ && !walkKey_ && pendingRow_ == 0 && storedInWalk_.empty() &&
-        index_.SeekProbeExact(keyColumns)) {
-        // Nothing to pass over, and a step that finds no match leaves the row buffer as it was.
-        const uint32_t rowId = index_.StepSeekKey(indexStep, row_, stepColumns);
-        changed_ = false;
-        currentRow_ = rowId;
-        return rowId != 0;
-    }
-    // The key is kept in a block taken once per open scan, not once per step.
-    if (matchKey_.Table() != table_ || !matchKey_.Block()) {
-        matchKey_.Bind(table_);
-        if (!matchKey_.Block()) {
-            return false;
+    const bool seekKey = matchSeekKey_ && seekWalk_;
+    if (seekKey && index_.SeekProbeExact(keyColumns)) {
+        walkKey_.reset();
+        for (;;) {
+            const uint32_t rowId = index_.StepSeekKey(indexStep, row_, stepColumns);
+            if (rowId && SkipRow(rowId)) {
+                continue;
+            }
+            changed_ = false;
+            currentRow_ = rowId;
+            return rowId != 0;
         }
     }
+    const bool keyOfSeek = seekKey && matchKeyOfSeek_;
+    if (!keyOfSeek) {
+        // The key is kept in a block taken once per open scan, not once per step.
+        if (matchKey_.Table() != table_ || !matchKey_.Block()) {
+            matchKey_.Bind(table_);
+            if (!matchKey_.Block()) {
+                return false;
+            }
+        }
+        std::memcpy(matchKey_.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
+    }
     CVRowBuffer& key = matchKey_;
-    std::memcpy(key.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
     walkKey_.reset();
     for (;;) {
         const uint32_t rowId = index_.StepRow(indexStep, key, keyColumns, row_, stepColumns);
@@ -349,7 +374,9 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
         changed_ = false;
         if (!rowId) {
             currentRow_ = 0;
-            std::memcpy(row_->Block(), key.Block(), table_->rows->maxRowBlock);
+            if (!keyOfSeek) {
+                std::memcpy(row_->Block(), key.Block(), table_->rows->maxRowBlock);
+            }
             return false;
         }
         currentRow_ = rowId;
@@ -360,7 +387,7 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
 bool CVTableScan::SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found) {
     *found = false;
     const bool forward = direction_ * (direction < 0 ? -1 : 1) > 0;
-    if (!matchSeekKey_ || !forward || pendingRow_ != 0 || !open_ || kind_ != kCVScanIndex || errorSet()) {
+    if (!matchSeekKey_ || !forward || !open_ || kind_ != kCVScanIndex || errorSet()) {
         if (!SeekKey(direction, afterEqual, keyColumns)) {
             return false;
         }
@@ -376,8 +403,10 @@ bool CVTableScan::SeekAndMatch(int direction, bool afterEqual, uint16_t keyColum
     if (!index_.SeekAndStep(seekRow, keyColumns, *row_, row_, keysFromIndex_ ? 0 : columns, &stepped, &rowId)) {
         return false;
     }
-    seekWalk_ = true;
-    if (!stepped) {
+    if (!StartSeekWalk(keyColumns)) {
+        return false;
+    }
+    if (!stepped || (rowId && SkipRow(rowId))) {
         *found = NextMatching(1, keyColumns, columns);
         return true;
     }

@@ -104,10 +104,12 @@ class CVTableScan {
         matchWalkKey_ = matchWalkKey;
     }
 
-    // For a reader that leaves the row buffer's key columns as the scan put them while it walks the rows of
-    // one key (a read-only query's index range): the matching steps after a SeekKey compare with the key
-    // the seek was given, by its exact prefix where it has one, instead of copying the row buffer's key and
-    // building its prefix at each step. Off again when the scan is opened.
+    // For a reader whose walk after a SeekKey is the walk of the key it gave the seek (a query's index range),
+    // whatever the row buffer holds meanwhile (a row changed through it, say): the matching steps compare
+    // with the seek's key, by its exact prefix where it has one, else with a copy taken once by the seek,
+    // instead of copying the row buffer's key and building its prefix at each step. A step that finds no
+    // match then leaves in the row buffer the last row it read (none where the prefix decides). Off again
+    // when the scan is opened.
     void MatchSeekKey(bool on) { matchSeekKey_ = on; }
 
     CVTableScan* nextOfTable = nullptr;
@@ -125,6 +127,8 @@ class CVTableScan {
         return !storedInWalk_.empty() && storedInWalk_.count(rowId) != 0;
     }
     void StartWalk();
+    // After a seek: the walk of its key starts (for MatchSeekKey, the key is kept for the steps).
+    bool StartSeekWalk(uint16_t keyColumns);
 
     CVTableDescriptor* table_ = nullptr;
     CVRowBuffer* row_ = nullptr;
@@ -150,7 +154,8 @@ class CVTableScan {
     bool keepStoredOut_ = false;
     bool matchWalkKey_ = false;
     bool matchSeekKey_ = false;
-    bool seekWalk_ = false;  // the walk was started by SeekKey (and not moved by Fetch since)
+    bool seekWalk_ = false;        // the walk was started by SeekKey (and not moved by Fetch since)
+    bool matchKeyOfSeek_ = false;  // matchKey_ holds the seek's key (MatchSeekKey, a prefix that is not exact)
     std::unordered_set<uint32_t> storedInWalk_;  // with keepStoredOut_: the versions this walk leaves out
     // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
     // matching step compares with (the row buffer holds the changed key by then).
