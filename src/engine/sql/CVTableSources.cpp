@@ -480,36 +480,33 @@ constexpr int kNotStepped = -1;
 
 // Index range (not a LIKE range, which keeps its range byte there): the stop test of the direction the walk
 // was positioned in (1 forward, 2 backward; 0 none) holds for every row the walk matches, so the fetch
-// skips it (see boundHeldByKey).
+// skips it (see stopHeldByKey).
 constexpr size_t kBoundHeld = kCVLeafRangeValid;
 constexpr uint8_t kBoundHeldForward = 1;
 constexpr uint8_t kBoundHeldBackward = 2;
-// Key columns whose copied values a held stop test is checked against.
-constexpr uint16_t kHeldKeyColumns = 4;
+constexpr uint16_t kKeptKeys = CVIndexScanSource::kKeptStartKeys;
 
-// Whether every conjunct of the stop test is an equality of one of the first `set` key columns (a plain
-// column reference of the source) with the very value the seek copied into that key column as an integer
-// of the column's own type: a row the walk matches on those columns then satisfies them all. The nodes get
-// the flags their evaluation to TRUE would leave.
-bool boundHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIndexDescriptor& index,
-                    uint16_t set, CVExprNode* const* values) {
+// Whether every conjunct of the stop test is an equality of one of the first `count` key columns (a plain
+// column reference of the source) with that key column's start value; the equalities are collected (at
+// most kKeptKeys). A row the walk of a key copied from those values matches then satisfies them all.
+bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIndexDescriptor& index,
+                   CVIndexScanSource::StartKeys* keys) {
     if (list == nullptr)
         return true;
     if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
         (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
         auto* op = static_cast<CVOperator*>(list);
-        return boundHeldByKey(op->first, source, index, set, values) &&
-               boundHeldByKey(op->second, source, index, set, values);
+        return stopHeldByKey(op->first, source, index, keys) && stopHeldByKey(op->second, source, index, keys);
     }
     if (list->kind == kCVNodeListItem)
-        return boundHeldByKey(static_cast<CVOperator*>(list)->first, source, index, set, values);
-    if (list->kind != kCVNodeOperator || list->op != kCVOpEqual)
+        return stopHeldByKey(static_cast<CVOperator*>(list)->first, source, index, keys);
+    if (list->kind != kCVNodeOperator || list->op != kCVOpEqual || keys->equalities == kKeptKeys)
         return false;
     auto* op = static_cast<CVOperator*>(list);
     auto keyOf = [&](CVExprNode* n) -> int {
         if (n == nullptr || n->kind != kCVNodeColumnRef || static_cast<CVColumnRef*>(n)->source != source)
             return -1;
-        for (uint16_t k = 0; k < set; ++k) {
+        for (uint16_t k = 0; k < keys->values; ++k) {
             if (index.KeyColumn(k) == static_cast<CVColumnRef*>(n)->column)
                 return k;
         }
@@ -517,20 +514,57 @@ bool boundHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVI
     };
     const int firstKey = keyOf(op->first);
     const int secondKey = firstKey < 0 ? keyOf(op->second) : -1;
-    const bool held = (firstKey >= 0 && values[firstKey] == op->second) ||
-                      (secondKey >= 0 && values[secondKey] == op->first);
-    if (held) {
-        constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+    if ((firstKey >= 0 && keys->value[firstKey] == op->second) ||
+        (secondKey >= 0 && keys->value[secondKey] == op->first)) {
+        keys->equality[keys->equalities++] = op;
+        return true;
+    }
+    return false;
+}
+
+// The start keys of the direction, worked out again when the plan's lists or the index are not those they
+// were found for.
+const CVIndexScanSource::StartKeys& startKeysOf(CVIndexScanSource* source, const CVIndexDescriptor& index,
+                                                bool forward) {
+    CVIndexScanSource::StartKeys& keys = source->startKeys[forward ? 0 : 1];
+    const CVExprNode* start = forward ? source->lowerBound : source->upperBound;
+    CVExprNode* stop = forward ? source->upperBound : source->lowerBound;
+    if (keys.owner == source && keys.start == start && keys.stop == stop && keys.index == &index)
+        return keys;
+    keys = CVIndexScanSource::StartKeys{};
+    keys.owner = source;
+    keys.start = start;
+    keys.stop = stop;
+    keys.index = &index;
+    while (keys.values < kKeptKeys && keys.values < index.KeyCount()) {
+        CVExprNode* value = keyValueIn(const_cast<CVExprNode*>(start), source, index.KeyColumn(keys.values));
+        if (value == nullptr) {
+            keys.valuesEnd = true;
+            break;
+        }
+        keys.value[keys.values++] = value;
+    }
+    if (keys.values == index.KeyCount())
+        keys.valuesEnd = true;
+    if (!stopHeldByKey(stop, source, index, &keys))
+        keys.equalities = 0;
+    return keys;
+}
+
+// A stop test the walk holds is not evaluated: its nodes get the flags its evaluation to TRUE leaves.
+void markHeld(const CVIndexScanSource::StartKeys& keys) {
+    constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+    for (uint16_t e = 0; e < keys.equalities; ++e) {
+        auto* op = static_cast<CVOperator*>(keys.equality[e]);
         op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
         op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
         op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | kCVNodeTrue);
     }
-    return held;
 }
 
 // Position, and where the walk matches the seek's key (matchPrefix key columns, all of them set), the first
 // matching step along with the seek (*stepped: 1 a row, 0 none), which lets the scan pin the leaf once.
-int seekStart(CVIndexScanSource* source, CVCursor* cursor, int direction, int* stepped);
+int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* stepped);
 
 }  // namespace
 
@@ -560,13 +594,14 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
         return 1;
     }
     const CVIndexDescriptor& index = t->indexes[indexNumber];
+    const CVIndexScanSource::StartKeys& keys = startKeysOf(self, index, forward);
     uint16_t set = 0;
-    // The values copied into the first key columns as integers of their own type, while all were.
-    CVExprNode* copied[kHeldKeyColumns] = {};
-    bool allCopied = true;
+    bool allCopied = true;  // every key value so far copied as an integer of its column's type
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
-        CVExprNode* value = keyValueIn(start, self, column);
+        CVExprNode* value = k < keys.values                      ? keys.value[k]
+                            : (k == keys.values && keys.valuesEnd) ? nullptr
+                                                                   : keyValueIn(start, self, column);
         if (value == nullptr) {
             if (column < t->ColumnCount() && t->columns[column].Nullable() && nullGuardIn(start, self, column)) {
                 row->SetNull(column, true);
@@ -576,10 +611,6 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
             break;
         }
         if (copyIntegerKey(statement, row, column, value)) {
-            if (k < kHeldKeyColumns)
-                copied[k] = value;
-            else
-                allCopied = false;
             ++set;
             continue;
         }
@@ -598,9 +629,11 @@ int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* ste
     }
     // Only a walk of the seek's key (all its columns) matches rows that hold the equalities; a statement that
     // writes may change the key in the row buffer while it walks.
-    if (self->kind == kCVRsIndexScan && allCopied && self->matchPrefix == set && (statement->flags & kStmtReadOnly) &&
-        boundHeldByKey(forward ? self->upperBound : self->lowerBound, self, index, set, copied))
+    if (self->kind == kCVRsIndexScan && allCopied && keys.equalities != 0 && set == keys.values &&
+        self->matchPrefix == set && (statement->flags & kStmtReadOnly)) {
+        markHeld(keys);
         leaf.Byte(kBoundHeld) = forward ? kBoundHeldForward : kBoundHeldBackward;
+    }
     if (stepped != nullptr && self->matchPrefix == set) {
         bool found = false;
         if (!scan->SeekAndMatch(direction, exclusive, set, self->StorageReadCount(cursor, t), &found))
