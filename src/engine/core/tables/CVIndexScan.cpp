@@ -375,7 +375,10 @@ bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CV
     }
     uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true);
     o.marks.foundEntry = false;
-    const bool equal = pos < count(p) && compareEntry(o, leafEntry(o, p, pos), true) == 0 && o.marks.foundEntry;
+    // An exact probe without marks meets its very entry where prefix and row id are equal.
+    const bool equal = pos < count(p) && (exactOnly ? compareExactEntry(o, leafEntry(o, p, pos)) == 0
+                                                    : compareEntry(o, leafEntry(o, p, pos), true) == 0 &&
+                                                          o.marks.foundEntry);
     link_.page = page;
     link_.position = static_cast<int16_t>(equal ? static_cast<int32_t>(pos) : static_cast<int32_t>(pos) - 1);
     if (keep && !o.failed && !skipEqual) {
