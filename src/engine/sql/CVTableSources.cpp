@@ -486,9 +486,9 @@ constexpr uint8_t kBoundHeldForward = 1;
 constexpr uint8_t kBoundHeldBackward = 2;
 constexpr uint16_t kKeptKeys = CVIndexScanSource::kKeptStartKeys;
 
-// Whether every conjunct of the stop test is an equality of one of the first `count` key columns (a plain
-// column reference of the source) with that key column's start value; the equalities are collected (at
-// most kKeptKeys). A row the walk of a key copied from those values matches then satisfies them all.
+// Whether every conjunct of the stop test is an equality of one of the first keys->values key columns (a
+// plain column reference of the source) with that key column's start value; the equalities are collected
+// (at most kKeptKeys). A row the walk of a key copied from those values matches then satisfies them all.
 bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIndexDescriptor& index,
                    CVIndexScanSource::StartKeys* keys) {
     if (list == nullptr)
@@ -512,10 +512,15 @@ bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIn
         }
         return -1;
     };
+    // The value is a column of another table (the only values a key is copied from), fixed while the walk
+    // of this one runs.
+    auto otherColumn = [&](const CVExprNode* n) {
+        return n->kind == kCVNodeColumnRef && static_cast<const CVColumnRef*>(n)->source != source;
+    };
     const int firstKey = keyOf(op->first);
     const int secondKey = firstKey < 0 ? keyOf(op->second) : -1;
-    if ((firstKey >= 0 && keys->value[firstKey] == op->second) ||
-        (secondKey >= 0 && keys->value[secondKey] == op->first)) {
+    if ((firstKey >= 0 && keys->value[firstKey] == op->second && otherColumn(op->second)) ||
+        (secondKey >= 0 && keys->value[secondKey] == op->first && otherColumn(op->first))) {
         keys->equality[keys->equalities++] = op;
         return true;
     }
