@@ -316,6 +316,24 @@ class CVIndexScanSource : public CVTableScanSource {
     // The stop test: the row belongs to the output.
     virtual bool Qualifies(CVCursor* cursor, int direction);
 
+    // What Position finds in the plan for one direction, worked out at its first call in that direction and
+    // kept while the lists and the index stay the same: the start key's value of each leading key column,
+    // and the equalities of the stop test when it is made of equalities of those key columns with those
+    // values alone (0 otherwise).
+    static constexpr uint16_t kKeptStartKeys = 4;
+    struct StartKeys {
+        const CVIndexScanSource* owner = nullptr;  // null: not worked out (a copy of the source works them out anew)
+        const CVExprNode* start = nullptr;
+        const CVExprNode* stop = nullptr;
+        const CVIndexDescriptor* index = nullptr;
+        uint16_t values = 0;     // leading key columns with a value (at most kKeptStartKeys)
+        bool valuesEnd = false;  // the key column after them has no value in the start list
+        CVExprNode* value[kKeptStartKeys] = {};
+        uint16_t equalities = 0;
+        CVExprNode* equality[kKeptStartKeys] = {};
+    };
+    StartKeys startKeys[2];  // forward, backward
+
   protected:
     CVIndexScanSource(const CVTableScanSource& scan, uint8_t k);
 };

@@ -244,6 +244,9 @@ int CVTableSourceBase::Open(CVCursor* cursor, int direction) {
     if (state != kCVFetchError && scanKind == kCVScanIndex && kind != kCVRsTemp && ReadsIndexKeysOnly(cursor, t) &&
         leaf.Scan()->ReadKeysFromIndex(true))
         leaf.Scan()->SkipEqualKeys((accessFlags & kCVAccessDistinctKeys) != 0);
+    // A range walks the rows of the key Position seeks, even where a statement changes the row it stands on.
+    if (state != kCVFetchError && kind == kCVRsIndexScan)
+        leaf.Scan()->MatchSeekKey(true);
     return state;
 }
 
@@ -469,13 +472,124 @@ uint16_t CVIndexScanSource::CollectOuterReferences(CVRowSource* source, CVSource
     return n;
 }
 
+namespace {
+
+// What a seek that also makes the walk's first step (seekStart with a step) found: no step made, a row, or
+// none.
+constexpr int kNotStepped = -1;
+
+// Index range (not a LIKE range, which keeps its range byte there): the stop test of the direction the walk
+// was positioned in (1 forward, 2 backward; 0 none) holds for every row the walk matches, so the fetch
+// skips it (see stopHeldByKey).
+constexpr size_t kBoundHeld = kCVLeafRangeValid;
+constexpr uint8_t kBoundHeldForward = 1;
+constexpr uint8_t kBoundHeldBackward = 2;
+constexpr uint16_t kKeptKeys = CVIndexScanSource::kKeptStartKeys;
+
+// Whether every conjunct of the stop test is an equality of one of the first keys->values key columns (a
+// plain column reference of the source) with that key column's start value; the equalities are collected
+// (at most kKeptKeys). A row the walk of a key copied from those values matches then satisfies them all.
+bool stopHeldByKey(CVExprNode* list, const CVIndexScanSource* source, const CVIndexDescriptor& index,
+                   CVIndexScanSource::StartKeys* keys) {
+    if (list == nullptr)
+        return true;
+    if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
+        (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
+        auto* op = static_cast<CVOperator*>(list);
+        return stopHeldByKey(op->first, source, index, keys) && stopHeldByKey(op->second, source, index, keys);
+    }
+    if (list->kind == kCVNodeListItem)
+        return stopHeldByKey(static_cast<CVOperator*>(list)->first, source, index, keys);
+    if (list->kind != kCVNodeOperator || list->op != kCVOpEqual || keys->equalities == kKeptKeys)
+        return false;
+    auto* op = static_cast<CVOperator*>(list);
+    auto keyOf = [&](CVExprNode* n) -> int {
+        if (n == nullptr || n->kind != kCVNodeColumnRef || static_cast<CVColumnRef*>(n)->source != source)
+            return -1;
+        for (uint16_t k = 0; k < keys->values; ++k) {
+            if (index.KeyColumn(k) == static_cast<CVColumnRef*>(n)->column)
+                return k;
+        }
+        return -1;
+    };
+    // The value is a column of another table (the only values a key is copied from), fixed while the walk
+    // of this one runs.
+    auto otherColumn = [&](const CVExprNode* n) {
+        return n->kind == kCVNodeColumnRef && static_cast<const CVColumnRef*>(n)->source != source;
+    };
+    const int firstKey = keyOf(op->first);
+    const int secondKey = firstKey < 0 ? keyOf(op->second) : -1;
+    if ((firstKey >= 0 && keys->value[firstKey] == op->second && otherColumn(op->second)) ||
+        (secondKey >= 0 && keys->value[secondKey] == op->first && otherColumn(op->first))) {
+        keys->equality[keys->equalities++] = op;
+        return true;
+    }
+    return false;
+}
+
+// The start keys of the direction, worked out again when the plan's lists or the index are not those they
+// were found for.
+const CVIndexScanSource::StartKeys& startKeysOf(CVIndexScanSource* source, const CVIndexDescriptor& index,
+                                                bool forward) {
+    CVIndexScanSource::StartKeys& keys = source->startKeys[forward ? 0 : 1];
+    const CVExprNode* start = forward ? source->lowerBound : source->upperBound;
+    CVExprNode* stop = forward ? source->upperBound : source->lowerBound;
+    if (keys.owner == source && keys.start == start && keys.stop == stop && keys.index == &index)
+        return keys;
+    keys = CVIndexScanSource::StartKeys{};
+    keys.owner = source;
+    keys.start = start;
+    keys.stop = stop;
+    keys.index = &index;
+    while (keys.values < kKeptKeys && keys.values < index.KeyCount()) {
+        CVExprNode* value = keyValueIn(const_cast<CVExprNode*>(start), source, index.KeyColumn(keys.values));
+        if (value == nullptr) {
+            keys.valuesEnd = true;
+            break;
+        }
+        keys.value[keys.values++] = value;
+    }
+    if (keys.values == index.KeyCount())
+        keys.valuesEnd = true;
+    if (!stopHeldByKey(stop, source, index, &keys))
+        keys.equalities = 0;
+    return keys;
+}
+
+// A stop test the walk holds is not evaluated: its nodes get the flags its evaluation to TRUE leaves.
+void markHeld(const CVIndexScanSource::StartKeys& keys) {
+    constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
+    for (uint16_t e = 0; e < keys.equalities; ++e) {
+        auto* op = static_cast<CVOperator*>(keys.equality[e]);
+        op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
+        op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
+        op->flags = static_cast<uint8_t>((op->flags & ~kResultFlags) | kCVNodeTrue);
+    }
+}
+
+// Position, and where the walk matches the seek's key (matchPrefix key columns, all of them set), the first
+// matching step along with the seek (*stepped: 1 a row, 0 none), which lets the scan pin the leaf once.
+int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* stepped);
+
+}  // namespace
+
 int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
+    return seekStart(this, cursor, direction, nullptr);
+}
+
+namespace {
+
+int seekStart(CVIndexScanSource* self, CVCursor* cursor, int direction, int* stepped) {
+    const uint32_t accessFlags = self->accessFlags;
+    const uint16_t indexNumber = self->indexNumber;
     CVStatement* statement = cvStatementOf(cursor);
-    Leaf leaf{cvStateOf(cursor, this)};
+    Leaf leaf{cvStateOf(cursor, self)};
+    if (self->kind == kCVRsIndexScan)
+        leaf.Byte(kBoundHeld) = 0;
     CVTableScan* scan = leaf.Scan();
     CVRowBuffer* row = scan->Row();
     const bool forward = direction > 0;
-    CVExprNode* start = forward ? lowerBound : upperBound;
+    CVExprNode* start = forward ? self->lowerBound : self->upperBound;
     const bool exclusive = (accessFlags & (forward ? kCVAccessForwardExclusive : kCVAccessBackwardExclusive)) != 0;
     const bool nullPositions = forward && (accessFlags & kCVAccessNullStartPositions);
     CVTableDescriptor* t = scan->Table();
@@ -485,14 +599,19 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
         return 1;
     }
     const CVIndexDescriptor& index = t->indexes[indexNumber];
+    const CVIndexScanSource::StartKeys& keys = startKeysOf(self, index, forward);
     uint16_t set = 0;
+    bool allCopied = true;  // every key value so far copied as an integer of its column's type
     for (uint16_t k = 0; k < index.KeyCount(); ++k) {
         const uint16_t column = index.KeyColumn(k);
-        CVExprNode* value = keyValueIn(start, this, column);
+        CVExprNode* value = k < keys.values                      ? keys.value[k]
+                            : (k == keys.values && keys.valuesEnd) ? nullptr
+                                                                   : keyValueIn(start, self, column);
         if (value == nullptr) {
-            if (column < t->ColumnCount() && t->columns[column].Nullable() && nullGuardIn(start, this, column)) {
+            if (column < t->ColumnCount() && t->columns[column].Nullable() && nullGuardIn(start, self, column)) {
                 row->SetNull(column, true);
                 ++set;
+                allCopied = false;
             }
             break;
         }
@@ -500,6 +619,7 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
             ++set;
             continue;
         }
+        allCopied = false;
         if (!cvExprTreeVisit(statement, value))
             return 0;
         if ((value->flags & kCVNodeNull) && !nullPositions)
@@ -512,8 +632,26 @@ int CVIndexScanSource::Position(CVCursor* cursor, int direction) {
         scan->Rewind(direction);
         return 1;
     }
+    // Only a walk of the seek's key (all its columns) matches rows that hold the equalities; a statement that
+    // writes may change the key in the row buffer while it walks.
+    if (self->kind == kCVRsIndexScan && allCopied && keys.equalities != 0 && set == keys.values &&
+        self->matchPrefix == set && (statement->flags & kStmtReadOnly)) {
+        markHeld(keys);
+        leaf.Byte(kBoundHeld) = forward ? kBoundHeldForward : kBoundHeldBackward;
+    }
+    if (stepped != nullptr && self->matchPrefix == set) {
+        bool found = false;
+        if (!scan->SeekAndMatch(direction, exclusive, set, self->StorageReadCount(cursor, t), &found))
+            return cvErrorPending() ? 0 : 1;
+        if (cvErrorPending())
+            return 0;  // the step failed
+        *stepped = found ? 1 : 0;
+        return 1;
+    }
     return scan->SeekKey(direction, exclusive, set) || !cvErrorPending() ? 1 : 0;
 }
+
+}  // namespace
 
 bool CVIndexScanSource::Qualifies(CVCursor* cursor, int direction) {
     return cvEvalPredicate(cvStatementOf(cursor), direction > 0 ? upperBound : lowerBound) == 1;
@@ -523,10 +661,16 @@ namespace {
 
 // The first fetch of a range runs Position; a scan it finds empty keeps the rewind pending, so that every
 // fetch until the next Reset finds it empty again. 0: go on reading; else the result to return.
-int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor, int direction) {
+// An index range (not a LIKE range, whose Position differs) makes its first step with the seek where it can:
+// *stepped then tells what it found (else kNotStepped).
+int positionFirst(CVIndexScanSource* source, const Leaf& leaf, CVCursor* cursor, int direction, int* stepped) {
+    *stepped = kNotStepped;
     if (!leaf.Byte(kCVLeafRewindPending))
         return 0;
-    if (source->Position(cursor, direction) == 0) {
+    const int positioned = source->kind == kCVRsIndexScan ? seekStart(source, cursor, direction, stepped)
+                                                          : source->Position(cursor, direction);
+    if (positioned == 0) {
+        *stepped = kNotStepped;
         if (cvErrorPending()) {
             leaf.SetState(kCVFetchError);
             return kCVFetchError;
@@ -555,10 +699,14 @@ int CVIndexScanSource::Fetch(CVCursor* cursor, int direction) {
         return notOpen(state);
     if (cvAtFarEnd(state, direction))
         return state;
-    if (int r = positionFirst(this, leaf, cursor, direction))
+    int stepped = kNotStepped;
+    if (int r = positionFirst(this, leaf, cursor, direction, &stepped))
         return r;
     const uint8_t before = cvCurrent().errorCount;
-    if (moveIndex(this, cursor, leaf.Scan(), direction) && Qualifies(cursor, direction)) {
+    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
+    const bool held = kind == kCVRsIndexScan &&
+                      leaf.Byte(kBoundHeld) == (direction > 0 ? kBoundHeldForward : kBoundHeldBackward);
+    if (moved && (held || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }
@@ -579,11 +727,13 @@ int CVIndexLookupSource::Fetch(CVCursor* cursor, int direction) {
     }
     if (state != cvStartState(direction))
         return state;
-    if (int r = positionFirst(this, leaf, cursor, direction))
+    int stepped = kNotStepped;
+    if (int r = positionFirst(this, leaf, cursor, direction, &stepped))
         return r;
     const uint8_t before = cvCurrent().errorCount;
+    const bool moved = stepped != kNotStepped ? stepped == 1 : moveIndex(this, cursor, leaf.Scan(), direction);
     // Without a key-prefix match the row after the seek may hold another key: the key test decides.
-    if (moveIndex(this, cursor, leaf.Scan(), direction) && (matchPrefix != 0 || Qualifies(cursor, direction))) {
+    if (moved && (matchPrefix != 0 || Qualifies(cursor, direction))) {
         leaf.SetState(kCVOnRow);
         return CountRow(kCVOnRow);
     }

@@ -96,7 +96,11 @@ void CVTableScan::RowMoved(uint32_t rowId, uint32_t newRowId) {
 
 void CVTableScan::StartWalk() {
     currentRow_ = 0;
-    storedInWalk_.clear();
+    seekWalk_ = false;
+    matchKeyOfSeek_ = false;
+    if (!storedInWalk_.empty()) {
+        storedInWalk_.clear();  // clearing an empty set still wipes its buckets
+    }
     walkKey_.reset();
 }
 
@@ -116,6 +120,7 @@ void CVTableScan::Open(CVTableDescriptor* table, uint16_t index, int direction, 
     changed_ = false;
     keepStoredOut_ = false;
     matchWalkKey_ = false;
+    matchSeekKey_ = false;
     keysFromIndex_ = false;
     StartWalk();
     if (isSystemKind(kind_)) {
@@ -240,6 +245,7 @@ bool CVTableScan::Fetch(int direction, uint16_t columns) {
     for (;;) {
         uint32_t rowId = 0;
         if (kind_ == kCVScanIndex) {
+            seekWalk_ = false;
             rowId = index_.Step(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, row_, columns);
             if (rowId && SkipRow(rowId)) {
                 continue;
@@ -305,6 +311,23 @@ bool CVTableScan::SeekKey(int direction, bool afterEqual, uint16_t keyColumns) {
         // A backward step must meet the entry the seek stands on.
         index_.Step(CVIndexScan::kForward, nullptr, 0);
     }
+    return StartSeekWalk(keyColumns);
+}
+
+bool CVTableScan::StartSeekWalk(uint16_t keyColumns) {
+    seekWalk_ = true;
+    if (!matchSeekKey_ || index_.SeekProbeExact(keyColumns)) {
+        return true;  // an exact prefix is the walk's key by itself
+    }
+    // The rows decide: the seek's key, copied once, is the key of every step of the walk.
+    if (matchKey_.Table() != table_ || !matchKey_.Block()) {
+        matchKey_.Bind(table_);
+        if (!matchKey_.Block()) {
+            return false;
+        }
+    }
+    std::memcpy(matchKey_.Block(), row_->Block(), table_->rows->maxRowBlock);
+    matchKeyOfSeek_ = true;
     return true;
 }
 
@@ -313,34 +336,84 @@ bool CVTableScan::NextMatching(int direction, uint16_t keyColumns, uint16_t colu
         return false;
     }
     const int step = effective_ * (direction < 0 ? -1 : 1);
-    // The key is kept in a block taken once per open scan, not once per step.
-    if (matchKey_.Table() != table_ || !matchKey_.Block()) {
-        matchKey_.Bind(table_);
-        if (!matchKey_.Block()) {
-            return false;
-        }
-    }
-    CVRowBuffer& key = matchKey_;
-    std::memcpy(key.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
-    walkKey_.reset();
     // Without index-only reads the step decodes the columns asked for along with the key columns, so the row
     // is read once.
     const uint16_t stepColumns = keysFromIndex_ ? 0 : columns;
+    const int indexStep = step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward;
+    const bool seekKey = matchSeekKey_ && seekWalk_;
+    if (seekKey && index_.SeekProbeExact(keyColumns)) {
+        walkKey_.reset();
+        for (;;) {
+            const uint32_t rowId = index_.StepSeekKey(indexStep, row_, stepColumns);
+            if (rowId && SkipRow(rowId)) {
+                continue;
+            }
+            changed_ = false;
+            currentRow_ = rowId;
+            return rowId != 0;
+        }
+    }
+    const bool keyOfSeek = seekKey && matchKeyOfSeek_;
+    if (!keyOfSeek) {
+        // The key is kept in a block taken once per open scan, not once per step.
+        if (matchKey_.Table() != table_ || !matchKey_.Block()) {
+            matchKey_.Bind(table_);
+            if (!matchKey_.Block()) {
+                return false;
+            }
+        }
+        std::memcpy(matchKey_.Block(), (walkKey_ ? walkKey_.get() : row_)->Block(), table_->rows->maxRowBlock);
+    }
+    CVRowBuffer& key = matchKey_;
+    walkKey_.reset();
     for (;;) {
-        const uint32_t rowId = index_.StepRow(step > 0 ? CVIndexScan::kForward : CVIndexScan::kBackward, key,
-                                              keyColumns, row_, stepColumns);
+        const uint32_t rowId = index_.StepRow(indexStep, key, keyColumns, row_, stepColumns);
         if (rowId && SkipRow(rowId)) {
             continue;
         }
         changed_ = false;
         if (!rowId) {
             currentRow_ = 0;
-            std::memcpy(row_->Block(), key.Block(), table_->rows->maxRowBlock);
+            if (!keyOfSeek) {
+                std::memcpy(row_->Block(), key.Block(), table_->rows->maxRowBlock);
+            }
             return false;
         }
         currentRow_ = rowId;
         return true;
     }
+}
+
+bool CVTableScan::SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found) {
+    *found = false;
+    const bool forward = direction_ * (direction < 0 ? -1 : 1) > 0;
+    if (!matchSeekKey_ || !forward || !open_ || kind_ != kCVScanIndex || errorSet()) {
+        if (!SeekKey(direction, afterEqual, keyColumns)) {
+            return false;
+        }
+        *found = NextMatching(1, keyColumns, columns);
+        return true;
+    }
+    effective_ = static_cast<int8_t>(direction_ * (direction < 0 ? -1 : 1));
+    StartWalk();
+    // As SeekKey places a forward seek: row id 0 before the equal keys, 0xFFFFFF on the last of them.
+    const uint32_t seekRow = afterEqual ? 0xFFFFFF : 0;
+    bool stepped = false;
+    uint32_t rowId = 0;
+    if (!index_.SeekAndStep(seekRow, keyColumns, *row_, row_, keysFromIndex_ ? 0 : columns, &stepped, &rowId)) {
+        return false;
+    }
+    if (!StartSeekWalk(keyColumns)) {
+        return false;
+    }
+    if (!stepped || (rowId && SkipRow(rowId))) {
+        *found = NextMatching(1, keyColumns, columns);
+        return true;
+    }
+    changed_ = false;
+    currentRow_ = rowId;
+    *found = rowId != 0;
+    return true;
 }
 
 bool CVTableScan::SeekAndFetch(int direction, uint16_t keyColumns) {

@@ -47,6 +47,9 @@ class CVTableScan {
     // The next row whose first n key columns equal the row buffer's; loaded into the row buffer.
     bool NextMatching(int direction, uint16_t keyColumns, uint16_t columns = kCVAllColumns);
     bool SeekAndFetch(int direction, uint16_t keyColumns);
+    // SeekKey, then (when it succeeds) the first NextMatching in the seek's direction; *found tells what that
+    // step found. With MatchSeekKey on and an exact prefix, a forward seek and its step pin the leaf once.
+    bool SeekAndMatch(int direction, bool afterEqual, uint16_t keyColumns, uint16_t columns, bool* found);
     // Positions on the row whose full key equals the key row's and loads it into that buffer; -197 if none.
     bool FindKey(CVRowBuffer* key);
     // Find-or-insert: true with the row loaded when it exists, else stores the buffer and returns false.
@@ -101,6 +104,14 @@ class CVTableScan {
         matchWalkKey_ = matchWalkKey;
     }
 
+    // For a reader whose walk after a SeekKey is the walk of the key it gave the seek (a query's index range),
+    // whatever the row buffer holds meanwhile (a row changed through it, say): the matching steps compare
+    // with the seek's key, by its exact prefix where it has one, else with a copy taken once by the seek,
+    // instead of copying the row buffer's key and building its prefix at each step. A step that finds no
+    // match then leaves in the row buffer the last row it read (none where the prefix decides). Off again
+    // when the scan is opened.
+    void MatchSeekKey(bool on) { matchSeekKey_ = on; }
+
     CVTableScan* nextOfTable = nullptr;
 
   private:
@@ -116,6 +127,8 @@ class CVTableScan {
         return !storedInWalk_.empty() && storedInWalk_.count(rowId) != 0;
     }
     void StartWalk();
+    // After a seek: the walk of its key starts (for MatchSeekKey, the key is kept for the steps).
+    bool StartSeekWalk(uint16_t keyColumns);
 
     CVTableDescriptor* table_ = nullptr;
     CVRowBuffer* row_ = nullptr;
@@ -140,6 +153,9 @@ class CVTableScan {
     std::unique_ptr<CVScanSource> source_;  // system-table kinds
     bool keepStoredOut_ = false;
     bool matchWalkKey_ = false;
+    bool matchSeekKey_ = false;
+    bool seekWalk_ = false;        // the walk was started by SeekKey (and not moved by Fetch since)
+    bool matchKeyOfSeek_ = false;  // matchKey_ holds the seek's key (MatchSeekKey, a prefix that is not exact)
     std::unordered_set<uint32_t> storedInWalk_;  // with keepStoredOut_: the versions this walk leaves out
     // With keepStoredOut_, after the scan rewrote its current row: the replaced version, whose key the next
     // matching step compares with (the row buffer holds the changed key by then).

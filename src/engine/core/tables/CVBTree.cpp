@@ -24,6 +24,7 @@ void cvIndexAdjustScans(CVTableDescriptor* t, uint16_t index, uint32_t page, int
 
 bool cvIndexCreateHeader(CVTableDescriptor* t, uint16_t index) {
     CVIndexDescriptor& x = t->indexes[index];
+    noteEntriesChanged();
     CVRecordHandle r;
     const uint32_t id =
         cvPageAllocate(t->rows->store, cvKindId(CVKind::kObject, t->handle), kCVIndexHeaderRecordSize, &r);
@@ -56,6 +57,7 @@ bool cvIndexLoadRoot(CVTableDescriptor* t, uint16_t index) {
     x.root = cvGet32(p + kCVIndexHeaderRoot);
     cvPageRelease(t->rows->store, &r);
     x.flags &= static_cast<uint16_t>(~kCVIndexRootUnread);
+    noteEntriesChanged();  // the tree may be another one now
     return true;
 }
 
@@ -677,15 +679,18 @@ void freeSubtree(Op& o, uint32_t page, int depth) {
 }  // namespace
 
 bool cvIndexInsert(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row, bool* conflict) {
+    noteEntriesChanged();
     return insertEntry(t, index, rowId, row, true, conflict);
 }
 
 bool cvIndexInsertUnchecked(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {
+    noteEntriesChanged();
     return insertEntry(t, index, rowId, row, false, nullptr);
 }
 
 bool cvIndexInsertSortedExact(CVTableDescriptor* t, uint16_t index, const uint8_t* entries, size_t count,
                               size_t prefixLength) {
+    noteEntriesChanged();
     if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
         return false;
     }
@@ -716,6 +721,7 @@ bool cvIndexInsertSortedExact(CVTableDescriptor* t, uint16_t index, const uint8_
 }
 
 bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {
+    noteEntriesChanged();
     if (index >= t->IndexCount() || !cvIndexLoadRoot(t, index)) {
         return false;
     }
@@ -825,6 +831,7 @@ bool cvIndexKeyAboveLast(CVTableDescriptor* t, uint16_t index, const CVRowBuffer
 }
 
 bool cvIndexTruncate(CVTableDescriptor* t, uint16_t index) {
+    noteEntriesChanged();
     if (!cvIndexLoadRoot(t, index)) {
         return false;
     }

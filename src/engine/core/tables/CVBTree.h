@@ -15,6 +15,7 @@
 // across calls except the root reference.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/core/tables/CVRowBuffer.h"
@@ -136,11 +137,30 @@ class CVIndexScan {
     // Steps (fetching into row the key columns and the first `columns` columns in storage order) and returns
     // the row id only when the row's first k key columns equal those of key; else 0.
     uint32_t StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns = 0);
+    // Whether the last SeekKey since the scan was positioned otherwise built an exact prefix of k key columns
+    // (k capped at the key count): StepSeekKey may then stand in for StepRow with the key the seek was given.
+    bool SeekProbeExact(uint16_t k) const {
+        return seekProbeKept_ && seekProbeExact_ && seekProbeColumns_ == std::min(k, table_->indexes[link_.index].KeyCount());
+    }
+    // StepRow with the seek's key (SeekProbeExact must hold): its prefix, kept by the seek, decides alone, so
+    // the key is neither built again nor compared by rows. A step that finds no match leaves row untouched.
+    uint32_t StepSeekKey(int direction, CVRowBuffer* row, uint16_t columns) {
+        if (walkEnd_.known && EndOfWalkKnown(direction)) {
+            return 0;
+        }
+        return step(direction, row, std::max(table_->indexes[link_.index].keyDecodeCount, columns), seekProbe_,
+                    seekProbeLength_);
+    }
     // Positions on the entry equal to (first k key columns of key, rowId) or else on the last entry below
     // it (position -1 of the first leaf when there is none): rowId 0 lands before the equal keys, 0xFFFFFF
     // on the last of them. With skipEqual on a unique, key or foreign-key index, then advances while the
     // key equals and stays on the first entry that differs. False on failure.
     bool SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual);
+    // SeekKey (no marks, no skip) followed, where its prefix is exact, by the first forward StepSeekKey on the
+    // leaf the seek still holds, so the leaf is pinned once. False when the seek failed; else *stepped
+    // tells whether the step was made (the probe was exact) and *rowId is its match (0: none).
+    bool SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer& key, CVRowBuffer* row, uint16_t columns,
+                     bool* stepped, uint32_t* rowId);
     // The bound a walk in one direction ends at: the key prefix of a value of the first key column (at most
     // the hash size). Each step notes how the entry it stops on orders against it by their bytes (EndOrder).
     // Length 0: none.
@@ -156,8 +176,16 @@ class CVIndexScan {
     int16_t Position() const { return link_.position; }
 
   private:
+    // With walkEnd_ known: when it still holds, makes the step it foresaw (leaving the scan as that step
+    // would) and returns true; else forgets it and returns false.
+    bool EndOfWalkKnown(int direction);
     // Step, and with a probe prefix (probeLength bytes) stops with 0 on the first entry whose prefix differs.
-    uint32_t step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength);
+    // held: the pinned leaf the scan stands on, used (and released) instead of pinning it again.
+    uint32_t step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe, size_t probeLength,
+                  CVPageHandle* held = nullptr);
+    // SeekKey; with keep (and no skip), the leaf the seek ends on stays pinned in *keep.
+    bool seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
+              CVPageHandle* keep);
 
     CVTableDescriptor* table_ = nullptr;
     CVTableScanLink link_;
@@ -173,6 +201,26 @@ class CVIndexScan {
     uint8_t lastKey_[kCVMaxHashSize] = {};
     uint8_t endPrefix_[kCVMaxHashSize] = {};
     size_t endPrefixLength_ = 0;
+    // What a matching step of StepSeekKey saw past its match while it held the leaf: the walk of the seek's
+    // key ends with the next step in that direction, on an entry of another prefix (row id endRow) or at the
+    // end of the leaf chain. Trusted while the scan stands where that step left it and no index entry has
+    // changed since (the count of changes to entries), so the next step needs no pin.
+    struct WalkEnd {
+        bool known = false;
+        bool chainEnd = false;
+        int direction = kForward;
+        uint32_t page = 0;
+        int16_t position = 0;
+        uint32_t endRow = 0;
+        uint64_t entryChanges = 0;
+    };
+    WalkEnd walkEnd_;
+    // The probe prefix of the last SeekKey (until the scan is positioned otherwise), for StepSeekKey.
+    bool seekProbeKept_ = false;
+    bool seekProbeExact_ = false;
+    uint16_t seekProbeColumns_ = 0;
+    uint8_t seekProbeLength_ = 0;
+    uint8_t seekProbe_[kCVMaxHashSize] = {};
     int endDirection_ = kForward;
     int8_t endOrder_ = 0;
 };

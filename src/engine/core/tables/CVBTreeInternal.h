@@ -86,6 +86,18 @@ inline uint32_t innerChild(const Op& o, uint8_t* p, uint32_t i) {
     return cvGetUint24(innerChildAt(o, p, i));
 }
 
+// Changes of index entries, counted over every index (under the engine mutex, as every index operation):
+// what a scan noted about entries between its calls holds while the count stands (see CVIndexScan's walk
+// end). A count per index would start again with a descriptor read afresh.
+inline uint64_t& indexEntryChanges() {
+    static uint64_t changes = 0;
+    return changes;
+}
+// Counted before the change is made.
+inline void noteEntriesChanged() {
+    ++indexEntryChanges();
+}
+
 inline bool damaged() {
     cvReportStorageError(kCVStorageIndex);
     return false;

@@ -17,6 +17,8 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     haveLastKey_ = false;
     endPrefixLength_ = 0;
     endOrder_ = 0;
+    seekProbeKept_ = false;
+    walkEnd_.known = false;
 }
 
 void CVIndexScan::SetEndPrefix(const uint8_t* prefix, size_t length, int direction) {
@@ -34,6 +36,8 @@ bool CVIndexScan::ReadKeysFromEntries(bool on) {
 }
 
 void CVIndexScan::Reset() {
+    seekProbeKept_ = false;
+    walkEnd_.known = false;
     leavesEntered_ = 0;
     haveLastKey_ = false;
     endOrder_ = 0;
@@ -53,9 +57,13 @@ void CVIndexScan::Close() {
     }
     linked_ = false;
     table_ = nullptr;
+    seekProbeKept_ = false;
+    walkEnd_.known = false;
 }
 
 void CVIndexScan::Start(int direction) {
+    seekProbeKept_ = false;
+    walkEnd_.known = false;
     leavesEntered_ = 0;
     haveLastKey_ = false;
     endOrder_ = 0;
@@ -92,6 +100,17 @@ uint32_t edgeLeaf(Op& o, bool rightmost) {
     return kCVNoPage;
 }
 
+// Releases a leaf handed to a step that returns before using it.
+struct HeldLeafGuard {
+    CVStore* store;
+    CVPageHandle* held;
+    ~HeldLeafGuard() {
+        if (held && held->data) {
+            cvPagePut(store, held);
+        }
+    }
+};
+
 }  // namespace
 
 uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
@@ -99,12 +118,13 @@ uint32_t CVIndexScan::Step(int direction, CVRowBuffer* row, uint16_t columns) {
 }
 
 uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, const uint8_t* probe,
-                           size_t probeLength) {
+                           size_t probeLength, CVPageHandle* held) {
     if (!table_) {
-        return 0;
+        return 0;  // a held leaf comes only from a seek, which needs the table
     }
     const bool forward = direction == kForward;
     Op o(table_, link_.index);
+    const HeldLeafGuard heldGuard{o.store, held};
     for (uint32_t guard = 0; guard < (1u << 24) + 2; ++guard) {
         if (link_.page == kCVNoPage) {
             return 0;
@@ -131,8 +151,12 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             unpin(o, &ph);
         }
         CVPageHandle ph;
-        uint8_t* p = pin(o, link_.page, false, &ph);
-        if (!p) {
+        uint8_t* p = nullptr;
+        if (held && held->data) {
+            ph = *held;  // checked when the seek pinned it
+            *held = CVPageHandle{};
+            p = ph.data;
+        } else if (!(p = pin(o, link_.page, false, &ph))) {
             link_.page = kCVNoPage;
             return 0;
         }
@@ -180,6 +204,31 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             haveLastKey_ = false;
             return 0;
         }
+        if (probe == seekProbe_ && endPrefixLength_ == 0) {
+            // A match of the seek's key: whether the next step in this direction ends the walk is on this leaf.
+            const int32_t after = pos + (forward ? 1 : -1);
+            walkEnd_.known = false;
+            if (after >= 0 && after < n) {
+                const uint8_t* nextEntry = leafEntry(o, p, static_cast<uint32_t>(after));
+                if (comparePrefix(probe, nextEntry + kLinkSize, probeLength) != 0) {
+                    walkEnd_.known = true;
+                    walkEnd_.chainEnd = false;
+                    walkEnd_.endRow = cvGetUint24(nextEntry);
+                }
+            } else {
+                const uint32_t next = cvGetUint24(p + (forward ? kLeafNext : kLeafPrev));
+                if (next == kCVPageAfterLast || next == kCVPageBeforeFirst) {
+                    walkEnd_.known = true;
+                    walkEnd_.chainEnd = true;
+                }
+            }
+            if (walkEnd_.known) {
+                walkEnd_.direction = direction;
+                walkEnd_.page = link_.page;
+                walkEnd_.position = link_.position;
+                walkEnd_.entryChanges = indexEntryChanges();
+            }
+        }
         uint8_t prefix[kCVMaxHashSize];
         if (keysFromEntries_ && row) {
             if (skipEqualKeys_ && haveLastKey_ && std::memcmp(lastKey_, entry + kLinkSize, o.h) == 0) {
@@ -222,6 +271,28 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
     return 0;
 }
 
+bool CVIndexScan::EndOfWalkKnown(int direction) {
+    const WalkEnd& end = walkEnd_;
+    walkEnd_.known = false;
+    if (end.direction != direction || end.page != link_.page || end.position != link_.position ||
+        end.entryChanges != indexEntryChanges() || endPrefixLength_ != 0) {
+        return false;
+    }
+    // As step leaves the scan past the end of the chain, or on the entry of another prefix.
+    if (end.chainEnd) {
+        link_.page = direction == kForward ? kCVPageAfterLast : kCVPageBeforeFirst;
+        link_.position = 0;
+        link_.currentRow = 0;
+        return true;
+    }
+    link_.position = static_cast<int16_t>(link_.position + (direction == kForward ? 1 : -1));
+    link_.currentRow = end.endRow;
+    endOrder_ = 0;
+    haveLastKey_ = false;
+    ++cvCurrent().workCounter;
+    return true;
+}
+
 uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k, CVRowBuffer* row, uint16_t columns) {
     if (!table_) {
         return 0;
@@ -238,12 +309,43 @@ uint32_t CVIndexScan::StepRow(int direction, const CVRowBuffer& key, uint16_t k,
 }
 
 bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual) {
+    return seek(rowId, marks, k, key, skipEqual, nullptr);
+}
+
+bool CVIndexScan::SeekAndStep(uint32_t seekRowId, uint16_t k, const CVRowBuffer& key, CVRowBuffer* row,
+                              uint16_t columns, bool* stepped, uint32_t* rowId) {
+    *stepped = false;
+    *rowId = 0;
+    CVPageHandle leaf;
+    if (!seek(seekRowId, nullptr, k, key, false, &leaf)) {
+        return false;
+    }
+    if (!seekProbeExact_) {
+        if (leaf.data) {
+            cvPagePut(table_->rows->store, &leaf);
+        }
+        return true;
+    }
+    *stepped = true;
+    *rowId = step(kForward, row, std::max(table_->indexes[link_.index].keyDecodeCount, columns), seekProbe_,
+                  seekProbeLength_, &leaf);
+    return true;
+}
+
+bool CVIndexScan::seek(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const CVRowBuffer& key, bool skipEqual,
+                       CVPageHandle* keep) {
     if (!table_ || !cvIndexLoadRoot(table_, link_.index)) {
         return false;
     }
     Op o(table_, link_.index);
     o.SetProbe(key, k, rowId);
     o.wantMarks = marks != nullptr || skipEqual;
+    walkEnd_.known = false;
+    seekProbeKept_ = true;
+    seekProbeExact_ = o.exact;
+    seekProbeColumns_ = o.keyColumns;
+    seekProbeLength_ = static_cast<uint8_t>(o.prefixLength);
+    std::memcpy(seekProbe_, o.prefix, o.prefixLength);
     leavesEntered_ = 0;
     haveLastKey_ = false;
     endOrder_ = 0;
@@ -273,10 +375,17 @@ bool CVIndexScan::SeekKey(uint32_t rowId, CVEqualMarks* marks, uint16_t k, const
     }
     uint32_t pos = exactOnly ? exactLeafSearch(o, p) : leafSearch(o, p, true);
     o.marks.foundEntry = false;
-    const bool equal = pos < count(p) && compareEntry(o, leafEntry(o, p, pos), true) == 0 && o.marks.foundEntry;
+    // An exact probe without marks meets its very entry where prefix and row id are equal.
+    const bool equal = pos < count(p) && (exactOnly ? compareExactEntry(o, leafEntry(o, p, pos)) == 0
+                                                    : compareEntry(o, leafEntry(o, p, pos), true) == 0 &&
+                                                          o.marks.foundEntry);
     link_.page = page;
     link_.position = static_cast<int16_t>(equal ? static_cast<int32_t>(pos) : static_cast<int32_t>(pos) - 1);
-    unpin(o, &ph);
+    if (keep && !o.failed && !skipEqual) {
+        *keep = ph;
+    } else {
+        unpin(o, &ph);
+    }
     if (o.failed) {
         return false;
     }

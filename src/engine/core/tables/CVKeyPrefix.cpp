@@ -172,7 +172,7 @@ void storeBigEndian(uint8_t* out, uint64_t v, unsigned width) {
 
 size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, uint16_t k, uint8_t* out, bool* exact) {
     const size_t h = index.hashSize;
-    std::memset(out, 0, h);
+    // The bytes past those written are zeroed on the way out (a prefix of integer keys is mostly all written).
     *exact = true;
     const CVTableDescriptor* t = row.Table();
     size_t used = 0;
@@ -282,6 +282,7 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
         }
         if (stop) {
             *exact = false;
+            std::memset(out + used, 0, h - used);
             return used;
         }
         const size_t take = std::min({width, h - used, sizeof bytes});
@@ -305,6 +306,9 @@ size_t cvBuildKeyPrefix(const CVIndexDescriptor& index, const CVRowBuffer& row, 
     }
     if (i < count) {
         *exact = false;
+    }
+    if (used < h) {
+        std::memset(out + used, 0, h - used);
     }
     return used;
 }
