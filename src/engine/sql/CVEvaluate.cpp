@@ -19,8 +19,10 @@
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
+#include "engine/core/tables/CVRowBuffer.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVLongBytes.h"
+#include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
@@ -278,13 +280,10 @@ bool compare(CVEvalFrame* f) {
     }
     // Integer keys (ids, foreign keys) are the common operands: compared in place, in the order the value
     // layer gives them (the first operand's type decides, as there).
+    // Every other type is compared by the value layer over the operands' storage, as over holders set on it.
     int c = 0;
-    if (!integerOrder(node->first->type, f->left, f->right, &c)) {
-        CVValue a, b;
-        a.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
-        b.Set(f->statement->tempTableId, f->right, node->second->type, node->second->length);
-        c = cvCompareValues(a, b);
-    }
+    if (!integerOrder(node->first->type, f->left, f->right, &c))
+        c = cvCompareStoredValues(node->first->type, f->left, f->right);
     if (errorPending())
         return false;
     bool yes = false;
@@ -417,10 +416,50 @@ int likeProgramOf(const uint8_t* counted, CVLikeProgram* local, const CVLikeProg
     return cache.compiled;
 }
 
+// The text operand of a LIKE: a counted value in place, or a long value's text read in full into whole.
+bool likeText(CVEvalFrame* f, const CVOperator* node, CVTextCursor* text, std::vector<uint8_t>* whole) {
+    if ((node->first->type & 0x1F) == kCVLongVarchar) {
+        CVValue value;
+        value.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
+        if (!cvAppendWholeBytes(value, whole) || errorPending())
+            return false;
+        text->Set(whole->data(), whole->size());
+    } else {
+        text->SetCounted(f->left);
+    }
+    return true;
+}
+
+// The pattern compiled with the statement, when it is the pattern at hand under the settings in force:
+// 1 matched, 0 not, -1 an error pending; -2 when the pattern must be compiled here.
+int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
+    const CVLikeMatcher* matcher = node->likeMatcher;
+    if (matcher == nullptr || !matcher->Holds(f->right))
+        return -2;
+    const CVTextEnv env = cvTextEnv();
+    if (!matcher->CompiledFor(env))
+        return -2;
+    if (matcher->MatchesNothing())
+        return 0;
+    if ((node->first->type & 0x1F) != kCVLongVarchar)
+        return matcher->Matches(cvCountedBytes(f->left), cvCountedLength(f->left), env) ? 1 : 0;
+    CVTextCursor text;
+    std::vector<uint8_t> whole;
+    if (!likeText(f, node, &text, &whole))
+        return -1;
+    return matcher->Matches(whole.data(), whole.size(), env) ? 1 : 0;
+}
+
 bool like(CVEvalFrame* f) {
     auto* node = asOperator(f->node);
     if (isNull(node->first) || isNull(node->second)) {
         setTruth(node, 0);
+        return true;
+    }
+    if (const int byMatcher = likeByMatcher(f, node); byMatcher != -2) {
+        if (byMatcher < 0)
+            return false;
+        setTruth(node, byMatcher == 1 ? 1 : -1);
         return true;
     }
     CVLikeProgram local;
@@ -432,15 +471,8 @@ bool like(CVEvalFrame* f) {
     if (compiled == 1) {
         CVTextCursor text;
         std::vector<uint8_t> whole;  // a long value's text, read in full
-        if ((node->first->type & 0x1F) == kCVLongVarchar) {
-            CVValue value;
-            value.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
-            if (!cvAppendWholeBytes(value, &whole) || errorPending())
-                return false;
-            text.Set(whole.data(), whole.size());
-        } else {
-            text.SetCounted(f->left);
-        }
+        if (!likeText(f, node, &text, &whole))
+            return false;
         match = program->Matches(text);
     }
     setTruth(node, match ? 1 : -1);
@@ -607,21 +639,84 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
     return node->Compute(&frame);
 }
 
+// Whether the leaf is a column of a table's row, read in place.
+inline bool isRowColumn(const CVStatement* statement, const CVExprNode* leaf) {
+    if (leaf->kind != kCVNodeColumnRef)
+        return false;
+    const CVRowSource* source = static_cast<const CVColumnRef*>(leaf)->source;
+    return source != nullptr && statement->resultArea != nullptr && cvReadsTableLeaf(source);
+}
+
+// A column of a table's row: its NULL flag (what its Compute sets) and its slot (what its ValueAddress
+// gives) in one step.
+inline uint8_t* computeRowColumn(CVStatement* statement, CVColumnRef* column) {
+    column->flags = static_cast<uint8_t>(column->flags & ~(kCVNodeNull | kCVNodeTrue));
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<CVTableSourceBase*>(column->source));
+    const CVTableDescriptor* table = row != nullptr ? row->Table() : nullptr;
+    if (table == nullptr || column->column >= table->ColumnCount()) {
+        column->flags |= kCVNodeNull;
+        return nullptr;
+    }
+    if (row->NullBit(column->column))
+        column->flags |= kCVNodeNull;
+    return row->ColumnData(column->column);
+}
+
+// Computes a leaf for the current row as its Compute does; false with an error pending. For a constant
+// (which computes nothing) and a column of a table's row *address receives the value's address and *known
+// is set; for other leaves the caller asks ValueAddress once every operand is computed.
+inline bool computeLeaf(CVStatement* statement, CVExprNode* leaf, uint8_t** address, bool* known) {
+    if (leaf->kind == kCVNodeConstant) {
+        *address = static_cast<CVConstant*>(leaf)->value;
+        *known = true;
+        return true;
+    }
+    if (isRowColumn(statement, leaf)) {
+        *address = computeRowColumn(statement, static_cast<CVColumnRef*>(leaf));
+        *known = true;
+        return true;
+    }
+    *known = false;
+    return computeNode(statement, leaf);
+}
+
+// An operator over two leaves (column = constant or parameter, column = column, column LIKE pattern):
+// the leaves, then the operator, as the walk orders them, without the virtual calls of a generic node.
+bool computeLeafOperator(CVStatement* statement, CVOperator* op) {
+    CVEvalFrame frame{statement, op, op->CVOperator::ValueAddress(statement), nullptr, nullptr};
+    bool leftKnown = false;
+    bool rightKnown = false;
+    if (!computeLeaf(statement, op->first, &frame.left, &leftKnown) ||
+        !computeLeaf(statement, op->second, &frame.right, &rightKnown))
+        return false;
+    if (!leftKnown)
+        frame.left = op->first->ValueAddress(statement);
+    if (!rightKnown)
+        frame.right = op->second->ValueAddress(statement);
+    return cvApplyOperator(op->runOpcode, &frame);
+}
+
 }  // namespace
 
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     if (tree == nullptr)
         return true;
-    // A leaf, or an operator over two leaves (column = parameter, column = column): computed in the walk's
-    // order (first, second, node) without reversing and restoring links.
-    if (tree->LinkCount() == 0)
-        return computeNode(statement, tree);
+    // A leaf, or an operator over two leaves: computed in the walk's order (first, second, node) without
+    // reversing and restoring links.
+    if (tree->LinkCount() == 0) {
+        uint8_t* address = nullptr;
+        bool known = false;
+        return computeLeaf(statement, tree, &address, &known);
+    }
     if (tree->LinkCount() == 2) {
         auto* op = static_cast<CVOperator*>(tree);
         if (op->first != nullptr && op->second != nullptr && op->first->LinkCount() == 0 &&
-            op->second->LinkCount() == 0)
+            op->second->LinkCount() == 0) {
+            if (tree->kind == kCVNodeOperator)
+                return computeLeafOperator(statement, op);
             return computeNode(statement, op->first) && computeNode(statement, op->second) &&
                    computeNode(statement, tree);
+        }
     }
     CVExprWalk walk;
     cvWalkStart(&walk, tree);
@@ -636,7 +731,10 @@ bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
 
 bool cvExprListVisit(CVStatement* statement, CVListItem* list) {
     for (CVListItem* item = list; item != nullptr; item = item->Next()) {
-        if (!cvExprTreeVisit(statement, item->first))
+        // A select list of a table's columns is the common one: each read in place, without a call.
+        if (item->first != nullptr && isRowColumn(statement, item->first))
+            computeRowColumn(statement, static_cast<CVColumnRef*>(item->first));
+        else if (!cvExprTreeVisit(statement, item->first))
             return false;
         item->Compute(nullptr);
     }
