@@ -622,6 +622,10 @@ bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVT
     *decided = true;
     if (available < literalLength_)
         return false;  // fewer characters than the literal has, whatever they are
+    // The literal's own bytes are its characters, so a text that starts with them starts with them.
+    if ((literalLength_ == 0 || std::memcmp(t, literal_, literalLength_) == 0) &&
+        (shape_ == Shape::kPrefix || available == literalLength_))
+        return true;
     if (shape_ == Shape::kExact && available != literalLength_) {
         // More bytes: they are more characters than the literal unless some take several bytes.
         for (size_t i = 0; i < available; ++i) {
@@ -646,7 +650,7 @@ bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVT
     return true;
 }
 
-bool CVLikeMatcher::Matches(const uint8_t* text, size_t length, const CVTextEnv& env) const {
+bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const {
     switch (shape_) {
         case Shape::kNothing:
             return false;

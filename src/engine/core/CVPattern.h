@@ -73,7 +73,17 @@ public:
     // A bad pattern, or one with an empty set: no text matches, so none needs reading.
     [[nodiscard]] bool MatchesNothing() const { return shape_ == Shape::kNothing; }
     // After CompiledFor(env): true when the whole text matches, as cvPatternMatch on the program decides.
-    [[nodiscard]] bool Matches(const uint8_t* text, size_t length, const CVTextEnv& env) const;
+    // Inline for the usual answer: a text that starts with a prefix's own bytes (which are its characters).
+    [[nodiscard]] bool Matches(const uint8_t* text, size_t length, const CVTextEnv& env) const {
+        if (shape_ == Shape::kPrefix && length >= literalLength_) {
+            size_t i = 0;
+            while (i < literalLength_ && text[i] == literal_[i])
+                ++i;
+            if (i == literalLength_)
+                return true;
+        }
+        return MatchesOtherwise(text, length, env);
+    }
 
 private:
     enum class Shape : uint8_t {
@@ -82,6 +92,7 @@ private:
         kPrefix,   // literal bytes, then a final "%"
         kExact,    // literal bytes only
     };
+    [[nodiscard]] bool MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const;
     [[nodiscard]] bool MatchesLiteral(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
     // Whether the text byte is a character by itself (below 0x80, no lead byte).
     [[nodiscard]] bool Alone(uint8_t b) const { return b < 0x80 && (asciiAlone_ || collation_->TrailBytes(b) == 0); }

@@ -371,51 +371,6 @@ bool concatenate(CVEvalFrame* f) {
     return true;
 }
 
-// The pattern a LIKE compiled last on this thread, kept so that a scan testing one pattern against every
-// row compiles it once. A program depends on the pattern's bytes and on how the database's character set
-// splits them into characters (its collation's lead bytes, UTF-8 or not); the comparisons made while
-// matching read the current database's settings each time.
-struct LikePatternCache {
-    std::vector<uint8_t> pattern;
-    const CVCollation* collation = nullptr;
-    bool utf8 = false;
-    int compiled = 0;  // what Compile gave: 1 compiled, 0 a bad pattern
-    std::unique_ptr<CVLikeProgram> program;
-};
-
-// The compiled program of a counted pattern: 1 with *program set, 0 for a bad pattern, -1 out of memory
-// (posted). A pattern whose program may not fit a program's fixed area is compiled into local, uncached:
-// the cache never holds engine memory past the statement.
-int likeProgramOf(const uint8_t* counted, CVLikeProgram* local, const CVLikeProgram** program) {
-    const uint16_t length = cvCountedLength(counted);
-    if (size_t{length} * 2 + 16 > kCVPatternCapacity) {
-        CVTextCursor pattern;
-        pattern.SetCounted(counted);
-        *program = local;
-        return local->Compile(pattern, CVChar{}, false, nullptr);
-    }
-    thread_local LikePatternCache cache;
-    const CVTextEnv env = cvTextEnv();
-    const uint8_t* bytes = cvCountedBytes(counted);
-    if (cache.program == nullptr || cache.collation != env.collation || cache.utf8 != env.utf8 ||
-        cache.pattern.size() != length || !std::equal(cache.pattern.begin(), cache.pattern.end(), bytes)) {
-        cache.program.reset();
-        auto fresh = std::make_unique<CVLikeProgram>();
-        CVTextCursor pattern;
-        pattern.SetCounted(counted);
-        const int compiled = fresh->Compile(pattern, CVChar{}, false, nullptr);
-        if (compiled < 0)
-            return -1;
-        cache.pattern.assign(bytes, bytes + length);
-        cache.collation = env.collation;
-        cache.utf8 = env.utf8;
-        cache.compiled = compiled;
-        cache.program = std::move(fresh);
-    }
-    *program = cache.program.get();
-    return cache.compiled;
-}
-
 // The text operand of a LIKE: a counted value in place, or a long value's text read in full into whole.
 bool likeText(CVEvalFrame* f, const CVOperator* node, CVTextCursor* text, std::vector<uint8_t>* whole) {
     if ((node->first->type & 0x1F) == kCVLongVarchar) {
@@ -430,24 +385,47 @@ bool likeText(CVEvalFrame* f, const CVOperator* node, CVTextCursor* text, std::v
     return true;
 }
 
-// The pattern compiled with the statement, when it is the pattern at hand under the settings in force:
-// 1 matched, 0 not, -1 an error pending; -2 when the pattern must be compiled here.
-int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
-    const CVLikeMatcher* matcher = node->likeMatcher;
-    if (matcher == nullptr || !matcher->Holds(f->right))
-        return -2;
-    const CVTextEnv env = cvTextEnv();
-    if (!matcher->CompiledFor(env))
-        return -2;
-    if (matcher->MatchesNothing())
+// 1 the text matches, 0 not, -1 an error pending (reading a long value). Inlined into both callers: the
+// per-row test of a scan.
+[[gnu::always_inline]] inline int likeMatch(CVEvalFrame* f, const CVOperator* node, const CVLikeMatcher& matcher, const CVTextEnv& env) {
+    if (matcher.MatchesNothing())
         return 0;
     if ((node->first->type & 0x1F) != kCVLongVarchar)
-        return matcher->Matches(cvCountedBytes(f->left), cvCountedLength(f->left), env) ? 1 : 0;
+        return matcher.Matches(cvCountedBytes(f->left), cvCountedLength(f->left), env) ? 1 : 0;
     CVTextCursor text;
     std::vector<uint8_t> whole;
     if (!likeText(f, node, &text, &whole))
         return -1;
-    return matcher->Matches(whole.data(), whole.size(), env) ? 1 : 0;
+    return matcher.Matches(whole.data(), whole.size(), env) ? 1 : 0;
+}
+
+// The pattern a LIKE compiled last on this thread from a value known only at run time (a parameter, an
+// expression), kept so that a scan testing one pattern against every row compiles it once. The program
+// depends on the pattern's bytes and on how the database's character set splits them into characters.
+struct LikePatternCache {
+    std::vector<uint8_t> counted;  // the pattern compiled, as a counted value
+    CVLikeMatcher matcher;
+    bool valid = false;
+};
+
+// What the matcher compiled with the statement, or else the one of this thread, answers: 1 matched, 0 not,
+// -1 an error pending; -2 when the pattern may not fit a matcher's program (it is compiled here).
+int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
+    const CVTextEnv env = cvTextEnv();
+    if (const CVLikeMatcher* own = node->likeMatcher; own != nullptr && own->Holds(f->right) && own->CompiledFor(env))
+        return likeMatch(f, node, *own, env);
+    if (!CVLikeMatcher::Fits(f->right))
+        return -2;
+    thread_local LikePatternCache cache;
+    const size_t size = sizeof(uint16_t) + cvCountedLength(f->right);
+    if (!cache.valid || !cache.matcher.CompiledFor(env) || cache.counted.size() != size ||
+        !std::equal(cache.counted.begin(), cache.counted.end(), f->right)) {
+        cache.counted.assign(f->right, f->right + size);
+        cache.valid = cache.matcher.Compile(cache.counted.data());
+        if (!cache.valid)
+            return -2;
+    }
+    return likeMatch(f, node, cache.matcher, env);
 }
 
 bool like(CVEvalFrame* f) {
@@ -462,18 +440,20 @@ bool like(CVEvalFrame* f) {
         setTruth(node, byMatcher == 1 ? 1 : -1);
         return true;
     }
-    CVLikeProgram local;
-    const CVLikeProgram* program = nullptr;
-    bool match = false;
-    int compiled = likeProgramOf(f->right, &local, &program);
+    // A long pattern: compiled into a block of its size for this row.
+    CVLikeProgram program;
+    CVTextCursor pattern;
+    pattern.SetCounted(f->right);
+    const int compiled = program.Compile(pattern, CVChar{}, false, nullptr);
     if (compiled < 0)
         return false;  // out of memory, posted
+    bool match = false;
     if (compiled == 1) {
         CVTextCursor text;
         std::vector<uint8_t> whole;  // a long value's text, read in full
         if (!likeText(f, node, &text, &whole))
             return false;
-        match = program->Matches(text);
+        match = program.Matches(text);
     }
     setTruth(node, match ? 1 : -1);
     return true;

@@ -352,6 +352,10 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
                     << s.collation << (s.utf8 ? " utf8" : "") << (s.caseSensitive ? " cs" : "") << ": " << pattern
                     << " / " << text;
             }
+            // An empty long value's text has no buffer at all.
+            CVTextCursor empty = cursor("");
+            EXPECT_EQ(matcher.Matches(nullptr, 0, env), good && cvPatternMatch(&empty, program, programLength) == 1)
+                << pattern;
         }
     }
 }

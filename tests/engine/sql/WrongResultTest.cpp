@@ -402,9 +402,10 @@ TEST_F(WrongResultTest, NumberBoundsOfOtherTypesFindTheSameRowsThroughAnIndex) {
 }
 
 // A constant LIKE pattern is compiled with the statement and matched by bytes where it can; a pattern built
-// at run time (a concatenation) is compiled as each row is tested. Both must find the same rows, and the
-// indexed table what its unindexed copy finds, in each character set and case setting, over NULLs, empty
-// and accented texts, texts shorter than the pattern's literal, a long varchar column and NOT LIKE.
+// at run time (a concatenation) is compiled once per thread; a long one (a run of "%" is one "%") goes to the
+// general matcher at every row. All must find the same rows, and the indexed table what its unindexed copy
+// finds, in each character set and case setting, over NULLs, empty and accented texts, texts shorter than
+// the pattern's literal, a long varchar column and NOT LIKE.
 TEST_F(WrongResultTest, AConstantLikePatternFindsWhatARunTimePatternFinds) {
     const char* const creations[] = {"", "collation=UTF8BIN", "collation=UTF8BIN;case=respect", "case=respect",
                                      "collation=1252LATIN1;utf8_encoding=0"};
@@ -446,6 +447,12 @@ TEST_F(WrongResultTest, AConstantLikePatternFindsWhatARunTimePatternFinds) {
                         << where << pattern;
                     EXPECT_EQ(constant, Query("SELECT id FROM u WHERE " + where + p + " ORDER BY id"))
                         << where << pattern;
+                    const std::string text(pattern);
+                    if (!text.empty() && text.back() == '%') {
+                        const std::string general = "'" + text + std::string(150, '%') + "'";
+                        EXPECT_EQ(constant, Query("SELECT id FROM u WHERE " + where + general + " ORDER BY id"))
+                            << where << pattern;
+                    }
                 }
             }
         }
