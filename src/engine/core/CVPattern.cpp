@@ -599,10 +599,16 @@ bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
         return true;
     }
     Shape shape = Shape::kExact;
-    for (size_t i = 1; i < programLength_;) {
+    size_t i = 1;
+    const bool led = programLength_ > 2 && program_[1] == kCVPatSequence;  // a lone "%" is a prefix
+    if (led) {
+        shape = Shape::kSuffix;
+        ++i;
+    }
+    while (i < programLength_) {
         const uint8_t b = program_[i];
         if (b == kCVPatSequence && i + 1 == programLength_) {
-            shape = Shape::kPrefix;
+            shape = led ? Shape::kContains : Shape::kPrefix;
             break;
         }
         if (b != (kCVPatLiteral | 1) || i + 1 >= programLength_ ||
@@ -618,10 +624,41 @@ bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
 // The literal shapes: while the text's characters are single bytes, equal bytes as CVChar::Compare decides
 // them for such characters (by code point in a case-sensitive UTF8BIN database, else by the collation's
 // weights). A character of more bytes, or a lead byte, leaves the decision to the general matcher.
+bool CVLikeMatcher::MatchesInside(const uint8_t* t, size_t available, const uint8_t* weights) const {
+    const auto equalAt = [&](size_t at) {
+        for (size_t k = 0; k < literalLength_; ++k) {
+            const uint8_t a = t[at + k];
+            const uint8_t b = literal_[k];
+            if (weights != nullptr ? weights[a] != weights[b] : a != b)
+                return false;
+        }
+        return true;
+    };
+    if (shape_ == Shape::kSuffix)
+        return equalAt(available - literalLength_);
+    for (size_t at = 0; at + literalLength_ <= available; ++at) {
+        if (equalAt(at))
+            return true;
+    }
+    return false;
+}
+
 bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVTextEnv& env, bool* decided) const {
     *decided = true;
     if (available < literalLength_)
         return false;  // fewer characters than the literal has, whatever they are
+    const uint8_t* weights =
+        utf8_ && collation_->IsUtf8Bin() && env.caseSensitive ? nullptr : collation_->Weights(env.caseSensitive);
+    if (shape_ == Shape::kContains || shape_ == Shape::kSuffix) {
+        // Character positions are byte positions only when every byte is a character.
+        for (size_t i = 0; i < available; ++i) {
+            if (!Alone(t[i])) {
+                *decided = false;
+                return false;
+            }
+        }
+        return MatchesInside(t, available, weights);
+    }
     // The literal's own bytes are its characters, so a text that starts with them starts with them.
     if ((literalLength_ == 0 || std::memcmp(t, literal_, literalLength_) == 0) &&
         (shape_ == Shape::kPrefix || available == literalLength_))
@@ -636,8 +673,6 @@ bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVT
         }
         return false;
     }
-    const uint8_t* weights =
-        utf8_ && collation_->IsUtf8Bin() && env.caseSensitive ? nullptr : collation_->Weights(env.caseSensitive);
     for (size_t i = 0; i < literalLength_; ++i) {
         const uint8_t b = t[i];
         if (!Alone(b)) {
@@ -655,7 +690,9 @@ bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const C
         case Shape::kNothing:
             return false;
         case Shape::kPrefix:
-        case Shape::kExact: {
+        case Shape::kExact:
+        case Shape::kContains:
+        case Shape::kSuffix: {
             bool decided = false;
             const bool match = MatchesLiteral(text, length, env, &decided);
             if (decided)

@@ -48,8 +48,8 @@ private:
     size_t length_ = 0;
 };
 // A LIKE pattern compiled once for a statement, kept in its pool (it owns nothing to destroy). Patterns of
-// literal characters of one byte below 0x80 with at most one final "%" (a prefix, or the whole text) are
-// matched by comparing bytes while the text's characters are such bytes too; every other text and pattern
+// literal characters of one byte below 0x80, alone or after or between "%" (a prefix, the whole text, a
+// part, an end), are matched by comparing bytes while the text's characters are such bytes too; every other text and pattern
 // goes to cvPatternMatch on the stored program. A program depends on how the character set splits bytes
 // into characters, so it is used only under the collation and character set it was compiled for.
 class CVLikeMatcher {
@@ -89,9 +89,13 @@ private:
     enum class Shape : uint8_t {
         kGeneral,  // cvPatternMatch on the program
         kNothing,  // a bad pattern or an empty set
-        kPrefix,   // literal bytes, then a final "%"
-        kExact,    // literal bytes only
+        kPrefix,    // literal bytes, then a final "%"
+        kExact,     // literal bytes only
+        kContains,  // "%", literal bytes, "%"
+        kSuffix,    // "%", then literal bytes
     };
+    // The "%"-led shapes over a text whose every byte is a character by itself.
+    [[nodiscard]] bool MatchesInside(const uint8_t* text, size_t length, const uint8_t* weights) const;
     [[nodiscard]] bool MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const;
     [[nodiscard]] bool MatchesLiteral(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
     // Whether the text byte is a character by itself (below 0x80, no lead byte).

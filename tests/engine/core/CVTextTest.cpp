@@ -304,8 +304,8 @@ TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
 }
 
 // A pattern compiled once for a statement must answer as the general matcher on the same program in
-// every character set and case setting: literal prefixes and whole literals (matched by their bytes while
-// the text's characters are single bytes), "_", sets, bad patterns, the empty pattern, a literal longer
+// every character set and case setting: literal prefixes, whole literals, parts and ends (matched by their
+// bytes while the text's characters are single bytes), "_", sets, bad patterns, the empty pattern, a literal longer
 // than the text, accented letters in UTF-8 and code-page form, multibyte code-page characters and cut
 // characters at the end of a text.
 TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
@@ -322,11 +322,13 @@ TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
     const char* const patterns[] = {
         "abc%", "ABC%", "abc", "ABC", "a_c%", "%", "", "_", "%abc", "a%c", "[ab]c%", "[^a]%", "[]x", "[ab",
         "abcdefgh%", "\xC3\xA9t%", "\xC9t%", "\xC3\xA9t", "\x82\xA0%", "a\x82@%", "a\x82@", "ab!%", "5[%]%", "x y%",
+        "%abc%", "%b%", "%BC%", "%abc", "%c", "%C", "%t\xC3\xA9%", "%\xE9", "%@%", "%@", "%bcdefghij%", "%_c%",
     };
     const char* const texts[] = {
         "abc", "ABCd", "aBc!", "abd", "ab", "", "abcdefg", "abcdefgh", "abcdefghi", "\xC3\xA9tX", "\xC3\x89tx",
         "\xC9T", "\xC9t", "\x82\xA0" "a", "\x82\xA0", "a\x82@", "a\x82@z", "a\x82", "\xC3", "abc\xC3", "ab!x",
-        "5%1", "x y", "X Yz", "c", "bc",
+        "5%1", "x y", "X Yz", "c", "bc", "xxabcxx", "xxABC", "\xC3\xA9" "abc", "abc\xC3\xA9", "t\xC3\xA9t\xC3\xA9",
+        "\x82@", "\x82@x", "x\x82\xA0@", "abcabc", "aabc",
     };
     for (const Setting& s : settings) {
         useText(s.collation, s.utf8, s.caseSensitive);

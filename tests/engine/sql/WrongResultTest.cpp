@@ -412,7 +412,8 @@ TEST_F(WrongResultTest, AConstantLikePatternFindsWhatARunTimePatternFinds) {
     const char* const values[] = {"abc", "ABC", "abcd", "aBcD", "ab", "", "abd", "\xC3\xA9t\xC3\xA9",
                                   "\xC3\x89T\xC3\x89", "et\xC3\xA9", "a_c", "a%c", "xabc", "abc ", "\xC3\xA9"};
     const char* const patterns[] = {"abc%", "ABC%", "abc", "ab", "a_c%", "%", "", "_%", "abcde%", "\xC3\xA9t%",
-                                    "\xC3\x89t\xC3\xA9", "e%", "a[_]c", "[^a]%", "%c", "a%c", "[]a"};
+                                    "\xC3\x89t\xC3\xA9", "e%", "a[_]c", "[^a]%", "%c", "a%c", "[]a",
+                                    "%bc%", "%C", "%t\xC3\xA9", "%\xC3\xA9%", "%_%"};
     for (const char* creation : creations) {
         SCOPED_TRACE(creation);
         kit_.reset();
