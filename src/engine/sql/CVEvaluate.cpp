@@ -22,6 +22,7 @@
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVLongBytes.h"
+#include "engine/sql/CVOperatorTyping.h"
 #include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
@@ -673,7 +674,14 @@ bool computeLeafOperator(CVStatement* statement, CVOperator* op) {
         frame.left = op->first->ValueAddress(statement);
     if (!rightKnown)
         frame.right = op->second->ValueAddress(statement);
-    return cvApplyOperator(op->runOpcode, &frame);
+    switch (op->runOpcode) {
+        case kCVRunCompare:
+            return compare(&frame);
+        case kCVRunLike:
+            return like(&frame);
+        default:
+            return cvApplyOperator(op->runOpcode, &frame);
+    }
 }
 
 }  // namespace
@@ -726,7 +734,7 @@ bool cvApplyOperator(uint8_t code, CVEvalFrame* f) {
     auto* op = asOperator(node);
     // Codes with their own NULL handling.
     switch (code) {
-        case 6:
+        case kCVRunCompare:
             return compare(f);
         case 7:
         case 8: {
@@ -745,7 +753,7 @@ bool cvApplyOperator(uint8_t code, CVEvalFrame* f) {
             return concatenate(f);
         case 64:
             return castValue(f, true);
-        case 65:
+        case kCVRunLike:
             return like(f);
         case 66:
             setTruth(node, truthOf(op->first) > 0 ? 1 : -1);
