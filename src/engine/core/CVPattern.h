@@ -47,13 +47,15 @@ private:
     const uint8_t* bytes_ = nullptr;
     size_t length_ = 0;
 };
+
 // A LIKE pattern compiled once for a statement, kept in its pool (it owns nothing to destroy). Patterns of
 // literal characters of one byte below 0x80, alone or after or between "%" (a prefix, the whole text, a
-// part, an end), are matched by comparing bytes while the text's characters are such bytes too; every other text and pattern
-// goes to cvPatternMatch on the stored program. A program depends on how the character set splits bytes
-// into characters, so it is used only under the collation and character set it was compiled for.
+// part, an end), are matched by comparing bytes while the text's characters are such bytes too; every
+// other text and pattern goes to cvPatternMatch on the stored program. A program depends on how the
+// character set splits bytes into characters, so it is used only under the collation and character set it
+// was compiled for.
 class CVLikeMatcher {
-public:
+  public:
     // Whether the program of the counted pattern always fits the fixed area (every pattern byte becomes at
     // most two program bytes).
     [[nodiscard]] static bool Fits(const uint8_t* countedPattern);
@@ -85,10 +87,10 @@ public:
         return MatchesOtherwise(text, length, env);
     }
 
-private:
+  private:
     enum class Shape : uint8_t {
-        kGeneral,  // cvPatternMatch on the program
-        kNothing,  // a bad pattern or an empty set
+        kGeneral,   // cvPatternMatch on the program
+        kNothing,   // a bad pattern or an empty set
         kPrefix,    // literal bytes, then a final "%"
         kExact,     // literal bytes only
         kContains,  // "%", literal bytes, "%"

@@ -13,13 +13,13 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVPattern.h"
 #include "engine/core/CVText.h"
+#include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVCalendar.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueErrors.h"
 #include "engine/core/values/CVValueOptions.h"
-#include "engine/core/tables/CVRowBuffer.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVLongBytes.h"
 #include "engine/sql/CVOperatorTyping.h"
@@ -388,7 +388,8 @@ bool likeText(CVEvalFrame* f, const CVOperator* node, CVTextCursor* text, std::v
 
 // 1 the text matches, 0 not, -1 an error pending (reading a long value). Inlined into both callers: the
 // per-row test of a scan.
-[[gnu::always_inline]] inline int likeMatch(CVEvalFrame* f, const CVOperator* node, const CVLikeMatcher& matcher, const CVTextEnv& env) {
+[[gnu::always_inline]] inline int likeMatch(CVEvalFrame* f, const CVOperator* node, const CVLikeMatcher& matcher,
+                                            const CVTextEnv& env) {
     if (matcher.MatchesNothing())
         return 0;
     if ((node->first->type & 0x1F) != kCVLongVarchar)

@@ -409,11 +409,12 @@ TEST_F(WrongResultTest, NumberBoundsOfOtherTypesFindTheSameRowsThroughAnIndex) {
 TEST_F(WrongResultTest, AConstantLikePatternFindsWhatARunTimePatternFinds) {
     const char* const creations[] = {"", "collation=UTF8BIN", "collation=UTF8BIN;case=respect", "case=respect",
                                      "collation=1252LATIN1;utf8_encoding=0"};
-    const char* const values[] = {"abc", "ABC", "abcd", "aBcD", "ab", "", "abd", "\xC3\xA9t\xC3\xA9",
-                                  "\xC3\x89T\xC3\x89", "et\xC3\xA9", "a_c", "a%c", "xabc", "abc ", "\xC3\xA9"};
-    const char* const patterns[] = {"abc%", "ABC%", "abc", "ab", "a_c%", "%", "", "_%", "abcde%", "\xC3\xA9t%",
-                                    "\xC3\x89t\xC3\xA9", "e%", "a[_]c", "[^a]%", "%c", "a%c", "[]a",
-                                    "%bc%", "%C", "%t\xC3\xA9", "%\xC3\xA9%", "%_%"};
+    const char* const values[] = {
+        "abc",        "ABC", "abcd", "aBcD", "ab",   "",        "abd", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89",
+        "et\xC3\xA9", "a_c", "a%c",  "xabc", "abc ", "\xC3\xA9"};
+    const char* const patterns[] = {
+        "abc%", "ABC%",  "abc",   "ab", "a_c%", "%",   "",     "_%", "abcde%",     "\xC3\xA9t%", "\xC3\x89t\xC3\xA9",
+        "e%",   "a[_]c", "[^a]%", "%c", "a%c",  "[]a", "%bc%", "%C", "%t\xC3\xA9", "%\xC3\xA9%", "%_%"};
     for (const char* creation : creations) {
         SCOPED_TRACE(creation);
         kit_.reset();
@@ -428,15 +429,15 @@ TEST_F(WrongResultTest, AConstantLikePatternFindsWhatARunTimePatternFinds) {
         int id = 0;
         for (const char* v : values) {
             for (const char* table : {"t", "u"})
-                ASSERT_EQ(Exec(std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(id + 1) + ", '" +
-                               v + "', '" + v + "')"),
+                ASSERT_EQ(Exec(std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(id + 1) + ", '" + v +
+                               "', '" + v + "')"),
                           0)
                     << kit_->errorText();
             ++id;
         }
         for (const char* table : {"t", "u"})
-            ASSERT_EQ(Exec(std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(id + 1) + ", NULL, NULL)"),
-                      0);
+            ASSERT_EQ(
+                Exec(std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(id + 1) + ", NULL, NULL)"), 0);
         for (const char* pattern : patterns) {
             for (const char* test : {" LIKE ", " NOT LIKE "}) {
                 for (const char* column : {"s", "l"}) {

@@ -87,8 +87,7 @@ int cvCompareStoredValues(unsigned type, const uint8_t* a, const uint8_t* b) {
         case kCVTime:
             return CompareTimestamp(Load<CVTimestamp>(a), Load<CVTimestamp>(b));
         case kCVTimestampTz:
-            return CompareTimestamp(cvTimestampTzToUtc(Load<CVTimestamp>(a)),
-                                    cvTimestampTzToUtc(Load<CVTimestamp>(b)));
+            return CompareTimestamp(cvTimestampTzToUtc(Load<CVTimestamp>(a)), cvTimestampTzToUtc(Load<CVTimestamp>(b)));
         case kCVVarchar:
             return Sign(cvCompareBytesDb(a + 2, b + 2, cvCountedLength(a), cvCountedLength(b)));
         case kCVBinary:
