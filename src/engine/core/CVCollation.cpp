@@ -99,11 +99,6 @@ const CVCollation* cvCollationByName(const char* name) {
     return nullptr;
 }
 
-void cvCollationBind(CVCollationBinding* binding, const CVCollation* collation, bool databaseUtf8) {
-    binding->collation = collation;
-    binding->utf8 = databaseUtf8 && collation && !collation->IsUtf8Bin();
-}
-
 int cvCollationByteOf(const CVCollation* collation, uint32_t codePoint) {
     if (codePoint < 0x80) {
         return static_cast<int>(codePoint);

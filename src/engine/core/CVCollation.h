@@ -44,8 +44,12 @@ struct CVCollationBinding {
     const CVCollation* collation = nullptr;
     bool utf8 = false;
 };
-// The UTF-8 flag is set when the database stores UTF-8 and the collation is not UTF8BIN.
-void cvCollationBind(CVCollationBinding* binding, const CVCollation* collation, bool databaseUtf8);
+// The UTF-8 flag is set when the database stores UTF-8 and the collation is not UTF8BIN. Inline: every
+// text comparison binds.
+inline void cvCollationBind(CVCollationBinding* binding, const CVCollation* collation, bool databaseUtf8) {
+    binding->collation = collation;
+    binding->utf8 = databaseUtf8 && collation && !collation->IsUtf8Bin();
+}
 
 // Code-page texts (single-byte or multibyte): -1, 0, 1. A text that has ended contributes blanks, so
 // trailing blanks never decide; trail bytes of a multibyte character compare by byte value. The result

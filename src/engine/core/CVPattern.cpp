@@ -3,6 +3,7 @@
 #include "engine/core/CVMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -558,4 +559,150 @@ int CVLikeProgram::Compile(const CVTextCursor& pattern, const CVChar& escape, bo
     if (rest != nullptr)
         *rest = p;
     return 1;
+}
+
+namespace {
+
+// Bytes of a text read as characters that are that byte alone: below 0x80 and, in a code-page database, no
+// lead byte of a longer character.
+bool singleByteCharacter(uint8_t b, bool utf8, const CVCollation* collation) {
+    return b < 0x80 && (utf8 || collation->TrailBytes(b) == 0);
+}
+
+}  // namespace
+
+bool CVLikeMatcher::Fits(const uint8_t* countedPattern) {
+    uint16_t length = 0;
+    std::memcpy(&length, countedPattern, sizeof length);
+    return size_t{length} * 2 + 16 <= kCVPatternCapacity;
+}
+
+bool CVLikeMatcher::Compile(const uint8_t* countedPattern) {
+    const CVTextEnv env = cvTextEnv();
+    CVTextCursor pattern;
+    pattern.SetCounted(countedPattern);
+    pattern_ = countedPattern;
+    patternLength_ = static_cast<uint16_t>(pattern.length);
+    collation_ = env.collation;
+    utf8_ = env.utf8;
+    asciiAlone_ = true;
+    for (unsigned b = 0; b < 0x80 && !utf8_; ++b)
+        asciiAlone_ = asciiAlone_ && collation_->TrailBytes(static_cast<uint8_t>(b)) == 0;
+    shape_ = Shape::kGeneral;
+    literalLength_ = 0;
+    programLength_ = 0;
+    if (!Fits(countedPattern))
+        return false;
+    if (cvPatternCompile(&pattern, CVChar{}, program_, sizeof program_, false, &programLength_) != 1 ||
+        programLength_ == 0 || program_[0] == 0) {
+        shape_ = Shape::kNothing;
+        return true;
+    }
+    Shape shape = Shape::kExact;
+    size_t i = 1;
+    const bool led = programLength_ > 2 && program_[1] == kCVPatSequence;  // a lone "%" is a prefix
+    if (led) {
+        shape = Shape::kSuffix;
+        ++i;
+    }
+    while (i < programLength_) {
+        const uint8_t b = program_[i];
+        if (b == kCVPatSequence && i + 1 == programLength_) {
+            shape = led ? Shape::kContains : Shape::kPrefix;
+            break;
+        }
+        if (b != (kCVPatLiteral | 1) || i + 1 >= programLength_ ||
+            !singleByteCharacter(program_[i + 1], env.utf8, env.collation))
+            return true;  // general
+        literal_[literalLength_++] = program_[i + 1];
+        i += 2;
+    }
+    shape_ = shape;
+    return true;
+}
+
+// The literal shapes: while the text's characters are single bytes, equal bytes as CVChar::Compare decides
+// them for such characters (by code point in a case-sensitive UTF8BIN database, else by the collation's
+// weights). A character of more bytes, or a lead byte, leaves the decision to the general matcher.
+bool CVLikeMatcher::MatchesInside(const uint8_t* t, size_t available, const uint8_t* weights) const {
+    const auto equalAt = [&](size_t at) {
+        for (size_t k = 0; k < literalLength_; ++k) {
+            const uint8_t a = t[at + k];
+            const uint8_t b = literal_[k];
+            if (weights != nullptr ? weights[a] != weights[b] : a != b)
+                return false;
+        }
+        return true;
+    };
+    if (shape_ == Shape::kSuffix)
+        return equalAt(available - literalLength_);
+    for (size_t at = 0; at + literalLength_ <= available; ++at) {
+        if (equalAt(at))
+            return true;
+    }
+    return false;
+}
+
+bool CVLikeMatcher::MatchesLiteral(const uint8_t* t, size_t available, const CVTextEnv& env, bool* decided) const {
+    *decided = true;
+    if (available < literalLength_)
+        return false;  // fewer characters than the literal has, whatever they are
+    const uint8_t* weights =
+        utf8_ && collation_->IsUtf8Bin() && env.caseSensitive ? nullptr : collation_->Weights(env.caseSensitive);
+    if (shape_ == Shape::kContains || shape_ == Shape::kSuffix) {
+        // Character positions are byte positions only when every byte is a character.
+        for (size_t i = 0; i < available; ++i) {
+            if (!Alone(t[i])) {
+                *decided = false;
+                return false;
+            }
+        }
+        return MatchesInside(t, available, weights);
+    }
+    // The literal's own bytes are its characters, so a text that starts with them starts with them.
+    if ((literalLength_ == 0 || std::memcmp(t, literal_, literalLength_) == 0) &&
+        (shape_ == Shape::kPrefix || available == literalLength_))
+        return true;
+    if (shape_ == Shape::kExact && available != literalLength_) {
+        // More bytes: they are more characters than the literal unless some take several bytes.
+        for (size_t i = 0; i < available; ++i) {
+            if (!Alone(t[i])) {
+                *decided = false;
+                return false;
+            }
+        }
+        return false;
+    }
+    for (size_t i = 0; i < literalLength_; ++i) {
+        const uint8_t b = t[i];
+        if (!Alone(b)) {
+            *decided = false;
+            return false;
+        }
+        if (weights != nullptr ? weights[b] != weights[literal_[i]] : b != literal_[i])
+            return false;
+    }
+    return true;
+}
+
+bool CVLikeMatcher::MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const {
+    switch (shape_) {
+        case Shape::kNothing:
+            return false;
+        case Shape::kPrefix:
+        case Shape::kExact:
+        case Shape::kContains:
+        case Shape::kSuffix: {
+            bool decided = false;
+            const bool match = MatchesLiteral(text, length, env, &decided);
+            if (decided)
+                return match;
+            break;
+        }
+        case Shape::kGeneral:
+            break;
+    }
+    CVTextCursor cursor;
+    cursor.Set(text, length);
+    return cvPatternMatch(&cursor, program_, programLength_) == 1;
 }

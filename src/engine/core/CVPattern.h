@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/CVText.h"
 
@@ -46,6 +47,74 @@ private:
     const uint8_t* bytes_ = nullptr;
     size_t length_ = 0;
 };
+
+// A LIKE pattern compiled once for a statement, kept in its pool (it owns nothing to destroy). Patterns of
+// literal characters of one byte below 0x80, alone or after or between "%" (a prefix, the whole text, a
+// part, an end), are matched by comparing bytes while the text's characters are such bytes too; every
+// other text and pattern goes to cvPatternMatch on the stored program. A program depends on how the
+// character set splits bytes into characters, so it is used only under the collation and character set it
+// was compiled for.
+class CVLikeMatcher {
+  public:
+    // Whether the program of the counted pattern always fits the fixed area (every pattern byte becomes at
+    // most two program bytes).
+    [[nodiscard]] static bool Fits(const uint8_t* countedPattern);
+    // Compiles the counted pattern (which must stay in place) under the current text settings; false when
+    // it does not fit. A bad pattern compiles to one that matches nothing, as the general path decides.
+    [[nodiscard]] bool Compile(const uint8_t* countedPattern);
+    // Whether the settings are the ones the pattern was compiled under.
+    [[nodiscard]] bool CompiledFor(const CVTextEnv& env) const {
+        return env.collation == collation_ && env.utf8 == utf8_;
+    }
+    // Whether countedPattern holds the pattern compiled (the same address and length).
+    [[nodiscard]] bool Holds(const uint8_t* countedPattern) const {
+        uint16_t length = 0;
+        std::memcpy(&length, countedPattern, sizeof length);
+        return countedPattern == pattern_ && length == patternLength_;
+    }
+    // A bad pattern, or one with an empty set: no text matches, so none needs reading.
+    [[nodiscard]] bool MatchesNothing() const { return shape_ == Shape::kNothing; }
+    // After CompiledFor(env): true when the whole text matches, as cvPatternMatch on the program decides.
+    // Inline for the usual answer: a text that starts with a prefix's own bytes (which are its characters).
+    [[nodiscard]] bool Matches(const uint8_t* text, size_t length, const CVTextEnv& env) const {
+        if (shape_ == Shape::kPrefix && length >= literalLength_) {
+            size_t i = 0;
+            while (i < literalLength_ && text[i] == literal_[i])
+                ++i;
+            if (i == literalLength_)
+                return true;
+        }
+        return MatchesOtherwise(text, length, env);
+    }
+
+  private:
+    enum class Shape : uint8_t {
+        kGeneral,   // cvPatternMatch on the program
+        kNothing,   // a bad pattern or an empty set
+        kPrefix,    // literal bytes, then a final "%"
+        kExact,     // literal bytes only
+        kContains,  // "%", literal bytes, "%"
+        kSuffix,    // "%", then literal bytes
+    };
+    // The "%"-led shapes over a text whose every byte is a character by itself.
+    [[nodiscard]] bool MatchesInside(const uint8_t* text, size_t length, const uint8_t* weights) const;
+    [[nodiscard]] bool MatchesOtherwise(const uint8_t* text, size_t length, const CVTextEnv& env) const;
+    [[nodiscard]] bool MatchesLiteral(const uint8_t* text, size_t length, const CVTextEnv& env, bool* decided) const;
+    // Whether the text byte is a character by itself (below 0x80, no lead byte).
+    [[nodiscard]] bool Alone(uint8_t b) const { return b < 0x80 && (asciiAlone_ || collation_->TrailBytes(b) == 0); }
+
+    uint8_t program_[kCVPatternCapacity] = {};
+    uint8_t literal_[kCVPatternCapacity] = {};
+    size_t programLength_ = 0;
+    size_t literalLength_ = 0;
+    const uint8_t* pattern_ = nullptr;
+    uint16_t patternLength_ = 0;
+    Shape shape_ = Shape::kGeneral;
+    const CVCollation* collation_ = nullptr;
+    bool utf8_ = false;
+    bool asciiAlone_ = false;  // every byte below 0x80 is a character by itself
+};
+
 // 1-based character position of the first occurrence of search in text from character start, or 0. Every
 // character read must leave more than margin characters of the text at or after it.
 size_t cvTextLocate(CVTextCursor* text, CVTextCursor* search, size_t start, size_t margin);

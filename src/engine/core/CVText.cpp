@@ -102,15 +102,9 @@ int neighbourByte(const uint8_t* weights, uint8_t current, bool up) {
 
 }  // namespace
 
-CVTextEnv cvTextEnv() {
+const CVCollation* cvDefaultTextCollation() {
     static const CVCollation* fallback = cvCollationByName("1252LATIN1");
-    CVTextEnv env;
-    const CVDbState* db = cvCurrent().database;
-    env.collation = db && db->collation ? db->collation : fallback;
-    env.utf8 = db ? db->utf8 != 0 : false;
-    env.caseSensitive = db ? db->caseSensitive != 0 : false;
-    cvCollationBind(&env.binding, env.collation, env.utf8);
-    return env;
+    return fallback;
 }
 
 bool cvDbIsUtf8() {

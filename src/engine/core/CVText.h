@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/CVCollation.h"
+#include "engine/core/CVCurrent.h"
 
 // The text settings in force: the current database's, or the default ones.
 struct CVTextEnv {
@@ -16,7 +17,18 @@ struct CVTextEnv {
     bool utf8;  // the character set is UTF-8 (also for UTF8BIN)
     bool caseSensitive;
 };
-CVTextEnv cvTextEnv();
+// The collation of a database that names none, and of text handled outside any database.
+const CVCollation* cvDefaultTextCollation();
+// Inline: every character decoded, encoded or compared asks for the settings.
+inline CVTextEnv cvTextEnv() {
+    const CVDbState* db = cvCurrent().database;
+    CVTextEnv env;
+    env.collation = db != nullptr && db->collation != nullptr ? db->collation : cvDefaultTextCollation();
+    env.utf8 = db != nullptr && db->utf8 != 0;
+    env.caseSensitive = db != nullptr && db->caseSensitive != 0;
+    cvCollationBind(&env.binding, env.collation, env.utf8);
+    return env;
+}
 // Whether the current database's character set is UTF-8.
 bool cvDbIsUtf8();
 

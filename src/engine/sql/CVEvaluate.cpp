@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/CVPattern.h"
 #include "engine/core/CVText.h"
+#include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVCalendar.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVNumericMath.h"
@@ -21,6 +20,8 @@
 #include "engine/core/values/CVValueOptions.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVLongBytes.h"
+#include "engine/sql/CVOperatorTyping.h"
+#include "engine/sql/CVPlanInternal.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
 #include "engine/sql/CVSubqueryCache.h"
@@ -278,13 +279,10 @@ bool compare(CVEvalFrame* f) {
     }
     // Integer keys (ids, foreign keys) are the common operands: compared in place, in the order the value
     // layer gives them (the first operand's type decides, as there).
+    // Every other type is compared by the value layer over the operands' storage, as over holders set on it.
     int c = 0;
-    if (!integerOrder(node->first->type, f->left, f->right, &c)) {
-        CVValue a, b;
-        a.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
-        b.Set(f->statement->tempTableId, f->right, node->second->type, node->second->length);
-        c = cvCompareValues(a, b);
-    }
+    if (!integerOrder(node->first->type, f->left, f->right, &c))
+        c = cvCompareStoredValues(node->first->type, f->left, f->right);
     if (errorPending())
         return false;
     bool yes = false;
@@ -372,49 +370,62 @@ bool concatenate(CVEvalFrame* f) {
     return true;
 }
 
-// The pattern a LIKE compiled last on this thread, kept so that a scan testing one pattern against every
-// row compiles it once. A program depends on the pattern's bytes and on how the database's character set
-// splits them into characters (its collation's lead bytes, UTF-8 or not); the comparisons made while
-// matching read the current database's settings each time.
+// The text operand of a LIKE: a counted value in place, or a long value's text read in full into whole.
+bool likeText(CVEvalFrame* f, const CVOperator* node, CVTextCursor* text, std::vector<uint8_t>* whole) {
+    if ((node->first->type & 0x1F) == kCVLongVarchar) {
+        CVValue value;
+        value.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
+        if (!cvAppendWholeBytes(value, whole) || errorPending())
+            return false;
+        text->Set(whole->data(), whole->size());
+    } else {
+        text->SetCounted(f->left);
+    }
+    return true;
+}
+
+// 1 the text matches, 0 not, -1 an error pending (reading a long value). Inlined into both callers: the
+// per-row test of a scan.
+[[gnu::always_inline]] inline int likeMatch(CVEvalFrame* f, const CVOperator* node, const CVLikeMatcher& matcher,
+                                            const CVTextEnv& env) {
+    if (matcher.MatchesNothing())
+        return 0;
+    if ((node->first->type & 0x1F) != kCVLongVarchar)
+        return matcher.Matches(cvCountedBytes(f->left), cvCountedLength(f->left), env) ? 1 : 0;
+    CVTextCursor text;
+    std::vector<uint8_t> whole;
+    if (!likeText(f, node, &text, &whole))
+        return -1;
+    return matcher.Matches(whole.data(), whole.size(), env) ? 1 : 0;
+}
+
+// The pattern a LIKE compiled last on this thread from a value known only at run time (a parameter, an
+// expression), kept so that a scan testing one pattern against every row compiles it once. The program
+// depends on the pattern's bytes and on how the database's character set splits them into characters.
 struct LikePatternCache {
-    std::vector<uint8_t> pattern;
-    const CVCollation* collation = nullptr;
-    bool utf8 = false;
-    int compiled = 0;  // what Compile gave: 1 compiled, 0 a bad pattern
-    std::unique_ptr<CVLikeProgram> program;
+    std::vector<uint8_t> counted;  // the pattern compiled, as a counted value
+    CVLikeMatcher matcher;
+    bool valid = false;
 };
 
-// The compiled program of a counted pattern: 1 with *program set, 0 for a bad pattern, -1 out of memory
-// (posted). A pattern whose program may not fit a program's fixed area is compiled into local, uncached:
-// the cache never holds engine memory past the statement.
-int likeProgramOf(const uint8_t* counted, CVLikeProgram* local, const CVLikeProgram** program) {
-    const uint16_t length = cvCountedLength(counted);
-    if (size_t{length} * 2 + 16 > kCVPatternCapacity) {
-        CVTextCursor pattern;
-        pattern.SetCounted(counted);
-        *program = local;
-        return local->Compile(pattern, CVChar{}, false, nullptr);
-    }
-    thread_local LikePatternCache cache;
+// What the matcher compiled with the statement, or else the one of this thread, answers: 1 matched, 0 not,
+// -1 an error pending; -2 when the pattern may not fit a matcher's program (it is compiled here).
+int likeByMatcher(CVEvalFrame* f, const CVOperator* node) {
     const CVTextEnv env = cvTextEnv();
-    const uint8_t* bytes = cvCountedBytes(counted);
-    if (cache.program == nullptr || cache.collation != env.collation || cache.utf8 != env.utf8 ||
-        cache.pattern.size() != length || !std::equal(cache.pattern.begin(), cache.pattern.end(), bytes)) {
-        cache.program.reset();
-        auto fresh = std::make_unique<CVLikeProgram>();
-        CVTextCursor pattern;
-        pattern.SetCounted(counted);
-        const int compiled = fresh->Compile(pattern, CVChar{}, false, nullptr);
-        if (compiled < 0)
-            return -1;
-        cache.pattern.assign(bytes, bytes + length);
-        cache.collation = env.collation;
-        cache.utf8 = env.utf8;
-        cache.compiled = compiled;
-        cache.program = std::move(fresh);
+    if (const CVLikeMatcher* own = node->likeMatcher; own != nullptr && own->Holds(f->right) && own->CompiledFor(env))
+        return likeMatch(f, node, *own, env);
+    if (!CVLikeMatcher::Fits(f->right))
+        return -2;
+    thread_local LikePatternCache cache;
+    const size_t size = sizeof(uint16_t) + cvCountedLength(f->right);
+    if (!cache.valid || !cache.matcher.CompiledFor(env) || cache.counted.size() != size ||
+        !std::equal(cache.counted.begin(), cache.counted.end(), f->right)) {
+        cache.counted.assign(f->right, f->right + size);
+        cache.valid = cache.matcher.Compile(cache.counted.data());
+        if (!cache.valid)
+            return -2;
     }
-    *program = cache.program.get();
-    return cache.compiled;
+    return likeMatch(f, node, cache.matcher, env);
 }
 
 bool like(CVEvalFrame* f) {
@@ -423,25 +434,26 @@ bool like(CVEvalFrame* f) {
         setTruth(node, 0);
         return true;
     }
-    CVLikeProgram local;
-    const CVLikeProgram* program = nullptr;
-    bool match = false;
-    int compiled = likeProgramOf(f->right, &local, &program);
+    if (const int byMatcher = likeByMatcher(f, node); byMatcher != -2) {
+        if (byMatcher < 0)
+            return false;
+        setTruth(node, byMatcher == 1 ? 1 : -1);
+        return true;
+    }
+    // A long pattern: compiled into a block of its size for this row.
+    CVLikeProgram program;
+    CVTextCursor pattern;
+    pattern.SetCounted(f->right);
+    const int compiled = program.Compile(pattern, CVChar{}, false, nullptr);
     if (compiled < 0)
         return false;  // out of memory, posted
+    bool match = false;
     if (compiled == 1) {
         CVTextCursor text;
         std::vector<uint8_t> whole;  // a long value's text, read in full
-        if ((node->first->type & 0x1F) == kCVLongVarchar) {
-            CVValue value;
-            value.Set(f->statement->tempTableId, f->left, node->first->type, node->first->length);
-            if (!cvAppendWholeBytes(value, &whole) || errorPending())
-                return false;
-            text.Set(whole.data(), whole.size());
-        } else {
-            text.SetCounted(f->left);
-        }
-        match = program->Matches(text);
+        if (!likeText(f, node, &text, &whole))
+            return false;
+        match = program.Matches(text);
     }
     setTruth(node, match ? 1 : -1);
     return true;
@@ -607,21 +619,91 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
     return node->Compute(&frame);
 }
 
+// Whether the leaf is a column of a table's row, read in place.
+inline bool isRowColumn(const CVStatement* statement, const CVExprNode* leaf) {
+    if (leaf->kind != kCVNodeColumnRef)
+        return false;
+    const CVRowSource* source = static_cast<const CVColumnRef*>(leaf)->source;
+    return source != nullptr && statement->resultArea != nullptr && cvReadsTableLeaf(source);
+}
+
+// A column of a table's row: its NULL flag (what its Compute sets) and its slot (what its ValueAddress
+// gives) in one step.
+inline uint8_t* computeRowColumn(CVStatement* statement, CVColumnRef* column) {
+    column->flags = static_cast<uint8_t>(column->flags & ~(kCVNodeNull | kCVNodeTrue));
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<CVTableSourceBase*>(column->source));
+    const CVTableDescriptor* table = row != nullptr ? row->Table() : nullptr;
+    if (table == nullptr || column->column >= table->ColumnCount()) {
+        column->flags |= kCVNodeNull;
+        return nullptr;
+    }
+    if (row->NullBit(column->column))
+        column->flags |= kCVNodeNull;
+    return row->ColumnData(column->column);
+}
+
+// Computes a leaf for the current row as its Compute does; false with an error pending. For a constant
+// (which computes nothing) and a column of a table's row *address receives the value's address and *known
+// is set; for other leaves the caller asks ValueAddress once every operand is computed.
+inline bool computeLeaf(CVStatement* statement, CVExprNode* leaf, uint8_t** address, bool* known) {
+    if (leaf->kind == kCVNodeConstant) {
+        *address = static_cast<CVConstant*>(leaf)->value;
+        *known = true;
+        return true;
+    }
+    if (isRowColumn(statement, leaf)) {
+        *address = computeRowColumn(statement, static_cast<CVColumnRef*>(leaf));
+        *known = true;
+        return true;
+    }
+    *known = false;
+    return computeNode(statement, leaf);
+}
+
+// An operator over two leaves (column = constant or parameter, column = column, column LIKE pattern):
+// the leaves, then the operator, as the walk orders them, without the virtual calls of a generic node.
+bool computeLeafOperator(CVStatement* statement, CVOperator* op) {
+    CVEvalFrame frame{statement, op, op->CVOperator::ValueAddress(statement), nullptr, nullptr};
+    bool leftKnown = false;
+    bool rightKnown = false;
+    if (!computeLeaf(statement, op->first, &frame.left, &leftKnown) ||
+        !computeLeaf(statement, op->second, &frame.right, &rightKnown))
+        return false;
+    if (!leftKnown)
+        frame.left = op->first->ValueAddress(statement);
+    if (!rightKnown)
+        frame.right = op->second->ValueAddress(statement);
+    switch (op->runOpcode) {
+        case kCVRunCompare:
+            return compare(&frame);
+        case kCVRunLike:
+            return like(&frame);
+        default:
+            return cvApplyOperator(op->runOpcode, &frame);
+    }
+}
+
 }  // namespace
 
 bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
     if (tree == nullptr)
         return true;
-    // A leaf, or an operator over two leaves (column = parameter, column = column): computed in the walk's
-    // order (first, second, node) without reversing and restoring links.
-    if (tree->LinkCount() == 0)
-        return computeNode(statement, tree);
+    // A leaf, or an operator over two leaves: computed in the walk's order (first, second, node) without
+    // reversing and restoring links.
+    if (tree->LinkCount() == 0) {
+        uint8_t* address = nullptr;
+        bool known = false;
+        return computeLeaf(statement, tree, &address, &known);
+    }
     if (tree->LinkCount() == 2) {
         auto* op = static_cast<CVOperator*>(tree);
         if (op->first != nullptr && op->second != nullptr && op->first->LinkCount() == 0 &&
-            op->second->LinkCount() == 0)
+            op->second->LinkCount() == 0) {
+            if (tree->kind == kCVNodeOperator)
+                return computeLeafOperator(statement, op);
             return computeNode(statement, op->first) && computeNode(statement, op->second) &&
                    computeNode(statement, tree);
+        }
     }
     CVExprWalk walk;
     cvWalkStart(&walk, tree);
@@ -636,7 +718,10 @@ bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
 
 bool cvExprListVisit(CVStatement* statement, CVListItem* list) {
     for (CVListItem* item = list; item != nullptr; item = item->Next()) {
-        if (!cvExprTreeVisit(statement, item->first))
+        // A select list of a table's columns is the common one: each read in place, without a call.
+        if (item->first != nullptr && isRowColumn(statement, item->first))
+            computeRowColumn(statement, static_cast<CVColumnRef*>(item->first));
+        else if (!cvExprTreeVisit(statement, item->first))
             return false;
         item->Compute(nullptr);
     }
@@ -648,7 +733,7 @@ bool cvApplyOperator(uint8_t code, CVEvalFrame* f) {
     auto* op = asOperator(node);
     // Codes with their own NULL handling.
     switch (code) {
-        case 6:
+        case kCVRunCompare:
             return compare(f);
         case 7:
         case 8: {
@@ -667,7 +752,7 @@ bool cvApplyOperator(uint8_t code, CVEvalFrame* f) {
             return concatenate(f);
         case 64:
             return castValue(f, true);
-        case 65:
+        case kCVRunLike:
             return like(f);
         case 66:
             setTruth(node, truthOf(op->first) > 0 ? 1 : -1);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/CVPattern.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/core/tables/CVRowBuffer.h"
@@ -450,11 +451,32 @@ bool CVOperator::IsNullable(CVStatement* statement) const {
     return (first != nullptr && first->IsNullable(statement)) || (second != nullptr && second->IsNullable(statement));
 }
 
+namespace {
+
+// A LIKE whose pattern is a constant compiles it once, not for every row it tests.
+void compileConstantPattern(CVStatement* statement, CVOperator* like) {
+    const CVExprNode* pattern = like->second;
+    if (like->likeMatcher != nullptr || pattern == nullptr || pattern->kind != kCVNodeConstant ||
+        pattern->type != kCVVarchar || (pattern->flags & kCVNodeNull))
+        return;
+    const uint8_t* value = static_cast<const CVConstant*>(pattern)->value;
+    if (value == nullptr || !CVLikeMatcher::Fits(value))
+        return;
+    auto* matcher = cvStatementNew<CVLikeMatcher>(statement);
+    if (matcher->Compile(value))
+        like->likeMatcher = matcher;
+}
+
+}  // namespace
+
 uint32_t CVOperator::AssignSlot(CVStatement* statement) {
     if (resultOffset != 0)
         return resultOffset;
-    if (type == kCVTypeTruth)
+    if (type == kCVTypeTruth) {
+        if (op == kCVOpLike)
+            compileConstantPattern(statement, this);
         return 0;
+    }
     uint32_t offset = first != nullptr ? first->ReuseSlot(type, length) : 0;
     // Text and binary results are built while the second operand is still read, so they never take its slot.
     bool builtInPlace = type == kCVVarchar || type == kCVBinary || type == kCVLongVarchar || type == kCVLongBinary;
@@ -517,12 +539,6 @@ bool CVUnaryOp::Compute(CVEvalFrame* frame) {
 
 bool CVListItem::IsNullable(CVStatement* statement) const {
     return first != nullptr && first->IsNullable(statement);
-}
-
-bool CVListItem::Compute(CVEvalFrame*) {
-    if (first != nullptr)
-        copyNullAndTrue(this, first);
-    return true;
 }
 
 uint8_t* CVListItem::ValueAddress(CVStatement* statement) {
@@ -641,18 +657,6 @@ uint8_t* CVSubqueryColumn::ValueAddress(CVStatement* statement) {
 
 bool CVColumnRef::IsNullable(CVStatement* statement) const {
     return source != nullptr && source->IsColumnNullable(statement, column, position);
-}
-
-bool cvReadsTableLeaf(const CVRowSource* source) {
-    switch (cvRowSourceKind(source->kind)) {
-        case kCVRsScan:
-        case kCVRsIndexScan:
-        case kCVRsLikeScan:
-        case kCVRsTemp:
-            return true;
-        default:
-            return false;
-    }
 }
 
 bool CVColumnRef::Compute(CVEvalFrame* frame) {

@@ -18,6 +18,7 @@ struct CVPool;
 struct CVEvalFrame;
 class CVRowSource;
 class CVSelectSource;
+class CVLikeMatcher;
 
 enum CVNodeKind : uint8_t {
     kCVNodeName = 0,
@@ -248,6 +249,8 @@ class CVOperator : public CVExprNode {
     uint8_t runOpcode = 0;
     CVExprNode* first;
     CVExprNode* second;
+    // LIKE with a constant pattern: the pattern compiled when the statement is laid out (in its pool).
+    const CVLikeMatcher* likeMatcher = nullptr;
     CVOperator(uint8_t opCode, CVExprNode* a, CVExprNode* b, uint16_t pos)
         : CVExprNode(kCVNodeOperator, opCode, pos), first(a), second(b) {}
     CVOperator(const CVOperator&) = default;
@@ -287,7 +290,13 @@ class CVListItem final : public CVOperator {
     CVExprNode* Resolve(CVCompiler* compiler) override;
     bool IsNullable(CVStatement* statement) const override;
     uint32_t AssignSlot(CVStatement*) override { return 0; }
-    bool Compute(CVEvalFrame* frame) override;
+    // Takes the expression's NULL and truth flags. Inline: every select-list item of every row.
+    bool Compute(CVEvalFrame*) override {
+        if (first != nullptr)
+            flags = static_cast<uint8_t>((flags & ~(kCVNodeNull | kCVNodeTrue)) |
+                                         (first->flags & (kCVNodeNull | kCVNodeTrue)));
+        return true;
+    }
     uint8_t* ValueAddress(CVStatement* statement) override;
     uint16_t Precision(CVStatement* statement) override;
     uint32_t ReuseSlot(uint8_t, uint16_t) override { return 0; }
@@ -363,10 +372,6 @@ class CVIdentifier final : public CVExprNode {
     CVExprNode* Clone(CVStatement* statement) const override;
     bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
 };
-
-// The sources whose rows column references read in place from the leaf's row buffer (table, index and
-// LIKE scans, temporary tables).
-bool cvReadsTableLeaf(const CVRowSource* source);
 
 class CVColumnRef final : public CVExprNode {
   public:

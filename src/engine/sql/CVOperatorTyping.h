@@ -21,6 +21,10 @@ constexpr uint8_t kCVRunCast = 17;
 constexpr uint8_t kCVRunConvert = 64;
 constexpr uint8_t kCVRunCall = 74;
 constexpr uint8_t kCVRunCallDistinct = 75;
+// Run-time codes of the rule tables that the evaluator computes without its dispatch for an operator over
+// two leaves: comparisons and LIKE.
+constexpr uint8_t kCVRunCompare = 6;
+constexpr uint8_t kCVRunLike = 65;
 
 // The length of SQLCODE's text: "-2147483648".
 constexpr uint16_t kCVSqlcodeTextLength = 11;

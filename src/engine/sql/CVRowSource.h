@@ -110,6 +110,20 @@ class CVRowSource {
     ~CVRowSource() = default;
 };
 
+// The sources whose rows column references read in place from the leaf's row buffer (table, index and
+// LIKE scans, temporary tables). Inline: asked for every column read of every row.
+inline bool cvReadsTableLeaf(const CVRowSource* source) {
+    switch (cvRowSourceKind(source->kind)) {
+        case kCVRsScan:
+        case kCVRsIndexScan:
+        case kCVRsLikeScan:
+        case kCVRsTemp:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Every operator with exactly one input derives from this, so that the plan walk finds the input link.
 class CVSingleInputSource : public CVRowSource {
   public:

@@ -303,6 +303,121 @@ TEST_F(CVTextTest, LinearMatchAgreesWithTheGeneralOneInEveryTextSetting) {
     }
 }
 
+// A pattern compiled once for a statement must answer as the general matcher on the same program in
+// every character set and case setting: literal prefixes, whole literals, parts and ends (matched by their
+// bytes while the text's characters are single bytes), "_", sets, bad patterns, the empty pattern, a literal longer
+// than the text, accented letters in UTF-8 and code-page form, multibyte code-page characters and cut
+// characters at the end of a text.
+TEST_F(CVTextTest, StatementMatcherAgreesWithTheGeneralMatcher) {
+    struct Setting {
+        const char* collation;
+        bool utf8;
+        bool caseSensitive;
+    };
+    const Setting settings[] = {
+        {"1252LATIN1", false, false}, {"1252LATIN1", false, true}, {"1252LATIN1", true, false},
+        {"1252LATIN1", true, true},   {"UTF8BIN", true, false},    {"UTF8BIN", true, true},
+        {"932JPN", false, false},     {"932JPN", false, true},
+    };
+    const char* const patterns[] = {
+        "abc%",      "ABC%",    "abc",    "ABC",         "a_c%",  "%",         "",           "_",           "%abc",
+        "a%c",       "[ab]c%",  "[^a]%",  "[]x",         "[ab",   "abcdefgh%", "\xC3\xA9t%", "\xC9t%",      "\xC3\xA9t",
+        "\x82\xA0%", "a\x82@%", "a\x82@", "ab!%",        "5[%]%", "x y%",      "%abc%",      "%b%",         "%BC%",
+        "%abc",      "%c",      "%C",     "%t\xC3\xA9%", "%\xE9", "%@%",       "%@",         "%bcdefghij%", "%_c%",
+    };
+    const char* const texts[] = {
+        "abc",
+        "ABCd",
+        "aBc!",
+        "abd",
+        "ab",
+        "",
+        "abcdefg",
+        "abcdefgh",
+        "abcdefghi",
+        "\xC3\xA9tX",
+        "\xC3\x89tx",
+        "\xC9T",
+        "\xC9t",
+        "\x82\xA0"
+        "a",
+        "\x82\xA0",
+        "a\x82@",
+        "a\x82@z",
+        "a\x82",
+        "\xC3",
+        "abc\xC3",
+        "ab!x",
+        "5%1",
+        "x y",
+        "X Yz",
+        "c",
+        "bc",
+        "xxabcxx",
+        "xxABC",
+        "\xC3\xA9"
+        "abc",
+        "abc\xC3\xA9",
+        "t\xC3\xA9t\xC3\xA9",
+        "\x82@",
+        "\x82@x",
+        "x\x82\xA0@",
+        "abcabc",
+        "aabc",
+    };
+    for (const Setting& s : settings) {
+        useText(s.collation, s.utf8, s.caseSensitive);
+        const CVTextEnv env = cvTextEnv();
+        for (const char* pattern : patterns) {
+            std::vector<uint8_t> counted(2 + std::strlen(pattern));
+            const uint16_t length = static_cast<uint16_t>(std::strlen(pattern));
+            std::memcpy(counted.data(), &length, 2);
+            std::memcpy(counted.data() + 2, pattern, length);
+            CVLikeMatcher matcher;
+            ASSERT_TRUE(CVLikeMatcher::Fits(counted.data()));
+            ASSERT_TRUE(matcher.Compile(counted.data())) << pattern;
+            ASSERT_TRUE(matcher.Holds(counted.data()));
+            ASSERT_TRUE(matcher.CompiledFor(env));
+            CVTextCursor p = cursor(pattern);
+            uint8_t program[kCVPatternCapacity];
+            size_t programLength = 0;
+            const bool good = cvPatternCompile(&p, CVChar{}, program, sizeof program, false, &programLength) == 1;
+            for (const char* text : texts) {
+                CVTextCursor t = cursor(text);
+                const bool general = good && cvPatternMatch(&t, program, programLength) == 1;
+                EXPECT_EQ(matcher.Matches(reinterpret_cast<const uint8_t*>(text), std::strlen(text), env), general)
+                    << s.collation << (s.utf8 ? " utf8" : "") << (s.caseSensitive ? " cs" : "") << ": " << pattern
+                    << " / " << text;
+            }
+            // An empty long value's text has no buffer at all.
+            CVTextCursor empty = cursor("");
+            EXPECT_EQ(matcher.Matches(nullptr, 0, env), good && cvPatternMatch(&empty, program, programLength) == 1)
+                << pattern;
+        }
+    }
+}
+
+// A compiled program belongs to the character set it was compiled under, and to the pattern's bytes.
+TEST_F(CVTextTest, StatementMatcherKnowsItsSettingsAndPattern) {
+    const uint8_t counted[] = {4, 0, 'a', 'b', 'c', '%'};
+    CVLikeMatcher matcher;
+    ASSERT_TRUE(matcher.Compile(counted));
+    EXPECT_TRUE(matcher.CompiledFor(cvTextEnv()));
+    uint8_t other[sizeof counted];
+    std::memcpy(other, counted, sizeof counted);
+    EXPECT_FALSE(matcher.Holds(other));
+    useText("1252LATIN1", true);
+    EXPECT_FALSE(matcher.CompiledFor(cvTextEnv()));
+    useText("932JPN", false);
+    EXPECT_FALSE(matcher.CompiledFor(cvTextEnv()));
+    std::vector<uint8_t> tooLong(2 + 200, 'a');
+    const uint16_t length = 200;
+    std::memcpy(tooLong.data(), &length, 2);
+    EXPECT_FALSE(CVLikeMatcher::Fits(tooLong.data()));
+    CVLikeMatcher refused;
+    EXPECT_FALSE(refused.Compile(tooLong.data()));
+}
+
 TEST_F(CVTextTest, BadPatternsAndCompiledForm) {
     uint8_t program[kCVPatternCapacity];
     size_t length = 0;

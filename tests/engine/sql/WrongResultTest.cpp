@@ -401,6 +401,66 @@ TEST_F(WrongResultTest, NumberBoundsOfOtherTypesFindTheSameRowsThroughAnIndex) {
         Same(sql);
 }
 
+// A constant LIKE pattern is compiled with the statement and matched by bytes where it can; a pattern built
+// at run time (a concatenation) is compiled once per thread; a long one (a run of "%" is one "%") goes to the
+// general matcher at every row. All must find the same rows, and the indexed table what its unindexed copy
+// finds, in each character set and case setting, over NULLs, empty and accented texts, texts shorter than
+// the pattern's literal, a long varchar column and NOT LIKE.
+TEST_F(WrongResultTest, AConstantLikePatternFindsWhatARunTimePatternFinds) {
+    const char* const creations[] = {"", "collation=UTF8BIN", "collation=UTF8BIN;case=respect", "case=respect",
+                                     "collation=1252LATIN1;utf8_encoding=0"};
+    const char* const values[] = {
+        "abc",        "ABC", "abcd", "aBcD", "ab",   "",        "abd", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89",
+        "et\xC3\xA9", "a_c", "a%c",  "xabc", "abc ", "\xC3\xA9"};
+    const char* const patterns[] = {
+        "abc%", "ABC%",  "abc",   "ab", "a_c%", "%",   "",     "_%", "abcde%",     "\xC3\xA9t%", "\xC3\x89t\xC3\xA9",
+        "e%",   "a[_]c", "[^a]%", "%c", "a%c",  "[]a", "%bc%", "%C", "%t\xC3\xA9", "%\xC3\xA9%", "%_%"};
+    for (const char* creation : creations) {
+        SCOPED_TRACE(creation);
+        kit_.reset();
+        kit_ = std::make_unique<SqlKit>("", SqlKitOpen{"", creation, false});
+        ASSERT_TRUE(kit_->ok());
+        for (const char* table : {"t", "u"})
+            ASSERT_EQ(Exec(std::string("CREATE TABLE ") + table +
+                           " (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(20), l LONG VARCHAR)"),
+                      0)
+                << kit_->errorText();
+        ASSERT_EQ(Exec("CREATE INDEX t_s ON t (s)"), 0) << kit_->errorText();
+        int id = 0;
+        for (const char* v : values) {
+            for (const char* table : {"t", "u"})
+                ASSERT_EQ(Exec(std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(id + 1) + ", '" + v +
+                               "', '" + v + "')"),
+                          0)
+                    << kit_->errorText();
+            ++id;
+        }
+        for (const char* table : {"t", "u"})
+            ASSERT_EQ(
+                Exec(std::string("INSERT INTO ") + table + " VALUES (" + std::to_string(id + 1) + ", NULL, NULL)"), 0);
+        for (const char* pattern : patterns) {
+            for (const char* test : {" LIKE ", " NOT LIKE "}) {
+                for (const char* column : {"s", "l"}) {
+                    const std::string p = std::string("'") + pattern + "'";
+                    const std::string where = std::string(column) + test;
+                    const SqlKit::Rows constant = Query("SELECT id FROM t WHERE " + where + p + " ORDER BY id");
+                    EXPECT_GE(kit_->lastCode(), 0) << where << pattern << ": " << kit_->errorText();
+                    EXPECT_EQ(constant, Query("SELECT id FROM t WHERE " + where + p + " || '' ORDER BY id"))
+                        << where << pattern;
+                    EXPECT_EQ(constant, Query("SELECT id FROM u WHERE " + where + p + " ORDER BY id"))
+                        << where << pattern;
+                    const std::string text(pattern);
+                    if (!text.empty() && text.back() == '%') {
+                        const std::string general = "'" + text + std::string(150, '%') + "'";
+                        EXPECT_EQ(constant, Query("SELECT id FROM u WHERE " + where + general + " ORDER BY id"))
+                            << where << pattern;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // LIKE matches a long varchar over its whole length, however far from its start the match lies.
 TEST_F(WrongResultTest, ALikeMatchesALongVarcharOverItsWholeLength) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, l LONG VARCHAR)");

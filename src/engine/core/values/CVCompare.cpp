@@ -56,42 +56,45 @@ int cvCompareGeometry(const uint8_t* a, const uint8_t* b) {
 }
 
 int cvCompareValues(const CVValue& a, const CVValue& b) {
-    switch (a.Type()) {
+    return cvCompareStoredValues(a.Type(), a.data, b.data);
+}
+
+int cvCompareStoredValues(unsigned type, const uint8_t* a, const uint8_t* b) {
+    switch (type & kCVTypeMask) {
         case kCVSmallint:
-            return Order(Load<int16_t>(a.data), Load<int16_t>(b.data));
+            return Order(Load<int16_t>(a), Load<int16_t>(b));
         case kCVInteger:
-            return Order(Load<int32_t>(a.data), Load<int32_t>(b.data));
+            return Order(Load<int32_t>(a), Load<int32_t>(b));
         case kCVBigint:
-            return Order(Load<int64_t>(a.data), Load<int64_t>(b.data));
+            return Order(Load<int64_t>(a), Load<int64_t>(b));
         case kCVTinyint:
         case kCVBit:
-            return Order(a.data[0], b.data[0]);
+            return Order(a[0], b[0]);
         case kCVUnsignedSmallint:
-            return Order(Load<uint16_t>(a.data), Load<uint16_t>(b.data));
+            return Order(Load<uint16_t>(a), Load<uint16_t>(b));
         case kCVUnsignedInt:
-            return Order(Load<uint32_t>(a.data), Load<uint32_t>(b.data));
+            return Order(Load<uint32_t>(a), Load<uint32_t>(b));
         case kCVUnsignedBigint:
-            return Order(Load<uint64_t>(a.data), Load<uint64_t>(b.data));
+            return Order(Load<uint64_t>(a), Load<uint64_t>(b));
         case kCVNumeric:
-            return Sign(cvNumericCompare(cvNumericLoad(a.data), cvNumericLoad(b.data)));
+            return Sign(cvNumericCompare(cvNumericLoad(a), cvNumericLoad(b)));
         case kCVFloat:
-            return CompareDouble(Load<float>(a.data), Load<float>(b.data));
+            return CompareDouble(Load<float>(a), Load<float>(b));
         case kCVDouble:
-            return CompareDouble(Load<double>(a.data), Load<double>(b.data));
+            return CompareDouble(Load<double>(a), Load<double>(b));
         case kCVDate:
         case kCVTimestampType:
         case kCVTime:
-            return CompareTimestamp(Load<CVTimestamp>(a.data), Load<CVTimestamp>(b.data));
+            return CompareTimestamp(Load<CVTimestamp>(a), Load<CVTimestamp>(b));
         case kCVTimestampTz:
-            return CompareTimestamp(cvTimestampTzToUtc(Load<CVTimestamp>(a.data)),
-                                    cvTimestampTzToUtc(Load<CVTimestamp>(b.data)));
+            return CompareTimestamp(cvTimestampTzToUtc(Load<CVTimestamp>(a)), cvTimestampTzToUtc(Load<CVTimestamp>(b)));
         case kCVVarchar:
-            return Sign(cvCompareBytesDb(a.data + 2, b.data + 2, cvCountedLength(a.data), cvCountedLength(b.data)));
+            return Sign(cvCompareBytesDb(a + 2, b + 2, cvCountedLength(a), cvCountedLength(b)));
         case kCVBinary:
         case kCVUniqueIdentifier:
-            return Sign(cvCompareBinaryPadded(a.data, b.data));
+            return Sign(cvCompareBinaryPadded(a, b));
         case kCVGeometry:
-            return cvCompareGeometry(a.data, b.data);
+            return cvCompareGeometry(a, b);
         default:
             return 0;
     }

@@ -122,24 +122,12 @@ CVValue& CVValue::InitOwned(unsigned valueType, uint16_t declaredSize) {
     return *this;
 }
 
-void CVValue::FreeOwned() {
-    if (heap != nullptr) {
-        cvFree(heap, 0);
-        heap = nullptr;
-        if (data != nullptr && data != inlineStorage) {
-            data = nullptr;
-        }
+void CVValue::FreeHeap() {
+    cvFree(heap, 0);
+    heap = nullptr;
+    if (data != nullptr && data != inlineStorage) {
+        data = nullptr;
     }
-}
-
-void CVValue::Set(uint16_t tempId, void* storage, unsigned valueType, uint16_t declaredSize,
-                  const CVTableDescriptor* const* tableRef) {
-    FreeOwned();
-    tempTableId = tempId;
-    data = static_cast<uint8_t*>(storage);
-    type = static_cast<uint8_t>(valueType & kCVTypeMask);
-    size = declaredSize;
-    table = tableRef != nullptr ? *tableRef : nullptr;
 }
 
 void CVValue::SetZero() {

@@ -51,11 +51,23 @@ struct CVValue {
     // fails -78 is posted and the declared size shrinks to fit inline (NUMERIC(10,0), or as many bytes as
     // fit for the counted types).
     CVValue& InitOwned(unsigned valueType, uint16_t declaredSize);
-    // Releases heap storage (none is fine); the value is then a reference to nothing.
-    void FreeOwned();
-    // A reference over storage owned elsewhere; table copied from *tableRef when given.
+    // Releases heap storage (none is fine); the value is then a reference to nothing. Inline: most holders
+    // are references and own nothing.
+    void FreeOwned() {
+        if (heap != nullptr)
+            FreeHeap();
+    }
+    // A reference over storage owned elsewhere; table copied from *tableRef when given. Inline: the evaluator
+    // sets holders for the operands of every row.
     void Set(uint16_t tempId, void* storage, unsigned valueType, uint16_t declaredSize,
-             const CVTableDescriptor* const* tableRef = nullptr);
+             const CVTableDescriptor* const* tableRef = nullptr) {
+        FreeOwned();
+        tempTableId = tempId;
+        data = static_cast<uint8_t*>(storage);
+        type = static_cast<uint8_t>(valueType & kCVTypeMask);
+        size = declaredSize;
+        table = tableRef != nullptr ? *tableRef : nullptr;
+    }
     // Storage bytes of this holder.
     size_t StorageSize() const { return cvTypeStorageSize(type, size); }
     unsigned Type() const { return type & kCVTypeMask; }
@@ -133,11 +145,17 @@ struct CVValue {
 
     // Converts source into destination's type, declared size and storage.
     static void ConvertTo(CVValue* destination, const CVValue& source);
+
+  private:
+    void FreeHeap();
 };
 
 // -1, 0, 1 for two values of the type of a; never given a NULL. A total order: NaN equals NaN and sorts
 // above every number, so indexes and sorts stay consistent.
 [[nodiscard]] int cvCompareValues(const CVValue& a, const CVValue& b);
+// The same over the storage of two values, the first of the given type (what cvCompareValues reads of its
+// holders), for callers that have no holders.
+[[nodiscard]] int cvCompareStoredValues(unsigned type, const uint8_t* a, const uint8_t* b);
 // Order when at least one is NULL: NULL sorts first, two NULLs are equal.
 [[nodiscard]] int cvCompareNulls(bool firstIsNull, bool secondIsNull);
 // The st_geometry comparison: y, then x, then the spatial reference identifier (through the codec).
