@@ -410,6 +410,7 @@ void cvRowDirInitHeader(uint8_t* header) {
 void cvRowDirForget(CVTableDescriptor* t) {
     t->dirTally = CVRowDirTally{};
     t->dirLeafPages.clear();
+    t->dirLeafFrames.clear();
     t->dirLeafEnds.clear();
 }
 
@@ -518,15 +519,40 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
 }
 
 uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags) {
-    CVPageHandle ph;
-    uint32_t page;
-    uint8_t* e = nullptr;
-    if (!pinRowLeaf(t, rowId, false, &ph, &page, &e)) {
+    if (rowId == 0) {
         return 0;
     }
+    const Geometry g = geometryOf(t);
+    const uint32_t leafNo = (rowId - 1) / g.perLeaf;
+    const uint32_t first = leafNo * g.perLeaf + 1;
+    const uint32_t page = findLeafNumber(t, leafNo);
+    if (page == kCVNoPage) {
+        return 0;
+    }
+    // The entry is read at once: a cached leaf is read in its frame without a pin.
+    std::vector<uint16_t>& frames = t->dirLeafFrames;
+    if (leafNo >= frames.size()) {
+        frames.resize(leafNo + 1, 0);
+    }
+    CVPageHandle ph;
+    const uint8_t* p = cvPagePeek(g.store, page, &frames[leafNo]);
+    if (p && !leafSound(p, g, first)) {
+        damaged();
+        return 0;
+    }
+    if (!p) {
+        p = pinPage(g, page, false, true, &ph, first);
+        if (!p) {
+            return 0;
+        }
+        frames[leafNo] = ph.frame;
+    }
+    const uint8_t* e = p + kCVLeafEntries + 6 * (rowId - first);
     const uint32_t address = cvGet32(e);
     const uint16_t state = cvGet16(e + 4);
-    cvPagePut(t->rows->store, &ph);
+    if (ph.data) {
+        cvPagePut(g.store, &ph);
+    }
     if (ownerState) {
         *ownerState = static_cast<uint8_t>(state & 0xF);
     }
