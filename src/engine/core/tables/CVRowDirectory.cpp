@@ -37,7 +37,7 @@ bool damaged() {
 
 // A leaf page's type and counts, and its first row: expectedFirst when the caller knows which leaf it is
 // (0: any first row of a leaf).
-bool leafSound(const uint8_t* p, const Geometry& g, uint32_t expectedFirst = 0) {
+inline bool leafSound(const uint8_t* p, const Geometry& g, uint32_t expectedFirst = 0) {
     const uint32_t first = cvGetUint24(p + kCVLeafFirstRow);
     const bool firstSound = expectedFirst != 0 ? first == expectedFirst : first >= 1 && (first - 1) % g.perLeaf == 0;
     return pageType(p) == kCVDirLeafType && cvGet16(p + kCVLeafUsed) <= g.perLeaf &&
@@ -525,7 +525,11 @@ uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, 
     const Geometry g = geometryOf(t);
     const uint32_t leafNo = (rowId - 1) / g.perLeaf;
     const uint32_t first = leafNo * g.perLeaf + 1;
-    const uint32_t page = findLeafNumber(t, leafNo);
+    // A leaf the interior pages gave before is known without a call.
+    const std::vector<uint32_t>& known = t->dirLeafPages;
+    const uint32_t page = leafNo < known.size() && known[leafNo] != kCVNoPage && t->DirHeader()[kCVDirDepth] > 1
+                              ? known[leafNo]
+                              : findLeafNumber(t, leafNo);
     if (page == kCVNoPage) {
         return 0;
     }
