@@ -549,6 +549,54 @@ TEST_F(PageCacheTest, RecordPinsAcrossPagesTakingTurnsInTheSlots) {
 // Records of many lengths on many pages read in turns through the slots: each one's bounds come from its own
 // directory entry and its neighbour's (the first record of a page ends at the page's end), and a slot past a
 // page's count is damage, whether or not the page sits in a slot.
+// A record on a page no slot holds takes the slot released longest ago, never a pinned one, and a page a slot
+// holds is found in it wherever it sits.
+TEST_F(PageCacheTest, ARecordPageTakesTheSlotReleasedLongestAgo) {
+    CVStoreParams p = params("lru.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    std::vector<uint32_t> ids;  // one record per page: records of 600 bytes
+    for (int i = 0; i < kCVRecordSlots + 2; ++i) {
+        CVRecordHandle record;
+        const uint32_t id = cvPageAllocate(store.get(), 0x10001, 600, &record);
+        ASSERT_NE(0u, id) << errorText();
+        record.data[0] = static_cast<uint8_t>(i);
+        cvPageRelease(store.get(), &record);
+        ids.push_back(id);
+    }
+    const auto slotOf = [&](uint32_t id) {
+        CVRecordHandle record;
+        EXPECT_TRUE(cvPagePinRead(store.get(), id, &record)) << errorText();
+        const uint16_t slot = record.recordSlot;
+        cvPageRelease(store.get(), &record);
+        return slot;
+    };
+    cvStoreReleaseRecordSlots(store.get());
+    std::vector<uint16_t> slots;
+    for (int i = 0; i < kCVRecordSlots; ++i) {
+        slots.push_back(slotOf(ids[i]));
+    }
+    for (int i = kCVRecordSlots - 1; i >= 0; --i) {  // found again in their slots, from the last one back
+        EXPECT_EQ(slots[i], slotOf(ids[i])) << i;
+    }
+    // Page 7 was released longest ago now, but a pin holds it: page 8 takes the slot of page 6.
+    CVRecordHandle held;
+    ASSERT_TRUE(cvPagePinRead(store.get(), ids[7], &held));
+    EXPECT_EQ(slots[6], slotOf(ids[8]));
+    EXPECT_EQ(static_cast<uint8_t>(6), [&] {
+        CVRecordHandle record;
+        const uint8_t* data = cvPagePinRead(store.get(), ids[6], &record);
+        const uint8_t v = data ? data[0] : 0xFF;
+        cvPageRelease(store.get(), &record);
+        return v;
+    }());
+    cvPageRelease(store.get(), &held);
+    // Page 7's slot was released just now; page 4's slot is the oldest one left.
+    EXPECT_EQ(slots[4], slotOf(ids[9]));
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+    cvStoreClose(std::move(store), false);
+}
+
 TEST_F(PageCacheTest, RecordBoundsThroughTheSlotsAndASlotPastTheCountIsDamage) {
     CVStoreParams p = params("bounds.db", true);
     p.pageSize = 1024;
