@@ -932,11 +932,12 @@ bool cvRowDirOpen(CVTableDescriptor* t, CVRowDirCursor* c, bool changedOnly) {
     return true;
 }
 
-bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord) {
+namespace {
+
+// cvRowDirNext past the leaf the walk stands on (or from its start): moves on through the chain.
+[[gnu::noinline]] bool nextThroughChain(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress,
+                                        uint16_t* stateWord) {
     CVTableDescriptor* t = c->table;
-    if (!t || c->done) {
-        return false;
-    }
     const Geometry g = geometryOf(t);
     uint32_t limit = 0;  // the chain bound, worked out when the walk first moves to another page
     for (uint32_t steps = 0;; ++steps) {
@@ -1002,6 +1003,35 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
     }
     damaged();
     return false;
+}
+
+}  // namespace
+
+bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord) {
+    CVTableDescriptor* t = c->table;
+    if (!t || c->done) {
+        return false;
+    }
+    // The common step: the next row of the leaf the walk stands on, whose end is known. (The end is read at
+    // every step: a row stored while the walk stands on this leaf may move it up.)
+    const std::vector<uint16_t>& ends = t->dirLeafEnds;
+    if (c->leaf.data && c->leafNumber < ends.size() && ends[c->leafNumber] != kEndUnknown) {
+        const int32_t end = ends[c->leafNumber];
+        const uint8_t* const entries = c->leaf.data + kCVLeafEntries;
+        for (int32_t i = c->entry + 1; i < end; ++i) {
+            const uint8_t* e = entries + 6 * i;
+            const uint32_t address = cvGet32(e);
+            const uint16_t state = cvGet16(e + 4);
+            if (address != 0 && (!c->changedOnly || state >= 16)) {
+                c->entry = i;
+                *rowId = c->firstRow + static_cast<uint32_t>(i);
+                *recordAddress = address;
+                *stateWord = state;
+                return true;
+            }
+        }
+    }
+    return nextThroughChain(c, rowId, recordAddress, stateWord);
 }
 
 bool cvRowDirPrevious(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord) {
