@@ -1,6 +1,7 @@
 #include "engine/core/tables/CVRowImage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -367,6 +368,20 @@ struct RowWalk {
         }
         if (static_cast<size_t>(end - pos) < maxBytes) {
             return false;
+        }
+        // Two and three bytes (row ids, keys, dates) unrolled: every form is at least five bytes long, so
+        // neither is the longest one.
+        assert(maxBytes >= kNarrowVarintBytes);
+        const uint64_t b0 = pos[0] & 0x7F;
+        if (pos[1] < 0x80) {
+            *value = b0 | static_cast<uint64_t>(pos[1]) << 7;
+            pos += 2;
+            return true;
+        }
+        if (pos[2] < 0x80) {
+            *value = b0 | static_cast<uint64_t>(pos[1] & 0x7F) << 7 | static_cast<uint64_t>(pos[2]) << 14;
+            pos += 3;
+            return true;
         }
         uint64_t v = 0;
         unsigned shift = 0;
