@@ -425,6 +425,81 @@ TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
     cvStoreClose(std::move(store), false);
 }
 
+// A read without a pin through a frame hint: the hinted frame is used only while it holds the page; a frame
+// that went to another page, to a scratch page under the same id, or was dropped is a miss, never another
+// page's bytes. Each read counts as a pin and leaves none outstanding.
+TEST_F(PageCacheTest, APeekUsesItsHintOnlyWhileTheFrameHoldsThePage) {
+    CVStoreParams p = params("peek.db", true);
+    p.pageSize = 1024;
+    p.cacheMaxSize = 256 * 1024;
+    auto store = create(p);
+    std::vector<uint32_t> pages;
+    for (uint32_t i = 0; i < 600; ++i) {  // more than the cache holds
+        CVPageHandle h;
+        const uint32_t page = cvPageNew(store.get(), 0, 0x2000, &h);
+        ASSERT_NE(kCVNoPage, page) << errorText();
+        cvPut32(h.data + 100, i);
+        cvPagePut(store.get(), &h);
+        pages.push_back(page);
+    }
+    const auto pinnedFrame = [&](uint32_t page) {
+        CVPageHandle h;
+        EXPECT_TRUE(cvPageGet(store.get(), page, &h)) << errorText();
+        const uint16_t frame = h.frame;
+        cvPagePut(store.get(), &h);
+        return frame;
+    };
+    const uint32_t last = pages.back();
+    const uint16_t lastFrame = pinnedFrame(last);
+    (void)cvStoreProperty(store.get(), CVStoreProperty::kPagePins);
+    // Any start value; a hint at another page's frame is put right.
+    for (const uint16_t start : {uint16_t{0xFFFF}, lastFrame}) {
+        uint16_t hint = start;
+        const uint32_t page = pages[598];
+        const uint8_t* data = cvPagePeek(store.get(), page, &hint);
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(598u, cvGet32(data + 100));
+        EXPECT_EQ(pinnedFrame(page), hint);
+    }
+    uint16_t hint = lastFrame;
+    for (int round = 0; round < 2; ++round) {
+        const uint8_t* data = cvPagePeek(store.get(), last, &hint);
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(599u, cvGet32(data + 100));
+        EXPECT_EQ(lastFrame, hint);
+    }
+    EXPECT_EQ(6u, cvStoreProperty(store.get(), CVStoreProperty::kPagePins));  // four peeks, two pins
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kOutstandingPins));
+
+    // Every other page goes through the cache: the frame goes to another page, and the page is not cached.
+    for (uint32_t i = 0; i + 1 < pages.size(); ++i) {
+        (void)pinnedFrame(pages[i]);
+    }
+    ASSERT_NE(last, store->cache.frameWord[lastFrame] & kCVNoPage);
+    const uint8_t* data = cvPagePeek(store.get(), last, &hint);
+    EXPECT_TRUE(data == nullptr || cvGet32(data + 100) == 599u);
+    const uint16_t back = pinnedFrame(last);
+    data = cvPagePeek(store.get(), last, &hint);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(599u, cvGet32(data + 100));
+    EXPECT_EQ(back, hint);
+
+    // A scratch page under the page's id in the hinted frame is not the page.
+    cvCacheForget(store.get(), kCVMainFile, last);
+    EXPECT_EQ(nullptr, cvPagePeek(store.get(), last, &hint));  // dropped
+    CVPageHandle scratch;
+    ASSERT_TRUE(cvCachePin(store.get(), kCVMainFile, last, kCVPinScratch, &scratch));
+    cvCacheUnpin(store.get(), &scratch);
+    hint = scratch.frame;
+    EXPECT_EQ(nullptr, cvPagePeek(store.get(), last, &hint));
+    data = cvPagePeek(store.get(), pages[598], &hint);
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(598u, cvGet32(data + 100));
+    EXPECT_NE(scratch.frame, hint);
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kOutstandingPins));
+    cvStoreClose(std::move(store), false);
+}
+
 // Record pins through pages that take turns in the record-page slots: records come back as written, before
 // and after their neighbours are freed.
 TEST_F(PageCacheTest, RecordPinsAcrossPagesTakingTurnsInTheSlots) {
@@ -474,6 +549,54 @@ TEST_F(PageCacheTest, RecordPinsAcrossPagesTakingTurnsInTheSlots) {
 // Records of many lengths on many pages read in turns through the slots: each one's bounds come from its own
 // directory entry and its neighbour's (the first record of a page ends at the page's end), and a slot past a
 // page's count is damage, whether or not the page sits in a slot.
+// A record on a page no slot holds takes the slot released longest ago, never a pinned one, and a page a slot
+// holds is found in it wherever it sits.
+TEST_F(PageCacheTest, ARecordPageTakesTheSlotReleasedLongestAgo) {
+    CVStoreParams p = params("lru.db", true);
+    p.pageSize = 1024;
+    auto store = create(p);
+    std::vector<uint32_t> ids;  // one record per page: records of 600 bytes
+    for (int i = 0; i < kCVRecordSlots + 2; ++i) {
+        CVRecordHandle record;
+        const uint32_t id = cvPageAllocate(store.get(), 0x10001, 600, &record);
+        ASSERT_NE(0u, id) << errorText();
+        record.data[0] = static_cast<uint8_t>(i);
+        cvPageRelease(store.get(), &record);
+        ids.push_back(id);
+    }
+    const auto slotOf = [&](uint32_t id) {
+        CVRecordHandle record;
+        EXPECT_TRUE(cvPagePinRead(store.get(), id, &record)) << errorText();
+        const uint16_t slot = record.recordSlot;
+        cvPageRelease(store.get(), &record);
+        return slot;
+    };
+    cvStoreReleaseRecordSlots(store.get());
+    std::vector<uint16_t> slots;
+    for (int i = 0; i < kCVRecordSlots; ++i) {
+        slots.push_back(slotOf(ids[i]));
+    }
+    for (int i = kCVRecordSlots - 1; i >= 0; --i) {  // found again in their slots, from the last one back
+        EXPECT_EQ(slots[i], slotOf(ids[i])) << i;
+    }
+    // Page 7 was released longest ago now, but a pin holds it: page 8 takes the slot of page 6.
+    CVRecordHandle held;
+    ASSERT_TRUE(cvPagePinRead(store.get(), ids[7], &held));
+    EXPECT_EQ(slots[6], slotOf(ids[8]));
+    EXPECT_EQ(static_cast<uint8_t>(6), [&] {
+        CVRecordHandle record;
+        const uint8_t* data = cvPagePinRead(store.get(), ids[6], &record);
+        const uint8_t v = data ? data[0] : 0xFF;
+        cvPageRelease(store.get(), &record);
+        return v;
+    }());
+    cvPageRelease(store.get(), &held);
+    // Page 7's slot was released just now; page 4's slot is the oldest one left.
+    EXPECT_EQ(slots[4], slotOf(ids[9]));
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+    cvStoreClose(std::move(store), false);
+}
+
 TEST_F(PageCacheTest, RecordBoundsThroughTheSlotsAndASlotPastTheCountIsDamage) {
     CVStoreParams p = params("bounds.db", true);
     p.pageSize = 1024;

@@ -554,6 +554,46 @@ TEST_F(RowDirectoryTest, DamagedLeafIsAnError) {
     EXPECT_EQ(kCVErrStorage, sqlcode());
 }
 
+// Entries are read in the frame their leaf was last found in while it still holds the leaf: after the
+// leaves went through a small cache to other frames, and after a leaf was damaged in its frame.
+TEST_F(RowDirectoryTest, EntriesReadThroughALeafsLastFrameStayRightAsFramesChangeHands) {
+    openStore(1024, 256 * 1024);
+    const uint32_t e = rows_.dirEntriesPerLeaf;
+    auto* t = makeTable("t", {{"a", kCVInteger}});
+    const uint32_t rows = 8 * e;
+    for (uint32_t i = 1; i <= rows; ++i) {
+        ASSERT_EQ(i, cvRowDirInsert(t, 1000 + i, 15, static_cast<uint16_t>(i % 7))) << errorText();
+    }
+    const auto everyRowRight = [&] {
+        for (uint32_t i = 1; i <= rows; i += 37) {
+            uint8_t owner = 0;
+            uint16_t flags = 0;
+            if (cvRowDirGet(t, i, &owner, &flags) != 1000 + i || owner != 15 || flags != i % 7)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(everyRowRight());
+    EXPECT_TRUE(everyRowRight());  // through the frames found the first time
+    // Pages of another object through the cache: the leaves' frames go to them.
+    for (int i = 0; i < 400; ++i) {
+        CVPageHandle h;
+        ASSERT_NE(kCVNoPage, cvPageNew(store_.get(), 0, 0x2000, &h)) << errorText();
+        cvPut32(h.data + 100, 0xFFFFFFFF);
+        cvPagePut(store_.get(), &h);
+    }
+    EXPECT_TRUE(everyRowRight());
+    EXPECT_EQ(0u, cvStoreProperty(store_.get(), CVStoreProperty::kOutstandingPins));
+
+    CVPageHandle h;
+    uint8_t* leaf = cvPageGetForWrite(store_.get(), lastLeaf(t), &h);
+    ASSERT_NE(nullptr, leaf);
+    cvPutUint24(leaf + kCVLeafFirstRow, 1);  // another leaf's first row
+    cvPagePut(store_.get(), &h);
+    EXPECT_EQ(0u, cvRowDirGet(t, rows, nullptr, nullptr));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+}
+
 TEST_F(RowDirectoryTest, RowCacheKeepsRowsWithoutBigVarcharTails) {
     openStore(4096);
     auto* t = makeTable("t", {{"id", kCVInteger}, {"big", kCVVarchar, 100}, {"small", kCVVarchar, 20}},

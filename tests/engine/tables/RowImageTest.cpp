@@ -354,6 +354,64 @@ TEST_F(RowImageTest, DecodedRowsMatchTheirValuesWholeAndInPart) {
     }
 }
 
+// A table whose null and sign bits outgrow one word (66 bits): the bits past the first 64 are read from the
+// image, every value and NULL comes back, and every cut of the image is still damage.
+TEST_F(RowImageTest, ABitVectorLongerThanAWordDecodesEveryColumn) {
+    auto* t = makeTable("wide", {{"c0", kCVInteger, 0, true}, {"c1", kCVInteger, 0, true},
+                                 {"c2", kCVInteger, 0, true}, {"c3", kCVInteger, 0, true},
+                                 {"c4", kCVInteger, 0, true}, {"c5", kCVInteger, 0, true},
+                                 {"c6", kCVInteger, 0, true}, {"c7", kCVInteger, 0, true},
+                                 {"c8", kCVInteger, 0, true}, {"c9", kCVInteger, 0, true},
+                                 {"c10", kCVInteger, 0, true}, {"c11", kCVInteger, 0, true},
+                                 {"c12", kCVInteger, 0, true}, {"c13", kCVInteger, 0, true},
+                                 {"c14", kCVInteger, 0, true}, {"c15", kCVInteger, 0, true},
+                                 {"c16", kCVInteger, 0, true}, {"c17", kCVInteger, 0, true},
+                                 {"c18", kCVInteger, 0, true}, {"c19", kCVInteger, 0, true},
+                                 {"c20", kCVInteger, 0, true}, {"c21", kCVInteger, 0, true},
+                                 {"c22", kCVInteger, 0, true}, {"c23", kCVInteger, 0, true},
+                                 {"c24", kCVBigint, 0, true}, {"c25", kCVBigint, 0, true},
+                                 {"c26", kCVBigint, 0, true}, {"c27", kCVBigint, 0, true},
+                                 {"c28", kCVBigint, 0, true}, {"c29", kCVBigint, 0, true},
+                                 {"c30", kCVVarchar, 8, true}, {"c31", kCVVarchar, 8, true},
+                                 {"c32", kCVVarchar, 8, true}, {"c33", kCVVarchar, 8, true},
+                                 {"c34", kCVVarchar, 8, true}, {"c35", kCVVarchar, 8, true}});
+    ASSERT_EQ(9, t->bitVectorBytes);
+    std::mt19937_64 random(5);
+    for (int r = 0; r < 200; ++r) {
+        SCOPED_TRACE(r);
+        CVRowBuffer row(t);
+        for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+            const auto magnitude = static_cast<int64_t>(random() >> (1 + random() % 63));
+            const int64_t v = random() % 2 ? -magnitude : magnitude;
+            if (c < 24) {
+                put<int32_t>(row, c, static_cast<int32_t>(v));
+            } else if (c < 30) {
+                put<int64_t>(row, c, v);
+            } else {
+                putText(row, c, std::string(random() % 9, 'x'));
+            }
+            row.SetNull(c, random() % 3 == 0);
+        }
+        const Bytes image = encode(row);
+        CVRowBuffer back(t);
+        ASSERT_EQ(image.size(), back.Decode(image.data(), nullptr, image.size(), kCVAllColumns)) << errorText();
+        EXPECT_EQ(image, encode(back));
+        for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+            ASSERT_EQ(row.IsNull(c), back.IsNull(c)) << c;
+        }
+        if (r % 20 == 0) {
+            for (size_t cut = 0; cut < image.size(); ++cut) {
+                resetRequest();
+                const Bytes part(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+                CVRowBuffer damaged(t);
+                EXPECT_EQ(0u, damaged.Decode(part.data(), nullptr, part.size(), kCVAllColumns)) << cut;
+                EXPECT_EQ(kCVErrStorage, sqlcode()) << cut;
+            }
+            resetRequest();
+        }
+    }
+}
+
 // A varint whose bytes all carry the continuation bit ends after the longest form of its type (five bytes
 // for 32 bits), as the packer never writes it; the next value is read after it.
 TEST_F(RowImageTest, AnOverlongVarintEndsAtItsLongestForm) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,10 @@ struct IndexSpec {
 
 class TablesTest : public StorageTest {
   protected:
-    void openStore(uint16_t pageSize = 4096) {
+    void openStore(uint16_t pageSize = 4096, std::optional<uint64_t> cacheMaxSize = std::nullopt) {
         CVStoreParams p = params("rows.db", true);
         p.pageSize = pageSize;
+        p.cacheMaxSize = cacheMaxSize;
         store_ = create(p);
         ASSERT_TRUE(store_);
         rows_.Attach(store_.get(), &db_);

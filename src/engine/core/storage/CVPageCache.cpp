@@ -405,46 +405,60 @@ void cvCacheRelease(CVStore* store) {
     cvCacheBudgetFree(&store->budget);
 }
 
+namespace {
+
+// A frame for a page that is not cached (or must be made new): chosen, written back, loaded. The frame, or -1
+// with the error posted. Kept out of line: the pin of a cached page is the common case.
+[[gnu::noinline]] int assignFrame(CVStore* store, int file, uint32_t page, uint32_t mode) {
+    CVPageCache& cache = store->cache;
+    if (mode & kCVPinNew) {
+        const int lingering = findFrame(cache, file, page);  // a dropped page whose frame lingers
+        if (lingering >= 0) {
+            hashRemove(cache, static_cast<uint32_t>(lingering));
+            cache.frameWord[lingering] = 0;
+        }
+    }
+    int frame = chooseVictim(cache);
+    if (frame < 0 && grow(store, 1)) {
+        frame = chooseVictim(cache);
+    }
+    if (frame < 0) {
+        // Every frame is pinned and no memory can be had: an error for the caller, not the end.
+        cvSetErrorText(kCVErrResourceLimit, "PAGE CACHE");
+        return -1;
+    }
+    const uint32_t f = static_cast<uint32_t>(frame);
+    if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
+        !writeBack(store, f)) {
+        return -1;
+    }
+    hashRemove(cache, f);
+    cache.frameWord[f] = kCVFrameValid | frameKey(file, page) | ((mode & kCVPinScratch) ? kCVFrameUnhashed : 0);
+    advanceClock(cache);
+    cache.age[f] = cache.clock & kStampMask;
+    if (!(mode & kCVPinScratch)) {
+        hashInsert(cache, f);
+    }
+    if (!load(store, file, page, f, mode)) {
+        hashRemove(cache, f);
+        cache.frameWord[f] = 0;
+        cache.age[f] = 0;
+        return -1;
+    }
+    maybeGrow(store);
+    return frame;
+}
+
+}  // namespace
+
 uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle) {
     CVPageCache& cache = store->cache;
     int frame = (mode & (kCVPinNew | kCVPinScratch)) ? -1 : findFrame(cache, file, page);
-    if (frame < 0 && (mode & kCVPinNew)) {
-        frame = findFrame(cache, file, page);  // a dropped page whose frame lingers
-        if (frame >= 0) {
-            hashRemove(cache, static_cast<uint32_t>(frame));
-            cache.frameWord[frame] = 0;
-            frame = -1;
-        }
-    }
     if (frame < 0) {
-        frame = chooseVictim(cache);
-        if (frame < 0 && grow(store, 1)) {
-            frame = chooseVictim(cache);
-        }
+        frame = assignFrame(store, file, page, mode);
         if (frame < 0) {
-            // Every frame is pinned and no memory can be had: an error for the caller, not the end.
-            cvSetErrorText(kCVErrResourceLimit, "PAGE CACHE");
             return nullptr;
         }
-        const uint32_t f = static_cast<uint32_t>(frame);
-        if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) &&
-            !writeBack(store, f)) {
-            return nullptr;
-        }
-        hashRemove(cache, f);
-        cache.frameWord[f] = kCVFrameValid | frameKey(file, page);
-        advanceClock(cache);
-        cache.age[f] = cache.clock & kStampMask;
-        if (!(mode & kCVPinScratch)) {
-            hashInsert(cache, f);
-        }
-        if (!load(store, file, page, f, mode)) {
-            hashRemove(cache, f);
-            cache.frameWord[f] = 0;
-            cache.age[f] = 0;
-            return nullptr;
-        }
-        maybeGrow(store);
     }
     const uint32_t f = static_cast<uint32_t>(frame);
     if ((cache.age[f] & kPinMask) != kPinMask) {
@@ -465,6 +479,32 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
         cvCacheMarkDirty(store, handle);
     }
     return handle->data;
+}
+
+const uint8_t* cvCachePeek(CVStore* store, int file, uint32_t page, uint16_t* frameHint) {
+    CVPageCache& cache = store->cache;
+    const uint32_t key = frameKey(file, page) | kCVFrameValid;
+    constexpr uint32_t kIdentity = kCVFrameValid | kCVFrameUnhashed | kCVFrameFile | kCVNoPage;
+    uint32_t f = *frameHint;
+    if (f >= cache.frames || (cache.frameWord[f] & kIdentity) != key) {
+        const int found = findFrame(cache, file, page);
+        if (found < 0) {
+            return nullptr;
+        }
+        f = static_cast<uint32_t>(found);
+        *frameHint = static_cast<uint16_t>(f);
+    }
+    ++cache.pins;
+    // What the unpin of a pin taken now would do to the frame's age.
+    const uint32_t age = cache.age[f];
+    if (!(age & kPinMask) && cache.clock - (age & kStampMask) > cache.window) {
+        uint32_t heat = age & kHeatMask;
+        if (heat != kHeatMask) {
+            heat += kHeatUnit;
+        }
+        cache.age[f] = (age & kWritePin) | heat | (cache.clock & kStampMask);
+    }
+    return cache.data[f];
 }
 
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {

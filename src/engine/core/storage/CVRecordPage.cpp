@@ -107,23 +107,24 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
 int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
     // Records read in order mostly stay on the last slot's page.
     int chosen = store->recordSlots[store->lastRecordSlot].page == pageId ? store->lastRecordSlot : -1;
+    // One pass finds the page's slot, and on the way the slot to reuse when no slot holds it: the free or
+    // least recently used one, the first of equals.
+    int victim = 0;
+    int best = INT32_MAX;
     for (int i = 0; chosen < 0 && i < kCVRecordSlots; ++i) {
-        if (store->recordSlots[i].page == pageId) {
+        const CVRecordSlot& s = store->recordSlots[i];
+        if (s.page == pageId) {
             chosen = i;
+            break;
+        }
+        const int rank = s.page == kCVNoPage ? 0 : s.pinState + 1;
+        if (rank < best) {
+            best = rank;
+            victim = i;
         }
     }
     if (chosen < 0) {
-        // The free or least recently used slot, the first of equals.
-        chosen = 0;
-        int best = INT32_MAX;
-        for (int i = 0; i < kCVRecordSlots; ++i) {
-            const CVRecordSlot& s = store->recordSlots[i];
-            const int rank = s.page == kCVNoPage ? 0 : s.pinState + 1;
-            if (rank < best) {
-                best = rank;
-                chosen = i;
-            }
-        }
+        chosen = victim;
         CVRecordSlot& slot = store->recordSlots[chosen];
         if (pinsOf(slot) > 0) {
             cvInternalError(kCVInternalRecordSlotPinned);

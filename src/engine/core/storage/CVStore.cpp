@@ -513,6 +513,13 @@ uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
     return cvCachePin(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), 0, handle);
 }
 
+const uint8_t* cvPagePeek(CVStore* store, uint32_t pageId, uint16_t* frameHint) {
+    if (cvStoreFailed(store) || !store->maps[cvFileOfPage(pageId)]) {
+        return nullptr;
+    }
+    return cvCachePeek(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), frameHint);
+}
+
 uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle) {
     if (cvStoreFailed(store) || !store->maps[cvFileOfPage(pageId)]) {
         return nullptr;

@@ -257,6 +257,10 @@ uint16_t cvPageKeyFor(const CVStore* store, uint32_t kindId, uint16_t clusterKey
 void cvPageDrop(CVStore* store, uint32_t pageId);
 [[nodiscard]] uint8_t* cvPageGet(CVStore* store, uint32_t pageId, CVPageHandle* handle);
 [[nodiscard]] uint8_t* cvPageGetForWrite(CVStore* store, uint32_t pageId, CVPageHandle* handle);
+// A cached page to read before the next call into the store, without a pin (see cvCachePeek): null when the
+// page is not cached or the store has failed, and the caller pins it instead. frameHint: where the page was
+// last found (any value to start with; updated).
+[[nodiscard]] const uint8_t* cvPagePeek(CVStore* store, uint32_t pageId, uint16_t* frameHint);
 void cvPageMarkDirty(CVStore* store, CVPageHandle* handle);
 void cvPagePut(CVStore* store, CVPageHandle* handle);
 

@@ -15,12 +15,19 @@ constexpr uint32_t kCVFrameFile = 0x00800000u;
 // The record directory of the frame's page was checked since the page was read into it (cleared on every
 // load and reuse of the frame; the record layer's own changes keep a checked directory sound).
 constexpr uint32_t kCVFrameRecordsChecked = 0x20000000u;
+// A scratch frame: it holds a page's number but is in no hash chain, so no look-up, hinted or not, finds it.
+constexpr uint32_t kCVFrameUnhashed = 0x10000000u;
 
 [[nodiscard]] bool cvCacheInit(CVStore* store, const CVStoreParams& params);
 void cvCacheRelease(CVStore* store);
 // Pins a page of a file in a frame; null with the error posted.
 [[nodiscard]] uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle);
 void cvCacheUnpin(CVStore* store, CVPageHandle* handle);
+// The bytes of a cached page for a read that ends before the next call into the store: no pin is taken (no
+// frame can change hands before then), but the cache counts the use as a pin and its unpin. *frameHint is
+// the frame that last held the page: used when that frame still holds it, else the page is looked up and
+// the hint updated. Null when the page is not cached (the caller pins it).
+[[nodiscard]] const uint8_t* cvCachePeek(CVStore* store, int file, uint32_t page, uint16_t* frameHint);
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
 [[nodiscard]] bool cvCacheFlushFile(CVStore* store, int file);
 // Drops the page's frame (its contents are forgotten, not written).

@@ -134,7 +134,8 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
     const CVTableDescriptor* t = table_;
     const uint16_t count = n > t->ColumnCount() ? t->ColumnCount() : n;
     clearNullBytes(block_, t->nullBytes);
-    const size_t dataLength = cvRowDataLength(t, image, imageLength);
+    // Without long columns there is no slot list to leave out: no call to find it.
+    const size_t dataLength = t->longColumns ? cvRowDataLength(t, image, imageLength) : imageLength;
     if (t->longColumns && dataLength == 0) {
         cvReportStorageError(kCVStorageRowImage);
         return 0;

@@ -37,7 +37,7 @@ bool damaged() {
 
 // A leaf page's type and counts, and its first row: expectedFirst when the caller knows which leaf it is
 // (0: any first row of a leaf).
-bool leafSound(const uint8_t* p, const Geometry& g, uint32_t expectedFirst = 0) {
+inline bool leafSound(const uint8_t* p, const Geometry& g, uint32_t expectedFirst = 0) {
     const uint32_t first = cvGetUint24(p + kCVLeafFirstRow);
     const bool firstSound = expectedFirst != 0 ? first == expectedFirst : first >= 1 && (first - 1) % g.perLeaf == 0;
     return pageType(p) == kCVDirLeafType && cvGet16(p + kCVLeafUsed) <= g.perLeaf &&
@@ -410,6 +410,7 @@ void cvRowDirInitHeader(uint8_t* header) {
 void cvRowDirForget(CVTableDescriptor* t) {
     t->dirTally = CVRowDirTally{};
     t->dirLeafPages.clear();
+    t->dirLeafFrames.clear();
     t->dirLeafEnds.clear();
 }
 
@@ -518,15 +519,44 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
 }
 
 uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags) {
-    CVPageHandle ph;
-    uint32_t page;
-    uint8_t* e = nullptr;
-    if (!pinRowLeaf(t, rowId, false, &ph, &page, &e)) {
+    if (rowId == 0) {
         return 0;
     }
+    const Geometry g = geometryOf(t);
+    const uint32_t leafNo = (rowId - 1) / g.perLeaf;
+    const uint32_t first = leafNo * g.perLeaf + 1;
+    // A leaf the interior pages gave before is known without a call.
+    const std::vector<uint32_t>& known = t->dirLeafPages;
+    const uint32_t page = leafNo < known.size() && known[leafNo] != kCVNoPage && t->DirHeader()[kCVDirDepth] > 1
+                              ? known[leafNo]
+                              : findLeafNumber(t, leafNo);
+    if (page == kCVNoPage) {
+        return 0;
+    }
+    // The entry is read at once: a cached leaf is read in its frame without a pin.
+    std::vector<uint16_t>& frames = t->dirLeafFrames;
+    if (leafNo >= frames.size()) {
+        frames.resize(leafNo + 1, 0);
+    }
+    CVPageHandle ph;
+    const uint8_t* p = cvPagePeek(g.store, page, &frames[leafNo]);
+    if (p && !leafSound(p, g, first)) {
+        damaged();
+        return 0;
+    }
+    if (!p) {
+        p = pinPage(g, page, false, true, &ph, first);
+        if (!p) {
+            return 0;
+        }
+        frames[leafNo] = ph.frame;
+    }
+    const uint8_t* e = p + kCVLeafEntries + 6 * (rowId - first);
     const uint32_t address = cvGet32(e);
     const uint16_t state = cvGet16(e + 4);
-    cvPagePut(t->rows->store, &ph);
+    if (ph.data) {
+        cvPagePut(g.store, &ph);
+    }
     if (ownerState) {
         *ownerState = static_cast<uint8_t>(state & 0xF);
     }
@@ -902,11 +932,12 @@ bool cvRowDirOpen(CVTableDescriptor* t, CVRowDirCursor* c, bool changedOnly) {
     return true;
 }
 
-bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord) {
+namespace {
+
+// cvRowDirNext past the leaf the walk stands on (or from its start): moves on through the chain.
+[[gnu::noinline]] bool nextThroughChain(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress,
+                                        uint16_t* stateWord) {
     CVTableDescriptor* t = c->table;
-    if (!t || c->done) {
-        return false;
-    }
     const Geometry g = geometryOf(t);
     uint32_t limit = 0;  // the chain bound, worked out when the walk first moves to another page
     for (uint32_t steps = 0;; ++steps) {
@@ -972,6 +1003,35 @@ bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, u
     }
     damaged();
     return false;
+}
+
+}  // namespace
+
+bool cvRowDirNext(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord) {
+    CVTableDescriptor* t = c->table;
+    if (!t || c->done) {
+        return false;
+    }
+    // The common step: the next row of the leaf the walk stands on, whose end is known. (The end is read at
+    // every step: a row stored while the walk stands on this leaf may move it up.)
+    const std::vector<uint16_t>& ends = t->dirLeafEnds;
+    if (c->leaf.data && c->leafNumber < ends.size() && ends[c->leafNumber] != kEndUnknown) {
+        const int32_t end = ends[c->leafNumber];
+        const uint8_t* const entries = c->leaf.data + kCVLeafEntries;
+        for (int32_t i = c->entry + 1; i < end; ++i) {
+            const uint8_t* e = entries + 6 * i;
+            const uint32_t address = cvGet32(e);
+            const uint16_t state = cvGet16(e + 4);
+            if (address != 0 && (!c->changedOnly || state >= 16)) {
+                c->entry = i;
+                *rowId = c->firstRow + static_cast<uint32_t>(i);
+                *recordAddress = address;
+                *stateWord = state;
+                return true;
+            }
+        }
+    }
+    return nextThroughChain(c, rowId, recordAddress, stateWord);
 }
 
 bool cvRowDirPrevious(CVRowDirCursor* c, uint32_t* rowId, uint32_t* recordAddress, uint16_t* stateWord) {

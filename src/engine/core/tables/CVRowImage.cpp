@@ -1,6 +1,7 @@
 #include "engine/core/tables/CVRowImage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "engine/core/CVErrorPost.h"
@@ -335,23 +336,180 @@ void cvUnpackValue(CVReadCursor* c, unsigned type, uint16_t declaredSize, uint8_
     unpackValue(c, type, declaredSize, slot);
 }
 
+namespace {
+
+constexpr size_t kNullBytesAt = 4;  // after the block's owner state and row flags
+constexpr unsigned kNarrowVarintBytes = 5;
+constexpr unsigned kWideVarintBytes = 10;
+
+void setNullBit(uint8_t* block, const CVStorageSlot& s) {
+    const unsigned bit = s.number + 1u;
+    block[kNullBytesAt + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+}
+
+// The state of a row's decoding that the common column types are read with directly: the image position and
+// the bit vector as a word. Where a value may be damaged or its bytes may reach the image's end, the column
+// goes through the cursor instead, from where it started.
+struct RowWalk {
+    const uint8_t* pos;
+    const uint8_t* end;
+    uint64_t word;
+    uint32_t wordBits;
+    uint32_t bit;
+
+    bool HasBits(uint32_t n) const { return bit + n <= wordBits; }
+    bool TakeBit() { return (word >> bit++) & 1; }
+    // A varint read as CVReadCursor::GetVarint reads one lying wholly inside the image; false (nothing read)
+    // when its bytes might reach the end.
+    bool Varint(unsigned maxBytes, uint64_t* value) {
+        if (pos < end && *pos < 0x80) {
+            *value = *pos++;
+            return true;
+        }
+        if (static_cast<size_t>(end - pos) < maxBytes) {
+            return false;
+        }
+        // Two and three bytes (row ids, keys, dates) unrolled: every form is at least five bytes long, so
+        // neither is the longest one.
+        assert(maxBytes >= kNarrowVarintBytes);
+        const uint64_t b0 = pos[0] & 0x7F;
+        if (pos[1] < 0x80) {
+            *value = b0 | static_cast<uint64_t>(pos[1]) << 7;
+            pos += 2;
+            return true;
+        }
+        if (pos[2] < 0x80) {
+            *value = b0 | static_cast<uint64_t>(pos[1] & 0x7F) << 7 | static_cast<uint64_t>(pos[2]) << 14;
+            pos += 3;
+            return true;
+        }
+        uint64_t v = 0;
+        unsigned shift = 0;
+        const uint8_t* const last = pos + maxBytes - 1;
+        for (const uint8_t* p = pos;; ++p, shift += 7) {
+            const uint8_t b = *p;
+            v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (b < 0x80 || p == last) {
+                pos = p + 1;
+                *value = v;
+                return true;
+            }
+        }
+    }
+    // As CVReadCursor::GetSigned.
+    bool Signed(unsigned maxBytes, unsigned width, int64_t* value) {
+        if (!HasBits(1)) {
+            return false;
+        }
+        const bool negative = TakeBit();
+        uint64_t magnitude = 0;
+        if (!Varint(maxBytes, &magnitude)) {
+            return false;
+        }
+        if (width < 64) {
+            magnitude &= (uint64_t{1} << width) - 1;
+        }
+        *value = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+        return true;
+    }
+};
+
+// One column read the direct way, or false with nothing stored (the walk then goes back to where the column
+// started and reads it through the cursor).
+[[gnu::always_inline]] inline bool unpackDirect(RowWalk* w, const CVStorageSlot& s, uint8_t* block) {
+    if (s.nullable) {
+        if (!w->HasBits(1)) {
+            return false;
+        }
+        if (w->TakeBit()) {
+            setNullBit(block, s);
+            return true;
+        }
+    }
+    uint8_t* const slot = block + s.valueOffset;
+    switch (s.type & 0x1F) {
+        case kCVSmallint: {
+            int64_t v = 0;
+            if (!w->Signed(kNarrowVarintBytes, 16, &v)) {
+                return false;
+            }
+            store<int16_t>(slot, static_cast<int16_t>(v));
+            return true;
+        }
+        case kCVInteger: {
+            int64_t v = 0;
+            if (!w->Signed(kNarrowVarintBytes, 32, &v)) {
+                return false;
+            }
+            store<int32_t>(slot, static_cast<int32_t>(v));
+            return true;
+        }
+        case kCVBigint: {
+            int64_t v = 0;
+            if (!w->Signed(kWideVarintBytes, 64, &v)) {
+                return false;
+            }
+            store<int64_t>(slot, v);
+            return true;
+        }
+        case kCVDate: {
+            uint64_t v = 0;
+            if (!w->Varint(kNarrowVarintBytes, &v)) {
+                return false;
+            }
+            store<uint32_t>(slot, static_cast<uint32_t>(v));
+            store<uint32_t>(slot + 4, 0);
+            store<uint32_t>(slot + 8, 0);
+            return true;
+        }
+        case kCVVarchar:
+        case kCVBinary: {
+            uint64_t length = 0;
+            if (!w->Varint(kNarrowVarintBytes, &length) || length > s.size ||
+                static_cast<size_t>(w->end - w->pos) < length) {
+                return false;
+            }
+            store<uint16_t>(slot, static_cast<uint16_t>(length));
+            std::memcpy(slot + 2, w->pos, static_cast<size_t>(length));
+            w->pos += length;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 bool cvUnpackRow(const CVTableDescriptor* table, const uint8_t* image, size_t dataLength, uint16_t count,
                  uint8_t* block, size_t* consumed) {
-    constexpr size_t kNullBytesAt = 4;  // after the block's owner state and row flags
-    // A cursor that nothing outside this function can reach stays in registers: the stores into the block
-    // cannot change it.
     CVReadCursor c;
     c.Start(image, dataLength, table->bitVectorBytes);
     const CVStorageSlot* const slots = table->storageSlots.data();
     const size_t n = std::min<size_t>(count, table->storageSlots.size());
-    for (const CVStorageSlot* s = slots; s != slots + n && !c.bad; ++s) {
-        if (s->nullable && c.GetBit()) {
-            const unsigned bit = s->number + 1u;
-            block[kNullBytesAt + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+    // Only the bits the word holds are read directly; a longer vector's later bits come through the cursor.
+    RowWalk w{c.pos, c.end, c.word, c.wordBits, 0};
+    const CVStorageSlot* const stop = c.bad ? slots : slots + n;
+    for (const CVStorageSlot* s = slots; s != stop; ++s) {
+        const RowWalk before = w;
+        if (unpackDirect(&w, *s, block)) {
             continue;
         }
-        unpackValue(&c, s->type, s->size, block + s->valueOffset);
+        w = before;
+        c.pos = w.pos;
+        c.bit = w.bit;
+        if (s->nullable && c.GetBit()) {
+            setNullBit(block, *s);
+        } else {
+            unpackValue(&c, s->type, s->size, block + s->valueOffset);
+        }
+        w.pos = c.pos;
+        w.bit = c.bit;
+        if (c.bad) {
+            break;
+        }
     }
+    c.pos = w.pos;
     *consumed = c.Consumed(image);
     return !c.bad;
 }

@@ -6,6 +6,7 @@
 // image: a damaged image sets the cursor's `bad` flag and reads zeros, never beyond the end.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,23 +70,43 @@ struct CVReadCursor {
     const uint8_t* pos = nullptr;
     const uint8_t* end = nullptr;
     const uint8_t* bits = nullptr;
-    uint16_t bit = 0;
+    uint64_t word = 0;       // the bit vector's first bytes, bit i of the vector at bit i
+    uint32_t wordBits = 0;   // the bits word holds
+    uint32_t bit = 0;
     uint16_t bitBytes = 0;
     uint16_t slots = 0;
     bool bad = false;
 
     void Start(const uint8_t* image, size_t length, uint16_t bitVectorBytes) {
         bits = image;
-        bitBytes = bitVectorBytes;
         end = image + length;
         bit = 0;
         slots = 0;
         bad = length < bitVectorBytes;
         pos = bad ? end : image + bitVectorBytes;
+        // A damaged image has no bits to read.
+        bitBytes = bad ? 0 : bitVectorBytes;
+        const uint32_t wordBytes = bitBytes < sizeof word ? bitBytes : sizeof word;
+        word = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (length >= sizeof word) {
+                // One load: the bytes past the vector are the image's own, and no bit of theirs is read.
+                std::memcpy(&word, image, sizeof word);
+                wordBits = 8 * wordBytes;
+                return;
+            }
+        }
+        for (uint32_t i = 0; i < wordBytes; ++i) {
+            word |= static_cast<uint64_t>(image[i]) << (8 * i);
+        }
+        wordBits = 8 * wordBytes;
     }
     // Inline: row decoding reads every column through these.
     bool GetBit() {
-        const uint16_t i = bit++;
+        const uint32_t i = bit++;
+        if (i < wordBits) {
+            return (word >> i) & 1;
+        }
         if ((i >> 3) >= bitBytes) {
             bad = true;
             return false;

@@ -158,6 +158,9 @@ struct CVTableDescriptor {
     // Row directory leaf pages by leaf number as the interior pages give them (kCVNoPage: not looked up),
     // so that finding a row's leaf pins no interior page; forgotten with the tally.
     std::vector<uint32_t> dirLeafPages;
+    // The cache frame each leaf was last read from (a guess, checked at every use), so that reading an entry
+    // needs no look-up of the page.
+    std::vector<uint16_t> dirLeafFrames;
     // Row directory leaves by leaf number: one past the last entry that may hold a row (0xFFFF: not looked
     // at), so that a walk of a sparse leaf stops where its rows end; kept by every change of an entry's use,
     // forgotten with the tally.
