@@ -380,6 +380,22 @@ void forgetAllRows(CVTableDescriptor* t) {
 // down: rows are mostly stored in row-id order, so each record freed is then the lowest on its page and
 // freeing it moves no other record.
 bool freeLeafRecords(CVTableDescriptor* t, const Geometry& g, const uint8_t* p, uint32_t entries) {
+    if (!t->longColumns) {
+        // Nothing to release first: the records go in runs, one pin per page, gathered a batch at a time.
+        constexpr size_t kBatch = 256;
+        uint32_t records[kBatch];
+        size_t n = 0;
+        for (uint32_t i = entries; i-- > 0;) {
+            if (const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i)) {
+                records[n++] = address;
+            }
+            if (n == kBatch || (i == 0 && n > 0)) {
+                cvPageFreeRecords(g.store, records, n);
+                n = 0;
+            }
+        }
+        return true;
+    }
     for (uint32_t i = entries; i-- > 0;) {
         const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
         if (address != 0) {
