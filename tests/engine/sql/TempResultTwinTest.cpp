@@ -210,9 +210,10 @@ TEST_F(TempResultTwinTest, SortKeysOfEveryShapeMatchThePeer) {
 TEST_F(TempResultTwinTest, SortRowsSurviveATemporaryTableEmptiedBesideThemOnTheirPages) {
     Fill(3000, 41);
     for (int run = 0; run < 2; ++run) {
-        Same("SELECT x.id, x.s, x.b, (SELECT MAX(y.id) FROM u y WHERE y.a = x.a GROUP BY y.a) FROM u x "
-             "WHERE x.id <= 1500 ORDER BY x.s, x.b DESC, x.id",
-             true);
+        Same(
+            "SELECT x.id, x.s, x.b, (SELECT MAX(y.id) FROM u y WHERE y.a = x.a GROUP BY y.a) FROM u x "
+            "WHERE x.id <= 1500 ORDER BY x.s, x.b DESC, x.id",
+            true);
         Same("SELECT id, s, a FROM u ORDER BY s DESC, a, id", true);
     }
 }

@@ -528,12 +528,14 @@ TEST_F(PageCacheTest, FreeingRecordsInRunsLeavesWhatFreeingThemOneByOneLeaves) {
         cvPageFreeRecords(stores[1].get(), victims.data(), victims.size());
         ASSERT_EQ(0, sqlcode()) << errorText();
         for (int s = 0; s < 2; ++s) {
-            EXPECT_EQ(std::vector<uint8_t>(reader[s].length, 65), std::vector<uint8_t>(readerData[s], readerData[s] + reader[s].length));
+            EXPECT_EQ(std::vector<uint8_t>(reader[s].length, 65),
+                      std::vector<uint8_t>(readerData[s], readerData[s] + reader[s].length));
             cvPageRelease(stores[s].get(), &reader[s]);
             cvStoreReleaseRecordSlots(stores[s].get());
         }
         const int file = c.withTemp ? kCVTempFile : kCVMainFile;
-        EXPECT_EQ(cvGet32(stores[0]->header[file] + kCVHdrRecordCount), cvGet32(stores[1]->header[file] + kCVHdrRecordCount));
+        EXPECT_EQ(cvGet32(stores[0]->header[file] + kCVHdrRecordCount),
+                  cvGet32(stores[1]->header[file] + kCVHdrRecordCount));
         EXPECT_EQ(uint32_t(kRecords - victims.size()), cvGet32(stores[1]->header[file] + kCVHdrRecordCount));
         auto pagesInUse = [file](CVStore* store) {
             uint32_t n = 0;
@@ -554,7 +556,8 @@ TEST_F(PageCacheTest, FreeingRecordsInRunsLeavesWhatFreeingThemOneByOneLeaves) {
                     continue;
                 }
                 ASSERT_TRUE(data) << s << " " << i << errorText();
-                EXPECT_EQ(std::vector<uint8_t>(40 + i % 50, static_cast<uint8_t>(i)), std::vector<uint8_t>(data, data + record.length));
+                EXPECT_EQ(std::vector<uint8_t>(40 + i % 50, static_cast<uint8_t>(i)),
+                          std::vector<uint8_t>(data, data + record.length));
                 cvPageRelease(stores[s].get(), &record);
             }
         }
