@@ -329,8 +329,7 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
             const int r = input->Fetch(cursor, 1);
             if (r == kCVAfterLast) {
                 stored = (!append || append->Finish()) && (!batch || batch->Flush()) &&
-                         (groupRowIds == std::nullopt ||
-                          writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
+                         (groupRowIds == std::nullopt || writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
             }
             stored = r == kCVOnRow && (append  ? appendRow(this, cursor, &*append)

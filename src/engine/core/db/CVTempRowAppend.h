@@ -42,7 +42,7 @@ class CVTempRowAppend {
 
     CVTableDescriptor* table_;
     CVIndexEntryBatch* batch_;
-    size_t count_ = 0;        // rows in the run
+    size_t count_ = 0;         // rows in the run
     size_t prefixLength_ = 0;  // of the run's index entries
     uint32_t records_[kRunRows] = {};
     uint8_t prefixes_[kRunRows][kCVMaxHashSize] = {};

@@ -60,7 +60,9 @@ bool CVIndexEntryBatch::Gatherable(const CVRowBuffer& row, const size_t* pending
     const CVIndexDescriptor& x = table_->indexes.front();
     bool exact = false;
     *length = cvBuildKeyPrefix(x, row, x.KeyCount(), prefix, &exact);
-    const size_t gatheredLength = pendingLength != nullptr ? *pendingLength : entries_.empty() ? *length : prefixLength_;
+    const size_t gatheredLength = pendingLength != nullptr ? *pendingLength
+                                  : entries_.empty()       ? *length
+                                                           : prefixLength_;
     return exact && *length == gatheredLength;
 }
 
