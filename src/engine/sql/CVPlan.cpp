@@ -340,7 +340,7 @@ namespace {
 // An equality of two non-NULL columns of one integer type read in place (the usual join condition): their
 // slots are compared byte for byte, the flags left as the evaluation would leave them. 1 TRUE, -1 FALSE, 0
 // when the general evaluation must decide.
-int equalIntegerColumns(CVStatement* statement, CVExprNode* node) {
+[[gnu::always_inline]] inline int equalIntegerColumns(CVStatement* statement, CVExprNode* node) {
     if (node->kind != kCVNodeOperator || node->op != kCVOpEqual)
         return 0;
     auto* op = static_cast<CVOperator*>(node);
@@ -364,9 +364,11 @@ int equalIntegerColumns(CVStatement* statement, CVExprNode* node) {
 
 }  // namespace
 
-int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
-    if (list == nullptr)
-        return 1;
+namespace {
+
+// The conjunction walk and the general evaluation, apart from the single join equality so that the common
+// case pays for no more than its comparison.
+[[gnu::noinline]] int evalConjunction(CVStatement* statement, CVExprNode* list) {
     int running = 1;
     CVExprNode* node = list;
     while (isAnd(node) || isSequence(node)) {
@@ -391,6 +393,16 @@ int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
     if (!(node->flags & kCVNodeTrue))
         return -1;
     return running;
+}
+
+}  // namespace
+
+int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
+    if (list == nullptr)
+        return 1;
+    if (int fast = equalIntegerColumns(statement, list); fast != 0)
+        return fast;
+    return evalConjunction(statement, list);
 }
 
 void cvExprListSetNull(CVListItem* list) {
