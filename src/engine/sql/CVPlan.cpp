@@ -268,7 +268,7 @@ void cacheColumnLayout(CVColumnSlotCache* cache, const CVTableDescriptor* table,
 // evaluation must decide. The reference's leaf and the column's layout come from the node's cache, so what
 // remains per read is the leaf's live row and the column's NULL flag. Inline: two reads for every joined pair.
 [[gnu::always_inline]] inline const uint8_t* integerColumnSlot(CVStatement* statement, CVExprNode* node,
-                                                              const CVColumnSlotCache** found) {
+                                                               const CVColumnSlotCache** found) {
     if (node->kind != kCVNodeColumnRef)
         return nullptr;
     auto* ref = static_cast<CVColumnRef*>(node);

@@ -136,10 +136,14 @@ TEST_F(IntegerJoinTest, JoinsFollowTheRowsAsTheyChange) {
         return joinKeyOf(id);
     };
     Rows expected;
-    for (int left = 1; left <= kJoinTableRows; ++left)
-        for (int right = 1; right <= kJoinTableRows; ++right)
-            if (changedKey(left, false) && changedKey(right, true) && *changedKey(left, false) == *changedKey(right, true))
+    for (int left = 1; left <= kJoinTableRows; ++left) {
+        for (int right = 1; right <= kJoinTableRows; ++right) {
+            const std::optional<int64_t> a = changedKey(left, false);
+            const std::optional<int64_t> b = changedKey(right, true);
+            if (a && b && *a == *b)
                 expected.push_back({std::to_string(left), std::to_string(right)});
+        }
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Query(sql), expected);
 
