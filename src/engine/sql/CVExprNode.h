@@ -16,6 +16,7 @@ struct CVCompiler;
 struct CVSourceRefList;
 struct CVPool;
 struct CVEvalFrame;
+struct CVTableDescriptor;
 class CVRowSource;
 class CVSelectSource;
 class CVLikeMatcher;
@@ -373,10 +374,24 @@ class CVIdentifier final : public CVExprNode {
     bool SameAs(CVStatement*, const CVExprNode*) const override { return false; }
 };
 
+// What reading a column reference in place needs that stays fixed while its source reads one table: found on
+// the first read for that source and table, so that a later read only looks up the live row and its NULL bit.
+struct CVColumnSlotCache {
+    const CVRowSource* source = nullptr;       // the source it was found for (null: nothing found yet)
+    const CVTableDescriptor* table = nullptr;  // the table whose layout it holds
+    uint16_t valueOffset = 0;                  // the column's slot in the row block
+    uint16_t nullByte = 0;                     // the byte of the row block holding the column's NULL flag
+    uint8_t nullMask = 0;                      // and its bit there
+    uint8_t integerType = 0;                   // the column's data type, when an integer type
+    uint8_t storageSize = 0;                   // bytes of that type's slot; 0 when not an integer column
+    bool readsLeaf = false;                    // the source reads a table leaf's row buffer
+};
+
 class CVColumnRef final : public CVExprNode {
   public:
     CVRowSource* source;
     uint16_t column;
+    CVColumnSlotCache slotCache;
     // Raises the source's count of needed leading columns when it reads a table.
     CVColumnRef(CVRowSource* rowSource, uint16_t columnNumber, uint16_t pos, uint8_t columnType, uint16_t columnLength);
     CVExprNode* Clone(CVStatement* statement) const override;

@@ -236,17 +236,15 @@ void cvPlanLayout(CVStatement* statement, CVRowSource* root) {
     layoutTree(statement, root);
 }
 
-const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* node, unsigned* type) {
-    if (node == nullptr || node->kind != kCVNodeColumnRef || statement->resultArea == nullptr)
-        return nullptr;
-    const auto* ref = static_cast<const CVColumnRef*>(node);
-    if (ref->source == nullptr || !cvReadsTableLeaf(ref->source))
-        return nullptr;
-    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(ref->source));
-    if (row == nullptr || row->Table() == nullptr || ref->column >= row->Table()->ColumnCount() ||
-        row->NullBit(ref->column))
-        return nullptr;
-    const CVColumnDescriptor& c = row->Table()->columns[ref->column];
+namespace {
+
+void cacheColumnLayout(CVColumnSlotCache* cache, const CVTableDescriptor* table, uint16_t column) {
+    cache->table = table;
+    cache->integerType = 0;
+    cache->storageSize = 0;
+    if (column >= table->ColumnCount())
+        return;
+    const CVColumnDescriptor& c = table->columns[column];
     switch (c.DataType()) {
         case kCVTinyint:
         case kCVSmallint:
@@ -257,10 +255,84 @@ const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* nod
         case kCVUnsignedBigint:
             break;
         default:
-            return nullptr;
+            return;
     }
-    *type = c.DataType();
-    return row->ColumnData(ref->column);
+    cache->integerType = static_cast<uint8_t>(c.DataType());
+    cache->storageSize = static_cast<uint8_t>(cvTypeStorageSize(c.DataType(), 0));
+    cache->valueOffset = c.valueOffset;
+    cache->nullByte = CVRowBuffer::NullByteOf(column);
+    cache->nullMask = CVRowBuffer::NullMaskOf(column);
+}
+
+// The slot of a non-NULL integer column read in place, with the cache that describes it; null when the general
+// evaluation must decide. The reference's leaf and the column's layout come from the node's cache, so what
+// remains per read is the leaf's live row and the column's NULL flag. Inline: two reads for every joined pair.
+[[gnu::always_inline]] inline const uint8_t* integerColumnSlot(CVStatement* statement, CVExprNode* node,
+                                                               const CVColumnSlotCache** found) {
+    if (node->kind != kCVNodeColumnRef)
+        return nullptr;
+    auto* ref = static_cast<CVColumnRef*>(node);
+    CVColumnSlotCache& cache = ref->slotCache;
+    if (cache.source != ref->source) [[unlikely]] {
+        cache = CVColumnSlotCache{};
+        cache.source = ref->source;
+        cache.readsLeaf = ref->source != nullptr && cvReadsTableLeaf(ref->source);
+    }
+    if (!cache.readsLeaf)
+        return nullptr;
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(ref->source));
+    if (row == nullptr || row->Table() == nullptr)
+        return nullptr;
+    const uint8_t* block = row->Block();
+    if (row->Table() != cache.table) [[unlikely]]
+        cacheColumnLayout(&cache, row->Table(), ref->column);
+    if (cache.storageSize == 0 || (block[cache.nullByte] & cache.nullMask) != 0)
+        return nullptr;
+    *found = &cache;
+    return block + cache.valueOffset;
+}
+
+// Slot bytes of one integer type compared as the integer they hold (both of size bytes).
+inline bool sameSlotBytes(const uint8_t* a, const uint8_t* b, unsigned size) {
+    switch (size) {
+        case sizeof(uint8_t):
+            return *a == *b;
+        case sizeof(uint16_t): {
+            uint16_t x = 0;
+            uint16_t y = 0;
+            std::memcpy(&x, a, sizeof x);
+            std::memcpy(&y, b, sizeof y);
+            return x == y;
+        }
+        case sizeof(uint32_t): {
+            uint32_t x = 0;
+            uint32_t y = 0;
+            std::memcpy(&x, a, sizeof x);
+            std::memcpy(&y, b, sizeof y);
+            return x == y;
+        }
+        case sizeof(uint64_t): {
+            uint64_t x = 0;
+            uint64_t y = 0;
+            std::memcpy(&x, a, sizeof x);
+            std::memcpy(&y, b, sizeof y);
+            return x == y;
+        }
+        default:
+            return std::memcmp(a, b, size) == 0;
+    }
+}
+
+}  // namespace
+
+const uint8_t* cvIntegerColumnSlot(CVStatement* statement, CVExprNode* node, unsigned* type) {
+    if (node == nullptr || statement->resultArea == nullptr)
+        return nullptr;
+    const CVColumnSlotCache* cache = nullptr;
+    const uint8_t* slot = integerColumnSlot(statement, node, &cache);
+    if (slot != nullptr)
+        *type = cache->integerType;
+    return slot;
 }
 
 namespace {
@@ -268,29 +340,35 @@ namespace {
 // An equality of two non-NULL columns of one integer type read in place (the usual join condition): their
 // slots are compared byte for byte, the flags left as the evaluation would leave them. 1 TRUE, -1 FALSE, 0
 // when the general evaluation must decide.
-int equalIntegerColumns(CVStatement* statement, CVExprNode* node) {
+[[gnu::always_inline]] inline int equalIntegerColumns(CVStatement* statement, CVExprNode* node) {
     if (node->kind != kCVNodeOperator || node->op != kCVOpEqual)
         return 0;
     auto* op = static_cast<CVOperator*>(node);
-    unsigned leftType = 0;
-    unsigned rightType = 0;
-    const uint8_t* left = cvIntegerColumnSlot(statement, op->first, &leftType);
-    const uint8_t* right = left != nullptr ? cvIntegerColumnSlot(statement, op->second, &rightType) : nullptr;
-    if (right == nullptr || leftType != rightType)
+    if (statement->resultArea == nullptr || op->first == nullptr || op->second == nullptr)
+        return 0;
+    const CVColumnSlotCache* leftCache = nullptr;
+    const CVColumnSlotCache* rightCache = nullptr;
+    const uint8_t* left = integerColumnSlot(statement, op->first, &leftCache);
+    if (left == nullptr)
+        return 0;
+    const uint8_t* right = integerColumnSlot(statement, op->second, &rightCache);
+    if (right == nullptr || leftCache->integerType != rightCache->integerType)
         return 0;
     constexpr uint8_t kResultFlags = kCVNodeNull | kCVNodeTrue;
     op->first->flags = static_cast<uint8_t>(op->first->flags & ~kResultFlags);
     op->second->flags = static_cast<uint8_t>(op->second->flags & ~kResultFlags);
-    const bool equal = std::memcmp(left, right, cvTypeStorageSize(leftType, 0)) == 0;
+    const bool equal = sameSlotBytes(left, right, leftCache->storageSize);
     node->flags = static_cast<uint8_t>((node->flags & ~kResultFlags) | (equal ? kCVNodeTrue : 0));
     return equal ? 1 : -1;
 }
 
 }  // namespace
 
-int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
-    if (list == nullptr)
-        return 1;
+namespace {
+
+// The conjunction walk and the general evaluation, apart from the single join equality so that the common
+// case pays for no more than its comparison.
+[[gnu::noinline]] int evalConjunction(CVStatement* statement, CVExprNode* list) {
     int running = 1;
     CVExprNode* node = list;
     while (isAnd(node) || isSequence(node)) {
@@ -315,6 +393,16 @@ int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
     if (!(node->flags & kCVNodeTrue))
         return -1;
     return running;
+}
+
+}  // namespace
+
+int cvEvalPredicate(CVStatement* statement, CVExprNode* list) {
+    if (list == nullptr)
+        return 1;
+    if (int fast = equalIntegerColumns(statement, list); fast != 0)
+        return fast;
+    return evalConjunction(statement, list);
 }
 
 void cvExprListSetNull(CVListItem* list) {

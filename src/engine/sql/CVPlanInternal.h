@@ -79,4 +79,4 @@ inline CVRowBuffer* cvLiveLeafRow(CVStatement* statement, const CVTableSourceBas
 // The slot of a column reference that reads a table leaf's row in place, when the column holds a non-NULL
 // value of an integer type (whose slot bytes are its value); null otherwise (the general evaluation then
 // decides). *type: the column's data type, whose storage size (cvTypeStorageSize) is the slot's.
-const uint8_t* cvIntegerColumnSlot(CVStatement* statement, const CVExprNode* node, unsigned* type);
+const uint8_t* cvIntegerColumnSlot(CVStatement* statement, CVExprNode* node, unsigned* type);

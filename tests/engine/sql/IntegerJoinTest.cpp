@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,14 +95,71 @@ TEST_F(IntegerJoinTest, InnerJoinsGiveTheMatchingPairs) {
         // BIGINT values beyond 32 bits, through the index and without it.
         {"SELECT l.id, r.id FROM l, r WHERE l.g = r.g", joinWideOf},
         {"SELECT l.id, r.id FROM l, r WHERE l.g + 0 = r.g", joinWideOf},
+        // SMALLINT against SMALLINT: two-byte slots.
+        {"SELECT l.id, r.id FROM l, r WHERE l.s = r.s", joinKeyOf},
         // Mixed types: the general evaluation converts.
         {"SELECT l.id, r.id FROM l, r WHERE l.s = r.u", joinKeyOf},
         {"SELECT l.id, r.id FROM l, r WHERE l.s = r.k", joinKeyOf},
+        // The equality beside another condition, in either order.
+        {"SELECT l.id, r.id FROM l, r WHERE l.u = r.u AND l.id > 0", joinKeyOf},
+        {"SELECT l.id, r.id FROM l, r WHERE r.id > 0 AND r.u = l.u", joinKeyOf},
+        // One side a derived table (merged, a union, grouped or distinct) rather than a table.
+        {"SELECT d.n, r.id FROM (SELECT id, u FROM l) AS d (n, m), r WHERE d.m = r.u", joinKeyOf},
+        {"SELECT d.n, r.id FROM (SELECT id, u FROM l UNION ALL SELECT id, u FROM l WHERE id < 0) AS d (n, m), r "
+         "WHERE r.u = d.m",
+         joinKeyOf},
+        {"SELECT d.n, r.id FROM (SELECT id, u FROM l GROUP BY id, u) AS d (n, m), r WHERE d.m = r.u", joinKeyOf},
+        {"SELECT d.n, e.n FROM (SELECT DISTINCT id, u FROM l) AS d (n, m), (SELECT DISTINCT id, u FROM r) AS e (n, m) "
+         "WHERE d.m = e.m",
+         joinKeyOf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(Query(c.sql), Pairs(c.of));
     }
+}
+
+TEST_F(IntegerJoinTest, JoinsFollowTheRowsAsTheyChange) {
+    // The same statement text run again over changed rows and a changed table: NULLs come and go, and a table
+    // made again with another type and layout of its join column.
+    const std::string sql = "SELECT l.id, r.id FROM l, r WHERE l.u = r.u";
+    EXPECT_EQ(Query(sql), Pairs(joinKeyOf));
+    ASSERT_EQ(kit_.exec("UPDATE r SET u = NULL WHERE id <= 10"), 0) << kit_.errorText();
+    ASSERT_EQ(kit_.exec("UPDATE l SET u = 1 WHERE id = 7"), 0) << kit_.errorText();
+    const auto changedKey = [](int id, bool right) -> std::optional<int64_t> {
+        if (right && id <= 10)
+            return std::nullopt;
+        if (!right && id == 7)
+            return 1;
+        if (joinKeyNull(id))
+            return std::nullopt;
+        return joinKeyOf(id);
+    };
+    Rows expected;
+    for (int left = 1; left <= kJoinTableRows; ++left) {
+        for (int right = 1; right <= kJoinTableRows; ++right) {
+            const std::optional<int64_t> a = changedKey(left, false);
+            const std::optional<int64_t> b = changedKey(right, true);
+            if (a && b && *a == *b)
+                expected.push_back({std::to_string(left), std::to_string(right)});
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Query(sql), expected);
+
+    // The table made again with another type and place of its join column (TINYINT holds no negative value).
+    ASSERT_EQ(kit_.exec("DROP TABLE r"), 0) << kit_.errorText();
+    ASSERT_EQ(kit_.exec("CREATE TABLE r (pad VARCHAR(30), u TINYINT, id INTEGER NOT NULL PRIMARY KEY)"), 0)
+        << kit_.errorText();
+    ASSERT_EQ(kit_.exec("CREATE TABLE l2 (id INTEGER NOT NULL PRIMARY KEY, u TINYINT)"), 0) << kit_.errorText();
+    for (int id = 1; id <= kJoinTableRows; ++id) {
+        const std::string u = joinKeyNull(id) ? "NULL" : std::to_string(joinKeyOf(id) + 2);
+        ASSERT_EQ(kit_.exec("INSERT INTO r VALUES ('x', " + u + ", " + std::to_string(id) + ")"), 0)
+            << kit_.errorText();
+        ASSERT_EQ(kit_.exec("INSERT INTO l2 VALUES (" + std::to_string(id) + ", " + u + ")"), 0) << kit_.errorText();
+    }
+    EXPECT_EQ(Query("SELECT l2.id, r.id FROM l2, r WHERE l2.u = r.u"), Pairs(joinKeyOf));
+    EXPECT_EQ(Query("SELECT l2.id, r.id FROM l2, r WHERE r.u = l2.u"), Pairs(joinKeyOf));
 }
 
 TEST_F(IntegerJoinTest, OuterJoinsKeepTheUnmatchedRows) {

@@ -37,10 +37,13 @@ class CVRowBuffer {
     }
 
     bool IsNull(uint16_t column) const { return table_->columns[column].Nullable() && NullBit(column); }
-    bool NullBit(uint16_t column) const { return (block_[4 + (column + 1) / 8] >> ((column + 1) % 8)) & 1; }
+    // Where the column's NULL flag lies in a row block: its byte and the bit in that byte.
+    static constexpr uint16_t NullByteOf(uint16_t column) { return static_cast<uint16_t>(4 + (column + 1) / 8); }
+    static constexpr uint8_t NullMaskOf(uint16_t column) { return static_cast<uint8_t>(1u << ((column + 1) % 8)); }
+    bool NullBit(uint16_t column) const { return (block_[NullByteOf(column)] & NullMaskOf(column)) != 0; }
     void SetNull(uint16_t column, bool flag) {
-        uint8_t& byte = block_[4 + (column + 1) / 8];
-        const uint8_t mask = static_cast<uint8_t>(1u << ((column + 1) % 8));
+        uint8_t& byte = block_[NullByteOf(column)];
+        const uint8_t mask = NullMaskOf(column);
         byte = flag ? (byte | mask) : (byte & static_cast<uint8_t>(~mask));
     }
     // As SetNull; NULL for a column that cannot be NULL posts -195 (column, table) and returns false.
