@@ -105,7 +105,7 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
 
 // The directory comes from the file: check it before any offset in it is used, once per read of the page
 // into its frame. 0 or the damage reason.
-int checkRecordPage(CVStore* store, const uint8_t* page, uint32_t frame) {
+[[gnu::always_inline]] inline int checkRecordPage(CVStore* store, const uint8_t* page, uint32_t frame) {
     if ((cvGet16(page + kCVPgFlags) & kCVPageTypeMask) != kCVPageTypeRecord) {
         return kCVStorageRecordDamaged;
     }
@@ -122,7 +122,8 @@ int checkRecordPage(CVStore* store, const uint8_t* page, uint32_t frame) {
 
 // Where record n lies in a page whose directory was checked: one read of the count and the entry. 0 or the
 // reason (past the count, freed).
-int locateRecord(const CVStore* store, const uint8_t* page, uint32_t n, uint32_t* start, uint32_t* end) {
+[[gnu::always_inline]] inline int locateRecord(const CVStore* store, const uint8_t* page, uint32_t n, uint32_t* start,
+                                               uint32_t* end) {
     const uint32_t count = cvGet16(page + kCVSlotCountOffset);
     if (n >= count) {
         return kCVStorageRecordDamaged;

@@ -150,13 +150,14 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             link_.position = static_cast<int16_t>(forward ? -1 : count(p));
             unpin(o, &ph);
         }
+        // Nothing below calls into the store before the leaf is let go: a cached leaf is read unpinned.
         CVPageHandle ph;
-        uint8_t* p = nullptr;
+        const uint8_t* p = nullptr;
         if (held && held->data) {
             ph = *held;  // checked when the seek pinned it
             *held = CVPageHandle{};
             p = ph.data;
-        } else if (!(p = pin(o, link_.page, false, &ph))) {
+        } else if (!(p = readPage(o, link_.page, &leafFrame_, &ph))) {
             link_.page = kCVNoPage;
             return 0;
         }
