@@ -9,6 +9,7 @@
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/db/CVTempRowAppend.h"
 #include "engine/core/tables/CVBTree.h"
 #include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowBuffer.h"
@@ -95,6 +96,13 @@ bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* bat
     if (scan == nullptr || !fillRow(temp, cursor))
         return false;
     return scan->InsertRow(batch) && !cvErrorPending();
+}
+
+bool appendRow(CVTempTableSource* temp, CVCursor* cursor, CVTempRowAppend* append) {
+    CVTableScan* scan = cvLeafScan(cursor, temp);
+    if (scan == nullptr || !fillRow(temp, cursor))
+        return false;
+    return append->Add(scan) && !cvErrorPending();
 }
 
 // Gives an accumulated grouping's fill its row ids while it runs (where its index has prefix bytes to key
@@ -308,6 +316,10 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         std::optional<CVIndexEntryBatch> batch;
         if (fill == cvTempRowInsert && scan->Table() != nullptr && CVIndexEntryBatch::Suits(*scan->Table()))
             batch.emplace(scan->Table());
+        // Such rows are stored in runs (the batch outlives the runs that feed it).
+        std::optional<CVTempRowAppend> append;
+        if (batch && CVTempRowAppend::Suits(*scan->Table()))
+            append.emplace(scan->Table(), &*batch);
         // An accumulated grouping remembers its groups' row ids for the fill (a fill started inside this one,
         // by a subquery, keeps its own).
         std::optional<CVGroupRowIds> groupRowIds;
@@ -316,12 +328,13 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         for (;;) {
             const int r = input->Fetch(cursor, 1);
             if (r == kCVAfterLast) {
-                stored = (!batch || batch->Flush()) &&
-                         (groupRowIds == std::nullopt ||
-                          writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
+                stored = (!append || append->Finish()) && (!batch || batch->Flush()) &&
+                         (groupRowIds == std::nullopt || writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
             }
-            stored = r == kCVOnRow && (batch ? insertRow(this, cursor, &*batch) : fill(this, cursor));
+            stored = r == kCVOnRow && (append  ? appendRow(this, cursor, &*append)
+                                       : batch ? insertRow(this, cursor, &*batch)
+                                               : fill(this, cursor));
             if (!stored)
                 break;
         }

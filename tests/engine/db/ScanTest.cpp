@@ -8,6 +8,8 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/core/db/CVTempRowAppend.h"
+#include "engine/core/tables/CVIndexEntryBatch.h"
 #include "engine/core/tables/CVRowCache.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/kit/DbKit.h"
@@ -240,6 +242,108 @@ TEST_F(DbScanTest, ClosingTheLastScanOfATemporaryTableFreesItsRows) {
         EXPECT_EQ(nullptr, cvLookupTable(db, h));
     });
     EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+}
+
+// A sort's temporary table filled in runs holds what storing its rows one by one with the same batch gives:
+// the same row ids in the same index order, over runs and directory leaves, ties, and keys the batch does not
+// gather (zeros) in between; closed, it keeps no record.
+TEST_F(DbScanTest, RowsStoredInRunsAreTheRowsStoredOneByOne) {
+    on(ctx_, [] {
+        CVDatabase* db = cvCurrentDatabase();
+        CVStore* store = db->store.get();
+        auto tempRecords = [store] { return cvGet32(store->header[kCVTempFile] + kCVHdrRecordCount); };
+        const uint16_t handles[2] = {addIntegerTempTable(db), addIntegerTempTable(db)};
+        CVTableDescriptor* tables[2] = {cvLookupTable(db, handles[0]), cvLookupTable(db, handles[1])};
+        ASSERT_TRUE(CVTempRowAppend::Suits(*tables[1]));
+        const int n = static_cast<int>(tables[0]->rows->dirEntriesPerLeaf + 3 * CVTempRowAppend::kRunRows + 7);
+        // Few distinct keys, so that ties are the rule; every 97th row a zero, whose prefix is not exact.
+        auto valueOf = [](int i) { return i % 97 == 0 ? int64_t{0} : int64_t{(i * 7919) % 50 - 20 + (i % 50 == 20)}; };
+        const uint32_t recordsBefore = tempRecords();
+        std::vector<std::vector<std::pair<int64_t, uint32_t>>> walked(2);
+        for (int s = 0; s < 2; ++s) {
+            CVRowBuffer row(tables[s]);
+            CVTableScan scan;
+            scan.Open(tables[s], 0, 1, &row, kCVScanIndex);
+            CVIndexEntryBatch batch(tables[s]);
+            {
+                CVTempRowAppend append(tables[s], &batch);
+                for (int i = 0; i < n; ++i) {
+                    kitSetRow(row, {valueOf(i)});
+                    ASSERT_TRUE(s == 0 ? scan.InsertRow(&batch) : append.Add(&scan)) << s << " " << i;
+                }
+                ASSERT_TRUE(append.Finish());
+            }
+            ASSERT_TRUE(batch.Flush());
+            EXPECT_EQ(static_cast<uint32_t>(n), cvRowDirCount(tables[s]));
+            scan.Rewind(1);
+            while (scan.Fetch(1)) {
+                walked[s].emplace_back(std::get<int64_t>(kitGetRow(row)[0]), scan.CurrentRow());
+            }
+            scan.Close();
+            EXPECT_EQ(0u, cvRowDirCount(tables[s]));
+        }
+        ASSERT_EQ(static_cast<size_t>(n), walked[0].size());
+        EXPECT_TRUE(std::is_sorted(walked[0].begin(), walked[0].end()));
+        EXPECT_EQ(walked[0], walked[1]);
+        EXPECT_EQ(recordsBefore, tempRecords());  // the tables' own records (their index headers) only
+        cvDbReleaseTable(db, handles[0]);
+        cvDbReleaseTable(db, handles[1]);
+    });
+    EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+}
+
+// A fill in runs that fails part way (a full row directory, or given up with a run not finished) leaves no
+// record of the rows it held back, and the table empties as after any failed fill.
+TEST_F(DbScanTest, RowsHeldInARunAreFreedWhenTheFillFails) {
+    for (const bool fullDirectory : {true, false}) {
+        SCOPED_TRACE(fullDirectory ? "full directory" : "given up");
+        on(ctx_, [fullDirectory] {
+            CVDatabase* db = cvCurrentDatabase();
+            CVStore* store = db->store.get();
+            auto tempRecords = [store] { return cvGet32(store->header[kCVTempFile] + kCVHdrRecordCount); };
+            const uint32_t recordsBefore = tempRecords();
+            const uint16_t h = addIntegerTempTable(db);
+            CVTableDescriptor* t = cvLookupTable(db, h);
+            const uint32_t limit = t->rows->dirRowIdLimit;
+            const uint32_t perLeaf = t->rows->dirEntriesPerLeaf;
+            if (fullDirectory) {
+                t->rows->dirRowIdLimit = 2 * perLeaf + 1;  // one leaf, then full
+            }
+            CVRowBuffer row(t);
+            CVTableScan scan;
+            scan.Open(t, 0, 1, &row, kCVScanIndex);
+            const int rows = static_cast<int>(perLeaf) + (fullDirectory ? 200 : 50);
+            {
+                CVIndexEntryBatch batch(t);
+                CVTempRowAppend append(t, &batch);
+                bool failed = false;
+                for (int i = 0; i < rows && !failed; ++i) {
+                    kitSetRow(row, {int64_t{i + 1}});
+                    failed = !append.Add(&scan);
+                }
+                if (fullDirectory) {
+                    EXPECT_TRUE(failed || !append.Finish());
+                    EXPECT_EQ(kCVErrDatabaseFull, cvCurrentSqlCode());
+                    EXPECT_EQ(perLeaf, cvRowDirCount(t));
+                    cvErrorFlushPending();
+                } else {
+                    ASSERT_FALSE(failed);
+                    // The rows of the runs finished have their entries; the rest of the fill is given up.
+                    EXPECT_EQ(static_cast<uint32_t>(rows) / CVTempRowAppend::kRunRows * CVTempRowAppend::kRunRows,
+                              cvRowDirCount(t));
+                }
+            }
+            // Beside the rows stored, at most the index header record: none of the rows held back.
+            const uint32_t ownRecords = tempRecords() - cvRowDirCount(t);
+            EXPECT_LE(ownRecords, recordsBefore + 1);
+            t->rows->dirRowIdLimit = limit;
+            scan.Close();
+            EXPECT_EQ(0u, cvRowDirCount(t));
+            EXPECT_EQ(ownRecords, tempRecords());
+            cvDbReleaseTable(db, h);
+        });
+        EXPECT_EQ(0, ctx_->sqlcode) << errorText(ctx_);
+    }
 }
 
 // A temporary table emptied and filled again, round after round (no rows, a few, more than a directory leaf

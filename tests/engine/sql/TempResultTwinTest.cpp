@@ -204,6 +204,20 @@ TEST_F(TempResultTwinTest, SortKeysOfEveryShapeMatchThePeer) {
         Same(sql, true);
 }
 
+// Temporary tables whose records share pages: an outer sort keeps its rows while a correlated grouping below it
+// is filled and emptied for every outer row, over enough rows for many pages, run twice so that the second
+// run fills pages the first one emptied.
+TEST_F(TempResultTwinTest, SortRowsSurviveATemporaryTableEmptiedBesideThemOnTheirPages) {
+    Fill(3000, 41);
+    for (int run = 0; run < 2; ++run) {
+        Same(
+            "SELECT x.id, x.s, x.b, (SELECT MAX(y.id) FROM u y WHERE y.a = x.a GROUP BY y.a) FROM u x "
+            "WHERE x.id <= 1500 ORDER BY x.s, x.b DESC, x.id",
+            true);
+        Same("SELECT id, s, a FROM u ORDER BY s DESC, a, id", true);
+    }
+}
+
 // A sort whose fill fails part way reports the failure, and the same query over good rows sorts them all
 // afterwards: nothing of the failed fill is left in its temporary table.
 TEST_F(TempResultTwinTest, FailedSortFillLeavesNothingBehind) {

@@ -705,6 +705,108 @@ TEST_F(PageCacheTest, ARecordPeekReportsDamageAsAPinDoes) {
     cvStoreClose(std::move(store), false);
 }
 
+// Freeing records in runs (one pin per page, as a temporary table is emptied) leaves what freeing them one by
+// one leaves: the same survivors, record count and pages, whole pages freed, and a freed record in the list is
+// damage.
+TEST_F(PageCacheTest, FreeingRecordsInRunsLeavesWhatFreeingThemOneByOneLeaves) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        bool withTemp;
+    };
+    const Case cases[] = {{"main", 0x10001, false}, {"temporary", 0x18001, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CVStore> stores[2];
+        std::vector<uint32_t> ids[2];
+        constexpr int kRecords = 150;  // about 15 pages of 1 KiB
+        for (int s = 0; s < 2; ++s) {
+            CVStoreParams p = params(std::string(c.name) + (s == 0 ? "-one.db" : "-runs.db"), true);
+            p.pageSize = 1024;
+            p.withTempFile = c.withTemp;
+            stores[s] = create(p);
+            ASSERT_TRUE(stores[s]);
+            for (int i = 0; i < kRecords; ++i) {
+                CVRecordHandle record;
+                const uint32_t id = cvPageAllocate(stores[s].get(), c.kind, 40 + i % 50, &record);
+                ASSERT_NE(0u, id) << errorText();
+                std::memset(record.data, i, record.length);
+                cvPageRelease(stores[s].get(), &record);
+                ids[s].push_back(id);
+            }
+        }
+        ASSERT_EQ(ids[0], ids[1]);
+        // Whole pages from the last record down, every third record of the rest, and one in ascending order.
+        std::vector<uint32_t> victims;
+        std::vector<bool> freed(kRecords, false);
+        for (int i = kRecords; i-- > 0;) {
+            if (i >= 100 || (i < 60 && i % 3 == 0)) {
+                victims.push_back(ids[0][i]);
+                freed[i] = true;
+            }
+        }
+        for (int i = 70; i < 80; ++i) {
+            victims.push_back(ids[0][i]);
+            freed[i] = true;
+        }
+        // A survivor pinned by a reader stays where it is while records of its page go.
+        CVRecordHandle reader[2];
+        const uint8_t* readerData[2] = {};
+        for (int s = 0; s < 2; ++s) {
+            readerData[s] = cvPagePinRead(stores[s].get(), ids[s][65], &reader[s]);
+            ASSERT_TRUE(readerData[s]) << errorText();
+        }
+        for (uint32_t id : victims) {
+            cvPageFree(stores[0].get(), id);
+        }
+        cvPageFreeRecords(stores[1].get(), victims.data(), victims.size());
+        ASSERT_EQ(0, sqlcode()) << errorText();
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(std::vector<uint8_t>(reader[s].length, 65),
+                      std::vector<uint8_t>(readerData[s], readerData[s] + reader[s].length));
+            cvPageRelease(stores[s].get(), &reader[s]);
+            cvStoreReleaseRecordSlots(stores[s].get());
+        }
+        const int file = c.withTemp ? kCVTempFile : kCVMainFile;
+        EXPECT_EQ(cvGet32(stores[0]->header[file] + kCVHdrRecordCount),
+                  cvGet32(stores[1]->header[file] + kCVHdrRecordCount));
+        EXPECT_EQ(uint32_t(kRecords - victims.size()), cvGet32(stores[1]->header[file] + kCVHdrRecordCount));
+        auto pagesInUse = [file](CVStore* store) {
+            uint32_t n = 0;
+            for (uint32_t p = cvPageMapNextInUse(store->maps[file].get(), 1, nullptr); p != kCVNoPage;
+                 p = cvPageMapNextInUse(store->maps[file].get(), p + 1, nullptr)) {
+                ++n;
+            }
+            return n;
+        };
+        EXPECT_EQ(pagesInUse(stores[0].get()), pagesInUse(stores[1].get()));
+        for (int s = 0; s < 2; ++s) {
+            for (int i = 0; i < kRecords; ++i) {
+                CVRecordHandle record;
+                const uint8_t* data = cvPagePinRead(stores[s].get(), ids[s][i], &record);
+                if (freed[i]) {
+                    EXPECT_FALSE(data) << i;
+                    resetRequest();
+                    continue;
+                }
+                ASSERT_TRUE(data) << s << " " << i << errorText();
+                EXPECT_EQ(std::vector<uint8_t>(40 + i % 50, static_cast<uint8_t>(i)),
+                          std::vector<uint8_t>(data, data + record.length));
+                cvPageRelease(stores[s].get(), &record);
+            }
+        }
+        // Freed again: damage, which fails the store as a single free of it does.
+        const uint32_t again[] = {ids[1][0], ids[1][1]};
+        cvPageFreeRecords(stores[1].get(), again, 2);
+        EXPECT_EQ(kCVErrStorage, sqlcode());
+        EXPECT_TRUE(cvStoreFailed(stores[1].get()));
+        resetRequest();
+        for (int s = 0; s < 2; ++s) {
+            cvStoreClose(std::move(stores[s]), false);
+        }
+    }
+}
+
 // Records of many lengths on many pages read in turns through the slots: each one's bounds come from its own
 // directory entry and its neighbour's (the first record of a page ends at the page's end), and a slot past a
 // page's count is damage, whether or not the page sits in a slot.

@@ -160,6 +160,73 @@ TEST_F(RowImageTest, MeasuredLengthIsThePackedLength) {
     }
 }
 
+// A row without long columns is packed in one walk over its storage slots: the bytes of packing it value by
+// value through the cursor, in an image that held other bytes before, with the unused bits of the bit vector
+// zero and nothing written past the measured length.
+TEST_F(RowImageTest, RowPackedInOneWalkIsThePackingValueByValue) {
+    auto* t = makeTable("nolong", {{"si", kCVSmallint, 0, true},
+                                   {"i", kCVInteger, 0, true},
+                                   {"bi", kCVBigint},
+                                   {"ti", kCVTinyint, 0, true},
+                                   {"ub", kCVUnsignedBigint, 0, true},
+                                   {"d", kCVDate, 0, true},
+                                   {"tz", kCVTimestampTz, 0, true},
+                                   {"v", kCVVarchar, 300, true},
+                                   {"u", kCVUniqueIdentifier, 0, true},
+                                   {"f", kCVFloat, 0, true},
+                                   {"db", kCVDouble},
+                                   {"bit", kCVBit, 0, true},
+                                   {"g", kCVGeometry, 0, true},
+                                   {"n", kCVNumeric, 12, true}});
+    const int64_t values[] = {0, 1, -1, 127, 128, -128, 16384, -32768, INT_MAX, INT_MIN, INT64_MAX, INT64_MIN};
+    for (const int64_t v : values) {
+        for (const int nulls : {0, 1, 2}) {  // none, every other column, all that may be
+            SCOPED_TRACE(std::to_string(v) + " nulls " + std::to_string(nulls));
+            CVRowBuffer row(t);
+            put<int16_t>(row, 0, static_cast<int16_t>(v));
+            put<int32_t>(row, 1, static_cast<int32_t>(v));
+            put<int64_t>(row, 2, v);
+            put<uint8_t>(row, 3, static_cast<uint8_t>(v));
+            put<uint64_t>(row, 4, static_cast<uint64_t>(v));
+            put<uint32_t>(row, 5, static_cast<uint32_t>(v));
+            put<CVTimestamp>(row, 6, CVTimestamp{static_cast<uint32_t>(v), 9, static_cast<int16_t>(v), 0});
+            putText(row, 7, std::string(static_cast<size_t>(v & 0xFF), 'x'));
+            put<uint8_t>(row, 8, 0);
+            put<float>(row, 9, static_cast<float>(v));
+            put<double>(row, 10, static_cast<double>(v));
+            put<uint8_t>(row, 11, static_cast<uint8_t>(v & 1));
+            put<int32_t>(row, 12, static_cast<int32_t>(v));
+            put<uint8_t>(row, 13, 0);  // a numeric of no digits
+            for (uint16_t c = 0; c < t->ColumnCount(); ++c) {
+                if (nulls != 0 && t->columns[c].Nullable() && (nulls == 2 || c % 2 == 0)) {
+                    row.SetNull(c, true);
+                }
+            }
+            // The reference: value by value through the cursor, storage position by storage position.
+            Bytes expected(4096, 0);
+            CVPackCursor c;
+            c.Start(expected.data(), t->bitVectorBytes);
+            for (uint16_t p = 0; p < t->ColumnCount(); ++p) {
+                const CVColumnDescriptor& col = t->AtStorage(p);
+                if (col.Nullable()) {
+                    c.PutBit(row.NullBit(col.number));
+                    if (row.NullBit(col.number)) {
+                        continue;
+                    }
+                }
+                cvPackValue(&c, col.DataType(), col.size, row.ColumnData(col.number));
+            }
+            expected.resize(c.bytes);
+            Bytes image(4096, 0xA5);
+            const size_t length = row.Encode(image.data());
+            ASSERT_EQ(expected.size(), length);
+            EXPECT_EQ(length, row.EncodedLength());
+            EXPECT_EQ(expected, Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length)));
+            EXPECT_EQ(0xA5, image[length]);
+        }
+    }
+}
+
 TEST_F(RowImageTest, NullSmallintTakesOneBitAndNegativeOneTwo) {
     auto* t = makeTable("t", {{"a", kCVSmallint, 0, true}, {"b", kCVSmallint, 0, true}});
     EXPECT_EQ(1, t->bitVectorBytes);

@@ -267,6 +267,20 @@ uint32_t newRecordPage(CVStore* store, uint32_t kindId) {
     return pageId;
 }
 
+// A record slot holding a temporary-file page of the key with room for length bytes, or -1. A temporary
+// table's fill keeps writing to the page it wrote last: taking it straight from its slot spares the look-up
+// through the cache's room tags.
+int tempSlotWithRoom(const CVStore* store, uint32_t key, uint32_t length) {
+    for (int i = 0; i < kCVRecordSlots; ++i) {
+        const CVRecordSlot& s = store->recordSlots[i];
+        if (s.page != kCVNoPage && (s.page & kCVTempPageBit) != 0 && s.pageKey == key &&
+            cvRecordFreeSpace(s.handle.data, store->pageSize) >= length) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bool write) {
     if (cvStoreFailed(store)) {
         return nullptr;
@@ -324,15 +338,28 @@ uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVReco
         return 0;
     }
     const uint32_t key = cvPageKeyFor(store, kindId);
-    CVHintEntry& hint = hintFor(store, key | (static_cast<uint32_t>(file) << kCVHintFileShift));
-    uint32_t logical = cvCacheFindWithRoom(store, &hint, file, key, length);
-    if (logical == kCVNoPage) {
-        cvCacheSyncTags(store, hint, file, key);
-        logical = cvPageMapFindWithRoom(store->maps[file].get(), static_cast<uint16_t>(key), &hint.mapCursor, length);
-    }
     int index = -1;
+    if (file == kCVTempFile) {
+        const int held = tempSlotWithRoom(store, key, length);
+        if (held >= 0) {
+            index = pinRecordPage(store, store->recordSlots[held].page, true);
+            if (index < 0) {
+                return 0;
+            }
+        }
+    }
+    uint32_t logical = kCVNoPage;
+    if (index < 0) {
+        CVHintEntry& hint = hintFor(store, key | (static_cast<uint32_t>(file) << kCVHintFileShift));
+        logical = cvCacheFindWithRoom(store, &hint, file, key, length);
+        if (logical == kCVNoPage) {
+            cvCacheSyncTags(store, hint, file, key);
+            logical =
+                cvPageMapFindWithRoom(store->maps[file].get(), static_cast<uint16_t>(key), &hint.mapCursor, length);
+        }
+    }
     const uint32_t fileBit = file == kCVTempFile ? kCVTempPageBit : 0;
-    if (logical != kCVNoPage) {
+    if (index < 0 && logical != kCVNoPage) {
         index = pinRecordPage(store, logical | fileBit, true);
         if (index < 0) {
             return 0;
@@ -393,6 +420,81 @@ void cvPageFree(CVStore* store, uint32_t recordId) {
     uint8_t* header = store->header[file];
     const uint32_t records = cvGet32(header + kCVHdrRecordCount);
     cvPut32(header + kCVHdrRecordCount, records > 0 ? records - 1 : 0);
+}
+
+namespace {
+
+// Frees the records of one page (all of them on pageId) under one pin; the records freed.
+uint32_t freeRun(CVStore* store, uint32_t pageId, const uint32_t* recordIds, size_t count) {
+    if (!store->maps[cvFileOfPage(pageId)]) {
+        cvReportStorageError(kCVStorageRecordDamaged);
+        return 0;
+    }
+    const int index = pinRecordPage(store, pageId, true);
+    if (index < 0) {
+        return 0;
+    }
+    CVRecordSlot& slot = store->recordSlots[index];
+    uint8_t* page = slot.handle.data;
+    uint32_t freed = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t n = recordIds[k] & store->slotMask;
+        const uint32_t slots = cvRecordSlotCount(page);
+        if (n >= slots || cvRecordSlotFreed(page, n)) {
+            cvReportStorageError(n >= slots ? kCVStorageRecordDamaged : kCVStorageSlotFreed);
+            if (cvStoreFailed(store)) {
+                break;
+            }
+            continue;
+        }
+        setStart(page, n, startOf(page, n), true);
+        ++freed;
+    }
+    cvCurrent().workCounter += freed;
+    if (freed > 0) {
+        // Marked first, closed up once: the freed slots at the end just go, and those below the records
+        // still in use are closed now when no other pin holds the page, else when its slot is released.
+        cvPut16(page + kCVPgFlags, static_cast<uint16_t>(cvGet16(page + kCVPgFlags) | kCVPageFreedSlots));
+        removeTrailingFreed(page);
+        bool gaps = false;
+        for (uint32_t i = 0, n = cvRecordSlotCount(page); i < n && !gaps; ++i) {
+            gaps = cvRecordSlotFreed(page, i);
+        }
+        if (gaps && pinsOf(slot) == 1) {
+            closeGaps(store, page);
+        } else if (gaps) {
+            slot.compact = true;
+        }
+        updateTag(store, slot);
+        const int file = cvFileOfPage(slot.page);
+        hintFor(store, slot.pageKey | (static_cast<uint32_t>(file) << kCVHintFileShift)).frameCursor = 0;
+    }
+    unpinRecordSlot(store, index);
+    return freed;
+}
+
+}  // namespace
+
+void cvPageFreeRecords(CVStore* store, const uint32_t* recordIds, size_t count) {
+    constexpr int kFiles = 2;  // the main and the temporary file
+    uint32_t freed[kFiles] = {0, 0};
+    for (size_t i = 0; i < count && !cvStoreFailed(store);) {
+        const uint32_t pageId = pageIdOf(store, recordIds[i]);
+        size_t end = i + 1;
+        while (end < count && pageIdOf(store, recordIds[end]) == pageId) {
+            ++end;
+        }
+        freed[cvFileOfPage(pageId)] += freeRun(store, pageId, recordIds + i, end - i);
+        i = end;
+    }
+    for (int file = 0; file < kFiles; ++file) {
+        if (freed[file] == 0) {
+            continue;
+        }
+        uint8_t* header = store->header[file];
+        const uint32_t records = cvGet32(header + kCVHdrRecordCount);
+        cvPut32(header + kCVHdrRecordCount, records > freed[file] ? records - freed[file] : 0);
+    }
 }
 
 uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle) {

@@ -267,6 +267,9 @@ void cvPagePut(CVStore* store, CVPageHandle* handle);
 // Records. A record id is slot | logical page << (L - 1) | bit 31 for the temporary file.
 [[nodiscard]] uint32_t cvPageAllocate(CVStore* store, uint32_t kindId, uint32_t length, CVRecordHandle* handle);
 void cvPageFree(CVStore* store, uint32_t recordId);
+// Frees the records as cvPageFree one by one would, taking one pin per run of records on the same page: for
+// the rows of a table being emptied, listed page by page. A damaged or freed record posts -305 and is skipped.
+void cvPageFreeRecords(CVStore* store, const uint32_t* recordIds, size_t count);
 // The record's bytes, or null (a damaged directory or a freed slot is -305 with reasons 12-16).
 [[nodiscard]] uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
 [[nodiscard]] uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handle);

@@ -46,15 +46,30 @@ bool CVIndexEntryBatch::Suits(const CVTableDescriptor& table) {
 }
 
 bool CVIndexEntryBatch::Add(uint32_t rowId, const CVRowBuffer& row) {
-    const CVIndexDescriptor& x = table_->indexes.front();
-    uint8_t entry[kRowIdSize + kCVMaxHashSize];
-    bool exact = false;
-    const size_t used = cvBuildKeyPrefix(x, row, x.KeyCount(), entry + kRowIdSize, &exact);
-    if (!exact || (!entries_.empty() && used != prefixLength_)) {
+    uint8_t prefix[kCVMaxHashSize];
+    size_t used = 0;
+    if (!Gatherable(row, nullptr, prefix, &used)) {
         // Ordered only by reading rows: what was gathered goes in first, then this entry the usual way.
         return Flush() && cvIndexInsert(table_, 0, rowId, row);
     }
+    return AddGathered(rowId, prefix, used);
+}
+
+bool CVIndexEntryBatch::Gatherable(const CVRowBuffer& row, const size_t* pendingLength, uint8_t* prefix,
+                                   size_t* length) const {
+    const CVIndexDescriptor& x = table_->indexes.front();
+    bool exact = false;
+    *length = cvBuildKeyPrefix(x, row, x.KeyCount(), prefix, &exact);
+    const size_t gatheredLength = pendingLength != nullptr ? *pendingLength
+                                  : entries_.empty()       ? *length
+                                                           : prefixLength_;
+    return exact && *length == gatheredLength;
+}
+
+bool CVIndexEntryBatch::AddGathered(uint32_t rowId, const uint8_t* prefix, size_t length) {
+    uint8_t entry[kRowIdSize + kCVMaxHashSize];
     cvPutUint24(entry, rowId);
+    std::memcpy(entry + kRowIdSize, prefix, entrySize_ - kRowIdSize);
     const size_t at = entries_.size();
     try {
         entries_.insert(entries_.end(), entry, entry + entrySize_);
@@ -63,7 +78,7 @@ bool CVIndexEntryBatch::Add(uint32_t rowId, const CVRowBuffer& row) {
         return false;
     }
     const uint8_t* e = entries_.data() + at;
-    prefixLength_ = used;
+    prefixLength_ = length;
     if (ordered_ && at > 0 && !entryBelow(e - entrySize_, e, entrySize_ - kRowIdSize)) {
         ordered_ = false;
     }

@@ -31,6 +31,11 @@ class CVIndexEntryBatch {
     // Takes the entry of the row stored as rowId (gathered, or inserted at once after those gathered). False
     // on failure with the error posted; the entry is then not in the index.
     [[nodiscard]] bool Add(uint32_t rowId, const CVRowBuffer& row);
+    // Add in two steps, for a row whose row id comes later: whether Add would gather the row's entry were it
+    // next (after entries of prefix length *pendingLength still to be added, when not null), with its prefix
+    // into prefix (room for kCVMaxHashSize bytes) and the prefix length into *length; then the gathering.
+    bool Gatherable(const CVRowBuffer& row, const size_t* pendingLength, uint8_t* prefix, size_t* length) const;
+    [[nodiscard]] bool AddGathered(uint32_t rowId, const uint8_t* prefix, size_t length);
     // Puts the gathered entries into the index in key order and forgets them. False on failure (error posted).
     [[nodiscard]] bool Flush();
     size_t Gathered() const { return entries_.size() / entrySize_; }

@@ -74,6 +74,9 @@ size_t CVRowBuffer::Encode(uint8_t* image) const {
     if (!image) {
         return EncodedLength();
     }
+    if (!t->longColumns && t->storageSlots.size() == t->ColumnCount()) {
+        return cvPackRowData(t, block_, image);  // no slot list to add
+    }
     CVPackCursor c;
     c.Start(image, t->bitVectorBytes);
     const uint16_t n = t->ColumnCount();
@@ -104,6 +107,11 @@ size_t CVRowBuffer::Encode(uint8_t* image) const {
 
 size_t CVRowBuffer::EncodedLength() const {
     const CVTableDescriptor* t = table_;
+    if (t->storageSlots.size() == t->ColumnCount()) {
+        uint16_t slots = 0;
+        const size_t data = cvPackedRowLength(t, block_, &slots);
+        return cvRowImageLength(t, data, slots);
+    }
     size_t bytes = t->bitVectorBytes;
     uint16_t slots = 0;
     const uint16_t n = t->ColumnCount();

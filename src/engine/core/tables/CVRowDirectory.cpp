@@ -380,6 +380,22 @@ void forgetAllRows(CVTableDescriptor* t) {
 // down: rows are mostly stored in row-id order, so each record freed is then the lowest on its page and
 // freeing it moves no other record.
 bool freeLeafRecords(CVTableDescriptor* t, const Geometry& g, const uint8_t* p, uint32_t entries) {
+    if (!t->longColumns) {
+        // Nothing to release first: the records go in runs, one pin per page, gathered a batch at a time.
+        constexpr size_t kBatch = 256;
+        uint32_t records[kBatch];
+        size_t n = 0;
+        for (uint32_t i = entries; i-- > 0;) {
+            if (const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i)) {
+                records[n++] = address;
+            }
+            if (n == kBatch || (i == 0 && n > 0)) {
+                cvPageFreeRecords(g.store, records, n);
+                n = 0;
+            }
+        }
+        return true;
+    }
     for (uint32_t i = entries; i-- > 0;) {
         const uint32_t address = cvGet32(p + kCVLeafEntries + 6 * i);
         if (address != 0) {
@@ -418,16 +434,18 @@ void cvRowDirSetDeadRowHook(CVRowDeadFn hook) {
     gDeadRowHook = hook;
 }
 
-uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ownerState, uint16_t rowFlags) {
-    const Geometry g = geometryOf(t);
+namespace {
+
+// Pins the leaf at the head of the free-entry chain for writing, making a new last leaf when the chain is
+// empty; null with the error posted.
+uint8_t* pinFreeLeaf(CVTableDescriptor* t, const Geometry& g, CVPageHandle& ph, uint32_t* freePage) {
     uint8_t* h = t->DirHeader();
     uint32_t page = cvGet32(h + kCVDirFreeChain);
-    CVPageHandle ph;
     uint8_t* p = nullptr;
     if (page == kCVNoPage) {
         if (h[kCVDirFull]) {
             cvSetError(kCVErrDatabaseFull);
-            return 0;
+            return nullptr;
         }
         const uint32_t last = cvGet32(h + kCVDirLastLeaf);
         uint32_t first = 1;
@@ -435,14 +453,14 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
             CVPageHandle lh;
             uint8_t* lp = pinPage(g, last, false, true, &lh);
             if (!lp) {
-                return 0;
+                return nullptr;
             }
             first = cvGetUint24(lp + kCVLeafFirstRow) + g.perLeaf;
             cvPagePut(g.store, &lh);
         }
         page = cvPageNew(g.store, t->handle, kCVDirLeafType, &ph);
         if (page == kCVNoPage) {
-            return 0;
+            return nullptr;
         }
         p = ph.data;
         std::memset(p + kCVLeafNext, 0, g.perLeaf * 6 + kCVLeafEntries - kCVLeafNext);
@@ -455,14 +473,14 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
         if (!linkLeaf(t, page, leafNo)) {
             cvPagePut(g.store, &ph);
             cvPageDrop(g.store, page);
-            return 0;
+            return nullptr;
         }
         if (last != kCVNoPage) {
             CVPageHandle lh;
             uint8_t* lp = pinPage(g, last, true, true, &lh);
             if (!lp) {
                 cvPagePut(g.store, &ph);
-                return 0;
+                return nullptr;
             }
             cvPutUint24(lp + kCVLeafNext, page);
             cvPagePut(g.store, &lh);
@@ -478,9 +496,18 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     } else {
         p = pinPage(g, page, true, true, &ph);
         if (!p) {
-            return 0;
+            return nullptr;
         }
     }
+    *freePage = page;
+    return p;
+}
+
+// Puts the row into a free entry of the pinned free-chain leaf p (page number page); its row id, or 0 with
+// the error posted (the leaf stays pinned).
+uint32_t placeEntry(CVTableDescriptor* t, const Geometry& g, uint8_t* p, uint32_t page, uint32_t recordAddress,
+                    uint8_t ownerState, uint16_t rowFlags) {
+    uint8_t* h = t->DirHeader();
     uint32_t index = g.perLeaf;
     for (uint32_t i = t->freeEntryHint; i < g.perLeaf; ++i) {
         if (cvGet32(p + kCVLeafEntries + 6 * i) == 0) {
@@ -495,7 +522,6 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     }
     if (index == g.perLeaf) {
         // A page in the free-entry chain without a free entry.
-        cvPagePut(g.store, &ph);
         damaged();
         return 0;
     }
@@ -514,8 +540,48 @@ uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ow
     cvPut16(p + kCVLeafEntries + 6 * index + 4, state);
     const uint32_t rowId = cvGetUint24(p + kCVLeafFirstRow) + index;
     noteEntryUsed(t, (rowId - 1) / g.perLeaf, index);
+    return rowId;
+}
+
+}  // namespace
+
+uint32_t cvRowDirInsert(CVTableDescriptor* t, uint32_t recordAddress, uint8_t ownerState, uint16_t rowFlags) {
+    const Geometry g = geometryOf(t);
+    CVPageHandle ph;
+    uint32_t page = kCVNoPage;
+    uint8_t* p = pinFreeLeaf(t, g, ph, &page);
+    if (!p) {
+        return 0;
+    }
+    const uint32_t rowId = placeEntry(t, g, p, page, recordAddress, ownerState, rowFlags);
     cvPagePut(g.store, &ph);
     return rowId;
+}
+
+size_t cvRowDirInsertRun(CVTableDescriptor* t, const uint32_t* recordAddresses, size_t count, uint8_t ownerState,
+                         uint16_t rowFlags, uint32_t* rowIds) {
+    const Geometry g = geometryOf(t);
+    const uint8_t* h = t->DirHeader();
+    size_t placed = 0;
+    while (placed < count) {
+        CVPageHandle ph;
+        uint32_t page = kCVNoPage;
+        uint8_t* p = pinFreeLeaf(t, g, ph, &page);
+        if (!p) {
+            return placed;
+        }
+        // The leaf takes rows until it is full (and leaves the chain).
+        do {
+            rowIds[placed] = placeEntry(t, g, p, page, recordAddresses[placed], ownerState, rowFlags);
+            if (rowIds[placed] == 0) {
+                cvPagePut(g.store, &ph);
+                return placed;
+            }
+            ++placed;
+        } while (placed < count && cvGet32(h + kCVDirFreeChain) == page);
+        cvPagePut(g.store, &ph);
+    }
+    return placed;
 }
 
 uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags) {

@@ -10,6 +10,7 @@
 // operation fails; it never reads outside the page. All functions run under the engine mutex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/storage/CVStore.h"
@@ -49,6 +50,10 @@ void cvRowDirForget(CVTableDescriptor* table);
 
 // Adds a row; its row id, or 0 with the error posted (-604 when the directory is full).
 uint32_t cvRowDirInsert(CVTableDescriptor* table, uint32_t recordAddress, uint8_t ownerState, uint16_t rowFlags);
+// Adds rows for the records in turn, as cvRowDirInsert would one by one, pinning each leaf once: their row
+// ids into rowIds. Returns how many were added; fewer than count with the error posted.
+size_t cvRowDirInsertRun(CVTableDescriptor* table, const uint32_t* recordAddresses, size_t count, uint8_t ownerState,
+                         uint16_t rowFlags, uint32_t* rowIds);
 // The row's record address (0 for a free entry or a row id beyond the directory); owner state and flags
 // through the outputs (may be null).
 uint32_t cvRowDirGet(CVTableDescriptor* table, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags);

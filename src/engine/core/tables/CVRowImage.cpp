@@ -83,8 +83,10 @@ size_t signedLength(int64_t v) {
 
 }  // namespace
 
-// Mirrors cvPackValue byte for byte without writing: measuring a row costs no second pack.
-size_t cvPackedValueLength(unsigned type, const uint8_t* slot, uint16_t* slots) {
+namespace {
+
+// Mirrors packValue byte for byte without writing: measuring a row costs no second pack.
+[[gnu::always_inline]] inline size_t packedValueLength(unsigned type, const uint8_t* slot, uint16_t* slots) {
     constexpr size_t kFloatBytes = 4;
     constexpr size_t kDoubleBytes = 8;
     constexpr size_t kUniqueIdentifierBytes = 16;
@@ -140,8 +142,50 @@ size_t cvPackedValueLength(unsigned type, const uint8_t* slot, uint16_t* slots) 
     }
 }
 
-void cvPackValue(CVPackCursor* c, unsigned type, uint16_t declaredSize, const uint8_t* slot) {
-    (void)declaredSize;
+// Writes straight into an image that has room (its length measured first): no counting mode to test per
+// byte. The same operations as CVPackCursor's.
+struct ImageWriter {
+    uint8_t* out = nullptr;
+    uint8_t* bits = nullptr;
+    uint16_t bit = 0;
+
+    void PutBit(bool set) {
+        bits[bit >> 3] |= static_cast<uint8_t>((set ? 1u : 0u) << (bit & 7));
+        ++bit;
+    }
+    void PutByte(uint8_t b) { *out++ = b; }
+    void PutBytes(const uint8_t* p, size_t n) {
+        std::memcpy(out, p, n);
+        out += n;
+    }
+    void PutVarint(uint64_t v) {
+        while (v >= 0x80) {
+            PutByte(static_cast<uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        PutByte(static_cast<uint8_t>(v));
+    }
+    void PutSigned(int64_t v) {
+        PutBit(v < 0);
+        PutVarint(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+    }
+    void PutBigEndian(uint64_t v, unsigned width) {
+        if (width == sizeof v) {
+            const uint64_t be = __builtin_bswap64(v);
+            std::memcpy(out, &be, sizeof be);
+            out += sizeof be;
+            return;
+        }
+        for (unsigned i = width; i-- > 0;) {
+            PutByte(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    }
+    void CountSlot() {}
+};
+
+// The one packing of a value, for either cursor.
+template <typename Cursor>
+[[gnu::always_inline]] inline void packValue(Cursor* c, unsigned type, const uint8_t* slot) {
     switch (type & 0x1F) {
         case kCVSmallint:
             c->PutSigned(load<int16_t>(slot));
@@ -194,7 +238,7 @@ void cvPackValue(CVPackCursor* c, unsigned type, uint16_t declaredSize, const ui
             break;
         case kCVLongVarchar:
         case kCVLongBinary:
-            ++c->slots;
+            c->CountSlot();
             break;
         case kCVGeometry:
             c->PutSigned(load<int32_t>(slot));
@@ -220,6 +264,52 @@ void cvPackValue(CVPackCursor* c, unsigned type, uint16_t declaredSize, const ui
         default:
             break;
     }
+}
+
+bool nullInBlock(const uint8_t* block, uint16_t column) {
+    constexpr size_t kNullBytesAt = 4;  // after the block's owner state and row flags
+    const unsigned bit = column + 1u;
+    return (block[kNullBytesAt + bit / 8] >> (bit % 8)) & 1;
+}
+
+}  // namespace
+
+size_t cvPackedValueLength(unsigned type, const uint8_t* slot, uint16_t* slots) {
+    return packedValueLength(type, slot, slots);
+}
+
+void cvPackValue(CVPackCursor* c, unsigned type, uint16_t declaredSize, const uint8_t* slot) {
+    (void)declaredSize;
+    packValue(c, type, slot);
+}
+
+size_t cvPackedRowLength(const CVTableDescriptor* table, const uint8_t* block, uint16_t* slotCount) {
+    size_t bytes = table->bitVectorBytes;
+    uint16_t slots = 0;
+    for (const CVStorageSlot& s : table->storageSlots) {
+        if (!(s.nullable && nullInBlock(block, s.number))) {
+            bytes += packedValueLength(s.type, block + s.valueOffset, &slots);
+        }
+    }
+    *slotCount = slots;
+    return bytes;
+}
+
+size_t cvPackRowData(const CVTableDescriptor* table, const uint8_t* block, uint8_t* image) {
+    // Every bit is set by OR, so the vector starts cleared (its unused bits end up zero).
+    std::memset(image, 0, table->bitVectorBytes);
+    ImageWriter w{image + table->bitVectorBytes, image, 0};
+    for (const CVStorageSlot& s : table->storageSlots) {
+        if (s.nullable) {
+            const bool null = nullInBlock(block, s.number);
+            w.PutBit(null);
+            if (null) {
+                continue;
+            }
+        }
+        packValue(&w, s.type, block + s.valueOffset);
+    }
+    return static_cast<size_t>(w.out - image);
 }
 
 namespace {

@@ -64,6 +64,7 @@ struct CVPackCursor {
         PutVarint(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
     }
     void PutBigEndian(uint64_t v, unsigned width);
+    void CountSlot() { ++slots; }  // a long value: an entry of the slot list, no bytes here
 };
 
 struct CVReadCursor {
@@ -215,6 +216,11 @@ struct CVReadCursor {
 void cvPackValue(CVPackCursor* cursor, unsigned type, uint16_t declaredSize, const uint8_t* slot);
 // The bytes cvPackValue writes for one value (its bits aside), counting a long value's slot into *slots.
 size_t cvPackedValueLength(unsigned type, const uint8_t* slot, uint16_t* slots);
+// The row image's bytes before its slot list, measured from the row block (long columns counted into
+// *slotCount), and packed into image (room for them; a table without long columns only): the same bytes as
+// packing value by value through CVPackCursor, the bit vector's unused bits zero.
+size_t cvPackedRowLength(const CVTableDescriptor* table, const uint8_t* block, uint16_t* slotCount);
+size_t cvPackRowData(const CVTableDescriptor* table, const uint8_t* block, uint8_t* image);
 // Unpacks one value into its row-block slot of the type's storage size. A varchar or binary whose stored
 // length exceeds the declared size is damage (bad set).
 void cvUnpackValue(CVReadCursor* cursor, unsigned type, uint16_t declaredSize, uint8_t* slot);
