@@ -546,6 +546,165 @@ TEST_F(PageCacheTest, RecordPinsAcrossPagesTakingTurnsInTheSlots) {
     cvStoreClose(std::move(store), false);
 }
 
+// The record-page slots as they stand: which page each holds and its pin state.
+std::vector<std::pair<uint32_t, uint16_t>> slotsOf(const CVStore* store) {
+    std::vector<std::pair<uint32_t, uint16_t>> slots;
+    for (const CVRecordSlot& s : store->recordSlots) {
+        slots.emplace_back(s.page, s.pinState);
+    }
+    return slots;
+}
+
+// A record read in its page's frame without a pin: the bytes and length a pin gives, no slot taken or moved,
+// no pin left; a hint whose frame went to another page is a miss or the right page, never another page's
+// bytes; a page not cached is left to the pin.
+TEST_F(PageCacheTest, ARecordPeekReadsWhatAPinReadsAndTakesNoSlot) {
+    CVStoreParams p = params("rpeek.db", true);
+    p.pageSize = 1024;
+    p.cacheMaxSize = 256 * 1024;
+    auto store = create(p);
+    constexpr int kRecords = 150;
+    std::vector<uint32_t> ids;
+    std::vector<uint16_t> lengths;
+    for (int i = 0; i < kRecords; ++i) {
+        CVRecordHandle record;
+        const uint16_t length = static_cast<uint16_t>(1 + (i * 53) % 140);
+        const uint32_t id = cvPageAllocate(store.get(), 0x10001, length, &record);
+        ASSERT_NE(0u, id) << errorText();
+        std::memset(record.data, i, record.length);
+        cvPageRelease(store.get(), &record);
+        ids.push_back(id);
+        lengths.push_back(length);
+    }
+    ASSERT_GT(pageOf(store.get(), ids.back()), pageOf(store.get(), ids.front()) + kCVRecordSlots);
+    const auto slots = slotsOf(store.get());
+    uint16_t hint = 0xFFFF;
+    for (int k = 0; k < kRecords; ++k) {
+        const int i = (k * 41) % kRecords;  // pages taking turns
+        CVRecordView view;
+        ASSERT_EQ(CVRecordPeek::kRead, cvPagePeekRecord(store.get(), ids[i], &hint, &view)) << i << errorText();
+        ASSERT_EQ(lengths[i], view.length) << i;
+        EXPECT_EQ(static_cast<uint8_t>(i), view.data[0]);
+        EXPECT_EQ(static_cast<uint8_t>(i), view.data[view.length - 1]);
+    }
+    EXPECT_EQ(slots, slotsOf(store.get()));
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+
+    // The hinted frame goes to other pages: the record is then not cached or read right, never wrong.
+    const uint32_t id = ids.back();
+    CVRecordView view;
+    ASSERT_EQ(CVRecordPeek::kRead, cvPagePeekRecord(store.get(), id, &hint, &view));
+    const uint16_t hinted = hint;
+    cvStoreReleaseRecordSlots(store.get());
+    for (int i = 0; i < 400; ++i) {
+        CVPageHandle h;
+        ASSERT_NE(kCVNoPage, cvPageNew(store.get(), 0, 0x2000, &h)) << errorText();
+        std::memset(h.data + 100, 0xEE, 800);
+        cvPagePut(store.get(), &h);
+    }
+    ASSERT_NE(pageOf(store.get(), id), store->cache.frameWord[hinted] & kCVNoPage);
+    const CVRecordPeek gone = cvPagePeekRecord(store.get(), id, &hint, &view);
+    ASSERT_NE(CVRecordPeek::kFailed, gone) << errorText();
+    if (gone == CVRecordPeek::kRead) {
+        EXPECT_EQ(static_cast<uint8_t>(kRecords - 1), view.data[0]);
+    }
+    CVRecordHandle record;
+    ASSERT_TRUE(cvPagePinRead(store.get(), id, &record)) << errorText();  // back in the cache
+    cvPageRelease(store.get(), &record);
+    ASSERT_EQ(CVRecordPeek::kRead, cvPagePeekRecord(store.get(), id, &hint, &view));
+    EXPECT_EQ(lengths.back(), view.length);
+    EXPECT_EQ(static_cast<uint8_t>(kRecords - 1), view.data[view.length - 1]);
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+    cvStoreClose(std::move(store), false);
+}
+
+// A record pinned for write is read as it stands in its frame, and the writer's pin is left as it was.
+TEST_F(PageCacheTest, ARecordPeekWhileTheRecordIsPinnedForWrite) {
+    auto store = create(params("wpeek.db", true));
+    CVRecordHandle record;
+    const uint32_t id = cvPageAllocate(store.get(), 0x10001, 64, &record);
+    ASSERT_NE(0u, id) << errorText();
+    std::memset(record.data, 1, record.length);
+    cvPageRelease(store.get(), &record);
+
+    uint8_t* data = cvPagePinWrite(store.get(), id, &record);
+    ASSERT_TRUE(data) << errorText();
+    std::memset(data, 7, 10);
+    uint16_t hint = 0;
+    CVRecordView view;
+    ASSERT_EQ(CVRecordPeek::kRead, cvPagePeekRecord(store.get(), id, &hint, &view)) << errorText();
+    EXPECT_EQ(record.data, view.data);
+    EXPECT_EQ(64u, view.length);
+    EXPECT_EQ(7, view.data[9]);
+    EXPECT_EQ(1, view.data[10]);
+    // Still the only pin of its slot: the writer may resize in place.
+    EXPECT_TRUE(cvStoreRecordShrink(store.get(), &record, 32));
+    cvPageRelease(store.get(), &record);
+    ASSERT_EQ(CVRecordPeek::kRead, cvPagePeekRecord(store.get(), id, &hint, &view));
+    EXPECT_EQ(32u, view.length);
+    EXPECT_EQ(7, view.data[0]);
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+    cvStoreClose(std::move(store), false);
+}
+
+// Damage is reported by a peek as by a pin: a slot past the page's count, a freed slot, a directory from the
+// file that does not hold, a page that is not a record page.
+TEST_F(PageCacheTest, ARecordPeekReportsDamageAsAPinDoes) {
+    auto store = create(params("dpeek.db", true));  // checksum level 0: only the checks catch the damage
+    CVRecordHandle record;
+    uint32_t ids[2] = {};
+    for (uint32_t& id : ids) {
+        id = cvPageAllocate(store.get(), 0x10001, 64, &record);
+        ASSERT_NE(0u, id) << errorText();
+        cvPageRelease(store.get(), &record);
+    }
+    ASSERT_EQ(pageOf(store.get(), ids[0]), pageOf(store.get(), ids[1]));
+    uint16_t hint = 0;
+    CVRecordView view;
+    EXPECT_EQ(CVRecordPeek::kFailed, cvPagePeekRecord(store.get(), ids[1] + 1, &hint, &view));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+    cvPageFree(store.get(), ids[0]);
+    EXPECT_EQ(CVRecordPeek::kFailed, cvPagePeekRecord(store.get(), ids[0], &hint, &view));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+    ASSERT_EQ(CVRecordPeek::kRead, cvPagePeekRecord(store.get(), ids[1], &hint, &view)) << errorText();
+
+    // A whole page that is not a record page, read as one.
+    CVPageHandle h;
+    const uint32_t other = cvPageNew(store.get(), 0, 0x2000, &h);
+    ASSERT_NE(kCVNoPage, other) << errorText();
+    cvPagePut(store.get(), &h);
+    EXPECT_EQ(CVRecordPeek::kFailed, cvPagePeekRecord(store.get(), other << (store->log2 - 1), &hint, &view));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+
+    ASSERT_TRUE(cvStoreCommit(store.get()));
+    const uint64_t offset = offsetOf(store.get(), pageOf(store.get(), ids[1]));
+    cvStoreClose(std::move(store), false);
+    patchFile(path("dpeek.db"), offset + 19, 0x3F);  // slot 0 now starts far outside the page
+    patchFile(path("dpeek.db"), offset + 18, 0xFF);
+    store = open(params("dpeek.db", false));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(CVRecordPeek::kNotCached, cvPagePeekRecord(store.get(), ids[1], &hint, &view));
+    CVPageHandle whole;  // read into the cache as a whole page: its directory is not checked yet
+    ASSERT_TRUE(cvPageGet(store.get(), pageOf(store.get(), ids[1]), &whole)) << errorText();
+    cvPagePut(store.get(), &whole);
+    EXPECT_EQ(CVRecordPeek::kFailed, cvPagePeekRecord(store.get(), ids[1], &hint, &view));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    CVError block;
+    block.CopyFromContext(&ctx_);
+    char reason[16];
+    cvErrorGetParameter(&block, 1, reason, sizeof reason);
+    EXPECT_STREQ("200013", reason);
+    resetRequest();
+    EXPECT_FALSE(cvPagePinRead(store.get(), ids[1], &record));  // and a pin still says so
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+    EXPECT_EQ(0u, cvStoreProperty(store.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+    cvStoreClose(std::move(store), false);
+}
+
 // Freeing records in runs (one pin per page, as a temporary table is emptied) leaves what freeing them one by
 // one leaves: the same survivors, record count and pages, whole pages freed, and a freed record in the list is
 // damage.

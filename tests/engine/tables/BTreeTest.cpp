@@ -583,6 +583,50 @@ TEST_F(BTreeTest, DamagedIndexPageIsAnError) {
     EXPECT_NE(0, sqlcode());
 }
 
+// A walk reads its leaf in the frame the leaf was last found in: after the leaves' frames went to other pages
+// of a small cache between steps it still meets every row in order, and a leaf damaged in its frame
+// between two steps is an error, not a walk over garbage.
+TEST_F(BTreeTest, AWalkReadsItsLeafRightAfterTheLeafsFrameChangesHands) {
+    openStore(1024, 256 * 1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});
+    CVRowBuffer row(t);
+    constexpr int kRows = 600;  // several leaves
+    for (int i = 0; i < kRows; ++i) {
+        put<int32_t>(row, 0, i);
+        ASSERT_NE(0u, insertRow(t, row)) << errorText();
+    }
+    CVIndexScan scan;
+    scan.Init(t, 0);
+    scan.Start(CVIndexScan::kForward);
+    CVRowBuffer out(t);
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_NE(0u, scan.Step(CVIndexScan::kForward, &out, kCVAllColumns)) << i << errorText();
+        ASSERT_EQ(i, get<int32_t>(out, 0));
+        if (i % 97 == 0) {
+            for (int n = 0; n < 300; ++n) {  // more pages than the cache holds
+                CVPageHandle h;
+                ASSERT_NE(kCVNoPage, cvPageNew(store_.get(), 0, 0x2000, &h)) << errorText();
+                std::memset(h.data + 16, 0x55, 64);
+                cvPagePut(store_.get(), &h);
+            }
+        }
+    }
+    EXPECT_EQ(0u, scan.Step(CVIndexScan::kForward, &out, kCVAllColumns));
+    EXPECT_EQ(0, sqlcode());
+
+    scan.Start(CVIndexScan::kForward);
+    ASSERT_NE(0u, scan.Step(CVIndexScan::kForward, &out, kCVAllColumns)) << errorText();
+    CVPageHandle h;
+    uint8_t* p = cvPageGetForWrite(store_.get(), scan.Page(), &h);
+    ASSERT_NE(nullptr, p);
+    cvPut16(p + 16, 5000);  // a count no leaf can hold
+    cvPagePut(store_.get(), &h);
+    EXPECT_EQ(0u, scan.Step(CVIndexScan::kForward, &out, kCVAllColumns));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+    resetRequest();
+    EXPECT_EQ(0u, cvStoreProperty(store_.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+}
+
 // An index written when a NULL in a descending key took zero bytes is reported for rebuilding; an entry
 // garbled otherwise stays a key mismatch.
 TEST_F(BTreeTest, DescendingNullsInTheFormerLayoutAreReported) {

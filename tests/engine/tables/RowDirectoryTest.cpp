@@ -639,6 +639,81 @@ TEST_F(RowDirectoryTest, RowCacheKeepsRowsWithoutBigVarcharTails) {
     EXPECT_FALSE(cvRowFetch(&again, id + 1, kCVAllColumns));
 }
 
+// Rows fetched past the row cache from records on more pages than the record-page slots: rows without long
+// columns are read in their pages' frames, leaving the slots as they were; rows with long columns come through
+// the slots with their references; a record pinned for write meanwhile reads as it stands.
+TEST_F(RowDirectoryTest, FetchedRowsReadRightWithAndWithoutLongColumns) {
+    openStore(1024);
+    rows_.rowCache->SetEnabled(false);
+    auto* plain = makeTable("plain", {{"id", kCVInteger}, {"name", kCVVarchar, 60, true}});
+    auto* withLong = makeTable("withlong", {{"id", kCVInteger}, {"doc", kCVLongVarchar, 0, true}});
+    constexpr int kRows = 120;  // 60-byte records of 1 KiB pages: more pages than record slots
+    std::vector<uint32_t> plainIds, longIds;
+    std::vector<std::vector<uint8_t>> references;
+    CVRowBuffer row(plain);
+    CVRowBuffer longRow(withLong);
+    for (int i = 0; i < kRows; ++i) {
+        put<int32_t>(row, 0, i);
+        putText(row, 1, std::string(50, static_cast<char>('a' + i % 26)));
+        row.SetNull(1, i % 5 == 0);
+        plainIds.push_back(cvRowDirInsert(plain, row.StoreImage(), 15, 0));
+        ASSERT_NE(0u, plainIds.back()) << errorText();
+
+        put<int32_t>(longRow, 0, 1000 + i);
+        uint8_t* ref = longRow.ColumnData(1);
+        CVLongValueStream stream(store_.get(), ref, withLong->handle);
+        stream.Create(-1);
+        const std::string text(100 + i, static_cast<char>('A' + i % 26));
+        ASSERT_EQ(text.size(), stream.Write(text.data(), text.size())) << errorText();
+        ASSERT_TRUE(stream.Finish());
+        references.emplace_back(ref, ref + 8);
+        longIds.push_back(cvRowDirInsert(withLong, longRow.StoreImage(), 15, 0));
+        ASSERT_NE(0u, longIds.back()) << errorText();
+    }
+    uint8_t owner = 0;
+    const uint32_t first = cvRowDirGet(plain, plainIds.front(), &owner, nullptr);
+    const uint32_t last = cvRowDirGet(plain, plainIds.back(), &owner, nullptr);
+    ASSERT_GT((last >> (store_->log2 - 1)) - (first >> (store_->log2 - 1)), uint32_t{kCVRecordSlots});
+
+    CVRowBuffer out(plain);
+    CVRowBuffer longOut(withLong);
+    uint32_t slotPages[kCVRecordSlots] = {};
+    for (int k = 0; k < kRows; ++k) {
+        const int i = (k * 37) % kRows;  // jumps between pages
+        for (int s = 0; s < kCVRecordSlots; ++s) {
+            slotPages[s] = store_->recordSlots[s].page;
+        }
+        ASSERT_TRUE(cvRowFetch(&out, plainIds[i], kCVAllColumns)) << i << errorText();
+        for (int s = 0; s < kCVRecordSlots; ++s) {
+            EXPECT_EQ(slotPages[s], store_->recordSlots[s].page) << i;
+        }
+        EXPECT_EQ(i, get<int32_t>(out, 0));
+        EXPECT_EQ(i % 5 == 0, out.IsNull(1));
+        if (i % 5 != 0) {
+            EXPECT_EQ(std::string(50, static_cast<char>('a' + i % 26)), getText(out, 1));
+        }
+        ASSERT_TRUE(cvRowFetch(&longOut, longIds[i], kCVAllColumns)) << i << errorText();
+        EXPECT_EQ(1000 + i, get<int32_t>(longOut, 0));
+        EXPECT_EQ(references[i], std::vector<uint8_t>(longOut.ColumnData(1), longOut.ColumnData(1) + 8));
+        EXPECT_EQ(100u + i, cvLongValueLength(longOut.ColumnData(1)));
+    }
+    EXPECT_EQ(0u, cvStoreProperty(store_.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+
+    // The record pinned for write, changed in place: a fetch meanwhile reads the change.
+    CVRecordHandle record;
+    uint8_t* data = cvPagePinWrite(store_.get(), cvRowDirGet(plain, plainIds[7], &owner, nullptr), &record);
+    ASSERT_TRUE(data) << errorText();
+    CVRowBuffer changed(plain);
+    put<int32_t>(changed, 0, 7);
+    putText(changed, 1, std::string(50, 'z'));
+    ASSERT_EQ(record.length, changed.Encode(nullptr));
+    changed.Encode(data);
+    ASSERT_TRUE(cvRowFetch(&out, plainIds[7], kCVAllColumns)) << errorText();
+    EXPECT_EQ(std::string(50, 'z'), getText(out, 1));
+    cvPageRelease(store_.get(), &record);
+    EXPECT_EQ(0u, cvStoreProperty(store_.get(), CVStoreProperty::kPinsOutsideRecordSlots));
+}
+
 TEST_F(RowDirectoryTest, RowCacheEvictsWhenFull) {
     openStore(4096);
     auto* t = makeTable("t", {{"id", kCVInteger}, {"pad", kCVVarchar, 200}});

@@ -350,6 +350,51 @@ TEST_F(RowImageTest, EveryCutOfAnImageIsDamageAndNothingPastTheCutIsRead) {
     }
 }
 
+// Numeric and double values amid other columns: whole images give them back, an image cut anywhere and a
+// numeric whose length byte exceeds its column's room are damage, and nothing past the image is read.
+TEST_F(RowImageTest, NumericAndDoubleValuesDecodeAndTheirDamageIsFound) {
+    auto* t = makeTable("t", {{"n", kCVNumeric, cvNumericSize(10, 2)},
+                              {"d", kCVDouble},
+                              {"m", kCVNumeric, cvNumericSize(4, 0), true},
+                              {"i", kCVInteger}});
+    CVRowBuffer row(t);
+    const uint8_t n[] = {3, 0xC2, 12, 34, 56};
+    std::memcpy(row.ColumnData(0), n, sizeof n);
+    row.SetNull(0, false);
+    put<double>(row, 1, 1234.0625);
+    const uint8_t m[] = {1, 0xC1, 9};
+    std::memcpy(row.ColumnData(2), m, sizeof m);
+    row.SetNull(2, false);
+    put<int32_t>(row, 3, 7);
+    const Bytes image = encode(row);
+    {
+        CVRowBuffer back(t);
+        ASSERT_EQ(image.size(), back.Decode(image.data(), nullptr, image.size(), kCVAllColumns)) << errorText();
+        EXPECT_EQ(0, std::memcmp(n, back.ColumnData(0), sizeof n));
+        EXPECT_EQ(1234.0625, get<double>(back, 1));
+        EXPECT_EQ(0, std::memcmp(m, back.ColumnData(2), sizeof m));
+        EXPECT_EQ(7, get<int32_t>(back, 3));
+        EXPECT_EQ(image, encode(back));
+    }
+    for (size_t cut = 0; cut < image.size(); ++cut) {
+        resetRequest();
+        const Bytes part(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+        CVRowBuffer back(t);
+        EXPECT_EQ(0u, back.Decode(part.data(), nullptr, part.size(), kCVAllColumns)) << cut;
+        EXPECT_EQ(kCVErrStorage, sqlcode()) << cut;
+    }
+    // The first numeric's length byte: past what a NUMERIC(10,2) slot holds, with the image long enough.
+    Bytes overlong = image;
+    const size_t at = static_cast<size_t>(t->bitVectorBytes);
+    ASSERT_EQ(3, overlong[at]);
+    overlong[at] = 8;
+    overlong.resize(overlong.size() + 16, 0);
+    resetRequest();
+    CVRowBuffer back(t);
+    EXPECT_EQ(0u, back.Decode(overlong.data(), nullptr, overlong.size(), kCVAllColumns));
+    EXPECT_EQ(kCVErrStorage, sqlcode());
+}
+
 // Random rows of a table whose key columns are stored first, with NULLs: decoding the whole image gives
 // every value and NULL back, and decoding the first storage positions gives those columns and leaves no
 // NULL bit of another column set.

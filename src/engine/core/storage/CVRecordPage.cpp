@@ -103,6 +103,40 @@ void releaseSlot(CVStore* store, CVRecordSlot& slot) {
     slot.pinState &= kStampMask;
 }
 
+// The directory comes from the file: check it before any offset in it is used, once per read of the page
+// into its frame. 0 or the damage reason.
+[[gnu::always_inline]] inline int checkRecordPage(CVStore* store, const uint8_t* page, uint32_t frame) {
+    if ((cvGet16(page + kCVPgFlags) & kCVPageTypeMask) != kCVPageTypeRecord) {
+        return kCVStorageRecordDamaged;
+    }
+    uint32_t& frameWord = store->cache.frameWord[frame];
+    if (!(frameWord & kCVFrameRecordsChecked)) {
+        const int reason = cvRecordDirCheck(page, store->pageSize);
+        if (reason != 0) {
+            return reason;
+        }
+        frameWord |= kCVFrameRecordsChecked;
+    }
+    return kCVStorageOk;
+}
+
+// Where record n lies in a page whose directory was checked: one read of the count and the entry. 0 or the
+// reason (past the count, freed).
+[[gnu::always_inline]] inline int locateRecord(const CVStore* store, const uint8_t* page, uint32_t n, uint32_t* start,
+                                               uint32_t* end) {
+    const uint32_t count = cvGet16(page + kCVSlotCountOffset);
+    if (n >= count) {
+        return kCVStorageRecordDamaged;
+    }
+    const uint16_t entry = cvGet16(page + kCVSlotsOffset + 2 * n);
+    if (entry & kCVSlotFreed) {
+        return kCVStorageSlotFreed;
+    }
+    *start = (entry & kCVSlotStartMask) + 1u;
+    *end = n == 0 ? store->pageSize : startOf(page, n - 1);
+    return kCVStorageOk;
+}
+
 // Pins a record page in a slot; returns the slot index or -1 with the error posted.
 int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
     // Records read in order mostly stay on the last slot's page.
@@ -134,16 +168,7 @@ int pinRecordPage(CVStore* store, uint32_t pageId, bool write) {
             return -1;
         }
         const uint8_t* page = slot.handle.data;
-        // The directory comes from the file: check it before any offset in it is used, once per read of
-        // the page into its frame.
-        int reason = (cvGet16(page + kCVPgFlags) & kCVPageTypeMask) != kCVPageTypeRecord ? kCVStorageRecordDamaged : kCVStorageOk;
-        uint32_t& frameWord = store->cache.frameWord[slot.handle.frame];
-        if (reason == 0 && !(frameWord & kCVFrameRecordsChecked)) {
-            reason = cvRecordDirCheck(page, store->pageSize);
-            if (reason == 0) {
-                frameWord |= kCVFrameRecordsChecked;
-            }
-        }
+        const int reason = checkRecordPage(store, page, slot.handle.frame);
         if (reason != 0) {
             cvCacheUnpin(store, &slot.handle);
             cvReportStorageError(reason);
@@ -271,17 +296,14 @@ uint8_t* pinRecord(CVStore* store, uint32_t recordId, CVRecordHandle* handle, bo
     }
     CVRecordSlot& slot = store->recordSlots[index];
     const uint32_t n = recordId & store->slotMask;
-    const uint8_t* page = slot.handle.data;
-    // The page's directory was checked when its frame was read: one read of the count and the entry here.
-    const uint32_t count = cvGet16(page + kCVSlotCountOffset);
-    const uint16_t entry = n < count ? cvGet16(page + kCVSlotsOffset + 2 * n) : 0;
-    if (n >= count || (entry & kCVSlotFreed)) {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    const int reason = locateRecord(store, slot.handle.data, n, &start, &end);
+    if (reason != 0) {
         unpinRecordSlot(store, index);
-        cvReportStorageError(n >= count ? kCVStorageRecordDamaged : kCVStorageSlotFreed);
+        cvReportStorageError(reason);
         return nullptr;
     }
-    const uint32_t start = (entry & kCVSlotStartMask) + 1u;
-    const uint32_t end = n == 0 ? store->pageSize : startOf(page, n - 1);
     ++cvCurrent().workCounter;
     ++store->recordPins;
     handle->data = slot.handle.data + start;
@@ -481,6 +503,36 @@ uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle
 
 uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handle) {
     return pinRecord(store, recordId, handle, true);
+}
+
+CVRecordPeek cvPagePeekRecord(CVStore* store, uint32_t recordId, uint16_t* frameHint, CVRecordView* view) {
+    if (cvStoreFailed(store)) {
+        return CVRecordPeek::kFailed;
+    }
+    const uint32_t pageId = pageIdOf(store, recordId);
+    if (!store->maps[cvFileOfPage(pageId)]) {
+        cvReportStorageError(kCVStorageRecordDamaged);
+        return CVRecordPeek::kFailed;
+    }
+    // A page held in a record slot, pinned for write or not, is read in the frame a slot pin would give.
+    const uint8_t* page = cvCachePeek(store, cvFileOfPage(pageId), cvLogicalOfPage(pageId), frameHint);
+    if (!page) {
+        return CVRecordPeek::kNotCached;
+    }
+    uint32_t start = 0;
+    uint32_t end = 0;
+    int reason = checkRecordPage(store, page, *frameHint);
+    if (reason == 0) {
+        reason = locateRecord(store, page, recordId & store->slotMask, &start, &end);
+    }
+    if (reason != 0) {
+        cvReportStorageError(reason);
+        return CVRecordPeek::kFailed;
+    }
+    ++cvCurrent().workCounter;
+    view->data = page + start;
+    view->length = end - start;
+    return CVRecordPeek::kRead;
 }
 
 void cvRecordMarkDirty(CVStore* store, CVRecordHandle* handle) {

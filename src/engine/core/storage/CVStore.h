@@ -273,6 +273,18 @@ void cvPageFreeRecords(CVStore* store, const uint32_t* recordIds, size_t count);
 // The record's bytes, or null (a damaged directory or a freed slot is -305 with reasons 12-16).
 [[nodiscard]] uint8_t* cvPagePinRead(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
 [[nodiscard]] uint8_t* cvPagePinWrite(CVStore* store, uint32_t recordId, CVRecordHandle* handle);
+// A record read at once, without a pin: its bytes in the cached frame of its page, to be read before the next
+// call into the store. frameHint as for cvPagePeek. kNotCached when the page is not cached (the caller pins
+// the record instead); kFailed with -305 posted when the record id is past its page's directory, its slot is
+// freed or the page is damaged, as cvPagePinRead reports them. Takes no record-page slot: for a reader that
+// decodes the record at once and keeps no address into it.
+enum class CVRecordPeek : uint8_t { kRead, kNotCached, kFailed };
+struct CVRecordView {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+};
+[[nodiscard]] CVRecordPeek cvPagePeekRecord(CVStore* store, uint32_t recordId, uint16_t* frameHint,
+                                            CVRecordView* view);
 void cvRecordMarkDirty(CVStore* store, CVRecordHandle* handle);
 void cvPageRelease(CVStore* store, CVRecordHandle* handle);
 [[nodiscard]] bool cvStoreRecordShrink(CVStore* store, CVRecordHandle* handle, uint32_t length);

@@ -223,4 +223,5 @@ class CVIndexScan {
     uint8_t seekProbe_[kCVMaxHashSize] = {};
     int endDirection_ = kForward;
     int8_t endOrder_ = 0;
+    uint16_t leafFrame_ = 0;  // the cache frame the current leaf was last read in: tried first
 };

@@ -76,6 +76,9 @@ inline bool isLeaf(const uint8_t* p) {
 inline uint8_t* leafEntry(const Op& o, uint8_t* p, uint32_t i) {
     return p + kLeafEntries + i * o.KeySize();
 }
+inline const uint8_t* leafEntry(const Op& o, const uint8_t* p, uint32_t i) {
+    return p + kLeafEntries + i * o.KeySize();
+}
 inline uint8_t* innerChildAt(const Op& o, uint8_t* p, uint32_t i) {
     return p + kInternalStart + i * o.InnerEntrySize();
 }
@@ -103,6 +106,14 @@ inline bool damaged() {
     return false;
 }
 
+// An index page of this index as far as its header tells: its type, hash size and count.
+inline bool soundPage(const Op& o, const uint8_t* p) {
+    const uint16_t flags = cvGet16(p + kCVPgFlags);
+    const bool leaf = (flags & kCVIndexLeafFlag) != 0;
+    return (flags & kCVPageTypeMask) == kCVIndexPageType && p[kHashSizeAt] == o.h &&
+           count(p) <= (leaf ? o.leafCap : o.innerCap);
+}
+
 // Pins an index page and checks it; null (error posted) when it is not a sound page of this index.
 inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
     if (page == kCVNoPage || page == kCVPageBeforeFirst || page == kCVPageAfterLast) {
@@ -113,11 +124,28 @@ inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
     if (!p) {
         return nullptr;
     }
-    const uint16_t flags = cvGet16(p + kCVPgFlags);
-    const bool leaf = (flags & kCVIndexLeafFlag) != 0;
-    if ((flags & kCVPageTypeMask) != kCVIndexPageType || p[kHashSizeAt] != o.h ||
-        count(p) > (leaf ? o.leafCap : o.innerCap)) {
+    if (!soundPage(o, p)) {
         cvPagePut(o.store, ph);
+        damaged();
+        return nullptr;
+    }
+    return p;
+}
+
+// A leaf to read before the next call into the store: in its cached frame without a pin (frameHint as for
+// cvPagePeek), else pinned into ph. Checked as pin checks it; null with the error posted.
+inline const uint8_t* readPage(Op& o, uint32_t page, uint16_t* frameHint, CVPageHandle* ph) {
+    const uint8_t* p = page == kCVNoPage || page == kCVPageBeforeFirst || page == kCVPageAfterLast
+                           ? nullptr
+                           : cvPagePeek(o.store, page, frameHint);
+    if (!p) {
+        uint8_t* pinned = pin(o, page, false, ph);
+        if (pinned) {
+            *frameHint = ph->frame;
+        }
+        return pinned;
+    }
+    if (!soundPage(o, p)) {
         damaged();
         return nullptr;
     }

@@ -150,13 +150,14 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             link_.position = static_cast<int16_t>(forward ? -1 : count(p));
             unpin(o, &ph);
         }
+        // Nothing below calls into the store before the leaf is let go: a cached leaf is read unpinned.
         CVPageHandle ph;
-        uint8_t* p = nullptr;
+        const uint8_t* p = nullptr;
         if (held && held->data) {
             ph = *held;  // checked when the seek pinned it
             *held = CVPageHandle{};
             p = ph.data;
-        } else if (!(p = pin(o, link_.page, false, &ph))) {
+        } else if (!(p = readPage(o, link_.page, &leafFrame_, &ph))) {
             link_.page = kCVNoPage;
             return 0;
         }
@@ -193,6 +194,10 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         link_.position = static_cast<int16_t>(pos);
         const uint8_t* entry = leafEntry(o, p, static_cast<uint32_t>(pos));
         const uint32_t rid = cvGetUint24(entry);
+        if (const int32_t ahead = pos + (forward ? 1 : -1); row && ahead >= 0 && ahead < n) {
+            // The next step's row entry lies on a directory leaf of its own: its read overlaps this row's.
+            cvRowDirPrefetch(table_, cvGetUint24(leafEntry(o, p, static_cast<uint32_t>(ahead))));
+        }
         endOrder_ =
             static_cast<int8_t>(endPrefixLength_ ? comparePrefix(entry + kLinkSize, endPrefix_, endPrefixLength_) : 0);
         if (probe && comparePrefix(probe, entry + kLinkSize, probeLength) != 0) {

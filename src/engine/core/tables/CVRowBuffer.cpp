@@ -176,6 +176,21 @@ size_t CVRowBuffer::Decode(const uint8_t* image, size_t* consumed, size_t imageL
 }
 
 bool CVRowBuffer::DecodeRecord(uint32_t recordId, uint16_t n) {
+    // Without long columns the decode keeps no address into the record: a cached page is read in its frame,
+    // with no record slot taken (and another's page evicted) for one read.
+    if (!table_->longColumns) {
+        CVRecordView view;
+        switch (cvPagePeekRecord(rows_->store, recordId, &recordFrame_, &view)) {
+            case CVRecordPeek::kRead: {
+                const bool ok = Decode(view.data, nullptr, view.length, n) != 0 || view.length == 0;
+                return ok && cvCurrentSqlCode() >= 0;
+            }
+            case CVRecordPeek::kFailed:
+                return false;
+            case CVRecordPeek::kNotCached:
+                break;
+        }
+    }
     CVRecordHandle record;
     const uint8_t* data = cvPagePinRead(rows_->store, recordId, &record);
     if (!data) {

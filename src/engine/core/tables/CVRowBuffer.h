@@ -63,7 +63,8 @@ class CVRowBuffer {
     // consumed before the slot list, or 0 with -305 posted when the image is damaged (it never reads past
     // imageLength).
     size_t Decode(const uint8_t* image, size_t* consumed, size_t imageLength, uint16_t n);
-    // Pins the record, decodes it, releases it; false when it cannot be pinned or is damaged.
+    // Reads the record (in its cached page, or pinned and released), decodes it; false when it cannot be read
+    // or is damaged.
     bool DecodeRecord(uint32_t recordId, uint16_t n);
     // The column as an unsigned 64-bit number (integer types; false for NULL and other types).
     bool ColumnAsUint64(uint16_t column, uint64_t* value) const;
@@ -84,6 +85,7 @@ class CVRowBuffer {
     CVTableDescriptor* table_ = nullptr;
     CVRowStore* rows_ = nullptr;
     uint8_t* block_ = nullptr;
+    uint16_t recordFrame_ = 0;  // the cache frame that held the last record read: tried first
 };
 
 // Loads row id's first n storage positions through the row cache, with its owner state and row flags in the

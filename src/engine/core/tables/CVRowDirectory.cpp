@@ -632,6 +632,23 @@ uint32_t cvRowDirGet(CVTableDescriptor* t, uint32_t rowId, uint8_t* ownerState, 
     return address;
 }
 
+void cvRowDirPrefetch(const CVTableDescriptor* t, uint32_t rowId) {
+    if (rowId == 0) {
+        return;
+    }
+    const Geometry g = geometryOf(t);
+    const uint32_t leafNo = (rowId - 1) / g.perLeaf;
+    if (leafNo >= t->dirLeafFrames.size()) {
+        return;
+    }
+    const uint32_t frame = t->dirLeafFrames[leafNo];
+    if (frame >= g.store->cache.frames) {
+        return;
+    }
+    // Whatever page the frame holds now, the address lies in the frame: a prefetch of it is harmless.
+    __builtin_prefetch(g.store->cache.data[frame] + kCVLeafEntries + 6 * (rowId - 1 - leafNo * g.perLeaf));
+}
+
 uint16_t cvRowDirGetFlags(CVTableDescriptor* t, uint32_t rowId) {
     uint16_t flags = 0;
     cvRowDirGet(t, rowId, nullptr, &flags);

@@ -58,6 +58,9 @@ size_t cvRowDirInsertRun(CVTableDescriptor* table, const uint32_t* recordAddress
 // through the outputs (may be null).
 uint32_t cvRowDirGet(CVTableDescriptor* table, uint32_t rowId, uint8_t* ownerState, uint16_t* rowFlags);
 uint16_t cvRowDirGetFlags(CVTableDescriptor* table, uint32_t rowId);
+// A hint that row id's entry is read soon: where its leaf was last read, the entry's bytes are fetched into
+// the processor's cache. Reads nothing, checks nothing, changes nothing.
+void cvRowDirPrefetch(const CVTableDescriptor* table, uint32_t rowId);
 // Rewrites owner state and row flags, keeps the changed-page bookkeeping and tells the row cache. False
 // when the row is not there (error posted for damage).
 bool cvRowDirSet(CVTableDescriptor* table, uint32_t rowId, uint8_t ownerState, uint16_t rowFlags);

@@ -431,6 +431,7 @@ namespace {
 constexpr size_t kNullBytesAt = 4;  // after the block's owner state and row flags
 constexpr unsigned kNarrowVarintBytes = 5;
 constexpr unsigned kWideVarintBytes = 10;
+constexpr size_t kNumericSlotExtra = 3;  // a numeric slot: digit bytes of its precision plus three
 
 void setNullBit(uint8_t* block, const CVStorageSlot& s) {
     const unsigned bit = s.number + 1u;
@@ -550,6 +551,34 @@ struct RowWalk {
             store<uint32_t>(slot, static_cast<uint32_t>(v));
             store<uint32_t>(slot + 4, 0);
             store<uint32_t>(slot + 8, 0);
+            return true;
+        }
+        case kCVNumeric: {
+            // A length byte n, then n + 1 bytes, within the slot's capacity and the image.
+            const size_t capacity = cvNumericSizePrecision(s.size) / 2 + kNumericSlotExtra;
+            if (w->pos >= w->end) {
+                return false;
+            }
+            const size_t n = *w->pos;
+            if (n + 2 > capacity || static_cast<size_t>(w->end - w->pos) < n + 2) {
+                return false;
+            }
+            slot[0] = static_cast<uint8_t>(n);
+            std::memcpy(slot + 1, w->pos + 1, n + 1);
+            w->pos += n + 2;
+            return true;
+        }
+        case kCVDouble: {
+            uint64_t v = 0;
+            if (static_cast<size_t>(w->end - w->pos) < sizeof v) {
+                return false;
+            }
+            std::memcpy(&v, w->pos, sizeof v);
+            w->pos += sizeof v;
+            if constexpr (std::endian::native == std::endian::little) {
+                v = __builtin_bswap64(v);
+            }
+            store<uint64_t>(slot, v);
             return true;
         }
         case kCVVarchar:
