@@ -376,7 +376,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         cp = root;
     }
     for (int depth = 0; !isLeaf(c); ++depth) {
-        uint32_t pos = childSearch(o, c);
+        uint32_t pos = probeChildSearch(o, c);
         uint32_t np = innerChild(o, c, pos);
         CVPageHandle nh;
         uint8_t* n = o.failed || depth > kMaxDepth ? nullptr : pin(o, np, true, &nh);
@@ -392,7 +392,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
                 unpin(o, &ch);
                 return false;
             }
-            if (compareEntry(o, innerKey(o, c, pos), true) >= 0) {
+            if (probeCompare(o, innerKey(o, c, pos)) >= 0) {
                 unpin(o, &nh);
                 nh = rh;
                 n = rh.data;
@@ -407,8 +407,8 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         cp = np;
     }
     // Beside the replaced row's entry only where equal prefixes read rows and no marks are wanted.
-    const uint32_t pos = o.besideRowId != 0 && !o.exact && !o.wantMarks ? leafSearchBeside(o, c, o.besideRowId)
-                                                                        : leafSearch(o, c, true);
+    const uint32_t pos =
+        o.besideRowId != 0 && !o.exact && !o.wantMarks ? leafSearchBeside(o, c, o.besideRowId) : probeLeafSearch(o, c);
     if (!o.failed && checked && (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey))) {
         scanEqualKeys(o, cp, c, pos);
         if (!o.failed && (o.marks.liveDuplicate || o.marks.otherDuplicate) &&
@@ -750,7 +750,7 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
             unpin(o, &ch);
             return damaged();
         }
-        const uint32_t pos = childSearch(o, c);
+        const uint32_t pos = probeChildSearch(o, c);
         path.push_back({cp, pos});
         const uint32_t np = innerChild(o, c, pos);
         unpin(o, &ch);
@@ -763,9 +763,8 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
     const uint32_t n = count(c);
     uint32_t pos = n;
     if (o.exact) {
-        pos = leafSearch(o, c, true);
-        o.marks.foundEntry = false;
-        if (!o.failed && pos < n && (compareEntry(o, leafEntry(o, c, pos), true) != 0 || !o.marks.foundEntry)) {
+        pos = probeLeafSearch(o, c);
+        if (pos < n && probeCompare(o, leafEntry(o, c, pos)) != 0) {
             pos = n;
         }
     } else {

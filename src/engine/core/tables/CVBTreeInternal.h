@@ -358,6 +358,22 @@ inline uint32_t exactChildSearch(const Op& o, uint8_t* p) {
     return lo;
 }
 
+// Whether the probe compares by prefix and row id alone (exact prefix, no marks read): the exact searches
+// then stand in for the general ones, without their calls per comparison.
+inline bool comparesExactly(const Op& o) {
+    return o.exact && !o.wantMarks;
+}
+inline uint32_t probeChildSearch(Op& o, uint8_t* p) {
+    return comparesExactly(o) ? exactChildSearch(o, p) : childSearch(o, p);
+}
+inline uint32_t probeLeafSearch(Op& o, uint8_t* p) {
+    return comparesExactly(o) ? exactLeafSearch(o, p) : leafSearch(o, p, true);
+}
+// compareEntry with tie-break, by prefix and row id where that decides.
+inline int probeCompare(Op& o, const uint8_t* entry) {
+    return comparesExactly(o) ? compareExactEntry(o, entry) : compareEntry(o, entry, true);
+}
+
 // The first entry of the leaf whose prefix is not below the probe's, by prefix bytes alone: prefixes ascend
 // with the keys, so no row is read.
 inline uint32_t prefixLowerBound(const Op& o, uint8_t* p) {
@@ -378,12 +394,21 @@ inline uint32_t prefixLowerBound(const Op& o, uint8_t* p) {
 // prefixes without reading their rows.
 inline uint32_t findRowEntry(const Op& o, uint8_t* p, uint32_t rowId) {
     const uint32_t n = count(p);
-    for (uint32_t i = prefixLowerBound(o, p); i < n; ++i) {
-        const uint8_t* entry = leafEntry(o, p, i);
-        if (comparePrefix(o.prefix, entry + kLinkSize, o.prefixLength) != 0) {
-            break;
+    const uint32_t first = prefixLowerBound(o, p);
+    // The end of the run of equal prefixes, so that the walk over it compares row ids only.
+    uint32_t lo = first, hi = n;
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (comparePrefix(o.prefix, leafEntry(o, p, mid) + kLinkSize, o.prefixLength) >= 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
         }
-        if (cvGetUint24(entry) == rowId) {
+    }
+    const uint8_t low = static_cast<uint8_t>(rowId);
+    for (uint32_t i = first; i < lo; ++i) {
+        const uint8_t* entry = leafEntry(o, p, i);
+        if (entry[0] == low && cvGetUint24(entry) == rowId) {
             return i;
         }
     }
