@@ -232,7 +232,7 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
     if (!cvCheckTableWritable(db, t)) {
         return 0;
     }
-    const size_t length = row->Encode(nullptr);
+    const size_t length = row->EncodedLength();
     // A new row is packed straight into its record; a replacement first into an image compared with the old one.
     std::vector<uint8_t> image;
     uint16_t oldFlags = 0;
