@@ -812,7 +812,8 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
             break;
         }
     }
-    if (!rebalance(o, path, cp)) {
+    // A leaf still at least half full needs no rebalancing (rebalance would pin it only to find that).
+    if (n - 1 < o.leafCap / 2 && !rebalance(o, path, cp)) {
         return false;
     }
     return cvIndexSaveRoot(t, index);
