@@ -55,6 +55,68 @@ TEST_F(DbScanTest, UpdatingTheCurrentRowDoesNotMeetTheNewVersion) {
     });
 }
 
+// Updates whose new versions join a text index among many entries of one prefix (keys kept and changed):
+// the index holds each visible version once, in key order,
+// after the statement, after a rollback and after a commit.
+TEST_F(DbScanTest, UpdatedVersionsJoinAnIndexOfSharedPrefixesInOrder) {
+    on(ctx_, [] {
+        kitCreateTable("w", {{"id", kCVInteger}, {"s", kCVVarchar, 20}, {"n", kCVInteger}},
+                       {{{0}}, {{1}, 0, 4, "by_s"}});
+        static const char* const texts[] = {"abcd1", "abcd2", "abcd3", "abce"};
+        constexpr int kRows = 400;
+        for (int i = 1; i <= kRows; ++i) {
+            kitInsert("w", {int64_t{i}, std::string(texts[i % 4]), int64_t{0}});
+        }
+        cvCommit();
+        CVTableDescriptor* t = kitTable("w");
+        // Every third row keeps its text, every fifth takes the next one; the rest only change n.
+        auto update = [t] {
+            CVRowBuffer row(t);
+            CVTableScan scan;
+            scan.Open(t, 0, 1, &row, kCVScanIndex);
+            while (scan.Fetch(1)) {
+                KitRow r = kitGetRow(row);
+                const int64_t id = std::get<int64_t>(r[0]);
+                std::string text = std::get<std::string>(r[1]);
+                if (id % 5 == 0) {
+                    text = texts[(id + 1) % 4];
+                }
+                if (id % 3 == 0 || id % 5 == 0) {
+                    kitSetRow(row, {r[0], text, int64_t{std::get<int64_t>(r[2]) + 1}});
+                    EXPECT_TRUE(scan.UpdateRow());
+                }
+            }
+            scan.Close();
+            cvEndStatement();
+        };
+        auto expectIndexOrder = [t](int64_t bump) {
+            ASSERT_TRUE(cvValidateIndexes(t, true));
+            const std::vector<KitRow> byText = kitScan("w", 1);
+            ASSERT_EQ(static_cast<size_t>(kRows), byText.size());
+            for (size_t i = 1; i < byText.size(); ++i) {
+                const auto& a = byText[i - 1];
+                const auto& b = byText[i];
+                EXPECT_LE(std::get<std::string>(a[1]), std::get<std::string>(b[1]));
+            }
+            for (const KitRow& r : byText) {
+                const int64_t id = std::get<int64_t>(r[0]);
+                const bool changed = id % 3 == 0 || id % 5 == 0;
+                EXPECT_EQ(changed ? bump : 0, std::get<int64_t>(r[2])) << id;
+                EXPECT_EQ(std::string(texts[(id % 5 == 0 && bump > 0 ? id + 1 : id) % 4]),
+                          std::get<std::string>(r[1]))
+                    << id;
+            }
+        };
+        update();
+        expectIndexOrder(1);
+        cvRollback();
+        expectIndexOrder(0);
+        update();
+        cvCommit();
+        expectIndexOrder(1);
+    });
+}
+
 // The open scans of each table are found by the row-change rules whatever other tables' scans open and
 // close in between (the bookkeeping of a table whose scans all closed is reused for the next table).
 TEST_F(DbScanTest, OpenScansOfATableStayListedWhileOtherTablesScansComeAndGo) {

@@ -165,6 +165,100 @@ TEST_P(BTreeModelTest, RandomInsertsAndDeletesMatchAMultimap) {
     EXPECT_EQ(root, t->indexes[0].root);
 }
 
+// New versions of rows go in beside their old entries (keys kept, moved a little or far, row ids above and below
+// the old one), and the old versions are removed by row id among many equal prefixes: the trees stay what
+// inserting and removing by key gives.
+TEST_P(BTreeModelTest, NewVersionsInsertedBesideTheirOldEntriesMatchAMultimap) {
+    openStore(1024);
+    const uint8_t h = static_cast<uint8_t>(GetParam());
+    auto* t = makeTable("t", {{"k", kCVInteger}, {"s", kCVVarchar, 20, true}},
+                        {{{1}, 0, h, "s"}, {{0, 1}, 0, h, "ks"}});
+    ASSERT_TRUE(cvIndexCreateHeader(t, 0));
+    ASSERT_TRUE(cvIndexCreateHeader(t, 1));
+    // Texts sharing their first bytes, so that most entries of the text index have equal prefixes.
+    const char* words[] = {"abcdefgh1", "abcdefgh2", "abcdefgh3", "abcdefgz", "abcdeg", "b"};
+    std::map<uint32_t, std::pair<int, std::string>> byId;
+    std::mt19937 random(77 + h);
+    auto store = [&](int k, const std::string& text, uint32_t replaced) -> uint32_t {
+        CVRowBuffer row(t);
+        put<int32_t>(row, 0, k);
+        putText(row, 1, text);
+        const uint32_t record = row.StoreImage();
+        const uint32_t id = record ? cvRowDirInsert(t, record, 15, 0) : 0;
+        for (uint16_t i = 0; id && i < t->IndexCount(); ++i) {
+            if (!(replaced ? cvIndexInsertBeside(t, i, id, row, replaced) : cvIndexInsert(t, i, id, row))) {
+                return 0;
+            }
+        }
+        return id;
+    };
+    for (int i = 0; i < 900; ++i) {
+        const int k = static_cast<int>(random() % 8);
+        const std::string text = words[random() % 6];
+        const uint32_t id = store(k, text, 0);
+        ASSERT_NE(0u, id) << errorText();
+        byId[id] = {k, text};
+    }
+    auto expectOrder = [&](int step) {
+        std::vector<std::pair<std::pair<std::string, uint32_t>, uint32_t>> byText;
+        std::vector<std::pair<std::pair<int, std::string>, uint32_t>> byBoth;
+        for (const auto& [id, key] : byId) {
+            byText.push_back({{key.second, id}, id});
+            byBoth.push_back({key, id});
+        }
+        std::sort(byText.begin(), byText.end());
+        std::sort(byBoth.begin(), byBoth.end());
+        std::vector<uint32_t> textIds, bothIds;
+        for (const auto& e : byText) {
+            textIds.push_back(e.second);
+        }
+        for (const auto& e : byBoth) {
+            bothIds.push_back(e.second);
+        }
+        ASSERT_EQ(textIds, scanAll(t, 0)) << "step " << step;
+        ASSERT_EQ(bothIds, scanAll(t, 1)) << "step " << step;
+        ASSERT_TRUE(cvValidateIndexes(t, true)) << errorText();
+    };
+    for (int step = 0; step < 3000; ++step) {
+        auto old = byId.begin();
+        std::advance(old, random() % byId.size());
+        const uint32_t oldId = old->first;
+        auto [k, text] = old->second;
+        switch (random() % 4) {
+            case 0:
+                text = words[random() % 6];  // often a neighbour of equal prefix
+                break;
+            case 1:
+                k = static_cast<int>(random() % 8);
+                break;
+            default:
+                break;  // the key stays: the new entry sits next to the old one
+        }
+        // Freed row ids are taken again, so a new version's id is sometimes below its old one's.
+        if (random() % 3 == 0) {
+            auto other = byId.begin();
+            std::advance(other, random() % byId.size());
+            if (other->first != oldId) {
+                const auto kept = other->second;
+                ASSERT_TRUE(deleteRow(t, other->first)) << errorText();
+                byId.erase(other);
+                const uint32_t again = store(kept.first, kept.second, 0);
+                ASSERT_NE(0u, again) << errorText();
+                byId[again] = kept;
+            }
+        }
+        const uint32_t newId = store(k, text, oldId);
+        ASSERT_NE(0u, newId) << errorText();
+        ASSERT_TRUE(deleteRow(t, oldId)) << errorText();
+        byId.erase(oldId);
+        byId[newId] = {k, text};
+        if (step % 300 == 299) {
+            expectOrder(step);
+        }
+    }
+    expectOrder(-1);
+}
+
 INSTANTIATE_TEST_SUITE_P(HashSizes, BTreeModelTest, ::testing::Values(0, 4, 32));
 
 TEST_F(BTreeTest, UniqueKeyAndUniqueIndexErrors) {

@@ -315,8 +315,10 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* table, CVRowBuffer* row, uint32_t 
 // Update of rowId by the contents of row: -208 when the version carries a delete mark. The new row id.
 uint32_t cvUpdateRow(CVTableDescriptor* table, uint32_t rowId, CVRowBuffer* row);
 bool cvDeleteRowChecked(CVTableDescriptor* table, uint32_t rowId);
+// Adds (or, for a row with a delete mark, removes) the row's entry in every index of the table. replacedRowId:
+// the version the row replaces (0: none), whose entries guide where the new ones go.
 bool cvTableUpdateIndexes(CVTableDescriptor* table, uint32_t rowId, uint16_t rowFlags, const CVRowBuffer& row,
-                          int mode);
+                          int mode, uint32_t replacedRowId = 0);
 uint32_t cvLogChange(uint8_t kind, uint16_t table, uint32_t rowId);
 // Ends the running statement of the current slot: marks, index keys, the statementChange hook for each of
 // its changes, or undo of the statement on error.

@@ -232,7 +232,7 @@ uint32_t cvStoreRowVersion(CVTableDescriptor* t, CVRowBuffer* row, uint32_t oldR
     if (!cvCheckTableWritable(db, t)) {
         return 0;
     }
-    const size_t length = row->Encode(nullptr);
+    const size_t length = row->EncodedLength();
     // A new row is packed straight into its record; a replacement first into an image compared with the old one.
     std::vector<uint8_t> image;
     uint16_t oldFlags = 0;
@@ -365,7 +365,8 @@ bool cvDeleteRowChecked(CVTableDescriptor* t, uint32_t rowId) {
     return true;
 }
 
-bool cvTableUpdateIndexes(CVTableDescriptor* t, uint32_t rowId, uint16_t rowFlags, const CVRowBuffer& row, int mode) {
+bool cvTableUpdateIndexes(CVTableDescriptor* t, uint32_t rowId, uint16_t rowFlags, const CVRowBuffer& row, int mode,
+                          uint32_t replacedRowId) {
     for (uint16_t k = 0; k < t->IndexCount(); ++k) {
         if (rowFlags & kCVRowDeleteMask) {
             if (!cvIndexDelete(t, k, rowId, row)) {
@@ -374,7 +375,9 @@ bool cvTableUpdateIndexes(CVTableDescriptor* t, uint32_t rowId, uint16_t rowFlag
             continue;
         }
         bool conflict = false;
-        if (!cvIndexInsert(t, k, rowId, row, &conflict)) {
+        const bool inserted = replacedRowId != 0 ? cvIndexInsertBeside(t, k, rowId, row, replacedRowId, &conflict)
+                                                 : cvIndexInsert(t, k, rowId, row, &conflict);
+        if (!inserted) {
             cvErrorSave();
             for (uint16_t j = 0; j < k; ++j) {
                 cvIndexDelete(t, j, rowId, row);
@@ -445,7 +448,10 @@ namespace {
             if (!row.Block() || !cvRowFetchAt(&row, e.rowId, indexDecodeCount(t), address, owner, flags)) {
                 break;
             }
-            cvTableUpdateIndexes(t, e.rowId, flags, row, 1);
+            // An update logs its new version, then the version it replaces.
+            const bool replaces = i + 1 < tx->log.size() && tx->log[i + 1].kind == kCVChangeUpdate &&
+                                  tx->log[i + 1].table == e.table;
+            cvTableUpdateIndexes(t, e.rowId, flags, row, 1, replaces ? tx->log[i + 1].rowId : 0);
         }
     }
     if (auto check = cvDbHooks().statementChange; check && !postedErrorSet()) {

@@ -376,7 +376,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         cp = root;
     }
     for (int depth = 0; !isLeaf(c); ++depth) {
-        uint32_t pos = childSearch(o, c);
+        uint32_t pos = probeChildSearch(o, c);
         uint32_t np = innerChild(o, c, pos);
         CVPageHandle nh;
         uint8_t* n = o.failed || depth > kMaxDepth ? nullptr : pin(o, np, true, &nh);
@@ -392,7 +392,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
                 unpin(o, &ch);
                 return false;
             }
-            if (compareEntry(o, innerKey(o, c, pos), true) >= 0) {
+            if (probeCompare(o, innerKey(o, c, pos)) >= 0) {
                 unpin(o, &nh);
                 nh = rh;
                 n = rh.data;
@@ -406,7 +406,9 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
         c = n;
         cp = np;
     }
-    const uint32_t pos = leafSearch(o, c, true);
+    // Beside the replaced row's entry only where equal prefixes read rows and no marks are wanted.
+    const uint32_t pos =
+        o.besideRowId != 0 && !o.exact && !o.wantMarks ? leafSearchBeside(o, c, o.besideRowId) : probeLeafSearch(o, c);
     if (!o.failed && checked && (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey))) {
         scanEqualKeys(o, cp, c, pos);
         if (!o.failed && (o.marks.liveDuplicate || o.marks.otherDuplicate) &&
@@ -447,7 +449,7 @@ bool insertProbe(Op& o, uint16_t index, bool checked, bool* conflict) {
 }
 
 bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row, bool checked,
-                 bool* conflict) {
+                 bool* conflict, uint32_t besideRowId = 0) {
     if (conflict) {
         *conflict = false;
     }
@@ -458,6 +460,7 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
     o.SetProbe(row, o.x->KeyCount(), rowId);
     // Only a unique index reads the states of equal entries (duplicates, conflicts).
     o.wantMarks = (o.x->flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0;
+    o.besideRowId = besideRowId;
     return insertProbe(o, index, checked, conflict);
 }
 
@@ -683,6 +686,12 @@ bool cvIndexInsert(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
     return insertEntry(t, index, rowId, row, true, conflict);
 }
 
+bool cvIndexInsertBeside(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row,
+                         uint32_t besideRowId, bool* conflict) {
+    noteEntriesChanged();
+    return insertEntry(t, index, rowId, row, true, conflict, besideRowId);
+}
+
 bool cvIndexInsertUnchecked(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVRowBuffer& row) {
     noteEntriesChanged();
     return insertEntry(t, index, rowId, row, false, nullptr);
@@ -741,7 +750,7 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
             unpin(o, &ch);
             return damaged();
         }
-        const uint32_t pos = childSearch(o, c);
+        const uint32_t pos = probeChildSearch(o, c);
         path.push_back({cp, pos});
         const uint32_t np = innerChild(o, c, pos);
         unpin(o, &ch);
@@ -751,10 +760,18 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
     if (!c) {
         return false;
     }
-    const uint32_t pos = leafSearch(o, c, true);
     const uint32_t n = count(c);
-    o.marks.foundEntry = false;
-    if (o.failed || pos >= n || compareEntry(o, leafEntry(o, c, pos), true) != 0 || !o.marks.foundEntry) {
+    uint32_t pos = n;
+    if (o.exact) {
+        pos = probeLeafSearch(o, c);
+        if (pos < n && probeCompare(o, leafEntry(o, c, pos)) != 0) {
+            pos = n;
+        }
+    } else {
+        // Equal prefixes would read their rows to compare keys; the row id finds the entry among them.
+        pos = findRowEntry(o, c, rowId);
+    }
+    if (o.failed || pos >= n) {
         unpin(o, &ch);
         return !o.failed;
     }
@@ -795,7 +812,8 @@ bool cvIndexDelete(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const C
             break;
         }
     }
-    if (!rebalance(o, path, cp)) {
+    // A leaf still at least half full needs no rebalancing (rebalance would pin it only to find that).
+    if (n - 1 < o.leafCap / 2 && !rebalance(o, path, cp)) {
         return false;
     }
     return cvIndexSaveRoot(t, index);

@@ -68,6 +68,10 @@ bool cvDecodeKeyPrefix(const CVIndexDescriptor& index, const uint8_t* prefix, CV
 // equal key of a row that passes the conflict test was met.
 bool cvIndexInsert(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row,
                    bool* conflict = nullptr);
+// cvIndexInsert for a new version of row besideRowId, whose entry mostly holds the same key: the leaf is
+// searched from that entry outwards first. The tree then holds what cvIndexInsert gives.
+bool cvIndexInsertBeside(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row,
+                         uint32_t besideRowId, bool* conflict = nullptr);
 bool cvIndexInsertUnchecked(CVTableDescriptor* table, uint16_t index, uint32_t rowId, const CVRowBuffer& row);
 // Adds count entries laid end to end (each a 3-byte row id and the index's hashSize prefix bytes), sorted by
 // (prefix, row id), whose prefixes hold their whole keys (cvBuildKeyPrefix told them exact, with

@@ -39,6 +39,7 @@ struct Op {
     CVEqualMarks marks;
     bool wantMarks = true;  // false: a seek whose caller reads no marks skips the row states of equal entries
     bool ownEntryByRowId = false;  // a removal: the entry carrying the probe's row id is the one sought
+    uint32_t besideRowId = 0;      // an insertion: the row the probe's row replaces (0: none)
     CVRowBuffer scratch;
     bool failed = false;
 
@@ -383,6 +384,99 @@ inline uint32_t exactChildSearch(const Op& o, uint8_t* p) {
         }
     }
     return lo;
+}
+
+// Whether the probe compares by prefix and row id alone (exact prefix, no marks read): the exact searches
+// then stand in for the general ones, without their calls per comparison.
+inline bool comparesExactly(const Op& o) {
+    return o.exact && !o.wantMarks;
+}
+inline uint32_t probeChildSearch(Op& o, uint8_t* p) {
+    return comparesExactly(o) ? exactChildSearch(o, p) : childSearch(o, p);
+}
+inline uint32_t probeLeafSearch(Op& o, uint8_t* p) {
+    return comparesExactly(o) ? exactLeafSearch(o, p) : leafSearch(o, p, true);
+}
+// compareEntry with tie-break, by prefix and row id where that decides.
+inline int probeCompare(Op& o, const uint8_t* entry) {
+    return comparesExactly(o) ? compareExactEntry(o, entry) : compareEntry(o, entry, true);
+}
+
+// The first entry of the leaf whose prefix is not below the probe's, by prefix bytes alone: prefixes ascend
+// with the keys, so no row is read.
+inline uint32_t prefixLowerBound(const Op& o, uint8_t* p) {
+    uint32_t lo = 0, hi = count(p);
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (comparePrefix(o.prefix, leafEntry(o, p, mid) + kLinkSize, o.prefixLength) > 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// The position of the entry of row rowId among the leaf's entries of the probe's prefix, or count(p) when
+// it has none there. A row has one entry per index, so its row id tells it from the entries of equal
+// prefixes without reading their rows.
+inline uint32_t findRowEntry(const Op& o, uint8_t* p, uint32_t rowId) {
+    const uint32_t n = count(p);
+    const uint32_t first = prefixLowerBound(o, p);
+    // The end of the run of equal prefixes, so that the walk over it compares row ids only.
+    uint32_t lo = first, hi = n;
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (comparePrefix(o.prefix, leafEntry(o, p, mid) + kLinkSize, o.prefixLength) >= 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    const uint8_t low = static_cast<uint8_t>(rowId);
+    for (uint32_t i = first; i < lo; ++i) {
+        const uint8_t* entry = leafEntry(o, p, i);
+        if (entry[0] == low && cvGetUint24(entry) == rowId) {
+            return i;
+        }
+    }
+    return n;
+}
+
+// Entries a search beside another row's entry compares before it searches the whole leaf instead.
+constexpr uint32_t kBesideSteps = 8;
+
+// leafSearch (with tie-break) for a probe whose row replaces row besideRowId: a new version mostly keeps
+// the old one's key, so its place is next to the old entry, and only the entries passed on the way are
+// compared (each of an equal prefix reads its row). Falls back to leafSearch where the old entry is not
+// among the leaf's entries of the probe's prefix or the place is farther. Returns what leafSearch returns.
+inline uint32_t leafSearchBeside(Op& o, uint8_t* p, uint32_t besideRowId) {
+    const uint32_t n = count(p);
+    const uint32_t j = findRowEntry(o, p, besideRowId);
+    if (j == n) {
+        return leafSearch(o, p, true);
+    }
+    uint32_t pos = j;
+    if (compareEntry(o, leafEntry(o, p, j), true) > 0) {
+        // Above the old entry: the first entry from there on that is not below the probe.
+        for (pos = j + 1; pos < n && !o.failed; ++pos) {
+            if (compareEntry(o, leafEntry(o, p, pos), true) <= 0) {
+                break;
+            }
+            if (pos - j >= kBesideSteps) {
+                return leafSearch(o, p, true);
+            }
+        }
+    } else {
+        // Not above it: back over the entries before it that are not below the probe.
+        while (pos > 0 && !o.failed && compareEntry(o, leafEntry(o, p, pos - 1), true) <= 0) {
+            --pos;
+            if (j - pos >= kBesideSteps) {
+                return leafSearch(o, p, true);
+            }
+        }
+    }
+    return pos;
 }
 
 }  // namespace cvbtree
