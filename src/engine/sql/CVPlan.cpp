@@ -292,32 +292,27 @@ void cacheColumnLayout(CVColumnSlotCache* cache, const CVTableDescriptor* table,
     return block + cache.valueOffset;
 }
 
+// The slot bytes of two values of one integer type T, loaded as integers.
+template <typename T>
+inline bool sameSlotValue(const uint8_t* a, const uint8_t* b) {
+    T x = 0;
+    T y = 0;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
 // Slot bytes of one integer type compared as the integer they hold (both of size bytes).
 inline bool sameSlotBytes(const uint8_t* a, const uint8_t* b, unsigned size) {
     switch (size) {
         case sizeof(uint8_t):
             return *a == *b;
-        case sizeof(uint16_t): {
-            uint16_t x = 0;
-            uint16_t y = 0;
-            std::memcpy(&x, a, sizeof x);
-            std::memcpy(&y, b, sizeof y);
-            return x == y;
-        }
-        case sizeof(uint32_t): {
-            uint32_t x = 0;
-            uint32_t y = 0;
-            std::memcpy(&x, a, sizeof x);
-            std::memcpy(&y, b, sizeof y);
-            return x == y;
-        }
-        case sizeof(uint64_t): {
-            uint64_t x = 0;
-            uint64_t y = 0;
-            std::memcpy(&x, a, sizeof x);
-            std::memcpy(&y, b, sizeof y);
-            return x == y;
-        }
+        case sizeof(uint16_t):
+            return sameSlotValue<uint16_t>(a, b);
+        case sizeof(uint32_t):
+            return sameSlotValue<uint32_t>(a, b);
+        case sizeof(uint64_t):
+            return sameSlotValue<uint64_t>(a, b);
         default:
             return std::memcmp(a, b, size) == 0;
     }

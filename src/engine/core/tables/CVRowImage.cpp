@@ -474,18 +474,8 @@ struct RowWalk {
             pos += 3;
             return true;
         }
-        uint64_t v = 0;
-        unsigned shift = 0;
-        const uint8_t* const last = pos + maxBytes - 1;
-        for (const uint8_t* p = pos;; ++p, shift += 7) {
-            const uint8_t b = *p;
-            v |= static_cast<uint64_t>(b & 0x7F) << shift;
-            if (b < 0x80 || p == last) {
-                pos = p + 1;
-                *value = v;
-                return true;
-            }
-        }
+        *value = cvVarintInside(pos, maxBytes);
+        return true;
     }
     // As CVReadCursor::GetSigned.
     bool Signed(unsigned maxBytes, unsigned width, int64_t* value) {

@@ -67,6 +67,22 @@ struct CVPackCursor {
     void CountSlot() { ++slots; }  // a long value: an entry of the slot list, no bytes here
 };
 
+// A varint at pos whose maxBytes bytes all lie inside the image, read without a test against the end per byte
+// (with at most 10 bytes every group of seven bits shifts by less than 64); pos moves past it.
+inline uint64_t cvVarintInside(const uint8_t*& pos, unsigned maxBytes) {
+    uint64_t v = 0;
+    unsigned shift = 0;
+    const uint8_t* const last = pos + maxBytes - 1;
+    for (const uint8_t* p = pos;; ++p, shift += 7) {
+        const uint8_t b = *p;
+        v |= static_cast<uint64_t>(b & 0x7F) << shift;
+        if (b < 0x80 || p == last) {
+            pos = p + 1;
+            return v;
+        }
+    }
+}
+
 struct CVReadCursor {
     const uint8_t* pos = nullptr;
     const uint8_t* end = nullptr;
@@ -150,19 +166,7 @@ struct CVReadCursor {
         if (static_cast<size_t>(end - pos) < maxBytes) {
             return GetVarintNearEnd(maxBytes);
         }
-        // Every byte the varint may take is inside the image: no test against the end per byte. (With at
-        // most 10 bytes every group of seven bits shifts by less than 64.)
-        uint64_t v = 0;
-        unsigned shift = 0;
-        const uint8_t* const last = pos + maxBytes - 1;
-        for (const uint8_t* p = pos;; ++p, shift += 7) {
-            const uint8_t b = *p;
-            v |= static_cast<uint64_t>(b & 0x7F) << shift;
-            if (b < 0x80 || p == last) {
-                pos = p + 1;
-                return v;
-            }
-        }
+        return cvVarintInside(pos, maxBytes);
     }
     int64_t GetSigned(unsigned maxBytes, unsigned width) {
         const bool negative = GetBit();
