@@ -27,6 +27,20 @@ class PageCacheTest : public StorageTest {
     }
 
     uint32_t pageOf(CVStore* store, uint32_t recordId) { return recordId >> (store->log2 - 1); }
+    // count records of 1 to 140 bytes, record i filled with byte i, over more pages than there are record slots.
+    void allocateVaried(CVStore* store, int count, std::vector<uint32_t>* ids, std::vector<uint16_t>* lengths) {
+        for (int i = 0; i < count; ++i) {
+            CVRecordHandle record;
+            const uint16_t length = static_cast<uint16_t>(1 + (i * 53) % 140);
+            const uint32_t id = cvPageAllocate(store, 0x10001, length, &record);
+            ASSERT_NE(0u, id) << errorText();
+            std::memset(record.data, i, record.length);
+            cvPageRelease(store, &record);
+            ids->push_back(id);
+            lengths->push_back(length);
+        }
+        ASSERT_GT(pageOf(store, ids->back()), pageOf(store, ids->front()) + kCVRecordSlots);
+    }
 };
 
 TEST_F(PageCacheTest, RecordSizeLimit) {
@@ -566,17 +580,7 @@ TEST_F(PageCacheTest, ARecordPeekReadsWhatAPinReadsAndTakesNoSlot) {
     constexpr int kRecords = 150;
     std::vector<uint32_t> ids;
     std::vector<uint16_t> lengths;
-    for (int i = 0; i < kRecords; ++i) {
-        CVRecordHandle record;
-        const uint16_t length = static_cast<uint16_t>(1 + (i * 53) % 140);
-        const uint32_t id = cvPageAllocate(store.get(), 0x10001, length, &record);
-        ASSERT_NE(0u, id) << errorText();
-        std::memset(record.data, i, record.length);
-        cvPageRelease(store.get(), &record);
-        ids.push_back(id);
-        lengths.push_back(length);
-    }
-    ASSERT_GT(pageOf(store.get(), ids.back()), pageOf(store.get(), ids.front()) + kCVRecordSlots);
+    ASSERT_NO_FATAL_FAILURE(allocateVaried(store.get(), kRecords, &ids, &lengths));
     const auto slots = slotsOf(store.get());
     uint16_t hint = 0xFFFF;
     for (int k = 0; k < kRecords; ++k) {
@@ -865,17 +869,7 @@ TEST_F(PageCacheTest, RecordBoundsThroughTheSlotsAndASlotPastTheCountIsDamage) {
     constexpr int kRecords = 150;
     std::vector<uint32_t> ids;
     std::vector<uint16_t> lengths;
-    for (int i = 0; i < kRecords; ++i) {
-        CVRecordHandle record;
-        const uint16_t length = static_cast<uint16_t>(1 + (i * 53) % 140);
-        const uint32_t id = cvPageAllocate(store.get(), 0x10001, length, &record);
-        ASSERT_NE(0u, id) << errorText();
-        std::memset(record.data, i, record.length);
-        cvPageRelease(store.get(), &record);
-        ids.push_back(id);
-        lengths.push_back(length);
-    }
-    ASSERT_GT(pageOf(store.get(), ids.back()), pageOf(store.get(), ids.front()) + kCVRecordSlots);
+    ASSERT_NO_FATAL_FAILURE(allocateVaried(store.get(), kRecords, &ids, &lengths));
     for (int pass = 0; pass < 2; ++pass) {
         for (int k = 0; k < kRecords; ++k) {
             const int i = pass == 0 ? (k * 41) % kRecords : k;  // pages taking turns, then page by page
