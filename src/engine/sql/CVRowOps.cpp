@@ -6,9 +6,9 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/values/CVCalendar.h"
-#include "engine/core/values/CVValueTypes.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
@@ -115,6 +115,9 @@ bool cvStoreSameShape(unsigned valueType, uint16_t valueSize, const uint8_t* val
         case kCVBigint:
         case kCVUnsignedBigint:
             std::memcpy(destination, value, sizeof(int64_t));
+            return true;
+        case kCVDouble:
+            std::memcpy(destination, value, sizeof(double));
             return true;
         default:
             break;
