@@ -48,6 +48,11 @@ bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColum
 // first bytes: a value of the column's type among the integer types other than BIT, DOUBLE and TIMESTAMP,
 // or a VARCHAR or BINARY (its length and bytes) that fits the column's size. 0 for values that convert.
 size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVColumnDescriptor& column);
+// Stores a value of the column's own type and declared size (a column read in place into a column of the same
+// shape) as its conversion would, without the conversion: what cvIdentityCopyBytes copies, a NUMERIC with a
+// declared precision as its digits, a DATE as its date. False (nothing written) when it must be converted.
+bool cvStoreSameShape(unsigned valueType, uint16_t valueSize, const uint8_t* value, const CVColumnDescriptor& column,
+                      uint8_t* destination);
 
 // Three-way comparison of two values of one type with NULL ordering (NULL first, two NULLs equal).
 int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,

@@ -5,8 +5,10 @@
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/values/CVCalendar.h"
 #include "engine/core/values/CVCounted.h"
 #include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
@@ -73,6 +75,58 @@ size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVCol
         default:
             return 0;
     }
+}
+
+bool cvStoreSameShape(unsigned valueType, uint16_t valueSize, const uint8_t* value, const CVColumnDescriptor& column,
+                      uint8_t* destination) {
+    const unsigned type = valueType & kCVTypeMask;
+    if (type != (column.DataType() & kCVTypeMask) || valueSize != column.size)
+        return false;
+    switch (type) {
+        case kCVNumeric: {
+            // Of the same precision and scale the rounding keeps every digit; a size of 0 takes the options.
+            const size_t used = size_t{value[0]} + 2;
+            if (cvNumericSizePrecision(valueSize) == 0 || used > cvTypeStorageSize(type, valueSize))
+                return false;
+            std::memcpy(destination, value, used);
+            return true;
+        }
+        case kCVDate: {
+            // The conversion keeps only the date of the minutes word.
+            CVTimestamp from;
+            std::memcpy(&from, value, sizeof from);
+            CVTimestamp date;
+            date.minutes = cvTimestampDateOnly(from.minutes);
+            std::memcpy(destination, &date, sizeof date);
+            return true;
+        }
+        // The fixed widths copied as such, not through a copy of a run-time length.
+        case kCVTinyint:
+            *destination = *value;
+            return true;
+        case kCVSmallint:
+        case kCVUnsignedSmallint:
+            std::memcpy(destination, value, sizeof(int16_t));
+            return true;
+        case kCVInteger:
+        case kCVUnsignedInt:
+            std::memcpy(destination, value, sizeof(int32_t));
+            return true;
+        case kCVBigint:
+        case kCVUnsignedBigint:
+            std::memcpy(destination, value, sizeof(int64_t));
+            return true;
+        case kCVDouble:
+            std::memcpy(destination, value, sizeof(double));
+            return true;
+        default:
+            break;
+    }
+    const size_t width = cvIdentityCopyBytes(valueType, value, column);
+    if (width == 0)
+        return false;
+    std::memcpy(destination, value, width);
+    return true;
 }
 
 int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,

@@ -44,6 +44,29 @@ bool computeItem(CVStatement* st, CVExprNode* value) {
     return cvExprTreeVisit(st, value);
 }
 
+// Fills one column from a column of a table leaf's row read in place, in one step: its NULL flag, then its slot
+// copied when the temporary column has its type and declared size. False when the general fill must decide
+// (a slot that converts, or nothing to read: that path reports what it reports).
+bool fillFromRowColumn(CVStatement* st, CVColumnRef* ref, CVRowBuffer* row, uint16_t column) {
+    if (st->resultArea == nullptr)
+        return false;
+    const CVRowBuffer* from = cvLiveLeafRow(st, static_cast<const CVTableSourceBase*>(ref->source));
+    const CVTableDescriptor* table = from != nullptr ? from->Table() : nullptr;
+    if (table == nullptr || ref->column >= table->ColumnCount())
+        return false;
+    ref->flags = static_cast<uint8_t>(ref->flags & ~(kCVNodeNull | kCVNodeTrue));
+    if (from->NullBit(ref->column)) {
+        ref->flags |= kCVNodeNull;
+        row->SetNull(column, true);
+        return true;
+    }
+    const CVColumnDescriptor& c = row->Table()->columns[column];
+    if (!cvStoreSameShape(ref->type, ref->length, from->ColumnData(ref->column), c, row->ColumnData(column)))
+        return false;
+    row->SetNull(column, false);
+    return true;
+}
+
 // Evaluates the column values over the input row and stores them into the row buffer, item k in column k.
 bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
     CVStatement* st = cvStatementOf(cursor);
@@ -55,7 +78,13 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
     uint16_t column = 0;
     for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
         CVExprNode* value = item->first;
-        if (value == nullptr || column >= row->Table()->ColumnCount() || !computeItem(st, value))
+        if (value == nullptr || column >= row->Table()->ColumnCount())
+            return false;
+        if (value->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(value)->source != nullptr &&
+            cvReadsTableLeaf(static_cast<CVColumnRef*>(value)->source) &&
+            fillFromRowColumn(st, static_cast<CVColumnRef*>(value), row, column))
+            continue;
+        if (!computeItem(st, value))
             return false;
         if (value->flags & kCVNodeNull) {
             row->SetNull(column, true);

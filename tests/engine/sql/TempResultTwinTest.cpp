@@ -5,6 +5,7 @@
 
 #ifdef KOLVAET_HAVE_SQLKIT
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,55 @@ TEST_F(TempResultTwinTest, SortedTimestampsKeepTheirValues) {
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "4", "6", "5", "2", "3"}));
     EXPECT_EQ(Query("SELECT t, COUNT(*) FROM ts GROUP BY t ORDER BY t DESC").front(),
               (std::vector<std::string>{stored[0][1], "2"}));
+}
+
+// Columns of every shape that a sort copies from the table's row (DATE, NUMERIC of two precisions and scales, DOUBLE,
+// the integer widths, texts of two declared sizes, NULLs in each) reach the sorted rows with the values the
+// unsorted query reads, whatever the sort key.
+TEST_F(TempResultTwinTest, SortedColumnsOfEveryTypeKeepTheirValues) {
+    ASSERT_EQ(Exec("CREATE TABLE shapes (id INTEGER PRIMARY KEY, d DATE, n NUMERIC(10,2), w NUMERIC(18,4), "
+                   "s SMALLINT, t TINYINT, b BIGINT, u UNSIGNED INT, r DOUBLE, v VARCHAR(5), x VARCHAR(40))"),
+              0)
+        << kit_->errorText();
+    static const char* const dates[] = {"'2026-03-01'", "'1999-12-31'", "'2026-03-01'", "NULL", "'2040-01-15'"};
+    static const char* const narrow[] = {"12.5", "-0.01", "0", "NULL", "99999999.99", "-7"};
+    static const char* const wide[] = {"123456.7891", "NULL", "-0.0001", "0", "99999999999999.9999"};
+    static const char* const reals[] = {"2.5", "NULL", "-1000000.25", "0"};
+    static const char* const texts[] = {"'ab'", "''", "'abcde'", "NULL", "'zz'"};
+    static const char* const longTexts[] = {"'a text longer than the narrow column'", "NULL", "'b'", "''"};
+    Lcg g(53);
+    for (int id = 1; id <= 300; ++id) {
+        const auto pick = [&](const auto& values) {
+            return std::string(values[g.Below(static_cast<int>(std::size(values)))]);
+        };
+        const auto integer = [&](int range, long long scale) {
+            return g.Below(6) == 0 ? std::string("NULL") : std::to_string((g.Below(range) - range / 2) * scale);
+        };
+        const std::string u =
+            g.Below(6) == 0 ? "NULL" : std::to_string(static_cast<long long>(g.Below(1000)) * 4000000);
+        const std::string sql = "INSERT INTO shapes VALUES (" + std::to_string(id) + ", " + pick(dates) + ", " +
+                                pick(narrow) + ", " + pick(wide) + ", " + integer(60000, 1) + ", " +
+                                (g.Below(6) == 0 ? std::string("NULL") : std::to_string(g.Below(256))) + ", " +
+                                integer(1000, 9000000000000ll) + ", " + u + ", " + pick(reals) + ", " + pick(texts) +
+                                ", " + pick(longTexts) + ")";
+        ASSERT_EQ(Exec(sql), 0) << sql << ": " << kit_->errorText();
+    }
+    const std::string columns = "id, d, n, w, s, t, b, u, r, v, x";
+    const SqlKit::Rows stored = Query("SELECT " + columns + " FROM shapes");
+    ASSERT_EQ(stored.size(), 300u) << kit_->errorText();
+    for (const char* order : {"id DESC", "d, id", "n DESC, id", "w, id", "s, id", "t DESC, id", "b, id", "u, id",
+                              "r, id", "v, id", "x DESC, id"}) {
+        const SqlKit::Rows sorted = Query("SELECT " + columns + " FROM shapes ORDER BY " + order);
+        ASSERT_EQ(sorted.size(), stored.size()) << order << ": " << kit_->errorText();
+        for (const auto& row : sorted)
+            EXPECT_EQ(row, stored[std::stoul(row[0]) - 1])
+                << order << ": the value changed on its way through the sort";
+    }
+    // The ids come back in the order asked for.
+    const SqlKit::Rows descending = Query("SELECT id, v FROM shapes ORDER BY id DESC");
+    ASSERT_EQ(descending.size(), 300u);
+    EXPECT_EQ(descending.front()[0], "300");
+    EXPECT_EQ(descending.back()[0], "1");
 }
 
 }  // namespace
