@@ -27,6 +27,17 @@ class PageCacheTest : public StorageTest {
     }
 
     uint32_t pageOf(CVStore* store, uint32_t recordId) { return recordId >> (store->log2 - 1); }
+    // count new pages, page i holding i at byte 100.
+    void newNumberedPages(CVStore* store, uint32_t count, std::vector<uint32_t>* pages) {
+        for (uint32_t i = 0; i < count; ++i) {
+            CVPageHandle h;
+            const uint32_t page = cvPageNew(store, 0, 0x2000, &h);
+            ASSERT_NE(kCVNoPage, page) << errorText();
+            cvPut32(h.data + 100, i);
+            cvPagePut(store, &h);
+            pages->push_back(page);
+        }
+    }
     // count records of 1 to 140 bytes, record i filled with byte i, over more pages than there are record slots.
     void allocateVaried(CVStore* store, int count, std::vector<uint32_t>* ids, std::vector<uint16_t>* lengths) {
         for (int i = 0; i < count; ++i) {
@@ -383,14 +394,7 @@ TEST_F(PageCacheTest, AKeptHandleFindsItsPageAfterTheFrameIsReused) {
     p.cacheMaxSize = 256 * 1024;
     auto store = create(p);
     std::vector<uint32_t> pages;
-    for (uint32_t i = 0; i < 600; ++i) {  // more than the cache holds
-        CVPageHandle h;
-        const uint32_t page = cvPageNew(store.get(), 0, 0x2000, &h);
-        ASSERT_NE(kCVNoPage, page) << errorText();
-        cvPut32(h.data + 100, i);
-        cvPagePut(store.get(), &h);
-        pages.push_back(page);
-    }
+    ASSERT_NO_FATAL_FAILURE(newNumberedPages(store.get(), 600, &pages));  // more than the cache holds
     CVPageHandle kept;
     ASSERT_TRUE(cvPageGet(store.get(), pages[0], &kept));
     const uint16_t first = kept.frame;
@@ -448,14 +452,7 @@ TEST_F(PageCacheTest, APeekUsesItsHintOnlyWhileTheFrameHoldsThePage) {
     p.cacheMaxSize = 256 * 1024;
     auto store = create(p);
     std::vector<uint32_t> pages;
-    for (uint32_t i = 0; i < 600; ++i) {  // more than the cache holds
-        CVPageHandle h;
-        const uint32_t page = cvPageNew(store.get(), 0, 0x2000, &h);
-        ASSERT_NE(kCVNoPage, page) << errorText();
-        cvPut32(h.data + 100, i);
-        cvPagePut(store.get(), &h);
-        pages.push_back(page);
-    }
+    ASSERT_NO_FATAL_FAILURE(newNumberedPages(store.get(), 600, &pages));  // more than the cache holds
     const auto pinnedFrame = [&](uint32_t page) {
         CVPageHandle h;
         EXPECT_TRUE(cvPageGet(store.get(), page, &h)) << errorText();
