@@ -619,29 +619,6 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
     return node->Compute(&frame);
 }
 
-// Whether the leaf is a column of a table's row, read in place.
-inline bool isRowColumn(const CVStatement* statement, const CVExprNode* leaf) {
-    if (leaf->kind != kCVNodeColumnRef)
-        return false;
-    const CVRowSource* source = static_cast<const CVColumnRef*>(leaf)->source;
-    return source != nullptr && statement->resultArea != nullptr && cvReadsTableLeaf(source);
-}
-
-// A column of a table's row: its NULL flag (what its Compute sets) and its slot (what its ValueAddress
-// gives) in one step.
-inline uint8_t* computeRowColumn(CVStatement* statement, CVColumnRef* column) {
-    column->flags = static_cast<uint8_t>(column->flags & ~(kCVNodeNull | kCVNodeTrue));
-    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<CVTableSourceBase*>(column->source));
-    const CVTableDescriptor* table = row != nullptr ? row->Table() : nullptr;
-    if (table == nullptr || column->column >= table->ColumnCount()) {
-        column->flags |= kCVNodeNull;
-        return nullptr;
-    }
-    if (row->NullBit(column->column))
-        column->flags |= kCVNodeNull;
-    return row->ColumnData(column->column);
-}
-
 // Computes a leaf for the current row as its Compute does; false with an error pending. For a constant
 // (which computes nothing) and a column of a table's row *address receives the value's address and *known
 // is set; for other leaves the caller asks ValueAddress once every operand is computed.
@@ -651,8 +628,8 @@ inline bool computeLeaf(CVStatement* statement, CVExprNode* leaf, uint8_t** addr
         *known = true;
         return true;
     }
-    if (isRowColumn(statement, leaf)) {
-        *address = computeRowColumn(statement, static_cast<CVColumnRef*>(leaf));
+    if (cvIsRowColumn(statement, leaf)) {
+        *address = cvComputeRowColumn(statement, static_cast<CVColumnRef*>(leaf));
         *known = true;
         return true;
     }
@@ -719,8 +696,8 @@ bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
 bool cvExprListVisit(CVStatement* statement, CVListItem* list) {
     for (CVListItem* item = list; item != nullptr; item = item->Next()) {
         // A select list of a table's columns is the common one: each read in place, without a call.
-        if (item->first != nullptr && isRowColumn(statement, item->first))
-            computeRowColumn(statement, static_cast<CVColumnRef*>(item->first));
+        if (item->first != nullptr && cvIsRowColumn(statement, item->first))
+            cvComputeRowColumn(statement, static_cast<CVColumnRef*>(item->first));
         else if (!cvExprTreeVisit(statement, item->first))
             return false;
         item->Compute(nullptr);

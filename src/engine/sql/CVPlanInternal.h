@@ -8,6 +8,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
 #include "engine/core/db/CVTableScan.h"
+#include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVRowSource.h"
 #include "engine/sql/CVStatement.h"
 
@@ -74,6 +75,29 @@ inline CVRowBuffer* cvLiveLeafRow(CVStatement* statement, const CVTableSourceBas
         return nullptr;
     CVRowBuffer* row = std::launder(reinterpret_cast<CVRowBuffer*>(area + leaf->rowBufferOffset));
     return row->Block() != nullptr ? row : nullptr;
+}
+
+// Whether the leaf is a column of a table's row, read in place.
+inline bool cvIsRowColumn(const CVStatement* statement, const CVExprNode* leaf) {
+    if (leaf->kind != kCVNodeColumnRef)
+        return false;
+    const CVRowSource* source = static_cast<const CVColumnRef*>(leaf)->source;
+    return source != nullptr && statement->resultArea != nullptr && cvReadsTableLeaf(source);
+}
+
+// A column of a table's row: its NULL flag (what its Compute sets) and its slot (what its ValueAddress
+// gives) in one step.
+inline uint8_t* cvComputeRowColumn(CVStatement* statement, CVColumnRef* column) {
+    column->flags = static_cast<uint8_t>(column->flags & ~(kCVNodeNull | kCVNodeTrue));
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<CVTableSourceBase*>(column->source));
+    const CVTableDescriptor* table = row != nullptr ? row->Table() : nullptr;
+    if (table == nullptr || column->column >= table->ColumnCount()) {
+        column->flags |= kCVNodeNull;
+        return nullptr;
+    }
+    if (row->NullBit(column->column))
+        column->flags |= kCVNodeNull;
+    return row->ColumnData(column->column);
 }
 
 // The slot of a column reference that reads a table leaf's row in place, when the column holds a non-NULL

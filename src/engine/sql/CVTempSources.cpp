@@ -44,24 +44,17 @@ bool computeItem(CVStatement* st, CVExprNode* value) {
     return cvExprTreeVisit(st, value);
 }
 
-// Fills one column from a column of a table leaf's row read in place, in one step: its NULL flag, then its slot
-// copied when the temporary column has its type and declared size. False when the general fill must decide
-// (a slot that converts, or nothing to read: that path reports what it reports).
+// Fills one column from a column of a table leaf's row read in place, in one step: its NULL flag (a leaf with
+// no row reads as NULL, as its Compute does), then its slot copied when the temporary column has its type and
+// declared size. False when the general fill must decide (a slot that converts).
 bool fillFromRowColumn(CVStatement* st, CVColumnRef* ref, CVRowBuffer* row, uint16_t column) {
-    if (st->resultArea == nullptr)
-        return false;
-    const CVRowBuffer* from = cvLiveLeafRow(st, static_cast<const CVTableSourceBase*>(ref->source));
-    const CVTableDescriptor* table = from != nullptr ? from->Table() : nullptr;
-    if (table == nullptr || ref->column >= table->ColumnCount())
-        return false;
-    ref->flags = static_cast<uint8_t>(ref->flags & ~(kCVNodeNull | kCVNodeTrue));
-    if (from->NullBit(ref->column)) {
-        ref->flags |= kCVNodeNull;
+    const uint8_t* value = cvComputeRowColumn(st, ref);
+    if (ref->flags & kCVNodeNull) {
         row->SetNull(column, true);
         return true;
     }
     const CVColumnDescriptor& c = row->Table()->columns[column];
-    if (!cvStoreSameShape(ref->type, ref->length, from->ColumnData(ref->column), c, row->ColumnData(column)))
+    if (!cvStoreSameShape(ref->type, ref->length, value, c, row->ColumnData(column)))
         return false;
     row->SetNull(column, false);
     return true;
@@ -80,9 +73,7 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
         CVExprNode* value = item->first;
         if (value == nullptr || column >= row->Table()->ColumnCount())
             return false;
-        if (value->kind == kCVNodeColumnRef && static_cast<CVColumnRef*>(value)->source != nullptr &&
-            cvReadsTableLeaf(static_cast<CVColumnRef*>(value)->source) &&
-            fillFromRowColumn(st, static_cast<CVColumnRef*>(value), row, column))
+        if (cvIsRowColumn(st, value) && fillFromRowColumn(st, static_cast<CVColumnRef*>(value), row, column))
             continue;
         if (!computeItem(st, value))
             return false;
