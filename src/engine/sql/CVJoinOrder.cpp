@@ -14,9 +14,12 @@
 // A group with more tables, leaves or join conditions than that record holds is not costed. Its written order
 // would run as it stands, and a FROM list whose neighbours share no condition then reads cross products
 // (tens of tables of ten rows took minutes instead of milliseconds). Such a group gets a connected order
-// instead: the leaves in written order, except that each next one is the first written leaf that a
-// condition joins to the leaves placed before it (a leaf joined to none comes when no joined one is left),
-// so every condition becomes a bound or a filter as low as its columns allow.
+// instead: each next leaf is one that a condition joins to the leaves placed before it, the first written
+// one whose index that condition bounds, else the first written one; so every condition becomes a bound or
+// a filter as low as its columns allow. When no leaf is joined to those placed (at the start, and between
+// parts that share no condition), the next is the first written leaf that a condition of its own bounds an
+// index of, or that no join condition could bound an index of (it gains nothing from coming later: the head
+// of a chain, the centre of a star); else the first written leaf left.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -328,6 +331,8 @@ CVTableDescriptor* tableOf(CVTableSourceBase* source) {
     return db != nullptr ? cvLookupTable(db, source->tableNumber) : nullptr;
 }
 
+uint32_t bestIndexCost(const CVTableDescriptor* table, const CVRangeSet& ranges);
+
 // The cost of reading the entry's table next, given the tables placed so far: the column ranges of the
 // conditions at the table's outer-join level, judged by the index that the best of them would bound.
 uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
@@ -363,6 +368,11 @@ uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
         cvRangesFromCondition(&availability, &one, group->conditions[i].condition);
         cvRangesAnd(&ranges, group->compiler, &one);
     }
+    return bestIndexCost(table, ranges);
+}
+
+// The cost of a table's best index under the ranges of its conditions; kNoCost without indexes.
+uint32_t bestIndexCost(const CVTableDescriptor* table, const CVRangeSet& ranges) {
     uint32_t best = kNoCost;
     for (const CVIndexDescriptor& index : table->indexes) {
         if (index.KeyCount() == 0)
@@ -578,6 +588,33 @@ int64_t lastOrderLeaf(const CVConnectedOrder& order) {
     return last;
 }
 
+// True when the conjunct, with the given tables available, bounds the first key column of an index of one of
+// the leaf's tables.
+bool boundsLeafIndex(CVConnectedOrder* order, uint32_t leaf, CVExprNode* conjunct,
+                     const std::vector<CVRowSource*>& available) {
+    for (size_t t = 0; t < order->tables.size(); ++t) {
+        if (order->tableLeaf[t] != leaf)
+            continue;
+        const uint8_t k = kindOf(order->tables[t]);
+        if (k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan)
+            continue;
+        CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(order->tables[t]));
+        if (table == nullptr || table->IndexCount() == 0)
+            continue;
+        CVAvailability availability;
+        availability.compiler = order->compiler;
+        availability.target = order->tables[t];
+        availability.available = available.data();
+        availability.count = static_cast<uint16_t>(available.size());
+        availability.block = order->block;
+        CVRangeSet ranges;
+        cvRangesFromCondition(&availability, &ranges, conjunct);
+        if (bestIndexCost(table, ranges) < kCostExpensive)
+            return true;
+    }
+    return false;
+}
+
 // Orders a group too large for the costed placement in the connected order (see the top of the file).
 void orderConnected(CVStatementCompiler* compiler, CVSelectSource* block, CVRowSource* root, CVRowSource* parent) {
     CVLargeChain chain;
@@ -604,9 +641,9 @@ void orderConnected(CVStatementCompiler* compiler, CVSelectSource* block, CVRowS
     std::vector<bool> judged(order.conjuncts.size());
     for (size_t c = 0; c < order.conjuncts.size(); ++c)
         judged[c] = availableWith(&order, order.conjuncts[c], order.tables);
-    std::vector<CVRowSource*> others;
+    std::vector<std::vector<CVRowSource*>> othersOf(leafCount);
     for (uint32_t leaf = 0; leaf < leafCount; ++leaf) {
-        others.clear();
+        std::vector<CVRowSource*>& others = othersOf[leaf];
         for (size_t t = 0; t < order.tables.size(); ++t)
             if (order.tableLeaf[t] != leaf)
                 others.push_back(order.tables[t]);
@@ -614,16 +651,34 @@ void orderConnected(CVStatementCompiler* compiler, CVSelectSource* block, CVRowS
             if (judged[c] && !availableWith(&order, order.conjuncts[c], others))
                 conjunctLeaves[c].push_back(leaf);
     }
-    // For each leaf, the conjuncts that join it to other leaves; for each conjunct, how many of its leaves
-    // are not placed yet.
+    // For each leaf, the conjuncts that join it to other leaves, and whether each bounds one of the leaf's
+    // indexes once those leaves are placed; for each conjunct, how many of its leaves are not placed yet.
+    // A leaf is a good start when a condition of its own bounds an index, or when no join condition could.
     std::vector<std::vector<size_t>> leafJoins(leafCount);
+    std::vector<std::vector<bool>> joinBounds(leafCount);
+    std::vector<bool> goodStart(leafCount, true);
+    std::vector<bool> ownBound(leafCount);
+    const std::vector<CVRowSource*> none;
     std::vector<size_t> unplacedLeaves(order.conjuncts.size());
     for (size_t c = 0; c < order.conjuncts.size(); ++c) {
         unplacedLeaves[c] = conjunctLeaves[c].size();
-        if (conjunctLeaves[c].size() >= 2)
-            for (uint32_t leaf : conjunctLeaves[c])
+        if (conjunctLeaves[c].size() == 1) {
+            const uint32_t leaf = conjunctLeaves[c].front();
+            if (!ownBound[leaf] && boundsLeafIndex(&order, leaf, order.conjuncts[c], none))
+                ownBound[leaf] = true;
+        } else if (conjunctLeaves[c].size() >= 2) {
+            for (uint32_t leaf : conjunctLeaves[c]) {
+                const bool bounds = boundsLeafIndex(&order, leaf, order.conjuncts[c], othersOf[leaf]);
                 leafJoins[leaf].push_back(c);
+                joinBounds[leaf].push_back(bounds);
+                if (bounds)
+                    goodStart[leaf] = false;
+            }
+        }
     }
+    for (uint32_t leaf = 0; leaf < leafCount; ++leaf)
+        if (ownBound[leaf])
+            goodStart[leaf] = true;
 
     std::vector<CVRowSource*> ordered;
     ordered.reserve(leafCount);
@@ -638,17 +693,29 @@ void orderConnected(CVStatementCompiler* compiler, CVSelectSource* block, CVRowS
     for (int64_t leaf = 0; leaf <= keepUntil; ++leaf)
         place(static_cast<size_t>(leaf));
     while (ordered.size() < leafCount) {
-        // The first written leaf that completes a join conjunct, else the first written leaf left.
+        // The first written leaf that completes a join conjunct bounding one of its indexes, else the first
+        // that completes any join conjunct; when none does, the first good start left, else the first leaf left.
         size_t next = leafCount;
+        size_t joined = leafCount;
         for (size_t leaf = 0; leaf < leafCount && next == leafCount; ++leaf) {
             if (placed[leaf])
                 continue;
-            for (size_t c : leafJoins[leaf])
-                if (unplacedLeaves[c] == 1) {
+            for (size_t j = 0; j < leafJoins[leaf].size(); ++j) {
+                if (unplacedLeaves[leafJoins[leaf][j]] != 1)
+                    continue;
+                if (joinBounds[leaf][j]) {
                     next = leaf;
                     break;
                 }
+                if (joined == leafCount)
+                    joined = leaf;
+            }
         }
+        if (next == leafCount)
+            next = joined;
+        for (size_t leaf = 0; leaf < leafCount && next == leafCount; ++leaf)
+            if (!placed[leaf] && goodStart[leaf])
+                next = leaf;
         if (next == leafCount) {
             next = 0;
             while (placed[next])

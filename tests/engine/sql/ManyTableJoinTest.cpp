@@ -1,7 +1,7 @@
 // Joins of more tables than the join orderer costs (32): a chain of equality conditions over tables of ten
 // rows, with and without an index on the joined column, answers what SQLite answers. Past 32 tables the
-// tables keep a connected order (the written order, each next table one that a condition joins to those
-// before it), and the conditions reach the lowest join where their columns are available, so a chain runs
+// tables keep a connected order (each next table one that a condition joins to those before it, one that it
+// can seek first), and the conditions reach the lowest join where their columns are available, so a chain runs
 // in time linear in the rows however its tables are written.
 #include "SqlTwinFixture.h"
 
@@ -109,12 +109,19 @@ class ManyTableJoinTest : public SqlTwinTest {
             }
         }
     }
-    // Chains whose FROM list is shuffled: written neighbours mostly share no condition.
-    void CheckShuffledChains() {
+    // Chains whose FROM list is shuffled: written neighbours mostly share no condition. With the index on a,
+    // past 32 tables the chain starts at its head, which no condition can seek, and every later table is
+    // sought through its index.
+    void CheckShuffledChains(bool indexed) {
         for (int n : {32, 33, 48, 64}) {
             const std::string sql = Chain(n, 7, 5);
             if (n > 32)
                 ExpectConnectedOrder(sql, n);  // up to 32 tables the costed order holds
+            if (n > 32 && indexed) {
+                std::vector<int> ascending(static_cast<size_t>(n));
+                std::iota(ascending.begin(), ascending.end(), 1);
+                EXPECT_EQ(PlanOrder(sql), ascending) << kit_->plan(sql, kPlanCapacity);
+            }
             if (HasFailure())
                 return;  // a cross product of tens of tables would not end
             const SqlKit::Rows rows = Query(sql);
@@ -132,12 +139,12 @@ TEST_F(ManyTableJoinTest, ChainsPastTheReorderLimitWithoutIndexes) {
 
 TEST_F(ManyTableJoinTest, ShuffledChainsPastTheReorderLimitWithoutIndexes) {
     MakeTables(false);
-    CheckShuffledChains();
+    CheckShuffledChains(false);
 }
 
 TEST_F(ManyTableJoinTest, ShuffledChainsPastTheReorderLimitWithIndexes) {
     MakeTables(true);
-    CheckShuffledChains();
+    CheckShuffledChains(true);
 }
 
 TEST_F(ManyTableJoinTest, ChainsPastTheReorderLimitWithIndexes) {
@@ -151,7 +158,7 @@ TEST_F(ManyTableJoinTest, ChainsPastTheReorderLimitWithIndexes) {
 TEST_F(ManyTableJoinTest, ShuffledPartsPastTheReorderLimit) {
     MakeTables(true);
     // Two chains with no condition between them, and a table joined to nothing that one condition of its
-    // own filters: each part comes whole before the next starts, the lone table when nothing joined is left.
+    // own filters: each part comes whole before the next starts, each chain from its head.
     std::vector<int> tables = Shuffled(1, 40, 9);
     tables.push_back(64);
     std::vector<std::string> conditions = ChainConditions(1, 20, 4);
@@ -161,12 +168,7 @@ TEST_F(ManyTableJoinTest, ShuffledPartsPastTheReorderLimit) {
     std::rotate(tables.begin(), tables.end() - 1, tables.end());  // the lone table first
     const std::string parts = "SELECT t1.id, t20.id, t21.id, t40.id, t64.b FROM " + FromList(tables) + " WHERE " +
                               Joined(conditions, " AND ");
-    // The first written table of the other chain starts it.
-    int otherStart = 0;
-    for (int t : tables)
-        if (otherStart == 0 && t != 64 && (t <= 20) != (tables[1] <= 20))
-            otherStart = t;
-    ExpectConnectedOrder(parts, 41, {tables[1], otherStart});
+    ExpectConnectedOrder(parts, 41, {1, 21});
     if (HasFailure())
         return;
     Same(parts);
