@@ -478,8 +478,9 @@ struct Dataset {
 };
 
 // The chain tables cadena1 .. cadena64: ten rows each, b of a row naming the a of the next table's row, an
-// index on a. The chain joins read 32, 33 and 64 of them: past 32 tables the engine keeps the written order
-// as far as the conditions allow, taking next a table that a condition joins to those before it.
+// index on a. The chain joins read 32, 33 and 64 of them: past 32 tables the engine does not cost each table
+// but keeps a connected order, taking next a table that a condition joins to those before it (one it can seek
+// first), from a table that no condition could seek.
 constexpr int kChainTables = 64;
 constexpr int kChainRows = 10;
 constexpr uint64_t kChainFromSeed = 5;  // the shuffle of the shuffled chain joins' FROM lists

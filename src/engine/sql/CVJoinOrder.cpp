@@ -636,49 +636,50 @@ void orderConnected(CVStatementCompiler* compiler, CVSelectSource* block, CVRowS
 
     // The leaves each conjunct reads: those without whose tables it cannot be computed. A conjunct that
     // cannot be computed even with every table of the group (an aggregate, a column of another part of the
-    // block) joins nothing.
+    // block) joins nothing. With each leaf, whether the conjunct bounds one of its indexes once the other
+    // leaves are placed.
     std::vector<std::vector<uint32_t>> conjunctLeaves(order.conjuncts.size());
+    std::vector<std::vector<bool>> conjunctBounds(order.conjuncts.size());
     std::vector<bool> judged(order.conjuncts.size());
     for (size_t c = 0; c < order.conjuncts.size(); ++c)
         judged[c] = availableWith(&order, order.conjuncts[c], order.tables);
-    std::vector<std::vector<CVRowSource*>> othersOf(leafCount);
+    std::vector<CVRowSource*> others;
     for (uint32_t leaf = 0; leaf < leafCount; ++leaf) {
-        std::vector<CVRowSource*>& others = othersOf[leaf];
+        others.clear();
         for (size_t t = 0; t < order.tables.size(); ++t)
             if (order.tableLeaf[t] != leaf)
                 others.push_back(order.tables[t]);
         for (size_t c = 0; c < order.conjuncts.size(); ++c)
-            if (judged[c] && !availableWith(&order, order.conjuncts[c], others))
+            if (judged[c] && !availableWith(&order, order.conjuncts[c], others)) {
                 conjunctLeaves[c].push_back(leaf);
+                conjunctBounds[c].push_back(boundsLeafIndex(&order, leaf, order.conjuncts[c], others));
+            }
     }
-    // For each leaf, the conjuncts that join it to other leaves, and whether each bounds one of the leaf's
-    // indexes once those leaves are placed; for each conjunct, how many of its leaves are not placed yet.
-    // A leaf is a good start when a condition of its own bounds an index, or when no join condition could.
+    // For each leaf, the conjuncts that join it to other leaves and whether each bounds one of its indexes;
+    // for each conjunct, how many of its leaves are not placed yet. A leaf is a good start when a condition
+    // of its own bounds one of its indexes, or when no join condition could.
     std::vector<std::vector<size_t>> leafJoins(leafCount);
     std::vector<std::vector<bool>> joinBounds(leafCount);
-    std::vector<bool> goodStart(leafCount, true);
+    std::vector<bool> joinBound(leafCount);
     std::vector<bool> ownBound(leafCount);
-    const std::vector<CVRowSource*> none;
     std::vector<size_t> unplacedLeaves(order.conjuncts.size());
     for (size_t c = 0; c < order.conjuncts.size(); ++c) {
         unplacedLeaves[c] = conjunctLeaves[c].size();
-        if (conjunctLeaves[c].size() == 1) {
-            const uint32_t leaf = conjunctLeaves[c].front();
-            if (!ownBound[leaf] && boundsLeafIndex(&order, leaf, order.conjuncts[c], none))
-                ownBound[leaf] = true;
-        } else if (conjunctLeaves[c].size() >= 2) {
-            for (uint32_t leaf : conjunctLeaves[c]) {
-                const bool bounds = boundsLeafIndex(&order, leaf, order.conjuncts[c], othersOf[leaf]);
-                leafJoins[leaf].push_back(c);
-                joinBounds[leaf].push_back(bounds);
-                if (bounds)
-                    goodStart[leaf] = false;
-            }
+        if (conjunctLeaves[c].size() == 1 && conjunctBounds[c].front())
+            ownBound[conjunctLeaves[c].front()] = true;
+        if (conjunctLeaves[c].size() < 2)
+            continue;
+        for (size_t i = 0; i < conjunctLeaves[c].size(); ++i) {
+            const uint32_t leaf = conjunctLeaves[c][i];
+            leafJoins[leaf].push_back(c);
+            joinBounds[leaf].push_back(conjunctBounds[c][i]);
+            if (conjunctBounds[c][i])
+                joinBound[leaf] = true;
         }
     }
+    std::vector<bool> goodStart(leafCount);
     for (uint32_t leaf = 0; leaf < leafCount; ++leaf)
-        if (ownBound[leaf])
-            goodStart[leaf] = true;
+        goodStart[leaf] = ownBound[leaf] || !joinBound[leaf];
 
     std::vector<CVRowSource*> ordered;
     ordered.reserve(leafCount);

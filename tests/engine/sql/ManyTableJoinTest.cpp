@@ -187,6 +187,26 @@ TEST_F(ManyTableJoinTest, ShuffledPartsPastTheReorderLimit) {
     EXPECT_EQ(Query(outer).size(), static_cast<size_t>(kRows));
 }
 
+TEST_F(ManyTableJoinTest, AStarPastTheReorderLimitStartsAtItsCentre) {
+    MakeTables(true);
+    // t64.b names a row of each of t1..t33 by its key: the centre is written last, but the key of every
+    // other table is sought from it, so it comes first.
+    std::vector<std::string> conditions;
+    std::vector<int> tables;
+    for (int t = 1; t <= 33; ++t) {
+        conditions.push_back(Name(t) + ".id = t64.b");
+        tables.push_back(t);
+    }
+    tables.push_back(64);
+    const std::string star = "SELECT t1.id, t33.id, t64.id FROM " + FromList(tables) + " WHERE " +
+                             Joined(conditions, " AND ");
+    const std::vector<int> order = PlanOrder(star);
+    ASSERT_EQ(order.size(), 34u) << kit_->plan(star, kPlanCapacity);
+    EXPECT_EQ(order.front(), 64) << kit_->plan(star, kPlanCapacity);
+    Same(star);
+    EXPECT_EQ(Query(star).size(), static_cast<size_t>(kRows));
+}
+
 }  // namespace
 
 #endif
