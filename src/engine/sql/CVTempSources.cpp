@@ -47,8 +47,8 @@ bool computeItem(CVStatement* st, CVExprNode* value) {
 // Fills one column from a column of a table leaf's row read in place, in one step: its NULL flag (a leaf with
 // no row reads as NULL, as its Compute does), then its slot copied when the temporary column has its type and
 // declared size. False when the general fill must decide (a slot that converts).
-bool fillFromRowColumn(CVStatement* st, CVColumnRef* ref, CVRowBuffer* row, uint16_t column) {
-    const uint8_t* value = cvComputeRowColumn(st, ref);
+bool fillFromRowColumn(CVStatement* st, CVColumnRef* ref, CVRowBuffer* row, uint16_t column, CVLeafRowReader* reader) {
+    const uint8_t* value = cvComputeRowColumn(st, ref, reader);
     if (ref->flags & kCVNodeNull) {
         row->SetNull(column, true);
         return true;
@@ -68,13 +68,17 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
         cvSetError(kCVErrInternal);
         return false;
     }
+    const uint16_t columns = row->Table()->ColumnCount();
+    CVLeafRowReader reader;
     uint16_t column = 0;
     for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
         CVExprNode* value = item->first;
-        if (value == nullptr || column >= row->Table()->ColumnCount())
+        if (value == nullptr || column >= columns)
             return false;
-        if (cvIsRowColumn(st, value) && fillFromRowColumn(st, static_cast<CVColumnRef*>(value), row, column))
+        if (reader.IsRowColumn(st, value) &&
+            fillFromRowColumn(st, static_cast<CVColumnRef*>(value), row, column, &reader))
             continue;
+        reader.Forget();
         if (!computeItem(st, value))
             return false;
         if (value->flags & kCVNodeNull) {
