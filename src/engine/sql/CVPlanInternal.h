@@ -125,8 +125,16 @@ inline uint8_t* cvComputeRowColumn(CVStatement* statement, CVColumnRef* column, 
     return reader->row->ColumnData(column->column);
 }
 inline uint8_t* cvComputeRowColumn(CVStatement* statement, CVColumnRef* column) {
-    CVLeafRowReader reader;
-    return cvComputeRowColumn(statement, column, &reader);
+    column->flags = static_cast<uint8_t>(column->flags & ~(kCVNodeNull | kCVNodeTrue));
+    const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<CVTableSourceBase*>(column->source));
+    const CVTableDescriptor* table = row != nullptr ? row->Table() : nullptr;
+    if (table == nullptr || column->column >= table->ColumnCount()) {
+        column->flags |= kCVNodeNull;
+        return nullptr;
+    }
+    if (row->NullBit(column->column))
+        column->flags |= kCVNodeNull;
+    return row->ColumnData(column->column);
 }
 
 // The slot of a column reference that reads a table leaf's row in place, when the column holds a non-NULL
