@@ -622,7 +622,8 @@ bool computeNode(CVStatement* statement, CVExprNode* node) {
 // Computes a leaf for the current row as its Compute does; false with an error pending. For a constant
 // (which computes nothing) and a column of a table's row *address receives the value's address and *known
 // is set; for other leaves the caller asks ValueAddress once every operand is computed.
-inline bool computeLeaf(CVStatement* statement, CVExprNode* leaf, uint8_t** address, bool* known) {
+[[gnu::always_inline]] inline bool computeLeaf(CVStatement* statement, CVExprNode* leaf, uint8_t** address,
+                                               bool* known) {
     if (leaf->kind == kCVNodeConstant) {
         *address = static_cast<CVConstant*>(leaf)->value;
         *known = true;
@@ -632,6 +633,17 @@ inline bool computeLeaf(CVStatement* statement, CVExprNode* leaf, uint8_t** addr
         *address = cvComputeRowColumn(statement, static_cast<CVColumnRef*>(leaf));
         *known = true;
         return true;
+    }
+    // A parameter bound to a constant (its value as executed): what its Compute and ValueAddress give.
+    if (leaf->kind == kCVNodeHostVariable) {
+        auto* host = static_cast<CVHostVariable*>(leaf);
+        if (CVExprNode* bound = host->bound; bound != nullptr && bound->kind == kCVNodeConstant) {
+            host->flags = static_cast<uint8_t>((host->flags & ~(kCVNodeNull | kCVNodeTrue)) |
+                                               (bound->flags & (kCVNodeNull | kCVNodeTrue)));
+            *address = static_cast<CVConstant*>(bound)->value;
+            *known = true;
+            return true;
+        }
     }
     *known = false;
     return computeNode(statement, leaf);
@@ -694,12 +706,18 @@ bool cvExprTreeVisit(CVStatement* statement, CVExprNode* tree) {
 }
 
 bool cvExprListVisit(CVStatement* statement, CVListItem* list) {
+    // A select list of a table's columns is the common one: each read in place, without a call, the leaf's
+    // row looked up once for the columns of one leaf that follow each other.
+    CVLeafRowReader reader;
     for (CVListItem* item = list; item != nullptr; item = item->Next()) {
-        // A select list of a table's columns is the common one: each read in place, without a call.
-        if (item->first != nullptr && cvIsRowColumn(statement, item->first))
-            cvComputeRowColumn(statement, static_cast<CVColumnRef*>(item->first));
-        else if (!cvExprTreeVisit(statement, item->first))
-            return false;
+        CVExprNode* value = item->first;
+        if (value != nullptr && reader.IsRowColumn(statement, value)) {
+            cvComputeRowColumn(statement, static_cast<CVColumnRef*>(value), &reader);
+        } else {
+            reader.Forget();
+            if (!cvExprTreeVisit(statement, value))
+                return false;
+        }
         item->Compute(nullptr);
     }
     return true;

@@ -85,8 +85,45 @@ inline bool cvIsRowColumn(const CVStatement* statement, const CVExprNode* leaf) 
     return source != nullptr && statement->resultArea != nullptr && cvReadsTableLeaf(source);
 }
 
+// The row of the table leaf that a run of column reads last came from. A list of columns (a select list, a
+// sort's columns) mostly reads one leaf's row: it is looked up once for the run, not once per column. A run
+// ends (Forget) wherever anything but such a read is computed between two reads.
+struct CVLeafRowReader {
+    const CVRowSource* source = nullptr;  // the leaf looked up last; null when none is known
+    const CVRowBuffer* row = nullptr;     // its live row, null when it has none
+    uint16_t columnCount = 0;             // the row's table's columns; 0 when it has no row
+
+    // Whether leaf is a column of a table's row (cvIsRowColumn), answered at once for the leaf of the run.
+    bool IsRowColumn(const CVStatement* statement, const CVExprNode* leaf) const {
+        return leaf->kind == kCVNodeColumnRef &&
+               ((source != nullptr && static_cast<const CVColumnRef*>(leaf)->source == source) ||
+                cvIsRowColumn(statement, leaf));
+    }
+    void Forget() { source = nullptr; }
+    void Look(CVStatement* statement, const CVRowSource* leaf) {
+        if (leaf == source)
+            return;
+        source = leaf;
+        row = cvLiveLeafRow(statement, static_cast<const CVTableSourceBase*>(leaf));
+        const CVTableDescriptor* table = row != nullptr ? row->Table() : nullptr;
+        columnCount = table != nullptr ? table->ColumnCount() : 0;
+    }
+};
+
 // A column of a table's row: its NULL flag (what its Compute sets) and its slot (what its ValueAddress
-// gives) in one step.
+// gives) in one step; a leaf without a row, or a column past its table's, reads as NULL.
+inline uint8_t* cvComputeRowColumn(CVStatement* statement, CVColumnRef* column, CVLeafRowReader* reader) {
+    reader->Look(statement, column->source);
+    uint8_t flags = static_cast<uint8_t>(column->flags & ~(kCVNodeNull | kCVNodeTrue));
+    if (column->column >= reader->columnCount) {
+        column->flags = static_cast<uint8_t>(flags | kCVNodeNull);
+        return nullptr;
+    }
+    if (reader->row->NullBit(column->column))
+        flags |= kCVNodeNull;
+    column->flags = flags;
+    return reader->row->ColumnData(column->column);
+}
 inline uint8_t* cvComputeRowColumn(CVStatement* statement, CVColumnRef* column) {
     column->flags = static_cast<uint8_t>(column->flags & ~(kCVNodeNull | kCVNodeTrue));
     const CVRowBuffer* row = cvLiveLeafRow(statement, static_cast<CVTableSourceBase*>(column->source));

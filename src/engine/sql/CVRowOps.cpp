@@ -129,6 +129,31 @@ bool cvStoreSameShape(unsigned valueType, uint16_t valueSize, const uint8_t* val
     return true;
 }
 
+size_t cvSameShapeFixedWidth(unsigned valueType, uint16_t valueSize, const CVColumnDescriptor& column) {
+    const unsigned type = valueType & kCVTypeMask;
+    if (type != (column.DataType() & kCVTypeMask) || valueSize != column.size)
+        return 0;
+    switch (type) {
+        case kCVTinyint:
+            return sizeof(uint8_t);
+        case kCVSmallint:
+        case kCVUnsignedSmallint:
+            return sizeof(int16_t);
+        case kCVInteger:
+        case kCVUnsignedInt:
+            return sizeof(int32_t);
+        case kCVBigint:
+        case kCVUnsignedBigint:
+            return sizeof(int64_t);
+        case kCVDouble:
+            return sizeof(double);
+        case kCVTimestampType:
+            return sizeof(CVTimestamp);
+        default:
+            return 0;
+    }
+}
+
 int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,
                        uint16_t length) {
     if (firstNull || secondNull)

@@ -4,6 +4,7 @@
 // only while the operator's scan is open (closing the last scan of a temporary table frees its rows).
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/db/CVCursor.h"
@@ -47,8 +48,8 @@ bool computeItem(CVStatement* st, CVExprNode* value) {
 // Fills one column from a column of a table leaf's row read in place, in one step: its NULL flag (a leaf with
 // no row reads as NULL, as its Compute does), then its slot copied when the temporary column has its type and
 // declared size. False when the general fill must decide (a slot that converts).
-bool fillFromRowColumn(CVStatement* st, CVColumnRef* ref, CVRowBuffer* row, uint16_t column) {
-    const uint8_t* value = cvComputeRowColumn(st, ref);
+bool fillFromRowColumn(CVStatement* st, CVColumnRef* ref, CVRowBuffer* row, uint16_t column, CVLeafRowReader* reader) {
+    const uint8_t* value = cvComputeRowColumn(st, ref, reader);
     if (ref->flags & kCVNodeNull) {
         row->SetNull(column, true);
         return true;
@@ -60,21 +61,88 @@ bool fillFromRowColumn(CVStatement* st, CVColumnRef* ref, CVRowBuffer* row, uint
     return true;
 }
 
-// Evaluates the column values over the input row and stores them into the row buffer, item k in column k.
-bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
+// How the fill stores one column, decided once for the rows of a fill: a column of a table's row of the
+// temporary column's fixed-width type and declared size is copied as its bytes (what cvStoreSameShape does
+// for it); every other value is stored by the general steps of fillRow.
+struct FillStep {
+    CVColumnRef* column = nullptr;  // null: the general steps
+    size_t width = 0;
+};
+using FillPlan = std::vector<FillStep>;
+
+// One step per column value of the temporary table's row (empty when the table has no row buffer yet).
+FillPlan planFill(CVTempTableSource* temp, CVCursor* cursor) {
+    CVStatement* st = cvStatementOf(cursor);
+    const CVRowBuffer* row = tempRow(temp, cursor);
+    FillPlan plan;
+    if (row->Table() == nullptr)
+        return plan;
+    const std::vector<CVColumnDescriptor>& columns = row->Table()->columns;
+    for (CVListItem* item = temp->columnValues; item != nullptr && plan.size() < columns.size(); item = item->Next()) {
+        FillStep step;
+        CVExprNode* value = item->first;
+        if (value != nullptr && cvIsRowColumn(st, value))
+            if (const size_t width = cvSameShapeFixedWidth(value->type, value->length, columns[plan.size()])) {
+                step.column = static_cast<CVColumnRef*>(value);
+                step.width = width;
+            }
+        plan.push_back(step);
+    }
+    return plan;
+}
+
+// The fixed-width copy of a planned step; the usual widths as constants, not as a run-time length.
+void copyFixed(uint8_t* destination, const uint8_t* value, size_t width) {
+    switch (width) {
+        case sizeof(uint8_t):
+            *destination = *value;
+            break;
+        case sizeof(uint16_t):
+            std::memcpy(destination, value, sizeof(uint16_t));
+            break;
+        case sizeof(uint32_t):
+            std::memcpy(destination, value, sizeof(uint32_t));
+            break;
+        case sizeof(uint64_t):
+            std::memcpy(destination, value, sizeof(uint64_t));
+            break;
+        default:
+            std::memcpy(destination, value, width);
+            break;
+    }
+}
+
+// Evaluates the column values over the input row and stores them into the row buffer, item k in column k;
+// with a plan (planFill for this fill), its fixed-width steps copy their columns directly.
+bool fillRow(CVTempTableSource* temp, CVCursor* cursor, const FillPlan* plan = nullptr) {
     CVStatement* st = cvStatementOf(cursor);
     CVRowBuffer* row = tempRow(temp, cursor);
     if (row->Block() == nullptr || row->Table() == nullptr) {
         cvSetError(kCVErrInternal);
         return false;
     }
+    const uint16_t columns = row->Table()->ColumnCount();
+    const size_t planned = plan != nullptr ? plan->size() : 0;
+    CVLeafRowReader reader;
     uint16_t column = 0;
     for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
         CVExprNode* value = item->first;
-        if (value == nullptr || column >= row->Table()->ColumnCount())
+        if (value == nullptr || column >= columns)
             return false;
-        if (cvIsRowColumn(st, value) && fillFromRowColumn(st, static_cast<CVColumnRef*>(value), row, column))
+        if (column < planned) {
+            if (const FillStep& step = (*plan)[column]; step.column == value) {
+                const uint8_t* data = cvComputeRowColumn(st, step.column, &reader);
+                const bool null = (step.column->flags & kCVNodeNull) != 0;
+                if (!null)
+                    copyFixed(row->ColumnData(column), data, step.width);
+                row->SetNull(column, null);
+                continue;
+            }
+        }
+        if (reader.IsRowColumn(st, value) &&
+            fillFromRowColumn(st, static_cast<CVColumnRef*>(value), row, column, &reader))
             continue;
+        reader.Forget();
         if (!computeItem(st, value))
             return false;
         if (value->flags & kCVNodeNull) {
@@ -111,16 +179,16 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
 
 namespace {
 
-bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* batch) {
+bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* batch, const FillPlan* plan) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
-    if (scan == nullptr || !fillRow(temp, cursor))
+    if (scan == nullptr || !fillRow(temp, cursor, plan))
         return false;
     return scan->InsertRow(batch) && !cvErrorPending();
 }
 
-bool appendRow(CVTempTableSource* temp, CVCursor* cursor, CVTempRowAppend* append) {
+bool appendRow(CVTempTableSource* temp, CVCursor* cursor, CVTempRowAppend* append, const FillPlan* plan) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
-    if (scan == nullptr || !fillRow(temp, cursor))
+    if (scan == nullptr || !fillRow(temp, cursor, plan))
         return false;
     return append->Add(scan) && !cvErrorPending();
 }
@@ -153,7 +221,7 @@ class GroupRowIdsScope {
 }  // namespace
 
 bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor) {
-    return insertRow(temp, cursor, nullptr);
+    return insertRow(temp, cursor, nullptr, nullptr);
 }
 
 bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
@@ -344,6 +412,8 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         // by a subquery, keeps its own).
         std::optional<CVGroupRowIds> groupRowIds;
         const GroupRowIdsScope scope(this, &groupRowIds, scan);
+        // The rows of a batched fill are stored through one plan of their columns.
+        const FillPlan plan = batch ? planFill(this, cursor) : FillPlan{};
         bool stored = true;
         for (;;) {
             const int r = input->Fetch(cursor, 1);
@@ -352,8 +422,8 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
                          (groupRowIds == std::nullopt || writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
             }
-            stored = r == kCVOnRow && (append  ? appendRow(this, cursor, &*append)
-                                       : batch ? insertRow(this, cursor, &*batch)
+            stored = r == kCVOnRow && (append  ? appendRow(this, cursor, &*append, &plan)
+                                       : batch ? insertRow(this, cursor, &*batch, &plan)
                                                : fill(this, cursor));
             if (!stored)
                 break;

@@ -355,6 +355,91 @@ TEST_F(ApiTest, SortedQueryReexecutedWithOtherParametersReturnsOnlyItsOwnRows) {
     c->Close(nullptr);
 }
 
+// Select lists and sort columns that read two tables' rows in turn, with expressions and NULL columns between
+// them, and a parameter compared in the rows' test while it is bound to NULL, to a value, and to NULL again:
+// each row's values are its own, in the order asked for.
+TEST_F(ApiTest, ColumnsOfTwoTablesInTurnAndParametersReboundGiveEachRowItsOwnValues) {
+    constexpr int64_t kRows = 300;
+    constexpr int64_t kQuantities = 7;
+    // A quantity of 0 is stored as NULL; names are NULL on every fifth row.
+    auto qty = [](int64_t id) { return (id * 5) % kQuantities; };
+    auto hasName = [](int64_t id) { return id % 5 != 0; };
+    std::vector<KitRow> rows;
+    for (int64_t id = 1; id <= kRows; ++id)
+        rows.push_back(KitRow{id, hasName(id) ? KitValue{"n" + std::to_string(id)} : KitValue{},
+                              qty(id) == 0 ? KitValue{} : KitValue{qty(id)}});
+    CVConnection* c = createWithItems(rows);
+    ASSERT_NE(c, nullptr);
+    // Joined row: a.id, b.name, a.qty + 1, b.id, a.name, b.qty; read as text ("" for NULL) to compare whole rows.
+    using Row = std::vector<std::string>;
+    auto expected = [&](bool sorted, int64_t least) {
+        std::vector<std::pair<std::pair<int64_t, int64_t>, Row>> out;
+        for (int64_t a = 1; a + 1 <= kRows; ++a) {
+            const int64_t b = a + 1;
+            if (least >= 0 && !(qty(b) != 0 && qty(b) >= least))
+                continue;
+            auto name = [&](int64_t id) { return hasName(id) ? "n" + std::to_string(id) : std::string(); };
+            auto number = [&](int64_t id, int64_t plus) {
+                return qty(id) == 0 ? std::string() : std::to_string(qty(id) + plus);
+            };
+            // ORDER BY b.qty DESC, a.id: NULL sorts as the smallest value.
+            out.push_back({{qty(b) == 0 ? -1 : qty(b), a},
+                           Row{std::to_string(a), name(b), number(a, 1), std::to_string(b), name(a), number(b, 0)}});
+        }
+        if (sorted)
+            std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
+                return x.first.first != y.first.first ? x.first.first > y.first.first : x.first.second < y.first.second;
+            });
+        std::vector<Row> values;
+        for (auto& r : out)
+            values.push_back(r.second);
+        return values;
+    };
+    auto read = [&](CVResultSet* rs) {
+        std::vector<Row> got;
+        while (rs->Next()) {
+            Row row;
+            for (uint16_t column = 1; column <= 6; ++column) {
+                char buffer[64] = {};
+                if (!rs->IsNull(column)) {
+                    EXPECT_TRUE(rs->GetString(column, buffer, sizeof buffer)) << code(c);
+                }
+                row.push_back(buffer);
+            }
+            got.push_back(row);
+        }
+        EXPECT_EQ(code(c), 100);
+        return got;
+    };
+    const std::string columns =
+        "SELECT a.id, b.name, a.qty + 1, b.id, a.name, b.qty FROM items a JOIN items b ON b.id = a.id + 1";
+    for (bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted);
+        const std::string order = sorted ? " ORDER BY b.qty DESC, a.id" : " ORDER BY a.id";
+        CVPreparedStatement* all = c->PrepareStatement((columns + order).c_str());
+        ASSERT_NE(all, nullptr) << code(c);
+        CVResultSet* rs = all->ExecuteQuery();
+        ASSERT_NE(rs, nullptr) << code(c);
+        EXPECT_EQ(read(rs), expected(sorted, -1));
+        rs->Close();
+        all->Close();
+        CVPreparedStatement* some = c->PrepareStatement((columns + " WHERE b.qty >= ?" + order).c_str());
+        ASSERT_NE(some, nullptr) << code(c);
+        for (int64_t least : {int64_t{-2}, int64_t{4}, int64_t{-2}, int64_t{0}, int64_t{7}}) {
+            SCOPED_TRACE(least);
+            // -2 stands for NULL: a comparison with NULL is never true.
+            ASSERT_TRUE(least == -2 ? some->SetParameterNull(1)
+                                    : some->SetParameterInt(1, static_cast<int32_t>(least)));
+            rs = some->ExecuteQuery();
+            ASSERT_NE(rs, nullptr) << code(c);
+            EXPECT_EQ(read(rs), least == -2 ? std::vector<Row>{} : expected(sorted, least));
+            rs->Close();
+        }
+        some->Close();
+    }
+    c->Close(nullptr);
+}
+
 // A statement executed again hands out a result set that starts afresh: before its first row, with no column
 // name learnt from the previous execution, reading only its own rows; one left open when its statement closes
 // stays usable.

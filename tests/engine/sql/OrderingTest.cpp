@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "UnindexedCopy.h"
 #include "engine/core/values/CVValueTypes.h"
@@ -124,6 +125,127 @@ TEST_F(OrderingTest, UnionWithoutAllRemovesDuplicates) {
 TEST_F(OrderingTest, TopAndStartAtCountTheOrderedRows) {
     EXPECT_EQ(Query("SELECT TOP 2 START AT 2 id FROM t ORDER BY id DESC"), (Rows{{"4"}, {"3"}}));
     EXPECT_EQ(Query("SELECT TOP 3 id FROM t ORDER BY a DESC, id"), (Rows{{"1"}, {"4"}, {"5"}}));
+}
+
+// A sort's fill copies a column of a table's row into a sort column of its own fixed-width type as its bytes.
+// Every such type (beside a DATE and a VARCHAR, which are stored the general way), NULLs among them, sorted
+// ascending and descending and under TOP: each row read back holds exactly what a plain read of it gives,
+// in the order of its key with ties by id.
+TEST_F(OrderingTest, SortedRowsKeepEveryColumnOfEveryFixedWidthType) {
+    constexpr int kRows = 150;
+    constexpr size_t kKinds = 10;  // the columns after id, in the order of the table
+    ASSERT_EQ(kit_.run([] {
+        kitCreateTable("w",
+                       {{"id", kCVInteger},
+                        {"ti", kCVTinyint, 0, true},
+                        {"sm", kCVSmallint, 0, true},
+                        {"us", kCVUnsignedSmallint, 0, true},
+                        {"ui", kCVUnsignedInt, 0, true},
+                        {"bi", kCVBigint, 0, true},
+                        {"ub", kCVUnsignedBigint, 0, true},
+                        {"d", kCVDouble, 0, true},
+                        {"ts", kCVTimestampType, 0, true},
+                        {"dt", kCVDate, 0, true},
+                        {"v", kCVVarchar, 8, true}},
+                       {{{0}}});
+    }),
+              0)
+        << kit_.errorText();
+    const char* const names[kKinds] = {"ti", "sm", "us", "ui", "bi", "ub", "d", "ts", "dt", "v"};
+    // Each value as a sortable number (few distinct ones, so ties are common) and its SQL literal; about
+    // one in six NULL.
+    struct Value {
+        bool null = true;
+        double key = 0;
+        std::string literal = "NULL";
+    };
+    std::vector<std::vector<Value>> values(kRows + 1, std::vector<Value>(kKinds));
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&seed](uint64_t below) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % below;
+    };
+    for (int id = 1; id <= kRows; ++id) {
+        std::string sql = "INSERT INTO w VALUES (" + std::to_string(id);
+        for (size_t k = 0; k < kKinds; ++k) {
+            Value& v = values[id][k];
+            const uint64_t r = next(9);
+            if (next(6) != 0) {
+                v.null = false;
+                v.key = static_cast<double>(r);
+                switch (k) {
+                    case 0:
+                        v.literal = std::to_string(250 - r);
+                        v.key = -v.key;
+                        break;
+                    case 1:
+                        v.literal = std::to_string(static_cast<int64_t>(r) * 1000 - 4000);
+                        break;
+                    case 2:
+                        v.literal = std::to_string(65535 - r);
+                        v.key = -v.key;
+                        break;
+                    case 3:
+                        v.literal = std::to_string(4294967295ull - r);
+                        v.key = -v.key;
+                        break;
+                    case 4:
+                        v.literal = std::to_string(static_cast<int64_t>(r) * 3000000000ll - 12000000000ll);
+                        break;
+                    case 5:
+                        v.literal = std::to_string(18446744073709551615ull - r);
+                        v.key = -v.key;
+                        break;
+                    case 6:
+                        v.literal = std::to_string(static_cast<double>(r) * 0.25 - 1.0);
+                        break;
+                    case 7:
+                        v.literal = "'2024-03-0" + std::to_string(1 + r / 3) + " 1" + std::to_string(r % 3) + ":20:30'";
+                        break;
+                    case 8:
+                        v.literal = "'2023-11-1" + std::to_string(r) + "'";
+                        break;
+                    default:
+                        v.literal = "'w" + std::to_string(r) + "'";
+                        break;
+                }
+            }
+            sql += ", " + v.literal;
+        }
+        ASSERT_EQ(kit_.exec(sql + ")"), 0) << sql << ": " << kit_.errorText();
+    }
+    std::string all = "id";
+    for (const char* name : names)
+        all += std::string(", ") + name;
+    // The plain read by the primary key: no sort.
+    const Rows plain = Query("SELECT " + all + " FROM w ORDER BY id");
+    ASSERT_EQ(plain.size(), static_cast<size_t>(kRows));
+    for (size_t k = 0; k < kKinds; ++k) {
+        for (bool descending : {false, true}) {
+            for (int top : {0, 7}) {
+                const std::string sql = std::string("SELECT ") + (top ? "TOP " + std::to_string(top) + " " : "") + all +
+                                        " FROM w ORDER BY " + names[k] + (descending ? " DESC" : "") + ", id";
+                SCOPED_TRACE(sql);
+                // NULL first ascending, last descending; ties by id.
+                std::vector<int> ids;
+                for (int id = 1; id <= kRows; ++id)
+                    ids.push_back(id);
+                std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
+                    const Value& x = values[a][k];
+                    const Value& y = values[b][k];
+                    if (x.null != y.null)
+                        return descending ? y.null : x.null;
+                    return !x.null && (descending ? x.key > y.key : x.key < y.key);
+                });
+                if (top != 0)
+                    ids.resize(static_cast<size_t>(top));
+                Rows want;
+                for (int id : ids)
+                    want.push_back(plain[static_cast<size_t>(id - 1)]);
+                EXPECT_EQ(Query(sql), want);
+            }
+        }
+    }
 }
 
 TEST_F(OrderingTest, PlanShowsTheTemporaryTable) {
