@@ -557,6 +557,26 @@ TEST_F(RowImageTest, LayoutPutsKeyColumnsFirst) {
     }
 }
 
+TEST_F(RowImageTest, AUniqueIdentifierSlotHoldsItsSixteenBytesWhateverItsDeclaredSize) {
+    // A catalog read back from a damaged file can give the column any size; decoding writes 16 bytes.
+    auto* t = makeTable("t", {{"u", kCVUniqueIdentifier, 0}, {"n", kCVSmallint}});
+    EXPECT_GE(t->columns[1].valueOffset, t->columns[0].valueOffset + 18);
+    EXPECT_GE(t->rowBlockSize, t->columns[1].valueOffset + 2);
+    CVRowBuffer row(t);
+    std::vector<uint8_t> value(18);
+    cvPut16(value.data(), 16);
+    for (uint8_t i = 0; i < 16; ++i)
+        value[2 + i] = static_cast<uint8_t>(0xA0 + i);
+    std::memcpy(row.ColumnData(0), value.data(), value.size());
+    row.SetNull(0, false);
+    put<int16_t>(row, 1, -7);
+    const std::vector<uint8_t> image = encode(row);
+    CVRowBuffer back(t);
+    ASSERT_NE(0u, back.Decode(image.data(), nullptr, image.size(), t->ColumnCount()));
+    EXPECT_EQ(0, std::memcmp(back.ColumnData(0), value.data(), value.size()));
+    EXPECT_EQ(-7, get<int16_t>(back, 1));
+}
+
 TEST_F(RowImageTest, OversizedTablesAreRefusedWhenDefined) {
     auto* big =
         makeTable("big", {{"a", kCVVarchar, 30000}, {"b", kCVVarchar, 30000}, {"c", kCVVarchar, 6000}}, {}, false);

@@ -65,6 +65,11 @@ size_t cvTypeStorageSize(unsigned type, uint16_t size) {
     if (type == kCVNumeric) {
         return cvNumericSizePrecision(size) / 2 + 3;
     }
+    if (type == kCVUniqueIdentifier) {
+        // A stored value always fills 16 bytes, whatever size a damaged catalog gives the column.
+        constexpr size_t kUuidBytes = 16;
+        return kUuidBytes + 2;
+    }
     return static_cast<size_t>(size) + 2;
 }
 
