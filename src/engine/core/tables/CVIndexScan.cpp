@@ -75,7 +75,7 @@ void CVIndexScan::Start(int direction) {
 namespace {
 
 // The leftmost or rightmost leaf of the index, kCVNoPage for an empty index (or on failure, error posted).
-uint32_t edgeLeaf(Op& o, bool rightmost) {
+uint32_t edgeLeaf(Walk& o, bool rightmost) {
     if (!cvIndexLoadRoot(o.t, o.x->number)) {
         return kCVNoPage;
     }
@@ -123,7 +123,7 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         return 0;  // a held leaf comes only from a seek, which needs the table
     }
     const bool forward = direction == kForward;
-    Op o(table_, link_.index);
+    Walk o(table_, link_.index);
     const HeldLeafGuard heldGuard{o.store, held};
     for (uint32_t guard = 0; guard < (1u << 24) + 2; ++guard) {
         if (link_.page == kCVNoPage) {
@@ -445,7 +445,7 @@ uint32_t CVIndexScan::CurrentRow(CVRowBuffer* row, uint32_t rowId) {
         link_.position < 0) {
         return 0;
     }
-    Op o(table_, link_.index);
+    Walk o(table_, link_.index);
     CVPageHandle ph;
     uint8_t* p = pin(o, link_.page, false, &ph);
     if (!p) {
