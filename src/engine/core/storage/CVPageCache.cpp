@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr uint32_t kPinMask = 0x60000000u;
+constexpr uint32_t kPinMask = kCVAgePinMask;
 constexpr uint32_t kPinUnit = 0x20000000u;
-constexpr uint32_t kWritePin = 0x80000000u;
-constexpr uint32_t kHeatUnit = 0x04000000u;
-constexpr uint32_t kHeatMask = 0x1C000000u;
-constexpr uint32_t kStampMask = 0x03FFFFFFu;
+constexpr uint32_t kWritePin = kCVAgeWritePin;
+constexpr uint32_t kHeatUnit = kCVAgeHeatUnit;
+constexpr uint32_t kHeatMask = kCVAgeHeatMask;
+constexpr uint32_t kStampMask = kCVAgeStampMask;
 constexpr uint32_t kClockLimit = 0x3FFFFFEu;
 constexpr uint16_t kNoFrame = 0xFFFF;
 constexpr uint32_t kMinBuckets = 2048;
@@ -481,30 +481,13 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
     return handle->data;
 }
 
-const uint8_t* cvCachePeek(CVStore* store, int file, uint32_t page, uint16_t* frameHint) {
-    CVPageCache& cache = store->cache;
-    const uint32_t key = frameKey(file, page) | kCVFrameValid;
-    constexpr uint32_t kIdentity = kCVFrameValid | kCVFrameUnhashed | kCVFrameFile | kCVNoPage;
-    uint32_t f = *frameHint;
-    if (f >= cache.frames || (cache.frameWord[f] & kIdentity) != key) {
-        const int found = findFrame(cache, file, page);
-        if (found < 0) {
-            return nullptr;
-        }
-        f = static_cast<uint32_t>(found);
-        *frameHint = static_cast<uint16_t>(f);
+const uint8_t* cvCachePeekLookUp(CVStore* store, int file, uint32_t page, uint16_t* frameHint) {
+    const int found = findFrame(store->cache, file, page);
+    if (found < 0) {
+        return nullptr;
     }
-    ++cache.pins;
-    // What the unpin of a pin taken now would do to the frame's age.
-    const uint32_t age = cache.age[f];
-    if (!(age & kPinMask) && cache.clock - (age & kStampMask) > cache.window) {
-        uint32_t heat = age & kHeatMask;
-        if (heat != kHeatMask) {
-            heat += kHeatUnit;
-        }
-        cache.age[f] = (age & kWritePin) | heat | (cache.clock & kStampMask);
-    }
-    return cache.data[f];
+    *frameHint = static_cast<uint16_t>(found);
+    return cvCachePeek(store, file, page, frameHint);  // the hint holds now
 }
 
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
