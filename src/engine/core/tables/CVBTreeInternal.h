@@ -29,15 +29,9 @@ struct Walk {
     CVIndexDescriptor* x;
     CVStore* store;
     size_t h;
-    uint32_t leafCap;
-    uint32_t innerCap;
 
     Walk(CVTableDescriptor* table, uint16_t index)
-        : t(table), x(&table->indexes[index]), store(table->rows->store), h(x->hashSize) {
-        const uint32_t s = store->pageSize;
-        leafCap = static_cast<uint32_t>((s - kLeafEntries) / KeySize());
-        innerCap = static_cast<uint32_t>((s - kInternalStart - kLinkSize) / InnerEntrySize());
-    }
+        : t(table), x(&table->indexes[index]), store(table->rows->store), h(x->hashSize) {}
 
     // A row id and a key prefix: a leaf entry, and the key of an inner entry.
     size_t KeySize() const { return kLinkSize + h; }
@@ -61,7 +55,14 @@ struct Op : Walk {
     CVRowBuffer scratch;
     bool failed = false;
 
-    Op(CVTableDescriptor* table, uint16_t index) : Walk(table, index) {}
+    uint32_t leafCap;   // entries a leaf holds
+    uint32_t innerCap;  // entries an inner page holds
+
+    Op(CVTableDescriptor* table, uint16_t index) : Walk(table, index) {
+        const uint32_t s = store->pageSize;
+        leafCap = static_cast<uint32_t>((s - kLeafEntries) / KeySize());
+        innerCap = static_cast<uint32_t>((s - kInternalStart - kLinkSize) / InnerEntrySize());
+    }
 
     void SetProbe(const CVRowBuffer& row, uint16_t k, uint32_t id) {
         key = &row;
@@ -118,8 +119,10 @@ inline bool damaged() {
 inline bool soundPage(const Walk& o, const uint8_t* p) {
     const uint16_t flags = cvGet16(p + kCVPgFlags);
     const bool leaf = (flags & kCVIndexLeafFlag) != 0;
+    // count <= room / entry size, as Op's capacities give it, without a division per page read.
+    const size_t room = leaf ? o.store->pageSize - kLeafEntries : o.store->pageSize - kInternalStart - kLinkSize;
     return (flags & kCVPageTypeMask) == kCVIndexPageType && p[kHashSizeAt] == o.h &&
-           count(p) <= (leaf ? o.leafCap : o.innerCap);
+           count(p) * (leaf ? o.KeySize() : o.InnerEntrySize()) <= room;
 }
 
 // Pins an index page and checks it; null (error posted) when it is not a sound page of this index.
