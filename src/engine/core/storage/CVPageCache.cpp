@@ -177,6 +177,7 @@ void addChunks(CVStore* store, void** chunks, uint32_t count) {
             const uint32_t f = cache.frames++;
             cache.data[f] = base + i * store->pageSize;
             cache.frameWord[f] = 0;
+            ++cache.changes;
             cache.age[f] = 0;
             cache.tag[f] = 0;
             cache.hashLink[f] = kNoFrame;
@@ -338,6 +339,7 @@ void* giveBackChunk(void* context) {
         }
         hashRemove(cache, f);
         cache.frameWord[f] = 0;
+        ++cache.changes;
     }
     void* chunk = cache.chunks.back();
     cache.chunks.pop_back();
@@ -402,6 +404,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
 void cvCacheRelease(CVStore* store) {
     store->cache.chunks.clear();
     store->cache.frames = 0;
+    ++store->cache.changes;
     cvCacheBudgetFree(&store->budget);
 }
 
@@ -416,6 +419,7 @@ namespace {
         if (lingering >= 0) {
             hashRemove(cache, static_cast<uint32_t>(lingering));
             cache.frameWord[lingering] = 0;
+            ++cache.changes;
         }
     }
     int frame = chooseVictim(cache);
@@ -434,6 +438,7 @@ namespace {
     }
     hashRemove(cache, f);
     cache.frameWord[f] = kCVFrameValid | frameKey(file, page) | ((mode & kCVPinScratch) ? kCVFrameUnhashed : 0);
+    ++cache.changes;
     advanceClock(cache);
     cache.age[f] = cache.clock & kStampMask;
     if (!(mode & kCVPinScratch)) {
@@ -492,6 +497,7 @@ const uint8_t* cvCachePeekLookUp(CVStore* store, int file, uint32_t page, uint16
 
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
     CVPageCache& cache = store->cache;
+    ++cache.changes;  // the bytes may change from here on
     if (handle->writePinned) {
         cache.frameWord[handle->frame] |= kCVFrameDirty;
         return;
@@ -558,6 +564,7 @@ void cvCacheForget(CVStore* store, int file, uint32_t page) {
         hashRemove(cache, static_cast<uint32_t>(f));
         cache.frameWord[f] = 0;
         cache.tag[f] = 0;
+        ++cache.changes;
     }
 }
 

@@ -19,6 +19,7 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     endOrder_ = 0;
     seekProbeKept_ = false;
     walkEnd_.known = false;
+    leafSeen_ = LeafSeen{};
 }
 
 void CVIndexScan::SetEndPrefix(const uint8_t* prefix, size_t length, int direction) {
@@ -57,6 +58,7 @@ void CVIndexScan::Close() {
     }
     linked_ = false;
     table_ = nullptr;
+    leafSeen_ = LeafSeen{};
     seekProbeKept_ = false;
     walkEnd_.known = false;
 }
@@ -157,9 +159,17 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             ph = *held;  // checked when the seek pinned it
             *held = CVPageHandle{};
             p = ph.data;
+        } else if (leafSeen_.data && leafSeen_.page == link_.page &&
+                   leafSeen_.cacheChanges == cvPageCacheChanges(o.store) &&
+                   leafSeen_.entryChanges == indexEntryChanges() && !cvStoreFailed(o.store)) {
+            p = leafSeen_.data;
+            cvPageCountPeek(o.store);
         } else if (!(p = readPage(o, link_.page, &leafFrame_, &ph))) {
+            leafSeen_.data = nullptr;
             link_.page = kCVNoPage;
             return 0;
+        } else {
+            leafSeen_ = LeafSeen{p, link_.page, cvPageCacheChanges(o.store), indexEntryChanges()};
         }
         const int32_t n = count(p);
         int32_t pos = link_.position + (forward ? 1 : -1);
