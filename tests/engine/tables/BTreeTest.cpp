@@ -721,6 +721,44 @@ TEST_F(BTreeTest, AWalkReadsItsLeafRightAfterTheLeafsFrameChangesHands) {
     EXPECT_EQ(0u, cvStoreProperty(store_.get(), CVStoreProperty::kPinsOutsideRecordSlots));
 }
 
+TEST_F(BTreeTest, AWalkSeesEntriesAddedAndRemovedOnItsLeafBetweenSteps) {
+    openStore(1024);
+    auto* t = makeTable("t", {{"k", kCVInteger}}, {{{0}, 0, 4, "k"}});
+    CVRowBuffer row(t);
+    constexpr int kRows = 400;  // even keys over several leaves
+    std::vector<uint32_t> ids(2 * kRows, 0);
+    for (int k = 0; k < 2 * kRows; k += 2) {
+        put<int32_t>(row, 0, k);
+        ids[k] = insertRow(t, row);
+        ASSERT_NE(0u, ids[k]) << errorText();
+    }
+    // At each key divisible by 4 the odd key after it is added, and at that odd key the next key goes: the
+    // walk meets what was added ahead of it on its leaf and not what was removed.
+    CVIndexScan scan;
+    scan.Init(t, 0);
+    scan.Start(CVIndexScan::kForward);
+    CVRowBuffer out(t);
+    std::vector<int32_t> met;
+    while (scan.Step(CVIndexScan::kForward, &out, kCVAllColumns)) {
+        const int32_t k = get<int32_t>(out, 0);
+        met.push_back(k);
+        if (k % 4 == 0 && k + 1 < 2 * kRows) {
+            put<int32_t>(row, 0, k + 1);
+            ASSERT_NE(0u, insertRow(t, row)) << errorText();
+        } else if (k % 2 == 1) {
+            ASSERT_TRUE(deleteRow(t, ids[k + 1])) << errorText();
+        }
+    }
+    EXPECT_EQ(0, sqlcode()) << errorText();
+    std::vector<int32_t> expected;
+    for (int32_t k = 0; k < 2 * kRows; k += 4) {
+        expected.push_back(k);
+        expected.push_back(k + 1);
+    }
+    EXPECT_EQ(expected, met);
+    EXPECT_EQ(met.size(), scanAll(t, 0).size());
+}
+
 // An index written when a NULL in a descending key took zero bytes is reported for rebuilding; an entry
 // garbled otherwise stays a key mismatch.
 TEST_F(BTreeTest, DescendingNullsInTheFormerLayoutAreReported) {

@@ -123,14 +123,6 @@ void cvPageSealCrc(uint8_t* page, uint32_t pageSize) {
     cvPut32(page + kCVPgCrc, crc ? cvPageCrc(page, pageSize) : 0);
 }
 
-uint16_t cvRecordSlotCount(const uint8_t* page) {
-    return cvGet16(page + kCVSlotCountOffset);
-}
-
-static uint32_t slotStart(const uint8_t* page, uint32_t slot) {
-    return (cvGet16(page + kCVSlotsOffset + 2 * slot) & kCVSlotStartMask) + 1u;
-}
-
 int cvRecordDirCheck(const uint8_t* page, uint32_t pageSize) {
     const uint32_t n = cvRecordSlotCount(page);
     if (n > pageSize / 2 || kCVSlotsOffset + 2 * n > pageSize) {
@@ -139,7 +131,7 @@ int cvRecordDirCheck(const uint8_t* page, uint32_t pageSize) {
     uint32_t previous = pageSize;
     const uint32_t dirEnd = static_cast<uint32_t>(kCVSlotsOffset + 2 * n);
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t start = slotStart(page, i);
+        const uint32_t start = cvRecordSlotStart(page, i);
         if (start > pageSize) {
             return kCVStorageSlotOutside;
         }
@@ -152,23 +144,4 @@ int cvRecordDirCheck(const uint8_t* page, uint32_t pageSize) {
         previous = start;
     }
     return 0;
-}
-
-CVRecordSpan cvRecordSlot(const uint8_t* page, uint32_t pageSize, uint32_t slot) {
-    CVRecordSpan span;
-    span.start = slotStart(page, slot);
-    const uint32_t end = slot == 0 ? pageSize : slotStart(page, slot - 1);
-    span.length = end - span.start;
-    return span;
-}
-
-bool cvRecordSlotFreed(const uint8_t* page, uint32_t slot) {
-    return cvGet16(page + kCVSlotsOffset + 2 * slot) & kCVSlotFreed;
-}
-
-uint32_t cvRecordFreeSpace(const uint8_t* page, uint32_t pageSize) {
-    const int64_t n = cvRecordSlotCount(page);
-    const int64_t last = n == 0 ? pageSize : slotStart(page, static_cast<uint32_t>(n - 1));
-    const int64_t free = last - static_cast<int64_t>(kCVSlotsOffset) - 2 * n - 2;
-    return free < 0 ? 0 : static_cast<uint32_t>(free);
 }

@@ -188,9 +188,28 @@ struct CVRecordSpan {
 // outside the page (13), starts out of order (14), records overlapping the directory (15), freed slot with
 // data after compaction is left alone; trailing freed slot (16) is allowed and not reported.
 [[nodiscard]] int cvRecordDirCheck(const uint8_t* page, uint32_t pageSize);
-uint16_t cvRecordSlotCount(const uint8_t* page);
+// The readers below run once or more per record stored or read: inline, so that none costs a call.
+inline uint16_t cvRecordSlotCount(const uint8_t* page) {
+    return cvGet16(page + kCVSlotCountOffset);
+}
+inline uint32_t cvRecordSlotStart(const uint8_t* page, uint32_t slot) {
+    return (cvGet16(page + kCVSlotsOffset + 2 * slot) & kCVSlotStartMask) + 1u;
+}
 // Start and length of slot i of a page whose directory passed cvRecordDirCheck.
-CVRecordSpan cvRecordSlot(const uint8_t* page, uint32_t pageSize, uint32_t slot);
-[[nodiscard]] bool cvRecordSlotFreed(const uint8_t* page, uint32_t slot);
+inline CVRecordSpan cvRecordSlot(const uint8_t* page, uint32_t pageSize, uint32_t slot) {
+    CVRecordSpan span;
+    span.start = cvRecordSlotStart(page, slot);
+    const uint32_t end = slot == 0 ? pageSize : cvRecordSlotStart(page, slot - 1);
+    span.length = end - span.start;
+    return span;
+}
+[[nodiscard]] inline bool cvRecordSlotFreed(const uint8_t* page, uint32_t slot) {
+    return cvGet16(page + kCVSlotsOffset + 2 * slot) & kCVSlotFreed;
+}
 // Free bytes of a record page (room for one more slot entry kept; 0 when negative).
-uint32_t cvRecordFreeSpace(const uint8_t* page, uint32_t pageSize);
+inline uint32_t cvRecordFreeSpace(const uint8_t* page, uint32_t pageSize) {
+    const int64_t n = cvRecordSlotCount(page);
+    const int64_t last = n == 0 ? pageSize : cvRecordSlotStart(page, static_cast<uint32_t>(n - 1));
+    const int64_t free = last - static_cast<int64_t>(kCVSlotsOffset) - 2 * n - 2;
+    return free < 0 ? 0 : static_cast<uint32_t>(free);
+}

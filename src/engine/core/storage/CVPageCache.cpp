@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr uint32_t kPinMask = 0x60000000u;
+constexpr uint32_t kPinMask = kCVAgePinMask;
 constexpr uint32_t kPinUnit = 0x20000000u;
-constexpr uint32_t kWritePin = 0x80000000u;
-constexpr uint32_t kHeatUnit = 0x04000000u;
-constexpr uint32_t kHeatMask = 0x1C000000u;
-constexpr uint32_t kStampMask = 0x03FFFFFFu;
+constexpr uint32_t kWritePin = kCVAgeWritePin;
+constexpr uint32_t kHeatUnit = kCVAgeHeatUnit;
+constexpr uint32_t kHeatMask = kCVAgeHeatMask;
+constexpr uint32_t kStampMask = kCVAgeStampMask;
 constexpr uint32_t kClockLimit = 0x3FFFFFEu;
 constexpr uint16_t kNoFrame = 0xFFFF;
 constexpr uint32_t kMinBuckets = 2048;
@@ -177,6 +177,7 @@ void addChunks(CVStore* store, void** chunks, uint32_t count) {
             const uint32_t f = cache.frames++;
             cache.data[f] = base + i * store->pageSize;
             cache.frameWord[f] = 0;
+            ++cache.changes;
             cache.age[f] = 0;
             cache.tag[f] = 0;
             cache.hashLink[f] = kNoFrame;
@@ -338,6 +339,7 @@ void* giveBackChunk(void* context) {
         }
         hashRemove(cache, f);
         cache.frameWord[f] = 0;
+        ++cache.changes;
     }
     void* chunk = cache.chunks.back();
     cache.chunks.pop_back();
@@ -402,6 +404,7 @@ bool cvCacheInit(CVStore* store, const CVStoreParams& params) {
 void cvCacheRelease(CVStore* store) {
     store->cache.chunks.clear();
     store->cache.frames = 0;
+    ++store->cache.changes;
     cvCacheBudgetFree(&store->budget);
 }
 
@@ -416,6 +419,7 @@ namespace {
         if (lingering >= 0) {
             hashRemove(cache, static_cast<uint32_t>(lingering));
             cache.frameWord[lingering] = 0;
+            ++cache.changes;
         }
     }
     int frame = chooseVictim(cache);
@@ -434,6 +438,7 @@ namespace {
     }
     hashRemove(cache, f);
     cache.frameWord[f] = kCVFrameValid | frameKey(file, page) | ((mode & kCVPinScratch) ? kCVFrameUnhashed : 0);
+    ++cache.changes;
     advanceClock(cache);
     cache.age[f] = cache.clock & kStampMask;
     if (!(mode & kCVPinScratch)) {
@@ -481,34 +486,18 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
     return handle->data;
 }
 
-const uint8_t* cvCachePeek(CVStore* store, int file, uint32_t page, uint16_t* frameHint) {
-    CVPageCache& cache = store->cache;
-    const uint32_t key = frameKey(file, page) | kCVFrameValid;
-    constexpr uint32_t kIdentity = kCVFrameValid | kCVFrameUnhashed | kCVFrameFile | kCVNoPage;
-    uint32_t f = *frameHint;
-    if (f >= cache.frames || (cache.frameWord[f] & kIdentity) != key) {
-        const int found = findFrame(cache, file, page);
-        if (found < 0) {
-            return nullptr;
-        }
-        f = static_cast<uint32_t>(found);
-        *frameHint = static_cast<uint16_t>(f);
+const uint8_t* cvCachePeekLookUp(CVStore* store, int file, uint32_t page, uint16_t* frameHint) {
+    const int found = findFrame(store->cache, file, page);
+    if (found < 0) {
+        return nullptr;
     }
-    ++cache.pins;
-    // What the unpin of a pin taken now would do to the frame's age.
-    const uint32_t age = cache.age[f];
-    if (!(age & kPinMask) && cache.clock - (age & kStampMask) > cache.window) {
-        uint32_t heat = age & kHeatMask;
-        if (heat != kHeatMask) {
-            heat += kHeatUnit;
-        }
-        cache.age[f] = (age & kWritePin) | heat | (cache.clock & kStampMask);
-    }
-    return cache.data[f];
+    *frameHint = static_cast<uint16_t>(found);
+    return cvCachePeek(store, file, page, frameHint);  // the hint holds now
 }
 
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
     CVPageCache& cache = store->cache;
+    ++cache.changes;  // the bytes may change from here on
     if (handle->writePinned) {
         cache.frameWord[handle->frame] |= kCVFrameDirty;
         return;
@@ -575,6 +564,7 @@ void cvCacheForget(CVStore* store, int file, uint32_t page) {
         hashRemove(cache, static_cast<uint32_t>(f));
         cache.frameWord[f] = 0;
         cache.tag[f] = 0;
+        ++cache.changes;
     }
 }
 

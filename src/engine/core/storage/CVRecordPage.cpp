@@ -270,11 +270,18 @@ uint32_t newRecordPage(CVStore* store, uint32_t kindId) {
 // A record slot holding a temporary-file page of the key with room for length bytes, or -1. A temporary
 // table's fill keeps writing to the page it wrote last: taking it straight from its slot spares the look-up
 // through the cache's room tags.
+bool tempSlotFits(const CVStore* store, const CVRecordSlot& s, uint32_t key, uint32_t length) {
+    return s.page != kCVNoPage && (s.page & kCVTempPageBit) != 0 && s.pageKey == key &&
+           cvRecordFreeSpace(s.handle.data, store->pageSize) >= length;
+}
+
 int tempSlotWithRoom(const CVStore* store, uint32_t key, uint32_t length) {
+    // The slot pinned last is mostly the page the fill wrote last: looked at before the others.
+    if (tempSlotFits(store, store->recordSlots[store->lastRecordSlot], key, length)) {
+        return store->lastRecordSlot;
+    }
     for (int i = 0; i < kCVRecordSlots; ++i) {
-        const CVRecordSlot& s = store->recordSlots[i];
-        if (s.page != kCVNoPage && (s.page & kCVTempPageBit) != 0 && s.pageKey == key &&
-            cvRecordFreeSpace(s.handle.data, store->pageSize) >= length) {
+        if (tempSlotFits(store, store->recordSlots[i], key, length)) {
             return i;
         }
     }

@@ -157,6 +157,9 @@ struct CVPageCache {
     uint64_t pinsTotal = 0, readsTotal = 0, writesTotal = 0;
     uint32_t assignments = 0;
     uint64_t pinsAtCheck = 0, readsAtCheck = 0;
+    // Counts every event after which a frame may hold other bytes than before: a page read or made into a
+    // frame, a frame dropped or given back, a write pin. While it stands, bytes read from a frame still hold.
+    uint64_t changes = 0;
     CVRoomSet roomSets[kCVHintEntries];
     uint32_t lastRoomSet = 0;  // the set the last tag write went to
 };
@@ -261,6 +264,14 @@ void cvPageDrop(CVStore* store, uint32_t pageId);
 // page is not cached or the store has failed, and the caller pins it instead. frameHint: where the page was
 // last found (any value to start with; updated).
 [[nodiscard]] const uint8_t* cvPagePeek(CVStore* store, uint32_t pageId, uint16_t* frameHint);
+// The cache's change count (see CVPageCache::changes): a reader that saw a page unchanged since it last read
+// it in its frame may read it there again without a look-up; it counts the use as a peek would.
+inline uint64_t cvPageCacheChanges(const CVStore* store) {
+    return store->cache.changes;
+}
+inline void cvPageCountPeek(CVStore* store) {
+    ++store->cache.pins;
+}
 void cvPageMarkDirty(CVStore* store, CVPageHandle* handle);
 void cvPagePut(CVStore* store, CVPageHandle* handle);
 

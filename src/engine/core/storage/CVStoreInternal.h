@@ -27,7 +27,37 @@ void cvCacheUnpin(CVStore* store, CVPageHandle* handle);
 // frame can change hands before then), but the cache counts the use as a pin and its unpin. *frameHint is
 // the frame that last held the page: used when that frame still holds it, else the page is looked up and
 // the hint updated. Null when the page is not cached (the caller pins it).
-[[nodiscard]] const uint8_t* cvCachePeek(CVStore* store, int file, uint32_t page, uint16_t* frameHint);
+[[nodiscard]] const uint8_t* cvCachePeekLookUp(CVStore* store, int file, uint32_t page, uint16_t* frameHint);
+
+// A frame's age word: bit 31 write-pinned, 29-30 pins, 26-28 heat, 0-25 stamp.
+constexpr uint32_t kCVAgePinMask = 0x60000000u;
+constexpr uint32_t kCVAgeWritePin = 0x80000000u;
+constexpr uint32_t kCVAgeHeatUnit = 0x04000000u;
+constexpr uint32_t kCVAgeHeatMask = 0x1C000000u;
+constexpr uint32_t kCVAgeStampMask = 0x03FFFFFFu;
+
+// A peek is made once or more per row read: the frame the hint names is tried inline, the look-up by hash is
+// out of line.
+[[nodiscard]] inline const uint8_t* cvCachePeek(CVStore* store, int file, uint32_t page, uint16_t* frameHint) {
+    CVPageCache& cache = store->cache;
+    const uint32_t key = (page & kCVNoPage) | (file == kCVTempFile ? kCVFrameFile : 0) | kCVFrameValid;
+    constexpr uint32_t kIdentity = kCVFrameValid | kCVFrameUnhashed | kCVFrameFile | kCVNoPage;
+    const uint32_t f = *frameHint;
+    if (f >= cache.frames || (cache.frameWord[f] & kIdentity) != key) {
+        return cvCachePeekLookUp(store, file, page, frameHint);
+    }
+    ++cache.pins;
+    // What the unpin of a pin taken now would do to the frame's age.
+    const uint32_t age = cache.age[f];
+    if (!(age & kCVAgePinMask) && cache.clock - (age & kCVAgeStampMask) > cache.window) {
+        uint32_t heat = age & kCVAgeHeatMask;
+        if (heat != kCVAgeHeatMask) {
+            heat += kCVAgeHeatUnit;
+        }
+        cache.age[f] = (age & kCVAgeWritePin) | heat | (cache.clock & kCVAgeStampMask);
+    }
+    return cache.data[f];
+}
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
 [[nodiscard]] bool cvCacheFlushFile(CVStore* store, int file);
 // Drops the page's frame (its contents are forgotten, not written).

@@ -467,7 +467,7 @@ bool insertEntry(CVTableDescriptor* t, uint16_t index, uint32_t rowId, const CVR
 // Whether the entry orders after the other by (prefix, row id): the order of entries whose prefixes hold
 // their whole keys.
 bool exactEntryAbove(const Op& o, const uint8_t* entry, const uint8_t* other) {
-    const int d = std::memcmp(entry + kLinkSize, other + kLinkSize, o.h);
+    const int d = comparePrefix(entry + kLinkSize, other + kLinkSize, o.h);
     return d > 0 || (d == 0 && cvGetUint24(entry) > cvGetUint24(other));
 }
 

@@ -228,4 +228,13 @@ class CVIndexScan {
     int endDirection_ = kForward;
     int8_t endOrder_ = 0;
     uint16_t leafFrame_ = 0;  // the cache frame the current leaf was last read in: tried first
+    // The leaf the last step read, while neither the cache's frames nor any index entry has changed since:
+    // read again in place, its checks made when it was read still hold.
+    struct LeafSeen {
+        const uint8_t* data = nullptr;
+        uint32_t page = 0;
+        uint64_t cacheChanges = 0;
+        uint64_t entryChanges = 0;
+    };
+    LeafSeen leafSeen_;
 };

@@ -22,14 +22,26 @@ constexpr size_t kInternalStart = 20;  // inner: child, then per entry a row id,
 constexpr size_t kLinkSize = 3;        // a 24-bit page number or row id
 constexpr int kMaxDepth = 40;
 
-// One operation on one index: the probe, its marks and the scratch row used for tie-breaking comparisons.
-struct Op {
+// Where one index's pages are read: its geometry. A walk along the leaf chain needs nothing more, so it
+// builds no probe, marks or scratch row.
+struct Walk {
     CVTableDescriptor* t;
     CVIndexDescriptor* x;
     CVStore* store;
     size_t h;
-    uint32_t leafCap;
-    uint32_t innerCap;
+
+    Walk(CVTableDescriptor* table, uint16_t index)
+        : t(table), x(&table->indexes[index]), store(table->rows->store), h(x->hashSize) {}
+
+    // A row id and a key prefix: a leaf entry, and the key of an inner entry.
+    size_t KeySize() const { return kLinkSize + h; }
+    // An inner entry: its key and the child to its right.
+    size_t InnerEntrySize() const { return KeySize() + kLinkSize; }
+    uint16_t PageFlags() const { return static_cast<uint16_t>(kCVIndexPageType | (h > 0 ? kCVPageEncrypted : 0)); }
+};
+
+// One operation on one index: the probe, its marks and the scratch row used for tie-breaking comparisons.
+struct Op : Walk {
     uint8_t prefix[kCVMaxHashSize];
     size_t prefixLength = 0;
     bool exact = false;
@@ -43,8 +55,10 @@ struct Op {
     CVRowBuffer scratch;
     bool failed = false;
 
-    Op(CVTableDescriptor* table, uint16_t index)
-        : t(table), x(&table->indexes[index]), store(table->rows->store), h(x->hashSize) {
+    uint32_t leafCap;   // entries a leaf holds
+    uint32_t innerCap;  // entries an inner page holds
+
+    Op(CVTableDescriptor* table, uint16_t index) : Walk(table, index) {
         const uint32_t s = store->pageSize;
         leafCap = static_cast<uint32_t>((s - kLeafEntries) / KeySize());
         innerCap = static_cast<uint32_t>((s - kInternalStart - kLinkSize) / InnerEntrySize());
@@ -57,12 +71,6 @@ struct Op {
         prefixLength = cvBuildKeyPrefix(*x, row, keyColumns, prefix, &exact);
         x->flags = static_cast<uint16_t>(exact ? (x->flags | kCVIndexPrefixExact) : (x->flags & ~kCVIndexPrefixExact));
     }
-
-    // A row id and a key prefix: a leaf entry, and the key of an inner entry.
-    size_t KeySize() const { return kLinkSize + h; }
-    // An inner entry: its key and the child to its right.
-    size_t InnerEntrySize() const { return KeySize() + kLinkSize; }
-    uint16_t PageFlags() const { return static_cast<uint16_t>(kCVIndexPageType | (h > 0 ? kCVPageEncrypted : 0)); }
 };
 
 inline uint16_t count(const uint8_t* p) {
@@ -74,19 +82,19 @@ inline void setCount(uint8_t* p, uint32_t n) {
 inline bool isLeaf(const uint8_t* p) {
     return (cvGet16(p + kCVPgFlags) & kCVIndexLeafFlag) != 0;
 }
-inline uint8_t* leafEntry(const Op& o, uint8_t* p, uint32_t i) {
+inline uint8_t* leafEntry(const Walk& o, uint8_t* p, uint32_t i) {
     return p + kLeafEntries + i * o.KeySize();
 }
-inline const uint8_t* leafEntry(const Op& o, const uint8_t* p, uint32_t i) {
+inline const uint8_t* leafEntry(const Walk& o, const uint8_t* p, uint32_t i) {
     return p + kLeafEntries + i * o.KeySize();
 }
-inline uint8_t* innerChildAt(const Op& o, uint8_t* p, uint32_t i) {
+inline uint8_t* innerChildAt(const Walk& o, uint8_t* p, uint32_t i) {
     return p + kInternalStart + i * o.InnerEntrySize();
 }
-inline uint8_t* innerKey(const Op& o, uint8_t* p, uint32_t i) {
+inline uint8_t* innerKey(const Walk& o, uint8_t* p, uint32_t i) {
     return innerChildAt(o, p, i) + kLinkSize;
 }
-inline uint32_t innerChild(const Op& o, uint8_t* p, uint32_t i) {
+inline uint32_t innerChild(const Walk& o, uint8_t* p, uint32_t i) {
     return cvGetUint24(innerChildAt(o, p, i));
 }
 
@@ -108,15 +116,17 @@ inline bool damaged() {
 }
 
 // An index page of this index as far as its header tells: its type, hash size and count.
-inline bool soundPage(const Op& o, const uint8_t* p) {
+inline bool soundPage(const Walk& o, const uint8_t* p) {
     const uint16_t flags = cvGet16(p + kCVPgFlags);
     const bool leaf = (flags & kCVIndexLeafFlag) != 0;
+    // count <= room / entry size, as Op's capacities give it, without a division per page read.
+    const size_t room = leaf ? o.store->pageSize - kLeafEntries : o.store->pageSize - kInternalStart - kLinkSize;
     return (flags & kCVPageTypeMask) == kCVIndexPageType && p[kHashSizeAt] == o.h &&
-           count(p) <= (leaf ? o.leafCap : o.innerCap);
+           count(p) * (leaf ? o.KeySize() : o.InnerEntrySize()) <= room;
 }
 
 // Pins an index page and checks it; null (error posted) when it is not a sound page of this index.
-inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
+inline uint8_t* pin(Walk& o, uint32_t page, bool write, CVPageHandle* ph) {
     if (page == kCVNoPage || page == kCVPageBeforeFirst || page == kCVPageAfterLast) {
         damaged();
         return nullptr;
@@ -135,7 +145,7 @@ inline uint8_t* pin(Op& o, uint32_t page, bool write, CVPageHandle* ph) {
 
 // A leaf to read before the next call into the store: in its cached frame without a pin (frameHint as for
 // cvPagePeek), else pinned into ph. Checked as pin checks it; null with the error posted.
-inline const uint8_t* readPage(Op& o, uint32_t page, uint16_t* frameHint, CVPageHandle* ph) {
+inline const uint8_t* readPage(Walk& o, uint32_t page, uint16_t* frameHint, CVPageHandle* ph) {
     const uint8_t* p = page == kCVNoPage || page == kCVPageBeforeFirst || page == kCVPageAfterLast
                            ? nullptr
                            : cvPagePeek(o.store, page, frameHint);
@@ -156,7 +166,7 @@ inline const uint8_t* readPage(Op& o, uint32_t page, uint16_t* frameHint, CVPage
 // Pins the leaf that the leaf chain of `from` names in one direction, and checks that its link back names
 // `from`: a sound chain is doubly linked, so a link into the chain's middle or to the leaf itself is damage
 // (-305), never a walk that comes round again. Null when it is not a sound neighbour.
-inline uint8_t* pinNeighbour(Op& o, uint32_t from, uint32_t next, bool forward, CVPageHandle* ph) {
+inline uint8_t* pinNeighbour(Walk& o, uint32_t from, uint32_t next, bool forward, CVPageHandle* ph) {
     if (next == from) {
         damaged();
         return nullptr;
@@ -188,7 +198,7 @@ struct LeafBudget {
     }
 };
 
-inline void unpin(Op& o, CVPageHandle* ph) {
+inline void unpin(Walk& o, CVPageHandle* ph) {
     if (ph->data) {
         cvPagePut(o.store, ph);
     }

@@ -19,6 +19,7 @@ void CVIndexScan::Init(CVTableDescriptor* table, uint16_t index) {
     endOrder_ = 0;
     seekProbeKept_ = false;
     walkEnd_.known = false;
+    leafSeen_ = LeafSeen{};
 }
 
 void CVIndexScan::SetEndPrefix(const uint8_t* prefix, size_t length, int direction) {
@@ -57,6 +58,7 @@ void CVIndexScan::Close() {
     }
     linked_ = false;
     table_ = nullptr;
+    leafSeen_ = LeafSeen{};
     seekProbeKept_ = false;
     walkEnd_.known = false;
 }
@@ -75,7 +77,7 @@ void CVIndexScan::Start(int direction) {
 namespace {
 
 // The leftmost or rightmost leaf of the index, kCVNoPage for an empty index (or on failure, error posted).
-uint32_t edgeLeaf(Op& o, bool rightmost) {
+uint32_t edgeLeaf(Walk& o, bool rightmost) {
     if (!cvIndexLoadRoot(o.t, o.x->number)) {
         return kCVNoPage;
     }
@@ -123,7 +125,7 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
         return 0;  // a held leaf comes only from a seek, which needs the table
     }
     const bool forward = direction == kForward;
-    Op o(table_, link_.index);
+    Walk o(table_, link_.index);
     const HeldLeafGuard heldGuard{o.store, held};
     for (uint32_t guard = 0; guard < (1u << 24) + 2; ++guard) {
         if (link_.page == kCVNoPage) {
@@ -157,9 +159,17 @@ uint32_t CVIndexScan::step(int direction, CVRowBuffer* row, uint16_t columns, co
             ph = *held;  // checked when the seek pinned it
             *held = CVPageHandle{};
             p = ph.data;
+        } else if (leafSeen_.data && leafSeen_.page == link_.page &&
+                   leafSeen_.cacheChanges == cvPageCacheChanges(o.store) &&
+                   leafSeen_.entryChanges == indexEntryChanges() && !cvStoreFailed(o.store)) {
+            p = leafSeen_.data;
+            cvPageCountPeek(o.store);
         } else if (!(p = readPage(o, link_.page, &leafFrame_, &ph))) {
+            leafSeen_.data = nullptr;
             link_.page = kCVNoPage;
             return 0;
+        } else {
+            leafSeen_ = LeafSeen{p, link_.page, cvPageCacheChanges(o.store), indexEntryChanges()};
         }
         const int32_t n = count(p);
         int32_t pos = link_.position + (forward ? 1 : -1);
@@ -445,7 +455,7 @@ uint32_t CVIndexScan::CurrentRow(CVRowBuffer* row, uint32_t rowId) {
         link_.position < 0) {
         return 0;
     }
-    Op o(table_, link_.index);
+    Walk o(table_, link_.index);
     CVPageHandle ph;
     uint8_t* p = pin(o, link_.page, false, &ph);
     if (!p) {
