@@ -46,17 +46,12 @@ bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColum
     return cvCurrentSqlCode() >= 0;
 }
 
-size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVColumnDescriptor& column) {
-    const unsigned type = valueType & kCVTypeMask;
-    if (type != (column.DataType() & kCVTypeMask))
-        return 0;
+namespace {
+
+// The bytes of a value of a fixed-width type, whose stored form is the same in any column of that type; 0 for
+// the other types.
+size_t fixedTypeWidth(unsigned type) {
     switch (type) {
-        case kCVVarchar:
-        case kCVBinary: {
-            // A text or binary that fits is stored as it is; a longer one is cut by the conversion.
-            const uint16_t length = cvCountedLength(value);
-            return length <= column.size ? sizeof(uint16_t) + length : 0;
-        }
         case kCVTinyint:
             return sizeof(uint8_t);
         case kCVSmallint:
@@ -74,6 +69,24 @@ size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVCol
             return sizeof(CVTimestamp);
         default:
             return 0;
+    }
+}
+
+}  // namespace
+
+size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVColumnDescriptor& column) {
+    const unsigned type = valueType & kCVTypeMask;
+    if (type != (column.DataType() & kCVTypeMask))
+        return 0;
+    switch (type) {
+        case kCVVarchar:
+        case kCVBinary: {
+            // A text or binary that fits is stored as it is; a longer one is cut by the conversion.
+            const uint16_t length = cvCountedLength(value);
+            return length <= column.size ? sizeof(uint16_t) + length : 0;
+        }
+        default:
+            return fixedTypeWidth(type);
     }
 }
 
@@ -133,25 +146,7 @@ size_t cvSameShapeFixedWidth(unsigned valueType, uint16_t valueSize, const CVCol
     const unsigned type = valueType & kCVTypeMask;
     if (type != (column.DataType() & kCVTypeMask) || valueSize != column.size)
         return 0;
-    switch (type) {
-        case kCVTinyint:
-            return sizeof(uint8_t);
-        case kCVSmallint:
-        case kCVUnsignedSmallint:
-            return sizeof(int16_t);
-        case kCVInteger:
-        case kCVUnsignedInt:
-            return sizeof(int32_t);
-        case kCVBigint:
-        case kCVUnsignedBigint:
-            return sizeof(int64_t);
-        case kCVDouble:
-            return sizeof(double);
-        case kCVTimestampType:
-            return sizeof(CVTimestamp);
-        default:
-            return 0;
-    }
+    return fixedTypeWidth(type);
 }
 
 int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,
