@@ -53,9 +53,6 @@ size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVCol
 // declared precision as its digits, a DATE as its date. False (nothing written) when it must be converted.
 bool cvStoreSameShape(unsigned valueType, uint16_t valueSize, const uint8_t* value, const CVColumnDescriptor& column,
                       uint8_t* destination);
-// The bytes that cvStoreSameShape copies for every value of that type and declared size (a fixed-width type of
-// the column's own shape); 0 where what it stores depends on the value or it must convert.
-size_t cvSameShapeFixedWidth(unsigned valueType, uint16_t valueSize, const CVColumnDescriptor& column);
 
 // Three-way comparison of two values of one type with NULL ordering (NULL first, two NULLs equal).
 int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,

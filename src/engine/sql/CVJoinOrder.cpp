@@ -566,12 +566,20 @@ void collectConjuncts(CVConnectedOrder* order, CVExprNode* condition) {
     order->conjuncts.push_back(condition);
 }
 
-bool availableWith(CVConnectedOrder* order, CVExprNode* e, const std::vector<CVRowSource*>& available) {
+// The given tables as what an expression of the group may read (for ranges of target's table).
+CVAvailability availabilityOf(CVConnectedOrder* order, const std::vector<CVRowSource*>& available,
+                              CVRowSource* target = nullptr) {
     CVAvailability availability;
     availability.compiler = order->compiler;
+    availability.target = target;
     availability.available = available.data();
     availability.count = static_cast<uint16_t>(available.size());
     availability.block = order->block;
+    return availability;
+}
+
+bool availableWith(CVConnectedOrder* order, CVExprNode* e, const std::vector<CVRowSource*>& available) {
+    CVAvailability availability = availabilityOf(order, available);
     return cvExprAvailable(&availability, e);
 }
 
@@ -601,12 +609,7 @@ bool boundsLeafIndex(CVConnectedOrder* order, uint32_t leaf, CVExprNode* conjunc
         CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(order->tables[t]));
         if (table == nullptr || table->IndexCount() == 0)
             continue;
-        CVAvailability availability;
-        availability.compiler = order->compiler;
-        availability.target = order->tables[t];
-        availability.available = available.data();
-        availability.count = static_cast<uint16_t>(available.size());
-        availability.block = order->block;
+        CVAvailability availability = availabilityOf(order, available, order->tables[t]);
         CVRangeSet ranges;
         cvRangesFromCondition(&availability, &ranges, conjunct);
         if (bestIndexCost(table, ranges) < kCostExpensive)

@@ -46,12 +46,17 @@ bool cvStoreColumnValue(CVStatement* statement, CVExprNode* value, const CVColum
     return cvCurrentSqlCode() >= 0;
 }
 
-namespace {
-
-// The bytes of a value of a fixed-width type, whose stored form is the same in any column of that type; 0 for
-// the other types.
-size_t fixedTypeWidth(unsigned type) {
+size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVColumnDescriptor& column) {
+    const unsigned type = valueType & kCVTypeMask;
+    if (type != (column.DataType() & kCVTypeMask))
+        return 0;
     switch (type) {
+        case kCVVarchar:
+        case kCVBinary: {
+            // A text or binary that fits is stored as it is; a longer one is cut by the conversion.
+            const uint16_t length = cvCountedLength(value);
+            return length <= column.size ? sizeof(uint16_t) + length : 0;
+        }
         case kCVTinyint:
             return sizeof(uint8_t);
         case kCVSmallint:
@@ -69,24 +74,6 @@ size_t fixedTypeWidth(unsigned type) {
             return sizeof(CVTimestamp);
         default:
             return 0;
-    }
-}
-
-}  // namespace
-
-size_t cvIdentityCopyBytes(unsigned valueType, const uint8_t* value, const CVColumnDescriptor& column) {
-    const unsigned type = valueType & kCVTypeMask;
-    if (type != (column.DataType() & kCVTypeMask))
-        return 0;
-    switch (type) {
-        case kCVVarchar:
-        case kCVBinary: {
-            // A text or binary that fits is stored as it is; a longer one is cut by the conversion.
-            const uint16_t length = cvCountedLength(value);
-            return length <= column.size ? sizeof(uint16_t) + length : 0;
-        }
-        default:
-            return fixedTypeWidth(type);
     }
 }
 
@@ -140,13 +127,6 @@ bool cvStoreSameShape(unsigned valueType, uint16_t valueSize, const uint8_t* val
         return false;
     std::memcpy(destination, value, width);
     return true;
-}
-
-size_t cvSameShapeFixedWidth(unsigned valueType, uint16_t valueSize, const CVColumnDescriptor& column) {
-    const unsigned type = valueType & kCVTypeMask;
-    if (type != (column.DataType() & kCVTypeMask) || valueSize != column.size)
-        return 0;
-    return fixedTypeWidth(type);
 }
 
 int cvCompareWithNulls(bool firstNull, bool secondNull, const uint8_t* first, const uint8_t* second, uint8_t type,

@@ -61,60 +61,8 @@ bool fillFromRowColumn(CVStatement* st, CVColumnRef* ref, CVRowBuffer* row, uint
     return true;
 }
 
-// How the fill stores one column, decided once for the rows of a fill: a column of a table's row of the
-// temporary column's fixed-width type and declared size is copied as its bytes (what cvStoreSameShape does
-// for it); every other value is stored by the general steps of fillRow.
-struct FillStep {
-    CVColumnRef* column = nullptr;  // null: the general steps
-    size_t width = 0;
-};
-using FillPlan = std::vector<FillStep>;
-
-// One step per column value of the temporary table's row (empty when the table has no row buffer yet).
-FillPlan planFill(CVTempTableSource* temp, CVCursor* cursor) {
-    CVStatement* st = cvStatementOf(cursor);
-    const CVRowBuffer* row = tempRow(temp, cursor);
-    FillPlan plan;
-    if (row->Table() == nullptr)
-        return plan;
-    const std::vector<CVColumnDescriptor>& columns = row->Table()->columns;
-    for (CVListItem* item = temp->columnValues; item != nullptr && plan.size() < columns.size(); item = item->Next()) {
-        FillStep step;
-        CVExprNode* value = item->first;
-        if (value != nullptr && cvIsRowColumn(st, value))
-            if (const size_t width = cvSameShapeFixedWidth(value->type, value->length, columns[plan.size()])) {
-                step.column = static_cast<CVColumnRef*>(value);
-                step.width = width;
-            }
-        plan.push_back(step);
-    }
-    return plan;
-}
-
-// The fixed-width copy of a planned step; the usual widths as constants, not as a run-time length.
-void copyFixed(uint8_t* destination, const uint8_t* value, size_t width) {
-    switch (width) {
-        case sizeof(uint8_t):
-            *destination = *value;
-            break;
-        case sizeof(uint16_t):
-            std::memcpy(destination, value, sizeof(uint16_t));
-            break;
-        case sizeof(uint32_t):
-            std::memcpy(destination, value, sizeof(uint32_t));
-            break;
-        case sizeof(uint64_t):
-            std::memcpy(destination, value, sizeof(uint64_t));
-            break;
-        default:
-            std::memcpy(destination, value, width);
-            break;
-    }
-}
-
-// Evaluates the column values over the input row and stores them into the row buffer, item k in column k;
-// with a plan (planFill for this fill), its fixed-width steps copy their columns directly.
-bool fillRow(CVTempTableSource* temp, CVCursor* cursor, const FillPlan* plan = nullptr) {
+// Evaluates the column values over the input row and stores them into the row buffer, item k in column k.
+bool fillRow(CVTempTableSource* temp, CVCursor* cursor) {
     CVStatement* st = cvStatementOf(cursor);
     CVRowBuffer* row = tempRow(temp, cursor);
     if (row->Block() == nullptr || row->Table() == nullptr) {
@@ -122,23 +70,12 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor, const FillPlan* plan = n
         return false;
     }
     const uint16_t columns = row->Table()->ColumnCount();
-    const size_t planned = plan != nullptr ? plan->size() : 0;
     CVLeafRowReader reader;
     uint16_t column = 0;
     for (CVListItem* item = temp->columnValues; item != nullptr; item = item->Next(), ++column) {
         CVExprNode* value = item->first;
         if (value == nullptr || column >= columns)
             return false;
-        if (column < planned) {
-            if (const FillStep& step = (*plan)[column]; step.column == value) {
-                const uint8_t* data = cvComputeRowColumn(st, step.column, &reader);
-                const bool null = (step.column->flags & kCVNodeNull) != 0;
-                if (!null)
-                    copyFixed(row->ColumnData(column), data, step.width);
-                row->SetNull(column, null);
-                continue;
-            }
-        }
         if (reader.IsRowColumn(st, value) &&
             fillFromRowColumn(st, static_cast<CVColumnRef*>(value), row, column, &reader))
             continue;
@@ -179,16 +116,16 @@ bool fillRow(CVTempTableSource* temp, CVCursor* cursor, const FillPlan* plan = n
 
 namespace {
 
-bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* batch, const FillPlan* plan) {
+bool insertRow(CVTempTableSource* temp, CVCursor* cursor, CVIndexEntryBatch* batch) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
-    if (scan == nullptr || !fillRow(temp, cursor, plan))
+    if (scan == nullptr || !fillRow(temp, cursor))
         return false;
     return scan->InsertRow(batch) && !cvErrorPending();
 }
 
-bool appendRow(CVTempTableSource* temp, CVCursor* cursor, CVTempRowAppend* append, const FillPlan* plan) {
+bool appendRow(CVTempTableSource* temp, CVCursor* cursor, CVTempRowAppend* append) {
     CVTableScan* scan = cvLeafScan(cursor, temp);
-    if (scan == nullptr || !fillRow(temp, cursor, plan))
+    if (scan == nullptr || !fillRow(temp, cursor))
         return false;
     return append->Add(scan) && !cvErrorPending();
 }
@@ -221,7 +158,7 @@ class GroupRowIdsScope {
 }  // namespace
 
 bool cvTempRowInsert(CVTempTableSource* temp, CVCursor* cursor) {
-    return insertRow(temp, cursor, nullptr, nullptr);
+    return insertRow(temp, cursor, nullptr);
 }
 
 bool cvTempRowFind(CVTempTableSource* temp, CVCursor* cursor) {
@@ -412,8 +349,6 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
         // by a subquery, keeps its own).
         std::optional<CVGroupRowIds> groupRowIds;
         const GroupRowIdsScope scope(this, &groupRowIds, scan);
-        // The rows of a batched fill are stored through one plan of their columns.
-        const FillPlan plan = batch ? planFill(this, cursor) : FillPlan{};
         bool stored = true;
         for (;;) {
             const int r = input->Fetch(cursor, 1);
@@ -422,8 +357,8 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
                          (groupRowIds == std::nullopt || writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
             }
-            stored = r == kCVOnRow && (append  ? appendRow(this, cursor, &*append, &plan)
-                                       : batch ? insertRow(this, cursor, &*batch, &plan)
+            stored = r == kCVOnRow && (append  ? appendRow(this, cursor, &*append)
+                                       : batch ? insertRow(this, cursor, &*batch)
                                                : fill(this, cursor));
             if (!stored)
                 break;

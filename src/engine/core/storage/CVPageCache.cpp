@@ -10,19 +10,9 @@
 
 namespace {
 
-constexpr uint32_t kPinMask = kCVAgePinMask;
-constexpr uint32_t kPinUnit = 0x20000000u;
-constexpr uint32_t kWritePin = kCVAgeWritePin;
-constexpr uint32_t kHeatUnit = kCVAgeHeatUnit;
-constexpr uint32_t kHeatMask = kCVAgeHeatMask;
-constexpr uint32_t kStampMask = kCVAgeStampMask;
 constexpr uint32_t kClockLimit = 0x3FFFFFEu;
 constexpr uint16_t kNoFrame = 0xFFFF;
 constexpr uint32_t kMinBuckets = 2048;
-
-uint32_t frameKey(int file, uint32_t page) {
-    return (page & kCVNoPage) | (file == kCVTempFile ? kCVFrameFile : 0);
-}
 
 // A power of two of buckets: a mask, not a division, on every lookup.
 uint32_t bucketOf(const CVPageCache& cache, uint32_t page) {
@@ -51,7 +41,7 @@ void hashInsert(CVPageCache& cache, uint32_t frame) {
 }
 
 int findFrame(const CVPageCache& cache, int file, uint32_t page) {
-    const uint32_t key = frameKey(file, page) | kCVFrameValid;
+    const uint32_t key = cvFrameKey(file, page) | kCVFrameValid;
     for (uint16_t f = cache.buckets[bucketOf(cache, page & kCVNoPage)]; f != kNoFrame; f = cache.hashLink[f]) {
         if ((cache.frameWord[f] & (kCVFrameValid | kCVFrameFile | kCVNoPage)) == key) {
             return f;
@@ -155,7 +145,7 @@ CVRoomSet& builtSet(CVPageCache& cache, const CVHintEntry& hint) {
 void advanceClock(CVPageCache& cache) {
     if (++cache.clock >= kClockLimit) {
         for (uint32_t f = 0; f < cache.frames; ++f) {
-            cache.age[f] &= ~kStampMask;
+            cache.age[f] &= ~kCVAgeStampMask;
         }
         cache.clock = 0;
     }
@@ -274,11 +264,11 @@ int chooseVictim(CVPageCache& cache) {
     for (uint32_t n = 0; n < cache.frames; ++n) {
         const uint32_t f = (cache.victimCursor + n) % cache.frames;
         uint32_t a = cache.age[f];
-        if (a & (kWritePin | kPinMask)) {
+        if (a & (kCVAgeWritePin | kCVAgePinMask)) {
             // pinned frames are never chosen
         } else {
-            if (a & kHeatMask) {
-                a -= kHeatUnit;
+            if (a & kCVAgeHeatMask) {
+                a -= kCVAgeHeatUnit;
                 cache.age[f] = a;
             }
             if (!(cache.frameWord[f] & kCVFrameValid) || a <= threshold) {
@@ -292,8 +282,8 @@ int chooseVictim(CVPageCache& cache) {
         }
         if (n + 1 == nextRaise) {
             nextRaise += cache.step;
-            if ((threshold & kHeatMask) != kHeatMask) {
-                threshold += kHeatUnit;
+            if ((threshold & kCVAgeHeatMask) != kCVAgeHeatMask) {
+                threshold += kCVAgeHeatUnit;
             }
         }
     }
@@ -328,7 +318,7 @@ void* giveBackChunk(void* context) {
     }
     const uint32_t first = cache.frames - cache.framesPerChunk;
     for (uint32_t f = first; f < cache.frames; ++f) {
-        if (cache.age[f] & (kWritePin | kPinMask)) {
+        if (cache.age[f] & (kCVAgeWritePin | kCVAgePinMask)) {
             return nullptr;
         }
     }
@@ -437,10 +427,10 @@ namespace {
         return -1;
     }
     hashRemove(cache, f);
-    cache.frameWord[f] = kCVFrameValid | frameKey(file, page) | ((mode & kCVPinScratch) ? kCVFrameUnhashed : 0);
+    cache.frameWord[f] = kCVFrameValid | cvFrameKey(file, page) | ((mode & kCVPinScratch) ? kCVFrameUnhashed : 0);
     ++cache.changes;
     advanceClock(cache);
-    cache.age[f] = cache.clock & kStampMask;
+    cache.age[f] = cache.clock & kCVAgeStampMask;
     if (!(mode & kCVPinScratch)) {
         hashInsert(cache, f);
     }
@@ -466,8 +456,8 @@ uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPa
         }
     }
     const uint32_t f = static_cast<uint32_t>(frame);
-    if ((cache.age[f] & kPinMask) != kPinMask) {
-        cache.age[f] += kPinUnit;
+    if ((cache.age[f] & kCVAgePinMask) != kCVAgePinMask) {
+        cache.age[f] += kCVAgePinUnit;
     } else if (cache.extraPins[f] != UINT16_MAX) {
         ++cache.extraPins[f];
     } else {
@@ -502,11 +492,11 @@ void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle) {
         cache.frameWord[handle->frame] |= kCVFrameDirty;
         return;
     }
-    if (cache.age[handle->frame] & kWritePin) {
+    if (cache.age[handle->frame] & kCVAgeWritePin) {
         cvInternalError(kCVInternalWritePinned);
     }
     cache.frameWord[handle->frame] |= kCVFrameDirty;
-    cache.age[handle->frame] |= kWritePin;
+    cache.age[handle->frame] |= kCVAgeWritePin;
     handle->writePinned = 1;
 }
 
@@ -517,27 +507,27 @@ void cvCacheUnpin(CVStore* store, CVPageHandle* handle) {
     }
     const uint32_t f = handle->frame;
     // A handle that holds data holds one of the frame's pins, and the frame still holds a page.
-    assert(f < cache.frames && ((cache.age[f] & kPinMask) != 0 || cache.extraPins[f] != 0));
+    assert(f < cache.frames && ((cache.age[f] & kCVAgePinMask) != 0 || cache.extraPins[f] != 0));
     assert(cache.outstanding > 0);
     if (handle->writePinned) {
-        cache.age[f] &= ~kWritePin;
+        cache.age[f] &= ~kCVAgeWritePin;
     }
     if (cache.extraPins[f] != 0) {
         --cache.extraPins[f];
-    } else if (cache.age[f] & kPinMask) {
-        cache.age[f] -= kPinUnit;
+    } else if (cache.age[f] & kCVAgePinMask) {
+        cache.age[f] -= kCVAgePinUnit;
     }
     if (cache.outstanding) {
         --cache.outstanding;
     }
-    if (!(cache.age[f] & kPinMask) && (cache.frameWord[f] & kCVFrameValid)) {
-        const uint32_t stamp = cache.age[f] & kStampMask;
+    if (!(cache.age[f] & kCVAgePinMask) && (cache.frameWord[f] & kCVFrameValid)) {
+        const uint32_t stamp = cache.age[f] & kCVAgeStampMask;
         if (cache.clock - stamp > cache.window) {
-            uint32_t heat = cache.age[f] & kHeatMask;
-            if (heat != kHeatMask) {
-                heat += kHeatUnit;
+            uint32_t heat = cache.age[f] & kCVAgeHeatMask;
+            if (heat != kCVAgeHeatMask) {
+                heat += kCVAgeHeatUnit;
             }
-            cache.age[f] = heat | (cache.clock & kStampMask);
+            cache.age[f] = heat | (cache.clock & kCVAgeStampMask);
         }
     }
     handle->data = nullptr;

@@ -23,24 +23,30 @@ void cvCacheRelease(CVStore* store);
 // Pins a page of a file in a frame; null with the error posted.
 [[nodiscard]] uint8_t* cvCachePin(CVStore* store, int file, uint32_t page, uint32_t mode, CVPageHandle* handle);
 void cvCacheUnpin(CVStore* store, CVPageHandle* handle);
-// The bytes of a cached page for a read that ends before the next call into the store: no pin is taken (no
-// frame can change hands before then), but the cache counts the use as a pin and its unpin. *frameHint is
-// the frame that last held the page: used when that frame still holds it, else the page is looked up and
-// the hint updated. Null when the page is not cached (the caller pins it).
+// cvCachePeek where the hint does not name the page's frame: the page looked up by hash and the hint updated.
 [[nodiscard]] const uint8_t* cvCachePeekLookUp(CVStore* store, int file, uint32_t page, uint16_t* frameHint);
+
+// The identity bits of a frame word that hold the page of a file.
+inline uint32_t cvFrameKey(int file, uint32_t page) {
+    return (page & kCVNoPage) | (file == kCVTempFile ? kCVFrameFile : 0);
+}
 
 // A frame's age word: bit 31 write-pinned, 29-30 pins, 26-28 heat, 0-25 stamp.
 constexpr uint32_t kCVAgePinMask = 0x60000000u;
+constexpr uint32_t kCVAgePinUnit = 0x20000000u;
 constexpr uint32_t kCVAgeWritePin = 0x80000000u;
 constexpr uint32_t kCVAgeHeatUnit = 0x04000000u;
 constexpr uint32_t kCVAgeHeatMask = 0x1C000000u;
 constexpr uint32_t kCVAgeStampMask = 0x03FFFFFFu;
 
-// A peek is made once or more per row read: the frame the hint names is tried inline, the look-up by hash is
-// out of line.
+// The bytes of a cached page for a read that ends before the next call into the store: no pin is taken (no
+// frame can change hands before then), but the cache counts the use as a pin and its unpin. *frameHint is
+// the frame that last held the page: used when that frame still holds it, else the page is looked up and
+// the hint updated. Null when the page is not cached (the caller pins it). A peek is made once or more per
+// row read: the frame the hint names is tried inline, the look-up by hash is out of line.
 [[nodiscard]] inline const uint8_t* cvCachePeek(CVStore* store, int file, uint32_t page, uint16_t* frameHint) {
     CVPageCache& cache = store->cache;
-    const uint32_t key = (page & kCVNoPage) | (file == kCVTempFile ? kCVFrameFile : 0) | kCVFrameValid;
+    const uint32_t key = cvFrameKey(file, page) | kCVFrameValid;
     constexpr uint32_t kIdentity = kCVFrameValid | kCVFrameUnhashed | kCVFrameFile | kCVNoPage;
     const uint32_t f = *frameHint;
     if (f >= cache.frames || (cache.frameWord[f] & kIdentity) != key) {
