@@ -64,7 +64,7 @@ void InitializingView::updateProgressBarB(double value) {
 
 void InitializingView::dismiss() {
     viewAlpha_ = 0.0;
-    notifyChanged();
+    setAlpha(0.0);  // the widget fades with the screen's alpha
 }
 
 namespace {

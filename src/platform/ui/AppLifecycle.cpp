@@ -47,10 +47,14 @@ void AppLifecycle::background() {
     runAll(hooks().background);
 }
 
-void AppLifecycle::terminate(int status) {
+void AppLifecycle::prepareToTerminate() {
     platform::NotificationCenter::defaultCenter().post(kExitNotification);
     runAll(hooks().terminate);
     (void)platform::UserDefaults::standard().synchronize();
+}
+
+void AppLifecycle::terminate(int status) {
+    prepareToTerminate();
     platform::exitProcess(status);
 }
 

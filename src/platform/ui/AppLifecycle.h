@@ -23,6 +23,8 @@ class AppLifecycle {
     static void clearHooks();  // tests
 
     static void background();
+    // Everything terminate() does before ending the process; for an event loop that then returns from main.
+    static void prepareToTerminate();
     [[noreturn]] static void terminate(int status = 0);
 };
 
