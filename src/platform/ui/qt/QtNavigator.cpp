@@ -58,6 +58,8 @@ class PopoverFrame final : public QWidget {
     }
 
   protected:
+    // A press inside the popover belongs to it: it never reaches the layer that closes the popover.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
