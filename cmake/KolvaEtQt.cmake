@@ -22,16 +22,16 @@ endfunction()
 # kolvaet_qt_test(<name> LIBS ...): a widget test program on the offscreen platform.
 function(kolvaet_qt_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  # The offscreen platform, and the leak suppressions for what fontconfig and Qt's plugin loading keep until
+  # exit, for the test runs and for the listing of the tests: the program runs through this "emulator", which
+  # gtest_discover_tests takes from the target when the target is made.
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-qt.supp:print_suppressions=0")
   kolvaet_test(${name} LIBS ${ARG_LIBS} Qt6::Test)
   if(NOT TARGET ${name})
     return()
   endif()
   _kolvaet_qt_common(${name})
-  # The offscreen platform, and the leak suppressions for what fontconfig and Qt's plugin loading keep until
-  # exit, for the test runs and for the listing of the tests (gtest_discover_tests runs the program through the
-  # emulator too).
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
-               "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-qt.supp:print_suppressions=0")
 endfunction()
 
 function(_kolvaet_collect_targets dir outvar)
