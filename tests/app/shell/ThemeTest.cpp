@@ -123,3 +123,27 @@ TEST_F(ThemeTest, DrawingHelpers) {
 
 }  // namespace
 }  // namespace app::testing
+
+#include "app/resources/AppImages.h"
+#include "platform/ui/ImageTable.h"
+
+namespace app::testing {
+namespace {
+
+TEST(AppImagesTest, EveryImageTheShellNamesResolvesToOneOfOurs) {
+    registerAppImages();
+    for (const auto& name : appImageNames()) {
+        EXPECT_TRUE(ui::ImageTable::resolves(name)) << platform::u8(name);
+    }
+    // The names the theme, the banner and the base screens hand out are among them.
+    std::vector<std::u16string> used{XoColorSelector::backgroundColorImage().image.name,
+                                     XoColorSelector::backgroundDetailColorImage().image.name, u"alert.png",
+                                     u"error-alert-info.png", u"alert-info.png", u"Fondo_land.png", u"Fondo_port.png"};
+    for (const auto& name : used) {
+        EXPECT_TRUE(ui::ImageTable::resolves(name)) << platform::u8(name);
+    }
+    EXPECT_FALSE(ui::ImageTable::resolves(u"B_Unknown.png"));
+}
+
+}  // namespace
+}  // namespace app::testing
