@@ -8,8 +8,14 @@
 set(KOLVAET_QT_PCH "${KOLVAET_SRC_DIR}/platform/ui/qt/QtPch.h")
 
 function(_kolvaet_qt_common target)
-  # Each Qt target reads the shared Qt headers once, from its own precompiled header.
+  # Each Qt target reads the shared Qt headers once, from its own precompiled header. The compiler cache takes
+  # a compilation that uses one only when told to ignore what a header built elsewhere may differ in (its
+  # defines and times are those of the same build).
   target_precompile_headers(${target} PRIVATE "${KOLVAET_QT_PCH}")
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
   set_target_properties(${target} PROPERTIES KOLVAET_USES_QT ON)
 endfunction()
 
