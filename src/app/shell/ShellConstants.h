@@ -62,6 +62,64 @@ inline constexpr char16_t kSegNivelImg[] = u"ZGC_SGNIVELIMG";
 // The customizing selector's value shown in grey.
 inline constexpr char16_t kCustoSelectGrey[] = u"1";
 
+// Activity-type and customizing codes.
+inline constexpr char16_t kZP60[] = u"ZP60";
+inline constexpr char16_t kZA60[] = u"ZA60";
+inline constexpr char16_t kZS60[] = u"ZS60";
+inline constexpr char16_t kZP61[] = u"ZP61";
+inline constexpr char16_t kZA61[] = u"ZA61";
+inline constexpr char16_t kZS61[] = u"ZS61";
+inline constexpr char16_t kZP62[] = u"ZP62";
+inline constexpr char16_t kZA62[] = u"ZA62";
+inline constexpr char16_t kZS62[] = u"ZS62";
+inline constexpr char16_t kZP63[] = u"ZP63";
+inline constexpr char16_t kZA63[] = u"ZA63";
+inline constexpr char16_t kZS63[] = u"ZS63";
+inline constexpr char16_t kZP64[] = u"ZP64";
+inline constexpr char16_t kZA64[] = u"ZA64";
+inline constexpr char16_t kZP30[] = u"ZP30";
+inline constexpr char16_t kZA30[] = u"ZA30";
+inline constexpr char16_t kZS30[] = u"ZS30";
+inline constexpr char16_t kZP2[] = u"ZP2";
+inline constexpr char16_t kZGEACT[] = u"ZGEACT";
+inline constexpr char16_t kZDISSD[] = u"ZDISSD";
+inline constexpr char16_t kZDISSC[] = u"ZDISSC";
+
+// Alert priorities and states.
+inline constexpr char16_t kPriorityCritical[] = u"1";
+inline constexpr char16_t kPriorityHigh[] = u"3";
+inline constexpr char16_t kPriorityMedium[] = u"5";
+inline constexpr char16_t kPriorityLow[] = u"9";
+inline constexpr char16_t kAlertActive[] = u"activa";
+inline constexpr char16_t kAlertClosed[] = u"cerrada";
+
+// Potential-volume sources.
+inline constexpr char16_t kSourceParalelo[] = u"Paralelo";
+inline constexpr char16_t kSourceFactDistribuidor[] = u"Fact por Distribuidor";
+inline constexpr char16_t kSourceCompetencia[] = u"Competencia";
+
+// Shared texts.
+inline constexpr char16_t kBuscandoOtrosPdV[] = u"Buscando otros Puntos de Venta";
+inline constexpr char16_t kDescargandoPdV[] = u"Descargando los datos  completos del Punto de Venta";
+inline constexpr char16_t kSincronizacionDiaria[] =
+    u"Sincronización diaria de los datos. Por favor no cierre la aplicación     ";
+inline constexpr char16_t kErrorEnLaConexion[] = u"Error en la conexión";
+inline constexpr char16_t kFiltros[] = u"    Filtros    ";
+inline constexpr char16_t kOtrosPdV[] = u"   Otros PdV   ";
+inline constexpr char16_t kMisClientes[] = u"Mis Clientes";
+inline constexpr char16_t kMisDistribuidores[] = u"Mis Distribuidores";
+inline constexpr char16_t kAtras[] = u"Atrás";
+inline constexpr char16_t kError[] = u"Error";
+inline constexpr char16_t kNoSePuedeConectar[] = u"No se puede realizar la conexión";
+inline constexpr char16_t kOK[] = u"OK";
+inline constexpr char16_t kInformacionDistribuidor[] = u"Información Distribuidor";
+
+// The middleware and web back end's servers (production, test, development): configuration of this
+// installation; the demo back end runs on the loopback interface.
+inline constexpr char16_t kServerProduction[] = u"kolvaet.example.com";
+inline constexpr char16_t kServerTest[] = u"kolvaet-test.example.com";
+inline constexpr char16_t kServerDevelopment[] = u"127.0.0.1";
+
 // Synchronisation names of the callback handler.
 inline constexpr char16_t kSincronizacionNotif[] = u"SincronizacionNotif";
 inline constexpr char16_t kSincronizacionTareas[] = u"SincronizacionTareas";

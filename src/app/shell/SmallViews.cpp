@@ -255,6 +255,13 @@ TableShadows layoutShadows(double tableWidth, double contentOffsetY, bool anyVis
     return s;
 }
 
+ui::DisplayList searchBarBackground(double barWidth, ui::Size imageSize) {
+    (void)barWidth;  // both orientations use the one image; the choice is kept for the image names
+    ui::DisplayList list;
+    list.image({u"UISearchBarBack.png"}, {0, 0, imageSize.width, imageSize.height});
+    return list;
+}
+
 ui::Path roundedCornersPath(ui::Rect b, unsigned corners, double radius) {
     auto r = [&](unsigned bit) { return (corners & bit) ? radius : 0.0; };
     ui::Path path;

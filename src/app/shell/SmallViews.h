@@ -164,6 +164,14 @@ TableShadows layoutShadows(double tableWidth, double contentOffsetY, bool anyVis
                            bool lastRowVisible, ui::Size firstCell, ui::Size lastCell);
 inline constexpr double kShadowHeight = 5;
 
+// The gradient view's colours: white at the top, grey 0.85 at the bottom.
+inline ui::Color gradientViewTop() { return ui::Color::white(); }
+inline ui::Color gradientViewBottom() { return ui::Color::grey(0.85); }
+
+// The search bar's background: the landscape image on a bar wider than 320 points, else the portrait one (the
+// same picture, "UISearchBarBack.png"), drawn at its own size.
+ui::DisplayList searchBarBackground(double barWidth, ui::Size imageSize);
+
 // Corner mask bits of setRoundedCorners.
 enum CornerMask : unsigned { kTopLeft = 1, kTopRight = 2, kBottomLeft = 4, kBottomRight = 8 };
 ui::Path roundedCornersPath(ui::Rect bounds, unsigned corners, double radius);
