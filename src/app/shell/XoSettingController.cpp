@@ -5,7 +5,9 @@
 #include "app/shell/AppContext.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/ShellConstants.h"
+#include "messaging/common/DataVaultBridge.h"
 #include "objectlayer/util/MBOLogger.h"
+#include "objectlayer/vault/DataVault.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/text/TextOps.h"
 #include "platform/text/Utf.h"
@@ -295,8 +297,16 @@ void XoSettingController::cleanSettings() {
                                 u"keyprioridadesenaccionguid", u"keyprioridadesenacciontext"}) {
         defaults().removeObjectForKey(key);
     }
-    // The web-site cookies, the activity rules' pending-closure list and the messaging vault are cleared by
-    // their owners when they exist (the cookie store, the activity rules and the start-up's vault handling).
+    // The web-site cookies and the activity rules' pending-closure list are cleared by their owners (the
+    // process-wide cookie store and the activity rules) once those exist.
+    try {
+        const std::u16string vault = platform::u16(dataVaultMessagingVaultName());
+        if (objectlayer::DataVault::vaultExists(vault)) {
+            objectlayer::DataVault::deleteVault(vault);
+        }
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"%@", platform::u16(e.what()));  // logged and ignored: the clean-up goes on
+    }
     sync();
 }
 

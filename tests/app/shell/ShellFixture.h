@@ -15,6 +15,7 @@
 #include "app/shell/AppContext.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/files/ApplicationHome.h"
 #include "platform/ui/fake/FakeAlertPresenter.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/fake/FakeNavigator.h"
@@ -30,6 +31,8 @@ class ShellTest : public ::testing::Test {
         scope_.reset();
         defaults_.reset();
         fs::remove_all(dir_);
+        ::unsetenv("KOLVAET_HOME");
+        platform::ApplicationHome::reset();
     }
 
     // (Re)installs a context for the variant over a fresh home, unless `keepHome`.
@@ -47,6 +50,9 @@ class ShellTest : public ::testing::Test {
             dir_ = root / ("shell-" + name + "-" + std::to_string(::getpid()));
             fs::remove_all(dir_);
             fs::create_directories(dir_);
+            // The platform's own stores (the data vault's keychain) live in this home too.
+            ::setenv("KOLVAET_HOME", (dir_ / "home").c_str(), 1);
+            platform::ApplicationHome::reset();
         }
         defaults_ = std::make_unique<platform::UserDefaults>(dir_ / "defaults.json", dir_ / "settings.json");
         AppContext c;

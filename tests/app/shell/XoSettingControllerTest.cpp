@@ -4,6 +4,8 @@
 
 #include "app/shell/SettingsStore.h"
 #include "app/shell/ShellFixture.h"
+#include "messaging/common/DataVaultBridge.h"
+#include "objectlayer/vault/DataVault.h"
 #include "platform/text/Utf.h"
 #include "platform/ui/Screen.h"
 
@@ -130,7 +132,12 @@ TEST_F(SettingsAccessorTest, ZyrVersionAndCleanSettings) {
         defaults().setString(u"x", key);
     }
     defaults().setString(u"kept", u"kLastAsk");
+    const std::u16string vault = platform::u16(dataVaultMessagingVaultName());
+    objectlayer::DataVault::createVault(vault, u"Vault-pass-1", u"salt");
+    ASSERT_TRUE(objectlayer::DataVault::vaultExists(vault));
     S::cleanSettings();
+    EXPECT_FALSE(objectlayer::DataVault::vaultExists(vault));
+    S::cleanSettings();  // no vault: nothing to delete, nothing raised
     for (auto key : {u"old_syn_user", u"old_zyrservername", u"kLastAllSync", u"kLastActSync", u"ACTVTCloPending",
                      u"navStatus", u"ZYR_VERSION", u"keyprioridadesenaccionguid", u"keyprioridadesenacciontext"}) {
         EXPECT_EQ(defaults().objectForKey(key), nullptr) << platform::u8(key);
