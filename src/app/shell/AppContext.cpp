@@ -48,8 +48,7 @@ std::string AppContext::bundleText() const {
     return bundleJson.empty() ? std::string(kShippedSettingsBundle) : bundleJson;
 }
 
-ScopedAppContext::ScopedAppContext(AppContext context)
-    : previous_(std::make_unique<AppContext>(std::move(slot()))) {
+ScopedAppContext::ScopedAppContext(AppContext context) : previous_(std::make_unique<AppContext>(std::move(slot()))) {
     slot() = std::move(context);
 }
 

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/shell/BuildVariant.h"
+#include "platform/time/TimeZone.h"
 
 namespace platform {
 class Clock;
@@ -25,8 +27,9 @@ namespace app {
 
 struct AppContext {
     BuildVariant variant = BuildVariant::ofThisBuild();
-    const platform::Clock* clock = nullptr;              // the system clock when null
-    platform::UserDefaults* defaults = nullptr;          // UserDefaults::standard() when null
+    const platform::Clock* clock = nullptr;                 // the system clock when null
+    std::optional<platform::TimeZone> timeZone;             // the process's current zone when empty
+    platform::UserDefaults* defaults = nullptr;             // UserDefaults::standard() when null
     platform::NotificationCenter* notifications = nullptr;  // the default centre when null
     ui::Navigator* navigator = nullptr;
     ui::AlertPresenter* alerts = nullptr;
@@ -45,6 +48,7 @@ struct AppContext {
     static AppContext& current();
 
     const platform::Clock& clockOrSystem() const;
+    platform::TimeZone zone() const { return timeZone ? *timeZone : platform::TimeZone::current(); }
     platform::UserDefaults& userDefaults() const;
     platform::NotificationCenter& notificationCenter() const;
     std::filesystem::path settingsPath() const;

@@ -10,9 +10,9 @@
 namespace app {
 
 BuildVariant BuildVariant::ofThisBuild() {
-    return {platform::u16(KOLVAET_COMPANY_MODE), platform::u16(KOLVAET_USER_ROLE), platform::u16(KOLVAET_ENVIRONMENT),
-            platform::u16(KOLVAET_MODEL),        platform::u16(KOLVAET_APPLICATION_ID),
-            platform::u16(KOLVAET_BUNDLE_VERSION)};
+    return {platform::u16(KOLVAET_COMPANY_MODE),   platform::u16(KOLVAET_USER_ROLE),
+            platform::u16(KOLVAET_ENVIRONMENT),    platform::u16(KOLVAET_MODEL),
+            platform::u16(KOLVAET_APPLICATION_ID), platform::u16(KOLVAET_BUNDLE_VERSION)};
 }
 
 BuildVariant BuildVariant::withCompanyMode(std::u16string mode) {

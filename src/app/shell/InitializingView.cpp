@@ -73,31 +73,61 @@ std::u16string orNoUser(const std::optional<std::u16string>& user) {
 }
 }  // namespace
 
-void InitializingView::setCreatingDataBase() { set(texts::kCreatingDataBase, Spin::keep); }
+void InitializingView::setCreatingDataBase() {
+    set(texts::kCreatingDataBase, Spin::keep);
+}
 void InitializingView::setRegistering() {
     set(platform::format(texts::kRegistering, orNoUser(XoSettingController::activationUser())), Spin::start);
 }
 void InitializingView::setConnected() {
     set(platform::format(texts::kConnected, orNoUser(XoSettingController::upperCaseSyncUser())), Spin::start, true);
 }
-void InitializingView::setConnectedFailure() { set(texts::kConnectedFailure, Spin::start); }
-void InitializingView::setNotConnection() { set(texts::kNotConnection, Spin::stop); }
-void InitializingView::setConnectionTimeout() { set(texts::kConnectionTimeout, Spin::keep); }
-void InitializingView::setLogining() { set(texts::kLogining, Spin::keep); }
-void InitializingView::setLoginTimeout() { set(texts::kLoginTimeout, Spin::stop); }
+void InitializingView::setConnectedFailure() {
+    set(texts::kConnectedFailure, Spin::start);
+}
+void InitializingView::setNotConnection() {
+    set(texts::kNotConnection, Spin::stop);
+}
+void InitializingView::setConnectionTimeout() {
+    set(texts::kConnectionTimeout, Spin::keep);
+}
+void InitializingView::setLogining() {
+    set(texts::kLogining, Spin::keep);
+}
+void InitializingView::setLoginTimeout() {
+    set(texts::kLoginTimeout, Spin::stop);
+}
 void InitializingView::setLoginSuccess() {
     iniciarBarraProg();
     set(texts::kLoginSuccess, Spin::keep);
 }
-void InitializingView::setLoginFailure() { set(texts::kLoginFailure, Spin::stop); }
-void InitializingView::setOffLineLoginFailure() { set(texts::kOffLineLoginFailure, Spin::keep); }
-void InitializingView::setSubscribing() { set(texts::kSubscribing, Spin::keep); }
-void InitializingView::setSubscribeTimeout() { set(texts::kSubscribeTimeout, Spin::keep); }
-void InitializingView::setSubscribingFailure() { set(texts::kSubscribingFailure, Spin::stop); }
-void InitializingView::setSync() { set(texts::kSync, Spin::keep, true); }
-void InitializingView::setResumeSync() { set(texts::kLoginSuccess, Spin::start, true); }
-void InitializingView::setSyncError() { set(texts::kSyncError, Spin::stop, true); }
-void InitializingView::limpiarBarraEstado() { set(u"", Spin::stop, true); }
+void InitializingView::setLoginFailure() {
+    set(texts::kLoginFailure, Spin::stop);
+}
+void InitializingView::setOffLineLoginFailure() {
+    set(texts::kOffLineLoginFailure, Spin::keep);
+}
+void InitializingView::setSubscribing() {
+    set(texts::kSubscribing, Spin::keep);
+}
+void InitializingView::setSubscribeTimeout() {
+    set(texts::kSubscribeTimeout, Spin::keep);
+}
+void InitializingView::setSubscribingFailure() {
+    set(texts::kSubscribingFailure, Spin::stop);
+}
+void InitializingView::setSync() {
+    set(texts::kSync, Spin::keep, true);
+}
+void InitializingView::setResumeSync() {
+    set(texts::kLoginSuccess, Spin::start, true);
+}
+void InitializingView::setSyncError() {
+    set(texts::kSyncError, Spin::stop, true);
+}
+void InitializingView::limpiarBarraEstado() {
+    set(u"", Spin::stop, true);
+}
 
 void InitializingView::openSettings() {
     if (auto* nav = AppContext::current().navigator) {

@@ -19,9 +19,9 @@ class InitializingView : public ui::Screen {
     static constexpr int kIndicatorTag = 980080;
     static constexpr ui::Rect kFrame{0, 0, 1024, 768};
     static constexpr ui::Rect kBlackBar{0, 720, 1024, 50};
-    static constexpr ui::Rect kLabel{0, 0, 1024 - 30, 50};     // within the bar
-    static constexpr ui::Rect kIndicator{30, 10, 30, 30};      // within the bar
-    static constexpr ui::Rect kProgressBar{0, 46, 1024, 6};    // within the bar
+    static constexpr ui::Rect kLabel{0, 0, 1024 - 30, 50};   // within the bar
+    static constexpr ui::Rect kIndicator{30, 10, 30, 30};    // within the bar
+    static constexpr ui::Rect kProgressBar{0, 46, 1024, 6};  // within the bar
     static constexpr double kDismissSeconds = 0.5;
 
     InitializingView() = default;

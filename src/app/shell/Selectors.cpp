@@ -63,8 +63,8 @@ void XoCustoObjSelect::tapRow(ui::IndexPath path) {
     if (ticked(desc)) {
         checkMarks_[row] = false;
         auto copy = selected_;
-        const auto it = std::find_if(copy.begin(), copy.end(),
-                                     [&](const ObjectiveRecord& r) { return r.OBJECTIVE_DESC == desc; });
+        const auto it =
+            std::find_if(copy.begin(), copy.end(), [&](const ObjectiveRecord& r) { return r.OBJECTIVE_DESC == desc; });
         const auto position = static_cast<std::size_t>(it - copy.begin());
         if (position < copy.size()) {
             copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(position));

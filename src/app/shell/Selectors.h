@@ -74,7 +74,10 @@ class XoCustoObjSelect : public ui::Screen, public ui::TableSource {
     XoCustoObjSelect(std::vector<std::u16string> items, RecordSource records)
         : custom_(std::move(items)), records_(std::move(records)) {}
     XoCustoObjSelect(std::vector<std::u16string> items, std::vector<ObjectiveRecord> selected, RecordSource records)
-        : custom_(std::move(items)), selected_(std::move(selected)), hasSelection_(true), records_(std::move(records)) {}
+        : custom_(std::move(items)),
+          selected_(std::move(selected)),
+          hasSelection_(true),
+          records_(std::move(records)) {}
 
     std::u16string className() const override { return kClassName; }
     const ui::TableSource* tableSource() const override { return this; }

@@ -25,7 +25,8 @@ std::vector<SettingsSheet::Field> fieldsOfBundle() {
             f.title = spec.contains("Title") && spec["Title"].is_string()
                           ? platform::utf8ToUtf16(spec["Title"].get<std::string>()).value_or(f.key)
                           : f.key;
-            const std::string type = spec.contains("Type") && spec["Type"].is_string() ? spec["Type"].get<std::string>() : "";
+            const std::string type =
+                spec.contains("Type") && spec["Type"].is_string() ? spec["Type"].get<std::string>() : "";
             f.kind = type == "password" ? SettingsSheet::FieldKind::password
                      : type == "number" ? SettingsSheet::FieldKind::number
                                         : SettingsSheet::FieldKind::text;
@@ -37,12 +38,16 @@ std::vector<SettingsSheet::Field> fieldsOfBundle() {
     if (out.empty()) {
         // Without a bundle the sheet still offers the keys the application reads.
         using K = SettingsSheet::FieldKind;
-        for (auto [key, kind] : std::initializer_list<std::pair<const char16_t*, K>>{
-                 {settings_keys::kServerName, K::text},     {settings_keys::kServerPort, K::number},
-                 {settings_keys::kFarmId, K::text},         {settings_keys::kUrlPrefix, K::text},
-                 {settings_keys::kActivationUser, K::text}, {settings_keys::kActivationCode, K::text},
-                 {settings_keys::kLdapUser, K::text},       {settings_keys::kLdapPass, K::password},
-                 {settings_keys::kSyncTempUser, K::text}}) {
+        for (auto [key, kind] :
+             std::initializer_list<std::pair<const char16_t*, K>>{{settings_keys::kServerName, K::text},
+                                                                  {settings_keys::kServerPort, K::number},
+                                                                  {settings_keys::kFarmId, K::text},
+                                                                  {settings_keys::kUrlPrefix, K::text},
+                                                                  {settings_keys::kActivationUser, K::text},
+                                                                  {settings_keys::kActivationCode, K::text},
+                                                                  {settings_keys::kLdapUser, K::text},
+                                                                  {settings_keys::kLdapPass, K::password},
+                                                                  {settings_keys::kSyncTempUser, K::text}}) {
             out.push_back({key, key, kind, {}});
         }
     }

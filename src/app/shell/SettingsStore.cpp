@@ -187,7 +187,8 @@ std::u16string SettingsStore::password() const {
     if (keychain.find(passwordQuery(), item) != platform::KeychainStatus::Success) {
         return {};
     }
-    auto text = platform::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(item.data.data()), item.data.size()));
+    auto text =
+        platform::utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(item.data.data()), item.data.size()));
     return text.value_or(std::u16string{});
 }
 

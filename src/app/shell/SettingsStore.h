@@ -32,8 +32,8 @@ class SettingsStore {
     using Values = std::map<std::u16string, std::u16string>;
 
     struct Loaded {
-        Values values;       // the file's text and number values (numbers as their text)
-        std::string error;   // empty when the file was read or does not exist
+        Values values;      // the file's text and number values (numbers as their text)
+        std::string error;  // empty when the file was read or does not exist
     };
 
     // The paths of the installed AppContext.

@@ -10,8 +10,12 @@
 namespace app {
 
 LabelStyle TableUtils::tituloTab(std::u16string_view appType) {
-    LabelStyle s{XoColorSelector::fontForTextWithSize(18), ui::Color::white(), ui::Color::clear(),
-                 ui::TextAlignment::center, std::nullopt, false};
+    LabelStyle s{XoColorSelector::fontForTextWithSize(18),
+                 ui::Color::white(),
+                 ui::Color::clear(),
+                 ui::TextAlignment::center,
+                 std::nullopt,
+                 false};
     if (appType == u"ZOLT") {
         s.shadowColor = ui::Color::black();
     }
@@ -19,13 +23,21 @@ LabelStyle TableUtils::tituloTab(std::u16string_view appType) {
 }
 
 LabelStyle TableUtils::subtituloTab() {
-    return {XoColorSelector::fontForTextWithSize(12), ui::Color::rgb(60, 60, 60), ui::Color::clear(),
-            ui::TextAlignment::center, std::nullopt, false};
+    return {XoColorSelector::fontForTextWithSize(12),
+            ui::Color::rgb(60, 60, 60),
+            ui::Color::clear(),
+            ui::TextAlignment::center,
+            std::nullopt,
+            false};
 }
 
 LabelStyle TableUtils::labelsTab() {
-    return {XoColorSelector::fontForTextWithSize(11), XoColorSelector::colorForText(), ui::Color::clear(),
-            ui::TextAlignment::left, std::nullopt, false};
+    return {XoColorSelector::fontForTextWithSize(11),
+            XoColorSelector::colorForText(),
+            ui::Color::clear(),
+            ui::TextAlignment::left,
+            std::nullopt,
+            false};
 }
 
 LabelStyle TableUtils::labelsTabForData() {
@@ -35,8 +47,12 @@ LabelStyle TableUtils::labelsTabForData() {
 }
 
 LabelStyle TableUtils::labelsTabEmph() {
-    return {XoColorSelector::fontForTextWithSize(11), ui::Color::white(), ui::Color::clear(),
-            ui::TextAlignment::right, std::nullopt, false};
+    return {XoColorSelector::fontForTextWithSize(11),
+            ui::Color::white(),
+            ui::Color::clear(),
+            ui::TextAlignment::right,
+            std::nullopt,
+            false};
 }
 
 BoxStyle TableUtils::recuadro(ui::Rect frame) {
@@ -306,9 +322,12 @@ std::u16string hexUnits(std::u16string_view text) {
 }
 
 int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
     return -1;
 }
 

@@ -111,8 +111,14 @@ class XoIndicatorCell {
     const ui::FontSpec& countFont() const { return countFont_; }
     // How often the cell asked to be redrawn (a repeated count asks for nothing).
     int redraws() const { return redraws_; }
-    void setEditing(bool editing) { editing_ = editing; ++redraws_; }
-    void setSelected(bool selected) { selected_ = selected; ++redraws_; }
+    void setEditing(bool editing) {
+        editing_ = editing;
+        ++redraws_;
+    }
+    void setSelected(bool selected) {
+        selected_ = selected;
+        ++redraws_;
+    }
 
     ui::Rect contentRect(ui::Rect rect) const;
     ui::Rect badgeRect(ui::Rect rect) const;
@@ -156,17 +162,21 @@ class MESegmentedControl {
 
 // Where the shadows of a shadowed table go, from the rows it shows.
 struct TableShadows {
-    ui::Rect origin;                // always: at the content offset
-    std::optional<ui::Rect> top;    // above the first row, when row 0 of section 0 is visible (cell coordinates)
-    std::optional<ui::Rect> bottom; // under the last row, when the last row of the last section is visible
+    ui::Rect origin;                 // always: at the content offset
+    std::optional<ui::Rect> top;     // above the first row, when row 0 of section 0 is visible (cell coordinates)
+    std::optional<ui::Rect> bottom;  // under the last row, when the last row of the last section is visible
 };
 TableShadows layoutShadows(double tableWidth, double contentOffsetY, bool anyVisible, bool firstRowVisible,
                            bool lastRowVisible, ui::Size firstCell, ui::Size lastCell);
 inline constexpr double kShadowHeight = 5;
 
 // The gradient view's colours: white at the top, grey 0.85 at the bottom.
-inline ui::Color gradientViewTop() { return ui::Color::white(); }
-inline ui::Color gradientViewBottom() { return ui::Color::grey(0.85); }
+inline ui::Color gradientViewTop() {
+    return ui::Color::white();
+}
+inline ui::Color gradientViewBottom() {
+    return ui::Color::grey(0.85);
+}
 
 // The search bar's background: the landscape image on a bar wider than 320 points, else the portrait one (the
 // same picture, "UISearchBarBack.png"), drawn at its own size.

@@ -292,9 +292,9 @@ bool XoSettingController::isProvisioning() {
 
 void XoSettingController::cleanSettings() {
     MBO_LOG(4, u"Borrando valores de configuración anterior");
-    for (const char16_t* key : {kOldSynUser, kOldServerName, constants::kLastAllSync, constants::kLastActSync,
-                                constants::kActvtCloPending, kNavStatus, constants::kZyrVersion,
-                                u"keyprioridadesenaccionguid", u"keyprioridadesenacciontext"}) {
+    for (const char16_t* key :
+         {kOldSynUser, kOldServerName, constants::kLastAllSync, constants::kLastActSync, constants::kActvtCloPending,
+          kNavStatus, constants::kZyrVersion, u"keyprioridadesenaccionguid", u"keyprioridadesenacciontext"}) {
         defaults().removeObjectForKey(key);
     }
     // The web-site cookies and the activity rules' pending-closure list are cleared by their owners (the

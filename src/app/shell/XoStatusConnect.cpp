@@ -46,8 +46,14 @@ void XoStatusConnect::cambiarFondoInfoConTexto(std::u16string text) {
     notifyChanged();
 }
 
-void XoStatusConnect::cambiarFondoAlerta() { internalChangeBackground(kAlertImage); }
-void XoStatusConnect::cambiarFondoError() { internalChangeBackground(kErrorImage); }
-void XoStatusConnect::cambiarFondoInfo() { internalChangeBackground(kInfoImage); }
+void XoStatusConnect::cambiarFondoAlerta() {
+    internalChangeBackground(kAlertImage);
+}
+void XoStatusConnect::cambiarFondoError() {
+    internalChangeBackground(kErrorImage);
+}
+void XoStatusConnect::cambiarFondoInfo() {
+    internalChangeBackground(kInfoImage);
+}
 
 }  // namespace app

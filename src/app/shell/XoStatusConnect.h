@@ -34,8 +34,14 @@ class XoStatusConnect : public ui::Screen {
     void cambiarFondoAlerta();
     void cambiarFondoError();
     void cambiarFondoInfo();
-    void iniciarSpinner() { spinning_ = true; notifyChanged(); }
-    void pararSpinner() { spinning_ = false; notifyChanged(); }
+    void iniciarSpinner() {
+        spinning_ = true;
+        notifyChanged();
+    }
+    void pararSpinner() {
+        spinning_ = false;
+        notifyChanged();
+    }
     void internalChangeBackground(std::u16string image);
 
     const ui::Rect& viewFrame() const { return frame_; }

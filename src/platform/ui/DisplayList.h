@@ -42,8 +42,14 @@ class Path {
     struct Close {};
     using Element = std::variant<MoveTo, LineTo, Arc, ArcTo, Close>;
 
-    Path& moveTo(Point p) { elements_.push_back(MoveTo{p}); return *this; }
-    Path& lineTo(Point p) { elements_.push_back(LineTo{p}); return *this; }
+    Path& moveTo(Point p) {
+        elements_.push_back(MoveTo{p});
+        return *this;
+    }
+    Path& lineTo(Point p) {
+        elements_.push_back(LineTo{p});
+        return *this;
+    }
     Path& addArc(Point center, double radius, double start, double end, bool clockwise) {
         elements_.push_back(Arc{center, radius, start, end, clockwise});
         return *this;
@@ -53,7 +59,10 @@ class Path {
         return *this;
     }
     Path& addRect(const Rect& r);
-    Path& close() { elements_.push_back(Close{}); return *this; }
+    Path& close() {
+        elements_.push_back(Close{});
+        return *this;
+    }
     // Appends another path's elements (a compound path, as an even-odd clip between two outlines needs).
     Path& append(const Path& other);
 
@@ -111,8 +120,8 @@ struct DrawImage {
     ImageFill fill = ImageFill::stretch;
 };
 
-using DrawOp = std::variant<DrawSave, DrawRestore, DrawShadow, DrawClip, DrawFill, DrawStroke, DrawGradient, DrawText,
-                            DrawImage>;
+using DrawOp =
+    std::variant<DrawSave, DrawRestore, DrawShadow, DrawClip, DrawFill, DrawStroke, DrawGradient, DrawText, DrawImage>;
 
 class DisplayList {
   public:

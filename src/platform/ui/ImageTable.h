@@ -17,11 +17,11 @@ namespace ui {
 struct ImageRecipe {
     enum class Kind { svg, gradient, drawing };
     Kind kind = Kind::gradient;
-    Size size{64, 64};      // natural size in points
-    std::string svg;        // Kind::svg: the SVG document
-    Color top;              // Kind::gradient: vertical, top to bottom
+    Size size{64, 64};  // natural size in points
+    std::string svg;    // Kind::svg: the SVG document
+    Color top;          // Kind::gradient: vertical, top to bottom
     Color bottom;
-    DisplayList drawing;    // Kind::drawing: drawn into (0, 0, size)
+    DisplayList drawing;  // Kind::drawing: drawn into (0, 0, size)
 };
 
 class ImageTable {

@@ -69,7 +69,10 @@ class Screen : public std::enable_shared_from_this<Screen> {
 
     // The view's opacity (a screen that fades out sets it; the widget follows).
     double alpha() const { return alpha_; }
-    void setAlpha(double alpha) { alpha_ = alpha; notifyChanged(); }
+    void setAlpha(double alpha) {
+        alpha_ = alpha;
+        notifyChanged();
+    }
 
     // One observer of published changes (the widget, or a test). Main thread.
     void setChangedObserver(std::function<void()> observer) { changed_ = std::move(observer); }

@@ -33,8 +33,8 @@ struct CellModel {
     std::optional<Color> background;
     std::optional<FontSpec> font;
     ImageName image;
-    bool selected = false;    // shown selected (multi-selection while editing)
-    bool selectable = true;   // false: the highlight does not show on a tap (the tap still reaches the screen)
+    bool selected = false;   // shown selected (multi-selection while editing)
+    bool selectable = true;  // false: the highlight does not show on a tap (the tap still reaches the screen)
     // A self-drawn cell: drawn into (0, 0, width, height) of the row instead of the texts.
     std::optional<DisplayList> drawing;
 };

@@ -68,7 +68,7 @@ TEST_F(AppStartTest, EmptyHomeShowsTheStartScreenThenTheSplitView) {
         [&] { return app.window().navigator().stack(ui::Pane::detail).size() == 1; }, 10));
     EXPECT_EQ(app.window().navigator().stack(ui::Pane::master).size(), 1u);
     EXPECT_EQ(XoSettingController::navViewControllers()->size(), 1u);  // the home entry
-    EXPECT_FALSE(XoSettingController::isProvisioning());  // nothing entered yet
+    EXPECT_FALSE(XoSettingController::isProvisioning());               // nothing entered yet
 }
 
 TEST_F(AppStartTest, ImportedSettingsAreReadBackOnTheNextStart) {
@@ -112,7 +112,8 @@ TEST_F(AppStartTest, ArgumentsAreChecked) {
     };
     for (const auto& c : cases) {
         std::vector<char*> argv{const_cast<char*>("kolvaet-app")};
-        for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : c.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         const auto options = parseArguments(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(options.error, c.error);
     }

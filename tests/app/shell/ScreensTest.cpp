@@ -164,8 +164,8 @@ TEST_F(ScreensTest, StartScreenStates) {
     };
     const Case cases[] = {
         {&InitializingView::setRegistering, u"Registrando el dispositivo como jgarcia. Esperando respuesta", true},
-        {&InitializingView::setLoginFailure,
-         u"Error en la autenticación, nombre de usuario y/o contraseña incorrecto.", false},
+        {&InitializingView::setLoginFailure, u"Error en la autenticación, nombre de usuario y/o contraseña incorrecto.",
+         false},
         {&InitializingView::setConnected, u"Identificándose como JGARCIA. Esperando respuesta", true},
         {&InitializingView::setCreatingDataBase, u"Configurando la aplicación ...    ", true},
         {&InitializingView::setSyncError,
@@ -298,8 +298,10 @@ struct NavRecorder : XoNavViewControllerDelegate {
 TEST_F(ScreensTest, BreadcrumbScreenTitlesAndChoices) {
     ui::ScreenClasses::registerClass(u"XoActivityDetail", XoPDVGeneric::kClassName);
     XoSettingController::removeAllObjects();
-    const std::vector<BreadEntry> list{{u"UINavigationController", u""}, {u"XoWeekCalendar", u""},
-                                       {u"XoActivityDetail", u"A1"}, {u"SomeOtherScreen", u""}};
+    const std::vector<BreadEntry> list{{u"UINavigationController", u""},
+                                       {u"XoWeekCalendar", u""},
+                                       {u"XoActivityDetail", u"A1"},
+                                       {u"SomeOtherScreen", u""}};
     for (const auto& e : list) {
         XoSettingController::addController(e);
     }
@@ -310,7 +312,8 @@ TEST_F(ScreensTest, BreadcrumbScreenTitlesAndChoices) {
     nav.viewDidLoad();
     ASSERT_EQ(nav.numberOfSections(), 4);
     std::vector<std::u16string> titles;
-    for (int s = 0; s < 4; ++s) titles.push_back(nav.cell({s, 0}).texts.at(0));
+    for (int s = 0; s < 4; ++s)
+        titles.push_back(nav.cell({s, 0}).texts.at(0));
     EXPECT_EQ(titles, (std::vector<std::u16string>{u"Pantalla de inicio", u"Agenda", u"Detalle de Actividad", u""}));
     nav.tapRow({3, 0});  // the screen shown: only closes
     nav.tapRow({0, 0});
@@ -322,8 +325,10 @@ TEST_F(ScreensTest, BreadcrumbScreenTitlesAndChoices) {
 TEST_F(ScreensTest, BreadcrumbTrimsTwoActivityDetailsAndTheHolderKeepsFive) {
     ui::ScreenClasses::registerClass(u"XoActivityDetail", XoPDVGeneric::kClassName);
     XoNavViewController nav;
-    nav.control().setViewControllers({{u"UINavigationController", u""}, {u"XoActivityDetail", u"1"},
-                                      {u"PVController", u""}, {u"XoActivityDetail", u"2"}});
+    nav.control().setViewControllers({{u"UINavigationController", u""},
+                                      {u"XoActivityDetail", u"1"},
+                                      {u"PVController", u""},
+                                      {u"XoActivityDetail", u"2"}});
     nav.viewDidLoad();
     EXPECT_EQ(nav.numberOfSections(), 3);
 
@@ -348,7 +353,7 @@ TEST_F(ScreensTest, SlideFrames) {
     const auto out = pop.frames(container, container, container);
     EXPECT_EQ(out.arrivingStart.x(), -703);  // from the left
     EXPECT_EQ(out.arrivingEnd.x(), 0);
-    EXPECT_EQ(out.leavingEnd.x(), 703);      // out to the right
+    EXPECT_EQ(out.leavingEnd.x(), 703);  // out to the right
     EXPECT_TRUE(out.removeLeavingAtEnd);
     EXPECT_FALSE(MGSlideAnimatedTransitioning::completed(true));
 }

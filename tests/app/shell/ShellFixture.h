@@ -16,8 +16,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/files/ApplicationHome.h"
-#include "platform/ui/fake/FakeAlertPresenter.h"
 #include "platform/text/Utf.h"
+#include "platform/ui/fake/FakeAlertPresenter.h"
 #include "platform/ui/fake/FakeNavigator.h"
 
 namespace app::testing {
@@ -45,7 +45,8 @@ class ShellTest : public ::testing::Test {
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
             std::string name = std::string(info->test_suite_name()) + "-" + info->name();
             for (auto& c : name) {
-                if (c == '/') c = '_';
+                if (c == '/')
+                    c = '_';
             }
             dir_ = root / ("shell-" + name + "-" + std::to_string(::getpid()));
             fs::remove_all(dir_);

@@ -16,8 +16,10 @@ TEST(SmallViewsTest, CustomHeaderMargins) {
         double margin;
     };
     const Case cases[] = {
-        {320, ui::Orientation::landscapeLeft, 10},  {321, ui::Orientation::landscapeRight, 45},
-        {349, ui::Orientation::portrait, 10},       {350, ui::Orientation::portraitUpsideDown, 45},
+        {320, ui::Orientation::landscapeLeft, 10},
+        {321, ui::Orientation::landscapeRight, 45},
+        {349, ui::Orientation::portrait, 10},
+        {350, ui::Orientation::portraitUpsideDown, 45},
     };
     for (const auto& c : cases) {
         CustomHeader header({0, 0, c.width, 50});
@@ -110,7 +112,8 @@ TEST(SmallViewsTest, ShadowsRoundedCornersAndFrames) {
     const auto path = roundedCornersPath({0, 0, 100, 50}, kTopLeft | kTopRight, 8);
     std::vector<double> radii;
     for (const auto& e : path.elements()) {
-        if (const auto* a = std::get_if<ui::Path::ArcTo>(&e)) radii.push_back(a->radius);
+        if (const auto* a = std::get_if<ui::Path::ArcTo>(&e))
+            radii.push_back(a->radius);
     }
     EXPECT_EQ(radii, (std::vector<double>{8, 8, 0, 0}));
     EXPECT_EQ(roundOffFrame({1.9, 2.5, 10.99, 3.01}), (ui::Rect{1, 2, 10, 3}));

@@ -28,11 +28,11 @@ TEST_F(ThemeTest, ColoursFontsAndBackgroundsByCompanyMode) {
     const Case cases[] = {
         {u"ZOLT", Color::rgb(32, 85, 39, 1.0), Color::rgb(32, 85, 39, 1.0), Color::rgb(32, 85, 39, 1.0),
          u"newFondoZolt.png", u"newFondoZoltTEMP.png", u"BALMORID Core"},
-        {u"VOQ", Color::rgb(127, 186, 0, 0.7), Color::black(), Color::black(), u"Fondo_land_VOQ.png",
-         u"VOQDetail.png", u""},
+        {u"VOQ", Color::rgb(127, 186, 0, 0.7), Color::black(), Color::black(), u"Fondo_land_VOQ.png", u"VOQDetail.png",
+         u""},
         // Anything but "ZOLT" takes the other look.
-        {u"zolt", Color::rgb(127, 186, 0, 0.7), Color::black(), Color::black(), u"Fondo_land_VOQ.png",
-         u"VOQDetail.png", u""},
+        {u"zolt", Color::rgb(127, 186, 0, 0.7), Color::black(), Color::black(), u"Fondo_land_VOQ.png", u"VOQDetail.png",
+         u""},
     };
     for (const auto& c : cases) {
         install(variantWith(c.mode));
@@ -83,7 +83,8 @@ TEST_F(ThemeTest, HighlightedCoolButtonIsDarkerWithoutShadowAndRing) {
     // The ring is the only even-odd clip.
     auto evenOddClips = [](const ui::DisplayList& l) {
         int n = 0;
-        for (const auto& c : l.all<ui::DrawClip>()) n += c.rule == ui::FillRule::evenOdd;
+        for (const auto& c : l.all<ui::DrawClip>())
+            n += c.rule == ui::FillRule::evenOdd;
         return n;
     };
     EXPECT_EQ(evenOddClips(normal), 1);
@@ -137,8 +138,12 @@ TEST(AppImagesTest, EveryImageTheShellNamesResolvesToOneOfOurs) {
     }
     // The names the theme, the banner and the base screens hand out are among them.
     std::vector<std::u16string> used{XoColorSelector::backgroundColorImage().image.name,
-                                     XoColorSelector::backgroundDetailColorImage().image.name, u"alert.png",
-                                     u"error-alert-info.png", u"alert-info.png", u"Fondo_land.png", u"Fondo_port.png"};
+                                     XoColorSelector::backgroundDetailColorImage().image.name,
+                                     u"alert.png",
+                                     u"error-alert-info.png",
+                                     u"alert-info.png",
+                                     u"Fondo_land.png",
+                                     u"Fondo_port.png"};
     for (const auto& name : used) {
         EXPECT_TRUE(ui::ImageTable::resolves(name)) << platform::u8(name);
     }

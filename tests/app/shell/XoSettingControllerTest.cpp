@@ -33,7 +33,7 @@ TEST_F(SettingsAccessorTest, PreferenceWinsOverDefaultsAndBundle) {
     writeSettings(R"({"urlprefix": "pref", "zyrservername": "Server.Example", "zyrusername": "act",
                       "zyrfarmid": "7"})");
     EXPECT_EQ(S::urlSuffix(), u"pref");
-    EXPECT_EQ(S::portNumber(), u"9999");  // no preference: the user defaults
+    EXPECT_EQ(S::portNumber(), u"9999");                     // no preference: the user defaults
     EXPECT_EQ(S::upperCaseServerName(), u"Server.Example");  // case kept
     EXPECT_TRUE(S::isProvisioning());
 }

@@ -83,9 +83,12 @@ void InitializingViewWidget::refresh() {
         bar_->setObjectName(QStringLiteral("pBar"));
         bar_->setRange(0, 1000);
         bar_->setTextVisible(false);
-        bar_->setGeometry(toQRect(InitializingView::kProgressBar).toRect().translated(toQRect(InitializingView::kBlackBar).toRect().topLeft()));
-        bar_->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #333; } "
-                                           "QProgressBar::chunk { background: white; }"));
+        bar_->setGeometry(toQRect(InitializingView::kProgressBar)
+                              .toRect()
+                              .translated(toQRect(InitializingView::kBlackBar).toRect().topLeft()));
+        bar_->setStyleSheet(
+            QStringLiteral("QProgressBar { border: none; background: #333; } "
+                           "QProgressBar::chunk { background: white; }"));
         bar_->show();
     }
     if (bar_) {
@@ -102,7 +105,9 @@ void InitializingViewWidget::refresh() {
 
 void InitializingViewWidget::timerEvent(QTimerEvent*) {
     spinAngle_ = (spinAngle_ + 30) % 360;
-    update(toQRect(InitializingView::kIndicator).toRect().translated(toQRect(InitializingView::kBlackBar).toRect().topLeft()));
+    update(toQRect(InitializingView::kIndicator)
+               .toRect()
+               .translated(toQRect(InitializingView::kBlackBar).toRect().topLeft()));
 }
 
 void InitializingViewWidget::paintEvent(QPaintEvent*) {
@@ -126,7 +131,8 @@ void InitializingViewWidget::paintEvent(QPaintEvent*) {
 
 // Settings sheet --------------------------------------------------------------------------------------------------
 
-SettingsSheetWidget::SettingsSheetWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+SettingsSheetWidget::SettingsSheetWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
     auto* sheet = dynamic_cast<SettingsSheet*>(this->screen().get());
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(toQString(texts::kConfiguracion), this);
@@ -199,7 +205,8 @@ void SettingsSheetWidget::refresh() {
 
 // Banner ----------------------------------------------------------------------------------------------------------
 
-StatusConnectWidget::StatusConnectWidget(ui::ScreenPtr screen, QWidget* parent) : ScreenView(std::move(screen), parent) {
+StatusConnectWidget::StatusConnectWidget(ui::ScreenPtr screen, QWidget* parent)
+    : ScreenView(std::move(screen), parent) {
     refresh();
 }
 

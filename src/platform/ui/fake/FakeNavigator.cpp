@@ -117,8 +117,7 @@ std::vector<ScreenPtr> FakeNavigator::modals() const {
     return out;
 }
 
-void FakeNavigator::showPopover(ScreenPtr content, Size size, ScreenPtr anchor, Rect anchorRect,
-                                std::uint8_t arrows) {
+void FakeNavigator::showPopover(ScreenPtr content, Size size, ScreenPtr anchor, Rect anchorRect, std::uint8_t arrows) {
     dismissPopover();
     popover_ = PopoverRecord{content, size, std::move(anchor), anchorRect, arrows};
     appear(content, std::nullopt);

@@ -21,9 +21,11 @@ void addArcPoints(QPainterPath& out, QPointF center, double radius, double start
                   bool connect) {
     double sweep = end - start;
     if (!clockwise) {
-        while (sweep < 0) sweep += 2 * kPi;
+        while (sweep < 0)
+            sweep += 2 * kPi;
     } else {
-        while (sweep > 0) sweep -= 2 * kPi;
+        while (sweep > 0)
+            sweep -= 2 * kPi;
     }
     const int steps = std::max(4, static_cast<int>(std::fabs(sweep) * std::max(radius, 1.0) / 2));
     for (int i = 0; i <= steps; ++i) {
@@ -57,8 +59,10 @@ void addArcTo(QPainterPath& out, QPointF p1, QPointF p2, double radius) {
     const double a1 = std::atan2(t1.y() - center.y(), t1.x() - center.x());
     const double a2 = std::atan2(t2.y() - center.y(), t2.x() - center.x());
     double sweep = a2 - a1;
-    while (sweep > kPi) sweep -= 2 * kPi;
-    while (sweep < -kPi) sweep += 2 * kPi;
+    while (sweep > kPi)
+        sweep -= 2 * kPi;
+    while (sweep < -kPi)
+        sweep += 2 * kPi;
     addArcPoints(out, center, radius, a1, a1 + sweep, sweep < 0, true);
 }
 
@@ -75,9 +79,12 @@ struct Visitor {
 
 Qt::Alignment toAlignment(TextAlignment a) {
     switch (a) {
-        case TextAlignment::center: return Qt::AlignHCenter | Qt::AlignVCenter;
-        case TextAlignment::right: return Qt::AlignRight | Qt::AlignVCenter;
-        case TextAlignment::left: break;
+        case TextAlignment::center:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        case TextAlignment::right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case TextAlignment::left:
+            break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -103,7 +110,8 @@ void paintDisplayList(QPainter& painter, const DisplayList& list) {
             shadows.push_back(shadows.back());
         } else if (std::holds_alternative<DrawRestore>(op)) {
             painter.restore();
-            if (shadows.size() > 1) shadows.pop_back();
+            if (shadows.size() > 1)
+                shadows.pop_back();
         } else if (const auto* s = std::get_if<DrawShadow>(&op)) {
             shadows.back() = *s;
         } else if (const auto* c = std::get_if<DrawClip>(&op)) {
@@ -111,8 +119,7 @@ void paintDisplayList(QPainter& painter, const DisplayList& list) {
         } else if (const auto* f = std::get_if<DrawFill>(&op)) {
             const QPainterPath path = toQPath(f->path, f->rule);
             if (const auto& shadow = shadows.back(); shadow && shadow->color.alpha > 0) {
-                painter.fillPath(path.translated(shadow->offset.width, shadow->offset.height),
-                                 toQColor(shadow->color));
+                painter.fillPath(path.translated(shadow->offset.width, shadow->offset.height), toQColor(shadow->color));
             }
             painter.fillPath(path, toQColor(f->color));
         } else if (const auto* st = std::get_if<DrawStroke>(&op)) {

@@ -48,13 +48,16 @@ void renderPlaceholder(QPainter& p, const std::u16string& name, const QRectF& ta
     QString initials;
     bool take = true;
     for (QChar c : toQString(name)) {
-        if (c == u'.') break;
+        if (c == u'.')
+            break;
         if (take && c.isLetterOrNumber()) {
             initials += c.toUpper();
             take = false;
         }
-        if (c == u'_' || c == u' ' || c == u'-') take = true;
-        if (initials.size() >= 3) break;
+        if (c == u'_' || c == u' ' || c == u'-')
+            take = true;
+        if (initials.size() >= 3)
+            break;
     }
     QFont font = toQFont(FontSpec::boldSystem(std::max(8.0, std::min(target.width(), target.height()) / 3)));
     p.setFont(font);
@@ -76,8 +79,8 @@ QImage ImageCatalogue::image(const ImageName& name, QSize size) {
         recipe = ImageTable::find(*base);
     }
     if (size.isEmpty()) {
-        size = recipe ? QSize(static_cast<int>(recipe->size.width), static_cast<int>(recipe->size.height))
-                      : QSize(64, 64);
+        size =
+            recipe ? QSize(static_cast<int>(recipe->size.width), static_cast<int>(recipe->size.height)) : QSize(64, 64);
     }
     QImage out(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);

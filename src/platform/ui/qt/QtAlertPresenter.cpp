@@ -88,8 +88,8 @@ std::vector<QPushButton*> QtAlertPresenter::visibleButtons() const {
 }
 
 int QtAlertPresenter::visibleCount() const {
-    return static_cast<int>(std::count_if(layers_.begin(), layers_.end(),
-                                          [](const QPointer<QWidget>& l) { return l && l->isVisible(); }));
+    return static_cast<int>(
+        std::count_if(layers_.begin(), layers_.end(), [](const QPointer<QWidget>& l) { return l && l->isVisible(); }));
 }
 
 }  // namespace ui::qt

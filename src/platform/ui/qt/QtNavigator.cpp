@@ -69,10 +69,22 @@ class PopoverFrame final : public QWidget {
         QPolygonF tip;
         const double a = kArrowSize;
         switch (arrow_) {
-            case kArrowUp: tip << QPointF(arrowOffset_ - a, box.top()) << QPointF(arrowOffset_, 0) << QPointF(arrowOffset_ + a, box.top()); break;
-            case kArrowDown: tip << QPointF(arrowOffset_ - a, box.bottom()) << QPointF(arrowOffset_, height()) << QPointF(arrowOffset_ + a, box.bottom()); break;
-            case kArrowLeft: tip << QPointF(box.left(), arrowOffset_ - a) << QPointF(0, arrowOffset_) << QPointF(box.left(), arrowOffset_ + a); break;
-            default: tip << QPointF(box.right(), arrowOffset_ - a) << QPointF(width(), arrowOffset_) << QPointF(box.right(), arrowOffset_ + a); break;
+            case kArrowUp:
+                tip << QPointF(arrowOffset_ - a, box.top()) << QPointF(arrowOffset_, 0)
+                    << QPointF(arrowOffset_ + a, box.top());
+                break;
+            case kArrowDown:
+                tip << QPointF(arrowOffset_ - a, box.bottom()) << QPointF(arrowOffset_, height())
+                    << QPointF(arrowOffset_ + a, box.bottom());
+                break;
+            case kArrowLeft:
+                tip << QPointF(box.left(), arrowOffset_ - a) << QPointF(0, arrowOffset_)
+                    << QPointF(box.left(), arrowOffset_ + a);
+                break;
+            default:
+                tip << QPointF(box.right(), arrowOffset_ - a) << QPointF(width(), arrowOffset_)
+                    << QPointF(box.right(), arrowOffset_ + a);
+                break;
         }
         path.addPolygon(tip);
         path.setFillRule(Qt::WindingFill);
@@ -87,7 +99,8 @@ class PopoverFrame final : public QWidget {
 void slide(QWidget* widget, QPoint from, QPoint to, bool animated, std::function<void()> done = {}) {
     if (!animated) {
         widget->move(to);
-        if (done) done();
+        if (done)
+            done();
         return;
     }
     widget->move(from);
@@ -206,7 +219,8 @@ void QtNavigator::push(Pane pane, ScreenPtr screen, bool animated) {
     slide(view, QPoint(w, 0), QPoint(0, 0), animated && leaving);
     if (leaving) {
         slide(leaving, QPoint(0, 0), QPoint(-w, 0), animated, [leaving] {
-            if (leaving) leaving->hide();
+            if (leaving)
+                leaving->hide();
         });
     }
 }
@@ -266,7 +280,8 @@ void QtNavigator::present(ScreenPtr screen, Presentation presentation) {
     switch (presentation.style) {
         case ModalStyle::formSheet: {
             const int w = static_cast<int>(presentation.size.width), h = static_cast<int>(presentation.size.height);
-            frame = QRect((root_->width() - w) / 2, std::max(static_cast<int>(kStatusStripHeight), (root_->height() - h) / 2), w, h);
+            frame = QRect((root_->width() - w) / 2,
+                          std::max(static_cast<int>(kStatusStripHeight), (root_->height() - h) / 2), w, h);
             break;
         }
         case ModalStyle::pageSheet: {
@@ -275,7 +290,9 @@ void QtNavigator::present(ScreenPtr screen, Presentation presentation) {
                           root_->height() - static_cast<int>(kStatusStripHeight));
             break;
         }
-        case ModalStyle::fullScreen: frame = root_->rect(); break;
+        case ModalStyle::fullScreen:
+            frame = root_->rect();
+            break;
     }
     auto* host = new QWidget(layer);
     host->setGeometry(frame);
@@ -422,11 +439,13 @@ ScreenView* QtNavigator::viewFor(const ScreenPtr& screen) const {
     }
     for (const auto* s : {&master_, &detail_}) {
         for (const auto& e : s->stack) {
-            if (e.screen == screen) return e.view;
+            if (e.screen == screen)
+                return e.view;
         }
     }
     for (const auto& m : modals_) {
-        if (m.screen == screen) return m.view;
+        if (m.screen == screen)
+            return m.view;
     }
     if (popover_ && popover_->content == screen) {
         return popover_->view;

@@ -143,9 +143,15 @@ void TableCanvas::paintEvent(QPaintEvent*) {
     }
     for (const auto& item : items_) {
         switch (item.kind) {
-            case Item::Kind::header: paintHeader(p, item, src->header(item.path.section), false); break;
-            case Item::Kind::footer: paintHeader(p, item, src->footer(item.path.section), true); break;
-            case Item::Kind::row: paintRow(p, item, *src); break;
+            case Item::Kind::header:
+                paintHeader(p, item, src->header(item.path.section), false);
+                break;
+            case Item::Kind::footer:
+                paintHeader(p, item, src->footer(item.path.section), true);
+                break;
+            case Item::Kind::row:
+                paintRow(p, item, *src);
+                break;
         }
     }
     if (src->isShadowed() && !items_.empty()) {
@@ -155,10 +161,14 @@ void TableCanvas::paintEvent(QPaintEvent*) {
             g.setColorAt(inverse ? 0 : 1, QColor(0, 0, 0, 0));
             p.fillRect(r, g);
         };
-        const auto first = std::find_if(items_.begin(), items_.end(), [](const Item& i) { return i.kind == Item::Kind::row; });
-        const auto last = std::find_if(items_.rbegin(), items_.rend(), [](const Item& i) { return i.kind == Item::Kind::row; });
-        if (first != items_.end()) shadow(QRectF(first->rect.x(), first->rect.y() - 5, first->rect.width(), 5), true);
-        if (last != items_.rend()) shadow(QRectF(last->rect.x(), last->rect.bottom(), last->rect.width(), 5), false);
+        const auto first =
+            std::find_if(items_.begin(), items_.end(), [](const Item& i) { return i.kind == Item::Kind::row; });
+        const auto last =
+            std::find_if(items_.rbegin(), items_.rend(), [](const Item& i) { return i.kind == Item::Kind::row; });
+        if (first != items_.end())
+            shadow(QRectF(first->rect.x(), first->rect.y() - 5, first->rect.width(), 5), true);
+        if (last != items_.rend())
+            shadow(QRectF(last->rect.x(), last->rect.bottom(), last->rect.width(), 5), false);
     }
 }
 
@@ -204,7 +214,8 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
             p.drawEllipse(mark);
             if (cell.selected) {
                 p.setPen(QPen(Qt::white, 2));
-                p.drawPolyline(QPolygonF{{mark.x() + 6, mark.center().y()}, {mark.x() + 10, mark.bottom() - 6},
+                p.drawPolyline(QPolygonF{{mark.x() + 6, mark.center().y()},
+                                         {mark.x() + 10, mark.bottom() - 6},
                                          {mark.right() - 5, mark.y() + 6}});
             }
             x += kEditingIndent;
@@ -220,11 +231,12 @@ void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src
         const QString main = cell.texts.empty() ? QString() : toQString(cell.texts[0]);
         if (cell.texts.size() > 1) {
             const QRectF top(x, 4, right - x, local.height() / 2 - 2);
-            p.drawText(top, Qt::AlignLeft | Qt::AlignBottom, QFontMetrics(font).elidedText(main, Qt::ElideRight, static_cast<int>(top.width())));
+            p.drawText(top, Qt::AlignLeft | Qt::AlignBottom,
+                       QFontMetrics(font).elidedText(main, Qt::ElideRight, static_cast<int>(top.width())));
             p.setFont(toQFont(FontSpec::system(14)));
             p.setPen(cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120));
-            p.drawText(QRectF(x, local.height() / 2 + 2, right - x, local.height() / 2 - 6), Qt::AlignLeft | Qt::AlignTop,
-                       toQString(cell.texts[1]));
+            p.drawText(QRectF(x, local.height() / 2 + 2, right - x, local.height() / 2 - 6),
+                       Qt::AlignLeft | Qt::AlignTop, toQString(cell.texts[1]));
         } else {
             const QRectF line(x, 0, right - x, local.height());
             p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,

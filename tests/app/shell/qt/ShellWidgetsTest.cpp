@@ -13,8 +13,8 @@
 #include "app/shell/ShellFixture.h"
 #include "app/shell/qt/ShellViews.h"
 #include "platform/ui/qt/AppWindow.h"
-#include "platform/ui/qt/TableWidget.h"
 #include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
 
 namespace app::testing {
 namespace {
@@ -132,7 +132,8 @@ TEST_F(ShellWidgetsTest, BreadcrumbPopoverListsTheScreensAndChoosesTheFirst) {
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->rowCount(), 3);
     std::vector<std::u16string> titles;
-    for (int s = 0; s < 3; ++s) titles.push_back(crumbs->cell({s, 0}).texts.at(0));
+    for (int s = 0; s < 3; ++s)
+        titles.push_back(crumbs->cell({s, 0}).texts.at(0));
     EXPECT_EQ(titles, (std::vector<std::u16string>{u"Pantalla de inicio", u"Agenda", u"Detalle de Actividad"}));
     grab(window_->navigator().popoverFrame(), "breadcrumb-popover.png");
     QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, table->rectFor({2, 0})->center().toPoint());

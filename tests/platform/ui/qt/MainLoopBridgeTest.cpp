@@ -58,7 +58,8 @@ TEST_F(MainLoopBridgeTest, RunLoopTimerFiresThroughTheQtLoop) {
     EXPECT_TRUE(runQtLoop(loop));
     EXPECT_EQ(fired, 1);
     // A cancelled timer never fires, and the bridge's own timer does not spin.
-    auto cancelled = platform::Timer::scheduleOnMainQueue(platform::Interval(0.02), false, [&](platform::Timer&) { ++fired; });
+    auto cancelled =
+        platform::Timer::scheduleOnMainQueue(platform::Interval(0.02), false, [&](platform::Timer&) { ++fired; });
     cancelled->cancel();
     testing::processFor(0.1);
     EXPECT_EQ(fired, 1);
@@ -80,9 +81,7 @@ TEST_F(MainLoopBridgeTest, BlockingSliceOnTheMainThreadRunsBothQueues) {
 
 TEST_F(MainLoopBridgeTest, WithoutTheBridgeTheQueueWaitsForItsPump) {
     bool ran = false;
-    {
-        MainLoopBridge bridge;
-    }
+    { MainLoopBridge bridge; }
     platform::MainQueue::async([&] { ran = true; });
     testing::processFor(0.05);
     EXPECT_FALSE(ran);  // nothing drains the queue but its pump

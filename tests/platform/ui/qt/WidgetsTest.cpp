@@ -35,7 +35,8 @@ class GroupedScreen final : public Screen, public TableSource {
     std::optional<HeaderModel> footer(int) const override { return HeaderModel{u"", 12, std::nullopt}; }
     void tapRow(IndexPath p) override {
         taps.push_back(p);
-        if (!selected.erase(p)) selected.insert(p);
+        if (!selected.erase(p))
+            selected.insert(p);
         notifyChanged();
     }
     void longPress(IndexPath p) override { longPresses.push_back(p); }
