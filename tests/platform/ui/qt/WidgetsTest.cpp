@@ -50,7 +50,11 @@ class ContentScreen final : public Screen {
   public:
     std::u16string className() const override { return u"ContentScreen"; }
     void viewWillDisappear() override { ++disappeared; }
+    void swipe(SwipeDirection d) override { swipes.push_back(d); }
+    void endDrag(Point p) override { drags.push_back(p); }
     int disappeared = 0;
+    std::vector<SwipeDirection> swipes;
+    std::vector<Point> drags;
 };
 
 class WidgetsTest : public ::testing::Test {
@@ -151,6 +155,34 @@ TEST_F(WidgetsTest, NavigatorStacksSlideAndSheetsCentre) {
     EXPECT_EQ(host->geometry(), QRect((1024 - 540) / 2, 74, 540, 620));
     window_->navigator().dismiss(sheet);
     EXPECT_TRUE(window_->navigator().modals().empty());
+}
+
+TEST_F(WidgetsTest, MouseDragsAreDragsAndLongOnesSwipes) {
+    auto screen = std::make_shared<ContentScreen>();
+    window_->navigator().showSplitView(nullptr, screen);
+    QWidget* view = window_->navigator().viewFor(screen);
+    struct Case {
+        QPoint from, to;
+        std::optional<SwipeDirection> swipe;
+    };
+    const Case cases[] = {
+        {{400, 300}, {300, 310}, SwipeDirection::left}, {{100, 300}, {200, 290}, SwipeDirection::right},
+        {{300, 400}, {305, 300}, SwipeDirection::up},   {{300, 300}, {340, 310}, std::nullopt},  // too short
+        {{300, 300}, {380, 370}, std::nullopt},                                                  // diagonal
+    };
+    for (const auto& c : cases) {
+        screen->swipes.clear();
+        QTest::mousePress(view, Qt::LeftButton, {}, c.from);
+        QTest::mouseMove(view, c.to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, c.to);
+        ASSERT_FALSE(screen->drags.empty());
+        EXPECT_EQ(screen->drags.back(), (Point{double(c.to.x()), double(c.to.y())}));
+        if (c.swipe) {
+            EXPECT_EQ(screen->swipes, std::vector<SwipeDirection>{*c.swipe});
+        } else {
+            EXPECT_TRUE(screen->swipes.empty());
+        }
+    }
 }
 
 TEST_F(WidgetsTest, UnknownImagesDrawThePlaceholderAndPressedStatesTintTheirBase) {
