@@ -14,6 +14,7 @@
 #include "app/shell/qt/ShellViews.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/ApplicationHome.h"
+#include "platform/notify/NotificationCenter.h"
 #include "platform/ui/qt/QtTestApp.h"
 
 namespace app {
@@ -97,6 +98,23 @@ TEST_F(AppStartTest, ImportedSettingsAreReadBackOnTheNextStart) {
     EXPECT_EQ(sheet->field(QStringLiteral("zyrusername"))->text(), QStringLiteral("JGARCIA"));
     EXPECT_EQ(sheet->field(QStringLiteral("ldap_pass"))->text(), QStringLiteral("demo-clave"));
     EXPECT_EQ(sheet->messageLabel()->text(), QString());
+}
+
+TEST_F(AppStartTest, ClosingTheWindowPostsExitAppFirst) {
+    AppOptions options;
+    options.startSeconds = 60;
+    KolvaetApp app(options);
+    app.start();
+    int exits = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(center, center.addObserver(std::u16string(u"EXITAPP"), nullptr,
+                                                                 [&](const platform::Notification&) { ++exits; }));
+    XoSettingController::changeStatusNav(u"mando");
+    app.window().close();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(fs::exists(home_ / "Library" / "Preferences"));
+    resetHome();  // what the next process reads
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(u"navStatus"), u"mando");
 }
 
 TEST_F(AppStartTest, ArgumentsAreChecked) {
