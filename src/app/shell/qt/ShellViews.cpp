@@ -1,6 +1,8 @@
 #include "app/shell/qt/ShellViews.h"
 
+#include <QtCore/QPropertyAnimation>
 #include <QtGui/QPainter>
+
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
@@ -9,6 +11,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include <cmath>
 
 #include "app/shell/InitializingView.h"
 #include "app/shell/SettingsSheet.h"
@@ -211,7 +214,7 @@ StatusConnectWidget::StatusConnectWidget(ui::ScreenPtr screen, QWidget* parent)
 }
 
 void StatusConnectWidget::refresh() {
-    ScreenView::refresh();
+    // The banner fades by its own phases; the screen-wide alpha of the base does not apply.
     auto* banner = dynamic_cast<XoStatusConnect*>(screen().get());
     if (!banner) {
         return;
@@ -221,7 +224,19 @@ void StatusConnectWidget::refresh() {
         effect = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(effect);
     }
-    effect->setOpacity(banner->viewAlpha());
+    // Each phase of a change of look fades over the banner's 0.2 s, eased out.
+    if (std::abs(effect->opacity() - banner->viewAlpha()) > 1e-6) {
+        if (fade_) {
+            fade_->stop();  // a new phase starts from where the running one got to
+        }
+        auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+        fade_ = fade;
+        fade->setDuration(static_cast<int>(XoStatusConnect::kFadeSeconds * 1000));
+        fade->setEasingCurve(QEasingCurve::OutQuad);
+        fade->setStartValue(effect->opacity());
+        fade->setEndValue(banner->viewAlpha());
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     update();
 }
 

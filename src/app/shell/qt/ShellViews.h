@@ -2,6 +2,9 @@
 // registry.
 #pragma once
 
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
+
 #include "platform/ui/qt/ScreenView.h"
 
 class QLabel;
@@ -57,6 +60,9 @@ class StatusConnectWidget : public ui::qt::ScreenView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPointer<QPropertyAnimation> fade_;
 };
 
 }  // namespace app::shellqt

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
@@ -11,8 +12,10 @@
 #include "app/shell/InitializingView.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/ShellFixture.h"
+#include "app/shell/XoStatusConnect.h"
 #include "app/shell/qt/ShellViews.h"
 #include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/TableWidget.h"
 
@@ -108,6 +111,31 @@ TEST_F(ShellWidgetsTest, SettingsSheetSaysWhenTheFileCannotBeRead) {
     EXPECT_EQ(view->messageLabel()->text(),
               QStringLiteral("No se ha podido leer el fichero de configuración; se muestra lo que hay guardado."));
     EXPECT_EQ(view->field(QStringLiteral("zyrservername"))->text(), QString());
+}
+
+TEST_F(ShellWidgetsTest, BannerFadesOutAndInWithTheSecondLook) {
+    // The main queue's timers drive the controller's phases; the bridge lets Qt's loop run them.
+    ui::qt::MainLoopBridge bridge;
+    auto banner = std::make_shared<XoStatusConnect>(ui::Rect{0, 0, 703, 40});
+    window_->navigator().showSplitView(nullptr, banner);
+    auto* view = window_->navigator().viewFor(banner);
+    ASSERT_NE(view, nullptr);
+    banner->cambiarFondoErrorConTexto(u"Error en la conexión");
+    banner->cambiarFondoInfoConTexto(u"Conectado");
+    auto opacity = [&] {
+        auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    double lowest = 1.0;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            lowest = std::min(lowest, opacity());
+            return banner->background().name == u"alert-info.png" && opacity() > 0.99;
+        },
+        5));
+    EXPECT_LT(lowest, 0.5);  // it faded out before the new look came in
+    EXPECT_EQ(banner->textInfo().text(), u"Conectado");
+    grab(view, "banner.png");
 }
 
 struct Chooser : XoNavViewControllerDelegate {
