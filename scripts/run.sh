@@ -5,11 +5,18 @@
 # lists them) and SQL texts to run instead of a session go to the shell. With -key the demo database is a
 # separate, encrypted file.
 # "scripts/run.sh --demo" starts the command-line tour kolvaet-demo instead.
+# "scripts/run.sh --app [OPTIONS]" starts the application kolvaet-app (its options: --settings,
+# --import-settings FILE, --quit-after SECONDS) on the application home.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh >&2
 cmake --preset release >/dev/null
+if [[ "${1:-}" == "--app" ]]; then
+  shift
+  cmake --build --preset release -j "$(nproc)" --target kolvaet-app >/dev/null
+  exec build/release/src/app/main/kolvaet-app/kolvaet-app "$@"
+fi
 cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
 if [[ "${1:-}" == "--demo" ]]; then
   shift

@@ -90,6 +90,15 @@ std::size_t MainQueue::runFor(Interval duration) {
     return loop()->runFor(duration);
 }
 
+void MainQueue::installDriver(std::shared_ptr<MainLoopDriver> driver) {
+    requireMainThread("MainQueue::installDriver");
+    loop()->setDriver(std::move(driver));
+}
+
+std::optional<RunLoop::Clock::time_point> MainQueue::nextTimerDeadline() {
+    return loop()->nextTimerDeadline();
+}
+
 void MainQueue::setMainThread() {
     gMainThread.store(std::this_thread::get_id());
     gMainThreadSet.store(true);

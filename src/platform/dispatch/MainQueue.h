@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/dispatch/MainLoopDriver.h"
 #include "platform/dispatch/RunLoop.h"
 
 namespace platform {
@@ -45,6 +47,12 @@ class MainQueue {
 
     // The main queue's run loop (for timers and posting). Any thread.
     static std::shared_ptr<RunLoop> loop();
+
+    // Installs the toolkit's driver (MainLoopDriver.h); nullptr removes it. Main thread, while no runFor() is in
+    // progress. The driver is woken at once when work is already queued.
+    static void installDriver(std::shared_ptr<MainLoopDriver> driver);
+    // When the earliest scheduled timer of the main queue is due (nullopt: none is scheduled). Any thread.
+    static std::optional<RunLoop::Clock::time_point> nextTimerDeadline();
 };
 
 inline bool isMainThread() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dispatch/MainLoopDriver.h"
 #include "platform/dispatch/MainQueue.h"
 
 namespace platform {
@@ -59,6 +60,7 @@ void RunLoop::post(Task task) {
         tasks_.push_back(std::move(task));
         changed_.notifyAll();
     }
+    notifyDriver();
 }
 
 void RunLoop::postWhenIdle(Task task) {
@@ -70,6 +72,7 @@ void RunLoop::postWhenIdle(Task task) {
         idleTasks_.push_back(std::move(task));
         changed_.notifyAll();
     }
+    notifyDriver();
 }
 
 void RunLoop::stop() {
@@ -78,6 +81,7 @@ void RunLoop::stop() {
         stopRequested_ = true;
         changed_.notifyAll();
     }
+    notifyDriver();
 }
 
 void RunLoop::wake() {
@@ -86,6 +90,42 @@ void RunLoop::wake() {
         ++generation_;
         changed_.notifyAll();
     }
+    notifyDriver();
+}
+
+void RunLoop::notifyDriver() {
+    if (!hasDriver_.load()) {
+        return;
+    }
+    std::shared_ptr<MainLoopDriver> driver;
+    {
+        MutexLock lock(mutex_);
+        driver = driver_;
+    }
+    if (driver) {
+        driver->wake();
+    }
+}
+
+void RunLoop::setDriver(std::shared_ptr<MainLoopDriver> driver) {
+    const bool has = driver != nullptr;
+    {
+        MutexLock lock(mutex_);
+        driver_ = std::move(driver);
+    }
+    hasDriver_ = has;
+    notifyDriver();
+}
+
+std::optional<RunLoop::Clock::time_point> RunLoop::nextTimerDeadline() const {
+    MutexLock lock(mutex_);
+    std::optional<Clock::time_point> earliest;
+    for (const auto& timer : timers_) {
+        if (timer->isValid() && (!earliest || timer->fireTime_ < *earliest)) {
+            earliest = timer->fireTime_;
+        }
+    }
+    return earliest;
 }
 
 std::size_t RunLoop::pendingTasks() const {
@@ -110,6 +150,7 @@ void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
         ++generation_;
         changed_.notifyAll();
     }
+    notifyDriver();
 }
 
 std::size_t RunLoop::runPass() {
@@ -206,31 +247,42 @@ std::size_t RunLoop::runFor(Interval duration) {
     std::size_t total = 0;
     for (;;) {
         total += runPass();
-        MutexLock lock(mutex_);
-        if (stopRequested_) {
-            stopRequested_ = false;
-            return total;
-        }
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            return total;
-        }
-        if (!tasks_.empty() || (!idleTasks_.empty())) {
-            continue;  // idle tasks: the next pass finds nothing else and runs them
-        }
-        auto wakeAt = deadline;
-        for (const auto& timer : timers_) {
-            if (timer->isValid()) {
-                wakeAt = std::min(wakeAt, timer->fireTime_);
+        std::shared_ptr<MainLoopDriver> driver;
+        Clock::duration slice{};
+        {
+            MutexLock lock(mutex_);
+            if (stopRequested_) {
+                stopRequested_ = false;
+                return total;
             }
+            const auto now = Clock::now();
+            if (now >= deadline) {
+                return total;
+            }
+            if (!tasks_.empty() || (!idleTasks_.empty())) {
+                continue;  // idle tasks: the next pass finds nothing else and runs them
+            }
+            auto wakeAt = deadline;
+            for (const auto& timer : timers_) {
+                if (timer->isValid()) {
+                    wakeAt = std::min(wakeAt, timer->fireTime_);
+                }
+            }
+            if (wakeAt <= now) {
+                continue;
+            }
+            if (!driver_) {
+                const auto seen = generation_;
+                changed_.waitUntil(mutex_, wakeAt, [this, seen]() KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
+                    return stopRequested_ || !tasks_.empty() || !idleTasks_.empty() || generation_ != seen;
+                });
+                continue;
+            }
+            driver = driver_;
+            slice = wakeAt - now;
         }
-        if (wakeAt <= now) {
-            continue;
-        }
-        const auto seen = generation_;
-        changed_.waitUntil(mutex_, wakeAt, [this, seen]() KOLVAET_NO_THREAD_SAFETY_ANALYSIS {
-            return stopRequested_ || !tasks_.empty() || !idleTasks_.empty() || generation_ != seen;
-        });
+        // A toolkit owns this thread: wait inside its event loop, which drains this queue when woken.
+        driver->runSlice(std::chrono::duration_cast<Interval>(slice));
     }
 }
 

@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/dispatch/Interval.h"
@@ -28,6 +29,7 @@
 
 namespace platform {
 
+class MainLoopDriver;
 class Timer;
 
 class RunLoop : public std::enable_shared_from_this<RunLoop> {
@@ -69,10 +71,17 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     friend class Timer;
     friend class MainQueue;
 
+    // The earliest due time of a valid timer (nullopt when none). Any thread.
+    std::optional<Clock::time_point> nextTimerDeadline() const;
+    // The main loop's toolkit driver (MainQueue::installDriver); nullptr for every other loop.
+    void setDriver(std::shared_ptr<MainLoopDriver> driver);
+
     // One pass: the tasks queued at its start, then the due timers, then (when nothing else ran) idle tasks.
     std::size_t runPass();
     void addTimer(std::shared_ptr<Timer> timer);
     void wake();
+    // Tells the driver (if any) that there is work; called after the mutex is released.
+    void notifyDriver() KOLVAET_EXCLUDES(mutex_);
 
     mutable Mutex mutex_;
     ConditionVariable changed_;
@@ -82,6 +91,9 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     bool stopRequested_ KOLVAET_GUARDED_BY(mutex_) = false;
     std::uint64_t generation_ KOLVAET_GUARDED_BY(mutex_) = 0;  // bumped when the timer set changes
     std::atomic<bool> ownerGone_{false};
+    // Read without the mutex by wake paths on any thread; replaced only on the owner thread.
+    std::shared_ptr<MainLoopDriver> driver_ KOLVAET_GUARDED_BY(mutex_);
+    std::atomic<bool> hasDriver_{false};
 };
 
 // A one-shot or repeating timer on a run loop. The loop holds the timer while it is scheduled, so the returned

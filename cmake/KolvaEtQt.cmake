@@ -1,0 +1,118 @@
+# Qt in the tree: only src/platform/ui/qt*, the screens' view libraries src/app/<area>/qt, src/app/main and their
+# tests (tests/.../qt, tests/app/e2e) may use it. Everything else stays toolkit-free; kolvaet_check_qt_rule() and
+# the test qt_rule.includes enforce it.
+#
+# Qt's libraries are built with reduced relocations, so code that includes Qt compiles as -fPIC (Qt6::Core adds
+# it), also inside programs.
+
+set(KOLVAET_QT_PCH "${KOLVAET_SRC_DIR}/platform/ui/qt/QtPch.h")
+
+function(_kolvaet_qt_common target)
+  # Each Qt target reads the shared Qt headers once, from its own precompiled header. The compiler cache takes
+  # a compilation that uses one only when told to ignore what a header built elsewhere may differ in (its
+  # defines and times are those of the same build).
+  target_precompile_headers(${target} PRIVATE "${KOLVAET_QT_PCH}")
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+  set_target_properties(${target} PROPERTIES KOLVAET_USES_QT ON)
+endfunction()
+
+# kolvaet_qt_library(<name> DEPS ...): kolvaet_library with the Qt precompiled header.
+function(kolvaet_qt_library name)
+  kolvaet_library(${name} ${ARGN})
+  _kolvaet_qt_common(${name})
+endfunction()
+
+# kolvaet_qt_test(<name> LIBS ...): a widget test program on the offscreen platform.
+function(kolvaet_qt_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  # The offscreen platform, and the leak suppressions for what fontconfig and Qt's plugin loading keep until
+  # exit, for the test runs and for the listing of the tests: the program runs through this "emulator", which
+  # gtest_discover_tests takes from the target when the target is made.
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-qt.supp:print_suppressions=0")
+  kolvaet_test(${name} LIBS ${ARG_LIBS} Qt6::Test)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  _kolvaet_qt_common(${name})
+endfunction()
+
+function(_kolvaet_collect_targets dir outvar)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _kolvaet_collect_targets("${sub}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${outvar} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Whether the target links Qt, directly or through the tree's own libraries.
+function(_kolvaet_links_qt target outvar)
+  set(seen "")
+  set(queue ${target})
+  set(found OFF)
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current MATCHES "^Qt6?::")
+      set(found ON)
+      break()
+    endif()
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(imported ${current} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(deps "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND deps ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${current} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND deps ${iface})
+    endif()
+    foreach(dep IN LISTS deps)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+      list(APPEND queue ${dep})
+    endforeach()
+  endwhile()
+  set(${outvar} ${found} PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when a target outside the Qt folders links Qt.
+function(kolvaet_check_qt_rule)
+  _kolvaet_collect_targets("${PROJECT_SOURCE_DIR}" targets)
+  set(allowed "^(src/platform/ui/qt|src/app/[^/]+/qt|src/app/main|tests/platform/ui/qt|tests/app/[^/]+/qt|tests/app/e2e)(/|$)")
+  foreach(target IN LISTS targets)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${dir}")
+    if(rel MATCHES "${allowed}")
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "LIBRARY|EXECUTABLE")
+      continue()
+    endif()
+    _kolvaet_links_qt(${target} links)
+    if(links)
+      message(FATAL_ERROR "${target} (${rel}) links Qt: only src/platform/ui/qt*, src/app/<area>/qt and "
+                          "src/app/main may (cmake/KolvaEtQt.cmake)")
+    endif()
+  endforeach()
+  # The include rule is a test: a grep of every source outside the Qt folders.
+  add_test(NAME qt_rule.includes
+           COMMAND "${CMAKE_COMMAND}" -DROOT=${PROJECT_SOURCE_DIR} -P "${PROJECT_SOURCE_DIR}/cmake/CheckQtIncludes.cmake")
+endfunction()

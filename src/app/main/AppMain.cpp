@@ -1,0 +1,174 @@
+#include "app/main/AppMain.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <iostream>
+#include <ostream>
+
+#include "app/resources/AppImages.h"
+#include "app/shell/SettingsSheet.h"
+#include "app/shell/SettingsStore.h"
+#include "app/shell/XoSettingController.h"
+#include "app/shell/qt/ShellViews.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/ui/AppLifecycle.h"
+
+namespace app {
+namespace {
+
+// An empty pane of the split view, until the menu and the front page fill it.
+class EmptyPane final : public ui::Screen {
+  public:
+    explicit EmptyPane(std::u16string name) : name_(std::move(name)) {}
+    std::u16string className() const override { return name_; }
+
+  private:
+    std::u16string name_;
+};
+
+}  // namespace
+
+std::string usage() {
+    return "usage: kolvaet-app [--settings] [--import-settings FILE] [--quit-after SECONDS]\n";
+}
+
+AppOptions parseArguments(int argc, char** argv) {
+    AppOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--settings") {
+            o.settings = true;
+        } else if (arg == "--import-settings") {
+            if (i + 1 >= argc) {
+                o.error = "--import-settings needs a file";
+                return o;
+            }
+            o.importFile = argv[++i];
+        } else if (arg == "--quit-after") {
+            if (i + 1 >= argc) {
+                o.error = "--quit-after needs a number of seconds";
+                return o;
+            }
+            try {
+                std::size_t used = 0;
+                const std::string value = argv[++i];
+                o.quitAfter = std::stod(value, &used);
+                if (used != value.size() || *o.quitAfter < 0) {
+                    throw std::invalid_argument(value);
+                }
+            } catch (const std::exception&) {
+                o.error = "--quit-after needs a number of seconds";
+                return o;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0) {
+            o.error = "unknown option " + arg;
+            return o;
+        }
+    }
+    return o;
+}
+
+int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+    if (auto ec = platform::ApplicationHome::ensureCreated()) {
+        err << "kolvaet-app: cannot create the application home: " << ec.message() << "\n";
+        return 1;
+    }
+    SettingsStore store;
+    if (const auto error = store.importFile(file); !error.empty()) {
+        err << "kolvaet-app: " << error << "\n";
+        return 1;
+    }
+    (void)AppContext::current().userDefaults().synchronize();
+    out << "kolvaet-app: settings imported into " << store.settingsFile().string() << "\n";
+    return 0;
+}
+
+KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
+    (void)platform::ApplicationHome::ensureCreated();
+    registerAppImages();
+    shellqt::registerShellViews();
+    bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
+    window_ = std::make_unique<ui::qt::AppWindow>();
+    AppContext context;
+    context.navigator = &window_->navigator();
+    context.alerts = &window_->alerts();
+    context.network = &network_;
+    context_ = std::make_unique<ScopedAppContext>(std::move(context));
+    window_->setOnClose([] {
+        ui::AppLifecycle::prepareToTerminate();
+        QCoreApplication::quit();
+    });
+    window_->setOnBackground([] { ui::AppLifecycle::background(); });
+}
+
+KolvaetApp::~KolvaetApp() {
+    window_->setOnClose(nullptr);
+    window_->setOnBackground(nullptr);
+    context_.reset();
+    window_.reset();
+    bridge_.reset();
+}
+
+void KolvaetApp::start() {
+    XoSettingController::registerDefaultsFromSettingsBundle();
+    XoSettingController::removeAllObjects();  // the launch starts a new breadcrumb
+    startScreen_ = std::make_shared<InitializingView>();
+    window_->navigator().showFullWindow(startScreen_);
+    window_->show();
+    if (options_.settings) {
+        startScreen_->openSettings();
+    } else {
+        platform::MainQueue::asyncAfter(platform::Interval(options_.startSeconds), [this] { showSplitView(); });
+    }
+    if (options_.quitAfter) {
+        QTimer::singleShot(static_cast<int>(*options_.quitAfter * 1000), qApp, [] {
+            ui::AppLifecycle::prepareToTerminate();
+            QCoreApplication::quit();
+        });
+    }
+}
+
+void KolvaetApp::showSplitView() {
+    if (startScreen_) {
+        startScreen_->dismiss();
+    }
+    XoSettingController::addController(BreadEntry{screen_classes::kNavigationController, u""});
+    window_->navigator().showSplitView(std::make_shared<EmptyPane>(u"XoMenuPane"),
+                                       std::make_shared<EmptyPane>(u"XoFrontPage"));
+    startScreen_.reset();
+}
+
+int runKolvaetApp(int argc, char** argv) {
+    const AppOptions options = parseArguments(argc, argv);
+    if (!options.error.empty()) {
+        std::cerr << "kolvaet-app: " << options.error << "\n" << usage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usage();
+        return 0;
+    }
+    if (options.importFile) {
+        return importSettings(*options.importFile, std::cout, std::cerr);
+    }
+    QApplication qtApp(argc, argv);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    int status = 0;
+    {
+        KolvaetApp app(options);
+        app.start();
+        status = QApplication::exec();
+    }
+    (void)platform::UserDefaults::standard().synchronize();
+    return status;
+}
+
+}  // namespace app

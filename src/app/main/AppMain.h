@@ -1,0 +1,67 @@
+// The application program: its options, the settings import, and the running application (window, navigator,
+// main-queue bridge, context) that kolvaet-app's main and the end-to-end tests share.
+//
+//   kolvaet-app                          the start screen, then the split view
+//   kolvaet-app --settings               the same, with the "Configuración" sheet open
+//   kolvaet-app --import-settings FILE   stores the settings file through the settings path (the password into
+//                                        the keychain) and ends; no window
+//   --quit-after SECONDS                 ends the application after that time (smoke runs)
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/shell/AppContext.h"
+#include "app/shell/InitializingView.h"
+#include "platform/ui/NetworkStatus.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+
+namespace app {
+
+struct AppOptions {
+    bool settings = false;
+    std::optional<std::filesystem::path> importFile;
+    std::optional<double> quitAfter;
+    // How long the start screen shows before the split view (the start-up sequence will drive this).
+    double startSeconds = 1.5;
+    bool help = false;
+    std::string error;  // a bad command line
+};
+
+AppOptions parseArguments(int argc, char** argv);
+std::string usage();
+
+// Imports a settings file into the application home; 0 on success, 1 with the reason on `err`.
+int importSettings(const std::filesystem::path& file, std::ostream& out, std::ostream& err);
+
+// The running application. A QApplication must exist; main thread.
+class KolvaetApp {
+  public:
+    explicit KolvaetApp(AppOptions options);
+    ~KolvaetApp();
+
+    // Shows the window with the start screen (and the settings sheet when asked for).
+    void start();
+    // Replaces the start screen by the split view (empty panes until the menu and the front page exist).
+    void showSplitView();
+
+    ui::qt::AppWindow& window() { return *window_; }
+    const std::shared_ptr<InitializingView>& startScreen() const { return startScreen_; }
+
+  private:
+    AppOptions options_;
+    std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
+    std::unique_ptr<ui::qt::AppWindow> window_;
+    ui::FixedNetworkStatus network_;
+    std::unique_ptr<ScopedAppContext> context_;
+    std::shared_ptr<InitializingView> startScreen_;
+};
+
+// kolvaet-app's main.
+int runKolvaetApp(int argc, char** argv);
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#include "app/shell/XoColorSelector.h"
+
+#include "app/shell/AppContext.h"
+#include "app/shell/ShellConstants.h"
+#include "app/shell/ThemeControls.h"
+
+namespace app {
+namespace {
+
+bool zolt() {
+    return AppContext::current().variant.isZolt();
+}
+
+}  // namespace
+
+ui::Color XoColorSelector::colorForTitles() {
+    return zolt() ? ui::Color::rgb(32, 85, 39, 1.0) : ui::Color::rgb(127, 186, 0, 0.7);
+}
+
+ui::Color XoColorSelector::colorForText() {
+    return zolt() ? ui::Color::rgb(32, 85, 39, 1.0) : ui::Color::black();
+}
+
+PatternColor XoColorSelector::backgroundColorImage() {
+    return {{zolt() ? u"newFondoZolt.png" : u"Fondo_land_VOQ.png"}};
+}
+
+PatternColor XoColorSelector::backgroundDetailColorImage() {
+    return {{zolt() ? u"newFondoZoltTEMP.png" : u"VOQDetail.png"}};
+}
+
+ui::FontSpec XoColorSelector::fontForTextWithSize(int size) {
+    const double points = static_cast<double>(size);
+    return zolt() ? ui::FontSpec::named(constants::kBalmoridFont, points) : ui::FontSpec::system(points);
+}
+
+XoUIButton XoColorSelector::createFlatButton() {
+    XoUIButton button;
+    button.setHighlighted(false);
+    button.setTitleFont(fontForTextWithSize(18));
+    return button;
+}
+
+}  // namespace app

@@ -1,0 +1,35 @@
+// The look of the two company modes: title and text colours, background patterns and the text font, decided in
+// one place. Every call compares the company mode of the installed AppContext with "ZOLT" (anything else takes
+// the "VOQ" look); nothing is cached.
+#pragma once
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+
+namespace app {
+
+// A pattern made from a named image (a background colour of the platform's kind).
+struct PatternColor {
+    ui::ImageName image;
+    bool operator==(const PatternColor&) const = default;
+};
+
+class XoColorSelector {
+  public:
+    static ui::Color colorForTitles();
+    static ui::Color colorForText();
+    static PatternColor backgroundColorImage();
+    static PatternColor backgroundDetailColorImage();
+    static ui::FontSpec fontForTextWithSize(int size);
+    // A new flat button: not highlighted, white title in the theme font of 18 points.
+    static class XoUIButton createFlatButton();
+};
+
+class XoColor {
+  public:
+    // The corporate green: exactly XoColorSelector::colorForTitles().
+    static ui::Color greenBalmorid() { return XoColorSelector::colorForTitles(); }
+};
+
+}  // namespace app

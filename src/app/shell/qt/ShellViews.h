@@ -1,0 +1,68 @@
+// The shell's own widgets (start screen, settings sheet, connection banner) and their entries in the view
+// registry.
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
+
+#include "platform/ui/qt/ScreenView.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace app::shellqt {
+
+// Registers the widgets of the shell's controllers with the view registry.
+void registerShellViews();
+
+class InitializingViewWidget : public ui::qt::ScreenView {
+  public:
+    InitializingViewWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    QLabel* statusLabel() const { return label_; }
+    QProgressBar* progressBar() const { return bar_; }
+    QPushButton* settingsButton() const { return settings_; }
+    bool spinning() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QLabel* label_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QPushButton* settings_ = nullptr;
+    int spinAngle_ = 0;
+    int spinTimer_ = 0;
+    void timerEvent(QTimerEvent* event) override;
+};
+
+class SettingsSheetWidget : public ui::qt::ScreenView {
+  public:
+    SettingsSheetWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+    QLineEdit* field(const QString& key) const;
+    QPushButton* saveButton() const { return save_; }
+    QLabel* messageLabel() const { return message_; }
+
+  private:
+    QPushButton* save_ = nullptr;
+    QLabel* message_ = nullptr;
+};
+
+class StatusConnectWidget : public ui::qt::ScreenView {
+  public:
+    StatusConnectWidget(ui::ScreenPtr screen, QWidget* parent);
+    void refresh() override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPointer<QPropertyAnimation> fade_;
+};
+
+}  // namespace app::shellqt

@@ -1,0 +1,102 @@
+// Screen: the base of every controller. A screen holds state and rules, publishes what its view shows (a
+// TableSource, getters, a "changed" signal) and takes intents as method calls. It never sees a toolkit: the
+// Qt layer builds a widget for it from the view registry, a test calls the intents itself.
+//
+// Class names: screens are named (className()) and their class hierarchy is known by name (ScreenClasses), so
+// the breadcrumb can keep class names instead of live objects and still ask "is this entry a kind of X".
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Table.h"
+
+namespace ui {
+
+class Navigator;
+
+enum class Pane { master, detail };
+enum class Orientation { landscapeLeft, landscapeRight, portrait, portraitUpsideDown };
+enum class SwipeDirection { left, right, up, down };
+
+inline bool isPortrait(Orientation o) {
+    return o == Orientation::portrait || o == Orientation::portraitUpsideDown;
+}
+
+// Class names and their bases, registered by the screens' classes; a name never registered has no base.
+class ScreenClasses {
+  public:
+    static void registerClass(std::u16string_view name, std::u16string_view base);
+    // Whether `name` is `base` or derives from it (through registered bases).
+    static bool isKindOf(std::u16string_view name, std::u16string_view base);
+    static bool isKnown(std::u16string_view name);
+};
+
+class Screen : public std::enable_shared_from_this<Screen> {
+  public:
+    virtual ~Screen() = default;
+
+    // The controller's class name as the screen definitions spell it ("PVController").
+    virtual std::u16string className() const = 0;
+    // The key of the object shown (point of sale, activity ...), empty when none.
+    virtual std::u16string key() const { return {}; }
+    virtual std::u16string title() const { return {}; }
+    // The table the screen shows, or nullptr for a screen with its own widget.
+    virtual const TableSource* tableSource() const { return nullptr; }
+    bool isKindOf(std::u16string_view base) const { return ScreenClasses::isKindOf(className(), base); }
+
+    // Life cycle, called by the navigator (Qt or fake) in the platform's order.
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear() {}
+    virtual void viewDidAppear() {}
+    virtual void viewWillDisappear() {}
+    virtual void viewDidDisappear() {}
+
+    // Intents.
+    virtual void tapRow(IndexPath) {}
+    virtual void longPress(IndexPath) {}
+    virtual void beginDrag(Point) {}
+    virtual void moveDrag(Point) {}
+    virtual void endDrag(Point) {}
+    virtual void pinch() {}
+    virtual void swipe(SwipeDirection) {}
+    virtual void answerAlert(int /*buttonIndex*/) {}
+    virtual void textChanged(std::u16string_view /*field*/, std::u16string_view /*text*/) {}
+
+    // The view's opacity (a screen that fades out sets it; the widget follows).
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha) {
+        alpha_ = alpha;
+        notifyChanged();
+    }
+
+    // One observer of published changes (the widget, or a test). Main thread.
+    void setChangedObserver(std::function<void()> observer) { changed_ = std::move(observer); }
+    void notifyChanged() {
+        if (changed_) {
+            changed_();
+        }
+    }
+
+    // Where the screen sits: set by the navigator when it pushes or presents it.
+    Navigator* navigator() const { return navigator_; }
+    std::optional<Pane> pane() const { return pane_; }
+    void attach(Navigator* navigator, std::optional<Pane> pane) {
+        navigator_ = navigator;
+        pane_ = pane;
+    }
+
+  private:
+    std::function<void()> changed_;
+    Navigator* navigator_ = nullptr;
+    std::optional<Pane> pane_;
+    double alpha_ = 1.0;
+};
+
+using ScreenPtr = std::shared_ptr<Screen>;
+
+}  // namespace ui

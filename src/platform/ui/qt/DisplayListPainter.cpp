@@ -1,0 +1,157 @@
+#include "platform/ui/qt/DisplayListPainter.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "platform/ui/qt/ImageCatalogue.h"
+#include "platform/ui/qt/QtConvert.h"
+
+namespace ui::qt {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Arcs are laid down as short line segments: exact enough at screen scale and free of the toolkit's own angle
+// conventions (degrees, y up).
+void addArcPoints(QPainterPath& out, QPointF center, double radius, double start, double end, bool clockwise,
+                  bool connect) {
+    double sweep = end - start;
+    if (!clockwise) {
+        while (sweep < 0)
+            sweep += 2 * kPi;
+    } else {
+        while (sweep > 0)
+            sweep -= 2 * kPi;
+    }
+    const int steps = std::max(4, static_cast<int>(std::fabs(sweep) * std::max(radius, 1.0) / 2));
+    for (int i = 0; i <= steps; ++i) {
+        const double a = start + sweep * i / steps;
+        const QPointF p(center.x() + radius * std::cos(a), center.y() + radius * std::sin(a));
+        if (i == 0 && (!connect || out.elementCount() == 0)) {
+            out.moveTo(p);
+        } else {
+            out.lineTo(p);
+        }
+    }
+}
+
+void addArcTo(QPainterPath& out, QPointF p1, QPointF p2, double radius) {
+    const QPointF p0 = out.elementCount() ? out.currentPosition() : p1;
+    auto norm = [](QPointF v) {
+        const double l = std::hypot(v.x(), v.y());
+        return l > 0 ? v / l : QPointF(0, 0);
+    };
+    const QPointF v1 = norm(p0 - p1), v2 = norm(p2 - p1);
+    const double cosTheta = v1.x() * v2.x() + v1.y() * v2.y();
+    const double theta = std::acos(std::clamp(cosTheta, -1.0, 1.0));
+    if (radius <= 0 || theta < 1e-6 || std::fabs(theta - kPi) < 1e-6) {
+        out.lineTo(p1);
+        return;
+    }
+    const double d = radius / std::tan(theta / 2);
+    const QPointF t1 = p1 + v1 * d, t2 = p1 + v2 * d;
+    const QPointF center = p1 + norm(v1 + v2) * (radius / std::sin(theta / 2));
+    out.lineTo(t1);
+    const double a1 = std::atan2(t1.y() - center.y(), t1.x() - center.x());
+    const double a2 = std::atan2(t2.y() - center.y(), t2.x() - center.x());
+    double sweep = a2 - a1;
+    while (sweep > kPi)
+        sweep -= 2 * kPi;
+    while (sweep < -kPi)
+        sweep += 2 * kPi;
+    addArcPoints(out, center, radius, a1, a1 + sweep, sweep < 0, true);
+}
+
+struct Visitor {
+    QPainterPath& out;
+    void operator()(const Path::MoveTo& e) { out.moveTo(toQPoint(e.to)); }
+    void operator()(const Path::LineTo& e) { out.lineTo(toQPoint(e.to)); }
+    void operator()(const Path::Arc& e) {
+        addArcPoints(out, toQPoint(e.center), e.radius, e.startAngle, e.endAngle, e.clockwise, true);
+    }
+    void operator()(const Path::ArcTo& e) { addArcTo(out, toQPoint(e.corner), toQPoint(e.towards), e.radius); }
+    void operator()(const Path::Close&) { out.closeSubpath(); }
+};
+
+Qt::Alignment toAlignment(TextAlignment a) {
+    switch (a) {
+        case TextAlignment::center:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        case TextAlignment::right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case TextAlignment::left:
+            break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+QPainterPath toQPath(const Path& path, FillRule rule) {
+    QPainterPath out;
+    out.setFillRule(rule == FillRule::evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    Visitor v{out};
+    for (const auto& e : path.elements()) {
+        std::visit(v, e);
+    }
+    return out;
+}
+
+void paintDisplayList(QPainter& painter, const DisplayList& list) {
+    // The shadow of the current state: a fill drawn under it, offset and without blur.
+    std::vector<std::optional<DrawShadow>> shadows{std::nullopt};
+    for (const auto& op : list.ops()) {
+        if (std::holds_alternative<DrawSave>(op)) {
+            painter.save();
+            shadows.push_back(shadows.back());
+        } else if (std::holds_alternative<DrawRestore>(op)) {
+            painter.restore();
+            if (shadows.size() > 1)
+                shadows.pop_back();
+        } else if (const auto* s = std::get_if<DrawShadow>(&op)) {
+            shadows.back() = *s;
+        } else if (const auto* c = std::get_if<DrawClip>(&op)) {
+            painter.setClipPath(toQPath(c->path, c->rule), Qt::IntersectClip);
+        } else if (const auto* f = std::get_if<DrawFill>(&op)) {
+            const QPainterPath path = toQPath(f->path, f->rule);
+            if (const auto& shadow = shadows.back(); shadow && shadow->color.alpha > 0) {
+                painter.fillPath(path.translated(shadow->offset.width, shadow->offset.height), toQColor(shadow->color));
+            }
+            painter.fillPath(path, toQColor(f->color));
+        } else if (const auto* st = std::get_if<DrawStroke>(&op)) {
+            QPen pen(toQColor(st->color));
+            pen.setWidthF(st->width);
+            pen.setCapStyle(st->cap == LineCap::square  ? Qt::SquareCap
+                            : st->cap == LineCap::round ? Qt::RoundCap
+                                                        : Qt::FlatCap);
+            painter.strokePath(toQPath(st->path), pen);
+        } else if (const auto* g = std::get_if<DrawGradient>(&op)) {
+            QLinearGradient gradient(toQPoint(g->from), toQPoint(g->to));
+            gradient.setColorAt(0, toQColor(g->start));
+            gradient.setColorAt(1, toQColor(g->end));
+            painter.fillRect(toQRect(g->rect), gradient);
+        } else if (const auto* t = std::get_if<DrawText>(&op)) {
+            const QFont font = toQFont(t->font);
+            painter.setFont(font);
+            if (const auto& shadow = shadows.back(); shadow && shadow->color.alpha > 0) {
+                painter.setPen(toQColor(shadow->color));
+                painter.drawText(toQRect(t->rect).translated(shadow->offset.width, shadow->offset.height),
+                                 static_cast<int>(toAlignment(t->alignment)), toQString(t->text));
+            }
+            painter.setPen(toQColor(t->color));
+            QString text = toQString(t->text);
+            if (t->truncateTail) {
+                text = QFontMetrics(font).elidedText(text, Qt::ElideRight, static_cast<int>(t->rect.width()));
+            }
+            painter.drawText(toQRect(t->rect), static_cast<int>(toAlignment(t->alignment)), text);
+        } else if (const auto* im = std::get_if<DrawImage>(&op)) {
+            ImageCatalogue::draw(painter, im->image, toQRect(im->rect), im->fill);
+        }
+    }
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,111 @@
+#include "platform/ui/qt/ImageCatalogue.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtSvg/QSvgRenderer>
+
+#include "platform/ui/ImageTable.h"
+#include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/QtConvert.h"
+
+namespace ui::qt {
+namespace {
+
+void render(QPainter& p, const ImageRecipe& recipe, const QRectF& target) {
+    switch (recipe.kind) {
+        case ImageRecipe::Kind::svg: {
+            QSvgRenderer renderer(QByteArray::fromStdString(recipe.svg));
+            renderer.render(&p, target);
+            break;
+        }
+        case ImageRecipe::Kind::gradient: {
+            QLinearGradient g(target.topLeft(), target.bottomLeft());
+            g.setColorAt(0, toQColor(recipe.top));
+            g.setColorAt(1, toQColor(recipe.bottom));
+            p.fillRect(target, g);
+            break;
+        }
+        case ImageRecipe::Kind::drawing: {
+            p.save();
+            p.translate(target.topLeft());
+            if (recipe.size.width > 0 && recipe.size.height > 0) {
+                p.scale(target.width() / recipe.size.width, target.height() / recipe.size.height);
+            }
+            paintDisplayList(p, recipe.drawing);
+            p.restore();
+            break;
+        }
+    }
+}
+
+void renderPlaceholder(QPainter& p, const std::u16string& name, const QRectF& target) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(200, 200, 200));
+    p.setPen(QColor(140, 140, 140));
+    const double radius = std::min(target.width(), target.height()) / 6;
+    p.drawRoundedRect(target.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    QString initials;
+    bool take = true;
+    for (QChar c : toQString(name)) {
+        if (c == u'.')
+            break;
+        if (take && c.isLetterOrNumber()) {
+            initials += c.toUpper();
+            take = false;
+        }
+        if (c == u'_' || c == u' ' || c == u'-')
+            take = true;
+        if (initials.size() >= 3)
+            break;
+    }
+    QFont font = toQFont(FontSpec::boldSystem(std::max(8.0, std::min(target.width(), target.height()) / 3)));
+    p.setFont(font);
+    p.setPen(QColor(90, 90, 90));
+    p.drawText(target, Qt::AlignCenter, initials.isEmpty() ? QStringLiteral("?") : initials);
+    p.restore();
+}
+
+}  // namespace
+
+bool ImageCatalogue::isPlaceholder(const ImageName& name) {
+    return !ImageTable::resolves(name.name);
+}
+
+QImage ImageCatalogue::image(const ImageName& name, QSize size) {
+    auto recipe = ImageTable::find(name.name);
+    const auto base = recipe ? std::nullopt : ImageTable::pressedBase(name.name);
+    if (!recipe && base) {
+        recipe = ImageTable::find(*base);
+    }
+    if (size.isEmpty()) {
+        size =
+            recipe ? QSize(static_cast<int>(recipe->size.width), static_cast<int>(recipe->size.height)) : QSize(64, 64);
+    }
+    QImage out(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    const QRectF target(0, 0, out.width(), out.height());
+    if (!recipe) {
+        renderPlaceholder(p, name.name, target);
+        return out;
+    }
+    render(p, *recipe, target);
+    if (base) {
+        // The pressed state: the base image darkened where it is drawn.
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(target, QColor(0, 0, 0, 90));
+    }
+    return out;
+}
+
+void ImageCatalogue::draw(QPainter& painter, const ImageName& name, const QRectF& rect, ImageFill fill) {
+    if (fill == ImageFill::pattern) {
+        const QImage tile = image(name);
+        painter.drawTiledPixmap(rect, QPixmap::fromImage(tile));
+        return;
+    }
+    painter.drawImage(rect, image(name, rect.size().toSize()));
+}
+
+}  // namespace ui::qt

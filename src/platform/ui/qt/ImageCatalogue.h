@@ -1,0 +1,25 @@
+// ImageCatalogue: renders named images from the ImageTable's recipes (our own SVGs through QSvgRenderer,
+// gradients, display lists). A pressed-state name is its base image tinted darker; any name without a recipe is
+// a placeholder: a rounded grey box with the name's initials, never an empty image.
+#pragma once
+
+#include <QtCore/QRectF>
+#include <QtGui/QImage>
+
+#include "platform/ui/Image.h"
+
+class QPainter;
+
+namespace ui::qt {
+
+class ImageCatalogue {
+  public:
+    // The image at the pixel size (the recipe's natural size when empty).
+    static QImage image(const ImageName& name, QSize size = {});
+    // Draws the image into the rectangle, stretched or repeated.
+    static void draw(QPainter& painter, const ImageName& name, const QRectF& rect, ImageFill fill);
+    // Whether the name would be drawn as the placeholder.
+    static bool isPlaceholder(const ImageName& name);
+};
+
+}  // namespace ui::qt

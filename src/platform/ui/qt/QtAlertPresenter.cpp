@@ -1,0 +1,95 @@
+#include "platform/ui/qt/QtAlertPresenter.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/ui/qt/QtConvert.h"
+
+namespace ui::qt {
+namespace {
+
+class AlertLayer final : public QWidget {
+  public:
+    explicit AlertLayer(QWidget* parent) : QWidget(parent) { setGeometry(parent->rect()); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 90)); }
+    void mousePressEvent(QMouseEvent*) override {}  // modal: presses outside the box go nowhere
+};
+
+}  // namespace
+
+void QtAlertPresenter::show(AlertSpec spec, AlertAnswer answer) {
+    auto* layer = new AlertLayer(root_);
+    auto* box = new QWidget(layer);
+    box->setObjectName(QStringLiteral("alertBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#alertBox { background: #f4f4f4; border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(box);
+    auto* title = new QLabel(toQString(spec.title), box);
+    title->setAlignment(Qt::AlignCenter);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPixelSize(17);
+    title->setFont(bold);
+    auto* message = new QLabel(toQString(spec.message), box);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addWidget(message);
+    auto* row = new QHBoxLayout();
+    column->addLayout(row);
+    // One shared answer: the first press wins, later presses of a removed alert do nothing.
+    auto shared = std::make_shared<AlertAnswer>(std::move(answer));
+    QPointer<QWidget> guard(layer);
+    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
+        auto* button = new QPushButton(toQString(spec.buttons[i]), box);
+        button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        row->addWidget(button);
+        const int index = static_cast<int>(i);
+        QObject::connect(button, &QPushButton::clicked, layer, [this, guard, shared, index] {
+            if (!guard) {
+                return;
+            }
+            guard->hide();
+            guard->deleteLater();
+            layers_.erase(std::remove(layers_.begin(), layers_.end(), guard), layers_.end());
+            auto call = std::move(*shared);
+            *shared = nullptr;
+            if (call) {
+                call(index);
+            }
+        });
+    }
+    box->setFixedWidth(300);
+    box->adjustSize();
+    box->move((layer->width() - box->width()) / 2, (layer->height() - box->height()) / 2);
+    layer->show();
+    layer->raise();
+    layers_.push_back(layer);
+}
+
+std::vector<QPushButton*> QtAlertPresenter::visibleButtons() const {
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+        if (*it && (*it)->isVisible()) {
+            auto buttons = (*it)->findChildren<QPushButton*>();
+            std::sort(buttons.begin(), buttons.end(),
+                      [](QPushButton* a, QPushButton* b) { return a->objectName() < b->objectName(); });
+            return {buttons.begin(), buttons.end()};
+        }
+    }
+    return {};
+}
+
+int QtAlertPresenter::visibleCount() const {
+    return static_cast<int>(
+        std::count_if(layers_.begin(), layers_.end(), [](const QPointer<QWidget>& l) { return l && l->isVisible(); }));
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,456 @@
+#include "platform/ui/qt/QtNavigator.h"
+
+#include <QtCore/QPropertyAnimation>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/ViewRegistry.h"
+
+namespace ui::qt {
+namespace {
+
+constexpr int kSlideMs = static_cast<int>(kSlideSeconds * 1000);
+constexpr int kArrowSize = 13;
+
+// A layer over the window that reports presses outside its children.
+class Layer final : public QWidget {
+  public:
+    Layer(QWidget* parent, QColor fill, std::function<void()> onOutside)
+        : QWidget(parent), fill_(fill), onOutside_(std::move(onOutside)) {
+        setGeometry(parent->rect());
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (fill_.alpha() > 0) {
+            QPainter(this).fillRect(rect(), fill_);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (onOutside_) {
+            auto call = onOutside_;  // the call may delete this layer later; keep the function alive
+            call();
+        }
+    }
+
+  private:
+    QColor fill_;
+    std::function<void()> onOutside_;
+};
+
+// The popover's frame: a rounded box with an arrow towards the anchor.
+class PopoverFrame final : public QWidget {
+  public:
+    PopoverFrame(QWidget* parent, std::uint8_t arrow, double arrowOffset)
+        : QWidget(parent), arrow_(arrow), arrowOffset_(arrowOffset) {}
+    QMargins contentMargins() const {
+        const int a = kArrowSize, m = 6;
+        return QMargins(m + (arrow_ == kArrowLeft ? a : 0), m + (arrow_ == kArrowUp ? a : 0),
+                        m + (arrow_ == kArrowRight ? a : 0), m + (arrow_ == kArrowDown ? a : 0));
+    }
+
+  protected:
+    // A press inside the popover belongs to it: it never reaches the layer that closes the popover.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).marginsRemoved(contentMargins() - QMargins(6, 6, 6, 6));
+        QPainterPath path;
+        path.addRoundedRect(box, 8, 8);
+        QPolygonF tip;
+        const double a = kArrowSize;
+        switch (arrow_) {
+            case kArrowUp:
+                tip << QPointF(arrowOffset_ - a, box.top()) << QPointF(arrowOffset_, 0)
+                    << QPointF(arrowOffset_ + a, box.top());
+                break;
+            case kArrowDown:
+                tip << QPointF(arrowOffset_ - a, box.bottom()) << QPointF(arrowOffset_, height())
+                    << QPointF(arrowOffset_ + a, box.bottom());
+                break;
+            case kArrowLeft:
+                tip << QPointF(box.left(), arrowOffset_ - a) << QPointF(0, arrowOffset_)
+                    << QPointF(box.left(), arrowOffset_ + a);
+                break;
+            default:
+                tip << QPointF(box.right(), arrowOffset_ - a) << QPointF(width(), arrowOffset_)
+                    << QPointF(box.right(), arrowOffset_ + a);
+                break;
+        }
+        path.addPolygon(tip);
+        path.setFillRule(Qt::WindingFill);
+        p.fillPath(path.simplified(), QColor(30, 30, 30, 235));
+    }
+
+  private:
+    std::uint8_t arrow_;
+    double arrowOffset_;
+};
+
+void slide(QWidget* widget, QPoint from, QPoint to, bool animated, std::function<void()> done = {}) {
+    if (!animated) {
+        widget->move(to);
+        if (done)
+            done();
+        return;
+    }
+    widget->move(from);
+    auto* animation = new QPropertyAnimation(widget, "pos", widget);
+    animation->setDuration(kSlideMs);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    if (done) {
+        QObject::connect(animation, &QPropertyAnimation::finished, widget, std::move(done));
+    }
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void appear(const ScreenPtr& s) {
+    s->viewDidLoad();
+    s->viewWillAppear();
+    s->viewDidAppear();
+}
+
+void disappear(const ScreenPtr& s) {
+    if (s) {
+        s->viewWillDisappear();
+        s->viewDidDisappear();
+    }
+}
+
+}  // namespace
+
+QtNavigator::QtNavigator(QWidget* root) : root_(root) {}
+
+QtNavigator::~QtNavigator() = default;
+
+ScreenView* QtNavigator::makeView(const ScreenPtr& screen, QWidget* parent, std::optional<Pane> pane) {
+    screen->attach(this, pane);
+    ScreenView* view = ViewRegistry::create(screen, parent);
+    view->setGeometry(parent->rect());
+    view->show();
+    return view;
+}
+
+void QtNavigator::retire(QWidget* widget) {
+    if (widget) {
+        widget->hide();
+        widget->deleteLater();
+    }
+}
+
+void QtNavigator::clearPanes() {
+    for (auto* s : {&master_, &detail_}) {
+        for (auto& e : s->stack) {
+            disappear(e.screen);
+        }
+        s->stack.clear();
+    }
+    retire(split_);
+    split_.clear();
+}
+
+void QtNavigator::showFullWindow(ScreenPtr screen) {
+    disappear(full_.screen);
+    retire(full_.view);
+    clearPanes();
+    full_ = {screen, nullptr};
+    if (screen) {
+        full_.view = makeView(screen, root_, std::nullopt);
+        full_.view->setGeometry(0, 0, static_cast<int>(kWindowWidth), static_cast<int>(kWindowHeight));
+        full_.view->lower();
+        appear(screen);
+    }
+}
+
+void QtNavigator::showSplitView(ScreenPtr masterRoot, ScreenPtr detailRoot) {
+    disappear(full_.screen);
+    retire(full_.view);
+    full_ = {};
+    clearPanes();
+    split_ = new QWidget(root_);
+    split_->setGeometry(0, static_cast<int>(kStatusStripHeight), static_cast<int>(kWindowWidth),
+                        static_cast<int>(kWindowHeight - kStatusStripHeight));
+    const int h = split_->height();
+    master_.host = new QWidget(split_);
+    master_.host->setGeometry(0, 0, static_cast<int>(kMasterWidth), h);
+    auto* divider = new QWidget(split_);
+    divider->setGeometry(static_cast<int>(kMasterWidth), 0, static_cast<int>(kDividerWidth), h);
+    divider->setAutoFillBackground(true);
+    divider->setPalette(QPalette(QColor(40, 40, 40)));
+    detail_.host = new QWidget(split_);
+    detail_.host->setGeometry(static_cast<int>(kMasterWidth + kDividerWidth), 0, static_cast<int>(kDetailWidth), h);
+    for (auto* host : {master_.host.data(), detail_.host.data()}) {
+        host->setAttribute(Qt::WA_StyledBackground);
+        host->setStyleSheet(QStringLiteral("background: #f0f0f0;"));
+    }
+    split_->show();
+    split_->lower();
+    if (masterRoot) {
+        push(Pane::master, masterRoot, false);
+    }
+    if (detailRoot) {
+        push(Pane::detail, detailRoot, false);
+    }
+}
+
+void QtNavigator::push(Pane pane, ScreenPtr screen, bool animated) {
+    auto& s = state(pane);
+    if (!s.host || !screen) {
+        return;
+    }
+    const int w = s.host->width();
+    QPointer<ScreenView> leaving = s.stack.empty() ? nullptr : s.stack.back().view;
+    if (!s.stack.empty()) {
+        disappear(s.stack.back().screen);
+    }
+    ScreenView* view = makeView(screen, s.host, pane);
+    s.stack.push_back({screen, view});
+    appear(screen);
+    slide(view, QPoint(w, 0), QPoint(0, 0), animated && leaving);
+    if (leaving) {
+        slide(leaving, QPoint(0, 0), QPoint(-w, 0), animated, [leaving] {
+            if (leaving)
+                leaving->hide();
+        });
+    }
+}
+
+void QtNavigator::pop(Pane pane, bool animated) {
+    auto& s = state(pane);
+    if (s.stack.size() <= 1) {
+        return;
+    }
+    popTo(pane, s.stack.size() - 2, animated);
+}
+
+void QtNavigator::popTo(Pane pane, std::size_t index, bool animated) {
+    auto& s = state(pane);
+    if (index + 1 >= s.stack.size()) {
+        return;
+    }
+    const int w = s.host->width();
+    Entry leaving = s.stack.back();
+    std::vector<Entry> dropped(s.stack.begin() + static_cast<std::ptrdiff_t>(index) + 1, s.stack.end() - 1);
+    s.stack.resize(index + 1);
+    disappear(leaving.screen);
+    for (auto& e : dropped) {
+        retire(e.view);
+    }
+    Entry& arriving = s.stack.back();
+    if (arriving.view) {
+        arriving.view->show();
+        arriving.view->raise();
+        slide(arriving.view, QPoint(-w, 0), QPoint(0, 0), animated);
+    }
+    arriving.screen->viewWillAppear();
+    arriving.screen->viewDidAppear();
+    if (QPointer<ScreenView> view = leaving.view) {
+        view->raise();
+        slide(view, QPoint(0, 0), QPoint(w, 0), animated, [this, view] { retire(view); });
+    }
+}
+
+std::vector<ScreenPtr> QtNavigator::stack(Pane pane) const {
+    std::vector<ScreenPtr> out;
+    for (const auto& e : state(pane).stack) {
+        out.push_back(e.screen);
+    }
+    return out;
+}
+
+void QtNavigator::present(ScreenPtr screen, Presentation presentation) {
+    if (!screen) {
+        return;
+    }
+    std::weak_ptr<Screen> weak = screen;
+    auto* layer = new Layer(root_, QColor(0, 0, 0, presentation.style == ModalStyle::fullScreen ? 0 : 100), {});
+    layer->show();
+    layer->raise();
+    QRect frame;
+    switch (presentation.style) {
+        case ModalStyle::formSheet: {
+            const int w = static_cast<int>(presentation.size.width), h = static_cast<int>(presentation.size.height);
+            frame = QRect((root_->width() - w) / 2,
+                          std::max(static_cast<int>(kStatusStripHeight), (root_->height() - h) / 2), w, h);
+            break;
+        }
+        case ModalStyle::pageSheet: {
+            const int w = 768;
+            frame = QRect((root_->width() - w) / 2, static_cast<int>(kStatusStripHeight), w,
+                          root_->height() - static_cast<int>(kStatusStripHeight));
+            break;
+        }
+        case ModalStyle::fullScreen:
+            frame = root_->rect();
+            break;
+    }
+    auto* host = new QWidget(layer);
+    host->setGeometry(frame);
+    host->setAttribute(Qt::WA_StyledBackground);
+    host->setStyleSheet(QStringLiteral("background: white;"));
+    ScreenView* view = makeView(screen, host, std::nullopt);
+    host->show();
+    modals_.push_back({screen, layer, view});
+    appear(screen);
+    if (presentation.transition == ModalTransition::crossDissolve) {
+        auto* effect = new QGraphicsOpacityEffect(host);
+        host->setGraphicsEffect(effect);
+        auto* animation = new QPropertyAnimation(effect, "opacity", host);
+        animation->setDuration(kSlideMs);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        QObject::connect(animation, &QPropertyAnimation::finished, host, [host] { host->setGraphicsEffect(nullptr); });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        slide(host, QPoint(frame.x(), root_->height()), frame.topLeft(), true);
+    }
+}
+
+void QtNavigator::dismiss(const ScreenPtr& screen) {
+    auto it = std::find_if(modals_.begin(), modals_.end(), [&](const Modal& m) { return m.screen == screen; });
+    if (it == modals_.end()) {
+        return;
+    }
+    Modal modal = *it;
+    modals_.erase(it);
+    disappear(modal.screen);
+    retire(modal.layer);
+}
+
+std::vector<ScreenPtr> QtNavigator::modals() const {
+    std::vector<ScreenPtr> out;
+    for (const auto& m : modals_) {
+        out.push_back(m.screen);
+    }
+    return out;
+}
+
+QRectF QtNavigator::anchorInRoot(const ScreenPtr& anchor, Rect r) const {
+    QRectF rect(r.x(), r.y(), r.width(), r.height());
+    if (!anchor) {
+        return rect;
+    }
+    if (ScreenView* view = viewFor(anchor)) {
+        return rect.translated(view->mapTo(root_, QPoint(0, 0)));
+    }
+    return rect;
+}
+
+void QtNavigator::showPopover(ScreenPtr content, Size size, ScreenPtr anchor, Rect anchorRect, std::uint8_t arrows) {
+    dismissPopover();
+    if (!content) {
+        return;
+    }
+    const QRectF a = anchorInRoot(anchor, anchorRect);
+    const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+    const int W = root_->width(), H = root_->height();
+    // The first allowed direction that fits, in the platform's order; up when none fits.
+    std::uint8_t arrow = kArrowUp;
+    struct Option {
+        std::uint8_t dir;
+        bool fits;
+    };
+    const Option options[] = {
+        {kArrowUp, a.bottom() + kArrowSize + h <= H},
+        {kArrowDown, a.top() - kArrowSize - h >= 0},
+        {kArrowLeft, a.right() + kArrowSize + w <= W},
+        {kArrowRight, a.left() - kArrowSize - w >= 0},
+    };
+    for (const auto& o : options) {
+        if ((arrows & o.dir) && o.fits) {
+            arrow = o.dir;
+            break;
+        }
+    }
+    const int a2 = kArrowSize + 12;  // the frame's margins around the content
+    QRect frame;
+    double offset = 0;
+    if (arrow == kArrowUp || arrow == kArrowDown) {
+        const int fw = w + 12, fh = h + a2;
+        const int x = std::clamp(static_cast<int>(a.center().x()) - fw / 2, 0, std::max(0, W - fw));
+        const int y = arrow == kArrowUp ? static_cast<int>(a.bottom()) : static_cast<int>(a.top()) - fh;
+        frame = QRect(x, y, fw, fh);
+        offset = std::clamp(a.center().x() - x, 20.0, fw - 20.0);
+    } else {
+        const int fw = w + a2, fh = h + 12;
+        const int y = std::clamp(static_cast<int>(a.center().y()) - fh / 2, 0, std::max(0, H - fh));
+        const int x = arrow == kArrowLeft ? static_cast<int>(a.right()) : static_cast<int>(a.left()) - fw;
+        frame = QRect(x, y, fw, fh);
+        offset = std::clamp(a.center().y() - y, 20.0, fh - 20.0);
+    }
+    auto* layer = new Layer(root_, QColor(0, 0, 0, 0), [this] { dismissPopover(); });
+    auto* box = new PopoverFrame(layer, arrow, offset);
+    box->setGeometry(frame);
+    auto* host = new QWidget(box);
+    host->setGeometry(QRect(QPoint(0, 0), frame.size()).marginsRemoved(box->contentMargins()));
+    host->setAttribute(Qt::WA_StyledBackground);
+    host->setStyleSheet(QStringLiteral("background: white;"));
+    ScreenView* view = makeView(content, host, std::nullopt);
+    layer->show();
+    layer->raise();
+    box->show();
+    host->show();
+    popover_ = Popover{content, layer, box, view};
+    appear(content);
+}
+
+void QtNavigator::dismissPopover() {
+    if (!popover_) {
+        return;
+    }
+    Popover p = *popover_;
+    popover_.reset();
+    disappear(p.content);
+    retire(p.layer);
+}
+
+ScreenPtr QtNavigator::popover() const {
+    return popover_ ? popover_->content : nullptr;
+}
+
+QWidget* QtNavigator::popoverFrame() const {
+    return popover_ ? popover_->frame.data() : nullptr;
+}
+
+QWidget* QtNavigator::popoverLayer() const {
+    return popover_ ? popover_->layer.data() : nullptr;
+}
+
+QWidget* QtNavigator::paneHost(Pane pane) const {
+    return state(pane).host.data();
+}
+
+ScreenView* QtNavigator::viewFor(const ScreenPtr& screen) const {
+    if (!screen) {
+        return nullptr;
+    }
+    if (full_.screen == screen) {
+        return full_.view;
+    }
+    for (const auto* s : {&master_, &detail_}) {
+        for (const auto& e : s->stack) {
+            if (e.screen == screen)
+                return e.view;
+        }
+    }
+    for (const auto& m : modals_) {
+        if (m.screen == screen)
+            return m.view;
+    }
+    if (popover_ && popover_->content == screen) {
+        return popover_->view;
+    }
+    return nullptr;
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,37 @@
+// ScreenView: the base of every widget that shows a controller. It keeps the controller alive, listens to its
+// "changed" signal for as long as the widget lives and calls refresh(); subclasses render the controller's state
+// in refresh() and paint, and forward input to its intents. Mouse drags that no child takes become the drag
+// intents, and a mostly horizontal or vertical drag of 60 points or more also a swipe (the tablet's gesture).
+#pragma once
+
+#include <QtCore/QPointF>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+#include "platform/ui/Screen.h"
+
+namespace ui::qt {
+
+class ScreenView : public QWidget {
+  public:
+    ScreenView(ScreenPtr screen, QWidget* parent);
+    ~ScreenView() override;
+
+    const ScreenPtr& screen() const { return screen_; }
+    // Re-reads the controller's state. The base follows the controller's alpha.
+    virtual void refresh();
+
+    static constexpr double kSwipeDistance = 60;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    ScreenPtr screen_;
+    std::optional<QPointF> dragStart_;
+};
+
+}  // namespace ui::qt

@@ -1,0 +1,303 @@
+#include "platform/ui/qt/TableWidget.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/ImageCatalogue.h"
+#include "platform/ui/qt/QtConvert.h"
+
+namespace ui::qt {
+namespace {
+
+constexpr double kGroupedInset = 10;
+constexpr double kGroupedSectionGap = 10;
+constexpr double kEditingIndent = 38;
+
+}  // namespace
+
+TableWidget::TableWidget(ScreenPtr screen, QWidget* parent) : ScreenView(screen, parent) {
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    canvas_ = new TableCanvas(screen, scroll_);
+    scroll_->setWidget(canvas_);
+    refresh();
+}
+
+void TableWidget::resizeEvent(QResizeEvent* event) {
+    ScreenView::resizeEvent(event);
+    scroll_->setGeometry(rect());
+    refresh();
+}
+
+void TableWidget::refresh() {
+    ScreenView::refresh();
+    if (canvas_) {
+        canvas_->relayout(std::max(1, width()));
+        canvas_->update();
+    }
+}
+
+int TableWidget::sectionCount() const {
+    const auto* src = screen() ? screen()->tableSource() : nullptr;
+    return src ? src->numberOfSections() : 0;
+}
+
+int TableWidget::rowCount() const {
+    int n = 0;
+    for (const auto& item : canvas_->items()) {
+        n += item.kind == TableCanvas::Item::Kind::row;
+    }
+    return n;
+}
+
+std::vector<std::u16string> TableWidget::headerTitles() const {
+    std::vector<std::u16string> out;
+    const auto* src = screen() ? screen()->tableSource() : nullptr;
+    if (!src) {
+        return out;
+    }
+    for (const auto& item : canvas_->items()) {
+        if (item.kind == TableCanvas::Item::Kind::header) {
+            if (auto h = src->header(item.path.section)) {
+                out.push_back(h->title);
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<QRectF> TableWidget::rectFor(IndexPath path) const {
+    for (const auto& item : canvas_->items()) {
+        if (item.kind == TableCanvas::Item::Kind::row && item.path == path) {
+            return item.rect;
+        }
+    }
+    return std::nullopt;
+}
+
+TableCanvas::TableCanvas(const ScreenPtr& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    longPress_.setSingleShot(true);
+    longPress_.setInterval(TableWidget::kLongPressMs);
+    QObject::connect(&longPress_, &QTimer::timeout, this, [this] {
+        auto screen = screen_.lock();
+        if (screen && pressed_) {
+            longPressFired_ = true;
+            screen->longPress(*pressed_);
+        }
+    });
+}
+
+const TableSource* TableCanvas::source() const {
+    auto screen = screen_.lock();
+    return screen ? screen->tableSource() : nullptr;
+}
+
+void TableCanvas::relayout(int width) {
+    items_.clear();
+    const auto* src = source();
+    double y = 0;
+    if (src) {
+        y = src->headerPadding();
+        const bool grouped = src->tableStyle() == TableStyle::grouped;
+        const double x = grouped ? kGroupedInset : 0;
+        const double w = grouped ? width - 2 * kGroupedInset : width;
+        for (int s = 0; s < src->numberOfSections(); ++s) {
+            if (auto h = src->header(s)) {
+                items_.push_back({Item::Kind::header, {s, 0}, QRectF(0, y, width, h->height)});
+                y += h->height;
+            } else if (grouped) {
+                y += kGroupedSectionGap;
+            }
+            for (int r = 0; r < src->numberOfRows(s); ++r) {
+                const double height = src->cell({s, r}).height;
+                items_.push_back({Item::Kind::row, {s, r}, QRectF(x, y, w, height)});
+                y += height;
+            }
+            if (auto f = src->footer(s)) {
+                items_.push_back({Item::Kind::footer, {s, 0}, QRectF(0, y, width, f->height)});
+                y += f->height;
+            }
+        }
+    }
+    resize(width, std::max(1, static_cast<int>(std::ceil(y))));
+}
+
+void TableCanvas::paintEvent(QPaintEvent*) {
+    const auto* src = source();
+    if (!src) {
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (auto bg = src->backgroundColor()) {
+        p.fillRect(rect(), toQColor(*bg));
+    }
+    for (const auto& item : items_) {
+        switch (item.kind) {
+            case Item::Kind::header:
+                paintHeader(p, item, src->header(item.path.section), false);
+                break;
+            case Item::Kind::footer:
+                paintHeader(p, item, src->footer(item.path.section), true);
+                break;
+            case Item::Kind::row:
+                paintRow(p, item, *src);
+                break;
+        }
+    }
+    if (src->isShadowed() && !items_.empty()) {
+        auto shadow = [&](QRectF r, bool inverse) {
+            QLinearGradient g(r.topLeft(), r.bottomLeft());
+            g.setColorAt(inverse ? 1 : 0, QColor(0, 0, 0, 128));
+            g.setColorAt(inverse ? 0 : 1, QColor(0, 0, 0, 0));
+            p.fillRect(r, g);
+        };
+        const auto first =
+            std::find_if(items_.begin(), items_.end(), [](const Item& i) { return i.kind == Item::Kind::row; });
+        const auto last =
+            std::find_if(items_.rbegin(), items_.rend(), [](const Item& i) { return i.kind == Item::Kind::row; });
+        if (first != items_.end())
+            shadow(QRectF(first->rect.x(), first->rect.y() - 5, first->rect.width(), 5), true);
+        if (last != items_.rend())
+            shadow(QRectF(last->rect.x(), last->rect.bottom(), last->rect.width(), 5), false);
+    }
+}
+
+void TableCanvas::paintHeader(QPainter& p, const Item& item, const std::optional<HeaderModel>& model, bool footer) {
+    if (!model) {
+        return;
+    }
+    if (model->drawing) {
+        p.save();
+        p.translate(item.rect.topLeft());
+        paintDisplayList(p, *model->drawing);
+        p.restore();
+        return;
+    }
+    p.setPen(footer ? QColor(110, 110, 110) : QColor(60, 60, 60));
+    p.setFont(toQFont(FontSpec::boldSystem(footer ? 13 : 15)));
+    p.drawText(item.rect.adjusted(18, 0, -18, 0), Qt::AlignLeft | Qt::AlignVCenter, toQString(model->title));
+}
+
+void TableCanvas::paintRow(QPainter& p, const Item& item, const TableSource& src) {
+    const CellModel cell = src.cell(item.path);
+    const QRectF r = item.rect;
+    p.save();
+    p.translate(r.topLeft());
+    const QRectF local(0, 0, r.width(), r.height());
+    const bool highlighted = pressed_ && *pressed_ == item.path && cell.selectable && !src.isEditing();
+    if (cell.background) {
+        p.fillRect(local, toQColor(*cell.background));
+    } else if (src.tableStyle() == TableStyle::grouped) {
+        p.fillRect(local, Qt::white);
+    }
+    if (highlighted) {
+        p.fillRect(local, QColor(0, 0, 0, 40));
+    }
+    if (cell.drawing) {
+        paintDisplayList(p, *cell.drawing);
+    } else {
+        double x = 15;
+        if (src.isEditing()) {
+            const QRectF mark(10, local.height() / 2 - 11, 22, 22);
+            p.setPen(QPen(QColor(140, 140, 140), 1.5));
+            p.setBrush(cell.selected ? QColor(32, 85, 39) : QColor(Qt::transparent));
+            p.drawEllipse(mark);
+            if (cell.selected) {
+                p.setPen(QPen(Qt::white, 2));
+                p.drawPolyline(QPolygonF{{mark.x() + 6, mark.center().y()},
+                                         {mark.x() + 10, mark.bottom() - 6},
+                                         {mark.right() - 5, mark.y() + 6}});
+            }
+            x += kEditingIndent;
+        }
+        if (!cell.image.empty()) {
+            ImageCatalogue::draw(p, cell.image, QRectF(x, (local.height() - 30) / 2, 30, 30), ImageFill::stretch);
+            x += 38;
+        }
+        const double right = local.width() - (cell.accessory == Accessory::none ? 15 : 35);
+        const QFont font = toQFont(cell.font.value_or(FontSpec::boldSystem(17)));
+        p.setFont(font);
+        p.setPen(cell.textColor ? toQColor(*cell.textColor) : QColor(Qt::black));
+        const QString main = cell.texts.empty() ? QString() : toQString(cell.texts[0]);
+        if (cell.texts.size() > 1) {
+            const QRectF top(x, 4, right - x, local.height() / 2 - 2);
+            p.drawText(top, Qt::AlignLeft | Qt::AlignBottom,
+                       QFontMetrics(font).elidedText(main, Qt::ElideRight, static_cast<int>(top.width())));
+            p.setFont(toQFont(FontSpec::system(14)));
+            p.setPen(cell.detailColor ? toQColor(*cell.detailColor) : QColor(120, 120, 120));
+            p.drawText(QRectF(x, local.height() / 2 + 2, right - x, local.height() / 2 - 6),
+                       Qt::AlignLeft | Qt::AlignTop, toQString(cell.texts[1]));
+        } else {
+            const QRectF line(x, 0, right - x, local.height());
+            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(font).elidedText(main, Qt::ElideRight, static_cast<int>(line.width())));
+        }
+    }
+    // Accessory.
+    p.setPen(QPen(QColor(130, 130, 130), 2));
+    const double cy = local.height() / 2;
+    const double ax = local.width() - 22;
+    switch (cell.accessory) {
+        case Accessory::disclosure:
+            p.drawPolyline(QPolygonF{{ax, cy - 6}, {ax + 6, cy}, {ax, cy + 6}});
+            break;
+        case Accessory::checkmark:
+            p.setPen(QPen(QColor(32, 85, 39), 2.5));
+            p.drawPolyline(QPolygonF{{ax - 4, cy}, {ax, cy + 5}, {ax + 8, cy - 6}});
+            break;
+        case Accessory::detailButton:
+            p.drawEllipse(QPointF(ax + 3, cy), 9, 9);
+            break;
+        case Accessory::none:
+            break;
+    }
+    // Separator.
+    p.setPen(QColor(208, 208, 208));
+    p.drawLine(QPointF(src.tableStyle() == TableStyle::grouped ? 0 : 15, local.height() - 0.5),
+               QPointF(local.width(), local.height() - 0.5));
+    p.restore();
+}
+
+std::optional<IndexPath> TableCanvas::rowAt(QPointF point) const {
+    for (const auto& item : items_) {
+        if (item.kind == Item::Kind::row && item.rect.contains(point)) {
+            return item.path;
+        }
+    }
+    return std::nullopt;
+}
+
+void TableCanvas::mousePressEvent(QMouseEvent* event) {
+    pressed_ = rowAt(event->position());
+    longPressFired_ = false;
+    if (pressed_) {
+        longPress_.start();
+    }
+    update();
+}
+
+void TableCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    const auto released = rowAt(event->position());
+    const bool tap = pressed_ && released && *pressed_ == *released && !longPressFired_;
+    const auto path = pressed_;
+    longPress_.stop();
+    pressed_.reset();
+    update();
+    if (tap) {
+        if (auto screen = screen_.lock()) {
+            screen->tapRow(*path);  // may change the table: nothing of this widget is used afterwards
+        }
+    }
+}
+
+}  // namespace ui::qt

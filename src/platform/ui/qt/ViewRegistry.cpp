@@ -1,0 +1,54 @@
+#include "platform/ui/qt/ViewRegistry.h"
+
+#include <QtGui/QPainter>
+
+#include <map>
+
+#include "platform/ui/qt/QtConvert.h"
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace ui::qt {
+namespace {
+
+std::map<std::u16string, ViewRegistry::Factory, std::less<>>& factories() {
+    static std::map<std::u16string, ViewRegistry::Factory, std::less<>> map;
+    return map;
+}
+
+// A controller with no view of its own: its title on a plain background.
+class PlainView final : public ScreenView {
+  public:
+    using ScreenView::ScreenView;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(245, 245, 245));
+        if (screen()) {
+            p.setPen(QColor(120, 120, 120));
+            p.drawText(rect(), Qt::AlignCenter, toQString(screen()->title()));
+        }
+    }
+};
+
+}  // namespace
+
+void ViewRegistry::add(std::u16string className, Factory factory) {
+    factories().insert_or_assign(std::move(className), std::move(factory));
+}
+
+ScreenView* ViewRegistry::create(const ScreenPtr& screen, QWidget* parent) {
+    if (screen) {
+        auto it = factories().find(screen->className());
+        if (it != factories().end()) {
+            return it->second(screen, parent);
+        }
+        if (screen->tableSource()) {
+            return new TableWidget(screen, parent);
+        }
+    }
+    return new PlainView(screen, parent);
+}
+
+}  // namespace ui::qt

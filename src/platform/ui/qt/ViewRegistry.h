@@ -1,0 +1,25 @@
+// ViewRegistry: which widget shows a controller, by the controller's class name. A controller without an entry
+// that offers a TableSource gets the generic table widget; anything else an empty view with its title.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Screen.h"
+
+class QWidget;
+
+namespace ui::qt {
+
+class ScreenView;
+
+class ViewRegistry {
+  public:
+    using Factory = std::function<ScreenView*(const ScreenPtr& screen, QWidget* parent)>;
+
+    static void add(std::u16string className, Factory factory);
+    static ScreenView* create(const ScreenPtr& screen, QWidget* parent);
+};
+
+}  // namespace ui::qt

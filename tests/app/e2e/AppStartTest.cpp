@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/main/AppMain.h"
+#include "app/shell/SettingsSheet.h"
+#include "app/shell/XoSettingController.h"
+#include "app/shell/qt/ShellViews.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/ui/qt/QtTestApp.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The application over an empty home of its own, as a user's first start finds it.
+class AppStartTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ui::qt::testing::ensureTestApplication(); }
+    void SetUp() override {
+        const char* base = std::getenv("KOLVAET_TEST_TMP");
+        const fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path();
+        home_ = root / ("e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                        std::to_string(::getpid()));
+        fs::remove_all(home_);
+        ::setenv("KOLVAET_HOME", home_.c_str(), 1);
+        resetHome();
+    }
+    void TearDown() override {
+        resetHome();
+        ::unsetenv("KOLVAET_HOME");
+        fs::remove_all(home_);
+    }
+    static void resetHome() {
+        platform::UserDefaults::resetStandard();
+        platform::ApplicationHome::reset();
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path home_;
+};
+
+TEST_F(AppStartTest, EmptyHomeShowsTheStartScreenThenTheSplitView) {
+    AppOptions options;
+    options.startSeconds = 0.3;
+    KolvaetApp app(options);
+    app.start();
+    auto start = app.startScreen();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(app.window().navigator().stack(ui::Pane::detail).size(), 0u);
+    auto* view = dynamic_cast<shellqt::InitializingViewWidget*>(app.window().navigator().viewFor(start));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("Iniciando ..."));
+    EXPECT_TRUE(app.window().isVisible());
+    app.window().grab().save(QStringLiteral("e2e-start.png"));
+    // The main queue's timer, run by Qt's loop through the bridge, replaces it by the split view.
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return app.window().navigator().stack(ui::Pane::detail).size() == 1; }, 10));
+    EXPECT_EQ(app.window().navigator().stack(ui::Pane::master).size(), 1u);
+    EXPECT_EQ(XoSettingController::navViewControllers()->size(), 1u);  // the home entry
+    EXPECT_FALSE(XoSettingController::isProvisioning());               // nothing entered yet
+}
+
+TEST_F(AppStartTest, ImportedSettingsAreReadBackOnTheNextStart) {
+    std::ostringstream out, err;
+    ASSERT_EQ(importSettings(KOLVAET_E2E_SETTINGS, out, err), 0) << err.str();
+    const fs::path settings = home_ / "Library" / "Preferences" / "settings.json";
+    const std::string json = read(settings);
+    EXPECT_NE(json.find("JGARCIA"), std::string::npos);
+    EXPECT_EQ(json.find("demo-clave"), std::string::npos);  // the password went to the keychain
+    EXPECT_TRUE(fs::exists(home_ / "Library" / "keychain.kc"));
+    resetHome();  // the program ends after the import
+
+    AppOptions options;
+    options.settings = true;  // kolvaet-app --settings
+    KolvaetApp app(options);
+    app.start();
+    EXPECT_EQ(XoSettingController::upperCaseServerName(), u"127.0.0.1");
+    EXPECT_EQ(XoSettingController::portNumber(), u"5001");
+    EXPECT_EQ(XoSettingController::upperCaseSyncUser(), u"JGARCIA");
+    EXPECT_EQ(XoSettingController::syncPass(), u"demo-clave");
+    EXPECT_TRUE(XoSettingController::isProvisioning());
+    const auto modals = app.window().navigator().modals();
+    ASSERT_EQ(modals.size(), 1u);
+    auto* sheet = dynamic_cast<shellqt::SettingsSheetWidget*>(app.window().navigator().viewFor(modals[0]));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->field(QStringLiteral("zyrusername"))->text(), QStringLiteral("JGARCIA"));
+    EXPECT_EQ(sheet->field(QStringLiteral("ldap_pass"))->text(), QStringLiteral("demo-clave"));
+    EXPECT_EQ(sheet->messageLabel()->text(), QString());
+}
+
+TEST_F(AppStartTest, ClosingTheWindowPostsExitAppFirst) {
+    AppOptions options;
+    options.startSeconds = 60;
+    KolvaetApp app(options);
+    app.start();
+    int exits = 0;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    platform::ScopedObserver observer(center, center.addObserver(std::u16string(u"EXITAPP"), nullptr,
+                                                                 [&](const platform::Notification&) { ++exits; }));
+    XoSettingController::changeStatusNav(u"mando");
+    app.window().close();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(fs::exists(home_ / "Library" / "Preferences"));
+    resetHome();  // what the next process reads
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(u"navStatus"), u"mando");
+}
+
+TEST_F(AppStartTest, ArgumentsAreChecked) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--settings"}, ""},
+        {{"--import-settings"}, "--import-settings needs a file"},
+        {{"--quit-after", "x"}, "--quit-after needs a number of seconds"},
+        {{"--bogus"}, "unknown option --bogus"},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("kolvaet-app")};
+        for (const auto& a : c.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        const auto options = parseArguments(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.error, c.error);
+    }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+
+#include "app/resources/AppImages.h"
+#include "app/shell/Breadcrumb.h"
+#include "app/shell/InitializingView.h"
+#include "app/shell/SettingsSheet.h"
+#include "app/shell/ShellFixture.h"
+#include "app/shell/XoStatusConnect.h"
+#include "app/shell/qt/ShellViews.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtTestApp.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace app::testing {
+namespace {
+
+class ShellWidgetsTest : public ShellTest {
+  protected:
+    static void SetUpTestSuite() {
+        ui::qt::testing::ensureTestApplication();
+        registerAppImages();
+        shellqt::registerShellViews();
+    }
+    void SetUp() override {
+        ShellTest::SetUp();
+        window_ = std::make_unique<ui::qt::AppWindow>();
+        AppContext::current().navigator = &window_->navigator();
+        AppContext::current().alerts = &window_->alerts();
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        ui::qt::testing::processFor(0.01);
+        ShellTest::TearDown();
+    }
+    void grab(QWidget* w, const char* file) { w->grab().save(QString::fromUtf8(file)); }
+
+    std::unique_ptr<ui::qt::AppWindow> window_;
+};
+
+TEST_F(ShellWidgetsTest, StartScreenShowsItsTextAndProgressBar) {
+    auto start = std::make_shared<InitializingView>();
+    window_->navigator().showFullWindow(start);
+    auto* view = dynamic_cast<shellqt::InitializingViewWidget*>(window_->navigator().viewFor(start));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->statusLabel()->text(), QStringLiteral("Iniciando ..."));
+    EXPECT_EQ(view->statusLabel()->geometry(), QRect(0, 720, 994, 50));
+    EXPECT_EQ(view->progressBar(), nullptr);
+    EXPECT_TRUE(view->spinning());
+    start->setLoginSuccess();
+    ASSERT_NE(view->progressBar(), nullptr);
+    EXPECT_EQ(view->progressBar()->value(), 1000);
+    start->resetProgressBar();
+    start->updateProgressBar(0.3);
+    EXPECT_EQ(view->progressBar()->value(), 300);
+    start->setLoginFailure();
+    EXPECT_FALSE(view->spinning());
+    EXPECT_EQ(view->statusLabel()->text(),
+              QStringLiteral("Error en la autenticación, nombre de usuario y/o contraseña incorrecto."));
+    grab(view, "start-screen.png");
+}
+
+TEST_F(ShellWidgetsTest, SettingsSheetSavesTheFileAndThePasswordInTheKeychain) {
+    auto start = std::make_shared<InitializingView>();
+    window_->navigator().showFullWindow(start);
+    auto* startView = dynamic_cast<shellqt::InitializingViewWidget*>(window_->navigator().viewFor(start));
+    QTest::mouseClick(startView->settingsButton(), Qt::LeftButton);
+    ASSERT_EQ(window_->navigator().modals().size(), 1u);
+    auto sheet = window_->navigator().modals()[0];
+    auto* view = dynamic_cast<shellqt::SettingsSheetWidget*>(window_->navigator().viewFor(sheet));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->field(QStringLiteral("ldap_pass")), nullptr);
+    EXPECT_EQ(view->field(QStringLiteral("ldap_pass"))->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(view->field(QStringLiteral("zyrservername")), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(view->field(QStringLiteral("zyrserverport")), QStringLiteral("50a1"));
+    QTest::keyClicks(view->field(QStringLiteral("ldap_user")), QStringLiteral("JGARCIA"));
+    QTest::keyClicks(view->field(QStringLiteral("ldap_pass")), QStringLiteral("clave-demo"));
+    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+    // A port with letters is refused, and nothing is stored.
+    EXPECT_EQ(view->messageLabel()->text(), QStringLiteral("El puerto debe ser un número."));
+    EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
+    grab(view, "settings-sheet.png");
+
+    view->field(QStringLiteral("zyrserverport"))->clear();
+    QTest::keyClicks(view->field(QStringLiteral("zyrserverport")), QStringLiteral("5001"));
+    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(window_->navigator().modals().empty());  // saved and closed
+    const std::string json = readFile(dir_ / "settings.json");
+    EXPECT_NE(json.find("\"zyrserverport\": \"5001\""), std::string::npos) << json;
+    EXPECT_NE(json.find("JGARCIA"), std::string::npos);
+    EXPECT_EQ(json.find("clave-demo"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "keychain.kc"));
+    EXPECT_EQ(XoSettingController::syncPass(), u"clave-demo");
+}
+
+TEST_F(ShellWidgetsTest, SettingsSheetSaysWhenTheFileCannotBeRead) {
+    writeSettings("{ not json");
+    auto sheet = std::make_shared<SettingsSheet>();
+    window_->navigator().present(sheet, ui::Presentation::formSheet(SettingsSheet::kSize));
+    auto* view = dynamic_cast<shellqt::SettingsSheetWidget*>(window_->navigator().viewFor(sheet));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->messageLabel()->text(),
+              QStringLiteral("No se ha podido leer el fichero de configuración; se muestra lo que hay guardado."));
+    EXPECT_EQ(view->field(QStringLiteral("zyrservername"))->text(), QString());
+}
+
+TEST_F(ShellWidgetsTest, BannerFadesOutAndInWithTheSecondLook) {
+    // The main queue's timers drive the controller's phases; the bridge lets Qt's loop run them.
+    ui::qt::MainLoopBridge bridge;
+    auto banner = std::make_shared<XoStatusConnect>(ui::Rect{0, 0, 703, 40});
+    window_->navigator().showSplitView(nullptr, banner);
+    auto* view = window_->navigator().viewFor(banner);
+    ASSERT_NE(view, nullptr);
+    banner->cambiarFondoErrorConTexto(u"Error en la conexión");
+    banner->cambiarFondoInfoConTexto(u"Conectado");
+    auto opacity = [&] {
+        auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    double lowest = 1.0;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            lowest = std::min(lowest, opacity());
+            return banner->background().name == u"alert-info.png" && opacity() > 0.99;
+        },
+        5));
+    EXPECT_LT(lowest, 0.5);  // it faded out before the new look came in
+    EXPECT_EQ(banner->textInfo().text(), u"Conectado");
+    grab(view, "banner.png");
+}
+
+struct Chooser : XoNavViewControllerDelegate {
+    std::vector<int> indexes;
+    int closes = 0;
+    void navigateToIndex(int i) override { indexes.push_back(i); }
+    void closeView() override { ++closes; }
+};
+
+TEST_F(ShellWidgetsTest, BreadcrumbPopoverListsTheScreensAndChoosesTheFirst) {
+    ui::ScreenClasses::registerClass(u"XoActivityDetail", u"XoPDVGeneric");
+    XoSettingController::removeAllObjects();
+    for (auto cls : {u"UINavigationController", u"XoWeekCalendar", u"XoActivityDetail"}) {
+        XoSettingController::addController(BreadEntry{cls, u""});
+    }
+    auto crumbs = std::make_shared<XoNavViewController>();
+    Chooser chooser;
+    crumbs->setDelegate(&chooser);
+    crumbs->control().setViewControllers(*XoSettingController::navViewControllers());
+    window_->navigator().showPopover(crumbs, XoNavViewController::kContentSize, nullptr, {10, 30, 40, 40});
+    auto* table = dynamic_cast<ui::qt::TableWidget*>(window_->navigator().viewFor(crumbs));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 3);
+    std::vector<std::u16string> titles;
+    for (int s = 0; s < 3; ++s)
+        titles.push_back(crumbs->cell({s, 0}).texts.at(0));
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"Pantalla de inicio", u"Agenda", u"Detalle de Actividad"}));
+    grab(window_->navigator().popoverFrame(), "breadcrumb-popover.png");
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, table->rectFor({2, 0})->center().toPoint());
+    QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, table->rectFor({0, 0})->center().toPoint());
+    EXPECT_EQ(chooser.closes, 1);
+    EXPECT_EQ(chooser.indexes, std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace app::testing

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+
+#include "QtTestApp.h"
+#include "platform/ui/ImageTable.h"
+#include "platform/ui/qt/AppWindow.h"
+#include "platform/ui/qt/DisplayListPainter.h"
+#include "platform/ui/qt/ImageCatalogue.h"
+#include "platform/ui/qt/ScreenView.h"
+#include "platform/ui/qt/TableWidget.h"
+
+namespace ui::qt {
+namespace {
+
+// A grouped table with headers, footers and a multi-selection, all published by the controller.
+class GroupedScreen final : public Screen, public TableSource {
+  public:
+    std::u16string className() const override { return u"GroupedScreen"; }
+    const TableSource* tableSource() const override { return this; }
+    TableStyle tableStyle() const override { return TableStyle::grouped; }
+    bool isEditing() const override { return true; }
+    int numberOfSections() const override { return 2; }
+    int numberOfRows(int section) const override { return section == 0 ? 3 : 2; }
+    CellModel cell(IndexPath p) const override {
+        CellModel c;
+        c.texts = {u"Fila " + std::u16string(1, static_cast<char16_t>(u'0' + p.row))};
+        c.selected = selected.count(p) > 0;
+        return c;
+    }
+    std::optional<HeaderModel> header(int section) const override {
+        return HeaderModel{section == 0 ? u"Madrid" : u"Valencia", 30, std::nullopt};
+    }
+    std::optional<HeaderModel> footer(int) const override { return HeaderModel{u"", 12, std::nullopt}; }
+    void tapRow(IndexPath p) override {
+        taps.push_back(p);
+        if (!selected.erase(p))
+            selected.insert(p);
+        notifyChanged();
+    }
+    void longPress(IndexPath p) override { longPresses.push_back(p); }
+
+    std::set<IndexPath> selected;
+    std::vector<IndexPath> taps;
+    std::vector<IndexPath> longPresses;
+};
+
+class ContentScreen final : public Screen {
+  public:
+    std::u16string className() const override { return u"ContentScreen"; }
+    void viewWillDisappear() override { ++disappeared; }
+    void swipe(SwipeDirection d) override { swipes.push_back(d); }
+    void endDrag(Point p) override { drags.push_back(p); }
+    int disappeared = 0;
+    std::vector<SwipeDirection> swipes;
+    std::vector<Point> drags;
+};
+
+class WidgetsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { testing::ensureTestApplication(); }
+    void SetUp() override {
+        window_ = std::make_unique<AppWindow>();
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        testing::processFor(0.01);
+    }
+    static QPoint center(const QRectF& r) { return r.center().toPoint(); }
+    std::unique_ptr<AppWindow> window_;
+};
+
+TEST_F(WidgetsTest, GroupedTableShowsSectionsHeadersAndAMultiSelection) {
+    auto screen = std::make_shared<GroupedScreen>();
+    window_->navigator().showSplitView(nullptr, screen);
+    auto* table = dynamic_cast<TableWidget*>(window_->navigator().viewFor(screen));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->sectionCount(), 2);
+    EXPECT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(table->headerTitles(), (std::vector<std::u16string>{u"Madrid", u"Valencia"}));
+    for (IndexPath p : {IndexPath{0, 1}, IndexPath{1, 0}, IndexPath{0, 1}, IndexPath{0, 2}}) {
+        QTest::mouseClick(table->canvas(), Qt::LeftButton, {}, center(*table->rectFor(p)));
+    }
+    EXPECT_EQ(screen->taps.size(), 4u);
+    EXPECT_EQ(screen->selected, (std::set<IndexPath>{{1, 0}, {0, 2}}));
+    // Rows lie inside their section: the second section's first row is below its header.
+    EXPECT_GT(table->rectFor({1, 0})->top(), table->rectFor({0, 2})->bottom() + 30 - 1);
+    table->grab().save(QStringLiteral("grouped-table.png"));
+}
+
+TEST_F(WidgetsTest, LongPressIsAHalfSecondHold) {
+    auto screen = std::make_shared<GroupedScreen>();
+    window_->navigator().showSplitView(nullptr, screen);
+    auto* table = dynamic_cast<TableWidget*>(window_->navigator().viewFor(screen));
+    const QPoint at = center(*table->rectFor({0, 0}));
+    QTest::mousePress(table->canvas(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(testing::processUntil([&] { return !screen->longPresses.empty(); }, 3.0));
+    QTest::mouseRelease(table->canvas(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(screen->longPresses, (std::vector<IndexPath>{IndexPath{0, 0}}));
+    EXPECT_TRUE(screen->taps.empty());  // the hold is not also a tap
+}
+
+TEST_F(WidgetsTest, PopoverOpensAtItsAnchorAndClosesOnAnOutsideClick) {
+    auto content = std::make_shared<ContentScreen>();
+    const Rect anchor{600, 100, 60, 40};
+    window_->navigator().showPopover(content, {320, 300}, nullptr, anchor, kArrowUp);
+    QWidget* frame = window_->navigator().popoverFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->geometry().top(), 140);  // right under the anchor, the arrow pointing up at it
+    EXPECT_LE(frame->geometry().left(), 630);
+    EXPECT_GE(frame->geometry().right(), 630);
+    // A click inside the popover keeps it.
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, frame->height() / 2));
+    EXPECT_EQ(window_->navigator().popover(), content);
+    QTest::mouseClick(window_->navigator().popoverLayer(), Qt::LeftButton, {}, QPoint(50, 600));
+    EXPECT_EQ(window_->navigator().popover(), nullptr);
+    EXPECT_EQ(content->disappeared, 1);
+}
+
+TEST_F(WidgetsTest, AlertSecondButtonAnswersWithIndexOne) {
+    // The buttons are connected through Qt's signals to lambdas: this also proves that such connections work in a
+    // program linked at a fixed address (the dev preset's -no-pie), where the address of a signal seen by the
+    // program must equal the one Qt's library compares with.
+    std::vector<int> answers;
+    window_->alerts().show({u"Mensaje", u"¿Desea continuar?", {u"No", u"Si"}, 7}, [&](int i) { answers.push_back(i); });
+    auto buttons = window_->alerts().visibleButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[1]->text(), QStringLiteral("Si"));
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(answers, std::vector<int>{1});
+    testing::processFor(0.01);
+    EXPECT_EQ(window_->alerts().visibleCount(), 0);
+}
+
+TEST_F(WidgetsTest, NavigatorStacksSlideAndSheetsCentre) {
+    auto root = std::make_shared<ContentScreen>();
+    auto next = std::make_shared<ContentScreen>();
+    window_->navigator().showSplitView(std::make_shared<ContentScreen>(), root);
+    EXPECT_EQ(window_->navigator().paneHost(Pane::master)->width(), 320);
+    EXPECT_EQ(window_->navigator().paneHost(Pane::detail)->width(), 703);
+    EXPECT_EQ(window_->navigator().paneHost(Pane::detail)->mapTo(window_.get(), QPoint(0, 0)), QPoint(321, 20));
+    window_->navigator().push(Pane::detail, next);
+    EXPECT_GT(window_->navigator().viewFor(next)->x(), 0);  // sliding in from the right
+    ASSERT_TRUE(testing::processUntil([&] { return window_->navigator().viewFor(next)->x() == 0; }));
+    window_->navigator().pop(Pane::detail);
+    EXPECT_EQ(root->disappeared, 1);
+    EXPECT_EQ(next->disappeared, 1);
+    EXPECT_EQ(window_->navigator().stack(Pane::detail).size(), 1u);
+
+    auto sheet = std::make_shared<ContentScreen>();
+    window_->navigator().present(sheet, Presentation::formSheet({540, 620}, ModalTransition::crossDissolve));
+    QWidget* host = window_->navigator().viewFor(sheet)->parentWidget();
+    EXPECT_EQ(host->geometry(), QRect((1024 - 540) / 2, 74, 540, 620));
+    window_->navigator().dismiss(sheet);
+    EXPECT_TRUE(window_->navigator().modals().empty());
+}
+
+TEST_F(WidgetsTest, MouseDragsAreDragsAndLongOnesSwipes) {
+    auto screen = std::make_shared<ContentScreen>();
+    window_->navigator().showSplitView(nullptr, screen);
+    QWidget* view = window_->navigator().viewFor(screen);
+    struct Case {
+        QPoint from, to;
+        std::optional<SwipeDirection> swipe;
+    };
+    const Case cases[] = {
+        {{400, 300}, {300, 310}, SwipeDirection::left}, {{100, 300}, {200, 290}, SwipeDirection::right},
+        {{300, 400}, {305, 300}, SwipeDirection::up},   {{300, 300}, {340, 310}, std::nullopt},  // too short
+        {{300, 300}, {380, 370}, std::nullopt},                                                  // diagonal
+    };
+    for (const auto& c : cases) {
+        screen->swipes.clear();
+        QTest::mousePress(view, Qt::LeftButton, {}, c.from);
+        QTest::mouseMove(view, c.to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, c.to);
+        ASSERT_FALSE(screen->drags.empty());
+        EXPECT_EQ(screen->drags.back(), (Point{double(c.to.x()), double(c.to.y())}));
+        if (c.swipe) {
+            EXPECT_EQ(screen->swipes, std::vector<SwipeDirection>{*c.swipe});
+        } else {
+            EXPECT_TRUE(screen->swipes.empty());
+        }
+    }
+}
+
+TEST_F(WidgetsTest, UnknownImagesDrawThePlaceholderAndPressedStatesTintTheirBase) {
+    ImageRecipe green;
+    green.kind = ImageRecipe::Kind::gradient;
+    green.top = green.bottom = Color::rgb(32, 200, 39);
+    green.size = {20, 20};
+    ImageTable::add(u"B_Test.png", green);
+    EXPECT_FALSE(ImageCatalogue::isPlaceholder({u"B_Test.png"}));
+    EXPECT_FALSE(ImageCatalogue::isPlaceholder({u"B_Test_press.png"}));
+    EXPECT_TRUE(ImageCatalogue::isPlaceholder({u"no-such-image.png"}));
+    const QImage normal = ImageCatalogue::image({u"B_Test.png"});
+    const QImage pressed = ImageCatalogue::image({u"B_Test_press.png"});
+    EXPECT_LT(QColor(pressed.pixel(10, 10)).green(), QColor(normal.pixel(10, 10)).green());
+    const QImage placeholder = ImageCatalogue::image({u"no-such-image.png"}, QSize(40, 40));
+    EXPECT_EQ(placeholder.size(), QSize(40, 40));
+    EXPECT_NE(QColor::fromRgba(placeholder.pixel(20, 20)).alpha(), 0);  // never empty
+}
+
+TEST_F(WidgetsTest, DisplayListPainterFillsArcsAndGradients) {
+    DisplayList list;
+    Path arc;
+    arc.addArc({50, 50}, 40, 0, 3.14159265358979 * 2, false).close();
+    list.fill(arc, Color::rgb(255, 0, 0));
+    list.gradient({0, 90, 100, 10}, Color::white(), Color::black(), {50, 90}, {50, 100});
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        paintDisplayList(p, list);
+    }
+    EXPECT_EQ(QColor(image.pixel(50, 50)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor::fromRgba(image.pixel(2, 2)).alpha(), 0);  // outside the circle
+    EXPECT_GT(QColor(image.pixel(50, 91)).red(), QColor(image.pixel(50, 98)).red());
+}
+
+}  // namespace
+}  // namespace ui::qt
