@@ -57,46 +57,50 @@ long number(const std::optional<std::string>& text) {
 }  // namespace
 
 std::vector<SyncTableSchema> describeTables(objectlayer::ZYRAbstractDBRBS& db, const std::vector<std::string>& names) {
-    // Columns by table, in column order; the column ids map key columns onto column numbers.
+    // Tables in catalogue order, then their columns in column order; the column ids map key columns onto column
+    // numbers. Each system table is read once on its own: the catalogue is joined here, not by the engine.
     std::vector<SyncTableSchema> tables;
-    std::map<long, size_t> tableAt;                   // table id -> index in tables
-    std::map<std::pair<long, long>, int> columnAt;    // (table id, column id) -> column number
+    std::map<long, size_t> tableAt;                 // table id -> index in tables
+    std::map<std::pair<long, long>, int> columnAt;  // (table id, column id) -> column number
+    for (const TextRow& r : query(db, u"SELECT \"object_id\", \"table_name\" FROM \"systable\"", 2)) {
+        tableAt[number(r[0])] = tables.size();
+        tables.push_back(SyncTableSchema{r[1].value_or(""), {}, {}});
+    }
     for (const TextRow& r : query(db,
-                                  u"SELECT t.\"object_id\", t.\"table_name\", c.\"object_id\", c.\"column_name\", "
-                                  u"c.\"domain\", c.\"domain_info\", c.\"nulls\" FROM \"systable\" t, \"syscolumn\" c "
-                                  u"WHERE c.\"table_id\" = t.\"object_id\" ORDER BY t.\"object_id\", c.\"object_id\"",
-                                  7)) {
+                                  u"SELECT \"table_id\", \"object_id\", \"column_name\", \"domain\", "
+                                  u"\"domain_info\", \"nulls\" FROM \"syscolumn\" ORDER BY \"table_id\", \"object_id\"",
+                                  6)) {
         const long tableId = number(r[0]);
-        auto [at, added] = tableAt.try_emplace(tableId, tables.size());
-        if (added)
-            tables.push_back(SyncTableSchema{r[1].value_or(""), {}, {}});
+        const auto at = tableAt.find(tableId);
+        if (at == tableAt.end())
+            continue;
         SyncTableSchema& table = tables[at->second];
         SyncColumnSchema column;
-        column.name = r[3].value_or("");
-        column.type = static_cast<uint8_t>(number(r[4]));
-        const auto size = static_cast<uint16_t>(number(r[5]));
+        column.name = r[2].value_or("");
+        column.type = static_cast<uint8_t>(number(r[3]));
+        const auto size = static_cast<uint16_t>(number(r[4]));
         if (column.type == kNumeric) {
             column.precision = static_cast<uint8_t>(size & 0xFF);
             column.scale = static_cast<uint8_t>(size >> 8);
         } else {
             column.size = size;
         }
-        column.nullable = r[6].value_or("") == "Y";
-        columnAt[{tableId, number(r[2])}] = static_cast<int>(table.columns.size());
+        column.nullable = r[5].value_or("") == "Y";
+        columnAt[{tableId, number(r[1])}] = static_cast<int>(table.columns.size());
         table.columns.push_back(column);
     }
-    for (const TextRow& r : query(db,
-                                  u"SELECT i.\"table_id\", x.\"type\", i.\"column_id\" FROM \"sysindex\" x, "
-                                  u"\"sysixcol\" i WHERE i.\"table_id\" = x.\"table_id\" AND i.\"index_id\" = "
-                                  u"x.\"object_id\"",
-                                  3)) {
+    std::map<std::pair<long, long>, bool> primary;  // (table id, index id) -> the primary key
+    for (const TextRow& r : query(db, u"SELECT \"table_id\", \"object_id\", \"type\" FROM \"sysindex\"", 3))
+        primary[{number(r[0]), number(r[1])}] = r[2].value_or("") == "primary";
+    for (const TextRow& r :
+         query(db, u"SELECT \"table_id\", \"index_id\", \"column_id\" FROM \"sysixcol\"", 3)) {
         const long tableId = number(r[0]);
         const auto table = tableAt.find(tableId);
         const auto column = columnAt.find({tableId, number(r[2])});
         if (table == tableAt.end() || column == columnAt.end())
             continue;
         std::vector<int>& group =
-            r[1].value_or("") == "primary" ? tables[table->second].key : tables[table->second].indexed;
+            primary[{tableId, number(r[1])}] ? tables[table->second].key : tables[table->second].indexed;
         if (std::find(group.begin(), group.end(), column->second) == group.end())
             group.push_back(column->second);
     }
@@ -133,7 +137,9 @@ std::vector<ReplayRecord> replayRecords(objectlayer::ZYRAbstractDBRBS& db,
                 return c;
         throw std::invalid_argument(tableName + " has no column for the attribute " + platform::u8(attribute));
     };
-    const size_t requestId = columnOf(u"requestId"), component = columnOf(u"component"),
+    if (table.key.size() != 1)
+        throw std::invalid_argument(tableName + " has no single-column key");
+    const size_t requestId = static_cast<size_t>(table.key.front()), component = columnOf(u"component"),
                  entityKey = columnOf(u"entityKey"), operation = columnOf(u"operation"),
                  parameters = columnOf(u"parameters");
     auto text = [](const testsupport::SyncRow& row, size_t c) {

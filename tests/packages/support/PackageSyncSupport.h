@@ -34,7 +34,7 @@ std::vector<testsupport::SyncTableSchema> describeTables(objectlayer::ZYRAbstrac
 
 // One operation-replay row of an upload.
 struct ReplayRecord {
-    testsupport::SyncValue requestId;  // the key as uploaded: a SyncDecimal for a "decimal(20,0)" key
+    testsupport::SyncValue requestId;  // the table's key as uploaded: a SyncDecimal for a "decimal(20,0)" key
     std::string component;             // e.g. "KOLVA.Pdv_rs"
     std::string entityKey;
     std::string operation;             // e.g. "create"

@@ -1851,6 +1851,10 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
             }
             case 19: {
                 upload.clear();
+                // Without the descriptions (a digest this server does not know) the rows cannot be read: the client
+                // is asked for its descriptions and sends them with an empty upload.
+                if (needDescriptions)
+                    break;
                 std::function<void(const SyncUploadedRow&)> observer;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
