@@ -1300,12 +1300,21 @@ std::vector<std::string> SyncTestServer::refusals() const {
 }
 
 void SyncTestServer::setPlan(const SyncPlan& plan) {
+    checkPlan(schema_, plan);
+    std::lock_guard<std::mutex> lock(mutex_);
+    plan_ = plan;
+    download_ = std::make_shared<const decltype(plan_.download)>(std::move(plan_.download));
+    plan_.download.clear();
+    faultedSessions_ = 0;
+}
+
+void SyncTestServer::checkPlan(const std::vector<SyncTableSchema>& schema, const SyncPlan& plan) {
     // Every value that goes down must fit its column as it stands: the engine would otherwise read a cut or
     // rounded value, or fail on the image.
     for (const auto& [publication, perTable] : plan.download)
         for (const auto& [name, ops] : perTable) {
             const SyncTableSchema* table = nullptr;
-            for (const auto& s : schema_)
+            for (const auto& s : schema)
                 if (s.name == name)
                     table = &s;
             if (!table)
@@ -1325,11 +1334,6 @@ void SyncTestServer::setPlan(const SyncPlan& plan) {
                 }
             }
         }
-    std::lock_guard<std::mutex> lock(mutex_);
-    plan_ = plan;
-    download_ = std::make_shared<const decltype(plan_.download)>(std::move(plan_.download));
-    plan_.download.clear();
-    faultedSessions_ = 0;
 }
 
 std::vector<SyncRecord> SyncTestServer::records() const {

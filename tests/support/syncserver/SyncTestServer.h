@@ -207,6 +207,8 @@ class SyncTestServer {
     uint16_t port() const;
     // Throws std::invalid_argument when a value of the plan's download does not fit its column.
     void setPlan(const SyncPlan& plan);
+    // The check of setPlan against the tables given.
+    static void checkPlan(const std::vector<SyncTableSchema>& schema, const SyncPlan& plan);
     // Called on a server thread with each uploaded row once the whole upload record decoded (before the upload is
     // committed), with no lock held.
     void setUploadObserver(std::function<void(const SyncUploadedRow&)> observer);
