@@ -680,25 +680,26 @@ std::pair<int64_t, int64_t> integerRange(uint8_t type) {
 
 // Why `v` cannot be stored in column `c`, or "" when it can.
 std::string unfit(const SyncColumnSchema& c, const SyncValue& v) {
-    const std::string text = syncValueText(v);
-    const std::string type = syncTypeName(c);
+    // The texts are made only for a message: a plan of 100,000 rows is checked value by value.
+    const auto text = [&] { return syncValueText(v); };
+    const auto type = [&] { return syncTypeName(c); };
     if (std::holds_alternative<std::monostate>(v))
         return c.nullable ? "" : "NULL in a column that is not nullable";
-    const std::string wrongKind = text + " is not a " + type + " value";
+    const auto wrongKind = [&] { return text() + " is not a " + type() + " value"; };
     if (isInteger(c.type)) {
         const auto* i = std::get_if<int64_t>(&v);
         if (!i)
-            return wrongKind;
+            return wrongKind();
         const auto [low, high] = integerRange(c.type);
-        return *i < low || *i > high ? text + " is out of the range of " + type : "";
+        return *i < low || *i > high ? text() + " is out of the range of " + type() : "";
     }
     if (isText(c.type) || isLong(c.type)) {
         const auto* s = std::get_if<std::string>(&v);
         if (!s)
-            return wrongKind;
+            return wrongKind();
         if (isText(c.type) && c.size != 0 && s->size() > c.size)
-            return (s->size() > 60 ? quoted(s->substr(0, 60)) + "..." : text) + " (" + std::to_string(s->size()) +
-                   " bytes) is longer than " + type;
+            return (s->size() > 60 ? quoted(s->substr(0, 60)) + "..." : text()) + " (" + std::to_string(s->size()) +
+                   " bytes) is longer than " + type();
         return "";
     }
     switch (c.type) {
@@ -706,48 +707,51 @@ std::string unfit(const SyncColumnSchema& c, const SyncValue& v) {
             const auto* n = std::get_if<SyncDecimal>(&v);
             DecimalDigits d;
             if (!n)
-                return wrongKind;
+                return wrongKind();
             if (!parseDecimal(n->text, &d))
-                return text + " is not a decimal number";
+                return text() + " is not a decimal number";
             if (d.fraction.size() > c.scale)
-                return text + " has more decimals than " + type + " holds";
+                return text() + " has more decimals than " + type() + " holds";
             if (d.integer.size() > static_cast<size_t>(c.precision - c.scale))
-                return text + " has more integer digits than " + type + " holds";
+                return text() + " has more integer digits than " + type() + " holds";
+            // The stored form's exponent reaches down to 100^-63.
+            if (d.fraction.size() > 126)
+                return text() + " is below the smallest NUMERIC value";
             return "";
         }
         case kFloat:
         case kDouble: {
             const auto* d = std::get_if<double>(&v);
             if (!d)
-                return wrongKind;
+                return wrongKind();
             return c.type == kFloat && !std::isnan(*d) && static_cast<double>(static_cast<float>(*d)) != *d
-                       ? text + " is not exactly a float"
+                       ? text() + " is not exactly a float"
                        : "";
         }
         case kDate: {
             const auto* d = std::get_if<SyncDate>(&v);
             if (!d)
-                return wrongKind;
-            return validDate(*d) ? "" : text + " is not a valid date";
+                return wrongKind();
+            return validDate(*d) ? "" : text() + " is not a valid date";
         }
         case kTime: {
             const auto* t = std::get_if<SyncTime>(&v);
             if (!t)
-                return wrongKind;
-            return validTime(*t) ? "" : text + " is not a valid time of day";
+                return wrongKind();
+            return validTime(*t) ? "" : text() + " is not a valid time of day";
         }
         case kTimestamp: {
             const auto* t = std::get_if<SyncTimestamp>(&v);
             if (!t)
-                return wrongKind;
+                return wrongKind();
             if (!validDate(t->date) || !validTime(t->time))
-                return text + " is not a valid timestamp";
+                return text() + " is not a valid timestamp";
             if (t->date.year >= kFirstDateOnlyYear && (t->time.hour != 0 || t->time.minute != 0))
-                return text + " has an hour or minute, which the engine drops from the year 7911 on";
+                return text() + " has an hour or minute, which the engine drops from the year 7911 on";
             return "";
         }
         case kGeometry:
-            return std::holds_alternative<SyncPoint>(v) ? "" : wrongKind;
+            return std::holds_alternative<SyncPoint>(v) ? "" : wrongKind();
         default:
             return "type " + std::to_string(c.type) + " is not served";
     }
