@@ -176,24 +176,71 @@ TEST_F(RmiTest, ClientTimeOutAndCancel) {
     gate.release();
 }
 
-TEST_F(RmiTest, CancelFromAnotherThread) {
-    RmiGate gate;
-    testsupport::MsgServer server([&](const RmiRequest&) {
-        gate.arrived();
-        return RmiResponse{};
-    });
-    auto conn = connect(server);
-    qd::CqdObject object(conn.get());
-    std::thread canceller([&] {
-        gate.waitArrived();
-        conn->StopOutstandingRequest();
-    });
-    GetLastErr()->Clear();
-    object.Execute(nullptr, "Slow", "Run");
-    canceller.join();
-    gate.release();
-    EXPECT_EQ(GetLastErr()->ErrorCode(), qd::kRmiErrCancelled);
-    EXPECT_FALSE(conn->UserCancelled());
+// A cancel ends the call it falls on and only that call, whichever phase it reaches: the call reports 6600 with the
+// cancel used up, and the next call on the connection is answered, or fails as disconnected (never as cancelled,
+// and never after the server ran it); after a reconnect the one after is answered.
+TEST_F(RmiTest, ACancelAtAnyPhaseEndsOnlyItsOwnCall) {
+    enum class Phase { BeforeTheSend, AfterTheBodyIsWritten, WhileWaiting };
+    const std::pair<const char*, Phase> phases[] = {
+        {"before the send", Phase::BeforeTheSend},
+        {"after the body is written (from the server's handler)", Phase::AfterTheBodyIsWritten},
+        {"while waiting for the answer", Phase::WhileWaiting},
+    };
+    for (const auto& [what, phase] : phases) {
+        SCOPED_TRACE(what);
+        RmiGate gate;
+        std::atomic<qd::CqdConnection*> target{nullptr};
+        testsupport::MsgServer server([&, phase = phase](const RmiRequest& r) {
+            if (r.methodName == "Run" && phase == Phase::AfterTheBodyIsWritten)
+                target.load()->StopOutstandingRequest();
+            else if (r.methodName == "Run" && phase == Phase::WhileWaiting)
+                gate.arrived();
+            return RmiResponse{};
+        });
+        auto conn = connect(server);
+        target = conn.get();
+        qd::CqdObject object(conn.get());
+        GetLastErr()->Clear();
+        object.Execute(nullptr, "Obj", "Warm");  // fetches the server version: the calls below send only themselves
+        ASSERT_EQ(GetLastErr()->ErrorCode(), 0);
+
+        std::thread canceller;
+        if (phase == Phase::BeforeTheSend)
+            conn->StopOutstandingRequest();
+        else if (phase == Phase::WhileWaiting)
+            canceller = std::thread([&] {
+                gate.waitArrived();
+                conn->StopOutstandingRequest();
+            });
+        GetLastErr()->Clear();
+        object.Execute(nullptr, "Obj", "Run");
+        const I32 cancelled = GetLastErr()->ErrorCode();
+        if (canceller.joinable())
+            canceller.join();
+        gate.release();
+        EXPECT_EQ(cancelled, qd::kRmiErrCancelled);
+        EXPECT_FALSE(conn->UserCancelled());
+        if (phase == Phase::BeforeTheSend) {
+            EXPECT_TRUE(server.callsOf("Run").empty());
+        }
+
+        GetLastErr()->Clear();
+        object.Execute(nullptr, "Obj", "Next");
+        const I32 next = GetLastErr()->ErrorCode();
+        EXPECT_NE(next, qd::kRmiErrCancelled);
+        if (next == 0) {
+            EXPECT_EQ(server.callsOf("Next").size(), 1u);
+        } else {
+            EXPECT_TRUE(server.callsOf("Next").empty()) << "the server ran a call reported as failed: " << next;
+            EXPECT_FALSE(conn->IsConnected());
+            ASSERT_EQ(conn->Connect(), 0);
+        }
+        GetLastErr()->Clear();
+        object.Execute(nullptr, "Obj", "Last");
+        EXPECT_EQ(GetLastErr()->ErrorCode(), 0);
+        EXPECT_EQ(server.callsOf("Last").size(), 1u);
+        EXPECT_FALSE(conn->UserCancelled());
+    }
 }
 
 TEST_F(RmiTest, StreamParametersArriveWholeInsideTheCall) {
