@@ -266,6 +266,31 @@ TEST_F(RmiTest, StreamParametersArriveWholeInsideTheCall) {
     EXPECT_EQ(server.failures(), std::vector<std::string>{});
 }
 
+// A server that hands out a cookie and a next request key with each answer: every later call on the connection
+// continues the session (the server checks the cookie, the key, the sequence number and that no device keys or
+// credentials come again), and the calls still reach the server as the device's. Without it every call is fresh.
+TEST_F(RmiTest, CallsAfterAnAnswerWithACookieContinueTheSession) {
+    for (const bool continuing : {true, false}) {
+        SCOPED_TRACE(continuing ? "continuing" : "fresh");
+        testsupport::MsgServer server([](const RmiRequest&) { return RmiResponse{}; });
+        server.setContinuation(continuing);
+        auto conn = connect(server);
+        qd::CqdObject object(conn.get());
+        for (int i = 0; i < 4; ++i) {
+            GetLastErr()->Clear();
+            object.Execute(nullptr, "Obj", "Ping");
+            ASSERT_EQ(GetLastErr()->ErrorCode(), 0);
+        }
+        const auto pings = server.callsOf("Ping");
+        ASSERT_EQ(pings.size(), 4u);
+        for (const RmiRequest& ping : pings)
+            EXPECT_EQ(ping.deviceId, testDeviceId());
+        EXPECT_EQ(pings.back().continued, continuing);
+        EXPECT_EQ(server.continuedRequests() >= 3, continuing) << server.continuedRequests();
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(RmiTest, AddParamTypes) {
     qd::CqdConnection conn;
     qd::CqdObject object(&conn);

@@ -127,6 +127,9 @@ TEST_F(ServerQueueTest, RunsRequestsOnceAndReturnsResultsWithTheNextPoll) {
         EXPECT_EQ(server.resultArrivals(id), 1) << id;
     for (const auto& f : server.failures()) ADD_FAILURE() << f;
     EXPECT_EQ(client->count(qd::Connected), 1);
+    if (server.continuation()) {
+        EXPECT_GT(server.continuedRequests(), 0);  // the polls continued their sessions
+    }
 
     client->Stop();
     EXPECT_TRUE(client->IsStopped());
