@@ -471,6 +471,7 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
             fresh.userName = message->userName;
             fresh.activationCode = queryValue(message->target, "valcode");
             fresh.authEncrypted = (message->authByte & 0x80) != 0;
+            fresh.noAuth = queryValue(message->target, "noauth") == "true";
             fresh.authData.assign(message->authData.begin(), message->authData.end());
             if (!fresh.authData.empty() && fresh.authData.back() == '\0')
                 fresh.authData.pop_back();

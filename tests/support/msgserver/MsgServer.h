@@ -54,6 +54,7 @@ struct FreshRequest {
     std::string activationCode;  // the "valcode" of the target, when the device asks to be validated
     std::string authData;        // the credential as sent (a password or activation code with its NUL removed)
     bool authEncrypted = false;
+    bool noAuth = false;  // the request asked to pass without its credential ("noauth=true": registration calls)
 };
 
 // The settings exchange and the security files, as the server pushes them to the device.
