@@ -32,6 +32,7 @@ constexpr auto kProcRedeliveryPause = std::chrono::milliseconds(100);
 constexpr int kTypeAuthenticationFailed = 5;
 constexpr size_t kCookieBytes = 16;
 constexpr size_t kNextKeyBytes = 20;
+constexpr size_t kMaxContinuations = 4096;
 constexpr const char* kContinuationVariable = "KOLVAET_MSGSERVER_CONTINUATION";
 
 // The value of `key` in the query of a TM target ("tm://qd/rmi?a=1&devid=D"), or "".
@@ -516,6 +517,10 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         r.cookie = randomBytes(kCookieBytes);
         r.bodyKey = next.nextKey;
         r.sequence = next.sequence;
+        // A device that gave up a session (a cancel, a lost connection) never comes back with its cookie: bound
+        // what a long-running server keeps of those.
+        if (continuations_.size() >= kMaxContinuations)
+            continuations_.erase(continuations_.begin());
         continuations_[r.cookie] = std::move(next);
     };
     if (isVersionQuery(message->target)) {
