@@ -421,11 +421,11 @@ void HandServer::exchangeSettings(const std::string& device) {
             files = securityFiles_;
         d.filesSent = true;
     }
-    server_->queueServerRequestFor(testsupport::propChangeRequest(
-                                       testsupport::rmiDateTime("", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+    server_->queueServerRequestFor(
+        testsupport::propChangeRequest(testsupport::rmiDateTime("", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
                                                                 utc.tm_hour, utc.tm_min, utc.tm_sec),
                                        rows),
-                                   device);
+        device);
     server_->queueServerRequestFor(testsupport::settingsCompleteRequest(), device);
     for (const auto& [name, bytes] : files)
         for (auto& request : testsupport::putSecFileRequests(name, bytes, kSecurityFileChunk))
@@ -456,10 +456,11 @@ void HandServer::keepUpload(const RmiRequest& call) {
             const fs::path folder = fs::path(options_.dataDir) / "uploads";
             std::error_code ec;
             fs::create_directories(folder, ec);
-            const fs::path path = folder / (safeName(call.deviceId) + "-" + std::to_string(upload) + "-" +
-                                            safeName(name->text));
+            const fs::path path =
+                folder / (safeName(call.deviceId) + "-" + std::to_string(upload) + "-" + safeName(name->text));
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(data->bytes.data()), static_cast<std::streamsize>(data->bytes.size()));
+            out.write(reinterpret_cast<const char*>(data->bytes.data()),
+                      static_cast<std::streamsize>(data->bytes.size()));
             out.close();
             where = out ? "saved as " + path.string() : "could not be saved as " + path.string();
         }
@@ -517,8 +518,8 @@ RmiResponse HandServer::answer(const RmiRequest& call) {
 }
 
 void HandServer::onResults(int64_t id, const ServerRequest& request, const std::vector<RmiParam>& results) {
-    std::string line = "results of request " + std::to_string(id) + " (" + request.objectName + "." +
-                       request.methodName + "):";
+    std::string line =
+        "results of request " + std::to_string(id) + " (" + request.objectName + "." + request.methodName + "):";
     for (const RmiParam& p : results)
         if (p.passType != 5)  // the request id
             line += " " + (p.name.empty() ? std::string("?") : p.name) + "=" + paramText(p);
@@ -539,9 +540,9 @@ std::string HandServer::deviceFor(const std::string& name) {
         }
     }
     if (found.empty())
-        failCommand(name == "-" ? "\"-\" names the only device, but this server has seen " +
-                                   std::to_string(known) + " devices"
-                             : "no device \"" + name + "\" has reached this server; \"devices\" lists those that have");
+        failCommand(name == "-"
+                        ? "\"-\" names the only device, but this server has seen " + std::to_string(known) + " devices"
+                        : "no device \"" + name + "\" has reached this server; \"devices\" lists those that have");
     return found;
 }
 
@@ -564,12 +565,12 @@ bool HandServer::command(const std::string& rawLine) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (const auto& [id, d] : devices_)
-                lines.push_back(id + " user=" + (d.user.empty() ? "-" : d.user) + " last-seen=" +
-                                (d.lastSeen.empty() ? "-" : d.lastSeen) + " activation-code=" +
-                                (d.issuedCode.empty() ? "from-accounts-or-none" : "issued") + " settings=" +
-                                (d.settingsSent ? "sent" : "not-sent") + " security-files=" +
-                                (d.filesSent ? "sent" : "not-sent") + " client-id=" +
-                                (d.lastCid >= 0 ? std::to_string(d.lastCid) : std::string("-")));
+                lines.push_back(id + " user=" + (d.user.empty() ? "-" : d.user) +
+                                " last-seen=" + (d.lastSeen.empty() ? "-" : d.lastSeen) +
+                                " activation-code=" + (d.issuedCode.empty() ? "from-accounts-or-none" : "issued") +
+                                " settings=" + (d.settingsSent ? "sent" : "not-sent") +
+                                " security-files=" + (d.filesSent ? "sent" : "not-sent") +
+                                " client-id=" + (d.lastCid >= 0 ? std::to_string(d.lastCid) : std::string("-")));
         }
         if (lines.empty())
             say("no device has reached this server yet");
@@ -603,8 +604,8 @@ bool HandServer::command(const std::string& rawLine) {
         }
         if (pos != std::string::npos && !trim(line.substr(pos)).empty())
             body = trim(line.substr(pos));
-        const std::string header = "{\"method\":\"" + args[3] + "\",\"cid\":" + std::to_string(cid) +
-                                   ",\"pkg\":\"" + args[2] + "\"}";
+        const std::string header =
+            "{\"method\":\"" + args[3] + "\",\"cid\":" + std::to_string(cid) + ",\"pkg\":\"" + args[2] + "\"}";
         if (args[2].find('"') != std::string::npos || args[3].find('"') != std::string::npos) {
             failCommand("a package or method name cannot hold a double quote");
             return true;

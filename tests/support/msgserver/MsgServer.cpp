@@ -452,7 +452,8 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
     if (continued) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++continuedRequests_;
-        const bool keyAsGiven = message->encrypted ? message->headerKey.empty() : message->headerKey == continued->nextKey;
+        const bool keyAsGiven =
+            message->encrypted ? message->headerKey.empty() : message->headerKey == continued->nextKey;
         if (!keyAsGiven)
             failures_.push_back("tm: a continuing request without the next request key in its place");
         if (message->sequence != continued->sequence + 2)

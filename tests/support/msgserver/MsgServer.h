@@ -20,7 +20,8 @@
 // refused.
 //
 // Devices: each call carries the device id of its session (RmiRequest::deviceId). A server request may be queued for
-// one device (queueServerRequestFor); a poll is answered only with requests for its device or for any. An authenticator can refuse a fresh request (the TM answer "authentication failed", type 5).
+// one device (queueServerRequestFor); a poll is answered only with requests for its device or for any. An
+// authenticator can refuse a fresh request (the TM answer "authentication failed", type 5).
 #pragma once
 
 #include <chrono>

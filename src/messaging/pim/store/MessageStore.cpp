@@ -210,12 +210,13 @@ bool rekeyFromKeyVault(const std::string& path, const KeyBytes& vaultKey) {
         return false;
     closeConnection();
     bool rekeyed = false;
-    if (sqlite3_open(path.c_str(), &s.db) == SQLITE_OK && sqlite3_key(s.db, oldKey.data(), oldKey.size()) == SQLITE_OK &&
-        storeReadable()) {
+    if (sqlite3_open(path.c_str(), &s.db) == SQLITE_OK &&
+        sqlite3_key(s.db, oldKey.data(), oldKey.size()) == SQLITE_OK && storeReadable()) {
         const int rc = sqlite3_rekey(s.db, vaultKey.data(), vaultKey.size());
         rekeyed = rc == SQLITE_OK && storeReadable();
         if (rekeyed) {
-            ClientLogPrintf(kClientLogStoreMask, "pimdb: store re-keyed from the key vault's key to the data vault's DbKey");
+            ClientLogPrintf(kClientLogStoreMask,
+                            "pimdb: store re-keyed from the key vault's key to the data vault's DbKey");
             MLogCString("Re-keyed database.");
         } else {
             ClientLogPrintf(kClientLogStoreMask, "pimdb: re-keying the store failed. Return code: %d", rc);

@@ -182,8 +182,15 @@ class MsgServerToolTest : public ApplicationTest {
                   CFGERR_VELKO_SUCCESS);
     }
     std::vector<std::string> args(uint16_t port) const {
-        return {KOLVAET_MSGSERVER_PROGRAM, "--accounts", (home_ / "accounts").string(), "--key",
-                (home_ / "server.pem").string(), "--data", data_.string(), "--port", std::to_string(port)};
+        return {KOLVAET_MSGSERVER_PROGRAM,
+                "--accounts",
+                (home_ / "accounts").string(),
+                "--key",
+                (home_ / "server.pem").string(),
+                "--data",
+                data_.string(),
+                "--port",
+                std::to_string(port)};
     }
 
     static constexpr const char* kKey = "-----BEGIN PUBLIC KEY-----TOOL";
