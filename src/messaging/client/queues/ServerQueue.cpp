@@ -184,16 +184,17 @@ bool CqdcaProcessServerQueue::waitAndConnect() {
         CqdInternalCalls echo(GetConnection());
         echo.Echo();
         if (lastCode() == 0) {
+            // The event goes up before the status is published, so whoever sees Connected can rely on it.
+            ConnectedEvent().Set();
             GetQdcaClient()->SetConnectStatus(Connected, 0, 0, nullptr);
             conditions_->ResetRetryConnectionDelay();
             QdLogf(CqdCALog::eLevel1, "Connected.");
             QdLogf(CqdCALog::eLevel1, "Successfully connected to server.");
         }
     }
-    if (lastCode() == 0) {
-        ConnectedEvent().Set();
+    if (lastCode() == 0)
         return true;
-    }
+    ConnectedEvent().Reset();
     QdLogf(CqdCALog::eLevel1, "Error connecting to server.");
     logRequestLine("Connect failed.");
     GetQdcaClient()->OnError(GetLastErr());
