@@ -1,6 +1,7 @@
 // syncserver: the loopback synchronisation server, to synchronise a database against by hand. See usage().
 #include <getopt.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -304,6 +305,13 @@ bool loadDownload(const std::string& path, const std::string& publication, const
         *why = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A folder opens for reading on Linux and then reads as nothing: refuse it instead of serving no rows.
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        *why = path + " is a folder, not a CSV file";
+        return false;
+    }
     CsvReader reader(f);
     std::vector<std::string> fields;
     bool ok = true;
@@ -444,6 +452,11 @@ int main(int argc, char** argv) {
     }
     if (optind < argc) {
         std::fprintf(stderr, "syncserver: unexpected argument \"%s\"\n", argv[optind]);
+        return kUsageStatus;
+    }
+    if (schema.empty()) {
+        std::fprintf(stderr, "syncserver: no --table given: the server must know at least one table\n");
+        usage(stderr);
         return kUsageStatus;
     }
     SyncPlan plan;
