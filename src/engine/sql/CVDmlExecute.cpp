@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/core/tables/CVRowBuffer.h"
@@ -232,6 +234,27 @@ bool cvExecuteUpdate(CVCursor* cursor) {
     return atEnd && rows > 0 && stored && closed && !errorPending();
 }
 
+namespace {
+
+// A table with a foreign key to itself: the whole-table delete checks each row against the rows not yet
+// deleted, so it would refuse rows that only rows of the same delete refer to; the row-by-row delete checks
+// the references when the statement ends.
+bool refersToItself(CVTableScanSource* scan) {
+    const CVTableDescriptor* table = scan->table;
+    if (table == nullptr) {
+        CVDatabase* db = cvCurrentDatabase();
+        table = db != nullptr ? cvLookupTable(db, scan->tableNumber) : nullptr;
+    }
+    if (table == nullptr)
+        return true;
+    for (const auto& key : table->referencingKeys)
+        if (key.first == table->handle)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool cvExecuteDelete(CVCursor* cursor) {
     CVStatement* statement = cursor->statement;
     CVSelectSource* root = rootBlock(statement);
@@ -240,7 +263,7 @@ bool cvExecuteDelete(CVCursor* cursor) {
         cvSetError(kCVErrInternal);
         return false;
     }
-    if (root->input == scan && cvRowSourceKind(scan->kind) == kCVRsScan) {
+    if (root->input == scan && cvRowSourceKind(scan->kind) == kCVRsScan && !refersToItself(scan)) {
         // No condition: every row at once (deletions are recorded for upload); no warning, even when empty.
         const uint16_t handle = scan->table != nullptr ? scan->table->handle : scan->tableNumber;
         (void)cvDeleteTableRows(handle);  // a failure is posted: errorPending() below

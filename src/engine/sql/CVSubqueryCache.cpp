@@ -403,6 +403,71 @@ void forEachScopeSource(CVRowSource* r, bool top, F& f, int depth = 0) {
 
 }  // namespace
 
+namespace {
+
+// The references to source made anywhere in a sub-query's plan, sub-queries nested in it included.
+uint16_t blockSourceRefs(CVRowSource* block, CVRowSource* source, CVSourceRefList* list) {
+    if (block == nullptr)
+        return 0;
+    uint16_t n = 0;
+    CVPlanWalk walk;
+    cvPlanWalkStart(&walk, block);
+    while (CVRowSource* op = cvPlanWalkNext(&walk))
+        n = static_cast<uint16_t>(n + op->CollectOuterReferences(source, list));
+    return n;
+}
+
+// The query block a scope's table leaf belongs to: its scope chain runs through the block's tables to the
+// block; a leaf that ends the chain belongs to the innermost block around the sub-query whose tables hold it.
+CVSelectSource* blockOfScope(CVRowSource* leaf, CVSelectSource* subquery) {
+    if (CVSelectSource* owner = cvQueryBlockOfScope(leaf); owner != nullptr)
+        return owner;
+    for (CVSelectSource* b = subquery->previousBlock; b != nullptr; b = b->previousBlock) {
+        bool holds = false;
+        auto find = [&](CVRowSource* source) { holds = holds || source == leaf; };
+        forEachScopeSource(b, true, find);
+        if (holds)
+            return b;
+    }
+    return nullptr;
+}
+
+// The grouping operator of a block, when it groups.
+CVRowSource* groupingOf(CVSelectSource* block) {
+    CVRowSource* r = block != nullptr ? block->input : nullptr;
+    for (int guard = 0; r != nullptr && guard < 16; ++guard) {
+        switch (cvRowSourceKind(r->kind)) {
+            case kCVRsGroupSingle:
+            case kCVRsGroupBy:
+                return r;
+            case kCVRsKeyset:
+            case kCVRsFilter:
+            case kCVRsRowLimit:
+                r = static_cast<CVSingleInputSource*>(r)->input;
+                break;
+            case kCVRsTemp:
+                // A grouping accumulated in a temporary table restores each group's keys from it.
+                if (static_cast<CVTempTableSource*>(r)->restoreInto != nullptr)
+                    return r;
+                r = static_cast<CVTempTableSource*>(r)->input;
+                break;
+            default:
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+uint16_t CVSubqueryPredicate::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
+    return blockSourceRefs(block, source, list);
+}
+
+uint16_t CVScalarSubquery::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
+    return blockSourceRefs(block, source, list);
+}
+
 uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExprNode** out) {
     const uint8_t k = cvRowSourceKind(plan->kind);
     if (k != kCVRsSelect && k != kCVRsSubquery)
@@ -424,10 +489,14 @@ uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExp
                     static_cast<uint16_t>(total + op->CollectOuterReferences(source, out != nullptr ? &list : nullptr));
         };
         forEachScopeSource(scope, true, count);
-        CVSelectSource* owner = cvQueryBlockOfScope(leaf);
+        CVSelectSource* owner = blockOfScope(leaf, static_cast<CVSelectSource*>(plan));
         if (owner == nullptr && (cvRowSourceKind(scope->kind) == kCVRsSelect ||
                                  cvRowSourceKind(scope->kind) == kCVRsSubquery))
             owner = static_cast<CVSelectSource*>(scope);
+        // A grouped block's sub-queries read its group keys from the grouping (which the scope, made before
+        // the grouping was planned, does not name): the kept key of each group is an outer value too.
+        if (CVRowSource* grouping = groupingOf(owner); grouping != nullptr)
+            count(grouping);
         scope = owner != nullptr && owner != plan ? owner->outerScope : nullptr;
     }
     if (out != nullptr) {
