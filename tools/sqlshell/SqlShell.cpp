@@ -597,13 +597,17 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
     CsvReader reader(file.get());
     std::vector<std::string> fields;
     size_t rows = 0;
-    auto abandon = [&](const std::string& why) {
+    auto abandonAt = [&](size_t line, const std::string& why) {
         st.reset();
         if (own)
             connection_->Rollback();
-        return fail(path + " line " + std::to_string(reader.recordLine()) + ": " + why +
-                    (own ? "; nothing was imported" : ""));
+        return fail(path + " line " + std::to_string(line) + ": " + why + (own ? "; nothing was imported" : ""));
     };
+    auto abandon = [&](const std::string& why) { return abandonAt(reader.recordLine(), why); };
+    // Blank lines are held back: at the end of the file they are skipped (with a warning), before another
+    // record they are a record of the wrong number of fields (unless the table has one column).
+    size_t firstBlank = 0, blanks = 0;
+    const bool blankIsRecord = table->columns.size() == 1;
     for (size_t record = 0;; ++record) {
         CsvReader::Result r = reader.next(&fields);
         if (r == CsvReader::Result::end)
@@ -612,15 +616,30 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
             return abandon(reader.error());
         if (record < skip)
             continue;
+        if (reader.blank() && !blankIsRecord) {
+            if (blanks++ == 0)
+                firstBlank = reader.recordLine();
+            continue;
+        }
+        if (blanks != 0)
+            return abandonAt(firstBlank, "blank line: expected " + std::to_string(table->columns.size()) +
+                                             " fields, found 1");
         if (fields.size() != table->columns.size())
             return abandon("expected " + std::to_string(table->columns.size()) + " fields, found " +
                            std::to_string(fields.size()));
         for (size_t i = 0; i < fields.size(); ++i) {
             auto n = static_cast<uint16_t>(i + 1);
-            if (fields[i].empty() && !text[i])
-                st->SetParameterNull(n);
-            else
-                st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
+            const bool bound = fields[i].empty() && !text[i]
+                                   ? st->SetParameterNull(n)
+                                   : st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
+            // A field that does not convert to its column's type stops the import: binding nothing would
+            // store the previous record's value.
+            if (!bound) {
+                CVError e = *connection_->GetLastError();
+                return abandon("column " + std::to_string(i + 1) + " (" + table->columns[i].name + "): " +
+                               (e.sqlcode < 0 ? shellErrorSentence(e) + " (SQLCODE " + std::to_string(e.sqlcode) + ")"
+                                              : "'" + fields[i] + "' does not convert"));
+            }
         }
         st->ExecuteStatement();
         CVError e = *connection_->GetLastError();
@@ -635,6 +654,12 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
         ++rows;
     }
     st.reset();
+    if (blanks != 0) {
+        std::fflush(output());
+        std::fprintf(err_, "Warning: %s line %zu: %s at the end of the file skipped\n", path.c_str(), firstBlank,
+                     blanks == 1 ? "blank line" : "blank lines");
+        std::fflush(err_);
+    }
     if (own && !connection_->Commit()) {
         CVError e = *connection_->GetLastError();
         return failStatement(e, "", 0);

@@ -1,8 +1,10 @@
 // The sub-query value cache and the run time of sub-query predicates and scalar sub-queries.
 #include "engine/sql/CVSubqueryCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
@@ -321,7 +323,15 @@ int cvSubqueryCacheClose(CVSubqueryCache*) {
     return kCVClosed;
 }
 
+struct CVSubqueryValueSet {
+    std::vector<uint64_t> values;  // sorted, without repeats
+    bool anyRow = false;
+    bool anyNull = false;
+};
+
 int cvSubqueryCacheRelease(CVSubqueryCache* cache) {
+    delete cache->valueSet;
+    cache->valueSet = nullptr;
     if (!(cache->flags & kCVCacheSourceOpen))
         return kCVClosed;
     cache->flags &= static_cast<uint8_t>(~kCVCacheSourceOpen);
@@ -570,6 +580,133 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
 
 // ---- evaluator run time ----
 
+namespace {
+
+// Integer types whose values are equal exactly when their stored bytes are.
+bool setKeyType(uint8_t type) {
+    switch (type) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVTinyint:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint:
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint64_t setKey(const uint8_t* value, uint8_t type) {
+    switch (type) {
+        case kCVSmallint: {
+            int16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return static_cast<uint64_t>(int64_t{v});
+        }
+        case kCVInteger: {
+            int32_t v;
+            std::memcpy(&v, value, sizeof v);
+            return static_cast<uint64_t>(int64_t{v});
+        }
+        case kCVTinyint:
+            return value[0];
+        case kCVUnsignedSmallint: {
+            uint16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+        case kCVUnsignedInt: {
+            uint32_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+        default: {
+            uint64_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+    }
+}
+
+// x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type: the
+// sub-query's values are read once into a sorted set and each outer row looks its value up, instead of
+// reading the sub-query again for every row. The truth is the loop's: TRUE on an equal value; otherwise
+// UNKNOWN when x is NULL or a value is NULL and there was a row; FALSE for an empty sub-query.
+bool usesValueSet(const CVSubqueryCache* cache, const CVSubqueryPredicate* predicate, const CVExprNode* comparison,
+                  const CVExprNode* placeholder) {
+    if (cache->entryCount != 0 || (cache->flags & kCVCacheOverflow) || predicate->readsOuterAggregate)
+        return false;
+    if (comparison->kind != kCVNodeOperator || comparison->op != kCVOpEqual)
+        return false;
+    const auto* op = static_cast<const CVOperator*>(comparison);
+    return op->second == placeholder && op->first != nullptr && setKeyType(cache->type) &&
+           placeholder->type == cache->type && op->first->type == cache->type;
+}
+
+// Fills the cache's value set from the sub-query; false with the error posted.
+bool fillValueSet(CVSubqueryCache* cache) {
+    auto* set = new (std::nothrow) CVSubqueryValueSet;
+    if (set == nullptr) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    const int opened = cvSubqueryCacheOpen(cache);
+    bool ok = opened == kCVBeforeFirst || opened == kCVAfterLast;
+    uint8_t* value = nullptr;
+    bool isNull = false;
+    try {
+        while (ok && cvSubqueryCacheNext(cache, &value, &isNull)) {
+            set->anyRow = true;
+            if (isNull)
+                set->anyNull = true;
+            else
+                set->values.push_back(setKey(value, cache->type));
+        }
+        std::sort(set->values.begin(), set->values.end());
+        set->values.erase(std::unique(set->values.begin(), set->values.end()), set->values.end());
+    } catch (const std::bad_alloc&) {
+        cvSetError(kCVErrOutOfMemory);
+        ok = false;
+    }
+    if (!ok || errorPending()) {
+        delete set;
+        return false;
+    }
+    delete cache->valueSet;
+    cache->valueSet = set;
+    return true;
+}
+
+bool quantifiedBySet(CVStatement* statement, CVSubqueryPredicate* predicate, CVSubqueryCache* cache,
+                     CVExprNode* comparison) {
+    if (cache->valueSet == nullptr && !fillValueSet(cache))
+        return false;
+    CVExprNode* x = static_cast<CVOperator*>(comparison)->first;
+    if (!cvExprTreeVisit(statement, x) || errorPending())
+        return false;
+    const CVSubqueryValueSet& set = *cache->valueSet;
+    int result = -1;
+    if (!set.anyRow) {
+        result = -1;
+    } else if (x->flags & kCVNodeNull) {
+        result = 0;
+    } else {
+        const uint8_t* value = x->ValueAddress(statement);
+        if (value == nullptr) {
+            cvSetError(kCVErrInternal);
+            return false;
+        }
+        const bool found = std::binary_search(set.values.begin(), set.values.end(), setKey(value, cache->type));
+        result = found ? 1 : set.anyNull ? 0 : -1;
+    }
+    setTruth(predicate, result);
+    return true;
+}
+
+}  // namespace
+
 bool cvSubqueryQuantified(CVEvalFrame* frame) {
     CVStatement* statement = frame->statement;
     auto* predicate = static_cast<CVSubqueryPredicate*>(frame->node);
@@ -582,6 +719,8 @@ bool cvSubqueryQuantified(CVEvalFrame* frame) {
     if (predicate->cache == nullptr && !cvSubqueryCacheSetup(statement, predicate))
         return false;
     CVSubqueryCache* cache = predicate->cache;
+    if (cache->valueSet != nullptr || usesValueSet(cache, predicate, comparison, placeholder))
+        return quantifiedBySet(statement, predicate, cache, comparison);
     const int opened = cvSubqueryCacheOpen(cache);
     if (opened != kCVBeforeFirst && opened != kCVAfterLast)
         return false;

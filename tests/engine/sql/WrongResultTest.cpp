@@ -44,6 +44,33 @@ TEST_F(InSubqueryTest, EveryValueOfALongSubqueryIsMatched) {
               Sorted(LiteQuery("SELECT id FROM p WHERE id NOT IN (SELECT pid FROM v WHERE u > 4)")));
 }
 
+// An uncorrelated IN over integers is answered from the sub-query's values read once: NULLs on either side,
+// an empty sub-query, repeats, the extreme values and mixed integer widths keep the meaning they have.
+TEST_F(InSubqueryTest, AnUncorrelatedInKeepsItsNullSemantics) {
+    Both("CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, i INTEGER, s SMALLINT, g BIGINT)");
+    for (const char* row : {"(1, NULL, NULL, NULL)", "(2, 5, 5, 5)", "(3, 5, 5, 5)", "(4, -2147483648, -32768, 7)",
+                            "(5, 2147483647, 32767, -9223372036854775808)", "(6, 0, 0, 9223372036854775807)"})
+        Both(std::string("INSERT INTO w VALUES ") + row);
+    Both("INSERT INTO p VALUES (-2147483648)");
+    for (const char* sql : {
+             "SELECT id FROM p WHERE id IN (SELECT i FROM w)",
+             "SELECT id FROM p WHERE id NOT IN (SELECT i FROM w)",
+             "SELECT id FROM p WHERE id NOT IN (SELECT i FROM w WHERE i IS NOT NULL)",
+             "SELECT id FROM p WHERE id IN (SELECT i FROM w WHERE id > 100)",
+             "SELECT id FROM p WHERE id NOT IN (SELECT i FROM w WHERE id > 100)",
+             "SELECT id, CASE WHEN id IN (SELECT i FROM w) THEN 1 WHEN NOT (id IN (SELECT i FROM w)) THEN 0 END "
+             "FROM p WHERE id < 10",
+             "SELECT w.id FROM w WHERE w.i IN (SELECT i FROM w WHERE id > 1)",
+             "SELECT w.id FROM w WHERE w.i NOT IN (SELECT i FROM w WHERE id > 1)",
+             "SELECT w.id FROM w WHERE w.i NOT IN (SELECT i FROM w)",
+             "SELECT w.id FROM w WHERE w.g IN (SELECT g FROM w AS x WHERE x.id <> 5)",
+             "SELECT w.id FROM w WHERE w.s IN (SELECT i FROM w AS x)",
+             "SELECT w.id FROM w WHERE w.i IN (SELECT s FROM w AS x WHERE x.id > 3)",
+             "SELECT id FROM p WHERE id IN (SELECT pid FROM v) AND id NOT IN (SELECT i FROM w WHERE i IS NOT NULL)",
+         })
+        Same(sql);
+}
+
 TEST_F(WrongResultTest, AnOuterColumnInACorrelatedAggregateIsReadFromEachRowOfTheGroup) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, b INTEGER)");
     for (const char* row : {"(1, 1, 10)", "(2, 1, 20)", "(3, 2, 30)", "(4, 2, 40)", "(5, 2, 50)"})
