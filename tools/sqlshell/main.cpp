@@ -30,7 +30,8 @@ void usage(FILE* to) {
         "  -header|-noheader  show or hide column names\n"
         "  -bail              stop at the first error\n"
         "  -transaction       run all the input as one transaction: committed when every statement\n"
-        "                     succeeded, rolled back otherwise\n"
+        "                     succeeded, rolled back otherwise; a CREATE, DROP or ALTER commits the work\n"
+        "                     before it (the shell warns), so a rollback undoes only what follows it\n"
         "  -help, -version\n"
         "Options may also be written with two dashes. The exit status is 1 when a statement failed.\n",
         to);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVCursor.h"
@@ -156,7 +157,7 @@ bool cvExecuteInsert(CVCursor* cursor) {
             int got;
             while ((got = root->Fetch(cursor, 1)) == kCVOnRow) {
                 ++rows;
-                inserted = cvInsertOneRow(statement, cursor);
+                inserted = !cvInterruptPosted() && cvInsertOneRow(statement, cursor);
                 if (!inserted)
                     break;
             }
@@ -214,7 +215,7 @@ bool cvExecuteUpdate(CVCursor* cursor) {
         }
         ++rows;
         cursor->SetFound(true);
-        if (errorPending())
+        if (errorPending() || cvInterruptPosted())
             break;
         std::memcpy(changed.Block(), row->Block(), blockSize);
         stored = (values == nullptr || cvExprListVisit(statement, values)) && cvStoreValues(statement, &changed);
@@ -277,7 +278,7 @@ bool cvExecuteDelete(CVCursor* cursor) {
                 break;
             ++rows;
             cursor->SetFound(true);
-            if (errorPending())
+            if (errorPending() || cvInterruptPosted())
                 break;
             CVTableScan* position = leafPosition(cursor, scan);
             if (cursor->CheckCurrentRow() && (position == nullptr || !position->DeleteRow()))
