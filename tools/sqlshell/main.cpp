@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LineEditor.h"
+#include "ShellErrors.h"
 #include "SqlShell.h"
 #include "engine/api/CVApi.h"
 #include "platform/files/ApplicationHome.h"
@@ -153,9 +154,8 @@ int main(int argc, char** argv) {
     std::fill(connection.begin(), connection.end(), '\0');
     std::fill(key.begin(), key.end(), '\0');
     if (c == nullptr) {
-        char text[256];
-        cvErrorGetString(&error, text, sizeof text);
-        std::fprintf(stderr, "kolvaet-sql: cannot open %s: SQLCODE %d: %s\n", file.c_str(), error.sqlcode, text);
+        std::fprintf(stderr, "kolvaet-sql: cannot open %s: %s (SQLCODE %d)\n", file.c_str(),
+                     shellErrorSentence(error).c_str(), error.sqlcode);
         CVDatabaseManager::Fini();
         return 1;
     }
