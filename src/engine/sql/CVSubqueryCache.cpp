@@ -255,7 +255,7 @@ bool cvSubqueryCacheNext(CVSubqueryCache* cache, uint8_t** value, bool* isNull) 
     *value = nullptr;
     *isNull = false;
     if (cache->readIndex < cache->cachedRows) {
-        const uint16_t row = cache->readIndex++;
+        const auto row = static_cast<uint16_t>(cache->readIndex++);
         if (nullBit(cache, row))
             *isNull = true;
         else
@@ -264,7 +264,7 @@ bool cvSubqueryCacheNext(CVSubqueryCache* cache, uint8_t** value, bool* isNull) 
     }
     if (cache->flags & kCVCacheAtEnd)
         return false;
-    const int32_t w = cache->readIndex + 1;
+    const auto w = static_cast<int32_t>(cache->readIndex + 1);
     int32_t p = cache->position;
     int32_t steps = 0;
     int direction = 1;
@@ -306,8 +306,9 @@ bool cvSubqueryCacheNext(CVSubqueryCache* cache, uint8_t** value, bool* isNull) 
     if (!cache->getValue(cache, &current, &currentLength, -1))
         return false;
     const bool null = currentLength < 0 || current == nullptr;
-    const uint16_t row = cache->readIndex;
-    if (steps > 0 && !(cache->flags & kCVCacheOverflow) && row == cache->cachedRows && slotFits(cache, row)) {
+    const uint32_t row = cache->readIndex;
+    if (steps > 0 && !(cache->flags & kCVCacheOverflow) && row == cache->cachedRows &&
+        slotFits(cache, static_cast<uint16_t>(row))) {
         if (!null)
             std::memcpy(cache->area + cache->entryBytes + row * cache->slotSize, current, cache->valueSize);
         setNullBit(cache, row, null);
@@ -652,18 +653,31 @@ bool fillValueSet(CVSubqueryCache* cache) {
         cvSetError(kCVErrOutOfMemory);
         return false;
     }
+    // Opened as the cache opens it (so that the statement's end releases it), then read straight through:
+    // from here on the cache answers from the set alone.
     const int opened = cvSubqueryCacheOpen(cache);
     bool ok = opened == kCVBeforeFirst || opened == kCVAfterLast;
-    uint8_t* value = nullptr;
-    bool isNull = false;
     try {
-        while (ok && cvSubqueryCacheNext(cache, &value, &isNull)) {
+        int got = opened == kCVBeforeFirst ? kCVOnRow : kCVAfterLast;
+        while (ok && got == kCVOnRow) {
+            got = cache->source->Fetch(cache->cursor, 1);
+            if (got != kCVOnRow) {
+                ok = got != kCVFetchError;
+                break;
+            }
+            uint8_t* value = nullptr;
+            int length = 0;
+            if (!cache->getValue(cache, &value, &length, -1)) {
+                ok = false;
+                break;
+            }
             set->anyRow = true;
-            if (isNull)
+            if (length < 0 || value == nullptr)
                 set->anyNull = true;
             else
                 set->values.push_back(setKey(value, cache->type));
         }
+        cache->flags |= kCVCacheAtEnd;
         std::sort(set->values.begin(), set->values.end());
         set->values.erase(std::unique(set->values.begin(), set->values.end()), set->values.end());
     } catch (const std::bad_alloc&) {

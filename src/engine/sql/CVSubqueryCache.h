@@ -38,7 +38,7 @@ struct CVSubqueryCache {
     uint16_t entryBytes = 0;  // bytes of the outer-reference entries at the start of area
     uint16_t cachedRows = 0;
     uint16_t entryCount = 0;
-    uint16_t readIndex = 0;
+    uint32_t readIndex = 0;  // rows read in this pass: a sub-query may have more than 65,535
     uint16_t length = 0;
     uint8_t type = 0;
     uint8_t flags = 0;

@@ -71,6 +71,27 @@ TEST_F(InSubqueryTest, AnUncorrelatedInKeepsItsNullSemantics) {
         Same(sql);
 }
 
+// A sub-query of more rows than a 16-bit count holds is read to its end, through the value set (integers)
+// and through the general loop (text), whose count of rows read once wrapped and started it again forever.
+TEST_F(WrongResultTest, ASubqueryOfMoreThan65535RowsIsReadToItsEnd) {
+    Both("CREATE TABLE digit (id INTEGER NOT NULL PRIMARY KEY, d INTEGER)");
+    for (int i = 0; i < 10; ++i)
+        Both("INSERT INTO digit VALUES (" + std::to_string(i + 1) + ", " + std::to_string(i) + ")");
+    Both("CREATE TABLE many (id INTEGER NOT NULL PRIMARY KEY, v INTEGER)");
+    Both("INSERT INTO many SELECT a.d * 10000 + b.d * 1000 + c.d * 100 + e.d * 10 + f.d + 1, "
+         "a.d * 10000 + b.d * 1000 + c.d * 100 + e.d * 10 + f.d + 1 FROM digit a, digit b, digit c, digit e, digit f");
+    Same("SELECT count(*) FROM many");
+    for (const char* sql : {
+             "SELECT id FROM digit WHERE id + 99994 IN (SELECT v FROM many)",
+             "SELECT id FROM digit WHERE id + 99994 NOT IN (SELECT v FROM many)",
+             "SELECT id FROM digit WHERE id <= 3 AND CAST(id + 99998 AS VARCHAR(10)) IN "
+             "(SELECT CAST(v AS VARCHAR(10)) FROM many)",
+             "SELECT id FROM digit WHERE id <= 3 AND CAST(id + 99998 AS VARCHAR(10)) NOT IN "
+             "(SELECT CAST(v AS VARCHAR(10)) FROM many)",
+         })
+        Same(sql);
+}
+
 TEST_F(WrongResultTest, AnOuterColumnInACorrelatedAggregateIsReadFromEachRowOfTheGroup) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, b INTEGER)");
     for (const char* row : {"(1, 1, 10)", "(2, 1, 20)", "(3, 2, 30)", "(4, 2, 40)", "(5, 2, 50)"})
