@@ -67,6 +67,7 @@ CVExprNode* CVConstant::Clone(CVStatement* statement) const {
     CVConstant* copy =
         Create(statement, position, type, length, (flags & kCVNodeNull) && type == 0 ? nullptr : value, valueSize);
     CVNodeCopyFlags(copy, this);
+    copy->untypedNull = untypedNull;
     return copy;
 }
 
