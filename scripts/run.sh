@@ -32,6 +32,8 @@ while [[ $# -gt 0 && "$1" == -* ]]; do
     -key|--key)
       [[ $# -ge 2 ]] || { echo "run.sh: -key needs a value" >&2; exit 2; }
       key_opts=("$1" "$2"); shift 2 ;;
+    -key=*|--key=*)
+      key_opts=(--key "${1#*=}"); shift ;;
     *) opts+=("$1"); shift ;;
   esac
 done

@@ -644,6 +644,11 @@ const std::vector<QueryCase>& queryCases() {
          [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"chain_join_64_shuffled", chainJoinSql(64, kChainFromSeed),
          [](const Data&) { return std::vector<Values>{Values{}}; }},
+        // An uncorrelated IN and NOT IN whose sub-query column has no index.
+        {"in_unindexed", "SELECT COUNT(*) FROM pedido WHERE id IN (SELECT cantidad FROM pedido_linea)",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"not_in_unindexed", "SELECT COUNT(*) FROM pedido WHERE id NOT IN (SELECT cantidad FROM pedido_linea)",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"sort_unindexed",
          "SELECT id, importe, descripcion FROM pedido_linea WHERE id <= 100000 ORDER BY importe DESC, id",
          [](const Data&) { return std::vector<Values>{Values{}}; }},

@@ -9,6 +9,9 @@ int CsvReader::get() {
 
 CsvReader::Result CsvReader::next(std::vector<std::string>* fields) {
     fields->clear();
+    blank_ = false;
+    // The record starts on this line even when its first character is the line feed of a blank line.
+    const size_t startLine = line_;
     int c = get();
     // A UTF-8 byte-order mark before the first record is not data.
     if (first_) {
@@ -25,7 +28,18 @@ CsvReader::Result CsvReader::next(std::vector<std::string>* fields) {
     }
     if (c == EOF)
         return Result::end;
-    recordLine_ = line_;
+    recordLine_ = startLine;
+    if (c == '\n' || c == '\r') {
+        // A line with nothing on it (LF or CRLF): a record of one empty field that the caller may skip.
+        int n = c == '\r' ? get() : '\n';
+        if (n == '\n') {
+            blank_ = true;
+            fields->emplace_back();
+            return Result::record;
+        }
+        if (n != EOF)
+            std::ungetc(n, in_);
+    }
     std::string field;
     for (;;) {
         if (c == '"' && field.empty()) {

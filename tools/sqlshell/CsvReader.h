@@ -16,6 +16,8 @@ class CsvReader {
     // Line on which the record last read (or the malformed one) starts, 1-based.
     size_t recordLine() const { return recordLine_; }
     const std::string& error() const { return error_; }
+    // The record last read was an empty line (it is read as one empty field).
+    bool blank() const { return blank_; }
 
   private:
     int get();
@@ -24,5 +26,6 @@ class CsvReader {
     size_t line_ = 1;
     size_t recordLine_ = 0;
     bool first_ = true;
+    bool blank_ = false;
     std::string error_;
 };

@@ -6,17 +6,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <cwchar>
 
+#include "engine/core/CVCurrent.h"
+
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
+// The engine connection whose running statement Ctrl-C stops (-1: none).
+std::atomic<int> gEngineSlot{-1};
 
 void onInterrupt(int) {
     gInterrupted = 1;
+    // A statement that produces no row for a long time (a count, a sort, an UPDATE) sees the request at its
+    // next row; between rows the shell looks at the flag itself.
+    const int slot = gEngineSlot.load(std::memory_order_relaxed);
+    if (slot >= 0 && slot < kCVNoConnectionSlot)
+        cvRequestInterrupt(static_cast<uint8_t>(slot));
 }
 
 // Lines the history keeps.
@@ -182,6 +192,10 @@ void LineEditor::catchInterrupts() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a read in progress returns, so the prompt can start afresh
     sigaction(SIGINT, &action, nullptr);
+}
+
+void LineEditor::interruptStatementsOf(int connectionSlot) {
+    gEngineSlot.store(connectionSlot, std::memory_order_relaxed);
 }
 
 bool LineEditor::interrupted() {

@@ -28,6 +28,8 @@ class LineEditor {
     // True once Ctrl-C was pressed since the last clearInterrupt().
     static bool interrupted();
     static void clearInterrupt();
+    // Ctrl-C also asks the engine to stop the statement that this connection slot runs (-1: none).
+    static void interruptStatementsOf(int connectionSlot);
 
   private:
     struct Editline;

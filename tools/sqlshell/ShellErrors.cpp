@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -60,13 +63,52 @@ constexpr std::array kSentences = {
     Sentence{-1092, "synchronisation is not available in this program"},
     Sentence{-1217, "no synchronisation profile named '%1'"},
     Sentence{-1223, "a synchronisation profile named '%1' already exists"},
-    Sentence{-1305, "synchronisation failed to communicate: %1 %2 %3", "synchronisation failed to communicate"},
     Sentence{-1313, "a token is too long"},
 };
 
 }  // namespace
 
+namespace {
+
+std::string parameterOf(const CVError& error, size_t n) {
+    char parameter[kCVParmAreaSize + 1] = {};
+    if (cvErrorGetParameterCount(&error) >= n)
+        cvErrorGetParameter(&error, n, parameter, sizeof parameter);
+    return parameter;
+}
+
+// A failed communication carries the stream's error number, the system's error number and a detail: the
+// system's number is said in words (a refused connection, an unreachable host).
+std::string communicationSentence(const CVError& error) {
+    const std::string stream = parameterOf(error, 1);
+    std::string cause, detail;
+    for (size_t n = 2; n <= 3; ++n) {
+        const std::string p = parameterOf(error, n);
+        int number = 0;
+        const auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), number);
+        if (cause.empty() && !p.empty() && ec == std::errc() && end == p.data() + p.size() && number > 0) {
+            cause = std::strerror(number);
+            if (!cause.empty())
+                cause[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cause[0])));
+        } else if (!p.empty()) {
+            detail += (detail.empty() ? "" : " ") + p;
+        }
+    }
+    std::string out = "synchronisation failed to communicate";
+    if (!cause.empty())
+        out += ": " + cause;
+    if (!detail.empty())
+        out += (cause.empty() ? ": " : " (") + detail + (cause.empty() ? "" : ")");
+    if (!stream.empty() && stream != "0")
+        out += " [stream error " + stream + "]";
+    return out;
+}
+
+}  // namespace
+
 std::string shellErrorSentence(const CVError& error) {
+    if (error.sqlcode == -1305)
+        return communicationSentence(error);
     const Sentence* found = nullptr;
     for (const Sentence& s : kSentences)
         if (s.code == error.sqlcode)

@@ -98,13 +98,48 @@ std::string sqlTypeName(const CVTableDescription::Column& column) {
     }
 }
 
+namespace {
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+std::string defaultClauseText(const std::string& described) {
+    // The catalog describes a default as text for people: a constant in quotes as it stands, newid without
+    // its parentheses, a global autoincrement with its partition size after it. Each becomes the SQL that
+    // makes the same default again.
+    if (described.size() >= 2 && described.front() == '\'' && described.back() == '\'') {
+        std::string sql = "'";
+        for (size_t i = 1; i + 1 < described.size(); ++i) {
+            const char c = described[i];
+            if (c == '\'') {
+                sql += "''";
+            } else if (c == '\\' && i + 3 < described.size() - 1 && (described[i + 1] == 'x' || described[i + 1] == 'X') &&
+                       isHexDigit(described[i + 2]) && isHexDigit(described[i + 3])) {
+                sql += "\\x5C";  // a backslash the reader would take for the start of a \xHH escape
+            } else {
+                sql += c;
+            }
+        }
+        return sql + "'";
+    }
+    if (described == "newid")
+        return "newid()";
+    const std::string global = "global autoincrement ";
+    if (described.compare(0, global.size(), global) == 0)
+        return "global autoincrement (" + described.substr(global.size()) + ")";
+    return described;
+}
+
 std::string createTableText(const CVTableDescription& t, const std::vector<CVTableDescription>& all) {
     std::vector<std::string> items;
     for (const auto& c : t.columns) {
         std::string item = sqlIdentifier(c.name) + " " + sqlTypeName(c);
         item += c.nullable ? " NULL" : " NOT NULL";
         if (!c.defaultText.empty())
-            item += " DEFAULT " + c.defaultText;
+            item += " DEFAULT " + defaultClauseText(c.defaultText);
         items.push_back(std::move(item));
     }
     for (const auto& ix : t.indexes) {

@@ -14,6 +14,8 @@ std::string sqlIdentifier(const std::string& name);
 std::string sqlTypeName(const CVTableDescription::Column& column);
 // CREATE TABLE of one table, ending in ";\n".
 std::string createTableText(const CVTableDescription& table, const std::vector<CVTableDescription>& all);
+// The SQL of a column's DEFAULT clause from the catalog's description of it.
+std::string defaultClauseText(const std::string& described);
 // CREATE [UNIQUE] INDEX of each index that is not a key of the table, one per line.
 std::string createIndexesText(const CVTableDescription& table);
 std::string createPublicationText(const CVPublicationDescription& publication);

@@ -15,6 +15,7 @@
 #include "ShellSchema.h"
 #include "engine/api/CVApi.h"
 #include "engine/api/CVConnectionInternal.h"
+#include "engine/core/CVCurrent.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVStatementSplit.h"
 
@@ -149,9 +150,34 @@ using ResultSetHandle = std::unique_ptr<CVResultSet, ResultSetCloser>;
 
 }  // namespace
 
-SqlShell::SqlShell(CVConnection* connection, FILE* out, FILE* err) : connection_(connection), out_(out), err_(err) {}
+SqlShell::SqlShell(CVConnection* connection, FILE* out, FILE* err) : connection_(connection), out_(out), err_(err) {
+    if (CVContext* engine = connection_ != nullptr ? connection_->GetEngineConnection() : nullptr;
+        engine != nullptr && engine->ConnectionSlot() != kCVNoConnectionSlot) {
+        slot_ = engine->ConnectionSlot();
+        LineEditor::interruptStatementsOf(slot_);
+    }
+}
 
-SqlShell::~SqlShell() = default;
+SqlShell::~SqlShell() {
+    if (slot_ >= 0)
+        LineEditor::interruptStatementsOf(-1);
+}
+
+void SqlShell::startStatement() {
+    // A Ctrl-C answered before this statement must not stop it.
+    if (slot_ >= 0)
+        cvClearInterrupt(static_cast<uint8_t>(slot_));
+}
+
+bool SqlShell::statementInterrupted(const CVError& error) {
+    if (error.sqlcode != kCVErrInterrupted || !LineEditor::interrupted())
+        return false;
+    LineEditor::clearInterrupt();
+    fail("interrupted");
+    if (inScript())
+        interruptStop_ = true;  // Ctrl-C during a script ends the script
+    return true;
+}
 
 FILE* SqlShell::output() const {
     if (onceFile_ != nullptr)
@@ -356,8 +382,10 @@ bool SqlShell::runText(const std::string& text, const std::string& sourceName) {
 
 bool SqlShell::inOneTransaction(const std::function<bool()>& run) {
     bool outer = oneTransaction_ == 0;
-    if (outer)
+    if (outer) {
         transactionFailed_ = false;
+        schemaChangeCommitted_ = false;
+    }
     ++oneTransaction_;
     bool go = run();
     --oneTransaction_;
@@ -367,7 +395,11 @@ bool SqlShell::inOneTransaction(const std::function<bool()>& run) {
     if (transactionFailed_) {
         connection_->Rollback();
         std::fflush(output());
-        std::fprintf(err_, "Error: a statement failed; the whole transaction was rolled back\n");
+        // A schema change committed what came before it: only the work after the last one was undone.
+        std::fprintf(err_, schemaChangeCommitted_
+                               ? "Error: a statement failed; the work after the last schema change was rolled "
+                                 "back (each schema change committed the work before it)\n"
+                               : "Error: a statement failed; the whole transaction was rolled back\n");
         std::fflush(err_);
         return go;
     }
@@ -403,6 +435,7 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
             go = fail("a transaction is already open (COMMIT or ROLLBACK ends it)");
         explicitTransaction_ = true;
     } else {
+        startStatement();
         StatementHandle st(connection_->PrepareStatement(sql.c_str()));
         if (st == nullptr) {
             CVError e = *connection_->GetLastError();
@@ -410,11 +443,24 @@ bool SqlShell::runStatement(const std::string& sql, size_t firstLine) {
         } else if (st->ProducesResultSet()) {
             go = runQuery(st.get(), sql, firstLine) || !bail_;
         } else {
+            // The engine commits the open transaction before it changes the schema: say so where the user
+            // expects the work to stay undecided.
+            if (!words.empty() && (words[0] == "create" || words[0] == "drop" || words[0] == "alter") &&
+                (explicitTransaction_ || !autocommit_ || oneTransaction_ != 0)) {
+                std::fflush(output());
+                std::fprintf(err_,
+                             "Warning: %s commits the open transaction first; the statements before it stay "
+                             "committed and ROLLBACK undoes only what follows\n",
+                             words[0] == "create" ? "CREATE" : words[0] == "drop" ? "DROP" : "ALTER");
+                std::fflush(err_);
+                if (oneTransaction_ != 0)
+                    schemaChangeCommitted_ = true;
+            }
             st->ExecuteStatement();
             CVError e = *connection_->GetLastError();
             st.reset();
             if (e.sqlcode < 0) {
-                go = failStatement(e, sql, firstLine);
+                go = statementInterrupted(e) ? !bail_ && !interruptStop_ : failStatement(e, sql, firstLine);
                 if (autocommitActive())
                     connection_->Rollback();
             } else if (!words.empty() && (words[0] == "commit" || words[0] == "rollback")) {
@@ -486,6 +532,9 @@ bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t 
     CVError e = *connection_->GetLastError();
     printer->end();
     rs.reset();
+    // Stopped by the engine before a row came (or between two rows it had to look for).
+    if (!interrupted && e.sqlcode == kCVErrInterrupted && LineEditor::interrupted())
+        interrupted = true;
     if (interrupted) {
         LineEditor::clearInterrupt();
         fail("interrupted");
@@ -597,13 +646,17 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
     CsvReader reader(file.get());
     std::vector<std::string> fields;
     size_t rows = 0;
-    auto abandon = [&](const std::string& why) {
+    auto abandonAt = [&](size_t line, const std::string& why) {
         st.reset();
         if (own)
             connection_->Rollback();
-        return fail(path + " line " + std::to_string(reader.recordLine()) + ": " + why +
-                    (own ? "; nothing was imported" : ""));
+        return fail(path + " line " + std::to_string(line) + ": " + why + (own ? "; nothing was imported" : ""));
     };
+    auto abandon = [&](const std::string& why) { return abandonAt(reader.recordLine(), why); };
+    // Blank lines are held back: at the end of the file they are skipped (with a warning), before another
+    // record they are a record of the wrong number of fields (unless the table has one column).
+    size_t firstBlank = 0, blanks = 0;
+    const bool blankIsRecord = table->columns.size() == 1;
     for (size_t record = 0;; ++record) {
         CsvReader::Result r = reader.next(&fields);
         if (r == CsvReader::Result::end)
@@ -612,15 +665,30 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
             return abandon(reader.error());
         if (record < skip)
             continue;
+        if (reader.blank() && !blankIsRecord) {
+            if (blanks++ == 0)
+                firstBlank = reader.recordLine();
+            continue;
+        }
+        if (blanks != 0)
+            return abandonAt(firstBlank, "blank line: expected " + std::to_string(table->columns.size()) +
+                                             " fields, found 1");
         if (fields.size() != table->columns.size())
             return abandon("expected " + std::to_string(table->columns.size()) + " fields, found " +
                            std::to_string(fields.size()));
         for (size_t i = 0; i < fields.size(); ++i) {
             auto n = static_cast<uint16_t>(i + 1);
-            if (fields[i].empty() && !text[i])
-                st->SetParameterNull(n);
-            else
-                st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
+            const bool bound = fields[i].empty() && !text[i]
+                                   ? st->SetParameterNull(n)
+                                   : st->SetParameterString(n, fields[i].c_str(), static_cast<int32_t>(fields[i].size()));
+            // A field that does not convert to its column's type stops the import: binding nothing would
+            // store the previous record's value.
+            if (!bound) {
+                CVError e = *connection_->GetLastError();
+                return abandon("column " + std::to_string(i + 1) + " (" + table->columns[i].name + "): " +
+                               (e.sqlcode < 0 ? shellErrorSentence(e) + " (SQLCODE " + std::to_string(e.sqlcode) + ")"
+                                              : "'" + fields[i] + "' does not convert"));
+            }
         }
         st->ExecuteStatement();
         CVError e = *connection_->GetLastError();
@@ -635,6 +703,12 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
         ++rows;
     }
     st.reset();
+    if (blanks != 0) {
+        std::fflush(output());
+        std::fprintf(err_, "Warning: %s line %zu: %s at the end of the file skipped\n", path.c_str(), firstBlank,
+                     blanks == 1 ? "blank line" : "blank lines");
+        std::fflush(err_);
+    }
     if (own && !connection_->Commit()) {
         CVError e = *connection_->GetLastError();
         return failStatement(e, "", 0);
@@ -736,7 +810,8 @@ bool SqlShell::runDotCommand(const std::string& line) {
             ".tables [PATTERN]        table names (PATTERN as in LIKE)\n"
             ".timer on|off            show the run time of each statement\n"
             ".quit                    leave\n"
-            "BEGIN starts a transaction that COMMIT or ROLLBACK ends.\n",
+            "BEGIN starts a transaction that COMMIT or ROLLBACK ends; CREATE, DROP and ALTER commit the work\n"
+            "before them (the shell warns), so ROLLBACK then undoes only what follows.\n",
             output());
         return true;
     }

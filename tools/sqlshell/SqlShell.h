@@ -76,6 +76,10 @@ class SqlShell {
     bool failStatement(const CVError& error, const std::string& sql, size_t firstLine);
     // A failure of the shell itself ("Error: ..." with the text); returns whether the session goes on.
     bool fail(const std::string& text);
+    // Before each statement: an earlier Ctrl-C's request to the engine is dropped.
+    void startStatement();
+    // The statement was stopped by Ctrl-C (error -299 while the flag is up): says so, ends a script.
+    bool statementInterrupted(const CVError& error);
     // False (after reporting) when Ctrl-C came during a script; clears the flag.
     bool checkInterrupt();
     bool inScript() const { return !interactive_ || (!sources_.empty() && !sources_.back().name.empty()); }
@@ -99,10 +103,12 @@ class SqlShell {
     bool stopped_ = false;        // -bail after an error
     bool interruptStop_ = false;  // Ctrl-C during a script (or a query): the script ends
     bool hadError_ = false;
+    int slot_ = -1;  // the engine connection slot that Ctrl-C stops
     bool autocommit_ = true;
     bool explicitTransaction_ = false;  // BEGIN seen, no COMMIT or ROLLBACK yet
     int oneTransaction_ = 0;            // nesting of inOneTransaction
     bool transactionFailed_ = false;    // a statement failed inside inOneTransaction
+    bool schemaChangeCommitted_ = false;  // a schema change inside inOneTransaction committed the work before it
     int readDepth_ = 0;
     std::string nullValue_;
     std::vector<Source> sources_;

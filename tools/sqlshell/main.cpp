@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LineEditor.h"
+#include "ShellErrors.h"
 #include "SqlShell.h"
 #include "engine/api/CVApi.h"
 #include "platform/files/ApplicationHome.h"
@@ -30,7 +31,8 @@ void usage(FILE* to) {
         "  -header|-noheader  show or hide column names\n"
         "  -bail              stop at the first error\n"
         "  -transaction       run all the input as one transaction: committed when every statement\n"
-        "                     succeeded, rolled back otherwise\n"
+        "                     succeeded, rolled back otherwise; a CREATE, DROP or ALTER commits the work\n"
+        "                     before it (the shell warns), so a rollback undoes only what follows it\n"
         "  -help, -version\n"
         "Options may also be written with two dashes. The exit status is 1 when a statement failed.\n",
         to);
@@ -152,9 +154,8 @@ int main(int argc, char** argv) {
     std::fill(connection.begin(), connection.end(), '\0');
     std::fill(key.begin(), key.end(), '\0');
     if (c == nullptr) {
-        char text[256];
-        cvErrorGetString(&error, text, sizeof text);
-        std::fprintf(stderr, "kolvaet-sql: cannot open %s: SQLCODE %d: %s\n", file.c_str(), error.sqlcode, text);
+        std::fprintf(stderr, "kolvaet-sql: cannot open %s: %s (SQLCODE %d)\n", file.c_str(),
+                     shellErrorSentence(error).c_str(), error.sqlcode);
         CVDatabaseManager::Fini();
         return 1;
     }

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <thread>
 
+#include "engine/core/CVErrorPost.h"
+
 namespace {
 CVScanUnpinFn gScanUnpin = nullptr;
 CVScanRepinFn gScanRepin = nullptr;
@@ -124,6 +126,14 @@ void cvEngineResume(const CVEngineSaveArea* save, void* scanPosition) KOLVAET_NO
     if (scanPosition && gScanRepin) {
         gScanRepin(scanPosition);
     }
+}
+
+std::atomic<uint8_t> gCVInterruptRequests[256] = {};
+
+bool cvTakeInterrupt() {
+    gCVInterruptRequests[cvCurrent().connectionSlot].store(0, std::memory_order_relaxed);
+    cvSetError(kCVErrInterrupted);
+    return true;
 }
 
 void cvEngineCounterIncrement() {

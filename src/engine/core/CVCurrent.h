@@ -5,6 +5,7 @@
 // clears the request's error state. CVCurrent is meaningful only while the engine mutex is held.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -112,6 +113,26 @@ inline CVCurrent& cvCurrent() {
 inline CVEngineGlobals& cvEngineGlobals() {
     static CVEngineGlobals globals;
     return globals;
+}
+
+// Requests to stop the statement a connection is running, by connection slot. Set from any thread or from a
+// signal handler (a lock-free store), seen by the statement's next row or record it reads; the caller clears
+// the request before it starts a statement.
+extern std::atomic<uint8_t> gCVInterruptRequests[256];
+static_assert(std::atomic<uint8_t>::is_always_lock_free, "an interrupt request is set from a signal handler");
+inline void cvRequestInterrupt(uint8_t connectionSlot) {
+    gCVInterruptRequests[connectionSlot].store(1, std::memory_order_relaxed);
+}
+inline void cvClearInterrupt(uint8_t connectionSlot) {
+    gCVInterruptRequests[connectionSlot].store(0, std::memory_order_relaxed);
+}
+// Posts -299 and clears the request (the statement then fails and its changes are undone).
+bool cvTakeInterrupt();
+// True, with -299 posted, when the running request's connection was asked to stop.
+inline bool cvInterruptPosted() {
+    if (gCVInterruptRequests[cvCurrent().connectionSlot].load(std::memory_order_relaxed) == 0)
+        return false;
+    return cvTakeInterrupt();
 }
 
 // Registers a use of the engine mutex: under the spin lock creates the shared engine mutex if needed and

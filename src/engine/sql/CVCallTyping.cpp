@@ -752,6 +752,8 @@ CVExprNode* cvTypeFunctionCall(CVCompiler* compiler, CVOperator* call) {
         throw CVCompileAbort{};
     }
     CallState s{compiler, st, call, index, nullptr, nullptr, nullptr};
+    if (argumentCount(s) > kCVMaxCallArguments)
+        failNamed(s, kCVErrArgumentCount);
     s.first = cvFunctionOverloads(index, &s.end);
     s.descriptor = s.first;
     unsigned rule = s.first->rule;

@@ -59,6 +59,9 @@ int CVFilterSource::Fetch(CVCursor* cursor, int direction) {
             return kCVFetchError;
         if (p == 1)
             return CountRow(kCVOnRow);
+        // A filter may pass over every row of a long input: a request to stop is seen here too.
+        if (cvInterruptPosted())
+            return kCVFetchError;
     }
 }
 
@@ -266,6 +269,10 @@ int CVOuterJoinSource::Fetch(CVCursor* cursor, int direction) {
                 cvStoreState(state, kCVOnRow);
                 matched = 1;
                 return CountRow(kCVOnRow);
+            }
+            if (cvInterruptPosted()) {
+                cvStoreState(state, kCVFetchError);
+                return kCVFetchError;
             }
         }
         if (!matched) {

@@ -180,9 +180,22 @@ void compileUnion(CVStatementCompiler* compiler, CVUnionAllSource* u) {
     for (uint16_t c = columns; c >= 1; --c) {
         uint8_t type = 0;
         uint16_t length = 0;
+        bool typed = false;
         for (uint16_t b = 0; b < u->branchCount; ++b) {
             CVListItem* item = nthItem(branchBlock(u->branches[b])->items, c);
-            if (b == 0) {
+            // A NULL literal takes the type of the other inputs; a column of NULLs alone keeps its own.
+            if (item->first != nullptr && item->first->kind == kCVNodeConstant &&
+                static_cast<CVConstant*>(item->first)->untypedNull) {
+                if (b == 0) {
+                    type = item->type;
+                    length = item->length;
+                }
+                continue;
+            }
+            if (!typed) {
+                typed = true;
+                if (u->distinct && cvIsLongType(item->type))
+                    failAt(compiler, kCVErrNotSupported, item);
                 type = item->type;
                 length = item->length;
                 continue;
@@ -455,6 +468,7 @@ void cvCompileItemList(CVStatementCompiler* compiler, CVListItem* list, CVItemLi
         item->length = e->length;
         item->flags = static_cast<uint8_t>((item->flags & ~0x70) | (e->flags & 0x70));
         if (item->type == 0 && e->kind == kCVNodeConstant && (e->flags & kCVNodeNull)) {
+            static_cast<CVConstant*>(e)->untypedNull = true;
             e->type = kCVTinyint;
             e->length = cvDefaultLength(kCVTinyint);
             item->type = kCVTinyint;

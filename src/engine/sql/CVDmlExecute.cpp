@@ -3,8 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/CVCurrent.h"
 #include "engine/core/CVErrorPost.h"
+#include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVCursor.h"
+#include "engine/core/db/CVDatabase.h"
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/schema/CVBulkDelete.h"
 #include "engine/core/tables/CVRowBuffer.h"
@@ -154,7 +157,7 @@ bool cvExecuteInsert(CVCursor* cursor) {
             int got;
             while ((got = root->Fetch(cursor, 1)) == kCVOnRow) {
                 ++rows;
-                inserted = cvInsertOneRow(statement, cursor);
+                inserted = !cvInterruptPosted() && cvInsertOneRow(statement, cursor);
                 if (!inserted)
                     break;
             }
@@ -212,7 +215,7 @@ bool cvExecuteUpdate(CVCursor* cursor) {
         }
         ++rows;
         cursor->SetFound(true);
-        if (errorPending())
+        if (errorPending() || cvInterruptPosted())
             break;
         std::memcpy(changed.Block(), row->Block(), blockSize);
         stored = (values == nullptr || cvExprListVisit(statement, values)) && cvStoreValues(statement, &changed);
@@ -232,6 +235,27 @@ bool cvExecuteUpdate(CVCursor* cursor) {
     return atEnd && rows > 0 && stored && closed && !errorPending();
 }
 
+namespace {
+
+// A table with a foreign key to itself: the whole-table delete checks each row against the rows not yet
+// deleted, so it would refuse rows that only rows of the same delete refer to; the row-by-row delete checks
+// the references when the statement ends.
+bool refersToItself(CVTableScanSource* scan) {
+    const CVTableDescriptor* table = scan->table;
+    if (table == nullptr) {
+        CVDatabase* db = cvCurrentDatabase();
+        table = db != nullptr ? cvLookupTable(db, scan->tableNumber) : nullptr;
+    }
+    if (table == nullptr)
+        return true;
+    for (const auto& key : table->referencingKeys)
+        if (key.first == table->handle)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool cvExecuteDelete(CVCursor* cursor) {
     CVStatement* statement = cursor->statement;
     CVSelectSource* root = rootBlock(statement);
@@ -240,7 +264,7 @@ bool cvExecuteDelete(CVCursor* cursor) {
         cvSetError(kCVErrInternal);
         return false;
     }
-    if (root->input == scan && cvRowSourceKind(scan->kind) == kCVRsScan) {
+    if (root->input == scan && cvRowSourceKind(scan->kind) == kCVRsScan && !refersToItself(scan)) {
         // No condition: every row at once (deletions are recorded for upload); no warning, even when empty.
         const uint16_t handle = scan->table != nullptr ? scan->table->handle : scan->tableNumber;
         (void)cvDeleteTableRows(handle);  // a failure is posted: errorPending() below
@@ -254,7 +278,7 @@ bool cvExecuteDelete(CVCursor* cursor) {
                 break;
             ++rows;
             cursor->SetFound(true);
-            if (errorPending())
+            if (errorPending() || cvInterruptPosted())
                 break;
             CVTableScan* position = leafPosition(cursor, scan);
             if (cursor->CheckCurrentRow() && (position == nullptr || !position->DeleteRow()))

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint16_t kMaxArguments = 255;
+constexpr uint16_t kMaxArguments = kCVMaxCallArguments;
 
 struct Arguments {
     uint8_t* values[kMaxArguments];

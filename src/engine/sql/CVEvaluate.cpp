@@ -135,10 +135,15 @@ bool divide(CVEvalFrame* f, bool remainder) {
     if (b == 0)
         return divisionByZero(f, asOperator(f->node)->second);
     if constexpr (std::numeric_limits<T>::is_signed) {
-        // The one quotient that leaves the type, and its remainder, are out of range rather than a trap
-        // of the hardware divide.
-        if (b == T(-1) && a == std::numeric_limits<T>::min())
+        // The one quotient that leaves the type is out of range rather than a trap of the hardware divide;
+        // its remainder is 0, as for every divisor -1 (and as the wider types give it).
+        if (b == T(-1) && a == std::numeric_limits<T>::min()) {
+            if (remainder) {
+                store(f->result, T(0));
+                return true;
+            }
             return overflow(f);
+        }
     }
     store(f->result, static_cast<T>(remainder ? a % b : a / b));
     return true;

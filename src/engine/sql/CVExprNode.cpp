@@ -67,6 +67,7 @@ CVExprNode* CVConstant::Clone(CVStatement* statement) const {
     CVConstant* copy =
         Create(statement, position, type, length, (flags & kCVNodeNull) && type == 0 ? nullptr : value, valueSize);
     CVNodeCopyFlags(copy, this);
+    copy->untypedNull = untypedNull;
     return copy;
 }
 
@@ -440,6 +441,23 @@ uint32_t CVValueRef::AssignSlot(CVStatement* statement) {
 }
 
 uint16_t CVValueRef::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
+    // Asked for the grouping that keeps this key (a grouping operator, or the temporary table that groups):
+    // a sub-query that reads the key depends on the kept value (the group's), not on the input row the
+    // grouping has moved past.
+    const uint8_t kind = source != nullptr ? cvRowSourceKind(source->kind) : 0;
+    CVListItem* kept = kind == kCVRsGroupBy || kind == kCVRsGroupSingle
+                           ? static_cast<CVGroupSingleSource*>(source)->groupKeys
+                       : kind == kCVRsTemp ? static_cast<CVTempTableSource*>(source)->restoreInto
+                                           : nullptr;
+    if (kept != nullptr) {
+        for (CVListItem* k = kept; k != nullptr; k = k->Next()) {
+            if (k->first == this) {
+                if (list != nullptr)
+                    cvListAppend(list->pool, &list->cells, this);
+                return 1;
+            }
+        }
+    }
     return cvTreeCountSourceRefs(target, source, list);
 }
 

@@ -184,6 +184,9 @@ class CVConstant final : public CVExprNode {
     // Integer constants: the number of decimal digits of the value; the NULL literal 0.
     uint16_t Precision(CVStatement* statement) override;
     size_t valueSize = 0;
+    // A select item's NULL literal, given a type of its own only because a result column needs one: beside
+    // the other inputs of a UNION it takes their type.
+    bool untypedNull = false;
 
     CVConstant(uint16_t pos) : CVExprNode(kCVNodeConstant, 0, pos) {}
     CVConstant(const CVConstant&) = default;
@@ -435,6 +438,7 @@ class CVScalarSubquery final : public CVSubqueryColumn {
     bool Compute(CVEvalFrame* frame) override;
     uint8_t* ValueAddress(CVStatement* statement) override;
     uint32_t SlotOffset() const override { return resultOffset; }
+    uint16_t CountSourceRefs(CVRowSource* source, CVSourceRefList* list) override;
 };
 
 class CVAlias final : public CVExprNode {
@@ -491,6 +495,8 @@ class CVSubqueryPredicate final : public CVOperator {
     uint32_t AssignSlot(CVStatement* statement) override;
     uint8_t* ValueAddress(CVStatement*) override { return nullptr; }
     uint32_t ReuseSlot(uint8_t, uint16_t) override { return 0; }
+    // The references inside the sub-query too: a sub-query around this one depends on them.
+    uint16_t CountSourceRefs(CVRowSource* source, CVSourceRefList* list) override;
 };
 
 // Storage for nodes comes from the statement pool (leaves through the error exit when memory is short).

@@ -5,6 +5,7 @@
 // references, which is what the select list reads once the input has moved on.
 #include <cstring>
 
+#include "engine/core/CVCurrent.h"
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVEvaluate.h"
@@ -112,7 +113,7 @@ int CVGroupSingleSource::Fetch(CVCursor* cursor, int direction) {
             const int r = input->Fetch(cursor, 1);
             if (r == kCVAfterLast)
                 break;
-            if (r != kCVOnRow || !Qualifies(cursor)) {
+            if (r != kCVOnRow || cvInterruptPosted() || !Qualifies(cursor)) {
                 g.SetState(kCVFetchError);
                 return r == kCVOnRow ? kCVFetchError : r;
             }
@@ -226,7 +227,7 @@ int CVGroupBySource::Fetch(CVCursor* cursor, int direction) {
     if (first) {
         for (;;) {
             const int r = input->Fetch(cursor, direction);
-            if (r == kCVFetchError) {
+            if (r == kCVFetchError || (r == kCVOnRow && cvInterruptPosted())) {
                 g.SetState(kCVFetchError);
                 return kCVFetchError;
             }

@@ -758,6 +758,11 @@ class BlockPlanner {
         CVTableDescriptor* table = tableOf(scan);
         if (table == nullptr || table->IndexCount() == 0)
             return false;
+        // The row count moves while a statement changes the table (new versions are counted as they are
+        // made); its sub-queries must see the rows as they were, which the scan does.
+        if (st_->targetScan != nullptr && st_->kind != kCVStmtQuery &&
+            (st_->targetScan == scan || tableOf(st_->targetScan) == nullptr || tableOf(st_->targetScan) == table))
+            return false;
         auto* count = cvStatementNew<CVCountStarSource>(st_, table->handle);
         count->result = cvMakeTypedSlot(st_, kCVInteger, 4, e->position);
         b_->items->first = count->result;

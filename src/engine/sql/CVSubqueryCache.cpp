@@ -1,8 +1,10 @@
 // The sub-query value cache and the run time of sub-query predicates and scalar sub-queries.
 #include "engine/sql/CVSubqueryCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVCursor.h"
@@ -253,7 +255,7 @@ bool cvSubqueryCacheNext(CVSubqueryCache* cache, uint8_t** value, bool* isNull) 
     *value = nullptr;
     *isNull = false;
     if (cache->readIndex < cache->cachedRows) {
-        const uint16_t row = cache->readIndex++;
+        const auto row = static_cast<uint16_t>(cache->readIndex++);
         if (nullBit(cache, row))
             *isNull = true;
         else
@@ -262,7 +264,7 @@ bool cvSubqueryCacheNext(CVSubqueryCache* cache, uint8_t** value, bool* isNull) 
     }
     if (cache->flags & kCVCacheAtEnd)
         return false;
-    const int32_t w = cache->readIndex + 1;
+    const auto w = static_cast<int32_t>(cache->readIndex + 1);
     int32_t p = cache->position;
     int32_t steps = 0;
     int direction = 1;
@@ -304,8 +306,9 @@ bool cvSubqueryCacheNext(CVSubqueryCache* cache, uint8_t** value, bool* isNull) 
     if (!cache->getValue(cache, &current, &currentLength, -1))
         return false;
     const bool null = currentLength < 0 || current == nullptr;
-    const uint16_t row = cache->readIndex;
-    if (steps > 0 && !(cache->flags & kCVCacheOverflow) && row == cache->cachedRows && slotFits(cache, row)) {
+    const uint32_t row = cache->readIndex;
+    if (steps > 0 && !(cache->flags & kCVCacheOverflow) && row == cache->cachedRows &&
+        slotFits(cache, static_cast<uint16_t>(row))) {
         if (!null)
             std::memcpy(cache->area + cache->entryBytes + row * cache->slotSize, current, cache->valueSize);
         setNullBit(cache, row, null);
@@ -321,7 +324,15 @@ int cvSubqueryCacheClose(CVSubqueryCache*) {
     return kCVClosed;
 }
 
+struct CVSubqueryValueSet {
+    std::vector<uint64_t> values;  // sorted, without repeats
+    bool anyRow = false;
+    bool anyNull = false;
+};
+
 int cvSubqueryCacheRelease(CVSubqueryCache* cache) {
+    delete cache->valueSet;
+    cache->valueSet = nullptr;
     if (!(cache->flags & kCVCacheSourceOpen))
         return kCVClosed;
     cache->flags &= static_cast<uint8_t>(~kCVCacheSourceOpen);
@@ -403,6 +414,71 @@ void forEachScopeSource(CVRowSource* r, bool top, F& f, int depth = 0) {
 
 }  // namespace
 
+namespace {
+
+// The references to source made anywhere in a sub-query's plan, sub-queries nested in it included.
+uint16_t blockSourceRefs(CVRowSource* block, CVRowSource* source, CVSourceRefList* list) {
+    if (block == nullptr)
+        return 0;
+    uint16_t n = 0;
+    CVPlanWalk walk;
+    cvPlanWalkStart(&walk, block);
+    while (CVRowSource* op = cvPlanWalkNext(&walk))
+        n = static_cast<uint16_t>(n + op->CollectOuterReferences(source, list));
+    return n;
+}
+
+// The query block a scope's table leaf belongs to: its scope chain runs through the block's tables to the
+// block; a leaf that ends the chain belongs to the innermost block around the sub-query whose tables hold it.
+CVSelectSource* blockOfScope(CVRowSource* leaf, CVSelectSource* subquery) {
+    if (CVSelectSource* owner = cvQueryBlockOfScope(leaf); owner != nullptr)
+        return owner;
+    for (CVSelectSource* b = subquery->previousBlock; b != nullptr; b = b->previousBlock) {
+        bool holds = false;
+        auto find = [&](CVRowSource* source) { holds = holds || source == leaf; };
+        forEachScopeSource(b, true, find);
+        if (holds)
+            return b;
+    }
+    return nullptr;
+}
+
+// The grouping operator of a block, when it groups.
+CVRowSource* groupingOf(CVSelectSource* block) {
+    CVRowSource* r = block != nullptr ? block->input : nullptr;
+    for (int guard = 0; r != nullptr && guard < 16; ++guard) {
+        switch (cvRowSourceKind(r->kind)) {
+            case kCVRsGroupSingle:
+            case kCVRsGroupBy:
+                return r;
+            case kCVRsKeyset:
+            case kCVRsFilter:
+            case kCVRsRowLimit:
+                r = static_cast<CVSingleInputSource*>(r)->input;
+                break;
+            case kCVRsTemp:
+                // A grouping accumulated in a temporary table restores each group's keys from it.
+                if (static_cast<CVTempTableSource*>(r)->restoreInto != nullptr)
+                    return r;
+                r = static_cast<CVTempTableSource*>(r)->input;
+                break;
+            default:
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+uint16_t CVSubqueryPredicate::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
+    return blockSourceRefs(block, source, list);
+}
+
+uint16_t CVScalarSubquery::CountSourceRefs(CVRowSource* source, CVSourceRefList* list) {
+    return blockSourceRefs(block, source, list);
+}
+
 uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExprNode** out) {
     const uint8_t k = cvRowSourceKind(plan->kind);
     if (k != kCVRsSelect && k != kCVRsSubquery)
@@ -424,10 +500,14 @@ uint16_t cvCountOuterReferences(CVStatement* statement, CVRowSource* plan, CVExp
                     static_cast<uint16_t>(total + op->CollectOuterReferences(source, out != nullptr ? &list : nullptr));
         };
         forEachScopeSource(scope, true, count);
-        CVSelectSource* owner = cvQueryBlockOfScope(leaf);
+        CVSelectSource* owner = blockOfScope(leaf, static_cast<CVSelectSource*>(plan));
         if (owner == nullptr && (cvRowSourceKind(scope->kind) == kCVRsSelect ||
                                  cvRowSourceKind(scope->kind) == kCVRsSubquery))
             owner = static_cast<CVSelectSource*>(scope);
+        // A grouped block's sub-queries read its group keys from the grouping (which the scope, made before
+        // the grouping was planned, does not name): the kept key of each group is an outer value too.
+        if (CVRowSource* grouping = groupingOf(owner); grouping != nullptr)
+            count(grouping);
         scope = owner != nullptr && owner != plan ? owner->outerScope : nullptr;
     }
     if (out != nullptr) {
@@ -501,6 +581,146 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
 
 // ---- evaluator run time ----
 
+namespace {
+
+// Integer types whose values are equal exactly when their stored bytes are.
+bool setKeyType(uint8_t type) {
+    switch (type) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVTinyint:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint:
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint64_t setKey(const uint8_t* value, uint8_t type) {
+    switch (type) {
+        case kCVSmallint: {
+            int16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return static_cast<uint64_t>(int64_t{v});
+        }
+        case kCVInteger: {
+            int32_t v;
+            std::memcpy(&v, value, sizeof v);
+            return static_cast<uint64_t>(int64_t{v});
+        }
+        case kCVTinyint:
+            return value[0];
+        case kCVUnsignedSmallint: {
+            uint16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+        case kCVUnsignedInt: {
+            uint32_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+        default: {
+            uint64_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+    }
+}
+
+// x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type: the
+// sub-query's values are read once into a sorted set and each outer row looks its value up, instead of
+// reading the sub-query again for every row. The truth is the loop's: TRUE on an equal value; otherwise
+// UNKNOWN when x is NULL or a value is NULL and there was a row; FALSE for an empty sub-query.
+bool usesValueSet(const CVSubqueryCache* cache, const CVSubqueryPredicate* predicate, const CVExprNode* comparison,
+                  const CVExprNode* placeholder) {
+    if (cache->entryCount != 0 || (cache->flags & kCVCacheOverflow) || predicate->readsOuterAggregate)
+        return false;
+    if (comparison->kind != kCVNodeOperator || comparison->op != kCVOpEqual)
+        return false;
+    const auto* op = static_cast<const CVOperator*>(comparison);
+    return op->second == placeholder && op->first != nullptr && setKeyType(cache->type) &&
+           placeholder->type == cache->type && op->first->type == cache->type;
+}
+
+// Fills the cache's value set from the sub-query; false with the error posted.
+bool fillValueSet(CVSubqueryCache* cache) {
+    auto* set = new (std::nothrow) CVSubqueryValueSet;
+    if (set == nullptr) {
+        cvSetError(kCVErrOutOfMemory);
+        return false;
+    }
+    // Opened as the cache opens it (so that the statement's end releases it), then read straight through:
+    // from here on the cache answers from the set alone.
+    const int opened = cvSubqueryCacheOpen(cache);
+    bool ok = opened == kCVBeforeFirst || opened == kCVAfterLast;
+    try {
+        int got = opened == kCVBeforeFirst ? kCVOnRow : kCVAfterLast;
+        while (ok && got == kCVOnRow) {
+            got = cache->source->Fetch(cache->cursor, 1);
+            if (got != kCVOnRow) {
+                ok = got != kCVFetchError;
+                break;
+            }
+            uint8_t* value = nullptr;
+            int length = 0;
+            if (!cache->getValue(cache, &value, &length, -1)) {
+                ok = false;
+                break;
+            }
+            set->anyRow = true;
+            if (length < 0 || value == nullptr)
+                set->anyNull = true;
+            else
+                set->values.push_back(setKey(value, cache->type));
+        }
+        cache->flags |= kCVCacheAtEnd;
+        std::sort(set->values.begin(), set->values.end());
+        set->values.erase(std::unique(set->values.begin(), set->values.end()), set->values.end());
+    } catch (const std::bad_alloc&) {
+        cvSetError(kCVErrOutOfMemory);
+        ok = false;
+    }
+    if (!ok || errorPending()) {
+        delete set;
+        return false;
+    }
+    delete cache->valueSet;
+    cache->valueSet = set;
+    return true;
+}
+
+bool quantifiedBySet(CVStatement* statement, CVSubqueryPredicate* predicate, CVSubqueryCache* cache,
+                     CVExprNode* comparison) {
+    if (cache->valueSet == nullptr && !fillValueSet(cache))
+        return false;
+    CVExprNode* x = static_cast<CVOperator*>(comparison)->first;
+    if (!cvExprTreeVisit(statement, x) || errorPending())
+        return false;
+    const CVSubqueryValueSet& set = *cache->valueSet;
+    int result = -1;
+    if (!set.anyRow) {
+        result = -1;
+    } else if (x->flags & kCVNodeNull) {
+        result = 0;
+    } else {
+        const uint8_t* value = x->ValueAddress(statement);
+        if (value == nullptr) {
+            cvSetError(kCVErrInternal);
+            return false;
+        }
+        const bool found = std::binary_search(set.values.begin(), set.values.end(), setKey(value, cache->type));
+        result = found ? 1 : set.anyNull ? 0 : -1;
+    }
+    setTruth(predicate, result);
+    return true;
+}
+
+}  // namespace
+
 bool cvSubqueryQuantified(CVEvalFrame* frame) {
     CVStatement* statement = frame->statement;
     auto* predicate = static_cast<CVSubqueryPredicate*>(frame->node);
@@ -513,6 +733,8 @@ bool cvSubqueryQuantified(CVEvalFrame* frame) {
     if (predicate->cache == nullptr && !cvSubqueryCacheSetup(statement, predicate))
         return false;
     CVSubqueryCache* cache = predicate->cache;
+    if (cache->valueSet != nullptr || usesValueSet(cache, predicate, comparison, placeholder))
+        return quantifiedBySet(statement, predicate, cache, comparison);
     const int opened = cvSubqueryCacheOpen(cache);
     if (opened != kCVBeforeFirst && opened != kCVAfterLast)
         return false;

@@ -14,6 +14,7 @@ struct CVEvalFrame;
 class CVRowSource;
 class CVSubqueryPredicate;
 struct CVSubqueryCache;
+struct CVSubqueryValueSet;
 
 // Value callback: index -1 the sub-query's current select value, i >= 0 the current value of outer
 // reference i. Sets *address to the value and *length to 0, or *address null and *length -1 for NULL;
@@ -37,11 +38,14 @@ struct CVSubqueryCache {
     uint16_t entryBytes = 0;  // bytes of the outer-reference entries at the start of area
     uint16_t cachedRows = 0;
     uint16_t entryCount = 0;
-    uint16_t readIndex = 0;
+    uint32_t readIndex = 0;  // rows read in this pass: a sub-query may have more than 65,535
     uint16_t length = 0;
     uint8_t type = 0;
     uint8_t flags = 0;
     CVSubqueryCache* nextOpen = nullptr;  // the statement's list of caches whose source is open
+    // An uncorrelated x = ANY over integers of one type: every value of the sub-query, sorted, read once
+    // while the source is open (owned here, freed when the source is released).
+    CVSubqueryValueSet* valueSet = nullptr;
     // Entries from the start (byte 0 flags, bit 0 NULL; byte 1 type; u16 length; the value padded to 4),
     // then a value slot per cached row; the cached rows' NULL bits from the end (row r: bit r % 8 of byte
     // 255 - r / 8).

@@ -357,7 +357,7 @@ int CVTempTableSource::Fetch(CVCursor* cursor, int direction) {
                          (groupRowIds == std::nullopt || writeBackGroups(&*groupRowIds, scan, tempRow(this, cursor)));
                 break;
             }
-            stored = r == kCVOnRow && (append  ? appendRow(this, cursor, &*append)
+            stored = r == kCVOnRow && !cvInterruptPosted() && (append  ? appendRow(this, cursor, &*append)
                                        : batch ? insertRow(this, cursor, &*batch)
                                                : fill(this, cursor));
             if (!stored)

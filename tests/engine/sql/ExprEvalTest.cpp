@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"7.5 % 0.0", kCVNumeric, "NULL"},  // NUMERIC remainder by zero is NULL
                       ValueCase{"-7 % 3", kCVSmallint, "-1"},      // the remainder takes the dividend's sign
                       ValueCase{"7 % -3", kCVSmallint, "1"}, ValueCase{"-7.5 % 2", kCVNumeric, "-1.5"},
-                      ValueCase{"1.0 / 3", kCVNumeric, ".33"}));
+                      ValueCase{"1.0 / 3", kCVNumeric, ".33"},
+                      // The smallest value by -1: the quotient leaves the type, the remainder is 0 at every width.
+                      ValueCase{"0x80000000 % -1", kCVInteger, "0"}, ValueCase{"(-32767 - 1) % -1", kCVSmallint, "0"}));
 
 INSTANTIATE_TEST_SUITE_P(Calls, ExprValueTest,
                          ::testing::Values(ValueCase{"coalesce(NULL, 'a', 'b')", kCVVarchar, "a"},
@@ -115,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorCase{"30000 + 30000", -158, 8, false},  // smallint result: never a silent -5536
                       ErrorCase{"2147483647 + 1", -158, 8, false},
                       ErrorCase{"CAST(-2147483647 - 1 AS integer) / -1", -158, 14, false},
-                      ErrorCase{"0x80000000 / -1", -158, 8, false}, ErrorCase{"0x80000000 % -1", -158, 8, false},
-                      ErrorCase{"(-32767 - 1) % -1", -158, 0, false}, ErrorCase{"-(-32767 - 1)", -158, 0, false},
+                      ErrorCase{"0x80000000 / -1", -158, 8, false}, ErrorCase{"-(-32767 - 1)", -158, 0, false},
                       ErrorCase{"CAST(9223372036854775807 AS bigint) * 2", -158, 0, false},
                       ErrorCase{"CAST(0 AS unsigned int) - CAST(1 AS unsigned int)", -158, 0, false}));
 

@@ -44,6 +44,54 @@ TEST_F(InSubqueryTest, EveryValueOfALongSubqueryIsMatched) {
               Sorted(LiteQuery("SELECT id FROM p WHERE id NOT IN (SELECT pid FROM v WHERE u > 4)")));
 }
 
+// An uncorrelated IN over integers is answered from the sub-query's values read once: NULLs on either side,
+// an empty sub-query, repeats, the extreme values and mixed integer widths keep the meaning they have.
+TEST_F(InSubqueryTest, AnUncorrelatedInKeepsItsNullSemantics) {
+    Both("CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, i INTEGER, s SMALLINT, g BIGINT)");
+    for (const char* row : {"(1, NULL, NULL, NULL)", "(2, 5, 5, 5)", "(3, 5, 5, 5)", "(4, -2147483648, -32768, 7)",
+                            "(5, 2147483647, 32767, -9223372036854775808)", "(6, 0, 0, 9223372036854775807)"})
+        Both(std::string("INSERT INTO w VALUES ") + row);
+    Both("INSERT INTO p VALUES (-2147483648)");
+    for (const char* sql : {
+             "SELECT id FROM p WHERE id IN (SELECT i FROM w)",
+             "SELECT id FROM p WHERE id NOT IN (SELECT i FROM w)",
+             "SELECT id FROM p WHERE id NOT IN (SELECT i FROM w WHERE i IS NOT NULL)",
+             "SELECT id FROM p WHERE id IN (SELECT i FROM w WHERE id > 100)",
+             "SELECT id FROM p WHERE id NOT IN (SELECT i FROM w WHERE id > 100)",
+             "SELECT id, CASE WHEN id IN (SELECT i FROM w) THEN 1 WHEN NOT (id IN (SELECT i FROM w)) THEN 0 END "
+             "FROM p WHERE id < 10",
+             "SELECT w.id FROM w WHERE w.i IN (SELECT i FROM w WHERE id > 1)",
+             "SELECT w.id FROM w WHERE w.i NOT IN (SELECT i FROM w WHERE id > 1)",
+             "SELECT w.id FROM w WHERE w.i NOT IN (SELECT i FROM w)",
+             "SELECT w.id FROM w WHERE w.g IN (SELECT g FROM w AS x WHERE x.id <> 5)",
+             "SELECT w.id FROM w WHERE w.s IN (SELECT i FROM w AS x)",
+             "SELECT w.id FROM w WHERE w.i IN (SELECT s FROM w AS x WHERE x.id > 3)",
+             "SELECT id FROM p WHERE id IN (SELECT pid FROM v) AND id NOT IN (SELECT i FROM w WHERE i IS NOT NULL)",
+         })
+        Same(sql);
+}
+
+// A sub-query of more rows than a 16-bit count holds is read to its end, through the value set (integers)
+// and through the general loop (text), whose count of rows read once wrapped and started it again forever.
+TEST_F(WrongResultTest, ASubqueryOfMoreThan65535RowsIsReadToItsEnd) {
+    Both("CREATE TABLE digit (id INTEGER NOT NULL PRIMARY KEY, d INTEGER)");
+    for (int i = 0; i < 10; ++i)
+        Both("INSERT INTO digit VALUES (" + std::to_string(i + 1) + ", " + std::to_string(i) + ")");
+    Both("CREATE TABLE many (id INTEGER NOT NULL PRIMARY KEY, v INTEGER)");
+    Both("INSERT INTO many SELECT a.d * 10000 + b.d * 1000 + c.d * 100 + e.d * 10 + f.d + 1, "
+         "a.d * 10000 + b.d * 1000 + c.d * 100 + e.d * 10 + f.d + 1 FROM digit a, digit b, digit c, digit e, digit f");
+    Same("SELECT count(*) FROM many");
+    for (const char* sql : {
+             "SELECT id FROM digit WHERE id + 99994 IN (SELECT v FROM many)",
+             "SELECT id FROM digit WHERE id + 99994 NOT IN (SELECT v FROM many)",
+             "SELECT id FROM digit WHERE id <= 3 AND CAST(id + 99998 AS VARCHAR(10)) IN "
+             "(SELECT CAST(v AS VARCHAR(10)) FROM many)",
+             "SELECT id FROM digit WHERE id <= 3 AND CAST(id + 99998 AS VARCHAR(10)) NOT IN "
+             "(SELECT CAST(v AS VARCHAR(10)) FROM many)",
+         })
+        Same(sql);
+}
+
 TEST_F(WrongResultTest, AnOuterColumnInACorrelatedAggregateIsReadFromEachRowOfTheGroup) {
     Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, b INTEGER)");
     for (const char* row : {"(1, 1, 10)", "(2, 1, 20)", "(3, 2, 30)", "(4, 2, 40)", "(5, 2, 50)"})
@@ -532,6 +580,121 @@ TEST_F(WrongResultTest, ADescendingNullableKeyOrdersNullBelowEveryValue) {
         for (const char* sql : queries)
             Same(sql, std::strstr(sql, "ORDER BY") != nullptr);
         Both("DROP TABLE t");
+    }
+}
+
+// A statement's sub-queries read the rows as they were when the statement began, also where a count of
+// the whole table would otherwise be read from the table's row count while the statement changes it.
+TEST_F(WrongResultTest, AStatementsSubqueriesSeeItsTableAsTheStatementBegan) {
+    Both("CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, a INTEGER)");
+    for (const char* row : {"(1, 0)", "(2, 0)", "(3, 0)"})
+        Both(std::string("INSERT INTO t VALUES ") + row);
+    for (const char* sql : {
+             "UPDATE t SET a = (SELECT count(*) FROM t AS x)",
+             "UPDATE t SET a = a + (SELECT count(*) FROM t AS x) WHERE id > 1",
+             "INSERT INTO t SELECT id + 10, (SELECT count(*) FROM t AS y) FROM t",
+             "INSERT INTO t (id, a) VALUES (100, (SELECT count(*) FROM t))",
+             "DELETE FROM t WHERE id > (SELECT count(*) FROM t AS z) - 3",
+         }) {
+        Both(sql);
+        Same("SELECT id, a FROM t");
+    }
+}
+
+// A table whose foreign key names itself: emptying it removes the rows that refer along with those they
+// refer to (the shell's tests show that rows of another table that refer to it still keep it whole).
+TEST_F(WrongResultTest, DeletingEveryRowOfASelfReferencingTableIsAllowed) {
+    Both("CREATE TABLE e (id INTEGER NOT NULL PRIMARY KEY, boss INTEGER, FOREIGN KEY (boss) REFERENCES e (id))");
+    const auto fill = [&] {
+        for (const char* row : {"(1, NULL)", "(2, 1)", "(3, 2)", "(4, 1)"})
+            Both(std::string("INSERT INTO e VALUES ") + row);
+    };
+    fill();
+    Both("DELETE FROM e");
+    Same("SELECT count(*) FROM e");
+    fill();
+    Both("DELETE FROM e WHERE id > 0");
+    Same("SELECT count(*) FROM e");
+}
+
+// The NULL literal in a UNION column takes the type of the other inputs.
+TEST_F(WrongResultTest, ANullLiteralInAUnionTakesTheOtherInputsType) {
+    for (const char* sql : {
+             "SELECT 'x' UNION ALL SELECT NULL",
+             "SELECT NULL UNION ALL SELECT ''",
+             "SELECT NULL UNION ALL SELECT 'abc' UNION ALL SELECT NULL",
+             "SELECT 1, NULL UNION SELECT NULL, 'b'",
+             "SELECT NULL UNION ALL SELECT NULL",
+             "SELECT NULL UNION ALL SELECT 2.5",
+         })
+        Same(sql);
+    Both("CREATE TABLE s (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10))");
+    Both("INSERT INTO s SELECT 1, NULL UNION ALL SELECT 2, 'two'");
+    Same("SELECT id, v FROM s");
+}
+
+// A sub-query's cached values depend on the outer rows that any sub-query nested in it reads, and in a
+// grouped query on the group's key.
+TEST_F(WrongResultTest, ACachedSubqueryFollowsEveryOuterValueItsSubtreeReads) {
+    Both("CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY, z INTEGER)");
+    Both("CREATE TABLE v (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER)");
+    Both("CREATE TABLE l (id INTEGER NOT NULL PRIMARY KEY, vid INTEGER, prod INTEGER)");
+    for (const char* row : {"(1, 10)", "(2, 20)", "(3, 30)", "(4, 10)", "(5, 20)"})
+        Both(std::string("INSERT INTO p VALUES ") + row);
+    for (const char* row : {"(1, 1)", "(2, 2)", "(3, 3)", "(4, 4)", "(5, 5)"})
+        Both(std::string("INSERT INTO v VALUES ") + row);
+    for (const char* row : {"(1, 1, 10)", "(2, 2, 20)", "(3, 3, 30)", "(4, 4, 10)", "(5, 5, 20)"})
+        Both(std::string("INSERT INTO l VALUES ") + row);
+    const char* const queries[] = {
+        "SELECT p.id FROM p WHERE p.id IN (SELECT v.pid FROM v WHERE v.id IN "
+        "(SELECT l.vid FROM l WHERE l.prod = p.z))",
+        "SELECT p.id FROM p WHERE p.id NOT IN (SELECT v.pid FROM v WHERE v.id IN "
+        "(SELECT l.vid FROM l WHERE l.prod = p.z))",
+        "SELECT p.id FROM p WHERE EXISTS (SELECT 1 FROM v WHERE v.pid = p.id AND v.id IN "
+        "(SELECT l.vid FROM l WHERE l.prod = p.z))",
+        "SELECT p.z, (SELECT count(*) FROM v WHERE v.pid IN (SELECT l.vid FROM l WHERE l.prod = p.z)) "
+        "FROM p GROUP BY p.z",
+        "SELECT p.z, (SELECT max(v.id) FROM v WHERE v.pid IN (SELECT l.vid FROM l WHERE l.prod = p.z)) "
+        "FROM p GROUP BY p.z",
+        "SELECT p.z FROM p GROUP BY p.z HAVING (SELECT count(*) FROM v WHERE v.pid IN "
+        "(SELECT l.vid FROM l WHERE l.prod = p.z)) = 1",
+        "SELECT p.z FROM p GROUP BY p.z HAVING 3 IN (SELECT l.vid FROM l WHERE l.prod = p.z)",
+        "SELECT p.z, count(*) FROM p GROUP BY p.z HAVING 1 IN (SELECT l.vid FROM l WHERE l.prod = p.z)",
+    };
+    for (const char* sql : queries)
+        Same(sql);
+    Both("CREATE INDEX p_z ON p (z)");
+    Both("CREATE INDEX l_prod ON l (prod)");
+    for (const char* sql : queries)
+        Same(sql);
+}
+
+// A call's arguments are all evaluated, up to the most a call may have; a call with more is refused.
+TEST_F(WrongResultTest, AFunctionCallUsesEveryArgumentOrIsRefused) {
+    const auto coalesce = [](int nulls) {
+        std::string sql = "SELECT coalesce(";
+        for (int i = 0; i < nulls; ++i)
+            sql += "NULL, ";
+        return sql + "7) FROM dummy";
+    };
+    EXPECT_EQ(Query(coalesce(254)), (SqlKit::Rows{{"7"}}));
+    EXPECT_EQ(Query(coalesce(255)), SqlKit::Rows{});
+    EXPECT_EQ(kit_->lastCode(), -154);
+    EXPECT_EQ(Query(coalesce(400)), SqlKit::Rows{});
+    EXPECT_EQ(kit_->lastCode(), -154);
+}
+
+// Integer overflow stays an error; the remainder of the smallest value by -1 is 0 at every width.
+TEST_F(WrongResultTest, IntegerRemainderByMinusOneIsZeroAtEveryWidth) {
+    ASSERT_EQ(Exec("CREATE TABLE m (id INTEGER NOT NULL PRIMARY KEY, s SMALLINT, i INTEGER, b BIGINT)"), 0);
+    ASSERT_EQ(Exec("INSERT INTO m VALUES (1, -32768, -2147483648, -9223372036854775808)"), 0) << kit_->errorText();
+    EXPECT_EQ(Query("SELECT s % CAST(-1 AS SMALLINT), i % -1, b % -1, i % CAST(-1 AS BIGINT) FROM m"),
+              (SqlKit::Rows{{"0", "0", "0", "0"}}));
+    EXPECT_GE(kit_->lastCode(), 0) << kit_->errorText();
+    for (const char* sql : {"SELECT i / -1 FROM m", "SELECT s / CAST(-1 AS SMALLINT) FROM m", "SELECT i - 1 FROM m",
+                            "SELECT 2147483647 + 1 FROM dummy"}) {
+        EXPECT_EQ(Query(sql), SqlKit::Rows{}) << sql;
+        EXPECT_EQ(kit_->lastCode(), -158) << sql;
     }
 }
 

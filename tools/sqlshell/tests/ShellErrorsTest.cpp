@@ -19,6 +19,10 @@ TEST(ShellErrors, SentencesFromTheTable) {
         {-149, {}, "a selected column must appear in GROUP BY or inside an aggregate"},
         {-840, {}, "the encryption key is missing or wrong"},
         {-4242, {"x"}, "-4242 (ERROR) %1:x"},
+        // A failed communication says the system's error in words, not as numbers.
+        {-1305, {"63", "", "111"}, "synchronisation failed to communicate: connection refused [stream error 63]"},
+        {-1305, {"63", "111", "host x"}, "synchronisation failed to communicate: connection refused (host x) [stream error 63]"},
+        {-1305, {}, "synchronisation failed to communicate"},
     };
     for (const Case& c : cases) {
         CVError e;
@@ -26,8 +30,10 @@ TEST(ShellErrors, SentencesFromTheTable) {
             e.Format(c.code, "");
         else if (c.parameters.size() == 1)
             e.Format(c.code, "s", c.parameters[0]);
-        else
+        else if (c.parameters.size() == 2)
             e.Format(c.code, "ss", c.parameters[0], c.parameters[1]);
+        else
+            e.Format(c.code, "sss", c.parameters[0], c.parameters[1], c.parameters[2]);
         EXPECT_EQ(shellErrorSentence(e), c.sentence) << c.code;
     }
 }

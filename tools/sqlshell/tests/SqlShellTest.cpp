@@ -146,7 +146,7 @@ TEST_F(ShellTest, ImportLoadsTenThousandCsvLinesInOneTransaction) {
         {"1,a\n2,\"b\n", "line 2: unterminated quoted field"},
         {"1,a\n2,b\"c\n", "line 2: quote inside unquoted field"},
         {"1,a\n1,b\n", "line 2: table 'q' already has a row with key 1"},
-        {"1,a\nx,b\n", "line 2: "},
+        {"1,a\nx,b\n", "line 2: column 1 (id): cannot convert 'x'"},
     };
     for (const Bad& b : bad) {
         std::ofstream(dir_ / "q.csv", std::ios::binary) << b.text;
@@ -156,6 +156,113 @@ TEST_F(ShellTest, ImportLoadsTenThousandCsvLinesInOneTransaction) {
         EXPECT_EQ(count("q"), "0\n") << b.text;
     }
     EXPECT_THAT(shell(".import " + (dir_ / "q.csv").string() + " nosuch\n").err, HasSubstr("no table named"));
+}
+
+// A field that does not convert to its column's type names its line and column and imports nothing, also
+// when no good record came before it (whose value a bind that was not checked would have stored again).
+TEST_F(ShellTest, ImportRefusesAFieldThatDoesNotConvert) {
+    ASSERT_EQ(shell("CREATE TABLE q (id INTEGER PRIMARY KEY, i INTEGER, s SMALLINT, d DATE, n NUMERIC(5,2));\n").status,
+              0);
+    const char* good = "1,5,5,2024-01-01,1.25\n";
+    struct Bad {
+        const char* record;
+        const char* message;
+    } bad[] = {
+        {"2,abc,5,2024-01-01,1.25", "column 2 (i): cannot convert 'abc' to integer"},
+        {"2,5,40000,2024-01-01,1.25", "column 3 (s): value '40000' is out of range"},
+        {"2,5,5,2024-02-30,1.25", "column 4 (d): cannot convert '2024-02-30'"},
+        {"2,5,5,2024-01-01,1234.5", "column 5 (n): cannot convert '1234.5' to numeric"},
+    };
+    for (const Bad& b : bad) {
+        for (const bool first : {false, true}) {
+            std::ofstream(dir_ / "q.csv", std::ios::binary) << (first ? "" : good) << b.record << "\n";
+            ShellRun run = shell(".import " + (dir_ / "q.csv").string() + " q\n");
+            EXPECT_EQ(run.status, 1) << b.record;
+            EXPECT_THAT(run.err, HasSubstr(std::string("q.csv line ") + (first ? "1" : "2") + ": " + b.message))
+                << run.err;
+            EXPECT_THAT(run.err, HasSubstr("nothing was imported"));
+            EXPECT_EQ(count("q"), "0\n") << b.record;
+        }
+    }
+}
+
+// Blank lines, LF and CRLF: at the start or in the middle they are a record of the wrong size on their own
+// line; at the end they are skipped with a warning.
+TEST_F(ShellTest, ImportNamesABlankLineAndSkipsBlankLinesAtTheEnd) {
+    ASSERT_EQ(shell("CREATE TABLE q (id INTEGER PRIMARY KEY, v VARCHAR(10));\n").status, 0);
+    for (const std::string eol : {"\n", "\r\n"}) {
+        struct Case {
+            std::string text;
+            int status;
+            const char* message;
+            const char* rows;
+        } cases[] = {
+            {eol + "1,a" + eol + "2,b" + eol, 1, "q.csv line 1: blank line: expected 2 fields, found 1", "0\n"},
+            {"1,a" + eol + eol + "2,b" + eol, 1, "q.csv line 2: blank line: expected 2 fields, found 1", "0\n"},
+            {"1,a" + eol + "2,b" + eol + eol, 0, "q.csv line 3: blank line at the end of the file skipped", "2\n"},
+            {"1,a" + eol + "2,b" + eol + eol + eol, 0, "q.csv line 3: blank lines at the end of the file skipped",
+             "2\n"},
+            {"1,a" + eol + "2" + eol, 1, "q.csv line 2: expected 2 fields, found 1", "0\n"},
+        };
+        for (const Case& c : cases) {
+            std::ofstream(dir_ / "q.csv", std::ios::binary) << c.text;
+            ShellRun run = shell(".import " + (dir_ / "q.csv").string() + " q\n");
+            EXPECT_EQ(run.status, c.status) << c.text;
+            EXPECT_THAT(run.err, HasSubstr(c.message)) << c.text << run.err;
+            EXPECT_EQ(count("q"), c.rows) << c.text;
+            ASSERT_EQ(shell("DELETE FROM q;\n").status, 0);
+        }
+    }
+}
+
+// The engine commits the open work before a schema change: the shell says so and never claims a rollback
+// of what that commit kept.
+TEST_F(ShellTest, ASchemaChangeInsideATransactionIsAnnouncedAndItsCommitIsNotDenied) {
+    ASSERT_EQ(shell("CREATE TABLE t (id INTEGER PRIMARY KEY);\n").status, 0);
+    ShellRun run = shell("BEGIN;\nINSERT INTO t VALUES (1);\nCREATE TABLE u (id INTEGER PRIMARY KEY);\n"
+                         "INSERT INTO t VALUES (2);\nROLLBACK;\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("Warning: CREATE commits the open transaction first"));
+    EXPECT_EQ(count("t"), "1\n");
+    run = shell("INSERT INTO t VALUES (5);\nDROP TABLE u;\nINSERT INTO t VALUES (1);\n", {"-transaction"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Warning: DROP commits the open transaction first"));
+    EXPECT_THAT(run.err, HasSubstr("the work after the last schema change was rolled back"));
+    EXPECT_THAT(run.err, Not(HasSubstr("whole transaction")));
+    EXPECT_EQ(count("t"), "2\n");
+    // Without a transaction of the user's there is nothing to warn about.
+    EXPECT_THAT(shell("CREATE TABLE v (id INTEGER PRIMARY KEY);\n").err, Not(HasSubstr("Warning")));
+    EXPECT_THAT(shell("", {"--help"}).out, HasSubstr("commits the work"));
+}
+
+// A table whose foreign key names itself can be emptied; a row of another table that refers to it keeps it.
+TEST_F(ShellTest, DeleteEmptiesASelfReferencingTableUnlessAnotherTableRefersToIt) {
+    const std::string rows = "INSERT INTO e VALUES (1, NULL);\nINSERT INTO e VALUES (2, 1);\nINSERT INTO e VALUES (3, 2);\n";
+    ASSERT_EQ(shell("CREATE TABLE e (id INTEGER PRIMARY KEY, boss INTEGER, FOREIGN KEY (boss) REFERENCES e (id));\n" +
+                    rows)
+                  .status,
+              0);
+    EXPECT_EQ(shell("DELETE FROM e;\n").status, 0);
+    EXPECT_EQ(count("e"), "0\n");
+    ASSERT_EQ(shell(rows + "CREATE TABLE visit (id INTEGER PRIMARY KEY, emp INTEGER, "
+                           "FOREIGN KEY (emp) REFERENCES e (id));\nINSERT INTO visit VALUES (1, 3);\n")
+                  .status,
+              0);
+    ShellRun run = shell("DELETE FROM e;\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("SQLCODE -198"));
+    EXPECT_EQ(count("e"), "3\n");
+}
+
+// Errors met before any statement runs are sentences too.
+TEST_F(ShellTest, OpeningErrorsAreSentences) {
+    ASSERT_EQ(shell("CREATE TABLE t (id INTEGER PRIMARY KEY);\n", {"-key", "right"}).status, 0);
+    ShellRun run = shell("", {"-key", "wrong"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("the encryption key is missing or wrong (SQLCODE -840)"));
+    std::ofstream(dir_ / "text.db") << "not a database\n";
+    run = shell("", {}, {}, (dir_ / "text.db").string());
+    EXPECT_THAT(run.err, HasSubstr("is not a database file (SQLCODE -1004)"));
 }
 
 TEST_F(ShellTest, SchemaRunsAgainAsTheSameSchema) {
@@ -170,15 +277,25 @@ TEST_F(ShellTest, SchemaRunsAgainAsTheSameSchema) {
         "CREATE TABLE local_only (k VARCHAR(10) PRIMARY KEY, SYNCHRONIZE OFF);\n"
         "CREATE UNIQUE INDEX sale_at ON sale (at_time DESC, line);\n"
         "CREATE INDEX vendor_ratio ON vendor (ratio);\n"
-        "CREATE PUBLICATION pub_sales (TABLE sale WHERE line > 0, TABLE vendor);\n";
+        "CREATE PUBLICATION pub_sales (TABLE sale WHERE line > 0, TABLE vendor);\n"
+        // Every form of DEFAULT the dialect accepts.
+        "CREATE TABLE defaulted (id INTEGER PRIMARY KEY, a VARCHAR(20) DEFAULT 'it''s', b UNIQUEIDENTIFIER DEFAULT "
+        "newid(), c BIGINT DEFAULT GLOBAL AUTOINCREMENT(1000), e INTEGER DEFAULT AUTOINCREMENT, f DATE DEFAULT "
+        "CURRENT DATE, g TIME DEFAULT CURRENT TIME, h TIMESTAMP DEFAULT CURRENT UTC TIMESTAMP, j INTEGER DEFAULT "
+        "NULL, k INTEGER DEFAULT 42, l NUMERIC(8,2) DEFAULT 1.5, m BINARY(4) DEFAULT 0x1F, n VARCHAR(20) DEFAULT "
+        "'a\\x41b', o VARCHAR(20) DEFAULT '', p VARCHAR(30) DEFAULT 'back\\slash', q VARCHAR(30) DEFAULT "
+        "'\\x5Cx41');\n";
     ShellRun created = shell(ddl);
     ASSERT_EQ(created.status, 0) << created.err;
     ShellRun first = shell(".schema\n");
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_THAT(first.out, HasSubstr("created timestamp NULL DEFAULT"));
-    EXPECT_THAT(first.out, Not(HasSubstr("\\")));
+    EXPECT_THAT(first.out.substr(0, first.out.find("CREATE TABLE defaulted")), Not(HasSubstr("\\")));
     EXPECT_THAT(first.out, HasSubstr("\"order\" varchar(5)"));
     EXPECT_THAT(first.out, HasSubstr("CREATE UNIQUE INDEX sale_at ON sale (at_time DESC, line);"));
+    EXPECT_THAT(first.out, HasSubstr("DEFAULT 'it''s'"));
+    EXPECT_THAT(first.out, HasSubstr("DEFAULT newid()"));
+    EXPECT_THAT(first.out, HasSubstr("DEFAULT global autoincrement (1000)"));
 
     std::string copy = (dir_ / "copy.db").string();
     ShellRun rerun = shell(first.out, {}, {}, copy);
@@ -267,6 +384,47 @@ TEST_F(ShellTest, CtrlCEndsAPipedScriptAndTheDatabaseClosesCleanly) {
     e << std::ifstream(err).rdbuf();
     EXPECT_THAT(e.str(), HasSubstr("interrupted"));
     EXPECT_THAT(o.str(), Not(HasSubstr("after")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
+    EXPECT_EQ(count("n"), "60\n");
+}
+
+// Ctrl-C stops a statement that has produced no row yet (here a count over a join that would run for
+// minutes): the count never prints, the script stops and the database closes cleanly.
+TEST_F(ShellTest, CtrlCStopsAStatementBeforeItsFirstRow) {
+    std::string setup = "CREATE TABLE n (i INTEGER PRIMARY KEY);\nBEGIN;\n";
+    for (int i = 0; i < 60; ++i)
+        setup += "INSERT INTO n VALUES (" + std::to_string(i) + ");\n";
+    ASSERT_EQ(shell(setup + "COMMIT;\n").status, 0);
+    std::filesystem::path in = dir_ / "script.sql", out = dir_ / "out.txt", err = dir_ / "err.txt";
+    // The first statement fails at once: its message says that the script runs.
+    std::ofstream(in) << "SELECT nosuch FROM dummy;\nSELECT count(*) FROM n a, n b, n c, n d, n e;\n"
+                         "SELECT 'after' FROM dummy;\n";
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* i = std::freopen(in.c_str(), "r", stdin);
+        FILE* o = std::freopen(out.c_str(), "w", stdout);
+        FILE* e = std::freopen(err.c_str(), "w", stderr);
+        (void)i, (void)o, (void)e;
+        execl(KOLVAET_SQL_SHELL, KOLVAET_SQL_SHELL, "-list", "-noheader", db_.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 1000 && (!std::filesystem::exists(err) || std::filesystem::file_size(err) == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Pressed until the shell ends (a press that lands between two statements is seen after the count).
+    int status = 0;
+    for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        if (i % 20 == 0)
+            kill(pid, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::stringstream o, e;
+    o << std::ifstream(out).rdbuf();
+    e << std::ifstream(err).rdbuf();
+    EXPECT_THAT(e.str(), HasSubstr("interrupted"));
+    EXPECT_EQ(o.str(), "");
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
         EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos) << entry.path();
     EXPECT_EQ(count("n"), "60\n");
