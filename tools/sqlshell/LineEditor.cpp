@@ -8,11 +8,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <cwchar>
 
 #include "engine/core/CVCurrent.h"
+#include "platform/text/Redaction.h"
 
 namespace {
 
@@ -155,23 +158,19 @@ LineEditor::Result LineEditor::read(const char* prompt, std::string* line) {
             line->pop_back();
         return Result::line;
     }
-    char buffer[4096];
-    bool got = false;
-    for (;;) {
-        if (std::fgets(buffer, sizeof buffer, in_) == nullptr) {
-            if (std::ferror(in_) && errno == EINTR && gInterrupted != 0) {
-                std::clearerr(in_);
-                return Result::interrupted;
-            }
-            break;
+    // getline keeps every byte of the line, NULs included, so that the caller can refuse such a line.
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    const ssize_t length = ::getline(&buffer, &capacity, in_);
+    std::unique_ptr<char, decltype(&std::free)> owned(buffer, &std::free);
+    if (length < 0) {
+        if (std::ferror(in_) && errno == EINTR && gInterrupted != 0) {
+            std::clearerr(in_);
+            return Result::interrupted;
         }
-        got = true;
-        *line += buffer;
-        if (line->back() == '\n')
-            break;
-    }
-    if (!got)
         return Result::end;
+    }
+    line->assign(buffer, static_cast<size_t>(length));
     if (!line->empty() && line->back() == '\n')
         line->pop_back();
     if (!line->empty() && line->back() == '\r')
@@ -182,7 +181,9 @@ LineEditor::Result LineEditor::read(const char* prompt, std::string* line) {
 void LineEditor::remember(const std::string& entry) {
     if (editline_ == nullptr || entry.empty())
         return;
-    ::history(editline_->history, &editline_->event, H_ENTER, entry.c_str());
+    // The history file outlives the session: a password or key typed into a statement is kept masked.
+    const std::string kept = platform::redactUtf8(entry);
+    ::history(editline_->history, &editline_->event, H_ENTER, kept.c_str());
     editline_->save();
 }
 

@@ -1,6 +1,7 @@
 #include "SqlShell.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <chrono>
@@ -261,6 +262,12 @@ bool SqlShell::feedLine(const std::string& rawLine) {
     std::string line = rawLine;
     if (source.line == 1 && line.compare(0, 3, kUtf8Bom) == 0)
         line.erase(0, 3);
+    if (line.find('\0') != std::string::npos) {
+        // The engine reads statements as C strings: a NUL would cut the statement short without a word.
+        pending_.clear();
+        return fail((source.name.empty() ? std::string() : source.name + " ") + "line " +
+                    std::to_string(source.line) + " holds a NUL byte: the statement on it was not run");
+    }
     if (cvStatementIsBlank(pending_.data(), pending_.size())) {
         pending_.clear();
         std::string t = trim(line);
@@ -549,12 +556,33 @@ bool SqlShell::runQuery(CVPreparedStatement* st, const std::string& sql, size_t 
     return true;
 }
 
+namespace {
+
+// Opens a file that the shell reads from; a folder opens on Linux and then reads as nothing, so it is refused.
+FILE* openInputFile(const std::string& path, std::string* why) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *why = "cannot open \"" + path + "\": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        *why = "\"" + path + "\" is a folder, not a file";
+        return nullptr;
+    }
+    return f;
+}
+
+}  // namespace
+
 bool SqlShell::readFile(const std::string& path, bool oneTransaction) {
     if (readDepth_ >= kMaxReadDepth)
         return fail(".read: more than " + std::to_string(kMaxReadDepth) + " nested files");
-    FILE* raw = std::fopen(path.c_str(), "rb");
+    std::string why;
+    FILE* raw = openInputFile(path, &why);
     if (raw == nullptr)
-        return fail("cannot open \"" + path + "\": " + std::strerror(errno));
+        return fail(why);
     std::unique_ptr<FILE, FileCloser> file(raw);
     ++readDepth_;
     bool go = oneTransaction ? runStreamInOneTransaction(file.get(), path) : runStream(file.get(), path);
@@ -623,9 +651,10 @@ bool SqlShell::importCsv(const std::vector<std::string>& arguments) {
             table = &t;
     if (table == nullptr)
         return fail(".import: no table named '" + names[1] + "' (create it first)");
-    FILE* raw = std::fopen(path.c_str(), "rb");
+    std::string why;
+    FILE* raw = openInputFile(path, &why);
     if (raw == nullptr)
-        return fail("cannot open \"" + path + "\": " + std::strerror(errno));
+        return fail(why);
     std::unique_ptr<FILE, FileCloser> file(raw);
 
     std::string sql = "INSERT INTO " + sqlIdentifier(table->name) + " VALUES (";

@@ -44,6 +44,28 @@ TEST(ShellTerminalTest, HistoryRecallsAndCtrlCClearsTheLine) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(ShellTerminalTest, TheHistoryKeepsPasswordsMasked) {
+    std::filesystem::path dir = freshFolder("pty-history-secret");
+    std::string db = (dir / "t.db").string();
+    std::vector<std::string> env = {"KOLVAET_HOME=" + (dir / "home").string(), "TERM=dumb"};
+    {
+        PtyProcess p(KOLVAET_SQL_SHELL, {db}, env);
+        ASSERT_TRUE(p.expect("kolvaet-sql> "));
+        // Port 9 on loopback refuses at once: the statement fails, but it is still remembered.
+        p.type("SYNCHRONIZE USING 'TessaroUid=rep;TessaroPwd=s3cretPw;NewTessaroPwd=n3wPw;"
+               "Stream=tcpip{host=127.0.0.1;port=9}';\r");
+        ASSERT_TRUE(p.expect("kolvaet-sql> "));
+        p.type(".quit\r");
+        p.wait();
+    }
+    std::ifstream in(dir / "home" / "Library" / "kolvaet-sql_history");
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("TessaroUid=rep"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("s3cretPw"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("n3wPw"), std::string::npos) << kept;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ShellTerminalTest, CtrlCStopsARunningQueryAndTheShellGoesOn) {
     std::filesystem::path dir = freshFolder("pty-interrupt");
     std::string db = (dir / "t.db").string();

@@ -305,6 +305,27 @@ TEST_F(ShellTest, SchemaRunsAgainAsTheSameSchema) {
     EXPECT_EQ(shell(".indexes\n", {}, {}, copy).out, shell(".indexes\n").out);
 }
 
+TEST_F(ShellTest, InputThatCannotBeReadIsRefusedAloud) {
+    ASSERT_EQ(shell("CREATE TABLE t (i INTEGER PRIMARY KEY);").status, 0);
+    const std::string folder = dir_.string();
+    struct Case {
+        std::string input;
+        const char* error;
+    } cases[] = {
+        {".import " + folder + " t\n", "is a folder, not a file"},
+        {".read " + folder + "\n", "is a folder, not a file"},
+        {std::string("INSERT INTO t VALUES (1);\nINSERT INTO t VALUES (2)") + '\0' + "junk;\nINSERT INTO t VALUES (3);\n",
+         "line 2 holds a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        ShellRun run = shell(c.input);
+        EXPECT_EQ(run.status, 1) << c.input;
+        EXPECT_THAT(run.err, HasSubstr(c.error)) << c.input;
+    }
+    // The line with the NUL ran nothing; the lines around it ran.
+    EXPECT_EQ(shell("", {"-list", "-noheader"}, {"SELECT i FROM t ORDER BY i"}).out, "1\n3\n");
+}
+
 TEST_F(ShellTest, TablesAndIndexesCommands) {
     ASSERT_EQ(shell("CREATE TABLE vendor (id INTEGER PRIMARY KEY, name VARCHAR(9));\n"
                     "CREATE TABLE venue (id INTEGER PRIMARY KEY);\nCREATE TABLE other (id INTEGER PRIMARY KEY);\n"

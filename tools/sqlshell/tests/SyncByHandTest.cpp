@@ -132,9 +132,12 @@ TEST(SyncServerArguments, BadArgumentsAreRefused) {
                                                {"--port", "70000"},
                                                {"--bogus"},
                                                {"extra"},
-                                               {"--table", "t:id:2", "--download", "/nonexistent/file.csv"}}) {
+                                               {"--table", "t:id:2", "--download", "/nonexistent/file.csv"},
+                                               {"--table", "t:id:2", "--download", "/tmp"},
+                                               {},
+                                               {"--http"}}) {
         ShellRun run = runProgram(KOLVAET_SYNC_SERVER, args, "");
-        EXPECT_EQ(run.status, 2) << args[0] << run.err;
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "(no arguments)" : args[0]) << run.err;
         EXPECT_FALSE(run.err.empty());
     }
     EXPECT_EQ(runProgram(KOLVAET_SYNC_SERVER, {"--help"}, "").status, 0);
