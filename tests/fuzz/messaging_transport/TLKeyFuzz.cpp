@@ -1,7 +1,7 @@
 // The key material of the TL key exchange: the server's key bytes from the key response, kept as key text and read
 // back to bytes for RsaPublicKey::fromDer when the session encrypts; and key texts as the settings hold them,
 // turned into their digest text. Byte 0 picks the path, the rest is the key. Any input must end in a result,
-// never a crash: a key read from DER must encrypt a short secret into one block of its size, and a key text must
+// never a crash: what a key read from DER encrypts is one block of its size, and a key text must
 // read back to the bytes it was made from.
 #include <cstddef>
 #include <cstdint>
@@ -45,13 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 1: {
-            // A DER key as it is: read, then an input of each length up to the block's limit.
+            // A DER key as it is: read, then the longest input a block takes and one byte more. A key that reads
+            // but whose numbers cannot encrypt (the server's bytes decide them) may refuse, and then gives nothing.
             auto rsa = platform::RsaPublicKey::fromDer(key, keyLength);
             if (rsa) {
                 const size_t block = rsa->blockSize();
                 std::vector<uint8_t> plain(block, 0x5A), cipher;
-                if (block >= 11 && (!rsa->encrypt(plain.data(), block - 11, cipher) || cipher.size() != block))
-                    std::abort();
+                if (block >= 11) {
+                    const bool encrypted = rsa->encrypt(plain.data(), block - 11, cipher);
+                    if (encrypted ? cipher.size() != block : !cipher.empty())
+                        std::abort();
+                }
                 if (rsa->encrypt(plain.data(), block - 10, cipher))
                     std::abort();
             }
