@@ -107,8 +107,10 @@ CVExprNode* CVParser::parseCondition() {
 
 CVExprNode* CVParser::parseOr() {
     CVExprNode* e = parseAnd();
-    while (accept(kTokOr))
+    while (accept(kTokOr)) {
+        countLink();
         e = cvMakeOperator(st_, kCVOpOr, e, parseAnd());
+    }
     return e;
 }
 
@@ -122,6 +124,7 @@ CVExprNode* CVParser::parseAnd() {
             *hole = n;
             return head;
         }
+        countLink();
         advance();
         CVOperator* andNode = cvMakeOperator(st_, kCVOpAnd, n, nullptr);
         *hole = andNode;
@@ -271,6 +274,7 @@ CVExprNode* CVParser::parseBinary(int level) {
         }
         if (op == 0)
             return left;
+        countLink();
         advance();
         left = cvMakeOperator(st_, op, left, parseBinary(level + 1));
     }
@@ -396,6 +400,8 @@ CVListItem* CVParser::parseConditionList(uint8_t listOp) {
     CVListItem* head = nullptr;
     CVListBuilder list(head);
     for (;;) {
+        if (listOp == kCVOpParenList)
+            countListItem();
         list.Append(cvMakeListItem(st_, parseCondition(), listOp));
         if (!accept(kTokComma))
             return head;
@@ -418,6 +424,7 @@ CVExprNode* CVParser::parseFunctionCall() {
     bool distinct = false;
     if (kind() != kTokRParen) {
         for (;;) {
+            countListItem();
             bool itemDistinct = accept(kTokDistinct);
             distinct = distinct || itemDistinct;
             CVListItem* item = cvMakeListItem(st_, parseCondition(), itemDistinct ? kCVOpDistinctList : kCVOpParenList);
@@ -474,6 +481,7 @@ CVExprNode* CVParser::parseConvert() {
         CVListBuilder list(head);
         bool distinct = false;
         for (;;) {
+            countListItem();
             bool itemDistinct = accept(kTokDistinct);
             distinct = distinct || itemDistinct;
             CVListItem* item = cvMakeListItem(st_, parseCondition(), kCVOpParenList);
@@ -497,6 +505,7 @@ CVExprNode* CVParser::parseCase() {
     if (kind() == kTokWhen) {
         // Searched CASE: one node per WHEN, chained through elseValue.
         while (kind() == kTokWhen) {
+            countLink();
             const CVToken when = tok();
             advance();
             CVExprNode* c = parseCondition();
@@ -518,6 +527,7 @@ CVExprNode* CVParser::parseCase() {
         first = cvNewNode<CVCaseExpr>(st_, cvMakeOperator(st_, kCVOpEqual, x, w), r, 1, caseToken.offset);
         elseLink = &first->elseValue;
         while (kind() == kTokWhen) {
+            countLink();
             const CVToken when = tok();
             advance();
             CVExprNode* w2 = parseCondition();

@@ -2,7 +2,8 @@
 //
 // Each nonterminal of the grammar is a member function; right-recursive lists and AND chains are built in
 // loops so that only real nesting (parentheses, sub-queries, CASE, function arguments) recurses, and every
-// level of it is counted against kCVParseStackLimit.
+// level of it is counted against kCVParseStackLimit; the links of operator chains, which make trees as deep
+// as the later walks recurse, are counted against kCVParseLinkLimit.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,11 @@ class CVParser {
     CVName expectName();  // IDENT, checked to be at most 128 bytes
     [[noreturn]] void syntaxError();
     [[noreturn]] void failAt(int32_t code, const CVToken& t, bool withText = true);
+
+    // Count one more chain link of the statement against kCVParseLinkLimit, one more item of an expression
+    // list against kCVParseListLimit.
+    void countLink();
+    void countListItem();
 
     struct Depth {
         explicit Depth(CVParser* p);
@@ -145,6 +151,8 @@ class CVParser {
     CVStatement* st_;
     CVLexer* lx_;
     uint32_t depth_ = 0;
+    uint32_t links_ = 0;
+    uint32_t listItems_ = 0;
     bool inCreateTable_ = false;
 };
 
@@ -152,5 +160,19 @@ inline CVParser::Depth::Depth(CVParser* p) : parser(p) {
     if (++parser->depth_ > kCVParseStackLimit) {
         static constexpr char kName[] = "parse stack";
         cvCompileFail(parser->st_, kCVErrResourceLimit, parser->tok().offset, kName, sizeof(kName) - 1);
+    }
+}
+
+inline void CVParser::countLink() {
+    if (++links_ > kCVParseLinkLimit) {
+        static constexpr char kName[] = "parse stack";
+        cvCompileFail(st_, kCVErrResourceLimit, tok().offset, kName, sizeof(kName) - 1);
+    }
+}
+
+inline void CVParser::countListItem() {
+    if (++listItems_ > kCVParseListLimit) {
+        static constexpr char kName[] = "parse stack";
+        cvCompileFail(st_, kCVErrResourceLimit, tok().offset, kName, sizeof(kName) - 1);
     }
 }

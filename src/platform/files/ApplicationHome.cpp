@@ -1,8 +1,11 @@
 #include "platform/files/ApplicationHome.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -38,6 +41,11 @@ std::error_code createAll(const std::filesystem::path& base) {
         }
         if (!std::filesystem::is_directory(dir, ec)) {
             return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+        }
+        // Library holds the keychain and the databases: owner only whatever the umask (one made earlier
+        // under a loose umask is tightened too).
+        if (dir == base / "Library" && ::chmod(dir.c_str(), 0700) != 0) {
+            return std::error_code(errno, std::generic_category());
         }
     }
     return {};

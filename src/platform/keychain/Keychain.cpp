@@ -1,12 +1,15 @@
 #include "platform/keychain/Keychain.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/ByteRecord.h"
 #include "platform/crypto/AesGcm.h"
@@ -306,7 +309,41 @@ KeychainStatus Keychain::masterKey(std::vector<uint8_t>& key, bool createIfMissi
     return KeychainStatus::Success;
 }
 
+// A write that was interrupted (the process killed between creating its temporary file and the rename) leaves
+// "<file>.tmp.<pid>.<n>" beside the keychain or its key file. Such a file holds secrets and nothing ever reads it:
+// it is removed when its writer is gone, or is this process (whose writes all run under processLock, held here).
+// A temporary of another live process may be a write in progress and stays.
+void Keychain::removeStaleTemporaries() {
+    std::vector<std::string> names;
+    if (fileSystem_.list(path_.parent_path(), names))
+        return;
+    const std::string prefixes[] = {path_.filename().string() + ".tmp.",
+                                    keyFilePath().filename().string() + ".tmp."};
+    for (const std::string& name : names) {
+        for (const std::string& prefix : prefixes) {
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            // "<pid>.<n>", both decimal.
+            const std::string_view rest = std::string_view(name).substr(prefix.size());
+            const std::size_t dot = rest.find('.');
+            if (dot == 0 || dot == std::string_view::npos || dot > 9 || dot + 1 == rest.size())
+                break;
+            const auto digits = [](std::string_view t) {
+                return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+            };
+            if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1)))
+                break;
+            const long pid = std::strtol(std::string(rest.substr(0, dot)).c_str(), nullptr, 10);
+            const bool writerGone = pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+            if (pid == static_cast<long>(::getpid()) || writerGone)
+                (void)fileSystem_.remove(path_.parent_path() / name);
+            break;
+        }
+    }
+}
+
 KeychainStatus Keychain::load(Contents& contents, bool forWrite) {
+    removeStaleTemporaries();
     if (!fileSystem_.exists(path_)) {
         // No keychain yet: empty. Only a write needs the key (and creates it).
         if (!forWrite)

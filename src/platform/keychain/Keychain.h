@@ -126,6 +126,7 @@ class Keychain {
 
   private:
     struct Contents;
+    void removeStaleTemporaries();
     KeychainStatus load(Contents& contents, bool forWrite);
     KeychainStatus store(Contents& contents);
     KeychainStatus masterKey(std::vector<uint8_t>& key, bool createIfMissing);

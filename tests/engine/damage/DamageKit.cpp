@@ -7,6 +7,7 @@
 #include "engine/core/db/CVConnection.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowDirectory.h"
 
 namespace {
 
@@ -108,6 +109,34 @@ bool damageLeafChain(const std::string& path, const std::string& key,
         }
     }
     damage(store.get(), longest);
+    const bool ok = cvStoreCheckpoint(store.get(), kCVMainFile, true);
+    cvStoreClose(std::move(store), false);
+    return ok;
+}
+
+bool damageDirectoryLeaves(const std::string& path, const std::string& key,
+                           const std::function<void(CVStore*, const std::vector<uint32_t>&)>& damage) {
+    EngineSession session;
+    std::unique_ptr<CVStore> store = openToDamage(session, path, key);
+    if (!store) {
+        return false;
+    }
+    std::vector<uint32_t> leaves;
+    CVPageMap* map = store->maps[kCVMainFile].get();
+    for (uint32_t page = cvPageMapNextInUse(map, 1, nullptr); page != kCVNoPage;
+         page = cvPageMapNextInUse(map, page + 1, nullptr)) {
+        CVPageHandle ph;
+        const uint8_t* p = cvPageGet(store.get(), page, &ph);
+        if (!p) {
+            cvStoreClose(std::move(store), false);
+            return false;
+        }
+        if ((cvGet16(p + kCVPgFlags) & kCVPageTypeMask) == kCVDirLeafType) {
+            leaves.push_back(page);
+        }
+        cvPagePut(store.get(), &ph);
+    }
+    damage(store.get(), leaves);
     const bool ok = cvStoreCheckpoint(store.get(), kCVMainFile, true);
     cvStoreClose(std::move(store), false);
     return ok;

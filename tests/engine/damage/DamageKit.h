@@ -36,6 +36,11 @@ bool damageLeafChain(const std::string& path, const std::string& key,
 bool damageRecords(const std::string& path, const std::string& key,
                    const std::function<bool(uint32_t recordId, uint8_t* data, uint16_t length)>& change);
 
+// Opens path at the store and calls damage with the store and every row-directory leaf page of the file (all
+// tables'), in page order. Then checkpoints and closes. False when the file could not be opened or changed.
+bool damageDirectoryLeaves(const std::string& path, const std::string& key,
+                           const std::function<void(CVStore*, const std::vector<uint32_t>&)>& damage);
+
 // Pins page for writing and hands its bytes to change; false when the page cannot be pinned.
 bool damagePage(CVStore* store, uint32_t page, const std::function<void(uint8_t*)>& change);
 

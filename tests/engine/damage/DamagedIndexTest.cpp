@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/core/tables/CVBTree.h"
+#include "engine/core/tables/CVRowDirectory.h"
 #include "engine/damage/DamageKit.h"
 #include "engine/sqlkit/SqlKit.h"
 
@@ -168,6 +169,46 @@ TEST_P(DamagedIndexTest, EntriesThatDisagreeWithTheirRowsFailTheCheck) {
         });
         std::string text;
         EXPECT_EQ(damageCheck(file(), GetParam().key, &text), kCheckTableError) << c.name << ": " << text;
+    }
+}
+
+// COUNT(*) answers from the row directory's leaf counts (and the tally it then keeps) without reading the rows:
+// a leaf whose used count disagrees with its entries is reported as damage, never answered as a count.
+TEST_P(DamagedIndexTest, CountOverALeafThatDisagreesWithItsEntriesReportsTheDamage) {
+    struct Case {
+        const char* name;
+        void (*change)(uint8_t* leaf);
+    };
+    const Case cases[] = {
+        {"used count one below its entries",
+         [](uint8_t* p) { cvPut16(p + kCVLeafUsed, static_cast<uint16_t>(cvGet16(p + kCVLeafUsed) - 1)); }},
+        {"an entry's row address lost", [](uint8_t* p) { cvPut32(p + kCVLeafEntries + 6 * 10, 0); }},
+    };
+    const std::filesystem::path sound = dir_ / "sound.db";
+    std::filesystem::copy_file(file(), sound);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::copy_file(sound, file(), std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(damageDirectoryLeaves(file(), GetParam().key, [&](CVStore* store, const std::vector<uint32_t>& leaves) {
+            // The fullest leaf is one of the table's: the catalog's tables hold a few rows each.
+            uint32_t fullest = kCVNoPage, most = 0;
+            for (uint32_t page : leaves) {
+                CVPageHandle ph;
+                const uint8_t* p = cvPageGet(store, page, &ph);
+                ASSERT_NE(p, nullptr);
+                if (cvGet16(p + kCVLeafUsed) > most) {
+                    most = cvGet16(p + kCVLeafUsed);
+                    fullest = page;
+                }
+                cvPagePut(store, &ph);
+            }
+            ASSERT_GT(most, 100u);
+            EXPECT_TRUE(damagePage(store, fullest, c.change));
+        }));
+        SqlKit kit(dir_.string(), open(true));
+        ASSERT_TRUE(kit.ok()) << kit.errorText();
+        const SqlKit::Rows rows = kit.query("SELECT COUNT(*) FROM kv");
+        EXPECT_EQ(kit.lastCode(), kDamageStorageError) << (rows.empty() ? "" : rows[0][0]);
     }
 }
 

@@ -554,6 +554,61 @@ TEST_F(RowDirectoryTest, DamagedLeafIsAnError) {
     EXPECT_EQ(kCVErrStorage, sqlcode());
 }
 
+// The count of a table read from its directory's leaves (what COUNT(*) answers, and the tally it keeps): a leaf
+// whose used count disagrees with its entries is damage, reported as a scan of the rows would, never a wrong count.
+TEST_F(RowDirectoryTest, CountReportsLeavesWhoseUsedCountDisagreesWithTheirEntries) {
+    openStore(1024);
+    const uint32_t perLeaf = rows_.dirEntriesPerLeaf;
+    struct Case {
+        const char* name;
+        bool changedRows;  // rows with flags: the leaf's entries are read one by one
+        void (*damage)(uint8_t* leaf, uint32_t perLeaf);
+    };
+    constexpr size_t kUsed = kCVLeafUsed;
+    const Case cases[] = {
+        {"sound", false, nullptr},
+        {"sound with changed rows", true, nullptr},
+        {"used count above the entries", false,
+         [](uint8_t* leaf, uint32_t) { cvPut16(leaf + kUsed, static_cast<uint16_t>(cvGet16(leaf + kUsed) + 1)); }},
+        {"used count below the entries", false,
+         [](uint8_t* leaf, uint32_t) { cvPut16(leaf + kUsed, static_cast<uint16_t>(cvGet16(leaf + kUsed) - 1)); }},
+        {"entry lost", false, [](uint8_t* leaf, uint32_t) { cvPut32(leaf + kCVLeafEntries + 6 * 2, 0); }},
+        {"entry past the used ones", false,
+         [](uint8_t* leaf, uint32_t perLeaf) { cvPut32(leaf + kCVLeafEntries + 6 * (perLeaf - 1), 77); }},
+        {"changed rows, used count above the entries", true,
+         [](uint8_t* leaf, uint32_t) { cvPut16(leaf + kUsed, static_cast<uint16_t>(cvGet16(leaf + kUsed) + 1)); }},
+        {"changed rows, entry past the used ones", true,
+         [](uint8_t* leaf, uint32_t perLeaf) { cvPut32(leaf + kCVLeafEntries + 6 * (perLeaf - 1), 77); }},
+    };
+    const uint32_t rows = perLeaf / 2;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* t = makeTable("t" + std::to_string(n++), {{"a", kCVInteger}});
+        for (uint32_t i = 1; i <= rows; ++i)
+            ASSERT_EQ(i, cvRowDirInsert(t, 1000 + i, 15, c.changedRows ? static_cast<uint16_t>(i % 3) : 0));
+        if (c.damage != nullptr) {
+            CVPageHandle h;
+            uint8_t* leaf = cvPageGetForWrite(store_.get(), lastLeaf(t), &h);
+            ASSERT_NE(nullptr, leaf);
+            c.damage(leaf, perLeaf);
+            cvPageMarkDirty(store_.get(), &h);
+            cvPagePut(store_.get(), &h);
+        }
+        t->dirTally = CVRowDirTally{};  // as after opening the file: the count is read from the leaves
+        const uint32_t count = cvRowDirCountVisible(t, 0);
+        if (c.damage == nullptr) {
+            EXPECT_EQ(rows, count);
+            EXPECT_EQ(0, sqlcode()) << errorText();
+            EXPECT_EQ(rows, cvRowDirCountVisible(t, 0)) << "from the tally it established";
+        } else {
+            EXPECT_EQ(kCVErrStorage, sqlcode()) << "counted " << count;
+            EXPECT_FALSE(t->dirTally.known) << "a damaged leaf establishes no tally";
+        }
+        resetRequest();
+    }
+}
+
 // Entries are read in the frame their leaf was last found in while it still holds the leaf: after the
 // leaves went through a small cache to other frames, and after a leaf was damaged in its frame.
 TEST_F(RowDirectoryTest, EntriesReadThroughALeafsLastFrameStayRightAsFramesChangeHands) {

@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!out)
             return 0;
     }
-    const std::string key = keyed ? std::string(";DBKEY=") + kSeedKey : std::string();
+    // A small cache: the seeds' tables fit in a few pages, and a cache sized for a real database costs more to set
+    // up than the queries cost to run.
+    const std::string key = std::string(";CACHE_MAX_SIZE=1M") + (keyed ? std::string(";DBKEY=") + kSeedKey : "");
     {
         SqlKitOpen open;
         open.connection = key;

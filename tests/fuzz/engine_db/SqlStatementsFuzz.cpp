@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/core/db/CVCheck.h"
@@ -34,6 +35,10 @@ std::vector<std::string> schema() {
 
 }  // namespace
 
+// A small cache: the tables fit in a few pages, and a cache sized for a real database costs more to set up and
+// clear than the statements cost to run.
+constexpr const char* kConnection = ";CACHE_MAX_SIZE=1M";
+
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
         const char* base = std::getenv("TMPDIR");
@@ -42,17 +47,49 @@ const std::filesystem::path& folder() {
     return path;
 }
 
+// The database with the schema, made once per run; each input starts from a copy of its file, so that an input
+// pays for a file copy and an open instead of a creation and the schema's statements and commits.
+const std::filesystem::path& schemaFile() {
+    // The run's folder goes at its end.
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder(), ignored);
+        }
+    } cleanup;
+    static const std::filesystem::path file = [] {
+        const std::filesystem::path dir = folder() / "schema";
+        std::filesystem::remove_all(dir);
+        {
+            SqlKitOpen open;
+            open.connection = kConnection;
+            SqlKit kit(dir.string(), open);
+            if (!kit.ok())
+                std::abort();
+            for (const std::string& sql : schema()) {
+                if (kit.exec(sql) < 0)
+                    std::abort();  // the fixed schema must always be made
+            }
+        }
+        return dir / "kit.db";
+    }();
+    return file;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::filesystem::remove_all(folder());
+    const std::filesystem::path& schemaCopy = schemaFile();
+    const std::filesystem::path work = folder() / "work";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    std::filesystem::copy_file(schemaCopy, work / "kit.db");
     {
-        SqlKit kit(folder().string());
+        SqlKitOpen open;
+        open.connection = kConnection;
+        open.existing = true;
+        SqlKit kit(work.string(), open);
         if (!kit.ok())
             std::abort();
-        for (const std::string& sql : schema()) {
-            if (kit.exec(sql) < 0)
-                std::abort();  // the fixed schema must always be made
-        }
         size_t start = 0, statements = 0;
         while (start <= text.size() && statements < kMaxStatements) {
             size_t end = text.find('\n', start);
@@ -70,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CVContext ctx;
     if (!cvRegisterContext(&ctx))
         std::abort();
-    const int32_t code = cvCheckDatabase(&ctx, ("DBF=" + (folder() / "kit.db").string()).c_str());
+    const int32_t code = cvCheckDatabase(&ctx, ("DBF=" + (work / "kit.db").string() + kConnection).c_str());
     cvShutdownEngine(&ctx);
     if (code < 0)
         std::abort();
-    std::filesystem::remove_all(folder());
+    std::filesystem::remove_all(work);
     return 0;
 }

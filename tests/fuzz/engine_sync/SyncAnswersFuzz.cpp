@@ -68,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     SqlKitOpen open;
     open.existing = true;
+    // A small cache: the table fits in a few pages, and a cache sized for a real database costs more to set up
+    // than the synchronisation costs to run.
+    open.connection = ";CACHE_MAX_SIZE=1M";
     SqlKit kit((folder() / "work").string(), open);
     if (!kit.ok())
         return 0;

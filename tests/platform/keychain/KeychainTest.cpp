@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/files/ApplicationHome.h"
 #include "support/httpserver/TempDir.h"
 
 namespace platform {
@@ -267,8 +268,61 @@ TEST_F(KeychainTest, KillDuringAWriteLeavesTheOldOrTheNewContent) {
             ASSERT_EQ(keychain.remove(tagQuery("new")), KeychainStatus::Success);
         }
     }
-    // A temporary file left by a killed writer does not disturb the next write.
+    // A temporary file left by a killed writer does not disturb the next write, and is gone after it.
     EXPECT_EQ(Keychain(path()).add(keyItem("after", "x")), KeychainStatus::Success);
+    for (const auto& entry : fs::directory_iterator(path().parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+}
+
+TEST_F(KeychainTest, TemporariesOfGoneWritersAreRemovedAtTheNextOpen) {
+    ASSERT_EQ(Keychain(path()).add(keyItem("k", "v")), KeychainStatus::Success);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const fs::path folder = path().parent_path();
+    const std::string dead = std::to_string(gone), self = std::to_string(::getpid()),
+                      live = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"keychain.kc.tmp." + dead + ".0", true},       // its writer was killed
+        {"keychain.kc.key.tmp." + dead + ".3", true},   // the key file's
+        {"keychain.kc.tmp." + self + ".12", true},      // this process writes only under the lock held at open
+        {"keychain.kc.tmp." + live + ".1", false},      // another live process may be writing it now
+        {"keychain.kc.tmp.x.1", false},                 // not a name the writes make
+        {"keychain.kc.tmp." + dead, false},
+        {"other.kc.tmp." + dead + ".0", false},         // another file's
+    };
+    for (const Case& c : cases)
+        std::ofstream(folder / c.name) << "secret";
+    KeychainItem found;
+    ASSERT_EQ(Keychain(path()).find(tagQuery("k"), found), KeychainStatus::Success);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+}
+
+TEST_F(KeychainTest, LibraryFolderIsOwnerOnlyWhateverTheUmask) {
+    const char* old = std::getenv("KOLVAET_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    const fs::path home = dir_.path() / "home";
+    fs::create_directories(home / "Library");
+    fs::permissions(home / "Library", fs::perms::all);  // made earlier under a loose umask
+    ::setenv("KOLVAET_HOME", home.c_str(), 1);
+    const mode_t mask = ::umask(0);
+    ApplicationHome::reset();
+    ASSERT_EQ(Keychain::standard().add(keyItem("k", "v")), KeychainStatus::Success);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(home / "Library"), 0700u);
+    EXPECT_EQ(modeOf(Keychain::standardPath()) & 077, 0u);
+    if (old != nullptr)
+        ::setenv("KOLVAET_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("KOLVAET_HOME");
+    ApplicationHome::reset();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,6 +67,69 @@ void relay(ServerConnection& client, uint16_t port) {
 
 }  // namespace
 
+HttpLength parseContentLength(const std::string& value, size_t limit, size_t* length) {
+    if (value.empty())
+        return HttpLength::malformed;
+    size_t n = 0;
+    bool over = false;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return HttpLength::malformed;
+        const size_t digit = static_cast<size_t>(c - '0');
+        if (n > (limit - digit) / 10)
+            over = true;
+        else
+            n = n * 10 + digit;
+    }
+    if (over)
+        return HttpLength::tooLarge;
+    *length = n;
+    return HttpLength::ok;
+}
+
+HttpLength parseChunkSize(const std::string& line, size_t limit, size_t* size) {
+    const size_t end = std::min(line.find(';'), line.size());
+    size_t digits = end;
+    while (digits > 0 && (line[digits - 1] == ' ' || line[digits - 1] == '\t'))  // space before extensions
+        --digits;
+    if (digits == 0 || digits > 16)
+        return digits == 0 ? HttpLength::malformed : HttpLength::tooLarge;
+    size_t n = 0;
+    bool over = false;
+    for (size_t i = 0; i < digits; ++i) {
+        const char c = line[i];
+        size_t digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<size_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<size_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<size_t>(c - 'A' + 10);
+        else
+            return HttpLength::malformed;
+        if (n > (limit - digit) / 16)
+            over = true;
+        else
+            n = n * 16 + digit;
+    }
+    if (over)
+        return HttpLength::tooLarge;
+    *size = n;
+    return HttpLength::ok;
+}
+
+namespace {
+
+// The answer to a request the server will not read on: 400 for a malformed head, 413 for a body past the
+// bound. The connection is closed after it (what follows the head cannot be framed).
+void refuse(ServerConnection& connection, HttpLength why) {
+    connection.writeAll(why == HttpLength::tooLarge
+                            ? "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                            : "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+}  // namespace
+
 void HttpTestServer::serve(ServerConnection& connection) {
     int index;
     {
@@ -93,6 +157,10 @@ void HttpTestServer::serve(ServerConnection& connection) {
                 return;
             if (line.empty())
                 break;
+            if (request.headerLines.size() == kHttpMaxHeaderLines) {
+                refuse(connection, HttpLength::malformed);
+                return;
+            }
             request.headerLines.push_back(line);
             size_t colon = line.find(':');
             std::string name = line.substr(0, colon);
@@ -106,20 +174,61 @@ void HttpTestServer::serve(ServerConnection& connection) {
             for (;;) {
                 if (!connection.readLine(line))
                     return;
-                size_t size = std::strtoul(line.c_str(), nullptr, 16);
+                size_t size = 0;
+                if (HttpLength r = parseChunkSize(line, kHttpMaxRequestBody - request.body.size(), &size);
+                    r != HttpLength::ok) {
+                    refuse(connection, r);
+                    return;
+                }
                 if (size == 0) {
-                    connection.readLine(line);
+                    // Trailer lines up to the empty line.
+                    for (size_t trailers = 0;; ++trailers) {
+                        if (!connection.readLine(line))
+                            return;
+                        if (line.empty())
+                            break;
+                        if (trailers == kHttpMaxHeaderLines) {
+                            refuse(connection, HttpLength::malformed);
+                            return;
+                        }
+                    }
                     break;
                 }
-                std::string piece(size, '\0');
-                if (!connection.readExact(piece.data(), size) || !connection.readLine(line))
+                const size_t at = request.body.size();
+                request.body.resize(at + size);
+                if (!connection.readExact(request.body.data() + at, size) || !connection.readLine(line))
                     return;
-                request.body += piece;
+                if (!line.empty()) {
+                    refuse(connection, HttpLength::malformed);
+                    return;
+                }
             }
-        } else if (auto cl = request.header("Content-Length")) {
-            size_t size = std::strtoul(cl->c_str(), nullptr, 10);
-            request.body.assign(size, '\0');
-            if (size > 0 && !connection.readExact(request.body.data(), size))
+        } else if (request.header("Content-Length")) {
+            // Every Content-Length the head holds must be valid and agree (two that differ frame the body two ways).
+            std::optional<size_t> size;
+            HttpLength r = HttpLength::ok;
+            for (const auto& [n, v] : request.headers) {
+                if (strcasecmp(n.c_str(), "Content-Length") != 0)
+                    continue;
+                std::string value = v;
+                while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                    value.pop_back();
+                size_t one = 0;
+                r = parseContentLength(value, kHttpMaxRequestBody, &one);
+                if (r != HttpLength::ok)
+                    break;
+                if (size && *size != one) {
+                    r = HttpLength::malformed;
+                    break;
+                }
+                size = one;
+            }
+            if (r != HttpLength::ok) {
+                refuse(connection, r);
+                return;
+            }
+            request.body.assign(*size, '\0');
+            if (*size > 0 && !connection.readExact(request.body.data(), *size))
                 return;
         }
         {

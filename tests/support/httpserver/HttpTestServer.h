@@ -3,6 +3,9 @@
 // line, header lines in order, body) and answered by the test's handler. Replies can be chunked, close the
 // connection, break off after part of the body (to test resumption), or open a CONNECT tunnel to another loopback
 // port (to act as a proxy). Helpers answer Basic and Digest challenges the way RFC 2617 computes them.
+//
+// Any local process can reach the server, so a malformed or oversized head (a bad Content-Length or chunk size,
+// too many header lines) is answered 400 or 413 and that connection closed; the server goes on serving.
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +52,17 @@ struct HttpReply {
         return *this;
     }
 };
+
+// What one request may claim: a body (Content-Length, or the sum of its chunks) of at most this many bytes, at most
+// this many header lines. A request past them is answered 413 (body) or 400 and its connection closed.
+constexpr size_t kHttpMaxRequestBody = size_t{64} << 20;
+constexpr size_t kHttpMaxHeaderLines = 256;
+
+enum class HttpLength { ok, malformed, tooLarge };
+// A Content-Length value: decimal digits only (no sign, no space inside), at most `limit`.
+HttpLength parseContentLength(const std::string& value, size_t limit, size_t* length);
+// A chunk-size line: 1 to 16 hex digits, then optionally ";" and extensions (ignored), at most `limit`.
+HttpLength parseChunkSize(const std::string& line, size_t limit, size_t* size);
 
 class HttpTestServer {
   public:

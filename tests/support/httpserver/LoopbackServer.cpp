@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <stdexcept>
 
 namespace testsupport {
@@ -192,8 +193,14 @@ void LoopbackServer::acceptLoop() {
             }
             {
                 ServerConnection connection(fd, ssl);
-                if (ok)
-                    handler_(connection);
+                // A handler that throws on what a peer sent (a number it cannot convert, a size it cannot
+                // allocate) loses that connection only: the server goes on serving the others.
+                if (ok) {
+                    try {
+                        handler_(connection);
+                    } catch (const std::exception&) {
+                    }
+                }
             }
             std::lock_guard<std::mutex> guard(mutex_);
             openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());

@@ -1,6 +1,7 @@
 #pragma once
 // A TCP server on 127.0.0.1 with an ephemeral port, optionally speaking TLS, that runs a handler per connection on a
 // thread of its own. stop() (or the destructor) closes the listener and every open connection and joins the threads.
+// A handler that throws a std::exception ends its connection (closed), not the process.
 
 #include <openssl/ssl.h>
 

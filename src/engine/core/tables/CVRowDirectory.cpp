@@ -63,6 +63,18 @@ uint8_t* pinPage(const Geometry& g, uint32_t page, bool write, bool leaf, CVPage
     return p;
 }
 
+// How many entries of a leaf hold a row (a non-zero address), over all of its entries.
+uint32_t entriesInUse(const uint8_t* p, const Geometry& g) {
+    uint32_t n = 0;
+    const uint8_t* e = p + kCVLeafEntries;
+    for (uint32_t i = 0; i < g.perLeaf; ++i, e += 6) {
+        uint32_t address = 0;
+        std::memcpy(&address, e, sizeof address);
+        n += address != 0 ? 1u : 0u;
+    }
+    return n;
+}
+
 // The entries of a leaf up to its last one with a non-zero byte (a free entry is all zeros).
 uint32_t usedEntries(const uint8_t* p, const Geometry& g) {
     constexpr uint32_t kEntrySize = 6;
@@ -793,8 +805,15 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
         }
         ++cvCurrent().workCounter;
         if (cvGet16(p + kCVLeafChanged) == 0) {
-            // Every used entry has row flags 0, and a row without flags is visible to every transaction.
+            // Every used entry has row flags 0, and a row without flags is visible to every transaction. The
+            // leaf's used count is what the count (and the tally it establishes) takes: it must agree with the
+            // entries a scan would read, or the count would answer rows that are not there.
             const uint32_t used = cvGet16(p + kCVLeafUsed);
+            if (entriesInUse(p, g) != used) {
+                cvPagePut(g.store, &ph);
+                damaged();
+                return n;
+            }
             n += limit == 0 ? used : std::min(used, limit - n);
             found.used += used;
         } else {
@@ -827,6 +846,13 @@ uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
                 visible += inUse & (lastVisible ? 1u : 0u);
                 owned += inUse & lastOwned;
                 deleted += inUse & lastDeleted;
+            }
+            // Fewer entries than the used count, or entries past the last one it counts: the count's source and
+            // the entries disagree.
+            if (entriesInUse(p, g) != used) {
+                cvPagePut(g.store, &ph);
+                damaged();
+                return n;
             }
             n += limit == 0 ? visible : std::min(visible, limit - n);
             found.used += seen;
