@@ -130,6 +130,101 @@ void refuse(ServerConnection& connection, HttpLength why) {
 
 }  // namespace
 
+bool readHttpRequest(ServerConnection& connection, HttpRequest* request) {
+    std::string line;
+    if (!connection.readLine(line))
+        return false;
+    {
+        size_t a = line.find(' ');
+        size_t b = line.rfind(' ');
+        if (a == std::string::npos || a == b)
+            return false;
+        request->method = line.substr(0, a);
+        request->target = line.substr(a + 1, b - a - 1);
+        request->version = line.substr(b + 1);
+    }
+    for (;;) {
+        if (!connection.readLine(line))
+            return false;
+        if (line.empty())
+            break;
+        if (request->headerLines.size() == kHttpMaxHeaderLines) {
+            refuse(connection, HttpLength::malformed);
+            return false;
+        }
+        request->headerLines.push_back(line);
+        size_t colon = line.find(':');
+        std::string name = line.substr(0, colon);
+        std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.erase(0, 1);
+        request->headers.emplace_back(name, value);
+    }
+    if (auto te = request->header("Transfer-Encoding"); te && strcasecmp(te->c_str(), "chunked") == 0) {
+        request->chunkedBody = true;
+        for (;;) {
+            if (!connection.readLine(line))
+                return false;
+            size_t size = 0;
+            if (HttpLength r = parseChunkSize(line, kHttpMaxRequestBody - request->body.size(), &size);
+                r != HttpLength::ok) {
+                refuse(connection, r);
+                return false;
+            }
+            if (size == 0) {
+                // Trailer lines up to the empty line.
+                for (size_t trailers = 0;; ++trailers) {
+                    if (!connection.readLine(line))
+                        return false;
+                    if (line.empty())
+                        break;
+                    if (trailers == kHttpMaxHeaderLines) {
+                        refuse(connection, HttpLength::malformed);
+                        return false;
+                    }
+                }
+                break;
+            }
+            const size_t at = request->body.size();
+            request->body.resize(at + size);
+            if (!connection.readExact(request->body.data() + at, size) || !connection.readLine(line))
+                return false;
+            if (!line.empty()) {
+                refuse(connection, HttpLength::malformed);
+                return false;
+            }
+        }
+    } else if (request->header("Content-Length")) {
+        // Every Content-Length the head holds must be valid and agree (two that differ frame the body two ways).
+        std::optional<size_t> size;
+        HttpLength r = HttpLength::ok;
+        for (const auto& [n, v] : request->headers) {
+            if (strcasecmp(n.c_str(), "Content-Length") != 0)
+                continue;
+            std::string value = v;
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                value.pop_back();
+            size_t one = 0;
+            r = parseContentLength(value, kHttpMaxRequestBody, &one);
+            if (r != HttpLength::ok)
+                break;
+            if (size && *size != one) {
+                r = HttpLength::malformed;
+                break;
+            }
+            size = one;
+        }
+        if (r != HttpLength::ok) {
+            refuse(connection, r);
+            return false;
+        }
+        request->body.assign(*size, '\0');
+        if (*size > 0 && !connection.readExact(request->body.data(), *size))
+            return false;
+    }
+    return true;
+}
+
 void HttpTestServer::serve(ServerConnection& connection) {
     int index;
     {
@@ -140,97 +235,8 @@ void HttpTestServer::serve(ServerConnection& connection) {
         HttpRequest request;
         request.connectionIndex = index;
         request.clientCommonName = connection.peerCommonName();
-        std::string line;
-        if (!connection.readLine(line))
+        if (!readHttpRequest(connection, &request))
             return;
-        {
-            size_t a = line.find(' ');
-            size_t b = line.rfind(' ');
-            if (a == std::string::npos || a == b)
-                return;
-            request.method = line.substr(0, a);
-            request.target = line.substr(a + 1, b - a - 1);
-            request.version = line.substr(b + 1);
-        }
-        for (;;) {
-            if (!connection.readLine(line))
-                return;
-            if (line.empty())
-                break;
-            if (request.headerLines.size() == kHttpMaxHeaderLines) {
-                refuse(connection, HttpLength::malformed);
-                return;
-            }
-            request.headerLines.push_back(line);
-            size_t colon = line.find(':');
-            std::string name = line.substr(0, colon);
-            std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
-            while (!value.empty() && value.front() == ' ')
-                value.erase(0, 1);
-            request.headers.emplace_back(name, value);
-        }
-        if (auto te = request.header("Transfer-Encoding"); te && strcasecmp(te->c_str(), "chunked") == 0) {
-            request.chunkedBody = true;
-            for (;;) {
-                if (!connection.readLine(line))
-                    return;
-                size_t size = 0;
-                if (HttpLength r = parseChunkSize(line, kHttpMaxRequestBody - request.body.size(), &size);
-                    r != HttpLength::ok) {
-                    refuse(connection, r);
-                    return;
-                }
-                if (size == 0) {
-                    // Trailer lines up to the empty line.
-                    for (size_t trailers = 0;; ++trailers) {
-                        if (!connection.readLine(line))
-                            return;
-                        if (line.empty())
-                            break;
-                        if (trailers == kHttpMaxHeaderLines) {
-                            refuse(connection, HttpLength::malformed);
-                            return;
-                        }
-                    }
-                    break;
-                }
-                const size_t at = request.body.size();
-                request.body.resize(at + size);
-                if (!connection.readExact(request.body.data() + at, size) || !connection.readLine(line))
-                    return;
-                if (!line.empty()) {
-                    refuse(connection, HttpLength::malformed);
-                    return;
-                }
-            }
-        } else if (request.header("Content-Length")) {
-            // Every Content-Length the head holds must be valid and agree (two that differ frame the body two ways).
-            std::optional<size_t> size;
-            HttpLength r = HttpLength::ok;
-            for (const auto& [n, v] : request.headers) {
-                if (strcasecmp(n.c_str(), "Content-Length") != 0)
-                    continue;
-                std::string value = v;
-                while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-                    value.pop_back();
-                size_t one = 0;
-                r = parseContentLength(value, kHttpMaxRequestBody, &one);
-                if (r != HttpLength::ok)
-                    break;
-                if (size && *size != one) {
-                    r = HttpLength::malformed;
-                    break;
-                }
-                size = one;
-            }
-            if (r != HttpLength::ok) {
-                refuse(connection, r);
-                return;
-            }
-            request.body.assign(*size, '\0');
-            if (*size > 0 && !connection.readExact(request.body.data(), *size))
-                return;
-        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);

@@ -64,6 +64,11 @@ HttpLength parseContentLength(const std::string& value, size_t limit, size_t* le
 // A chunk-size line: 1 to 16 hex digits, then optionally ";" and extensions (ignored), at most `limit`.
 HttpLength parseChunkSize(const std::string& line, size_t limit, size_t* size);
 
+// Reads one request (request line, header lines, body by Content-Length or chunks) within the bounds above. False
+// when the connection ended first, or when the request was malformed or too large: then it has been answered 400
+// or 413 and the caller closes the connection.
+bool readHttpRequest(ServerConnection& connection, HttpRequest* request);
+
 class HttpTestServer {
   public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;

@@ -1,5 +1,7 @@
 #include "support/syncserver/SyncTestServer.h"
 
+#include "support/httpserver/HttpTestServer.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -1425,18 +1427,6 @@ void SyncTestServer::serveTcp(ServerConnection& connection) {
 
 namespace {
 
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < n; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
-}
 
 std::string base64(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
@@ -1499,27 +1489,19 @@ bool authorized(const SyncPlan& plan, const std::string& header, const std::stri
 
 void SyncTestServer::serveHttp(ServerConnection& connection) {
     for (;;) {
-        std::string line;
-        if (!connection.readLine(line) || line.empty())
+        // The shared reader bounds what one request may claim and answers a malformed head 400 (413 past the bound).
+        HttpRequest request;
+        if (!readHttpRequest(connection, &request))
             return;
-        const size_t space = line.find(' ');
-        const std::string method = line.substr(0, space);
-        const std::string uri =
-            space == std::string::npos ? "" : line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+        const std::string& method = request.method;
+        const std::string& uri = request.target;
         std::string authorization;
-        size_t length = 0;
         std::string session, requestNo;
         bool flushed = false, endOfSession = false;
-        while (connection.readLine(line) && !line.empty()) {
-            const auto colon = line.find(':');
-            if (colon == std::string::npos)
-                continue;
-            std::string name = line.substr(0, colon), value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(' '));
+        for (const auto& [headerName, value] : request.headers) {
+            std::string name = headerName;
             std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-            if (name == "content-length")
-                length = std::stoul(value);
-            else if (name == "qz-session-id" || name == "qz-session-id-from-client")
+            if (name == "qz-session-id" || name == "qz-session-id-from-client")
                 session = value;
             else if (name == "qz-request-no")
                 requestNo = value;
@@ -1530,9 +1512,7 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
             else if (name == "authorization")
                 authorization = value;
         }
-        std::string body(length, '\0');
-        if (length > 0 && !connection.readExact(body.data(), length))
-            return;
+        std::string body = std::move(request.body);
         SyncPlan plan;
         std::string nonce;
         {
@@ -1546,7 +1526,7 @@ void SyncTestServer::serveHttp(ServerConnection& connection) {
                 digestNonce_ = md5Hex(std::string(reinterpret_cast<char*>(random), sizeof random));
             }
             nonce = digestNonce_;
-            wireIn_ += length;
+            wireIn_ += body.size();
         }
         if (plan.httpAuth != SyncPlan::HttpAuth::none) {
             if (!authorized(plan, authorization, method, uri, nonce)) {

@@ -133,20 +133,10 @@ TEST(MalformedHeadTest, MessagingServerAnswersAndKeepsServing) {
                              "HTTP/1.1 ");
 }
 
-// The sync server reads its HTTP heads itself; what reaches the connection layer as an exception (a length that
-// does not convert, or that no string can hold) ends that connection only. Lengths it can allocate and chunked
-// bodies are its own parser's to refuse.
-TEST(MalformedHeadTest, SyncServerSurvivesLengthsItCannotConvert) {
+TEST(MalformedHeadTest, SyncServerAnswersAndKeepsServing) {
     SyncTestServer server(SyncTestServer::Transport::http, {});
-    std::vector<Head> heads;
-    for (const Head& head : malformedHeads()) {
-        const std::string name = head.name;
-        if (name == "Content-Length -1" || name == "Content-Length abc" || name == "Content-Length zz" ||
-            name == "Content-Length empty" || name == "Content-Length 2^63" || name == "Content-Length 2^64-1" ||
-            name == "Content-Length past 2^64")
-            heads.push_back(Head{head.name, head.request, nullptr});
-    }
-    expectRefusedThenServing(server.port(), heads, "POST /x HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 ");
+    expectRefusedThenServing(server.port(), malformedHeads(), "POST /x HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+                             "HTTP/1.1 ");
 }
 
 }  // namespace
