@@ -3,13 +3,16 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,10 +22,14 @@
 namespace {
 
 using testsupport::SyncColumnSchema;
+using testsupport::SyncDate;
+using testsupport::SyncDecimal;
 using testsupport::SyncDownloadOp;
 using testsupport::SyncPlan;
 using testsupport::SyncTableSchema;
 using testsupport::SyncTestServer;
+using testsupport::SyncTime;
+using testsupport::SyncTimestamp;
 using testsupport::SyncUploadedRow;
 using testsupport::SyncValue;
 
@@ -35,16 +42,37 @@ constexpr uint8_t kActionBeforeImage = 3;
 
 void usage(FILE* to) {
     std::fputs(
-        "usage: syncserver [--http] [--port N] --table NAME:COL:TYPE[,COL:TYPE...]... [--download FILE]\n"
+        "usage: syncserver [--http] [--port N] --table NAME:COL:TYPE[:FLAG...][,COL:TYPE...]... [--download FILE]\n"
+        "                  [--publication NAME]\n"
         "Runs the loopback synchronisation server on 127.0.0.1 until standard input ends or Ctrl-C.\n"
         "  --http          speak HTTP (default: raw TCP, stream \"tcpip\")\n"
         "  --port N        listen on port N (default: any free port, printed at start)\n"
-        "  --table SPEC    a table the server knows: its name, then its columns with their engine type code\n"
-        "                  (2 integer, 1 smallint, 20 bigint, 9 varchar, 11 binary, 10 long varchar); the\n"
-        "                  first column is the key. Uploads for tables not given are refused.\n"
+        "  --table SPEC    a table the server knows: its name, then its columns in column order, each with its\n"
+        "                  type and flags. TYPE is a type name:\n"
+        "                    smallint, integer (int), bigint, tinyint, bit, unsigned smallint, unsigned int,\n"
+        "                    unsigned bigint, numeric(P,S) (decimal(P,S)), float, double, date, time, timestamp,\n"
+        "                    varchar(N) (char(N)), binary(N), varchar, binary, long varchar, long binary\n"
+        "                  or the engine's type code: 1 smallint, 2 integer, 3/P.S numeric(P,S), 4 float, 5 double,\n"
+        "                  6 date, 9 varchar, 10 long varchar, 11 binary, 12 long binary, 13 timestamp, 14 time,\n"
+        "                  19 tinyint, 20 bigint, 21 unsigned int, 22 unsigned smallint, 23 unsigned bigint, 24 bit.\n"
+        "                  A varchar or binary written with its size must have that size on the client; without\n"
+        "                  one any size is taken. FLAGs: key (a primary-key column; without any, the first column\n"
+        "                  is the key), index (a column of another index's key, which the engine stores next),\n"
+        "                  null, notnull (default: key columns not null, the others nullable). Quote a SPEC with\n"
+        "                  spaces. The client's own description of each table must match (names, types, sizes,\n"
+        "                  nullability): a table that differs, and an upload for a table not given, are refused and\n"
+        "                  the client's rows stay pending.\n"
         "  --download FILE rows to send to every client, as CSV: one record per row, the table name first,\n"
-        "                  then the values in column order (an empty field is NULL)\n"
-        "Each uploaded row is printed as it arrives; a summary is printed when the server stops.\n",
+        "                  then the values in column order (an empty field is NULL). Numbers as SQL writes them\n"
+        "                  (-12.5, 1e3 for float and double only), date YYYY-MM-DD, time HH:MM:SS[.ffffff],\n"
+        "                  timestamp YYYY-MM-DD HH:MM:SS[.ffffff]. A value its column cannot hold exactly is an\n"
+        "                  error.\n"
+        "  --publication NAME  send the --download rows to clients that synchronise this publication (default:\n"
+        "                  to clients that name no publication)\n"
+        "Each uploaded row is printed as it arrives, each refused synchronisation with its reason; a summary is\n"
+        "printed when the server stops.\n"
+        "example: syncserver --table 'venta:id:integer,pdv_id:integer:notnull,articulo:varchar(40):notnull,\n"
+        "         litros:double:notnull'\n",
         to);
 }
 
@@ -56,11 +84,105 @@ void onStop(int) {
 bool isIntegerType(uint8_t type) {
     return type == 1 || type == 2 || (type >= 19 && type <= 24);
 }
-bool knownType(uint8_t type) {
-    return isIntegerType(type) || type == 9 || type == 10 || type == 11 || type == 12;
+bool knownCode(long code) {
+    return code == 1 || code == 2 || (code >= 3 && code <= 6) || (code >= 9 && code <= 14) || (code >= 19 && code <= 24);
 }
 
-// NAME:COL:TYPE[,COL:TYPE...]; false with a reason when malformed.
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A whole decimal number in [low, high]; false otherwise.
+bool parseNumber(const std::string& text, long low, long high, long* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || n < low || n > high)
+        return false;
+    *out = n;
+    return true;
+}
+
+// A column type, by code ("2", "3/20.0") or by name ("integer", "numeric(20,0)", "varchar(30)"); false when unknown.
+bool parseType(const std::string& spelled, SyncColumnSchema* col) {
+    const std::string t = lower(spelled);
+    long n = 0, p = 0, sc = 0;
+    const auto slash = t.find('/');
+    if (slash != std::string::npos) {
+        const auto dot = t.find('.', slash);
+        if (t.substr(0, slash) != "3" || dot == std::string::npos ||
+            !parseNumber(t.substr(slash + 1, dot - slash - 1), 1, 127, &p) ||
+            !parseNumber(t.substr(dot + 1), 0, p, &sc))
+            return false;
+        col->type = 3;
+        col->precision = static_cast<uint8_t>(p);
+        col->scale = static_cast<uint8_t>(sc);
+        return true;
+    }
+    if (parseNumber(t, 0, 255, &n)) {
+        if (!knownCode(n) || n == 3)
+            return false;  // numeric needs its precision and scale
+        col->type = static_cast<uint8_t>(n);
+        return true;
+    }
+    static const std::pair<const char*, uint8_t> kNames[] = {
+        {"smallint", 1},          {"integer", 2},          {"int", 2},
+        {"float", 4},             {"double", 5},           {"date", 6},
+        {"varchar", 9},           {"char", 9},             {"long varchar", 10},
+        {"binary", 11},           {"long binary", 12},     {"timestamp", 13},
+        {"time", 14},             {"tinyint", 19},         {"bigint", 20},
+        {"unsigned int", 21},     {"unsigned smallint", 22}, {"unsigned bigint", 23},
+        {"bit", 24},
+    };
+    const auto open = t.find('(');
+    const std::string name = t.substr(0, open);
+    std::string args;
+    if (open != std::string::npos) {
+        if (t.back() != ')')
+            return false;
+        args = t.substr(open + 1, t.size() - open - 2);
+    }
+    if (name == "numeric" || name == "decimal") {
+        const auto comma = args.find(',');
+        if (!parseNumber(args.substr(0, comma), 1, 127, &p) ||
+            !(comma == std::string::npos ? (sc = 0, true) : parseNumber(args.substr(comma + 1), 0, p, &sc)))
+            return false;
+        col->type = 3;
+        col->precision = static_cast<uint8_t>(p);
+        col->scale = static_cast<uint8_t>(sc);
+        return true;
+    }
+    for (const auto& [known, code] : kNames) {
+        if (name != known)
+            continue;
+        if (open == std::string::npos)
+            return col->type = code, true;
+        if ((code != 9 && code != 11) || !parseNumber(args, 1, 32767, &n))
+            return false;
+        col->type = code;
+        col->size = static_cast<uint16_t>(n);
+        return true;
+    }
+    return false;
+}
+
+// The items of a list separated by `separator` outside parentheses.
+std::vector<std::string> splitOutsideParentheses(const std::string& text, char separator) {
+    std::vector<std::string> items(1);
+    int depth = 0;
+    for (char c : text) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (c == separator && depth == 0)
+            items.emplace_back();
+        else
+            items.back() += c;
+    }
+    return items;
+}
+
+// NAME:COL:TYPE[:FLAG...][,COL:TYPE...]; false with a reason when malformed.
 bool parseTable(const std::string& spec, SyncTableSchema* table, std::string* why) {
     const auto colon = spec.find(':');
     table->name = spec.substr(0, colon);
@@ -68,35 +190,115 @@ bool parseTable(const std::string& spec, SyncTableSchema* table, std::string* wh
         *why = "a table needs a name and at least one column: NAME:COL:TYPE";
         return false;
     }
-    std::stringstream columns(spec.substr(colon + 1));
-    std::string column;
-    while (std::getline(columns, column, ',')) {
-        const auto c = column.find(':');
+    std::vector<int> nullability;  // -1 not said, 0 not null, 1 null
+    for (const std::string& column : splitOutsideParentheses(spec.substr(colon + 1), ',')) {
+        const std::vector<std::string> parts = splitOutsideParentheses(column, ':');
         SyncColumnSchema col;
-        col.name = column.substr(0, c);
-        std::string type = c == std::string::npos ? "2" : column.substr(c + 1);
-        char* end = nullptr;
-        errno = 0;
-        long code = std::strtol(type.c_str(), &end, 10);
-        if (col.name.empty() || type.empty() || *end != '\0' || errno != 0 || code < 0 || code > 255 ||
-            !knownType(static_cast<uint8_t>(code))) {
-            *why = "bad column \"" + column + "\" (COL:TYPE with a known type code)";
+        col.name = parts[0];
+        const std::string type = parts.size() > 1 ? parts[1] : "2";
+        if (col.name.empty() || !parseType(type, &col)) {
+            *why = "bad column \"" + column + "\" (COL:TYPE with a type name or code, see --help)";
             return false;
         }
-        col.type = static_cast<uint8_t>(code);
-        col.nullable = !table->columns.empty();
+        const int number = static_cast<int>(table->columns.size());
+        int nullable = -1;
+        for (size_t i = 2; i < parts.size(); ++i) {
+            const std::string flag = lower(parts[i]);
+            if (flag == "key")
+                table->key.push_back(number);
+            else if (flag == "index")
+                table->indexed.push_back(number);
+            else if (flag == "null" || flag == "notnull")
+                nullable = flag == "null" ? 1 : 0;
+            else {
+                *why = "bad flag \"" + parts[i] + "\" of column " + col.name + " (key, index, null, notnull)";
+                return false;
+            }
+        }
+        nullability.push_back(nullable);
         table->columns.push_back(col);
     }
-    if (table->columns.empty()) {
-        *why = "table " + table->name + " has no columns";
-        return false;
+    if (table->key.empty())
+        table->key = {0};
+    for (size_t c = 0; c < table->columns.size(); ++c) {
+        const bool key = std::find(table->key.begin(), table->key.end(), static_cast<int>(c)) != table->key.end();
+        table->columns[c].nullable = nullability[c] < 0 ? !key : nullability[c] == 1;
     }
-    table->key = {0};
     return true;
 }
 
-bool loadDownload(const std::string& path, const std::vector<SyncTableSchema>& schema, SyncPlan* plan,
-                  std::string* why) {
+// A CSV field as a value of the column's type; false with a reason when it is not one.
+bool parseValue(const std::string& v, const SyncColumnSchema& column, SyncValue* out, std::string* why) {
+    const uint8_t type = column.type;
+    auto fail = [&](const char* what) {
+        *why = "\"" + v + "\" is not " + what;
+        return false;
+    };
+    if (isIntegerType(type)) {
+        char* end = nullptr;
+        errno = 0;
+        long long n = std::strtoll(v.c_str(), &end, 10);
+        if (*end != '\0' || errno != 0)
+            return fail("an integer");
+        *out = static_cast<int64_t>(n);
+        return true;
+    }
+    if (type == 3) {
+        *out = SyncDecimal{v};  // checked against the column's precision and scale with the plan
+        return true;
+    }
+    if (type == 4 || type == 5) {
+        char* end = nullptr;
+        errno = 0;
+        const double d = std::strtod(v.c_str(), &end);
+        if (*end != '\0' || errno != 0)
+            return fail("a number");
+        *out = d;
+        return true;
+    }
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, consumed = 0;
+    SyncTime time;
+    auto readTime = [&](const char* text) {
+        int n = 0;
+        if (std::sscanf(text, "%2d:%2d:%2d%n", &h, &mi, &s, &n) != 3)
+            return false;
+        time = SyncTime{h, mi, s, 0};
+        text += n;
+        if (*text == '.') {
+            const std::string fraction(text + 1);
+            if (fraction.empty() || fraction.size() > 6 || fraction.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            time.microsecond = std::stoi((fraction + "00000").substr(0, 6));
+        } else if (*text != '\0') {
+            return false;
+        }
+        return true;
+    };
+    switch (type) {
+        case 6:
+            if (std::sscanf(v.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &consumed) != 3 || consumed != static_cast<int>(v.size()))
+                return fail("a date (YYYY-MM-DD)");
+            *out = SyncDate{y, mo, d};
+            return true;
+        case 14:
+            if (!readTime(v.c_str()))
+                return fail("a time (HH:MM:SS[.ffffff])");
+            *out = time;
+            return true;
+        case 13:
+            if (std::sscanf(v.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &consumed) != 3 ||
+                (v[consumed] != ' ' && v[consumed] != 'T') || !readTime(v.c_str() + consumed + 1))
+                return fail("a timestamp (YYYY-MM-DD HH:MM:SS[.ffffff])");
+            *out = SyncTimestamp{{y, mo, d}, time};
+            return true;
+        default:
+            *out = v;
+            return true;
+    }
+}
+
+bool loadDownload(const std::string& path, const std::string& publication, const std::vector<SyncTableSchema>& schema,
+                  SyncPlan* plan, std::string* why) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         *why = "cannot open " + path + ": " + std::strerror(errno);
@@ -132,41 +334,30 @@ bool loadDownload(const std::string& path, const std::vector<SyncTableSchema>& s
         SyncDownloadOp op;
         for (size_t i = 0; i < table->columns.size() && ok; ++i) {
             const std::string& v = fields[i + 1];
-            if (v.empty()) {
-                op.row.emplace_back(std::monostate{});
-            } else if (isIntegerType(table->columns[i].type)) {
-                char* end = nullptr;
-                errno = 0;
-                long long n = std::strtoll(v.c_str(), &end, 10);
-                if (*end != '\0' || errno != 0) {
-                    *why = where + "\"" + v + "\" is not an integer";
-                    ok = false;
-                }
-                op.row.emplace_back(static_cast<int64_t>(n));
-            } else {
-                op.row.emplace_back(v);
+            SyncValue value;
+            std::string reason;
+            if (!v.empty() && !parseValue(v, table->columns[i], &value, &reason)) {
+                *why = where + "column " + table->columns[i].name + ": " + reason;
+                ok = false;
             }
+            op.row.push_back(value);
         }
         if (!ok)
             break;
-        plan->download[""][table->name].push_back(op);
+        // Each row is checked against its columns here, so that the error names its line.
+        SyncPlan one;
+        one.download[""][table->name].push_back(op);
+        try {
+            SyncTestServer::checkPlan(schema, one);
+        } catch (const std::invalid_argument& e) {
+            *why = where + e.what();
+            ok = false;
+            break;
+        }
+        plan->download[publication][table->name].push_back(op);
     }
     std::fclose(f);
     return ok;
-}
-
-std::string valueText(const SyncValue& v) {
-    if (std::holds_alternative<std::monostate>(v))
-        return "NULL";
-    if (const auto* n = std::get_if<int64_t>(&v))
-        return std::to_string(*n);
-    if (const auto* s = std::get_if<std::string>(&v)) {
-        std::string out = "'";
-        for (char c : *s)
-            out += c == '\'' ? std::string("''") : std::string(1, c);
-        return out + "'";
-    }
-    return "<point>";
 }
 
 const char* actionName(uint8_t action) {
@@ -185,19 +376,20 @@ const char* actionName(uint8_t action) {
 std::string rowText(const SyncUploadedRow& row) {
     std::string out = std::string(actionName(row.action)) + " (";
     for (size_t i = 0; i < row.row.size(); ++i)
-        out += (i == 0 ? "" : ", ") + valueText(row.row[i]);
+        out += (i == 0 ? "" : ", ") + testsupport::syncValueText(row.row[i]);
     return out + ")";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum : int { kHttp = 1000, kPort, kTable, kDownload, kHelp, kVersionOption };
+    enum : int { kHttp = 1000, kPort, kTable, kDownload, kPublication, kHelp, kVersionOption };
     static const option kOptions[] = {
         {"http", no_argument, nullptr, kHttp},
         {"port", required_argument, nullptr, kPort},
         {"table", required_argument, nullptr, kTable},
         {"download", required_argument, nullptr, kDownload},
+        {"publication", required_argument, nullptr, kPublication},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0},
@@ -205,7 +397,7 @@ int main(int argc, char** argv) {
     SyncTestServer::Transport transport = SyncTestServer::Transport::tcp;
     std::vector<SyncTableSchema> schema;
     uint16_t port = 0;
-    std::string download;
+    std::string download, publication;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
         std::string why;
@@ -235,6 +427,9 @@ int main(int argc, char** argv) {
             case kDownload:
                 download = optarg;
                 break;
+            case kPublication:
+                publication = optarg;
+                break;
             case kHelp:
                 usage(stdout);
                 return 0;
@@ -254,7 +449,7 @@ int main(int argc, char** argv) {
     SyncPlan plan;
     if (!download.empty()) {
         std::string why;
-        if (!loadDownload(download, schema, &plan, &why)) {
+        if (!loadDownload(download, publication, schema, &plan, &why)) {
             std::fprintf(stderr, "syncserver: %s\n", why.c_str());
             return kUsageStatus;
         }
@@ -268,12 +463,20 @@ int main(int argc, char** argv) {
     std::unique_ptr<SyncTestServer> server;
     try {
         server = std::make_unique<SyncTestServer>(transport, schema, port);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "syncserver: %s\n", e.what());
+        return kUsageStatus;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "syncserver: %s (port %u)\n", e.what(), port);
         return 1;
     }
     server->setPlan(plan);
     std::mutex printing;
+    server->setRefusalObserver([&printing](const std::string& why) {
+        std::lock_guard<std::mutex> lock(printing);
+        std::printf("refused: %s\n", why.c_str());
+        std::fflush(stdout);
+    });
     server->setUploadObserver([&printing](const SyncUploadedRow& row) {
         std::lock_guard<std::mutex> lock(printing);
         std::printf("upload %s: %s\n", row.table.c_str(), rowText(row).c_str());

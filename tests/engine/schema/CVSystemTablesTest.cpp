@@ -119,4 +119,32 @@ TEST_F(SystemTablesTest, PublicationsAndArticles) {
     EXPECT_TRUE(Rows(kCVScanSysArticle).empty());
 }
 
+// A table without indexes between two with indexes: the index and key-column scans step over it both ways, and
+// every scan read backward is the forward scan reversed. A table created between two steps is met by the next.
+TEST_F(SystemTablesTest, ScansStepOverEmptyEntriesBothWaysAndSeeTablesAddedBetweenSteps) {
+    on(ctx_, [&] { kitCreateTable("V", {{"a", kCVInteger}, {"b", kCVInteger}}, {}); });
+    on(ctx_, [&] { kitCreateTable("W", {{"id", kCVInteger}}, {KitIndex{{0}}}); });
+    ASSERT_EQ(ctx_->sqlcode, 0) << errorText(ctx_);
+    const struct {
+        uint8_t kind;
+        size_t rows;
+    } cases[] = {{kCVScanSysTable, 4}, {kCVScanSysColumn, 7}, {kCVScanSysIndex, 5}, {kCVScanSysIxCol, 6}};
+    for (const auto& c : cases) {
+        const auto forward = Rows(c.kind);
+        EXPECT_EQ(forward.size(), c.rows) << int{c.kind};
+        EXPECT_EQ(Rows(c.kind, -1), std::vector<std::string>(forward.rbegin(), forward.rend())) << int{c.kind};
+    }
+    std::vector<std::string> names;
+    on(ctx_, [&] {
+        CVSystemTableCursor cursor(cvCurrentDatabase(), kCVScanSysTable);
+        cursor.Rewind(1);
+        while (cursor.Fetch(1, 2)) {
+            names.push_back(std::get<std::string>(cursor.Row()[1]));
+            if (names.size() == 1)
+                kitCreateTable("X", {{"id", kCVInteger}}, {KitIndex{{0}}});
+        }
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"T", "U", "V", "W", "X"}));
+}
+
 }  // namespace

@@ -119,86 +119,95 @@ void CVSystemTableCursor::Rewind(int direction) {
     row_.clear();
 }
 
-std::vector<CVSystemTableCursor::Position> CVSystemTableCursor::Positions() const {
-    std::vector<Position> out;
+size_t CVSystemTableCursor::Depth() const {
+    switch (kind_) {
+        case kCVScanSysColumn:
+        case kCVScanSysIndex:
+        case kCVScanSysArticle:
+            return 2;
+        case kCVScanSysIxCol:
+            return 3;
+        default:
+            return 1;
+    }
+}
+
+uint32_t CVSystemTableCursor::CountAt(const Position& p, size_t level) const {
     const auto& tables = db_->userTables;
+    auto n = [](size_t v) { return static_cast<uint32_t>(v); };
     switch (kind_) {
         case kCVScanSysTable:
-            for (uint32_t t = 0; t < tables.size(); ++t)
-                out.push_back({t});
-            break;
+            return n(tables.size());
         case kCVScanSysColumn:
-            for (uint32_t t = 0; t < tables.size(); ++t)
-                for (uint32_t c = 0; c < tables[t]->columns.size(); ++c)
-                    out.push_back({t, c});
-            break;
+            return level == 0 ? n(tables.size()) : n(tables[p[0]]->columns.size());
         case kCVScanSysIndex:
-            for (uint32_t t = 0; t < tables.size(); ++t)
-                for (uint32_t i = 0; i < tables[t]->indexes.size(); ++i)
-                    out.push_back({t, i});
-            break;
+            return level == 0 ? n(tables.size()) : n(tables[p[0]]->indexes.size());
         case kCVScanSysIxCol:
-            for (uint32_t t = 0; t < tables.size(); ++t)
-                for (uint32_t i = 0; i < tables[t]->indexes.size(); ++i)
-                    for (uint32_t k = 0; k < tables[t]->indexes[i].keys.size(); ++k)
-                        out.push_back({t, i, k});
-            break;
+            return level == 0   ? n(tables.size())
+                   : level == 1 ? n(tables[p[0]]->indexes.size())
+                                : n(tables[p[0]]->indexes[p[1]].keys.size());
         case kCVScanSysPublication:
-            for (uint32_t p = 0; p < db_->publications.size(); ++p)
-                out.push_back({p});
-            break;
+            return n(db_->publications.size());
         case kCVScanSysArticle:
-            for (uint32_t p = 0; p < db_->publications.size(); ++p)
-                for (uint32_t a = 0; a < db_->publications[p].articles.size(); ++a)
-                    out.push_back({p, a});
-            break;
+            return level == 0 ? n(db_->publications.size()) : n(db_->publications[p[0]].articles.size());
         case kCVScanSysSyncResult: {
             CVSyncResult result;
-            if (cvSyncResultLoad(&result, nullptr, nullptr))
-                out.push_back({0});
-            break;
+            return cvSyncResultLoad(&result, nullptr, nullptr) ? 1 : 0;
         }
         default:
-            break;
+            return 0;
     }
-    return out;
+}
+
+// Positions are ordered as their indexes read left to right. The walk goes down from the top level, keeping to
+// the path of `from` while it is `tight`, so that a step costs the depth, not the count of all positions (a scan
+// of syscolumn over a schema of thousands of columns would otherwise be quadratic); an empty table or index is
+// stepped over. The schema may have changed since `from` was produced: the walk takes the counts as they are now.
+bool CVSystemTableCursor::Step(const Position* from, bool forward, Position* out) const {
+    const size_t depth = Depth();
+    Position p(depth, 0);
+    auto walk = [&](auto& self, size_t level, bool tight) -> bool {
+        const uint32_t count = CountAt(p, level);
+        const uint32_t mark = tight ? (*from)[level] : 0;
+        if (forward) {
+            for (uint32_t i = tight ? mark : 0; i < count; ++i) {
+                p[level] = i;
+                const bool onPath = tight && i == mark;
+                if (level + 1 == depth ? !onPath : self(self, level + 1, onPath))
+                    return true;
+            }
+        } else {
+            for (uint32_t i = tight ? std::min(mark + 1, count) : count; i-- > 0;) {
+                p[level] = i;
+                const bool onPath = tight && i == mark;
+                if (level + 1 == depth ? !onPath : self(self, level + 1, onPath))
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (!walk(walk, 0, from != nullptr))
+        return false;
+    *out = std::move(p);
+    return true;
 }
 
 bool CVSystemTableCursor::Fetch(int direction, uint16_t columns) {
-    std::vector<Position> all = Positions();
     bool forward = direction >= 0;
     if ((forward && state_ == 3) || (!forward && state_ == 2)) {
         return false;
     }
-    size_t next = 0;
-    bool found = false;
-    if (state_ == 2) {
-        found = !all.empty();
-        next = 0;
-    } else if (state_ == 3) {
-        found = !all.empty();
-        next = all.size() - 1;
-    } else {
-        // The first position after (or before) the current one; the schema may have changed meanwhile.
-        auto it = std::lower_bound(all.begin(), all.end(), current_);
-        if (forward) {
-            if (it != all.end() && *it == current_)
-                ++it;
-            found = it != all.end();
-            next = static_cast<size_t>(it - all.begin());
-        } else {
-            found = it != all.begin();
-            next = found ? static_cast<size_t>(it - all.begin()) - 1 : 0;
-        }
-    }
-    if (!found) {
+    // Before the first row forward or after the last backward: the first (last) position; on a row: the first
+    // position after (before) the current one.
+    Position next;
+    if (!Step(state_ == 1 ? &current_ : nullptr, forward, &next)) {
         state_ = forward ? 3 : 2;
         current_.clear();
         row_.clear();
         return false;
     }
     state_ = 1;
-    current_ = all[next];
+    current_ = std::move(next);
     Produce(current_, columns);
     return true;
 }

@@ -51,7 +51,11 @@ class CVSystemTableCursor {
 
   private:
     using Position = std::vector<uint32_t>;
-    std::vector<Position> Positions() const;
+    // How many levels a position has, and the count of entries at `level` under the first `level` indexes of p.
+    size_t Depth() const;
+    uint32_t CountAt(const Position& p, size_t level) const;
+    // The first position after *from (before it, backward), or the first (last) of all when from is null.
+    bool Step(const Position* from, bool forward, Position* out) const;
     void Produce(const Position& at, uint16_t columns);
 
     CVDatabase* db_;
