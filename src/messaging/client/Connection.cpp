@@ -523,6 +523,14 @@ I32 CqdConnection::established() {
     return 0;
 }
 
+namespace {
+constexpr I32 kErrClientTimeout = 571;
+constexpr I32 kErrReadTimeout = 530;
+constexpr I32 kErrKillPill = 583;
+constexpr I32 kErrCancelled = 6600;
+constexpr std::time_t kTimeoutMargin = 2;  // the answer is given up this many seconds before the time-out
+}  // namespace
+
 I32 CqdConnection::SendRequest(const TCHAR* path, const TCHAR* sourceAddress, const TCHAR* targetAddress,
                                TMReadFunctionPtr payload, CqdRequestOptions* options) {
     if (!channel_ || !session_)
@@ -546,12 +554,32 @@ I32 CqdConnection::SendRequest(const TCHAR* path, const TCHAR* sourceAddress, co
     appendHeaderLine("X-ZYR-APPCID", GetDeviceId());
     if (TLSetSetting(s, TLSET_HttpHeaders, headers.c_str()) != 0)
         return fail(kConnErrSetHeaders);
+    // A cancel that came before anything went out ends this request unsent: the server never sees it.
+    if (TakeUserCancel("SendRequest"))
+        return kErrCancelled;
     lastSendTime_ = std::time(nullptr);
     const I32 rc = TLSendRequest(path, s, 0, sourceAddress, targetAddress, std::move(payload),
                                  options->isNoAuthRequest());
     if (rc == 0)
         return 0;
+    // A send broken off by the user's cancel is the cancel, and it is used up here: it must not fall on the next
+    // request of this connection.
+    if (TakeUserCancel("SendRequest"))
+        return kErrCancelled;
     return fail(rc == TLERR_NoCredential ? kConnErrNoCredential : kConnErrSendRequest);
+}
+
+bool CqdConnection::TakeUserCancel(const char* where) {
+    if (!mbUserCancelled.exchange(false))
+        return false;
+    QdLogf(CqdCALog::eLevel1, "CqdConnection::%s() - user cancel: CancelRequest", where);
+    (void)CancelRequest();
+    QD_SET_LAST_ERR(kErrCancelled, nullptr, 0, nullptr);
+    return true;
+}
+
+bool CqdConnection::ClearUserCancel() {
+    return mbUserCancelled.exchange(false);
 }
 
 I32 CqdConnection::ReadResponse(void* buffer, UI32 size, UI32* read) {
@@ -583,13 +611,6 @@ I32 CqdConnection::CancelRequest() {
     return 0;
 }
 
-namespace {
-constexpr I32 kErrClientTimeout = 571;
-constexpr I32 kErrReadTimeout = 530;
-constexpr I32 kErrKillPill = 583;
-constexpr I32 kErrCancelled = 6600;
-constexpr std::time_t kTimeoutMargin = 2;  // the answer is given up this many seconds before the time-out
-}  // namespace
 
 I32 CqdConnection::PollForResponse(bool& dataReady) {
     if (!session_)
@@ -633,14 +654,7 @@ I32 CqdConnection::PollForResponse(bool& dataReady) {
 I32 CqdConnection::WaitForResponse() {
     bool dataReady = false;
     lastPoll_ = 0;
-    const auto cancelled = [this]() -> bool {
-        if (!mbUserCancelled.exchange(false))
-            return false;
-        QdLogf(CqdCALog::eLevel1, "CqdConnection::WaitForResponse() - user cancel: CancelRequest");
-        (void)CancelRequest();
-        QD_SET_LAST_ERR(kErrCancelled, nullptr, 0, nullptr);
-        return true;
-    };
+    const auto cancelled = [this]() -> bool { return TakeUserCancel("WaitForResponse"); };
     while (!dataReady) {
         if (lastPoll_ == kErrCancelled) {
             QD_SET_LAST_ERR(kErrCancelled, nullptr, 0, nullptr);

@@ -169,8 +169,13 @@ class CqdConnection {
     // Polls until the answer is ready: 0, 6600 when the user cancelled (the request is then cancelled), or the
     // error of the poll.
     I32 WaitForResponse();
-    // Any thread: aborts the exchange in progress.
+    // Any thread: aborts the exchange in progress. The cancel belongs to the request in progress (or, on an idle
+    // connection, to the next one): the request it ends reports 6600 and uses it up.
     void StopOutstandingRequest();
+    // When the user cancelled: uses the cancel up, cancels the request, sets 6600 and gives true.
+    bool TakeUserCancel(const char* where);
+    // Drops a cancel that came too late to stop the request just answered. Whether there was one.
+    bool ClearUserCancel();
 
     TLSession* Session() const { return session_.get(); }
     bool UserCancelled() const { return mbUserCancelled.load(); }

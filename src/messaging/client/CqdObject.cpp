@@ -512,6 +512,10 @@ void CqdObject::Execute(CqdRequestOptions* options, const TCHAR* objectNameIn, c
         queueAsync(opts, objectName, methodName);
     } else {
         executeSync(opts, objectName, methodName, deletingRegistration);
+        // A cancel still pending here came while the answer was read, or after it: a failure it caused is the
+        // cancel; an answered call stays answered. Either way the cancel is used up with this request.
+        if (connection_->ClearUserCancel() && lastErrorSet() && GetLastErr()->ErrorCode() != kRmiErrCancelled)
+            QD_SET_LAST_ERR(kRmiErrCancelled, nullptr, 0, nullptr);
     }
     if (lastErrorSet()) {
         const I32 code = GetLastErr()->ErrorCode();

@@ -44,6 +44,10 @@ std::string settingOrDefault(const char* variable, const char* fallback) {
 
 }  // namespace
 
+bool dataVaultBridgeInstalled() {
+    return installed() != nullptr;
+}
+
 const char* dataVaultMessagingVaultName() {
     return kMessagingVaultName;
 }

@@ -54,3 +54,5 @@ struct DataVaultBridgeFunctions {
 // Installs the implementation (replacing any earlier one); uninstallDataVaultBridge() goes back to none.
 void installDataVaultBridge(DataVaultBridgeFunctions functions);
 void uninstallDataVaultBridge();
+// Whether an implementation is installed.
+bool dataVaultBridgeInstalled();

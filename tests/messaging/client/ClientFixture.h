@@ -1,5 +1,5 @@
-// A messaging client test: a fresh home with its message store (StoreTest), a fresh messaging log, a device id in
-// the Documents folder, and a recorder of the configuration-change announcements.
+// A messaging client test: a fresh home with its message store (StoreTest), a fresh messaging log, and a recorder of
+// the configuration-change announcements. The device id is the one the home makes for itself on first use.
 #pragma once
 
 #include <fstream>
@@ -11,6 +11,7 @@
 
 #include "messaging/client/ClientConfig.h"
 #include "messaging/client/ClientConfigHelpers.h"
+#include "messaging/client/ClientPlatform.h"
 #include "messaging/client/ConfigChange.h"
 #include "messaging/client/Connection.h"
 #include "messaging/client/transport/HttpCommMgr.h"
@@ -18,7 +19,12 @@
 #include "messaging/common/MessagingLog.h"
 #include "messaging/pim/store/StoreFixture.h"
 
-inline constexpr const char* kTestDeviceId = "DEV-1";
+// The platform device id of the test's home (made on first use).
+inline std::string testDeviceId() {
+    ECString id;
+    EXPECT_TRUE(GetPlatformDeviceId(id));
+    return std::string(id.GetString(), id.GetLength());
+}
 
 class ClientTest : public StoreTest {
   protected:
@@ -27,7 +33,6 @@ class ClientTest : public StoreTest {
         InitQdClientLibrary();
         CqdCALog::ShutdownGlobalLog();
         CqdCALog::InitGlobalLog();
-        SetDevIdIntoFile(ECString(kTestDeviceId));
         DeviceIdSuffix().Empty();
         ResetConnectionStateForTesting();
         HttpCommMgr::resetProcessState();

@@ -1,11 +1,15 @@
 // The configuration C helpers, the file helpers of library start and wipe, and the request options.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "ClientFixture.h"
 #include "messaging/client/RequestOptions.h"
+#include "platform/device/DeviceIdentity.h"
+#include "platform/files/ApplicationHome.h"
+#include "platform/keychain/Keychain.h"
 
 namespace fs = std::filesystem;
 
@@ -48,18 +52,113 @@ TEST_F(ClientTest, KeyHelpers) {
 }
 
 TEST_F(ClientTest, DeviceIdWithSuffix) {
+    const std::string platformId = testDeviceId();
+    ASSERT_FALSE(platformId.empty());
     qd::CqdString id("");
     GetDeviceId(id);
-    EXPECT_EQ(id.value(), kTestDeviceId);
+    EXPECT_EQ(id.value(), platformId);
     DeviceIdSuffix() = "app7";
     qd::CqdString appended("pre-");
     GetDeviceId(appended);
-    EXPECT_EQ(appended.value(), std::string("pre-") + kTestDeviceId + "__app7");
-    RemoveDevIdFromFile();
-    qd::CqdString none("");
-    GetDeviceId(none);
-    EXPECT_EQ(none.value(), "__app7");
+    EXPECT_EQ(appended.value(), std::string("pre-") + platformId + "__app7");
     DeviceIdSuffix().Empty();
+}
+
+namespace {
+
+// The platform's own identity item of the installation (the configuration's copy of the id).
+void storeConfiguredId(const std::string& id) {
+    platform::Keychain keychain = platform::Keychain::standard();
+    platform::KeychainItem item;
+    item.itemClass = platform::KeychainClass::GenericPassword;
+    item.attributes.service = platform::kDeviceIdentifierService;
+    item.attributes.account = platform::kDeviceIdentifierAccount;
+    item.data.assign(id.begin(), id.end());
+    ASSERT_EQ(keychain.add(item), platform::KeychainStatus::Success);
+}
+
+std::string fileCopy() {
+    ECString id;
+    return GetDevIdFromFile(id) == 0 ? std::string(id.GetString(), id.GetLength()) : "<none>";
+}
+
+std::string keychainCopy() {
+    ECString id;
+    return GetDevIdFromKeyChain(id) == 0 ? std::string(id.GetString(), id.GetLength()) : "<none>";
+}
+
+std::string platformId() {
+    ECString id;
+    return GetPlatformDeviceId(id) ? std::string(id.GetString(), id.GetLength()) : "<failed>";
+}
+
+}  // namespace
+
+// Each copy that exists is taken in its order (file, configuration, keychain), the copies that lack it get it back,
+// and a home without any makes its own: one id per installation, the same after a restart or a lost copy.
+TEST_F(ClientTest, DeviceIdFromItsSources) {
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* keychain;
+        const char* configuration;
+        const char* expected;  // null: a new id
+    };
+    const Case cases[] = {
+        {"file only", "FILE-ID", nullptr, nullptr, "FILE-ID"},
+        {"keychain only", nullptr, "KEYCHAIN-ID", nullptr, "KEYCHAIN-ID"},
+        {"configuration only", nullptr, nullptr, "CONFIG-ID", "CONFIG-ID"},
+        {"configuration beside another keychain copy", nullptr, "KEYCHAIN-ID", "CONFIG-ID", "CONFIG-ID"},
+        {"file and a different keychain copy", "FILE-ID", "KEYCHAIN-ID", nullptr, "FILE-ID"},
+        {"none", nullptr, nullptr, nullptr, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A home of its own for each case.
+        const std::filesystem::path home = home_ / ("case-" + std::to_string(++n));
+        std::filesystem::create_directories(home);
+        ::setenv("KOLVAET_HOME", home.c_str(), 1);
+        platform::ApplicationHome::reset();
+        if (c.file)
+            SetDevIdIntoFile(ECString(c.file));
+        if (c.keychain) {
+            ASSERT_EQ(SetDevIdIntoKeyChain(ECString(c.keychain)), 0);
+        }
+        if (c.configuration)
+            storeConfiguredId(c.configuration);
+
+        const std::string id = platformId();
+        if (c.expected) {
+            EXPECT_EQ(id, c.expected);
+        } else {
+            EXPECT_FALSE(id.empty());
+            EXPECT_NE(id, "<failed>");
+        }
+        EXPECT_EQ(fileCopy(), id);
+        if (!c.file) {
+            EXPECT_EQ(keychainCopy(), id);  // a copy taken from elsewhere is kept in the keychain too
+        }
+        // A restart, and (where the keychain holds it too) a lost file: the same id.
+        EXPECT_EQ(platformId(), id);
+        if (!c.file) {
+            RemoveDevIdFromFile();
+            EXPECT_EQ(platformId(), id);
+        }
+    }
+    // Two fresh homes: two ids.
+    std::string made[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::filesystem::path home = home_ / ("fresh-" + std::to_string(i));
+        std::filesystem::create_directories(home);
+        ::setenv("KOLVAET_HOME", home.c_str(), 1);
+        platform::ApplicationHome::reset();
+        made[i] = platformId();
+        EXPECT_FALSE(made[i].empty());
+    }
+    EXPECT_NE(made[0], made[1]);
+    ::setenv("KOLVAET_HOME", home_.c_str(), 1);
+    platform::ApplicationHome::reset();
 }
 
 TEST_F(ClientTest, TraceSettings) {

@@ -142,7 +142,7 @@ TEST_F(ConnectionTest, InitChecksItsArguments) {
         if (c.expected == 0) {
             EXPECT_STREQ(conn.GetServerName(), "h");
             EXPECT_EQ(conn.GetPassword(), password);
-            EXPECT_STREQ(conn.GetDeviceId(), kTestDeviceId);
+            EXPECT_EQ(std::string(conn.GetDeviceId()), testDeviceId());
             EXPECT_EQ(conn.GetDeviceType(), 7u);
         }
     }
@@ -449,7 +449,7 @@ TEST_F(ConnectionTest, RequestsCarryTheHeadersAndTheConfiguredCoding) {
     EXPECT_EQ(conn->Session(), nullptr);
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[1].header("qor-passport"), "PASSPORT-1");
-    EXPECT_EQ(server.requests()[1].header("X-ZYR-APPCID"), kTestDeviceId);
+    EXPECT_EQ(server.requests()[1].header("X-ZYR-APPCID"), testDeviceId());
     ASSERT_EQ(server.seen().size(), 1u);
     EXPECT_TRUE(server.seen()[0].encrypted);
     EXPECT_NE(server.seen()[0].compression, 0);
@@ -461,7 +461,7 @@ TEST_F(ConnectionTest, RequestsCarryTheHeadersAndTheConfiguredCoding) {
     EXPECT_EQ(roundTrip(*conn, "plain and longer", nullptr, &last), "plain and longer");
     ASSERT_EQ(server.requests().size(), 3u);
     EXPECT_FALSE(server.requests()[2].has("qor-passport"));
-    EXPECT_EQ(server.requests()[2].header("X-ZYR-APPCID"), kTestDeviceId);
+    EXPECT_EQ(server.requests()[2].header("X-ZYR-APPCID"), testDeviceId());
     ASSERT_EQ(server.seen().size(), 2u);
     EXPECT_FALSE(server.seen()[1].encrypted);
     EXPECT_EQ(server.seen()[1].compression, 0);

@@ -176,24 +176,71 @@ TEST_F(RmiTest, ClientTimeOutAndCancel) {
     gate.release();
 }
 
-TEST_F(RmiTest, CancelFromAnotherThread) {
-    RmiGate gate;
-    testsupport::MsgServer server([&](const RmiRequest&) {
-        gate.arrived();
-        return RmiResponse{};
-    });
-    auto conn = connect(server);
-    qd::CqdObject object(conn.get());
-    std::thread canceller([&] {
-        gate.waitArrived();
-        conn->StopOutstandingRequest();
-    });
-    GetLastErr()->Clear();
-    object.Execute(nullptr, "Slow", "Run");
-    canceller.join();
-    gate.release();
-    EXPECT_EQ(GetLastErr()->ErrorCode(), qd::kRmiErrCancelled);
-    EXPECT_FALSE(conn->UserCancelled());
+// A cancel ends the call it falls on and only that call, whichever phase it reaches: the call reports 6600 with the
+// cancel used up, and the next call on the connection is answered, or fails as disconnected (never as cancelled,
+// and never after the server ran it); after a reconnect the one after is answered.
+TEST_F(RmiTest, ACancelAtAnyPhaseEndsOnlyItsOwnCall) {
+    enum class Phase { BeforeTheSend, AfterTheBodyIsWritten, WhileWaiting };
+    const std::pair<const char*, Phase> phases[] = {
+        {"before the send", Phase::BeforeTheSend},
+        {"after the body is written (from the server's handler)", Phase::AfterTheBodyIsWritten},
+        {"while waiting for the answer", Phase::WhileWaiting},
+    };
+    for (const auto& [what, phase] : phases) {
+        SCOPED_TRACE(what);
+        RmiGate gate;
+        std::atomic<qd::CqdConnection*> target{nullptr};
+        testsupport::MsgServer server([&, phase = phase](const RmiRequest& r) {
+            if (r.methodName == "Run" && phase == Phase::AfterTheBodyIsWritten)
+                target.load()->StopOutstandingRequest();
+            else if (r.methodName == "Run" && phase == Phase::WhileWaiting)
+                gate.arrived();
+            return RmiResponse{};
+        });
+        auto conn = connect(server);
+        target = conn.get();
+        qd::CqdObject object(conn.get());
+        GetLastErr()->Clear();
+        object.Execute(nullptr, "Obj", "Warm");  // fetches the server version: the calls below send only themselves
+        ASSERT_EQ(GetLastErr()->ErrorCode(), 0);
+
+        std::thread canceller;
+        if (phase == Phase::BeforeTheSend)
+            conn->StopOutstandingRequest();
+        else if (phase == Phase::WhileWaiting)
+            canceller = std::thread([&] {
+                gate.waitArrived();
+                conn->StopOutstandingRequest();
+            });
+        GetLastErr()->Clear();
+        object.Execute(nullptr, "Obj", "Run");
+        const I32 cancelled = GetLastErr()->ErrorCode();
+        if (canceller.joinable())
+            canceller.join();
+        gate.release();
+        EXPECT_EQ(cancelled, qd::kRmiErrCancelled);
+        EXPECT_FALSE(conn->UserCancelled());
+        if (phase == Phase::BeforeTheSend) {
+            EXPECT_TRUE(server.callsOf("Run").empty());
+        }
+
+        GetLastErr()->Clear();
+        object.Execute(nullptr, "Obj", "Next");
+        const I32 next = GetLastErr()->ErrorCode();
+        EXPECT_NE(next, qd::kRmiErrCancelled);
+        if (next == 0) {
+            EXPECT_EQ(server.callsOf("Next").size(), 1u);
+        } else {
+            EXPECT_TRUE(server.callsOf("Next").empty()) << "the server ran a call reported as failed: " << next;
+            EXPECT_FALSE(conn->IsConnected());
+            ASSERT_EQ(conn->Connect(), 0);
+        }
+        GetLastErr()->Clear();
+        object.Execute(nullptr, "Obj", "Last");
+        EXPECT_EQ(GetLastErr()->ErrorCode(), 0);
+        EXPECT_EQ(server.callsOf("Last").size(), 1u);
+        EXPECT_FALSE(conn->UserCancelled());
+    }
 }
 
 TEST_F(RmiTest, StreamParametersArriveWholeInsideTheCall) {
@@ -217,6 +264,31 @@ TEST_F(RmiTest, StreamParametersArriveWholeInsideTheCall) {
         EXPECT_EQ(r.params[1].integer, 7);
     }
     EXPECT_EQ(server.failures(), std::vector<std::string>{});
+}
+
+// A server that hands out a cookie and a next request key with each answer: every later call on the connection
+// continues the session (the server checks the cookie, the key, the sequence number and that no device keys or
+// credentials come again), and the calls still reach the server as the device's. Without it every call is fresh.
+TEST_F(RmiTest, CallsAfterAnAnswerWithACookieContinueTheSession) {
+    for (const bool continuing : {true, false}) {
+        SCOPED_TRACE(continuing ? "continuing" : "fresh");
+        testsupport::MsgServer server([](const RmiRequest&) { return RmiResponse{}; });
+        server.setContinuation(continuing);
+        auto conn = connect(server);
+        qd::CqdObject object(conn.get());
+        for (int i = 0; i < 4; ++i) {
+            GetLastErr()->Clear();
+            object.Execute(nullptr, "Obj", "Ping");
+            ASSERT_EQ(GetLastErr()->ErrorCode(), 0);
+        }
+        const auto pings = server.callsOf("Ping");
+        ASSERT_EQ(pings.size(), 4u);
+        for (const RmiRequest& ping : pings)
+            EXPECT_EQ(ping.deviceId, testDeviceId());
+        EXPECT_EQ(pings.back().continued, continuing);
+        EXPECT_EQ(server.continuedRequests() >= 3, continuing) << server.continuedRequests();
+        EXPECT_EQ(server.failures(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(RmiTest, AddParamTypes) {

@@ -89,7 +89,7 @@ TEST_F(ProvisioningServerTest, AModuleRecordRequestsItsComponentsAndTheAgentRepo
     ASSERT_TRUE(eventually([&] { return !server.callsOf("GetClientComponents6").empty(); })) << logText();
     const RmiRequest request = server.callsOf("GetClientComponents6").front();
     EXPECT_EQ(request.objectName, kAmpDeployer);
-    EXPECT_EQ(findParam(request.params, "sDeviceName")->text.rfind(kTestDeviceId, 0), 0u);
+    EXPECT_EQ(findParam(request.params, "sDeviceName")->text.rfind(testDeviceId(), 0), 0u);
     EXPECT_EQ(findParam(request.params, "ModuleId")->integer, 42);
     EXPECT_EQ(findParam(request.params, "ModuleVersion")->integer, 3);
 

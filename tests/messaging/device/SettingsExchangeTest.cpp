@@ -243,7 +243,7 @@ TEST_F(SettingsExchangeServerTest, StartAsksForSettingsAndAPushedChangeSetComple
     const auto ask = *server.firstCallOf("GetDeviceSettings");
     EXPECT_EQ(ask.objectName, kSettingsExchangeServerObject);
     ASSERT_NE(testsupport::findParam(ask.params, "sDeviceName"), nullptr);
-    EXPECT_EQ(testsupport::findParam(ask.params, "sDeviceName")->text.rfind(kTestDeviceId, 0), 0u);
+    EXPECT_EQ(testsupport::findParam(ask.params, "sDeviceName")->text.rfind(testDeviceId(), 0), 0u);
     ASSERT_NE(testsupport::findParam(ask.params, "dtDeviceTimestamp"), nullptr);
     EXPECT_EQ(testsupport::findParam(ask.params, "dtDeviceTimestamp")->bytes,
               (std::vector<uint8_t>{0, 101, 0, 1, 0, 0, 0}));

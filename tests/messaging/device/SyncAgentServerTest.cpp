@@ -65,7 +65,7 @@ TEST_F(SyncAgentServerTest, SoftDeletesRecordsTraceFilesAndASubmitTravelThroughT
     const RmiRequest deleted = *server.firstCallOf(kClientRecordsSoftDeletedMethod);
     EXPECT_EQ(deleted.objectName, kSyncEngineServerObject);
     ASSERT_NE(findParam(deleted.params, "DeviceName"), nullptr);
-    EXPECT_EQ(findParam(deleted.params, "DeviceName")->text.rfind(kTestDeviceId, 0), 0u);
+    EXPECT_EQ(findParam(deleted.params, "DeviceName")->text.rfind(testDeviceId(), 0), 0u);
     const RmiParam* table = findParam(deleted.params, "pRecordSet");
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->fields.size(), 2u);
@@ -100,7 +100,7 @@ TEST_F(SyncAgentServerTest, SoftDeletesRecordsTraceFilesAndASubmitTravelThroughT
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(std::string(log.begin(), log.end()).find("ACT-55x"), std::string::npos);
     EXPECT_EQ(findParam(collected, "UserName")->text, GetClientApp()->GetConnection()->GetUserName());
-    EXPECT_EQ(findParam(collected, "DeviceName")->text.rfind(kTestDeviceId, 0), 0u);
+    EXPECT_EQ(findParam(collected, "DeviceName")->text.rfind(testDeviceId(), 0), 0u);
 
     // A synchronous submit: the caller has the server's answer when SubmitSync returns.
     CQdAmpSubmitProcessor* submit = GetClientApp()->GetSyncAgent()->Manager().GetAmpSubmitProcessor();

@@ -21,8 +21,8 @@ std::optional<std::string> HttpRequest::header(const std::string& name) const {
     return std::nullopt;
 }
 
-HttpTestServer::HttpTestServer(Handler handler, const ServerTls* tls)
-    : handler_(std::move(handler)), server_([this](ServerConnection& c) { serve(c); }, tls) {}
+HttpTestServer::HttpTestServer(Handler handler, const ServerTls* tls, uint16_t port)
+    : handler_(std::move(handler)), server_([this](ServerConnection& c) { serve(c); }, tls, port) {}
 
 HttpTestServer::~HttpTestServer() {
     server_.stop();

@@ -54,7 +54,8 @@ class HttpTestServer {
   public:
     using Handler = std::function<HttpReply(const HttpRequest&)>;
 
-    explicit HttpTestServer(Handler handler, const ServerTls* tls = nullptr);
+    // Listens on `port` (0: any free port); throws std::runtime_error when it cannot.
+    explicit HttpTestServer(Handler handler, const ServerTls* tls = nullptr, uint16_t port = 0);
     ~HttpTestServer();
 
     uint16_t port() const { return server_.port(); }

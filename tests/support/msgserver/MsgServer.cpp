@@ -1,6 +1,10 @@
 #include "support/msgserver/MsgServer.h"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -25,6 +29,42 @@ constexpr uint8_t kPassMethodName = 4;
 constexpr uint8_t kPassRequestId = 5;
 constexpr uint8_t kTypeLong = 7;
 constexpr auto kProcRedeliveryPause = std::chrono::milliseconds(100);
+constexpr int kTypeAuthenticationFailed = 5;
+constexpr size_t kCookieBytes = 16;
+constexpr size_t kNextKeyBytes = 20;
+constexpr size_t kMaxContinuations = 4096;
+constexpr const char* kContinuationVariable = "KOLVAET_MSGSERVER_CONTINUATION";
+
+// The value of `key` in the query of a TM target ("tm://qd/rmi?a=1&devid=D"), or "".
+std::string queryValue(const std::string& target, const std::string& key) {
+    const size_t question = target.find('?');
+    if (question == std::string::npos)
+        return {};
+    size_t pos = question + 1;
+    while (pos <= target.size()) {
+        size_t end = target.find('&', pos);
+        if (end == std::string::npos)
+            end = target.size();
+        const std::string pair = target.substr(pos, end - pos);
+        const size_t equals = pair.find('=');
+        if (pair.substr(0, equals) == key)
+            return equals == std::string::npos ? std::string() : pair.substr(equals + 1);
+        pos = end + 1;
+    }
+    return {};
+}
+
+Bytes randomBytes(size_t n) {
+    Bytes out(n);
+    if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1)
+        throw std::runtime_error("no random bytes");
+    return out;
+}
+
+bool continuationByDefault() {
+    const char* value = std::getenv(kContinuationVariable);
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
 
 const RmiParam* findParam(const RmiRequest& call, const std::string& name) {
     for (const RmiParam& p : call.params)
@@ -53,10 +93,39 @@ const TmServerKey& MsgServer::defaultKey() {
     return key;
 }
 
-MsgServer::MsgServer(Handler handler, const TmServerKey* key)
+MsgServer::MsgServer(Handler handler, const TmServerKey* key, uint16_t port)
     : handler_(std::move(handler)),
       key_(key != nullptr ? key : &defaultKey()),
-      http_([this](const HttpRequest& r) { return answer(r); }) {}
+      continuation_(continuationByDefault()),
+      http_([this](const HttpRequest& r) { return answer(r); }, nullptr, port) {}
+
+void MsgServer::setContinuation(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    continuation_ = on;
+    if (!on)
+        continuations_.clear();
+}
+
+bool MsgServer::continuation() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return continuation_;
+}
+
+int MsgServer::continuedRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return continuedRequests_;
+}
+
+void MsgServer::setAuthenticator(std::function<bool(const FreshRequest&)> authenticator) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    authenticator_ = std::move(authenticator);
+}
+
+void MsgServer::setResultListener(
+    std::function<void(int64_t, const ServerRequest&, const std::vector<RmiParam>&)> listener) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    resultListener_ = std::move(listener);
+}
 
 MsgServer::~MsgServer() {
     {
@@ -78,11 +147,17 @@ bool MsgServer::sleepUnlessStopping(int ms) {
 }
 
 int64_t MsgServer::queueServerRequest(ServerRequest request) {
+    return queueServerRequestFor(std::move(request), {});
+}
+
+int64_t MsgServer::queueServerRequestFor(ServerRequest request, std::string deviceId) {
     int64_t id = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         id = nextRequestId_++;
         requests_[id] = std::move(request);
+        if (!deviceId.empty())
+            requestDevices_[id] = std::move(deviceId);
         pending_.push_back(id);
     }
     changed_.notify_all();
@@ -199,7 +274,7 @@ void MsgServer::scriptFault(MsgFault fault) {
 }
 
 // Called with mutex_ held.
-void MsgServer::takeResults(const RmiRequest& poll) {
+void MsgServer::takeResults(const RmiRequest& poll, std::vector<std::pair<int64_t, std::vector<RmiParam>>>& arrived) {
     if (poll.paramCount != poll.params.size())
         failures_.push_back("poll: header counts " + std::to_string(poll.paramCount) + " parameters, body holds " +
                             std::to_string(poll.params.size()));
@@ -217,6 +292,7 @@ void MsgServer::takeResults(const RmiRequest& poll) {
             results_[id] = set;
             ++resultArrivals_[id];
             outstanding_.erase(id);
+            arrived.emplace_back(id, set);
         }
         set.clear();
         inProgress = false;
@@ -227,8 +303,24 @@ void MsgServer::takeResults(const RmiRequest& poll) {
 
 RmiResponse MsgServer::answerPoll(const RmiRequest& poll) {
     std::unique_lock<std::mutex> lock(mutex_);
-    takeResults(poll);
+    std::vector<std::pair<int64_t, std::vector<RmiParam>>> arrived;
+    takeResults(poll, arrived);
     changed_.notify_all();
+    if (resultListener_ && !arrived.empty()) {
+        const auto listener = resultListener_;
+        std::vector<ServerRequest> answered;
+        for (const auto& [id, set] : arrived)
+            answered.push_back(requests_[id]);
+        lock.unlock();
+        for (size_t i = 0; i < arrived.size(); ++i)
+            listener(arrived[i].first, answered[i], arrived[i].second);
+        lock.lock();
+    }
+    // A request for another device stays for that device's poll.
+    const auto forThisDevice = [&](int64_t id) {
+        const auto device = requestDevices_.find(id);
+        return device == requestDevices_.end() || device->second == poll.deviceId;
+    };
     std::set<int64_t> markedNow;
     for (const auto& [id, marks] : inProgressMarks_)
         if (outstanding_.count(id) != 0)
@@ -243,9 +335,11 @@ RmiResponse MsgServer::answerPoll(const RmiRequest& poll) {
         const bool procDue = std::chrono::steady_clock::now() >= procEnd;
         std::vector<int64_t> candidates;
         for (int64_t id : outstanding_)
-            if (markedNow.count(id) == 0 || procDue)
+            if ((markedNow.count(id) == 0 || procDue) && forThisDevice(id))
                 candidates.push_back(id);
-        candidates.insert(candidates.end(), pending_.begin(), pending_.end());
+        for (int64_t id : pending_)
+            if (forThisDevice(id))
+                candidates.push_back(id);
         for (int64_t id : candidates) {
             const ServerRequest& request = requests_[id];
             const size_t size = request.params.size() + 3;
@@ -333,14 +427,64 @@ std::vector<std::string> MsgServer::callPaths() const {
 HttpReply MsgServer::answer(const HttpRequest& request) {
     const Bytes wire(request.body.begin(), request.body.end());
     std::string why;
-    auto message = tmDecodeRequest(wire, key_, {}, &why);
     HttpReply refused;
     refused.status = kStatusServerError;
     refused.reason = "Refused";
+    // A request that echoes a cookie continues the session that cookie was handed out for: its key opens it.
+    std::optional<Continuation> continued;
+    if (auto cookie = tmPeekCookie(wire); cookie && !cookie->empty()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = continuations_.find(*cookie);
+        if (found == continuations_.end()) {
+            failures_.push_back("tm: a continuing request with a cookie this server did not hand out");
+            return refused;
+        }
+        continued = found->second;
+        continuations_.erase(found);  // each cookie continues one request
+    }
+    auto message = tmDecodeRequest(wire, key_, continued ? continued->nextKey : Bytes{}, &why);
     if (!message) {
         std::lock_guard<std::mutex> lock(mutex_);
         failures_.push_back("tm: " + why);
         return refused;
+    }
+    std::string deviceId = continued ? continued->deviceId : queryValue(message->target, "devid");
+    if (continued) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++continuedRequests_;
+        const bool keyAsGiven =
+            message->encrypted ? message->headerKey.empty() : message->headerKey == continued->nextKey;
+        if (!keyAsGiven)
+            failures_.push_back("tm: a continuing request without the next request key in its place");
+        if (message->sequence != continued->sequence + 2)
+            failures_.push_back("tm: a continuing request with sequence " + std::to_string(message->sequence) +
+                                " after " + std::to_string(continued->sequence));
+        if (!queryValue(message->target, "devid").empty() || !message->authData.empty())
+            failures_.push_back("tm: a continuing request that carries device keys or credentials");
+    } else if (message->type != kTypeKeyRequest) {
+        std::function<bool(const FreshRequest&)> authenticator;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            authenticator = authenticator_;
+        }
+        if (authenticator) {
+            FreshRequest fresh;
+            fresh.deviceId = deviceId;
+            fresh.userName = message->userName;
+            fresh.activationCode = queryValue(message->target, "valcode");
+            fresh.authEncrypted = (message->authByte & 0x80) != 0;
+            fresh.noAuth = queryValue(message->target, "noauth") == "true";
+            fresh.authData.assign(message->authData.begin(), message->authData.end());
+            if (!fresh.authData.empty() && fresh.authData.back() == '\0')
+                fresh.authData.pop_back();
+            if (!authenticator(fresh)) {
+                TmResponse denied;
+                denied.type = kTypeAuthenticationFailed;
+                denied.encrypted = message->encrypted;
+                denied.responseKey = message->bodyKey;
+                return binaryReply(tmEncodeResponse(denied));
+            }
+        }
     }
     if (message->type == kTypeKeyRequest) {
         const TmServerKey* offered = key_;
@@ -362,10 +506,31 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
     r.type = kTypeRequest;
     r.encrypted = message->encrypted;
     r.responseKey = message->bodyKey;
-    if (isVersionQuery(message->target)) {
+    // An answer of type 3 hands out the continuation of its session when continuing is on.
+    const auto offerContinuation = [&] {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++versionQueries_;
-        r.payload.assign(versionText_.begin(), versionText_.end());
+        if (!continuation_ || r.type != kTypeRequest)
+            return;
+        Continuation next;
+        next.nextKey = randomBytes(kNextKeyBytes);
+        next.sequence = message->sequence + 1;
+        next.deviceId = deviceId;
+        r.cookie = randomBytes(kCookieBytes);
+        r.bodyKey = next.nextKey;
+        r.sequence = next.sequence;
+        // A device that gave up a session (a cancel, a lost connection) never comes back with its cookie: bound
+        // what a long-running server keeps of those.
+        if (continuations_.size() >= kMaxContinuations)
+            continuations_.erase(continuations_.begin());
+        continuations_[r.cookie] = std::move(next);
+    };
+    if (isVersionQuery(message->target)) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++versionQueries_;
+            r.payload.assign(versionText_.begin(), versionText_.end());
+        }
+        offerContinuation();
         return binaryReply(tmEncodeResponse(r));
     }
     auto call = rmiDecodeRequest(message->payload, &why);
@@ -374,6 +539,9 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         failures_.push_back("rmi: " + why + " (target " + message->target + ")");
         return refused;
     }
+    call->deviceId = deviceId;
+    call->userName = message->userName;
+    call->continued = continued.has_value();
     std::optional<MsgFault> fault;
     std::optional<RmiResponse> cookieAnswer;
     bool fragment = false;
@@ -411,6 +579,8 @@ HttpReply MsgServer::answer(const HttpRequest& request) {
         r.errorCode = fault->errorCode;
         r.payload.clear();
     }
+    if (!fault || fault->kind != MsgFault::CloseAtByte)
+        offerContinuation();  // an answer broken off on the way continues nothing
     HttpReply reply = binaryReply(tmEncodeResponse(r));
     if (fault && fault->kind == MsgFault::CloseAtByte)
         reply.breakAfter = fault->byte;

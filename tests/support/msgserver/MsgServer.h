@@ -12,6 +12,16 @@
 // fragment sent again replaces itself); fragmentContent joins them.
 //
 // Scripted faults apply to the next remote calls, one fault per call, in the order scripted.
+//
+// Session continuation (setContinuation, on by default when KOLVAET_MSGSERVER_CONTINUATION is "1"): every answer of
+// type 3 hands the device a cookie and a next request key, so that its next request on that connection continues
+// the session (the cookie echoed, the key given, the sequence number plus 2, no device keys or credentials); a
+// continuing request that breaks one of these rules is recorded as a failure, and one with an unknown cookie is
+// refused.
+//
+// Devices: each call carries the device id of its session (RmiRequest::deviceId). A server request may be queued for
+// one device (queueServerRequestFor); a poll is answered only with requests for its device or for any. An
+// authenticator can refuse a fresh request (the TM answer "authentication failed", type 5).
 #pragma once
 
 #include <chrono>
@@ -36,6 +46,16 @@ struct ServerRequest {
     std::string objectName;
     std::string methodName;
     std::vector<RmiParam> params;
+};
+
+// What the server knows of a fresh request when it decides whether to take it.
+struct FreshRequest {
+    std::string deviceId;
+    std::string userName;
+    std::string activationCode;  // the "valcode" of the target, when the device asks to be validated
+    std::string authData;        // the credential as sent (a password or activation code with its NUL removed)
+    bool authEncrypted = false;
+    bool noAuth = false;  // the request asked to pass without its credential ("noauth=true": registration calls)
 };
 
 // The settings exchange and the security files, as the server pushes them to the device.
@@ -71,7 +91,8 @@ class MsgServer {
     static constexpr size_t kMaxAnswerParams = 255;
     using Handler = std::function<RmiResponse(const RmiRequest&)>;
     // `key` signs the key exchange and must outlive the server (the process-wide test key when null).
-    explicit MsgServer(Handler handler, const TmServerKey* key = nullptr);
+    // `port` 0 takes any free port; a port that cannot be had throws std::runtime_error.
+    explicit MsgServer(Handler handler, const TmServerKey* key = nullptr, uint16_t port = 0);
     ~MsgServer();
     MsgServer(const MsgServer&) = delete;
     MsgServer& operator=(const MsgServer&) = delete;
@@ -94,6 +115,8 @@ class MsgServer {
 
     // The server queue. Request ids grow from 1.
     int64_t queueServerRequest(ServerRequest request);
+    // The same for one device only (its device id as its requests carry it; empty: any device).
+    int64_t queueServerRequestFor(ServerRequest request, std::string deviceId);
     void setPollHold(std::chrono::milliseconds hold);
     // At most this many requests in one answer (they are limited by the parameter count besides).
     void setMaxRequestsPerAnswer(size_t count);
@@ -119,6 +142,19 @@ class MsgServer {
     std::vector<uint32_t> releasedCookies() const;
 
     void scriptFault(MsgFault fault);
+
+    // Session continuation; see above.
+    void setContinuation(bool on);
+    bool continuation() const;
+    // Requests that continued a session.
+    int continuedRequests() const;
+    // Decides on each fresh request (not the key exchange, not a continuation): false answers it with
+    // "authentication failed". Runs on the server's threads, without the server's lock.
+    void setAuthenticator(std::function<bool(const FreshRequest&)> authenticator);
+    // Told of each result set as it arrives, with the request it answers. Runs on the server's threads, without the
+    // server's lock.
+    void setResultListener(
+        std::function<void(int64_t id, const ServerRequest& request, const std::vector<RmiParam>& results)> listener);
     // A second key pair that WrongKey answers the key exchange with.
     static const TmServerKey& otherKey();
 
@@ -126,7 +162,8 @@ class MsgServer {
     HttpReply answer(const HttpRequest& request);
     // Answers a poll; called without mutex_ held.
     RmiResponse answerPoll(const RmiRequest& poll);
-    void takeResults(const RmiRequest& poll);
+    // Called with mutex_ held; the results that came, for the listener.
+    void takeResults(const RmiRequest& poll, std::vector<std::pair<int64_t, std::vector<RmiParam>>>& arrived);
     bool takeFragment(const RmiRequest& call);
     std::optional<RmiResponse> answerCookieCall(const RmiRequest& call);
     bool sleepUnlessStopping(int ms);
@@ -145,6 +182,7 @@ class MsgServer {
     int64_t nextRequestId_ = 1;
     std::deque<int64_t> pending_;                  // queued, never delivered
     std::map<int64_t, ServerRequest> requests_;    // every request by id
+    std::map<int64_t, std::string> requestDevices_;  // the device a request is for, when it is for one
     std::set<int64_t> outstanding_;                // delivered, no results yet
     std::map<int64_t, std::vector<RmiParam>> results_;
     std::map<int64_t, int> resultArrivals_;
@@ -159,6 +197,17 @@ class MsgServer {
     std::map<uint32_t, std::vector<uint8_t>> cookieData_;
     std::vector<uint32_t> releasedCookies_;
     bool wrongKeyNext_ = false;
+
+    struct Continuation {
+        Bytes nextKey;
+        uint32_t sequence = 0;  // of the answer that handed out the cookie
+        std::string deviceId;
+    };
+    bool continuation_ = false;
+    std::map<Bytes, Continuation> continuations_;  // by cookie
+    int continuedRequests_ = 0;
+    std::function<bool(const FreshRequest&)> authenticator_;
+    std::function<void(int64_t, const ServerRequest&, const std::vector<RmiParam>&)> resultListener_;
 
     HttpTestServer http_;  // last: it is stopped before the rest goes
 };

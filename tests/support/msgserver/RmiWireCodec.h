@@ -52,6 +52,12 @@ struct RmiRequest {
     std::optional<std::vector<uint8_t>> handle;
     std::optional<uint32_t> cookie;
     std::vector<RmiParam> params;
+    // Filled by the server from the packet that carried the call (the codec leaves them empty): the device id of
+    // the session ("devid" of a fresh request, kept for its continuation), the user name, and whether the request
+    // continued a session.
+    std::string deviceId;
+    std::string userName;
+    bool continued = false;
 };
 
 // Decodes a request body; nullopt and a reason on any mismatch (the parameters must fill the body exactly).

@@ -1,11 +1,16 @@
 #include "support/msgserver/TmWireCodec.h"
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace testsupport {
@@ -15,6 +20,39 @@ TmServerKey::TmServerKey(int bits) {
     if (key == nullptr)
         throw std::runtime_error("no RSA key");
     key_ = key;
+}
+
+TmServerKey::TmServerKey(void* key, bool) : key_(key) {}
+
+std::unique_ptr<TmServerKey> TmServerKey::loadOrCreate(const std::string& path, int bits, std::string* why) {
+    auto fail = [&](const std::string& reason) -> std::unique_ptr<TmServerKey> {
+        if (why != nullptr)
+            *why = reason;
+        return nullptr;
+    };
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+        std::fclose(in);
+        if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
+            EVP_PKEY_free(key);
+            return fail("the key file " + path + " holds no RSA private key in PEM form");
+        }
+        return std::unique_ptr<TmServerKey>(new TmServerKey(key, true));
+    }
+    auto made = std::make_unique<TmServerKey>(bits);
+    // The private key: readable by its owner only, from the moment the file exists.
+    const mode_t old = ::umask(077);
+    FILE* out = std::fopen(path.c_str(), "wbx");
+    ::umask(old);
+    if (out == nullptr)
+        return fail("the key file " + path + " cannot be created");
+    const bool written =
+        PEM_write_PrivateKey(out, static_cast<EVP_PKEY*>(made->key_), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (std::fclose(out) != 0 || !written) {
+        std::remove(path.c_str());
+        return fail("the key file " + path + " cannot be written");
+    }
+    return made;
 }
 
 TmServerKey::~TmServerKey() {
@@ -172,6 +210,16 @@ class Reader {
 };
 
 }  // namespace
+
+std::optional<Bytes> tmPeekCookie(const Bytes& wire) {
+    Reader r(wire);
+    uint8_t b = 0;
+    uint32_t total = 0;
+    Bytes cookie;
+    if (!r.byte(b) || !r.number(total) || !r.byte(b) || !r.bytes(cookie))
+        return std::nullopt;
+    return cookie;
+}
 
 std::optional<TmMessage> tmDecodeRequest(const Bytes& wire, const TmServerKey* key, const Bytes& continuingKey,
                                          std::string* why) {

@@ -17,6 +17,9 @@ using Bytes = std::vector<uint8_t>;
 class TmServerKey {
   public:
     explicit TmServerKey(int bits = 1024);
+    // The key kept in `path` (a PEM private key), or, when there is no such file, a new key of `bits` written
+    // there (owner-only). Null and a reason when the file cannot be read or written.
+    static std::unique_ptr<TmServerKey> loadOrCreate(const std::string& path, int bits, std::string* why);
     ~TmServerKey();
     TmServerKey(const TmServerKey&) = delete;
     TmServerKey& operator=(const TmServerKey&) = delete;
@@ -25,6 +28,7 @@ class TmServerKey {
     int blockSize() const;
 
   private:
+    TmServerKey(void* key, bool);  // takes the EVP_PKEY
     void* key_ = nullptr;  // EVP_PKEY
 };
 
@@ -54,6 +58,9 @@ struct TmMessage {
     Bytes payloadWire;  // payload bytes as chunked (compressed when compressing)
     Bytes payload;      // application bytes (inflated)
 };
+
+// The cookie of a request (the field before its key), without decoding the rest; nullopt when it is cut short.
+std::optional<Bytes> tmPeekCookie(const Bytes& wire);
 
 // Decodes a request. `key` decrypts the header key block; `continuingKey` is the request key of a continuing
 // exchange (the header key is then empty). Nullopt and a reason on any mismatch.

@@ -15,6 +15,8 @@
 //   A request delivered again while accepted or after its results were stored is not run again.
 //   A poll carries at most kMaxPollParams parameters (the header's one-byte count); result sets that do not fit
 //   stay in batchIds_ for the next poll, and stored results are deleted only when none of them waits to be sent.
+//   Stored results of more than kMaxPollParams parameters fit no poll: the server is sent an error result
+//   (kQdcaErrResultsTooLarge) in their place, so that they do not hold back the results behind them.
 //
 // Worker threads (0 unless SetWorkerThreadCount was called while stopped) run requests handed over one at a time;
 // they are joined by Stop.
@@ -46,6 +48,7 @@ inline constexpr I32 kQdcaErrNoRequestId = 5653;
 inline constexpr I32 kQdcaInProgressMarker = 87876;  // value of "QDCA^PROC"
 inline constexpr const char* kQdcaInProgressName = "QDCA^PROC";
 inline constexpr UI32 kMaxPollParams = 255;  // the request header's one-byte parameter count
+inline constexpr I32 kQdcaErrResultsTooLarge = 1300;  // "Param data size exceeds maximum."
 
 class CqdcaProcessServerQueue final : public CqdcaProcessQueue {
   public:
@@ -104,6 +107,7 @@ class CqdcaProcessServerQueue final : public CqdcaProcessQueue {
     std::set<long> batchIds_;
     std::set<long> inProgressIds_;
     std::vector<long> pollIds_;  // the batch ids whose result sets fit into the poll being built, in order
+    std::set<long> oversizedIds_;  // of pollIds_: stored results no poll can carry, sent as an error result
     std::string queueName_;
     std::unique_ptr<CqdConnectionConditions> conditions_;
     std::unique_ptr<CqdcaInternalObject> internalObject_;

@@ -47,6 +47,9 @@ std::string paramText(CqdParam* p) {
     return value.value();
 }
 
+// EC, NEC, MSG, DET, SRC and the request id.
+constexpr UI32 kErrorResultParams = 6;
+
 CqdParam* addLong(CqdParamList& list, const char* name, I32 value, QdPassType pass) {
     CqdParam* p = list.AddNew();
     p->setName(name);
@@ -306,6 +309,7 @@ UI32 CqdcaProcessServerQueue::CountBatchedParameters() {
     CqdLock lock(&resultsLock_);
     UI32 total = 0;
     pollIds_.clear();
+    oversizedIds_.clear();
     for (long id : batchIds_) {
         UI32 count = 2;
         if (inProgressIds_.count(id) == 0) {
@@ -315,6 +319,16 @@ UI32 CqdcaProcessServerQueue::CountBatchedParameters() {
                 break;
             }
             count = static_cast<UI32>(stored);
+            // Not even a poll of its own could count these: the error result goes in their place.
+            if (count > kMaxPollParams) {
+                QdLogf(CqdCALog::eLevel1,
+                       "Results of RequestID = %ld hold %u parameters, more than a poll carries (%u): sending error "
+                       "%d in their place",
+                       id, static_cast<unsigned>(count), static_cast<unsigned>(kMaxPollParams),
+                       static_cast<int>(kQdcaErrResultsTooLarge));
+                oversizedIds_.insert(id);
+                count = kErrorResultParams;
+            }
         }
         // The header counts in one byte: sets that do not fit go with a later poll.
         if (total + count > kMaxPollParams)
@@ -334,6 +348,18 @@ bool CqdcaProcessServerQueue::LoadNextParamSet() {
     const long id = pollIds_.front();
     pollIds_.erase(pollIds_.begin());
     batchIds_.erase(id);
+    if (oversizedIds_.erase(id) != 0) {
+        // Written here rather than through the thread's last error: the poll that pulls this set is running.
+        CqdParamList& list = *GetParamList();
+        list.Clear();
+        (void)addLong(list, "EC", kQdcaErrResultsTooLarge, QdPassType::Out);
+        (void)addLong(list, "NEC", 0, QdPassType::Out);
+        addText(list, "MSG", "The results of the request hold more parameters than one answer can carry.");
+        addText(list, "DET", GetDefaultDetail(kQdcaErrResultsTooLarge));
+        addText(list, "SRC", "CqdcaProcessServerQueue");
+        SetRequestIdParam(id, &list);
+        return true;
+    }
     if (IsQDCAResponseInDB(static_cast<ETINT32>(id))) {
         GetQDCAResponse(id);
         return true;

@@ -385,8 +385,6 @@ I32 HttpCommMgr::sendRequest(const std::string& rawPath, TMReadFunctionPtr readF
     else
         code = connectAndSend(path, readFunc);
     readFunc.reset();  // the owner's source is released once the send phase is over
-    if (cancelledRequest_.load())
-        code = kHttpCodeFailure;
     sendCompleted_ = true;
     if (code != kHttpCodeOk) {
         sendCode_.store(code);
@@ -394,8 +392,12 @@ I32 HttpCommMgr::sendRequest(const std::string& rawPath, TMReadFunctionPtr readF
             readCode_.store(code);
         socket_.close();
         report(kHttpAccountSendFailed);
+        return code;
     }
-    return sendCode_.load();
+    // The whole request went out: the server may act on it. A cancel that came after the last byte is the
+    // answer's to report (the read side is failed), never a failed send.
+    sendCode_.store(kHttpCodeOk);
+    return kHttpCodeOk;
 }
 
 void HttpCommMgr::handleHead() {

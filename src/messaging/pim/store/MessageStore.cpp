@@ -99,7 +99,19 @@ class MallocBytes {
 
 // Key sources in order: the messaging data vault's "DbKey"; without that vault, the default key vault's key; with
 // the vault but without the item, 16 new random bytes stored as the item and read back.
-bool obtainDbKey(KeyBytes& key) {
+// The default key vault's key: the store's key while there is no messaging data vault.
+bool keyVaultDbKey(KeyBytes& key) {
+    MallocBytes fromKeyVault;
+    UI32 keyLength = 0;
+    if (!keyVaultGetKey(keyVaultDefaultId(), fromKeyVault.out(), &keyLength) || keyLength == 0)
+        return false;
+    fromKeyVault.length_ = keyLength;
+    key.assign(fromKeyVault.data_, keyLength);
+    return true;
+}
+
+bool obtainDbKey(KeyBytes& key, bool* fromDataVault) {
+    *fromDataVault = true;
     const char* vault = dataVaultMessagingVaultName();
     MallocBytes item;
     int32_t length = 0;
@@ -110,15 +122,12 @@ bool obtainDbKey(KeyBytes& key) {
         return true;
     }
     if (result == kDataVaultVaultMissing) {
-        MallocBytes fromKeyVault;
-        UI32 keyLength = 0;
-        if (!keyVaultGetKey(keyVaultDefaultId(), fromKeyVault.out(), &keyLength) || keyLength == 0) {
+        *fromDataVault = false;
+        if (!keyVaultDbKey(key)) {
             ClientLogPrintf(kClientLogStoreMask,
                             "pimdb: failed to open, DataVault does not exist and ZYRKeyVault does not have the DB Key");
             return false;
         }
-        fromKeyVault.length_ = keyLength;
-        key.assign(fromKeyVault.data_, keyLength);
         return true;
     }
     if (result == kDataVaultItemMissing) {
@@ -184,6 +193,42 @@ std::string copyStoreAside(const std::string& path) {
         return aside;
     }
     return {};
+}
+
+// Whether the open connection's key reads the file.
+bool storeReadable() {
+    return sqlite3_exec(state().db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The connection is keyed with `vaultKey` and cannot read the file: when the key vault's key reads it, re-keys the
+// file with `vaultKey`. On any failure the connection is left keyed with `vaultKey` (the upgrade then fails and
+// the store is copied aside and re-created, as for any unreadable file). True when re-keyed.
+bool rekeyFromKeyVault(const std::string& path, const KeyBytes& vaultKey) {
+    StoreState& s = state();
+    KeyBytes oldKey;
+    if (!keyVaultDbKey(oldKey))
+        return false;
+    closeConnection();
+    bool rekeyed = false;
+    if (sqlite3_open(path.c_str(), &s.db) == SQLITE_OK &&
+        sqlite3_key(s.db, oldKey.data(), oldKey.size()) == SQLITE_OK && storeReadable()) {
+        const int rc = sqlite3_rekey(s.db, vaultKey.data(), vaultKey.size());
+        rekeyed = rc == SQLITE_OK && storeReadable();
+        if (rekeyed) {
+            ClientLogPrintf(kClientLogStoreMask,
+                            "pimdb: store re-keyed from the key vault's key to the data vault's DbKey");
+            MLogCString("Re-keyed database.");
+        } else {
+            ClientLogPrintf(kClientLogStoreMask, "pimdb: re-keying the store failed. Return code: %d", rc);
+            MLogCString("Re-keying the database failed.");
+        }
+    }
+    if (!rekeyed) {
+        closeConnection();
+        if (sqlite3_open(path.c_str(), &s.db) == SQLITE_OK)
+            (void)sqlite3_key(s.db, vaultKey.data(), vaultKey.size());
+    }
+    return rekeyed;
 }
 
 bool execSql(const char* sql, std::string* error) {
@@ -344,7 +389,8 @@ ETINT32 OpenDb() {
         }
 
         KeyBytes key;
-        if (!obtainDbKey(key)) {
+        bool fromDataVault = false;
+        if (!obtainDbKey(key, &fromDataVault)) {
             closeConnection();
             ClientLogPrintf(kClientLogStoreMask, "pimdb: failed to open, messaging key not available");
             if (s.newDatabase)
@@ -352,7 +398,6 @@ ETINT32 OpenDb() {
             return kStoreNoKey;
         }
         const int keyRc = sqlite3_key(s.db, key.data(), key.size());
-        key.wipe();
         if (keyRc != SQLITE_OK) {
             ClientLogPrintf(kClientLogStoreMask, "pimdb: failed to key the database. Return code: %d", keyRc);
             closeConnection();
@@ -360,6 +405,11 @@ ETINT32 OpenDb() {
                 removeStoreFiles(path);
             return kStoreFailure;
         }
+        // A store made before the data vault existed is keyed with the key vault's key: it is opened with that
+        // key and re-keyed with the vault's, never re-created with the requests it holds.
+        if (fileExisted && fromDataVault && !storeReadable())
+            (void)rekeyFromKeyVault(path, key);
+        key.wipe();
 
         std::string reason;
         if (UpgradeDb(fileExisted, &reason)) {

@@ -13,6 +13,7 @@
 #include "messaging/client/provisioning/LogUploader.h"
 #include "messaging/client/queues/CqdcaAsyncResponse.h"
 #include "messaging/client/transport/HttpCommMgr.h"
+#include "messaging/common/DataVaultBridge.h"
 #include "messaging/common/LastError.h"
 #include "messaging/common/MessagingLog.h"
 #include "messaging/device/ClientApp.h"
@@ -24,6 +25,7 @@
 #include "objectlayer/mbs/frontend/MessagingCallbacks.h"
 #include "objectlayer/mbs/frontend/MessagingClientException.h"
 #include "objectlayer/mbs/frontend/ZYREngine.h"
+#include "objectlayer/vault/DataVaultMessagingBridge.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/text/Utf.h"
 
@@ -107,6 +109,10 @@ void MessagingClientFrontEnd::initInstance(const std::optional<std::u16string>& 
     if (!s.appId || s.appId->empty()) {
         s.appId = *appId;
         DeviceIdSuffix() = qd::CqdString(platform::u8(*appId).c_str());
+        // The message store takes its key from the messaging data vault: the vault is wired in before anything of
+        // the messaging layer can open the store. A bridge installed earlier (by the application) is kept.
+        if (!dataVaultBridgeInstalled())
+            installDataVaultMessagingBridge();
         s.instance = std::make_shared<MessagingClientFrontEnd>(Key{});
         created = s.instance;
         InitQdClientLibrary();

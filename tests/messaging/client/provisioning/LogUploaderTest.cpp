@@ -91,7 +91,7 @@ TEST_F(LogUploaderTest, TheQueuedCallCarriesTheLogsWithSecretsMasked) {
     EXPECT_EQ(data("TraceFile1").find("ACT-991"), std::string::npos);
     EXPECT_EQ(text("TraceFileName3"), "");
     EXPECT_EQ(text("UserName"), "user");
-    EXPECT_EQ(text("DeviceName"), kTestDeviceId);
+    EXPECT_EQ(text("DeviceName"), testDeviceId());
 
     // Without log files the call is still queued, with every pair empty.
     CqdCALog::ShutdownGlobalLog();

@@ -127,6 +127,9 @@ TEST_F(ServerQueueTest, RunsRequestsOnceAndReturnsResultsWithTheNextPoll) {
         EXPECT_EQ(server.resultArrivals(id), 1) << id;
     for (const auto& f : server.failures()) ADD_FAILURE() << f;
     EXPECT_EQ(client->count(qd::Connected), 1);
+    if (server.continuation()) {
+        EXPECT_GT(server.continuedRequests(), 0);  // the polls continued their sessions
+    }
 
     client->Stop();
     EXPECT_TRUE(client->IsStopped());
@@ -216,6 +219,63 @@ TEST_F(ServerQueueTest, ManyRequestsTravelInBatchesWithinTheOneByteCount) {
     }
     EXPECT_GE(answers, 4u);
     for (const auto& f : server.failures()) ADD_FAILURE() << f;
+}
+
+// Answers "fill" with n - 1 output parameters, so that its stored results (with the request id) hold n.
+class Wide final : public qd::CqdcaObject {
+  public:
+    Wide() : CqdcaObject("Wide") {}
+    void Run(const TCHAR*, qd::CqdParamList& params) override {
+        const qd::CqdParam* n = params.GetParam("n");
+        const I32 outputs = n != nullptr ? n->GetLong() - 1 : 0;
+        for (I32 i = 1; i <= outputs; ++i) {
+            qd::CqdParam* out = params.AddNew();
+            out->setName(("p" + std::to_string(i)).c_str());
+            (void)out->SetLong(i);
+            out->setPassType(0);
+        }
+    }
+};
+
+// A result set of any size ahead of an ordinary one: the sets that fit a poll reach the server whole, one that fits
+// none reaches it as error 1300, and the ordinary result behind it always comes through; nothing stays stored.
+TEST_F(ServerQueueTest, AResultOfAnySizeNeverHoldsBackTheResultsBehindIt) {
+    for (const int size : {2, 254, 255, 256, 300}) {
+        SCOPED_TRACE(size);
+        MsgServer server([](const testsupport::RmiRequest&) { return RmiResponse{}; });
+        AddOne calc;
+        Wide wide;
+        RecordingClient client(server.port());
+        client.RegisterObject(&calc);
+        client.RegisterObject(&wide);
+        const int64_t big = server.queueServerRequest(ServerRequest{"Wide", "fill", {longParam("n", size)}});
+        const int64_t ordinary = server.queueServerRequest(add(1));
+        client.Start();
+        ASSERT_TRUE(server.waitForResults(2, 30s)) << logText();
+        const auto results = server.serverResults();
+        const auto& bigSet = results.at(big);
+        if (size <= static_cast<int>(qd::kMaxPollParams)) {
+            ASSERT_EQ(bigSet.size(), static_cast<size_t>(size));
+            EXPECT_EQ(bigSet.back().passType, 5);
+            if (size > 2) {
+                EXPECT_EQ(find(bigSet, "p" + std::to_string(size - 1))->integer, size - 1);
+            }
+        } else {
+            ASSERT_NE(find(bigSet, "EC"), nullptr);
+            EXPECT_EQ(find(bigSet, "EC")->integer, 1300);
+            EXPECT_EQ(find(bigSet, "DET")->text, "Param data size exceeds maximum.");
+        }
+        EXPECT_EQ(find(results.at(ordinary), "sum")->integer, 2);
+        EXPECT_EQ(server.resultArrivals(big), 1);
+        EXPECT_EQ(server.resultArrivals(ordinary), 1);
+        // A later request shows that the server has them all: the stored results go.
+        const int64_t later = server.queueServerRequest(add(5));
+        ASSERT_TRUE(server.waitForResults(3, 30s));
+        EXPECT_EQ(find(server.serverResults().at(later), "sum")->integer, 6);
+        EXPECT_TRUE(eventually([&] { return !IsQDCAResponseInDB(static_cast<ETINT32>(big)); }, 10000ms));
+        for (const auto& f : server.failures()) ADD_FAILURE() << f;
+        client.Stop();
+    }
 }
 
 TEST_F(ServerQueueTest, AConditionChangeCancelsThePollAndReconnectsAtOnce) {

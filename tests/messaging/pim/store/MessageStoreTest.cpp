@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "StoreFixture.h"
+#include "messaging/pim/store/ClientQueueTable.h"
 #include "messaging/common/DeviceIdKeychain.h"
 #include "messaging/common/PlatformGlue.h"
 #include "platform/keychain/Keychain.h"
@@ -228,6 +229,46 @@ TEST_F(StoreTest, KeySources) {
         }
         sqlite3* db = openRaw(expected);
         EXPECT_EQ(count(db, "SELECT DbVersion FROM systemsetup"), kRequiredDbVersion);
+        sqlite3_close(db);
+    }
+}
+
+// A store made while there was no messaging data vault (keyed with the key vault's key) is opened with that key
+// once the vault exists and re-keyed with the vault's "DbKey"; the requests queued in it stay.
+TEST_F(StoreTest, AStoreKeyedBeforeTheDataVaultCameIsReKeyedWithItsRequests) {
+    for (const bool vaultHasKey : {false, true}) {
+        SCOPED_TRACE(vaultHasKey ? "the vault holds a DbKey" : "the vault makes its DbKey");
+        CloseDb();
+        ResetMessageStoreStateForTesting();
+        fs::remove(MessageStorePath());
+        vault_ = FakeVault{};
+        vault_.exists = false;
+        ASSERT_EQ(openLocked(), kStoreSuccess);
+        QDCARequestItem queued;
+        std::string object = "Obj", method = "Queued", handler = "H";
+        queued.pcObjectName = object.data();
+        queued.pcMethodName = method.data();
+        queued.pcResponse = handler.data();
+        ETINT32 id = 0;
+        ASSERT_EQ(InsertQDCARequest(&queued, &id), 0);
+        CloseDb();
+        ResetMessageStoreStateForTesting();
+
+        vault_.exists = true;
+        if (vaultHasKey)
+            vault_.items["DbKey"] = std::vector<uint8_t>(16, 0x42);
+        lines_.clear();
+        ASSERT_EQ(openLocked(), kStoreSuccess);
+        ETINT32 stillQueued = 0;
+        ASSERT_EQ(ReadQueuedRequestCount(&stillQueued, "Obj", "Queued"), 0);
+        EXPECT_EQ(stillQueued, 1);
+        EXPECT_TRUE(debugLines("Upgrade failed").empty());
+        EXPECT_TRUE(asideFiles(MessageStorePath()).empty());
+        EXPECT_EQ(debugLines("re-keyed from the key vault's key").size(), 1u);
+        CloseDb();
+        ASSERT_EQ(vaultKey().size(), kNewDbKeyLength);
+        sqlite3* db = openRaw(vaultKey());
+        EXPECT_EQ(count(db, "SELECT count(*) FROM qdcarequests"), 1);
         sqlite3_close(db);
     }
 }

@@ -198,7 +198,7 @@ TEST_F(FrontEndTest, TheApplicationIdIsRequiredAndImmutable) {
     EXPECT_EQ(raised([] { MessagingClientFrontEnd::initInstance(u"other"); }),
               std::make_pair(kMclErrAppIdImmutable, std::u16string(u"MessagingClientLib: : Application ID is immutable")));
     EXPECT_EQ(frontEnd_->getAppID(), std::u16string(kTestAppId));
-    EXPECT_EQ(frontEnd_->getDeviceID(), u"DEV-1__kolvaet");
+    EXPECT_EQ(frontEnd_->getDeviceID(), platform::u16(testDeviceId() + "__kolvaet"));
 }
 
 TEST_F(FrontEndTest, TheWipeMarkClearsTheDataFolderAtTheEngineStop) {

@@ -2,11 +2,15 @@
 // result codes, the capability flag; and the unlock's answers 0, 2 and 3 with the vault's password settings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "FrontEndFixture.h"
 #include "messaging/client/ServerVersionInfo.h"
+#include "messaging/common/CriticalSection.h"
 #include "messaging/common/DataVaultBridge.h"
+#include "messaging/pim/store/ClientQueueTable.h"
+#include "messaging/pim/store/MessageStore.h"
 #include "objectlayer/mbs/frontend/ZYRLogUpload.h"
 #include "objectlayer/mbs/frontend/ZYRProvisioningData.h"
 #include "objectlayer/vault/DataVault.h"
@@ -134,6 +138,49 @@ TEST_F(ProvisioningTest, UnlockAnswersZeroTwoAndThreeWithTheVaultPasswordSetting
     setDataVaultMessagingSecrets(password, salt);
     EXPECT_EQ(std::string(dataVaultDefaultPassword()), "BaxMorlinte");
     EXPECT_EQ(std::string(dataVaultDefaultSalt()), "VonPrik");
+}
+
+// The front end's start wires the messaging data vault in (no test bridge here): a store made before, keyed with
+// the key vault's key, is re-keyed with the vault's "DbKey" as the engine opens it, and keeps its queued request.
+TEST_F(ProvisioningTest, StartUpKeysTheStoreWithTheDataVaultsDbKeyAndKeepsAnOlderStoresRequests) {
+    frontEnd_.reset();
+    MessagingClientFrontEnd::forgetInstanceForTesting();
+    uninstallDataVaultBridge();
+    CloseDb();
+    ResetMessageStoreStateForTesting();
+    std::filesystem::remove(MessageStorePath());
+    {
+        csLock lock(&DbCriticalSection(), "test");
+        ASSERT_EQ(OpenDb(), kStoreSuccess);  // no vault yet: the key vault's key
+    }
+    QDCARequestItem queued;
+    std::string object = "Obj", method = "Queued", handler = "H";
+    queued.pcObjectName = object.data();
+    queued.pcMethodName = method.data();
+    queued.pcResponse = handler.data();
+    ETINT32 id = 0;
+    ASSERT_EQ(InsertQDCARequest(&queued, &id), 0);
+    CloseDb();
+    ResetMessageStoreStateForTesting();
+
+    MessagingClientFrontEnd::initInstance(std::u16string(kTestAppId));
+    frontEnd_ = MessagingClientFrontEnd::getInstance();
+    EXPECT_TRUE(dataVaultBridgeInstalled());
+    ASSERT_EQ(ZYRLogUpload::unlockMessagingDataVault(), ZYRLogUpload::kUnlocked);  // created beside the store
+    ASSERT_EQ(PrepareMsgDbToStartEngine(), kStoreSuccess);
+    ETINT32 stillQueued = 0;
+    ASSERT_EQ(ReadQueuedRequestCount(&stillQueued, "Obj", "Queued"), 0);
+    EXPECT_EQ(stillQueued, 1);
+    CloseDb();
+
+    const auto key = DataVault::getVault(platform::u16(dataVaultMessagingVaultName()))->getValue(u"DbKey");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size(), 16u);
+    sqlite3* db = openRaw(*key);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM qdcarequests"), 1);
+    EXPECT_EQ(count(db, "SELECT DbVersion FROM systemsetup"), kRequiredDbVersion);
+    sqlite3_close(db);
+    DataVault::forgetOpenVaults();
 }
 
 TEST_F(ProvisioningTest, VersionsOfTheClientAndTheServer) {
