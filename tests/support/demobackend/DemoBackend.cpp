@@ -108,7 +108,8 @@ SyncValue decodeValue(const json& j) {
         return j.get<std::string>();
     if (!j.is_object() || j.size() != 1)
         throw std::runtime_error("a value of the state file is damaged");
-    const auto& [tag, v] = *j.items().begin();
+    const std::string tag = j.begin().key();
+    const json& v = j.begin().value();
     if (tag == "i")
         return v.get<int64_t>();
     if (tag == "n")
@@ -371,7 +372,15 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
             produced = std::move(asyncHeld_);
             asyncHeld_.clear();
         }
-        // The rows of the groups asked for.
+        // The rows of the groups asked for, each table once: the server sends a table's rows for every listed
+        // publication that names it, and a row sent twice would be inserted twice.
+        std::set<std::string> listed;
+        // Rows that replays produced travel once, as their answer (with asynchronous replay: held back until then).
+        std::set<std::pair<std::string, std::string>> answeredRows;
+        for (const auto& held : {std::cref(produced), std::cref(asyncHeld_)})
+            for (const auto& [table, op] : held.get())
+                if (model_.table(table) && model_.entityOfTable(table)->name != kReplayEntity)
+                    answeredRows.insert({table, keyOf(table, op.row)});
         for (const std::string& publication : publications) {
             auto& perTable = (*map)[publication];
             for (const auto& package : model_.packages()) {
@@ -380,7 +389,7 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                     continue;
                 for (const std::string& name : members->second) {
                     const ModelEntity* entity = model_.entity(name, package.name);
-                    if (!entity || !model_.served(*entity))
+                    if (!entity || !model_.served(*entity) || !listed.insert(entity->table).second)
                         continue;
                     if (entity->name == kKeyGeneratorEntity) {
                         const SyncTableSchema& t = *model_.table(entity->table);
@@ -408,9 +417,20 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                         continue;
                     if (const auto it = state_.find(entity->table); it != state_.end())
                         for (const auto& [key, row] : it->second)
-                            perTable[entity->table].push_back({SyncDownloadOp::upsert, row, 0, {}, 0});
+                            if (!answeredRows.count({entity->table, key}))
+                                perTable[entity->table].push_back({SyncDownloadOp::upsert, row, 0, {}, 0});
                 }
             }
+        }
+        if (options_.log) {
+            std::string names;
+            for (const std::string& p : publications)
+                names += " " + p;
+            std::string tables;
+            for (const SyncUploadedRow& row : committed)
+                tables += " " + row.table + "(" + std::to_string(row.action) + ")";
+            options_.log("synchronisation of" + names + ": " + std::to_string(committed.size()) + " rows uploaded:" +
+                         tables);
         }
         // What the replays produced goes with the first group asked for: every group's publication carries the
         // replay table, and a table's rows reach the device whatever publication they are listed under.
@@ -449,12 +469,21 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
         return;
     }
     ReplayAnswer answer{value("remoteId"), value("requestId"), value("operation"), value("component"), {}};
+
     std::vector<std::pair<std::string, SyncDownloadOp>> result;
-    if (const auto failure = scriptedFailures_.find(answer.operation); failure != scriptedFailures_.end()) {
-        answer.exception = failure->second;
-        scriptedFailures_.erase(failure);
+    // The operation's own name: a named operation travels in the entity's operation record, a default one (such
+    // as the load of a load control) as the kind it has.
+    json parameters;
+    try {
+        parameters = json::parse(value("parameters"));
+    } catch (const json::exception&) {
+        parameters = nullptr;
     }
-    // The entity row the operation produced.
+    const json* source = nullptr;
+    if (parameters.is_object())
+        for (const auto& [k, v] : parameters.items())
+            if (k == "entity" || k == "ENTITY" || k == "Entity")
+                source = &v;
     std::string component = answer.component;
     const size_t dot = component.find('.');
     const std::string package = dot == std::string::npos ? std::string() : component.substr(0, dot);
@@ -462,14 +491,27 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
     if (entityName.size() > 3 && entityName.compare(entityName.size() - 3, 3, kComponentSuffix) == 0)
         entityName.resize(entityName.size() - 3);
     const ModelEntity* entity = model_.entity(entityName, package);
+    std::string handler = answer.operation;
+    if (source && source->is_object() && source->contains("cvpOperation") && (*source)["cvpOperation"].is_string()) {
+        try {
+            const json record = json::parse((*source)["cvpOperation"].get<std::string>());
+            if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string())
+                handler = record["cvp_name"].get<std::string>();
+        } catch (const json::exception&) {
+        }
+    } else if (entity) {
+        if (const auto d = entity->defaults.find(answer.operation); d != entity->defaults.end())
+            handler = d->second;
+    }
+    answer.operation = handler;
+    if (const auto failure = scriptedFailures_.find(handler); failure != scriptedFailures_.end()) {
+        answer.exception = failure->second;
+        scriptedFailures_.erase(failure);
+    }
+    // The entity row the operation produced.
     if (answer.exception.empty() && entity && model_.served(*entity)) {
         try {
-            const json parameters = json::parse(value("parameters"));
             json values = json::object();
-            const json* source = nullptr;
-            for (const auto& [k, v] : parameters.items())
-                if (k == "entity" || k == "ENTITY" || k == "Entity")
-                    source = &v;
             if (source && source->is_object())
                 for (const auto& [k, v] : source->items())
                     if (!v.is_object() && !v.is_array() && entity->attribute(k) && entity->attribute(k)->columnNumber >= 0)
@@ -480,10 +522,9 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
                                        "cvpOperationLobsLength"})
                 values.erase(system);
             const SyncRow row = DataSet::makeRow(model_, *entity, values.dump(), options_.today, "replay " + id);
-            const auto kind = entity->operations.find(answer.operation);
-            const bool removes = kind != entity->operations.end() && kind->second == "delete";
-            const bool reset = answer.operation.size() > 6 &&
-                               answer.operation.compare(answer.operation.size() - 6, 6, "_RESET") == 0;
+            const auto kind = entity->operations.find(handler);
+            const bool removes = (kind != entity->operations.end() && kind->second == "delete") || handler == "delete";
+            const bool reset = handler.size() > 6 && handler.compare(handler.size() - 6, 6, "_RESET") == 0;
             if (removes || reset) {
                 removeRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
@@ -506,6 +547,9 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
     result.push_back({uploaded.table, {SyncDownloadOp::upsert, completed, 0, {}, 0}});
     answered_[id] = result;
     replays_.push_back(answer);
+    if (options_.log)
+        options_.log("replay " + id + " " + handler + " of " + answer.component + ": " +
+                     (answer.exception.empty() ? std::string("completed") : "failed: " + answer.exception));
     out.insert(out.end(), result.begin(), result.end());
 }
 
@@ -528,7 +572,8 @@ void DemoBackend::loadState() {
                 putRow(table, row);
             }
         }
-        for (const auto& [remote, first] : state.value("ranges", json::object()).items())
+        const json ranges = state.value("ranges", json::object());
+        for (const auto& [remote, first] : ranges.items())
             ranges_[remote] = first.get<int64_t>();
         for (const json& id : state.value("answered", json::array()))
             answered_[id.get<std::string>()] = {};

@@ -220,7 +220,10 @@ class Loader {
             return DataError(file + ": generator " + std::to_string(index) + ": " + why);
         };
         std::vector<json> rows{json::object()};
-        for (const auto& [name, values] : spec.value("each", json::object()).items()) {
+        const json each = spec.value("each", json::object());
+        const json fixed = spec.value("fixed", json::object());
+        const json random = spec.value("random", json::object());
+        for (const auto& [name, values] : each.items()) {
             if (!values.is_array() || values.empty())
                 throw fail("\"each\" of \"" + name + "\" must be a list of values");
             std::vector<json> next;
@@ -253,9 +256,9 @@ class Loader {
             rows = std::move(next);
         }
         for (json& r : rows) {
-            for (const auto& [name, value] : spec.value("fixed", json::object()).items())
+            for (const auto& [name, value] : fixed.items())
                 r[name] = value;
-            for (const auto& [name, range] : spec.value("random", json::object()).items()) {
+            for (const auto& [name, range] : random.items()) {
                 const double lo = range.value("min", 0.0), hi = range.value("max", 0.0);
                 const int decimals = range.value("decimals", 0);
                 if (hi < lo || decimals < 0 || decimals > 8)

@@ -152,8 +152,11 @@ Model Model::load(const fs::path& packagesDir) {
                 entity.allowPending = e.value("allowPending", false);
                 for (const json& k : e.value("keys", json::array()))
                     entity.keys.push_back(k.get<std::string>());
-                for (const json& op : e.value("operations", json::array()))
+                for (const json& op : e.value("operations", json::array())) {
                     entity.operations[text(op, "name")] = text(op, "kind");
+                    if (op.value("default", false))
+                        entity.defaults[text(op, "kind")] = text(op, "name");
+                }
                 SyncTableSchema table{entity.table, {}, {}};
                 for (const json& a : e.value("attributes", json::array())) {
                     ModelAttribute attribute{text(a, "name"), text(a, "column"), text(a, "sqlType")};
@@ -182,12 +185,13 @@ Model Model::load(const fs::path& packagesDir) {
                         table.key.push_back(a->columnNumber);
                         table.columns[static_cast<size_t>(a->columnNumber)].nullable = false;
                     }
+                    // The engine keeps a key's columns in column order, whatever order the key names them in.
+                    std::sort(table.key.begin(), table.key.end());
                     std::set<int> indexed;
                     for (const json& index : e.value("indexes", json::array()))
                         for (const json& name : index.value("attributes", json::array()))
                             if (const ModelAttribute* a = entity.attribute(name.get<std::string>());
-                                a && a->columnNumber >= 0 &&
-                                std::find(table.key.begin(), table.key.end(), a->columnNumber) == table.key.end())
+                                a && a->columnNumber >= 0)
                                 indexed.insert(a->columnNumber);
                     table.indexed.assign(indexed.begin(), indexed.end());
                     tableNames.insert(entity.table);

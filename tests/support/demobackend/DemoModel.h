@@ -38,6 +38,7 @@ struct ModelEntity {
     std::vector<ModelAttribute> attributes;
     std::vector<std::string> keys;  // attribute names
     std::map<std::string, std::string> operations;  // name -> kind ("create", "update", "delete", ...)
+    std::map<std::string, std::string> defaults;    // kind -> the default operation of that kind
 
     const ModelAttribute* attribute(const std::string& name) const;
     const ModelAttribute* attributeOfColumn(const std::string& column) const;
