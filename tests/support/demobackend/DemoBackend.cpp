@@ -244,6 +244,11 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     caFile_ = fs::path(pki_->caCertFile);
 
     sync_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, model_.tables());
+    if (options_.e2ee) {
+        testsupport::SyncPlan plan;
+        plan.e2eePrivateKeyPem = pki_->serverKeyPem;
+        sync_->setPlan(plan);
+    }
     sync_->setDownloadSource([this](const std::string& user, const std::vector<std::string>& publications,
                                     const std::vector<SyncUploadedRow>& committed) {
         return download(user, publications, committed);
@@ -253,10 +258,11 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     writeOwnerOnly(options_.folder / "accounts",
                    options_.user + " " + options_.password + " " + options_.activationCode + "\n");
     std::ostringstream settings;
-    settings << "7=localhost\n8=127.0.0.1\n9=" << sync_->port() << "\n10=http\n11=\n12=\n"
+    settings << "7=localhost\n8=127.0.0.1\n9=" << sync_->port() << "\n10=http\n"
              << "2300=demo\n2301=" << kPromptInterval << "\n2302=" << options_.dataModelVersion << "\n2303=demo\n";
     writeOwnerOnly(options_.folder / "messaging" / "settings", settings.str());
     writeOwnerOnly(options_.folder / "messaging" / "trustedCertificates", pki_->caCertPem);
+    writeOwnerOnly(options_.folder / "messaging" / "e2eeKey", pki_->serverCertPem);
     msgserver::HandOptions hand;
     hand.dataDir = (options_.folder / "messaging").string();
     hand.accountsFile = (options_.folder / "accounts").string();

@@ -66,6 +66,10 @@ struct BackendOptions {
     std::string wrongUser = "NADIE";  // the login endpoints answer 401 for it
     std::string dataModelVersion = "1.0";
     bool asyncReplay = false;
+    // The synchronisation is end-to-end encrypted for the key whose certificate the messaging server pushes as the
+    // device's encryption key (a registration completes only with it). Off: plain synchronisation, the key still
+    // pushed (for tests that synchronise a database without the application's settings).
+    bool e2ee = true;
     // Output of the messaging server (lines); empty: dropped.
     std::function<void(const std::string&)> log;
 };

@@ -28,6 +28,7 @@ class BackendSync : public kolva::testing::KolvaFixture {
         options.stateFile = folder_ / "state.json";
         options.today = {2015, 3, 2};
         options.asyncReplay = asyncReplay;
+        options.e2ee = false;  // the database synchronises without the application's pushed key
         auto backend = std::make_unique<demobackend::DemoBackend>(options);
         const auto sync = db_->getSynchronizationProfile();
         sync->setServerName(u"127.0.0.1");
@@ -111,6 +112,24 @@ TEST_F(BackendSync, AFailedReplayIsReportedAndTheChangeIsNotTakenAsTheServers) {
               std::vector<std::u16string>{u"0"});
     for (const auto& row : backend->rows("kolva_1_0_pdv_ldctrl"))
         EXPECT_NE(row[0], testsupport::SyncValue(std::string("0000108888")));
+}
+
+TEST_F(BackendSync, WithAsynchronousReplayTheResultComesWithTheNextSynchronisation) {
+    const auto backend = start(/*asyncReplay=*/true);
+    auto load = ZYR_KOLVAPDV_LDCTRL::getInstance();
+    load->setUSERID(u"JGARCIA");
+    load->setPDV_NUMBER(u"0000107777");
+    load->LOAD_PDV_LDCTRL();
+    load->submitPending();
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    ASSERT_EQ(backend->replays().size(), 1u);
+    EXPECT_EQ(column(u"select \"pending\" from kolva_1_0_pdv_ldctrl where \"a\" = '0000107777'"),
+              std::vector<std::u16string>{u"1"})
+        << "the upload is taken, its result waits for the completion message's synchronisation";
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_EQ(column(u"select \"pending\" from kolva_1_0_pdv_ldctrl where \"a\" = '0000107777'"),
+              std::vector<std::u16string>{u"0"});
+    EXPECT_EQ(backend->replays().size(), 1u) << "answered once";
 }
 
 }  // namespace
