@@ -5,8 +5,12 @@
 # lists them) and SQL texts to run instead of a session go to the shell. With -key the demo database is a
 # separate, encrypted file.
 # "scripts/run.sh --demo" starts the command-line tour kolvaet-demo instead.
-# "scripts/run.sh --app [OPTIONS]" starts the application kolvaet-app (its options: --settings,
-# --import-settings FILE, --quit-after SECONDS) on the application home.
+# "scripts/run.sh --app [OPTIONS]" starts the demo back end (kolvaet-demo-server on free loopback ports; its day
+# from KOLVAET_DEMO_TODAY, default today; its state kept in KOLVAET_DEMO_STATE when set), imports the settings it
+# writes into a fresh application home (KOLVAET_HOME, default a new temporary folder) with
+# `kolvaet-app --import-settings`, then starts the application kolvaet-app (its options: --settings,
+# --quit-after SECONDS) there. Lines typed while the application runs go to the back end ("alerta": a new
+# critical alert); the back end stops with the application.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +18,41 @@ bash scripts/setup.sh >&2
 cmake --preset release >/dev/null
 if [[ "${1:-}" == "--app" ]]; then
   shift
-  cmake --build --preset release -j "$(nproc)" --target kolvaet-app >/dev/null
-  exec build/release/src/app/main/kolvaet-app/kolvaet-app "$@"
+  cmake --build --preset release -j "$(nproc)" --target kolvaet-app kolvaet-demo-server >/dev/null
+  app=build/release/src/app/main/kolvaet-app/kolvaet-app
+  server=build/release/tools/demoserver/kolvaet-demo-server
+  work="$(mktemp -d "${TMPDIR:-/tmp}/kolvaet-app-XXXXXX")"
+  export KOLVAET_HOME="${KOLVAET_HOME:-$work/home}"
+  mkdir -p "$KOLVAET_HOME"
+  server_args=(--folder "$work/backend" --settings-out "$work/demo-settings.json")
+  [[ -n "${KOLVAET_DEMO_TODAY:-}" ]] && server_args+=(--today "$KOLVAET_DEMO_TODAY")
+  [[ -n "${KOLVAET_DEMO_STATE:-}" ]] && server_args+=(--state "$KOLVAET_DEMO_STATE")
+  # The back end reads its commands from a pipe that this script holds open; it ends with the application.
+  mkfifo "$work/commands"
+  "$server" "${server_args[@]}" <"$work/commands" >"$work/ports" 2>"$work/backend.log" &
+  server_pid=$!
+  exec 3>"$work/commands"
+  reader_pid=
+  stop_server() {
+    [[ -n "$reader_pid" ]] && kill "$reader_pid" 2>/dev/null
+    exec 3>&- 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  }
+  trap stop_server EXIT
+  for _ in $(seq 1 300); do
+    grep -q '^settings ' "$work/ports" 2>/dev/null && break
+    kill -0 "$server_pid" 2>/dev/null || { cat "$work/backend.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  grep -q '^settings ' "$work/ports" || { echo "run.sh: the demo back end did not start" >&2; exit 1; }
+  cat "$work/ports" >&2
+  "$app" --import-settings "$work/demo-settings.json" >&2
+  if [[ -t 0 ]]; then
+    (while IFS= read -r line; do printf '%s\n' "$line" >&3; done) &
+    reader_pid=$!
+  fi
+  "$app" "$@"
+  exit $?
 fi
 cmake --build --preset release -j "$(nproc)" --target kolvaet-demo kolvaet-sql syncserver >/dev/null
 if [[ "${1:-}" == "--demo" ]]; then

@@ -1290,6 +1290,11 @@ uint16_t SyncTestServer::port() const {
     return server_->port();
 }
 
+void SyncTestServer::setDownloadSource(DownloadSource source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    downloadSource_ = std::move(source);
+}
+
 void SyncTestServer::setUploadObserver(std::function<void(const SyncUploadedRow&)> observer) {
     std::lock_guard<std::mutex> lock(mutex_);
     uploadObserver_ = std::move(observer);
@@ -2044,6 +2049,18 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                             sendRecord(9, 3, std::string(1, static_cast<char>(plan.uploadAckFlags)));
                         }
                         if (wantDownload && !dropped) {
+                            DownloadSource source;
+                            std::string user;
+                            {
+                                std::lock_guard<std::mutex> lock(mutex_);
+                                source = downloadSource_;
+                                user = user_;
+                            }
+                            if (source) {
+                                static const std::vector<SyncUploadedRow> nothing;
+                                if (auto answer = source(user, publications, wantUploadAck ? upload : nothing))
+                                    download = std::move(answer);
+                            }
                             if (!plan.restartToken.empty())
                                 sendRecord(3, kAuto,
                                            u16(static_cast<uint16_t>(plan.restartToken.size())) + plan.restartToken);

@@ -1,0 +1,740 @@
+#include "support/demobackend/DemoBackend.h"
+
+#include <openssl/rand.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "HandServer.h"
+#include "support/httpserver/TestPki.h"
+
+namespace demobackend {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::SyncDate;
+using testsupport::SyncDecimal;
+using testsupport::SyncDownloadOp;
+using testsupport::SyncPoint;
+using testsupport::SyncRow;
+using testsupport::SyncTableSchema;
+using testsupport::SyncTime;
+using testsupport::SyncTimestamp;
+using testsupport::SyncUploadedRow;
+using testsupport::SyncValue;
+
+namespace {
+
+constexpr const char* kReplayEntity = "OperationReplay";
+constexpr const char* kKeyGeneratorEntity = "KeyGenerator";
+constexpr const char* kComponentSuffix = "_rs";
+constexpr int64_t kRangeSize = 100000;
+constexpr int64_t kFirstRange = 10000000;
+constexpr const char* kPromptInterval = "600";
+constexpr const char* kPriorityTitle = "Prioridad Q3: Barril en terrazas";
+// 16 bytes as standard Base64: 24 characters.
+constexpr const char* kPriorityGuid = "3q2+7wAAAAAAAAAAAAAAAA==";
+constexpr const char* kCookieName = "KOLVAETDEMO";
+constexpr size_t kMaxBody = 1 << 20;
+
+void writeOwnerOnly(const fs::path& file, const std::string& text) {
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw std::runtime_error(file.string() + ": cannot be written");
+        out << text;
+        if (!out.flush())
+            throw std::runtime_error(file.string() + ": cannot be written");
+    }
+    ::chmod(file.c_str(), 0600);
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+json encodeValue(const SyncValue& v) {
+    return std::visit(
+        [](const auto& x) -> json {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, int64_t>)
+                return json{{"i", x}};
+            else if constexpr (std::is_same_v<T, std::string>)
+                return x;
+            else if constexpr (std::is_same_v<T, SyncDecimal>)
+                return json{{"n", x.text}};
+            else if constexpr (std::is_same_v<T, SyncDate>)
+                return json{{"d", {x.year, x.month, x.day}}};
+            else if constexpr (std::is_same_v<T, SyncTime>)
+                return json{{"t", {x.hour, x.minute, x.second, x.microsecond}}};
+            else if constexpr (std::is_same_v<T, SyncTimestamp>)
+                return json{{"ts",
+                             {x.date.year, x.date.month, x.date.day, x.time.hour, x.time.minute, x.time.second,
+                              x.time.microsecond}}};
+            else if constexpr (std::is_same_v<T, double>)
+                return json{{"f", x}};
+            else
+                return json{{"p", {x.srid, x.x, x.y, x.wkbLength}}};
+        },
+        v);
+}
+
+SyncValue decodeValue(const json& j) {
+    if (j.is_null())
+        return std::monostate{};
+    if (j.is_string())
+        return j.get<std::string>();
+    if (!j.is_object() || j.size() != 1)
+        throw std::runtime_error("a value of the state file is damaged");
+    const std::string tag = j.begin().key();
+    const json& v = j.begin().value();
+    if (tag == "i")
+        return v.get<int64_t>();
+    if (tag == "n")
+        return SyncDecimal{v.get<std::string>()};
+    if (tag == "f")
+        return v.get<double>();
+    const std::vector<int> n = tag == "p" ? std::vector<int>{} : v.get<std::vector<int>>();
+    if (tag == "d" && n.size() == 3)
+        return SyncDate{n[0], n[1], n[2]};
+    if (tag == "t" && n.size() == 4)
+        return SyncTime{n[0], n[1], n[2], n[3]};
+    if (tag == "ts" && n.size() == 7)
+        return SyncTimestamp{{n[0], n[1], n[2]}, {n[3], n[4], n[5], n[6]}};
+    if (tag == "p" && v.is_array() && v.size() == 4)
+        return SyncPoint{v[0].get<int32_t>(), v[1].get<double>(), v[2].get<double>(), v[3].get<size_t>()};
+    throw std::runtime_error("a value of the state file is damaged");
+}
+
+std::string textOf(const SyncValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    if (const auto* d = std::get_if<SyncDecimal>(&v))
+        return d->text;
+    if (const auto* i = std::get_if<int64_t>(&v))
+        return std::to_string(*i);
+    return {};
+}
+
+// The same kind of value as `like` (decimal or integer) holding n.
+SyncValue numberLike(const testsupport::SyncColumnSchema& column, int64_t n) {
+    return column.type == 3 ? SyncValue(SyncDecimal{std::to_string(n)}) : SyncValue(n);
+}
+
+std::string basicUser(const HttpRequest& request, std::string* password) {
+    const auto header = request.header("Authorization");
+    if (!header || header->rfind("Basic ", 0) != 0)
+        return {};
+    static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string decoded;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : header->substr(6)) {
+        if (c == '=')
+            break;
+        const size_t at = kAlphabet.find(c);
+        if (at == std::string::npos)
+            return {};
+        buffer = buffer << 6 | static_cast<uint32_t>(at);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            decoded.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+        }
+    }
+    const size_t colon = decoded.find(':');
+    if (colon == std::string::npos)
+        return {};
+    *password = decoded.substr(colon + 1);
+    return decoded.substr(0, colon);
+}
+
+HttpReply textReply(int status, const std::string& reason, const std::string& body,
+                    const std::string& type = "text/plain; charset=utf-8") {
+    HttpReply r;
+    r.status = status;
+    r.reason = reason;
+    r.body = body;
+    r.add("Content-Type", type);
+    return r;
+}
+
+HttpReply page(const std::string& title, const std::string& content) {
+    return textReply(200, "OK",
+                     "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
+                         "</title></head><body><h1>" + htmlEscape(title) + "</h1>\n" + content + "</body></html>\n",
+                     "text/html; charset=utf-8");
+}
+
+std::string cookieOf(const HttpRequest& request) {
+    const auto header = request.header("Cookie");
+    if (!header)
+        return {};
+    const std::string key = std::string(kCookieName) + "=";
+    const size_t at = header->find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t end = header->find(';', at);
+    return header->substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+std::string randomHex(size_t bytes) {
+    std::vector<unsigned char> data(bytes);
+    if (RAND_bytes(data.data(), static_cast<int>(data.size())) != 1)
+        throw std::runtime_error("no random bytes for a session");
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : data) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
+                         const std::string& password, const std::string& caFile) {
+    json settings = {{"zyrservername", "127.0.0.1"}, {"zyrserverport", messagingPort}, {"zyrfarmid", "0"},
+                     {"urlprefix", ""},              {"zyrusername", user},            {"activationcode", code},
+                     {"ldap_user", user},            {"ldap_pass", password},          {"syncTemp_user", user},
+                     {"backend_ca_file", caFile}};
+    return settings.dump(2) + "\n";
+}
+
+DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) {
+    model_ = Model::load(options_.packagesDir);
+    const DataSet data = DataSet::load(model_, options_.dataDir, options_.today);
+    for (const auto& [table, rows] : data.rows())
+        for (const SyncRow& row : rows)
+            putRow(table, row);
+    if (!options_.stateFile.empty() && fs::exists(options_.stateFile))
+        loadState();
+
+    std::error_code ec;
+    fs::create_directories(options_.folder / "messaging", ec);
+    if (!ec)
+        fs::create_directories(options_.folder / "pki", ec);
+    if (ec)
+        throw std::runtime_error(options_.folder.string() + ": cannot be created: " + ec.message());
+    ::chmod(options_.folder.c_str(), 0700);
+    pki_ = std::make_unique<testsupport::TestPki>((options_.folder / "pki").string());
+    caFile_ = fs::path(pki_->caCertFile);
+
+    sync_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, model_.tables());
+    if (options_.e2ee) {
+        testsupport::SyncPlan plan;
+        plan.e2eePrivateKeyPem = pki_->serverKeyPem;
+        sync_->setPlan(plan);
+    }
+    sync_->setDownloadSource([this](const std::string& user, const std::vector<std::string>& publications,
+                                    const std::vector<SyncUploadedRow>& committed) {
+        return download(user, publications, committed);
+    });
+
+    // The messaging server's account and the settings its exchange pushes.
+    writeOwnerOnly(options_.folder / "accounts",
+                   options_.user + " " + options_.password + " " + options_.activationCode + "\n");
+    std::ostringstream settings;
+    settings << "7=localhost\n8=127.0.0.1\n9=" << sync_->port() << "\n10=http\n"
+             << "2300=demo\n2301=" << kPromptInterval << "\n2302=" << options_.dataModelVersion << "\n2303=demo\n";
+    writeOwnerOnly(options_.folder / "messaging" / "settings", settings.str());
+    writeOwnerOnly(options_.folder / "messaging" / "trustedCertificates", pki_->caCertPem);
+    writeOwnerOnly(options_.folder / "messaging" / "e2eeKey", pki_->serverCertPem);
+    msgserver::HandOptions hand;
+    hand.dataDir = (options_.folder / "messaging").string();
+    hand.accountsFile = (options_.folder / "accounts").string();
+    auto sink = options_.log ? options_.log : [](const std::string&) {};
+    std::string why;
+    messaging_ = msgserver::HandServer::start(hand, sink, sink, &why);
+    if (!messaging_)
+        throw std::runtime_error("the messaging server does not start: " + why);
+
+    testsupport::ServerTls tls{pki_->serverCertFile, pki_->serverKeyFile, ""};
+    https_ = std::make_unique<testsupport::HttpTestServer>([this](const HttpRequest& r) { return answerHttp(r); },
+                                                           &tls);
+    http_ = std::make_unique<testsupport::HttpTestServer>([this](const HttpRequest& r) { return answerHttp(r); });
+}
+
+DemoBackend::~DemoBackend() {
+    if (sync_)
+        sync_->stop();
+    if (https_)
+        https_->stop();
+    if (http_)
+        http_->stop();
+    messaging_.reset();
+}
+
+uint16_t DemoBackend::messagingPort() const {
+    return messaging_->port();
+}
+uint16_t DemoBackend::syncPort() const {
+    return sync_->port();
+}
+uint16_t DemoBackend::httpsPort() const {
+    return https_->port();
+}
+uint16_t DemoBackend::httpPort() const {
+    return http_->port();
+}
+
+void DemoBackend::writeSettings(const fs::path& file) const {
+    writeOwnerOnly(file, settingsText(std::to_string(messagingPort()), options_.user, options_.activationCode,
+                                      options_.password, fs::absolute(caFile_).string()));
+}
+
+void DemoBackend::scriptReplayFailure(const std::string& operation, const std::string& exceptionText) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scriptedFailures_[operation] = exceptionText;
+}
+
+void DemoBackend::scriptDeduplicationKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scriptedDedupKey_ = key;
+}
+
+std::vector<ReplayAnswer> DemoBackend::replays() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replays_;
+}
+
+std::vector<SyncRow> DemoBackend::rows(const std::string& table) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<SyncRow> out;
+    if (const auto it = state_.find(table); it != state_.end())
+        for (const auto& [key, row] : it->second)
+            out.push_back(row);
+    return out;
+}
+
+std::string DemoBackend::keyOf(const std::string& table, const SyncRow& row) const {
+    const SyncTableSchema* schema = model_.table(table);
+    std::string key;
+    for (int k : schema->key)
+        key += testsupport::syncValueText(row[static_cast<size_t>(k)]) + "\x1f";
+    return key;
+}
+
+void DemoBackend::putRow(const std::string& table, const SyncRow& row) {
+    state_[table][keyOf(table, row)] = row;
+}
+
+void DemoBackend::removeRow(const std::string& table, const SyncRow& row) {
+    if (auto it = state_.find(table); it != state_.end())
+        it->second.erase(keyOf(table, row));
+}
+
+std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::download(
+    const std::string&, const std::vector<std::string>& publications, const std::vector<SyncUploadedRow>& committed) {
+    auto map = std::make_shared<testsupport::SyncTestServer::DownloadMap>();
+    std::vector<std::pair<std::string, SyncDownloadOp>> produced;
+    bool replayed = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const SyncUploadedRow& row : committed) {
+            const ModelEntity* entity = model_.entityOfTable(row.table);
+            if (!entity || row.action == 2)
+                continue;
+            if (entity->name == kReplayEntity) {
+                answerReplay(row, produced);
+                replayed = true;
+            } else if (entity->name == kKeyGeneratorEntity) {
+                // A device asks for a key range under its remote id.
+                const ModelAttribute* remote = entity->attribute("remoteId");
+                if (remote && remote->columnNumber >= 0) {
+                    const std::string id = textOf(row.row[static_cast<size_t>(remote->columnNumber)]);
+                    if (!id.empty() && !ranges_.count(id))
+                        ranges_[id] = kFirstRange + static_cast<int64_t>(ranges_.size()) * kRangeSize;
+                }
+            }
+        }
+        if (options_.asyncReplay && replayed) {
+            asyncHeld_.insert(asyncHeld_.end(), produced.begin(), produced.end());
+            produced.clear();
+        } else if (!replayed && !asyncHeld_.empty()) {
+            produced = std::move(asyncHeld_);
+            asyncHeld_.clear();
+        }
+        // The rows of the groups asked for, each table once: the server sends a table's rows for every listed
+        // publication that names it, and a row sent twice would be inserted twice.
+        std::set<std::string> listed;
+        // Rows that replays produced travel once, as their answer (with asynchronous replay: held back until then).
+        std::set<std::pair<std::string, std::string>> answeredRows;
+        for (const auto& held : {std::cref(produced), std::cref(asyncHeld_)})
+            for (const auto& [table, op] : held.get())
+                if (model_.table(table) && model_.entityOfTable(table)->name != kReplayEntity)
+                    answeredRows.insert({table, keyOf(table, op.row)});
+        for (const std::string& publication : publications) {
+            auto& perTable = (*map)[publication];
+            for (const auto& package : model_.packages()) {
+                const auto members = package.publications.find(publication);
+                if (members == package.publications.end())
+                    continue;
+                for (const std::string& name : members->second) {
+                    const ModelEntity* entity = model_.entity(name, package.name);
+                    if (!entity || !model_.served(*entity) || !listed.insert(entity->table).second)
+                        continue;
+                    if (entity->name == kKeyGeneratorEntity) {
+                        const SyncTableSchema& t = *model_.table(entity->table);
+                        for (const auto& [remote, first] : ranges_) {
+                            SyncRow r(t.columns.size());
+                            for (const ModelAttribute& a : entity->attributes) {
+                                if (a.columnNumber < 0)
+                                    continue;
+                                const auto& c = t.columns[static_cast<size_t>(a.columnNumber)];
+                                SyncValue& v = r[static_cast<size_t>(a.columnNumber)];
+                                if (a.name == "firstId" || a.name == "nextId")
+                                    v = numberLike(c, first);
+                                else if (a.name == "lastId")
+                                    v = numberLike(c, first + kRangeSize - 1);
+                                else if (a.name == "remoteId")
+                                    v = remote;
+                                else if (a.name == "batchId")
+                                    v = numberLike(c, 1);
+                            }
+                            perTable[entity->table].push_back({SyncDownloadOp::upsert, r, 0, {}, 0});
+                        }
+                        continue;
+                    }
+                    if (entity->name == kReplayEntity)
+                        continue;
+                    if (const auto it = state_.find(entity->table); it != state_.end())
+                        for (const auto& [key, row] : it->second)
+                            if (!answeredRows.count({entity->table, key}))
+                                perTable[entity->table].push_back({SyncDownloadOp::upsert, row, 0, {}, 0});
+                }
+            }
+        }
+        if (options_.log) {
+            std::string names;
+            for (const std::string& p : publications)
+                names += " " + p;
+            std::string tables;
+            for (const SyncUploadedRow& row : committed)
+                tables += " " + row.table + "(" + std::to_string(row.action) + ")";
+            options_.log("synchronisation of" + names + ": " + std::to_string(committed.size()) + " rows uploaded:" +
+                         tables);
+        }
+        // What the replays produced goes with the first group asked for: every group's publication carries the
+        // replay table, and a table's rows reach the device whatever publication they are listed under.
+        const std::string carrier = publications.empty() ? std::string() : publications.front();
+        for (auto& [table, op] : produced)
+            (*map)[carrier][table].push_back(op);
+        if (replayed)
+            saveState();
+    }
+    if (options_.asyncReplay && replayed) {
+        std::set<std::string> groups;
+        for (const std::string& p : publications)
+            groups.insert(p);
+        std::string names;
+        for (const std::string& g : groups)
+            names += (names.empty() ? "" : ",") + g;
+        messaging_->command("push - KOLVA:1.0 asyncReplayCompleted " +
+                            json{{"synchronizationGroup", names}}.dump());
+    }
+    return map;
+}
+
+void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std::pair<std::string, SyncDownloadOp>>& out) {
+    const ModelEntity& replay = *model_.entityOfTable(uploaded.table);
+    const auto column = [&](const char* name) -> int {
+        const ModelAttribute* a = replay.attribute(name);
+        return a ? a->columnNumber : -1;
+    };
+    const auto value = [&](const char* name) {
+        const int c = column(name);
+        return c >= 0 ? textOf(uploaded.row[static_cast<size_t>(c)]) : std::string();
+    };
+    const std::string id = value("remoteId") + "/" + value("requestId");
+    if (const auto known = answered_.find(id); known != answered_.end()) {
+        out.insert(out.end(), known->second.begin(), known->second.end());
+        return;
+    }
+    ReplayAnswer answer{value("remoteId"), value("requestId"), value("operation"), value("component"), {}};
+
+    std::vector<std::pair<std::string, SyncDownloadOp>> result;
+    // The operation's own name: a named operation travels in the entity's operation record, a default one (such
+    // as the load of a load control) as the kind it has.
+    json parameters;
+    try {
+        parameters = json::parse(value("parameters"));
+    } catch (const json::exception&) {
+        parameters = nullptr;
+    }
+    const json* source = nullptr;
+    if (parameters.is_object())
+        for (const auto& [k, v] : parameters.items())
+            if (k == "entity" || k == "ENTITY" || k == "Entity")
+                source = &v;
+    std::string component = answer.component;
+    const size_t dot = component.find('.');
+    const std::string package = dot == std::string::npos ? std::string() : component.substr(0, dot);
+    std::string entityName = dot == std::string::npos ? component : component.substr(dot + 1);
+    if (entityName.size() > 3 && entityName.compare(entityName.size() - 3, 3, kComponentSuffix) == 0)
+        entityName.resize(entityName.size() - 3);
+    const ModelEntity* entity = model_.entity(entityName, package);
+    std::string handler = answer.operation;
+    if (source && source->is_object() && source->contains("cvpOperation") && (*source)["cvpOperation"].is_string()) {
+        try {
+            const json record = json::parse((*source)["cvpOperation"].get<std::string>());
+            if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string())
+                handler = record["cvp_name"].get<std::string>();
+        } catch (const json::exception&) {
+        }
+    } else if (entity) {
+        if (const auto d = entity->defaults.find(answer.operation); d != entity->defaults.end())
+            handler = d->second;
+    }
+    answer.operation = handler;
+    if (const auto failure = scriptedFailures_.find(handler); failure != scriptedFailures_.end()) {
+        answer.exception = failure->second;
+        scriptedFailures_.erase(failure);
+    }
+    // The entity row the operation produced.
+    if (answer.exception.empty() && entity && model_.served(*entity)) {
+        try {
+            json values = json::object();
+            if (source && source->is_object())
+                for (const auto& [k, v] : source->items())
+                    if (!v.is_object() && !v.is_array() && entity->attribute(k) && entity->attribute(k)->columnNumber >= 0)
+                        values[k] = v;
+            // As downloaded: not pending, nothing to replay, no operation record.
+            for (const char* system : {"pending", "pendingChange", "replayPending", "replayFailure", "replayCounter",
+                                       "disableSubmit", "cvpOperation", "cvpOperationLobs", "cvpOperationLength",
+                                       "cvpOperationLobsLength"})
+                values.erase(system);
+            const SyncRow row = DataSet::makeRow(model_, *entity, values.dump(), options_.today, "replay " + id);
+            const auto kind = entity->operations.find(handler);
+            const bool removes = (kind != entity->operations.end() && kind->second == "delete") || handler == "delete";
+            const bool reset = handler.size() > 6 && handler.compare(handler.size() - 6, 6, "_RESET") == 0;
+            if (removes || reset) {
+                removeRow(entity->table, row);
+                result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+            } else {
+                putRow(entity->table, row);
+                result.push_back({entity->table, {SyncDownloadOp::upsert, row, 0, {}, 0}});
+            }
+        } catch (const std::exception& e) {
+            answer.exception = std::string("the back end could not apply the operation: ") + e.what();
+            result.clear();
+        }
+    }
+    SyncRow completed = uploaded.row;
+    const SyncTableSchema& replayTable = *model_.table(uploaded.table);
+    if (const int c = column("completed"); c >= 0)
+        completed[static_cast<size_t>(c)] = numberLike(replayTable.columns[static_cast<size_t>(c)], 1);
+    if (const int c = column("exception"); c >= 0)
+        completed[static_cast<size_t>(c)] =
+            answer.exception.empty() ? SyncValue(std::monostate{}) : SyncValue(answer.exception);
+    result.push_back({uploaded.table, {SyncDownloadOp::upsert, completed, 0, {}, 0}});
+    answered_[id] = result;
+    replays_.push_back(answer);
+    if (options_.log)
+        options_.log("replay " + id + " " + handler + " of " + answer.component + ": " +
+                     (answer.exception.empty() ? std::string("completed") : "failed: " + answer.exception));
+    out.insert(out.end(), result.begin(), result.end());
+}
+
+void DemoBackend::loadState() {
+    json state;
+    try {
+        std::ifstream in(options_.stateFile, std::ios::binary);
+        state = json::parse(in);
+        for (const auto& [table, rows] : state.at("tables").items()) {
+            const SyncTableSchema* schema = model_.table(table);
+            if (!schema)
+                continue;  // a table the model no longer serves
+            state_[table].clear();
+            for (const json& r : rows) {
+                SyncRow row;
+                for (const json& v : r)
+                    row.push_back(decodeValue(v));
+                if (row.size() != schema->columns.size())
+                    throw std::runtime_error("a row of \"" + table + "\" has another number of columns");
+                putRow(table, row);
+            }
+        }
+        const json ranges = state.value("ranges", json::object());
+        for (const auto& [remote, first] : ranges.items())
+            ranges_[remote] = first.get<int64_t>();
+        for (const json& id : state.value("answered", json::array()))
+            answered_[id.get<std::string>()] = {};
+    } catch (const std::exception& e) {
+        throw std::runtime_error(options_.stateFile.string() + ": not a state file of this back end: " + e.what());
+    }
+}
+
+void DemoBackend::saveState() const {
+    if (options_.stateFile.empty())
+        return;
+    json state = {{"tables", json::object()}, {"ranges", json::object()}, {"answered", json::array()}};
+    for (const auto& [table, rows] : state_) {
+        json list = json::array();
+        for (const auto& [key, row] : rows) {
+            json r = json::array();
+            for (const SyncValue& v : row)
+                r.push_back(encodeValue(v));
+            list.push_back(std::move(r));
+        }
+        state["tables"][table] = std::move(list);
+    }
+    for (const auto& [remote, first] : ranges_)
+        state["ranges"][remote] = first;
+    for (const auto& [id, result] : answered_)
+        state["answered"].push_back(id);
+    const fs::path temporary = options_.stateFile.string() + ".tmp";
+    writeOwnerOnly(temporary, state.dump());
+    std::error_code ec;
+    fs::rename(temporary, options_.stateFile, ec);
+}
+
+bool DemoBackend::command(const std::string& line) {
+    if (line == "alerta") {
+        // The alert family has no attributes yet: the device is only told to synchronise its alerts' group.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++alerts_;
+        }
+        return messaging_->command("push - KOLVA:1.0 tcn " + json{{"synchronizationGroup", "SyncGrpAlertActive"}}.dump());
+    }
+    return messaging_->command(line);
+}
+
+HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
+    const std::string& target = request.target;
+    const std::string path = target.substr(0, target.find('?'));
+    const std::string query = target.find('?') == std::string::npos ? std::string() : target.substr(target.find('?') + 1);
+    if (request.body.size() > kMaxBody)
+        return textReply(413, "Payload Too Large", "Petición demasiado grande\n");
+    if (path == "/sso/1/loginredirect" || path == "/sso/2/loginredirect") {
+        std::string password;
+        const std::string user = basicUser(request, &password);
+        if (user != options_.user || password != options_.password) {
+            HttpReply r = textReply(401, "Unauthorized", "Usuario o contraseña incorrectos\n");
+            r.add("WWW-Authenticate", "Basic realm=\"KolvaEt demo\"");
+            return r;
+        }
+        const std::string session = randomHex(16);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sessions_.insert(session);
+        }
+        HttpReply r = page("Sesión iniciada", "<p>Bienvenido, " + htmlEscape(user) + ".</p>\n");
+        r.add("Set-Cookie", std::string(kCookieName) + "=" + session + "; Path=/; Secure; HttpOnly");
+        return r;
+    }
+    if (path == "/sso/protegida") {
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            known = sessions_.count(cookieOf(request)) > 0;
+        }
+        if (!known) {
+            HttpReply r = textReply(401, "Unauthorized", "Se necesita iniciar sesión\n");
+            r.add("WWW-Authenticate", "Basic realm=\"KolvaEt demo\"");
+            return r;
+        }
+        return page("Página protegida", "<p>Sesión válida.</p>\n");
+    }
+    if (path == "/qor/opu/odata/QOR/ZCRM_AM_MA_LOAD_CONTROL_SRV/AttributeCusSet") {
+        json results = json::array();
+        const std::vector<std::array<const char*, 6>> kBottles = {
+            {"BOT01", "Barril 30 L", "Barril de 30 litros", "S", "Aurora", "X"},
+            {"BOT02", "Botella 1/3", "Botella de un tercio", "S", "Brisa", "X"},
+            {"BOT03", "Lata 33 cl", "Lata de 33 centilitros", "N", "Marea", ""}};
+        for (const auto& b : kBottles)
+            results.push_back({{"Codigo", b[0]}, {"DescripCorta", b[1]}, {"DescripLarga", b[2]},
+                               {"DesarrollloBot", b[3]}, {"Brisvada", b[4]}, {"FactZolt", b[5]}});
+        return textReply(200, "OK", json{{"d", {{"results", results}}}}.dump(), "application/json");
+    }
+    if (path.rfind("/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet", 0) == 0) {
+        const size_t open = path.find("(Gestor='");
+        const size_t close = path.rfind("')");
+        if (open == std::string::npos || close == std::string::npos || close < open + 9)
+            return textReply(400, "Bad Request", "Falta el gestor\n");
+        const std::string manager = path.substr(open + 9, close - open - 9);
+        return textReply(200, "OK",
+                         json{{"d", {{"Gestor", manager}, {"Guid", kPriorityGuid}, {"Titulo", kPriorityTitle}}}}.dump(),
+                         "application/json");
+    }
+    if (path == "/kolvaetweb/proxy/ActionServletPdv" && query == "action=deduplicar") {
+        json body;
+        try {
+            body = json::parse(request.body);
+        } catch (const json::exception&) {
+            return textReply(400, "Bad Request", "El cuerpo no es JSON\n");
+        }
+        if (!body.is_object() || !body.contains("pdvs") || !body["pdvs"].is_array() || body["pdvs"].size() < 2)
+            return textReply(400, "Bad Request", "Se esperaba {\"pdvs\": [al menos dos claves]}\n");
+        std::vector<std::string> keys;
+        for (const json& k : body["pdvs"]) {
+            if (!k.is_string())
+                return textReply(400, "Bad Request", "Las claves deben ser textos\n");
+            keys.push_back(k.get<std::string>());
+        }
+        json remove = json::array();
+        for (size_t i = 1; i < keys.size(); ++i)
+            remove.push_back(keys[i]);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (scriptedDedupKey_) {
+                remove.push_back(*scriptedDedupKey_);
+                scriptedDedupKey_.reset();
+            }
+        }
+        return textReply(200, "OK",
+                         json{{"resultCode", "S"},
+                              {"resultMessage", "Deduplicación iniciada"},
+                              {"maestro", keys.front()},
+                              {"pdvs", remove}}
+                             .dump(),
+                         "application/json");
+    }
+    if (path == "/kolvaetweb/directorio") {
+        if (request.method != "POST")
+            return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
+        return page("Directorio", "<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) + "</pre>\n");
+    }
+    if (path.rfind("/paginas/", 0) == 0) {
+        const std::string name = path.substr(9);
+        const bool safe = !name.empty() && name.find("..") == std::string::npos && name.find('/') == std::string::npos;
+        const fs::path file = options_.dataDir / "pages" / name;
+        if (!safe || !fs::is_regular_file(file))
+            return textReply(404, "Not Found", "Página no encontrada\n");
+        std::string html = readText(file);
+        const std::string received = "<p class=\"recibido\">Recibido: " + htmlEscape(request.method) + " " +
+                                     htmlEscape(target) +
+                                     (request.body.empty() ? "" : ", cuerpo: " + htmlEscape(request.body)) + "</p>";
+        const size_t at = html.find("<!--recibido-->");
+        if (at != std::string::npos)
+            html.replace(at, 15, received);
+        return textReply(200, "OK", html, "text/html; charset=utf-8");
+    }
+    return textReply(404, "Not Found", "No existe: " + path + "\n");
+}
+
+}  // namespace demobackend

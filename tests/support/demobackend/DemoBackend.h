@@ -1,0 +1,156 @@
+// The demo back end: the messaging, synchronisation and back-end HTTP(S) servers that the application needs to start
+// and show its screens, on free loopback ports, fed from the data set (DemoData.h) through the model (DemoModel.h).
+// Tests run it in-process; kolvaet-demo-server runs it as a program.
+//
+// Messaging: the hand messaging server (tools/msgserver) with the demo account: registration with the password or
+// the activation code, then the settings exchange pushes the synchronisation host, port, protocol and stream
+// parameters, custom 1 to 4 (2: the prompt interval "600", 3: the data-model version) and the security file of
+// trusted certificates (the demo CA).
+//
+// Synchronisation (HTTP): every group's publication carries the current rows of its served tables; "test" and the
+// groups of families without attributes answer nothing. Uploaded operation-replay rows are answered in the same
+// exchange (or, with asynchronous replay, in the exchange that the "asyncReplayCompleted" push starts) with the
+// replay row completed and the rows the operation produced (Replay below). The state (the rows as changed by
+// replays, the key ranges handed out) lives in memory and, with a state file, survives a restart.
+//
+// Replay: the operation's entity comes from the component ("KOLVA.PDV_LDCTRL_rs"), its values from the parameters'
+// "entity" object. Operations of kind "delete" remove the row; names ending in "_RESET" reset a load control (the
+// reset row goes, and nothing else is sent); every other operation comes back as the device sent it, as a
+// downloaded row (not pending, nothing to replay). A scripted failure completes the replay with an exception text.
+// Each replay (remote id, request id) is answered once: a replay sent again gets the first answer again.
+//
+// HTTP(S): the login endpoints "/sso/1/loginredirect" and "/sso/2/loginredirect" (Basic with the demo user: 200 and
+// a session cookie; another user: 401), the OData services of the bottle parametrisation and the action priority,
+// the de-duplication service "/kolvaetweb/proxy/ActionServletPdv?action=deduplicar", the directory servlet
+// "/kolvaetweb/directorio" (a form POST: a page saying what it received), the pages under data/pages (Spanish HTML
+// of our own; a page answers what it was sent), and "/sso/protegida" (401 until a login set the cookie, then 200).
+// The certificate comes from a CA made at start and written into the back end's folder.
+//
+// Threads: the servers run their own threads; the public calls may come from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/demobackend/DemoData.h"
+#include "support/demobackend/DemoModel.h"
+#include "support/httpserver/HttpTestServer.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace msgserver {
+class HandServer;
+}
+namespace testsupport {
+struct TestPki;
+}
+
+namespace demobackend {
+
+struct BackendOptions {
+    std::filesystem::path packagesDir;  // holds <package>/model/*.json
+    std::filesystem::path dataDir;      // the data set
+    std::filesystem::path folder;       // the back end's own files: CA, key, messaging data (created)
+    std::filesystem::path stateFile;    // empty: state in memory only
+    testsupport::SyncDate today;
+    std::string user = "JGARCIA";
+    std::string password = "demo-clave";
+    std::string activationCode = "4711";
+    std::string wrongUser = "NADIE";  // the login endpoints answer 401 for it
+    std::string dataModelVersion = "1.0";
+    bool asyncReplay = false;
+    // The synchronisation is end-to-end encrypted for the key whose certificate the messaging server pushes as the
+    // device's encryption key (a registration completes only with it). Off: plain synchronisation, the key still
+    // pushed (for tests that synchronise a database without the application's settings).
+    bool e2ee = true;
+    // Output of the messaging server (lines); empty: dropped.
+    std::function<void(const std::string&)> log;
+};
+
+// What a replay was answered with.
+struct ReplayAnswer {
+    std::string remoteId;
+    std::string requestId;
+    std::string operation;
+    std::string component;
+    std::string exception;  // empty: succeeded
+};
+
+class DemoBackend {
+  public:
+    // Throws DataError (data set), std::runtime_error (model, ports, folder, state file).
+    explicit DemoBackend(BackendOptions options);
+    ~DemoBackend();
+    DemoBackend(const DemoBackend&) = delete;
+    DemoBackend& operator=(const DemoBackend&) = delete;
+
+    uint16_t messagingPort() const;
+    uint16_t syncPort() const;
+    uint16_t httpsPort() const;
+    uint16_t httpPort() const;  // the same services over plain HTTP (the de-duplication service is called so)
+    const std::filesystem::path& caFile() const { return caFile_; }
+
+    // The settings file for `kolvaet-app --import-settings`: server, port, farm, activation user and code, login
+    // user and password, the CA file. Owner-only (it holds the demo password).
+    void writeSettings(const std::filesystem::path& file) const;
+
+    const Model& model() const { return model_; }
+    testsupport::SyncTestServer& syncServer() { return *sync_; }
+    msgserver::HandServer& messaging() { return *messaging_; }
+
+    // The next replay of this operation fails with the text.
+    void scriptReplayFailure(const std::string& operation, const std::string& exceptionText);
+    // The de-duplication service's next answer names this key (sent or not) among those to delete.
+    void scriptDeduplicationKey(const std::string& key);
+    std::vector<ReplayAnswer> replays() const;
+    // The current rows of a served table.
+    std::vector<testsupport::SyncRow> rows(const std::string& table) const;
+    // Runs a line of the program's standard input ("alerta", or a messaging command); false: "quit".
+    bool command(const std::string& line);
+
+  private:
+    std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> download(
+        const std::string& user, const std::vector<std::string>& publications,
+        const std::vector<testsupport::SyncUploadedRow>& committed);
+    void answerReplay(const testsupport::SyncUploadedRow& row, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
+    testsupport::HttpReply answerHttp(const testsupport::HttpRequest& request);
+    void loadState();
+    void saveState() const;
+    void putRow(const std::string& table, const testsupport::SyncRow& row);
+    void removeRow(const std::string& table, const testsupport::SyncRow& row);
+    std::string keyOf(const std::string& table, const testsupport::SyncRow& row) const;
+
+    BackendOptions options_;
+    Model model_;
+    std::filesystem::path caFile_;
+    mutable std::mutex mutex_;
+    // Current rows by table, then by key text.
+    std::map<std::string, std::map<std::string, testsupport::SyncRow>> state_;
+    std::vector<std::string> changes_;  // kept for the state file: the tables whose rows replays changed
+    std::map<std::string, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>> answered_;  // by replay
+    std::vector<std::pair<std::string, testsupport::SyncDownloadOp>> asyncHeld_;
+    std::vector<ReplayAnswer> replays_;
+    std::map<std::string, std::string> scriptedFailures_;
+    std::optional<std::string> scriptedDedupKey_;
+    std::map<std::string, int64_t> ranges_;  // remote id -> first id of its range
+    std::set<std::string> sessions_;          // cookies handed out by the login endpoints
+    int alerts_ = 0;
+    std::unique_ptr<testsupport::TestPki> pki_;
+    std::unique_ptr<testsupport::SyncTestServer> sync_;
+    std::unique_ptr<msgserver::HandServer> messaging_;
+    std::unique_ptr<testsupport::HttpTestServer> https_;
+    std::unique_ptr<testsupport::HttpTestServer> http_;
+};
+
+// The demo settings file's text for the ports given (what writeSettings writes).
+std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
+                         const std::string& password, const std::string& caFile);
+
+}  // namespace demobackend

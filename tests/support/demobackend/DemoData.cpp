@@ -1,0 +1,444 @@
+#include "support/demobackend/DemoData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace demobackend {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testsupport::SyncDate;
+using testsupport::SyncDecimal;
+using testsupport::SyncRow;
+using testsupport::SyncTime;
+using testsupport::SyncTimestamp;
+using testsupport::SyncValue;
+
+namespace {
+
+constexpr int64_t kFirstGeneratedKey = 100000001;
+
+bool leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+int daysIn(int y, int m) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && leap(y) ? 29 : kDays[m - 1];
+}
+// Days since 1970-01-01 and back (the civil-calendar algorithm on a proleptic Gregorian calendar).
+int64_t dayNumber(const SyncDate& d) {
+    const int y = d.year - (d.month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<int64_t>(era) * 146097 + doe - 719468;
+}
+SyncDate fromDayNumber(int64_t z) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return SyncDate{static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)), m, d};
+}
+
+// Digits only, at most `max` of them.
+bool number(const std::string& text, size_t at, size_t n, int& out) {
+    if (at + n > text.size())
+        return false;
+    out = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+        out = out * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+std::optional<SyncTime> parseTime(const std::string& text) {
+    int h = 0, m = 0, s = 0;
+    if ((text.size() != 5 && text.size() != 8) || !number(text, 0, 2, h) || text[2] != ':' || !number(text, 3, 2, m))
+        return std::nullopt;
+    if (text.size() == 8 && (text[5] != ':' || !number(text, 6, 2, s)))
+        return std::nullopt;
+    if (h > 23 || m > 59 || s > 59)
+        return std::nullopt;
+    return SyncTime{h, m, s, 0};
+}
+
+// Signed count: "+3", "-12", "0"; at most 5 digits.
+std::optional<int> signedCount(const std::string& text) {
+    if (text.empty() || text.size() > 6)
+        return std::nullopt;
+    size_t at = 0;
+    bool negative = false;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        at = 1;
+    }
+    int value = 0;
+    if (at == text.size() || !number(text, at, text.size() - at, value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::string where(const std::string& file, size_t row, const std::string& field) {
+    return file + ": row " + std::to_string(row) + ": field \"" + field + "\"";
+}
+
+class Loader {
+  public:
+    Loader(const Model& model, const SyncDate& today) : model_(model), today_(today) {}
+
+    SyncRow row(const ModelEntity& entity, const json& values, const std::string& file, size_t index) {
+        const testsupport::SyncTableSchema* table = model_.table(entity.table);
+        if (!table)
+            throw DataError(file + ": row " + std::to_string(index) + ": entity \"" + entity.name +
+                            "\" has no table the server serves (its family has no attributes yet)");
+        if (!values.is_object())
+            throw DataError(file + ": row " + std::to_string(index) + ": not an object");
+        SyncRow row(table->columns.size());
+        std::vector<bool> given(table->columns.size(), false);
+        for (const auto& [name, value] : values.items()) {
+            const ModelAttribute* attribute = entity.attribute(name);
+            if (!attribute || attribute->columnNumber < 0)
+                throw DataError(where(file, index, name) + ": entity \"" + entity.name + "\" has no such attribute");
+            const auto& column = table->columns[static_cast<size_t>(attribute->columnNumber)];
+            try {
+                row[static_cast<size_t>(attribute->columnNumber)] = convert(column, value);
+            } catch (const std::invalid_argument& why) {
+                throw DataError(where(file, index, name) + ": " + why.what());
+            }
+            given[static_cast<size_t>(attribute->columnNumber)] = true;
+        }
+        // The columns the rows leave to the loader.
+        static const std::map<std::string, SyncValue> kReplication = {
+            {"pending", int64_t{0}},        {"pendingChange", std::string("N")}, {"replayPending", SyncDecimal{"0"}},
+            {"replayFailure", SyncDecimal{"0"}}, {"replayCounter", SyncDecimal{"0"}}, {"disableSubmit", int64_t{0}}};
+        for (const ModelAttribute& a : entity.attributes) {
+            if (a.columnNumber < 0 || given[static_cast<size_t>(a.columnNumber)])
+                continue;
+            const auto& column = table->columns[static_cast<size_t>(a.columnNumber)];
+            SyncValue& slot = row[static_cast<size_t>(a.columnNumber)];
+            if (const auto it = kReplication.find(a.name); it != kReplication.end())
+                slot = column.type == 3 && std::holds_alternative<int64_t>(it->second)
+                           ? SyncValue(SyncDecimal{std::to_string(std::get<int64_t>(it->second))})
+                           : (column.type != 3 && std::holds_alternative<SyncDecimal>(it->second)
+                                  ? SyncValue(int64_t{0})
+                                  : it->second);
+            else if (a.name == "surrogateKey")
+                slot = column.type == 3 ? SyncValue(SyncDecimal{std::to_string(nextKey_)}) : SyncValue(nextKey_);
+        }
+        if (std::find(entity.keys.begin(), entity.keys.end(), "surrogateKey") != entity.keys.end() &&
+            !values.contains("surrogateKey"))
+            ++nextKey_;
+        // The server's own rules on the finished row (sizes, ranges, NULL in a key column).
+        testsupport::SyncPlan plan;
+        plan.download[""][table->name] = {{testsupport::SyncDownloadOp::upsert, row, 0, {}, 0}};
+        try {
+            testsupport::SyncTestServer::checkPlan({*table}, plan);
+        } catch (const std::invalid_argument& why) {
+            std::string field;
+            const std::string text = why.what();
+            for (const ModelAttribute& a : entity.attributes)
+                if (a.columnNumber >= 0 && text.find("\"" + a.column + "\"") != std::string::npos)
+                    field = a.name;
+            throw DataError(where(file, index, field) + ": " + text);
+        }
+        return row;
+    }
+
+    SyncValue convert(const testsupport::SyncColumnSchema& column, const json& value) {
+        if (value.is_null())
+            return std::monostate{};
+        const bool text = column.type == 9 || column.type == 10 || column.type == 11 || column.type == 12;
+        if (value.is_object()) {
+            const auto it = value.find("date");
+            if (value.size() != 1 || it == value.end() || !it->is_string())
+                throw std::invalid_argument("an object value must be {\"date\": RELATIVE}");
+            const auto resolved = resolveDate(it->get<std::string>(), today_);
+            if (!resolved)
+                throw std::invalid_argument("\"" + it->get<std::string>() + "\" is not a date form this reader knows");
+            if (text) {
+                const SyncDate day = std::holds_alternative<SyncDate>(resolved->value)
+                                         ? std::get<SyncDate>(resolved->value)
+                                         : std::get<SyncTimestamp>(resolved->value).date;
+                return dateCode(day, resolved->month);
+            }
+            return dateValue(column, *resolved, it->get<std::string>());
+        }
+        switch (column.type) {
+            case 1: case 2: case 19: case 20: case 21: case 22: case 23: case 24:
+                if (value.is_boolean())
+                    return int64_t{value.get<bool>() ? 1 : 0};
+                if (value.is_number_integer())
+                    return value.get<int64_t>();
+                throw std::invalid_argument("expected an integer, got " + value.dump());
+            case 3:
+                if (value.is_number_integer())
+                    return SyncDecimal{value.dump()};
+                if (value.is_number_float())
+                    return SyncDecimal{value.dump()};
+                if (value.is_string())
+                    return SyncDecimal{value.get<std::string>()};
+                throw std::invalid_argument("expected a number, got " + value.dump());
+            case 4: case 5:
+                if (value.is_number())
+                    return value.get<double>();
+                throw std::invalid_argument("expected a number, got " + value.dump());
+            case 6: case 13: case 14: {
+                if (!value.is_string())
+                    throw std::invalid_argument("expected a date or time text, got " + value.dump());
+                const std::string s = value.get<std::string>();
+                if (column.type == 14) {
+                    if (const auto t = parseTime(s))
+                        return *t;
+                    throw std::invalid_argument("\"" + s + "\" is not a time HH:MM[:SS]");
+                }
+                const auto resolved = resolveDate(s, today_);
+                if (!resolved)
+                    throw std::invalid_argument("\"" + s + "\" is not a date form this reader knows");
+                return dateValue(column, *resolved, s);
+            }
+            default:
+                if (value.is_string())
+                    return value.get<std::string>();
+                throw std::invalid_argument("expected a text, got " + value.dump());
+        }
+    }
+
+    std::vector<json> generate(const json& spec, uint64_t& state, const std::string& file, size_t index) {
+        const auto fail = [&](const std::string& why) {
+            return DataError(file + ": generator " + std::to_string(index) + ": " + why);
+        };
+        std::vector<json> rows{json::object()};
+        const json each = spec.value("each", json::object());
+        const json fixed = spec.value("fixed", json::object());
+        const json random = spec.value("random", json::object());
+        for (const auto& [name, values] : each.items()) {
+            if (!values.is_array() || values.empty())
+                throw fail("\"each\" of \"" + name + "\" must be a list of values");
+            std::vector<json> next;
+            for (const json& r : rows)
+                for (const json& v : values) {
+                    json copy = r;
+                    copy[name] = v;
+                    next.push_back(std::move(copy));
+                }
+            rows = std::move(next);
+        }
+        if (spec.contains("months")) {
+            const json& months = spec["months"];
+            const std::string attribute = spec.value("monthAttribute", "");
+            std::optional<ResolvedDate> from, to;
+            if (months.is_array() && months.size() == 2 && months[0].is_string() && months[1].is_string()) {
+                from = resolveDate(months[0].get<std::string>(), today_);
+                to = resolveDate(months[1].get<std::string>(), today_);
+            }
+            if (!from || !to || !from->month || !to->month || attribute.empty())
+                throw fail("\"months\" must be [\"month-N\", \"month+M\"] with a \"monthAttribute\"");
+            std::vector<json> next;
+            for (const json& r : rows)
+                for (SyncDate m = std::get<SyncDate>(from->value); dayNumber(m) <= dayNumber(std::get<SyncDate>(to->value));
+                     m = m.month == 12 ? SyncDate{m.year + 1, 1, 1} : SyncDate{m.year, m.month + 1, 1}) {
+                    json copy = r;
+                    copy[attribute] = dateCode(m, true);
+                    next.push_back(std::move(copy));
+                }
+            rows = std::move(next);
+        }
+        for (json& r : rows) {
+            for (const auto& [name, value] : fixed.items())
+                r[name] = value;
+            for (const auto& [name, range] : random.items()) {
+                const double lo = range.value("min", 0.0), hi = range.value("max", 0.0);
+                const int decimals = range.value("decimals", 0);
+                if (hi < lo || decimals < 0 || decimals > 8)
+                    throw fail("\"random\" of \"" + name + "\" needs min <= max and 0..8 decimals");
+                const double unit = static_cast<double>(next(state) >> 11) / 9007199254740992.0;
+                const double scale = std::pow(10.0, decimals);
+                const double drawn = std::round((lo + (hi - lo) * unit) * scale) / scale;
+                char buffer[64];
+                std::snprintf(buffer, sizeof buffer, "%.*f", decimals, drawn);
+                r[name] = decimals == 0 ? json(static_cast<int64_t>(drawn)) : json(std::string(buffer));
+            }
+        }
+        return rows;
+    }
+
+  private:
+    // splitmix64: small, and the same on every platform.
+    static uint64_t next(uint64_t& state) {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    static SyncValue dateValue(const testsupport::SyncColumnSchema& column, const ResolvedDate& resolved,
+                               const std::string& text) {
+        if (column.type == 6) {
+            if (std::holds_alternative<SyncDate>(resolved.value))
+                return resolved.value;
+            throw std::invalid_argument("\"" + text + "\" has a time of day; the column is a date");
+        }
+        if (column.type == 13) {
+            if (std::holds_alternative<SyncTimestamp>(resolved.value))
+                return resolved.value;
+            return SyncTimestamp{std::get<SyncDate>(resolved.value), {}};
+        }
+        throw std::invalid_argument("a date in a column that holds none");
+    }
+
+    const Model& model_;
+    SyncDate today_;
+    int64_t nextKey_ = kFirstGeneratedKey;
+};
+
+}  // namespace
+
+std::optional<SyncDate> parseDay(const std::string& text) {
+    int y = 0, m = 0, d = 0;
+    if (text.size() != 10 || !number(text, 0, 4, y) || text[4] != '-' || !number(text, 5, 2, m) || text[7] != '-' ||
+        !number(text, 8, 2, d))
+        return std::nullopt;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysIn(y, m))
+        return std::nullopt;
+    return SyncDate{y, m, d};
+}
+
+std::string dateCode(const SyncDate& date, bool monthOnly) {
+    char buffer[16];
+    if (monthOnly)
+        std::snprintf(buffer, sizeof buffer, "%04d%02d", date.year, date.month);
+    else
+        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", date.year, date.month, date.day);
+    return buffer;
+}
+
+std::optional<ResolvedDate> resolveDate(const std::string& text, const SyncDate& today) {
+    if (text.rfind("month", 0) == 0) {
+        const std::string rest = text.substr(5);
+        const auto n = rest.empty() ? std::optional<int>(0) : signedCount(rest);
+        if (!n || (rest.size() > 0 && rest[0] != '+' && rest[0] != '-'))
+            return std::nullopt;
+        int64_t months = static_cast<int64_t>(today.year) * 12 + (today.month - 1) + *n;
+        const int year = static_cast<int>(months / 12);
+        if (year < 1 || year > 9999)
+            return std::nullopt;
+        return ResolvedDate{SyncDate{year, static_cast<int>(months % 12) + 1, 1}, true};
+    }
+    const size_t space = text.find(' ');
+    const std::string day = text.substr(0, space);
+    std::optional<SyncTime> time;
+    if (space != std::string::npos) {
+        time = parseTime(text.substr(space + 1));
+        if (!time)
+            return std::nullopt;
+    }
+    std::optional<SyncDate> date = parseDay(day);
+    if (!date && day.size() >= 3 && (day[0] == '+' || day[0] == '-') && (day.back() == 'd' || day.back() == 'w')) {
+        const auto n = signedCount(day.substr(0, day.size() - 1));
+        if (!n)
+            return std::nullopt;
+        const int64_t target = dayNumber(today) + static_cast<int64_t>(*n) * (day.back() == 'w' ? 7 : 1);
+        const SyncDate resolved = fromDayNumber(target);
+        if (resolved.year < 1 || resolved.year > 9999)
+            return std::nullopt;
+        date = resolved;
+    }
+    if (!date)
+        return std::nullopt;
+    if (time)
+        return ResolvedDate{SyncTimestamp{*date, *time}, false};
+    return ResolvedDate{*date, false};
+}
+
+SyncRow DataSet::makeRow(const Model& model, const ModelEntity& entity, const std::string& jsonObject,
+                         const SyncDate& today, const std::string& where) {
+    json values;
+    try {
+        values = json::parse(jsonObject);
+    } catch (const json::exception& e) {
+        throw DataError(where + ": not JSON: " + e.what());
+    }
+    Loader loader(model, today);
+    return loader.row(entity, values, where, 1);
+}
+
+size_t DataSet::rowCount() const {
+    size_t n = 0;
+    for (const auto& [table, rows] : rows_)
+        n += rows.size();
+    return n;
+}
+
+DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& today) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
+            files.push_back(entry.path());
+    if (ec)
+        throw DataError(dir.string() + ": cannot be read: " + ec.message());
+    std::sort(files.begin(), files.end());
+    DataSet set;
+    Loader loader(model, today);
+    for (const fs::path& path : files) {
+        const std::string file = path.filename().string();
+        json content;
+        {
+            std::ifstream in(path, std::ios::binary);
+            try {
+                content = json::parse(in);
+            } catch (const json::exception& e) {
+                throw DataError(file + ": not JSON: " + e.what());
+            }
+        }
+        const auto entityOf = [&](const json& entry, const std::string& what) -> const ModelEntity& {
+            const std::string name = entry.value("entity", "");
+            const ModelEntity* entity = model.entity(name, entry.value("package", ""));
+            if (!entity)
+                throw DataError(file + ": " + what + ": unknown entity \"" + name + "\"");
+            return *entity;
+        };
+        if (file == "figures.json") {
+            if (!content.is_object())
+                throw DataError(file + ": must be {\"seed\": N, \"generators\": [...]}");
+            uint64_t state = content.value("seed", uint64_t{1});
+            size_t index = 0;
+            for (const json& spec : content.value("generators", json::array())) {
+                ++index;
+                const ModelEntity& entity = entityOf(spec, "generator " + std::to_string(index));
+                size_t row = 0;
+                for (const json& values : loader.generate(spec, state, file, index))
+                    set.rows_[entity.table].push_back(
+                        loader.row(entity, values, file + " (generator " + std::to_string(index) + ")", ++row));
+            }
+            continue;
+        }
+        if (!content.is_array())
+            throw DataError(file + ": must be a list of {\"entity\": NAME, \"rows\": [...]}");
+        size_t entryIndex = 0;
+        for (const json& entry : content) {
+            ++entryIndex;
+            if (!entry.is_object() || !entry.contains("rows") || !entry["rows"].is_array())
+                throw DataError(file + ": entry " + std::to_string(entryIndex) + ": needs \"entity\" and \"rows\"");
+            const ModelEntity& entity = entityOf(entry, "entry " + std::to_string(entryIndex));
+            size_t index = 0;
+            for (const json& values : entry["rows"])
+                set.rows_[entity.table].push_back(loader.row(entity, values, file, ++index));
+        }
+    }
+    return set;
+}
+
+}  // namespace demobackend

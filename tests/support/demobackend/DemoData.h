@@ -1,0 +1,77 @@
+// The demo data set: JSON files of rows keyed by the data model's entity and attribute names, with dates relative to
+// a "today", and figures made by a seeded generator. Each file is a list of {"entity": NAME, "rows": [{ATTRIBUTE:
+// value, ...}]} (an entry may name its "package" where two packages share an entity name); "figures.json" instead
+// holds {"seed": N, "generators": [...]} (see below).
+//
+// Values by column type: integers a JSON integer (true and false for 1 and 0), NUMERIC a JSON number or its decimal
+// text, FLOAT and DOUBLE a number, texts a string, DATE, TIME and TIMESTAMP a string (absolute "2015-03-02",
+// "10:30", "2015-03-02 10:30[:15]" or relative, below), null for NULL. An object {"date": RELATIVE} gives a date in
+// any column: in a text column it is written "yyyyMMdd" ("month…" forms: "yyyyMM").
+//
+// Relative dates: "+0d", "-3d", "+2w" (days or weeks from today), optionally followed by " HH:MM[:SS]" (then a
+// timestamp), and "month-2" / "month+1" / "month" (the first of that month; the text "yyyyMM").
+//
+// Attributes the rows leave out: the key "surrogateKey" is numbered by the loader from 100000001 on; the
+// replication columns say "downloaded, nothing pending" (pending 0, pendingChange "N", replay columns 0);
+// everything else is NULL.
+//
+// Generators (figures.json): {"entity": E, "each": {ATTRIBUTE: [values...], ...}, "months": [FROM, TO] (optional,
+// "month-12" ... "month+0", written into the attribute "monthAttribute"), "random": {ATTRIBUTE: {"min": a, "max":
+// b, "decimals": d}}, "fixed": {ATTRIBUTE: value}}: one row per combination of the "each" lists (and month), the
+// random values drawn from the file's seed, so that the same files always give the same rows.
+//
+// Errors: DataError, whose text names the file, the row (1-based) and the field.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/demobackend/DemoModel.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace demobackend {
+
+class DataError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A relative or absolute date form resolved against today: a SyncDate, a SyncTimestamp, or for the month forms a
+// SyncDate on the first of the month. nullopt: not a form this reader knows.
+struct ResolvedDate {
+    testsupport::SyncValue value;  // SyncDate or SyncTimestamp
+    bool month = false;            // a "month…" form
+};
+std::optional<ResolvedDate> resolveDate(const std::string& text, const testsupport::SyncDate& today);
+// "YYYY-MM-DD"; nullopt when it is not a date of the calendar.
+std::optional<testsupport::SyncDate> parseDay(const std::string& text);
+// The text "yyyyMM" or "yyyyMMdd" of a date.
+std::string dateCode(const testsupport::SyncDate& date, bool monthOnly);
+
+// Rows of one served table, each complete in column-number order.
+struct TableRows {
+    std::string table;
+    std::vector<testsupport::SyncRow> rows;
+};
+
+class DataSet {
+  public:
+    // Reads every *.json of `dir` in name order. Throws DataError.
+    static DataSet load(const Model& model, const std::filesystem::path& dir, const testsupport::SyncDate& today);
+    // One row given by attribute names (as in a file), made complete; `where` prefixes the errors.
+    static testsupport::SyncRow makeRow(const Model& model, const ModelEntity& entity, const std::string& jsonObject,
+                                        const testsupport::SyncDate& today, const std::string& where);
+
+    // Rows by table name, in file order.
+    const std::map<std::string, std::vector<testsupport::SyncRow>>& rows() const { return rows_; }
+    size_t rowCount() const;
+
+  private:
+    std::map<std::string, std::vector<testsupport::SyncRow>> rows_;
+};
+
+}  // namespace demobackend

@@ -1,0 +1,167 @@
+// The demo back end's HTTPS services, called with libcurl trusting only the CA the back end wrote: the login
+// endpoints, the protected page before and after a login, the two OData services, the de-duplication service (also
+// its scripted variant and bad bodies), the directory servlet and the pages.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "support/demobackend/DemoBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Answer {
+    long status = 0;
+    std::string body;
+    std::string headers;
+    std::string error;
+};
+
+size_t collect(char* data, size_t size, size_t n, void* into) {
+    static_cast<std::string*>(into)->append(data, size * n);
+    return size * n;
+}
+
+class BackendHttp : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = fs::temp_directory_path() / ("demo-http-" + std::to_string(::getpid()));
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = folder_;
+        options.today = {2015, 3, 2};
+        backend_ = new demobackend::DemoBackend(options);
+    }
+    static void TearDownTestSuite() {
+        delete backend_;
+        backend_ = nullptr;
+        fs::remove_all(folder_);
+    }
+    // A request to the HTTPS port; `ca` empty: the system's trust store only.
+    Answer call(const std::string& target, const std::string& user = {}, const std::string& body = {},
+                const std::string& cookie = {}, const std::string& ca = backend_->caFile().string()) {
+        Answer a;
+        CURL* curl = curl_easy_init();
+        const std::string url = "https://127.0.0.1:" + std::to_string(backend_->httpsPort()) + target;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        if (!ca.empty())
+            curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+        if (!user.empty()) {
+            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+            curl_easy_setopt(curl, CURLOPT_USERPWD, user.c_str());
+        }
+        curl_slist* headers = nullptr;
+        if (!body.empty()) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+            headers = curl_slist_append(headers, "Content-Type: application/json");
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        }
+        if (!cookie.empty())
+            curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &a.body);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &a.headers);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+        const CURLcode rc = curl_easy_perform(curl);
+        if (rc != CURLE_OK)
+            a.error = curl_easy_strerror(rc);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &a.status);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        return a;
+    }
+    static std::string sessionCookie(const Answer& a) {
+        const size_t at = a.headers.find("Set-Cookie: ");
+        if (at == std::string::npos)
+            return {};
+        const size_t end = a.headers.find(';', at);
+        return a.headers.substr(at + 12, end - at - 12);
+    }
+
+    static inline demobackend::DemoBackend* backend_ = nullptr;
+    static inline fs::path folder_;
+};
+
+TEST_F(BackendHttp, TheCertificateIsTrustedOnlyThroughTheWrittenCa) {
+    EXPECT_EQ(call("/sso/1/loginredirect", "JGARCIA:demo-clave").status, 200);
+    const Answer untrusted = call("/sso/1/loginredirect", "JGARCIA:demo-clave", {}, {}, "/dev/null");
+    EXPECT_FALSE(untrusted.error.empty()) << "without the demo CA the handshake fails";
+    EXPECT_EQ(fs::status(backend_->caFile()).type(), fs::file_type::regular);
+}
+
+TEST_F(BackendHttp, LoginEndpointsGiveACookieThatOpensTheProtectedPage) {
+    for (const char* endpoint : {"/sso/1/loginredirect", "/sso/2/loginredirect"}) {
+        EXPECT_EQ(call(endpoint, "NADIE:demo-clave").status, 401) << endpoint;
+        EXPECT_EQ(call(endpoint, "JGARCIA:otra").status, 401) << endpoint;
+        EXPECT_EQ(call(endpoint).status, 401) << endpoint;
+        const Answer ok = call(endpoint, "JGARCIA:demo-clave");
+        EXPECT_EQ(ok.status, 200) << endpoint;
+        EXPECT_EQ(sessionCookie(ok).rfind("KOLVAETDEMO=", 0), 0u) << ok.headers;
+    }
+    EXPECT_EQ(call("/sso/protegida").status, 401);
+    EXPECT_EQ(call("/sso/protegida", {}, {}, "KOLVAETDEMO=inventada").status, 401);
+    const std::string cookie = sessionCookie(call("/sso/1/loginredirect", "JGARCIA:demo-clave"));
+    EXPECT_EQ(call("/sso/protegida", {}, {}, cookie).status, 200);
+}
+
+TEST_F(BackendHttp, ODataServicesAnswerWithDResults) {
+    const Answer priority = call(
+        "/qor/opu/odata/QOR/ZCRM_PRIORIDAD_ACCION_SRV/PrioridadActivaGestorSet(Gestor='JGARCIA')?$format=json");
+    ASSERT_EQ(priority.status, 200);
+    const json p = json::parse(priority.body);
+    EXPECT_EQ(p["d"]["Titulo"], "Prioridad Q3: Barril en terrazas");
+    EXPECT_EQ(p["d"]["Gestor"], "JGARCIA");
+    EXPECT_EQ(p["d"]["Guid"].get<std::string>().size(), 24u);
+
+    const Answer bottles = call("/qor/opu/odata/QOR/ZCRM_AM_MA_LOAD_CONTROL_SRV/AttributeCusSet?$format=json");
+    ASSERT_EQ(bottles.status, 200);
+    const json b = json::parse(bottles.body);
+    ASSERT_TRUE(b["d"]["results"].is_array());
+    ASSERT_FALSE(b["d"]["results"].empty());
+    for (const char* member : {"Codigo", "DescripCorta", "DescripLarga", "DesarrollloBot", "Brisvada", "FactZolt"})
+        EXPECT_TRUE(b["d"]["results"][0].contains(member)) << member;
+}
+
+TEST_F(BackendHttp, DeduplicationNamesAMasterAndKeysAmongThoseSent) {
+    const std::string service = "/kolvaetweb/proxy/ActionServletPdv?action=deduplicar";
+    const Answer merged = call(service, {}, R"({"pdvs":["0000100001","0000100002","0000100003"]})");
+    ASSERT_EQ(merged.status, 200);
+    const json m = json::parse(merged.body);
+    EXPECT_NE(m["resultCode"], "E");
+    EXPECT_EQ(m["maestro"], "0000100001");
+    EXPECT_EQ(m["pdvs"], json({"0000100002", "0000100003"}));
+
+    backend_->scriptDeduplicationKey("0000199999");
+    const json scripted = json::parse(call(service, {}, R"({"pdvs":["0000100001","0000100002"]})").body);
+    EXPECT_EQ(scripted["pdvs"], json({"0000100002", "0000199999"})) << "a key that was not sent";
+    EXPECT_EQ(json::parse(call(service, {}, R"({"pdvs":["0000100001","0000100002"]})").body)["pdvs"],
+              json({"0000100002"}))
+        << "the script holds for one answer";
+
+    for (const char* bad : {"{\"pdvs\":[", "[]", "{\"pdvs\":\"0000100001\"}", "{\"pdvs\":[1,2]}"}) {
+        const Answer a = call(service, {}, bad);
+        EXPECT_EQ(a.status, 400) << bad;
+        EXPECT_FALSE(a.body.empty()) << bad;
+    }
+}
+
+TEST_F(BackendHttp, TheDirectoryServletAndThePagesSayWhatTheyReceived) {
+    const Answer directory = call("/kolvaetweb/directorio", {}, "usuario=JGARCIA&pdv=0000100001");
+    EXPECT_EQ(directory.status, 200);
+    EXPECT_NE(directory.body.find("usuario=JGARCIA&amp;pdv=0000100001"), std::string::npos) << directory.body;
+    const Answer page = call("/paginas/nuevo_pdv.html?pdv=0000100001");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("Nuevo punto de venta"), std::string::npos);
+    EXPECT_NE(page.body.find("Recibido: GET /paginas/nuevo_pdv.html?pdv=0000100001"), std::string::npos) << page.body;
+    EXPECT_EQ(call("/paginas/../pki/server-key.pem").status, 404);
+    EXPECT_EQ(call("/paginas/nada.html").status, 404);
+}
+
+}  // namespace

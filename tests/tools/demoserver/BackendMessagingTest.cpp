@@ -1,0 +1,69 @@
+// A device registers with the demo back end's messaging server using the demo account's activation code, reaches
+// the connected state (103) and holds the settings the exchange pushed: the synchronisation server's host, port and
+// protocol, and the custom values (2: the prompt interval, 3: the data-model version).
+#include <gtest/gtest.h>
+
+#include "ApplicationFixture.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace objectlayer {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BackendMessaging : public ApplicationTest {
+  protected:
+    void SetUp() override {
+        ApplicationTest::SetUp();
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = fs::temp_directory_path() / ("demo-messaging-" + std::to_string(::getpid()));
+        options.today = {2015, 3, 2};
+        backend_ = std::make_unique<demobackend::DemoBackend>(options);
+        folder_ = options.folder;
+    }
+    void TearDown() override {
+        ApplicationTest::TearDown();
+        backend_.reset();
+        fs::remove_all(folder_);
+    }
+    std::unique_ptr<demobackend::DemoBackend> backend_;
+    fs::path folder_;
+};
+
+TEST_F(BackendMessaging, ADeviceRegistersConnectsAndReceivesThePushedSettings) {
+    const uint16_t port = backend_->messagingPort();
+    properties->setPortNumber(port);
+    properties->setActivationCode(u"4711");
+    ASSERT_EQ(config().WriteUserProperty(PROP_SERVER_PORT, std::to_string(port).c_str()), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteUserProperty(PROP_USER_NAME, "JGARCIA"), CFGERR_VELKO_SUCCESS);
+    ASSERT_EQ(config().WriteProperty(PROP_ACTIVATION_CODE, "4711"), CFGERR_VELKO_SUCCESS);
+    setLogin(u"JGARCIA", std::nullopt);
+    try {
+        app->registerApplication(30);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << logText();
+    }
+    EXPECT_EQ(app->registrationStatus(), kRegistrationRegistered);
+    ASSERT_TRUE(pumpUntil([&] { return app->connectionStatus() == kConnectionConnected; })) << logText();
+    EXPECT_EQ(kConnectionConnected, 103);
+
+    const auto settings = std::dynamic_pointer_cast<ZYRApplicationSettingsStore>(app->applicationSettings());
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(pumpUntil([&] { return settings->getStringFromSettings(u"Custom3").has_value(); })) << logText();
+    EXPECT_EQ(settings->getStringFromSettings(u"Custom2"), u"600");
+    EXPECT_EQ(settings->getStringFromSettings(u"Custom3"), u"1.0");
+    EXPECT_TRUE(settings->getStringFromSettings(u"Custom1").has_value());
+    EXPECT_TRUE(settings->getStringFromSettings(u"Custom4").has_value());
+    EXPECT_EQ(settings->getStringFromSettings(u"SyncServerHost"), u"127.0.0.1");
+    EXPECT_EQ(settings->getStringFromSettings(u"SyncServerPort"), platform::u16(std::to_string(backend_->syncPort())));
+    EXPECT_EQ(settings->getStringFromSettings(u"SyncServerProtocol"), u"http");
+    const auto certificates = ZYROCHandler::getSyncTrustedCertificates();
+    ASSERT_TRUE(certificates);
+    EXPECT_NE(fileText(*certificates).find("BEGIN CERTIFICATE"), std::string::npos) << "the demo CA";
+    EXPECT_TRUE(ZYROCHandler::getSyncE2EEEncryptionKey());
+}
+
+}  // namespace
+}  // namespace objectlayer

@@ -1,0 +1,135 @@
+// A KOLVA database synchronised against the demo back end: the load-control group brings the data set's rows, an
+// upload for a table the model does not know is refused with the rows kept pending, and a submitted load comes
+// back completed (not pending any more), also across a restart of the back end with its state file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "packages/kolva/KolvaTestPackage.h"
+#include "packages/kolva/PdvLoadControl.h"
+#include "support/demobackend/DemoBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kolva::ZYR_KOLVAPDV_LDCTRL;
+
+class BackendSync : public kolva::testing::KolvaFixture {
+  protected:
+    void SetUp() override {
+        KolvaFixture::SetUp();
+        folder_ = fs::path(home_.path()) / "backend";
+    }
+    std::unique_ptr<demobackend::DemoBackend> start(bool asyncReplay = false) {
+        demobackend::BackendOptions options;
+        options.packagesDir = KOLVAET_DEMO_MODEL_DIR;
+        options.dataDir = KOLVAET_DEMO_DATA_DIR;
+        options.folder = folder_;
+        options.stateFile = folder_ / "state.json";
+        options.today = {2015, 3, 2};
+        options.asyncReplay = asyncReplay;
+        options.e2ee = false;  // the database synchronises without the application's pushed key
+        auto backend = std::make_unique<demobackend::DemoBackend>(options);
+        const auto sync = db_->getSynchronizationProfile();
+        sync->setServerName(u"127.0.0.1");
+        sync->setPortNumber(backend->syncPort());
+        sync->setNetworkProtocol(u"http");
+        sync->setUser(u"JGARCIA");
+        sync->setPassword(u"demo-clave");
+        sync->setZlibCompression(false);
+        return backend;
+    }
+    std::vector<std::u16string> loads() {
+        return rows(u"select \"a\", \"pending\" from kolva_1_0_pdv_ldctrl order by \"a\", \"pending\"", 2);
+    }
+    fs::path folder_;
+};
+
+TEST_F(BackendSync, TheLoadControlGroupBringsTheDataSetsRows) {
+    const auto backend = start();
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    const std::vector<std::u16string> expected = {u"0000100001,0", u"0000100002,0", u"0000100003,0", u"0000100004,0",
+                                                  u"0000100005,0", u"0000100006,0", u"0000100007,0", u"0000100008,0"};
+    EXPECT_EQ(loads(), expected);
+    EXPECT_EQ(rows(u"select \"a\" from kolva_1_0_pdv_head_ldctrl order by \"a\"", 1).size(), 8u);
+    EXPECT_EQ(column(u"select \"b\" from \"kolva_1_0_packageproperties\" where \"a\" = 'protocol_version'"),
+              std::vector<std::u16string>{u"4"});
+
+    db_->synchronize(std::u16string(u"test"));
+    EXPECT_EQ(loads(), expected) << "\"test\" answers nothing and removes nothing";
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_EQ(loads(), expected) << "a second full synchronisation sends the same rows again";
+}
+
+TEST_F(BackendSync, ASubmittedLoadComesBackCompletedAndSurvivesARestart) {
+    auto backend = start();
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    auto load = ZYR_KOLVAPDV_LDCTRL::getInstance();
+    load->setUSERID(u"JGARCIA");
+    load->setPDV_NUMBER(u"0000109999");
+    load->LOAD_PDV_LDCTRL();
+    load->submitPending();
+    EXPECT_TRUE(db_->hasPendingOperations());
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+
+    const auto replays = backend->replays();
+    ASSERT_EQ(replays.size(), 1u);
+    EXPECT_EQ(replays[0].operation, "LOAD_PDV_LDCTRL");
+    EXPECT_EQ(replays[0].component, "KOLVA.PDV_LDCTRL_rs");
+    EXPECT_EQ(replays[0].exception, "");
+    EXPECT_EQ(column(u"select \"pending\" from kolva_1_0_pdv_ldctrl where \"a\" = '0000109999'"),
+              std::vector<std::u16string>{u"0"})
+        << "the row is the server's now, not a pending change";
+    EXPECT_FALSE(db_->hasPendingOperations());
+    EXPECT_EQ(column(u"select count(*) from kolva_1_0_operationreplay"), std::vector<std::u16string>{u"0"});
+
+    // A second start of the back end remembers the load; a fresh device receives it.
+    backend.reset();
+    backend = start();
+    bool remembered = false;
+    for (const auto& row : backend->rows("kolva_1_0_pdv_ldctrl"))
+        remembered = remembered || row[0] == testsupport::SyncValue(std::string("0000109999"));
+    EXPECT_TRUE(remembered);
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_EQ(loads().size(), 9u);
+}
+
+TEST_F(BackendSync, AFailedReplayIsReportedAndTheChangeIsNotTakenAsTheServers) {
+    const auto backend = start();
+    backend->scriptReplayFailure("LOAD_PDV_LDCTRL", "Punto de venta bloqueado");
+    auto load = ZYR_KOLVAPDV_LDCTRL::getInstance();
+    load->setUSERID(u"JGARCIA");
+    load->setPDV_NUMBER(u"0000108888");
+    load->LOAD_PDV_LDCTRL();
+    load->submitPending();
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    const auto replays = backend->replays();
+    ASSERT_EQ(replays.size(), 1u);
+    EXPECT_EQ(replays[0].exception, "Punto de venta bloqueado");
+    EXPECT_EQ(column(u"select count(*) from kolva_1_0_pdv_ldctrl where \"a\" = '0000108888' and \"pending\" = 0"),
+              std::vector<std::u16string>{u"0"});
+    for (const auto& row : backend->rows("kolva_1_0_pdv_ldctrl"))
+        EXPECT_NE(row[0], testsupport::SyncValue(std::string("0000108888")));
+}
+
+TEST_F(BackendSync, WithAsynchronousReplayTheResultComesWithTheNextSynchronisation) {
+    const auto backend = start(/*asyncReplay=*/true);
+    auto load = ZYR_KOLVAPDV_LDCTRL::getInstance();
+    load->setUSERID(u"JGARCIA");
+    load->setPDV_NUMBER(u"0000107777");
+    load->LOAD_PDV_LDCTRL();
+    load->submitPending();
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    ASSERT_EQ(backend->replays().size(), 1u);
+    EXPECT_EQ(column(u"select \"pending\" from kolva_1_0_pdv_ldctrl where \"a\" = '0000107777'"),
+              std::vector<std::u16string>{u"1"})
+        << "the upload is taken, its result waits for the completion message's synchronisation";
+    db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
+    EXPECT_EQ(column(u"select \"pending\" from kolva_1_0_pdv_ldctrl where \"a\" = '0000107777'"),
+              std::vector<std::u16string>{u"0"});
+    EXPECT_EQ(backend->replays().size(), 1u) << "answered once";
+}
+
+}  // namespace

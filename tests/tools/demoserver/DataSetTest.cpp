@@ -1,0 +1,192 @@
+// The demo data set against the model: the model's table layouts are those of the file the object layer creates,
+// every shipped data file validates, relative dates resolve against a fixed day, bad files refuse the start naming
+// file, row and field, and the seeded generator gives the same rows every time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "packages/kolva/KolvaTestPackage.h"
+#include "packages/support/PackageSyncSupport.h"
+#include "support/demobackend/DemoData.h"
+#include "support/demobackend/DemoModel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using demobackend::DataError;
+using demobackend::DataSet;
+using demobackend::Model;
+using testsupport::SyncDate;
+using testsupport::SyncDecimal;
+using testsupport::SyncTime;
+using testsupport::SyncTimestamp;
+using testsupport::SyncValue;
+
+const SyncDate kToday{2015, 3, 2};
+
+const Model& model() {
+    static const Model m = Model::load(KOLVAET_DEMO_MODEL_DIR);
+    return m;
+}
+
+class ModelAgainstTheFile : public kolva::testing::KolvaDatabaseFixture {};
+
+TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
+    ASSERT_FALSE(model().tables().empty());
+    const auto describe = [](const testsupport::SyncTableSchema& t) {
+        std::vector<std::string> out;
+        for (const auto& c : t.columns)
+            out.push_back(c.name + " " + testsupport::syncTypeName(c) + (c.nullable ? " null" : ""));
+        std::string key = "key";
+        for (int k : t.key)
+            key += " " + std::to_string(k);
+        out.push_back(key);
+        std::string indexed = "indexed";
+        for (int k : t.indexed)
+            indexed += " " + std::to_string(k);
+        out.push_back(indexed);
+        return out;
+    };
+    bool loadControl = false;
+    for (const auto& table : model().tables()) {
+        const auto inFile = packagetest::describeTables(*db_, {table.name});
+        ASSERT_EQ(inFile.size(), 1u) << table.name;
+        EXPECT_EQ(describe(table), describe(inFile[0])) << table.name;
+        loadControl = loadControl || table.name == "kolva_1_0_pdv_ldctrl";
+    }
+    EXPECT_TRUE(loadControl);
+    EXPECT_FALSE(model().table("kolva_1_0_alert_active")) << "a family without attributes is not served yet";
+    EXPECT_FALSE(model().table("co_kolva_1_0_pdv_ldctrlsp")) << "client-only tables are not served";
+}
+
+TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
+    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const auto& rows = data.rows();
+    ASSERT_TRUE(rows.count("kolva_1_0_pdv_ldctrl"));
+    const auto& table = *model().table("kolva_1_0_pdv_ldctrl");
+    const auto column = [&](const char* name) {
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            if (table.columns[i].name == name)
+                return i;
+        return table.columns.size();
+    };
+    ASSERT_FALSE(rows.at("kolva_1_0_pdv_ldctrl").empty());
+    for (const auto& row : rows.at("kolva_1_0_pdv_ldctrl")) {
+        EXPECT_EQ(row[column("b")], SyncValue(std::string("JGARCIA")));
+        EXPECT_EQ(row[column("pending")], SyncValue(int64_t{0}));
+        EXPECT_EQ(row[column("_pc")], SyncValue(std::string("N")));
+    }
+}
+
+TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {
+    struct Case {
+        const char* text;
+        SyncValue value;
+        bool month;
+    };
+    const Case cases[] = {
+        {"+0d", SyncDate{2015, 3, 2}, false},
+        {"-1d", SyncDate{2015, 3, 1}, false},
+        {"-2d", SyncDate{2015, 2, 28}, false},
+        {"+2d 10:00", SyncTimestamp{{2015, 3, 4}, {10, 0, 0, 0}}, false},
+        {"-3w", SyncDate{2015, 2, 9}, false},
+        {"+44w", SyncDate{2016, 1, 4}, false},
+        {"month-2", SyncDate{2015, 1, 1}, true},
+        {"month-3", SyncDate{2014, 12, 1}, true},
+        {"month", SyncDate{2015, 3, 1}, true},
+        {"2016-02-29 23:59:59", SyncTimestamp{{2016, 2, 29}, {23, 59, 59, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        const auto resolved = demobackend::resolveDate(c.text, kToday);
+        ASSERT_TRUE(resolved) << c.text;
+        EXPECT_EQ(resolved->value, c.value) << c.text;
+        EXPECT_EQ(resolved->month, c.month) << c.text;
+    }
+    EXPECT_EQ(demobackend::dateCode(SyncDate{2015, 1, 1}, true), "201501");
+    for (const char* bad : {"+2x", "2d", "+d", "month-", "month2", "2015-02-29", "+2d 24:00", "+2d 9:00", "hoy", ""})
+        EXPECT_FALSE(demobackend::resolveDate(bad, kToday)) << bad;
+}
+
+class BadDataFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("demo-data-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    std::string refusal() {
+        try {
+            DataSet::load(model(), dir_, kToday);
+        } catch (const DataError& e) {
+            return e.what();
+        }
+        return "(accepted)";
+    }
+    fs::path dir_;
+};
+
+TEST_F(BadDataFiles, RefuseTheStartNamingFileRowAndField) {
+    const std::string good = R"({"PDV_NUMBER": "0000100001", "USERID": "JGARCIA"})";
+    struct Case {
+        std::string row;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {R"({"PDV_NUMBER": "1", "CIUDAD": "Madrid"})", {"field \"CIUDAD\"", "no such attribute"}},
+        {R"({"PDV_NUMBER": 100001})", {"field \"PDV_NUMBER\"", "expected a text"}},
+        {R"({"USERID": ")" + std::string(49, 'X') + R"("})", {"field \"USERID\""}},
+        {R"({"PDV_NUMBER": {"date": "+2x"}})", {"field \"PDV_NUMBER\"", "+2x"}},
+        {R"({"surrogateKey": "12.5"})", {"field \"surrogateKey\""}},
+    };
+    for (const Case& c : cases) {
+        write("load.json", R"([{"entity": "PDV_LDCTRL", "rows": [)" + good + "," + c.row + "]}]");
+        const std::string said = refusal();
+        EXPECT_NE(said.find("load.json: row 2"), std::string::npos) << said;
+        for (const std::string& part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << c.row << " -> " << said;
+    }
+    write("load.json", R"([{"entity": "PDV_NOTHING", "rows": []}])");
+    EXPECT_NE(refusal().find("load.json: entry 1: unknown entity \"PDV_NOTHING\""), std::string::npos);
+    write("load.json", R"([{"entity": "ALERT_ACTIVE", "rows": [{}]}])");
+    EXPECT_NE(refusal().find("has no table the server serves"), std::string::npos);
+    write("load.json", "[{");
+    EXPECT_NE(refusal().find("load.json: not JSON"), std::string::npos);
+    write("load.json", R"([{"entity": "PDV_LDCTRL", "rows": [{"PDV_NUMBER": {"date": "month-2"}}]}])");
+    EXPECT_EQ(refusal(), "(accepted)");
+}
+
+TEST_F(BadDataFiles, TheGeneratorGivesTheSameRowsFromTheSameSeed) {
+    write("figures.json", R"({"seed": 7, "generators": [{"entity": "PDV_LDCTRL",
+        "each": {"USERID": ["JGARCIA", "LMARTIN"]}, "months": ["month-2", "month+0"], "monthAttribute": "PDV_NUMBER",
+        "random": {"surrogateKey": {"min": 1, "max": 999999999}}}]})");
+    const auto first = DataSet::load(model(), dir_, kToday).rows().at("kolva_1_0_pdv_ldctrl");
+    const auto second = DataSet::load(model(), dir_, kToday).rows().at("kolva_1_0_pdv_ldctrl");
+    ASSERT_EQ(first.size(), 6u) << "two users times three months";
+    EXPECT_EQ(first, second);
+    const auto& table = *model().table("kolva_1_0_pdv_ldctrl");
+    std::set<std::string> months;
+    std::set<std::string> keys;
+    for (const auto& row : first) {
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            if (table.columns[i].name == "a")
+                months.insert(std::get<std::string>(row[i]));
+            if (table.columns[i].name == "c") {
+                const std::string key = std::get<SyncDecimal>(row[i]).text;
+                keys.insert(key);
+                EXPECT_GE(std::stoll(key), 1);
+                EXPECT_LE(std::stoll(key), 999999999);
+            }
+        }
+    }
+    EXPECT_EQ(months, (std::set<std::string>{"201501", "201502", "201503"}));
+    EXPECT_EQ(keys.size(), 6u);
+    write("figures.json", R"({"seed": 8, "generators": [{"entity": "PDV_LDCTRL",
+        "each": {"USERID": ["JGARCIA", "LMARTIN"]}, "months": ["month-2", "month+0"], "monthAttribute": "PDV_NUMBER",
+        "random": {"surrogateKey": {"min": 1, "max": 999999999}}}]})");
+    EXPECT_NE(DataSet::load(model(), dir_, kToday).rows().at("kolva_1_0_pdv_ldctrl"), first) << "another seed";
+}
+
+}  // namespace
