@@ -18,6 +18,7 @@
 #include "objectlayer/util/ZYRExceptions.h"
 #include "packages/kolva/Notifications.h"
 #include "platform/core/Exception.h"
+#include "platform/text/Utf.h"
 
 namespace kolva::testing {
 namespace {
@@ -424,6 +425,11 @@ TEST_F(KolvaNotificationTest, ANotificationWithItsChildrenReadsBackAfterReopenin
     EXPECT_EQ(std::dynamic_pointer_cast<Responsible>(back->NOTIFRESPONSIBLEs()->item(0))->NAME_FIRST(), u"Ana");
 
     const auto json = Comment::toJSONList(back->NOTIFCOMMENTSs());
+    ASSERT_EQ(json->size(), 2);
+    const auto element = json->getObject(0);
+    // The record attributes stay in an object's JSON, as the operation-replay row carries them to the server.
+    EXPECT_TRUE(element->containsKey(u"cvpOperation")) << platform::utf16ToUtf8(element->toString()).value_or("");
+    EXPECT_TRUE(element->containsKey(u"_rc"));
     const auto fromJson = Comment::fromJSONList(json);
     ASSERT_EQ(fromJson->size(), 2);
     for (int32_t i = 0; i < 2; ++i) {

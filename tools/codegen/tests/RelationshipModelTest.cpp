@@ -169,6 +169,36 @@ TEST(RelationshipModel, ATextOverAnEntityNotYetGeneratedWaitsInsteadOfPassing) {
                                "is checked once TASK is generated");
 }
 
+TEST(RelationshipModel, EntitiesOverrideTheBackReferenceAndARelationshipMayHaveNoCascade) {
+    NotificationModel model;
+    ASSERT_TRUE(model.replace(kNotifications, R"~("plainDelete": "unsupported",)~",
+                              R"~("plainDelete": "unsupported", "backReferenceOnLoad": false,)~"));
+    // The responsibles' relationship without cascade: "none" at both ends and in the package, no cascade parent.
+    ASSERT_TRUE(model.replace(kNotifications,
+                              R"~("inverseAttribute": "NOTIFICATION1", "cascade": "save,create,update,delete"}},
+        {"name": "pending")~",
+                              R"~("inverseAttribute": "NOTIFICATION1", "cascade": "none", "cascadeParent": false}},
+        {"name": "pending")~"));
+    ASSERT_TRUE(model.replace(kNotifications,
+                              R"~("inverseAttribute": "NOTIFRESPONSIBLEs", "foreignKey": "NOTIFICATION1FK", "cascade": "none",)~",
+                              R"~("inverseAttribute": "NOTIFRESPONSIBLEs", "foreignKey": "NOTIFICATION1FK", "cascade": "none", "cascadeParent": false,)~"));
+    ASSERT_TRUE(model.replace("package.json",
+                              R"~("child": "NOTIF_RESPONSIBLE", "childEnd": "NOTIFICATION1", "foreignKey": "NOTIFICATION1FK", "cascade": "save,create,update,delete")~",
+                              R"~("child": "NOTIF_RESPONSIBLE", "childEnd": "NOTIFICATION1", "foreignKey": "NOTIFICATION1FK", "cascade": "none")~"));
+    EXPECT_EQ(notificationFindings(model), "");
+    const Package package = model.read();
+    const auto family = std::find_if(package.families.begin(), package.families.end(),
+                                     [](const Family& f) { return f.name == "Notifications"; });
+    ASSERT_NE(family, package.families.end());
+    const std::string source = emitFamily(package, *family, "packages/kolva")[1].text;
+    EXPECT_NE(source.find(".childRoleId = 4401, .backReferenceOnLoad = false"), std::string::npos);
+    EXPECT_NE(source.find(".name = u\"NOTIFCOMMENTSs\", .column = u\"l\", .isAssociation = true, .isCascadeParent = true}"),
+              std::string::npos);
+    EXPECT_NE(source.find(".name = u\"NOTIFRESPONSIBLEs\", .column = u\"m\", .isAssociation = true}"), std::string::npos);
+    EXPECT_NE(source.find(".fkAttribute = u\"NOTIFICATION1FK\", .cascadeString = u\"none\", .cascadeParent = false}"),
+              std::string::npos);
+}
+
 TEST(RelationshipModel, APackageWithoutRelationshipsGetsEmptyTables) {
     Package package = NotificationModel().read();
     package.relationships.clear();
