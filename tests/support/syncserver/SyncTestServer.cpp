@@ -7,6 +7,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -27,6 +31,11 @@ namespace {
 
 // The engine's code for an unknown table, sent in the error record that refuses an upload for one.
 constexpr int32_t kUnknownTableCode = -141;
+// The engine's codes for a column that is not as expected and for a value it cannot convert, sent in the error
+// records that refuse a synchronisation whose table descriptions differ from the server's and an upload whose
+// images the server cannot read.
+constexpr int32_t kColumnMismatchCode = -143;
+constexpr int32_t kDamagedUploadCode = -157;
 
 constexpr uint32_t kScramble = 0x9E3779B9u;
 constexpr uint16_t kAuto = 0xFFFF;  // sendRecord: the next automatic id
@@ -432,6 +441,29 @@ struct Payload {
     }
 };
 
+// Engine type codes.
+enum : uint8_t {
+    kSmallint = 1,
+    kInteger = 2,
+    kNumeric = 3,
+    kFloat = 4,
+    kDouble = 5,
+    kDate = 6,
+    kVarchar = 9,
+    kLongVarchar = 10,
+    kBinary = 11,
+    kLongBinary = 12,
+    kTimestamp = 13,
+    kTime = 14,
+    kGeometry = 16,
+    kTinyint = 19,
+    kBigint = 20,
+    kUnsignedInt = 21,
+    kUnsignedSmallint = 22,
+    kUnsignedBigint = 23,
+    kBit = 24,
+};
+
 bool hasSignBit(uint8_t type) {
     return type == 1 || type == 2 || type == 16 || type == 20 || type == 24 || type == 26;
 }
@@ -444,12 +476,27 @@ bool isText(uint8_t type) {
 bool isLong(uint8_t type) {
     return type == 10 || type == 12;
 }
+bool isInteger(uint8_t type) {
+    return type == kSmallint || type == kInteger || (type >= kTinyint && type <= kBit);
+}
+bool knownType(uint8_t type) {
+    return isInteger(type) || isText(type) || isLong(type) || type == kNumeric || type == kFloat ||
+           type == kDouble || type == kDate || type == kTimestamp || type == kTime || type == kGeometry;
+}
 
+// Storage order: the primary key's columns, then the columns of the other indexes' keys, then the rest, each
+// group in column-number order.
 std::vector<int> storageOrder(const SyncTableSchema& t) {
-    std::vector<int> order(t.key.begin(), t.key.end());
-    for (int c = 0; c < static_cast<int>(t.columns.size()); ++c)
-        if (std::find(t.key.begin(), t.key.end(), c) == t.key.end())
-            order.push_back(c);
+    std::vector<int> order;
+    auto in = [](const std::vector<int>& columns, int c) {
+        return std::find(columns.begin(), columns.end(), c) != columns.end();
+    };
+    for (int group = 0; group < 3; ++group)
+        for (int c = 0; c < static_cast<int>(t.columns.size()); ++c) {
+            const int g = in(t.key, c) ? 0 : in(t.indexed, c) ? 1 : 2;
+            if (g == group)
+                order.push_back(c);
+        }
     return order;
 }
 
@@ -468,7 +515,245 @@ void putVarint(std::string& out, uint64_t v) {
     } while (v);
 }
 
-// The row image of `row` for the first `columns` storage positions.
+void putBigEndian(std::string& out, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// The calendar of the engine's date and time values: day numbers counted on years that start on 1 March, minute
+// words of day number x 1440 + minute of the day, and from the year 7911 on the date-only word.
+constexpr uint32_t kDateOnlyWord = 0xF8000000u;
+constexpr int kFirstDateOnlyYear = 7911;
+constexpr int64_t kFirstDay = 307;      // 0001-01-01
+constexpr int64_t kLastDay = 3652365;   // 9999-12-31
+constexpr uint32_t kMinutesPerDay = 1440;
+constexpr uint32_t kMicrosPerMinute = 60000000;
+
+int64_t marchYearStart(int64_t year) {
+    return 1 + ((year / 100) * 146097) / 4 + ((year % 100) * 1461) / 4;
+}
+int64_t dayNumber(const SyncDate& d) {
+    const bool early = d.month <= 2;
+    const int64_t month = early ? d.month + 9 : d.month - 3;
+    return d.day - 1 + (153 * month + 2) / 5 + marchYearStart(d.year - (early ? 1 : 0));
+}
+SyncDate dateOfDay(int64_t n) {
+    int64_t year = n * 400 / 146097;
+    while (marchYearStart(year + 1) <= n)
+        ++year;
+    while (year > 0 && marchYearStart(year) > n)
+        --year;
+    const int64_t offset = n - marchYearStart(year);
+    int64_t month = 11;
+    while ((153 * month + 2) / 5 > offset)
+        --month;
+    SyncDate d;
+    d.day = static_cast<int>(offset - (153 * month + 2) / 5 + 1);
+    d.month = static_cast<int>(month < 10 ? month + 3 : month - 9);
+    d.year = static_cast<int>(year + (month >= 10 ? 1 : 0));
+    return d;
+}
+bool validDate(const SyncDate& d) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1)
+        return false;
+    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+    return d.day <= (d.month == 2 && leap ? 29 : kDays[d.month - 1]);
+}
+bool validTime(const SyncTime& t) {
+    return t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 60 &&
+           t.microsecond >= 0 && t.microsecond < 1000000;
+}
+uint32_t minuteWord(const SyncDate& d, const SyncTime& t) {
+    const int64_t day = dayNumber(d);
+    if (d.year >= kFirstDateOnlyYear)
+        return kDateOnlyWord | static_cast<uint32_t>(day);
+    return static_cast<uint32_t>(day * kMinutesPerDay + t.hour * 60 + t.minute);
+}
+uint32_t microWord(const SyncTime& t) {
+    return static_cast<uint32_t>(t.second) * 1000000u + static_cast<uint32_t>(t.microsecond);
+}
+// The date of a minute word and its minute of the day; false for a day outside 0001-01-01..9999-12-31.
+bool splitMinuteWord(uint32_t word, SyncDate* date, uint32_t* minute) {
+    const int64_t day = word >= kDateOnlyWord ? (word & ~kDateOnlyWord) : word / kMinutesPerDay;
+    *minute = word >= kDateOnlyWord ? 0 : word % kMinutesPerDay;
+    if (day < kFirstDay || day > kLastDay)
+        return false;
+    *date = dateOfDay(day);
+    return true;
+}
+SyncTime timeOf(uint32_t minute, uint32_t micros) {
+    return SyncTime{static_cast<int>(minute / 60), static_cast<int>(minute % 60), static_cast<int>(micros / 1000000),
+                    static_cast<int>(micros % 1000000)};
+}
+
+// A decimal text taken apart: sign, integer digits without leading zeros, fraction digits without trailing zeros.
+struct DecimalDigits {
+    bool negative = false;
+    std::string integer, fraction;
+};
+bool parseDecimal(const std::string& text, DecimalDigits* out) {
+    size_t at = 0;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        out->negative = text[at++] == '-';
+    const size_t point = text.find('.', at);
+    const std::string whole = text.substr(at, point == std::string::npos ? std::string::npos : point - at);
+    const std::string part = point == std::string::npos ? "" : text.substr(point + 1);
+    auto digits = [](const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; };
+    if ((whole.empty() && part.empty()) || !digits(whole) || !digits(part))
+        return false;
+    out->integer = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+    out->fraction = part.substr(0, part.find_last_not_of('0') + 1);
+    if (out->integer.empty() && out->fraction.empty())
+        out->negative = false;  // -0 is 0
+    return true;
+}
+
+// The stored NUMERIC form of the digits: digit count, sign and exponent byte, base-100 digits least significant
+// first, normalised (no zero digit byte at either end; zero has no digits and the byte 0x81).
+std::string numericImage(const DecimalDigits& d) {
+    std::string integer = d.integer, fraction = d.fraction;
+    if (fraction.size() % 2)
+        fraction += '0';
+    if (integer.size() % 2)
+        integer.insert(integer.begin(), '0');
+    const std::string all = integer + fraction;
+    std::vector<uint8_t> pairs;  // least significant first
+    for (size_t i = all.size(); i >= 2; i -= 2)
+        pairs.push_back(static_cast<uint8_t>((all[i - 2] - '0') * 10 + (all[i - 1] - '0')));
+    int exponent = 64 - static_cast<int>(fraction.size() / 2);
+    size_t low = 0;
+    while (low < pairs.size() && pairs[low] == 0) {
+        ++low;
+        ++exponent;
+    }
+    size_t high = pairs.size();
+    while (high > low && pairs[high - 1] == 0)
+        --high;
+    std::string out;
+    if (high == low)
+        return std::string{'\0', static_cast<char>(0x81)};
+    out.push_back(static_cast<char>(high - low));
+    out.push_back(static_cast<char>((d.negative ? 0 : 0x80) | exponent));
+    for (size_t i = low; i < high; ++i)
+        out.push_back(static_cast<char>(pairs[i]));
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string dateText(const SyncDate& d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+std::string timeText(const SyncTime& t) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%06d", t.hour, t.minute, t.second, t.microsecond);
+    return text;
+}
+
+// Integer range of a type: [low, high] (unsigned bigint takes every int64_t, as the bit pattern of its value).
+std::pair<int64_t, int64_t> integerRange(uint8_t type) {
+    switch (type) {
+        case kSmallint:
+            return {INT16_MIN, INT16_MAX};
+        case kInteger:
+            return {INT32_MIN, INT32_MAX};
+        case kTinyint:
+            return {0, UINT8_MAX};
+        case kUnsignedInt:
+            return {0, UINT32_MAX};
+        case kUnsignedSmallint:
+            return {0, UINT16_MAX};
+        case kBit:
+            return {0, 1};
+        default:
+            return {INT64_MIN, INT64_MAX};
+    }
+}
+
+// Why `v` cannot be stored in column `c`, or "" when it can.
+std::string unfit(const SyncColumnSchema& c, const SyncValue& v) {
+    const std::string text = syncValueText(v);
+    const std::string type = syncTypeName(c);
+    if (std::holds_alternative<std::monostate>(v))
+        return c.nullable ? "" : "NULL in a column that is not nullable";
+    const std::string wrongKind = text + " is not a " + type + " value";
+    if (isInteger(c.type)) {
+        const auto* i = std::get_if<int64_t>(&v);
+        if (!i)
+            return wrongKind;
+        const auto [low, high] = integerRange(c.type);
+        return *i < low || *i > high ? text + " is out of the range of " + type : "";
+    }
+    if (isText(c.type) || isLong(c.type)) {
+        const auto* s = std::get_if<std::string>(&v);
+        if (!s)
+            return wrongKind;
+        if (isText(c.type) && c.size != 0 && s->size() > c.size)
+            return (s->size() > 60 ? quoted(s->substr(0, 60)) + "..." : text) + " (" + std::to_string(s->size()) +
+                   " bytes) is longer than " + type;
+        return "";
+    }
+    switch (c.type) {
+        case kNumeric: {
+            const auto* n = std::get_if<SyncDecimal>(&v);
+            DecimalDigits d;
+            if (!n)
+                return wrongKind;
+            if (!parseDecimal(n->text, &d))
+                return text + " is not a decimal number";
+            if (d.fraction.size() > c.scale)
+                return text + " has more decimals than " + type + " holds";
+            if (d.integer.size() > static_cast<size_t>(c.precision - c.scale))
+                return text + " has more integer digits than " + type + " holds";
+            return "";
+        }
+        case kFloat:
+        case kDouble: {
+            const auto* d = std::get_if<double>(&v);
+            if (!d)
+                return wrongKind;
+            return c.type == kFloat && !std::isnan(*d) && static_cast<double>(static_cast<float>(*d)) != *d
+                       ? text + " is not exactly a float"
+                       : "";
+        }
+        case kDate: {
+            const auto* d = std::get_if<SyncDate>(&v);
+            if (!d)
+                return wrongKind;
+            return validDate(*d) ? "" : text + " is not a valid date";
+        }
+        case kTime: {
+            const auto* t = std::get_if<SyncTime>(&v);
+            if (!t)
+                return wrongKind;
+            return validTime(*t) ? "" : text + " is not a valid time of day";
+        }
+        case kTimestamp: {
+            const auto* t = std::get_if<SyncTimestamp>(&v);
+            if (!t)
+                return wrongKind;
+            if (!validDate(t->date) || !validTime(t->time))
+                return text + " is not a valid timestamp";
+            if (t->date.year >= kFirstDateOnlyYear && (t->time.hour != 0 || t->time.minute != 0))
+                return text + " has an hour or minute, which the engine drops from the year 7911 on";
+            return "";
+        }
+        case kGeometry:
+            return std::holds_alternative<SyncPoint>(v) ? "" : wrongKind;
+        default:
+            return "type " + std::to_string(c.type) + " is not served";
+    }
+}
+
+// The row image of `row` for the first `columns` storage positions. The values were checked by unfit().
 std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t columns) {
     std::string bits(bitBytes(t), '\0'), values;
     size_t bit = 0;
@@ -486,7 +771,7 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
             putBit(null);
         if (null || isLong(c.type))
             continue;
-        if (c.type == 16) {
+        if (c.type == kGeometry) {
             // Sign bit and magnitude of the identifier, a zero byte, the WKB length and the point.
             const SyncPoint& point = std::get<SyncPoint>(v);
             putBit(point.srid < 0);
@@ -507,13 +792,52 @@ std::string encodeImage(const SyncTableSchema& t, const SyncRow& row, size_t col
             }
             continue;
         }
+        switch (c.type) {
+            case kNumeric: {
+                DecimalDigits d;
+                parseDecimal(std::get<SyncDecimal>(v).text, &d);
+                values += numericImage(d);
+                continue;
+            }
+            case kFloat: {
+                const float f = static_cast<float>(std::get<double>(v));
+                uint32_t raw = 0;
+                std::memcpy(&raw, &f, 4);
+                putBigEndian(values, raw, 4);
+                continue;
+            }
+            case kDouble: {
+                const double d = std::get<double>(v);
+                uint64_t raw = 0;
+                std::memcpy(&raw, &d, 8);
+                putBigEndian(values, raw, 8);
+                continue;
+            }
+            case kDate:
+                putVarint(values, minuteWord(std::get<SyncDate>(v), SyncTime{}));
+                continue;
+            case kTime: {
+                const SyncTime& time = std::get<SyncTime>(v);
+                putVarint(values, microWord(time));
+                putVarint(values, static_cast<uint32_t>(time.hour * 60 + time.minute));
+                continue;
+            }
+            case kTimestamp: {
+                const SyncTimestamp& ts = std::get<SyncTimestamp>(v);
+                putVarint(values, microWord(ts.time));
+                putVarint(values, minuteWord(ts.date, ts.time));
+                continue;
+            }
+            default:
+                break;
+        }
         if (isText(c.type)) {
             const std::string& s = std::get<std::string>(v);
             putVarint(values, s.size());
             values += s;
         } else {
             const int64_t i = std::get<int64_t>(v);
-            if (c.type == 24) {
+            if (c.type == kBit) {
                 putBit(i != 0);
             } else if (isSigned(c.type)) {
                 putBit(i < 0);
@@ -546,11 +870,75 @@ std::string encodeLongs(const SyncTableSchema& t, const SyncRow& row) {
     return out;
 }
 
-// Decodes one full row image from the payload; false on damage or a type this server does not know.
-bool decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
+// Reads a variable-length integer of at most maxBytes bytes into *v; false when the payload ends first or the
+// integer goes on past maxBytes (the engine's reader would drop its high bits).
+bool readVarint(Payload& in, int maxBytes, uint64_t* v) {
+    *v = 0;
+    for (int i = 0; i < maxBytes; ++i) {
+        const uint8_t b = in.u8();
+        if (in.bad)
+            return false;
+        if (7 * i < 64)
+            *v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The decimal text of a stored NUMERIC at the column's scale; "" with *why set when it cannot be one.
+std::string numericText(const std::vector<uint8_t>& digits, uint8_t signExponent, const SyncColumnSchema& c,
+                        std::string* why) {
+    if (digits.empty()) {
+        if (signExponent != 0x81)
+            *why = "a NUMERIC without digits that is not zero (sign and exponent byte " + std::to_string(signExponent) +
+                   ")";
+        return c.scale ? "0." + std::string(c.scale, '0') : "0";
+    }
+    const int exponent = signExponent & 0x7F;
+    if (exponent == 0) {
+        *why = "the invalid NUMERIC value";
+        return "";
+    }
+    std::string all;  // the digit pairs, most significant first
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] > 99) {
+            *why = "NUMERIC digit byte " + std::to_string(digits[i]) + " above 99";
+            return "";
+        }
+        all += static_cast<char>('0' + digits[i] / 10);
+        all += static_cast<char>('0' + digits[i] % 10);
+    }
+    const int shift = 2 * (exponent - 64);  // value = all x 10^shift
+    std::string integer, fraction;
+    if (shift >= 0) {
+        integer = all + std::string(static_cast<size_t>(shift), '0');
+    } else {
+        const size_t f = static_cast<size_t>(-shift);
+        if (all.size() < f)
+            all.insert(0, f - all.size(), '0');
+        integer = all.substr(0, all.size() - f);
+        fraction = all.substr(all.size() - f);
+    }
+    integer = integer.substr(std::min(integer.find_first_not_of('0'), integer.size()));
+    fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+    if (fraction.size() > c.scale || integer.size() > static_cast<size_t>(c.precision - c.scale)) {
+        *why = "NUMERIC value " + std::string(signExponent & 0x80 ? "" : "-") + (integer.empty() ? "0" : integer) +
+               (fraction.empty() ? "" : "." + fraction) + " beyond " + syncTypeName(c);
+        return "";
+    }
+    if (integer.empty() && fraction.empty())
+        return c.scale ? "0." + std::string(c.scale, '0') : "0";
+    fraction.resize(c.scale, '0');
+    return std::string(signExponent & 0x80 ? "" : "-") + (integer.empty() ? "0" : integer) +
+           (c.scale ? "." + fraction : "");
+}
+
+// Decodes one full row image from the payload; "" when it decoded, else what is wrong, naming the column.
+std::string decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
     const size_t nb = bitBytes(t);
     if (!in.need(nb))
-        return false;
+        return "the image ends inside its bit vector of " + std::to_string(nb) + " bytes";
     const size_t bitsAt = in.at;
     in.at += nb;
     size_t bit = 0;
@@ -563,44 +951,281 @@ bool decodeImage(const SyncTableSchema& t, Payload& in, SyncRow& row) {
         ++bit;
         return v;
     };
-    auto varint = [&]() -> uint64_t {
-        uint64_t v = 0;
-        for (int i = 0; i < 10; ++i) {
-            const uint8_t b = in.u8();
-            v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
-            if (!(b & 0x80))
-                break;
-        }
-        return v;
-    };
     row.assign(t.columns.size(), SyncValue{});
     for (int col : storageOrder(t)) {
         const SyncColumnSchema& c = t.columns[col];
+        const std::string where = "column \"" + c.name + "\" (" + syncTypeName(c) + "): ";
+        auto damaged = [&](const std::string& what) { return where + what; };
         if (c.nullable && getBit())
             continue;
+        uint64_t u = 0;
+        const int limit = c.type == kBigint || c.type == kUnsignedBigint ? 10 : 5;
         if (isLong(c.type)) {
             row[col] = std::string();  // filled from the chunks after the image
         } else if (isText(c.type)) {
-            row[col] = in.bytes(varint());
-        } else if (c.type == 24) {
+            if (!readVarint(in, 5, &u))
+                return damaged("a bad length");
+            if (c.size != 0 && u > c.size)
+                return damaged("a length of " + std::to_string(u) + " bytes beyond the declared size");
+            if (!in.need(u))
+                return damaged("a length of " + std::to_string(u) + " bytes beyond the end of the upload");
+            row[col] = in.bytes(u);
+        } else if (c.type == kBit) {
             row[col] = static_cast<int64_t>(getBit());
-        } else if (isSigned(c.type)) {
-            const bool negative = getBit();
-            const uint64_t m = varint();
-            row[col] = negative ? static_cast<int64_t>(0 - m) : static_cast<int64_t>(m);
-        } else if (c.type == 19 || (c.type >= 21 && c.type <= 23)) {
-            row[col] = static_cast<int64_t>(varint());
+        } else if (isInteger(c.type)) {
+            const bool negative = isSigned(c.type) && getBit();
+            if (!readVarint(in, limit, &u))
+                return damaged("an overlong or cut variable-length integer");
+            const auto [low, high] = integerRange(c.type);
+            if (c.type == kUnsignedBigint) {
+                row[col] = static_cast<int64_t>(u);
+            } else if (negative ? u > 0 - static_cast<uint64_t>(low) : u > static_cast<uint64_t>(high)) {
+                return damaged("a magnitude of " + std::to_string(u) + " beyond the type's range");
+            } else {
+                row[col] = negative ? static_cast<int64_t>(0 - u) : static_cast<int64_t>(u);
+            }
+        } else if (c.type == kNumeric) {
+            const uint8_t n = in.u8();
+            const size_t capacity = c.precision / 2 + 1u;  // digit bytes of the column's storage
+            if (in.bad)
+                return damaged("the image ends before its digit count");
+            if (n > capacity)
+                return damaged("a digit count of " + std::to_string(n) + " beyond the column's " +
+                               std::to_string(capacity));
+            const uint8_t signExponent = in.u8();
+            std::vector<uint8_t> digits(n);
+            for (auto& d : digits)
+                d = in.u8();
+            if (in.bad)
+                return damaged("the image ends inside its digits");
+            std::string why;
+            std::string text = numericText(digits, signExponent, c, &why);
+            if (!why.empty())
+                return damaged(why);
+            row[col] = SyncDecimal{text};
+        } else if (c.type == kFloat || c.type == kDouble) {
+            const int bytes = c.type == kFloat ? 4 : 8;
+            if (!in.need(bytes))
+                return damaged("the image ends inside the value");
+            uint64_t raw = 0;
+            for (int i = 0; i < bytes; ++i)
+                raw = raw << 8 | in.u8();
+            if (c.type == kFloat) {
+                const uint32_t raw32 = static_cast<uint32_t>(raw);
+                float f = 0;
+                std::memcpy(&f, &raw32, 4);
+                row[col] = static_cast<double>(f);
+            } else {
+                double d = 0;
+                std::memcpy(&d, &raw, 8);
+                row[col] = d;
+            }
+        } else if (c.type == kDate || c.type == kTime || c.type == kTimestamp) {
+            uint64_t micros = 0, word = 0;
+            if (c.type != kDate && !readVarint(in, 5, &micros))
+                return damaged("an overlong or cut microsecond word");
+            if (!readVarint(in, 5, &word) || word > UINT32_MAX)
+                return damaged("an overlong or cut minute word");
+            if (micros >= kMicrosPerMinute)
+                return damaged(std::to_string(micros) + " microseconds in a minute");
+            SyncDate date;
+            uint32_t minute = 0;
+            if (c.type == kTime) {
+                if (word >= kMinutesPerDay)
+                    return damaged("minute " + std::to_string(word) + " of a day");
+                row[col] = timeOf(static_cast<uint32_t>(word), static_cast<uint32_t>(micros));
+            } else if (!splitMinuteWord(static_cast<uint32_t>(word), &date, &minute)) {
+                return damaged("minute word " + std::to_string(word) + " outside 0001-01-01..9999-12-31");
+            } else if (c.type == kDate) {
+                if (minute != 0)
+                    return damaged("a date with a time of day");
+                row[col] = date;
+            } else {
+                row[col] = SyncTimestamp{date, timeOf(minute, static_cast<uint32_t>(micros))};
+            }
         } else {
-            return false;
+            return damaged("a type this server does not decode");
         }
+        if (in.bad)
+            return damaged("the image ends inside the value");
     }
-    return !in.bad;
+    return in.bad ? "the image ends inside its bit vector" : "";
 }
 
+// One table of the client's descriptions (record 15).
+struct DescribedColumn {
+    std::string name;
+    uint8_t type = 0, flags = 0;
+    uint16_t size = 0;
+};
 struct Described {
     std::string name;
     uint64_t publications = 0;
+    std::vector<DescribedColumn> columns;
 };
+
+std::vector<Described> parseDescriptions(const std::vector<uint8_t>& payload) {
+    std::vector<Described> tables;
+    Payload in{payload};
+    while (in.at < payload.size() && !in.bad) {
+        Described d;
+        d.name = in.string16();
+        const uint16_t bits = in.u16();
+        const size_t bytes = (static_cast<int>(bits) - 1) / 8 + 1;
+        for (size_t i = 0; i < bytes; ++i) {
+            const uint8_t b = in.u8();
+            if (i < 8)
+                d.publications |= static_cast<uint64_t>(b) << (8 * i);
+        }
+        const uint16_t columns = in.u16();
+        for (uint16_t c = 0; c < columns && !in.bad; ++c) {
+            DescribedColumn column;
+            column.name = in.string16();
+            column.type = in.u8();
+            column.flags = in.u8();
+            column.size = in.u16();
+            d.columns.push_back(column);
+        }
+        tables.push_back(d);
+    }
+    return tables;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// What differs between the client's description of a table and this server's, or "" when they agree.
+std::string describedMismatch(const SyncTableSchema& server, const Described& client) {
+    const std::string table = "table \"" + server.name + "\": ";
+    // An engine table has columns: a description without any is a hand-made record that leaves the columns
+    // unsaid, and the server's own are used.
+    if (client.columns.empty())
+        return "";
+    if (client.columns.size() != server.columns.size())
+        return table + "the client has " + std::to_string(client.columns.size()) + " columns, the server " +
+               std::to_string(server.columns.size());
+    for (size_t i = 0; i < server.columns.size(); ++i) {
+        const SyncColumnSchema& s = server.columns[i];
+        const DescribedColumn& d = client.columns[i];
+        SyncColumnSchema asSent;
+        asSent.name = d.name;
+        asSent.type = d.type;
+        asSent.nullable = (d.flags & 0x80) != 0;
+        if (d.type == kNumeric) {
+            asSent.precision = static_cast<uint8_t>(d.size & 0xFF);
+            asSent.scale = static_cast<uint8_t>(d.size >> 8);
+        } else if (isText(d.type)) {
+            asSent.size = d.size;
+        }
+        const bool sizeDiffers = (s.type == kNumeric && (s.precision != asSent.precision || s.scale != asSent.scale)) ||
+                                 (isText(s.type) && s.size != 0 && s.size != asSent.size);
+        if (!sameName(s.name, d.name) || s.type != d.type || s.nullable != asSent.nullable || sizeDiffers) {
+            auto text = [](const SyncColumnSchema& c) {
+                return c.name + " " + syncTypeName(c) + (c.nullable ? " null" : " not null");
+            };
+            return table + "column " + std::to_string(i + 1) + " is " + text(asSent) + " on the client, " +
+                   text(s) + " on the server";
+        }
+    }
+    return "";
+}
+
+// The schema check of the constructor.
+void checkSchema(const std::vector<SyncTableSchema>& schema) {
+    for (const SyncTableSchema& t : schema) {
+        for (const SyncColumnSchema& c : t.columns) {
+            const std::string where = "table \"" + t.name + "\", column \"" + c.name + "\": ";
+            if (!knownType(c.type))
+                throw std::invalid_argument(where + "type code " + std::to_string(c.type) + " is not served");
+            if (c.type == kNumeric && (c.precision < 1 || c.precision > 127 || c.scale > c.precision))
+                throw std::invalid_argument(where + "numeric needs a precision of 1 to 127 and a scale not above it");
+        }
+        for (const auto* columns : {&t.key, &t.indexed})
+            for (int c : *columns)
+                if (c < 0 || c >= static_cast<int>(t.columns.size()))
+                    throw std::invalid_argument("table \"" + t.name + "\": key column " + std::to_string(c) +
+                                                " is not a column");
+    }
+}
+
+}  // namespace
+
+std::string syncTypeName(const SyncColumnSchema& c) {
+    auto sized = [&](const char* name) {
+        return c.size ? std::string(name) + "(" + std::to_string(c.size) + ")" : std::string(name);
+    };
+    switch (c.type) {
+        case kSmallint:
+            return "smallint";
+        case kInteger:
+            return "integer";
+        case kNumeric:
+            return "numeric(" + std::to_string(c.precision) + "," + std::to_string(c.scale) + ")";
+        case kFloat:
+            return "float";
+        case kDouble:
+            return "double";
+        case kDate:
+            return "date";
+        case kVarchar:
+            return sized("varchar");
+        case kLongVarchar:
+            return "long varchar";
+        case kBinary:
+            return sized("binary");
+        case kLongBinary:
+            return "long binary";
+        case kTimestamp:
+            return "timestamp";
+        case kTime:
+            return "time";
+        case kGeometry:
+            return "st_geometry";
+        case kTinyint:
+            return "tinyint";
+        case kBigint:
+            return "bigint";
+        case kUnsignedInt:
+            return "unsigned int";
+        case kUnsignedSmallint:
+            return "unsigned smallint";
+        case kUnsignedBigint:
+            return "unsigned bigint";
+        case kBit:
+            return "bit";
+        default:
+            return "type " + std::to_string(c.type);
+    }
+}
+
+std::string syncValueText(const SyncValue& v) {
+    if (std::holds_alternative<std::monostate>(v))
+        return "NULL";
+    if (const auto* i = std::get_if<int64_t>(&v))
+        return std::to_string(*i);
+    if (const auto* s = std::get_if<std::string>(&v))
+        return quoted(*s);
+    if (const auto* n = std::get_if<SyncDecimal>(&v))
+        return n->text;
+    if (const auto* d = std::get_if<SyncDate>(&v))
+        return dateText(*d);
+    if (const auto* t = std::get_if<SyncTime>(&v))
+        return timeText(*t);
+    if (const auto* ts = std::get_if<SyncTimestamp>(&v))
+        return dateText(ts->date) + " " + timeText(ts->time);
+    if (const auto* d = std::get_if<double>(&v)) {
+        char text[40];
+        const auto end = std::to_chars(text, text + sizeof text, *d).ptr;
+        return std::string(text, end);
+    }
+    const SyncPoint& p = std::get<SyncPoint>(v);
+    return "point(" + std::to_string(p.srid) + " " + syncValueText(p.x) + " " + syncValueText(p.y) + ")";
+}
+
+namespace {
 
 }  // namespace
 
@@ -624,6 +1249,7 @@ void SyncHold::release() {
 
 SyncTestServer::SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema, uint16_t port)
     : transport_(transport), schema_(std::move(schema)) {
+    checkSchema(schema_);
     server_ = std::make_unique<LoopbackServer>(
         [this](ServerConnection& c) {
             if (transport_ == Transport::tcp)
@@ -663,7 +1289,42 @@ void SyncTestServer::setUploadObserver(std::function<void(const SyncUploadedRow&
     uploadObserver_ = std::move(observer);
 }
 
+void SyncTestServer::setRefusalObserver(std::function<void(const std::string&)> observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refusalObserver_ = std::move(observer);
+}
+
+std::vector<std::string> SyncTestServer::refusals() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refusals_;
+}
+
 void SyncTestServer::setPlan(const SyncPlan& plan) {
+    // Every value that goes down must fit its column as it stands: the engine would otherwise read a cut or
+    // rounded value, or fail on the image.
+    for (const auto& [publication, perTable] : plan.download)
+        for (const auto& [name, ops] : perTable) {
+            const SyncTableSchema* table = nullptr;
+            for (const auto& s : schema_)
+                if (s.name == name)
+                    table = &s;
+            if (!table)
+                continue;  // never sent
+            const std::vector<int> order = storageOrder(*table);
+            for (const SyncDownloadOp& op : ops) {
+                if (op.kind != SyncDownloadOp::upsert && op.kind != SyncDownloadOp::remove)
+                    continue;
+                const size_t columns = op.kind == SyncDownloadOp::upsert ? order.size() : table->key.size();
+                for (size_t p = 0; p < columns; ++p) {
+                    const int c = order[p];
+                    const SyncValue v = c < static_cast<int>(op.row.size()) ? op.row[c] : SyncValue{};
+                    const std::string why = unfit(table->columns[c], v);
+                    if (!why.empty())
+                        throw std::invalid_argument("table \"" + table->name + "\", column \"" +
+                                                    table->columns[c].name + "\": " + why);
+                }
+            }
+        }
     std::lock_guard<std::mutex> lock(mutex_);
     plan_ = plan;
     download_ = std::make_shared<const decltype(plan_.download)>(std::move(plan_.download));
@@ -1049,7 +1710,31 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
     std::vector<SyncUploadedRow> upload;
     std::string currentSeq;
     bool firstContact = false, prevQuery = false, wantUploadAck = false, wantDownload = false;
-    std::string unknownUploadTable;  // the first table of the upload that this server has no schema for
+    // Why this request is refused (code and text of the error record), and what is logged.
+    std::optional<std::pair<int32_t, std::string>> refusal;
+    auto refuse = [&](int32_t code, const std::string& text, const std::string& logged) {
+        if (refusal)
+            return;
+        refusal = {code, text};
+        std::function<void(const std::string&)> observer;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            refusals_.push_back(logged);
+            observer = refusalObserver_;
+        }
+        if (observer)
+            observer(logged);
+    };
+    // Compares the client's descriptions with the tables this server knows.
+    auto compareDescriptions = [&](const std::vector<Described>& described) {
+        for (const Described& d : described)
+            for (const auto& s : schema_)
+                if (s.name == d.name) {
+                    const std::string why = describedMismatch(s, d);
+                    if (!why.empty())
+                        refuse(kColumnMismatchCode, why, why);
+                }
+    };
     bool needDescriptions = false;
     for (;;) {
         // One record, reassembled.
@@ -1133,26 +1818,9 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                 prevQuery = true;
                 break;
             case 15: {
-                tables.clear();
-                while (in.at < rec.payload.size() && !in.bad) {
-                    Described d;
-                    d.name = in.string16();
-                    const uint16_t bits = in.u16();
-                    const size_t bytes = (static_cast<int>(bits) - 1) / 8 + 1;
-                    for (size_t i = 0; i < bytes; ++i) {
-                        const uint8_t b = in.u8();
-                        if (i < 8)
-                            d.publications |= static_cast<uint64_t>(b) << (8 * i);
-                    }
-                    const uint16_t columns = in.u16();
-                    for (uint16_t c = 0; c < columns && !in.bad; ++c) {
-                        in.string16();
-                        in.u8();
-                        in.u8();
-                        in.u16();
-                    }
-                    tables.push_back(d);
-                }
+                refusal.reset();
+                tables = parseDescriptions(rec.payload);
+                compareDescriptions(tables);
                 unsigned char md[16];
                 unsigned int mdLength = 0;
                 EVP_Digest(rec.payload.data(), rec.payload.size(), md, &mdLength, EVP_md5(), nullptr);
@@ -1175,30 +1843,9 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                 if (known.empty()) {
                     needDescriptions = true;
                 } else {
-                    SyncRecord again;
-                    again.payload = known;
-                    again.type = 15;
-                    Payload p{again.payload};
-                    tables.clear();
-                    while (p.at < known.size() && !p.bad) {
-                        Described d;
-                        d.name = p.string16();
-                        const uint16_t bits = p.u16();
-                        const size_t bytes = (static_cast<int>(bits) - 1) / 8 + 1;
-                        for (size_t i = 0; i < bytes; ++i) {
-                            const uint8_t b = p.u8();
-                            if (i < 8)
-                                d.publications |= static_cast<uint64_t>(b) << (8 * i);
-                        }
-                        const uint16_t columns = p.u16();
-                        for (uint16_t c = 0; c < columns && !p.bad; ++c) {
-                            p.string16();
-                            p.u8();
-                            p.u8();
-                            p.u16();
-                        }
-                        tables.push_back(d);
-                    }
+                    refusal.reset();
+                    tables = parseDescriptions(known);
+                    compareDescriptions(tables);
                 }
                 break;
             }
@@ -1209,8 +1856,14 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     observer = uploadObserver_;
                 }
+                // A damaged upload is refused whole: what decoded before the damage is neither committed nor shown.
+                auto damaged = [&](const std::string& table, const std::string& why) {
+                    upload.clear();
+                    const std::string text = "table \"" + table + "\", " + why;
+                    refuse(kDamagedUploadCode, text, "damaged upload: " + text);
+                };
                 for (const Described& d : tables) {
-                    if (!unknownUploadTable.empty())
+                    if (refusal)
                         break;
                     const SyncTableSchema* schema = nullptr;
                     for (const auto& s : schema_)
@@ -1218,19 +1871,26 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                             schema = &s;
                     for (;;) {
                         const uint8_t action = in.u8();
-                        if (action == 0 || in.bad)
+                        if (in.bad) {
+                            damaged(d.name, "the upload ends before the table's end mark");
+                            break;
+                        }
+                        if (action == 0)
                             break;
                         // Rows of a table this server does not know cannot be decoded, so the upload cannot be
                         // committed: it is refused below instead of acknowledged.
                         if (!schema) {
-                            unknownUploadTable = d.name;
+                            refuse(kUnknownTableCode, d.name, "unknown table \"" + d.name + "\"");
                             break;
                         }
                         SyncUploadedRow row;
                         row.table = d.name;
                         row.action = action;
-                        if (!decodeImage(*schema, in, row.row))
+                        const std::string why = decodeImage(*schema, in, row.row);
+                        if (!why.empty()) {
+                            damaged(d.name, why);
                             break;
+                        }
                         if (action != 2) {
                             for (int col : storageOrder(*schema)) {
                                 if (!isLong(schema->columns[col].type) ||
@@ -1244,14 +1904,25 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                                         break;
                                     value += in.bytes(n);
                                 }
+                                if (in.bad) {
+                                    damaged(d.name, "column \"" + schema->columns[col].name +
+                                                        "\": the upload ends inside its long value");
+                                    break;
+                                }
                                 row.row[col] = value;
                             }
+                            if (refusal)
+                                break;
                         }
-                        if (observer)
-                            observer(row);
                         upload.push_back(row);
                     }
                 }
+                if (!refusal && in.at != rec.payload.size())
+                    damaged(tables.empty() ? "" : tables.back().name,
+                            std::to_string(rec.payload.size() - in.at) + " bytes after the last table");
+                if (!refusal && observer)
+                    for (const SyncUploadedRow& row : upload)
+                        observer(row);
                 std::lock_guard<std::mutex> lock(mutex_);
                 lastUpload_ = upload;
                 break;
@@ -1327,6 +1998,7 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                     sendRecord(2, 2, "");
                 } else if (id == 4) {
                     if (needDescriptions) {
+                        refusal.reset();
                         sendRecord(26, kAuto, "");
                         sendRecord(2, 4, "");
                         break;
@@ -1340,7 +2012,8 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                             committedSeqIds_.insert(currentSeq);
                     };
                     if (plan.dropBeforeAnswer) {
-                        if (wantUploadAck && !authFailed && !passwordBad && !plan.reject && !plan.errorRecord)
+                        if (wantUploadAck && !authFailed && !passwordBad && !plan.reject && !plan.errorRecord &&
+                            !refusal)
                             commitUpload();
                         channel.drop();
                         return;
@@ -1357,16 +2030,16 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                     if (authFailed || passwordBad) {
                     } else if (plan.reject) {
                         sendRecord(34, kAuto, "");
-                    } else if (!unknownUploadTable.empty()) {
-                        // The engine's own code for an unknown table, with its name; id 3 tells the client that
+                    } else if (refusal) {
+                        // The engine's own codes with the table's name or what differs; id 3 tells the client that
                         // this upload was not committed.
-                        const int32_t code = kUnknownTableCode;
                         std::string p;
                         for (int i = 0; i < 4; ++i)
-                            p.push_back(static_cast<char>(static_cast<uint32_t>(code) >> (8 * i)));
-                        sendRecord(1, 3,
-                                   p + u16(static_cast<uint16_t>(unknownUploadTable.size())) + unknownUploadTable);
-                        unknownUploadTable.clear();
+                            p.push_back(static_cast<char>(static_cast<uint32_t>(refusal->first) >> (8 * i)));
+                        const std::string& text = refusal->second;
+                        sendRecord(1, 3, p + u16(static_cast<uint16_t>(std::min<size_t>(text.size(), 65535))) +
+                                             text.substr(0, 65535));
+                        refusal.reset();
                     } else if (plan.errorRecord) {
                         std::string text = plan.errorRecord->second;
                         std::string p;

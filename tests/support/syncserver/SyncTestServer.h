@@ -26,7 +26,19 @@
 //     (MD5, qop "auth") challenge; its body is dropped unread by the session.
 //   - Row images travel as the engine stores them (bit vector, values in storage order); this server knows the
 //     integer, bit, text/binary and long types (long values follow the image as chunks of a big-endian u16
-//     length and the bytes, ended by length 0), which is what the tests use.
+//     length and the bytes, ended by length 0), NUMERIC, FLOAT, DOUBLE, DATE, TIME and TIMESTAMP, and points
+//     (download only).
+//   - Plan values are checked when the plan is set: a value that its column cannot hold exactly (a NUMERIC with
+//     more digits than its precision or scale allow, 2023-02-29, 24:00, an integer out of its type's range, a
+//     text longer than a declared size, a NULL in a column that is not nullable) throws std::invalid_argument
+//     naming table, column and value. Nothing is ever rounded or cut.
+//   - The client's table descriptions (record 15, or the digest of ones it sent before) are compared with this
+//     server's tables: a table the server knows whose columns differ in number, name, type, nullability or a
+//     declared size the server gives (precision and scale always) refuses the synchronisation with an error
+//     record (code -143, id 3: nothing committed, the client's rows stay pending), as does an upload for a table
+//     the server does not know (-141) and an upload image it cannot read (-157). Each refusal is logged
+//     (refusals(), and the refusal observer). The descriptions carry no primary key, so the key cannot be
+//     compared; a description without columns (only hand-made records send one) is taken as the server's.
 //
 // Threads: the server runs its own threads; the accessors copy under a lock and may be called at any time.
 
@@ -55,23 +67,63 @@ struct SyncPoint {
     size_t wkbLength = 21;
     bool operator==(const SyncPoint&) const = default;
 };
-using SyncValue = std::variant<std::monostate, int64_t, std::string, SyncPoint>;
+// A NUMERIC value as its exact decimal text. The server writes uploaded values as an optional "-", the integer
+// digits (at least one, no leading zeros) and, for a column with a scale, "." and exactly that many digits:
+// "-12.50000000" and "0.00000000" in decimal(28,8), "0" and twenty nines in decimal(20,0). A plan may give the
+// same forms with fewer decimals than the scale ("-12.5"), a leading "+" or leading zeros.
+struct SyncDecimal {
+    std::string text;
+    bool operator==(const SyncDecimal&) const = default;
+};
+// A date of the engine's calendar: year 1..9999, month 1..12, day 1..31 (as the month has).
+struct SyncDate {
+    int year = 1, month = 1, day = 1;
+    bool operator==(const SyncDate&) const = default;
+};
+// A time of day: 00:00:00.000000 to 23:59:59.999999.
+struct SyncTime {
+    int hour = 0, minute = 0, second = 0, microsecond = 0;
+    bool operator==(const SyncTime&) const = default;
+};
+// A date and a time of day. From the year 7911 on the engine keeps no hour and minute: such a timestamp must
+// have hour and minute 0.
+struct SyncTimestamp {
+    SyncDate date;
+    SyncTime time;
+    bool operator==(const SyncTimestamp&) const = default;
+};
+// Values by column type: integers and bit int64_t; varchar, binary and the long types std::string; NUMERIC
+// SyncDecimal; FLOAT and DOUBLE double (a FLOAT value must be exactly a single-precision number); DATE SyncDate;
+// TIME SyncTime; TIMESTAMP SyncTimestamp; st_geometry SyncPoint; NULL std::monostate.
+using SyncValue = std::variant<std::monostate, int64_t, std::string, SyncPoint, SyncDecimal, SyncDate, SyncTime,
+                               SyncTimestamp, double>;
 using SyncRow = std::vector<SyncValue>;  // in column-number order
 
 struct SyncColumnSchema {
     std::string name;
-    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 9 varchar; 11 binary; 10, 12 long values;
+    uint8_t type = 2;  // engine type code (1, 2, 19-24 integers; 3 numeric; 4 float; 5 double; 6 date; 9 varchar
+                       // (also CHAR columns); 11 binary; 10, 12 long values; 13 timestamp; 14 time;
                        // 16 st_geometry, download only)
     bool nullable = false;
+    uint8_t precision = 0, scale = 0;  // numeric: 1..127 digits, of them `scale` after the point
+    uint16_t size = 0;                 // varchar, binary: the declared size, checked when not 0
 };
 
-// One table as the test describes it: columns in column-number order, the primary key's column numbers, and
-// the storage order that follows (key columns first, then the others).
+// One table as the test describes it: columns in column-number order, the primary key's column numbers, the
+// columns of the keys of the table's other indexes, and the storage order that follows (key columns, then the
+// other indexes' columns, then the rest, each group in column-number order).
 struct SyncTableSchema {
     std::string name;
     std::vector<SyncColumnSchema> columns;
     std::vector<int> key;
+    std::vector<int> indexed{};
 };
+
+// The engine's name of a column type as the server writes it: "integer", "varchar(30)", "numeric(20,0)", "date".
+std::string syncTypeName(const SyncColumnSchema& column);
+// A value as the server writes it in messages and logs: 12, 'text', -12.50, 2024-02-29, 23:59:59.999999,
+// 2024-02-29 10:30:00.000000, NULL.
+std::string syncValueText(const SyncValue& value);
 
 struct SyncDownloadOp {
     enum Kind : uint8_t { upsert = 1, remove = 2, rowBuffer = 4, truncate = 10, tableError = 5 };
@@ -146,15 +198,24 @@ struct SyncUploadedRow {
 class SyncTestServer {
   public:
     enum class Transport { tcp, http };
-    // Listens on 127.0.0.1 at port (0: any free port); throws std::runtime_error when it cannot.
+    // Listens on 127.0.0.1 at port (0: any free port); throws std::runtime_error when it cannot, and
+    // std::invalid_argument for a table it cannot serve (an unknown type code, a numeric column without a valid
+    // precision and scale, a key or index column number out of range).
     SyncTestServer(Transport transport, std::vector<SyncTableSchema> schema, uint16_t port = 0);
     ~SyncTestServer();
 
     uint16_t port() const;
+    // Throws std::invalid_argument when a value of the plan's download does not fit its column.
     void setPlan(const SyncPlan& plan);
-    // Called on a server thread with each uploaded row as it is decoded (before the upload is committed), with no
-    // lock held.
+    // Called on a server thread with each uploaded row once the whole upload record decoded (before the upload is
+    // committed), with no lock held.
     void setUploadObserver(std::function<void(const SyncUploadedRow&)> observer);
+    // Called on a server thread with the reason of each refused synchronisation (the text refusals() keeps), with
+    // no lock held.
+    void setRefusalObserver(std::function<void(const std::string&)> observer);
+    // Why synchronisations were refused, in order: "unknown table \"x\"", "table \"sale\": ...", "damaged
+    // upload: table \"t\", column \"c\": ...".
+    std::vector<std::string> refusals() const;
     std::vector<SyncRecord> records() const;
     std::vector<uint16_t> recordTypes(int session) const;  // types of one session's records, in order
     std::vector<SyncUploadedRow> committedUploads() const;
@@ -191,6 +252,8 @@ class SyncTestServer {
     // would otherwise be copied at the start of every session).
     std::shared_ptr<const std::map<std::string, std::map<std::string, std::vector<SyncDownloadOp>>>> download_;
     std::function<void(const SyncUploadedRow&)> uploadObserver_;
+    std::function<void(const std::string&)> refusalObserver_;
+    std::vector<std::string> refusals_;
     std::vector<SyncRecord> records_;
     std::vector<SyncUploadedRow> committed_, lastUpload_;
     std::set<std::string> committedSeqIds_;
