@@ -316,9 +316,13 @@ class KolvaProtocolCheckTest : public KolvaPackagePropertiesTest {
   protected:
     void SetUp() override {
         KolvaPackagePropertiesTest::SetUp();
+        // The tables the package uploads with the group "system", as the created file holds them.
+        server_ = std::make_unique<testsupport::SyncTestServer>(
+            testsupport::SyncTestServer::Transport::http,
+            describeTables({"kolva_1_0_keygenerator", "kolva_1_0_operationreplay"}));
         const auto sync = db_->getSynchronizationProfile();
         sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(server_.port());
+        sync->setPortNumber(server_->port());
         sync->setNetworkProtocol(u"http");
         sync->setUser(u"alice");
         sync->setPassword(u"s3cret");
@@ -326,7 +330,10 @@ class KolvaProtocolCheckTest : public KolvaPackagePropertiesTest {
         // The fixed subscription table that every synchronisation group reads comes with its generated class.
         ASSERT_TRUE(db_->delegate()->entityNamed(u"SISSubscription"));
     }
-    void TearDown() override { server_.stop(); }
+    void TearDown() override {
+        if (server_)
+            server_->stop();
+    }
     void setServerProtocol(const std::u16string& key, const std::u16string& version) {
         exec(u"delete from \"kolva_1_0_packageproperties\"");
         addDownloaded(key, version);
@@ -341,34 +348,7 @@ class KolvaProtocolCheckTest : public KolvaPackagePropertiesTest {
         return 0;
     }
 
-    // The tables the package uploads with the group "system", as the server sees them.
-    static std::vector<testsupport::SyncTableSchema> uploadedTables() {
-        constexpr uint8_t kBigint = 20;
-        constexpr uint8_t kVarchar = 9;
-        constexpr uint8_t kLongVarchar = 10;
-        constexpr uint8_t kTinyint = 19;
-        return {{"kolva_1_0_keygenerator",
-                 {{"first_id", kBigint, false},
-                  {"last_id", kBigint, false},
-                  {"next_id", kBigint, false},
-                  {"remote_id", kVarchar, false},
-                  {"batch_id", kBigint, false}},
-                 {3, 4}},
-                {"kolva_1_0_operationreplay",
-                 {{"a", kVarchar, false},
-                  {"c", kVarchar, false},
-                  {"d", kVarchar, false},
-                  {"e", kLongVarchar, false},
-                  {"f", kVarchar, false},
-                  {"g", kLongVarchar, false},
-                  {"h", kLongVarchar, true},
-                  {"i", kLongVarchar, true},
-                  {"j", kTinyint, false},
-                  {"b", kBigint, false}},
-                 {9}}};
-    }
-
-    testsupport::SyncTestServer server_{testsupport::SyncTestServer::Transport::http, uploadedTables()};
+    std::unique_ptr<testsupport::SyncTestServer> server_;
     std::u16string reason_;
 };
 
@@ -380,7 +360,7 @@ TEST_F(KolvaProtocolCheckTest, AServerOlderThanProtocolFourFailsTheSynchronisati
     exec(u"delete from \"kolva_1_0_keygenerator\" where \"remote_id\" = '.'");
     setServerProtocol(u"protocol_version", u"4");
     EXPECT_EQ(syncFailure(), 0);
-    EXPECT_EQ(server_.sessions(), 2);
+    EXPECT_EQ(server_->sessions(), 2);
     setServerProtocol(u"protocol_version", u"5");
     EXPECT_EQ(syncFailure(), 0);
     setServerProtocol(u"protocol_version", u"3");
