@@ -14,6 +14,12 @@ struct ModelError {
     std::string message;
 };
 
+// An attribute that a child copies from its parent when the parent is set ("NOTIF_ID" from "NOTIF_ID").
+struct CopiedAttribute {
+    std::string attribute;        // the child's
+    std::string parentAttribute;  // the parent's
+};
+
 // A relationship end, on its association attribute.
 struct Association {
     bool parent = false;  // the one-to-many end; otherwise the child's reference to its parent
@@ -21,10 +27,11 @@ struct Association {
     std::string inverseAttribute;
     std::string foreignKey;  // child side: the foreign-key attribute ("PDV1FK")
     std::string cascade;     // empty: the builder's default for the side
-    // Parent side: whether get<R>sFilterBy:skip:take: limits its result by its skip and take, and whether loading
-    // the child list gives every child this object as its parent.
-    bool filterBySkipTake = true;
-    bool parentOnLoad = true;
+    // The relationship leads to the parent in cascades (both ends of it say so); false only for a relationship
+    // without cascade ("none" at both ends).
+    bool cascadeParent = true;
+    // Child side: the parent's identifying attributes this row carries, copied without dirty marking.
+    std::vector<CopiedAttribute> copies;
 };
 
 struct Attribute {
@@ -49,7 +56,8 @@ struct Attribute {
     bool encrypted = false;
     std::optional<Association> association;
 
-    bool nullable() const { return !type.empty() && (type.back() == '?' || type.back() == '*'); }
+    // Only a trailing '?' makes a type nullable: a list ("ORIGINS*") is not.
+    bool nullable() const { return !type.empty() && type.back() == '?'; }
 };
 
 struct Parameter {
@@ -76,6 +84,11 @@ struct Operation {
     // finders keep texts of their own).
     std::optional<std::string> text;
     bool inMetadata = true;  // false: a finder the class offers that its metadata does not list
+    // A child's finder of its parent's rows (get<R>s_for_<PARENT>): the role it follows ("NOTIFICATION1"); its
+    // text is derived, its one parameter is the parent's key.
+    std::string relationship;
+    // The other entities whose tables a stated text reads; their columns are checked once they are generated.
+    std::vector<std::string> reads;
 };
 
 struct Index {
@@ -116,12 +129,20 @@ struct Entity {
     std::vector<Attribute> attributes;
     std::vector<Index> indexes;
     std::vector<Operation> operations;
-    // The plain operations of a replicated entity ("supported" or "unsupported"), as its own Part gives them.
+    // The plain operations of a replicated entity, as its model states them: "supported" (the template's form),
+    // "unsupported" (refused as an unrecognised operation) or "base" (the base class's own, no override; for an
+    // entity without operations of that kind).
     std::string plainCreate = "unsupported";
     std::string plainUpdate = "unsupported";
     std::string plainDelete = "unsupported";
     // What the operation-parameter getters catch while reading the record ("all").
     std::string parameterGetters = "all";
+    // Overrides of the package's switches for this entity (absent: the package's).
+    std::optional<std::string> roleNaming;
+    std::optional<bool> backReferenceOnLoad;
+    // Catalogue-level companions (pull query, synchronisation parameters): the maximum length of the
+    // synchronisation parameter (12, 20, 75); 0 when not stated.
+    int parameterLength = 0;
 
     bool isEntityKind() const {
         return kind != "subscription" && kind != "structure" && kind != "personalizationParameters";
@@ -174,11 +195,20 @@ struct Package {
     std::vector<Publication> publications;
     std::vector<Relationship> relationships;
     std::vector<DatabaseOperation> operations;
+    // How a child names its reference to its parent: "numbered" (the parent's name without underscores and "1",
+    // NOTIFICATION1) or "bare" (without the "1": ACTION); and whether a parent that loads its children gives each
+    // of them the back-reference. Entities may override both.
+    std::string roleNaming = "numbered";
+    bool backReferenceOnLoad = true;
 
     std::vector<Family> families;
     std::vector<Entity> all;  // every entity of every family, in family and file order
 
     const Entity* entity(const std::string& entityName) const;
+    // The family file that declares the entity, or nullptr.
+    const Family* familyOf(const std::string& entityName) const;
+    std::string roleNamingOf(const Entity& e) const { return e.roleNaming.value_or(roleNaming); }
+    bool backReferenceOnLoadOf(const Entity& e) const { return e.backReferenceOnLoad.value_or(backReferenceOnLoad); }
     std::string className(const Entity& entity) const { return classPrefix + entity.name; }
 };
 

@@ -60,6 +60,10 @@ class Checker {
         checkPackage();
         return std::move(out_);
     }
+    std::vector<std::string> notices() {
+        run();
+        return std::move(notices_);
+    }
 
   private:
     void entityFinding(const Entity& e, const std::string& message) {
@@ -138,7 +142,10 @@ class Checker {
             checkCompanion(e);
         if (e.kind == "personalizationParameters")
             checkPersonalizationParameters(e);
+        checkShortNames(e);
+        checkRelationships(e);
         checkOperations(e);
+        checkTexts(e);
     }
 
     // What every entry declares about itself, with or without attributes: the table by the kind's naming rule, the
@@ -167,6 +174,19 @@ class Checker {
             entityFinding(e, "synchronisation parameters belong to no group");
         if (e.kind == "local" && (e.allowPending || !e.clientOnly))
             entityFinding(e, "a local entity has allowPending false and clientOnly true");
+        if (e.kind == "pullQuery" || e.kind == "syncParameters") {
+            // The catalogue carries the width of the parameter column until the family states the attribute.
+            if (!e.hasAttributes && e.parameterLength <= 0)
+                entityFinding(e, "a catalogue-level companion states its parameterLength");
+            if (e.hasAttributes && e.parameterLength != 0)
+                entityFinding(e, "the parameter attribute gives the length: no parameterLength");
+            for (const Entity& other : p_.all) {
+                if (&other != &e && other.root == e.root && (other.kind == "pullQuery" || other.kind == "syncParameters") &&
+                    other.kind < e.kind && parameterLengthOf(other) != parameterLengthOf(e))
+                    entityFinding(e, "parameter length " + std::to_string(parameterLengthOf(e)) + " differs from " +
+                                         std::to_string(parameterLengthOf(other)) + " of " + other.name);
+            }
+        }
         if (e.kind == "replicated" && (!e.allowPending || e.clientOnly))
             entityFinding(e, "a replicated entity has allowPending true and clientOnly false");
         if ((e.kind == "pullQuery" || e.kind == "syncParameters") && (e.allowPending || !e.clientOnly))
@@ -268,7 +288,19 @@ class Checker {
         }
         int next = 0;
         std::set<std::string> columns;
+        // The parent ends of relationships take the letters after the stored attributes' (the key's included):
+        // their columns are given to the attribute factory and then dropped.
+        std::vector<const Attribute*> ordered;
         for (const Attribute& a : e.attributes) {
+            if (!a.association)
+                ordered.push_back(&a);
+        }
+        for (const Attribute& a : e.attributes) {
+            if (a.association)
+                ordered.push_back(&a);
+        }
+        for (const Attribute* each : ordered) {
+            const Attribute& a = *each;
             if ((e.kind == "replicated" && isSystemAttribute(a.name)) || foreignKeys.count(a.name) != 0 ||
                 (a.column && *a.column == "none") || (a.association && !a.association->parent))
                 continue;
@@ -335,14 +367,229 @@ class Checker {
                 operationFinding(e, op, "a query cannot be a default operation");
         }
         const char* kinds[3] = {"create", "update", "delete"};
+        const std::string* modes[3] = {&e.plainCreate, &e.plainUpdate, &e.plainDelete};
         for (int i = 0; i < 3; ++i) {
             if (defaults[i] > 1)
                 entityFinding(e, std::string("more than one default ") + kinds[i] + " operation");
+            if (*modes[i] == "base" && defaults[i] != 0)
+                entityFinding(e, std::string("plain") + static_cast<char>(std::toupper(kinds[i][0])) +
+                                     (kinds[i] + 1) + " \"base\" contradicts the model's default " + kinds[i] +
+                                     " operation");
         }
-        if ((e.plainUpdate == "supported") != (defaults[1] == 1))
+        if (e.plainUpdate != "base" && (e.plainUpdate == "supported") != (defaults[1] == 1))
             entityFinding(e, "plainUpdate is supported exactly when the model has a default update operation");
-        if ((e.plainDelete == "supported") != (defaults[2] == 1))
+        if (e.plainDelete != "base" && (e.plainDelete == "supported") != (defaults[2] == 1))
             entityFinding(e, "plainDelete is supported exactly when the model has a default delete operation");
+    }
+
+    // Short names are the JSON keys of an object: unique in the class, and those of the replicated-row system
+    // attributes fixed ("_rc" for replayCounter, none for the others), in every class that keeps them.
+    void checkShortNames(const Entity& e) {
+        std::map<std::string, std::string> keys;
+        for (const Attribute& a : e.attributes) {
+            const std::string key = a.shortName.empty() ? a.name : a.shortName;
+            if (const auto [it, fresh] = keys.emplace(key, a.name); !fresh)
+                attributeFinding(e, a, "JSON key \"" + key + "\" is also the key of " + it->second);
+            const bool systemRow = isSystemAttribute(a.name) && (e.kind == "replicated" || (a.id >= 20001 && a.id <= 20006));
+            if (!systemRow)
+                continue;
+            const std::string expected = a.name == "replayCounter" ? "_rc" : "";
+            if (a.shortName != expected)
+                attributeFinding(e, a, expected.empty() ? "has no short name"
+                                                        : "has the short name \"" + expected + "\", not \"" +
+                                                              a.shortName + "\"");
+        }
+    }
+
+    // The role by the naming rule: the parent's name without underscores, with "1" when numbered.
+    std::string roleFor(const Entity& child, const std::string& parent) const {
+        std::string role;
+        for (const char c : parent) {
+            if (c != '_')
+                role += c;
+        }
+        return p_.roleNamingOf(child) == "numbered" ? role + "1" : role;
+    }
+
+    const Relationship* packageRelationship(const std::string& parent, const std::string& parentEnd) const {
+        for (const Relationship& r : p_.relationships) {
+            if (r.parent == parent && r.parentEnd == parentEnd)
+                return &r;
+        }
+        return nullptr;
+    }
+
+    // Both ends of every relationship agree with each other and with the package's relationship table; a child's
+    // role follows the naming rule, carries its foreign key and flag, has its finder and copies only what its
+    // parent has.
+    void checkRelationships(const Entity& e) {
+        for (const Attribute& a : e.attributes) {
+            if (!a.association)
+                continue;
+            const Association& r = *a.association;
+            const Entity* other = p_.entity(r.inverseEntity);
+            if (!other) {
+                attributeFinding(e, a, "inverse entity " + r.inverseEntity + " is not declared");
+                continue;
+            }
+            const std::string cascade = !r.cascade.empty() ? r.cascade : r.parent ? "save,create,update,delete" : "none";
+            if (cascade != "save,create,update,delete" && cascade != "none")
+                attributeFinding(e, a, "cascade \"" + cascade + "\" is not known");
+            if (r.parent) {
+                if (a.type != other->name + "*")
+                    attributeFinding(e, a, "a parent's end has the type \"" + other->name + "*\"");
+                const Relationship* table = packageRelationship(e.name, a.name);
+                if (!table)
+                    attributeFinding(e, a, "is not in the package's relationships");
+                else if (table->child != other->name || table->childEnd != r.inverseAttribute ||
+                         table->cascade != cascade)
+                    attributeFinding(e, a, "disagrees with the package's relationship " + table->parent + "." +
+                                               table->parentEnd + " (" + table->child + "." + table->childEnd + ", \"" +
+                                               table->cascade + "\")");
+                if (other->hasAttributes) {
+                    const Attribute* end = other->attribute(r.inverseAttribute);
+                    if (!end || !end->association || end->association->parent ||
+                        end->association->inverseEntity != e.name || end->association->inverseAttribute != a.name)
+                        attributeFinding(e, a, "the child's end " + other->name + "." + r.inverseAttribute +
+                                                   " is not the reference to " + e.name + " through " + a.name);
+                    else if (end->association->cascadeParent != r.cascadeParent)
+                        attributeFinding(e, a, "the two ends disagree on cascadeParent");
+                }
+                continue;
+            }
+            // The child's end.
+            if (a.type != other->name)
+                attributeFinding(e, a, "a child's end has the type \"" + other->name + "\"");
+            if (cascade != "none")
+                attributeFinding(e, a, "a child's end has the cascade \"none\"");
+            const std::string role = roleFor(e, other->name);
+            if (a.name != role)
+                attributeFinding(e, a, "the role of the parent " + other->name + " is " + role + " (role naming " +
+                                           p_.roleNamingOf(e) + ")");
+            if (r.foreignKey != a.name + "FK")
+                attributeFinding(e, a, "the foreign key is " + a.name + "FK, not \"" + r.foreignKey + "\"");
+            const Attribute* fk = e.attribute(a.name + "FK");
+            if (!fk || fk->type != "long?" || !fk->column || *fk->column != a.name + "FK")
+                attributeFinding(e, a, "needs the attribute " + a.name + "FK (long?, column \"" + a.name + "FK\")");
+            const Attribute* valid = e.attribute(a.name + "Valid");
+            if (!valid || valid->type != "boolean" || !valid->column || *valid->column != "none")
+                attributeFinding(e, a, "needs the flag " + a.name + "Valid (boolean, column \"none\")");
+            const Relationship* table = packageRelationship(other->name, r.inverseAttribute);
+            if (!table)
+                attributeFinding(e, a, "no relationship of the package has the parent's end " + other->name + "." +
+                                           r.inverseAttribute);
+            else if (table->child != e.name || table->childEnd != a.name || table->foreignKey != r.foreignKey)
+                attributeFinding(e, a, "disagrees with the package's relationship " + table->parent + "." +
+                                           table->parentEnd + " (" + table->child + "." + table->childEnd + ", " +
+                                           table->foreignKey + ")");
+            if (other->hasAttributes) {
+                const Attribute* end = other->attribute(r.inverseAttribute);
+                if (!end || !end->association || !end->association->parent ||
+                    end->association->inverseEntity != e.name || end->association->inverseAttribute != a.name)
+                    attributeFinding(e, a, "the parent's end " + other->name + "." + r.inverseAttribute +
+                                               " is not the list of " + e.name + " through " + a.name);
+            }
+            const std::string finder = "get" + r.inverseAttribute + "_for_" + other->name;
+            const auto found = std::find_if(e.operations.begin(), e.operations.end(),
+                                            [&](const Operation& op) { return op.relationship == a.name; });
+            if (found == e.operations.end())
+                attributeFinding(e, a, "needs its finder " + finder + " (an operation with the relationship " +
+                                           a.name + ")");
+            else if (found->name != finder)
+                operationFinding(e, *found, "the finder of the role " + a.name + " is named " + finder);
+            for (const CopiedAttribute& copy : r.copies) {
+                const Attribute* mine = e.attribute(copy.attribute);
+                if (!mine) {
+                    attributeFinding(e, a, "copies into " + copy.attribute + ", which is not an attribute");
+                    continue;
+                }
+                if (!other->hasAttributes) {
+                    notices_.push_back(e.file + ": entity " + e.name + " attribute " + a.name + ": the copy of " +
+                                       other->name + "." + copy.parentAttribute + " waits for " + other->name +
+                                       " to be generated");
+                    continue;
+                }
+                const Attribute* theirs = other->attribute(copy.parentAttribute);
+                if (!theirs)
+                    attributeFinding(e, a, "copies " + other->name + "." + copy.parentAttribute +
+                                               ", which the parent lacks");
+                else if (baseTypeOf(theirs->type) != baseTypeOf(mine->type))
+                    attributeFinding(e, a, "copies " + other->name + "." + copy.parentAttribute + " (" +
+                                               theirs->type + ") into " + copy.attribute + " (" + mine->type + ")");
+            }
+        }
+        for (const Operation& op : e.operations) {
+            if (op.relationship.empty())
+                continue;
+            const Attribute* role = e.attribute(op.relationship);
+            if (!role || !role->association || role->association->parent) {
+                operationFinding(e, op, "follows " + op.relationship + ", which is not a parent role of the entity");
+                continue;
+            }
+            const Entity* parent = p_.entity(role->association->inverseEntity);
+            const Attribute* key = parent && parent->hasAttributes ? surrogateKey(*parent) : nullptr;
+            const std::string keyName = key ? key->name : "surrogateKey";
+            if (op.parameters.size() != 1 || op.parameters[0].type != "long?" || op.parameters[0].name != keyName)
+                operationFinding(e, op, "a relationship finder has the one parameter " + keyName + " (long?)");
+        }
+    }
+
+    static std::string baseTypeOf(const std::string& type) {
+        return !type.empty() && type.back() == '?' ? type.substr(0, type.size() - 1) : type;
+    }
+
+    std::set<std::string> columnsOf(const Entity& e) const {
+        std::set<std::string> out;
+        for (const Attribute& a : e.attributes) {
+            if (isStored(a))
+                out.insert(*a.column);
+        }
+        return out;
+    }
+
+    // Every name a finder's text quotes is a table the finder may read (its own, its original-state copy, the
+    // tables of the entities it names) or a column of one of them. A column that only a named entity not yet
+    // generated could have is reported as waiting, not passed.
+    void checkTexts(const Entity& e) {
+        for (const Operation& op : e.operations) {
+            if (op.kind != "query" || (e.kind == "system" && !op.text))
+                continue;
+            std::set<std::string> tables = {e.table, e.table + "_os"};
+            std::set<std::string> columns = columnsOf(e);
+            std::vector<std::string> waiting;
+            for (const std::string& name : op.reads) {
+                const Entity* read = p_.entity(name);
+                if (!read || !read->isEntityKind()) {
+                    operationFinding(e, op, "reads " + name + ", which is not an entity");
+                    continue;
+                }
+                tables.insert(read->table);
+                if (!read->hasAttributes)
+                    waiting.push_back(name);
+                const auto more = columnsOf(*read);
+                columns.insert(more.begin(), more.end());
+            }
+            for (const std::string& name : quotedNames(finderText(e, &op))) {
+                if (tables.count(name) != 0 || columns.count(name) != 0)
+                    continue;
+                const Entity* owner = nullptr;
+                for (const Entity& other : p_.all) {
+                    if (other.isEntityKind() && !other.table.empty() &&
+                        (other.table == name || other.table + "_os" == name))
+                        owner = &other;
+                }
+                if (owner)
+                    operationFinding(e, op, "reads the table \"" + name + "\" of " + owner->name +
+                                                ", which the operation does not name in \"reads\"");
+                else if (name.rfind(p_.tablePrefix, 0) == 0 || name.rfind("co_" + p_.tablePrefix, 0) == 0)
+                    operationFinding(e, op, "reads the table \"" + name + "\", which no entity declares");
+                else if (!waiting.empty())
+                    notices_.push_back(e.file + ": entity " + e.name + " operation " + op.name + ": the column \"" +
+                                       name + "\" is checked once " + waiting.front() + " is generated");
+                else
+                    operationFinding(e, op, "names the column \"" + name + "\", which its tables do not have");
+            }
+        }
     }
 
     void checkCompanion(const Entity& e) {
@@ -396,6 +643,13 @@ class Checker {
             if (e.attributes.size() != 1)
                 entityFinding(e, "a subscription has one attribute");
         }
+    }
+
+    static int parameterLengthOf(const Entity& e) {
+        if (!e.hasAttributes)
+            return e.parameterLength;
+        const Attribute* parameter = parameterOf(e);
+        return parameter ? parameter->length : 0;
     }
 
     static const Attribute* parameterOf(const Entity& e) {
@@ -457,7 +711,7 @@ class Checker {
                     operationFinding(e, op, "an operation has no SQL");
                 continue;
             }
-            const std::string& sql = op.text ? *op.text : op.where;
+            const std::string sql = op.text ? *op.text : !op.relationship.empty() ? finderText(e, &op) : op.where;
             const auto placeholders = std::count(sql.begin(), sql.end(), '?');
             if (static_cast<std::size_t>(placeholders) != op.bind.size())
                 operationFinding(e, op,
@@ -599,28 +853,31 @@ class Checker {
                                " on that attribute");
             if (parent->hasAttributes) {
                 const Attribute* end = parent->attribute(r.parentEnd);
-                if (!end || !end->association || !end->association->parent ||
-                    end->association->inverseEntity != r.child || end->association->inverseAttribute != r.childEnd)
-                    out_.push_back(what + "the parent's end is not the list of " + r.child + " through " + r.childEnd);
+                // The ends that the entities do declare are checked with the entities.
+                if (!end || !end->association)
+                    out_.push_back(what + "the parent " + r.parent + " has no end " + r.parentEnd);
             }
             if (child->hasAttributes) {
                 const Attribute* end = child->attribute(r.childEnd);
-                if (!end || !end->association || end->association->parent ||
-                    end->association->foreignKey != r.foreignKey)
-                    out_.push_back(what + "the child's end " + r.childEnd + " is not its reference through " +
-                                   r.foreignKey);
+                if (!end || !end->association)
+                    out_.push_back(what + "the child " + r.child + " has no end " + r.childEnd);
             }
         }
     }
 
     const Package& p_;
     std::vector<std::string> out_;
+    std::vector<std::string> notices_;
 };
 
 }  // namespace
 
 std::vector<std::string> findings(const Package& package) {
     return Checker(package).run();
+}
+
+std::vector<std::string> notices(const Package& package) {
+    return Checker(package).notices();
 }
 
 void check(const Package& package) {

@@ -18,6 +18,9 @@ namespace codegen {
 
 // The findings, in model order; empty for a sound model.
 std::vector<std::string> findings(const Package& package);
+// What the checker could not check yet (a text or a copy that names an entity whose family is not generated):
+// reported, not failed.
+std::vector<std::string> notices(const Package& package);
 // Throws ModelError with every finding when there is one.
 void check(const Package& package);
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
@@ -138,8 +139,8 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
     a.encrypted = node.flag("encrypted", false);
     if (node.has("association")) {
         const Node association(node.member("association"), node.where() + " association");
-        association.allow(
-            {"side", "inverseEntity", "inverseAttribute", "foreignKey", "cascade", "filterBySkipTake", "parentOnLoad"});
+        association.allow({"side", "inverseEntity", "inverseAttribute", "foreignKey", "cascade", "cascadeParent",
+                           "copies"});
         Association r;
         const std::string side = association.text("side");
         if (side != "parent" && side != "child")
@@ -149,8 +150,16 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
         r.inverseAttribute = association.text("inverseAttribute", "");
         r.foreignKey = association.text("foreignKey", "");
         r.cascade = association.text("cascade", "");
-        r.filterBySkipTake = association.flag("filterBySkipTake", true);
-        r.parentOnLoad = association.flag("parentOnLoad", true);
+        r.cascadeParent = association.flag("cascadeParent", true);
+        if (association.has("copies")) {
+            if (r.parent)
+                association.fail("only a child copies attributes of its parent");
+            for (const Json& item : association.array("copies")) {
+                const Node copy(item, association.where() + " copy");
+                copy.allow({"attribute", "parent"});
+                r.copies.push_back({copy.text("attribute"), copy.text("parent")});
+            }
+        }
         a.association = r;
     }
     return a;
@@ -159,7 +168,7 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
     node.allow({"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind",
-                "select", "text", "metadata"});
+                "select", "text", "metadata", "relationship", "reads"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");
@@ -177,15 +186,35 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.select = node.optionalText("select");
     op.text = node.optionalText("text");
     op.inMetadata = node.flag("metadata", true);
+    op.relationship = node.text("relationship", "");
+    op.reads = node.texts("reads");
     if (op.text && op.kind != "query")
         node.fail("only a query has a stored text");
+    if (!op.relationship.empty()) {
+        if (op.kind != "query" || op.single)
+            node.fail("a relationship finder is a list query");
+        if (op.text || !op.where.empty() || !op.orderBy.empty() || !op.bind.empty() || op.select)
+            node.fail("a relationship finder's text is derived: it states no text, condition, order or bind list");
+        // Its one placeholder binds its one parameter, the parent's key.
+        for (const Parameter& parameter : op.parameters)
+            op.bind.push_back(parameter.name);
+    }
+    if (!op.reads.empty() && !op.text)
+        node.fail("only a stated text reads other entities' tables");
     return op;
 }
 
 std::string plainMode(const Node& node, const char* name) {
     const std::string value = node.text(name, "unsupported");
-    if (value != "supported" && value != "unsupported")
-        node.fail(std::string("member \"") + name + "\" must be \"supported\" or \"unsupported\"");
+    if (value != "supported" && value != "unsupported" && value != "base")
+        node.fail(std::string("member \"") + name + "\" must be \"supported\", \"unsupported\" or \"base\"");
+    return value;
+}
+
+std::string roleNaming(const Node& node) {
+    const std::string value = node.text("roleNaming");
+    if (value != "numbered" && value != "bare")
+        node.fail("member \"roleNaming\" must be \"numbered\" or \"bare\"");
     return value;
 }
 
@@ -211,6 +240,9 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "plainUpdate",
                 "plainDelete",
                 "parameterGetters",
+                "roleNaming",
+                "backReferenceOnLoad",
+                "parameterLength",
                 "attributes",
                 "indexes",
                 "operations"});
@@ -249,6 +281,13 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.plainUpdate = plainMode(node, "plainUpdate");
     e.plainDelete = plainMode(node, "plainDelete");
     e.parameterGetters = node.text("parameterGetters", "all");
+    if (node.has("roleNaming"))
+        e.roleNaming = roleNaming(node);
+    if (node.has("backReferenceOnLoad"))
+        e.backReferenceOnLoad = node.flag("backReferenceOnLoad", true);
+    e.parameterLength = node.number("parameterLength", 0);
+    if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")
+        node.fail("only a pull query and synchronisation parameters state a parameterLength");
     if (node.has("attributes")) {
         e.hasAttributes = true;
         for (const Json& item : node.array("attributes"))
@@ -295,12 +334,20 @@ const Entity* Package::entity(const std::string& entityName) const {
     return nullptr;
 }
 
+const Family* Package::familyOf(const std::string& entityName) const {
+    for (const Family& family : families) {
+        if (std::find(family.entities.begin(), family.entities.end(), entityName) != family.entities.end())
+            return &family;
+    }
+    return nullptr;
+}
+
 Package readPackage(const std::string& text, const std::string& file) {
     const Json json = parse(text, file);
     const Node node(json, file);
     node.allow({"package", "namespace", "classPrefix", "tablePrefix", "versionedPrefix", "databaseName",
                 "databaseClass", "version", "protocolVersion", "classes", "entities", "publications", "relationships",
-                "operations"});
+                "operations", "roleNaming", "backReferenceOnLoad"});
     Package p;
     p.file = file;
     p.name = node.text("package");
@@ -314,6 +361,9 @@ Package readPackage(const std::string& text, const std::string& file) {
     p.protocolVersion = node.number("protocolVersion");
     p.classes = node.texts("classes");
     p.entities = node.texts("entities");
+    if (node.has("roleNaming"))
+        p.roleNaming = roleNaming(node);
+    p.backReferenceOnLoad = node.flag("backReferenceOnLoad", true);
     if (node.has("publications")) {
         for (const Json& item : node.array("publications")) {
             const Node publication(item, file + ": publication " + nameIn(item));

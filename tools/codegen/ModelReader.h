@@ -9,7 +9,8 @@
 //    "classes": [class names in order], "entities": [entity names in order],
 //    "publications": [{"name": "...", "count": 2, "members": ["PDV_LDCTRL", ...]}],
 //    "relationships": [{"parent", "parentEnd", "child", "childEnd", "foreignKey", "cascade"}],
-//    "operations": [{"name": "...", "returns": "void", "parameters": [{"name": "...", "type": "..."}]}]}
+//    "operations": [{"name": "...", "returns": "void", "parameters": [{"name": "...", "type": "..."}]}],
+//    "roleNaming": "numbered|bare", "backReferenceOnLoad": true|false}
 // Family file:
 //   {"family": "PdvLoadControl", "entities": [entity, ...]}
 // Entity (members other than name and kind are optional; an entity without "attributes" is a catalogue-level
@@ -21,18 +22,22 @@
 //    "base" (system entities: their runtime base class; without attributes they stay catalogue-level),
 //    "generatedBase" (system entities with attributes, and irregular structures: the object-layer class template
 //    their generated class derives from), "baseAccessors" (that template serves the fields: no accessors),
-//    "plainCreate|plainUpdate|plainDelete": "supported|unsupported", "parameterGetters": "all",
+//    "plainCreate|plainUpdate|plainDelete": "supported|unsupported|base", "parameterGetters": "all",
+//    "roleNaming", "backReferenceOnLoad" (overrides of the package's switches), "parameterLength" (catalogue-level
+//    companions: the length of the synchronisation parameter),
 //    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique",
 //    "columns": [...] (catalogue-level entries)}],
 //    "operations": [operation, ...]}
 // Attribute: {"name", "id", "type", "sqlType", "column", "shortName", "sqlDefault", "length", "precision",
 //    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
 //    "encrypted", "association": {"side": "parent|child", "inverseEntity", "inverseAttribute", "foreignKey",
-//    "cascade", "filterBySkipTake", "parentOnLoad"}}
+//    "cascade", "cascadeParent", "copies": [{"attribute", "parent"}] (child side)}}
 //    A string's "sqlType" "LONG VARCHAR" is a long column and takes no "length".
 // Operation: {"id", "name", "kind": "query|create|update|delete|instance", "default", "returns", "single",
 //    "parameters": [{"name", "type"}], "where", "orderBy", "bind": [parameter names], "select",
-//    "text" (a query's stored text, verbatim), "metadata" (false: a system entity's finder its metadata leaves out)}
+//    "text" (a query's stored text, verbatim), "metadata" (false: a system entity's finder its metadata leaves out),
+//    "relationship" (a child's finder of its parent's rows: the role; its text is derived), "reads" (the other
+//    entities whose tables a stated text reads)}
 //    A system entity states its whole operation list this way (queries being its static operations, instance the
 //    others); they go into its metadata only and its class operations come from its generatedBase, but for the
 //    queries with a stored text, which get finders of their own.

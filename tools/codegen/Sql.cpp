@@ -73,9 +73,39 @@ std::string pendingFilter(const Entity& entity) {
            " x_os where x_os." + column + " = x." + column + "))))";
 }
 
+std::string childFinderText(const Entity& entity, const Operation& query) {
+    const Attribute* role = entity.attribute(query.relationship);
+    const std::string fk = role && role->association ? role->association->foreignKey : query.relationship + "FK";
+    std::string text = " " + selectList(entity, "x") + " from " + quoted(entity.table) + " x where ";
+    const std::string test = "( x." + quoted(fk) + "=?)";
+    return text + (entity.kind == "replicated" ? pendingFilter(entity) + " and " + test : test);
+}
+
+std::vector<std::string> quotedNames(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'') {
+            // A string literal: its content names nothing.
+            const auto end = text.find('\'', i + 1);
+            if (end == std::string::npos)
+                break;
+            i = end;
+        } else if (text[i] == '"') {
+            const auto end = text.find('"', i + 1);
+            if (end == std::string::npos)
+                break;
+            out.push_back(text.substr(i + 1, end - i - 1));
+            i = end;
+        }
+    }
+    return out;
+}
+
 std::string finderText(const Entity& entity, const Operation* query) {
     if (query && query->text)
         return *query->text;
+    if (query && !query->relationship.empty())
+        return childFinderText(entity, *query);
     const bool single = query && query->single;
     const std::string select = query && query->select ? *query->select : selectList(entity, "x");
     std::string text = (single ? "SELECT " : " ") + select + " FROM " + quoted(entity.table) + " x";

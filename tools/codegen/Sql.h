@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "codegen/Model.h"
 
@@ -27,6 +28,11 @@ std::string pendingFilter(const Entity& entity);
 // The stored text of a finder of a replicated or local entity: for a list finder (after "select ") it begins with
 // a blank, for a single finder with "SELECT". Without a query: findAll:take:. A query's own "text" stands as it is.
 std::string finderText(const Entity& entity, const Operation* query);
+// The derived text of a child's finder of its parent's rows (get<R>s_for_<PARENT>:skip:take:): the select list,
+// lower-case " from " and " where ", the pending filter of a replicated child, then ( x."<ROLE>FK"=?).
+std::string childFinderText(const Entity& entity, const Operation& query);
+// The double-quoted names of a SQL text (tables and columns), in order; single-quoted literals are skipped.
+std::vector<std::string> quotedNames(const std::string& text);
 // Pull-query entities: the stored text of findAll:take: and the statement of findSub:withSyncpUserid:.
 std::string pullQueryFindAllText(const Entity& pullQuery);
 std::string pullQueryFindSubText(const Entity& pullQuery, const std::string& parameterColumn);

@@ -5,7 +5,8 @@
 //
 // A catalogue file has the form of a family file and holds only catalogue-level entries: it is read and checked
 // with the rest and goes into the package's catalogue tables, but no files are written for it.
-// Reads and checks the whole model first; on a finding it prints every finding (file, entity, attribute) and
+// Reads and checks the whole model first; what it cannot check yet (a text or copy that names an entity of a family
+// not yet generated) it prints as a note; on a finding it prints every finding (file, entity, attribute) and
 // exits with 1 without writing. Otherwise it writes one header and one source per family and the package's pair
 // into the folder, each only when its text changed, so that an unchanged model rebuilds nothing.
 #include <filesystem>
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
             package.families.back().emitted = false;
         }
         codegen::check(package);
+        // What waits for another family is said, so that it is not taken for checked.
+        for (const std::string& notice : codegen::notices(package))
+            std::cerr << "note: " << notice << "\n";
         std::vector<codegen::GeneratedFile> files = codegen::emitPackage(package, prefix);
         for (const codegen::Family& family : package.families) {
             if (!family.emitted)

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -177,6 +178,11 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
     void writeJsonAssociation(ZYRJsonObject& json, const ZYRAttributeMetaDataRBS& relationship) override;
 
   private:
+    // The children whose JSON the last writeJson put in: their large values are handles that stream from their
+    // rows through the child objects, so the objects live until the next writeJson (the operation record is
+    // written after the JSON is made).
+    std::vector<std::shared_ptr<ZYRObjectList>> jsonChildren_;
+
     // The key object of a compound key with this object's key values, nullptr when the class has no key class;
     // 22100 when the key class lacks an attribute of a key attribute's name.
     std::shared_ptr<ZYRAbstractStructure> compositeKeyObject(const ZYRObjectList& keys);

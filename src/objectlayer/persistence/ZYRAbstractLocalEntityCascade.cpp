@@ -305,6 +305,7 @@ void ZYRAbstractLocalEntity::writeJson(ZYRJsonObject& json, bool isOld) {
     ZYRAbstractStructure::writeJson(json, isOld);
     if (isOld)
         return;
+    jsonChildren_.clear();
     const auto entity = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(classMetaData());
     const auto& relations = entity ? entity->relationList() : nullptr;
     for (int32_t i = 0; relations && i < relations->size(); ++i) {
@@ -324,7 +325,9 @@ void ZYRAbstractLocalEntity::writeJsonAssociation(ZYRJsonObject& json, const ZYR
         return;
     const std::u16string key = relation->shortName().value_or(u"");
     if (relation->isList()) {
-        json.setArray(key, childDelegate->toJsonArray(getChildren(relationship, true, true)));
+        auto children = getChildren(relationship, true, true);
+        json.setArray(key, childDelegate->toJsonArray(children));
+        jsonChildren_.push_back(std::move(children));
         return;
     }
     auto child = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(getAttributeValue(relationship));

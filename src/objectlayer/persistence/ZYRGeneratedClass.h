@@ -17,6 +17,7 @@
 // everything else runs on the caller's thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,34 @@ class ZYRGeneratedPackage {
 enum class ZYRPlainOperation : uint8_t {
     Unsupported,  // fails as an unrecognised operation
     Supported,    // the template's form (create / update keeping a pending create's record / delete with withdrawal)
+    Base,         // the base class's own (an entity without operations of that kind)
+};
+
+struct ZYRGeneratedClass;
+
+// A parent's one-to-many relationship, as its class states it.
+struct ZYRGeneratedChildren {
+    int32_t attributeId = 0;                        // the list attribute ("NOTIFCOMMENTSs")
+    const ZYRGeneratedClass& (*child)() = nullptr;  // the child class
+    std::size_t childFinder = 0;                    // its get<R>s_for_<PARENT> among the child's queries
+    std::u16string_view fkAttribute{};              // the child's foreign-key attribute ("NOTIFICATION1FK")
+    int32_t childRoleId = 0;                        // the child's reference to this parent
+    bool backReferenceOnLoad = true;                // loading the list gives each child this object as parent
+};
+
+// An attribute a child copies from its parent when the parent is set.
+struct ZYRCopiedAttribute {
+    int32_t attributeId = 0;
+    int32_t parentAttributeId = 0;
+};
+
+// A child's reference to its parent (the role "NOTIFICATION1"), with its foreign key and resolved flag.
+struct ZYRGeneratedParent {
+    int32_t roleId = 0;
+    int32_t fkId = 0;
+    int32_t validId = 0;
+    const ZYRGeneratedClass& (*parent)() = nullptr;
+    std::span<const ZYRCopiedAttribute> copies{};
 };
 
 // One named query of the model.
@@ -101,6 +130,15 @@ struct ZYRGeneratedClass {
     const ZYRClassDescriptor* descriptor = nullptr;
     ZYRGeneratedPackage& (*package)() = nullptr;
     ZYRGeneratedState& (*state)() = nullptr;
+
+    // Every stored statement of the class's named queries (the derived child finders included), in model order.
+    std::span<const ZYRGeneratedQuery> queries{};
+    // The relationships whose both ends are generated: the lists of a parent, the references of a child.
+    std::span<const ZYRGeneratedChildren> children{};
+    std::span<const ZYRGeneratedParent> parents{};
+    // A replicated class whose model has no create, update or delete operation keeps no record: its last operation
+    // is its pending change alone.
+    bool recordFree = false;
 
     // Replicated entities: the operation-record attributes and the plain operations.
     int32_t recordId = 0;      // cvpOperation

@@ -7,6 +7,7 @@
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/json/ZYRJsonValue.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
+#include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -81,47 +82,240 @@ int64_t primaryKey(ZYRAbstractLocalEntity& object) {
 
 }  // namespace generated
 
+// Relationships.
+
+namespace generated {
+
+namespace {
+
+// Stores that derive from another object (a fetched list, a parent's key, a copied attribute, the resolved flag)
+// are no change of this object: with the object marked dirty the base takes no original-state copy for them, and
+// the flag is put back afterwards.
+template <typename F>
+void quietly(ZYRAbstractStructure& object, F store) {
+    const bool dirty = object.isDirty();
+    object.setIsDirty(true);
+    try {
+        store();
+    } catch (...) {
+        object.setIsDirty(dirty);
+        throw;
+    }
+    object.setIsDirty(dirty);
+}
+
+std::shared_ptr<ZYRAbstractLocalEntity> selfPointer(ZYRAbstractLocalEntity& self) {
+    return std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(self.shared_from_this());
+}
+
+}  // namespace
+
+const ZYRGeneratedChildren* childrenEnd(const ZYRGeneratedClass& info, int32_t id) {
+    for (const ZYRGeneratedChildren& end : info.children) {
+        if (end.attributeId == id)
+            return &end;
+    }
+    return nullptr;
+}
+
+const ZYRGeneratedParent* parentEnd(const ZYRGeneratedClass& info, int32_t id) {
+    for (const ZYRGeneratedParent& end : info.parents) {
+        if (end.roleId == id)
+            return &end;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ZYRObjectList> children(ZYRAbstractLocalEntity& self, const ZYRGeneratedChildren& end,
+                                        bool pendingOnly, bool noDisableSubmit) {
+    auto list = std::dynamic_pointer_cast<ZYRObjectList>(self.ZYRAbstractStructure::getAttributeObject(end.attributeId, false));
+    if (!list) {
+        const ZYRGeneratedClass& child = end.child();
+        const platform::ObjectPtr key[] = {platform::box(primaryKey(self))};
+        list = findList(child, child.queries[end.childFinder], key, 0, kGeneratedTakeAll);
+        if (!list)
+            list = ZYRObjectList::getInstance();
+        setChildren(self, end.attributeId, list);
+        if (end.backReferenceOnLoad) {
+            const auto parent = selfPointer(self);
+            for (int32_t i = 0; i < list->size(); ++i) {
+                if (auto* linked = dynamic_cast<ZYRGeneratedLinked*>(list->item(i).get()))
+                    linked->setParentLink(end.childRoleId, parent, true);
+            }
+        }
+    }
+    return filterChildren(list, pendingOnly, noDisableSubmit);
+}
+
+void setChildren(ZYRAbstractLocalEntity& self, int32_t id, const std::shared_ptr<ZYRObjectList>& list) {
+    quietly(self, [&] { self.ZYRAbstractStructure::setAttributeObject(id, list); });
+}
+
+std::shared_ptr<ZYRObjectList> filterChildren(const std::shared_ptr<ZYRObjectList>& list, bool pendingOnly,
+                                              bool noDisableSubmit) {
+    if (!pendingOnly && !noDisableSubmit)
+        return list;
+    auto out = ZYRObjectList::getInstance();
+    for (int32_t i = 0; list && i < list->size(); ++i) {
+        const auto child = std::dynamic_pointer_cast<ZYRAbstractEntityRBS>(list->item(i));
+        if (pendingOnly && (!child || !child->isPending()))
+            continue;
+        if (noDisableSubmit && child && child->disableSubmit())
+            continue;
+        out->add(list->item(i));
+    }
+    return out;
+}
+
+std::shared_ptr<ZYRObjectList> childrenFilterBy(ZYRAbstractLocalEntity& self, const ZYRGeneratedChildren& end,
+                                                const std::shared_ptr<ZYRQuery>& query, int32_t skip, int32_t take) {
+    auto names = ZYRStringList::getInstance();
+    names->add(std::u16string(end.fkAttribute));
+    const auto combined = self.combineChildrenQuery(query, names);
+    // The caller's skip and take are applied: a child page is what the caller asked for.
+    combined->setSkip(skip);
+    combined->setTake(take);
+    return findWithQuery(end.child(), combined);
+}
+
+int32_t childrenSize(ZYRAbstractLocalEntity& self, const ZYRGeneratedChildren& end,
+                     const std::shared_ptr<ZYRQuery>& query) {
+    auto names = ZYRStringList::getInstance();
+    names->add(std::u16string(end.fkAttribute));
+    return getSize(end.child(), self.combineChildrenQuery(query, names));
+}
+
+std::shared_ptr<ZYRAbstractLocalEntity> parentOf(ZYRAbstractLocalEntity& self, const ZYRGeneratedParent& end,
+                                                 ParentLink& link) {
+    if (auto kept = link.parent.lock())
+        return kept;
+    // Resolved to no parent: nothing to look up until the foreign key or the flag changes.
+    if (self.getAttributeBoolean(end.validId) && !link.held)
+        return nullptr;
+    const auto key = self.getAttributeNullableLong(end.fkId);
+    std::shared_ptr<ZYRAbstractLocalEntity> parent;
+    if (key && !platform::NullBox::isNull(key))
+        parent = find(end.parent(), key);
+    link.parent = parent;
+    link.held = parent != nullptr;
+    quietly(self, [&] { self.setAttributeBoolean(end.validId, true); });
+    return parent;
+}
+
+void setParent(ZYRAbstractLocalEntity& self, const ZYRGeneratedParent& end, ParentLink& link,
+               const std::shared_ptr<ZYRAbstractLocalEntity>& parent, bool fromParent) {
+    const auto kept = link.parent.lock();
+    if (kept && kept != parent)
+        self.setIsDirty(true);
+    if (parent) {
+        // A screen attaching a child changes the parent's composite; the parent's own accessor does not.
+        if (!fromParent)
+            parent->setDirty();
+        const platform::ObjectPtr key = platform::box(primaryKey(*parent));
+        quietly(self, [&] {
+            self.setAttributeNullableLong(end.fkId, key);
+            for (const ZYRCopiedAttribute& copy : end.copies) {
+                const auto from = parent->attributeById(copy.parentAttributeId);
+                const auto to = self.attributeById(copy.attributeId);
+                if (from && to)
+                    self.setAttributeValue(parent->getAttributeValue(*from), *to);
+            }
+        });
+    } else {
+        quietly(self, [&] { self.setAttributeNullableLong(end.fkId, nullptr); });
+    }
+    link.parent = parent;
+    link.held = parent != nullptr;
+    quietly(self, [&] { self.setAttributeBoolean(end.validId, true); });
+}
+
+void clearRelationships(ZYRAbstractLocalEntity& self, const ZYRGeneratedClass& info, ParentLinks& links) {
+    for (const ZYRGeneratedChildren& end : info.children)
+        setChildren(self, end.attributeId, nullptr);
+    for (const ZYRGeneratedParent& end : info.parents) {
+        for (ParentLink& link : links) {
+            if (link.roleId == end.roleId) {
+                link.parent.reset();
+                link.held = false;
+            }
+        }
+        quietly(self, [&] { self.setAttributeBoolean(end.validId, false); });
+    }
+}
+
+}  // namespace generated
+
 // Replicated entities.
 
 void ZYRGeneratedEntityRBS::create() {
-    if (info_->plainCreate == ZYRPlainOperation::Unsupported)
-        unrecognized(u"create");
-    ZYRAbstractEntityRBS::create();
-    clearRecord();
+    switch (info_->plainCreate) {
+        case ZYRPlainOperation::Unsupported:
+            unrecognized(u"create");
+        case ZYRPlainOperation::Base:
+            ZYRAbstractEntityRBS::create();
+            return;
+        case ZYRPlainOperation::Supported:
+            break;
+    }
+    inTransaction([this] {
+        ZYRAbstractEntityRBS::create();
+        clearRecord();
+    });
 }
 
 void ZYRGeneratedEntityRBS::update() {
-    if (info_->plainUpdate == ZYRPlainOperation::Unsupported)
-        unrecognized(u"update");
-    ZYRAbstractEntityRBS::update(std::u16string());
-    // A pending create keeps the record of the named operation that created it.
-    if (!isCreated())
+    switch (info_->plainUpdate) {
+        case ZYRPlainOperation::Unsupported:
+            unrecognized(u"update");
+        case ZYRPlainOperation::Base:
+            ZYRAbstractEntityRBS::update(std::u16string());
+            return;
+        case ZYRPlainOperation::Supported:
+            break;
+    }
+    // The base refuses (3212) a row that holds the record of a named operation.
+    inTransaction([this] {
+        ZYRAbstractEntityRBS::update(std::u16string());
         clearRecord();
+    });
 }
 
 void ZYRGeneratedEntityRBS::delete_() {
-    if (info_->plainDelete == ZYRPlainOperation::Unsupported)
-        unrecognized(u"delete");
+    switch (info_->plainDelete) {
+        case ZYRPlainOperation::Unsupported:
+            unrecognized(u"delete");
+        case ZYRPlainOperation::Base:
+            ZYRAbstractEntityRBS::delete_();
+            return;
+        case ZYRPlainOperation::Supported:
+            break;
+    }
     if (isDeleted())
         return;
     if (isUnsubmittedCreate()) {
         cancelPending();
         return;
     }
-    ZYRAbstractEntityRBS::delete_();
-    clearRecord();
+    inTransaction([this] {
+        ZYRAbstractEntityRBS::delete_();
+        clearRecord();
+    });
 }
 
 void ZYRGeneratedEntityRBS::defaultCreate() {
     setIsDirty(true);
-    ZYRAbstractEntityRBS::create();
-    clearRecord();
+    inTransaction([this] {
+        ZYRAbstractEntityRBS::create();
+        clearRecord();
+    });
 }
 
 void ZYRGeneratedEntityRBS::defaultUpdate() {
     setIsDirty(true);
-    ZYRAbstractEntityRBS::update(std::u16string());
-    clearRecord();
+    inTransaction([this] {
+        ZYRAbstractEntityRBS::update(std::u16string());
+        clearRecord();
+    });
 }
 
 void ZYRGeneratedEntityRBS::defaultDelete() {
@@ -135,8 +329,25 @@ void ZYRGeneratedEntityRBS::defaultDelete() {
         return;
     }
     setIsDirty(true);
-    ZYRAbstractEntityRBS::delete_();
-    clearRecord();
+    inTransaction([this] {
+        ZYRAbstractEntityRBS::delete_();
+        clearRecord();
+    });
+}
+
+std::u16string ZYRGeneratedEntityRBS::getLastOperation() {
+    if (!info_->recordFree)
+        return lastOperationFromRecord();
+    switch (pendingChange()) {
+        case u'C':
+            return u"create";
+        case u'D':
+            return u"delete";
+        case u'U':
+            return u"update";
+        default:
+            return u"";
+    }
 }
 
 void ZYRGeneratedEntityRBS::namedOperation(std::u16string_view name, const std::shared_ptr<ZYRJsonObject>& parameters,
@@ -148,16 +359,7 @@ void ZYRGeneratedEntityRBS::namedOperation(std::u16string_view name, const std::
 void ZYRGeneratedEntityRBS::invokeOperationWithParametersWithOp(std::u16string_view name,
                                                                 const std::shared_ptr<ZYRJsonObject>& parameters,
                                                                 int32_t op) {
-    // What the base operation changes in the object; put back when the transaction is rolled back, so that the
-    // object does not claim a row that is not there.
-    struct Saved {
-        bool isNew, isDirty, isDeleted, pending;
-        char16_t pendingChange;
-        int64_t replayCounter, replayPending, replayFailure;
-    } const saved{isNew(),         isDirty(),       isDeleted(),     pending(),
-                  pendingChange(), replayCounter(), replayPending(), replayFailure()};
-    const auto transaction = info_->package().database()->beginTransaction();
-    try {
+    inTransaction([&] {
         switch (op) {
             case kOpCreate:
                 ZYRAbstractEntityRBS::create();
@@ -171,10 +373,27 @@ void ZYRGeneratedEntityRBS::invokeOperationWithParametersWithOp(std::u16string_v
             default:
                 break;
         }
+        // The JSON writer escapes what the parameters hold (quotes, backslashes, control characters), so the
+        // read-back getters give it back unchanged.
         auto record = ZYRJsonObject::getInstance();
         record->setString(u"cvp_name", std::u16string(name));
         record->setObject(u"cvp_params", parameters ? parameters : ZYRJsonObject::getInstance());
         writeOperationRecord(record->toString());
+    });
+}
+
+void ZYRGeneratedEntityRBS::inTransaction(const std::function<void()>& steps) {
+    // What the base operation changes in the object; put back when the transaction is rolled back, so that the
+    // object does not claim a row that is not there.
+    struct Saved {
+        bool isNew, isDirty, isDeleted, pending;
+        char16_t pendingChange;
+        int64_t replayCounter, replayPending, replayFailure;
+    } const saved{isNew(),         isDirty(),       isDeleted(),     pending(),
+                  pendingChange(), replayCounter(), replayPending(), replayFailure()};
+    const auto transaction = info_->package().database()->beginTransaction();
+    try {
+        steps();
     } catch (...) {
         // The failure that ended the operation is the one the caller gets; a failing rollback is only traced.
         try {
@@ -222,8 +441,15 @@ std::shared_ptr<ZYRBigString> ZYRGeneratedEntityRBS::cvpOperationLobs() {
 }
 
 void ZYRGeneratedEntityRBS::clearRecord() {
+    if (isUnsubmittedCreate())
+        return;
     const auto handle = cvpOperation();
     if (handle && !handle->isNull())
+        dropOperationRecord();
+}
+
+void ZYRGeneratedEntityRBS::dropOperationRecord() {
+    if (const auto handle = cvpOperation())
         handle->setValue(std::nullopt);
 }
 

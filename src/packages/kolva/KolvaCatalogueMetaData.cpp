@@ -168,6 +168,12 @@ ZYRMetaDataKind kindOf(const CatalogueEntity& entity) {
     return entity.allowPending ? ZYRMetaDataKind::ReplicatedEntity : ZYRMetaDataKind::LocalEntity;
 }
 
+// The synchronisation parameter of a pull query or synchronisation parameters takes the root's width L: the
+// catalogue states it per root (12, 20 or 75), its SQL type holds four bytes a character.
+bool isParameter(const ZYRAttributeDescriptor& attribute) {
+    return attribute.isSynchronizationParameters;
+}
+
 std::span<const ZYRAttributeDescriptor> templateAttributes(ZYRMetaDataKind kind) {
     switch (kind) {
         case ZYRMetaDataKind::ReplicatedEntity:
@@ -261,6 +267,18 @@ std::shared_ptr<ZYREntityMetaDataRBS> catalogueEntityMetaData(const CatalogueEnt
     const ZYRMetaDataKind kind = kindOf(entity);
     const auto templated = templateAttributes(kind);
     std::vector<ZYRAttributeDescriptor> attributes(templated.begin(), templated.end());
+    // Kept alive until the record is built: the descriptors only view their texts.
+    std::u16string parameterSqlType;
+    if (entity.parameterLength > 0) {
+        const std::string bytes = std::to_string(4 * entity.parameterLength);
+        parameterSqlType = u"varchar(" + std::u16string(bytes.begin(), bytes.end()) + u")";
+        for (ZYRAttributeDescriptor& attribute : attributes) {
+            if (isParameter(attribute)) {
+                attribute.sqlType = parameterSqlType;
+                attribute.maxLength = entity.parameterLength;
+            }
+        }
+    }
     for (const std::u16string_view key : entity.keys) {
         if (holds(attributes, key))
             continue;
@@ -275,11 +293,11 @@ std::shared_ptr<ZYREntityMetaDataRBS> catalogueEntityMetaData(const CatalogueEnt
     for (const CatalogueRelationship& r : relationships()) {
         if (r.parent == entity.name) {
             types.push_back(std::u16string(r.child) + u"*");
+            // A list is not nullable; only a relationship that cascades makes its ends cascade parents.
             attributes.push_back({.dataType = types.back(),
                                   .name = r.parentEnd,
-                                  .isNullable = true,
                                   .isAssociation = true,
-                                  .isCascadeParent = true});
+                                  .isCascadeParent = r.cascade != u"none"});
             ends.push_back({.attribute = r.parentEnd,
                             .side = ZYRRelationshipSide::Parent,
                             .inverseEntity = r.child,

@@ -18,7 +18,6 @@
 #include "objectlayer/util/ZYRExceptions.h"
 #include "packages/kolva/SystemKeys.h"
 #include "platform/core/Format.h"
-#include "packages/support/PackageSyncSupport.h"
 #include "support/syncserver/SyncTestServer.h"
 
 namespace kolva::testing {
@@ -320,7 +319,7 @@ class KolvaProtocolCheckTest : public KolvaPackagePropertiesTest {
         // The tables the package uploads with the group "system", as the created file holds them.
         server_ = std::make_unique<testsupport::SyncTestServer>(
             testsupport::SyncTestServer::Transport::http,
-            packagetest::describeTables(*db_, {"kolva_1_0_keygenerator", "kolva_1_0_operationreplay"}));
+            describeTables({"kolva_1_0_keygenerator", "kolva_1_0_operationreplay"}));
         const auto sync = db_->getSynchronizationProfile();
         sync->setServerName(u"127.0.0.1");
         sync->setPortNumber(server_->port());
@@ -331,7 +330,10 @@ class KolvaProtocolCheckTest : public KolvaPackagePropertiesTest {
         // The fixed subscription table that every synchronisation group reads comes with its generated class.
         ASSERT_TRUE(db_->delegate()->entityNamed(u"SISSubscription"));
     }
-    void TearDown() override { server_->stop(); }
+    void TearDown() override {
+        if (server_)
+            server_->stop();
+    }
     void setServerProtocol(const std::u16string& key, const std::u16string& version) {
         exec(u"delete from \"kolva_1_0_packageproperties\"");
         addDownloaded(key, version);

@@ -23,6 +23,7 @@
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/SystemLogs.h"
 #include "packages/kolva/ZYR_KOLVALoggerImpl.h"
+#include "platform/text/Utf.h"
 
 namespace kolva::testing {
 namespace {

@@ -1,0 +1,281 @@
+// The notification family synchronised against the loopback synchronisation server: rows of the group
+// "SyncGrpNotifData" come down into the three tables and are found by the finders and the relationship accessors;
+// a named comment operation goes up as an operation-replay row with its name and text, the default status update
+// as a plain "update", and the subscription's pull-query row with its user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <memory>
+
+#include "KolvaTestPackage.h"
+#include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "packages/kolva/Notifications.h"
+#include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "platform/text/Utf.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace kolva::testing {
+namespace {
+
+using testsupport::SyncDate;
+using testsupport::SyncDecimal;
+using testsupport::SyncRow;
+using testsupport::SyncTableSchema;
+using testsupport::SyncTime;
+using testsupport::SyncValue;
+
+constexpr const char* kGroup = "SyncGrpNotifData";
+// The tables the group uploads.
+const std::vector<std::string> kUploaded = {
+    "kolva_1_0_notification",   "kolva_1_0_notif_comments",      "kolva_1_0_notif_responsible",
+    "kolva_1_0_notification_pull_pq", "kolva_1_0_operationreplay", "kolva_1_0_keygenerator",
+    "kolva_1_0_logrecordimpl",  "kolva_1_0_changelogimpl",       "kolva_1_0_packageproperties",
+    "zyr_sis_subscription"};
+
+class KolvaNotificationSyncTest : public KolvaFixture {
+  protected:
+    void SetUp() override {
+        KolvaFixture::SetUp();
+        // The server knows the group's tables as the created file holds them.
+        tables_ = describeTables(kUploaded);
+        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
+        const auto sync = db_->getSynchronizationProfile();
+        sync->setServerName(u"127.0.0.1");
+        sync->setPortNumber(server_->port());
+        sync->setNetworkProtocol(u"http");
+        sync->setUser(u"alice");
+        sync->setPassword(u"s3cret");
+        sync->setZlibCompression(false);
+    }
+    void TearDown() override {
+        if (server_)
+            server_->stop();
+        KolvaFixture::TearDown();
+    }
+
+    const SyncTableSchema& table(const std::string& name) const {
+        for (const SyncTableSchema& t : tables_) {
+            if (t.name == name)
+                return t;
+        }
+        throw std::invalid_argument("no table " + name);
+    }
+    // A downloaded row: the named values, the replicated-row columns of a clean row, NULL elsewhere.
+    SyncRow row(const std::string& name, std::map<std::string, SyncValue> values) const {
+        const std::map<std::string, SyncValue> clean = {
+            {"pending", int64_t{0}},          {"_pc", std::string("N")},
+            {"_rp", SyncDecimal{"0"}},        {"_rf", SyncDecimal{"0"}},
+            {"_rc", SyncDecimal{"0"}},        {"_ds", int64_t{0}},
+            {"cvpOperation_length", SyncDecimal{"0"}}, {"cvpOperationLobs_length", SyncDecimal{"0"}}};
+        SyncRow out;
+        for (const auto& column : table(name).columns) {
+            if (const auto it = values.find(column.name); it != values.end())
+                out.push_back(it->second);
+            else if (const auto c = clean.find(column.name); c != clean.end())
+                out.push_back(c->second);
+            else
+                out.emplace_back(std::monostate{});
+        }
+        return out;
+    }
+    void download(std::map<std::string, std::vector<SyncRow>> rows) {
+        testsupport::SyncPlan plan;
+        for (auto& [name, list] : rows) {
+            for (SyncRow& r : list)
+                plan.download[kGroup][name].push_back({testsupport::SyncDownloadOp::upsert, std::move(r), 0, {}});
+        }
+        server_->setPlan(plan);
+    }
+    void synchronize() {
+        try {
+            db_->synchronize(platform::u16(kGroup));
+        } catch (const platform::Exception& error) {
+            std::string refused;
+            for (const std::string& r : server_->refusals())
+                refused += r + "\n";
+            FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
+        }
+    }
+    // The operation-replay rows of an upload (inserts and after images): what packagetest::replayRecords picks,
+    // over the table as this test describes it.
+    struct Replay {
+        std::string entityKey, operation, parametersText;
+    };
+    std::vector<Replay> replayRows(const std::vector<testsupport::SyncUploadedRow>& upload) const {
+        const auto entity = db_->metaData()->getEntity(u"OperationReplay");
+        const std::string tableName = platform::u8(entity->table().value_or(u""));
+        auto text = [&](const testsupport::SyncUploadedRow& row, std::u16string_view attribute) {
+            const auto a = entity->getAttribute(attribute);
+            const std::string column = platform::u8(a->column().value_or(u""));
+            const SyncTableSchema& t = table(tableName);
+            for (std::size_t c = 0; c < t.columns.size() && c < row.row.size(); ++c) {
+                if (t.columns[c].name == column) {
+                    const auto* value = std::get_if<std::string>(&row.row[c]);
+                    return value ? *value : std::string();
+                }
+            }
+            return std::string("(no column)");
+        };
+        constexpr uint8_t kDelete = 2, kBeforeImage = 3;
+        std::vector<Replay> out;
+        for (const testsupport::SyncUploadedRow& row : upload) {
+            if (row.table != tableName || row.action == kDelete || row.action == kBeforeImage)
+                continue;
+            out.push_back({text(row, u"entityKey"), text(row, u"operation"), text(row, u"parameters")});
+        }
+        return out;
+    }
+    // Runs a step of the test; a failure names the step and its reason.
+    static void step(const char* name, const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const ZYRPersistenceException& error) {
+            std::string causes;
+            for (std::exception_ptr cause = error.cause(); cause;) {
+                causes += " <- " + platform::u8(ZYRBaseException::reasonOf(cause).value_or(u"?"));
+                try {
+                    std::rethrow_exception(cause);
+                } catch (const ZYRBaseException& inner) {
+                    cause = inner.cause();
+                } catch (...) {
+                    cause = nullptr;
+                }
+            }
+            ADD_FAILURE() << name << ": " << error.errorCode() << " "
+                          << platform::u8(error.reason().value_or(u"")) << causes;
+        } catch (const platform::Exception& error) {
+            ADD_FAILURE() << name << ": " << platform::u8(error.name()) << ": "
+                          << platform::u8(error.reason().value_or(u""));
+        }
+    }
+    // The value of a column of an uploaded row, as the server writes it.
+    std::string valueOf(const testsupport::SyncUploadedRow& uploaded, const std::string& column) const {
+        const SyncTableSchema& t = table(uploaded.table);
+        for (std::size_t c = 0; c < t.columns.size(); ++c) {
+            if (t.columns[c].name == column && c < uploaded.row.size())
+                return testsupport::syncValueText(uploaded.row[c]);
+        }
+        return "(no column)";
+    }
+
+    std::vector<SyncTableSchema> tables_;
+    std::unique_ptr<testsupport::SyncTestServer> server_;
+};
+
+TEST_F(KolvaNotificationSyncTest, DownloadedRowsAreFoundByFindersAndRelationships) {
+    download({{"kolva_1_0_notification",
+               {row("kolva_1_0_notification", {{"a", std::string("N1")},
+                                               {"b", std::string("ZN01")},
+                                               {"c", std::string("ZA3")},
+                                               {"d", std::string("Aviso")},
+                                               {"f", SyncDate{2026, 3, 2}},
+                                               {"g", SyncTime{10, 30, 0, 0}},
+                                               {"h", std::string("E0001")},
+                                               {"j", SyncDecimal{"5001"}}})}},
+              {"kolva_1_0_notif_comments",
+               {row("kolva_1_0_notif_comments", {{"a", std::string("A001")},
+                                                 {"b", std::string("00")},
+                                                 {"c", std::string("N1")},
+                                                 {"d", std::string("primero")},
+                                                 {"NOTIFICATION1FK", SyncDecimal{"5001"}},
+                                                 {"e", SyncDecimal{"5101"}}}),
+                row("kolva_1_0_notif_comments", {{"a", std::string("A001")},
+                                                 {"b", std::string("01")},
+                                                 {"c", std::string("N1")},
+                                                 {"d", std::string("segundo")},
+                                                 {"NOTIFICATION1FK", SyncDecimal{"5001"}},
+                                                 {"e", SyncDecimal{"5102"}}})}},
+              {"kolva_1_0_notif_responsible",
+               {row("kolva_1_0_notif_responsible", {{"a", std::string("N1")},
+                                                    {"b", std::string("Ana")},
+                                                    {"d", std::string("U100")},
+                                                    {"e", std::string("")},
+                                                    {"NOTIFICATION1FK", SyncDecimal{"5001"}},
+                                                    {"g", SyncDecimal{"5201"}}})}}});
+    synchronize();
+
+    const auto notification = ZYR_KOLVANOTIFICATION::findByNotifId(u"N1");
+    ASSERT_TRUE(notification);
+    EXPECT_EQ(notification->surrogateKey(), 5001);
+    EXPECT_EQ(notification->STATUS(), u"E0001");
+    EXPECT_EQ(ZYR_KOLVANOTIFICATION::findAllOrderdByDate()->size(), 1);
+    const auto comments = ZYR_KOLVANOTIF_COMMENTS::findByNotifAndTextId(u"N1", u"A001");
+    ASSERT_EQ(comments->size(), 2);
+    EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVANOTIF_COMMENTS>(comments->item(0))->TEXT(), u"primero");
+    EXPECT_EQ(notification->NOTIFCOMMENTSs()->size(), 2);
+    ASSERT_EQ(notification->NOTIFRESPONSIBLEs()->size(), 1);
+    const auto person = std::dynamic_pointer_cast<ZYR_KOLVANOTIF_RESPONSIBLE>(notification->NOTIFRESPONSIBLEs()->item(0));
+    EXPECT_EQ(person->NAME_FIRST(), u"Ana");
+    EXPECT_EQ(person->NOTIFICATION1Entity(), notification);
+    EXPECT_EQ(ZYR_KOLVANOTIF_RESPONSIBLE::find(5201)->NOTIFICATION1()->NOTIF_ID(), u"N1");
+}
+
+TEST_F(KolvaNotificationSyncTest, ChangesTravelAsReplayRowsAndThePullRowWithItsUser) {
+    download({{"kolva_1_0_notification",
+               {row("kolva_1_0_notification", {{"a", std::string("N1")},
+                                               {"b", std::string("ZN01")},
+                                               {"c", std::string("ZA1")},
+                                               {"d", std::string("Aviso")},
+                                               {"h", std::string("E0001")},
+                                               {"j", SyncDecimal{"5001"}}})}}});
+    synchronize();
+    const auto notification = ZYR_KOLVANOTIFICATION::findByNotifId(u"N1");
+    ASSERT_TRUE(notification);
+
+    notification->setSTATUS(u"E0003");
+    step("status update", [&] { notification->NOTIF_UPDATE_STATUS(); });
+    const std::u16string text = u"texto \"con\" comillas y ñ";
+    const auto added = ZYR_KOLVANOTIF_COMMENTS::getInstance();
+    added->setTEXTID(u"A001");
+    added->setIND(u"00");
+    added->setTEXT(u"texto");
+    added->setNOTIFICATION1(notification);
+    step("upsert", [&] { added->NOTIF_UPSERT_COMMENTS(text); });
+    // The root submits its composite: the notification and its pending comment.
+    step("submit", [&] { notification->submitPending(); });
+
+    auto subscription = ZYR_KOLVANOTIFICATIONSubscription::getInstance();
+    subscription->setSyncpUserid(u"ALICE");
+    step("subscribe", [&] { ZYR_KOLVANOTIFICATION::addSubscription(subscription); });
+
+    download({});
+    synchronize();
+    const auto uploaded = server_->committedUploads();
+    const auto replays = replayRows(uploaded);
+    bool upsert = false;
+    bool update = false;
+    for (const Replay& replay : replays) {
+        // The comment's record travels in its own row or in its root's.
+        if (replay.operation == "NOTIF_UPSERT_COMMENTS" ||
+            replay.parametersText.find("NOTIF_UPSERT_COMMENTS") != std::string::npos) {
+            upsert = true;
+            EXPECT_NE(replay.parametersText.find("IM_TEXT"), std::string::npos) << replay.parametersText;
+            EXPECT_NE(replay.parametersText.find("comillas"), std::string::npos) << replay.parametersText;
+        }
+        if (replay.operation == "update" && replay.entityKey == "5001")
+            update = true;
+    }
+    std::string operations;
+    for (const Replay& replay : replays)
+        operations += replay.operation + " " + replay.entityKey + "; ";
+    EXPECT_TRUE(upsert) << operations;
+    EXPECT_TRUE(update) << "the default update is a plain update: " << operations;
+
+    bool pullRow = false;
+    for (const testsupport::SyncUploadedRow& each : uploaded) {
+        if (each.table == "kolva_1_0_notification_pull_pq") {
+            pullRow = true;
+            EXPECT_EQ(valueOf(each, "username"), "'alice'");
+            EXPECT_EQ(valueOf(each, "SyncpUseridParam"), "'ALICE'");
+        }
+    }
+    EXPECT_TRUE(pullRow);
+}
+
+}  // namespace
+}  // namespace kolva::testing
