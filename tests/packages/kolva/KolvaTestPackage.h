@@ -30,6 +30,7 @@
 #include "packages/kolva/KolvaPackage.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/text/Utf.h"
+#include "packages/support/PackageSyncSupport.h"
 #include "support/syncserver/SyncTestServer.h"
 
 namespace kolva::testing {
@@ -94,71 +95,10 @@ class KolvaDatabaseFixture : public ::testing::Test {
         return out;
     }
     std::vector<std::u16string> column(const std::u16string& sql) { return rows(sql, 1); }
-    // The tables as the file's catalogue gives them, one table at a time: what the package test helper reads,
-    // without its join over the whole catalogue, which takes minutes on a package of this size.
+    // The tables as the file's catalogue gives them.
     std::vector<testsupport::SyncTableSchema> describeTables(const std::vector<std::string>& names) {
-        std::vector<testsupport::SyncTableSchema> out;
-        for (const std::string& name : names) {
-            const auto id = column(u"select \"object_id\" from \"systable\" where \"table_name\" = '" +
-                                   platform::u16(name) + u"'");
-            if (id.size() != 1)
-                throw std::invalid_argument("no table " + name);
-            const std::u16string table = id.front();
-            testsupport::SyncTableSchema schema{name, {}, {}};
-            std::map<std::u16string, int> numbers;
-            for (const auto& r : split(rows(u"select \"object_id\", \"column_name\", \"domain\", \"domain_info\", "
-                                            u"\"nulls\" from \"syscolumn\" where \"table_id\" = " +
-                                                table + u" order by \"object_id\"",
-                                            5))) {
-                testsupport::SyncColumnSchema c;
-                c.name = platform::u8(r[1]);
-                c.type = static_cast<uint8_t>(std::stoi(platform::u8(r[2])));
-                const auto size = static_cast<uint16_t>(std::stoi(platform::u8(r[3])));
-                if (c.type == 3) {  // numeric: precision and scale
-                    c.precision = static_cast<uint8_t>(size & 0xFF);
-                    c.scale = static_cast<uint8_t>(size >> 8);
-                } else {
-                    c.size = size;
-                }
-                c.nullable = r[4] == u"Y";
-                numbers[r[0]] = static_cast<int>(schema.columns.size());
-                schema.columns.push_back(c);
-            }
-            std::map<std::u16string, std::u16string> indexType;
-            for (const auto& r : split(rows(u"select \"object_id\", \"type\" from \"sysindex\" where \"table_id\" = " +
-                                                table,
-                                            2)))
-                indexType[r[0]] = r[1];
-            for (const auto& r : split(rows(u"select \"index_id\", \"column_id\" from \"sysixcol\" where "
-                                            u"\"table_id\" = " + table,
-                                            2))) {
-                std::vector<int>& group = indexType[r[0]] == u"primary" ? schema.key : schema.indexed;
-                const int at = numbers.at(r[1]);
-                if (std::find(group.begin(), group.end(), at) == group.end())
-                    group.push_back(at);
-            }
-            std::sort(schema.key.begin(), schema.key.end());
-            std::sort(schema.indexed.begin(), schema.indexed.end());
-            out.push_back(std::move(schema));
-        }
-        return out;
+        return packagetest::describeTables(*db_, names);
     }
-    static std::vector<std::vector<std::u16string>> split(const std::vector<std::u16string>& joined) {
-        std::vector<std::vector<std::u16string>> out;
-        for (const std::u16string& row : joined) {
-            std::vector<std::u16string> fields;
-            std::size_t from = 0;
-            for (std::size_t at = row.find(u','); ; at = row.find(u',', from)) {
-                fields.push_back(row.substr(from, at == std::u16string::npos ? std::u16string::npos : at - from));
-                if (at == std::u16string::npos)
-                    break;
-                from = at + 1;
-            }
-            out.push_back(std::move(fields));
-        }
-        return out;
-    }
-
 
     objectlayer::testing::TempHome home_;
     std::shared_ptr<ZYR_KOLVAKOLVADB> db_ = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});

@@ -101,34 +101,9 @@ class KolvaNotificationSyncTest : public KolvaFixture {
             FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
         }
     }
-    // The operation-replay rows of an upload (inserts and after images): what packagetest::replayRecords picks,
-    // over the table as this test describes it.
-    struct Replay {
-        std::string entityKey, operation, parametersText;
-    };
-    std::vector<Replay> replayRows(const std::vector<testsupport::SyncUploadedRow>& upload) const {
-        const auto entity = db_->metaData()->getEntity(u"OperationReplay");
-        const std::string tableName = platform::u8(entity->table().value_or(u""));
-        auto text = [&](const testsupport::SyncUploadedRow& row, std::u16string_view attribute) {
-            const auto a = entity->getAttribute(attribute);
-            const std::string column = platform::u8(a->column().value_or(u""));
-            const SyncTableSchema& t = table(tableName);
-            for (std::size_t c = 0; c < t.columns.size() && c < row.row.size(); ++c) {
-                if (t.columns[c].name == column) {
-                    const auto* value = std::get_if<std::string>(&row.row[c]);
-                    return value ? *value : std::string();
-                }
-            }
-            return std::string("(no column)");
-        };
-        constexpr uint8_t kDelete = 2, kBeforeImage = 3;
-        std::vector<Replay> out;
-        for (const testsupport::SyncUploadedRow& row : upload) {
-            if (row.table != tableName || row.action == kDelete || row.action == kBeforeImage)
-                continue;
-            out.push_back({text(row, u"entityKey"), text(row, u"operation"), text(row, u"parameters")});
-        }
-        return out;
+    // The operation-replay rows of an upload (inserts and after images).
+    std::vector<packagetest::ReplayRecord> replayRows(const std::vector<testsupport::SyncUploadedRow>& upload) const {
+        return packagetest::replayRecords(*db_, upload);
     }
     // Runs a step of the test; a failure names the step and its reason.
     static void step(const char* name, const std::function<void()>& run) {
@@ -249,7 +224,7 @@ TEST_F(KolvaNotificationSyncTest, ChangesTravelAsReplayRowsAndThePullRowWithItsU
     const auto replays = replayRows(uploaded);
     bool upsert = false;
     bool update = false;
-    for (const Replay& replay : replays) {
+    for (const packagetest::ReplayRecord& replay : replays) {
         // The comment's record travels in its own row or in its root's.
         if (replay.operation == "NOTIF_UPSERT_COMMENTS" ||
             replay.parametersText.find("NOTIF_UPSERT_COMMENTS") != std::string::npos) {
@@ -261,7 +236,7 @@ TEST_F(KolvaNotificationSyncTest, ChangesTravelAsReplayRowsAndThePullRowWithItsU
             update = true;
     }
     std::string operations;
-    for (const Replay& replay : replays)
+    for (const packagetest::ReplayRecord& replay : replays)
         operations += replay.operation + " " + replay.entityKey + "; ";
     EXPECT_TRUE(upsert) << operations;
     EXPECT_TRUE(update) << "the default update is a plain update: " << operations;

@@ -56,69 +56,69 @@ long number(const std::optional<std::string>& text) {
 
 }  // namespace
 
-std::vector<SyncTableSchema> describeTables(objectlayer::ZYRAbstractDBRBS& db, const std::vector<std::string>& names) {
-    // Tables in catalogue order, then their columns in column order; the column ids map key columns onto column
-    // numbers. Each system table is read once on its own: the catalogue is joined here, not by the engine.
-    std::vector<SyncTableSchema> tables;
-    std::map<long, size_t> tableAt;                 // table id -> index in tables
-    std::map<std::pair<long, long>, int> columnAt;  // (table id, column id) -> column number
-    for (const TextRow& r : query(db, u"SELECT \"object_id\", \"table_name\" FROM \"systable\"", 2)) {
-        tableAt[number(r[0])] = tables.size();
-        tables.push_back(SyncTableSchema{r[1].value_or(""), {}, {}});
-    }
+namespace {
+
+// One table's description, read by the table's id: each system table is asked only for that table's rows, since a
+// whole-catalogue read of a package of hundreds of tables costs minutes in a sanitized build.
+SyncTableSchema describeTable(objectlayer::ZYRAbstractDBRBS& db, long tableId, const std::string& name) {
+    const std::u16string id = platform::u16(std::to_string(tableId));
+    SyncTableSchema table{name, {}, {}};
+    std::map<long, int> columnAt;  // column id -> column number
     for (const TextRow& r : query(db,
-                                  u"SELECT \"table_id\", \"object_id\", \"column_name\", \"domain\", "
-                                  u"\"domain_info\", \"nulls\" FROM \"syscolumn\" ORDER BY \"table_id\", \"object_id\"",
-                                  6)) {
-        const long tableId = number(r[0]);
-        const auto at = tableAt.find(tableId);
-        if (at == tableAt.end())
-            continue;
-        SyncTableSchema& table = tables[at->second];
+                                  u"SELECT \"object_id\", \"column_name\", \"domain\", \"domain_info\", \"nulls\" "
+                                  u"FROM \"syscolumn\" WHERE \"table_id\" = " + id + u" ORDER BY \"object_id\"",
+                                  5)) {
         SyncColumnSchema column;
-        column.name = r[2].value_or("");
-        column.type = static_cast<uint8_t>(number(r[3]));
-        const auto size = static_cast<uint16_t>(number(r[4]));
+        column.name = r[1].value_or("");
+        column.type = static_cast<uint8_t>(number(r[2]));
+        const auto size = static_cast<uint16_t>(number(r[3]));
         if (column.type == kNumeric) {
             column.precision = static_cast<uint8_t>(size & 0xFF);
             column.scale = static_cast<uint8_t>(size >> 8);
         } else {
             column.size = size;
         }
-        column.nullable = r[5].value_or("") == "Y";
-        columnAt[{tableId, number(r[1])}] = static_cast<int>(table.columns.size());
+        column.nullable = r[4].value_or("") == "Y";
+        columnAt[number(r[0])] = static_cast<int>(table.columns.size());
         table.columns.push_back(column);
     }
-    std::map<std::pair<long, long>, bool> primary;  // (table id, index id) -> the primary key
-    for (const TextRow& r : query(db, u"SELECT \"table_id\", \"object_id\", \"type\" FROM \"sysindex\"", 3))
-        primary[{number(r[0]), number(r[1])}] = r[2].value_or("") == "primary";
+    std::map<long, bool> primary;  // index id -> the primary key
     for (const TextRow& r :
-         query(db, u"SELECT \"table_id\", \"index_id\", \"column_id\" FROM \"sysixcol\"", 3)) {
-        const long tableId = number(r[0]);
-        const auto table = tableAt.find(tableId);
-        const auto column = columnAt.find({tableId, number(r[2])});
-        if (table == tableAt.end() || column == columnAt.end())
+         query(db, u"SELECT \"object_id\", \"type\" FROM \"sysindex\" WHERE \"table_id\" = " + id, 2))
+        primary[number(r[0])] = r[1].value_or("") == "primary";
+    for (const TextRow& r :
+         query(db, u"SELECT \"index_id\", \"column_id\" FROM \"sysixcol\" WHERE \"table_id\" = " + id, 2)) {
+        const auto column = columnAt.find(number(r[1]));
+        if (column == columnAt.end())
             continue;
-        std::vector<int>& group =
-            primary[{tableId, number(r[1])}] ? tables[table->second].key : tables[table->second].indexed;
+        std::vector<int>& group = primary[number(r[0])] ? table.key : table.indexed;
         if (std::find(group.begin(), group.end(), column->second) == group.end())
             group.push_back(column->second);
     }
-    for (SyncTableSchema& t : tables) {
-        std::sort(t.key.begin(), t.key.end());
-        std::sort(t.indexed.begin(), t.indexed.end());
-    }
-    if (names.empty())
+    std::sort(table.key.begin(), table.key.end());
+    std::sort(table.indexed.begin(), table.indexed.end());
+    return table;
+}
+
+}  // namespace
+
+std::vector<SyncTableSchema> describeTables(objectlayer::ZYRAbstractDBRBS& db, const std::vector<std::string>& names) {
+    std::vector<std::pair<long, std::string>> catalogue;  // in catalogue order
+    for (const TextRow& r : query(db, u"SELECT \"object_id\", \"table_name\" FROM \"systable\"", 2))
+        catalogue.emplace_back(number(r[0]), r[1].value_or(""));
+    std::vector<SyncTableSchema> tables;
+    if (names.empty()) {
+        for (const auto& [id, name] : catalogue)
+            tables.push_back(describeTable(db, id, name));
         return tables;
-    std::vector<SyncTableSchema> chosen;
-    for (const std::string& name : names) {
-        const auto it =
-            std::find_if(tables.begin(), tables.end(), [&](const SyncTableSchema& t) { return t.name == name; });
-        if (it == tables.end())
-            throw std::invalid_argument("the package database has no table \"" + name + "\"");
-        chosen.push_back(*it);
     }
-    return chosen;
+    for (const std::string& name : names) {
+        const auto it = std::find_if(catalogue.begin(), catalogue.end(), [&](const auto& t) { return t.second == name; });
+        if (it == catalogue.end())
+            throw std::invalid_argument("the package database has no table \"" + name + "\"");
+        tables.push_back(describeTable(db, it->first, name));
+    }
+    return tables;
 }
 
 std::vector<ReplayRecord> replayRecords(objectlayer::ZYRAbstractDBRBS& db,
