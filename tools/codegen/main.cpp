@@ -9,6 +9,7 @@
 // not yet generated) it prints as a note; on a finding it prints every finding (file, entity, attribute) and
 // exits with 1 without writing. Otherwise it writes one header and one source per family and the package's pair
 // into the folder, each only when its text changed, so that an unchanged model rebuilds nothing.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -47,6 +48,26 @@ void writeIfChanged(const std::filesystem::path& path, const std::string& text) 
     std::filesystem::rename(temporary, path);
 }
 
+// The prefix goes into #include lines as it stands: a relative folder of plain characters, so that no quote,
+// backslash or parent folder can change what the generated files include.
+bool validIncludePrefix(const std::string& prefix) {
+    if (prefix.empty() || prefix.front() == '/' || prefix.back() == '/')
+        return false;
+    for (char c : prefix)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.' && c != '/')
+            return false;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t slash = prefix.find('/', from);
+        const std::string part = prefix.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        from = slash + 1;
+    }
+}
+
 int usage() {
     std::cerr << "usage: kolvaet-codegen --package <package.json> --out <folder> --include-prefix <prefix> "
                  "[--catalogue <file.json>]... <family.json>...\n";
@@ -75,6 +96,11 @@ int main(int argc, char** argv) {
     }
     if (packageFile.empty() || out.empty() || prefix.empty())
         return usage();
+    if (!validIncludePrefix(prefix)) {
+        std::cerr << "kolvaet-codegen: --include-prefix \"" << prefix
+                  << "\" is not a relative folder of letters, digits, '_', '-', '.' and '/' without \"..\"\n";
+        return 2;
+    }
     try {
         codegen::Package package = codegen::readPackage(readFile(packageFile), packageFile);
         for (const std::string& family : families)

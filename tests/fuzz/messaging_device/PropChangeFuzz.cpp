@@ -30,6 +30,7 @@
 #include "messaging/device/ClientApp.h"
 #include "messaging/device/FrontEndCallbacks.h"
 #include "messaging/device/SettingsExchange.h"
+#include "FuzzDataVault.h"
 #include "support/fuzz_driver/FuzzHome.h"
 
 namespace {
@@ -42,25 +43,7 @@ struct Exchange {
     std::unique_ptr<CQdcaSettingsExchange> handler;
 
     Exchange() {
-        setAssertionHandler([](const AssertionFailure&) {});
-        setKeyVaultPinHashIterations(1000);
-        sqlite3* db = nullptr;
-        if (sqlite3_open(":memory:", &db) == SQLITE_OK)
-            sqlite3_exec(db, "PRAGMA cipher_default_kdf_iter = 64", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        DataVaultBridgeFunctions functions;
-        functions.getValue = [this](std::string_view, std::string_view, std::vector<uint8_t>& out) -> int32_t {
-            out = key;
-            return kDataVaultSuccess;
-        };
-        functions.setValue = [this](std::string_view, std::string_view, std::span<const uint8_t> bytes) -> int32_t {
-            key.assign(bytes.begin(), bytes.end());
-            return kDataVaultSuccess;
-        };
-        functions.exists = [](std::string_view) { return true; };
-        functions.isLocked = [](std::string_view) { return false; };
-        functions.changePassword = [](std::string_view, std::string_view, std::string_view) { return 0; };
-        installDataVaultBridge(std::move(functions));
+        fuzzsupport::installFuzzDataVault(key);
         InitQdClientLibrary();
         CqdCALog::InitGlobalLog();
         SetDevIdIntoFile(ECString("DEV-1"));

@@ -160,7 +160,9 @@ Model Model::load(const fs::path& packagesDir) {
                 SyncTableSchema table{entity.table, {}, {}};
                 for (const json& a : e.value("attributes", json::array())) {
                     ModelAttribute attribute{text(a, "name"), text(a, "column"), text(a, "sqlType")};
-                    if (!attribute.column.empty() && attribute.column != "none" && !attribute.sqlType.empty()) {
+                    // A relationship's own attributes (either end) hold objects, not a column of the table.
+                    const bool stored = !a.contains("association");
+                    if (stored && !attribute.column.empty() && attribute.column != "none" && !attribute.sqlType.empty()) {
                         try {
                             table.columns.push_back(columnOfSqlType(attribute.column, attribute.sqlType));
                         } catch (const std::invalid_argument& why) {
