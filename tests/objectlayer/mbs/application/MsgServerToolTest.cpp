@@ -254,10 +254,12 @@ TEST_F(MsgServerToolTest, ADeviceRegistersGetsAPushUploadsItsLogsAndReconnectsAf
     tool.send("push nobody KOLVA:1.0 x");
     ASSERT_TRUE(tool.waitFor("no device \"nobody\"")) << tool.output();
     EXPECT_EQ(tool.output().find("never-printed"), std::string::npos);
+    // The device stops first: a server that went away first would turn its connection to failed, which the stop
+    // then reports, depending on which of the two the device saw first.
+    app->stopConnection(10);
     EXPECT_EQ(tool.finish(), 1) << tool.output();
 
     // The same key and port again: the device, which pinned that key, connects as before.
-    app->stopConnection(10);
     std::vector<uint8_t> keyBefore;
     {
         std::ifstream in(home_ / "server.pem", std::ios::binary);
