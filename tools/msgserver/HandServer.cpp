@@ -190,7 +190,10 @@ HandServer::HandServer(HandOptions options, Sink out, Sink err)
     : options_(std::move(options)), out_(std::move(out)), err_(std::move(err)) {}
 
 HandServer::~HandServer() {
-    server_.reset();  // its threads end before the state they use goes
+    // Its threads end before the state they use goes, while server_ still points at it (they send through it).
+    if (server_)
+        server_->stop();
+    server_.reset();
 }
 
 std::unique_ptr<HandServer> HandServer::start(const HandOptions& options, Sink out, Sink err, std::string* why) {

@@ -135,6 +135,7 @@ void CQdSettingsExchange::RequestServerSettings(bool /*newClientVersion*/) {
 
 void CQdSettingsExchange::GetDeviceSettings(const qd::CqdString& deviceName, const CqdDateTime* timestamp,
                                             qd::CqdRequestOptions* options) {
+    std::lock_guard<std::recursive_mutex> lock(requestMutex_);
     ClientLogPrintf(kDebugMask, "GetDeviceSettings - ClientTimeStamp: %s\n",
                     timestamp != nullptr ? timestamp->ToString().c_str() : "");
     if (app_ != nullptr)
@@ -148,6 +149,7 @@ void CQdSettingsExchange::GetDeviceSettings(const qd::CqdString& deviceName, con
 }
 
 bool CQdSettingsExchange::SendClientSettings() {
+    std::lock_guard<std::recursive_mutex> lock(requestMutex_);
     ClientLogPrintf(kDebugMask, "Send Client Settings\n");
     CClientConfig* config = CClientConfig::GetInstance();
     if (config->GetClientTimestamp().IsEmpty())
@@ -182,6 +184,7 @@ bool CQdSettingsExchange::SendClientSettings() {
 
 void CQdSettingsExchange::SetServerPropGroup(const qd::CqdString& deviceName, qd::CqdRecordset* changeSet,
                                              const CqdDateTime* timestamp, qd::CqdRequestOptions* options) {
+    std::lock_guard<std::recursive_mutex> lock(requestMutex_);
     ClientLogPrintf(kDebugMask, "Set Server Prop Group\n");
     FreeLastErr();
     ClearParams();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 #include "messaging/client/CqdObject.h"
 #include "messaging/client/CqdcaObject.h"
@@ -74,6 +75,9 @@ class CQdSettingsExchange final : public qd::CqdObject {
 
   private:
     CClientApp* app_;
+    // One request at a time: a request is built in the object's own parameter list, and the engine's start and the
+    // server's "PropChange" both send the client's settings, from different threads.
+    std::recursive_mutex requestMutex_;
 };
 
 class CQdcaSettingsExchange final : public qd::CqdcaObject {

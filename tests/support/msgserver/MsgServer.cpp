@@ -127,7 +127,9 @@ void MsgServer::setResultListener(
     resultListener_ = std::move(listener);
 }
 
-MsgServer::~MsgServer() {
+MsgServer::~MsgServer() { stop(); }
+
+void MsgServer::stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;

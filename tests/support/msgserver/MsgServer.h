@@ -94,6 +94,8 @@ class MsgServer {
     // `port` 0 takes any free port; a port that cannot be had throws std::runtime_error.
     explicit MsgServer(Handler handler, const TmServerKey* key = nullptr, uint16_t port = 0);
     ~MsgServer();
+    // Stops serving and joins the handler threads; what they call may still use the server until then. Idempotent.
+    void stop();
     MsgServer(const MsgServer&) = delete;
     MsgServer& operator=(const MsgServer&) = delete;
 
