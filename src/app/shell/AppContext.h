@@ -25,6 +25,8 @@ class NetworkStatus;
 
 namespace app {
 
+class UrlSession;
+
 struct AppContext {
     BuildVariant variant = BuildVariant::ofThisBuild();
     const platform::Clock* clock = nullptr;                 // the system clock when null
@@ -43,6 +45,8 @@ struct AppContext {
     // application when empty. `bundleMissing` makes the bundle absent (tests of that path).
     std::string bundleJson;
     bool bundleMissing = false;
+    // The URL session of the back-end requests (the real shared one when null).
+    UrlSession* urlSession = nullptr;
 
     // The installed context; a default one (every member null: the platform's own objects) until one is set.
     static AppContext& current();

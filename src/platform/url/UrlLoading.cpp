@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/url/CookieStore.h"
 #include "platform/url/ResponseHeaderReader.h"
 
 namespace platform {
@@ -58,10 +59,60 @@ void fail(UrlError* error, int code, std::string message) {
     if (error) {
         error->code = code;
         error->message = std::move(message);
+        error->loadingCode = urlLoadingCodeForCurlResult(code);
     }
 }
 
 }  // namespace
+
+CookieStore* UrlRequest::defaultCookieStore() {
+    return &CookieStore::shared();
+}
+
+int urlLoadingCodeForCurlResult(int curlCode) {
+    switch (static_cast<CURLcode>(curlCode)) {
+        case CURLE_OK:
+            return 0;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return UrlLoadingCode::unsupportedUrl;
+        case CURLE_URL_MALFORMAT:
+            return UrlLoadingCode::badUrl;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return UrlLoadingCode::dnsLookupFailed;
+        case CURLE_COULDNT_CONNECT:
+            return UrlLoadingCode::cannotConnectToHost;
+        case CURLE_OPERATION_TIMEDOUT:
+            return UrlLoadingCode::timedOut;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return UrlLoadingCode::networkConnectionLost;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return UrlLoadingCode::badServerResponse;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_CIPHER:
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+            return UrlLoadingCode::secureConnectionFailed;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return UrlLoadingCode::serverCertificateUntrusted;
+        case CURLE_SSL_CERTPROBLEM:
+            return UrlLoadingCode::clientCertificateRejected;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return UrlLoadingCode::cancelled;
+        default:
+            return UrlLoadingCode::unknown;
+    }
+}
 
 std::optional<std::string> UrlResponse::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
@@ -97,6 +148,19 @@ std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request, Url
         }
         headerList.release();
         headerList.reset(extended);
+    }
+    if (request.cookies) {
+        const std::string cookie = request.cookies->cookieHeaderFor(request.url);
+        bool given = false;
+        for (const auto& header : request.headers)
+            given = given || equalsIgnoringCase(header.first, "Cookie");
+        if (!cookie.empty() && !given && cookie.find_first_of("\r\n") == std::string::npos) {
+            curl_slist* withCookie = curl_slist_append(headerList.get(), ("Cookie: " + cookie).c_str());
+            if (withCookie) {
+                headerList.release();
+                headerList.reset(withCookie);
+            }
+        }
     }
     // Send the body at once instead of waiting for a 100 Continue that many servers never send.
     curl_slist* extended = curl_slist_append(headerList.get(), "Expect:");
@@ -140,6 +204,12 @@ std::optional<UrlResponse> sendSynchronousRequest(const UrlRequest& request, Url
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     collector.response.status = static_cast<int>(status);
+    if (request.cookies) {
+        for (const auto& [name, value] : collector.response.headers) {
+            if (equalsIgnoringCase(name, "Set-Cookie"))
+                request.cookies->setCookieFromHeader(request.url, value);
+        }
+    }
     fail(error, 0, {});
     return std::move(collector.response);
 }

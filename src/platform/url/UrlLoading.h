@@ -24,6 +24,8 @@
 
 namespace platform {
 
+class CookieStore;
+
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct UrlRequest {
@@ -40,6 +42,10 @@ struct UrlRequest {
     bool verifyTls = true;
     // PEM file of further trusted certificate authorities (empty: the system's store only).
     std::string caFile;
+    // The cookies sent with the request and filled from its "Set-Cookie" answers (nullptr: none).
+    CookieStore* cookies = defaultCookieStore();
+
+    static CookieStore* defaultCookieStore();
 };
 
 struct UrlResponse {
@@ -57,7 +63,37 @@ struct UrlResponse {
 struct UrlError {
     int code = 0;  // libcurl's result code; 0 when there was no failure
     std::string message;
+    // The failure in the URL-loading error codes the application reasons about (UrlLoadingCode); 0 without one.
+    int loadingCode = 0;
 };
+
+// The URL-loading error codes (negative, as the device platform numbers them) that transport failures map to.
+namespace UrlLoadingCode {
+inline constexpr int unknown = -1;
+inline constexpr int cancelled = -999;
+inline constexpr int badUrl = -1000;
+inline constexpr int timedOut = -1001;
+inline constexpr int unsupportedUrl = -1002;
+inline constexpr int cannotFindHost = -1003;
+inline constexpr int cannotConnectToHost = -1004;
+inline constexpr int networkConnectionLost = -1005;
+inline constexpr int dnsLookupFailed = -1006;
+inline constexpr int notConnectedToInternet = -1009;
+inline constexpr int badServerResponse = -1011;
+inline constexpr int userAuthenticationRequired = -1013;
+inline constexpr int secureConnectionFailed = -1200;
+inline constexpr int serverCertificateHasBadDate = -1201;
+inline constexpr int serverCertificateUntrusted = -1202;
+inline constexpr int serverCertificateHasUnknownRoot = -1203;
+inline constexpr int serverCertificateNotYetValid = -1204;
+inline constexpr int clientCertificateRejected = -1205;
+inline constexpr int clientCertificateRequired = -1206;
+// Whether the code is one of the certificate and secure-connection failures (-1200 to -1206).
+inline constexpr bool isCertificateFailure(int code) { return code <= -1200 && code >= -1206; }
+}  // namespace UrlLoadingCode
+
+// The URL-loading code of a libcurl result (0 for success).
+int urlLoadingCodeForCurlResult(int curlCode);
 
 // Sends the request and waits for the complete answer. On a transport failure returns nullopt and, when given,
 // fills *error. Never throws, except std::bad_alloc.
