@@ -11,13 +11,13 @@ namespace platform {
 
 namespace {
 
-std::string lower(std::string_view text) {
+std::string lowerAscii(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
@@ -77,8 +77,8 @@ std::optional<UrlParts> parseUrl(std::string_view url) {
     if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
         return std::nullopt;
     UrlParts parts;
-    parts.scheme = lower(part(handle.get(), CURLUPART_SCHEME));
-    parts.host = lower(part(handle.get(), CURLUPART_HOST));
+    parts.scheme = lowerAscii(part(handle.get(), CURLUPART_SCHEME));
+    parts.host = lowerAscii(part(handle.get(), CURLUPART_HOST));
     parts.path = part(handle.get(), CURLUPART_PATH);
     parts.query = part(handle.get(), CURLUPART_QUERY);
     const std::string port = part(handle.get(), CURLUPART_PORT);
@@ -103,13 +103,13 @@ void CookieStore::setCookieFromHeader(std::string_view url, std::string_view val
     Cookie cookie;
     std::string_view rest = value;
     const size_t semi = rest.find(';');
-    const std::string_view pair = trim(rest.substr(0, semi));
+    const std::string_view pair = trimBlanks(rest.substr(0, semi));
     rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
     const size_t eq = pair.find('=');
     if (eq == std::string_view::npos)
         return;
-    cookie.name = std::string(trim(pair.substr(0, eq)));
-    cookie.value = std::string(trim(pair.substr(eq + 1)));
+    cookie.name = std::string(trimBlanks(pair.substr(0, eq)));
+    cookie.value = std::string(trimBlanks(pair.substr(eq + 1)));
     if (cookie.name.empty() || cookie.name.find_first_of(" \t\r\n") != std::string::npos ||
         cookie.value.find_first_of("\r\n") != std::string::npos)
         return;
@@ -119,13 +119,13 @@ void CookieStore::setCookieFromHeader(std::string_view url, std::string_view val
     std::optional<std::int64_t> expires;
     while (!rest.empty()) {
         const size_t next = rest.find(';');
-        const std::string_view attribute = trim(rest.substr(0, next));
+        const std::string_view attribute = trimBlanks(rest.substr(0, next));
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
         const size_t aeq = attribute.find('=');
-        const std::string key = lower(trim(attribute.substr(0, aeq)));
-        const std::string val(aeq == std::string_view::npos ? std::string_view() : trim(attribute.substr(aeq + 1)));
+        const std::string key = lowerAscii(trimBlanks(attribute.substr(0, aeq)));
+        const std::string val(aeq == std::string_view::npos ? std::string_view() : trimBlanks(attribute.substr(aeq + 1)));
         if (key == "domain" && !val.empty()) {
-            std::string domain = lower(val);
+            std::string domain = lowerAscii(val);
             if (domain.front() == '.')
                 domain.erase(0, 1);
             cookie.domain = domain;
@@ -147,7 +147,7 @@ void CookieStore::setCookieFromHeader(std::string_view url, std::string_view val
                 expires = static_cast<std::int64_t>(when);
         }
     }
-    if (!cookie.hostOnly && !domainMatches(parts->host, Cookie{.domain = cookie.domain, .hostOnly = false}))
+    if (!cookie.hostOnly && !domainMatches(parts->host, cookie))
         return;  // a host may not set cookies for a domain it is not part of
     if (maxAge)
         cookie.expiresAt = nowSeconds() + *maxAge;
