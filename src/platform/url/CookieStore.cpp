@@ -165,10 +165,13 @@ void CookieStore::setCookie(Cookie cookie) {
             return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
         });
         if (it != cookies_.end()) {
-            cookies_.erase(it);
+            // A replacement keeps the first cookie's place (its creation order, which ranks equal paths).
+            if (expired)
+                cookies_.erase(it);
+            else
+                *it = cookie;
             changed = true;
-        }
-        if (!expired) {
+        } else if (!expired) {
             cookies_.push_back(cookie);
             changed = true;
         }
