@@ -216,11 +216,13 @@ std::string randomHex(size_t bytes) {
 }  // namespace
 
 std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
-                         const std::string& password, const std::string& caFile) {
+                         const std::string& password, const std::string& caFile, const std::string& httpsPort) {
     json settings = {{"zyrservername", "127.0.0.1"}, {"zyrserverport", messagingPort}, {"zyrfarmid", "0"},
                      {"urlprefix", ""},              {"zyrusername", user},            {"activationcode", code},
                      {"ldap_user", user},            {"ldap_pass", password},          {"syncTemp_user", user},
                      {"backend_ca_file", caFile}};
+    if (!httpsPort.empty())
+        settings["backend_https_port"] = httpsPort;
     return settings.dump(2) + "\n";
 }
 
@@ -303,7 +305,8 @@ uint16_t DemoBackend::httpPort() const {
 
 void DemoBackend::writeSettings(const fs::path& file) const {
     writeOwnerOnly(file, settingsText(std::to_string(messagingPort()), options_.user, options_.activationCode,
-                                      options_.password, fs::absolute(caFile_).string()));
+                                      options_.password, fs::absolute(caFile_).string(),
+                                      std::to_string(httpsPort())));
 }
 
 void DemoBackend::scriptReplayFailure(const std::string& operation, const std::string& exceptionText) {
@@ -719,8 +722,44 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
             return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
         return page("Directorio", "<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) + "</pre>\n");
     }
-    if (path.rfind("/paginas/", 0) == 0) {
-        const std::string name = path.substr(9);
+    if (path == "/kolvaetweb/ldap/Ldap_servlet") {
+        if (request.method != "POST")
+            return textReply(405, "Method Not Allowed", "Solo se admite POST\n");
+        return page("Directorio", "<p>Tipo de contenido: " +
+                                      htmlEscape(request.header("Content-Type").value_or("")) +
+                                      "</p>\n<p>Formulario recibido:</p>\n<pre>" + htmlEscape(request.body) +
+                                      "</pre>\n");
+    }
+    // The web applications under "/qor/bc/wa5_wa5/qor/": our own pages, by the page's file name. The action
+    // priority page is behind the single-sign-on gateway (401 until a login set the session cookie).
+    static const std::map<std::string, std::string> kWebApps = {
+        {"/qor/bc/wa5_wa5/qor/zgw_movacconl/index.html", "workflow.html"},
+        {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/planesAccion.html", "planes_accion.html"},
+        {"/qor/bc/wa5_wa5/qor/zcrm_manager_cm/ventasfh.html", "informe_ventas.html"},
+        {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html", "prioridad.html"},
+        {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/despachoMG.html", "acciones_online.html"},
+        {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/despachoAMD.html", "acciones_online.html"},
+        {"/qor/bc/wa5_wa5/qor/zcrm_managerwa5/reunionEquipo.html", "acciones_online.html"}};
+    std::string pageName;
+    if (const auto app = kWebApps.find(path); app != kWebApps.end()) {
+        if (app->second == "prioridad.html") {
+            bool known = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                known = sessions_.count(cookieOf(request)) > 0;
+            }
+            if (!known) {
+                HttpReply r = textReply(401, "Unauthorized", "Se necesita iniciar sesión\n");
+                r.add("WWW-Authenticate", "Basic realm=\"KolvaEt demo\"");
+                return r;
+            }
+        }
+        pageName = app->second;
+    } else if (path.rfind("/paginas/", 0) == 0) {
+        pageName = path.substr(9);
+    }
+    if (!pageName.empty()) {
+        const std::string name = pageName;
         const bool safe = !name.empty() && name.find("..") == std::string::npos && name.find('/') == std::string::npos;
         const fs::path file = options_.dataDir / "pages" / name;
         if (!safe || !fs::is_regular_file(file))

@@ -150,7 +150,9 @@ class DemoBackend {
 };
 
 // The demo settings file's text for the ports given (what writeSettings writes).
+// `httpsPort` (when given) is the "backend_https_port" setting through which the application reaches the HTTPS
+// services on their free port.
 std::string settingsText(const std::string& messagingPort, const std::string& user, const std::string& code,
-                         const std::string& password, const std::string& caFile);
+                         const std::string& password, const std::string& caFile, const std::string& httpsPort = {});
 
 }  // namespace demobackend
