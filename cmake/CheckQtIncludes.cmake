@@ -1,7 +1,7 @@
 # Fails when a source outside the Qt folders includes a Qt header (run by the test qt_rule.includes).
 file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp" "${ROOT}/src/*.hpp"
      "${ROOT}/tests/*.h" "${ROOT}/tests/*.cpp" "${ROOT}/tools/*.h" "${ROOT}/tools/*.cpp")
-set(allowed "^(src/platform/ui/qt|src/app/[^/]+/qt|src/app/main|tests/platform/ui/qt|tests/app/[^/]+/qt|tests/app/e2e)(/|$)")
+set(allowed "^(src/platform/ui/qt|src/app/[^/]+/qt|src/app/main|tests/platform/ui/qt|tests/app/[^/]+/qt|tests/app/e2e|tests/app/web)(/|$)")
 set(bad "")
 foreach(file IN LISTS files)
   if(file MATCHES "${allowed}")

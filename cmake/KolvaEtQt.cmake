@@ -1,5 +1,5 @@
 # Qt in the tree: only src/platform/ui/qt*, the screens' view libraries src/app/<area>/qt, src/app/main and their
-# tests (tests/.../qt, tests/app/e2e) may use it. Everything else stays toolkit-free; kolvaet_check_qt_rule() and
+# tests (tests/.../qt, tests/app/e2e, the WebEngine tests in tests/app/web) may use it. Everything else stays toolkit-free; kolvaet_check_qt_rule() and
 # the test qt_rule.includes enforce it.
 #
 # Qt's libraries are built with reduced relocations, so code that includes Qt compiles as -fPIC (Qt6::Core adds
@@ -95,7 +95,7 @@ endfunction()
 # Stops the configuration when a target outside the Qt folders links Qt.
 function(kolvaet_check_qt_rule)
   _kolvaet_collect_targets("${PROJECT_SOURCE_DIR}" targets)
-  set(allowed "^(src/platform/ui/qt|src/app/[^/]+/qt|src/app/main|tests/platform/ui/qt|tests/app/[^/]+/qt|tests/app/e2e)(/|$)")
+  set(allowed "^(src/platform/ui/qt|src/app/[^/]+/qt|src/app/main|tests/platform/ui/qt|tests/app/[^/]+/qt|tests/app/e2e|tests/app/web)(/|$)")
   foreach(target IN LISTS targets)
     get_target_property(dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${dir}")
