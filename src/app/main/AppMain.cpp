@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/resources/AppImages.h"
+#include "app/shell/OnlineRequests.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/XoSettingController.h"
@@ -118,6 +119,7 @@ KolvaetApp::~KolvaetApp() {
 void KolvaetApp::start() {
     XoSettingController::registerDefaultsFromSettingsBundle();
     XoSettingController::removeAllObjects();  // the launch starts a new breadcrumb
+    BackendStartup::onLaunch();
     startScreen_ = std::make_shared<InitializingView>();
     window_->navigator().showFullWindow(startScreen_);
     window_->show();
@@ -139,6 +141,10 @@ void KolvaetApp::showSplitView() {
         startScreen_->dismiss();
     }
     XoSettingController::addController(BreadEntry{screen_classes::kNavigationController, u""});
+    // The back end's share of the start-up: the action priority, then the bottle parametrisation.
+    const auto server = XoSettingController::upperCaseServerName();
+    if (server && !server->empty())
+        BackendStartup::startDownloads();
     window_->navigator().showSplitView(std::make_shared<EmptyPane>(u"XoMenuPane"),
                                        std::make_shared<EmptyPane>(u"XoFrontPage"));
     startScreen_.reset();

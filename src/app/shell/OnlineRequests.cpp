@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -286,6 +287,37 @@ void GetPrioridadesAccionOp::sendNotificationSuccess() {
     platform::NotificationCenter* center = &AppContext::current().notificationCenter();
     platform::MainQueue::async([center, self] {
         center->post(okeys::kPrioritySuccessNotification, nullptr);
+    });
+}
+
+// --- start-up ---
+
+void BackendStartup::onLaunch() {
+    Utils::setBadGatewayCredentialsFlag(false);
+}
+
+void BackendStartup::startDownloads(std::function<void()> finished, platform::Interval bottleDelay) {
+    if (Utils::checkIfGatewayCredentialsChanged()) {
+        MBO_LOG(4, u"Se restablece el flag de credenciales de gateway incorectos");
+        defaults().removeObjectForKey(okeys::kBadGatewayCredentials);
+        defaults().synchronize();
+    }
+    auto remaining = std::make_shared<std::atomic<int>>(2);
+    auto done = [remaining, finished] {
+        if (--*remaining == 0 && finished)
+            platform::MainQueue::async(finished);
+    };
+    platform::performInBackground(
+        [done] {
+            auto op = GetPrioridadesAccionOp::create();
+            op->onFinished = done;
+            op->start();
+        },
+        "prioridades");
+    platform::MainQueue::asyncAfter(bottleDelay, [done] {
+        auto op = GetParametrizacionBotellaOp::create();
+        op->onFinished = done;
+        op->start();
     });
 }
 

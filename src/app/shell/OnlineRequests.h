@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "app/shell/BackendSession.h"
+#include "platform/dispatch/Interval.h"
 #include "platform/core/Date.h"
 #include "platform/time/TimeZone.h"
 #include "platform/ui/Color.h"
+
+namespace kolva {
+class ZYR_KOLVAPDV_LDCTRL;
+class ZYR_KOLVAPDV_HEAD_LDCTRL;
+}  // namespace kolva
 
 namespace app {
 
@@ -80,6 +86,17 @@ class GetPrioridadesAccionOp : public BackendOperation {
     void main() override;
 };
 
+// The start-up's share of the back end: the flag is cleared at each launch (onLaunch) and, when the gateway
+// credentials changed, before the downloads; then the priorities download on a thread of its own and, two seconds
+// later on the main queue, the bottle parametrisation. `finished` (optional) runs on the main thread once both
+// answers were handled or skipped.
+class BackendStartup {
+  public:
+    static void onLaunch();
+    static void startDownloads(std::function<void()> finished = nullptr,
+                               platform::Interval bottleDelay = platform::Interval(2.0));
+};
+
 class Utils {
   public:
     static std::u16string getGatewayUser();
@@ -113,6 +130,11 @@ class Utils {
     static void printlnDate(platform::Date date, std::u16string_view label);
     // The day of `day` at the hour and minute of `time`, second 0, in the local time zone.
     static std::optional<platform::Date> fixDate(platform::Date day, platform::Date time);
+
+    // The first load-control row (point of sale, its header) of the synchronisation user for the point of sale,
+    // or nullptr. On the calling thread, under the package's read lock.
+    static std::shared_ptr<kolva::ZYR_KOLVAPDV_LDCTRL> dinamicQueryPdvLdctrl(std::u16string_view pdvNumber);
+    static std::shared_ptr<kolva::ZYR_KOLVAPDV_HEAD_LDCTRL> dinamicQueryPdvHeadLdctrl(std::u16string_view pdvNumber);
 
     // The GUID text of the priority answer as upper-case hexadecimal digits, or nullopt when it is not Base64 of
     // 16 bytes.

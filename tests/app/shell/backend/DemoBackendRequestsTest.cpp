@@ -118,6 +118,22 @@ TEST_F(DemoBackendRequests, TheStartUpDownloadsPrioritiesThenTheBottleParametris
     EXPECT_FALSE(Utils::badGatewayCredentialsFlag());
 }
 
+TEST_F(DemoBackendRequests, TheStartUpStepRunsBothDownloadsInItsOrder) {
+    BackendStartup::onLaunch();
+    std::atomic<bool> finished{false};
+    std::vector<std::string> stored;
+    auto& center = AppContext::current().notificationCenter();
+    platform::ScopedObserver priorities(
+        center, center.addObserver(std::u16string(online_keys::kPrioritySuccessNotification), nullptr, [&](const auto&) {
+            stored.push_back(defaults().dictionaryForKey(online_keys::kBottleShort) ? "bottles" : "priorities");
+        }));
+    BackendStartup::startDownloads([&] { finished = true; }, platform::Interval(0.5));
+    ASSERT_TRUE(waitUntil([&] { return finished.load(); }));
+    EXPECT_EQ(stored, std::vector<std::string>{"priorities"});  // the priorities come first, the bottles later
+    EXPECT_EQ(defaults().stringForKey(online_keys::kPriorityText), u"Prioridad Q3: Barril en terrazas");
+    EXPECT_TRUE(Utils::getParamBotella(u"BOT02", false).has_value());
+}
+
 TEST_F(DemoBackendRequests, TheContainerOpensThePriorityPageBehindTheGateway) {
     SsoRecorder recorder(AppContext::current().notificationCenter());
     auto screen = XoContenedorWeb::initConURL(priorityPage(), 9);
