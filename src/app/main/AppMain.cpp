@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/resources/AppImages.h"
+#include "app/shell/BackendSession.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
@@ -109,6 +110,8 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
 }
 
 KolvaetApp::~KolvaetApp() {
+    // A back-end request still running (the start-up's downloads) ends first: its thread is inside the TLS library.
+    waitForUrlRequests(5.0);
     window_->setOnClose(nullptr);
     window_->setOnBackground(nullptr);
     context_.reset();

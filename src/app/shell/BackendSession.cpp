@@ -1,6 +1,11 @@
 #include "app/shell/BackendSession.h"
 
+#include <openssl/crypto.h>
+
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/shell/AppContext.h"
@@ -30,6 +35,8 @@ bool settingIsTrue(std::u16string_view key) {
     return v == u"1" || v == u"yes" || v == u"true";
 }
 
+std::atomic<int> inFlight{0};
+
 class CurlSession : public UrlSession {
   public:
     explicit CurlSession(double timeout) : timeout_(timeout) {}
@@ -38,6 +45,7 @@ class CurlSession : public UrlSession {
             request.timeoutSeconds = timeout_;
         if (request.caFile.empty())
             request.caFile = backendCaFile();
+        ++inFlight;
         platform::performInBackground(
             [request = std::move(request), completion = std::move(completion)]() mutable {
                 HttpResult result;
@@ -45,6 +53,10 @@ class CurlSession : public UrlSession {
                 if (result.response)
                     result.error = {};
                 completion(std::move(result));
+                // The TLS library's state of this thread goes now, not at some point of the thread's exit after
+                // the application may have ended.
+                OPENSSL_thread_stop();
+                --inFlight;
             },
             "url-session");
     }
@@ -58,6 +70,16 @@ bool isLoopbackHost(const std::string& host) {
 }
 
 }  // namespace
+
+bool waitForUrlRequests(double limitSeconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (inFlight.load() > 0) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 UrlSession& realUrlSession() {
     static CurlSession* session = new CurlSession(0);  // lives for the process: requests may still run at exit

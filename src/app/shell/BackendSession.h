@@ -51,6 +51,10 @@ UrlSession& realUrlSession();
 // The long time-out session (450 s), made once for the process.
 UrlSession& longTimeoutUrlSession();
 
+// Waits until no request of the real sessions is in flight, at most `limit`; true when none is. The application
+// calls it before it ends, so that no request thread is still inside the TLS library when the process goes.
+bool waitForUrlRequests(double limitSeconds);
+
 // "https://" + the configured server name in lower case [+ ":" + backend_https_port]; empty without a server name.
 std::string backendBaseUrl();
 // Whether the URL may be loaded: https, or http to a loopback host or with plain http allowed by the setting.
