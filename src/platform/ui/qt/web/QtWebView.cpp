@@ -154,9 +154,13 @@ class QtWebView::Impl {
         if (refusalReported)
             return;
         refusalReported = true;
+        // The main frame's own request, or (a sub-frame document) a request for the refused URL.
+        const std::string refusedUrl = url.toString(QUrl::FullyEncoded).toStdString();
         WebRequest request = current;
-        if (request.url.empty())
-            request.url = url.toString(QUrl::FullyEncoded).toStdString();
+        if (request.url != refusedUrl) {
+            request = WebRequest{};
+            request.url = refusedUrl;
+        }
         if (hook)
             hook(request, status);
     }
