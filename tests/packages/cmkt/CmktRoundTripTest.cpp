@@ -67,3 +67,22 @@ TEST_F(CmktDatabaseFixture, TwoPackagesInOneHomeEachReopenOnTheirOwnFile) {
 
 }  // namespace
 }  // namespace cmkt::testing
+
+namespace cmkt::testing {
+namespace {
+
+TEST(CmktBesideKolva, AFileMadeAfterTheOtherPackagesAnswersItsOwnCatalogue) {
+    objectlayer::testing::TempHome home;
+    // Both objects are made before either file.
+    const auto kolvaDb = std::make_shared<kolva::ZYR_KOLVAKOLVADB>(kolva::ZYR_KOLVAKOLVADB::Token{});
+    const auto cmktDb = std::make_shared<ZYR_CMKTCMKTDB>(ZYR_CMKTCMKTDB::Token{});
+    kolvaDb->getSynchronizationProfile()->setUser(u"alice");
+    kolvaDb->createDatabase();
+    cmktDb->getSynchronizationProfile()->setUser(u"alice");
+    cmktDb->createDatabase();
+    EXPECT_EQ(packagetest::describeTables(*cmktDb, {"cmkt_1_0_keygenerator"}).size(), 1u);
+    EXPECT_EQ(packagetest::describeTables(*kolvaDb, {"kolva_1_0_keygenerator"}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace cmkt::testing
