@@ -788,6 +788,8 @@ class FamilyWriter {
                 continue;
             header_ << "    static constexpr int32_t kId" << memberName(a.name) << " = " << a.id << ";\n";
         }
+        if (e.keyRangeErrorCode > 0)
+            header_ << "    static constexpr int32_t kKeyRangeErrorCode = " << e.keyRangeErrorCode << ";\n";
     }
 
     void writeAccessors(const Entity& e) {

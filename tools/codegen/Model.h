@@ -143,6 +143,9 @@ struct Entity {
     // Catalogue-level companions (pull query, synchronisation parameters): the maximum length of the
     // synchronisation parameter (12, 20, 75); 0 when not stated.
     int parameterLength = 0;
+    // A server-range key generator (system entity on ZYRKeyGenerator): the error code its generateId raises while no
+    // synchronised range has room; 0: the object-layer template's own code.
+    int keyRangeErrorCode = 0;
 
     bool isEntityKind() const {
         return kind != "subscription" && kind != "structure" && kind != "personalizationParameters";

@@ -136,6 +136,8 @@ class Checker {
             entityFinding(e, "parameterGetters \"" + e.parameterGetters + "\" is not known (\"all\")");
         if (e.kind == "replicated" || e.kind == "local")
             checkColumns(e);
+        if (e.kind == "system")
+            checkSystemColumns(e);
         if (e.kind == "replicated")
             checkReplicated(e);
         if (e.kind == "pullQuery" || e.kind == "syncParameters" || e.kind == "subscription")
@@ -318,6 +320,18 @@ class Checker {
             else if (*a.column != expected)
                 attributeFinding(e, a,
                                  "column \"" + *a.column + "\" is out of sequence; expected \"" + expected + "\"");
+        }
+    }
+
+    // A system entity names its columns itself (its runtime base reads them with SQL of its own); no two of its
+    // stored attributes may share one, or the table could not be made.
+    void checkSystemColumns(const Entity& e) {
+        std::set<std::string> columns;
+        for (const Attribute& a : e.attributes) {
+            if (a.association || !a.column || a.column->empty() || *a.column == "none")
+                continue;
+            if (!columns.insert(*a.column).second)
+                attributeFinding(e, a, "column \"" + *a.column + "\" is also the column of another attribute");
         }
     }
 

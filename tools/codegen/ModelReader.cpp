@@ -243,6 +243,7 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "roleNaming",
                 "backReferenceOnLoad",
                 "parameterLength",
+                "keyRangeErrorCode",
                 "attributes",
                 "indexes",
                 "operations"});
@@ -288,6 +289,11 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.parameterLength = node.number("parameterLength", 0);
     if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")
         node.fail("only a pull query and synchronisation parameters state a parameterLength");
+    e.keyRangeErrorCode = node.number("keyRangeErrorCode", 0);
+    if (node.has("keyRangeErrorCode") &&
+        (e.kind != "system" || e.base != "ZYRKeyGenerator" || e.keyRangeErrorCode <= 0))
+        node.fail("only a server-range key generator (a system entity on ZYRKeyGenerator) states a keyRangeErrorCode, "
+                  "a positive number");
     if (node.has("attributes")) {
         e.hasAttributes = true;
         for (const Json& item : node.array("attributes"))

@@ -73,7 +73,13 @@ class ZYRGeneratedKeyGenerator : public ZYRKeyGenerator {
 
   protected:
     // The packages' code of the synchronise-required failure before the server has filled a range.
-    int32_t notPopulatedCode() const override { return generated::kErrKeyRangesNotSynchronized; }
+    // The class's own code where its model states one (kKeyRangeErrorCode), else the packages' common one.
+    int32_t notPopulatedCode() const override {
+        if constexpr (requires { Self::kKeyRangeErrorCode; })
+            return Self::kKeyRangeErrorCode;
+        else
+            return generated::kErrKeyRangesNotSynchronized;
+    }
 };
 
 }  // namespace objectlayer

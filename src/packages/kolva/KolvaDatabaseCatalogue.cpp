@@ -1,6 +1,6 @@
 #include "packages/kolva/KolvaDatabaseCatalogue.h"
 
-#include "packages/kolva/KolvaPackage.h"
+#include "packages/kolva/KolvaCatalogueMetaData.h"
 
 namespace kolva {
 
@@ -12,22 +12,11 @@ constexpr int64_t kLastBusinessId = 178;
 }  // namespace
 
 std::optional<std::u16string> getEntityName(int64_t id) {
-    if (id < 0 || id > kLastBusinessId)
-        return std::nullopt;
-    const CatalogueEntity* entity = catalogueEntity(id);
-    if (!entity || (entity->kind != CatalogueKind::Replicated && entity->kind != CatalogueKind::Local) ||
-        entity->group.empty())
-        return std::nullopt;  // pull queries and system entities
-    std::u16string name(u"ZYR_KOLVA");
-    name += entity->name;
-    return name;
+    return packages::businessEntityClassName<KolvaModel>(id, kLastBusinessId);
 }
 
 std::shared_ptr<platform::DictionaryBox> getTableMBOMap() {
-    auto map = std::make_shared<platform::DictionaryBox>();
-    for (const CatalogueEntity& entity : catalogue())
-        map->set(std::u16string(entity.table), platform::box(entity.name));
-    return map;
+    return packages::tableMBOMap<KolvaModel>();
 }
 
 }  // namespace kolva

@@ -15,7 +15,7 @@
 #include "objectlayer/query/metadata/ZYRParameterMetaData.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
 #include "objectlayer/util/ZYRTypedLists.h"
-#include "packages/kolva/KolvaEntityMessageClass.h"
+#include "packages/common/PackageEntityMessageClass.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADBMetaData.h"
 #include "platform/text/Utf.h"
@@ -301,7 +301,7 @@ TEST(KolvaDatabaseMetaData, EveryEntityButTheLocalKeyGeneratorHasAListenerBoundT
             continue;
         const auto listener = std::dynamic_pointer_cast<ZYREntityMessageListener>(listeners->item(entity.name));
         ASSERT_TRUE(listener) << platform::u8(entity.name);
-        const auto klass = std::dynamic_pointer_cast<KolvaEntityMessageClass>(listener->entityClass());
+        const auto klass = std::dynamic_pointer_cast<packages::PackageEntityMessageClass>(listener->entityClass());
         ASSERT_TRUE(klass);
         EXPECT_EQ(klass->klass().name, u"ZYR_KOLVA" + std::u16string(entity.name));
     }

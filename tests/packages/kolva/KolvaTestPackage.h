@@ -1,6 +1,6 @@
 // The generated KOLVA classes over a package database object of their own (not the process's instance), on a
-// database file in the test's temporary home. Server keys count from 1001, local keys from 101; the
-// synchronisation user is "alice".
+// database file in the test's temporary home (packagetest::PackageDatabaseFixture). Server keys count from 1001,
+// local keys from 101; the synchronisation user is "alice".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include "packages/kolva/KolvaPackage.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
 #include "platform/text/Utf.h"
+#include "packages/support/PackageDatabaseFixture.h"
 #include "packages/support/PackageSyncSupport.h"
 #include "support/syncserver/SyncTestServer.h"
 
@@ -37,82 +38,8 @@ namespace kolva::testing {
 
 using namespace objectlayer;
 
-// Personalisation parameters that only answer values: what the generated companions read of the key PK_USERID.
-class FixedPersonalisation : public ZYRAbstractStructure, public ZYRPersonalizationSource {
-  public:
-    std::optional<std::u16string> userId;
-
-    void initWithClassDelegate(const std::shared_ptr<ZYRClassDelegate>&) override {}
-    void load() override {}
-    void reset() override {}
-    void setUsername(const ZYRPersonalizationSource::Text&) override {}
-    void setPassword(const ZYRPersonalizationSource::Text&) override {}
-    void saveUserNamePassword() override {}
-    KeyValues getAllPersonalizationKeys() override { return {}; }
-    std::vector<std::u16string> encryptedKeyNames() override { return {}; }
-    platform::ObjectPtr getValue(const std::u16string& key) override {
-        return key == u"PK_USERID" && userId ? platform::ObjectPtr(platform::box(*userId)) : nullptr;
-    }
-    platform::ObjectPtr getDefaultValue(const std::u16string&) override { return nullptr; }
-};
-
-// A package database on a fresh home, created for the user "alice", with helpers that run SQL on it.
-class KolvaDatabaseFixture : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        db_->getSynchronizationProfile()->setUser(u"alice");
-        installKeySources();
-        db_->createDatabase();
-    }
-    // Before the database is created; by default the package's own key generators serve.
-    virtual void installKeySources() {}
-
-    void exec(const std::u16string& sql) {
-        const auto connection = db_->getConnectionWrapper();
-        const auto transaction = connection->beginTransaction();
-        const auto statement = connection->prepareStatement(sql);
-        statement->executeDelete(false);
-        statement->close();
-        transaction->commit();
-        connection->releaseToPool();
-    }
-    // Every row of the query, its first `columns` columns joined by ",", NULL written "(null)".
-    std::vector<std::u16string> rows(const std::u16string& sql, int32_t columns) {
-        const auto connection = db_->getConnectionWrapper();
-        const auto statement = connection->prepareStatement(sql);
-        const auto result = statement->executeQuery();
-        std::vector<std::u16string> out;
-        while (result->next()) {
-            std::u16string row;
-            for (int32_t c = 1; c <= columns; ++c)
-                row += (c > 1 ? u"," : u"") +
-                       (result->isNull(c, u"c") ? u"(null)" : result->getString(c, u"c").value_or(u"(null)"));
-            out.push_back(row);
-        }
-        result->close();
-        statement->close();
-        connection->releaseToPool();
-        return out;
-    }
-    std::vector<std::u16string> column(const std::u16string& sql) { return rows(sql, 1); }
-    // The tables as the file's catalogue gives them.
-    std::vector<testsupport::SyncTableSchema> describeTables(const std::vector<std::string>& names) {
-        return packagetest::describeTables(*db_, names);
-    }
-
-    objectlayer::testing::TempHome home_;
-    std::shared_ptr<ZYR_KOLVAKOLVADB> db_ = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
-};
-
-// The same with stand-in key sources that count from 1000 (server ids) and 100 (local ids).
-class KolvaFixture : public KolvaDatabaseFixture {
-  protected:
-    void installKeySources() override {
-        db_->delegate()->setKeySources([this] { return ++nextServerId_; }, [this] { return ++nextLocalId_; });
-    }
-
-    int64_t nextServerId_ = 1000;
-    int64_t nextLocalId_ = 100;
-};
+using packagetest::FixedPersonalisation;
+using KolvaDatabaseFixture = packagetest::PackageDatabaseFixture<ZYR_KOLVAKOLVADB>;
+using KolvaFixture = packagetest::PackageFixture<ZYR_KOLVAKOLVADB>;
 
 }  // namespace kolva::testing

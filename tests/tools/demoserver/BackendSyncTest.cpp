@@ -17,7 +17,7 @@ using kolva::ZYR_KOLVAPDV_LDCTRL;
 class BackendSync : public kolva::testing::KolvaFixture {
   protected:
     void SetUp() override {
-        KolvaFixture::SetUp();
+        kolva::testing::KolvaFixture::SetUp();
         folder_ = fs::path(home_.path()) / "backend";
     }
     std::unique_ptr<demobackend::DemoBackend> start(bool asyncReplay = false) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "packages/cmkt/ZYR_CMKTCMKTDB.h"
 #include "packages/kolva/KolvaTestPackage.h"
 #include "packages/support/PackageSyncSupport.h"
 #include "support/demobackend/DemoData.h"
@@ -30,7 +31,21 @@ const Model& model() {
     return m;
 }
 
-class ModelAgainstTheFile : public kolva::testing::KolvaDatabaseFixture {};
+// The served tables against the files of both packages, each table against its own package's.
+class ModelAgainstTheFile : public kolva::testing::KolvaDatabaseFixture {
+  protected:
+    void SetUp() override {
+        kolva::testing::KolvaDatabaseFixture::SetUp();
+        cmkt_->getSynchronizationProfile()->setUser(u"alice");
+        cmkt_->createDatabase();
+    }
+    objectlayer::ZYRAbstractDBRBS& fileOf(const std::string& table) {
+        const auto* entity = model().entityOfTable(table);
+        return entity && entity->package == "CMKT" ? static_cast<objectlayer::ZYRAbstractDBRBS&>(*cmkt_) : *db_;
+    }
+
+    std::shared_ptr<cmkt::ZYR_CMKTCMKTDB> cmkt_ = std::make_shared<cmkt::ZYR_CMKTCMKTDB>(cmkt::ZYR_CMKTCMKTDB::Token{});
+};
 
 TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
     ASSERT_FALSE(model().tables().empty());
@@ -49,13 +64,16 @@ TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
         return out;
     };
     bool loadControl = false;
+    bool cmktRanges = false;
     for (const auto& table : model().tables()) {
-        const auto inFile = packagetest::describeTables(*db_, {table.name});
+        const auto inFile = packagetest::describeTables(fileOf(table.name), {table.name});
         ASSERT_EQ(inFile.size(), 1u) << table.name;
         EXPECT_EQ(describe(table), describe(inFile[0])) << table.name;
         loadControl = loadControl || table.name == "kolva_1_0_pdv_ldctrl";
+        cmktRanges = cmktRanges || table.name == "cmkt_1_0_keygenerator";
     }
     EXPECT_TRUE(loadControl);
+    EXPECT_TRUE(cmktRanges) << "the second package's system tables are served too";
     EXPECT_FALSE(model().table("kolva_1_0_alert_active")) << "a family without attributes is not served yet";
     EXPECT_FALSE(model().table("co_kolva_1_0_pdv_ldctrlsp")) << "client-only tables are not served";
 }

@@ -411,5 +411,40 @@ TEST(Emit, SystemClassesOfTheKeyFamilyDeriveFromTheirBaseTemplatesAndListTheMode
         << "the stored text as the model states it";
 }
 
+TEST(Emit, AKeyGeneratorStatesTheErrorOfAnEmptyRangeOnlyWhenItsModelDoes) {
+    Package package = Model().read();
+    const auto family = std::find_if(package.families.begin(), package.families.end(),
+                                     [](const Family& f) { return f.name == "SystemKeys"; });
+    ASSERT_NE(family, package.families.end());
+    const std::string kConstant = "static constexpr int32_t kKeyRangeErrorCode";
+    EXPECT_EQ(emitFamily(package, *family, "packages/kolva")[0].text.find(kConstant), std::string::npos)
+        << "without the key the template's own code holds";
+    for (Entity& e : package.all) {
+        if (e.name == "KeyGenerator")
+            e.keyRangeErrorCode = 23501;
+    }
+    EXPECT_NE(emitFamily(package, *family, "packages/kolva")[0].text.find(kConstant + " = 23501;"),
+              std::string::npos);
+}
+
+TEST(ModelCheck, OnlyAServerRangeKeyGeneratorStatesAKeyRangeErrorCode) {
+    const std::string kRefusal = "only a server-range key generator (a system entity on ZYRKeyGenerator) states a "
+                                 "keyRangeErrorCode";
+    Model local;
+    local.replace("\"name\": \"PDV_PRLDCTRL\",", "\"name\": \"PDV_PRLDCTRL\", \"keyRangeErrorCode\": 23501,");
+    const std::string found = allFindings(local);
+    EXPECT_NE(found.find("PDV_PRLDCTRL"), std::string::npos) << found;
+    EXPECT_NE(found.find(kRefusal), std::string::npos) << found;
+    Model generator;
+    generator.others[1].second.replace(generator.others[1].second.find("\"name\": \"KeyGenerator\","),
+                                       std::string("\"name\": \"KeyGenerator\",").size(),
+                                       "\"name\": \"KeyGenerator\", \"keyRangeErrorCode\": 23501,");
+    EXPECT_EQ(allFindings(generator), "");
+    const Package read = generator.read();
+    EXPECT_EQ(read.entity("KeyGenerator")->keyRangeErrorCode, 23501);
+    generator.others[1].second.replace(generator.others[1].second.find("23501"), 5, "0");
+    EXPECT_NE(allFindings(generator).find(kRefusal), std::string::npos);
+}
+
 }  // namespace
 }  // namespace codegen

@@ -1,6 +1,7 @@
-// The class an entity's message listener of the package is bound to ("ZYR_KOLVA" + the entity's name). The package
-// answers its server messages through the package database only ("asyncReplayCompleted" and "tcn"), and no class
-// of the package handles messages of its own, so every handler here leaves the message alone.
+// The class an entity's message listener of a generated package is bound to (the package's class prefix + the
+// entity's name). The packages answer their server messages through the package database only
+// ("asyncReplayCompleted" and "tcn"), and no generated class handles messages of its own, so every handler here
+// leaves the message alone.
 //
 // Threads: immutable; any thread.
 #pragma once
@@ -10,12 +11,12 @@
 #include "objectlayer/db/ZYREntityMessageListener.h"
 #include "objectlayer/query/metadata/ZYRClassReference.h"
 
-namespace kolva {
+namespace packages {
 
-class KolvaEntityMessageClass final : public objectlayer::ZYREntityMessageHandler {
+class PackageEntityMessageClass final : public objectlayer::ZYREntityMessageHandler {
   public:
     // The reference must have static storage.
-    explicit KolvaEntityMessageClass(const objectlayer::ZYRClassReference& klass) : klass_(&klass) {}
+    explicit PackageEntityMessageClass(const objectlayer::ZYRClassReference& klass) : klass_(&klass) {}
 
     const objectlayer::ZYRClassReference& klass() const { return *klass_; }
 
@@ -34,4 +35,4 @@ class KolvaEntityMessageClass final : public objectlayer::ZYREntityMessageHandle
     const objectlayer::ZYRClassReference* klass_;
 };
 
-}  // namespace kolva
+}  // namespace packages

@@ -1,0 +1,53 @@
+// The CMKT package's model as the shared package code reads it (packages/common/PackageCatalogue.h), and the
+// catalogue-level metadata of the CMKT classes whose family is not generated yet, made from the package's
+// catalogue tables (what such a record holds is told there).
+//
+// Threads: any thread; each call makes new records.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "packages/common/PackageCatalogue.h"
+#include "packages/cmkt/CmktPackage.h"
+
+namespace cmkt {
+
+// The generated package CMKT, for the shared package templates.
+struct CmktModel {
+    static constexpr std::u16string_view kClassPrefix = u"ZYR_CMKT";
+    static constexpr std::u16string_view kDatabaseClassName = cmkt::kDatabaseClassName;
+    static std::span<const CatalogueEntity> catalogue() { return cmkt::catalogue(); }
+    static const CatalogueEntity* catalogueEntity(int64_t id) { return cmkt::catalogueEntity(id); }
+    static const CatalogueEntity* catalogueEntity(std::u16string_view name) { return cmkt::catalogueEntity(name); }
+    static std::span<const std::u16string_view> classNames() { return cmkt::classNames(); }
+    static std::span<const CatalogueRelationship> relationships() { return cmkt::relationships(); }
+    static std::span<const PublicationInfo> publications() { return cmkt::publications(); }
+    static std::span<const objectlayer::ZYROperationDescriptor> databaseOperations() {
+        return cmkt::databaseOperations();
+    }
+    static std::span<const objectlayer::ZYRGeneratedClass* const> generatedClasses() {
+        return cmkt::generatedClasses();
+    }
+};
+
+// A new record of the catalogue entity, owned by the caller.
+inline std::shared_ptr<objectlayer::ZYREntityMetaDataRBS> catalogueEntityMetaData(const CatalogueEntity& entity) {
+    return packages::catalogueEntityMetaData<CmktModel>(entity);
+}
+
+// A new class record of a structure of the class list, owned by the caller.
+inline std::shared_ptr<objectlayer::ZYRClassMetaDataRBS> catalogueStructureMetaData(std::u16string_view name) {
+    return packages::catalogueStructureMetaData<CmktModel>(name);
+}
+
+// The class reference "ZYR_CMKT" + name of a class of the package's class list (static storage, no factory),
+// or nullptr for a name the list does not hold.
+inline const objectlayer::ZYRClassReference* catalogueClassReference(std::u16string_view name) {
+    return packages::catalogueClassReference<CmktModel>(name);
+}
+
+}  // namespace cmkt

@@ -1,0 +1,31 @@
+// ZYR_CMKTCMKTDBMetaData: the run-time description of the package CMKT as a whole. Id 0, name "CMKTDB",
+// package "ZYR_CMKT", database "ZYR_CMKTCMKTDB"; no attributes (an empty list and map); the package database
+// class's 17 operations in id order with their operation map; the 54 classes and the 43 entities of the model in
+// its order, each with its map; the 9 publications in order, and the map from each to its members.
+//
+// A class or entity entry is the class's own metadata singleton when its family is generated, else its
+// catalogue-level record (CmktCatalogueMetaData.h), made once per process: so the class list and the entity list
+// hold the same object for an entity, whatever metadata object holds them. A publication's member is instead a new
+// record of its entity on every build, equal to the entity list's entry but not the same object.
+//
+// Threads: built completely by the constructor, read-only afterwards from any thread. The package database class
+// keeps one for the process (ZYR_CMKTCMKTDB::metaData()); getInstance() builds another.
+#pragma once
+
+#include <memory>
+
+#include "objectlayer/query/metadata/ZYRDatabaseMetaDataRBS.h"
+
+namespace cmkt {
+
+class ZYR_CMKTCMKTDBMetaData final : public objectlayer::ZYRDatabaseMetaDataRBS {
+  public:
+    ZYR_CMKTCMKTDBMetaData();
+
+    // A new, complete metadata object, owned by the caller.
+    static std::shared_ptr<ZYR_CMKTCMKTDBMetaData> getInstance() {
+        return std::make_shared<ZYR_CMKTCMKTDBMetaData>();
+    }
+};
+
+}  // namespace cmkt

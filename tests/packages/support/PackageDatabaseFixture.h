@@ -1,0 +1,112 @@
+// A generated package's database object of its own (not the process's instance) on a database file in the test's
+// temporary home, for the tests of every package: the fixture is a template over the package database class
+// (ZYR_KOLVAKOLVADB, ZYR_CMKTCMKTDB), which must offer Token and make_shared. The synchronisation user is "alice";
+// PackageFixture's stand-in key sources count server ids from 1001 and local ids from 101.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
+#include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/db/ZYRConnectionWrapper.h"
+#include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/db/ZYRPersonalizationSource.h"
+#include "objectlayer/db/ZYRResultSetWrapper.h"
+#include "objectlayer/db/ZYRStatementWrapper.h"
+#include "objectlayer/persistence/ZYRAbstractStructure.h"
+#include "objectlayer/trace/TraceTestSupport.h"
+#include "packages/support/PackageSyncSupport.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace packagetest {
+
+using namespace objectlayer;
+
+// Personalisation parameters that only answer values: what the generated companions read of the key PK_USERID.
+class FixedPersonalisation : public ZYRAbstractStructure, public ZYRPersonalizationSource {
+  public:
+    std::optional<std::u16string> userId;
+
+    void initWithClassDelegate(const std::shared_ptr<ZYRClassDelegate>&) override {}
+    void load() override {}
+    void reset() override {}
+    void setUsername(const ZYRPersonalizationSource::Text&) override {}
+    void setPassword(const ZYRPersonalizationSource::Text&) override {}
+    void saveUserNamePassword() override {}
+    KeyValues getAllPersonalizationKeys() override { return {}; }
+    std::vector<std::u16string> encryptedKeyNames() override { return {}; }
+    platform::ObjectPtr getValue(const std::u16string& key) override {
+        return key == u"PK_USERID" && userId ? platform::ObjectPtr(platform::box(*userId)) : nullptr;
+    }
+    platform::ObjectPtr getDefaultValue(const std::u16string&) override { return nullptr; }
+};
+
+// A package database on a fresh home, created for the user "alice", with helpers that run SQL on it.
+template <class Database>
+class PackageDatabaseFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db_->getSynchronizationProfile()->setUser(u"alice");
+        installKeySources();
+        db_->createDatabase();
+    }
+    // Before the database is created; by default the package's own key generators serve.
+    virtual void installKeySources() {}
+
+    void exec(const std::u16string& sql) {
+        const auto connection = db_->getConnectionWrapper();
+        const auto transaction = connection->beginTransaction();
+        const auto statement = connection->prepareStatement(sql);
+        statement->executeDelete(false);
+        statement->close();
+        transaction->commit();
+        connection->releaseToPool();
+    }
+    // Every row of the query, its first `columns` columns joined by ",", NULL written "(null)".
+    std::vector<std::u16string> rows(const std::u16string& sql, int32_t columns) {
+        const auto connection = db_->getConnectionWrapper();
+        const auto statement = connection->prepareStatement(sql);
+        const auto result = statement->executeQuery();
+        std::vector<std::u16string> out;
+        while (result->next()) {
+            std::u16string row;
+            for (int32_t c = 1; c <= columns; ++c)
+                row += (c > 1 ? u"," : u"") +
+                       (result->isNull(c, u"c") ? u"(null)" : result->getString(c, u"c").value_or(u"(null)"));
+            out.push_back(row);
+        }
+        result->close();
+        statement->close();
+        connection->releaseToPool();
+        return out;
+    }
+    std::vector<std::u16string> column(const std::u16string& sql) { return rows(sql, 1); }
+    // The tables as the file's catalogue gives them.
+    std::vector<testsupport::SyncTableSchema> describeTables(const std::vector<std::string>& names) {
+        return packagetest::describeTables(*db_, names);
+    }
+
+    objectlayer::testing::TempHome home_;
+    std::shared_ptr<Database> db_ = std::make_shared<Database>(typename Database::Token{});
+};
+
+// The same with stand-in key sources that count from 1000 (server ids) and 100 (local ids).
+template <class Database>
+class PackageFixture : public PackageDatabaseFixture<Database> {
+  protected:
+    void installKeySources() override {
+        this->db_->delegate()->setKeySources([this] { return ++nextServerId_; }, [this] { return ++nextLocalId_; });
+    }
+
+    int64_t nextServerId_ = 1000;
+    int64_t nextLocalId_ = 100;
+};
+
+}  // namespace packagetest
