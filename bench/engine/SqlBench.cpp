@@ -649,6 +649,13 @@ const std::vector<QueryCase>& queryCases() {
          [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"not_in_unindexed", "SELECT COUNT(*) FROM pedido WHERE id NOT IN (SELECT cantidad FROM pedido_linea)",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
+        // Equality joins that no index serves (the + 0 keeps the primary key out of the equality): the inner
+        // side is read once into a keyed copy on our side, into an automatic index on SQLite's.
+        {"join_unindexed", "SELECT COUNT(*) FROM pedido p JOIN pedido_linea l ON l.cantidad = p.id + 0",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"left_join_unindexed",
+         "SELECT COUNT(*), COUNT(l.id) FROM pedido p LEFT JOIN pedido_linea l ON l.cantidad = p.id + 0",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"sort_unindexed",
          "SELECT id, importe, descripcion FROM pedido_linea WHERE id <= 100000 ORDER BY importe DESC, id",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
