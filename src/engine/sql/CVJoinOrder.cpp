@@ -33,7 +33,6 @@
 #include "engine/sql/CVColumnRanges.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
-#include "engine/sql/CVExprLinks.h"
 #include "engine/sql/CVExprNode.h"
 #include "engine/sql/CVKeyedJoin.h"
 #include "engine/sql/CVParser.h"
@@ -338,29 +337,21 @@ CVTableDescriptor* tableOf(CVTableSourceBase* source) {
 
 uint32_t bestIndexCost(const CVTableDescriptor* table, const CVRangeSet& ranges);
 
-// Whether a range is an equality of an integer column with a value that reads a table placed before: what a
-// keyed copy of the table can look up.
+// Whether a range is an equality of an integer column with an integer column of a table placed before: what a
+// keyed copy of the table can look up (CVKeyedJoin.h takes plain columns as keys only).
 bool keyableEquality(const CVJoinGroup* group, const CVTableDescriptor* table, const CVRangeSet& ranges) {
     for (uint16_t i = 0; i < ranges.count; ++i) {
         const CVColumnRange& range = ranges.entries[i];
         if (!range.IsEquality() || range.column >= table->ColumnCount() ||
             !cvKeyedKeyType(static_cast<uint8_t>(table->columns[range.column].DataType())))
             continue;
-        bool readsPlaced = false;
-        auto visit = [&](CVExprNode** link) {
-            const CVExprNode* n = *link;
-            if (n->kind == kCVNodeColumnRef) {
-                const CVRowSource* source = static_cast<const CVColumnRef*>(n)->source;
-                for (uint8_t p = 0; p < group->placedCount && !readsPlaced; ++p)
-                    readsPlaced = group->placed[p] == source;
-                return false;
-            }
-            return !readsPlaced;
-        };
-        CVExprNode* value = range.lower;
-        cvForEachLink(&value, true, visit);
-        if (readsPlaced)
-            return true;
+        const CVExprNode* value = range.lower->Underlying();
+        if (value->kind != kCVNodeColumnRef || !cvKeyedKeyType(value->type))
+            continue;
+        const CVRowSource* source = static_cast<const CVColumnRef*>(value)->source;
+        for (uint8_t p = 0; p < group->placedCount; ++p)
+            if (group->placed[p] == source)
+                return true;
     }
     return false;
 }

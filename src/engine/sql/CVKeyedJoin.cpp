@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -185,6 +186,72 @@ Reads readsOf(CVExprNode* tree, const Chain& chain) {
     return reads;
 }
 
+// A key the copy may compute where the nested loop would not: reading it cannot fail. A column (of a
+// table or of a derived table, whose value its block has computed), a constant or a host variable; arithmetic
+// could overflow for a row the join's other conditions would have passed over before ever computing it.
+// The values of an integer type, as its least and greatest.
+struct IntegerRange {
+    int64_t least;
+    uint64_t greatest;
+};
+
+bool integerRange(uint8_t type, IntegerRange* range) {
+    switch (type) {
+        case kCVTinyint:
+            *range = {0, 255};
+            return true;
+        case kCVSmallint:
+            *range = {INT16_MIN, INT16_MAX};
+            return true;
+        case kCVUnsignedSmallint:
+            *range = {0, UINT16_MAX};
+            return true;
+        case kCVInteger:
+            *range = {INT32_MIN, INT32_MAX};
+            return true;
+        case kCVUnsignedInt:
+            *range = {0, UINT32_MAX};
+            return true;
+        case kCVBigint:
+            *range = {INT64_MIN, INT64_MAX};
+            return true;
+        case kCVUnsignedBigint:
+            *range = {0, UINT64_MAX};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A conversion between integer types that holds every value of the source type (the typing's widening of
+// the narrower side of a comparison).
+bool widens(uint8_t from, uint8_t to) {
+    IntegerRange source;
+    IntegerRange target;
+    return integerRange(from, &source) && integerRange(to, &target) && target.least <= source.least &&
+           target.greatest >= source.greatest;
+}
+
+bool readCannotFail(CVExprNode* key) {
+    CVExprNode* n = key->Underlying();
+    while (n->kind == kCVNodeUnary && n->op == kCVOpCast) {
+        CVExprNode* from = static_cast<CVOperator*>(n)->first;
+        if (from == nullptr || !widens(from->type, n->type))
+            return false;
+        n = from->Underlying();
+    }
+    switch (n->kind) {
+        case kCVNodeColumnRef:
+        case kCVNodeConstant:
+        case kCVNodeHostVariable:
+            return true;
+        case kCVNodeSubqueryColumn:
+            return !static_cast<CVSubqueryColumn*>(n)->scalar;
+        default:
+            return false;
+    }
+}
+
 bool readsOnlyChain(CVExprNode* tree, const Chain& chain) {
     const Reads r = readsOf(tree, chain);
     return !r.other && !r.unsupported;
@@ -356,7 +423,7 @@ class KeyedChooser {
                 return;
             auto* eq = static_cast<CVOperator*>(conjunct);
             if (eq->first == nullptr || eq->second == nullptr || !cvKeyedKeyType(eq->first->type) ||
-                !cvKeyedKeyType(eq->second->type))
+                !cvKeyedKeyType(eq->second->type) || !readCannotFail(eq->first) || !readCannotFail(eq->second))
                 return;
             const Reads a = readsOf(eq->first, chain);
             const Reads b = readsOf(eq->second, chain);
@@ -489,7 +556,8 @@ void cvChooseKeyedJoins(CVStatementCompiler* compiler, CVSelectSource* block) {
 }
 
 void cvKeyedLayout(CVJoinSource* join, CVStatement* statement) {
-    join->keyed->stateOffset = cvAllocResultBytes(statement, kStateSize, alignof(KeyedState) < 8 ? 8 : alignof(KeyedState));
+    join->keyed->stateOffset =
+        cvAllocResultBytes(statement, kStateSize, alignof(KeyedState) < 8 ? 8 : alignof(KeyedState));
 }
 
 void cvKeyedOpen(CVJoinSource* join, CVCursor* cursor) {

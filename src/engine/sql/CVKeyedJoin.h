@@ -29,7 +29,7 @@ class CVTableSourceBase;
 struct CVKeyedInner {
     static constexpr uint16_t kMaxKeys = 4;
     static constexpr uint16_t kMaxLevels = 8;
-    CVRowSource* build = nullptr;      // read through once to fill the copy
+    CVRowSource* build = nullptr;       // read through once to fill the copy
     CVTableSourceBase* leaf = nullptr;  // whose row id stands for the inner row
     // The derived-table blocks between build and leaf, lowest first: their outputs are computed again for a
     // row put back into the leaf.
@@ -38,7 +38,8 @@ struct CVKeyedInner {
     // The filters between the join and build, tested on each row the lookup gives.
     CVFilterSource* probeFilters[kMaxLevels] = {};
     uint16_t probeFilterCount = 0;
-    // Pairs of an equality: innerKeys read only build's rows, outerKeys nothing of them; integer types.
+    // Pairs of an equality: innerKeys read only build's rows, outerKeys nothing of them; integer types, each a
+    // column, a constant or a host variable (whose reading cannot fail).
     CVExprNode* innerKeys[kMaxKeys] = {};
     CVExprNode* outerKeys[kMaxKeys] = {};
     uint16_t keyCount = 0;

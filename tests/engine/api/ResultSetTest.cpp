@@ -98,7 +98,8 @@ TEST_F(ApiTest, AKeyedJoinReadsTheSameRowsInBothDirections) {
     for (int i = 1; i <= 60; ++i) {
         const std::string qty = i % 11 == 0 ? "NULL" : std::to_string(i % 7);
         ASSERT_TRUE(c->ExecuteStatement(
-            ("INSERT INTO items VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " + qty + ")").c_str()))
+            ("INSERT INTO items VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " + qty + ")")
+                .c_str()))
             << text(c->GetLastError());
     }
     ASSERT_TRUE(c->Commit());
@@ -120,7 +121,8 @@ TEST_F(ApiTest, AKeyedJoinReadsTheSameRowsInBothDirections) {
                 }
             }
             while (walk == kForward ? rs->Next() : rs->Previous())
-                got.push_back(std::to_string(rs->GetInt(1)) + ":" + (rs->IsNull(2) ? "-" : std::to_string(rs->GetInt(2))));
+                got.push_back(std::to_string(rs->GetInt(1)) + ":" +
+                              (rs->IsNull(2) ? "-" : std::to_string(rs->GetInt(2))));
             EXPECT_EQ(code(c), 100);
             rs->Close();
         }

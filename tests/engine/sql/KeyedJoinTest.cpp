@@ -41,8 +41,8 @@ class KeyedJoinTest : public SqlTwinTest {
             Both("INSERT INTO o VALUES (" + std::to_string(k) + ", " + value(40) + ", " + value(6) + ", " + value(40) +
                  ")");
         for (int k = 1; k <= 200; ++k)
-            Both("INSERT INTO i VALUES (" + std::to_string(k) + ", " + value(40) + ", " + value(60) + ", " +
-                 value(6) + ")");
+            Both("INSERT INTO i VALUES (" + std::to_string(k) + ", " + value(40) + ", " + value(60) + ", " + value(6) +
+                 ")");
         Both("INSERT INTO o VALUES (151, -2147483648, -32768, 2147483647)");
         Both("INSERT INTO i VALUES (201, 2147483647, -2147483648, -32768)");
     }
@@ -56,7 +56,8 @@ constexpr Case kCases[] = {
     {"SELECT o.id, i.id FROM o, i WHERE o.x = i.y AND o.g < i.z", true},
     {"SELECT o.id, i.id FROM o, i WHERE o.s = i.y", true},
     {"SELECT o.id, i.id FROM o, i WHERE o.g = i.z", true},
-    {"SELECT o.id, i.id FROM o, i WHERE o.x + 1 = i.y - 1", true},
+    // Keys that are computed could fail for a row the nested loop never computes them for: no copy.
+    {"SELECT o.id, i.id FROM o, i WHERE o.x + 1 = i.y - 1", false},
     {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.x = i.y", true},
     {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.x = i.y AND i.w > 2", true},
     {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.x = i.y AND o.s = i.w", true},
