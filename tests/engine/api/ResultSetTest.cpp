@@ -132,7 +132,7 @@ TEST_F(ApiTest, AKeyedJoinReadsTheSameRowsInBothDirections) {
     };
     const char* const queries[] = {
         "SELECT a.id, b.id FROM items a, items AS b WHERE a.qty = b.qty AND a.id < 30",
-        "SELECT a.id, b.id FROM items a LEFT JOIN items AS b ON b.qty = a.qty + 3",
+        "SELECT a.id, b.id FROM items a LEFT JOIN items AS b ON b.qty = a.id",
     };
     for (const char* sql : queries) {
         CVPreparedStatement* plan = c->PrepareStatement((std::string("SELECT explanation('") + sql + "')").c_str());
