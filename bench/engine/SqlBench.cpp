@@ -649,6 +649,17 @@ const std::vector<QueryCase>& queryCases() {
          [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"not_in_unindexed", "SELECT COUNT(*) FROM pedido WHERE id NOT IN (SELECT cantidad FROM pedido_linea)",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
+        // Equality joins of up to 20,000 lines with 20,000 on columns without an index (lines of the same
+        // quantity at the same position): the inner side is read once into a keyed copy on our side, into an
+        // automatic index on SQLite's.
+        {"join_unindexed",
+         "SELECT COUNT(*) FROM pedido_linea a JOIN pedido_linea b ON b.cantidad = a.cantidad AND b.linea = a.linea "
+         "WHERE a.id <= 20000 AND b.id <= 20000",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"left_join_unindexed",
+         "SELECT COUNT(*), COUNT(b.id) FROM pedido_linea a LEFT JOIN pedido_linea b "
+         "ON b.cantidad = a.cantidad AND b.linea = a.linea AND b.id <= 10000 WHERE a.id <= 20000",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"sort_unindexed",
          "SELECT id, importe, descripcion FROM pedido_linea WHERE id <= 100000 ORDER BY importe DESC, id",
          [](const Data&) { return std::vector<Values>{Values{}}; }},

@@ -5,6 +5,7 @@
 #include "engine/core/values/CVValue.h"
 #include "engine/sql/CVEvaluate.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVKeyedJoin.h"
 #include "engine/sql/CVPlanInternal.h"
 
 namespace {
@@ -99,7 +100,17 @@ void CVFilterSource::LoadWholeRow(CVCursor* cursor) {
 
 // Join ----------------------------------------------------------------------------------------------------------
 
+int CVJoinSource::InnerReset(CVCursor* cursor, int direction) {
+    return keyed != nullptr ? cvKeyedReset(this, cursor, direction) : right->Reset(cursor, direction);
+}
+
+int CVJoinSource::InnerFetch(CVCursor* cursor, int direction) {
+    return keyed != nullptr ? cvKeyedFetch(this, cursor, direction) : right->Fetch(cursor, direction);
+}
+
 int CVJoinSource::Open(CVCursor* cursor, int direction) {
+    if (keyed != nullptr)
+        cvKeyedOpen(this, cursor);
     CVRowSource* inputs[2] = {left, right};
     int r = openEach(inputs, 2, direction, [&](CVRowSource* s) { return s->Open(cursor, direction); });
     if (r == cvStartState(direction))
@@ -128,7 +139,7 @@ int CVJoinSource::Fetch(CVCursor* cursor, int direction) {
             cvStoreState(state, r);
             return r;
         }
-        r = right->Reset(cursor, direction);
+        r = InnerReset(cursor, direction);
         if (r != start)
             return r;
         advance = false;
@@ -142,11 +153,11 @@ int CVJoinSource::Fetch(CVCursor* cursor, int direction) {
                 cvStoreState(state, r);
                 return r;
             }
-            r = right->Reset(cursor, direction);
+            r = InnerReset(cursor, direction);
             if (r != start)
                 return r;
         }
-        int r = right->Fetch(cursor, direction);
+        int r = InnerFetch(cursor, direction);
         if (r == kCVFetchError) {
             cvStoreState(state, r);
             return r;
@@ -171,6 +182,8 @@ int CVJoinSource::Fetch(CVCursor* cursor, int direction) {
 }
 
 int CVJoinSource::Close(CVCursor* cursor) {
+    if (keyed != nullptr)
+        cvKeyedClose(this, cursor);
     int r = left->Close(cursor);
     if (r != kCVClosed)
         return r;
@@ -188,6 +201,8 @@ int CVJoinSource::GetState(CVCursor* cursor) {
 
 void CVJoinSource::Layout(CVStatement* statement) {
     cvTreeAssignSlots(statement, &condition);
+    if (keyed != nullptr)
+        cvKeyedLayout(this, statement);
 }
 
 uint16_t CVJoinSource::CollectOuterReferences(CVRowSource* source, CVSourceRefList* list) {
@@ -240,7 +255,7 @@ int CVOuterJoinSource::Fetch(CVCursor* cursor, int direction) {
             return r;
         }
         matched = 0;
-        r = right->Reset(cursor, direction);
+        r = InnerReset(cursor, direction);
         return r == start ? kCVOnRow : r;
     };
     bool resume = left->GetState(cursor) == kCVOnRow && matched;
@@ -253,7 +268,7 @@ int CVOuterJoinSource::Fetch(CVCursor* cursor, int direction) {
     }
     for (;;) {
         for (;;) {
-            int r = right->Fetch(cursor, direction);
+            int r = InnerFetch(cursor, direction);
             if (r == kCVBeforeFirst || r == kCVAfterLast)
                 break;
             if (r != kCVOnRow) {

@@ -34,6 +34,7 @@
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
 #include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVKeyedJoin.h"
 #include "engine/sql/CVParser.h"
 #include "engine/sql/CVPlanner.h"
 #include "engine/sql/CVRowSource.h"
@@ -53,6 +54,9 @@ constexpr uint32_t kCostOrderIndex = 0;  // already bound to the index that deli
 constexpr uint32_t kCostDummy = 1;
 constexpr uint32_t kCostEquality = 40;  // also a LIKE prefix
 constexpr uint32_t kCostTwoBounds = 45;
+// An equality with the tables before it that no index serves, on integer columns: the join reads the table
+// once into a keyed copy and looks each outer row up there (CVKeyedJoin.h).
+constexpr uint32_t kCostKeyedCopy = 60;
 constexpr uint32_t kCostOneBound = 67;
 constexpr uint32_t kCostLookAhead = 70;  // a table chosen because it makes the next one cheap
 constexpr uint32_t kCostExpensive = 80;  // the table has ranges, none on this index's first key column
@@ -333,6 +337,25 @@ CVTableDescriptor* tableOf(CVTableSourceBase* source) {
 
 uint32_t bestIndexCost(const CVTableDescriptor* table, const CVRangeSet& ranges);
 
+// Whether a range is an equality of an integer column with an integer column of a table placed before: what a
+// keyed copy of the table can look up (CVKeyedJoin.h takes plain columns as keys only).
+bool keyableEquality(const CVJoinGroup* group, const CVTableDescriptor* table, const CVRangeSet& ranges) {
+    for (uint16_t i = 0; i < ranges.count; ++i) {
+        const CVColumnRange& range = ranges.entries[i];
+        if (!range.IsEquality() || range.column >= table->ColumnCount() ||
+            !cvKeyedKeyType(static_cast<uint8_t>(table->columns[range.column].DataType())))
+            continue;
+        const CVExprNode* value = range.lower->Underlying();
+        if (value->kind != kCVNodeColumnRef || !cvKeyedKeyType(value->type))
+            continue;
+        const CVRowSource* source = static_cast<const CVColumnRef*>(value)->source;
+        for (uint8_t p = 0; p < group->placedCount; ++p)
+            if (group->placed[p] == source)
+                return true;
+    }
+    return false;
+}
+
 // The cost of reading the entry's table next, given the tables placed so far: the column ranges of the
 // conditions at the table's outer-join level, judged by the index that the best of them would bound.
 uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
@@ -368,7 +391,8 @@ uint32_t tableCost(CVJoinGroup* group, const CVJoinTableEntry& entry) {
         cvRangesFromCondition(&availability, &one, group->conditions[i].condition);
         cvRangesAnd(&ranges, group->compiler, &one);
     }
-    return bestIndexCost(table, ranges);
+    const uint32_t cost = bestIndexCost(table, ranges);
+    return cost > kCostKeyedCopy && keyableEquality(group, table, ranges) ? kCostKeyedCopy : cost;
 }
 
 // The cost of a table's best index under the ranges of its conditions; kNoCost without indexes.

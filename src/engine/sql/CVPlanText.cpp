@@ -119,8 +119,16 @@ void writeOperator(Out* out, CVRowSource* source) {
             break;
         switch (directive) {
             case 'd':
-                if (nextInput < inputCount)
+                if (nextInput < inputCount) {
+                    // A join's inner input read through a keyed copy (CVKeyedJoin.h).
+                    const bool keyed = nextInput == 1 && (k == kCVRsJoin || k == kCVRsOuterJoin) &&
+                                       static_cast<CVJoinSource*>(source)->keyed != nullptr;
+                    if (keyed)
+                        out->Put("keyed[");
                     writeOperator(out, inputs[nextInput++]);
+                    if (keyed)
+                        out->Put(']');
+                }
                 break;
             case 'v':
                 if (k == kCVRsUnionAll) {

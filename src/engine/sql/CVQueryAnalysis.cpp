@@ -35,6 +35,7 @@
 #include "engine/sql/CVCompileStatement.h"
 #include "engine/sql/CVDml.h"
 #include "engine/sql/CVExprLinks.h"
+#include "engine/sql/CVKeyedJoin.h"
 #include "engine/sql/CVNodeMakers.h"
 #include "engine/sql/CVPlanner.h"
 #include "engine/sql/CVRowSource.h"
@@ -1235,5 +1236,15 @@ void cvAnalyseQuery(CVStatementCompiler* compiler) {
             continue;
         cvReorderJoins(compiler, blocks[i]);
         cvPlaceConditions(compiler, blocks[i]);
+    }
+    // A join's inner input may be a derived table of another block: every block's conditions are placed
+    // before any join is keyed.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        bool seen = false;
+        for (size_t j = 0; j < i && !seen; ++j)
+            seen = blocks[j] == blocks[i];
+        if (seen || (st->kind == kCVStmtForObject && blocks[i] == st->rootPlan))
+            continue;
+        cvChooseKeyedJoins(compiler, blocks[i]);
     }
 }

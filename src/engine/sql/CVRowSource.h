@@ -50,6 +50,7 @@ struct CVColumnLookup;
 struct CVTableDescriptor;
 class CVTableScan;
 class CVRowBuffer;
+struct CVKeyedInner;
 
 // Results of Open, Fetch and Reset, and the state an operator keeps: the same values serve both.
 enum CVFetchState : int8_t {
@@ -420,6 +421,8 @@ class CVFilterSource final : public CVSingleInputSource {
 };
 
 // Inner join (kind 7) and left outer join (kind 8): nested loops, `left` the outer input, `right` the inner.
+// With `keyed` (CVKeyedJoin.h) the inner rows that may match an outer row are looked up in a copy of the
+// inner input's keys made once per execution, instead of reading the whole inner input for each outer row.
 class CVJoinSource : public CVRowSource {
   public:
     CVRowSource* left;
@@ -427,6 +430,7 @@ class CVJoinSource : public CVRowSource {
     CVExprNode* condition;
     uint8_t firstMatchOnly = 0;  // each outer row joins its first matching inner row only
     uint8_t noPredicate = 0;     // the condition is not tested
+    CVKeyedInner* keyed = nullptr;
     CVJoinSource(CVRowSource* l, CVRowSource* r, CVExprNode* cond) : CVJoinSource(kCVRsJoin, l, r, cond) {}
 
     int Open(CVCursor* cursor, int direction) override;
@@ -443,6 +447,9 @@ class CVJoinSource : public CVRowSource {
     void ReplaceInput(CVRowSource* oldInput, CVRowSource* newInput) override;
 
   protected:
+    // The inner input's Reset and Fetch for the current outer row, through the keyed copy when there is one.
+    int InnerReset(CVCursor* cursor, int direction);
+    int InnerFetch(CVCursor* cursor, int direction);
     CVJoinSource(uint8_t k, CVRowSource* l, CVRowSource* r, CVExprNode* cond)
         : CVRowSource(k), left(l), right(r), condition(cond) {}
 };

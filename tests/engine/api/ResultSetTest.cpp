@@ -7,6 +7,7 @@
 
 #include "engine/api/ApiFixture.h"
 #include "engine/api/CVApiImpl.h"
+#include "engine/sql/CVKeyedJoin.h"
 
 namespace {
 
@@ -85,6 +86,71 @@ TEST_F(ApiTest, LikePrefixRangesEndAtTheirBoundsInBothDirections) {
             EXPECT_EQ(read(queries[i], kTurned), expected[i]) << index << ": " << queries[i] << " turned round";
         }
         ASSERT_TRUE(c->ExecuteStatement("DROP INDEX items.items_name")) << text(c->GetLastError());
+    }
+    c->Close(nullptr);
+}
+
+// A join that looks its inner rows up in a keyed copy reads the same rows backward (from after the last row,
+// or turned round after a forward read) as forward, and the same as the nested loop without the copy.
+TEST_F(ApiTest, AKeyedJoinReadsTheSameRowsInBothDirections) {
+    CVConnection* c = createWithItems({});
+    ASSERT_NE(c, nullptr);
+    for (int i = 1; i <= 60; ++i) {
+        const std::string qty = i % 11 == 0 ? "NULL" : std::to_string(i % 7);
+        ASSERT_TRUE(c->ExecuteStatement(
+            ("INSERT INTO items VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " + qty + ")")
+                .c_str()))
+            << text(c->GetLastError());
+    }
+    ASSERT_TRUE(c->Commit());
+    enum Walk { kForward, kBackward, kTurned };
+    const auto read = [&](const char* sql, Walk walk) {
+        std::vector<std::string> got;
+        CVPreparedStatement* st = c->PrepareStatement(sql);
+        EXPECT_NE(st, nullptr) << sql;
+        if (st == nullptr)
+            return got;
+        CVResultSet* rs = st->ExecuteQuery();
+        EXPECT_NE(rs, nullptr) << sql;
+        if (rs != nullptr) {
+            if (walk == kBackward) {
+                EXPECT_TRUE(rs->AfterLast());
+            }
+            if (walk == kTurned) {
+                while (rs->Next()) {
+                }
+            }
+            while (walk == kForward ? rs->Next() : rs->Previous())
+                got.push_back(std::to_string(rs->GetInt(1)) + ":" +
+                              (rs->IsNull(2) ? "-" : std::to_string(rs->GetInt(2))));
+            EXPECT_EQ(code(c), 100);
+            rs->Close();
+        }
+        st->Close();
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    const char* const queries[] = {
+        "SELECT a.id, b.id FROM items a, items AS b WHERE a.qty = b.qty AND a.id < 30",
+        "SELECT a.id, b.id FROM items a LEFT JOIN items AS b ON b.qty = a.id",
+    };
+    for (const char* sql : queries) {
+        CVPreparedStatement* plan = c->PrepareStatement((std::string("SELECT explanation('") + sql + "')").c_str());
+        ASSERT_NE(plan, nullptr) << sql;
+        CVResultSet* planRows = plan->ExecuteQuery();
+        ASSERT_NE(planRows, nullptr) << sql;
+        char text[512] = {};
+        EXPECT_TRUE(planRows->Next() && planRows->GetString(1, text, sizeof text)) << sql;
+        EXPECT_NE(std::strstr(text, "keyed["), nullptr) << sql << ": " << text;
+        planRows->Close();
+        plan->Close();
+        const uint32_t saved = cvSetKeyedJoinRowLimit(0);  // every copy given up: the nested loop
+        const std::vector<std::string> nested = read(sql, kForward);
+        cvSetKeyedJoinRowLimit(saved);
+        EXPECT_FALSE(nested.empty()) << sql;
+        EXPECT_EQ(read(sql, kForward), nested) << sql;
+        EXPECT_EQ(read(sql, kBackward), nested) << sql << " backward";
+        EXPECT_EQ(read(sql, kTurned), nested) << sql << " turned round";
     }
     c->Close(nullptr);
 }

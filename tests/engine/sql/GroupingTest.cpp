@@ -200,7 +200,7 @@ TEST_F(GroupingTest, GroupsOverJoinedTablesComeFromIndexesOnlyAfterAUniqueKey) {
         {"SELECT t.g, w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g, w.k",
          "temp[join[scan(w),index-scan(t,pk)]]"},
         {"SELECT t.g, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY t.g",
-         "group-by[join[scan(t,gx),filter[scan(w)]]]"},
+         "group-by[join[scan(t,gx),keyed[filter[scan(w)]]]]"},
         {"SELECT w.k, count(*) FROM {t} t, w WHERE w.t_id = t.id GROUP BY w.k",
          "temp[join[scan(w),index-scan(t,pk)]]"},
     };

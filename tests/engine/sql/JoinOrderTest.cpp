@@ -136,10 +136,12 @@ TEST_F(JoinOrderTest, WrittenOrderStaysWithoutConditionsAndWithForceOrder) {
     } cases[] = {
         {"SELECT a.id, b.id FROM a, b", "join[scan(a),scan(b)]"},
         {"SELECT a.id, b.id FROM a CROSS JOIN b", "join[scan(a),scan(b)]"},
-        {"SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y OPTION ( FORCE ORDER )", "join[scan(a),scan(b)]"},
-        {"SELECT a.id FROM a JOIN b ON a.x = b.y WHERE b.k = 5 OPTION (FORCE ORDER)", "join[scan(a),scan(b)]"},
+        // The order stays; the equality without an index reads b through a keyed copy.
+        {"SELECT a.id, b.id FROM a, b WHERE b.k = 5 AND a.x = b.y OPTION ( FORCE ORDER )",
+         "join[scan(a),keyed[scan(b)]]"},
+        {"SELECT a.id FROM a JOIN b ON a.x = b.y WHERE b.k = 5 OPTION (FORCE ORDER)", "join[scan(a),keyed[scan(b)]]"},
         // Tables without a usable index keep their order: no cost tells them apart.
-        {"SELECT p.id, r.id FROM p, r WHERE p.w = r.v", "join[scan(p),scan(r)]"},
+        {"SELECT p.id, r.id FROM p, r WHERE p.w = r.v", "join[scan(p),keyed[scan(r)]]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Order(c.sql), c.plan) << c.sql;
@@ -179,7 +181,7 @@ TEST_F(JoinOrderTest, ReorderedJoinsKeepTheirRowsWithDerivedTablesAndSubqueries)
     };
     for (const char* sql : queries)
         ExpectRowsOfWrittenOrder(sql);
-    EXPECT_EQ(Order(queries[0]), "join[scan(b),sub-query[scan(a)]]\n  sub-query[scan(a)]");
+    EXPECT_EQ(Order(queries[0]), "join[scan(b),keyed[sub-query[scan(a)]]]\n  sub-query[scan(a)]");
 }
 
 TEST_F(JoinOrderTest, ACorrelatedSubqueryIsEvaluatedAgainForEveryTableItReads) {

@@ -1,0 +1,655 @@
+// The keyed inner side of a join (see CVKeyedJoin.h): the planner's choice, and the copy a join fills once
+// per execution and looks its outer rows up in.
+//
+// The copy is a sorted vector of 64-bit entries, the 32-bit hash of a row's keys above its row id: a lookup
+// is a binary search for the run of one hash, and the rows of that run are read back by their ids. Rows of
+// another key that share the hash are rejected by the join's own condition, which the lookup never replaces.
+#include "engine/sql/CVKeyedJoin.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/core/CVCurrent.h"
+#include "engine/core/db/CVDatabase.h"
+#include "engine/core/db/CVTableScan.h"
+#include "engine/core/tables/CVRowBuffer.h"
+#include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/core/values/CVValueTypes.h"
+#include "engine/sql/CVCompileError.h"
+#include "engine/sql/CVCompileStatement.h"
+#include "engine/sql/CVEvaluate.h"
+#include "engine/sql/CVExprLinks.h"
+#include "engine/sql/CVExprNode.h"
+#include "engine/sql/CVParser.h"
+#include "engine/sql/CVPlanInternal.h"
+#include "engine/sql/CVRowSource.h"
+
+namespace {
+
+// 2^21 rows: 16 MiB of entries at most, beside the table's own pages.
+constexpr uint32_t kDefaultRowLimit = 2097152;
+std::atomic<uint32_t> keyedRowLimit{kDefaultRowLimit};
+
+constexpr uint8_t kReadOnlySystemTableFlag = 0x01;  // CVTableDescriptor::flags2
+
+// Run-time state of one keyed join, constructed in the cursor's storage at Open and destroyed at Close.
+enum class KeyedMode : uint8_t {
+    kEmptyCopy,  // not filled since Open
+    kFilled,     // the copy answers
+    kRowByRow,   // too many rows (or no memory): the inner input is read for every outer row
+};
+
+struct KeyedState {
+    std::vector<uint64_t> entries;  // hash << 32 | row id, sorted
+    int64_t begin = 0;              // the run of the current outer row's hash: [begin, end)
+    int64_t end = 0;
+    int64_t at = 0;  // the entry the inner side stands on; begin - 1 or end off the run
+    KeyedMode mode = KeyedMode::kEmptyCopy;
+};
+
+// The live byte follows the object, at a multiple of 8.
+constexpr uint32_t kLiveAt = (sizeof(KeyedState) + 7) / 8 * 8;
+constexpr uint32_t kStateSize = kLiveAt + 8;
+
+uint8_t* keyedBlock(CVCursor* cursor, const CVKeyedInner* keyed) {
+    return cursor->state.data() + keyed->stateOffset;
+}
+bool keyedLive(CVCursor* cursor, const CVKeyedInner* keyed) {
+    return keyedBlock(cursor, keyed)[kLiveAt] != 0;
+}
+KeyedState* keyedState(CVCursor* cursor, const CVKeyedInner* keyed) {
+    return std::launder(reinterpret_cast<KeyedState*>(keyedBlock(cursor, keyed)));
+}
+
+CVTableDescriptor* keyedTableOf(const CVTableSourceBase* source) {
+    if (source->table != nullptr)
+        return source->table;
+    CVDatabase* db = cvCurrentDatabase();
+    return db != nullptr ? cvLookupTable(db, source->tableNumber) : nullptr;
+}
+
+// The integer a key's value stands for; equal values of any two integer types give the same bits.
+uint64_t keyedIntegerBits(const uint8_t* value, uint8_t type) {
+    switch (type) {
+        case kCVSmallint: {
+            int16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return static_cast<uint64_t>(int64_t{v});
+        }
+        case kCVInteger: {
+            int32_t v;
+            std::memcpy(&v, value, sizeof v);
+            return static_cast<uint64_t>(int64_t{v});
+        }
+        case kCVTinyint:
+            return value[0];
+        case kCVUnsignedSmallint: {
+            uint16_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+        case kCVUnsignedInt: {
+            uint32_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+        default: {
+            uint64_t v;
+            std::memcpy(&v, value, sizeof v);
+            return v;
+        }
+    }
+}
+
+uint64_t keyedMix(uint64_t h, uint64_t v) {
+    // The finaliser of SplitMix64 over the running hash and the value.
+    uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The 32-bit hash of the current row's keys: 1 with *hash set, 0 when a key is NULL (it matches nothing),
+// -1 when an evaluation failed.
+int keyedHash(CVStatement* statement, CVExprNode* const* keys, uint16_t count, uint32_t* hash) {
+    uint64_t h = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        CVExprNode* key = keys[i];
+        if (!cvExprTreeVisit(statement, key) || cvErrorPending())
+            return -1;
+        if (key->flags & kCVNodeNull)
+            return 0;
+        const uint8_t* value = key->ValueAddress(statement);
+        if (value == nullptr) {
+            cvSetError(kCVErrInternal);
+            return -1;
+        }
+        h = keyedMix(h, keyedIntegerBits(value, key->type));
+    }
+    *hash = static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
+    return 1;
+}
+
+// Compile time ---------------------------------------------------------------------------------------------------
+
+// The operators of the build chain: every column the chain's expressions and the inner keys read lies in one
+// of them.
+struct Chain {
+    CVRowSource* members[2 * CVKeyedInner::kMaxLevels + 1] = {};
+    uint16_t count = 0;
+    bool Has(const CVRowSource* r) const {
+        for (uint16_t i = 0; i < count; ++i)
+            if (members[i] == r)
+                return true;
+        return false;
+    }
+};
+
+// What an expression reads: the chain's operators, others, or something the copy cannot stand for (a
+// sub-query, an aggregate).
+struct Reads {
+    bool chain = false;
+    bool other = false;
+    bool unsupported = false;
+};
+
+Reads readsOf(CVExprNode* tree, const Chain& chain) {
+    Reads reads;
+    auto visit = [&](CVExprNode** link) {
+        CVExprNode* n = *link;
+        switch (n->kind) {
+            case kCVNodeColumnRef:
+                (chain.Has(static_cast<CVColumnRef*>(n)->source) ? reads.chain : reads.other) = true;
+                return false;
+            case kCVNodeSubqueryColumn: {
+                auto* column = static_cast<CVSubqueryColumn*>(n);
+                if (column->scalar)
+                    reads.unsupported = true;
+                else
+                    (chain.Has(column->block) ? reads.chain : reads.other) = true;
+                return false;
+            }
+            case kCVNodeSubqueryPredicate:
+            case kCVNodeAggregateRef:
+                reads.unsupported = true;
+                return false;
+            default:
+                return true;
+        }
+    };
+    if (tree != nullptr)
+        cvForEachLink(&tree, true, visit);
+    return reads;
+}
+
+// A key the copy may compute where the nested loop would not: reading it cannot fail. A column (of a
+// table or of a derived table, whose value its block has computed), a constant or a host variable; arithmetic
+// could overflow for a row the join's other conditions would have passed over before ever computing it.
+// The values of an integer type, as its least and greatest.
+struct IntegerRange {
+    int64_t least;
+    uint64_t greatest;
+};
+
+bool integerRange(uint8_t type, IntegerRange* range) {
+    switch (type) {
+        case kCVTinyint:
+            *range = {0, 255};
+            return true;
+        case kCVSmallint:
+            *range = {INT16_MIN, INT16_MAX};
+            return true;
+        case kCVUnsignedSmallint:
+            *range = {0, UINT16_MAX};
+            return true;
+        case kCVInteger:
+            *range = {INT32_MIN, INT32_MAX};
+            return true;
+        case kCVUnsignedInt:
+            *range = {0, UINT32_MAX};
+            return true;
+        case kCVBigint:
+            *range = {INT64_MIN, INT64_MAX};
+            return true;
+        case kCVUnsignedBigint:
+            *range = {0, UINT64_MAX};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A conversion between integer types that holds every value of the source type (the typing's widening of
+// the narrower side of a comparison).
+bool widens(uint8_t from, uint8_t to) {
+    IntegerRange source;
+    IntegerRange target;
+    return integerRange(from, &source) && integerRange(to, &target) && target.least <= source.least &&
+           target.greatest >= source.greatest;
+}
+
+bool readCannotFail(CVExprNode* key) {
+    CVExprNode* n = key->Underlying();
+    while (n->kind == kCVNodeUnary && n->op == kCVOpCast) {
+        CVExprNode* from = static_cast<CVOperator*>(n)->first;
+        if (from == nullptr || !widens(from->type, n->type))
+            return false;
+        n = from->Underlying();
+    }
+    switch (n->kind) {
+        case kCVNodeColumnRef:
+        case kCVNodeConstant:
+        case kCVNodeHostVariable:
+            return true;
+        case kCVNodeSubqueryColumn:
+            return !static_cast<CVSubqueryColumn*>(n)->scalar;
+        default:
+            return false;
+    }
+}
+
+bool readsOnlyChain(CVExprNode* tree, const Chain& chain) {
+    const Reads r = readsOf(tree, chain);
+    return !r.other && !r.unsupported;
+}
+
+template <typename F>
+void forEachConjunct(CVExprNode* list, F f) {
+    if (list == nullptr)
+        return;
+    if ((list->kind == kCVNodeOperator && list->op == kCVOpAnd) ||
+        (list->kind == kCVNodeListItem && list->op == kCVOpSequence)) {
+        auto* op = static_cast<CVOperator*>(list);
+        forEachConjunct(op->first, f);
+        forEachConjunct(op->second, f);
+        return;
+    }
+    if (list->kind == kCVNodeListItem) {
+        forEachConjunct(static_cast<CVOperator*>(list)->first, f);
+        return;
+    }
+    f(list);
+}
+
+class KeyedChooser {
+  public:
+    explicit KeyedChooser(CVStatementCompiler* compiler) : compiler_(compiler), st_(compiler->statement) {}
+
+    void Walk(CVRowSource* r, const CVSelectSource* block) {
+        if (r == nullptr)
+            return;
+        const uint8_t k = cvRowSourceKind(r->kind);
+        if ((k == kCVRsSelect || k == kCVRsSubquery) && r != block)
+            return;  // another block: its own pass
+        if (k == kCVRsJoin || k == kCVRsOuterJoin) {
+            auto* join = static_cast<CVJoinSource*>(r);
+            Walk(join->left, block);
+            Walk(join->right, block);
+            Consider(join);
+            return;
+        }
+        if (CVRowSource** input = cvSingleInputLink(r))
+            Walk(*input, block);
+    }
+
+  private:
+    bool StatementAllows() const {
+        switch (st_->kind) {
+            case kCVStmtQuery:
+                // A cursor that writes through its rows stands on them: it reads them as they are.
+                return !(compiler_->planFlags & kCVPlanForUpdate);
+            case kCVStmtInsertSelect:
+            case kCVStmtUpdate:
+            case kCVStmtDelete:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // The leaf may stand for the inner rows: a base table's rows read by row id, in no order anything above
+    // relies on, and not the table the statement writes.
+    bool LeafAllowed(CVTableSourceBase* leaf) const {
+        CVTableDescriptor* table = keyedTableOf(leaf);
+        if (table == nullptr || table->handle >= kCVTempHandleBase || (table->flags2 & kReadOnlySystemTableFlag))
+            return false;
+        if (leaf->accessFlags & (kCVAccessKeepIndexOrder | kCVAccessDistinctKeys))
+            return false;
+        if (st_->kind != kCVStmtQuery) {
+            CVTableScanSource* target = st_->targetScan;
+            if (target == nullptr)
+                return false;
+            CVTableDescriptor* written = keyedTableOf(target);
+            if (written == nullptr || written == table)
+                return false;
+        }
+        return true;
+    }
+
+    // The outer input gives at most one row: the copy would cost a read of the inner input more than the
+    // nested loop, which reads it once too.
+    static bool SingleOuterRow(CVRowSource* r) {
+        while (r != nullptr) {
+            const uint8_t k = cvRowSourceKind(r->kind);
+            if (k == kCVRsDummy)
+                return true;
+            if (k == kCVRsIndexScan)
+                return (static_cast<CVTableSourceBase*>(r)->accessFlags & kCVAccessSingleRow) != 0;
+            if (k != kCVRsFilter)
+                return false;
+            r = static_cast<CVFilterSource*>(r)->input;
+        }
+        return false;
+    }
+
+    void Consider(CVJoinSource* join) {
+        if (join->keyed != nullptr || !StatementAllows() || SingleOuterRow(join->left))
+            return;
+        CVKeyedInner plan;
+        // The filters that read the outer row are tested per lookup; the chain below them is read once.
+        CVRowSource* r = join->right;
+        while (r != nullptr && cvRowSourceKind(r->kind) == kCVRsFilter) {
+            if (plan.probeFilterCount == CVKeyedInner::kMaxLevels)
+                return;
+            plan.probeFilters[plan.probeFilterCount++] = static_cast<CVFilterSource*>(r);
+            r = static_cast<CVFilterSource*>(r)->input;
+        }
+        if (r == nullptr)
+            return;
+        plan.build = r;
+        Chain chain;
+        CVSelectSource* blocksTopDown[CVKeyedInner::kMaxLevels] = {};
+        uint16_t blocks = 0;
+        for (;;) {
+            if (chain.count == sizeof chain.members / sizeof chain.members[0])
+                return;
+            chain.members[chain.count++] = r;
+            const uint8_t k = cvRowSourceKind(r->kind);
+            if (k == kCVRsScan || k == kCVRsIndexScan || k == kCVRsLikeScan) {
+                plan.leaf = static_cast<CVTableSourceBase*>(r);
+                break;
+            }
+            if (k == kCVRsSubquery) {
+                auto* b = static_cast<CVSelectSource*>(r);
+                if (blocks == CVKeyedInner::kMaxLevels || b->input == nullptr ||
+                    (b->selectFlags & (kCVSelectGrouped | kCVSelectDistinct | kCVSelectUnion)) ||
+                    b->distinctCall != nullptr || b->having != nullptr)
+                    return;
+                blocksTopDown[blocks++] = b;
+                r = b->input;
+            } else if (k == kCVRsFilter) {
+                r = static_cast<CVFilterSource*>(r)->input;
+            } else if (k == kCVRsRowLimit) {
+                r = static_cast<CVRowLimitSource*>(r)->input;
+            } else {
+                return;
+            }
+            if (r == nullptr)
+                return;
+        }
+        if (!LeafAllowed(plan.leaf))
+            return;
+        // The chain must read nothing but itself: its rows are then the same for every outer row.
+        for (uint16_t i = 0; i < chain.count; ++i) {
+            CVRowSource* m = chain.members[i];
+            const uint8_t k = cvRowSourceKind(m->kind);
+            if (k == kCVRsFilter && !readsOnlyChain(static_cast<CVFilterSource*>(m)->condition, chain))
+                return;
+            if (k == kCVRsIndexScan || k == kCVRsLikeScan) {
+                auto* s = static_cast<CVIndexScanSource*>(m);
+                if (!readsOnlyChain(s->lowerBound, chain) || !readsOnlyChain(s->upperBound, chain))
+                    return;
+                if (k == kCVRsLikeScan && !readsOnlyChain(static_cast<CVLikeScanSource*>(s)->pattern, chain))
+                    return;
+            }
+            if (k == kCVRsSubquery) {
+                auto* b = static_cast<CVSelectSource*>(m);
+                for (CVListItem* item = b->outputs; item != nullptr; item = item->Next())
+                    if (!readsOnlyChain(item->first, chain))
+                        return;
+            }
+        }
+        for (uint16_t i = blocks; i > 0; --i)
+            plan.blocks[plan.blockCount++] = blocksTopDown[i - 1];
+        // The keys: equalities of the probe filters and of the join's own condition between an expression of
+        // the chain's rows and one of the outer row, both of integer types.
+        auto takeKey = [&](CVExprNode* conjunct) {
+            if (plan.keyCount == CVKeyedInner::kMaxKeys || conjunct->kind != kCVNodeOperator ||
+                conjunct->op != kCVOpEqual)
+                return;
+            auto* eq = static_cast<CVOperator*>(conjunct);
+            if (eq->first == nullptr || eq->second == nullptr || !cvKeyedKeyType(eq->first->type) ||
+                !cvKeyedKeyType(eq->second->type) || !readCannotFail(eq->first) || !readCannotFail(eq->second))
+                return;
+            const Reads a = readsOf(eq->first, chain);
+            const Reads b = readsOf(eq->second, chain);
+            if (a.unsupported || b.unsupported)
+                return;
+            if (a.chain && !a.other && !b.chain && b.other) {
+                plan.innerKeys[plan.keyCount] = eq->first;
+                plan.outerKeys[plan.keyCount++] = eq->second;
+            } else if (b.chain && !b.other && !a.chain && a.other) {
+                plan.innerKeys[plan.keyCount] = eq->second;
+                plan.outerKeys[plan.keyCount++] = eq->first;
+            }
+        };
+        for (uint16_t i = 0; i < plan.probeFilterCount; ++i)
+            forEachConjunct(plan.probeFilters[i]->condition, takeKey);
+        if (!join->noPredicate)
+            forEachConjunct(join->condition, takeKey);
+        if (plan.keyCount == 0)
+            return;
+        join->keyed = cvStatementNew<CVKeyedInner>(st_, plan);
+    }
+
+    CVStatementCompiler* compiler_;
+    CVStatement* st_;
+};
+
+// Run time ------------------------------------------------------------------------------------------------------
+
+// Fills the copy from one pass over the build chain. A copy that would pass the limit, or that memory cannot
+// hold, is given up: the join then reads its inner input row by row. False with the error posted.
+bool fillCopy(CVKeyedInner* keyed, KeyedState* state, CVCursor* cursor) {
+    CVStatement* statement = cvStatementOf(cursor);
+    state->entries.clear();
+    state->mode = KeyedMode::kRowByRow;
+    int r = keyed->build->Reset(cursor, 1);
+    if (r != kCVBeforeFirst)
+        return r != kCVFetchError && !cvErrorPending();
+    const uint32_t limit = cvKeyedJoinRowLimit();
+    bool tooMany = false;
+    for (;;) {
+        r = keyed->build->Fetch(cursor, 1);
+        if (r == kCVFetchError || cvErrorPending()) {
+            state->entries.clear();
+            return false;
+        }
+        if (r != kCVOnRow)
+            break;
+        if (cvInterruptPosted()) {
+            state->entries.clear();
+            return false;
+        }
+        CVTableScan* scan = cvLeafScan(cursor, keyed->leaf);
+        const uint32_t rowId = scan != nullptr ? scan->CurrentRow() : 0;
+        if (rowId == 0) {
+            tooMany = true;  // no row id to read the row back by: the copy cannot stand for it
+            break;
+        }
+        uint32_t hash = 0;
+        const int h = keyedHash(statement, keyed->innerKeys, keyed->keyCount, &hash);
+        if (h < 0) {
+            state->entries.clear();
+            return false;
+        }
+        if (h == 0)
+            continue;  // a NULL key equals nothing
+        if (state->entries.size() >= limit) {
+            tooMany = true;
+            break;
+        }
+        try {
+            state->entries.push_back(uint64_t{hash} << 32 | rowId);
+        } catch (const std::bad_alloc&) {
+            tooMany = true;
+            break;
+        }
+    }
+    if (tooMany) {
+        std::vector<uint64_t>().swap(state->entries);
+        return true;
+    }
+    std::sort(state->entries.begin(), state->entries.end());
+    state->mode = KeyedMode::kFilled;
+    return true;
+}
+
+// Puts the row back into the inner side: the leaf's row buffer and position, then the derived tables'
+// outputs over it. 1 when the row is there, 0 when it is no longer visible, -1 on error.
+int putBack(CVKeyedInner* keyed, CVCursor* cursor, uint32_t rowId) {
+    CVStatement* statement = cvStatementOf(cursor);
+    CVTableScan* scan = cvLeafScan(cursor, keyed->leaf);
+    CVRowBuffer* row = cvLiveLeafRow(statement, keyed->leaf);
+    if (scan == nullptr || row == nullptr || scan->Table() == nullptr) {
+        cvSetError(kCVErrInternal);
+        return -1;
+    }
+    CVTableDescriptor* table = scan->Table();
+    if (!cvRowFetch(row, rowId, keyed->leaf->StorageReadCount(cursor, table)))
+        return cvErrorPending() ? -1 : 0;
+    if (!table->rows->Visible(row->RowFlags(), static_cast<uint8_t>(row->OwnerState())))
+        return 0;
+    scan->StandOn(rowId);
+    cvStoreState(cvLeafStateByte(cursor, keyed->leaf), kCVOnRow);
+    for (uint16_t i = 0; i < keyed->blockCount; ++i) {
+        keyed->blocks[i]->nullRow = false;
+        if (!keyed->blocks[i]->EvaluateOutputs(statement))
+            return -1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool cvKeyedKeyType(uint8_t type) {
+    switch (type) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVTinyint:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void cvChooseKeyedJoins(CVStatementCompiler* compiler, CVSelectSource* block) {
+    KeyedChooser(compiler).Walk(block->input, block);
+}
+
+void cvKeyedLayout(CVJoinSource* join, CVStatement* statement) {
+    join->keyed->stateOffset =
+        cvAllocResultBytes(statement, kStateSize, alignof(KeyedState) < 8 ? 8 : alignof(KeyedState));
+}
+
+void cvKeyedOpen(CVJoinSource* join, CVCursor* cursor) {
+    CVKeyedInner* keyed = join->keyed;
+    if (!keyedLive(cursor, keyed)) {
+        ::new (keyedBlock(cursor, keyed)) KeyedState();
+        keyedBlock(cursor, keyed)[kLiveAt] = 1;
+        return;
+    }
+    // Opened again: the rows may have changed since the copy was filled.
+    KeyedState* state = keyedState(cursor, keyed);
+    std::vector<uint64_t>().swap(state->entries);
+    state->mode = KeyedMode::kEmptyCopy;
+}
+
+void cvKeyedClose(CVJoinSource* join, CVCursor* cursor) {
+    CVKeyedInner* keyed = join->keyed;
+    if (!keyedLive(cursor, keyed))
+        return;
+    keyedState(cursor, keyed)->~KeyedState();
+    keyedBlock(cursor, keyed)[kLiveAt] = 0;
+}
+
+int cvKeyedReset(CVJoinSource* join, CVCursor* cursor, int direction) {
+    CVKeyedInner* keyed = join->keyed;
+    if (!keyedLive(cursor, keyed)) {
+        cvSetError(kCVErrInternal);
+        return kCVFetchError;
+    }
+    KeyedState* state = keyedState(cursor, keyed);
+    if (state->mode == KeyedMode::kEmptyCopy && !fillCopy(keyed, state, cursor))
+        return kCVFetchError;
+    if (state->mode == KeyedMode::kRowByRow)
+        return join->right->Reset(cursor, direction);
+    state->begin = state->end = 0;
+    // No inner row: the outer keys are not computed (the nested loop would not compute them either).
+    if (!state->entries.empty()) {
+        uint32_t hash = 0;
+        const int h = keyedHash(cvStatementOf(cursor), keyed->outerKeys, keyed->keyCount, &hash);
+        if (h < 0)
+            return kCVFetchError;
+        if (h > 0) {
+            const uint64_t low = uint64_t{hash} << 32;
+            const auto first = std::lower_bound(state->entries.begin(), state->entries.end(), low);
+            const auto last = std::upper_bound(first, state->entries.end(), low | 0xFFFFFFFFull);
+            state->begin = first - state->entries.begin();
+            state->end = last - state->entries.begin();
+        }
+    }
+    state->at = direction < 0 ? state->end : state->begin - 1;
+    cvStoreState(cvLeafStateByte(cursor, keyed->leaf), cvStartState(direction));
+    return cvStartState(direction);
+}
+
+int cvKeyedFetch(CVJoinSource* join, CVCursor* cursor, int direction) {
+    CVKeyedInner* keyed = join->keyed;
+    KeyedState* state = keyedState(cursor, keyed);
+    if (state->mode == KeyedMode::kRowByRow)
+        return join->right->Fetch(cursor, direction);
+    CVStatement* statement = cvStatementOf(cursor);
+    const int step = direction < 0 ? -1 : 1;
+    for (;;) {
+        state->at += step;
+        if (state->at < state->begin || state->at >= state->end) {
+            state->at = step < 0 ? state->begin - 1 : state->end;
+            cvStoreState(cvLeafStateByte(cursor, keyed->leaf), cvEndState(direction));
+            return cvEndState(direction);
+        }
+        const auto rowId = static_cast<uint32_t>(state->entries[static_cast<size_t>(state->at)]);
+        const int put = putBack(keyed, cursor, rowId);
+        if (put < 0)
+            return kCVFetchError;
+        if (put == 0)
+            continue;
+        bool passes = true;
+        for (uint16_t i = keyed->probeFilterCount; passes && i > 0; --i) {
+            const int p = cvEvalPredicate(statement, keyed->probeFilters[i - 1]->condition);
+            if (cvErrorPending())
+                return kCVFetchError;
+            passes = p == 1;
+        }
+        if (passes)
+            return kCVOnRow;
+        if (cvInterruptPosted())
+            return kCVFetchError;
+    }
+}
+
+uint32_t cvSetKeyedJoinRowLimit(uint32_t rows) {
+    return keyedRowLimit.exchange(rows);
+}
+
+uint32_t cvKeyedJoinRowLimit() {
+    return keyedRowLimit.load();
+}

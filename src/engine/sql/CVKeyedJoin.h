@@ -1,0 +1,69 @@
+// The keyed inner side of a join: when a join's inner input would be read whole for every outer row (no
+// index of its table is bounded by the join's equalities), the planner may have the join read it once per
+// execution instead, keeping the row ids of its rows sorted by a hash of their equality keys, and then look
+// up each outer row's keys there, as a transient index. The join still tests its whole condition on every
+// row the lookup gives, so the hash only has to send equal values to the same place; NULL keys never match.
+//
+// Eligible inner inputs: filters over a chain of filters, row limits and plain (ungrouped) derived-table
+// blocks ending in one base-table leaf, whose expressions read nothing outside that chain. The filters above
+// the chain (those that read the outer row) are tested at each lookup instead of being read through. The
+// kept copy is bounded (cvKeyedJoinRowLimit): past that many inner rows, or when memory runs out, the join
+// reads its inner input row by row again, as it would without the copy.
+//
+// Compile thread under the engine mutex for the choice; the run time belongs to the cursor's thread.
+#pragma once
+
+#include <cstdint>
+
+struct CVCursor;
+struct CVStatement;
+struct CVStatementCompiler;
+class CVExprNode;
+class CVFilterSource;
+class CVJoinSource;
+class CVRowSource;
+class CVSelectSource;
+class CVTableSourceBase;
+
+// What the planner chose for one join (in the statement pool; owns nothing).
+struct CVKeyedInner {
+    static constexpr uint16_t kMaxKeys = 4;
+    static constexpr uint16_t kMaxLevels = 8;
+    CVRowSource* build = nullptr;       // read through once to fill the copy
+    CVTableSourceBase* leaf = nullptr;  // whose row id stands for the inner row
+    // The derived-table blocks between build and leaf, lowest first: their outputs are computed again for a
+    // row put back into the leaf.
+    CVSelectSource* blocks[kMaxLevels] = {};
+    uint16_t blockCount = 0;
+    // The filters between the join and build, tested on each row the lookup gives.
+    CVFilterSource* probeFilters[kMaxLevels] = {};
+    uint16_t probeFilterCount = 0;
+    // Pairs of an equality: innerKeys read only build's rows, outerKeys nothing of them; integer types, each a
+    // column, a constant or a host variable (whose reading cannot fail).
+    CVExprNode* innerKeys[kMaxKeys] = {};
+    CVExprNode* outerKeys[kMaxKeys] = {};
+    uint16_t keyCount = 0;
+    uint32_t stateOffset = 0;  // the run-time state in the cursor's storage (cvKeyedLayout)
+};
+
+// Whether a value of this type may be a key of the copy (the integer types, which compare by value).
+bool cvKeyedKeyType(uint8_t type);
+
+// Chooses the keyed inner side for every join of the block where it pays (planner pass after the condition
+// placement of every block).
+void cvChooseKeyedJoins(CVStatementCompiler* compiler, CVSelectSource* block);
+
+// Run time, called by the join operators.
+void cvKeyedLayout(CVJoinSource* join, CVStatement* statement);
+void cvKeyedOpen(CVJoinSource* join, CVCursor* cursor);
+void cvKeyedClose(CVJoinSource* join, CVCursor* cursor);
+// Stands before the inner rows that may match the outer row (the copy is filled at the first call after
+// Open); the start state, or -1 with the error posted.
+int cvKeyedReset(CVJoinSource* join, CVCursor* cursor, int direction);
+// The next such row, put back into the inner side's operators; kCVOnRow, the end state, or -1.
+int cvKeyedFetch(CVJoinSource* join, CVCursor* cursor, int direction);
+
+// The most inner rows a copy keeps (memory: 8 bytes a row); returns the previous limit. Tests lower it to
+// reach the fallback with small tables.
+uint32_t cvSetKeyedJoinRowLimit(uint32_t rows);
+uint32_t cvKeyedJoinRowLimit();
