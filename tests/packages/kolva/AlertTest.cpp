@@ -500,6 +500,36 @@ TEST_F(KolvaAlertTest, TwoSubscriptionsOfOneValueLeaveOnePullRowForBothRoots) {
     EXPECT_EQ(ZYR_KOLVAALERT_ACTIVE_LDCTRL_pull_pq::findSub(u"alice", u"BOB"), nullptr);
 }
 
+// The synchronisation parameters of both roots start nil (no personalisation value), take PK_USERID when there is
+// one, and once saved are what the server sees: one pull row of the synchronisation user.
+TEST_F(KolvaAlertTest, SynchronisationParametersOfBothRootsBecomeTheUsersPullRow) {
+    const auto personalisation = std::make_shared<FixedPersonalisation>();
+    db_->delegate()->setPersonalizationParameters(personalisation);
+    EXPECT_EQ(ZYR_KOLVAALERT_ACTIVESynchronizationParameters::getInstance()->SyncpUserid(), std::nullopt)
+        << "default nil";
+    EXPECT_EQ(ZYR_KOLVAALERT_ACTIVE_LDCTRLSynchronizationParameters::getInstance()->SyncpUserid(), std::nullopt);
+    personalisation->userId = u"PKUSER";
+    EXPECT_EQ(ZYR_KOLVAALERT_ACTIVE_LDCTRLSynchronizationParameters::getInstance()->SyncpUserid(), u"PKUSER");
+    EXPECT_FALSE(ZYR_KOLVAALERT_ACTIVESynchronizationParameters::getInstance()->SyncpUseridUserDefined());
+    const auto alerts = Alert::getSynchronizationParameters();
+    alerts->setSyncpUserid(u"ALICE");
+    alerts->save();
+    const auto loads = ZYR_KOLVAALERT_ACTIVE_LDCTRL::getSynchronizationParameters();
+    loads->setSyncpUserid(u"ALICE");
+    loads->save();
+    loads->save();
+    EXPECT_EQ(rows(u"select \"user_sp\", \"SyncpUserid\", \"SyncpUseridUserDefined\" from "
+                   u"co_kolva_1_0_alert_activesp",
+                   3),
+              (std::vector<std::u16string>{u"alice,ALICE,1"}));
+    for (const std::u16string table : {u"kolva_1_0_alert_active_pull_pq", u"kolva_1_0_alert_active_ldctrl_pull_pq"})
+        EXPECT_EQ(rows(u"select \"username\", \"SyncpUseridParam\" from " + table, 2),
+                  (std::vector<std::u16string>{u"alice,ALICE"}))
+            << platform::u8(table);
+    EXPECT_EQ(ZYR_KOLVAALERT_ACTIVESubscription::getInstance()->SyncpUserid(), u"PKUSER")
+        << "a subscription never set follows the key";
+}
+
 TEST_F(KolvaAlertTest, CustomizingKeysNeedEveryPartAndTheLoadControlHasNoFilter) {
     auto insert = [&](const std::u16string& table, const std::u16string& columns,
                       std::initializer_list<std::u16string> values) {
