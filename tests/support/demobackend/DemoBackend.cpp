@@ -3,7 +3,9 @@
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -32,6 +34,10 @@ namespace {
 
 constexpr const char* kReplayEntity = "OperationReplay";
 constexpr const char* kKeyGeneratorEntity = "KeyGenerator";
+// The alerts that "alerta" adds: keys above those the data set's loader numbers, on this point of sale.
+constexpr const char* kAlertEntity = "ALERT_ACTIVE";
+constexpr int64_t kFirstAlertKey = 900000001;
+constexpr const char* kAlertPointOfSale = "0000100001";
 constexpr const char* kComponentSuffix = "_rs";
 constexpr int64_t kRangeSize = 100000;
 constexpr int64_t kFirstRange = 10000000;
@@ -617,10 +623,35 @@ void DemoBackend::saveState() const {
 
 bool DemoBackend::command(const std::string& line) {
     if (line == "alerta") {
-        // The alert family has no attributes yet: the device is only told to synchronise its alerts' group.
-        {
+        // A new critical alert on the first point of sale of the data set, served from now on (and kept in the
+        // state file); the push tells the device to synchronise the alerts' group, which brings it.
+        const ModelEntity* entity = model_.entity(kAlertEntity, "KOLVA");
+        if (entity && model_.served(*entity)) {
             std::lock_guard<std::mutex> lock(mutex_);
+            int64_t key = kFirstAlertKey;
+            if (const ModelAttribute* a = entity->attribute("surrogateKey"); a && a->columnNumber >= 0) {
+                for (const auto& [text, row] : state_[entity->table]) {
+                    const std::string value = textOf(row[static_cast<size_t>(a->columnNumber)]);
+                    if (!value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; }) && value.size() < 19)
+                        key = std::max<int64_t>(key, std::stoll(value) + 1);
+                }
+            }
             ++alerts_;
+            const json values = {{"ALERT_ID", "A" + std::to_string(key)},
+                                 {"ALERT_TYPE", "ZT10"},
+                                 {"ALERT_CAT", "Z01"},
+                                 {"ALERT_DESC", "Nueva alerta crítica " + std::to_string(alerts_)},
+                                 {"PRIORITY", "1"},
+                                 {"INIT_DATE", "+0d"},
+                                 {"EXPIRY_DATE", "+7d"},
+                                 {"BP_NUMBER", kAlertPointOfSale},
+                                 {"BP_ROL", "ZCRPDV"},
+                                 {"STATUS", "E0001"},
+                                 {"NRETRIES", "0"},
+                                 {"NUM_OPER_EXT", ""},
+                                 {"surrogateKey", key}};
+            putRow(entity->table, DataSet::makeRow(model_, *entity, values.dump(), options_.today, "alerta"));
+            saveState();
         }
         return messaging_->command("push - KOLVA:1.0 tcn " + json{{"synchronizationGroup", "SyncGrpAlertActive"}}.dump());
     }

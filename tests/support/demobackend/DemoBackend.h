@@ -112,7 +112,9 @@ class DemoBackend {
     std::vector<ReplayAnswer> replays() const;
     // The current rows of a served table.
     std::vector<testsupport::SyncRow> rows(const std::string& table) const;
-    // Runs a line of the program's standard input ("alerta", or a messaging command); false: "quit".
+    // Runs a line of the program's standard input, or a messaging command; false: "quit". "alerta" adds a critical
+    // alert (priority "1", status "E0001") on the point of sale "0000100001" to the served rows and the state file,
+    // and pushes the device a synchronisation notice for "SyncGrpAlertActive".
     bool command(const std::string& line);
 
   private:

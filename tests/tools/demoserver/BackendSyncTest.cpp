@@ -1,11 +1,13 @@
 // A KOLVA database synchronised against the demo back end: the load-control group brings the data set's rows, an
 // upload for a table the model does not know is refused with the rows kept pending, and a submitted load comes
-// back completed (not pending any more), also across a restart of the back end with its state file.
+// back completed (not pending any more), also across a restart of the back end with its state file; the command
+// "alerta" adds a critical alert that the alerts' group brings.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "packages/kolva/KolvaTestPackage.h"
+#include "packages/kolva/Alerts.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -94,6 +96,39 @@ TEST_F(BackendSync, ASubmittedLoadComesBackCompletedAndSurvivesARestart) {
     EXPECT_TRUE(remembered);
     db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
     EXPECT_EQ(loads().size(), 9u);
+}
+
+TEST_F(BackendSync, TheAlertCommandAddsACriticalAlertThatTheAlertsGroupBrings) {
+    using kolva::ZYR_KOLVAALERT_ACTIVE;
+    auto backend = start();
+    db_->synchronize(std::u16string(u"SyncGrpAlertActive"));
+    ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    const size_t before = ZYR_KOLVAALERT_ACTIVE::findByPriority(u"1")->size();
+
+    EXPECT_TRUE(backend->command("alerta"));
+    EXPECT_TRUE(backend->command("alerta"));
+    db_->synchronize(std::u16string(u"SyncGrpAlertActive"));
+    ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    const auto critical = ZYR_KOLVAALERT_ACTIVE::findByPriority(u"1");
+    ASSERT_EQ(static_cast<size_t>(critical->size()), before + 2) << "two alerts, two rows";
+    const auto alert = std::dynamic_pointer_cast<ZYR_KOLVAALERT_ACTIVE>(critical->item(0));
+    EXPECT_EQ(alert->STATUS(), u"E0001");
+    EXPECT_EQ(alert->BP_NUMBER(), u"0000100001");
+    EXPECT_EQ(alert->BP_ROL(), u"ZCRPDV");
+    ASSERT_TRUE(alert->EXPIRY_DATE());
+    EXPECT_EQ(alert->getLastOperation(), u"") << "a downloaded alert, nothing pending";
+    EXPECT_EQ(ZYR_KOLVAALERT_ACTIVE::findByBP(u"0000100001")->size(), critical->size());
+    const auto id = alert->ALERT_ID();
+    EXPECT_TRUE(ZYR_KOLVAALERT_ACTIVE::findByAlertId(id));
+
+    // The state file keeps them: a second start serves the same alerts, and a third one gets a key of its own.
+    backend.reset();
+    backend = start();
+    EXPECT_EQ(backend->rows("kolva_1_0_alert_active").size(), before + 2);
+    EXPECT_TRUE(backend->command("alerta"));
+    EXPECT_EQ(backend->rows("kolva_1_0_alert_active").size(), before + 3);
+    db_->synchronize(std::u16string(u"SyncGrpAlertActive"));
+    EXPECT_EQ(static_cast<size_t>(ZYR_KOLVAALERT_ACTIVE::findByPriority(u"1")->size()), before + 3);
 }
 
 TEST_F(BackendSync, AFailedReplayIsReportedAndTheChangeIsNotTakenAsTheServers) {

@@ -74,7 +74,8 @@ TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
     }
     EXPECT_TRUE(loadControl);
     EXPECT_TRUE(cmktRanges) << "the second package's system tables are served too";
-    EXPECT_FALSE(model().table("kolva_1_0_alert_active")) << "a family without attributes is not served yet";
+    EXPECT_TRUE(model().table("kolva_1_0_alert_active")) << "a generated family is served";
+    EXPECT_FALSE(model().table("kolva_1_0_actvt_closed")) << "a family without attributes is not served yet";
     EXPECT_FALSE(model().table("co_kolva_1_0_pdv_ldctrlsp")) << "client-only tables are not served";
 }
 
@@ -168,7 +169,7 @@ TEST_F(BadDataFiles, RefuseTheStartNamingFileRowAndField) {
     }
     write("load.json", R"([{"entity": "PDV_NOTHING", "rows": []}])");
     EXPECT_NE(refusal().find("load.json: entry 1: unknown entity \"PDV_NOTHING\""), std::string::npos);
-    write("load.json", R"([{"entity": "ALERT_ACTIVE", "rows": [{}]}])");
+    write("load.json", R"([{"entity": "ACTVT_CLOSED", "rows": [{}]}])");
     EXPECT_NE(refusal().find("has no table the server serves"), std::string::npos);
     write("load.json", "[{");
     EXPECT_NE(refusal().find("load.json: not JSON"), std::string::npos);

@@ -1,0 +1,264 @@
+// The alert family synchronised against the loopback synchronisation server: rows of the groups
+// "SyncGrpAlertActive" (alerts with their three child tables), "SyncGrpActiveAlertsLoadCtrl" and "SyncGrpCustData"
+// come down and are found by the finders and through the alert's lists; a named alert update goes up as an
+// operation-replay row with its name, the default close as a plain "update", and a comment's named upsert with its
+// text, cascaded with its alert.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "KolvaTestPackage.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "packages/kolva/Alerts.h"
+#include "platform/text/Utf.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace kolva::testing::alertsync {
+namespace {
+
+using testsupport::SyncDate;
+using testsupport::SyncDecimal;
+using testsupport::SyncRow;
+using testsupport::SyncTableSchema;
+using testsupport::SyncValue;
+
+using Alert = ZYR_KOLVAALERT_ACTIVE;
+using Comment = ZYR_KOLVAA_ALERT_COMMENTS;
+using Responsible = ZYR_KOLVAA_ALERT_RESPONSIBLE;
+using Result = ZYR_KOLVAA_ALERT_RESULTS;
+
+// The tables the three groups carry: the family's and the package's system tables.
+const std::vector<std::string> kTables = {
+    "kolva_1_0_alert_active",        "kolva_1_0_a_alert_comments",     "kolva_1_0_a_alert_responsible",
+    "kolva_1_0_a_alert_results",     "kolva_1_0_alert_active_pull_pq", "kolva_1_0_alert_active_ldctrl",
+    "kolva_1_0_alert_active_ldctrl_pull_pq", "kolva_1_0_alert_cat_cust", "kolva_1_0_alert_result_cust",
+    "kolva_1_0_alert_status_cust",   "kolva_1_0_operationreplay",      "kolva_1_0_keygenerator",
+    "kolva_1_0_logrecordimpl",       "kolva_1_0_changelogimpl",        "kolva_1_0_packageproperties",
+    "zyr_sis_subscription"};
+
+class KolvaAlertSyncTest : public KolvaFixture {
+  protected:
+    void SetUp() override {
+        KolvaFixture::SetUp();
+        // The server knows the tables as the created file holds them.
+        tables_ = describeTables(kTables);
+        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
+        const auto sync = db_->getSynchronizationProfile();
+        sync->setServerName(u"127.0.0.1");
+        sync->setPortNumber(server_->port());
+        sync->setNetworkProtocol(u"http");
+        sync->setUser(u"alice");
+        sync->setPassword(u"s3cret");
+        sync->setZlibCompression(false);
+    }
+    void TearDown() override {
+        if (server_)
+            server_->stop();
+        KolvaFixture::TearDown();
+    }
+
+    const SyncTableSchema& table(const std::string& name) const {
+        for (const SyncTableSchema& t : tables_) {
+            if (t.name == name)
+                return t;
+        }
+        throw std::invalid_argument("no table " + name);
+    }
+    // A downloaded row: the named values, the replicated-row columns of a clean row, NULL elsewhere.
+    SyncRow row(const std::string& name, std::map<std::string, SyncValue> values) const {
+        const std::map<std::string, SyncValue> clean = {
+            {"pending", int64_t{0}},          {"_pc", std::string("N")},
+            {"_rp", SyncDecimal{"0"}},        {"_rf", SyncDecimal{"0"}},
+            {"_rc", SyncDecimal{"0"}},        {"_ds", int64_t{0}},
+            {"cvpOperation_length", SyncDecimal{"0"}}, {"cvpOperationLobs_length", SyncDecimal{"0"}}};
+        SyncRow out;
+        for (const auto& column : table(name).columns) {
+            if (const auto it = values.find(column.name); it != values.end())
+                out.push_back(it->second);
+            else if (const auto c = clean.find(column.name); c != clean.end())
+                out.push_back(c->second);
+            else
+                out.emplace_back(std::monostate{});
+        }
+        return out;
+    }
+    // The next synchronisation of `group` downloads these rows.
+    void download(const std::string& group, std::map<std::string, std::vector<SyncRow>> rows) {
+        testsupport::SyncPlan plan;
+        for (auto& [name, list] : rows) {
+            for (SyncRow& r : list)
+                plan.download[group][name].push_back({testsupport::SyncDownloadOp::upsert, std::move(r), 0, {}});
+        }
+        server_->setPlan(plan);
+    }
+    void synchronize(const std::string& group) {
+        try {
+            db_->synchronize(platform::u16(group));
+        } catch (const platform::Exception& error) {
+            std::string refused;
+            for (const std::string& r : server_->refusals())
+                refused += r + "\n";
+            FAIL() << group << ": " << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
+        }
+    }
+    // Runs a step of the test; a failure names the step and its reason.
+    static void step(const char* name, const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const platform::Exception& error) {
+            ADD_FAILURE() << name << ": " << platform::u8(error.name()) << ": "
+                          << platform::u8(error.reason().value_or(u""));
+        }
+    }
+    SyncRow alertRow(const std::string& id, const std::string& key, const std::string& priority) const {
+        return row("kolva_1_0_alert_active", {{"a", id},
+                                              {"b", std::string("ZT22")},
+                                              {"c", std::string("Z81")},
+                                              {"d", std::string("Alerta ") + id},
+                                              {"e", priority},
+                                              {"g", SyncDate{2026, 3, 10}},
+                                              {"h", std::string("P1")},
+                                              {"j", std::string("E0001")},
+                                              {"r", std::string("AE01")},
+                                              {"s", SyncDecimal{key}}});
+    }
+
+    std::vector<SyncTableSchema> tables_;
+    std::unique_ptr<testsupport::SyncTestServer> server_;
+};
+
+TEST_F(KolvaAlertSyncTest, DownloadedRowsOfTheThreeGroupsAreFoundByFindersAndThroughTheAlert) {
+    download("SyncGrpAlertActive",
+             {{"kolva_1_0_alert_active", {alertRow("A1", "5001", "1")}},
+              {"kolva_1_0_a_alert_comments",
+               {row("kolva_1_0_a_alert_comments", {{"a", std::string("A001")},
+                                                   {"b", std::string("00")},
+                                                   {"c", std::string("A1")},
+                                                   {"d", std::string("del servidor")},
+                                                   {"ALERTACTIVE1FK", SyncDecimal{"5001"}},
+                                                   {"e", SyncDecimal{"5101"}}})}},
+              {"kolva_1_0_a_alert_responsible",
+               {row("kolva_1_0_a_alert_responsible", {{"a", std::string("A1")},
+                                                      {"b", std::string("Ana")},
+                                                      {"c", std::string("Ruiz")},
+                                                      {"d", std::string("U100")},
+                                                      {"e", std::string("X")},
+                                                      {"ALERTACTIVE1FK", SyncDecimal{"5001"}},
+                                                      {"g", SyncDecimal{"5201"}}})}},
+              {"kolva_1_0_a_alert_results",
+               {row("kolva_1_0_a_alert_results", {{"a", std::string("R01")},
+                                                  {"b", std::string("ZG01")},
+                                                  {"c", std::string("A1")},
+                                                  {"d", std::string("0001")},
+                                                  {"ALERTACTIVE1FK", SyncDecimal{"5001"}},
+                                                  {"h", SyncDecimal{"5301"}}})}}});
+    synchronize("SyncGrpAlertActive");
+    download("SyncGrpActiveAlertsLoadCtrl",
+             {{"kolva_1_0_alert_active_ldctrl",
+               {row("kolva_1_0_alert_active_ldctrl",
+                    {{"a", std::string("A1")}, {"b", std::string("ALICE")}, {"c", SyncDecimal{"7001"}}})}}});
+    synchronize("SyncGrpActiveAlertsLoadCtrl");
+    download("SyncGrpCustData",
+             {{"kolva_1_0_alert_cat_cust",
+               {row("kolva_1_0_alert_cat_cust", {{"a", std::string("ZT22")},
+                                                 {"b", std::string("Z81")},
+                                                 {"c", std::string("Caducidad")},
+                                                 {"d", SyncDecimal{"8001"}}})}},
+              {"kolva_1_0_alert_result_cust",
+               {row("kolva_1_0_alert_result_cust", {{"a", std::string("ZT22")},
+                                                    {"b", std::string("R01")},
+                                                    {"c", std::string("ZG01")},
+                                                    {"d", std::string("Llamado")},
+                                                    {"e", std::string("Grupo")},
+                                                    {"f", SyncDecimal{"8101"}}})}},
+              {"kolva_1_0_alert_status_cust",
+               {row("kolva_1_0_alert_status_cust", {{"a", std::string("E0001")},
+                                                    {"b", std::string("Abierta")},
+                                                    {"c", SyncDecimal{"8201"}}})}}});
+    synchronize("SyncGrpCustData");
+
+    const auto alert = Alert::findByAlertId(u"A1");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->surrogateKey(), 5001);
+    EXPECT_EQ(Alert::findByPriority(u"1")->size(), 1);
+    EXPECT_EQ(Alert::findByBP(u"P1")->size(), 1);
+    ASSERT_EQ(alert->ALERTCOMMENTSs()->size(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<Comment>(alert->ALERTCOMMENTSs()->item(0))->TEXT(), u"del servidor");
+    EXPECT_EQ(Comment::findByAlertId(u"A1")->size(), 1);
+    ASSERT_EQ(alert->ALERTRESPONSIBLEs()->size(), 1);
+    const auto person = std::dynamic_pointer_cast<Responsible>(alert->ALERTRESPONSIBLEs()->item(0));
+    EXPECT_EQ(person->NAME_FIRST(), u"Ana");
+    EXPECT_EQ(person->ALERTACTIVE1Entity(), alert);
+    EXPECT_EQ(person->getLastOperation(), u"");
+    ASSERT_EQ(alert->ALERTRESULTSs()->size(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<Result>(alert->ALERTRESULTSs()->item(0))->RESULT_CODE(), u"R01");
+    EXPECT_EQ(Result::find(5301)->ALERTACTIVE1()->ALERT_ID(), u"A1");
+
+    const auto loads = ZYR_KOLVAALERT_ACTIVE_LDCTRL::findAll();
+    ASSERT_EQ(loads->size(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVAALERT_ACTIVE_LDCTRL>(loads->item(0))->ALERT_ID(), u"A1");
+    const auto category = ZYR_KOLVAALERT_CAT_CUST::findByAlertTypeAndAlertCat(u"ZT22", u"Z81");
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->ALERT_CAT_DESC(), u"Caducidad");
+    const auto code = ZYR_KOLVAALERT_RESULT_CUST::findByAlertTypeAndResCode(u"ZT22", u"R01", u"ZG01");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->RESULT_DESC(), u"Llamado");
+    const auto status = ZYR_KOLVAALERT_STATUS_CUST::findByPrimaryKey(u"E0001");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->ALERT_STS_DESC(), u"Abierta");
+}
+
+TEST_F(KolvaAlertSyncTest, NamedUpdatesTravelByNameTheCloseAsAPlainUpdateAndTheCommentWithItsAlert) {
+    download("SyncGrpAlertActive",
+             {{"kolva_1_0_alert_active", {alertRow("A1", "5001", "1"), alertRow("A2", "5002", "3")}}});
+    synchronize("SyncGrpAlertActive");
+    const auto committed = Alert::findByAlertId(u"A1");
+    const auto closed = Alert::findByAlertId(u"A2");
+    ASSERT_TRUE(committed);
+    ASSERT_TRUE(closed);
+
+    committed->setCOMPRO_DATE(platform::Date::fromTimeIntervalSince1970(1773100800.0));  // 2026-03-10
+    step("commitment date", [&] { committed->ALERT_UPDATE_FCOMP(); });
+    const std::u16string text = u"cerrada \"con\" resultado y ñ";
+    const auto note = Comment::getInstance();
+    note->setTEXTID(u"A001");
+    note->setIND(u"00");
+    note->setTEXT(text);
+    note->setALERTACTIVE1(closed);
+    step("comment", [&] { note->ALERT_UPSERT_COMMENTS(text); });
+    closed->setSTATUS(u"E0003");
+    step("close", [&] { closed->ALERT_CLOSE(); });
+    step("submit the commitment", [&] { committed->submitPending(); });
+    step("submit the close", [&] { closed->submitPending(); });
+
+    download("SyncGrpAlertActive", {});
+    synchronize("SyncGrpAlertActive");
+    const auto replays = packagetest::replayRecords(*db_, server_->committedUploads());
+    bool fcomp = false;
+    bool close = false;
+    bool upsert = false;
+    std::string operations;
+    for (const packagetest::ReplayRecord& replay : replays) {
+        operations += replay.operation + " " + replay.entityKey + "; ";
+        if (replay.operation == "ALERT_UPDATE_FCOMP" && replay.entityKey == "5001")
+            fcomp = true;
+        if (replay.operation == "update" && replay.entityKey == "5002")
+            close = true;
+        // The comment's record travels in its own row or in its alert's.
+        if (replay.operation == "ALERT_UPSERT_COMMENTS" ||
+            replay.parametersText.find("ALERT_UPSERT_COMMENTS") != std::string::npos) {
+            upsert = true;
+            EXPECT_NE(replay.parametersText.find("IM_TEXT"), std::string::npos) << replay.parametersText;
+            EXPECT_NE(replay.parametersText.find("resultado"), std::string::npos) << replay.parametersText;
+        }
+    }
+    EXPECT_TRUE(fcomp) << "the named update travels by its name: " << operations;
+    EXPECT_TRUE(close) << "the close is a plain update: " << operations;
+    EXPECT_TRUE(upsert) << operations;
+}
+
+}  // namespace
+}  // namespace kolva::testing::alertsync
