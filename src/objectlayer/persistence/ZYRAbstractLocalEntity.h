@@ -194,7 +194,8 @@ class ZYRAbstractLocalEntity : public ZYRAbstractStructure {
         std::shared_ptr<ZYRStringList> names;
         std::shared_ptr<ZYRObjectList> values;
     };
-    // False when the relationship has no inverse attribute with a foreign key.
+    // False when the relationship has no inverse attribute with a foreign key, or its child entity has no class
+    // that makes objects (known at catalogue level only).
     bool childMatch(const ZYRAttributeMetaDataRBS& relationship, ChildMatch& match);
 
     // No parent link was made.

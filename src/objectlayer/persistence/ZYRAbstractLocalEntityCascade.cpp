@@ -211,8 +211,14 @@ bool ZYRAbstractLocalEntity::childMatch(const ZYRAttributeMetaDataRBS& relations
         match.values->add(getAttributeValue(*std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(i))));
     }
     match.delegate = entityDelegateOf(*match.entity);
-    if (!match.delegate)
+    if (!match.delegate) {
+        // A child the package knows at catalogue level only (no class makes its objects yet) has no objects on
+        // the device, so nothing of it is pending or loaded: the relationship has nothing to cascade to.
+        const ZYRClassReference* klass = match.entity->klass();
+        if (!klass || !klass->newInstance)
+            return false;
         throw ZYRPersistenceException(0, u"no entity delegate for " + match.entity->name().value_or(u""));
+    }
     return true;
 }
 

@@ -110,6 +110,18 @@ platform::ObjectPtr ZYRAbstractSynchronizationParameters::getAttributeForFilter(
     return attribute ? getAttributeForSub(*attribute) : nullptr;
 }
 
+std::vector<platform::ObjectPtr> ZYRAbstractSynchronizationParameters::subscriptionValues(
+    ZYRAbstractSynchronizationParameters& row) {
+    ZYRSynchronizationParameterRows::Values values;
+    const auto& attributes = *classMetaData()->attributes();
+    for (int32_t i = 0; i < attributes.size(); ++i) {
+        const auto attribute = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(attributes.objectAtIndex(i));
+        if (attribute && attribute->isSynchronizationParameters())
+            values.push_back(row.getAttributeForSub(*attribute));
+    }
+    return values;
+}
+
 void ZYRAbstractSynchronizationParameters::beforeSync() {
     if (!user_sp())
         beforeSave();
@@ -125,15 +137,8 @@ void ZYRAbstractSynchronizationParameters::beforeSync() {
     if (!row)
         throw ZYRPersistenceException(0, platform::format(u"beforeSync: %@ makes no parameter rows", className()));
 
-    ZYRSynchronizationParameterRows::Values values;
-    const auto& attributes = *classMetaData()->attributes();
-    for (int32_t i = 0; i < attributes.size(); ++i) {
-        const auto attribute = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(attributes.objectAtIndex(i));
-        if (attribute && attribute->isSynchronizationParameters())
-            values.push_back(row->getAttributeForSub(*attribute));
-    }
     const auto pullQuery = persistentQueryDelegate();
-    for (const auto& rowValues : ZYRSynchronizationParameterRows::pullQueryRows(values)) {
+    for (const auto& rowValues : ZYRSynchronizationParameterRows::pullQueryRows(subscriptionValues(*row))) {
         auto list = ZYRObjectList::getInstance();
         for (const auto& value : rowValues)
             list->add(value);
@@ -186,6 +191,9 @@ void ZYRAbstractSynchronizationParameters::traced(Operation operation) {
                     syncParams->onDelete(self);
                 break;
             case Operation::Save:
+                // The values the row is about to store must make pull-query rows; otherwise the save would keep a
+                // row whose subscription can never be written.
+                ZYRSynchronizationParameterRows::pullQueryRows(subscriptionValues(*this));
                 ZYRAbstractLocalEntity::save();
                 beforeSync();
                 break;

@@ -14,9 +14,9 @@
 // companion class, whatever its user.
 //
 // Errors (ZYRPersistenceException): 21999 from isUserDefined/setIsUserDefined for a missing or non-boolean
-// companion; 21112 from save() (after the row itself was saved) when two parameters hold lists; 21111 and 22100 of
-// the default keys pass on. A failing operation writes "fail in ZYRAbstractSynchronizationParameters--<operation>:
-// <name>:<reason>" to the call trace and raises again.
+// companion; 21112 from save() when two parameters hold lists, before the row is stored (a failed save changes
+// nothing); 21111 and 22100 of the default keys pass on. A failing operation writes "fail in
+// ZYRAbstractSynchronizationParameters--<operation>: <name>:<reason>" to the call trace and raises again.
 // Threads: as every local entity.
 #pragma once
 
@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "objectlayer/persistence/ZYRAbstractLocalEntity.h"
 
@@ -74,6 +75,8 @@ class ZYRAbstractSynchronizationParameters : public ZYRAbstractLocalEntity {
     enum class Operation { Create, Update, Delete, Save };
     void traced(Operation operation);
     AttributePtr companionOf(const ZYRAttributeMetaDataRBS& attribute) const;
+    // The values of the parameter attributes for the subscription as `row` holds them, in metadata order.
+    std::vector<platform::ObjectPtr> subscriptionValues(ZYRAbstractSynchronizationParameters& row);
 
     std::shared_ptr<ZYREntityDelegate> persistentQueryDelegate_;
     std::optional<std::u16string> user_sp_;

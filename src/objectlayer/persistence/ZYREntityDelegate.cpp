@@ -550,19 +550,34 @@ std::shared_ptr<ZYRAbstractLocalEntity> ZYREntityDelegate::findPersistentQueryTo
         if (const auto attribute = attributeAt(attributes, i); attribute && attribute->isSynchronizationParameters())
             parameters.push_back(attribute);
     }
+    auto valueAt = [&](std::size_t i) {
+        return values && static_cast<int32_t>(i) < values->size() ? values->item(static_cast<int32_t>(i)) : nullptr;
+    };
     auto names = ZYRStringList::getInstance();
     auto matches = ZYRObjectList::getInstance();
     names->add(std::u16string(u"username"));
     matches->add(platform::box(user));
+    // A column compared with "=" never matches a missing value, so a subscription to no value would add a row on
+    // every save: the parameters without a value are matched on the user's rows instead, missing against NULL.
+    std::vector<std::size_t> unset;
     for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (!valueAt(i)) {
+            unset.push_back(i);
+            continue;
+        }
         names->add(parameters[i]->name().value_or(u""));
-        matches->add(values && static_cast<int32_t>(i) < values->size() ? values->item(static_cast<int32_t>(i))
-                                                                          : nullptr);
+        matches->add(valueAt(i));
     }
     const auto found = findEntities(names, matches);
     std::shared_ptr<ZYRAbstractLocalEntity> query;
-    if (found->size() > 0)
-        query = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(0));
+    for (int32_t row = 0; row < found->size() && !query; ++row) {
+        auto candidate = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(found->item(row));
+        const bool matching = candidate && std::all_of(unset.begin(), unset.end(), [&](std::size_t i) {
+                                  return candidate->getAttributeValue(*parameters[i]) == nullptr;
+                              });
+        if (matching)
+            query = std::move(candidate);
+    }
     if (!query || query->isDeleted()) {
         query = getEntity();
         // The user is part of the row's key: a new row gets it, or it would never match again.

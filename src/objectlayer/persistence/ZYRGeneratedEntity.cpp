@@ -359,6 +359,12 @@ void ZYRGeneratedEntityRBS::namedOperation(std::u16string_view name, const std::
 void ZYRGeneratedEntityRBS::invokeOperationWithParametersWithOp(std::u16string_view name,
                                                                 const std::shared_ptr<ZYRJsonObject>& parameters,
                                                                 int32_t op) {
+    // A kind that names no change would leave a record of an operation that never ran, and the server would
+    // replay it: refused before the transaction, so that nothing is written.
+    if (op != kOpCreate && op != kOpUpdate && op != kOpDelete)
+        platform::throwInvalidArgument(platform::format(u"-[%@ invokeOperation:withParameters:withOp:]: %d is not an "
+                                                        u"operation kind (0 create, 1 update, 2 delete)",
+                                                        className(), op));
     inTransaction([&] {
         switch (op) {
             case kOpCreate:
@@ -367,10 +373,8 @@ void ZYRGeneratedEntityRBS::invokeOperationWithParametersWithOp(std::u16string_v
             case kOpUpdate:
                 ZYRAbstractEntityRBS::update(std::u16string(name));
                 break;
-            case kOpDelete:
-                ZYRAbstractEntityRBS::delete_();
-                break;
             default:
+                ZYRAbstractEntityRBS::delete_();
                 break;
         }
         // The JSON writer escapes what the parameters hold (quotes, backslashes, control characters), so the

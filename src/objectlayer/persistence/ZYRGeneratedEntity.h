@@ -234,7 +234,8 @@ class ZYRGeneratedEntityRBS : public ZYRGeneratedRow<ZYRAbstractEntityRBS> {
     // A non-default operation: marks dirty, then runs it with its parameters (an empty object when it has none).
     void namedOperation(std::u16string_view name, const std::shared_ptr<ZYRJsonObject>& parameters, int32_t op);
     // One package transaction: the base's create (0), update with the operation's name (1) or delete (2), then the
-    // record {"cvp_name": name, "cvp_params": parameters} into "cvpOperation"; committed. A failure before the
+    // record {"cvp_name": name, "cvp_params": parameters} into "cvpOperation"; committed. Another kind is refused
+    // with the unrecognised-operation error (InvalidArgumentException) before anything is written. A failure before the
     // commit rolls back, puts the object's flags and pending state back and raises again; a failing commit passes
     // on unchanged.
     void invokeOperationWithParametersWithOp(std::u16string_view name, const std::shared_ptr<ZYRJsonObject>& parameters,

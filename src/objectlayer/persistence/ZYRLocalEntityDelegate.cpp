@@ -384,7 +384,10 @@ std::shared_ptr<ZYRAbstractLocalEntity> ZYRLocalEntityDelegate::getEntity() {
         auto object = std::dynamic_pointer_cast<ZYRAbstractLocalEntity>(newObject());
         if (!object)
             throw ZYRPersistenceException(0, platform::format(u"%@ makes no entity objects", name()));
-        object->setClassMetaData(metaData());
+        // Setting the record again would drop what the object's initialisation set (a synchronisation
+        // parameter's personalisation default), so only an object without one, or with another, takes it.
+        if (object->classMetaData() != metaData())
+            object->setClassMetaData(metaData());
         return object;
     });
 }

@@ -110,12 +110,13 @@ TEST_F(SynchronizationParametersTest, SaveWritesOnePullRowPerListElementAndDelet
     EXPECT_EQ(parameterRows(), 0);
 }
 
-TEST_F(SynchronizationParametersTest, TwoListsFailAfterTheRowIsSavedAndAnEmptyListWritesNoRow) {
+TEST_F(SynchronizationParametersTest, TwoListsAreRefusedBeforeAnythingIsStoredAndAnEmptyListWritesNoRow) {
     setList(u"SyncpRegion", {u"N"});
     setList(u"SyncpZones", {u"Z1", u"Z2"});
     EXPECT_EQ(errorCodeOf([&] { sp_->save(); }), 21112);
-    EXPECT_EQ(parameterRows(), 1) << "the parameter row itself was saved";
-    EXPECT_TRUE(pullRows().empty()) << "no pull row before the check";
+    EXPECT_EQ(parameterRows(), 0) << "a failed save stores no parameter row";
+    EXPECT_TRUE(pullRows().empty());
+    EXPECT_TRUE(sp_->isNew());
 
     sp_->setIsUserDefined(attribute(u"SyncpZones"), false);
     setList(u"SyncpRegion", {});
@@ -126,6 +127,15 @@ TEST_F(SynchronizationParametersTest, TwoListsFailAfterTheRowIsSavedAndAnEmptyLi
     sp_->setIsUserDefined(attribute(u"SyncpRegion"), false);
     sp_->save();
     EXPECT_EQ(pullRows(), std::vector<std::u16string>{u"alice|ALICE|HORECA|"});
+
+    // A stored row keeps what it held when a later save is refused.
+    setList(u"SyncpZones", {u"Z3"});
+    setList(u"SyncpRegion", {u"S", u"W"});
+    EXPECT_EQ(errorCodeOf([&] { sp_->save(); }), 21112);
+    EXPECT_EQ(pullRows(), std::vector<std::u16string>{u"alice|ALICE|HORECA|"});
+    EXPECT_EQ(dbtest::joinedRows(db_->getConnectionWrapper(), u"select syncpzonesud from co_test_1_0_customersp", 1),
+              std::vector<std::u16string>{u"0"})
+        << "the refused values were not stored";
 }
 
 }  // namespace synchronization_parameters_test

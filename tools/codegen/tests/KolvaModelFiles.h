@@ -15,7 +15,7 @@ inline std::string readModel(const std::string& name) {
     return text.str();
 }
 
-inline constexpr const char* kFamilyFiles[] = {"alerts.json", "notification.json", "system_keys.json",
+inline constexpr const char* kFamilyFiles[] = {"alerts.json", "notification.json", "pdv.json", "system_keys.json",
                                                "system_logs.json", "system_personalization.json"};
 inline constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
                                                   "catalogue_pdv.json", "catalogue_sales.json",

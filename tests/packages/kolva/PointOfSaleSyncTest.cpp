@@ -1,0 +1,188 @@
+// The point of sale synchronised against the loopback synchronisation server: rows of the group "SyncGrpPdvData"
+// come down into "kolva_1_0_pdv" and are found by findByPrimaryKey; a LOAD_PDV_GEN_DATA goes up as an
+// operation-replay row that the server sees as a plain "create" of PDV with its number and user, and the pull-query
+// row of the saved synchronisation parameters goes up once, with its user and parameter.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "KolvaTestPackage.h"
+#include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "packages/kolva/PointsOfSale.h"
+#include "platform/text/Utf.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace kolva::testing::pos_sync {
+namespace {
+
+using testsupport::SyncDecimal;
+using testsupport::SyncRow;
+using testsupport::SyncTableSchema;
+using testsupport::SyncValue;
+
+constexpr const char* kGroup = "SyncGrpPdvData";
+// The tables of the group's publication.
+const std::vector<std::string> kTables = {
+    "kolva_1_0_pdv_head",          "kolva_1_0_segmentation_multiline", "kolva_1_0_origins",
+    "kolva_1_0_pdv_vol_pot_comp",  "kolva_1_0_other_data",             "kolva_1_0_pdv_vol_pot_own",
+    "kolva_1_0_pdv_comm_cond",     "kolva_1_0_status",                 "kolva_1_0_pdv_address",
+    "kolva_1_0_pdv_reseller",      "kolva_1_0_pdv_volcat_acum",        "kolva_1_0_segmentation",
+    "kolva_1_0_requestor",         "kolva_1_0_pdv",                    "kolva_1_0_pdv_comment",
+    "kolva_1_0_pdv_contact_person", "kolva_1_0_changelogimpl",         "kolva_1_0_logrecordimpl",
+    "kolva_1_0_operationreplay",   "zyr_sis_subscription",             "kolva_1_0_packageproperties",
+    "kolva_1_0_pdv_pull_pq",       "kolva_1_0_pdv_head_pull_pq",       "kolva_1_0_keygenerator"};
+
+class KolvaPointOfSaleSyncTest : public KolvaFixture {
+  protected:
+    void SetUp() override {
+        KolvaFixture::SetUp();
+        personalisation_->userId = u"ALICE";
+        db_->delegate()->setPersonalizationParameters(personalisation_);
+        tables_ = describeTables(kTables);
+        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
+        const auto sync = db_->getSynchronizationProfile();
+        sync->setServerName(u"127.0.0.1");
+        sync->setPortNumber(server_->port());
+        sync->setNetworkProtocol(u"http");
+        sync->setUser(u"alice");
+        sync->setPassword(u"s3cret");
+        sync->setZlibCompression(false);
+    }
+    void TearDown() override {
+        if (server_)
+            server_->stop();
+        KolvaFixture::TearDown();
+    }
+
+    const SyncTableSchema& table(const std::string& name) const {
+        for (const SyncTableSchema& t : tables_) {
+            if (t.name == name)
+                return t;
+        }
+        throw std::invalid_argument("no table " + name);
+    }
+    // A downloaded point of sale: the named values, the replicated-row columns of a clean row, NULL elsewhere.
+    SyncRow pdv(std::map<std::string, SyncValue> values) const {
+        const std::map<std::string, SyncValue> clean = {
+            {"pending", int64_t{0}},          {"_pc", std::string("N")},
+            {"_rp", SyncDecimal{"0"}},        {"_rf", SyncDecimal{"0"}},
+            {"_rc", SyncDecimal{"0"}},        {"_ds", int64_t{0}},
+            {"cvpOperation_length", SyncDecimal{"0"}}, {"cvpOperationLobs_length", SyncDecimal{"0"}}};
+        SyncRow out;
+        for (const auto& column : table("kolva_1_0_pdv").columns) {
+            if (const auto it = values.find(column.name); it != values.end())
+                out.push_back(it->second);
+            else if (const auto c = clean.find(column.name); c != clean.end())
+                out.push_back(c->second);
+            else
+                out.emplace_back(std::monostate{});
+        }
+        return out;
+    }
+    void download(std::vector<SyncRow> rows) {
+        testsupport::SyncPlan plan;
+        for (SyncRow& r : rows)
+            plan.download[kGroup]["kolva_1_0_pdv"].push_back({testsupport::SyncDownloadOp::upsert, std::move(r), 0, {}});
+        server_->setPlan(plan);
+    }
+    void synchronize() {
+        try {
+            db_->synchronize(platform::u16(kGroup));
+        } catch (const platform::Exception& error) {
+            std::string refused;
+            for (const std::string& r : server_->refusals())
+                refused += r + "\n";
+            FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
+        }
+    }
+    std::string valueOf(const testsupport::SyncUploadedRow& uploaded, const std::string& column) const {
+        const SyncTableSchema& t = table(uploaded.table);
+        for (std::size_t c = 0; c < t.columns.size(); ++c) {
+            if (t.columns[c].name == column && c < uploaded.row.size())
+                return testsupport::syncValueText(uploaded.row[c]);
+        }
+        return "(no column)";
+    }
+
+    std::shared_ptr<FixedPersonalisation> personalisation_ = std::make_shared<FixedPersonalisation>();
+    std::vector<SyncTableSchema> tables_;
+    std::unique_ptr<testsupport::SyncTestServer> server_;
+};
+
+TEST_F(KolvaPointOfSaleSyncTest, DownloadedPointsOfSaleAreFoundByTheirNumber) {
+    download({pdv({{"a", std::string("0000012345")},
+                   {"b", std::string("ALICE")},
+                   {"c", std::string("GC01")},
+                   {"d", std::string("Ana")},
+                   {"e", std::string("Ruiz")},
+                   {"i", SyncDecimal{"7001"}}}),
+              pdv({{"a", std::string("0000067890")}, {"i", SyncDecimal{"7002"}}})});
+    synchronize();
+
+    const auto found = ZYR_KOLVAPDV::findByPrimaryKey(u"0000012345");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->surrogateKey(), 7001);
+    EXPECT_EQ(found->USERID(), u"ALICE");
+    EXPECT_EQ(found->GC_FNAME(), u"Ana");
+    EXPECT_EQ(found->GC_LNAME(), u"Ruiz");
+    EXPECT_FALSE(found->pending());
+    ASSERT_TRUE(ZYR_KOLVAPDV::findByPrimaryKey(u"0000067890"));
+    EXPECT_EQ(ZYR_KOLVAPDV::findByPrimaryKey(u"0000067890")->GC_USERID(), std::nullopt);
+    EXPECT_EQ(ZYR_KOLVAPDV::findAll()->size(), 2);
+    EXPECT_EQ(ZYR_KOLVAPDV::findByPrimaryKey(u"0000099999"), nullptr);
+}
+
+TEST_F(KolvaPointOfSaleSyncTest, ALoadTravelsAsAPlainCreateAndThePullRowOncePerUser) {
+    const auto parameters = ZYR_KOLVAPDV::getSynchronizationParameters();
+    parameters->setSyncpUserid(u"ALICE");
+    parameters->save();
+    parameters->save();
+
+    const auto made = ZYR_KOLVAPDV::getInstance();
+    made->setPDV_KEY(u"0000054321");
+    made->setUSERID(u"ALICE");
+    made->LOAD_PDV_GEN_DATA();
+    made->submitPending();
+    const std::string key = std::to_string(made->surrogateKey());
+
+    download({});
+    synchronize();
+    const auto uploaded = server_->committedUploads();
+    const auto replays = packagetest::replayRecords(*db_, uploaded);
+    std::string seen;
+    int creates = 0;
+    for (const packagetest::ReplayRecord& replay : replays) {
+        seen += replay.component + " " + replay.operation + " " + replay.entityKey + " " + replay.parametersText + "; ";
+        if (replay.entityKey != key)
+            continue;
+        ++creates;
+        EXPECT_EQ(replay.operation, "create");
+        EXPECT_NE(replay.component.find("PDV"), std::string::npos) << replay.component;
+        const auto parameters = std::dynamic_pointer_cast<ZYRJsonObject>(replay.parameters);
+        ASSERT_TRUE(parameters) << replay.parametersText;
+        const auto object = parameters->getObject(u"entity");
+        ASSERT_TRUE(object) << replay.parametersText;
+        EXPECT_EQ(object->getNullableString(u"?"), u"PDV") << replay.parametersText;
+        EXPECT_EQ(object->getNullableString(u"PDV_KEY"), u"0000054321") << replay.parametersText;
+        EXPECT_EQ(object->getNullableString(u"USERID"), u"ALICE") << replay.parametersText;
+        EXPECT_FALSE(object->getNullableString(u"cvpOperation").has_value())
+            << "a default create carries no operation record: " << replay.parametersText;
+    }
+    EXPECT_EQ(creates, 1) << seen;
+
+    int pullRows = 0;
+    for (const testsupport::SyncUploadedRow& each : uploaded) {
+        if (each.table != "kolva_1_0_pdv_pull_pq")
+            continue;
+        ++pullRows;
+        EXPECT_EQ(valueOf(each, "username"), "'alice'");
+        EXPECT_EQ(valueOf(each, "SyncpUseridParam"), "'ALICE'");
+    }
+    EXPECT_EQ(pullRows, 1);
+}
+
+}  // namespace
+}  // namespace kolva::testing::pos_sync
