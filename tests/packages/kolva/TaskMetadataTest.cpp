@@ -44,34 +44,34 @@ std::string utf8(std::u16string_view text) {
 }
 
 // The pieces the model quotes over and over: select lists and pending filters.
-#define TASK_SELECT                                                                                               \
-    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\","      \
-    u"x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"o\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\","          \
+#define TASK_SELECT                                                                                             \
+    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\"," \
+    u"x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"o\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\","       \
     u"x.\"cvpOperationLobs_length\""
-#define TASK_FILTER                                                                                                  \
+#define TASK_FILTER                                                                                              \
     u"(((x.\"pending\" = 1 or not exists (select x_os.\"o\" from \"kolva_1_0_task_os\" x_os where x_os.\"o\" = " \
     u"x.\"o\"))))"
-#define TASK_LIST(condition)                                                                                     \
+#define TASK_LIST(condition) \
     u" " TASK_SELECT u" FROM \"kolva_1_0_task\" x WHERE " TASK_FILTER u" and ( " condition u")  ORDER BY x.\"h\" " \
     u"desc"
-#define COMMENTS_SELECT                                                                                          \
+#define COMMENTS_SELECT                                                                                              \
     u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"TASK1FK\",x.\"e\",x.\"_rc\"," \
     u"x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\" "
-#define COMMENTS_FILTER                                                                                         \
+#define COMMENTS_FILTER                                                                                      \
     u"(((x.\"pending\" = 1 or not exists (select x_os.\"e\" from \"kolva_1_0_task_comments_os\" x_os where " \
     u"x_os.\"e\" = x.\"e\"))))"
-#define RESPONSIBLE_SELECT                                                                                      \
+#define RESPONSIBLE_SELECT                                                                                         \
     u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"TASK1FK\"," \
     u"x.\"g\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
-#define RESPONSIBLE_FILTER                                                                                          \
+#define RESPONSIBLE_FILTER                                                                                      \
     u"(((x.\"pending\" = 1 or not exists (select x_os.\"g\" from \"kolva_1_0_task_responsible_os\" x_os where " \
     u"x_os.\"g\" = x.\"g\"))))"
-#define LDCTRL_ALL(t)                                                                                              \
+#define LDCTRL_ALL(t) \
     u" x.\"a\",x.\"b\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"c\",x.\"_rc\",x.\"_ds\","                   \
     u"x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\" FROM \"kolva_1_0_" t u"\" x where (((x.\"pending\" " \
     u"= 1 or not exists (select x_os.\"c\" from \"kolva_1_0_" t u"_os\" x_os where x_os.\"c\" = x.\"c\"))))"
 #define PULL_ALL(t) u" s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"kolva_1_0_" t u"\" s"
-#define PULL_SUB(t)                                                                                        \
+#define PULL_SUB(t) \
     u"select s.\"username\",s.\"remoteId\",s.\"SyncpUseridParam\",s.\"id\" from \"kolva_1_0_" t u"\" s " \
     u"where s.\"username\" =? and ( s.\"SyncpUseridParam\"=? or (s.\"SyncpUseridParam\" IS NULL AND "   \
     u"CAST(? AS varchar(100)) IS NULL))"
@@ -94,16 +94,16 @@ TEST(KolvaTaskMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {ZYR_KOLVATASK_COMMENTS::info(), u"findAll",
          COMMENTS_SELECT u"FROM \"kolva_1_0_task_comments\" x where " COMMENTS_FILTER, 0},
         {ZYR_KOLVATASK_COMMENTS::info(), u"findByTaskId",
-         COMMENTS_SELECT u"FROM \"kolva_1_0_task_comments\" x WHERE " COMMENTS_FILTER
-                         u" and ( x.\"c\" = ?)  ORDER BY x.\"b\"",
+         COMMENTS_SELECT u"FROM \"kolva_1_0_task_comments\" x "
+                         u"WHERE " COMMENTS_FILTER u" and ( x.\"c\" = ?)  ORDER BY x.\"b\"",
          0},
         {ZYR_KOLVATASK_COMMENTS::info(), u"getTASKCOMMENTSs_for_TASK",
          COMMENTS_SELECT u"from \"kolva_1_0_task_comments\" x where " COMMENTS_FILTER u" and ( x.\"TASK1FK\"=?)", 0},
         {ZYR_KOLVATASK_RESPONSIBLE::info(), u"findAll",
          RESPONSIBLE_SELECT u" FROM \"kolva_1_0_task_responsible\" x where " RESPONSIBLE_FILTER, 374},
         {ZYR_KOLVATASK_RESPONSIBLE::info(), u"getTASKRESPONSIBLEs_for_TASK",
-         RESPONSIBLE_SELECT u" from \"kolva_1_0_task_responsible\" x where " RESPONSIBLE_FILTER
-                            u" and ( x.\"TASK1FK\"=?)",
+         RESPONSIBLE_SELECT u" from \"kolva_1_0_task_responsible\" x "
+                            u"where " RESPONSIBLE_FILTER u" and ( x.\"TASK1FK\"=?)",
          397},
         {ZYR_KOLVATASK_pull_pq::info(), u"findAll", PULL_ALL(u"task_pull_pq"), 98},
         {ZYR_KOLVATASK_pull_pq::info(), u"findSub", PULL_SUB(u"task_pull_pq"), 232},
@@ -116,19 +116,20 @@ TEST(KolvaTaskMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {ZYR_KOLVATASK_LDCTRL_pull_pq::info(), u"findAll", PULL_ALL(u"task_ldctrl_pull_pq"), 0},
         {ZYR_KOLVATASK_LDCTRL_pull_pq::info(), u"findSub", PULL_SUB(u"task_ldctrl_pull_pq"), 0},
         {ZYR_KOLVATASK_PRLDCTRL::info(), u"findAll", u" x.\"a\",x.\"b\",x.\"c\" FROM \"kolva_1_0_task_prldctrl\" x", 0},
-        {ZYR_KOLVANOTIF_CAT_CUST::info(), u"findAll", u" x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_notif_cat_cust\" x",
-         70},
+        {ZYR_KOLVANOTIF_CAT_CUST::info(), u"findAll",
+         u" x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_notif_cat_cust\" x", 70},
         {ZYR_KOLVANOTIF_CAT_CUST::info(), u"findByNotifType",
          u" x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_notif_cat_cust\" x WHERE x.\"a\" = ?", 88},
         {ZYR_KOLVANOTIF_CAT_CUST::info(), u"findByNotifTypeAndCat",
-         u"SELECT x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_notif_cat_cust\" x WHERE x.\"a\" = ? AND x.\"b\" = ?",
+         u"SELECT x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_notif_cat_cust\" x WHERE x.\"a\" = ? AND x.\"b\" = "
+         u"?",
          110},
         {ZYR_KOLVANOTIF_STATUS_CUST::info(), u"findAll",
          u" x.\"a\",x.\"b\",x.\"c\" FROM \"kolva_1_0_notif_status_cust\" x", 65},
         {ZYR_KOLVANOTIF_STATUS_CUST::info(), u"findByStatusCod",
          u"SELECT x.\"a\",x.\"b\",x.\"c\" FROM \"kolva_1_0_notif_status_cust\" x WHERE x.\"a\" = ?", 89},
-        {ZYR_KOLVATASK_CAT_CUST::info(), u"findAll", u" x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_task_cat_cust\" x",
-         69},
+        {ZYR_KOLVATASK_CAT_CUST::info(), u"findAll",
+         u" x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_task_cat_cust\" x", 69},
         {ZYR_KOLVATASK_CAT_CUST::info(), u"findByTaskType",
          u" x.\"a\",x.\"b\",x.\"c\",x.\"d\" FROM \"kolva_1_0_task_cat_cust\" x WHERE x.\"a\" = ?", 87},
         {ZYR_KOLVATASK_CAT_CUST::info(), u"findByTypeAndCat",
@@ -176,8 +177,7 @@ TEST(KolvaTaskMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         }
         ASSERT_TRUE(found) << where;
         EXPECT_EQ(found->single, s.single) << where;
-        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()),
-                  s.types)
+        EXPECT_EQ(std::vector<std::u16string_view>(found->parameterTypes.begin(), found->parameterTypes.end()), s.types)
             << where;
     }
     // The load controls and pre-load tables have no finder of their own besides findAll.
@@ -194,9 +194,8 @@ std::vector<std::u16string> attributeNames(const std::shared_ptr<ZYRClassMetaDat
     return out;
 }
 
-const std::vector<std::u16string> kReplicatedTail = {
-    u"pending",      u"pendingChange", u"replayPending",      u"replayFailure",         u"cvpOperation",
-    u"cvpOperationLobs"};
+const std::vector<std::u16string> kReplicatedTail = {u"pending",       u"pendingChange", u"replayPending",
+                                                     u"replayFailure", u"cvpOperation",  u"cvpOperationLobs"};
 std::vector<std::u16string> replicated(std::vector<std::u16string> business, std::vector<std::u16string> beforeKey,
                                        std::u16string_view key = u"surrogateKey") {
     std::vector<std::u16string> out = std::move(business);
@@ -322,18 +321,18 @@ TEST(KolvaTaskMetadata, AttributeRowsFollowTheModel) {
          u"SyncpUserid", 12, true, std::nullopt, u"PK_USERID", 0, true},
         {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info, 7798, u"SyncpUserid", u"string?", u"varchar(48)",
          u"SyncpUserid", 12, true, std::nullopt, u"PK_USERID", 0, true},
-        {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info, 7800, u"user_sp", u"string", u"varchar(300)",
-         u"user_sp", 300, false},
+        {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info, 7800, u"user_sp", u"string", u"varchar(300)", u"user_sp",
+         300, false},
         {&ZYR_KOLVANOTIF_PRLDCTRL::info, 1951, u"USERID", u"string", u"varchar(48)", u"b", 12, false},
-        {&ZYR_KOLVATASK_PRLDCTRL::info, 3781, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null",
-         u"", 1},
+        {&ZYR_KOLVATASK_PRLDCTRL::info, 3781, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null", u"",
+         1},
         {&ZYR_KOLVANOTIF_CAT_CUST::info, 1887, u"NOTIF_CAT_DESC", u"string", u"varchar(160)", u"c", 40, false},
         {&ZYR_KOLVANOTIF_STATUS_CUST::info, 1970, u"NOTIF_STS_DESC", u"string", u"varchar(120)", u"b", 30, false},
         {&ZYR_KOLVANOTIF_STATUS_CUST::info, 1971, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null",
          u"", 1},
         {&ZYR_KOLVATASK_CAT_CUST::info, 3713, u"TASK_CAT", u"string", u"varchar(12)", u"b", 3, false},
-        {&ZYR_KOLVATASK_CAT_CUST::info, 3715, u"surrogateKey", u"long", u"decimal(20,0)", u"d", -1, false, u"null",
-         u"", 1},
+        {&ZYR_KOLVATASK_CAT_CUST::info, 3715, u"surrogateKey", u"long", u"decimal(20,0)", u"d", -1, false, u"null", u"",
+         1},
     };
     for (const AttributeRow& row : rows) {
         const auto metadata = classOf(row.info());
@@ -427,14 +426,15 @@ std::vector<OperationRow> join(std::vector<OperationRow> head, const std::vector
 }
 
 TEST(KolvaTaskMetadata, OperationListsFollowTheModel) {
-    auto task = join({{u"findByPriority", u"TASK*", true, 'o', {{u"PRIORITY", u"string?"}}},
-                      {u"findByBP", u"TASK*", true, 'o', {{u"BP_NUMBER", u"string?"}}},
-                      {u"findByBPAndPriority", u"TASK*", true, 'o', {{u"BP_NUMBER", u"string?"}, {u"PRIORITY", u"string?"}}},
-                      {u"findByActvt", u"TASK*", true, 'o', {{u"ACTVT_ID", u"string?"}}},
-                      {u"findByTaskId", u"TASK", true, 'o', {{u"TASK_ID", u"string"}}},
-                      {u"LOAD_TASK_GENDATA", u"void", false, 'c', {}},
-                      {u"TASK_CLOSE", u"void", false, 'u', {}}},
-                     replicatedTail(u"TASK*"));
+    auto task =
+        join({{u"findByPriority", u"TASK*", true, 'o', {{u"PRIORITY", u"string?"}}},
+              {u"findByBP", u"TASK*", true, 'o', {{u"BP_NUMBER", u"string?"}}},
+              {u"findByBPAndPriority", u"TASK*", true, 'o', {{u"BP_NUMBER", u"string?"}, {u"PRIORITY", u"string?"}}},
+              {u"findByActvt", u"TASK*", true, 'o', {{u"ACTVT_ID", u"string?"}}},
+              {u"findByTaskId", u"TASK", true, 'o', {{u"TASK_ID", u"string"}}},
+              {u"LOAD_TASK_GENDATA", u"void", false, 'c', {}},
+              {u"TASK_CLOSE", u"void", false, 'u', {}}},
+             replicatedTail(u"TASK*"));
     task = join(task, {{u"getTASKCOMMENTSsFilterBy", u"TASK_COMMENTS*", false, 'o', {kQuery}},
                        {u"getTASKCOMMENTSsSize", u"int", false, 'o', {kQuery}},
                        {u"getTASKRESPONSIBLEsFilterBy", u"TASK_RESPONSIBLE*", false, 'o', {kQuery}},
@@ -448,11 +448,11 @@ TEST(KolvaTaskMetadata, OperationListsFollowTheModel) {
                            {u"TASK_UPDATE_COMMENTS", u"void", false, 'u', {{u"IM_TEXT", u"string"}}},
                            {u"getTASKCOMMENTSs_for_TASK", u"TASK_COMMENTS*", true, 'o', {{u"surrogateKey", u"long?"}}}},
                           replicatedTail(u"TASK_COMMENTS*")));
-    expectOperations(ZYR_KOLVATASK_RESPONSIBLE::info(),
-                     join({{u"LOAD_TASK_RESPONSIBLE", u"void", false, 'c', {}},
-                           {u"getTASKRESPONSIBLEs_for_TASK", u"TASK_RESPONSIBLE*", true, 'o',
-                            {{u"surrogateKey", u"long?"}}}},
-                          replicatedTail(u"TASK_RESPONSIBLE*")));
+    expectOperations(
+        ZYR_KOLVATASK_RESPONSIBLE::info(),
+        join({{u"LOAD_TASK_RESPONSIBLE", u"void", false, 'c', {}},
+              {u"getTASKRESPONSIBLEs_for_TASK", u"TASK_RESPONSIBLE*", true, 'o', {{u"surrogateKey", u"long?"}}}},
+             replicatedTail(u"TASK_RESPONSIBLE*")));
     const std::vector<OperationRow> parameters = {{u"refresh", u"void", false, 'o', {}},
                                                   {u"_pk", u"string?", false, 'o', {}},
                                                   {u"save", u"void", false, 'o', {}}};
@@ -483,17 +483,21 @@ TEST(KolvaTaskMetadata, OperationListsFollowTheModel) {
     // The customizing tables; the type finder's parameter keeps its metadata spelling "NOTIFY_TYPE".
     expectOperations(ZYR_KOLVANOTIF_CAT_CUST::info(),
                      join({{u"findByNotifType", u"NOTIF_CAT_CUST*", true, 'o', {{u"NOTIFY_TYPE", u"string"}}},
-                           {u"findByNotifTypeAndCat", u"NOTIF_CAT_CUST", true, 'o',
+                           {u"findByNotifTypeAndCat",
+                            u"NOTIF_CAT_CUST",
+                            true,
+                            'o',
                             {{u"NOTIF_TYPE", u"string"}, {u"NOTIF_CAT", u"string"}}}},
                           localTail(u"NOTIF_CAT_CUST*")));
     expectOperations(ZYR_KOLVANOTIF_STATUS_CUST::info(),
                      join({{u"findByStatusCod", u"NOTIF_STATUS_CUST", true, 'o', {{u"STATUS_COD", u"string"}}}},
                           localTail(u"NOTIF_STATUS_CUST*")));
-    expectOperations(ZYR_KOLVATASK_CAT_CUST::info(),
-                     join({{u"findByTaskType", u"TASK_CAT_CUST*", true, 'o', {{u"TASK_TYPE", u"string"}}},
-                           {u"findByTypeAndCat", u"TASK_CAT_CUST", true, 'o',
-                            {{u"TASK_TYPE", u"string"}, {u"TASK_CAT", u"string"}}}},
-                          localTail(u"TASK_CAT_CUST*")));
+    expectOperations(
+        ZYR_KOLVATASK_CAT_CUST::info(),
+        join(
+            {{u"findByTaskType", u"TASK_CAT_CUST*", true, 'o', {{u"TASK_TYPE", u"string"}}},
+             {u"findByTypeAndCat", u"TASK_CAT_CUST", true, 'o', {{u"TASK_TYPE", u"string"}, {u"TASK_CAT", u"string"}}}},
+            localTail(u"TASK_CAT_CUST*")));
 }
 
 TEST(KolvaTaskMetadata, EntityRecordsAndBothEndsOfTheTaskRelationships) {
@@ -508,33 +512,105 @@ TEST(KolvaTaskMetadata, EntityRecordsAndBothEndsOfTheTaskRelationships) {
     };
     const Entity entities[] = {
         {&ZYR_KOLVATASK::info, 169, u"TASK", u"kolva_1_0_task", u"SyncGrpTaskData", false, {}},
-        {&ZYR_KOLVATASK_COMMENTS::info, 171, u"TASK_COMMENTS", u"kolva_1_0_task_comments", u"SyncGrpTaskData", false,
+        {&ZYR_KOLVATASK_COMMENTS::info,
+         171,
+         u"TASK_COMMENTS",
+         u"kolva_1_0_task_comments",
+         u"SyncGrpTaskData",
+         false,
          {u"TASK1FK"}},
-        {&ZYR_KOLVATASK_RESPONSIBLE::info, 175, u"TASK_RESPONSIBLE", u"kolva_1_0_task_responsible", u"SyncGrpTaskData",
-         false, {u"TASK1FK"}},
-        {&ZYR_KOLVATASK_pull_pq::info, 176, u"TASK_pull_pq", u"kolva_1_0_task_pull_pq", u"unsubscribe", true,
+        {&ZYR_KOLVATASK_RESPONSIBLE::info,
+         175,
+         u"TASK_RESPONSIBLE",
+         u"kolva_1_0_task_responsible",
+         u"SyncGrpTaskData",
+         false,
+         {u"TASK1FK"}},
+        {&ZYR_KOLVATASK_pull_pq::info,
+         176,
+         u"TASK_pull_pq",
+         u"kolva_1_0_task_pull_pq",
+         u"unsubscribe",
+         true,
          {u"remoteId", u"param_pull_index"}},
-        {&ZYR_KOLVATASKSynchronizationParameters::info, 186, u"TASKSynchronizationParameters", u"co_kolva_1_0_tasksp",
-         u"", true, {}},
-        {&ZYR_KOLVANOTIF_LDCTRL::info, 61, u"NOTIF_LDCTRL", u"kolva_1_0_notif_ldctrl", u"SyncGrpNotifLoadCtrl", false,
+        {&ZYR_KOLVATASKSynchronizationParameters::info,
+         186,
+         u"TASKSynchronizationParameters",
+         u"co_kolva_1_0_tasksp",
+         u"",
+         true,
          {}},
-        {&ZYR_KOLVANOTIF_LDCTRL_pull_pq::info, 62, u"NOTIF_LDCTRL_pull_pq", u"kolva_1_0_notif_ldctrl_pull_pq",
-         u"unsubscribe", true, {u"remoteId", u"param_pull_index"}},
-        {&ZYR_KOLVANOTIF_LDCTRLSynchronizationParameters::info, 194, u"NOTIF_LDCTRLSynchronizationParameters",
-         u"co_kolva_1_0_notif_ldctrlsp", u"", true, {}},
-        {&ZYR_KOLVANOTIF_PRLDCTRL::info, 63, u"NOTIF_PRLDCTRL", u"kolva_1_0_notif_prldctrl", u"SyncGrpPrldctrl", true,
+        {&ZYR_KOLVANOTIF_LDCTRL::info,
+         61,
+         u"NOTIF_LDCTRL",
+         u"kolva_1_0_notif_ldctrl",
+         u"SyncGrpNotifLoadCtrl",
+         false,
+         {}},
+        {&ZYR_KOLVANOTIF_LDCTRL_pull_pq::info,
+         62,
+         u"NOTIF_LDCTRL_pull_pq",
+         u"kolva_1_0_notif_ldctrl_pull_pq",
+         u"unsubscribe",
+         true,
+         {u"remoteId", u"param_pull_index"}},
+        {&ZYR_KOLVANOTIF_LDCTRLSynchronizationParameters::info,
+         194,
+         u"NOTIF_LDCTRLSynchronizationParameters",
+         u"co_kolva_1_0_notif_ldctrlsp",
+         u"",
+         true,
+         {}},
+        {&ZYR_KOLVANOTIF_PRLDCTRL::info,
+         63,
+         u"NOTIF_PRLDCTRL",
+         u"kolva_1_0_notif_prldctrl",
+         u"SyncGrpPrldctrl",
+         true,
          {}},
         {&ZYR_KOLVATASK_LDCTRL::info, 172, u"TASK_LDCTRL", u"kolva_1_0_task_ldctrl", u"SyncGrpTaskLoadCtrl", false, {}},
-        {&ZYR_KOLVATASK_LDCTRL_pull_pq::info, 173, u"TASK_LDCTRL_pull_pq", u"kolva_1_0_task_ldctrl_pull_pq",
-         u"unsubscribe", true, {u"remoteId", u"param_pull_index"}},
-        {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info, 230, u"TASK_LDCTRLSynchronizationParameters",
-         u"co_kolva_1_0_task_ldctrlsp", u"", true, {}},
-        {&ZYR_KOLVATASK_PRLDCTRL::info, 174, u"TASK_PRLDCTRL", u"kolva_1_0_task_prldctrl", u"SyncGrpPrldctrl", true, {}},
-        {&ZYR_KOLVANOTIF_CAT_CUST::info, 59, u"NOTIF_CAT_CUST", u"kolva_1_0_notif_cat_cust", u"SyncGrpCustData", true,
+        {&ZYR_KOLVATASK_LDCTRL_pull_pq::info,
+         173,
+         u"TASK_LDCTRL_pull_pq",
+         u"kolva_1_0_task_ldctrl_pull_pq",
+         u"unsubscribe",
+         true,
+         {u"remoteId", u"param_pull_index"}},
+        {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info,
+         230,
+         u"TASK_LDCTRLSynchronizationParameters",
+         u"co_kolva_1_0_task_ldctrlsp",
+         u"",
+         true,
          {}},
-        {&ZYR_KOLVANOTIF_STATUS_CUST::info, 65, u"NOTIF_STATUS_CUST", u"kolva_1_0_notif_status_cust",
-         u"SyncGrpCustData", true, {}},
-        {&ZYR_KOLVATASK_CAT_CUST::info, 170, u"TASK_CAT_CUST", u"kolva_1_0_task_cat_cust", u"SyncGrpCustData", true, {}},
+        {&ZYR_KOLVATASK_PRLDCTRL::info,
+         174,
+         u"TASK_PRLDCTRL",
+         u"kolva_1_0_task_prldctrl",
+         u"SyncGrpPrldctrl",
+         true,
+         {}},
+        {&ZYR_KOLVANOTIF_CAT_CUST::info,
+         59,
+         u"NOTIF_CAT_CUST",
+         u"kolva_1_0_notif_cat_cust",
+         u"SyncGrpCustData",
+         true,
+         {}},
+        {&ZYR_KOLVANOTIF_STATUS_CUST::info,
+         65,
+         u"NOTIF_STATUS_CUST",
+         u"kolva_1_0_notif_status_cust",
+         u"SyncGrpCustData",
+         true,
+         {}},
+        {&ZYR_KOLVATASK_CAT_CUST::info,
+         170,
+         u"TASK_CAT_CUST",
+         u"kolva_1_0_task_cat_cust",
+         u"SyncGrpCustData",
+         true,
+         {}},
     };
     for (const Entity& expected : entities) {
         const auto entity = entityOf(expected.info());
@@ -556,8 +632,9 @@ TEST(KolvaTaskMetadata, EntityRecordsAndBothEndsOfTheTaskRelationships) {
             EXPECT_EQ(entity->relationList()->size(), 0) << where;
         }
     }
-    for (const ZYRGeneratedClass* info : {&ZYR_KOLVATASKSubscription::info(), &ZYR_KOLVANOTIF_LDCTRLSubscription::info(),
-                                          &ZYR_KOLVATASK_LDCTRLSubscription::info()}) {
+    for (const ZYRGeneratedClass* info :
+         {&ZYR_KOLVATASKSubscription::info(), &ZYR_KOLVANOTIF_LDCTRLSubscription::info(),
+          &ZYR_KOLVATASK_LDCTRLSubscription::info()}) {
         EXPECT_FALSE(entityOf(*info)) << "a subscription structure has a class record only";
         EXPECT_EQ(classOf(*info)->name(), std::u16string(info->className.substr(9)));
     }

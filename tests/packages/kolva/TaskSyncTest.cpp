@@ -29,14 +29,26 @@ using testsupport::SyncRow;
 using testsupport::SyncTableSchema;
 using testsupport::SyncValue;
 
-const std::vector<std::string> kTables = {
-    "kolva_1_0_task",           "kolva_1_0_task_comments",     "kolva_1_0_task_responsible",
-    "kolva_1_0_task_pull_pq",   "kolva_1_0_notif_ldctrl",      "kolva_1_0_notif_ldctrl_pull_pq",
-    "kolva_1_0_task_ldctrl",    "kolva_1_0_task_ldctrl_pull_pq", "kolva_1_0_pdv_prldctrl",
-    "kolva_1_0_task_prldctrl",  "kolva_1_0_notif_prldctrl",    "kolva_1_0_notif_cat_cust",
-    "kolva_1_0_notif_status_cust", "kolva_1_0_task_cat_cust",  "kolva_1_0_operationreplay",
-    "kolva_1_0_keygenerator",   "kolva_1_0_logrecordimpl",     "kolva_1_0_changelogimpl",
-    "kolva_1_0_packageproperties", "zyr_sis_subscription"};
+const std::vector<std::string> kTables = {"kolva_1_0_task",
+                                          "kolva_1_0_task_comments",
+                                          "kolva_1_0_task_responsible",
+                                          "kolva_1_0_task_pull_pq",
+                                          "kolva_1_0_notif_ldctrl",
+                                          "kolva_1_0_notif_ldctrl_pull_pq",
+                                          "kolva_1_0_task_ldctrl",
+                                          "kolva_1_0_task_ldctrl_pull_pq",
+                                          "kolva_1_0_pdv_prldctrl",
+                                          "kolva_1_0_task_prldctrl",
+                                          "kolva_1_0_notif_prldctrl",
+                                          "kolva_1_0_notif_cat_cust",
+                                          "kolva_1_0_notif_status_cust",
+                                          "kolva_1_0_task_cat_cust",
+                                          "kolva_1_0_operationreplay",
+                                          "kolva_1_0_keygenerator",
+                                          "kolva_1_0_logrecordimpl",
+                                          "kolva_1_0_changelogimpl",
+                                          "kolva_1_0_packageproperties",
+                                          "zyr_sis_subscription"};
 
 class KolvaTaskSyncTest : public KolvaFixture {
   protected:
@@ -67,11 +79,14 @@ class KolvaTaskSyncTest : public KolvaFixture {
     }
     // A downloaded row: the named values, the replicated-row columns of a clean row, NULL elsewhere.
     SyncRow row(const std::string& name, std::map<std::string, SyncValue> values) const {
-        const std::map<std::string, SyncValue> clean = {
-            {"pending", int64_t{0}},          {"_pc", std::string("N")},
-            {"_rp", SyncDecimal{"0"}},        {"_rf", SyncDecimal{"0"}},
-            {"_rc", SyncDecimal{"0"}},        {"_ds", int64_t{0}},
-            {"cvpOperation_length", SyncDecimal{"0"}}, {"cvpOperationLobs_length", SyncDecimal{"0"}}};
+        const std::map<std::string, SyncValue> clean = {{"pending", int64_t{0}},
+                                                        {"_pc", std::string("N")},
+                                                        {"_rp", SyncDecimal{"0"}},
+                                                        {"_rf", SyncDecimal{"0"}},
+                                                        {"_rc", SyncDecimal{"0"}},
+                                                        {"_ds", int64_t{0}},
+                                                        {"cvpOperation_length", SyncDecimal{"0"}},
+                                                        {"cvpOperationLobs_length", SyncDecimal{"0"}}};
         SyncRow out;
         for (const auto& column : table(name).columns) {
             if (const auto it = values.find(column.name); it != values.end())
@@ -192,8 +207,9 @@ TEST_F(KolvaTaskSyncTest, DownloadedRowsOfTheFiveGroupsAreFoundByTheirFinders) {
     ASSERT_EQ(taskLoads->size(), 1);
     EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVATASK_LDCTRL>(taskLoads->item(0))->TASK_ID(), u"T1");
     ASSERT_EQ(ZYR_KOLVANOTIF_PRLDCTRL::findAll()->size(), 1);
-    EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVANOTIF_PRLDCTRL>(ZYR_KOLVANOTIF_PRLDCTRL::findAll()->item(0))->NOTIF_ID(),
-              u"N2");
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<ZYR_KOLVANOTIF_PRLDCTRL>(ZYR_KOLVANOTIF_PRLDCTRL::findAll()->item(0))->NOTIF_ID(),
+        u"N2");
     EXPECT_EQ(ZYR_KOLVATASK_PRLDCTRL::findAll()->size(), 1);
     ASSERT_TRUE(ZYR_KOLVATASK_CAT_CUST::findByTypeAndCat(u"ZT01", u"A1"));
     EXPECT_EQ(ZYR_KOLVATASK_CAT_CUST::findByTypeAndCat(u"ZT01", u"A1")->TASK_CAT_DESC(), u"Visita");
@@ -242,7 +258,8 @@ TEST_F(KolvaTaskSyncTest, ChangesTravelAsReplayRowsWithTheirNames) {
         }
         if (replay.operation == "update" && replay.entityKey == "5001")
             close = true;
-        if (replay.operation == "create" && replay.entityKey == platform::u8(platform::NumberBox::fromInt64(load->surrogateKey())->description()))
+        if (replay.operation == "create" &&
+            replay.entityKey == platform::u8(platform::NumberBox::fromInt64(load->surrogateKey())->description()))
             created = true;
     }
     EXPECT_TRUE(upsert) << operations;

@@ -83,11 +83,12 @@ class KolvaTaskTest : public KolvaFixture {
     void task(int64_t key, const std::u16string& id, const std::optional<std::u16string>& bp,
               const std::u16string& priority, const std::u16string& expiry, const std::optional<std::u16string>& actvt,
               bool pending = false, bool changed = false) {
-        const std::u16string columns = u" (\"a\",\"b\",\"e\",\"f\",\"h\",\"i\",\"j\",\"l\",\"o\",\"pending\",\"_pc\","
-                                       u"\"_rp\",\"_rf\",\"_rc\",\"_ds\") ";
+        const std::u16string columns =
+            u" (\"a\",\"b\",\"e\",\"f\",\"h\",\"i\",\"j\",\"l\",\"o\",\"pending\",\"_pc\","
+            u"\"_rp\",\"_rf\",\"_rc\",\"_ds\") ";
         auto text = [](const std::optional<std::u16string>& v) { return v ? u"'" + *v + u"'" : u"NULL"; };
-        const std::u16string row = u"values ('" + id + u"','ZT01','" + priority + u"'," + text(actvt) + u",'" +
-                                   expiry + u"'," + text(bp) + u",'ZCRPDV','E0001'," + number(key) +
+        const std::u16string row = u"values ('" + id + u"','ZT01','" + priority + u"'," + text(actvt) + u",'" + expiry +
+                                   u"'," + text(bp) + u",'ZCRPDV','E0001'," + number(key) +
                                    (pending ? u",1,'U'" : u",0,'N'") + u",0,0,0,0)";
         exec(u"insert into kolva_1_0_task" + columns + row);
         if (changed)
@@ -98,28 +99,31 @@ class KolvaTaskTest : public KolvaFixture {
         const std::u16string columns =
             u" (\"a\",\"b\",\"c\",\"d\",\"TASK1FK\",\"e\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") ";
         const std::u16string row = u"values ('A001','" + ind + u"','" + taskId + u"'," +
-                                   (text ? u"'" + *text + u"'" : u"NULL") + u"," + number(parent) + u"," +
-                                   number(key) + (pending ? u",1,'U'" : u",0,'N'") + u",0,0,0,0)";
+                                   (text ? u"'" + *text + u"'" : u"NULL") + u"," + number(parent) + u"," + number(key) +
+                                   (pending ? u",1,'U'" : u",0,'N'") + u",0,0,0,0)";
         exec(u"insert into kolva_1_0_task_comments" + columns + row);
         if (changed)
             exec(u"insert into kolva_1_0_task_comments_os" + columns + row);
     }
     void responsible(int64_t key, int64_t parent, const std::u16string& taskId, const std::u16string& user,
                      const std::u16string& main) {
-        exec(u"insert into kolva_1_0_task_responsible (\"a\",\"b\",\"c\",\"d\",\"e\",\"TASK1FK\",\"g\",\"pending\","
-             u"\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ('" +
-             taskId + u"','Ana','Ruiz','" + user + u"','" + main + u"'," + number(parent) + u"," + number(key) +
-             u",0,'N',0,0,0,0)");
+        exec(
+            u"insert into kolva_1_0_task_responsible (\"a\",\"b\",\"c\",\"d\",\"e\",\"TASK1FK\",\"g\",\"pending\","
+            u"\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ('" +
+            taskId + u"','Ana','Ruiz','" + user + u"','" + main + u"'," + number(parent) + u"," + number(key) +
+            u",0,'N',0,0,0,0)");
     }
     std::vector<std::u16string> commentRows() {
-        return rows(u"select \"d\", \"pending\", \"_pc\", \"cvp_operation_header\" from kolva_1_0_task_comments "
-                    u"order by \"e\", \"pending\"",
-                    4);
+        return rows(
+            u"select \"d\", \"pending\", \"_pc\", \"cvp_operation_header\" from kolva_1_0_task_comments "
+            u"order by \"e\", \"pending\"",
+            4);
     }
     std::vector<std::u16string> taskRows() {
-        return rows(u"select \"a\", \"l\", \"pending\", \"_pc\", \"cvp_operation_header\" from kolva_1_0_task order "
-                    u"by \"o\", \"pending\"",
-                    5);
+        return rows(
+            u"select \"a\", \"l\", \"pending\", \"_pc\", \"cvp_operation_header\" from kolva_1_0_task order "
+            u"by \"o\", \"pending\"",
+            5);
     }
 };
 
@@ -147,8 +151,7 @@ std::shared_ptr<ZYRGeneratedEntityRBS> newLoadControl(const std::u16string& id) 
 const std::vector<LoadControlTwin>& twins() {
     static const std::vector<LoadControlTwin> all = {
         {"NOTIF_LDCTRL", u"kolva_1_0_notif_ldctrl", u"kolva_1_0_notif_prldctrl", &ZYR_KOLVANOTIF_LDCTRL::info,
-         &ZYR_KOLVANOTIF_PRLDCTRL::info,
-         newLoadControl<ZYR_KOLVANOTIF_LDCTRL, ZYR_KOLVANOTIF_LDCTRL::kIdNOTIF_ID>,
+         &ZYR_KOLVANOTIF_PRLDCTRL::info, newLoadControl<ZYR_KOLVANOTIF_LDCTRL, ZYR_KOLVANOTIF_LDCTRL::kIdNOTIF_ID>,
          [](ZYRGeneratedEntityRBS& o) { dynamic_cast<ZYR_KOLVANOTIF_LDCTRL&>(o).LOAD_NOTIF_LDCTRL(); },
          [](int64_t key) -> std::shared_ptr<ZYRGeneratedEntityRBS> { return ZYR_KOLVANOTIF_LDCTRL::find(key); },
          ZYR_KOLVANOTIF_LDCTRL::kIdUSERID},
@@ -219,19 +222,20 @@ struct SubscriptionRoot {
 
 template <typename Root, typename Subscription, typename Pull, typename Parameters>
 SubscriptionRoot subscriptionRoot(const char* name, std::u16string pullTable) {
-    return {name, std::move(pullTable),
-            [](const std::optional<std::u16string>& value) {
-                auto subscription = Subscription::getInstance();
-                subscription->setSyncpUserid(value);
-                Root::addSubscription(subscription);
-            },
-            [](const std::optional<std::u16string>& value) { return Pull::findSub(u"alice", value) != nullptr; },
-            [] { return Root::getSubscriptions()->size(); },
-            []() -> std::shared_ptr<ZYRGeneratedSynchronizationParameters> { return Parameters::getInstance(); },
-            []() -> std::shared_ptr<ZYRGeneratedSynchronizationParameters> {
-                return Root::getSynchronizationParameters();
-            },
-            Parameters::kIdSyncpUserid, Parameters::kIdSyncpUseridUserDefined};
+    return {
+        name,
+        std::move(pullTable),
+        [](const std::optional<std::u16string>& value) {
+            auto subscription = Subscription::getInstance();
+            subscription->setSyncpUserid(value);
+            Root::addSubscription(subscription);
+        },
+        [](const std::optional<std::u16string>& value) { return Pull::findSub(u"alice", value) != nullptr; },
+        [] { return Root::getSubscriptions()->size(); },
+        []() -> std::shared_ptr<ZYRGeneratedSynchronizationParameters> { return Parameters::getInstance(); },
+        []() -> std::shared_ptr<ZYRGeneratedSynchronizationParameters> { return Root::getSynchronizationParameters(); },
+        Parameters::kIdSyncpUserid,
+        Parameters::kIdSyncpUseridUserDefined};
 }
 
 TEST_F(KolvaTaskTest, SubscriptionsOfTheThreeRoots) {
@@ -239,11 +243,11 @@ TEST_F(KolvaTaskTest, SubscriptionsOfTheThreeRoots) {
         subscriptionRoot<Task, ZYR_KOLVATASKSubscription, ZYR_KOLVATASK_pull_pq,
                          ZYR_KOLVATASKSynchronizationParameters>("TASK", u"kolva_1_0_task_pull_pq"),
         subscriptionRoot<ZYR_KOLVANOTIF_LDCTRL, ZYR_KOLVANOTIF_LDCTRLSubscription, ZYR_KOLVANOTIF_LDCTRL_pull_pq,
-                         ZYR_KOLVANOTIF_LDCTRLSynchronizationParameters>(
-            "NOTIF_LDCTRL", u"kolva_1_0_notif_ldctrl_pull_pq"),
+                         ZYR_KOLVANOTIF_LDCTRLSynchronizationParameters>("NOTIF_LDCTRL",
+                                                                         u"kolva_1_0_notif_ldctrl_pull_pq"),
         subscriptionRoot<ZYR_KOLVATASK_LDCTRL, ZYR_KOLVATASK_LDCTRLSubscription, ZYR_KOLVATASK_LDCTRL_pull_pq,
-                         ZYR_KOLVATASK_LDCTRLSynchronizationParameters>(
-            "TASK_LDCTRL", u"kolva_1_0_task_ldctrl_pull_pq"),
+                         ZYR_KOLVATASK_LDCTRLSynchronizationParameters>("TASK_LDCTRL",
+                                                                        u"kolva_1_0_task_ldctrl_pull_pq"),
     };
     const auto personalisation = std::make_shared<FixedPersonalisation>();
     personalisation->userId = u"PKUSER";
@@ -287,7 +291,8 @@ TEST_F(KolvaTaskTest, FindersFilterOrderAndBindNullAsNoMatch) {
     task(4, u"T4", u"BP1", u"1", u"2026-06-01", u"ACT2", /*pending=*/false, /*changed=*/true);  // hidden
     task(5, u"T5", std::nullopt, u"1", u"2026-02-01", std::nullopt, /*pending=*/true, /*changed=*/true);
 
-    EXPECT_EQ(sorted(values(Task::findAll(), &Task::TASK_ID)), (std::vector<std::u16string>{u"T1", u"T2", u"T3", u"T5"}));
+    EXPECT_EQ(sorted(values(Task::findAll(), &Task::TASK_ID)),
+              (std::vector<std::u16string>{u"T1", u"T2", u"T3", u"T5"}));
     EXPECT_EQ(values(Task::findByBP(u"BP1"), &Task::TASK_ID), (std::vector<std::u16string>{u"T2", u"T3", u"T1"}))
         << "latest expiry first";
     EXPECT_EQ(values(Task::findByBP(u"BP1", 1, 1), &Task::TASK_ID), (std::vector<std::u16string>{u"T3"}));
