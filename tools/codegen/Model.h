@@ -143,6 +143,9 @@ struct Entity {
     // Catalogue-level companions (pull query, synchronisation parameters): the maximum length of the
     // synchronisation parameter (12, 20, 75); 0 when not stated.
     int parameterLength = 0;
+    // Another entity this one is built exactly like, differing in names, ids, tables and groups only (the task
+    // load control mirrors the notification's); the checker holds the two to it. Empty: no twin.
+    std::string twinOf;
 
     bool isEntityKind() const {
         return kind != "subscription" && kind != "structure" && kind != "personalizationParameters";

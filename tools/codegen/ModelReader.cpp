@@ -243,6 +243,7 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "roleNaming",
                 "backReferenceOnLoad",
                 "parameterLength",
+                "twinOf",
                 "attributes",
                 "indexes",
                 "operations"});
@@ -286,6 +287,7 @@ Entity readEntity(const Json& json, const std::string& file) {
     if (node.has("backReferenceOnLoad"))
         e.backReferenceOnLoad = node.flag("backReferenceOnLoad", true);
     e.parameterLength = node.number("parameterLength", 0);
+    e.twinOf = node.text("twinOf", "");
     if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")
         node.fail("only a pull query and synchronisation parameters state a parameterLength");
     if (node.has("attributes")) {
