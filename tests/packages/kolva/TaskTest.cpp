@@ -579,6 +579,22 @@ TEST_F(KolvaTaskTest, CustomizingFindersSelectByTypeAndCategory) {
     EXPECT_EQ(ZYR_KOLVANOTIF_CAT_CUST::findByNotifTypeAndCat(u"ZN01", u"ZA1")->surrogateKey(), 1);
     EXPECT_EQ(ZYR_KOLVANOTIF_STATUS_CUST::findByStatusCod(u"E0001")->NOTIF_STS_DESC(), u"Abierto");
     EXPECT_EQ(ZYR_KOLVANOTIF_STATUS_CUST::findByStatusCod(u"E0009"), nullptr);
+
+    // The description texts of the model, filled in metadata order.
+    exec(u"insert into kolva_1_0_task_prldctrl (\"a\",\"b\",\"c\") values ('T1','ALICE',4)");
+    const std::pair<std::u16string, std::u16string> described[] = {
+        {ZYR_KOLVANOTIF_STATUS_CUST::findByStatusCod(u"E0001")->toString(),
+         u"\tNOTIF_STATUS_CUST = \n\t    NOTIF_STS_COD = E0001,\n\t    NOTIF_STS_DESC = Abierto,\n\t    surrogateKey = "
+         u"1,\n\t    isNew = 0,\n        isDirty = 0,\n        isDeleted = 0,\n\t\n"},
+        {ZYR_KOLVATASK_CAT_CUST::findByTypeAndCat(u"ZT03", u"A1")->toString(),
+         u"\tTASK_CAT_CUST = \n\t    TASK_TYPE = ZT03,\n\t    TASK_CAT = A1,\n\t    TASK_CAT_DESC = Encuesta,\n\t    "
+         u"surrogateKey = 3,\n\t    isNew = 0,\n        isDirty = 0,\n        isDeleted = 0,\n\t\n"},
+        {ZYR_KOLVATASK_PRLDCTRL::find(4)->toString(),
+         u"\tTASK_PRLDCTRL = \n\t    TASK_ID = T1,\n\t    USERID = ALICE,\n\t    surrogateKey = 4,\n\t    isNew = "
+         u"0,\n        isDirty = 0,\n        isDeleted = 0,\n\t\n"},
+    };
+    for (const auto& [text, expected] : described)
+        EXPECT_EQ(text, expected);
 }
 
 TEST_F(KolvaTaskTest, ATaskWithItsChildrenReadsBackAfterReopeningAndThroughJson) {
