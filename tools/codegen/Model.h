@@ -146,6 +146,9 @@ struct Entity {
     // A server-range key generator (system entity on ZYRKeyGenerator): the error code its generateId raises while no
     // synchronised range has room; 0: the object-layer template's own code.
     int keyRangeErrorCode = 0;
+    // Another entity this one is built exactly like, differing in names, ids, tables and groups only (the task
+    // load control mirrors the notification's); the checker holds the two to it. Empty: no twin.
+    std::string twinOf;
 
     bool isEntityKind() const {
         return kind != "subscription" && kind != "structure" && kind != "personalizationParameters";

@@ -148,6 +148,89 @@ class Checker {
         checkRelationships(e);
         checkOperations(e);
         checkTexts(e);
+        checkTwin(e);
+    }
+
+    // A twin is built exactly like the entity it names: the same kind, flags, plain operations and keys, and
+    // attribute by attribute, operation by operation and index by index the same shape; only names, ids, tables
+    // and groups differ. A difference means the two families were meant alike and one of them is wrong.
+    void checkTwin(const Entity& e) {
+        if (e.twinOf.empty())
+            return;
+        const Entity* t = p_.entity(e.twinOf);
+        if (!t || !t->hasAttributes) {
+            entityFinding(e, "its twin " + e.twinOf + " is no generated entity");
+            return;
+        }
+        const std::string of = " of its twin " + t->name;
+        auto entityDiffers = [&](const std::string& what) { entityFinding(e, what + " differs from that" + of); };
+        if (e.kind != t->kind)
+            entityDiffers("the kind");
+        if (e.allowPending != t->allowPending || e.clientOnly != t->clientOnly)
+            entityDiffers("allowPending or clientOnly");
+        if (e.plainCreate != t->plainCreate || e.plainUpdate != t->plainUpdate || e.plainDelete != t->plainDelete)
+            entityDiffers("a plain operation");
+        if (e.keys != t->keys)
+            entityDiffers("the key list");
+        if (!e.root.empty() && (!p_.entity(e.root) || p_.entity(e.root)->twinOf != t->root))
+            entityFinding(e, "its root " + e.root + " is not the twin of " + t->root + ", the root" + of);
+        if (e.attributes.size() != t->attributes.size()) {
+            entityDiffers("the number of attributes");
+        } else {
+            for (std::size_t i = 0; i < e.attributes.size(); ++i) {
+                const Attribute& a = e.attributes[i];
+                const Attribute& b = t->attributes[i];
+                const char* field = a.type != b.type                         ? "type"
+                                    : a.sqlType != b.sqlType                 ? "SQL type"
+                                    : a.column != b.column                   ? "column"
+                                    : a.length != b.length                   ? "length"
+                                    : a.precision != b.precision || a.scale != b.scale ? "precision or scale"
+                                    : a.defaultValue != b.defaultValue || a.defaultIsNull != b.defaultIsNull
+                                        ? "default"
+                                    : a.defaultKey != b.defaultKey           ? "default key"
+                                    : a.sqlDefault != b.sqlDefault           ? "SQL default"
+                                    : a.shortName != b.shortName             ? "short name"
+                                    : a.key != b.key || a.scheme != b.scheme ? "key or scheme"
+                                    : a.syncParameter != b.syncParameter     ? "synchronisation-parameter flag"
+                                    : a.personalization != b.personalization ? "personalisation type"
+                                    : a.encrypted != b.encrypted             ? "encryption"
+                                    : a.association.has_value() != b.association.has_value() ? "association"
+                                                                                             : nullptr;
+                if (field)
+                    attributeFinding(e, a, std::string("its ") + field + " differs from that of " + b.name + of);
+            }
+        }
+        if (e.operations.size() != t->operations.size()) {
+            entityDiffers("the number of operations");
+        } else {
+            for (std::size_t i = 0; i < e.operations.size(); ++i) {
+                const Operation& a = e.operations[i];
+                const Operation& b = t->operations[i];
+                std::vector<std::string> typesA, typesB;
+                for (const Parameter& parameter : a.parameters)
+                    typesA.push_back(parameter.type);
+                for (const Parameter& parameter : b.parameters)
+                    typesB.push_back(parameter.type);
+                if (a.kind != b.kind || a.isDefault != b.isDefault || a.single != b.single || typesA != typesB ||
+                    a.where != b.where || a.orderBy != b.orderBy || a.bind.size() != b.bind.size() ||
+                    a.inMetadata != b.inMetadata || a.relationship.empty() != b.relationship.empty())
+                    operationFinding(e, a, "its shape differs from that of " + b.name + of);
+            }
+        }
+        auto positions = [](const Entity& entity, const Index& index) {
+            std::vector<std::ptrdiff_t> out;
+            for (const std::string& name : index.attributes) {
+                const Attribute* a = entity.attribute(name);
+                out.push_back(a ? a - entity.attributes.data() : -1);
+            }
+            return out;
+        };
+        bool indexesAlike = e.indexes.size() == t->indexes.size();
+        for (std::size_t i = 0; indexesAlike && i < e.indexes.size(); ++i)
+            indexesAlike = e.indexes[i].unique == t->indexes[i].unique &&
+                           positions(e, e.indexes[i]) == positions(*t, t->indexes[i]);
+        if (!indexesAlike)
+            entityDiffers("the index list");
     }
 
     // What every entry declares about itself, with or without attributes: the table by the kind's naming rule, the

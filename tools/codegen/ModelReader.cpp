@@ -244,6 +244,7 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "backReferenceOnLoad",
                 "parameterLength",
                 "keyRangeErrorCode",
+                "twinOf",
                 "attributes",
                 "indexes",
                 "operations"});
@@ -287,6 +288,7 @@ Entity readEntity(const Json& json, const std::string& file) {
     if (node.has("backReferenceOnLoad"))
         e.backReferenceOnLoad = node.flag("backReferenceOnLoad", true);
     e.parameterLength = node.number("parameterLength", 0);
+    e.twinOf = node.text("twinOf", "");
     if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")
         node.fail("only a pull query and synchronisation parameters state a parameterLength");
     e.keyRangeErrorCode = node.number("keyRangeErrorCode", 0);

@@ -15,8 +15,16 @@ inline std::string readModel(const std::string& name) {
     return text.str();
 }
 
-inline constexpr const char* kFamilyFiles[] = {"alerts.json", "notification.json", "pdv.json", "system_keys.json",
-                                               "system_logs.json", "system_personalization.json"};
+inline constexpr const char* kFamilyFiles[] = {"alerts.json",
+                                               "notif_load_control.json",
+                                               "notif_task_customizing.json",
+                                               "notification.json",
+                                               "pdv.json",
+                                               "system_keys.json",
+                                               "system_logs.json",
+                                               "system_personalization.json",
+                                               "task_load_control.json",
+                                               "tasks.json"};
 inline constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
                                                   "catalogue_pdv.json", "catalogue_sales.json",
                                                   "catalogue_system.json"};

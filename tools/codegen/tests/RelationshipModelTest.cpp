@@ -161,12 +161,12 @@ TEST(RelationshipModel, ATextOverAnEntityNotYetGeneratedWaitsInsteadOfPassing) {
     NotificationModel model;
     ASSERT_TRUE(model.replace(
         kNotifications, kOrderedByDate,
-        R"~("reads": ["TASK"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"q\" FROM \"kolva_1_0_task\" t)")~"));
+        R"~("reads": ["ACTVT_ACTIVE"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"q\" FROM \"kolva_1_0_actvt_active\" t)")~"));
     EXPECT_EQ(notificationFindings(model), "");
     const auto waiting = notices(model.read());
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting.front(), "notification.json: entity NOTIFICATION operation findAllOrderdByDate: the column \"q\" "
-                               "is checked once TASK is generated");
+                               "is checked once ACTVT_ACTIVE is generated");
 }
 
 TEST(RelationshipModel, EntitiesOverrideTheBackReferenceAndARelationshipMayHaveNoCascade) {

@@ -1,0 +1,272 @@
+// The task, load-control and customizing families synchronised against the loopback synchronisation server: rows
+// of "SyncGrpTaskData", the two load-control groups, "SyncGrpPrldctrl" and "SyncGrpCustData" come down and are
+// found by the finders and the relationship accessors; a named comment operation goes up as an operation-replay
+// row with its name and text, cascaded with its task, the task's close as a plain "update" and the load
+// control's default create as a plain "create".
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "KolvaTestPackage.h"
+#include "objectlayer/util/ZYRExceptions.h"
+#include "packages/kolva/NotifLoadControl.h"
+#include "packages/kolva/NotifTaskCustomizing.h"
+#include "packages/kolva/TaskLoadControl.h"
+#include "packages/kolva/Tasks.h"
+#include "platform/text/Utf.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace kolva::testing {
+namespace tasksync {
+namespace {
+
+using testsupport::SyncDate;
+using testsupport::SyncDecimal;
+using testsupport::SyncRow;
+using testsupport::SyncTableSchema;
+using testsupport::SyncValue;
+
+const std::vector<std::string> kTables = {"kolva_1_0_task",
+                                          "kolva_1_0_task_comments",
+                                          "kolva_1_0_task_responsible",
+                                          "kolva_1_0_task_pull_pq",
+                                          "kolva_1_0_notif_ldctrl",
+                                          "kolva_1_0_notif_ldctrl_pull_pq",
+                                          "kolva_1_0_task_ldctrl",
+                                          "kolva_1_0_task_ldctrl_pull_pq",
+                                          "kolva_1_0_pdv_prldctrl",
+                                          "kolva_1_0_task_prldctrl",
+                                          "kolva_1_0_notif_prldctrl",
+                                          "kolva_1_0_notif_cat_cust",
+                                          "kolva_1_0_notif_status_cust",
+                                          "kolva_1_0_task_cat_cust",
+                                          "kolva_1_0_operationreplay",
+                                          "kolva_1_0_keygenerator",
+                                          "kolva_1_0_logrecordimpl",
+                                          "kolva_1_0_changelogimpl",
+                                          "kolva_1_0_packageproperties",
+                                          "zyr_sis_subscription"};
+
+class KolvaTaskSyncTest : public KolvaFixture {
+  protected:
+    void SetUp() override {
+        KolvaFixture::SetUp();
+        tables_ = describeTables(kTables);
+        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
+        const auto sync = db_->getSynchronizationProfile();
+        sync->setServerName(u"127.0.0.1");
+        sync->setPortNumber(server_->port());
+        sync->setNetworkProtocol(u"http");
+        sync->setUser(u"alice");
+        sync->setPassword(u"s3cret");
+        sync->setZlibCompression(false);
+    }
+    void TearDown() override {
+        if (server_)
+            server_->stop();
+        KolvaFixture::TearDown();
+    }
+
+    const SyncTableSchema& table(const std::string& name) const {
+        for (const SyncTableSchema& t : tables_) {
+            if (t.name == name)
+                return t;
+        }
+        throw std::invalid_argument("no table " + name);
+    }
+    // A downloaded row: the named values, the replicated-row columns of a clean row, NULL elsewhere.
+    SyncRow row(const std::string& name, std::map<std::string, SyncValue> values) const {
+        const std::map<std::string, SyncValue> clean = {{"pending", int64_t{0}},
+                                                        {"_pc", std::string("N")},
+                                                        {"_rp", SyncDecimal{"0"}},
+                                                        {"_rf", SyncDecimal{"0"}},
+                                                        {"_rc", SyncDecimal{"0"}},
+                                                        {"_ds", int64_t{0}},
+                                                        {"cvpOperation_length", SyncDecimal{"0"}},
+                                                        {"cvpOperationLobs_length", SyncDecimal{"0"}}};
+        SyncRow out;
+        for (const auto& column : table(name).columns) {
+            if (const auto it = values.find(column.name); it != values.end())
+                out.push_back(it->second);
+            else if (const auto c = clean.find(column.name); c != clean.end())
+                out.push_back(c->second);
+            else
+                out.emplace_back(std::monostate{});
+        }
+        return out;
+    }
+    // Rows per group, then per table.
+    using Download = std::map<std::string, std::map<std::string, std::vector<SyncRow>>>;
+    void download(Download rows) {
+        testsupport::SyncPlan plan;
+        for (auto& [group, tables] : rows) {
+            for (auto& [name, list] : tables) {
+                for (SyncRow& r : list)
+                    plan.download[group][name].push_back({testsupport::SyncDownloadOp::upsert, std::move(r), 0, {}});
+            }
+        }
+        server_->setPlan(plan);
+    }
+    void synchronize(const std::u16string& groups) {
+        try {
+            db_->synchronize(groups);
+        } catch (const platform::Exception& error) {
+            std::string refused;
+            for (const std::string& r : server_->refusals())
+                refused += r + "\n";
+            FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
+        }
+    }
+    static void step(const char* name, const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const ZYRPersistenceException& error) {
+            ADD_FAILURE() << name << ": " << error.errorCode() << " " << platform::u8(error.reason().value_or(u""));
+        } catch (const platform::Exception& error) {
+            ADD_FAILURE() << name << ": " << platform::u8(error.name()) << ": "
+                          << platform::u8(error.reason().value_or(u""));
+        }
+    }
+
+    SyncRow task(const std::string& id, const std::string& key) const {
+        return row("kolva_1_0_task", {{"a", std::string(id)},
+                                      {"b", std::string("ZT01")},
+                                      {"e", std::string("1")},
+                                      {"h", SyncDate{2026, 3, 2}},
+                                      {"i", std::string("BP1")},
+                                      {"l", std::string("E0001")},
+                                      {"o", SyncDecimal{key}}});
+    }
+
+    std::vector<SyncTableSchema> tables_;
+    std::unique_ptr<testsupport::SyncTestServer> server_;
+};
+
+TEST_F(KolvaTaskSyncTest, DownloadedRowsOfTheFiveGroupsAreFoundByTheirFinders) {
+    const auto ldctrl = [&](const std::string& name, const std::string& id) {
+        return row(name, {{"a", std::string(id)}, {"b", std::string("ALICE")}, {"c", SyncDecimal{"7001"}}});
+    };
+    download({{"SyncGrpTaskData",
+               {{"kolva_1_0_task", {task("T1", "5001")}},
+                {"kolva_1_0_task_comments",
+                 {row("kolva_1_0_task_comments", {{"a", std::string("A001")},
+                                                  {"b", std::string("00")},
+                                                  {"c", std::string("T1")},
+                                                  {"d", std::string("primero")},
+                                                  {"TASK1FK", SyncDecimal{"5001"}},
+                                                  {"e", SyncDecimal{"5101"}}})}},
+                {"kolva_1_0_task_responsible",
+                 {row("kolva_1_0_task_responsible", {{"a", std::string("T1")},
+                                                     {"b", std::string("Ana")},
+                                                     {"d", std::string("U100")},
+                                                     {"e", std::string("X")},
+                                                     {"TASK1FK", SyncDecimal{"5001"}},
+                                                     {"g", SyncDecimal{"5201"}}})}}}},
+              {"SyncGrpNotifLoadCtrl", {{"kolva_1_0_notif_ldctrl", {ldctrl("kolva_1_0_notif_ldctrl", "N1")}}}},
+              {"SyncGrpTaskLoadCtrl", {{"kolva_1_0_task_ldctrl", {ldctrl("kolva_1_0_task_ldctrl", "T1")}}}},
+              {"SyncGrpPrldctrl",
+               {{"kolva_1_0_notif_prldctrl", {ldctrl("kolva_1_0_notif_prldctrl", "N2")}},
+                {"kolva_1_0_task_prldctrl", {ldctrl("kolva_1_0_task_prldctrl", "T2")}}}},
+              {"SyncGrpCustData",
+               {{"kolva_1_0_task_cat_cust",
+                 {row("kolva_1_0_task_cat_cust", {{"a", std::string("ZT01")},
+                                                  {"b", std::string("A1")},
+                                                  {"c", std::string("Visita")},
+                                                  {"d", SyncDecimal{"1"}}})}},
+                {"kolva_1_0_notif_cat_cust",
+                 {row("kolva_1_0_notif_cat_cust", {{"a", std::string("ZN01")},
+                                                   {"b", std::string("ZA1")},
+                                                   {"c", std::string("Queja")},
+                                                   {"d", SyncDecimal{"1"}}})}},
+                {"kolva_1_0_notif_status_cust",
+                 {row("kolva_1_0_notif_status_cust",
+                      {{"a", std::string("E0001")}, {"b", std::string("Abierto")}, {"c", SyncDecimal{"1"}}})}}}}});
+    synchronize(u"SyncGrpTaskData,SyncGrpNotifLoadCtrl,SyncGrpTaskLoadCtrl,SyncGrpPrldctrl,SyncGrpCustData");
+
+    const auto found = ZYR_KOLVATASK::findByTaskId(u"T1");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->surrogateKey(), 5001);
+    EXPECT_EQ(found->STATUS(), u"E0001");
+    EXPECT_EQ(ZYR_KOLVATASK::findByBP(u"BP1")->size(), 1);
+    const auto comments = ZYR_KOLVATASK_COMMENTS::findByTaskId(u"T1");
+    ASSERT_EQ(comments->size(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVATASK_COMMENTS>(comments->item(0))->TEXT(), u"primero");
+    EXPECT_EQ(found->TASKCOMMENTSs()->size(), 1);
+    ASSERT_EQ(found->TASKRESPONSIBLEs()->size(), 1);
+    const auto person = std::dynamic_pointer_cast<ZYR_KOLVATASK_RESPONSIBLE>(found->TASKRESPONSIBLEs()->item(0));
+    EXPECT_EQ(person->ISMAIN(), u"X");
+    EXPECT_EQ(person->TASK1Entity(), found);
+
+    const auto notifLoads = ZYR_KOLVANOTIF_LDCTRL::findAll();
+    ASSERT_EQ(notifLoads->size(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVANOTIF_LDCTRL>(notifLoads->item(0))->NOTIF_ID(), u"N1");
+    const auto taskLoads = ZYR_KOLVATASK_LDCTRL::findAll();
+    ASSERT_EQ(taskLoads->size(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVATASK_LDCTRL>(taskLoads->item(0))->TASK_ID(), u"T1");
+    ASSERT_EQ(ZYR_KOLVANOTIF_PRLDCTRL::findAll()->size(), 1);
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<ZYR_KOLVANOTIF_PRLDCTRL>(ZYR_KOLVANOTIF_PRLDCTRL::findAll()->item(0))->NOTIF_ID(),
+        u"N2");
+    EXPECT_EQ(ZYR_KOLVATASK_PRLDCTRL::findAll()->size(), 1);
+    ASSERT_TRUE(ZYR_KOLVATASK_CAT_CUST::findByTypeAndCat(u"ZT01", u"A1"));
+    EXPECT_EQ(ZYR_KOLVATASK_CAT_CUST::findByTypeAndCat(u"ZT01", u"A1")->TASK_CAT_DESC(), u"Visita");
+    EXPECT_EQ(ZYR_KOLVANOTIF_CAT_CUST::findByNotifType(u"ZN01")->size(), 1);
+    ASSERT_TRUE(ZYR_KOLVANOTIF_STATUS_CUST::findByStatusCod(u"E0001"));
+    EXPECT_EQ(ZYR_KOLVANOTIF_STATUS_CUST::findByStatusCod(u"E0001")->NOTIF_STS_DESC(), u"Abierto");
+}
+
+TEST_F(KolvaTaskSyncTest, ChangesTravelAsReplayRowsWithTheirNames) {
+    download({{"SyncGrpTaskData", {{"kolva_1_0_task", {task("T1", "5001")}}}}});
+    synchronize(u"SyncGrpTaskData");
+    const auto found = ZYR_KOLVATASK::findByTaskId(u"T1");
+    ASSERT_TRUE(found);
+
+    found->setSTATUS(u"E0003");
+    step("close", [&] { found->TASK_CLOSE(); });
+    const auto added = ZYR_KOLVATASK_COMMENTS::getInstance();
+    added->setTEXTID(u"A001");
+    added->setIND(u"00");
+    added->setTEXT(u"texto");
+    added->setTASK1(found);
+    step("upsert", [&] { added->TASK_UPSERT_COMMENTS(u"hecho \"ya\""); });
+    // The root submits its composite: the task and its pending comment.
+    step("submit task", [&] { found->submitPending(); });
+    const auto load = ZYR_KOLVANOTIF_LDCTRL::getInstance();
+    load->setNOTIF_ID(u"N1");
+    load->setUSERID(u"ALICE");
+    step("load", [&] { load->LOAD_NOTIF_LDCTRL(); });
+    step("submit load", [&] { load->submitPending(); });
+
+    download({});
+    synchronize(u"SyncGrpTaskData,SyncGrpNotifLoadCtrl");
+    const auto replays = packagetest::replayRecords(*db_, server_->committedUploads());
+    bool upsert = false;
+    bool close = false;
+    bool created = false;
+    std::string operations;
+    for (const packagetest::ReplayRecord& replay : replays) {
+        operations += replay.operation + " " + replay.entityKey + "; ";
+        // The comment's record travels in its own row or in its task's.
+        if (replay.operation == "TASK_UPSERT_COMMENTS" ||
+            replay.parametersText.find("TASK_UPSERT_COMMENTS") != std::string::npos) {
+            upsert = true;
+            EXPECT_NE(replay.parametersText.find("IM_TEXT"), std::string::npos) << replay.parametersText;
+            EXPECT_NE(replay.parametersText.find("hecho"), std::string::npos) << replay.parametersText;
+        }
+        if (replay.operation == "update" && replay.entityKey == "5001")
+            close = true;
+        if (replay.operation == "create" &&
+            replay.entityKey == platform::u8(platform::NumberBox::fromInt64(load->surrogateKey())->description()))
+            created = true;
+    }
+    EXPECT_TRUE(upsert) << operations;
+    EXPECT_TRUE(close) << "the close is a plain update: " << operations;
+    EXPECT_TRUE(created) << "the load is a plain create: " << operations;
+}
+
+}  // namespace
+}  // namespace tasksync
+}  // namespace kolva::testing
