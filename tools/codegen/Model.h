@@ -62,8 +62,17 @@ struct Attribute {
 
 struct Parameter {
     std::string name;
+    std::string type;  // a ZYRDataType name the binder knows ("date?", "decimal"), or "<STRUCTURE>*" for an operation
+};
+
+// A named, typed column of a result-set finder's rows ("x.CODIGMES", "string").
+struct ResultColumn {
+    std::string name;
     std::string type;
 };
+
+// The return type of a finder that answers typed rows instead of objects.
+inline constexpr const char* kQueryResultSetType = "com.tarvik.persistence.QueryResultSet";
 
 // One of the model's own queries and operations, in model order (their metadata ids are 1, 2, 3 ...).
 struct Operation {
@@ -89,6 +98,11 @@ struct Operation {
     std::string relationship;
     // The other entities whose tables a stated text reads; their columns are checked once they are generated.
     std::vector<std::string> reads;
+    // A result-set finder (countBy..., maxBy...): its select list is the model's aggregate expression and its rows
+    // have these columns, in select-list order.
+    std::vector<ResultColumn> columns;
+
+    bool resultSet() const { return returns == kQueryResultSetType; }
 };
 
 struct Index {

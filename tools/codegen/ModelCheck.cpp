@@ -702,6 +702,7 @@ class Checker {
             // finders whose stored texts the model states (checked below).
             if (e.kind == "system" && !(op.kind == "query" && op.text))
                 continue;
+            checkParameterTypes(e, op);
             if (op.kind == "instance")
                 operationFinding(e, op, "only system entities state instance operations");
             if (op.kind != "query") {
@@ -723,14 +724,70 @@ class Checker {
                 if (!declared)
                     operationFinding(e, op, "binds " + name + ", which is not a parameter");
             }
+            if (op.resultSet()) {
+                checkResultSet(e, op);
+                continue;
+            }
+            if (!op.columns.empty())
+                operationFinding(e, op, std::string("result columns belong to a finder that returns \"") +
+                                            kQueryResultSetType + "\"");
             if (op.select && *op.select != selectList(e, "x"))
-                operationFinding(
-                    e, op,
-                    "select list \"" + *op.select + "\" differs from the derived \"" + selectList(e, "x") + "\"");
+                operationFinding(e, op,
+                                 "select list \"" + *op.select + "\" differs from the derived \"" + selectList(e, "x") +
+                                     "\"; an aggregate select list needs its result columns and the return type \"" +
+                                     kQueryResultSetType + "\"");
             const std::string list = e.name + "*";
             if (op.single ? op.returns != e.name : op.returns != list)
                 operationFinding(e, op,
                                  "returns \"" + op.returns + "\"; expected \"" + (op.single ? e.name : list) + "\"");
+        }
+    }
+
+    // Finder parameters are scalars of the kinds the binder knows; an operation may also take a list of one of the
+    // package's structures, recorded as its JSON array.
+    void checkParameterTypes(const Entity& e, const Operation& op) {
+        for (const Parameter& parameter : op.parameters) {
+            if (parameterKind(parameter.type))
+                continue;
+            const std::string listed = structureListOf(parameter.type);
+            if (op.kind == "query" || listed.empty()) {
+                operationFinding(e, op, "parameter " + parameter.name + ": type \"" + parameter.type +
+                                            "\" is not a type the binder knows");
+                continue;
+            }
+            const Entity* structure = p_.entity(listed);
+            if (!structure || structure->kind != "structure")
+                operationFinding(e, op, "parameter " + parameter.name + " lists " + listed +
+                                            ", which is not a structure of the package");
+            else if (!structure->hasAttributes)
+                operationFinding(e, op, "parameter " + parameter.name + " lists " + listed +
+                                            ", which is not generated yet (a catalogue-level entry)");
+        }
+    }
+
+    // A result-set finder: a list query whose select list is the model's own aggregate expression, one typed
+    // result column per select item.
+    void checkResultSet(const Entity& e, const Operation& op) {
+        if (op.single)
+            operationFinding(e, op, "a result-set finder is a list query");
+        if (op.columns.empty()) {
+            operationFinding(e, op, "a result-set finder needs its typed result columns");
+            return;
+        }
+        if (!op.select || op.select->empty()) {
+            operationFinding(e, op, "a result-set finder states its aggregate select list");
+            return;
+        }
+        const std::size_t items = selectItemCount(*op.select);
+        if (items != op.columns.size())
+            operationFinding(e, op, "select list \"" + *op.select + "\" has " + std::to_string(items) +
+                                        " items but " + std::to_string(op.columns.size()) + " result columns");
+        for (const ResultColumn& column : op.columns) {
+            if (column.name.empty())
+                operationFinding(e, op, "a result column needs its name");
+            if (!parameterKind(column.type))
+                operationFinding(e, op, "result column \"" + column.name + "\": type \"" + column.type +
+                                            "\" is not a type the binder knows");
         }
     }
 

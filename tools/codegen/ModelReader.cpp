@@ -168,7 +168,7 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
     node.allow({"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind",
-                "select", "text", "metadata", "relationship", "reads"});
+                "select", "text", "metadata", "relationship", "reads", "columns"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");
@@ -188,6 +188,15 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.inMetadata = node.flag("metadata", true);
     op.relationship = node.text("relationship", "");
     op.reads = node.texts("reads");
+    if (node.has("columns")) {
+        for (const Json& item : node.array("columns")) {
+            const Node column(item, node.where() + " column " + nameIn(item));
+            column.allow({"name", "type"});
+            op.columns.push_back({column.text("name"), column.text("type")});
+        }
+    }
+    if (!op.columns.empty() && (op.kind != "query" || op.single || !op.relationship.empty()))
+        node.fail("only a list query states result columns");
     if (op.text && op.kind != "query")
         node.fail("only a query has a stored text");
     if (!op.relationship.empty()) {

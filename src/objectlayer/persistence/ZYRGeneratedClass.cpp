@@ -6,6 +6,7 @@
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRGeneratedEntity.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
+#include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRMetaDataBuilder.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -209,6 +210,23 @@ ObjectListPtr findList(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& q
     auto list = delegate->findWithSQL(sql, typesOf(query), listOf(values), ZYRStringList::getInstance(), skip, take);
     finishTrace(record, list ? list->size() : 0);
     return list;
+}
+
+std::shared_ptr<ZYRQueryResultSet> findResultSet(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& query,
+                                                 std::span<const platform::ObjectPtr> values, int32_t skip,
+                                                 int32_t take) {
+    const std::u16string sql = platform::format(u"select %@", std::u16string(query.text));
+    auto names = ZYRStringList::getInstance();
+    auto types = ZYRObjectList::getInstance();
+    for (const ZYRGeneratedResultColumn& column : query.resultColumns) {
+        names->add(std::u16string(column.name));
+        types->add(ZYRDataType::forName(column.type));
+    }
+    const auto delegate = entityDelegate(info);
+    const auto record = traceRequest(info, query.name, skip, take, sql, values);
+    auto rows = delegate->findWithSQL(sql, typesOf(query), listOf(values), names, types, skip, take);
+    finishTrace(record, rows ? rows->size() : 0);
+    return rows;
 }
 
 std::shared_ptr<ZYRAbstractLocalEntity> findSingle(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& query,

@@ -15,7 +15,9 @@ inline std::string readModel(const std::string& name) {
     return text.str();
 }
 
-inline constexpr const char* kFamilyFiles[] = {"notification.json", "system_keys.json", "system_logs.json",
+inline constexpr const char* kFamilyFiles[] = {"finance_search.json",    "notification.json",
+                                               "pdv_profit_loss.json",   "pdv_profit_loss_accum.json",
+                                               "system_keys.json",       "system_logs.json",
                                                "system_personalization.json"};
 inline constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
                                                   "catalogue_pdv.json", "catalogue_sales.json",
