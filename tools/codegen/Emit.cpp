@@ -855,6 +855,10 @@ class FamilyWriter {
             } else if (key && &a == key && a.scheme != 0 && type.family == "Long") {
                 header_ << "    void " << setter << "(int64_t value) { objectlayer::generated::setKeyMarkingNew(*this, "
                         << id << ", value); }\n";
+            } else if (e.compositeKey() && a.key && (type.family == "String" || type.family == "Long")) {
+                // A part of a composite key marks the object new, not dirty: it names another row.
+                header_ << "    void " << setter << "(" << type.argument
+                        << " value) { objectlayer::generated::setKeyMarkingNew(*this, " << id << ", value); }\n";
             } else if (key && &a == key && textKey(e) == key) {
                 header_ << "    void " << setter << "(" << type.argument
                         << " value) { objectlayer::generated::setKeyMarkingNew(*this, " << id << ", value); }\n";
@@ -880,7 +884,25 @@ class FamilyWriter {
                     << "        auto object = ZYRGeneratedClassBase::getInstance();\n        object->load();\n"
                     << "        return object;\n    }\n";
         }
-        if (e.kind == "replicated" || e.kind == "local" || e.kind == "pullQuery") {
+        if (e.compositeKey()) {
+            // The key object of the key class: find and load take one, _pk makes one from the key attributes.
+            const Entity* keyClass = view_.package.entity(e.keyClass);
+            if (!keyClass)
+                fail(e, "", "key class " + e.keyClass + " is not declared");
+            const std::string keyObject = "std::shared_ptr<" + cls(*keyClass) + ">";
+            header_ << "    " << keyObject << " _pk() { return std::dynamic_pointer_cast<" << cls(*keyClass)
+                    << ">(i_pk()); }\n"
+                    << "    static std::shared_ptr<" << c << "> find(const " << keyObject
+                    << "& key) {\n        return std::dynamic_pointer_cast<" << c
+                    << ">(objectlayer::generated::findWithKeyObject(info(), key));\n    }\n"
+                    << "    static std::shared_ptr<" << c << "> load(const " << keyObject
+                    << "& key) {\n        return std::dynamic_pointer_cast<" << c
+                    << ">(objectlayer::generated::load(info(), key));\n    }\n"
+                    << "    static " << list << " findAll() { return findAll(0, objectlayer::kGeneratedTakeAll); }\n"
+                    << "    static " << list
+                    << " findAll(int32_t skip, int32_t take) { return objectlayer::generated::findAll(info(), skip, "
+                       "take); }\n";
+        } else if (e.kind == "replicated" || e.kind == "local" || e.kind == "pullQuery") {
             const std::string keyType = textKey(e) ? "const std::u16string&" : "int64_t";
             if (textKey(e))
                 header_ << "    std::optional<std::u16string> _pk() { return "

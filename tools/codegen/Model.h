@@ -154,10 +154,19 @@ struct Entity {
     // Overrides of the package's switches for this entity (absent: the package's).
     std::optional<std::string> roleNaming;
     std::optional<bool> backReferenceOnLoad;
+    // The order in which the stored attributes take the generated columns, when it is not the declaration order
+    // (a composite key's attributes declared last but holding the first columns); empty: declaration order.
+    std::vector<std::string> columnOrder;
+    // The SQL types of the texts are the model's own (varchar(n) of the length itself as well as four bytes a
+    // character), not derived from the length.
+    bool statedSqlTypes = false;
     // Catalogue-level companions (pull query, synchronisation parameters): the maximum length of the
     // synchronisation parameter (12, 20, 75); 0 when not stated.
     int parameterLength = 0;
 
+    // A local entity whose key has several attributes: its key class (a structure of the package) serves find,
+    // load and _pk.
+    bool compositeKey() const { return kind == "local" && keys.size() > 1; }
     bool isEntityKind() const {
         return kind != "subscription" && kind != "structure" && kind != "personalizationParameters";
     }

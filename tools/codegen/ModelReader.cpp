@@ -252,6 +252,8 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "roleNaming",
                 "backReferenceOnLoad",
                 "parameterLength",
+                "columnOrder",
+                "statedSqlTypes",
                 "attributes",
                 "indexes",
                 "operations"});
@@ -295,6 +297,8 @@ Entity readEntity(const Json& json, const std::string& file) {
     if (node.has("backReferenceOnLoad"))
         e.backReferenceOnLoad = node.flag("backReferenceOnLoad", true);
     e.parameterLength = node.number("parameterLength", 0);
+    e.columnOrder = node.texts("columnOrder");
+    e.statedSqlTypes = node.flag("statedSqlTypes", false);
     if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")
         node.fail("only a pull query and synchronisation parameters state a parameterLength");
     if (node.has("attributes")) {

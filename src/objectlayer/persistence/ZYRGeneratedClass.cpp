@@ -252,6 +252,11 @@ std::shared_ptr<ZYRAbstractLocalEntity> find(const ZYRGeneratedClass& info, cons
     return findWithKeys(info, keys, ZYRStringUtil::toString_object(key));
 }
 
+std::shared_ptr<ZYRAbstractLocalEntity> findWithKeyObject(const ZYRGeneratedClass& info,
+                                                          const std::shared_ptr<ZYRAbstractStructure>& key) {
+    return findWithKeys(info, ZYRLocalEntityDelegate::fromKey(key), ZYRStringUtil::toString_object(key));
+}
+
 std::shared_ptr<ZYRAbstractLocalEntity> findWithKeys(const ZYRGeneratedClass& info, const ObjectListPtr& keys,
                                                      const std::optional<std::u16string>& keyText) {
     const auto delegate = entityDelegate(info);

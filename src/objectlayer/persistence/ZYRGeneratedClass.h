@@ -216,6 +216,10 @@ std::shared_ptr<ZYRAbstractLocalEntity> find(const ZYRGeneratedClass& info, cons
 // The same for the values of a key of several parts, in key order; the trace record's context is the key text.
 std::shared_ptr<ZYRAbstractLocalEntity> findWithKeys(const ZYRGeneratedClass& info, const ObjectListPtr& keys,
                                                      const std::optional<std::u16string>& keyText);
+// The object of a composite key's key object (its attribute values, in the key class's order, which is the key
+// order), or nullptr; the trace record's context is the key object's text.
+std::shared_ptr<ZYRAbstractLocalEntity> findWithKeyObject(const ZYRGeneratedClass& info,
+                                                          const std::shared_ptr<ZYRAbstractStructure>& key);
 // The object of the key; ZYRObjectNotFoundException 22400 when there is none.
 std::shared_ptr<ZYRAbstractLocalEntity> load(const ZYRGeneratedClass& info, const platform::ObjectPtr& key);
 ObjectListPtr findWithQuery(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRQuery>& query);

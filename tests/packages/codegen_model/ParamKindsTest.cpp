@@ -1,6 +1,7 @@
-// The parameter kinds and result-set finders of the generator, run on a real database file: the test package
-// CGTEST's one class is bound to a KOLVA package database whose file also holds the test table, so every generated
-// finder prepares, binds its parameters with their engine types and reads rows on the engine.
+// The parameter kinds and result-set finders of the generator, run on a real database file: the classes of the test
+// package CGTEST are bound to a KOLVA package database whose file also holds the test tables (the test package
+// shares KOLVA's class-name prefix, by which the database finds a key class), so every generated finder prepares,
+// binds its parameters with their engine types and reads rows on the engine.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,7 +17,7 @@ namespace cgtest {
 namespace {
 
 using objectlayer::generated::ObjectListPtr;
-using Row = ZYR_CGTESTPARAM_KINDS;
+using Row = ZYR_KOLVAPARAM_KINDS;
 
 platform::Date day(int days) {
     return platform::Date::fromTimeIntervalSince1970(86400.0 * days);

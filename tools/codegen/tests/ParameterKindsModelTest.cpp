@@ -2,7 +2,9 @@
 // model checks clean, and each bad model stops the build with the entity and the operation or attribute named.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "KolvaModelFiles.h"
@@ -139,6 +141,59 @@ TEST(ParameterKindsModel, EachBadModelIsFoundWithWhatItConcerns) {
         EditableKolvaModel model;
         ASSERT_TRUE(model.replace(bad.file, bad.from, bad.to)) << bad.name;
         const std::string found = model.findingsText();
+        EXPECT_NE(found.find(bad.finding), std::string::npos) << bad.name << "; findings:\n" << found;
+    }
+}
+
+// The generator's test package, whose composite-key entity has the shape of a client-only quota copy.
+std::string compositeKeyFindings(const std::string& from, const std::string& to) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(KOLVAET_CGTEST_MODEL_DIR) + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::string family = read("param_kinds.json");
+    const auto at = family.find(from);
+    if (at == std::string::npos)
+        return "(the case's text is not in the model)";
+    family.replace(at, from.size(), to);
+    try {
+        Package p = readPackage(read("package.json"), "package.json");
+        readFamily(p, family, "param_kinds.json");
+        std::string out;
+        for (const std::string& line : findings(p))
+            out += line + "\n";
+        return out;
+    } catch (const ModelError& error) {
+        return error.message + "\n";
+    }
+}
+
+TEST(ParameterKindsModel, CompositeKeyShapesAndTheirBadModels) {
+    EXPECT_EQ(compositeKeyFindings("", ""), "");
+    const BadModel cases[] = {
+        {"no key class", "", R"~("keyClass": "QUOTA_LOCALKey",)~", "",
+         "entity QUOTA_LOCAL: a composite key names its key class (keyClass)"},
+        {"key class that is no structure", "", R"~("keyClass": "QUOTA_LOCALKey")~", R"~("keyClass": "PARAM_KINDS")~",
+         "entity QUOTA_LOCAL: key class PARAM_KINDS is not a generated structure of the package"},
+        {"key class in another order", "", R"~("keys": ["ACTION_ID", "BU_PARTNER"])~",
+         R"~("keys": ["BU_PARTNER", "ACTION_ID"])~",
+         "entity QUOTA_LOCAL: key class QUOTA_LOCALKey does not hold the key attributes in key order"},
+        {"key naming a missing attribute", "", R"~("keys": ["ACTION_ID", "BU_PARTNER"])~",
+         R"~("keys": ["ACTION_ID", "BU_PARTNR"])~", "entity QUOTA_LOCAL: key BU_PARTNR is not an attribute"},
+        {"column order without an attribute", "", R"~(, "QUOTA_IMPL"])~", "]",
+         "entity QUOTA_LOCAL: columnOrder leaves out the stored attribute QUOTA_IMPL"},
+        {"column order naming a missing attribute", "", R"~(, "QUOTA_IMPL"])~", R"~(, "QUOTA_IMPL", "QUOTA_X"])~",
+         "entity QUOTA_LOCAL: columnOrder names QUOTA_X, which is no stored attribute"},
+        {"columns out of the stated order", "", R"~("id": 290, "type": "int?", "sqlType": "integer", "column": "c")~",
+         R"~("id": 290, "type": "int?", "sqlType": "integer", "column": "d")~",
+         "entity QUOTA_LOCAL attribute QUOTA_PLAN: column \"d\" is out of sequence; expected \"c\""},
+        {"SQL type not stated: the four-times rule", "", R"~("statedSqlTypes": true,)~", "",
+         "entity QUOTA_LOCAL attribute ACTION_ID: SQL type \"varchar(24)\" does not fit length 24"},
+    };
+    for (const BadModel& bad : cases) {
+        const std::string found = compositeKeyFindings(bad.from, bad.to);
         EXPECT_NE(found.find(bad.finding), std::string::npos) << bad.name << "; findings:\n" << found;
     }
 }
