@@ -62,8 +62,17 @@ struct Attribute {
 
 struct Parameter {
     std::string name;
+    std::string type;  // a ZYRDataType name the binder knows ("date?", "decimal"), or "<STRUCTURE>*" for an operation
+};
+
+// A named, typed column of a result-set finder's rows ("x.CODIGMES", "string").
+struct ResultColumn {
+    std::string name;
     std::string type;
 };
+
+// The return type of a finder that answers typed rows instead of objects.
+inline constexpr const char* kQueryResultSetType = "com.tarvik.persistence.QueryResultSet";
 
 // One of the model's own queries and operations, in model order (their metadata ids are 1, 2, 3 ...).
 struct Operation {
@@ -89,6 +98,11 @@ struct Operation {
     std::string relationship;
     // The other entities whose tables a stated text reads; their columns are checked once they are generated.
     std::vector<std::string> reads;
+    // A result-set finder (countBy..., maxBy...): its select list is the model's aggregate expression and its rows
+    // have these columns, in select-list order.
+    std::vector<ResultColumn> columns;
+
+    bool resultSet() const { return returns == kQueryResultSetType; }
 };
 
 struct Index {
@@ -140,6 +154,12 @@ struct Entity {
     // Overrides of the package's switches for this entity (absent: the package's).
     std::optional<std::string> roleNaming;
     std::optional<bool> backReferenceOnLoad;
+    // The order in which the stored attributes take the generated columns, when it is not the declaration order
+    // (a composite key's attributes declared last but holding the first columns); empty: declaration order.
+    std::vector<std::string> columnOrder;
+    // The SQL types of the texts are the model's own (varchar(n) of the length itself as well as four bytes a
+    // character), not derived from the length.
+    bool statedSqlTypes = false;
     // Catalogue-level companions (pull query, synchronisation parameters): the maximum length of the
     // synchronisation parameter (12, 20, 75); 0 when not stated.
     int parameterLength = 0;
@@ -150,6 +170,9 @@ struct Entity {
     // load control mirrors the notification's); the checker holds the two to it. Empty: no twin.
     std::string twinOf;
 
+    // A local entity whose key has several attributes: its key class (a structure of the package) serves find,
+    // load and _pk.
+    bool compositeKey() const { return kind == "local" && keys.size() > 1; }
     bool isEntityKind() const {
         return kind != "subscription" && kind != "structure" && kind != "personalizationParameters";
     }

@@ -132,6 +132,10 @@ class Checker {
                                    " is not an attribute");
             }
         }
+        if (e.compositeKey())
+            checkKeyClass(e);
+        else if (!e.columnOrder.empty() && e.kind != "local")
+            entityFinding(e, "only a local entity states a columnOrder");
         if (e.parameterGetters != "all")
             entityFinding(e, "parameterGetters \"" + e.parameterGetters + "\" is not known (\"all\")");
         if (e.kind == "replicated" || e.kind == "local")
@@ -327,7 +331,8 @@ class Checker {
             } else {
                 // Business attributes hold four bytes per character; the companion tables state the length as is.
                 const bool business = a.column && a.column->size() <= 2 && *a.column == lower(*a.column) &&
-                                      (e.kind == "replicated" || e.kind == "local") && !e.fixedColumns;
+                                      (e.kind == "replicated" || e.kind == "local") && !e.fixedColumns &&
+                                      !e.statedSqlTypes;
                 if (size != 4 * a.length && (business || size != a.length))
                     attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit length " + std::to_string(a.length));
             }
@@ -376,9 +381,27 @@ class Checker {
         // The parent ends of relationships take the letters after the stored attributes' (the key's included):
         // their columns are given to the attribute factory and then dropped.
         std::vector<const Attribute*> ordered;
-        for (const Attribute& a : e.attributes) {
-            if (!a.association)
-                ordered.push_back(&a);
+        if (!e.columnOrder.empty()) {
+            // The stated order names every stored attribute once; the others keep their declaration order.
+            std::set<std::string> named;
+            for (const std::string& name : e.columnOrder) {
+                const Attribute* a = e.attribute(name);
+                if (!a || a->association)
+                    entityFinding(e, "columnOrder names " + name + ", which is no stored attribute");
+                else if (!named.insert(name).second)
+                    entityFinding(e, "columnOrder names " + name + " twice");
+                else
+                    ordered.push_back(a);
+            }
+            for (const Attribute& a : e.attributes) {
+                if (!a.association && named.count(a.name) == 0 && isStored(a))
+                    entityFinding(e, "columnOrder leaves out the stored attribute " + a.name);
+            }
+        } else {
+            for (const Attribute& a : e.attributes) {
+                if (!a.association)
+                    ordered.push_back(&a);
+            }
         }
         for (const Attribute& a : e.attributes) {
             if (a.association)
@@ -799,6 +822,7 @@ class Checker {
             // finders whose stored texts the model states (checked below).
             if (e.kind == "system" && !(op.kind == "query" && op.text))
                 continue;
+            checkParameterTypes(e, op);
             if (op.kind == "instance")
                 operationFinding(e, op, "only system entities state instance operations");
             if (op.kind != "query") {
@@ -820,14 +844,105 @@ class Checker {
                 if (!declared)
                     operationFinding(e, op, "binds " + name + ", which is not a parameter");
             }
+            if (op.resultSet()) {
+                checkResultSet(e, op);
+                continue;
+            }
+            if (!op.columns.empty())
+                operationFinding(e, op, std::string("result columns belong to a finder that returns \"") +
+                                            kQueryResultSetType + "\"");
             if (op.select && *op.select != selectList(e, "x"))
-                operationFinding(
-                    e, op,
-                    "select list \"" + *op.select + "\" differs from the derived \"" + selectList(e, "x") + "\"");
+                operationFinding(e, op,
+                                 "select list \"" + *op.select + "\" differs from the derived \"" + selectList(e, "x") +
+                                     "\"; an aggregate select list needs its result columns and the return type \"" +
+                                     kQueryResultSetType + "\"");
             const std::string list = e.name + "*";
             if (op.single ? op.returns != e.name : op.returns != list)
                 operationFinding(e, op,
                                  "returns \"" + op.returns + "\"; expected \"" + (op.single ? e.name : list) + "\"");
+        }
+    }
+
+    // A composite key: its class is a structure of the entity's family that holds the key attributes, of the same
+    // types, in key order; the key attributes are texts or numbers that the caller sets.
+    void checkKeyClass(const Entity& e) {
+        if (e.keyClass.empty()) {
+            entityFinding(e, "a composite key names its key class (keyClass)");
+            return;
+        }
+        const Entity* keyClass = p_.entity(e.keyClass);
+        if (!keyClass || keyClass->kind != "structure" || !keyClass->hasAttributes) {
+            entityFinding(e, "key class " + e.keyClass + " is not a generated structure of the package");
+            return;
+        }
+        if (keyClass->file != e.file)
+            entityFinding(e, "key class " + e.keyClass + " is not in the entity's family");
+        std::vector<std::string> keyNames;
+        for (const Attribute& a : keyClass->attributes)
+            keyNames.push_back(a.name);
+        if (keyNames != e.keys) {
+            entityFinding(e, "key class " + e.keyClass + " does not hold the key attributes in key order");
+            return;
+        }
+        for (const Attribute& part : keyClass->attributes) {
+            const Attribute* a = e.attribute(part.name);
+            if (!a)
+                continue;  // reported with the key list
+            if (a->type != part.type)
+                attributeFinding(e, *a, "has the type " + a->type + " but " + part.type + " in key class " +
+                                            e.keyClass);
+            if (a->type != "string" && a->type != "long")
+                attributeFinding(e, *a, "a part of a composite key is a string or a long");
+            if (a->scheme != 0)
+                attributeFinding(e, *a, "a part of a composite key is set by the caller (no generated scheme)");
+        }
+    }
+
+    // Finder parameters are scalars of the kinds the binder knows; an operation may also take a list of one of the
+    // package's structures, recorded as its JSON array.
+    void checkParameterTypes(const Entity& e, const Operation& op) {
+        for (const Parameter& parameter : op.parameters) {
+            if (parameterKind(parameter.type))
+                continue;
+            const std::string listed = structureListOf(parameter.type);
+            if (op.kind == "query" || listed.empty()) {
+                operationFinding(e, op, "parameter " + parameter.name + ": type \"" + parameter.type +
+                                            "\" is not a type the binder knows");
+                continue;
+            }
+            const Entity* structure = p_.entity(listed);
+            if (!structure || structure->kind != "structure")
+                operationFinding(e, op, "parameter " + parameter.name + " lists " + listed +
+                                            ", which is not a structure of the package");
+            else if (!structure->hasAttributes)
+                operationFinding(e, op, "parameter " + parameter.name + " lists " + listed +
+                                            ", which is not generated yet (a catalogue-level entry)");
+        }
+    }
+
+    // A result-set finder: a list query whose select list is the model's own aggregate expression, one typed
+    // result column per select item.
+    void checkResultSet(const Entity& e, const Operation& op) {
+        if (op.single)
+            operationFinding(e, op, "a result-set finder is a list query");
+        if (op.columns.empty()) {
+            operationFinding(e, op, "a result-set finder needs its typed result columns");
+            return;
+        }
+        if (!op.select || op.select->empty()) {
+            operationFinding(e, op, "a result-set finder states its aggregate select list");
+            return;
+        }
+        const std::size_t items = selectItemCount(*op.select);
+        if (items != op.columns.size())
+            operationFinding(e, op, "select list \"" + *op.select + "\" has " + std::to_string(items) +
+                                        " items but " + std::to_string(op.columns.size()) + " result columns");
+        for (const ResultColumn& column : op.columns) {
+            if (column.name.empty())
+                operationFinding(e, op, "a result column needs its name");
+            if (!parameterKind(column.type))
+                operationFinding(e, op, "result column \"" + column.name + "\": type \"" + column.type +
+                                            "\" is not a type the binder knows");
         }
     }
 

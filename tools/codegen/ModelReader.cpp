@@ -168,7 +168,7 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
     node.allow({"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind",
-                "select", "text", "metadata", "relationship", "reads"});
+                "select", "text", "metadata", "relationship", "reads", "columns"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");
@@ -188,6 +188,15 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.inMetadata = node.flag("metadata", true);
     op.relationship = node.text("relationship", "");
     op.reads = node.texts("reads");
+    if (node.has("columns")) {
+        for (const Json& item : node.array("columns")) {
+            const Node column(item, node.where() + " column " + nameIn(item));
+            column.allow({"name", "type"});
+            op.columns.push_back({column.text("name"), column.text("type")});
+        }
+    }
+    if (!op.columns.empty() && (op.kind != "query" || op.single || !op.relationship.empty()))
+        node.fail("only a list query states result columns");
     if (op.text && op.kind != "query")
         node.fail("only a query has a stored text");
     if (!op.relationship.empty()) {
@@ -245,6 +254,8 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "parameterLength",
                 "keyRangeErrorCode",
                 "twinOf",
+                "columnOrder",
+                "statedSqlTypes",
                 "attributes",
                 "indexes",
                 "operations"});
@@ -289,6 +300,8 @@ Entity readEntity(const Json& json, const std::string& file) {
         e.backReferenceOnLoad = node.flag("backReferenceOnLoad", true);
     e.parameterLength = node.number("parameterLength", 0);
     e.twinOf = node.text("twinOf", "");
+    e.columnOrder = node.texts("columnOrder");
+    e.statedSqlTypes = node.flag("statedSqlTypes", false);
     if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")
         node.fail("only a pull query and synchronisation parameters state a parameterLength");
     e.keyRangeErrorCode = node.number("keyRangeErrorCode", 0);

@@ -121,6 +121,57 @@ std::string finderText(const Entity& entity, const Operation* query) {
     return text;
 }
 
+const ParameterKind* parameterKind(const std::string& type) {
+    // Nullable numbers and booleans travel boxed (nullptr binds NULL), as the typed accessors of the base do.
+    static constexpr ParameterKind kKinds[] = {
+        {"string", "const std::u16string&", "setString"},
+        {"string?", "const std::optional<std::u16string>&", "setNullableString"},
+        {"int", "int32_t", "setInt"},
+        {"int?", "const platform::ObjectPtr&", "setNullableInt"},
+        {"long", "int64_t", "setLong"},
+        {"long?", "const platform::ObjectPtr&", "setNullableLong"},
+        {"boolean", "bool", "setBoolean"},
+        {"boolean?", "const platform::ObjectPtr&", "setNullableBoolean"},
+        {"decimal", "const platform::Decimal&", "setDecimal"},
+        {"decimal?", "const std::optional<platform::Decimal>&", "setNullableDecimal"},
+        {"date", "platform::Date", "setDate"},
+        {"date?", "const std::optional<platform::Date>&", "setNullableDate"},
+        {"time?", "const std::optional<platform::Date>&", "setNullableTime"},
+    };
+    for (const ParameterKind& kind : kKinds) {
+        if (type == kind.type)
+            return &kind;
+    }
+    return nullptr;
+}
+
+std::string structureListOf(const std::string& type) {
+    if (type.size() < 2 || type.back() != '*')
+        return "";
+    return type.substr(0, type.size() - 1);
+}
+
+std::size_t selectItemCount(const std::string& select) {
+    std::size_t items = 1;
+    int depth = 0;
+    for (std::size_t i = 0; i < select.size(); ++i) {
+        const char c = select[i];
+        if (c == '\'' || c == '"') {
+            const auto end = select.find(c, i + 1);
+            if (end == std::string::npos)
+                break;
+            i = end;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            ++items;
+        }
+    }
+    return items;
+}
+
 std::string pullQueryFindAllText(const Entity& pullQuery) {
     return " " + selectList(pullQuery, "s") + " from " + quoted(pullQuery.table) + " s";
 }

@@ -2,6 +2,7 @@
 // and the stored SQL texts of the finders (the texts that the generated classes keep as constants).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ std::string finderText(const Entity& entity, const Operation* query);
 std::string childFinderText(const Entity& entity, const Operation& query);
 // The double-quoted names of a SQL text (tables and columns), in order; single-quoted literals are skipped.
 std::vector<std::string> quotedNames(const std::string& text);
+// What the generated code does with a query or operation parameter of a data type the binder knows: the C++
+// argument type of the finder or operation, and the ZYRJsonObject setter that records it in an operation record.
+struct ParameterKind {
+    const char* type;
+    const char* argument;
+    const char* jsonSetter;
+};
+// The kind of a scalar parameter type, or nullptr when the binder does not know it.
+const ParameterKind* parameterKind(const std::string& type);
+// The structure a "<STRUCTURE>*" parameter lists, or empty for any other type.
+std::string structureListOf(const std::string& type);
+// The number of comma-separated items of a select list (commas inside parentheses and literals do not count).
+std::size_t selectItemCount(const std::string& select);
+
 // Pull-query entities: the stored text of findAll:take: and the statement of findSub:withSyncpUserid:.
 std::string pullQueryFindAllText(const Entity& pullQuery);
 std::string pullQueryFindSubText(const Entity& pullQuery, const std::string& parameterColumn);

@@ -6,6 +6,7 @@
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRGeneratedEntity.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
+#include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRMetaDataBuilder.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
@@ -211,6 +212,23 @@ ObjectListPtr findList(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& q
     return list;
 }
 
+std::shared_ptr<ZYRQueryResultSet> findResultSet(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& query,
+                                                 std::span<const platform::ObjectPtr> values, int32_t skip,
+                                                 int32_t take) {
+    const std::u16string sql = platform::format(u"select %@", std::u16string(query.text));
+    auto names = ZYRStringList::getInstance();
+    auto types = ZYRObjectList::getInstance();
+    for (const ZYRGeneratedResultColumn& column : query.resultColumns) {
+        names->add(std::u16string(column.name));
+        types->add(ZYRDataType::forName(column.type));
+    }
+    const auto delegate = entityDelegate(info);
+    const auto record = traceRequest(info, query.name, skip, take, sql, values);
+    auto rows = delegate->findWithSQL(sql, typesOf(query), listOf(values), names, types, skip, take);
+    finishTrace(record, rows ? rows->size() : 0);
+    return rows;
+}
+
 std::shared_ptr<ZYRAbstractLocalEntity> findSingle(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& query,
                                                    std::span<const platform::ObjectPtr> values) {
     const std::u16string sql(query.text);
@@ -232,6 +250,11 @@ std::shared_ptr<ZYRAbstractLocalEntity> find(const ZYRGeneratedClass& info, cons
     auto keys = ZYRObjectList::getInstance();
     keys->add(key);
     return findWithKeys(info, keys, ZYRStringUtil::toString_object(key));
+}
+
+std::shared_ptr<ZYRAbstractLocalEntity> findWithKeyObject(const ZYRGeneratedClass& info,
+                                                          const std::shared_ptr<ZYRAbstractStructure>& key) {
+    return findWithKeys(info, ZYRLocalEntityDelegate::fromKey(key), ZYRStringUtil::toString_object(key));
 }
 
 std::shared_ptr<ZYRAbstractLocalEntity> findWithKeys(const ZYRGeneratedClass& info, const ObjectListPtr& keys,

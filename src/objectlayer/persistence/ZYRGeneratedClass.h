@@ -29,7 +29,10 @@
 
 #include "objectlayer/query/metadata/ZYRClassReference.h"
 #include "objectlayer/query/metadata/ZYRMetaDataDescriptors.h"
+#include "objectlayer/util/ZYRDecimalBox.h"
+#include "platform/core/Date.h"
 #include "platform/core/Object.h"
+#include "platform/decimal/Decimal.h"
 
 namespace objectlayer {
 
@@ -43,6 +46,7 @@ class ZYRDatabaseDelegate;
 class ZYRJsonArray;
 class ZYRObjectList;
 class ZYRQuery;
+class ZYRQueryResultSet;
 
 // The take of a finder called without skip and take: the largest 32-bit value.
 inline constexpr int32_t kGeneratedTakeAll = 2147483647;
@@ -105,6 +109,12 @@ struct ZYRGeneratedParent {
     std::span<const ZYRCopiedAttribute> copies{};
 };
 
+// A named, typed column of a result-set finder's rows.
+struct ZYRGeneratedResultColumn {
+    std::u16string_view name{};  // "x.CODIGMES", "(x.*)"
+    std::u16string_view type{};  // a ZYRDataType name
+};
+
 // One named query of the model.
 struct ZYRGeneratedQuery {
     std::u16string_view name{};  // the trace's function name
@@ -112,6 +122,8 @@ struct ZYRGeneratedQuery {
     std::u16string_view text{};
     std::span<const std::u16string_view> parameterTypes{};  // ZYRDataType names, in placeholder order
     bool single = false;
+    // Result-set finders: the columns of the rows, in select-list order (empty for the finders of objects).
+    std::span<const ZYRGeneratedResultColumn> resultColumns{};
 };
 
 // The per-class state behind the singletons.
@@ -194,11 +206,20 @@ ObjectListPtr findList(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& q
 std::shared_ptr<ZYRAbstractLocalEntity> findSingle(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& query,
                                                    std::span<const platform::ObjectPtr> values);
 ObjectListPtr findAll(const ZYRGeneratedClass& info, int32_t skip, int32_t take);
+// A result-set finder: the rows of "select " + text as values of the query's result columns (every row read, no
+// open cursor). Traced like a list finder, with the number of rows.
+std::shared_ptr<ZYRQueryResultSet> findResultSet(const ZYRGeneratedClass& info, const ZYRGeneratedQuery& query,
+                                                 std::span<const platform::ObjectPtr> values, int32_t skip,
+                                                 int32_t take);
 // The object of the key, or nullptr; traced as "find".
 std::shared_ptr<ZYRAbstractLocalEntity> find(const ZYRGeneratedClass& info, const platform::ObjectPtr& key);
 // The same for the values of a key of several parts, in key order; the trace record's context is the key text.
 std::shared_ptr<ZYRAbstractLocalEntity> findWithKeys(const ZYRGeneratedClass& info, const ObjectListPtr& keys,
                                                      const std::optional<std::u16string>& keyText);
+// The object of a composite key's key object (its attribute values, in the key class's order, which is the key
+// order), or nullptr; the trace record's context is the key object's text.
+std::shared_ptr<ZYRAbstractLocalEntity> findWithKeyObject(const ZYRGeneratedClass& info,
+                                                          const std::shared_ptr<ZYRAbstractStructure>& key);
 // The object of the key; ZYRObjectNotFoundException 22400 when there is none.
 std::shared_ptr<ZYRAbstractLocalEntity> load(const ZYRGeneratedClass& info, const platform::ObjectPtr& key);
 ObjectListPtr findWithQuery(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRQuery>& query);
@@ -248,6 +269,18 @@ inline platform::ObjectPtr boxValue(int32_t value) {
 }
 inline platform::ObjectPtr boxValue(bool value) {
     return platform::box(value);
+}
+inline platform::ObjectPtr boxValue(const platform::Decimal& value) {
+    return ZYRDecimalBox::box(value);
+}
+inline platform::ObjectPtr boxValue(const std::optional<platform::Decimal>& value) {
+    return value ? platform::ObjectPtr(ZYRDecimalBox::box(*value)) : nullptr;
+}
+inline platform::ObjectPtr boxValue(platform::Date value) {
+    return platform::box(value);
+}
+inline platform::ObjectPtr boxValue(const std::optional<platform::Date>& value) {
+    return value ? platform::ObjectPtr(platform::box(*value)) : nullptr;
 }
 
 }  // namespace generated

@@ -3,6 +3,7 @@
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRBigData.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "objectlayer/json/ZYRJsonValue.h"
@@ -482,6 +483,20 @@ std::optional<std::u16string> ZYRGeneratedEntityRBS::operationParameterText(std:
     } catch (...) {
         // A member of another kind gives no text.
         return std::nullopt;
+    }
+}
+
+generated::ObjectListPtr ZYRGeneratedEntityRBS::operationParameterList(std::u16string_view operation,
+                                                                       std::u16string_view parameter,
+                                                                       const ZYRGeneratedClass& structure) {
+    const auto array = std::dynamic_pointer_cast<ZYRJsonArray>(operationParameter(operation, parameter));
+    if (!array)
+        return nullptr;
+    try {
+        return generated::fromJSONList(structure, array);
+    } catch (...) {
+        // Elements that make no structures give no list, as an unreadable record does.
+        return nullptr;
     }
 }
 

@@ -16,10 +16,13 @@ inline std::string readModel(const std::string& name) {
 }
 
 inline constexpr const char* kFamilyFiles[] = {"alerts.json",
+                                               "finance_search.json",
                                                "notif_load_control.json",
                                                "notif_task_customizing.json",
                                                "notification.json",
                                                "pdv.json",
+                                               "pdv_profit_loss.json",
+                                               "pdv_profit_loss_accum.json",
                                                "system_keys.json",
                                                "system_logs.json",
                                                "system_personalization.json",

@@ -1,0 +1,202 @@
+// The generator on the parameter and result kinds of the financial search and profit-and-loss families: the sound
+// model checks clean, and each bad model stops the build with the entity and the operation or attribute named.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "KolvaModelFiles.h"
+#include "codegen/Emit.h"
+#include "codegen/ModelCheck.h"
+#include "codegen/ModelReader.h"
+
+namespace codegen {
+namespace {
+
+// The KOLVA model read from texts that a case may change.
+struct EditableKolvaModel {
+    std::map<std::string, std::string> texts;
+
+    EditableKolvaModel() {
+        texts["package.json"] = readModel("package.json");
+        texts["pdv_load_control.json"] = readModel("pdv_load_control.json");
+        for (const char* file : kFamilyFiles)
+            texts[file] = readModel(file);
+        for (const char* file : kCatalogueFiles)
+            texts[file] = readModel(file);
+    }
+    Package read() const {
+        Package p = readPackage(texts.at("package.json"), "package.json");
+        readFamily(p, texts.at("pdv_load_control.json"), "pdv_load_control.json");
+        for (const char* file : kFamilyFiles)
+            readFamily(p, texts.at(file), file);
+        for (const char* file : kCatalogueFiles) {
+            readFamily(p, texts.at(file), file);
+            p.families.back().emitted = false;
+        }
+        return p;
+    }
+    bool replace(const std::string& file, const std::string& from, const std::string& to) {
+        std::string& text = texts.at(file);
+        const auto at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), to);
+        return true;
+    }
+    // Every finding, or the reader's error, one per line.
+    std::string findingsText() const {
+        try {
+            std::string out;
+            for (const std::string& line : findings(read()))
+                out += line + "\n";
+            return out;
+        } catch (const ModelError& error) {
+            return error.message + "\n";
+        }
+    }
+    std::string source(const std::string& familyName) const {
+        const Package package = read();
+        for (const Family& family : package.families) {
+            if (family.name == familyName)
+                return emitFamily(package, family, "packages/kolva")[1].text;
+        }
+        return "";
+    }
+};
+
+TEST(ParameterKindsModel, TheSearchAndProfitAndLossFamiliesCheckClean) {
+    const EditableKolvaModel model;
+    EXPECT_EQ(model.findingsText(), "");
+    // The structure list is recorded through the structure's JSON list and read back through it.
+    const std::string search = model.source("FinanceSearch");
+    EXPECT_NE(search.find("parameters->setArray(u\"I_PARTNER\", ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::toJSONList("
+                          "I_PARTNER));"),
+              std::string::npos);
+    EXPECT_NE(search.find("return operationParameterList(u\"DEBT_VOQ_SEARCH\", u\"I_PARTNER\", "
+                          "ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::info());"),
+              std::string::npos);
+}
+
+struct BadModel {
+    const char* name;
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* finding;
+};
+
+constexpr const char* kMonthly = "pdv_profit_loss.json";
+constexpr const char* kSearch = "finance_search.json";
+constexpr const char* kCountColumns = R"~("columns": [{"name": "(x.*)", "type": "int"}], )~";
+
+const BadModel kBadModels[] = {
+    {"result-set finder without typed columns", kMonthly, kCountColumns, "",
+     "pdv_profit_loss.json: entity PDV_CR_VOQ operation countByID_PDV: a result-set finder needs its typed result "
+     "columns"},
+    {"result-set finder without its aggregate select list", kMonthly, R"~("select": "COUNT(*)", )~", "",
+     "entity PDV_CR_VOQ operation countByID_PDV: a result-set finder states its aggregate select list"},
+    {"aggregate select list without its column list", kMonthly,
+     R"~("returns": "com.tarvik.persistence.QueryResultSet", "parameters": [{"name": "ID_PDV", "type": "string"}], "select": "MAX(x.\"c\")", "columns": [{"name": "x.CODIGMES", "type": "string"}], )~",
+     R"~("returns": "PDV_CR_VOQ*", "parameters": [{"name": "ID_PDV", "type": "string"}], "select": "MAX(x.\"c\")", )~",
+     "entity PDV_CR_VOQ operation maxByID_PDV: select list \"MAX(x.\"c\")\" differs from the derived "},
+    {"result columns on a finder of objects", kMonthly, R"~("returns": "PDV_CR_VOQ*",)~",
+     R"~("returns": "PDV_CR_VOQ*", "columns": [{"name": "n", "type": "int"}],)~",
+     "entity PDV_CR_VOQ operation findByID_PDV_CODIGMES: result columns belong to a finder that returns "
+     "\"com.tarvik.persistence.QueryResultSet\""},
+    {"fewer result columns than select items", kMonthly, R"~("select": "MAX(x.\"c\")")~",
+     R"~("select": "MAX(x.\"c\"), MIN(x.\"c\")")~",
+     "entity PDV_CR_VOQ operation maxByID_PDV: select list \"MAX(x.\"c\"), MIN(x.\"c\")\" has 2 items but 1 result "
+     "columns"},
+    {"result column of an unknown type", kMonthly, R"~({"name": "x.CODIGMES", "type": "string"})~",
+     R"~({"name": "x.CODIGMES", "type": "text"})~",
+     "entity PDV_CR_VOQ operation maxByID_PDV: result column \"x.CODIGMES\": type \"text\" is not a type the binder "
+     "knows"},
+    {"finder parameter of a type the binder does not know", kMonthly,
+     R"~("parameters": [{"name": "ID_PDV", "type": "string"}, {"name": "CODIGMES", "type": "string"}])~",
+     R"~("parameters": [{"name": "ID_PDV", "type": "string"}, {"name": "CODIGMES", "type": "yyyyMM"}])~",
+     "entity PDV_CR_VOQ operation findByID_PDV_CODIGMES: parameter CODIGMES: type \"yyyyMM\" is not a type the binder "
+     "knows"},
+    {"finder parameter that lists structures", kMonthly,
+     R"~("parameters": [{"name": "ID_PDV", "type": "string"}, {"name": "CODIGMES", "type": "string"}])~",
+     R"~("parameters": [{"name": "ID_PDV", "type": "string"}, {"name": "CODIGMES", "type": "Z_CRM_SFINAN_CLIENTE_I_PARTNER*"}])~",
+     "entity PDV_CR_VOQ operation findByID_PDV_CODIGMES: parameter CODIGMES: type "
+     "\"Z_CRM_SFINAN_CLIENTE_I_PARTNER*\" is not a type the binder knows"},
+    {"structure list of a structure the package does not have", kSearch, R"~("type": "Z_CRM_SFINAN_CLIENTE_I_PARTNER*")~",
+     R"~("type": "Z_CRM_NO_PARTNER*")~",
+     "finance_search.json: entity DEBT_VOQ operation DEBT_VOQ_SEARCH: parameter I_PARTNER lists Z_CRM_NO_PARTNER, "
+     "which is not a structure of the package"},
+    {"structure list of an entity", kSearch, R"~("type": "Z_CRM_SFINAN_CLIENTE_I_PARTNER*")~",
+     R"~("type": "CREDIT_LIMIT_VOQ*")~",
+     "entity DEBT_VOQ operation DEBT_VOQ_SEARCH: parameter I_PARTNER lists CREDIT_LIMIT_VOQ, which is not a structure "
+     "of the package"},
+    {"key naming a missing attribute", kMonthly, R"~("keys": ["surrogateKey"])~", R"~("keys": ["ID_PDV", "NO_SUCH"])~",
+     "entity PDV_CR_VOQ: key NO_SUCH is not an attribute"},
+};
+
+TEST(ParameterKindsModel, EachBadModelIsFoundWithWhatItConcerns) {
+    for (const BadModel& bad : kBadModels) {
+        EditableKolvaModel model;
+        ASSERT_TRUE(model.replace(bad.file, bad.from, bad.to)) << bad.name;
+        const std::string found = model.findingsText();
+        EXPECT_NE(found.find(bad.finding), std::string::npos) << bad.name << "; findings:\n" << found;
+    }
+}
+
+// The generator's test package, whose composite-key entity has the shape of a client-only quota copy.
+std::string compositeKeyFindings(const std::string& from, const std::string& to) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(KOLVAET_CGTEST_MODEL_DIR) + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::string family = read("param_kinds.json");
+    const auto at = family.find(from);
+    if (at == std::string::npos)
+        return "(the case's text is not in the model)";
+    family.replace(at, from.size(), to);
+    try {
+        Package p = readPackage(read("package.json"), "package.json");
+        readFamily(p, family, "param_kinds.json");
+        std::string out;
+        for (const std::string& line : findings(p))
+            out += line + "\n";
+        return out;
+    } catch (const ModelError& error) {
+        return error.message + "\n";
+    }
+}
+
+TEST(ParameterKindsModel, CompositeKeyShapesAndTheirBadModels) {
+    EXPECT_EQ(compositeKeyFindings("", ""), "");
+    const BadModel cases[] = {
+        {"no key class", "", R"~("keyClass": "QUOTA_LOCALKey",)~", "",
+         "entity QUOTA_LOCAL: a composite key names its key class (keyClass)"},
+        {"key class that is no structure", "", R"~("keyClass": "QUOTA_LOCALKey")~", R"~("keyClass": "PARAM_KINDS")~",
+         "entity QUOTA_LOCAL: key class PARAM_KINDS is not a generated structure of the package"},
+        {"key class in another order", "", R"~("keys": ["ACTION_ID", "BU_PARTNER"])~",
+         R"~("keys": ["BU_PARTNER", "ACTION_ID"])~",
+         "entity QUOTA_LOCAL: key class QUOTA_LOCALKey does not hold the key attributes in key order"},
+        {"key naming a missing attribute", "", R"~("keys": ["ACTION_ID", "BU_PARTNER"])~",
+         R"~("keys": ["ACTION_ID", "BU_PARTNR"])~", "entity QUOTA_LOCAL: key BU_PARTNR is not an attribute"},
+        {"column order without an attribute", "", R"~(, "QUOTA_IMPL"])~", "]",
+         "entity QUOTA_LOCAL: columnOrder leaves out the stored attribute QUOTA_IMPL"},
+        {"column order naming a missing attribute", "", R"~(, "QUOTA_IMPL"])~", R"~(, "QUOTA_IMPL", "QUOTA_X"])~",
+         "entity QUOTA_LOCAL: columnOrder names QUOTA_X, which is no stored attribute"},
+        {"columns out of the stated order", "", R"~("id": 290, "type": "int?", "sqlType": "integer", "column": "c")~",
+         R"~("id": 290, "type": "int?", "sqlType": "integer", "column": "d")~",
+         "entity QUOTA_LOCAL attribute QUOTA_PLAN: column \"d\" is out of sequence; expected \"c\""},
+        {"SQL type not stated: the four-times rule", "", R"~("statedSqlTypes": true,)~", "",
+         "entity QUOTA_LOCAL attribute ACTION_ID: SQL type \"varchar(24)\" does not fit length 24"},
+    };
+    for (const BadModel& bad : cases) {
+        const std::string found = compositeKeyFindings(bad.from, bad.to);
+        EXPECT_NE(found.find(bad.finding), std::string::npos) << bad.name << "; findings:\n" << found;
+    }
+}
+
+}  // namespace
+}  // namespace codegen
