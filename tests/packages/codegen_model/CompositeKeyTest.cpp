@@ -45,7 +45,7 @@ TEST(CompositeKeyModel, TextsAndMetadataFollowTheModel) {
 class CompositeKeyTest : public kolva::testing::KolvaDatabaseFixture {
   protected:
     void SetUp() override {
-        KolvaDatabaseFixture::SetUp();
+        kolva::testing::KolvaDatabaseFixture::SetUp();
         // The key class is found by name in the class registry, as the package database registers its classes.
         cgtest::registerClasses(db_->delegate(), db_);
         exec(u"create table \"co_cgtest_1_0_quota_local\" (\"a\" varchar(24) not null, \"b\" varchar(10) not null, "

@@ -29,7 +29,7 @@ platform::Date clock(int minutes) {
 class ParamKindsTest : public kolva::testing::KolvaDatabaseFixture {
   protected:
     void SetUp() override {
-        KolvaDatabaseFixture::SetUp();
+        kolva::testing::KolvaDatabaseFixture::SetUp();
         cgtest::package().bind(db_);
         exec(u"create table \"cgtest_1_0_param_kinds\" (\"a\" varchar(40) not null, \"b\" date not null, \"c\" date, "
              u"\"d\" time, \"e\" decimal(28,8) not null, \"f\" decimal(28,8), \"g\" integer, "
