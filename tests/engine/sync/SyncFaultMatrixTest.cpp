@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <tuple>
 #include <ostream>
@@ -16,12 +15,12 @@
 #include "engine/core/db/CVProperty.h"
 #include "engine/kit/DbKit.h"
 #include "engine/sync/CVSyncClient.h"
+#include "support/syncserver/SyncFaultPoints.h"
 #include "support/syncserver/SyncTestServer.h"
 
 namespace syncfaultmatrix {
 
 using testsupport::SyncDownloadOp;
-using testsupport::SyncFault;
 using testsupport::SyncPlan;
 using testsupport::SyncTestServer;
 
@@ -33,46 +32,11 @@ void PrintTo(const Transport& t, std::ostream* os) {
     *os << t.stream;
 }
 
-struct FaultPoint {
-    const char* what;
-    void (*arm)(SyncPlan&);
-    int32_t code;  // what the faulted synchronisation reports
-};
-
 // A download big enough to cross several fragments, so that a cut inside it leaves a partly applied table behind.
 constexpr int kDownloadRows = 40;
 
-const FaultPoint kFaultPoints[] = {
-    {"killed before reading the upload", [](SyncPlan& p) { p.fault = SyncFault::beforeUpload; }, kCVErrCommunication},
-    {"killed after 3 bytes of the upload",
-     [](SyncPlan& p) {
-         p.fault = SyncFault::inUpload;
-         p.faultBytes = 3;
-     },
-     kCVErrCommunication},
-    {"killed after decoding, before the commit", [](SyncPlan& p) { p.fault = SyncFault::beforeCommit; },
-     kCVErrCommunication},
-    {"killed after the commit, before the answer", [](SyncPlan& p) { p.fault = SyncFault::afterCommit; },
-     kCVErrCommunication},
-    {"line cut 10 bytes into the answer", [](SyncPlan& p) { p.dropAtByte = 10; }, kCVErrCommunication},
-    {"killed before download fragment 1",
-     [](SyncPlan& p) {
-         p.fault = SyncFault::inDownload;
-         p.faultFragment = 1;
-     },
-     kCVErrCommunication},
-    {"upload refused", [](SyncPlan& p) { p.fault = SyncFault::refuse; }, kCVErrServerMessage},
-    {"garbled answer after the commit", [](SyncPlan& p) { p.fault = SyncFault::garbleAnswer; },
-     kCVErrCommunication},
-    {"garbled download after the acknowledgement", [](SyncPlan& p) { p.fault = SyncFault::garbleDownload; },
-     kCVErrCommunication},
-    {"answer repeated", [](SyncPlan& p) { p.fault = SyncFault::repeatAnswer; }, 0},
-};
-
-using Case = std::tuple<Transport, FaultPoint>;
-void PrintTo(const FaultPoint& f, std::ostream* os) {
-    *os << f.what;
-}
+using testsupport::SyncFaultPoint;
+using Case = std::tuple<Transport, SyncFaultPoint>;
 
 class SyncFaultMatrix : public DbKitTest, public ::testing::WithParamInterface<Case> {
   protected:
@@ -136,7 +100,8 @@ class SyncFaultMatrix : public DbKitTest, public ::testing::WithParamInterface<C
 };
 
 TEST_P(SyncFaultMatrix, EveryChangeReachesTheServerExactlyOnce) {
-    const FaultPoint& point = std::get<1>(GetParam());
+    const SyncFaultPoint& point = std::get<1>(GetParam());
+    const int32_t code = !point.fails ? 0 : point.serverMessage ? kCVErrServerMessage : kCVErrCommunication;
     // Rows synchronised before, then an insert, an update and a delete, so that every action crosses the fault.
     for (int64_t id = 1; id <= 3; ++id)
         change([&] { kitInsert("t1", {id, std::string("old")}); });
@@ -155,7 +120,7 @@ TEST_P(SyncFaultMatrix, EveryChangeReachesTheServerExactlyOnce) {
     plan.fragmentPayload = 500;
     point.arm(plan);
     server_.setPlan(plan);  // the fault strikes the next session only
-    EXPECT_EQ(sync(), point.code) << errorText(ctx_);
+    EXPECT_EQ(sync(), code) << errorText(ctx_);
     EXPECT_EQ(sync(), 0) << errorText(ctx_);
     EXPECT_FALSE(awaitingAnswer());
     EXPECT_EQ(committed(), expected);
@@ -177,13 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
     Points, SyncFaultMatrix,
     ::testing::Combine(::testing::Values(Transport{SyncTestServer::Transport::tcp, "tcpip"},
                                          Transport{SyncTestServer::Transport::http, "http"}),
-                       ::testing::ValuesIn(kFaultPoints)),
+                       ::testing::ValuesIn(testsupport::kSyncFaultPoints)),
     [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name = std::string(std::get<0>(info.param).stream) + "_" + std::get<1>(info.param).what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
+        return testsupport::syncTestName(std::string(std::get<0>(info.param).stream) + "_" +
+                                         std::get<1>(info.param).what);
     });
 
 }  // namespace syncfaultmatrix
