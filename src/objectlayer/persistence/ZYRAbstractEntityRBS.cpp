@@ -11,6 +11,7 @@
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/ZYRTransactionInterval.h"
@@ -43,6 +44,9 @@ constexpr std::u16string_view kOperationRecord = u"cvpOperation";
 constexpr std::u16string_view kNoRowsUpdated = u"update affected no rows";
 
 std::atomic<int64_t> retryDelayMs{1000};
+
+// A large value is copied in pieces of at most this many characters (bytes for a binary).
+constexpr int64_t kLargeCopyChunk = 64000;
 
 bool isLargeCopyable(const ZYRAttributeMetaDataRBS& attribute) {
     return attribute.isPersistent() && (attribute.isBigString() || attribute.isBigBinary());
@@ -524,57 +528,98 @@ void ZYRAbstractEntityRBS::copyLargeData() {
     }
     if (large.empty())
         return;
-    // The download row's values are read and written into the pending row of the same key, one statement each.
-    std::u16string columns;
-    std::u16string sets;
-    for (const auto& attribute : large) {
-        const std::u16string column = ZYRDatabaseDelegate::quotedStringFor(attribute->column().value_or(u""));
-        columns += (columns.empty() ? u"" : u",") + column;
-        sets += (sets.empty() ? u"" : u",") + column + u"=?";
-    }
     std::u16string where;
     for (int32_t k = 0; k < keys->size(); ++k) {
         const auto key = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k));
         where += ZYRDatabaseDelegate::quotedStringFor(key->column().value_or(u"")) + u" = ? and ";
     }
-    where += ZYRDatabaseDelegate::quotedStringFor(pending->column().value_or(u"")) + u" = ";
-    const std::u16string table = entity->table().value_or(u"");
+    where += ZYRDatabaseDelegate::quotedStringFor(pending->column().value_or(u"")) + u" = 1";
+    const std::u16string table = ZYRDatabaseDelegate::quotedStringFor(entity->table().value_or(u""));
+    const auto owner = std::dynamic_pointer_cast<ZYRBigDataOwner>(shared_from_this());
 
     const auto database = packageDatabase();
     const auto lock = database->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
     persistence_frames::WriteFrame frame(*database);
-    const auto bindKeys = [&](ZYRStatementWrapper& statement, int32_t index) {
+    const auto wrapper = database->getConnectionWrapper();
+    package_guards::PooledConnection pooled(wrapper);
+    for (const auto& attribute : large) {
+        // Value by value, in chunks: the download row's value is read through a handle on that row and written
+        // through a cursor on the pending row, so a copy needs memory for one chunk, never for the whole value.
+        const bool text = attribute->isBigString();
+        const std::u16string name = attribute->name().value_or(u"");
+        std::shared_ptr<ZYRBigStream> source;
+        if (text)
+            source = zyr_qk_db_BigStringImpl::getInstance();
+        else
+            source = zyr_qk_db_BigBinaryImpl::getInstance();
+        source->setString(u"table", entity->table());
+        source->setString(u"column", attribute->column());
+        source->setDbClass(database);
+        source->setRbsMbo(owner);
+        source->setAttributeName(name);
+        source->setBoolean(u"pending", false);
+        source->setBoolean(u"allow_pending_state", false);
+        if (source->isNull())
+            continue;
+        const std::u16string column = ZYRDatabaseDelegate::quotedStringFor(attribute->column().value_or(u""));
+        const std::u16string lengthColumn = ZYRDatabaseDelegate::quotedStringFor(name + u"_length");
+        const auto statement = wrapper->prepareQuery(
+            u"select " + column + u"," + lengthColumn + u" from " + table + u" where " + where + u" for UPDATE", 0, 1,
+            true);
+        int32_t index = 0;
         for (int32_t k = 0; k < keys->size(); ++k)
-            index = bindToStatement(statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)), index);
-    };
-    auto& select = frame.prepare(u"select " + columns + u" from " + table + u" where " + where + u"0");
-    bindKeys(select, 0);
-    auto& rows = frame.executeQuery();
-    if (rows.next()) {
-        using Value = std::variant<std::optional<std::u16string>, std::optional<std::vector<uint8_t>>>;
-        std::vector<Value> values;
-        for (std::size_t i = 0; i < large.size(); ++i) {
-            const int32_t n = static_cast<int32_t>(i + 1);
-            const std::u16string name = large[i]->column().value_or(u"");
-            if (large[i]->isBigString())
-                values.emplace_back(rows.getNullableString(n, name));
-            else if (rows.isNull(n, name))
-                values.emplace_back(std::optional<std::vector<uint8_t>>());
-            else
-                values.emplace_back(rows.getBinary(n, name));
+            index = bindToStatement(*statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)),
+                                    index);
+        std::shared_ptr<ZYRBigStream> target;
+        if (text)
+            target = zyr_qk_db_BigStringImpl::getInstance(wrapper, statement);
+        else
+            target = zyr_qk_db_BigBinaryImpl::getInstance(wrapper, statement);
+        target->setDbClass(database);
+        target->setRbsMbo(owner);
+        target->setAttributeName(name);
+        target->setBoolean(u"pending", true);
+        struct Closer {
+            ZYRBigStream& stream;
+            std::shared_ptr<ZYRStatementWrapper> statement;
+            ~Closer() {
+                try {
+                    if (stream.isOpen())
+                        stream.close();
+                } catch (...) {
+                    // The copy's own failure is the one reported.
+                }
+                if (statement)
+                    statement->close();
+            }
+        };
+        const int64_t length = source->length();
+        target->openForWrite(length);
+        Closer closeTarget{*target, statement};
+        source->openForRead();
+        Closer closeSource{*source, nullptr};
+        int64_t copied = 0;
+        while (copied < length) {
+            const int64_t chunk = std::min<int64_t>(kLargeCopyChunk, length - copied);
+            if (text) {
+                auto& from = static_cast<ZYRBigString&>(*source);
+                const auto part = from.read(chunk);
+                if (!part || part->empty())
+                    break;
+                static_cast<ZYRBigString&>(*target).write(part);
+                copied += static_cast<int64_t>(part->size());
+            } else {
+                auto& from = static_cast<ZYRBigBinary&>(*source);
+                const auto part = from.read(chunk);
+                if (!part || part->empty())
+                    break;
+                static_cast<ZYRBigBinary&>(*target).write(part);
+                copied += static_cast<int64_t>(part->size());
+            }
         }
-        auto& update = frame.prepare(u"update " + table + u" set " + sets + u" where " + where + u"1");
-        for (std::size_t i = 0; i < large.size(); ++i) {
-            const int32_t n = static_cast<int32_t>(i + 1);
-            const std::u16string name = large[i]->column().value_or(u"");
-            if (const auto* text = std::get_if<std::optional<std::u16string>>(&values[i]))
-                update.setString(n, name, *text);
-            else
-                update.setBinary(n, name, std::get<std::optional<std::vector<uint8_t>>>(values[i]));
-        }
-        bindKeys(update, static_cast<int32_t>(large.size()));
-        update.executeUpdate(false);
+        source->close();
+        target->close();
     }
     frame.commit();
 }
