@@ -47,6 +47,8 @@ std::atomic<int64_t> retryDelayMs{1000};
 
 // A large value is copied in pieces of at most this many characters (bytes for a binary).
 constexpr int64_t kLargeCopyChunk = 64000;
+// A large value that could not be copied into the pending row (the large-value write failure of the handles).
+constexpr int32_t kErrLargeCopy = 3221;
 
 bool isLargeCopyable(const ZYRAttributeMetaDataRBS& attribute) {
     return attribute.isPersistent() && (attribute.isBigString() || attribute.isBigBinary());
@@ -533,9 +535,10 @@ void ZYRAbstractEntityRBS::copyLargeData() {
         const auto key = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k));
         where += ZYRDatabaseDelegate::quotedStringFor(key->column().value_or(u"")) + u" = ? and ";
     }
-    where += ZYRDatabaseDelegate::quotedStringFor(pending->column().value_or(u"")) + u" = 1";
+    const std::u16string pendingColumn = ZYRDatabaseDelegate::quotedStringFor(pending->column().value_or(u""));
+    if (!where.empty())
+        where.resize(where.size() - 5);  // the last " and "
     const std::u16string table = ZYRDatabaseDelegate::quotedStringFor(entity->table().value_or(u""));
-    const auto owner = std::dynamic_pointer_cast<ZYRBigDataOwner>(shared_from_this());
 
     const auto database = packageDatabase();
     const auto lock = database->dblock();
@@ -543,83 +546,60 @@ void ZYRAbstractEntityRBS::copyLargeData() {
     persistence_frames::WriteFrame frame(*database);
     const auto wrapper = database->getConnectionWrapper();
     package_guards::PooledConnection pooled(wrapper);
-    for (const auto& attribute : large) {
-        // Value by value, in chunks: the download row's value is read through a handle on that row and written
-        // through a cursor on the pending row, so a copy needs memory for one chunk, never for the whole value.
-        const bool text = attribute->isBigString();
-        const std::u16string name = attribute->name().value_or(u"");
-        std::shared_ptr<ZYRBigStream> source;
-        if (text)
-            source = zyr_qk_db_BigStringImpl::getInstance();
-        else
-            source = zyr_qk_db_BigBinaryImpl::getInstance();
-        source->setString(u"table", entity->table());
-        source->setString(u"column", attribute->column());
-        source->setDbClass(database);
-        source->setRbsMbo(owner);
-        source->setAttributeName(name);
-        source->setBoolean(u"pending", false);
-        source->setBoolean(u"allow_pending_state", false);
-        if (source->isNull())
-            continue;
-        const std::u16string column = ZYRDatabaseDelegate::quotedStringFor(attribute->column().value_or(u""));
-        const std::u16string lengthColumn = ZYRDatabaseDelegate::quotedStringFor(name + u"_length");
-        const auto statement = wrapper->prepareQuery(
-            u"select " + column + u"," + lengthColumn + u" from " + table + u" where " + where + u" for UPDATE", 0, 1,
-            true);
+    const auto bindKeys = [&](ZYRStatementWrapper& statement) {
         int32_t index = 0;
         for (int32_t k = 0; k < keys->size(); ++k)
-            index = bindToStatement(*statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)),
+            index = bindToStatement(statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)),
                                     index);
-        std::shared_ptr<ZYRBigStream> target;
-        if (text)
-            target = zyr_qk_db_BigStringImpl::getInstance(wrapper, statement);
-        else
-            target = zyr_qk_db_BigBinaryImpl::getInstance(wrapper, statement);
-        target->setDbClass(database);
-        target->setRbsMbo(owner);
-        target->setAttributeName(name);
-        target->setBoolean(u"pending", true);
-        struct Closer {
-            ZYRBigStream& stream;
-            std::shared_ptr<ZYRStatementWrapper> statement;
-            ~Closer() {
-                try {
-                    if (stream.isOpen())
-                        stream.close();
-                } catch (...) {
-                    // The copy's own failure is the one reported.
-                }
-                if (statement)
-                    statement->close();
-            }
-        };
-        const int64_t length = source->length();
-        target->openForWrite(length);
-        Closer closeTarget{*target, statement};
-        source->openForRead();
-        Closer closeSource{*source, nullptr};
-        int64_t copied = 0;
-        while (copied < length) {
-            const int64_t chunk = std::min<int64_t>(kLargeCopyChunk, length - copied);
-            if (text) {
-                auto& from = static_cast<ZYRBigString&>(*source);
-                const auto part = from.read(chunk);
-                if (!part || part->empty())
-                    break;
-                static_cast<ZYRBigString&>(*target).write(part);
-                copied += static_cast<int64_t>(part->size());
-            } else {
-                auto& from = static_cast<ZYRBigBinary&>(*source);
-                const auto part = from.read(chunk);
-                if (!part || part->empty())
-                    break;
-                static_cast<ZYRBigBinary&>(*target).write(part);
-                copied += static_cast<int64_t>(part->size());
-            }
+    };
+    std::vector<char> chunk(static_cast<size_t>(kLargeCopyChunk) + 1);
+    for (const auto& attribute : large) {
+        // Value by value, in chunks: the download row's value is read in pieces from a cursor on that row and
+        // appended piece by piece through an update cursor on the pending row, so a copy needs memory for one
+        // chunk, never for the whole value. The value column is the authority, as for a copy by statement.
+        const bool text = attribute->isBigString();
+        const std::u16string name = attribute->column().value_or(u"");
+        const std::u16string column = ZYRDatabaseDelegate::quotedStringFor(name);
+        const auto read = wrapper->prepareQuery(u"select " + column + u" from " + table + u" where " + where +
+                                                    u" and " + pendingColumn + u" = 0",
+                                                0, 1, true);
+        package_guards::Closer<ZYRStatementWrapper> closeRead(read);
+        bindKeys(*read);
+        const auto source = read->executeQuery();
+        package_guards::Closer<ZYRResultSetWrapper> closeSource(source);
+        if (!source->next() || source->isNull(1, name))
+            continue;
+        const auto write = wrapper->prepareQuery(u"select " + column + u" from " + table + u" where " + where +
+                                                     u" and " + pendingColumn + u" = 1 for UPDATE",
+                                                 0, 1, true);
+        package_guards::Closer<ZYRStatementWrapper> closeWrite(write);
+        bindKeys(*write);
+        const auto target = write->executeQuery();
+        package_guards::Closer<ZYRResultSetWrapper> closeTarget(target);
+        if (!target->next())
+            continue;
+        target->updateBegin();
+        bool appended = false;
+        for (;;) {
+            const int64_t n =
+                text ? source->getBlobInputStreamString(1, static_cast<uint32_t>(chunk.size()), chunk.data())
+                     : source->getBlobInputStreamByte(1, static_cast<uint32_t>(kLargeCopyChunk),
+                                                      reinterpret_cast<uint8_t*>(chunk.data()));
+            if (n < 0)
+                throw ZYRPersistenceException(kErrLargeCopy, u"failed to read the value of " + name);
+            if (n == 0 && appended)
+                break;
+            // The first append empties the column, so an empty value is written as one empty piece.
+            const bool ok = text ? target->setBlobOutputStreamString(1, std::string(chunk.data(), static_cast<size_t>(n)))
+                                 : target->setBlobOutputStreamByte(1, reinterpret_cast<const uint8_t*>(chunk.data()),
+                                                                   static_cast<uint32_t>(n));
+            if (!ok)
+                throw ZYRPersistenceException(kErrLargeCopy, u"failed to write the value of " + name);
+            appended = true;
+            if (n == 0)
+                break;
         }
-        source->close();
-        target->close();
+        target->updateEnd();
     }
     frame.commit();
 }
