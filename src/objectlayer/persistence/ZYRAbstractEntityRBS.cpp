@@ -549,8 +549,8 @@ void ZYRAbstractEntityRBS::copyLargeData() {
     const auto bindKeys = [&](ZYRStatementWrapper& statement) {
         int32_t index = 0;
         for (int32_t k = 0; k < keys->size(); ++k)
-            index = bindToStatement(statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)),
-                                    index);
+            index =
+                bindToStatement(statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)), index);
     };
     std::vector<char> chunk(static_cast<size_t>(kLargeCopyChunk) + 1);
     for (const auto& attribute : large) {
@@ -560,9 +560,9 @@ void ZYRAbstractEntityRBS::copyLargeData() {
         const bool text = attribute->isBigString();
         const std::u16string name = attribute->column().value_or(u"");
         const std::u16string column = ZYRDatabaseDelegate::quotedStringFor(name);
-        const auto read = wrapper->prepareQuery(u"select " + column + u" from " + table + u" where " + where +
-                                                    u" and " + pendingColumn + u" = 0",
-                                                0, 1, true);
+        const auto read = wrapper->prepareQuery(
+            u"select " + column + u" from " + table + u" where " + where + u" and " + pendingColumn + u" = 0", 0, 1,
+            true);
         package_guards::Closer<ZYRStatementWrapper> closeRead(read);
         bindKeys(*read);
         const auto source = read->executeQuery();
@@ -590,9 +590,10 @@ void ZYRAbstractEntityRBS::copyLargeData() {
             if (n == 0 && appended)
                 break;
             // The first append empties the column, so an empty value is written as one empty piece.
-            const bool ok = text ? target->setBlobOutputStreamString(1, std::string(chunk.data(), static_cast<size_t>(n)))
-                                 : target->setBlobOutputStreamByte(1, reinterpret_cast<const uint8_t*>(chunk.data()),
-                                                                   static_cast<uint32_t>(n));
+            const bool ok =
+                text ? target->setBlobOutputStreamString(1, std::string(chunk.data(), static_cast<size_t>(n)))
+                     : target->setBlobOutputStreamByte(1, reinterpret_cast<const uint8_t*>(chunk.data()),
+                                                       static_cast<uint32_t>(n));
             if (!ok)
                 throw ZYRPersistenceException(kErrLargeCopy, u"failed to write the value of " + name);
             appended = true;

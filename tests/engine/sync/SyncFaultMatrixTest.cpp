@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/CVErrorPost.h"
@@ -82,9 +82,9 @@ class SyncFaultMatrix : public DbKitTest, public ::testing::WithParamInterface<C
         on(ctx_, [&] {
             uint8_t id[16];
             size_t length = 0;
-            awaiting = cvCurrentDatabase()->uploadUnknown != 0 ||
-                       (cvPropertyGetBytes(kCVPropSyncCurrSeqId, kCVCategorySys, id, sizeof id, &length) &&
-                        length == 16);
+            awaiting =
+                cvCurrentDatabase()->uploadUnknown != 0 ||
+                (cvPropertyGetBytes(kCVPropSyncCurrSeqId, kCVCategorySys, id, sizeof id, &length) && length == 16);
         });
         return awaiting;
     }
@@ -138,14 +138,13 @@ TEST_P(SyncFaultMatrix, EveryChangeReachesTheServerExactlyOnce) {
     EXPECT_EQ(std::get<int64_t>(local[2][0]), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, SyncFaultMatrix,
-    ::testing::Combine(::testing::Values(Transport{SyncTestServer::Transport::tcp, "tcpip"},
-                                         Transport{SyncTestServer::Transport::http, "http"}),
-                       ::testing::ValuesIn(testsupport::kSyncFaultPoints)),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        return testsupport::syncTestName(std::string(std::get<0>(info.param).stream) + "_" +
-                                         std::get<1>(info.param).what);
-    });
+INSTANTIATE_TEST_SUITE_P(Points, SyncFaultMatrix,
+                         ::testing::Combine(::testing::Values(Transport{SyncTestServer::Transport::tcp, "tcpip"},
+                                                              Transport{SyncTestServer::Transport::http, "http"}),
+                                            ::testing::ValuesIn(testsupport::kSyncFaultPoints)),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return testsupport::syncTestName(std::string(std::get<0>(info.param).stream) + "_" +
+                                                              std::get<1>(info.param).what);
+                         });
 
 }  // namespace syncfaultmatrix

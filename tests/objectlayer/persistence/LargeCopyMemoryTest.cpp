@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "objectlayer/persistence/ZYRAbstractEntityRBS.h"
-#include "support/testpkg/TestPackage.h"
 #include "PersistenceTestSupport.h"
 #include "ReplicatedTestSupport.h"
+#include "objectlayer/persistence/ZYRAbstractEntityRBS.h"
+#include "support/testpkg/TestPackage.h"
 
 namespace objectlayer::replicated_test::largecopy {
 
@@ -21,8 +21,8 @@ std::atomic<int64_t> liveBytes{0};
 std::atomic<int64_t> peakBytes{0};
 
 void counted(void* p) {
-    const int64_t now = liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
-                        static_cast<int64_t>(malloc_usable_size(p));
+    const int64_t now =
+        liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) + static_cast<int64_t>(malloc_usable_size(p));
     int64_t peak = peakBytes.load();
     while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
     }

@@ -16,9 +16,10 @@ class KolvaDeleteAndCleanTest : public KolvaFixture {
   protected:
     // A downloaded (synchronised) row of the user.
     void download(int64_t key, const std::u16string& number) {
-        exec(u"insert into kolva_1_0_pdv_ldctrl (\"a\",\"b\",\"c\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") "
-             u"values ('" +
-             number + u"','ALICE'," + platform::NumberBox::fromInt64(key)->description() + u",0,'N',0,0,0,0)");
+        exec(
+            u"insert into kolva_1_0_pdv_ldctrl (\"a\",\"b\",\"c\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") "
+            u"values ('" +
+            number + u"','ALICE'," + platform::NumberBox::fromInt64(key)->description() + u",0,'N',0,0,0,0)");
     }
     std::vector<std::u16string> table() {
         return rows(u"select \"a\", \"pending\", \"_pc\" from kolva_1_0_pdv_ldctrl order by \"c\", \"pending\"", 3);

@@ -26,10 +26,8 @@ inline const SyncFaultPoint kSyncFaultPoints[] = {
          p.faultBytes = 3;
      },
      true, false},
-    {"killed after decoding, before the commit", [](SyncPlan& p) { p.fault = SyncFault::beforeCommit; }, true,
-     false},
-    {"killed after the commit, before the answer", [](SyncPlan& p) { p.fault = SyncFault::afterCommit; }, true,
-     false},
+    {"killed after decoding, before the commit", [](SyncPlan& p) { p.fault = SyncFault::beforeCommit; }, true, false},
+    {"killed after the commit, before the answer", [](SyncPlan& p) { p.fault = SyncFault::afterCommit; }, true, false},
     {"line cut 10 bytes into the answer", [](SyncPlan& p) { p.dropAtByte = 10; }, true, false},
     {"killed before download fragment 1",
      [](SyncPlan& p) {

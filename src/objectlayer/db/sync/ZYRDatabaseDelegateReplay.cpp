@@ -50,10 +50,10 @@ std::u16string replayRowFailure(const ZYRReplayRow& row, const std::u16string& o
             --cut;  // never half a character
         sent = sent.substr(0, cut) + u"...";
     }
-    return platform::format(u"replay row %@ (component %@, operation %@) could not be finished: %@; the server sent: %@",
-                            platform::u16(std::to_string(row.id)), row.component,
-                            operation.empty() ? std::u16string(u"(none)") : operation, reason.value_or(u"(null)"),
-                            sent);
+    return platform::format(
+        u"replay row %@ (component %@, operation %@) could not be finished: %@; the server sent: %@",
+        platform::u16(std::to_string(row.id)), row.component, operation.empty() ? std::u16string(u"(none)") : operation,
+        reason.value_or(u"(null)"), sent);
 }
 
 std::u16string columnOf(const ZYREntityMetaDataRBS& entity, std::u16string_view attribute) {
@@ -97,13 +97,14 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
             const auto rows = statement->executeQuery();
             package_guards::Closer<ZYRResultSetWrapper> closeRows(rows);
             while (rows->next()) {
-                completed.push_back({rows->getLong(1, u"id"), rows->getString(2, u"component").value_or(u""),
-                                     rows->getString(3, u"parameters"),
-                                     exceptionColumn.empty() ? std::nullopt : rows->getNullableString(4, u"exception")});
-                operations.push_back(operationColumn.empty()
-                                         ? std::u16string()
-                                         : rows->getNullableString(exceptionColumn.empty() ? 4 : 5, u"operation")
-                                               .value_or(u""));
+                completed.push_back(
+                    {rows->getLong(1, u"id"), rows->getString(2, u"component").value_or(u""),
+                     rows->getString(3, u"parameters"),
+                     exceptionColumn.empty() ? std::nullopt : rows->getNullableString(4, u"exception")});
+                operations.push_back(
+                    operationColumn.empty()
+                        ? std::u16string()
+                        : rows->getNullableString(exceptionColumn.empty() ? 4 : 5, u"operation").value_or(u""));
             }
         }
         const auto names = ZYRStringList::split(groups, u",");
@@ -145,8 +146,9 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
             } catch (const ZYRBaseException& failure) {
                 // Every row of this call is rolled back and the group fails until the row can be finished: the
                 // error names the row and what the server sent, so that someone can act on it.
-                throw ZYRPersistenceException(failure.errorCode(), replayRowFailure(row, operations[at], failure.reason()),
-                                              std::nullopt, std::current_exception());
+                throw ZYRPersistenceException(failure.errorCode(),
+                                              replayRowFailure(row, operations[at], failure.reason()), std::nullopt,
+                                              std::current_exception());
             }
             ++finished;
         }
