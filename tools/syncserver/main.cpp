@@ -44,7 +44,7 @@ constexpr uint8_t kActionBeforeImage = 3;
 void usage(FILE* to) {
     std::fputs(
         "usage: syncserver [--http] [--port N] --table NAME:COL:TYPE[:FLAG...][,COL:TYPE...]... [--download FILE]\n"
-        "                  [--publication NAME]\n"
+        "                  [--publication NAME] [--fault POINT[:N]] [--fault-sessions N]\n"
         "Runs the loopback synchronisation server on 127.0.0.1 until standard input ends or Ctrl-C.\n"
         "  --http          speak HTTP (default: raw TCP, stream \"tcpip\")\n"
         "  --port N        listen on port N (default: any free port, printed at start)\n"
@@ -70,11 +70,58 @@ void usage(FILE* to) {
         "                  error.\n"
         "  --publication NAME  send the --download rows to clients that synchronise this publication (default:\n"
         "                  to clients that name no publication)\n"
+        "  --fault POINT[:N]  break the next synchronisation at POINT, as a killed or faulty server would:\n"
+        "                  before-upload (close before reading the upload), in-upload:N (close after N bytes of\n"
+        "                  it), before-commit (close after reading the request, nothing committed), after-commit\n"
+        "                  (commit, close before answering), in-download:K (close before download fragment K),\n"
+        "                  refuse (answer with an error record, nothing committed), garble-answer (commit, answer\n"
+        "                  with a record the protocol does not have), garble-download (commit and acknowledge,\n"
+        "                  send a download with an unknown operation), repeat-answer (commit, answer twice)\n"
+        "  --fault-sessions N  how many synchronisations the fault breaks (default 1); later ones run clean\n"
         "Each uploaded row is printed as it arrives, each refused synchronisation with its reason; a summary is\n"
         "printed when the server stops.\n"
         "example: syncserver --table 'venta:id:integer,pdv_id:integer:notnull,articulo:varchar(40):notnull,\n"
         "         litros:double:notnull'\n",
         to);
+}
+
+// The --fault argument into the plan; false for a point or a count it does not know.
+bool parseFault(const std::string& text, SyncPlan* plan) {
+    const size_t colon = text.find(':');
+    const std::string point = text.substr(0, colon);
+    size_t count = 0;
+    const bool counted = colon != std::string::npos;
+    if (counted) {
+        const std::string digits = text.substr(colon + 1);
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(digits.c_str(), &end, 10);
+        if (digits.empty() || *end != '\0' || digits[0] == '-' || n > 1000000000ULL)
+            return false;
+        count = static_cast<size_t>(n);
+    }
+    using testsupport::SyncFault;
+    static const struct {
+        const char* name;
+        SyncFault fault;
+        bool needsCount;
+    } kPoints[] = {
+        {"before-upload", SyncFault::beforeUpload, false}, {"in-upload", SyncFault::inUpload, true},
+        {"before-commit", SyncFault::beforeCommit, false}, {"after-commit", SyncFault::afterCommit, false},
+        {"in-download", SyncFault::inDownload, true},      {"refuse", SyncFault::refuse, false},
+        {"garble-answer", SyncFault::garbleAnswer, false}, {"garble-download", SyncFault::garbleDownload, false},
+        {"repeat-answer", SyncFault::repeatAnswer, false},
+    };
+    for (const auto& p : kPoints) {
+        if (point != p.name)
+            continue;
+        if (counted != p.needsCount)
+            return false;
+        plan->fault = p.fault;
+        plan->faultBytes = count;
+        plan->faultFragment = count;
+        return true;
+    }
+    return false;
 }
 
 volatile std::sig_atomic_t gStop = 0;
@@ -391,13 +438,15 @@ std::string rowText(const SyncUploadedRow& row) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum : int { kHttp = 1000, kPort, kTable, kDownload, kPublication, kHelp, kVersionOption };
+    enum : int { kHttp = 1000, kPort, kTable, kDownload, kPublication, kFault, kFaultSessions, kHelp, kVersionOption };
     static const option kOptions[] = {
         {"http", no_argument, nullptr, kHttp},
         {"port", required_argument, nullptr, kPort},
         {"table", required_argument, nullptr, kTable},
         {"download", required_argument, nullptr, kDownload},
         {"publication", required_argument, nullptr, kPublication},
+        {"fault", required_argument, nullptr, kFault},
+        {"fault-sessions", required_argument, nullptr, kFaultSessions},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0},
@@ -406,6 +455,7 @@ int main(int argc, char** argv) {
     std::vector<SyncTableSchema> schema;
     uint16_t port = 0;
     std::string download, publication;
+    SyncPlan faults;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
         std::string why;
@@ -438,6 +488,22 @@ int main(int argc, char** argv) {
             case kPublication:
                 publication = optarg;
                 break;
+            case kFault:
+                if (!parseFault(optarg, &faults)) {
+                    std::fprintf(stderr, "syncserver: bad --fault \"%s\" (see --help)\n", optarg);
+                    return kUsageStatus;
+                }
+                break;
+            case kFaultSessions: {
+                char* end = nullptr;
+                const long n = std::strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end != '\0' || n < 0 || n > 1000000) {
+                    std::fprintf(stderr, "syncserver: bad --fault-sessions \"%s\"\n", optarg);
+                    return kUsageStatus;
+                }
+                faults.faultsOnce = static_cast<int>(n);
+                break;
+            }
             case kHelp:
                 usage(stdout);
                 return 0;
@@ -460,6 +526,10 @@ int main(int argc, char** argv) {
         return kUsageStatus;
     }
     SyncPlan plan;
+    plan.fault = faults.fault;
+    plan.faultBytes = faults.faultBytes;
+    plan.faultFragment = faults.faultFragment;
+    plan.faultsOnce = faults.faultsOnce;
     if (!download.empty()) {
         std::string why;
         if (!loadDownload(download, publication, schema, &plan, &why)) {

@@ -836,6 +836,11 @@ void CVSyncSession::Close() {
 bool CVSyncSession::Exchange() {
     uint8_t unknown[16];
     const bool outcomeUnknown = seqId(kCVPropSyncCurrSeqId, unknown);
+    if (!outcomeUnknown && db_->uploadUnknown && !info_->ping) {
+        // Rows await an answer but no sequence id is left to ask about them (a database that an earlier build
+        // left so): sending them again is the only way they reach the server at all.
+        despiteError([&] { SettleUpload(false); });
+    }
     Notify(kCVSyncSendingHeader);
     bool ok = !errorSet();
     uint64_t capabilities = 0;
@@ -851,6 +856,7 @@ bool CVSyncSession::Exchange() {
         if (ok && upload_)
             ok = WriteUpload();
     }
+    bool requestSent = false;  // from here on the server may commit the upload
     if (ok) {
         Notify(kCVSyncFinishingUpload);
         if (!info_->ping && !info_->downloadOnly) {
@@ -864,10 +870,22 @@ bool CVSyncSession::Exchange() {
             // must survive a crash after the server has the upload, or the rows would go up twice.
             RecordResult();
         }
-        ok = !errorSet() && WriteRequest();
+        requestSent = !errorSet();
+        ok = requestSent && WriteRequest();
     }
-    if (!ok && seqCreated_)
-        despiteError([&] { cvPropertySetBytes(kCVPropSyncCurrSeqId, kCVCategorySys, nullptr, 0); });
+    if (!ok && !requestSent) {
+        // Nothing the server could commit left the device: the rows marked by this upload are pending again and
+        // a sequence id this synchronisation created goes.
+        despiteError([&] {
+            if (uploadMarked_)
+                SettleUpload(false);
+            if (seqCreated_)
+                cvPropertySetBytes(kCVPropSyncCurrSeqId, kCVCategorySys, nullptr, 0);
+        });
+    }
+    // A request that failed on its way out (over HTTP the answer is awaited inside its send) may have reached a
+    // server that committed it: the marks and the current sequence id stay, so that the next synchronisation asks
+    // the previous-upload question before it uploads again.
     return ok;
 }
 

@@ -76,6 +76,9 @@ class ZYRClassDelegate : public platform::Object {
 
     // True for entity classes (their metadata is an entity record): only entities get tables.
     virtual bool isEntityDelegate() const;
+    // Drops what the delegate keeps of its class's rows (the synchronisation parameters' delegate its cached
+    // object), so that the next use reads the table again: called when the package's data is wiped.
+    virtual void reset() {}
 
     // A new object of the class (the class's factory), with the delegate's metadata when the factory left it
     // without; nullptr when the class has no factory or makes no structure.

@@ -11,6 +11,7 @@
 #include "objectlayer/db/ZYRConnectionWrapper.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/db/ZYRPackageGuards.h"
 #include "objectlayer/db/ZYRResultSetWrapper.h"
 #include "objectlayer/db/ZYRStatementWrapper.h"
 #include "objectlayer/db/ZYRTransactionInterval.h"
@@ -43,6 +44,11 @@ constexpr std::u16string_view kOperationRecord = u"cvpOperation";
 constexpr std::u16string_view kNoRowsUpdated = u"update affected no rows";
 
 std::atomic<int64_t> retryDelayMs{1000};
+
+// A large value is copied in pieces of at most this many characters (bytes for a binary).
+constexpr int64_t kLargeCopyChunk = 64000;
+// A large value that could not be copied into the pending row (the large-value write failure of the handles).
+constexpr int32_t kErrLargeCopy = 3221;
 
 bool isLargeCopyable(const ZYRAttributeMetaDataRBS& attribute) {
     return attribute.isPersistent() && (attribute.isBigString() || attribute.isBigBinary());
@@ -524,57 +530,77 @@ void ZYRAbstractEntityRBS::copyLargeData() {
     }
     if (large.empty())
         return;
-    // The download row's values are read and written into the pending row of the same key, one statement each.
-    std::u16string columns;
-    std::u16string sets;
-    for (const auto& attribute : large) {
-        const std::u16string column = ZYRDatabaseDelegate::quotedStringFor(attribute->column().value_or(u""));
-        columns += (columns.empty() ? u"" : u",") + column;
-        sets += (sets.empty() ? u"" : u",") + column + u"=?";
-    }
     std::u16string where;
     for (int32_t k = 0; k < keys->size(); ++k) {
         const auto key = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k));
         where += ZYRDatabaseDelegate::quotedStringFor(key->column().value_or(u"")) + u" = ? and ";
     }
-    where += ZYRDatabaseDelegate::quotedStringFor(pending->column().value_or(u"")) + u" = ";
-    const std::u16string table = entity->table().value_or(u"");
+    const std::u16string pendingColumn = ZYRDatabaseDelegate::quotedStringFor(pending->column().value_or(u""));
+    if (!where.empty())
+        where.resize(where.size() - 5);  // the last " and "
+    const std::u16string table = ZYRDatabaseDelegate::quotedStringFor(entity->table().value_or(u""));
 
     const auto database = packageDatabase();
     const auto lock = database->dblock();
     ZYRLockGuard hold(*lock, ZYRLockGuard::Mode::Write);
     persistence_frames::WriteFrame frame(*database);
-    const auto bindKeys = [&](ZYRStatementWrapper& statement, int32_t index) {
+    const auto wrapper = database->getConnectionWrapper();
+    package_guards::PooledConnection pooled(wrapper);
+    const auto bindKeys = [&](ZYRStatementWrapper& statement) {
+        int32_t index = 0;
         for (int32_t k = 0; k < keys->size(); ++k)
-            index = bindToStatement(statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)), index);
+            index =
+                bindToStatement(statement, *std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(keys->item(k)), index);
     };
-    auto& select = frame.prepare(u"select " + columns + u" from " + table + u" where " + where + u"0");
-    bindKeys(select, 0);
-    auto& rows = frame.executeQuery();
-    if (rows.next()) {
-        using Value = std::variant<std::optional<std::u16string>, std::optional<std::vector<uint8_t>>>;
-        std::vector<Value> values;
-        for (std::size_t i = 0; i < large.size(); ++i) {
-            const int32_t n = static_cast<int32_t>(i + 1);
-            const std::u16string name = large[i]->column().value_or(u"");
-            if (large[i]->isBigString())
-                values.emplace_back(rows.getNullableString(n, name));
-            else if (rows.isNull(n, name))
-                values.emplace_back(std::optional<std::vector<uint8_t>>());
-            else
-                values.emplace_back(rows.getBinary(n, name));
+    std::vector<char> chunk(static_cast<size_t>(kLargeCopyChunk) + 1);
+    for (const auto& attribute : large) {
+        // Value by value, in chunks: the download row's value is read in pieces from a cursor on that row and
+        // appended piece by piece through an update cursor on the pending row, so a copy needs memory for one
+        // chunk, never for the whole value. The value column is the authority, as for a copy by statement.
+        const bool text = attribute->isBigString();
+        const std::u16string name = attribute->column().value_or(u"");
+        const std::u16string column = ZYRDatabaseDelegate::quotedStringFor(name);
+        const auto read = wrapper->prepareQuery(
+            u"select " + column + u" from " + table + u" where " + where + u" and " + pendingColumn + u" = 0", 0, 1,
+            true);
+        package_guards::Closer<ZYRStatementWrapper> closeRead(read);
+        bindKeys(*read);
+        const auto source = read->executeQuery();
+        package_guards::Closer<ZYRResultSetWrapper> closeSource(source);
+        if (!source->next() || source->isNull(1, name))
+            continue;
+        const auto write = wrapper->prepareQuery(u"select " + column + u" from " + table + u" where " + where +
+                                                     u" and " + pendingColumn + u" = 1 for UPDATE",
+                                                 0, 1, true);
+        package_guards::Closer<ZYRStatementWrapper> closeWrite(write);
+        bindKeys(*write);
+        const auto target = write->executeQuery();
+        package_guards::Closer<ZYRResultSetWrapper> closeTarget(target);
+        if (!target->next())
+            continue;
+        target->updateBegin();
+        bool appended = false;
+        for (;;) {
+            const int64_t n =
+                text ? source->getBlobInputStreamString(1, static_cast<uint32_t>(chunk.size()), chunk.data())
+                     : source->getBlobInputStreamByte(1, static_cast<uint32_t>(kLargeCopyChunk),
+                                                      reinterpret_cast<uint8_t*>(chunk.data()));
+            if (n < 0)
+                throw ZYRPersistenceException(kErrLargeCopy, u"failed to read the value of " + name);
+            if (n == 0 && appended)
+                break;
+            // The first append empties the column, so an empty value is written as one empty piece.
+            const bool ok =
+                text ? target->setBlobOutputStreamString(1, std::string(chunk.data(), static_cast<size_t>(n)))
+                     : target->setBlobOutputStreamByte(1, reinterpret_cast<const uint8_t*>(chunk.data()),
+                                                       static_cast<uint32_t>(n));
+            if (!ok)
+                throw ZYRPersistenceException(kErrLargeCopy, u"failed to write the value of " + name);
+            appended = true;
+            if (n == 0)
+                break;
         }
-        auto& update = frame.prepare(u"update " + table + u" set " + sets + u" where " + where + u"1");
-        for (std::size_t i = 0; i < large.size(); ++i) {
-            const int32_t n = static_cast<int32_t>(i + 1);
-            const std::u16string name = large[i]->column().value_or(u"");
-            if (const auto* text = std::get_if<std::optional<std::u16string>>(&values[i]))
-                update.setString(n, name, *text);
-            else
-                update.setBinary(n, name, std::get<std::optional<std::vector<uint8_t>>>(values[i]));
-        }
-        bindKeys(update, static_cast<int32_t>(large.size()));
-        update.executeUpdate(false);
+        target->updateEnd();
     }
     frame.commit();
 }

@@ -136,8 +136,9 @@ void ZYRAbstractEntityRBS::submitPending(bool top) {
             try {
                 reloadRow(false);
             } catch (...) {
-                // A deleted object whose row is gone has nothing left to submit.
-                if (!isDeleted())
+                // A deleted object whose row is gone has nothing left to submit (a replicated delete marks the
+                // pending row, not the inherited flag).
+                if (!isDeletedOrPendingDelete())
                     throw;
                 transaction->commit();
                 return;

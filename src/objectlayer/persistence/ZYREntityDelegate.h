@@ -130,7 +130,7 @@ class ZYRSyncParamEntityDelegate : public ZYREntityDelegate {
 
     // The stored object of the user, or a new unsaved one when there is none or it is deleted.
     std::shared_ptr<ZYRAbstractLocalEntity> getSynchronizationParameters();
-    void reset() { sp_.reset(); }
+    void reset() override { sp_.reset(); }
     void onDelete(const std::shared_ptr<ZYRAbstractLocalEntity>&) { sp_.reset(); }
     void onCreate(const std::shared_ptr<ZYRAbstractLocalEntity>&) {}
     void onUpdate(const std::shared_ptr<ZYRAbstractLocalEntity>&) {}

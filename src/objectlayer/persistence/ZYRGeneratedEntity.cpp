@@ -291,7 +291,9 @@ void ZYRGeneratedEntityRBS::delete_() {
         case ZYRPlainOperation::Supported:
             break;
     }
-    if (isDeleted())
+    // A replicated delete leaves the inherited flag alone and marks the pending row 'D': both mean deleted, and a
+    // second delete must not queue a second delete for the server to replay.
+    if (isDeletedOrPendingDelete())
         return;
     if (isUnsubmittedCreate()) {
         cancelPending();
@@ -325,6 +327,8 @@ void ZYRGeneratedEntityRBS::defaultDelete() {
         setIsDeleted(true);
         return;
     }
+    if (isDeletedOrPendingDelete())
+        return;
     if (isUnsubmittedCreate()) {
         cancelPending();
         return;

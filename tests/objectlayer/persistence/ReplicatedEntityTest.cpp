@@ -382,6 +382,34 @@ TEST_F(ReplayResultTest, FailureRollsBackTheResultAndItsReplayRow) {
     expectAllGivenBack();
 }
 
+TEST_F(ReplayResultTest, AResultThatDoesNotParseNamesItsRowAndTheServersText) {
+    const auto good = submitted(40, false);
+    completed(1, 40, good->replayCounter(), std::nullopt);
+    const std::u16string broken = u"{\"entity\":{\"id\":41,\"replayCounter\":7";
+    withStatement(u"insert into test_1_0_operationreplay (\"id\",\"component\",\"operation\",\"parameters\","
+                  u"\"completed\") values (9,'TEST1_0.Order_rs','update',?,1)",
+                  [&](ZYRStatementWrapper& s) {
+                      s.setString(1, u"parameters", broken);
+                      s.executeInsert();
+                  });
+    std::u16string reason;
+    try {
+        db_->delegate()->operationReplayFinish(u"orders");
+        ADD_FAILURE() << "the broken result must fail the group";
+    } catch (const platform::Exception& e) {
+        reason = e.reason().value_or(u"");
+    }
+    for (const std::u16string& part : {std::u16string(u"replay row 9"), std::u16string(u"TEST1_0.Order_rs"),
+                                      std::u16string(u"update"), std::u16string(u"missing '}'"), broken})
+        EXPECT_NE(reason.find(part), std::u16string::npos) << platform::u8(part) << " in " << platform::u8(reason);
+    EXPECT_EQ(replayRows(), (std::vector<std::u16string>{u"1", u"9"})) << "the whole call is rolled back";
+    EXPECT_EQ(orderState(40), "0N 1U | 0N");
+
+    // Another group's synchronisation passes the row by.
+    EXPECT_NO_THROW(db_->delegate()->operationReplayFinish(u"default"));
+    expectAllGivenBack();
+}
+
 TEST_F(ReplayResultTest, NestedObjectsOfTheRecordAreNotTheEntity) {
     const auto values = ZYREntityDelegate::replayValues(
         std::u16string(u"{\"ENTITY\":{\"id\":5,\"old\":{\"id\":999,\"replayCounter\":1},\"replayCounter\":77,"

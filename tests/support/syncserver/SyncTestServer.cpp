@@ -1631,7 +1631,14 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
         plan.dropBeforeAnswer = false;
         plan.dropAtByte.reset();
         plan.dropAtFragment.reset();
+        plan.fault = SyncFault::none;
     }
+    if (plan.fault == SyncFault::afterCommit)
+        plan.dropBeforeAnswer = true;
+    if (plan.fault == SyncFault::inDownload)
+        plan.dropAtFragment = plan.faultFragment;
+    if (plan.fault == SyncFault::refuse)
+        plan.errorRecord = {plan.faultCode, plan.faultText}, plan.errorRecordId = 3;
     size_t answerBytes = 0;
     bool counting = false, dropped = false;
     auto send = [&](const std::string& bytes) {
@@ -1744,6 +1751,16 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
         rec.session = session;
         rec.type = get16(h + 5);
         rec.id = id;
+        if ((plan.fault == SyncFault::beforeUpload && rec.type == 16) ||
+            (plan.fault == SyncFault::inUpload && rec.type == 19)) {
+            // Killed while the upload arrives: what it read of the upload is gone with it.
+            std::vector<uint8_t> part(std::min<size_t>(plan.fault == SyncFault::inUpload ? plan.faultBytes : 0,
+                                                       length - 5u));
+            if (!part.empty())
+                channel.read(part.data(), part.size());
+            channel.drop();
+            return;
+        }
         rec.payload.resize(length - 5);
         if (!rec.payload.empty() && !channel.read(rec.payload.data(), rec.payload.size()))
             return;
@@ -2008,6 +2025,10 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                         if (!currentSeq.empty())
                             committedSeqIds_.insert(currentSeq);
                     };
+                    if (plan.fault == SyncFault::beforeCommit) {
+                        channel.drop();
+                        return;
+                    }
                     if (plan.dropBeforeAnswer) {
                         if (wantUploadAck && !authFailed && !passwordBad && !plan.reject && !plan.errorRecord &&
                             !refusal)
@@ -2020,95 +2041,109 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                         plan.hold.reset();
                     }
                     counting = true;
-                    if (plan.capabilitiesInAnswer)
-                        sendRecord(36, kAuto, u64le(plan.capabilities) + u64le(plan.requiredCapabilities));
-                    sendRecord(6, kAuto, u16(plan.protocolCheck));
-                    sendRecord(5, kAuto, u16(passwordBad ? 4 : plan.authStatus) + u16(plan.authValue));
-                    if (authFailed || passwordBad) {
-                    } else if (plan.reject) {
-                        sendRecord(34, kAuto, "");
-                    } else if (refusal) {
-                        // The engine's own codes with the table's name or what differs; id 3 tells the client that
-                        // this upload was not committed.
-                        std::string p;
-                        for (int i = 0; i < 4; ++i)
-                            p.push_back(static_cast<char>(static_cast<uint32_t>(refusal->first) >> (8 * i)));
-                        const std::string& text = refusal->second;
-                        sendRecord(1, 3, p + u16(static_cast<uint16_t>(std::min<size_t>(text.size(), 65535))) +
-                                             text.substr(0, 65535));
-                        refusal.reset();
-                    } else if (plan.errorRecord) {
-                        std::string text = plan.errorRecord->second;
-                        std::string p;
-                        for (int i = 0; i < 4; ++i)
-                            p.push_back(static_cast<char>(static_cast<uint32_t>(plan.errorRecord->first) >> (8 * i)));
-                        sendRecord(1, plan.errorRecordId, p + u16(static_cast<uint16_t>(text.size())) + text);
-                    } else {
-                        if (wantUploadAck) {
-                            commitUpload();
-                            sendRecord(9, 3, std::string(1, static_cast<char>(plan.uploadAckFlags)));
-                        }
-                        if (wantDownload && !dropped) {
-                            DownloadSource source;
-                            std::string user;
-                            {
-                                std::lock_guard<std::mutex> lock(mutex_);
-                                source = downloadSource_;
-                                user = user_;
+                    const int answers = plan.fault == SyncFault::repeatAnswer ? 2 : 1;
+                    for (int answer = 0; answer < answers; ++answer) {
+                        if (plan.capabilitiesInAnswer)
+                            sendRecord(36, kAuto, u64le(plan.capabilities) + u64le(plan.requiredCapabilities));
+                        sendRecord(6, kAuto, u16(plan.protocolCheck));
+                        sendRecord(5, kAuto, u16(passwordBad ? 4 : plan.authStatus) + u16(plan.authValue));
+                        if (authFailed || passwordBad) {
+                        } else if (plan.reject) {
+                            sendRecord(34, kAuto, "");
+                        } else if (plan.fault == SyncFault::garbleAnswer && wantUploadAck && !refusal) {
+                            // Committed, but what comes back is no record of the protocol.
+                            if (answer == 0)
+                                commitUpload();
+                            sendRecord(37, kAuto, std::string(3, '\x7f'));
+                        } else if (refusal) {
+                            // The engine's own codes with the table's name or what differs; id 3 tells the client that
+                            // this upload was not committed.
+                            std::string p;
+                            for (int i = 0; i < 4; ++i)
+                                p.push_back(static_cast<char>(static_cast<uint32_t>(refusal->first) >> (8 * i)));
+                            const std::string& text = refusal->second;
+                            sendRecord(1, 3,
+                                       p + u16(static_cast<uint16_t>(std::min<size_t>(text.size(), 65535))) +
+                                           text.substr(0, 65535));
+                        } else if (plan.errorRecord) {
+                            std::string text = plan.errorRecord->second;
+                            std::string p;
+                            for (int i = 0; i < 4; ++i)
+                                p.push_back(
+                                    static_cast<char>(static_cast<uint32_t>(plan.errorRecord->first) >> (8 * i)));
+                            sendRecord(1, plan.errorRecordId, p + u16(static_cast<uint16_t>(text.size())) + text);
+                        } else {
+                            if (wantUploadAck) {
+                                if (answer == 0)
+                                    commitUpload();
+                                sendRecord(9, 3, std::string(1, static_cast<char>(plan.uploadAckFlags)));
                             }
-                            if (source) {
-                                static const std::vector<SyncUploadedRow> nothing;
-                                if (auto answer = source(user, publications, wantUploadAck ? upload : nothing))
-                                    download = std::move(answer);
-                            }
-                            if (!plan.restartToken.empty())
-                                sendRecord(3, kAuto,
-                                           u16(static_cast<uint16_t>(plan.restartToken.size())) + plan.restartToken);
-                            std::string data = u32be(plan.downloadMinutes) + u32be(plan.downloadMicros) +
-                                               u32be(plan.rowBufferSize) + std::string(8, '\0');
-                            for (const Described& d : tables) {
-                                const SyncTableSchema* schema = nullptr;
-                                for (const auto& s : schema_)
-                                    if (s.name == d.name)
-                                        schema = &s;
-                                static const decltype(plan.download) noDownload;
-                                for (const auto& [publication, perTable] : download ? *download : noDownload) {
-                                    const bool wanted = publication.empty()
-                                                            ? publications.empty()
-                                                            : std::find(publications.begin(), publications.end(),
-                                                                        publication) != publications.end();
-                                    auto it = perTable.find(d.name);
-                                    if (!wanted || it == perTable.end() || !schema)
-                                        continue;
-                                    for (const SyncDownloadOp& op : it->second) {
-                                        data.push_back(static_cast<char>(op.kind));
-                                        if (op.kind == SyncDownloadOp::upsert)
-                                            data += encodeImage(*schema, op.row, schema->columns.size()) +
-                                                    encodeLongs(*schema, op.row);
-                                        else if (op.kind == SyncDownloadOp::remove)
-                                            data += encodeImage(*schema, op.row, schema->key.size());
-                                        else if (op.kind == SyncDownloadOp::rowBuffer)
-                                            data += u32be(op.size);
-                                        else if (op.kind == SyncDownloadOp::tableError) {
-                                            data += std::string{static_cast<char>(op.errorCode >> 8),
-                                                                static_cast<char>(op.errorCode)};
-                                            const uint16_t n = static_cast<uint16_t>(op.errorText.size());
-                                            data += std::string{static_cast<char>(n >> 8), static_cast<char>(n)};
-                                            data += op.errorText;
+                            if (wantDownload && !dropped) {
+                                DownloadSource source;
+                                std::string user;
+                                {
+                                    std::lock_guard<std::mutex> lock(mutex_);
+                                    source = downloadSource_;
+                                    user = user_;
+                                }
+                                if (source) {
+                                    static const std::vector<SyncUploadedRow> nothing;
+                                    if (auto answer = source(user, publications, wantUploadAck ? upload : nothing))
+                                        download = std::move(answer);
+                                }
+                                if (!plan.restartToken.empty())
+                                    sendRecord(
+                                        3, kAuto,
+                                        u16(static_cast<uint16_t>(plan.restartToken.size())) + plan.restartToken);
+                                std::string data = u32be(plan.downloadMinutes) + u32be(plan.downloadMicros) +
+                                                   u32be(plan.rowBufferSize) + std::string(8, '\0');
+                                for (const Described& d : tables) {
+                                    const SyncTableSchema* schema = nullptr;
+                                    for (const auto& s : schema_)
+                                        if (s.name == d.name)
+                                            schema = &s;
+                                    static const decltype(plan.download) noDownload;
+                                    for (const auto& [publication, perTable] : download ? *download : noDownload) {
+                                        const bool wanted = publication.empty()
+                                                                ? publications.empty()
+                                                                : std::find(publications.begin(), publications.end(),
+                                                                            publication) != publications.end();
+                                        auto it = perTable.find(d.name);
+                                        if (!wanted || it == perTable.end() || !schema)
+                                            continue;
+                                        for (const SyncDownloadOp& op : it->second) {
+                                            data.push_back(static_cast<char>(op.kind));
+                                            if (op.kind == SyncDownloadOp::upsert)
+                                                data += encodeImage(*schema, op.row, schema->columns.size()) +
+                                                        encodeLongs(*schema, op.row);
+                                            else if (op.kind == SyncDownloadOp::remove)
+                                                data += encodeImage(*schema, op.row, schema->key.size());
+                                            else if (op.kind == SyncDownloadOp::rowBuffer)
+                                                data += u32be(op.size);
+                                            else if (op.kind == SyncDownloadOp::tableError) {
+                                                data += std::string{static_cast<char>(op.errorCode >> 8),
+                                                                    static_cast<char>(op.errorCode)};
+                                                const uint16_t n = static_cast<uint16_t>(op.errorText.size());
+                                                data += std::string{static_cast<char>(n >> 8), static_cast<char>(n)};
+                                                data += op.errorText;
+                                            }
                                         }
                                     }
+                                    data.push_back('\0');
                                 }
-                                data.push_back('\0');
+                                if (plan.fault == SyncFault::garbleDownload && data.size() > 20)
+                                    data[20] = '\x63';  // the first operation: a code no download has
+                                {
+                                    std::lock_guard<std::mutex> lock(mutex_);
+                                    lastDownload_ = data;
+                                    lastFragmentPayload_ = plan.fragmentPayload;
+                                }
+                                sendRecord(21, 1, data, true);
                             }
-                            {
-                                std::lock_guard<std::mutex> lock(mutex_);
-                                lastDownload_ = data;
-                                lastFragmentPayload_ = plan.fragmentPayload;
-                            }
-                            sendRecord(21, 1, data, true);
                         }
+                        sendRecord(2, 4, "");
                     }
-                    sendRecord(2, 4, "");
+                    refusal.reset();
                     counting = false;
                     wantUploadAck = wantDownload = false;
                     if (dropped)

@@ -148,6 +148,21 @@ class SyncHold {
     bool arrived_ = false, released_ = false;
 };
 
+// Where a scripted fault strikes the main request of a faulted session (faultsOnce sessions, as the other faults).
+// "Closes" drop the line the way a killed server would: nothing more is read or written on it.
+enum class SyncFault : uint8_t {
+    none,
+    beforeUpload,    // close when the upload begins (record 16), before reading the upload record
+    inUpload,        // close after faultBytes payload bytes of the upload record (19)
+    beforeCommit,    // the whole request read and its upload decoded: close without committing it
+    afterCommit,     // commit the upload, then close without answering (as dropBeforeAnswer)
+    inDownload,      // commit and answer, closing before fragment faultFragment of the download record
+    refuse,          // answer with an error record of id 3 (faultCode, faultText): nothing committed
+    garbleAnswer,    // commit, then answer with a record of a type the protocol does not have, before the ack
+    garbleDownload,  // commit and acknowledge, then send a download whose first operation code is unknown
+    repeatAnswer,    // commit and send the whole answer twice
+};
+
 struct SyncPlan {
     uint64_t capabilities = 1, requiredCapabilities = 0;
     bool capabilitiesInAnswer = false;  // the main answer starts with a capabilities record (type 36) too
@@ -174,6 +189,11 @@ struct SyncPlan {
     std::optional<size_t> dropAtFragment;  // close before fragment K (0-based) of the download record
     size_t fragmentPayload = 4000;         // payload bytes per fragment of the server's records
     bool keepAliveBetweenFragments = false;
+    SyncFault fault = SyncFault::none;
+    size_t faultBytes = 0;     // inUpload
+    size_t faultFragment = 0;  // inDownload
+    int32_t faultCode = -10000;
+    std::string faultText = "refused by the test";
     int faultsOnce = 1;  // faults apply to this many synchronisations, then the plan runs clean
     // Layers and HTTP authentication.
     bool compression = false;

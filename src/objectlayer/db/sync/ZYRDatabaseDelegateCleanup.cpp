@@ -100,6 +100,10 @@ void ZYRDatabaseDelegate::cleanAllData(bool keepClientData) {
                                     (table.starts_with(u"\"") && table.substr(1).starts_with(kClientOnlyPrefix));
             if (clientOnly && keepClientData)
                 continue;
+            // A cached synchronisation-parameters object would name a row that is gone: its next save would
+            // update nothing.
+            if (!keepClientData)
+                classDelegate->reset();
             executeDeleteForTable(table);
             if (entity->tryGetAttribute(u"pending"))
                 executeDeleteForTable(table + u"_os");

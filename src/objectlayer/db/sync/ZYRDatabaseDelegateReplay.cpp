@@ -16,6 +16,7 @@
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRSqlTrace.h"
+#include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
@@ -35,6 +36,24 @@ constexpr size_t kComponentSuffixLength = 3;
 std::u16string describeCurrent() {
     const auto [name, reason] = platform::describeCurrentException();
     return platform::format(u"%@: %@", name, reason);
+}
+
+// At most this much of the server's text goes into an error.
+constexpr size_t kServerTextShown = 200;
+
+std::u16string replayRowFailure(const ZYRReplayRow& row, const std::u16string& operation,
+                                const std::optional<std::u16string>& reason) {
+    std::u16string sent = row.parameters.value_or(u"(null)");
+    if (sent.size() > kServerTextShown) {
+        size_t cut = kServerTextShown;
+        if (sent[cut - 1] >= 0xD800 && sent[cut - 1] <= 0xDBFF)
+            --cut;  // never half a character
+        sent = sent.substr(0, cut) + u"...";
+    }
+    return platform::format(
+        u"replay row %@ (component %@, operation %@) could not be finished: %@; the server sent: %@",
+        platform::u16(std::to_string(row.id)), row.component, operation.empty() ? std::u16string(u"(none)") : operation,
+        reason.value_or(u"(null)"), sent);
 }
 
 std::u16string columnOf(const ZYREntityMetaDataRBS& entity, std::u16string_view attribute) {
@@ -63,21 +82,29 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
         auto wrapper = getConnectionWrapper();
         package_guards::PooledConnection pooled(wrapper);
         std::vector<ZYRReplayRow> completed;
+        std::vector<std::u16string> operations;  // of each completed row, for an error that names it
         {
             // The server's error text, when the replay entity keeps it, tells a failed replay from a good one.
             const std::u16string exceptionColumn = columnOf(*replay, u"exception");
+            const std::u16string operationColumn = columnOf(*replay, u"operation");
             const auto statement = wrapper->prepareStatement(platform::format(
-                u"select %@, %@, %@%@ from %@ where %@ = 1", idColumn, quotedStringFor(columnOf(*replay, u"component")),
-                quotedStringFor(columnOf(*replay, u"parameters")),
-                exceptionColumn.empty() ? std::u16string() : u", " + quotedStringFor(exceptionColumn), table,
+                u"select %@, %@, %@%@%@ from %@ where %@ = 1", idColumn,
+                quotedStringFor(columnOf(*replay, u"component")), quotedStringFor(columnOf(*replay, u"parameters")),
+                exceptionColumn.empty() ? std::u16string() : u", " + quotedStringFor(exceptionColumn),
+                operationColumn.empty() ? std::u16string() : u", " + quotedStringFor(operationColumn), table,
                 quotedStringFor(columnOf(*replay, u"completed"))));
             package_guards::Closer<ZYRStatementWrapper> closeStatement(statement);
             const auto rows = statement->executeQuery();
             package_guards::Closer<ZYRResultSetWrapper> closeRows(rows);
             while (rows->next()) {
-                completed.push_back({rows->getLong(1, u"id"), rows->getString(2, u"component").value_or(u""),
-                                     rows->getString(3, u"parameters"),
-                                     exceptionColumn.empty() ? std::nullopt : rows->getNullableString(4, u"exception")});
+                completed.push_back(
+                    {rows->getLong(1, u"id"), rows->getString(2, u"component").value_or(u""),
+                     rows->getString(3, u"parameters"),
+                     exceptionColumn.empty() ? std::nullopt : rows->getNullableString(4, u"exception")});
+                operations.push_back(
+                    operationColumn.empty()
+                        ? std::u16string()
+                        : rows->getNullableString(exceptionColumn.empty() ? 4 : 5, u"operation").value_or(u""));
             }
         }
         const auto names = ZYRStringList::split(groups, u",");
@@ -91,7 +118,8 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
             return false;
         };
         int32_t finished = 0;
-        for (const ZYRReplayRow& row : completed) {
+        for (size_t at = 0; at < completed.size(); ++at) {
+            const ZYRReplayRow& row = completed[at];
             if (row.component == metadata->databaseName()) {
                 // A marker row of asynchronous replay: nothing to apply.
                 const auto remove = wrapper->prepareStatement(
@@ -113,7 +141,15 @@ void ZYRDatabaseDelegate::operationReplayFinish(const std::u16string& groups) {
             auto* finisher = dynamic_cast<ZYRReplayFinisher*>(classDelegate.get());
             if (!entity || !finisher || !synchronised(entity->synchronizationGroup().value_or(u"")))
                 continue;
-            finisher->finishRbsReplayInternal(*wrapper, row);
+            try {
+                finisher->finishRbsReplayInternal(*wrapper, row);
+            } catch (const ZYRBaseException& failure) {
+                // Every row of this call is rolled back and the group fails until the row can be finished: the
+                // error names the row and what the server sent, so that someone can act on it.
+                throw ZYRPersistenceException(failure.errorCode(),
+                                              replayRowFailure(row, operations[at], failure.reason()), std::nullopt,
+                                              std::current_exception());
+            }
             ++finished;
         }
         setDeletedReplayRowCount(finished);
