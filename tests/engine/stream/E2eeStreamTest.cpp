@@ -139,6 +139,7 @@ TEST_F(E2ee, AnswerAndFrameErrors) {
     struct Case {
         std::vector<uint8_t> answer;
         uint16_t code;
+        bool badPadding = false;  // append a frame under the session's own key whose padding is wrong
     };
     std::vector<uint8_t> good{22, 0, 200, 0, 3, 20, 0, 16};
     good.resize(7 + 17, 0);
@@ -157,17 +158,29 @@ TEST_F(E2ee, AnswerAndFrameErrors) {
     auto emptyFrame = good;
     emptyFrame.insert(emptyFrame.end(), {0, 0});
     cases.push_back({emptyFrame, 231});
-    auto garbage = good;  // a frame under a key nobody holds: its padding does not check out
-    garbage.insert(garbage.end(), {16, 0});
-    garbage.resize(garbage.size() + 16, 0x5a);
-    cases.push_back({garbage, 231});
+    cases.push_back({good, 231, true});
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         error.Clear();
         layer = overMemory(cvNewRsaE2eeStream, &error, &allocator, &memory);
         ASSERT_TRUE(open(pki().pki.serverCertFile));
         ASSERT_TRUE(layer->EndRequest(1));
-        memory->Feed(cases[i].answer);
+        std::vector<uint8_t> answer = cases[i].answer;
+        if (cases[i].badPadding) {
+            // Encrypted with the real answer key, so only the padding byte (255: past any block) is wrong;
+            // garbage under an unknown key would decrypt to valid padding now and then.
+            auto keys = rsaDecrypt(pki().pki.serverKeyPem, &memory->written[11], 256);
+            ASSERT_EQ(keys.size(), 32u);
+            const std::array<uint8_t, 16> iv{};  // the answer above carries a zero IV
+            auto server = AesCipher::create(AesMode::Cbc, CipherDirection::Encrypt, block(keys.data() + 16), iv);
+            std::vector<uint8_t> plain(16, 0x5a);
+            plain[15] = 255;
+            std::vector<uint8_t> frame(2);
+            ASSERT_TRUE(server->update(plain, frame));
+            cvPutU16(frame.data(), static_cast<uint16_t>(frame.size() - 2));
+            answer.insert(answer.end(), frame.begin(), frame.end());
+        }
+        memory->Feed(answer);
         char b[4];
         EXPECT_EQ(layer->Read(b, sizeof(b)), -1);
         EXPECT_EQ(error.Code(), cases[i].code);

@@ -436,13 +436,17 @@ TEST(ModelCheck, OnlyAServerRangeKeyGeneratorStatesAKeyRangeErrorCode) {
     EXPECT_NE(found.find("PDV_PRLDCTRL"), std::string::npos) << found;
     EXPECT_NE(found.find(kRefusal), std::string::npos) << found;
     Model generator;
-    generator.others[1].second.replace(generator.others[1].second.find("\"name\": \"KeyGenerator\","),
-                                       std::string("\"name\": \"KeyGenerator\",").size(),
-                                       "\"name\": \"KeyGenerator\", \"keyRangeErrorCode\": 23501,");
+    std::string* keys = nullptr;
+    for (auto& [file, text] : generator.others)
+        if (file == "system_keys.json")
+            keys = &text;
+    ASSERT_NE(keys, nullptr);
+    keys->replace(keys->find("\"name\": \"KeyGenerator\","), std::string("\"name\": \"KeyGenerator\",").size(),
+                  "\"name\": \"KeyGenerator\", \"keyRangeErrorCode\": 23501,");
     EXPECT_EQ(allFindings(generator), "");
     const Package read = generator.read();
     EXPECT_EQ(read.entity("KeyGenerator")->keyRangeErrorCode, 23501);
-    generator.others[1].second.replace(generator.others[1].second.find("23501"), 5, "0");
+    keys->replace(keys->find("23501"), 5, "0");
     EXPECT_NE(allFindings(generator).find(kRefusal), std::string::npos);
 }
 
