@@ -81,6 +81,14 @@ bool waitForUrlRequests(double limitSeconds) {
     return true;
 }
 
+PendingUrlRequest::PendingUrlRequest() {
+    ++inFlight;
+}
+
+PendingUrlRequest::~PendingUrlRequest() {
+    --inFlight;
+}
+
 UrlSession& realUrlSession() {
     static CurlSession* session = new CurlSession(0);  // lives for the process: requests may still run at exit
     return *session;

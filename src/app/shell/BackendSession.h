@@ -55,6 +55,17 @@ UrlSession& longTimeoutUrlSession();
 // calls it before it ends, so that no request thread is still inside the TLS library when the process goes.
 bool waitForUrlRequests(double limitSeconds);
 
+// Counts as a request in flight for waitForUrlRequests while it lives: work that will send a request from another
+// thread holds one from the moment it is queued until its request has been sent, so an application that ends in
+// between waits for it too.
+class PendingUrlRequest {
+  public:
+    PendingUrlRequest();
+    ~PendingUrlRequest();
+    PendingUrlRequest(const PendingUrlRequest&) = delete;
+    PendingUrlRequest& operator=(const PendingUrlRequest&) = delete;
+};
+
 // "https://" + the configured server name in lower case [+ ":" + backend_https_port]; empty without a server name.
 std::string backendBaseUrl();
 // Whether the URL may be loaded: https, or http to a loopback host or with plain http allowed by the setting.

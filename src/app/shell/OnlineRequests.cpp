@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/BackendSession.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/SmallViews.h"
 #include "app/shell/XoSettingController.h"
@@ -307,11 +309,14 @@ void BackendStartup::startDownloads(std::function<void()> finished, platform::In
         if (--*remaining == 0 && finished)
             platform::MainQueue::async(finished);
     };
+    // The priority request is sent from a thread of its own; until it has been, the application's end waits for it.
+    auto pending = std::make_shared<PendingUrlRequest>();
     platform::performInBackground(
-        [done] {
+        [done, pending]() mutable {
             auto op = GetPrioridadesAccionOp::create();
             op->onFinished = done;
             op->start();
+            pending.reset();
         },
         "prioridades");
     platform::MainQueue::asyncAfter(bottleDelay, [done] {
