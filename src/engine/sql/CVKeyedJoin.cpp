@@ -72,38 +72,6 @@ CVTableDescriptor* keyedTableOf(const CVTableSourceBase* source) {
     return db != nullptr ? cvLookupTable(db, source->tableNumber) : nullptr;
 }
 
-// The integer a key's value stands for; equal values of any two integer types give the same bits.
-uint64_t keyedIntegerBits(const uint8_t* value, uint8_t type) {
-    switch (type) {
-        case kCVSmallint: {
-            int16_t v;
-            std::memcpy(&v, value, sizeof v);
-            return static_cast<uint64_t>(int64_t{v});
-        }
-        case kCVInteger: {
-            int32_t v;
-            std::memcpy(&v, value, sizeof v);
-            return static_cast<uint64_t>(int64_t{v});
-        }
-        case kCVTinyint:
-            return value[0];
-        case kCVUnsignedSmallint: {
-            uint16_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-        case kCVUnsignedInt: {
-            uint32_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-        default: {
-            uint64_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-    }
-}
 
 uint64_t keyedMix(uint64_t h, uint64_t v) {
     // The finaliser of SplitMix64 over the running hash and the value.
@@ -128,7 +96,7 @@ int keyedHash(CVStatement* statement, CVExprNode* const* keys, uint16_t count, u
             cvSetError(kCVErrInternal);
             return -1;
         }
-        h = keyedMix(h, keyedIntegerBits(value, key->type));
+        h = keyedMix(h, cvIntegerValueBits(value, key->type));
     }
     *hash = static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
     return 1;

@@ -599,37 +599,6 @@ bool setKeyType(uint8_t type) {
     }
 }
 
-uint64_t setKey(const uint8_t* value, uint8_t type) {
-    switch (type) {
-        case kCVSmallint: {
-            int16_t v;
-            std::memcpy(&v, value, sizeof v);
-            return static_cast<uint64_t>(int64_t{v});
-        }
-        case kCVInteger: {
-            int32_t v;
-            std::memcpy(&v, value, sizeof v);
-            return static_cast<uint64_t>(int64_t{v});
-        }
-        case kCVTinyint:
-            return value[0];
-        case kCVUnsignedSmallint: {
-            uint16_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-        case kCVUnsignedInt: {
-            uint32_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-        default: {
-            uint64_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v;
-        }
-    }
-}
 
 // x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type: the
 // sub-query's values are read once into a sorted set and each outer row looks its value up, instead of
@@ -675,7 +644,7 @@ bool fillValueSet(CVSubqueryCache* cache) {
             if (length < 0 || value == nullptr)
                 set->anyNull = true;
             else
-                set->values.push_back(setKey(value, cache->type));
+                set->values.push_back(cvIntegerValueBits(value, cache->type));
         }
         cache->flags |= kCVCacheAtEnd;
         std::sort(set->values.begin(), set->values.end());
@@ -712,7 +681,7 @@ bool quantifiedBySet(CVStatement* statement, CVSubqueryPredicate* predicate, CVS
             cvSetError(kCVErrInternal);
             return false;
         }
-        const bool found = std::binary_search(set.values.begin(), set.values.end(), setKey(value, cache->type));
+        const bool found = std::binary_search(set.values.begin(), set.values.end(), cvIntegerValueBits(value, cache->type));
         result = found ? 1 : set.anyNull ? 0 : -1;
     }
     setTruth(predicate, result);
