@@ -30,6 +30,7 @@
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVDatabase.h"
 #include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVColumnRanges.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
@@ -343,10 +344,10 @@ bool keyableEquality(const CVJoinGroup* group, const CVTableDescriptor* table, c
     for (uint16_t i = 0; i < ranges.count; ++i) {
         const CVColumnRange& range = ranges.entries[i];
         if (!range.IsEquality() || range.column >= table->ColumnCount() ||
-            !cvKeyedKeyType(static_cast<uint8_t>(table->columns[range.column].DataType())))
+            !cvIntegerValueType(static_cast<uint8_t>(table->columns[range.column].DataType())))
             continue;
         const CVExprNode* value = range.lower->Underlying();
-        if (value->kind != kCVNodeColumnRef || !cvKeyedKeyType(value->type))
+        if (value->kind != kCVNodeColumnRef || !cvIntegerValueType(value->type))
             continue;
         const CVRowSource* source = static_cast<const CVColumnRef*>(value)->source;
         for (uint8_t p = 0; p < group->placedCount; ++p)

@@ -390,8 +390,8 @@ class KeyedChooser {
                 conjunct->op != kCVOpEqual)
                 return;
             auto* eq = static_cast<CVOperator*>(conjunct);
-            if (eq->first == nullptr || eq->second == nullptr || !cvKeyedKeyType(eq->first->type) ||
-                !cvKeyedKeyType(eq->second->type) || !readCannotFail(eq->first) || !readCannotFail(eq->second))
+            if (eq->first == nullptr || eq->second == nullptr || !cvIntegerValueType(eq->first->type) ||
+                !cvIntegerValueType(eq->second->type) || !readCannotFail(eq->first) || !readCannotFail(eq->second))
                 return;
             const Reads a = readsOf(eq->first, chain);
             const Reads b = readsOf(eq->second, chain);
@@ -504,20 +504,6 @@ int putBack(CVKeyedInner* keyed, CVCursor* cursor, uint32_t rowId) {
 
 }  // namespace
 
-bool cvKeyedKeyType(uint8_t type) {
-    switch (type) {
-        case kCVSmallint:
-        case kCVInteger:
-        case kCVBigint:
-        case kCVTinyint:
-        case kCVUnsignedSmallint:
-        case kCVUnsignedInt:
-        case kCVUnsignedBigint:
-            return true;
-        default:
-            return false;
-    }
-}
 
 void cvChooseKeyedJoins(CVStatementCompiler* compiler, CVSelectSource* block) {
     KeyedChooser(compiler).Walk(block->input, block);

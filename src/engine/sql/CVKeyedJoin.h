@@ -46,9 +46,6 @@ struct CVKeyedInner {
     uint32_t stateOffset = 0;  // the run-time state in the cursor's storage (cvKeyedLayout)
 };
 
-// Whether a value of this type may be a key of the copy (the integer types, which compare by value).
-bool cvKeyedKeyType(uint8_t type);
-
 // Chooses the keyed inner side for every join of the block where it pays (planner pass after the condition
 // placement of every block).
 void cvChooseKeyedJoins(CVStatementCompiler* compiler, CVSelectSource* block);

@@ -583,21 +583,6 @@ bool cvSubqueryCacheSetup(CVStatement* statement, CVSubqueryPredicate* predicate
 
 namespace {
 
-// Integer types whose values are equal exactly when their stored bytes are.
-bool setKeyType(uint8_t type) {
-    switch (type) {
-        case kCVSmallint:
-        case kCVInteger:
-        case kCVBigint:
-        case kCVTinyint:
-        case kCVUnsignedSmallint:
-        case kCVUnsignedInt:
-        case kCVUnsignedBigint:
-            return true;
-        default:
-            return false;
-    }
-}
 
 
 // x IN (SELECT ...) and x = ANY (...) without outer references, both sides of one integer type: the
@@ -611,7 +596,7 @@ bool usesValueSet(const CVSubqueryCache* cache, const CVSubqueryPredicate* predi
     if (comparison->kind != kCVNodeOperator || comparison->op != kCVOpEqual)
         return false;
     const auto* op = static_cast<const CVOperator*>(comparison);
-    return op->second == placeholder && op->first != nullptr && setKeyType(cache->type) &&
+    return op->second == placeholder && op->first != nullptr && cvIntegerValueType(cache->type) &&
            placeholder->type == cache->type && op->first->type == cache->type;
 }
 

@@ -154,3 +154,18 @@ uint64_t cvIntegerValueBits(const uint8_t* value, uint8_t type) {
         }
     }
 }
+
+bool cvIntegerValueType(uint8_t type) {
+    switch (type) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVTinyint:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint:
+            return true;
+        default:
+            return false;
+    }
+}

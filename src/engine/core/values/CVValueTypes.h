@@ -44,6 +44,8 @@ size_t cvTypeAlignment(unsigned type);
 uint16_t cvTypeTextLength(unsigned type);
 // The bits of a stored integer value of any integer type (TINYINT to BIGINT, signed or unsigned), sign-extended
 // to 64: equal values of two integer types give the same bits, so they key one hash or one sorted set.
+// True for the integer types (TINYINT to BIGINT, signed or unsigned): the types cvIntegerValueBits reads.
+[[nodiscard]] bool cvIntegerValueType(uint8_t type);
 uint64_t cvIntegerValueBits(const uint8_t* value, uint8_t type);
 // True for the codes that have values (1..6, 9..14, 16, 19..24, 26, 29).
 [[nodiscard]] bool cvTypeExists(unsigned type);
