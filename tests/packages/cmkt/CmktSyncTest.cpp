@@ -31,47 +31,9 @@ const std::vector<std::string> kTables = {"cmkt_1_0_packageproperties", "cmkt_1_
                                           "cmkt_1_0_logrecordimpl", "cmkt_1_0_operationreplay",
                                           "zyr_sis_subscription"};
 
-class CmktSyncTest : public CmktDatabaseFixture {
+class CmktSyncTest : public CmktSyncFixture {
   protected:
-    void SetUp() override {
-        CmktDatabaseFixture::SetUp();
-        tables_ = describeTables(kTables);
-        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(server_->port());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"alice");
-        sync->setPassword(u"s3cret");
-        sync->setZlibCompression(false);
-    }
-    void TearDown() override {
-        if (server_)
-            server_->stop();
-        CmktDatabaseFixture::TearDown();
-    }
-    const SyncTableSchema& table(const std::string& name) const {
-        for (const SyncTableSchema& t : tables_) {
-            if (t.name == name)
-                return t;
-        }
-        throw std::invalid_argument("no table " + name);
-    }
-    SyncRow row(const std::string& name, const std::map<std::string, SyncValue>& values) const {
-        const std::map<std::string, SyncValue> clean = {{"pending", int64_t{0}},   {"_pc", std::string("N")},
-                                                        {"_rp", SyncDecimal{"0"}}, {"_rf", SyncDecimal{"0"}},
-                                                        {"_rc", SyncDecimal{"0"}}, {"_ds", int64_t{0}}};
-        SyncRow out;
-        for (const auto& column : table(name).columns) {
-            if (const auto it = values.find(column.name); it != values.end())
-                out.push_back(it->second);
-            else if (const auto c = clean.find(column.name); c != clean.end())
-                out.push_back(c->second);
-            else
-                out.emplace_back(std::monostate{});
-        }
-        return out;
-    }
+    CmktSyncTest() : CmktSyncFixture(kTables) {}
     // The server's rows of the group: the protocol property and one key range.
     void serve(const std::string& group, const std::string& protocol) {
         testsupport::SyncPlan plan;
@@ -87,24 +49,6 @@ class CmktSyncTest : public CmktDatabaseFixture {
              {}});
         server_->setPlan(plan);
     }
-    void synchronize(const char16_t* group) {
-        try {
-            db_->synchronize(std::u16string(group));
-        } catch (const platform::Exception& error) {
-            std::string refused;
-            for (const std::string& r : server_->refusals())
-                refused += r + "\n";
-            FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
-        }
-    }
-    std::string valueOf(const testsupport::SyncUploadedRow& uploaded, const std::string& column) const {
-        const SyncTableSchema& t = table(uploaded.table);
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            if (t.columns[c].name == column && c < uploaded.row.size())
-                return testsupport::syncValueText(uploaded.row[c]);
-        }
-        return "(none)";
-    }
     std::string lastAuthJson() const {
         std::string base64;
         for (const auto& chunk : server_->lastAuthParms())
@@ -113,9 +57,6 @@ class CmktSyncTest : public CmktDatabaseFixture {
         const auto bytes = ZYRBase64Encoding::decode(platform::u16(base64));
         return std::string(bytes.begin(), bytes.end());
     }
-
-    std::vector<SyncTableSchema> tables_;
-    std::unique_ptr<testsupport::SyncTestServer> server_;
 };
 
 TEST_F(CmktSyncTest, InitialSyncAndSystemBringKeyRangesAndTheProtocolVersion) {

@@ -10,6 +10,7 @@
 #include "packages/cmkt/CmktPackage.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
 #include "packages/support/PackageDatabaseFixture.h"
+#include "packages/support/PackageSyncFixture.h"
 #include "platform/text/Utf.h"
 
 namespace cmkt::testing {
@@ -20,5 +21,7 @@ using packagetest::FixedPersonalisation;
 using CmktDatabaseFixture = packagetest::PackageDatabaseFixture<ZYR_CMKTCMKTDB>;
 // Stand-in key sources.
 using CmktFixture = packagetest::PackageFixture<ZYR_CMKTCMKTDB>;
+// The package's own key generators, against the loopback synchronisation server.
+using CmktSyncFixture = packagetest::PackageSyncFixture<CmktDatabaseFixture>;
 
 }  // namespace cmkt::testing

@@ -3,6 +3,7 @@
 // entities with their indexes, and both ends of the alert's three relationships.
 #include <gtest/gtest.h>
 
+#include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
@@ -16,6 +17,12 @@
 namespace kolva::testing::alertmetadata {
 namespace {
 
+using metadata::entityOf;
+using metadata::expectOperations;
+using metadata::kQuery;
+using metadata::OperationRow;
+using metadata::storedText;
+
 using Alert = ZYR_KOLVAALERT_ACTIVE;
 using Comment = ZYR_KOLVAA_ALERT_COMMENTS;
 using Responsible = ZYR_KOLVAA_ALERT_RESPONSIBLE;
@@ -24,23 +31,6 @@ using Load = ZYR_KOLVAALERT_ACTIVE_LDCTRL;
 using Category = ZYR_KOLVAALERT_CAT_CUST;
 using ResultCode = ZYR_KOLVAALERT_RESULT_CUST;
 using Status = ZYR_KOLVAALERT_STATUS_CUST;
-
-std::shared_ptr<ZYREntityMetaDataRBS> entityOf(const ZYRGeneratedClass& info) {
-    return std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(objectlayer::generated::metaData(info));
-}
-
-// The stored text of a named query of the class, or of its findAll:take: / findSub.
-std::u16string storedText(const ZYRGeneratedClass& info, std::u16string_view name) {
-    if (name == u"findAll")
-        return std::u16string(info.findAllText);
-    if (name == u"findSub")
-        return std::u16string(info.findSubText);
-    for (const ZYRGeneratedQuery& query : info.queries) {
-        if (query.name == name)
-            return std::u16string(query.text);
-    }
-    return u"(no such query)";
-}
 
 // Select lists and pending filters as the model states them for the four replicated tables.
 #define ALERTS_SELECT                                                                                               \
@@ -312,42 +302,6 @@ TEST(KolvaAlertMetadata, AttributeRowsFollowTheModel) {
               6279);
 }
 
-struct OperationRow {
-    std::u16string_view name;
-    std::u16string_view returns;
-    bool isStatic;
-    char kind;  // 'c', 'u', 'd' or 'o'
-    std::vector<std::pair<std::u16string_view, std::u16string_view>> parameters;
-};
-
-// The operation list in id order: the ids count from 1.
-void expectOperations(const ZYRGeneratedClass& info, const std::vector<OperationRow>& rows) {
-    const auto entity = entityOf(info);
-    const std::string cls = platform::u8(info.className);
-    ASSERT_EQ(entity->operations()->size(), static_cast<int32_t>(rows.size())) << cls;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const OperationRow& row = rows[i];
-        const auto op = std::dynamic_pointer_cast<ZYROperationMetaData>(entity->operations()->item(int32_t(i)));
-        const std::string where = cls + "." + platform::u8(row.name);
-        EXPECT_EQ(op->id(), static_cast<int32_t>(i + 1)) << where;
-        EXPECT_EQ(op->name(), row.name) << cls << " #" << i + 1;
-        EXPECT_EQ(op->returnType()->toString(), row.returns) << where;
-        EXPECT_EQ(op->isStatic(), row.isStatic) << where;
-        EXPECT_EQ(op->isCreate(), row.kind == 'c') << where;
-        EXPECT_EQ(op->isUpdate(), row.kind == 'u') << where;
-        EXPECT_EQ(op->isDelete(), row.kind == 'd') << where;
-        const auto parameters = op->parameters();
-        ASSERT_EQ(parameters ? parameters->size() : 0, static_cast<int32_t>(row.parameters.size())) << where;
-        for (std::size_t p = 0; p < row.parameters.size(); ++p) {
-            const auto parameter =
-                std::dynamic_pointer_cast<ZYRParameterMetaData>(parameters->item(static_cast<int32_t>(p)));
-            EXPECT_EQ(parameter->name(), row.parameters[p].first) << where;
-            EXPECT_EQ(parameter->dataType()->toString(), row.parameters[p].second) << where;
-        }
-    }
-}
-
-const std::pair<std::u16string_view, std::u16string_view> kQuery{u"query", u"com.tarvik.persistence.Query"};
 const std::pair<std::u16string_view, std::u16string_view> kParentKey{u"surrogateKey", u"long?"};
 
 TEST(KolvaAlertMetadata, OperationListsInIdOrder) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
@@ -21,6 +22,11 @@
 namespace kolva::testing::alerts {
 namespace {
 
+using family::errorCodeOf;
+using family::expectRefused;
+using family::number;
+using family::sorted;
+
 using Alert = ZYR_KOLVAALERT_ACTIVE;
 using Comment = ZYR_KOLVAA_ALERT_COMMENTS;
 using Responsible = ZYR_KOLVAA_ALERT_RESPONSIBLE;
@@ -28,10 +34,6 @@ using Result = ZYR_KOLVAA_ALERT_RESULTS;
 
 constexpr const char16_t* kFcompRecord = u"{\"cvp_name\":\"ALERT_UPDATE_FCOMP\",\"cvp_params\":{}}";
 constexpr const char16_t* kReadRecord = u"{\"cvp_name\":\"ALERT_READ_ENTITY\",\"cvp_params\":{}}";
-
-std::u16string number(int64_t value) {
-    return platform::NumberBox::fromInt64(value)->description();
-}
 
 template <typename T, typename R>
 std::vector<std::u16string> values(const objectlayer::generated::ObjectListPtr& list, R (T::*getter)()) {
@@ -44,30 +46,6 @@ std::vector<std::u16string> values(const objectlayer::generated::ObjectListPtr& 
             out.push_back((*object.*getter)().value_or(u"(nil)"));
     }
     return out;
-}
-
-std::vector<std::u16string> sorted(std::vector<std::u16string> texts) {
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
-
-// The persistence error code an operation raises; 0 when it passes.
-int32_t errorCodeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const ZYRPersistenceException& error) {
-        return error.errorCode();
-    }
-    return 0;
-}
-
-void expectRefused(const std::function<void()>& operation, const char* what) {
-    try {
-        operation();
-        ADD_FAILURE() << what << " must be refused";
-    } catch (const platform::Exception& error) {
-        EXPECT_EQ(error.name(), u"InvalidArgumentException") << what;
-    }
 }
 
 class KolvaAlertTest : public KolvaFixture {

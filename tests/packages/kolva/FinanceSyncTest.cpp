@@ -36,72 +36,9 @@ const std::vector<std::string> kTables = {
     "kolva_1_0_operationreplay",    "kolva_1_0_keygenerator",      "kolva_1_0_logrecordimpl",
     "kolva_1_0_changelogimpl",      "kolva_1_0_packageproperties", "zyr_sis_subscription"};
 
-class KolvaFinanceSyncTest : public KolvaFixture {
+class KolvaFinanceSyncTest : public KolvaSyncFixture {
   protected:
-    void SetUp() override {
-        KolvaFixture::SetUp();
-        tables_ = describeTables(kTables);
-        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(server_->port());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"alice");
-        sync->setPassword(u"s3cret");
-        sync->setZlibCompression(false);
-    }
-    void TearDown() override {
-        if (server_)
-            server_->stop();
-        KolvaFixture::TearDown();
-    }
-
-    const SyncTableSchema& table(const std::string& name) const {
-        for (const SyncTableSchema& t : tables_) {
-            if (t.name == name)
-                return t;
-        }
-        throw std::invalid_argument("no table " + name);
-    }
-    // A downloaded row: the named values, the replicated-row columns of a clean row, NULL elsewhere.
-    SyncRow row(const std::string& name, std::map<std::string, SyncValue> values) const {
-        const std::map<std::string, SyncValue> clean = {
-            {"pending", int64_t{0}},   {"_pc", std::string("N")},
-            {"_rp", SyncDecimal{"0"}}, {"_rf", SyncDecimal{"0"}},
-            {"_rc", SyncDecimal{"0"}}, {"_ds", int64_t{0}},
-            {"cvpOperation_length", SyncDecimal{"0"}}, {"cvpOperationLobs_length", SyncDecimal{"0"}}};
-        SyncRow out;
-        for (const auto& column : table(name).columns) {
-            if (const auto it = values.find(column.name); it != values.end())
-                out.push_back(it->second);
-            else if (const auto c = clean.find(column.name); c != clean.end())
-                out.push_back(c->second);
-            else
-                out.emplace_back(std::monostate{});
-        }
-        return out;
-    }
-    void download(const std::string& group, std::map<std::string, std::vector<SyncRow>> rows) {
-        testsupport::SyncPlan plan;
-        for (auto& [name, list] : rows) {
-            for (SyncRow& r : list)
-                plan.download[group][name].push_back({testsupport::SyncDownloadOp::upsert, std::move(r), 0, {}});
-        }
-        server_->setPlan(plan);
-    }
-    void synchronize(const std::string& group) {
-        try {
-            db_->synchronize(platform::u16(group));
-        } catch (const platform::Exception& error) {
-            std::string refused;
-            for (const std::string& r : server_->refusals())
-                refused += r + "\n";
-            FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
-        }
-    }
-
-    std::vector<SyncTableSchema> tables_;
-    std::unique_ptr<testsupport::SyncTestServer> server_;
+    KolvaFinanceSyncTest() : KolvaSyncFixture(kTables) {}
 };
 
 std::u16string firstText(const std::shared_ptr<ZYRQueryResultSet>& rows) {

@@ -29,9 +29,10 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/kolva/KolvaPackage.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
-#include "platform/text/Utf.h"
 #include "packages/support/PackageDatabaseFixture.h"
+#include "packages/support/PackageSyncFixture.h"
 #include "packages/support/PackageSyncSupport.h"
+#include "platform/text/Utf.h"
 #include "support/syncserver/SyncTestServer.h"
 
 namespace kolva::testing {
@@ -41,5 +42,7 @@ using namespace objectlayer;
 using packagetest::FixedPersonalisation;
 using KolvaDatabaseFixture = packagetest::PackageDatabaseFixture<ZYR_KOLVAKOLVADB>;
 using KolvaFixture = packagetest::PackageFixture<ZYR_KOLVAKOLVADB>;
+// The same against the loopback synchronisation server.
+using KolvaSyncFixture = packagetest::PackageSyncFixture<KolvaFixture>;
 
 }  // namespace kolva::testing

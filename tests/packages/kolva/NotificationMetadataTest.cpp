@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
@@ -19,22 +20,8 @@
 namespace kolva::testing {
 namespace {
 
-std::shared_ptr<ZYREntityMetaDataRBS> entityOf(const ZYRGeneratedClass& info) {
-    return std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(objectlayer::generated::metaData(info));
-}
-
-// The stored text of a named query of the class, or of its findAll:take: / findSub.
-std::u16string storedText(const ZYRGeneratedClass& info, std::u16string_view name) {
-    if (name == u"findAll")
-        return std::u16string(info.findAllText);
-    if (name == u"findSub")
-        return std::u16string(info.findSubText);
-    for (const ZYRGeneratedQuery& query : info.queries) {
-        if (query.name == name)
-            return std::u16string(query.text);
-    }
-    return u"(no such query)";
-}
+using metadata::entityOf;
+using metadata::storedText;
 
 // The pieces the Parts quote: select lists and pending filters of the three replicated classes.
 #define NOTIFICATION_SELECT                                                                                  \

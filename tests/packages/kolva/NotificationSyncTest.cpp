@@ -37,142 +37,47 @@ const std::vector<std::string> kUploaded = {
     "kolva_1_0_logrecordimpl",  "kolva_1_0_changelogimpl",       "kolva_1_0_packageproperties",
     "zyr_sis_subscription"};
 
-class KolvaNotificationSyncTest : public KolvaFixture {
+class KolvaNotificationSyncTest : public KolvaSyncFixture {
   protected:
-    void SetUp() override {
-        KolvaFixture::SetUp();
-        // The server knows the group's tables as the created file holds them.
-        tables_ = describeTables(kUploaded);
-        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(server_->port());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"alice");
-        sync->setPassword(u"s3cret");
-        sync->setZlibCompression(false);
-    }
-    void TearDown() override {
-        if (server_)
-            server_->stop();
-        KolvaFixture::TearDown();
-    }
+    KolvaNotificationSyncTest() : KolvaSyncFixture(kUploaded) {}
 
-    const SyncTableSchema& table(const std::string& name) const {
-        for (const SyncTableSchema& t : tables_) {
-            if (t.name == name)
-                return t;
-        }
-        throw std::invalid_argument("no table " + name);
-    }
-    // A downloaded row: the named values, the replicated-row columns of a clean row, NULL elsewhere.
-    SyncRow row(const std::string& name, std::map<std::string, SyncValue> values) const {
-        const std::map<std::string, SyncValue> clean = {
-            {"pending", int64_t{0}},          {"_pc", std::string("N")},
-            {"_rp", SyncDecimal{"0"}},        {"_rf", SyncDecimal{"0"}},
-            {"_rc", SyncDecimal{"0"}},        {"_ds", int64_t{0}},
-            {"cvpOperation_length", SyncDecimal{"0"}}, {"cvpOperationLobs_length", SyncDecimal{"0"}}};
-        SyncRow out;
-        for (const auto& column : table(name).columns) {
-            if (const auto it = values.find(column.name); it != values.end())
-                out.push_back(it->second);
-            else if (const auto c = clean.find(column.name); c != clean.end())
-                out.push_back(c->second);
-            else
-                out.emplace_back(std::monostate{});
-        }
-        return out;
-    }
-    void download(std::map<std::string, std::vector<SyncRow>> rows) {
-        testsupport::SyncPlan plan;
-        for (auto& [name, list] : rows) {
-            for (SyncRow& r : list)
-                plan.download[kGroup][name].push_back({testsupport::SyncDownloadOp::upsert, std::move(r), 0, {}});
-        }
-        server_->setPlan(plan);
-    }
-    void synchronize() {
-        try {
-            db_->synchronize(platform::u16(kGroup));
-        } catch (const platform::Exception& error) {
-            std::string refused;
-            for (const std::string& r : server_->refusals())
-                refused += r + "\n";
-            FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
-        }
-    }
     // The operation-replay rows of an upload (inserts and after images).
     std::vector<packagetest::ReplayRecord> replayRows(const std::vector<testsupport::SyncUploadedRow>& upload) const {
         return packagetest::replayRecords(*db_, upload);
     }
-    // Runs a step of the test; a failure names the step and its reason.
-    static void step(const char* name, const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const ZYRPersistenceException& error) {
-            std::string causes;
-            for (std::exception_ptr cause = error.cause(); cause;) {
-                causes += " <- " + platform::u8(ZYRBaseException::reasonOf(cause).value_or(u"?"));
-                try {
-                    std::rethrow_exception(cause);
-                } catch (const ZYRBaseException& inner) {
-                    cause = inner.cause();
-                } catch (...) {
-                    cause = nullptr;
-                }
-            }
-            ADD_FAILURE() << name << ": " << error.errorCode() << " "
-                          << platform::u8(error.reason().value_or(u"")) << causes;
-        } catch (const platform::Exception& error) {
-            ADD_FAILURE() << name << ": " << platform::u8(error.name()) << ": "
-                          << platform::u8(error.reason().value_or(u""));
-        }
-    }
-    // The value of a column of an uploaded row, as the server writes it.
-    std::string valueOf(const testsupport::SyncUploadedRow& uploaded, const std::string& column) const {
-        const SyncTableSchema& t = table(uploaded.table);
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            if (t.columns[c].name == column && c < uploaded.row.size())
-                return testsupport::syncValueText(uploaded.row[c]);
-        }
-        return "(no column)";
-    }
-
-    std::vector<SyncTableSchema> tables_;
-    std::unique_ptr<testsupport::SyncTestServer> server_;
 };
 
 TEST_F(KolvaNotificationSyncTest, DownloadedRowsAreFoundByFindersAndRelationships) {
-    download({{"kolva_1_0_notification",
-               {row("kolva_1_0_notification", {{"a", std::string("N1")},
-                                               {"b", std::string("ZN01")},
-                                               {"c", std::string("ZA3")},
-                                               {"d", std::string("Aviso")},
-                                               {"f", SyncDate{2026, 3, 2}},
-                                               {"g", SyncTime{10, 30, 0, 0}},
-                                               {"h", std::string("E0001")},
-                                               {"j", SyncDecimal{"5001"}}})}},
-              {"kolva_1_0_notif_comments",
-               {row("kolva_1_0_notif_comments", {{"a", std::string("A001")},
-                                                 {"b", std::string("00")},
-                                                 {"c", std::string("N1")},
-                                                 {"d", std::string("primero")},
-                                                 {"NOTIFICATION1FK", SyncDecimal{"5001"}},
-                                                 {"e", SyncDecimal{"5101"}}}),
-                row("kolva_1_0_notif_comments", {{"a", std::string("A001")},
-                                                 {"b", std::string("01")},
-                                                 {"c", std::string("N1")},
-                                                 {"d", std::string("segundo")},
-                                                 {"NOTIFICATION1FK", SyncDecimal{"5001"}},
-                                                 {"e", SyncDecimal{"5102"}}})}},
-              {"kolva_1_0_notif_responsible",
-               {row("kolva_1_0_notif_responsible", {{"a", std::string("N1")},
-                                                    {"b", std::string("Ana")},
-                                                    {"d", std::string("U100")},
-                                                    {"e", std::string("")},
-                                                    {"NOTIFICATION1FK", SyncDecimal{"5001"}},
-                                                    {"g", SyncDecimal{"5201"}}})}}});
-    synchronize();
+    download(kGroup, {{"kolva_1_0_notification",
+                       {row("kolva_1_0_notification", {{"a", std::string("N1")},
+                                                       {"b", std::string("ZN01")},
+                                                       {"c", std::string("ZA3")},
+                                                       {"d", std::string("Aviso")},
+                                                       {"f", SyncDate{2026, 3, 2}},
+                                                       {"g", SyncTime{10, 30, 0, 0}},
+                                                       {"h", std::string("E0001")},
+                                                       {"j", SyncDecimal{"5001"}}})}},
+                      {"kolva_1_0_notif_comments",
+                       {row("kolva_1_0_notif_comments", {{"a", std::string("A001")},
+                                                         {"b", std::string("00")},
+                                                         {"c", std::string("N1")},
+                                                         {"d", std::string("primero")},
+                                                         {"NOTIFICATION1FK", SyncDecimal{"5001"}},
+                                                         {"e", SyncDecimal{"5101"}}}),
+                        row("kolva_1_0_notif_comments", {{"a", std::string("A001")},
+                                                         {"b", std::string("01")},
+                                                         {"c", std::string("N1")},
+                                                         {"d", std::string("segundo")},
+                                                         {"NOTIFICATION1FK", SyncDecimal{"5001"}},
+                                                         {"e", SyncDecimal{"5102"}}})}},
+                      {"kolva_1_0_notif_responsible",
+                       {row("kolva_1_0_notif_responsible", {{"a", std::string("N1")},
+                                                            {"b", std::string("Ana")},
+                                                            {"d", std::string("U100")},
+                                                            {"e", std::string("")},
+                                                            {"NOTIFICATION1FK", SyncDecimal{"5001"}},
+                                                            {"g", SyncDecimal{"5201"}}})}}});
+    synchronize(kGroup);
 
     const auto notification = ZYR_KOLVANOTIFICATION::findByNotifId(u"N1");
     ASSERT_TRUE(notification);
@@ -191,14 +96,14 @@ TEST_F(KolvaNotificationSyncTest, DownloadedRowsAreFoundByFindersAndRelationship
 }
 
 TEST_F(KolvaNotificationSyncTest, ChangesTravelAsReplayRowsAndThePullRowWithItsUser) {
-    download({{"kolva_1_0_notification",
-               {row("kolva_1_0_notification", {{"a", std::string("N1")},
-                                               {"b", std::string("ZN01")},
-                                               {"c", std::string("ZA1")},
-                                               {"d", std::string("Aviso")},
-                                               {"h", std::string("E0001")},
-                                               {"j", SyncDecimal{"5001"}}})}}});
-    synchronize();
+    download(kGroup, {{"kolva_1_0_notification",
+                       {row("kolva_1_0_notification", {{"a", std::string("N1")},
+                                                       {"b", std::string("ZN01")},
+                                                       {"c", std::string("ZA1")},
+                                                       {"d", std::string("Aviso")},
+                                                       {"h", std::string("E0001")},
+                                                       {"j", SyncDecimal{"5001"}}})}}});
+    synchronize(kGroup);
     const auto notification = ZYR_KOLVANOTIFICATION::findByNotifId(u"N1");
     ASSERT_TRUE(notification);
 
@@ -218,8 +123,8 @@ TEST_F(KolvaNotificationSyncTest, ChangesTravelAsReplayRowsAndThePullRowWithItsU
     subscription->setSyncpUserid(u"ALICE");
     step("subscribe", [&] { ZYR_KOLVANOTIFICATION::addSubscription(subscription); });
 
-    download({});
-    synchronize();
+    download(kGroup, {});
+    synchronize(kGroup);
     const auto uploaded = server_->committedUploads();
     const auto replays = replayRows(uploaded);
     bool upsert = false;

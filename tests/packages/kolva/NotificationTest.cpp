@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -23,13 +24,14 @@
 namespace kolva::testing {
 namespace {
 
+using family::errorCodeOf;
+using family::expectRefused;
+using family::number;
+using family::sorted;
+
 using Notification = ZYR_KOLVANOTIFICATION;
 using Comment = ZYR_KOLVANOTIF_COMMENTS;
 using Responsible = ZYR_KOLVANOTIF_RESPONSIBLE;
-
-std::u16string number(int64_t value) {
-    return platform::NumberBox::fromInt64(value)->description();
-}
 
 template <typename T>
 std::vector<std::u16string> values(const objectlayer::generated::ObjectListPtr& list,
@@ -38,30 +40,6 @@ std::vector<std::u16string> values(const objectlayer::generated::ObjectListPtr& 
     for (int32_t i = 0; list && i < list->size(); ++i)
         out.push_back((*std::dynamic_pointer_cast<T>(list->item(i)).*getter)());
     return out;
-}
-
-std::vector<std::u16string> sorted(std::vector<std::u16string> texts) {
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
-
-// The unrecognised-operation error of a plain operation the model refuses.
-void expectRefused(const std::function<void()>& operation, const char* what) {
-    try {
-        operation();
-        ADD_FAILURE() << what << " must be refused";
-    } catch (const platform::Exception& error) {
-        EXPECT_EQ(error.name(), u"InvalidArgumentException") << what;
-    }
-}
-
-int32_t errorCodeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const ZYRPersistenceException& error) {
-        return error.errorCode();
-    }
-    return 0;
 }
 
 // A row of a generated class without overrides, for operations the model does not name.

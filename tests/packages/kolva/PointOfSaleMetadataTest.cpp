@@ -5,6 +5,7 @@
 // a real file by KolvaFixture.EveryStoredStatementOfThePackagePrepares.)
 #include <gtest/gtest.h>
 
+#include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
@@ -17,25 +18,9 @@
 namespace kolva::testing::pos_metadata {
 namespace {
 
-std::shared_ptr<ZYREntityMetaDataRBS> entityOf(const ZYRGeneratedClass& info) {
-    return std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(objectlayer::generated::metaData(info));
-}
-
-std::string u8(std::u16string_view text) {
-    return platform::utf16ToUtf8(std::u16string(text)).value_or("?");
-}
-
-std::u16string storedText(const ZYRGeneratedClass& info, std::u16string_view name) {
-    if (name == u"findAll")
-        return std::u16string(info.findAllText);
-    if (name == u"findSub")
-        return std::u16string(info.findSubText);
-    for (const ZYRGeneratedQuery& query : info.queries) {
-        if (query.name == name)
-            return std::u16string(query.text);
-    }
-    return u"(no such query)";
-}
+using metadata::entityOf;
+using metadata::storedText;
+using metadata::utf8;
 
 #define PDV_SELECT                                                                                              \
     u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\"," \
@@ -72,7 +57,7 @@ TEST(KolvaPointOfSaleMetadata, FinderTextsAreTheLiteralsOfTheModel) {
          u"select " PULL_SELECT u"\"kolva_1_0_other_data_voq_pull_pq\"" FIND_SUB_TAIL},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(storedText(c.info, c.name), c.text) << u8(c.info.className) << " " << u8(c.name);
+        EXPECT_EQ(storedText(c.info, c.name), c.text) << utf8(c.info.className) << " " << utf8(c.name);
 
     // findByPrimaryKey is the one single finder; its one parameter is a text.
     const auto& queries = ZYR_KOLVAPDV::info().queries;
@@ -101,14 +86,14 @@ struct AttributeRow {
 // The class's attribute list equals the rows, in order.
 void expectAttributes(const std::shared_ptr<ZYRClassMetaDataRBS>& metadata, const std::vector<AttributeRow>& rows) {
     ASSERT_TRUE(metadata);
-    const std::string what = u8(metadata->name().value_or(u"?"));
+    const std::string what = utf8(metadata->name().value_or(u"?"));
     ASSERT_EQ(metadata->attributes()->size(), static_cast<int32_t>(rows.size())) << what;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const AttributeRow& row = rows[i];
         const auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(
             metadata->attributes()->item(static_cast<int32_t>(i)));
         ASSERT_TRUE(a);
-        const std::string where = what + "." + u8(row.name);
+        const std::string where = what + "." + utf8(row.name);
         EXPECT_EQ(a->ident(), row.id) << where;
         EXPECT_EQ(a->name(), row.name) << where;
         EXPECT_EQ(a->dataType()->name(), row.type) << where;
@@ -209,7 +194,7 @@ TEST(KolvaPointOfSaleMetadata, PointOfSaleAttributesKeyIndexAndRelationships) {
     ASSERT_EQ(pdv->relationList()->size(), 14);
     for (std::size_t i = 0; i < std::size(kRoles); ++i) {
         const Role& role = kRoles[i];
-        const std::string where = u8(role.name);
+        const std::string where = utf8(role.name);
         const auto listed = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(
             pdv->relationList()->item(static_cast<int32_t>(i)));
         ASSERT_TRUE(listed) << where;
@@ -240,13 +225,13 @@ struct OperationRow {
 
 void expectOperations(const std::shared_ptr<ZYRClassMetaDataRBS>& metadata, const std::vector<OperationRow>& rows) {
     ASSERT_TRUE(metadata);
-    const std::string what = u8(metadata->name().value_or(u"?"));
+    const std::string what = utf8(metadata->name().value_or(u"?"));
     ASSERT_EQ(metadata->operations()->size(), static_cast<int32_t>(rows.size())) << what;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const OperationRow& row = rows[i];
         const auto op =
             std::dynamic_pointer_cast<ZYROperationMetaData>(metadata->operations()->item(static_cast<int32_t>(i)));
-        const std::string where = what + "." + u8(row.name);
+        const std::string where = what + "." + utf8(row.name);
         EXPECT_EQ(op->id(), row.id) << where;
         EXPECT_EQ(op->name(), row.name) << where;
         EXPECT_EQ(op->returnType()->toString(), row.returns) << where;
@@ -317,7 +302,7 @@ TEST(KolvaPointOfSaleMetadata, CompanionRecordsAttributesAndOperations) {
     };
     for (const PullQuery& pq : pullQueries) {
         const auto entity = entityOf(pq.info());
-        const std::string where = u8(pq.name);
+        const std::string where = utf8(pq.name);
         ASSERT_TRUE(entity) << where;
         EXPECT_EQ(entity->id(), pq.id) << where;
         EXPECT_EQ(entity->name(), pq.name) << where;
@@ -368,12 +353,12 @@ TEST(KolvaPointOfSaleMetadata, CompanionRecordsAttributesAndOperations) {
     for (const Subscription& s : subscriptions) {
         const auto metadata = objectlayer::generated::metaData(s.info());
         ASSERT_TRUE(metadata);
-        EXPECT_FALSE(metadata->isEntity()) << u8(s.name);
+        EXPECT_FALSE(metadata->isEntity()) << utf8(s.name);
         EXPECT_EQ(metadata->name(), s.name);
-        EXPECT_EQ(metadata->id(), 0) << u8(s.name);
-        EXPECT_FALSE(metadata->allowPending()) << u8(s.name);
-        EXPECT_FALSE(metadata->superClassDefined()) << u8(s.name);
-        EXPECT_EQ(metadata->operations() ? metadata->operations()->size() : 0, 0) << u8(s.name);
+        EXPECT_EQ(metadata->id(), 0) << utf8(s.name);
+        EXPECT_FALSE(metadata->allowPending()) << utf8(s.name);
+        EXPECT_FALSE(metadata->superClassDefined()) << utf8(s.name);
+        EXPECT_EQ(metadata->operations() ? metadata->operations()->size() : 0, 0) << utf8(s.name);
         expectAttributes(metadata, {{s.id, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, true, u"", u"null",
                                      u"PK_USERID"}});
     }
@@ -394,7 +379,7 @@ TEST(KolvaPointOfSaleMetadata, CompanionRecordsAttributesAndOperations) {
     };
     for (const Parameters& sp : parameters) {
         const auto entity = entityOf(sp.info());
-        const std::string where = u8(sp.name);
+        const std::string where = utf8(sp.name);
         ASSERT_TRUE(entity) << where;
         EXPECT_EQ(entity->id(), sp.id) << where;
         EXPECT_EQ(entity->name(), sp.name) << where;

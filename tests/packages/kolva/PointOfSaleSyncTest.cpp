@@ -35,81 +35,23 @@ const std::vector<std::string> kTables = {
     "kolva_1_0_operationreplay",   "zyr_sis_subscription",             "kolva_1_0_packageproperties",
     "kolva_1_0_pdv_pull_pq",       "kolva_1_0_pdv_head_pull_pq",       "kolva_1_0_keygenerator"};
 
-class KolvaPointOfSaleSyncTest : public KolvaFixture {
+class KolvaPointOfSaleSyncTest : public KolvaSyncFixture {
   protected:
+    KolvaPointOfSaleSyncTest() : KolvaSyncFixture(kTables) {}
+
     void SetUp() override {
-        KolvaFixture::SetUp();
+        KolvaSyncFixture::SetUp();
         personalisation_->userId = u"ALICE";
         db_->delegate()->setPersonalizationParameters(personalisation_);
-        tables_ = describeTables(kTables);
-        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(server_->port());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"alice");
-        sync->setPassword(u"s3cret");
-        sync->setZlibCompression(false);
-    }
-    void TearDown() override {
-        if (server_)
-            server_->stop();
-        KolvaFixture::TearDown();
-    }
-
-    const SyncTableSchema& table(const std::string& name) const {
-        for (const SyncTableSchema& t : tables_) {
-            if (t.name == name)
-                return t;
-        }
-        throw std::invalid_argument("no table " + name);
     }
     // A downloaded point of sale: the named values, the replicated-row columns of a clean row, NULL elsewhere.
-    SyncRow pdv(std::map<std::string, SyncValue> values) const {
-        const std::map<std::string, SyncValue> clean = {
-            {"pending", int64_t{0}},          {"_pc", std::string("N")},
-            {"_rp", SyncDecimal{"0"}},        {"_rf", SyncDecimal{"0"}},
-            {"_rc", SyncDecimal{"0"}},        {"_ds", int64_t{0}},
-            {"cvpOperation_length", SyncDecimal{"0"}}, {"cvpOperationLobs_length", SyncDecimal{"0"}}};
-        SyncRow out;
-        for (const auto& column : table("kolva_1_0_pdv").columns) {
-            if (const auto it = values.find(column.name); it != values.end())
-                out.push_back(it->second);
-            else if (const auto c = clean.find(column.name); c != clean.end())
-                out.push_back(c->second);
-            else
-                out.emplace_back(std::monostate{});
-        }
-        return out;
-    }
+    SyncRow pdv(const std::map<std::string, SyncValue>& values) const { return row("kolva_1_0_pdv", values); }
+    // The next synchronisation of the group downloads these points of sale.
     void download(std::vector<SyncRow> rows) {
-        testsupport::SyncPlan plan;
-        for (SyncRow& r : rows)
-            plan.download[kGroup]["kolva_1_0_pdv"].push_back({testsupport::SyncDownloadOp::upsert, std::move(r), 0, {}});
-        server_->setPlan(plan);
-    }
-    void synchronize() {
-        try {
-            db_->synchronize(platform::u16(kGroup));
-        } catch (const platform::Exception& error) {
-            std::string refused;
-            for (const std::string& r : server_->refusals())
-                refused += r + "\n";
-            FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
-        }
-    }
-    std::string valueOf(const testsupport::SyncUploadedRow& uploaded, const std::string& column) const {
-        const SyncTableSchema& t = table(uploaded.table);
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            if (t.columns[c].name == column && c < uploaded.row.size())
-                return testsupport::syncValueText(uploaded.row[c]);
-        }
-        return "(no column)";
+        KolvaSyncFixture::download(kGroup, rows.empty() ? TableRows{} : TableRows{{"kolva_1_0_pdv", std::move(rows)}});
     }
 
     std::shared_ptr<FixedPersonalisation> personalisation_ = std::make_shared<FixedPersonalisation>();
-    std::vector<SyncTableSchema> tables_;
-    std::unique_ptr<testsupport::SyncTestServer> server_;
 };
 
 TEST_F(KolvaPointOfSaleSyncTest, DownloadedPointsOfSaleAreFoundByTheirNumber) {
@@ -120,7 +62,7 @@ TEST_F(KolvaPointOfSaleSyncTest, DownloadedPointsOfSaleAreFoundByTheirNumber) {
                    {"e", std::string("Ruiz")},
                    {"i", SyncDecimal{"7001"}}}),
               pdv({{"a", std::string("0000067890")}, {"i", SyncDecimal{"7002"}}})});
-    synchronize();
+    synchronize(kGroup);
 
     const auto found = ZYR_KOLVAPDV::findByPrimaryKey(u"0000012345");
     ASSERT_TRUE(found);
@@ -149,7 +91,7 @@ TEST_F(KolvaPointOfSaleSyncTest, ALoadTravelsAsAPlainCreateAndThePullRowOncePerU
     const std::string key = std::to_string(made->surrogateKey());
 
     download({});
-    synchronize();
+    synchronize(kGroup);
     const auto uploaded = server_->committedUploads();
     const auto replays = packagetest::replayRecords(*db_, uploaded);
     std::string seen;

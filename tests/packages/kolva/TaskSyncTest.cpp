@@ -50,86 +50,9 @@ const std::vector<std::string> kTables = {"kolva_1_0_task",
                                           "kolva_1_0_packageproperties",
                                           "zyr_sis_subscription"};
 
-class KolvaTaskSyncTest : public KolvaFixture {
+class KolvaTaskSyncTest : public KolvaSyncFixture {
   protected:
-    void SetUp() override {
-        KolvaFixture::SetUp();
-        tables_ = describeTables(kTables);
-        server_ = std::make_unique<testsupport::SyncTestServer>(testsupport::SyncTestServer::Transport::http, tables_);
-        const auto sync = db_->getSynchronizationProfile();
-        sync->setServerName(u"127.0.0.1");
-        sync->setPortNumber(server_->port());
-        sync->setNetworkProtocol(u"http");
-        sync->setUser(u"alice");
-        sync->setPassword(u"s3cret");
-        sync->setZlibCompression(false);
-    }
-    void TearDown() override {
-        if (server_)
-            server_->stop();
-        KolvaFixture::TearDown();
-    }
-
-    const SyncTableSchema& table(const std::string& name) const {
-        for (const SyncTableSchema& t : tables_) {
-            if (t.name == name)
-                return t;
-        }
-        throw std::invalid_argument("no table " + name);
-    }
-    // A downloaded row: the named values, the replicated-row columns of a clean row, NULL elsewhere.
-    SyncRow row(const std::string& name, std::map<std::string, SyncValue> values) const {
-        const std::map<std::string, SyncValue> clean = {{"pending", int64_t{0}},
-                                                        {"_pc", std::string("N")},
-                                                        {"_rp", SyncDecimal{"0"}},
-                                                        {"_rf", SyncDecimal{"0"}},
-                                                        {"_rc", SyncDecimal{"0"}},
-                                                        {"_ds", int64_t{0}},
-                                                        {"cvpOperation_length", SyncDecimal{"0"}},
-                                                        {"cvpOperationLobs_length", SyncDecimal{"0"}}};
-        SyncRow out;
-        for (const auto& column : table(name).columns) {
-            if (const auto it = values.find(column.name); it != values.end())
-                out.push_back(it->second);
-            else if (const auto c = clean.find(column.name); c != clean.end())
-                out.push_back(c->second);
-            else
-                out.emplace_back(std::monostate{});
-        }
-        return out;
-    }
-    // Rows per group, then per table.
-    using Download = std::map<std::string, std::map<std::string, std::vector<SyncRow>>>;
-    void download(Download rows) {
-        testsupport::SyncPlan plan;
-        for (auto& [group, tables] : rows) {
-            for (auto& [name, list] : tables) {
-                for (SyncRow& r : list)
-                    plan.download[group][name].push_back({testsupport::SyncDownloadOp::upsert, std::move(r), 0, {}});
-            }
-        }
-        server_->setPlan(plan);
-    }
-    void synchronize(const std::u16string& groups) {
-        try {
-            db_->synchronize(groups);
-        } catch (const platform::Exception& error) {
-            std::string refused;
-            for (const std::string& r : server_->refusals())
-                refused += r + "\n";
-            FAIL() << platform::u8(error.reason().value_or(u"")) << "\n" << refused;
-        }
-    }
-    static void step(const char* name, const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const ZYRPersistenceException& error) {
-            ADD_FAILURE() << name << ": " << error.errorCode() << " " << platform::u8(error.reason().value_or(u""));
-        } catch (const platform::Exception& error) {
-            ADD_FAILURE() << name << ": " << platform::u8(error.name()) << ": "
-                          << platform::u8(error.reason().value_or(u""));
-        }
-    }
+    KolvaTaskSyncTest() : KolvaSyncFixture(kTables) {}
 
     SyncRow task(const std::string& id, const std::string& key) const {
         return row("kolva_1_0_task", {{"a", std::string(id)},
@@ -140,9 +63,6 @@ class KolvaTaskSyncTest : public KolvaFixture {
                                       {"l", std::string("E0001")},
                                       {"o", SyncDecimal{key}}});
     }
-
-    std::vector<SyncTableSchema> tables_;
-    std::unique_ptr<testsupport::SyncTestServer> server_;
 };
 
 TEST_F(KolvaTaskSyncTest, DownloadedRowsOfTheFiveGroupsAreFoundByTheirFinders) {

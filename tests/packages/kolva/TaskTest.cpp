@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "KolvaFamilyTestSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -28,14 +29,15 @@ namespace kolva::testing {
 namespace tasksfamily {
 namespace {
 
+using family::errorCodeOf;
+using family::expectRefused;
+using family::number;
+using family::sorted;
+
 using Task = ZYR_KOLVATASK;
 using Comment = ZYR_KOLVATASK_COMMENTS;
 using Responsible = ZYR_KOLVATASK_RESPONSIBLE;
 using ObjectList = objectlayer::generated::ObjectListPtr;
-
-std::u16string number(int64_t value) {
-    return platform::NumberBox::fromInt64(value)->description();
-}
 
 template <typename T, typename V>
 std::vector<V> values(const ObjectList& list, V (T::*getter)()) {
@@ -45,36 +47,11 @@ std::vector<V> values(const ObjectList& list, V (T::*getter)()) {
     return out;
 }
 
-template <typename T>
-std::vector<T> sorted(std::vector<T> items) {
-    std::sort(items.begin(), items.end());
-    return items;
-}
-
 std::vector<std::u16string> texts(std::vector<std::optional<std::u16string>> items) {
     std::vector<std::u16string> out;
     for (const auto& item : items)
         out.push_back(item.value_or(u"(nil)"));
     return out;
-}
-
-// The unrecognised-operation error of a plain operation the model refuses.
-void expectRefused(const std::function<void()>& operation, const std::string& what) {
-    try {
-        operation();
-        ADD_FAILURE() << what << " must be refused";
-    } catch (const platform::Exception& error) {
-        EXPECT_EQ(error.name(), u"InvalidArgumentException") << what;
-    }
-}
-
-int32_t errorCodeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const ZYRPersistenceException& error) {
-        return error.errorCode();
-    }
-    return 0;
 }
 
 class KolvaTaskTest : public KolvaFixture {

@@ -1,10 +1,14 @@
 // The files of the KOLVA model that the generator tests read: one list of the package's families besides the load
-// control's (which the fault cases change), and the catalogue files.
+// control's (which the fault cases change), and the catalogue files; and the whole model read from texts that a
+// case may change.
 #pragma once
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+
+#include "codegen/ModelReader.h"
 
 namespace codegen {
 
@@ -31,5 +35,39 @@ inline constexpr const char* kFamilyFiles[] = {"alerts.json",
 inline constexpr const char* kCatalogueFiles[] = {"catalogue_activities.json", "catalogue_customizing.json",
                                                   "catalogue_pdv.json", "catalogue_sales.json",
                                                   "catalogue_system.json"};
+
+// The KOLVA model with every file's text replaceable; the catalogue families are read but not emitted.
+struct KolvaModelTexts {
+    std::map<std::string, std::string> texts;
+
+    KolvaModelTexts() {
+        texts["package.json"] = readModel("package.json");
+        texts["pdv_load_control.json"] = readModel("pdv_load_control.json");
+        for (const char* file : kFamilyFiles)
+            texts[file] = readModel(file);
+        for (const char* file : kCatalogueFiles)
+            texts[file] = readModel(file);
+    }
+    Package read() const {
+        Package p = readPackage(texts.at("package.json"), "package.json");
+        readFamily(p, texts.at("pdv_load_control.json"), "pdv_load_control.json");
+        for (const char* file : kFamilyFiles)
+            readFamily(p, texts.at(file), file);
+        for (const char* file : kCatalogueFiles) {
+            readFamily(p, texts.at(file), file);
+            p.families.back().emitted = false;
+        }
+        return p;
+    }
+    // Replaces the first occurrence of `from` in the file; false (for the case to fail on) without one.
+    bool replace(const std::string& file, const std::string& from, const std::string& to) {
+        std::string& text = texts.at(file);
+        const auto at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), to);
+        return true;
+    }
+};
 
 }  // namespace codegen

@@ -15,37 +15,8 @@
 namespace codegen {
 namespace {
 
-// The KOLVA model read from texts that a case may change.
-struct EditableKolvaModel {
-    std::map<std::string, std::string> texts;
-
-    EditableKolvaModel() {
-        texts["package.json"] = readModel("package.json");
-        texts["pdv_load_control.json"] = readModel("pdv_load_control.json");
-        for (const char* file : kFamilyFiles)
-            texts[file] = readModel(file);
-        for (const char* file : kCatalogueFiles)
-            texts[file] = readModel(file);
-    }
-    Package read() const {
-        Package p = readPackage(texts.at("package.json"), "package.json");
-        readFamily(p, texts.at("pdv_load_control.json"), "pdv_load_control.json");
-        for (const char* file : kFamilyFiles)
-            readFamily(p, texts.at(file), file);
-        for (const char* file : kCatalogueFiles) {
-            readFamily(p, texts.at(file), file);
-            p.families.back().emitted = false;
-        }
-        return p;
-    }
-    bool replace(const std::string& file, const std::string& from, const std::string& to) {
-        std::string& text = texts.at(file);
-        const auto at = text.find(from);
-        if (at == std::string::npos)
-            return false;
-        text.replace(at, from.size(), to);
-        return true;
-    }
+// The KOLVA model read from texts that a case may change, with its findings and emitted sources.
+struct EditableKolvaModel : KolvaModelTexts {
     // Every finding, or the reader's error, one per line.
     std::string findingsText() const {
         try {

@@ -15,38 +15,7 @@ namespace codegen {
 namespace {
 
 // The KOLVA model with every file's text replaceable.
-struct NotificationModel {
-    std::map<std::string, std::string> texts;
-
-    NotificationModel() {
-        texts["package.json"] = readModel("package.json");
-        texts["pdv_load_control.json"] = readModel("pdv_load_control.json");
-        for (const char* file : kFamilyFiles)
-            texts[file] = readModel(file);
-        for (const char* file : kCatalogueFiles)
-            texts[file] = readModel(file);
-    }
-    Package read() const {
-        Package p = readPackage(texts.at("package.json"), "package.json");
-        readFamily(p, texts.at("pdv_load_control.json"), "pdv_load_control.json");
-        for (const char* file : kFamilyFiles)
-            readFamily(p, texts.at(file), file);
-        for (const char* file : kCatalogueFiles) {
-            readFamily(p, texts.at(file), file);
-            p.families.back().emitted = false;
-        }
-        return p;
-    }
-    // Replaces the first occurrence of `from` in the file; the test fails without one.
-    bool replace(const std::string& file, const std::string& from, const std::string& to) {
-        std::string& text = texts.at(file);
-        const auto at = text.find(from);
-        if (at == std::string::npos)
-            return false;
-        text.replace(at, from.size(), to);
-        return true;
-    }
-};
+using NotificationModel = KolvaModelTexts;
 
 std::string notificationFindings(const NotificationModel& model) {
     try {

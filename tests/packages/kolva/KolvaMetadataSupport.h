@@ -1,0 +1,87 @@
+// Helpers of the KOLVA metadata tests: a generated class's entity record, the stored text of its finders and the
+// check of its operation list against the rows the model gives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "KolvaTestPackage.h"
+#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
+#include "objectlayer/query/metadata/ZYROperationMetaData.h"
+#include "objectlayer/query/metadata/ZYRParameterMetaData.h"
+#include "platform/text/Utf.h"
+
+namespace kolva::testing::metadata {
+
+inline std::shared_ptr<ZYRClassMetaDataRBS> classOf(const ZYRGeneratedClass& info) {
+    return objectlayer::generated::metaData(info);
+}
+inline std::shared_ptr<ZYREntityMetaDataRBS> entityOf(const ZYRGeneratedClass& info) {
+    return std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(classOf(info));
+}
+
+// The stored text of a named query of the class, or of its findAll:take: / findSub.
+inline std::u16string storedText(const ZYRGeneratedClass& info, std::u16string_view name) {
+    if (name == u"findAll")
+        return std::u16string(info.findAllText);
+    if (name == u"findSub")
+        return std::u16string(info.findSubText);
+    for (const ZYRGeneratedQuery& query : info.queries) {
+        if (query.name == name)
+            return std::u16string(query.text);
+    }
+    return u"(no such query)";
+}
+
+// For failure messages.
+inline std::string utf8(std::u16string_view text) {
+    return platform::utf16ToUtf8(std::u16string(text)).value_or("?");
+}
+
+// One operation as the model lists it; the list's position gives its id.
+struct OperationRow {
+    std::u16string_view name;
+    std::u16string_view returns;
+    bool isStatic;
+    char kind;  // 'c', 'u', 'd' or 'o'
+    std::vector<std::pair<std::u16string_view, std::u16string_view>> parameters;
+};
+
+// The operation list in id order: the ids count from 1.
+inline void expectOperations(const ZYRGeneratedClass& info, const std::vector<OperationRow>& rows) {
+    const auto entity = entityOf(info);
+    const std::string cls = utf8(info.className);
+    ASSERT_TRUE(entity) << cls;
+    ASSERT_EQ(entity->operations()->size(), static_cast<int32_t>(rows.size())) << cls;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const OperationRow& row = rows[i];
+        const auto op = std::dynamic_pointer_cast<ZYROperationMetaData>(entity->operations()->item(int32_t(i)));
+        const std::string where = cls + "." + utf8(row.name);
+        EXPECT_EQ(op->id(), int32_t(i) + 1) << where;
+        EXPECT_EQ(op->name(), row.name) << cls << " #" << i + 1;
+        EXPECT_EQ(op->returnType()->toString(), row.returns) << where;
+        EXPECT_EQ(op->isStatic(), row.isStatic) << where;
+        EXPECT_EQ(op->isCreate(), row.kind == 'c') << where;
+        EXPECT_EQ(op->isUpdate(), row.kind == 'u') << where;
+        EXPECT_EQ(op->isDelete(), row.kind == 'd') << where;
+        const auto parameters = op->parameters();
+        ASSERT_EQ(parameters ? parameters->size() : 0, static_cast<int32_t>(row.parameters.size())) << where;
+        for (std::size_t p = 0; p < row.parameters.size(); ++p) {
+            const auto each = std::dynamic_pointer_cast<ZYRParameterMetaData>(parameters->item(int32_t(p)));
+            EXPECT_EQ(each->name(), row.parameters[p].first) << where;
+            EXPECT_EQ(each->dataType()->toString(), row.parameters[p].second) << where;
+        }
+    }
+}
+
+// The query parameter of findWithQuery and getSize.
+inline const std::pair<std::u16string_view, std::u16string_view> kQuery{u"query", u"com.tarvik.persistence.Query"};
+
+}  // namespace kolva::testing::metadata
