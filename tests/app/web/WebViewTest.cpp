@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -156,11 +157,10 @@ class DemoWebTest : public WebViewTest {
         options.dataDir = KOLVAET_DEMO_DATA_DIR;
         options.folder = folder_;
         options.today = {2015, 3, 2};
-        backend_ = new demobackend::DemoBackend(options);
+        backend_ = std::make_unique<demobackend::DemoBackend>(options);
     }
     static void TearDownTestSuite() {
-        delete backend_;
-        backend_ = nullptr;
+        backend_.reset();
         fs::remove_all(folder_);
     }
     void SetUp() override {
@@ -170,7 +170,7 @@ class DemoWebTest : public WebViewTest {
         (void)defaults().reloadSettings();
     }
     static inline fs::path folder_;
-    static inline demobackend::DemoBackend* backend_ = nullptr;
+    static inline std::unique_ptr<demobackend::DemoBackend> backend_;
 };
 
 TEST_F(DemoWebTest, ARefusedPageShowsTheIndicatorLogsInAndReloadsToTheRealPage) {

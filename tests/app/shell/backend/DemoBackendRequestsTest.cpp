@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include "../BackendFixture.h"
@@ -68,11 +69,10 @@ class DemoBackendRequests : public BackendTest {
         options.dataDir = KOLVAET_DEMO_DATA_DIR;
         options.folder = folder_;
         options.today = {2015, 3, 2};
-        backend_ = new demobackend::DemoBackend(options);
+        backend_ = std::make_unique<demobackend::DemoBackend>(options);
     }
     static void TearDownTestSuite() {
-        delete backend_;
-        backend_ = nullptr;
+        backend_.reset();
         fs::remove_all(folder_);
     }
     void SetUp() override {
@@ -100,7 +100,7 @@ class DemoBackendRequests : public BackendTest {
     }
 
     static inline fs::path folder_;
-    static inline demobackend::DemoBackend* backend_ = nullptr;
+    static inline std::unique_ptr<demobackend::DemoBackend> backend_;
 };
 
 TEST_F(DemoBackendRequests, TheStartUpDownloadsPrioritiesThenTheBottleParametrisation) {
