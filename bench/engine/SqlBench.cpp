@@ -660,6 +660,10 @@ const std::vector<QueryCase>& queryCases() {
          "SELECT COUNT(*), COUNT(b.id) FROM pedido_linea a LEFT JOIN pedido_linea b "
          "ON b.cantidad = a.cantidad AND b.linea = a.linea AND b.id <= 10000 WHERE a.id <= 20000",
          [](const Data&) { return std::vector<Values>{Values{}}; }},
+        {"join_unindexed_text",
+         "SELECT COUNT(*) FROM pedido_linea a JOIN pedido_linea b ON b.descripcion = a.descripcion "
+         "WHERE a.id <= 20000 AND b.id <= 20000 AND a.descripcion <> ''",
+         [](const Data&) { return std::vector<Values>{Values{}}; }},
         {"sort_unindexed",
          "SELECT id, importe, descripcion FROM pedido_linea WHERE id <= 100000 ORDER BY importe DESC, id",
          [](const Data&) { return std::vector<Values>{Values{}}; }},

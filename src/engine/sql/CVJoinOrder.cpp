@@ -338,16 +338,17 @@ CVTableDescriptor* tableOf(CVTableSourceBase* source) {
 
 uint32_t bestIndexCost(const CVTableDescriptor* table, const CVRangeSet& ranges);
 
-// Whether a range is an equality of an integer column with an integer column of a table placed before: what a
-// keyed copy of the table can look up (CVKeyedJoin.h takes plain columns as keys only).
+// Whether a range is an equality of a column with a column of a table placed before, of types a keyed copy can
+// hash (two integers, or one other hashable type on both sides): what a keyed copy of the table can look up
+// (CVKeyedJoin.h takes plain columns as keys only).
 bool keyableEquality(const CVJoinGroup* group, const CVTableDescriptor* table, const CVRangeSet& ranges) {
     for (uint16_t i = 0; i < ranges.count; ++i) {
         const CVColumnRange& range = ranges.entries[i];
-        if (!range.IsEquality() || range.column >= table->ColumnCount() ||
-            !cvIntegerValueType(static_cast<uint8_t>(table->columns[range.column].DataType())))
+        if (!range.IsEquality() || range.column >= table->ColumnCount())
             continue;
         const CVExprNode* value = range.lower->Underlying();
-        if (value->kind != kCVNodeColumnRef || !cvIntegerValueType(value->type))
+        if (value->kind != kCVNodeColumnRef ||
+            !cvKeyedKeyTypes(static_cast<uint8_t>(table->columns[range.column].DataType()), value->type))
             continue;
         const CVRowSource* source = static_cast<const CVColumnRef*>(value)->source;
         for (uint8_t p = 0; p < group->placedCount; ++p)

@@ -18,6 +18,7 @@
 #include "engine/core/db/CVTableScan.h"
 #include "engine/core/tables/CVRowBuffer.h"
 #include "engine/core/tables/CVTableDescriptor.h"
+#include "engine/core/values/CVValue.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVCompileError.h"
 #include "engine/sql/CVCompileStatement.h"
@@ -96,7 +97,10 @@ int keyedHash(CVStatement* statement, CVExprNode* const* keys, uint16_t count, u
             cvSetError(kCVErrInternal);
             return -1;
         }
-        h = keyedMix(h, cvIntegerValueBits(value, key->type));
+        // Integer keys of mixed widths hash their values as 64-bit integers; a key of another type is paired
+        // with one of its own type, and hashes as the value layer orders it.
+        h = keyedMix(h, cvIntegerValueType(key->type) ? cvIntegerValueBits(value, key->type)
+                                                      : cvStoredValueHash(key->type, value));
     }
     *hash = static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
     return 1;
@@ -384,14 +388,14 @@ class KeyedChooser {
         for (uint16_t i = blocks; i > 0; --i)
             plan.blocks[plan.blockCount++] = blocksTopDown[i - 1];
         // The keys: equalities of the probe filters and of the join's own condition between an expression of
-        // the chain's rows and one of the outer row, both of integer types.
+        // the chain's rows and one of the outer row, both of integer types or both of one other hashable type.
         auto takeKey = [&](CVExprNode* conjunct) {
             if (plan.keyCount == CVKeyedInner::kMaxKeys || conjunct->kind != kCVNodeOperator ||
                 conjunct->op != kCVOpEqual)
                 return;
             auto* eq = static_cast<CVOperator*>(conjunct);
-            if (eq->first == nullptr || eq->second == nullptr || !cvIntegerValueType(eq->first->type) ||
-                !cvIntegerValueType(eq->second->type) || !readCannotFail(eq->first) || !readCannotFail(eq->second))
+            if (eq->first == nullptr || eq->second == nullptr || !cvKeyedKeyTypes(eq->first->type, eq->second->type) ||
+                !readCannotFail(eq->first) || !readCannotFail(eq->second))
                 return;
             const Reads a = readsOf(eq->first, chain);
             const Reads b = readsOf(eq->second, chain);
@@ -503,6 +507,12 @@ int putBack(CVKeyedInner* keyed, CVCursor* cursor, uint32_t rowId) {
 }
 
 }  // namespace
+
+bool cvKeyedKeyTypes(uint8_t first, uint8_t second) {
+    if (cvIntegerValueType(first) || cvIntegerValueType(second))
+        return cvIntegerValueType(first) && cvIntegerValueType(second);
+    return (first & kCVTypeMask) == (second & kCVTypeMask) && cvStoredValueHashable(first);
+}
 
 
 void cvChooseKeyedJoins(CVStatementCompiler* compiler, CVSelectSource* block) {

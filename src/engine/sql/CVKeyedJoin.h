@@ -38,13 +38,19 @@ struct CVKeyedInner {
     // The filters between the join and build, tested on each row the lookup gives.
     CVFilterSource* probeFilters[kMaxLevels] = {};
     uint16_t probeFilterCount = 0;
-    // Pairs of an equality: innerKeys read only build's rows, outerKeys nothing of them; integer types, each a
-    // column, a constant or a host variable (whose reading cannot fail).
+    // Pairs of an equality: innerKeys read only build's rows, outerKeys nothing of them; both of integer types
+    // or both of one other type the value layer hashes (cvKeyedKeyTypes), each a column, a constant or a host
+    // variable (whose reading cannot fail).
     CVExprNode* innerKeys[kMaxKeys] = {};
     CVExprNode* outerKeys[kMaxKeys] = {};
     uint16_t keyCount = 0;
     uint32_t stateOffset = 0;  // the run-time state in the cursor's storage (cvKeyedLayout)
 };
+
+// Whether an equality between values of these two types can be a key of the copy: two integer types (any
+// widths), or one type the value layer hashes in agreement with its order (text under the database's
+// collation, NUMERIC, floating, dates and times, binary) on both sides.
+[[nodiscard]] bool cvKeyedKeyTypes(uint8_t first, uint8_t second);
 
 // Chooses the keyed inner side for every join of the block where it pays (planner pass after the condition
 // placement of every block).

@@ -3,6 +3,9 @@
 // which joins take the copy.
 #include "SqlTwinFixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/sql/CVKeyedJoin.h"
 
 #ifdef KOLVAET_HAVE_SQLKIT
@@ -114,6 +117,88 @@ TEST_F(KeyedJoinTest, DataChangesJoinThroughAKeyedCopy) {
     Same("SELECT id, a, b FROM r");
 }
 
+
+// Keys of other types than integers: the copy hashes them as the value layer compares them, so every value the
+// nested loop finds equal (another case in a case-blind database, trailing blanks, characters of one weight,
+// 1.5 and 1.50, 0 and -0, one instant in two time zones, binary values that differ in trailing zero bytes)
+// lands in one run. The answer of each query is the nested loop's own (a row limit of 0 gives the copy up),
+// under each collation, character set and case rule.
+TEST(KeyedJoinKeyTypes, EveryHashedTypeFindsWhatTheNestedLoopFinds) {
+    const char* const creations[] = {"", "collation=UTF8BIN", "case=respect", "collation=1252LATIN1;utf8_encoding=0"};
+    const char* const texts[] = {"'abc'", "'ABC'", "'abc  '", "'Abc '", "'\xC3\xA9'", "'\xC3\x89'", "'e'", "''",
+                                 "' '",   "NULL",  "'x y'",   "'x  y'", "'stra\xC3\x9F" "e'", "'STRASSE'"};
+    const char* const numbers[] = {"1.5", "1.50", "0", "-0.0", "2.25", "NULL", "-1.5", "100", "100.0000"};
+    const char* const doubles[] = {"0e0", "-0e0", "1.5", "1e300", "NULL", "-2.5"};
+    const char* const floats[] = {"0e0", "-0e0", "1.5", "1e30", "NULL", "-2.5"};
+    const char* const instants[] = {"'2026-01-01 10:00:00'", "'2026-01-01 10:00:00.000001'", "NULL",
+                                    "'1999-12-31 23:59:59'"};
+    const char* const binaries[] = {"CAST('ab' AS BINARY(4))", "CAST('ab' AS BINARY(2))", "NULL",
+                                    "CAST('ba' AS BINARY(2))"};
+    struct Query {
+        const char* sql;
+        bool keyed;
+    };
+    const Query queries[] = {
+        {"SELECT o.id, i.id FROM o, i WHERE o.t = i.t", true},
+        {"SELECT o.id, i.id FROM o LEFT JOIN i ON o.t = i.t", true},
+        {"SELECT o.id, i.id FROM o, i WHERE o.t = i.t AND o.n = i.n", true},
+        {"SELECT o.id, i.id FROM o, i WHERE o.n = i.n", true},
+        {"SELECT o.id, i.id FROM o, i WHERE o.d = i.d", true},
+        {"SELECT o.id, i.id FROM o, i WHERE o.f = i.f", true},
+        {"SELECT o.id, i.id FROM o, i WHERE o.dt = i.dt", true},
+        {"SELECT o.id, i.id FROM o, i WHERE o.ts = i.ts", true},
+        {"SELECT o.id, i.id FROM o, i WHERE o.b = i.b", true},
+        {"SELECT o.id, count(*) FROM o LEFT JOIN i ON o.t = i.t AND o.ts = i.ts GROUP BY o.id", true},
+        // Different declared types on the two sides: whatever the planner picks, the rows are the loop's.
+        {"SELECT o.id, i.id FROM o, i WHERE o.n2 = i.n", false},
+        {"SELECT o.id, i.id FROM o, i WHERE o.t = i.t2", false},
+        {"SELECT o.id, i.id FROM o, i WHERE o.d = i.n", false},
+    };
+    for (const char* creation : creations) {
+        SCOPED_TRACE(creation);
+        cvInstallDmlExecutors();
+        // No flush to storage: the test runs hundreds of one-row requests and reads nothing after a crash.
+        SqlKit kit("", SqlKitOpen{";db_flags=c", creation, false});
+        ASSERT_TRUE(kit.ok());
+        for (const char* table : {"o", "i"})
+            ASSERT_EQ(kit.exec(std::string("CREATE TABLE ") + table +
+                               " (id INTEGER NOT NULL PRIMARY KEY, t VARCHAR(20), t2 VARCHAR(8), n NUMERIC(12,4), "
+                               "n2 NUMERIC(9,2), d DOUBLE, f REAL, dt DATE, ts TIMESTAMP, b BINARY(4))"),
+                      0)
+                << kit.errorText();
+        Lcg gen(7);
+        auto pick = [&](const auto& values) { return std::string(values[gen.Below(std::size(values))]); };
+        for (const char* table : {"o", "i"}) {
+            for (int k = 1; k <= 60; ++k) {
+                const std::string instant = pick(instants);
+                const std::string row = std::to_string(k) + ", " + pick(texts) + ", " + pick(texts) + ", " +
+                                        pick(numbers) + ", " + pick(numbers) + ", " + pick(doubles) + ", " +
+                                        pick(floats) + ", " + (instant == "NULL" ? instant : "CAST(" + instant + " AS DATE)") +
+                                        ", " + pick(instants) + ", " + pick(binaries);
+                ASSERT_EQ(kit.exec(std::string("INSERT INTO ") + table + " VALUES (" + row + ")"), 0)
+                    << row << ": " << kit.errorText();
+            }
+        }
+        for (const Query& q : queries) {
+            const std::string plan = kit.plan(q.sql, 4000);
+            if (q.keyed) {
+                EXPECT_NE(plan.find("keyed["), std::string::npos) << q.sql << ": " << plan;
+            }
+            SqlKit::Rows keyed = kit.query(q.sql);
+            EXPECT_GE(kit.lastCode(), 0) << q.sql << ": " << kit.errorText();
+            SqlKit::Rows looped;
+            {
+                const uint32_t saved = cvSetKeyedJoinRowLimit(0);
+                looped = kit.query(q.sql);
+                cvSetKeyedJoinRowLimit(saved);
+            }
+            std::sort(keyed.begin(), keyed.end());
+            std::sort(looped.begin(), looped.end());
+            EXPECT_FALSE(looped.empty()) << q.sql;
+            EXPECT_EQ(keyed, looped) << q.sql;
+        }
+    }
+}
 }  // namespace
 
 #endif

@@ -100,6 +100,116 @@ int cvCompareStoredValues(unsigned type, const uint8_t* a, const uint8_t* b) {
     }
 }
 
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    // The finaliser of SplitMix64 over the running hash and the value.
+    uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint64_t HashDouble(double d) {
+    if (std::isnan(d))
+        return 0x7FF8000000000000ull;  // every NaN equals every other
+    if (d == 0)
+        d = 0;  // -0 equals 0
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return Mix(0, bits);
+}
+
+uint64_t HashTimestamp(const CVTimestamp& t) {
+    return Mix(Mix(0, t.minutes), t.micros);
+}
+
+// Digits least significant first in base 100: low zero digits move into the exponent and high zero digits
+// are dropped, so that every value has one form (1.5 and 1.50 alike). Zero and the invalid value compare as
+// zero.
+uint64_t HashNumeric(const CVNumeric& n) {
+    size_t low = 0;
+    size_t high = n.length;
+    while (low < high && n.digits[low] == 0)
+        ++low;
+    while (high > low && n.digits[high - 1] == 0)
+        --high;
+    if (cvNumericIsInvalid(n) || low == high)
+        return Mix(0, 0);
+    uint64_t h = Mix(0, cvNumericIsNegative(n) ? 1 : 2);
+    h = Mix(h, static_cast<uint64_t>((n.signExp & 0x7F) + low));
+    for (size_t i = low; i < high; ++i)
+        h = Mix(h, n.digits[i]);
+    return h;
+}
+
+}  // namespace
+
+bool cvStoredValueHashable(unsigned type) {
+    switch (type & kCVTypeMask) {
+        case kCVSmallint:
+        case kCVInteger:
+        case kCVBigint:
+        case kCVTinyint:
+        case kCVBit:
+        case kCVUnsignedSmallint:
+        case kCVUnsignedInt:
+        case kCVUnsignedBigint:
+        case kCVNumeric:
+        case kCVFloat:
+        case kCVDouble:
+        case kCVDate:
+        case kCVTimestampType:
+        case kCVTime:
+        case kCVTimestampTz:
+        case kCVVarchar:
+        case kCVBinary:
+        case kCVUniqueIdentifier:
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint64_t cvStoredValueHash(unsigned type, const uint8_t* value) {
+    switch (type & kCVTypeMask) {
+        case kCVSmallint:
+            return Mix(0, static_cast<uint64_t>(int64_t{Load<int16_t>(value)}));
+        case kCVInteger:
+            return Mix(0, static_cast<uint64_t>(int64_t{Load<int32_t>(value)}));
+        case kCVBigint:
+            return Mix(0, static_cast<uint64_t>(Load<int64_t>(value)));
+        case kCVTinyint:
+        case kCVBit:
+            return Mix(0, value[0]);
+        case kCVUnsignedSmallint:
+            return Mix(0, Load<uint16_t>(value));
+        case kCVUnsignedInt:
+            return Mix(0, Load<uint32_t>(value));
+        case kCVUnsignedBigint:
+            return Mix(0, Load<uint64_t>(value));
+        case kCVNumeric:
+            return HashNumeric(cvNumericLoad(value));
+        case kCVFloat:
+            return HashDouble(Load<float>(value));
+        case kCVDouble:
+            return HashDouble(Load<double>(value));
+        case kCVDate:
+        case kCVTimestampType:
+        case kCVTime:
+            return HashTimestamp(Load<CVTimestamp>(value));
+        case kCVTimestampTz:
+            return HashTimestamp(cvTimestampTzToUtc(Load<CVTimestamp>(value)));
+        case kCVVarchar:
+            return cvHashTextDb(value + 2, cvCountedLength(value));
+        case kCVBinary:
+        case kCVUniqueIdentifier:
+            return cvHashBinaryPadded(value);
+        default:
+            return 0;
+    }
+}
+
 int cvCompareNulls(bool firstIsNull, bool secondIsNull) {
     if (firstIsNull && secondIsNull) {
         return 0;

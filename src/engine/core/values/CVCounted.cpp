@@ -1,6 +1,7 @@
 #include "engine/core/values/CVCounted.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/CVCurrent.h"
 #include "engine/core/CVText.h"
@@ -174,6 +175,68 @@ int cvCompareBytesDb(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t 
     const CVDbState* db = cvCurrent().database;
     const bool caseSensitive = db != nullptr ? db->caseSensitive != 0 : cvValueOptions().caseSensitive;
     return cvCompareText(a, b, lengthA, lengthB, caseSensitive);
+}
+
+namespace {
+
+uint64_t HashBytes(uint64_t h, const uint8_t* bytes, size_t length) {
+    // FNV-1a, 64 bits.
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ bytes[i]) * 0x100000001B3ull;
+    return h;
+}
+
+constexpr uint64_t kHashSeed = 0xCBF29CE484222325ull;
+
+}  // namespace
+
+uint64_t cvHashTextDb(const uint8_t* text, size_t length) {
+    CVCollationBinding binding;
+    bool caseSensitive = false;
+    if (cvCurrent().database != nullptr) {
+        const CVTextEnv env = cvTextEnv();
+        binding = env.binding;
+        caseSensitive = cvCurrent().database->caseSensitive != 0;
+    } else {
+        const CVValueOptions& options = cvValueOptions();
+        if (options.compareText != cvCompareWithBinding || options.collationBinding == nullptr) {
+            // Outside a database without a collation: one hash for every text is still consistent with the
+            // padded comparison, and no statement runs here.
+            return kHashSeed;
+        }
+        binding = *static_cast<const CVCollationBinding*>(options.collationBinding);
+        caseSensitive = options.caseSensitive;
+    }
+    if (binding.collation == nullptr)
+        return kHashSeed;
+    // A sort key long enough for every character's weight (at most four bytes each), then filled with the
+    // blank's weight: equal texts give equal keys once those trailing blank weights are dropped, whatever
+    // their lengths.
+    auto key = [&](const uint8_t* t, size_t n, uint8_t* out, size_t keyLength) {
+        return binding.utf8 ? cvCollationKeyUtf8(&binding, t, n, out, keyLength, caseSensitive)
+                            : cvCollationKeyBytes(&binding, t, n, out, keyLength, caseSensitive);
+    };
+    uint8_t blank = 0;
+    key(text, 0, &blank, 1);
+    const size_t keyLength = length * 4 + 4;
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    uint8_t* out = small;
+    if (keyLength > sizeof small) {
+        large.resize(keyLength);
+        out = large.data();
+    }
+    size_t n = key(text, length, out, keyLength);
+    while (n > 0 && out[n - 1] == blank)
+        --n;
+    return HashBytes(kHashSeed, out, n);
+}
+
+uint64_t cvHashBinaryPadded(const uint8_t* counted) {
+    size_t n = cvCountedLength(counted);
+    while (n > 0 && counted[2 + n - 1] == 0)
+        --n;
+    return HashBytes(kHashSeed, counted + 2, n);
 }
 
 int cvNameCompare(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB) {

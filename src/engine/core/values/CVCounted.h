@@ -51,6 +51,10 @@ int64_t cvParseDecimalInt(const char* text);
 [[nodiscard]] int cvCompareText(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB, bool caseSensitive);
 // With the database's own case sensitivity: the varchar comparison.
 [[nodiscard]] int cvCompareBytesDb(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB);
+// A hash of a text that agrees with cvCompareBytesDb: texts it finds equal (another case under a case-blind
+// database, trailing blanks, characters of one weight) hash alike. Built on the collation's sort key with its
+// trailing blank weights dropped.
+[[nodiscard]] uint64_t cvHashTextDb(const uint8_t* text, size_t length);
 // Case-insensitive, for names.
 [[nodiscard]] int cvNameCompare(const uint8_t* a, const uint8_t* b, size_t lengthA, size_t lengthB);
 // Same byte length as the text and equal ignoring case.
@@ -58,3 +62,5 @@ int64_t cvParseDecimalInt(const char* text);
 // Bytes as unsigned numbers up to the shorter length; then the longer is greater only when one of its
 // remaining bytes is not zero. Both arguments are counted strings.
 [[nodiscard]] int cvCompareBinaryPadded(const uint8_t* a, const uint8_t* b);
+// A hash that agrees with cvCompareBinaryPadded (trailing zero bytes do not count).
+[[nodiscard]] uint64_t cvHashBinaryPadded(const uint8_t* counted);

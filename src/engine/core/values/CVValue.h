@@ -156,6 +156,11 @@ struct CVValue {
 // The same over the storage of two values, the first of the given type (what cvCompareValues reads of its
 // holders), for callers that have no holders.
 [[nodiscard]] int cvCompareStoredValues(unsigned type, const uint8_t* a, const uint8_t* b);
+// Whether cvStoredValueHash covers the type: every type cvCompareStoredValues orders except st_geometry.
+[[nodiscard]] bool cvStoredValueHashable(unsigned type);
+// A hash of a stored value of the type that agrees with cvCompareStoredValues: values it finds equal hash
+// alike (0 and -0, NaN and NaN, 1.5 and 1.50, texts equal under the database's collation). Never given a NULL.
+[[nodiscard]] uint64_t cvStoredValueHash(unsigned type, const uint8_t* value);
 // Order when at least one is NULL: NULL sorts first, two NULLs are equal.
 [[nodiscard]] int cvCompareNulls(bool firstIsNull, bool secondIsNull);
 // The st_geometry comparison: y, then x, then the spatial reference identifier (through the codec).
