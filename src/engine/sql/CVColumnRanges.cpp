@@ -181,6 +181,10 @@ bool keepsEveryValue(const CVExprNode* column, const CVExprNode* cast) {
     const unsigned to = cast->type & kTypeMask;
     if (from == to && cast->length == column->length)
         return true;
+    // A date compared with a timestamp or a text (a date constant written as text, say) meets it as the
+    // timestamp of its midnight: one value per date, in the dates' order.
+    if (from == kCVDate && to == kCVTimestampType)
+        return true;
     const int digits = integerDigits(from);
     if (digits == 0)
         return false;
@@ -203,11 +207,15 @@ bool numberType(unsigned type) {
 }
 
 // A constant number bound of another type as a constant of the column's type, when the column's type holds
-// its value exactly (x = 5.0 on an integer column bounds x by 5; x = 2.5 bounds nothing); null otherwise.
+// its value exactly (x = 5.0 on an integer column bounds x by 5; x = 2.5 bounds nothing), and likewise a
+// timestamp constant at midnight on a date column (d >= '1995-09-01' bounds d by that date); null otherwise.
 CVExprNode* exactBound(CVAvailability* a, const CVColumnRef* column, CVExprNode* bound) {
     const unsigned type = column->type & kTypeMask;
-    if (bound == nullptr || bound->kind != kCVNodeConstant || (bound->flags & kCVNodeNull) ||
-        !keyNumberType(type) || !numberType(bound->type & kTypeMask))
+    if (bound == nullptr || bound->kind != kCVNodeConstant || (bound->flags & kCVNodeNull))
+        return nullptr;
+    const bool numbers = keyNumberType(type) && numberType(bound->type & kTypeMask);
+    const bool dates = type == kCVDate && (bound->type & kTypeMask) == kCVTimestampType;
+    if (!numbers && !dates)
         return nullptr;
     CVStatement* st = a->compiler->statement;
     auto* constant = static_cast<CVConstant*>(bound);

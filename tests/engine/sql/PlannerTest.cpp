@@ -185,14 +185,14 @@ class PlannerTest : public ::testing::Test {
             const std::string s = suffix;
             Exec("CREATE TABLE t" + s +
                  " (rid INTEGER PRIMARY KEY, id INTEGER, a INTEGER, b INTEGER, x INTEGER, y INTEGER, u INTEGER, "
-                 "name VARCHAR(20), price NUMERIC(6,1))");
+                 "name VARCHAR(20), price NUMERIC(6,1), d DATE)");
             Exec("CREATE TABLE s" + s + " (rid INTEGER PRIMARY KEY, k INTEGER, v INTEGER, z INTEGER)");
             const char* rows[] = {
-                "1, 1, 3, 1, 7, 10, 'abc', 5.7",      "2, 1, 6, 2, 8, 20, 'abd', 5.0",
-                "3, 1, 9, NULL, 9, 30, 'ab', 6.2",    "4, 2, 6, 3, 1, 40, 'b', 4.9",
-                "5, NULL, 7, 1, 2, 50, NULL, NULL",   "6, 1, NULL, 5, 2, 60, 'xab', 5.2",
-                "7, 2, 2, 4, NULL, 70, 'ab%', 7.0",   "8, 3, 8, 2, 3, 80, 'AB', 5.5",
-                "9, 1, 5, NULL, 4, NULL, 'abc', 5.0",
+                "1, 1, 3, 1, 7, 10, 'abc', 5.7, '1995-08-31'",   "2, 1, 6, 2, 8, 20, 'abd', 5.0, '1995-09-01'",
+                "3, 1, 9, NULL, 9, 30, 'ab', 6.2, '1995-09-01'", "4, 2, 6, 3, 1, 40, 'b', 4.9, '1995-09-02'",
+                "5, NULL, 7, 1, 2, 50, NULL, NULL, NULL",        "6, 1, NULL, 5, 2, 60, 'xab', 5.2, '1996-01-01'",
+                "7, 2, 2, 4, NULL, 70, 'ab%', 7.0, '1994-12-31'", "8, 3, 8, 2, 3, 80, 'AB', 5.5, '1995-09-30'",
+                "9, 1, 5, NULL, 4, NULL, 'abc', 5.0, '1995-10-01'",
             };
             int rid = 0;
             for (const char* row : rows)
@@ -206,6 +206,7 @@ class PlannerTest : public ::testing::Test {
         Exec("CREATE UNIQUE INDEX t_u ON t (u)");
         Exec("CREATE INDEX t_name ON t (name)");
         Exec("CREATE INDEX t_price ON t (price)");
+        Exec("CREATE INDEX t_d ON t (d)");
         Exec("CREATE UNIQUE INDEX s_k ON s (k)");
         Exec("CREATE INDEX s_v ON s (v DESC)");
     }
@@ -302,6 +303,19 @@ TEST_F(PlannerTest, SingleTableRangesAndIndexChoice) {
         {"SELECT id FROM t WHERE x > 2.5", "filter{CAST(t.x)>const}[scan(t)]"},
         {"SELECT id FROM t WHERE x = 1e1", "filter{CAST(t.x)=const}[index-scan(t,t_x){prefix 1; low t.x=10; high t.x=10}]"},
         {"SELECT id FROM t WHERE x = 5000000000.0", "filter{CAST(t.x)=const}[scan(t)]"},
+        // A date meets a text constant as the timestamp of its midnight: a constant at midnight bounds the
+        // date column itself; the comparison stays. One with a time of day bounds nothing.
+        {"SELECT id FROM t WHERE d >= '1995-09-01'",
+         "filter{CAST(t.d)>=const}[index-scan(t,t_d){prefix 0; low t.d>=const; high -}]"},
+        {"SELECT id FROM t WHERE d = '1995-09-01'",
+         "filter{CAST(t.d)=const}[index-scan(t,t_d){prefix 1; low t.d=const; high t.d=const}]"},
+        {"SELECT id FROM t WHERE d > '1995-09-01' AND d < '1995-10-01'",
+         "filter{CAST(t.d)>const AND CAST(t.d)<const}[index-scan(t,t_d){prefix 0, low excl, high excl; low t.d>const; "
+         "high t.d<const}]"},
+        {"SELECT id FROM t WHERE d <= '1995-09-01 00:00:00'",
+         "filter{CAST(t.d)<=const}[index-scan(t,t_d){prefix 0, low excl; low NOT t.d IS NULL; high t.d<=const}]"},
+        {"SELECT id FROM t WHERE d = '1995-09-01 10:00:00'", "filter{CAST(t.d)=const}[scan(t)]"},
+        {"SELECT id FROM t WHERE d < '1995-09-01 10:00:00'", "filter{CAST(t.d)<const}[scan(t)]"},
         // A widening conversion keeps every value and its order: the column itself is bounded.
         {"SELECT id FROM t WHERE CAST(x AS BIGINT) = 3",
          "filter{CAST(t.x)=const}[index-scan(t,t_x){prefix 1; low t.x=3; high t.x=3}]"},
@@ -360,7 +374,7 @@ TEST_F(PlannerTest, ChangedTableIsReadByIndexAndEachRowChangedOnce) {
         {"DELETE FROM t WHERE u = 30 OR x < 2", nullptr},
         {"DELETE FROM t WHERE x BETWEEN 3 AND 8", "index-scan(t,t_x)"},
         {"UPDATE t SET y = (SELECT v FROM s WHERE s.k = t.a) WHERE a = 2", "index-scan(t,t_ab)"},
-        {"INSERT INTO t SELECT rid + 100, id, a, b, x + 1, y, u + 1000, name, price FROM t WHERE x >= 9",
+        {"INSERT INTO t SELECT rid + 100, id, a, b, x + 1, y, u + 1000, name, price, d FROM t WHERE x >= 9",
          "index-scan(t,t_x)"},
     };
     for (const auto& c : cases) {
