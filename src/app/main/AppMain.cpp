@@ -13,6 +13,9 @@
 #include "app/shell/SettingsStore.h"
 #include "app/shell/XoSettingController.h"
 #include "app/shell/qt/ShellViews.h"
+#ifdef KOLVAET_APP_WEB_VIEWS
+#include "app/shell/qt/web/WebViews.h"
+#endif
 #include "objectlayer/util/MBOLogger.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainQueue.h"
@@ -95,6 +98,9 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
     (void)platform::ApplicationHome::ensureCreated();
     registerAppImages();
     shellqt::registerShellViews();
+#ifdef KOLVAET_APP_WEB_VIEWS
+    shellqt::registerWebViews();
+#endif
     bridge_ = std::make_unique<ui::qt::MainLoopBridge>();
     window_ = std::make_unique<ui::qt::AppWindow>();
     AppContext context;

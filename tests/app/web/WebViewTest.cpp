@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 
 #include <atomic>
 #include <chrono>
@@ -16,8 +20,11 @@
 #include "app/shell/SettingsStore.h"
 #include "app/shell/SingleSignOn.h"
 #include "app/shell/WebScreens.h"
+#include "app/shell/qt/web/WebViews.h"
 #include "platform/crypto/HttpDigest.h"
+#include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
+#include "platform/ui/qt/QtNavigator.h"
 #include "platform/ui/qt/QtTestApp.h"
 #include "platform/ui/qt/web/QtWebView.h"
 #include "platform/url/CookieStore.h"
@@ -33,12 +40,8 @@ using testsupport::HttpRequest;
 using testsupport::HttpTestServer;
 
 std::unique_ptr<ui::qt::QtWebView> makeWebView() {
-    auto view = std::make_unique<ui::qt::QtWebView>(nullptr, backendCaFile());
-    // The shell's page protocol: a refused page it takes starts the login.
-    view->setRefusalHook([](const ui::WebRequest& request, int status) {
-        if (YxURLProtocol::isRegistered() && YxURLProtocol::canInitWithRequest(request))
-            YxURLProtocol::didReceiveResponse(request.url, status);
-    });
+    // The application's web view: a refused page that the shell's page protocol takes starts the login.
+    auto view = shellqt::makeShellWebView();
     view->widget()->resize(1024, 748);
     view->widget()->show();
     return view;
@@ -201,6 +204,50 @@ TEST_F(DemoWebTest, ARefusedPageShowsTheIndicatorLogsInAndReloadsToTheRealPage) 
     // The login's cookie is in the shared store, and the page was let in with it.
     EXPECT_NE(platform::CookieStore::shared().cookieHeaderFor(backendBaseUrl() + "/"), "");
     screen->doBack();
+}
+
+
+// The application's window: the screen is presented without a web view, and its widget makes the
+// application's one, shows the page under the bar, and gives "Cerrar" to the screen; the widget, retired
+// before the screen, leaves the page to the screen's web view.
+TEST_F(DemoWebTest, TheWindowShowsTheScreenWithItsOwnWebViewAndCerrarClosesIt) {
+    shellqt::registerWebViews();
+    ui::qt::AppWindow window;
+    window.resize(1024, 768);
+    window.show();
+    const std::string page = backendBaseUrl() + "/qor/bc/wa5_wa5/qor/zcrm_managerwa5/prioridadAccion.html?guid=AB";
+    auto screen = YxWebViewViewController::initWithURL(page);
+    window.navigator().present(screen, ui::Presentation{});
+    auto* widget = dynamic_cast<shellqt::WebScreenWidget*>(window.navigator().viewFor(screen));
+    ASSERT_NE(widget, nullptr);
+    auto* view = dynamic_cast<ui::qt::QtWebView*>(screen->webView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(widget->page(), view->widget());
+    EXPECT_EQ(widget->closeButton()->text(), QStringLiteral("Cerrar"));
+    std::string text;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] {
+            if (screen->networkIndicatorVisible())
+                return false;
+            bool read = false;
+            view->readText([&](std::string t) {
+                text = std::move(t);
+                read = true;
+            });
+            ui::qt::testing::processUntil([&] { return read; }, 5);
+            return text.find("Prioridad en acción") != std::string::npos;
+        },
+        90));
+    EXPECT_TRUE(widget->loginLabel()->isHidden());
+    EXPECT_TRUE(widget->loadingBar()->isHidden());
+    QTest::mouseClick(widget->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(window.navigator().modals().empty());
+    ui::qt::testing::processFor(0.5);  // the retired widget is deleted
+    // The page outlived its widget and still answers.
+    bool read = false;
+    view->readText([&](std::string) { read = true; });
+    EXPECT_TRUE(ui::qt::testing::processUntil([&] { return read; }, 10));
+    screen.reset();
 }
 
 }  // namespace
