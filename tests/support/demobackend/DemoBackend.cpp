@@ -235,6 +235,7 @@ std::string settingsText(const std::string& messagingPort, const std::string& us
 DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) {
     model_ = Model::load(options_.packagesDir);
     const DataSet data = DataSet::load(model_, options_.dataDir, options_.today);
+    searches_ = data.searches();
     for (const auto& [table, rows] : data.rows())
         for (const SyncRow& row : rows)
             putRow(table, row);
@@ -507,12 +508,14 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
         entityName.resize(entityName.size() - 3);
     const ModelEntity* entity = model_.entity(entityName, package);
     std::string handler = answer.operation;
+    json record;  // the named operation's record: {"cvp_name": NAME, "cvp_params": {...}}
     if (source && source->is_object() && source->contains("cvpOperation") && (*source)["cvpOperation"].is_string()) {
         try {
-            const json record = json::parse((*source)["cvpOperation"].get<std::string>());
+            record = json::parse((*source)["cvpOperation"].get<std::string>());
             if (record.is_object() && record.contains("cvp_name") && record["cvp_name"].is_string())
                 handler = record["cvp_name"].get<std::string>();
         } catch (const json::exception&) {
+            record = nullptr;
         }
     } else if (entity) {
         if (const auto d = entity->defaults.find(answer.operation); d != entity->defaults.end())
@@ -540,7 +543,26 @@ void DemoBackend::answerReplay(const SyncUploadedRow& uploaded, std::vector<std:
             const auto kind = entity->operations.find(handler);
             const bool removes = (kind != entity->operations.end() && kind->second == "delete") || handler == "delete";
             const bool reset = handler.size() > 6 && handler.compare(handler.size() - 6, 6, "_RESET") == 0;
-            if (removes || reset) {
+            const auto search = searches_.find(handler);
+            if (search != searches_.end() && search->second.table == entity->table) {
+                // A search: the row that carried it goes, and the answers for each element of its list come
+                // (once, as the replay's answer; the server keeps no row of them).
+                result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
+                const json* list = nullptr;
+                if (record.is_object() && record.contains("cvp_params") && record["cvp_params"].is_object() &&
+                    record["cvp_params"].contains(search->second.parameter))
+                    list = &record["cvp_params"][search->second.parameter];
+                if (list && list->is_array())
+                    for (const json& element : *list) {
+                        if (!element.is_object() || !element.contains(search->second.key) ||
+                            !element[search->second.key].is_string())
+                            continue;
+                        const auto answers = search->second.rows.find(element[search->second.key].get<std::string>());
+                        if (answers != search->second.rows.end())
+                            for (const SyncRow& answerRow : answers->second)
+                                result.push_back({entity->table, {SyncDownloadOp::upsert, answerRow, 0, {}, 0}});
+                    }
+            } else if (removes || reset) {
                 removeRow(entity->table, row);
                 result.push_back({entity->table, {SyncDownloadOp::remove, row, 0, {}, 0}});
             } else {

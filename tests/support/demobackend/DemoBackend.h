@@ -140,6 +140,7 @@ class DemoBackend {
     std::vector<std::pair<std::string, testsupport::SyncDownloadOp>> asyncHeld_;
     std::vector<ReplayAnswer> replays_;
     std::map<std::string, std::string> scriptedFailures_;
+    std::map<std::string, SearchAnswers> searches_;  // by operation name
     std::optional<std::string> scriptedDedupKey_;
     std::map<std::string, int64_t> ranges_;  // remote id -> first id of its range
     std::set<std::string> sessions_;          // cookies handed out by the login endpoints

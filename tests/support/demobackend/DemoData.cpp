@@ -425,6 +425,42 @@ DataSet DataSet::load(const Model& model, const fs::path& dir, const SyncDate& t
             }
             continue;
         }
+        if (file == "searches.json") {
+            if (!content.is_object() || !content.contains("searches") || !content["searches"].is_array())
+                throw DataError(file + ": must be {\"searches\": [...]}");
+            size_t index = 0;
+            for (const json& spec : content["searches"]) {
+                ++index;
+                const std::string where = "search " + std::to_string(index);
+                if (!spec.is_object())
+                    throw DataError(file + ": " + where + ": not an object");
+                const ModelEntity& entity = entityOf(spec, where);
+                const auto text = [&](const char* name) {
+                    const auto it = spec.find(name);
+                    if (it == spec.end() || !it->is_string() || it->get<std::string>().empty())
+                        throw DataError(file + ": " + where + ": needs the text \"" + name + "\"");
+                    return it->get<std::string>();
+                };
+                SearchAnswers answers;
+                const std::string operation = text("operation");
+                answers.table = entity.table;
+                answers.parameter = text("parameter");
+                answers.key = text("key");
+                const auto found = spec.find("answers");
+                if (found == spec.end() || !found->is_object())
+                    throw DataError(file + ": " + where + ": needs \"answers\": {VALUE: [rows]}");
+                size_t row = 0;
+                for (const auto& [value, rows] : found->items()) {
+                    if (!rows.is_array())
+                        throw DataError(file + ": " + where + ": the answer for \"" + value + "\" is not a list");
+                    for (const json& values : rows)
+                        answers.rows[value].push_back(loader.row(entity, values, file + " (" + where + ")", ++row));
+                }
+                if (!set.searches_.emplace(operation, std::move(answers)).second)
+                    throw DataError(file + ": " + where + ": the operation \"" + operation + "\" is answered twice");
+            }
+            continue;
+        }
         if (!content.is_array())
             throw DataError(file + ": must be a list of {\"entity\": NAME, \"rows\": [...]}");
         size_t entryIndex = 0;

@@ -20,6 +20,10 @@
 // b, "decimals": d}}, "fixed": {ATTRIBUTE: value}}: one row per combination of the "each" lists (and month), the
 // random values drawn from the file's seed, so that the same files always give the same rows.
 //
+// Search answers ("searches.json"): {"searches": [{"operation": NAME, "entity": E, "parameter": P, "key": K,
+// "answers": {VALUE: [rows of E], ...}}]}: a replayed operation NAME whose structure-list parameter P lists
+// elements with K = VALUE is answered with those rows (the credit and debt searches by partner, say).
+//
 // Errors: DataError, whose text names the file, the row (1-based) and the field.
 #pragma once
 
@@ -58,6 +62,14 @@ struct TableRows {
     std::vector<testsupport::SyncRow> rows;
 };
 
+// The rows a search operation answers, by the value of the key its parameter's elements carry.
+struct SearchAnswers {
+    std::string table;      // of the entity searched
+    std::string parameter;  // the structure-list parameter of the operation
+    std::string key;        // the attribute of its elements that selects the answers
+    std::map<std::string, std::vector<testsupport::SyncRow>> rows;
+};
+
 class DataSet {
   public:
     // Reads every *.json of `dir` in name order. Throws DataError.
@@ -69,9 +81,12 @@ class DataSet {
     // Rows by table name, in file order.
     const std::map<std::string, std::vector<testsupport::SyncRow>>& rows() const { return rows_; }
     size_t rowCount() const;
+    // Search answers by operation name.
+    const std::map<std::string, SearchAnswers>& searches() const { return searches_; }
 
   private:
     std::map<std::string, std::vector<testsupport::SyncRow>> rows_;
+    std::map<std::string, SearchAnswers> searches_;
 };
 
 }  // namespace demobackend

@@ -1,13 +1,16 @@
 // A KOLVA database synchronised against the demo back end: the load-control group brings the data set's rows, an
 // upload for a table the model does not know is refused with the rows kept pending, and a submitted load comes
 // back completed (not pending any more), also across a restart of the back end with its state file; the command
-// "alerta" adds a critical alert that the alerts' group brings.
+// "alerta" adds a critical alert that the alerts' group brings; the credit and debt searches are answered with
+// the data set's rows for the partners asked for.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "packages/kolva/KolvaTestPackage.h"
 #include "packages/kolva/Alerts.h"
+#include "packages/kolva/FinanceSearch.h"
+#include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "support/demobackend/DemoBackend.h"
 
@@ -165,6 +168,47 @@ TEST_F(BackendSync, WithAsynchronousReplayTheResultComesWithTheNextSynchronisati
     EXPECT_EQ(column(u"select \"pending\" from kolva_1_0_pdv_ldctrl where \"a\" = '0000107777'"),
               std::vector<std::u16string>{u"0"});
     EXPECT_EQ(backend->replays().size(), 1u) << "answered once";
+}
+
+
+// The searches by partner: the row that carried each search goes, and the data set's answers for the partners
+// listed come down in "SyncGrpFIStatusVOQ" (a partner without answers adds nothing); the answers are not the
+// server's rows, so a later synchronisation of the group brings nothing new.
+TEST_F(BackendSync, TheCreditAndDebtSearchesBringTheAnswersForThePartnersAsked) {
+    using kolva::ZYR_KOLVACREDIT_LIMIT_VOQ;
+    using kolva::ZYR_KOLVADEBT_VOQ;
+    using kolva::ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER;
+    const auto backend = start();
+    const auto partners = [](std::initializer_list<const char16_t*> numbers) {
+        auto list = objectlayer::ZYRObjectList::getInstance();
+        for (const char16_t* number : numbers) {
+            auto partner = ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::getInstance();
+            partner->setKUNNR(number);
+            list->add(partner);
+        }
+        return list;
+    };
+    const auto debts = ZYR_KOLVADEBT_VOQ::getInstance();
+    debts->DEBT_VOQ_SEARCH(partners({u"0000100001", u"0000100003"}));
+    debts->submitPending();
+    const auto limits = ZYR_KOLVACREDIT_LIMIT_VOQ::getInstance();
+    limits->CREDIT_LIMIT_VOQ_SEARCH(partners({u"0000100002"}));
+    limits->submitPending();
+    db_->synchronize(std::u16string(u"SyncGrpFIStatusVOQ"));
+    ASSERT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    EXPECT_FALSE(db_->hasPendingOperations());
+
+    const std::vector<std::u16string> expectedDebts = {u"1400012345,1250.40,EUR,RV", u"1400012399,318.75,EUR,RV"};
+    const auto debtRows = [&] {
+        return rows(u"select \"a\", cast(\"e\" as numeric(12,2)), \"c\", \"d\" from kolva_1_0_debt_voq order by \"a\"", 4);
+    };
+    EXPECT_EQ(debtRows(), expectedDebts) << "partner 0000100001's two debts; 0000100003 owes nothing";
+    EXPECT_EQ(rows(u"select cast(\"a\" as numeric(12,2)), cast(\"b\" as numeric(12,2)), \"c\" from kolva_1_0_credit_limit_voq", 3),
+              std::vector<std::u16string>{u"3000.00,86.10,EUR"});
+    EXPECT_EQ(column(u"select count(*) from kolva_1_0_debt_voq where \"pending\" <> 0"), std::vector<std::u16string>{u"0"});
+
+    db_->synchronize(std::u16string(u"SyncGrpFIStatusVOQ"));
+    EXPECT_EQ(debtRows(), expectedDebts) << "answered once, not served again";
 }
 
 }  // namespace

@@ -177,6 +177,33 @@ TEST_F(BadDataFiles, RefuseTheStartNamingFileRowAndField) {
     EXPECT_EQ(refusal(), "(accepted)");
 }
 
+TEST_F(BadDataFiles, ASearchFileNamesWhatItLacks) {
+    struct Case {
+        std::string search;
+        std::string said;
+    };
+    const std::string answers = R"("answers": {"0000100001": [{"DOC_NO": "1", "CIUDAD": "Madrid"}]})";
+    const Case cases[] = {
+        {R"({"operation": "DEBT_VOQ_SEARCH", "entity": "DEBT_VOQ", "parameter": "I_PARTNER", "key": "KUNNR", )" +
+             answers + "}",
+         "searches.json (search 1): row 1: field \"CIUDAD\""},
+        {R"({"operation": "DEBT_VOQ_SEARCH", "entity": "DEBT_VOQ", "key": "KUNNR", "answers": {}})",
+         "searches.json: search 1: needs the text \"parameter\""},
+        {R"({"operation": "X", "entity": "NO_SUCH", "parameter": "P", "key": "K", "answers": {}})",
+         "searches.json: search 1: unknown entity \"NO_SUCH\""},
+        {R"({"operation": "X", "entity": "DEBT_VOQ", "parameter": "P", "key": "K", "answers": {"1": {}}})",
+         "searches.json: search 1: the answer for \"1\" is not a list"},
+    };
+    for (const Case& c : cases) {
+        write("searches.json", R"({"searches": [)" + c.search + "]}");
+        const std::string said = refusal();
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.search << " -> " << said;
+    }
+    write("searches.json", R"({"searches": [{"operation": "X", "entity": "DEBT_VOQ", "parameter": "P", "key": "K",
+        "answers": {}}, {"operation": "X", "entity": "DEBT_VOQ", "parameter": "P", "key": "K", "answers": {}}]})");
+    EXPECT_NE(refusal().find("the operation \"X\" is answered twice"), std::string::npos);
+}
+
 TEST_F(BadDataFiles, TheGeneratorGivesTheSameRowsFromTheSameSeed) {
     write("figures.json", R"({"seed": 7, "generators": [{"entity": "PDV_LDCTRL",
         "each": {"USERID": ["JGARCIA", "LMARTIN"]}, "months": ["month-2", "month+0"], "monthAttribute": "PDV_NUMBER",
