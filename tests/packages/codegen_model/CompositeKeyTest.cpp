@@ -5,6 +5,8 @@
 // with the base's create, save, update and delete.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/util/ZYRExceptions.h"
@@ -168,6 +170,36 @@ TEST_F(CompositeKeyTest, KeySettersMarkNewCountsMarkDirty) {
 
     row->delete_();
     EXPECT_TRUE(rows(u"select \"a\" from \"co_cgtest_1_0_quota_local\"", 1).empty());
+}
+
+// The texts of an entity and a key object: the attributes in metadata order, no surrogate-key line. A row whose key
+// names no stored row any more is refused by refresh, and a new object by delete.
+TEST_F(CompositeKeyTest, TextsAndTheRefusedRefreshAndDelete) {
+    auto quota = Quota::getInstance();
+    quota->setACTION_ID(u"ACT1");
+    quota->setBU_PARTNER(u"P1");
+    quota->setQUOTA_ASIG(platform::box(4));
+    EXPECT_EQ(quota->toString(),
+              u"\tQUOTA_LOCAL = \n\t    QUOTA_PLAN = (null),\n\t    QUOTA_ASIG = 4,\n\t    QUOTA_IMPL = (null),\n"
+              u"\t    ACTION_ID = ACT1,\n\t    BU_PARTNER = P1,\n\t    isNew = 1,\n        isDirty = 1,\n"
+              u"        isDeleted = 0,\n\t\n");
+    EXPECT_EQ(keyOf(u"ACT1", u"P1")->toString(),
+              u"\tQUOTA_LOCALKey = \n\t    ACTION_ID = ACT1,\n\t    BU_PARTNER = P1,\n\t    isNew = 1,\n"
+              u"        isDirty = 0,\n        isDeleted = 0,\n\t\n");
+    const auto expectCode = [](const std::function<void()>& call, int32_t code, const char* what) {
+        try {
+            call();
+            ADD_FAILURE() << what << " must raise";
+        } catch (const objectlayer::ZYRBaseException& error) {
+            EXPECT_EQ(error.errorCode(), code) << what;
+        }
+    };
+    expectCode([] { Quota::getInstance()->delete_(); }, 21021, "delete of a new object");
+    quota->create();
+    const auto read = Quota::find(keyOf(u"ACT1", u"P1"));
+    ASSERT_TRUE(read);
+    exec(u"delete from \"co_cgtest_1_0_quota_local\"");
+    expectCode([&] { read->refresh(); }, 22400, "refresh of a row that is gone");
 }
 
 // The operations the metadata lists for the rows the device writes: create and save insert a new row, save of a
