@@ -456,7 +456,21 @@ class FamilyWriter {
                 source_ << "{" << u16(parameter.name) << ", " << u16(parameter.type) << "}, ";
             source_ << "};\n";
         }
+        // A stated tail replaces the kind's generic operations: the table then lists every operation itself.
+        std::vector<const TailOperation*> tail;
+        if (e.operationTail) {
+            for (const std::string& name : *e.operationTail) {
+                const TailOperation* op = localTailOperation(name);
+                if (!op)
+                    fail(e, "", "operationTail names " + name + ", which is no generic operation of a local entity");
+                tail.push_back(op);
+            }
+            if (std::any_of(tail.begin(), tail.end(), [](const TailOperation* op) { return op->takesQuery; }))
+                source_ << "constexpr ZYRParameterDescriptor kQueryParameter" << t
+                        << "[] = {{u\"query\", u\"com.tarvik.persistence.Query\"}};\n";
+        }
         const bool anyListed =
+            !tail.empty() ||
             std::any_of(e.operations.begin(), e.operations.end(), [](const Operation& op) { return op.inMetadata; });
         if (anyListed) {
             hasOperations = true;
@@ -477,6 +491,19 @@ class FamilyWriter {
                                                       : "Delete");
                 if (!op.parameters.empty())
                     source_ << ", .parameters = kParameters" << t << "_" << i;
+                source_ << "},\n";
+            }
+            for (const TailOperation* op : tail) {
+                const std::string returns = std::string(op->returns) == "pk" ? (textKey(e) ? "string?" : "long?")
+                                            : *op->returns == '\0'          ? e.name + "*"
+                                                                             : std::string(op->returns);
+                source_ << "    {.name = " << u16(op->name);
+                if (returns != "void")
+                    source_ << ", .returnType = " << u16(returns);
+                if (op->isStatic)
+                    source_ << ", .isStatic = true";
+                if (op->takesQuery)
+                    source_ << ", .parameters = kQueryParameter" << t;
                 source_ << "},\n";
             }
             source_ << "};\n";
@@ -545,9 +572,9 @@ class FamilyWriter {
             source_ << ",\n    .superClassDefined = false";
         if (e.isEntityKind() && !e.keyClass.empty())
             source_ << ",\n    .keyClass = " << u16(e.keyClass);
-        if (e.kind == "system")
+        if (e.kind == "system" || e.operationTail)
             source_ << ",\n    .genericOperations = false";
-        if (e.kind == "local" && e.group.empty())
+        else if (e.kind == "local" && e.group.empty())
             source_ << ",\n    .systemLocalEntity = true";
         source_ << "};\n";
         writeQueries(e);
@@ -1028,6 +1055,9 @@ class FamilyWriter {
     }
 
     void writeOperations(const Entity& e) {
+        // A local entity's create operation is its base's create: nothing of its own is generated.
+        if (e.kind == "local")
+            return;
         const std::string c = cls(e);
         for (const Operation& op : e.operations) {
             if (op.kind == "query")

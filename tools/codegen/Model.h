@@ -160,6 +160,10 @@ struct Entity {
     // The SQL types of the texts are the model's own (varchar(n) of the length itself as well as four bytes a
     // character), not derived from the length.
     bool statedSqlTypes = false;
+    // The generic operations the metadata lists after the model's own, in this order, when they are not the kind's
+    // (a client-only local entity that is written on the device lists "save" and no "_pk"); absent: the kind's
+    // list. Local entities only.
+    std::optional<std::vector<std::string>> operationTail;
     // Catalogue-level companions (pull query, synchronisation parameters): the maximum length of the
     // synchronisation parameter (12, 20, 75); 0 when not stated.
     int parameterLength = 0;

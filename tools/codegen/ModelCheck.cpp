@@ -811,6 +811,8 @@ class Checker {
 
     void checkOperations(const Entity& e) {
         int expected = 1;
+        int localCreates = 0;
+        checkOperationTail(e);
         for (const Operation& op : e.operations) {
             if (op.id != expected)
                 operationFinding(
@@ -826,8 +828,20 @@ class Checker {
             if (op.kind == "instance")
                 operationFinding(e, op, "only system entities state instance operations");
             if (op.kind != "query") {
-                if (e.kind != "replicated")
-                    operationFinding(e, op, "only replicated entities have create, update and delete operations");
+                if (e.kind == "local") {
+                    // The base's create, listed in the metadata; a local entity records nothing for the server.
+                    if (op.kind != "create")
+                        operationFinding(e, op, "a local entity's only operation is the base's create");
+                    else if (op.name != "create" || !op.parameters.empty() || op.returns != "void" || op.isDefault)
+                        operationFinding(e, op,
+                                         "a local entity's create is the base's: named \"create\", without "
+                                         "parameters, returning \"void\", not a default operation");
+                    else if (++localCreates > 1)
+                        operationFinding(e, op, "a local entity lists its create once");
+                } else if (e.kind != "replicated") {
+                    operationFinding(e, op, "only replicated and local entities have create operations, and only "
+                                            "replicated ones update and delete operations");
+                }
                 if (op.single || !op.where.empty() || !op.bind.empty())
                     operationFinding(e, op, "an operation has no SQL");
                 continue;
@@ -860,6 +874,28 @@ class Checker {
             if (op.single ? op.returns != e.name : op.returns != list)
                 operationFinding(e, op,
                                  "returns \"" + op.returns + "\"; expected \"" + (op.single ? e.name : list) + "\"");
+        }
+    }
+
+    // A stated tail: generic operations of a local entity, each once, none of them also one of the model's own.
+    void checkOperationTail(const Entity& e) {
+        if (!e.operationTail)
+            return;
+        if (e.kind != "local") {
+            entityFinding(e, "only a local entity states an operationTail");
+            return;
+        }
+        std::set<std::string> seen;
+        for (const std::string& name : *e.operationTail) {
+            if (!localTailOperation(name))
+                entityFinding(e, "operationTail names " + name +
+                                     ", which is no generic operation of a local entity (refresh, _pk, save, "
+                                     "findWithQuery, getSize)");
+            else if (!seen.insert(name).second)
+                entityFinding(e, "operationTail names " + name + " twice");
+            else if (std::any_of(e.operations.begin(), e.operations.end(),
+                                 [&](const Operation& op) { return op.name == name && op.inMetadata; }))
+                entityFinding(e, "operationTail names " + name + ", which is also an operation of the model");
         }
     }
 

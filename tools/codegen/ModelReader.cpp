@@ -256,6 +256,7 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "twinOf",
                 "columnOrder",
                 "statedSqlTypes",
+                "operationTail",
                 "attributes",
                 "indexes",
                 "operations"});
@@ -302,6 +303,8 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.twinOf = node.text("twinOf", "");
     e.columnOrder = node.texts("columnOrder");
     e.statedSqlTypes = node.flag("statedSqlTypes", false);
+    if (node.has("operationTail"))
+        e.operationTail = node.texts("operationTail");
     if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")
         node.fail("only a pull query and synchronisation parameters state a parameterLength");
     e.keyRangeErrorCode = node.number("keyRangeErrorCode", 0);

@@ -182,4 +182,20 @@ std::string pullQueryFindSubText(const Entity& pullQuery, const std::string& par
            " s where s.\"username\" =? and ( " + p + "=? or (" + p + " IS NULL AND CAST(? AS varchar(100)) IS NULL))";
 }
 
+const TailOperation* localTailOperation(const std::string& name) {
+    // The local kind's own list (refresh, _pk, findWithQuery, getSize) and the save of one written on the device.
+    static constexpr TailOperation kOperations[] = {
+        {"refresh", "void", false, false},
+        {"_pk", "pk", false, false},
+        {"save", "void", false, false},
+        {"findWithQuery", "", true, true},
+        {"getSize", "int", true, true},
+    };
+    for (const TailOperation& op : kOperations) {
+        if (name == op.name)
+            return &op;
+    }
+    return nullptr;
+}
+
 }  // namespace codegen

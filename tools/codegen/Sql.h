@@ -48,6 +48,18 @@ std::string structureListOf(const std::string& type);
 // The number of comma-separated items of a select list (commas inside parentheses and literals do not count).
 std::size_t selectItemCount(const std::string& select);
 
+// A generic operation a local entity's metadata may list after the model's own (operationTail): its return type
+// ("" for the entity's list type "<E>*", "pk" for the type of _pk), whether it is static, and whether it takes the
+// one parameter query: "com.tarvik.persistence.Query".
+struct TailOperation {
+    const char* name;
+    const char* returns;
+    bool isStatic;
+    bool takesQuery;
+};
+// The tail operation of that name, or nullptr when a local entity has none of that name.
+const TailOperation* localTailOperation(const std::string& name);
+
 // Pull-query entities: the stored text of findAll:take: and the statement of findSub:withSyncpUserid:.
 std::string pullQueryFindAllText(const Entity& pullQuery);
 std::string pullQueryFindSubText(const Entity& pullQuery, const std::string& parameterColumn);

@@ -116,22 +116,32 @@ TEST(ParameterKindsModel, EachBadModelIsFoundWithWhatItConcerns) {
     }
 }
 
-// The generator's test package, whose composite-key entity has the shape of a client-only quota copy.
+// The generator's test package, whose composite-key entity has the shape of a client-only quota copy; the case's
+// text is replaced in the first family file that holds it.
+std::string readCgtest(const std::string& name) {
+    std::ifstream in(std::string(KOLVAET_CGTEST_MODEL_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::string compositeKeyFindings(const std::string& from, const std::string& to) {
-    auto read = [](const std::string& name) {
-        std::ifstream in(std::string(KOLVAET_CGTEST_MODEL_DIR) + "/" + name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    std::string family = read("param_kinds.json");
-    const auto at = family.find(from);
-    if (at == std::string::npos)
+    std::string families[] = {readCgtest("param_kinds.json"), readCgtest("subscribed.json")};
+    bool replaced = false;
+    for (std::string& family : families) {
+        const auto at = family.find(from);
+        if (at == std::string::npos)
+            continue;
+        family.replace(at, from.size(), to);
+        replaced = true;
+        break;
+    }
+    if (!replaced)
         return "(the case's text is not in the model)";
-    family.replace(at, from.size(), to);
     try {
-        Package p = readPackage(read("package.json"), "package.json");
-        readFamily(p, family, "param_kinds.json");
+        Package p = readPackage(readCgtest("package.json"), "package.json");
+        readFamily(p, families[0], "param_kinds.json");
+        readFamily(p, families[1], "subscribed.json");
         std::string out;
         for (const std::string& line : findings(p))
             out += line + "\n";
@@ -167,6 +177,65 @@ TEST(ParameterKindsModel, CompositeKeyShapesAndTheirBadModels) {
         const std::string found = compositeKeyFindings(bad.from, bad.to);
         EXPECT_NE(found.find(bad.finding), std::string::npos) << bad.name << "; findings:\n" << found;
     }
+}
+
+// A local entity written on the device lists the base's create among its operations and may state the generic
+// operations that follow the model's own; what either cannot be is refused, naming the entity and operation.
+TEST(ParameterKindsModel, OperationTailAndLocalCreateAndTheirBadModels) {
+    const std::string kTail = R"~("operationTail": ["refresh", "save", "findWithQuery", "getSize"])~";
+    const std::string kCreate = R"~({"id": 5, "name": "create", "kind": "create"})~";
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        const char* finding;
+    };
+    const Case cases[] = {
+        {"tail on a pull query", R"~("kind": "pullQuery",)~", R"~("kind": "pullQuery", "operationTail": ["save"],)~",
+         "subscribed.json: entity GUARANTEE_L20_pull_pq: only a local entity states an operationTail"},
+        {"tail naming an unknown operation", kTail,
+         R"~("operationTail": ["refresh", "store", "findWithQuery", "getSize"])~",
+         "param_kinds.json: entity QUOTA_LOCAL: operationTail names store, which is no generic operation of a local "
+         "entity"},
+        {"tail naming an operation twice", kTail,
+         R"~("operationTail": ["refresh", "save", "save", "findWithQuery", "getSize"])~",
+         "entity QUOTA_LOCAL: operationTail names save twice"},
+        {"tail naming one of the model's operations", R"~("name": "findByBU_PARTNER")~", R"~("name": "getSize")~",
+         "entity QUOTA_LOCAL: operationTail names getSize, which is also an operation of the model"},
+        {"update on a local entity", kCreate, R"~({"id": 5, "name": "create", "kind": "update"})~",
+         "entity QUOTA_LOCAL operation create: a local entity's only operation is the base's create"},
+        {"create of another name", kCreate, R"~({"id": 5, "name": "CREATE_QUOTA", "kind": "create"})~",
+         "entity QUOTA_LOCAL operation CREATE_QUOTA: a local entity's create is the base's: named \"create\""},
+        {"create with a parameter", kCreate,
+         R"~({"id": 5, "name": "create", "kind": "create", "parameters": [{"name": "X", "type": "string"}]})~",
+         "entity QUOTA_LOCAL operation create: a local entity's create is the base's"},
+        {"create as a default operation", kCreate,
+         R"~({"id": 5, "name": "create", "kind": "create", "default": true})~",
+         "entity QUOTA_LOCAL operation create: a local entity's create is the base's"},
+        {"create twice", kCreate, kCreate + R"~(, {"id": 6, "name": "create", "kind": "create"})~",
+         "entity QUOTA_LOCAL operation create: a local entity lists its create once"},
+    };
+    for (const Case& bad : cases) {
+        const std::string found = compositeKeyFindings(bad.from, bad.to);
+        EXPECT_NE(found.find(bad.finding), std::string::npos) << bad.name << "; findings:\n" << found;
+    }
+
+    // The stated tail replaces the kind's list in the emitted table; without it the table is as before.
+    Package p = readPackage(readCgtest("package.json"), "package.json");
+    readFamily(p, readCgtest("param_kinds.json"), "param_kinds.json");
+    readFamily(p, readCgtest("subscribed.json"), "subscribed.json");
+    ASSERT_TRUE(findings(p).empty());
+    const std::string quota = emitFamily(p, p.families[0], "packages/cgtest")[1].text;
+    const auto descriptor = quota.find("constexpr ZYRClassDescriptor kDescriptor2{");
+    ASSERT_NE(descriptor, std::string::npos);
+    const std::string table = quota.substr(descriptor, quota.find("};", descriptor) - descriptor);
+    EXPECT_NE(table.find(".genericOperations = false"), std::string::npos) << table;
+    EXPECT_EQ(table.find(".systemLocalEntity"), std::string::npos) << table;
+    EXPECT_NE(quota.find("    {.name = u\"create\", .kind = ZYROperationKind::Create},\n    {.name = u\"refresh\"},\n"
+                         "    {.name = u\"save\"},\n"),
+              std::string::npos);
+    const std::string guarantee = emitFamily(p, p.families[1], "packages/cgtest")[1].text;
+    EXPECT_EQ(guarantee.find(".genericOperations"), std::string::npos);
 }
 
 }  // namespace
