@@ -503,6 +503,7 @@ int32_t cvCommitNoEvent(bool flush) {
         return cvCurrentSqlCode() < 0 ? cvCurrentSqlCode() : kCVErrNotPermitted;
     }
     const uint8_t slot = currentSlot();
+    const bool logged = !tx->log.empty();
     cvDbRecoveryEnter();
     for (size_t i = tx->log.size(); i-- > 0;) {
         commitVisitor(db, tx->log[i], slot);
@@ -520,7 +521,13 @@ int32_t cvCommitNoEvent(bool flush) {
             doFlush = flushDue(db);
         }
     }
-    if (doFlush && db->schemaLoadMode != 1) {
+    // A transaction that changed nothing, over a store that holds nothing newer than its last checkpoint
+    // (a reader's commit), is durable already: a checkpoint would write the same map and header again.
+    if (doFlush && !logged && db->schemaLoadMode == 0 && db->store && !postedErrorSet() &&
+        !cvStoreChangedSinceCheckpoint(db->store.get())) {
+        db->lastFlushMillis = cvClockMillis();
+        db->commitsSinceFlush = 0;
+    } else if (doFlush && db->schemaLoadMode != 1) {
         if (cvCheckpoint(db, db->schemaLoadMode == 2)) {
             db->lastFlushMillis = cvClockMillis();
             db->commitsSinceFlush = 0;

@@ -547,6 +547,17 @@ bool cvCacheFlushFile(CVStore* store, int file) {
     return true;
 }
 
+bool cvCacheHasDirtyPages(const CVStore* store, int file) {
+    const CVPageCache& cache = store->cache;
+    const uint32_t fileBit = file == kCVTempFile ? kCVFrameFile : 0;
+    for (uint32_t f = 0; f < cache.frames; ++f) {
+        const uint32_t word = cache.frameWord[f];
+        if ((word & (kCVFrameValid | kCVFrameDirty)) == (kCVFrameValid | kCVFrameDirty) && (word & kCVFrameFile) == fileBit)
+            return true;
+    }
+    return false;
+}
+
 void cvCacheForget(CVStore* store, int file, uint32_t page) {
     CVPageCache& cache = store->cache;
     const int f = findFrame(cache, file, page);

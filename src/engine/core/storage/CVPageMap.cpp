@@ -388,6 +388,15 @@ uint64_t cvPageMapFreePages(const CVPageMap* map) {
     return data > used ? data - used : 0;
 }
 
+bool cvPageMapChangedSinceCheckpoint(const CVPageMap* map) {
+    if (map->pending != 0)
+        return true;
+    for (const CVMapPage& page : map->pages)
+        if ((cvGet32(page.buffer.data() + 4 * map->e) & 3) == 0)
+            return true;
+    return false;
+}
+
 bool cvPageMapCheckpointWorthwhile(const CVPageMap* map) {
     return map->physicalPages > 0 && cvPageMapFreePages(map) * 100 <= map->physicalPages &&
            static_cast<uint64_t>(map->pending) * 10 >= map->physicalPages;

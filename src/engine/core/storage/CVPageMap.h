@@ -82,3 +82,6 @@ void cvPageMapSwitchCopy(CVPageMap* map);
 uint64_t cvPageMapFreePages(const CVPageMap* map);
 // Whether a checkpoint is worth doing: at most 1% of the physical pages free and at least 10% pending.
 [[nodiscard]] bool cvPageMapCheckpointWorthwhile(const CVPageMap* map);
+// Whether the map changed since its last checkpoint: a map page of generation 0 (invariant 2) or a page
+// left pending.
+[[nodiscard]] bool cvPageMapChangedSinceCheckpoint(const CVPageMap* map);

@@ -27,7 +27,11 @@ bool writeHeader(CVStore* store, int file) {
     cvHeaderSetCrc(header);
     // Data and map pages are durable before the header names them; copy 1 is written only after copy 0 is,
     // so a torn write leaves one good copy.
-    return f->Flush() && f->WriteHeader(0, header) && f->Flush() && f->WriteHeader(1, header) && f->Flush();
+    if (!(f->Flush() && f->WriteHeader(0, header) && f->Flush() && f->WriteHeader(1, header) && f->Flush()))
+        return false;
+    std::memcpy(store->writtenHeader[file], header, kCVHeaderSize);
+    store->headerWritten[file] = true;
+    return true;
 }
 
 std::unique_ptr<CVDbFile> wrap(const CVStoreParams& params, std::unique_ptr<CVDbFile> file) {
@@ -310,6 +314,25 @@ bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep) {
     }
     cvPageMapSwitchCopy(store->maps[file].get());
     return true;
+}
+
+bool cvStoreChangedSinceCheckpoint(CVStore* store) {
+    const int file = kCVMainFile;
+    if (!store->headerWritten[file] || !store->files[file] || !store->maps[file])
+        return true;
+    if ((cvGet32(store->header[file] + kCVHdrFlags) & kCVDbFlagMultiStep) != 0)
+        return true;
+    if (cvCacheHasDirtyPages(store, file) || cvPageMapChangedSinceCheckpoint(store->maps[file].get()))
+        return true;
+    // The header as the next checkpoint would write it, before the checkpoint count it adds.
+    uint8_t next[kCVHeaderSize];
+    std::memcpy(next, store->header[file], kCVHeaderSize);
+    CVDbFile* f = store->files[file].get();
+    cvPut32(next + kCVHdrFileSize, static_cast<uint32_t>(f->Size()));
+    cvPut32(next + kCVHdrExtensions, f->Extensions());
+    cvPut32(next + kCVHdrMirrorReads, f->MirrorReads());
+    cvHeaderSetCrc(next);
+    return std::memcmp(next, store->writtenHeader[file], kCVHeaderSize) != 0;
 }
 
 bool cvStoreCommit(CVStore* store) {

@@ -174,6 +174,9 @@ struct CVStore {
     uint8_t log2 = 0;
     uint16_t slotMask = 0;
     uint8_t header[2][kCVHeaderSize] = {};
+    // The header as last made durable, per file (set by each checkpoint's header write).
+    uint8_t writtenHeader[2][kCVHeaderSize] = {};
+    bool headerWritten[2] = {};
     std::unique_ptr<CVDbFile> files[2];
     std::unique_ptr<CVPageMap> maps[2];
     CVPageCache cache;
@@ -210,6 +213,10 @@ void cvStoreClose(std::unique_ptr<CVStore> store, bool deleteMain);
 // Writes back the file's dirty pages, its page map and then its header. multiStep marks the header as
 // taken inside a multi-step change (refused at open until a final checkpoint clears it).
 [[nodiscard]] bool cvStoreCheckpoint(CVStore* store, int file, bool final, bool multiStep = false);
+// Whether a checkpoint of the main file would write anything new: a page changed in the cache or written
+// since the last checkpoint, a changed map, a header that differs from the one last made durable, or an
+// unfinished multi-step checkpoint. A store that has not written its header yet counts as changed.
+[[nodiscard]] bool cvStoreChangedSinceCheckpoint(CVStore* store);
 [[nodiscard]] bool cvStoreCommit(CVStore* store);
 // Writes back every dirty page of both files (no checkpoint).
 [[nodiscard]] bool cvStoreFlushAll(CVStore* store);

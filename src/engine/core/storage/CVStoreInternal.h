@@ -66,6 +66,8 @@ constexpr uint32_t kCVAgeStampMask = 0x03FFFFFFu;
 }
 void cvCacheMarkDirty(CVStore* store, CVPageHandle* handle);
 [[nodiscard]] bool cvCacheFlushFile(CVStore* store, int file);
+// Whether a page of the file is changed in the cache and not yet written.
+[[nodiscard]] bool cvCacheHasDirtyPages(const CVStore* store, int file);
 // Drops the page's frame (its contents are forgotten, not written).
 void cvCacheForget(CVStore* store, int file, uint32_t page);
 // Writes the tags of the dirty cached record pages of the hint's key into the page map.
