@@ -15,6 +15,9 @@
 
 #include "CmktTestPackage.h"
 #include "objectlayer/json/ZYRJsonObject.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
+#include "objectlayer/query/ZYRQueryModel.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "packages/cmkt/Actions.h"
 #include "packages/cmkt/SystemPersonalization.h"
@@ -429,6 +432,23 @@ TEST_F(CmktActionTest, CommentLinesComeInTextOrderOfIndAndProductsMatchTheBoundP
     EXPECT_EQ(Comments::findByTextId(u"DESC", u"A1")->size(), 0) << "the action's id first, then the text";
     EXPECT_EQ(Comments::findByTextId(u"A1", u"ZAMS")->size(), 0);
     EXPECT_EQ(Comments::getACTIONCOMMENTSDATAs_for_ACTION(platform::box(int64_t{1}))->size(), 4) << "every text";
+    // The action's filtered list applies skip and take within its own rows.
+    auto byInd = [] {
+        auto query = ZYRQuery::getInstance();
+        query->setTestCriteria(ZYRAttributeTest::equal(u"TEXTID", platform::box(u"DESC")));
+        auto order = ZYRSortCriteria::getInstance();
+        order->add(ZYRAttributeSort::ascending(u"IND"));
+        query->setSortCriteria(order);
+        return query;
+    };
+    const auto parent = Action::findByPrimaryKey(u"A1");
+    EXPECT_EQ(texts(values(parent->getACTIONCOMMENTSDATAsFilterBy(byInd(), 1, 1), &Comments::IND)),
+              (std::vector<std::u16string>{u"2"}))
+        << "skip 1 and take 1 of \"10\", \"2\", \"9\"";
+    EXPECT_EQ(texts(values(parent->getACTIONCOMMENTSDATAsFilterBy(byInd()), &Comments::IND)),
+              (std::vector<std::u16string>{u"10", u"2", u"9"}))
+        << "not the other action's line";
+    EXPECT_EQ(parent->getACTIONCOMMENTSDATAsSize(byInd()), 3);
     EXPECT_EQ(Comments::findAll()->size(), 5);
 
     auto product = [&](int64_t key, int64_t parent, const std::u16string& description, bool changed = false) {
@@ -572,6 +592,26 @@ TEST_F(CmktActionChildrenTest, ActionsWithTheirChildrenAndALoadReadBackAfterReop
     EXPECT_EQ(copy->UNIT_COST(), back->UNIT_COST());
     EXPECT_EQ(copy->surrogateKey(), back->surrogateKey());
     EXPECT_EQ(std::dynamic_pointer_cast<Action>(actions->item(0))->PLANNED_END_DATE(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace actionfamily
+}  // namespace cmkt::testing
+
+namespace cmkt::testing {
+namespace actionfamily {
+namespace {
+
+// The debugging text of the model's format, filled in the order of its lines.
+TEST_F(CmktActionChildrenTest, TheDescriptionFollowsTheModelsFormat) {
+    action(1, u"A1", u"2026-03-01", u"2026-03-31");
+    child(childKinds()[0], 11, 1, u"A1");
+    EXPECT_EQ(Choreca::find(11)->toString(),
+              u"\tACTION_CHORECA_DATA = \n\t    ACTION_ID = A1,\n\t    HORECA_COD = 01,\n\t    pending = 0,\n\t    "
+              u"pendingChange = N,\n\t    replayPending = 0,\n\t    replayFailure = 0,\n\t    cvpOperation = (null),\n\t  "
+              u"  cvpOperationLobs = (null),\n\t    ACTIONFK = 1,\n\t    ACTIONValid = 0,\n\t    surrogateKey = 11,\n\t  "
+              u"  replayCounter = 0,\n\t    disableSubmit = 0,\n\t    cvpOperationLength = 0,\n\t    "
+              u"cvpOperationLobsLength = 0,\n\t    isNew = 0,\n        isDirty = 0,\n        isDeleted = 0,\n\t\n");
 }
 
 }  // namespace
