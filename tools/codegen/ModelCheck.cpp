@@ -937,6 +937,12 @@ class Checker {
     // Finder parameters are scalars of the kinds the binder knows; an operation may also take a list of one of the
     // package's structures, recorded as its JSON array.
     void checkParameterTypes(const Entity& e, const Operation& op) {
+        // One name, one value: the record is a JSON object of the parameters and each has its read-back getter.
+        std::set<std::string> names;
+        for (const Parameter& parameter : op.parameters) {
+            if (!names.insert(parameter.name).second)
+                operationFinding(e, op, "parameter " + parameter.name + " is named twice");
+        }
         for (const Parameter& parameter : op.parameters) {
             if (parameterKind(parameter.type))
                 continue;

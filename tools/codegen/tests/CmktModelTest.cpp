@@ -1,6 +1,6 @@
-// The generator on the CMKT model set: it checks clean with the package's switches and no relationships (its
-// catalogue tables are then empty spans, which compile), its key generator states the package's range error, and
-// each contradiction put into it stops the generation with what it concerns named.
+// The generator on the CMKT model set: it checks clean with the package's switches, its key generator states the
+// package's range error, the action's children take the bare role without a back-reference on load, and each
+// contradiction put into it stops the generation with what it concerns named.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -26,6 +26,7 @@ std::string readCmkt(const std::string& name) {
 struct CmktModel {
     std::string package = readCmkt("package.json");
     std::vector<std::pair<std::string, std::string>> families = {
+        {"actions.json", readCmkt("actions.json")},
         {"system_keys.json", readCmkt("system_keys.json")},
         {"system_logs.json", readCmkt("system_logs.json")},
         {"system_personalization.json", readCmkt("system_personalization.json")}};
@@ -76,22 +77,60 @@ std::string allFindings(const CmktModel& model) {
     }
 }
 
-TEST(CmktModel, ChecksCleanWithoutRelationshipsAndItsSwitchesStated) {
+TEST(CmktModel, ChecksCleanWithItsSwitchesStated) {
     const Package package = CmktModel().read();
     EXPECT_EQ(allFindings(CmktModel()), "");
     EXPECT_TRUE(notices(package).empty());
     EXPECT_EQ(package.roleNamingOf(*package.entity("LEAD")), "bare");
     EXPECT_FALSE(package.backReferenceOnLoadOf(*package.entity("EVAL_HEAD")));
-    EXPECT_TRUE(package.relationships.empty());
     EXPECT_EQ(package.classes.size(), 54u);
     EXPECT_EQ(package.entities.size(), 43u);
     EXPECT_EQ(package.entity("KeyGenerator")->keyRangeErrorCode, 23501);
     const auto files = emitPackage(package, "packages/cmkt");
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].name, "CmktPackage.h");
-    EXPECT_NE(files[1].text.find("constexpr std::span<const CatalogueRelationship> kRelationships{};"),
-              std::string::npos)
-        << "an empty table is an empty span, never an empty array";
+}
+
+// The action's relationships: the six of the package table, the children named by the bare role with no
+// back-reference on load; the quota list's accessors wait for its child's family.
+TEST(CmktModel, TheActionsChildrenTakeTheBareRoleAndNoBackReference) {
+    const Package package = CmktModel().read();
+    ASSERT_EQ(package.relationships.size(), 6u);
+    for (const Relationship& r : package.relationships) {
+        EXPECT_EQ(r.parent, "ACTION");
+        EXPECT_EQ(r.childEnd, "ACTION") << r.child;
+        EXPECT_EQ(r.foreignKey, "ACTIONFK") << r.child;
+        EXPECT_EQ(r.cascade, "save,create,update,delete") << r.child;
+    }
+    for (const char* child :
+         {"ACTION_CHORECA_DATA", "ACTION_COMMENTS_DATA", "ACTION_FRENTE_DATA", "ACTION_PROD_DATA", "ACTION_PROV_DATA"}) {
+        const Entity* e = package.entity(child);
+        ASSERT_TRUE(e && e->hasAttributes) << child;
+        EXPECT_EQ(package.roleNamingOf(*e), "bare") << child;
+        EXPECT_TRUE(e->attribute("ACTION") && e->attribute("ACTIONFK") && e->attribute("ACTIONValid")) << child;
+    }
+    EXPECT_FALSE(package.backReferenceOnLoadOf(*package.entity("ACTION")));
+
+    std::string header;
+    std::string source;
+    for (const auto& file : emitFamily(package, *package.familyOf("ACTION"), "packages/cmkt")) {
+        if (file.name == "Actions.h")
+            header = file.text;
+        if (file.name == "Actions.cpp")
+            source = file.text;
+    }
+    ASSERT_FALSE(source.empty());
+    std::size_t ends = 0;
+    for (std::size_t at = source.find(".backReferenceOnLoad = "); at != std::string::npos;
+         at = source.find(".backReferenceOnLoad = ", at + 1)) {
+        ++ends;
+        EXPECT_EQ(source.compare(at, 28, ".backReferenceOnLoad = false"), 0) << source.substr(at, 40);
+    }
+    EXPECT_EQ(ends, 5u) << "one parent end per generated child";
+    EXPECT_NE(header.find("ACTIONCHORECADATAs()"), std::string::npos);
+    EXPECT_EQ(header.find("ACTIONQUOTADATAs()"), std::string::npos) << "its child is not generated yet";
+    EXPECT_NE(header.find("std::shared_ptr<ZYR_CMKTACTION> ACTION();"), std::string::npos);
+    EXPECT_EQ(header.find("ACTION1"), std::string::npos);
 }
 
 TEST(CmktModel, EachContradictionStopsTheGenerationNamingWhatItConcerns) {
@@ -114,6 +153,30 @@ TEST(CmktModel, EachContradictionStopsTheGenerationNamingWhatItConcerns) {
          R"({"name": "code", "id": 929, "type": "int", "sqlType": "integer", "column": "f"})",
          R"({"name": "code", "id": 929, "type": "int", "sqlType": "integer", "column": "e"})",
          "entity LogRecordImpl attribute code: column \"e\" is also the column of another attribute"},
+        {"a CMKT child whose role carries the main package's \"1\"", "actions.json",
+         R"({"name": "ACTION", "id": 755, "type": "ACTION")", R"({"name": "ACTION1", "id": 755, "type": "ACTION")",
+         "entity ACTION_CHORECA_DATA attribute ACTION1: the role of the parent ACTION is ACTION (role naming bare)"},
+        {"a child copying an attribute its parent lacks", "actions.json",
+         R"("inverseAttribute": "ACTIONPROVDATAs", "foreignKey": "ACTIONFK", "cascade": "none", "copies": [{"attribute": "ACTION_ID", "parent": "ACTION_ID"}])",
+         R"("inverseAttribute": "ACTIONPROVDATAs", "foreignKey": "ACTIONFK", "cascade": "none", "copies": [{"attribute": "ACTION_ID", "parent": "ACTION_NO"}])",
+         "entity ACTION_PROV_DATA attribute ACTION: copies ACTION.ACTION_NO, which the parent lacks"},
+        {"a parent's end that names the numbered role", "actions.json",
+         R"("inverseEntity": "ACTION_FRENTE_DATA", "inverseAttribute": "ACTION")",
+         R"("inverseEntity": "ACTION_FRENTE_DATA", "inverseAttribute": "ACTION1")",
+         "entity ACTION attribute ACTIONFRENTEDATAs: disagrees with the package's relationship"},
+        {"a child whose table lacks the foreign-key index", "catalogue_actions.json",
+         R"("clientOnly": false, "indexes": [{"name": "ACTIONFK", "attributes": ["ACTIONFK"], "columns": ["ACTIONFK"]}]})",
+         R"("clientOnly": false})",
+         "relationship ACTION.ACTIONQUOTADATAs: the child ACTION_QUOTA_DATA ends its index list with an index ACTIONFK"},
+        {"a recorded operation whose parameter has no type the record can hold", "actions.json",
+         R"("parameters": [{"name": "IM_BP_NUMBER", "type": "string"}])",
+         R"("parameters": [{"name": "IM_BP_NUMBER", "type": "strin"}])",
+         "entity ACTION operation LOAD_ACTION_BY_PDV: parameter IM_BP_NUMBER: type \"strin\" is not a type the binder "
+         "knows"},
+        {"a recorded operation naming its parameter twice", "actions.json",
+         R"("parameters": [{"name": "IM_BP_NUMBER", "type": "string"}])",
+         R"("parameters": [{"name": "IM_BP_NUMBER", "type": "string"}, {"name": "IM_BP_NUMBER", "type": "string"}])",
+         "entity ACTION operation LOAD_ACTION_BY_PDV: parameter IM_BP_NUMBER is named twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
