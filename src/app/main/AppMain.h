@@ -16,6 +16,7 @@
 
 #include "app/shell/AppContext.h"
 #include "app/shell/InitializingView.h"
+#include "app/shell/SystemNetworkStatus.h"
 #include "platform/ui/NetworkStatus.h"
 #include "platform/ui/qt/AppWindow.h"
 #include "platform/ui/qt/MainLoopBridge.h"
@@ -56,7 +57,7 @@ class KolvaetApp {
     AppOptions options_;
     std::unique_ptr<ui::qt::MainLoopBridge> bridge_;
     std::unique_ptr<ui::qt::AppWindow> window_;
-    ui::FixedNetworkStatus network_;
+    SystemNetworkStatus network_;  // the machine's interfaces, asked at every call
     std::unique_ptr<ScopedAppContext> context_;
     std::shared_ptr<InitializingView> startScreen_;
 };
