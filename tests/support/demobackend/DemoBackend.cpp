@@ -810,6 +810,26 @@ HttpReply DemoBackend::answerHttp(const HttpRequest& request) {
         pageName = app->second;
     } else if (path.rfind("/paginas/", 0) == 0) {
         pageName = path.substr(9);
+    } else if (path.rfind("/tiles/", 0) == 0) {
+        // Map tiles of our own, "/tiles/Z/X/Y.png", from "pages/tiles/Z_X_Y.png".
+        std::string rest = path.substr(7);
+        const bool png = rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".png") == 0;
+        if (png)
+            rest.resize(rest.size() - 4);
+        int slashes = 0;
+        bool digits = png && !rest.empty() && rest.front() != '/' && rest.back() != '/';
+        for (char& c : rest) {
+            if (c == '/') {
+                ++slashes;
+                c = '_';
+            } else if (c < '0' || c > '9') {
+                digits = false;
+            }
+        }
+        const fs::path file = options_.dataDir / "pages" / "tiles" / (rest + ".png");
+        if (!digits || slashes != 2 || rest.find("__") != std::string::npos || !fs::is_regular_file(file))
+            return textReply(404, "Not Found", "Tesela no encontrada\n");
+        return textReply(200, "OK", readText(file), "image/png");
     }
     if (!pageName.empty()) {
         const std::string name = pageName;

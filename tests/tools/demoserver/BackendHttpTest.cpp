@@ -164,4 +164,14 @@ TEST_F(BackendHttp, TheDirectoryServletAndThePagesSayWhatTheyReceived) {
     EXPECT_EQ(call("/paginas/nada.html").status, 404);
 }
 
+TEST_F(BackendHttp, MapTilesOfOurOwnAreServedAsPng) {
+    const Answer tile = call("/tiles/12/2005/1542.png");
+    EXPECT_EQ(tile.status, 200);
+    EXPECT_NE(tile.headers.find("image/png"), std::string::npos) << tile.headers;
+    EXPECT_EQ(tile.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    for (const char* missing : {"/tiles/12/1/1.png", "/tiles/12/2005/1542", "/tiles/12/../1542.png", "/tiles/12//1542.png",
+                                "/tiles/12/2005/1542/1.png", "/tiles/x/2005/1542.png"})
+        EXPECT_EQ(call(missing).status, 404) << missing;
+}
+
 }  // namespace
