@@ -74,13 +74,6 @@ CVTableDescriptor* keyedTableOf(const CVTableSourceBase* source) {
 }
 
 
-uint64_t keyedMix(uint64_t h, uint64_t v) {
-    // The finaliser of SplitMix64 over the running hash and the value.
-    uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
 
 // The 32-bit hash of the current row's keys: 1 with *hash set, 0 when a key is NULL (it matches nothing),
 // -1 when an evaluation failed.
@@ -99,7 +92,7 @@ int keyedHash(CVStatement* statement, CVExprNode* const* keys, uint16_t count, u
         }
         // Integer keys of mixed widths hash their values as 64-bit integers; a key of another type is paired
         // with one of its own type, and hashes as the value layer orders it.
-        h = keyedMix(h, cvIntegerValueType(key->type) ? cvIntegerValueBits(value, key->type)
+        h = cvHashMix(h, cvIntegerValueType(key->type) ? cvIntegerValueBits(value, key->type)
                                                       : cvStoredValueHash(key->type, value));
     }
     *hash = static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);

@@ -102,14 +102,6 @@ int cvCompareStoredValues(unsigned type, const uint8_t* a, const uint8_t* b) {
 
 namespace {
 
-uint64_t Mix(uint64_t h, uint64_t v) {
-    // The finaliser of SplitMix64 over the running hash and the value.
-    uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 uint64_t HashDouble(double d) {
     if (std::isnan(d))
         return 0x7FF8000000000000ull;  // every NaN equals every other
@@ -117,11 +109,11 @@ uint64_t HashDouble(double d) {
         d = 0;  // -0 equals 0
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    return Mix(0, bits);
+    return cvHashMix(0, bits);
 }
 
 uint64_t HashTimestamp(const CVTimestamp& t) {
-    return Mix(Mix(0, t.minutes), t.micros);
+    return cvHashMix(cvHashMix(0, t.minutes), t.micros);
 }
 
 // Digits least significant first in base 100: low zero digits move into the exponent and high zero digits
@@ -135,15 +127,22 @@ uint64_t HashNumeric(const CVNumeric& n) {
     while (high > low && n.digits[high - 1] == 0)
         --high;
     if (cvNumericIsInvalid(n) || low == high)
-        return Mix(0, 0);
-    uint64_t h = Mix(0, cvNumericIsNegative(n) ? 1 : 2);
-    h = Mix(h, static_cast<uint64_t>((n.signExp & 0x7F) + low));
+        return cvHashMix(0, 0);
+    uint64_t h = cvHashMix(0, cvNumericIsNegative(n) ? 1 : 2);
+    h = cvHashMix(h, static_cast<uint64_t>((n.signExp & 0x7F) + low));
     for (size_t i = low; i < high; ++i)
-        h = Mix(h, n.digits[i]);
+        h = cvHashMix(h, n.digits[i]);
     return h;
 }
 
 }  // namespace
+
+uint64_t cvHashMix(uint64_t h, uint64_t v) {
+    uint64_t z = h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
 
 bool cvStoredValueHashable(unsigned type) {
     switch (type & kCVTypeMask) {
@@ -174,20 +173,20 @@ bool cvStoredValueHashable(unsigned type) {
 uint64_t cvStoredValueHash(unsigned type, const uint8_t* value) {
     switch (type & kCVTypeMask) {
         case kCVSmallint:
-            return Mix(0, static_cast<uint64_t>(int64_t{Load<int16_t>(value)}));
+            return cvHashMix(0, static_cast<uint64_t>(int64_t{Load<int16_t>(value)}));
         case kCVInteger:
-            return Mix(0, static_cast<uint64_t>(int64_t{Load<int32_t>(value)}));
+            return cvHashMix(0, static_cast<uint64_t>(int64_t{Load<int32_t>(value)}));
         case kCVBigint:
-            return Mix(0, static_cast<uint64_t>(Load<int64_t>(value)));
+            return cvHashMix(0, static_cast<uint64_t>(Load<int64_t>(value)));
         case kCVTinyint:
         case kCVBit:
-            return Mix(0, value[0]);
+            return cvHashMix(0, value[0]);
         case kCVUnsignedSmallint:
-            return Mix(0, Load<uint16_t>(value));
+            return cvHashMix(0, Load<uint16_t>(value));
         case kCVUnsignedInt:
-            return Mix(0, Load<uint32_t>(value));
+            return cvHashMix(0, Load<uint32_t>(value));
         case kCVUnsignedBigint:
-            return Mix(0, Load<uint64_t>(value));
+            return cvHashMix(0, Load<uint64_t>(value));
         case kCVNumeric:
             return HashNumeric(cvNumericLoad(value));
         case kCVFloat:

@@ -156,6 +156,8 @@ struct CVValue {
 // The same over the storage of two values, the first of the given type (what cvCompareValues reads of its
 // holders), for callers that have no holders.
 [[nodiscard]] int cvCompareStoredValues(unsigned type, const uint8_t* a, const uint8_t* b);
+// The finaliser of SplitMix64 over a running hash and a value: how value hashes are combined.
+[[nodiscard]] uint64_t cvHashMix(uint64_t h, uint64_t v);
 // Whether cvStoredValueHash covers the type: every type cvCompareStoredValues orders except st_geometry.
 [[nodiscard]] bool cvStoredValueHashable(unsigned type);
 // A hash of a stored value of the type that agrees with cvCompareStoredValues: values it finds equal hash
