@@ -47,6 +47,24 @@ std::unique_ptr<ui::qt::QtWebView> makeWebView() {
     return view;
 }
 
+// Whether the page screen comes to rest on a page whose text holds `expected` (the login and reload included).
+bool showsPageText(const YxWebViewViewController& screen, const ui::qt::QtWebView& view, const std::string& expected) {
+    std::string text;
+    return ui::qt::testing::processUntil(
+        [&] {
+            if (screen.networkIndicatorVisible())
+                return false;
+            bool read = false;
+            view.readText([&](std::string t) {
+                text = std::move(t);
+                read = true;
+            });
+            ui::qt::testing::processUntil([&] { return read; }, 5);
+            return text.find(expected) != std::string::npos;
+        },
+        90);
+}
+
 class WebViewTest : public ShellTest {
   protected:
     static void SetUpTestSuite() {
@@ -184,20 +202,7 @@ TEST_F(DemoWebTest, ARefusedPageShowsTheIndicatorLogsInAndReloadsToTheRealPage) 
     screen->setChangedObserver([&] { indicatorSeen = indicatorSeen || screen->loginIndicatorVisible(); });
     navigator_.present(screen, ui::Presentation{});
     auto* view = static_cast<ui::qt::QtWebView*>(screen->webView());
-    std::string text;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] {
-            if (screen->networkIndicatorVisible())
-                return false;
-            bool read = false;
-            view->readText([&](std::string t) {
-                text = std::move(t);
-                read = true;
-            });
-            ui::qt::testing::processUntil([&] { return read; }, 5);
-            return text.find("Prioridad en acción") != std::string::npos;
-        },
-        90));
+    ASSERT_TRUE(showsPageText(*screen, *view, "Prioridad en acción"));
     EXPECT_TRUE(indicatorSeen);
     EXPECT_FALSE(screen->loginIndicatorVisible());
     EXPECT_TRUE(alerts_.shown().empty());
@@ -224,20 +229,7 @@ TEST_F(DemoWebTest, TheWindowShowsTheScreenWithItsOwnWebViewAndCerrarClosesIt) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(widget->page(), view->widget());
     EXPECT_EQ(widget->closeButton()->text(), QStringLiteral("Cerrar"));
-    std::string text;
-    ASSERT_TRUE(ui::qt::testing::processUntil(
-        [&] {
-            if (screen->networkIndicatorVisible())
-                return false;
-            bool read = false;
-            view->readText([&](std::string t) {
-                text = std::move(t);
-                read = true;
-            });
-            ui::qt::testing::processUntil([&] { return read; }, 5);
-            return text.find("Prioridad en acción") != std::string::npos;
-        },
-        90));
+    ASSERT_TRUE(showsPageText(*screen, *view, "Prioridad en acción"));
     EXPECT_TRUE(widget->loginLabel()->isHidden());
     EXPECT_TRUE(widget->loadingBar()->isHidden());
     QTest::mouseClick(widget->closeButton(), Qt::LeftButton);
