@@ -684,6 +684,10 @@ class Checker {
                     continue;
                 }
                 tables.insert(read->table);
+                // A pending-keeping entity's original-state copy goes with it: a text that filters its rows as
+                // the pending filter does reads both.
+                if (read->allowPending)
+                    tables.insert(read->table + "_os");
                 if (!read->hasAttributes)
                     waiting.push_back(name);
                 const auto more = columnsOf(*read);
