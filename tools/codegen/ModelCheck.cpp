@@ -477,6 +477,9 @@ class Checker {
         for (const Operation& op : e.operations) {
             if (!op.isDefault)
                 continue;
+            // A default operation leaves no record, so it has nowhere to keep parameters.
+            if (!op.parameters.empty() && op.kind != "query")
+                operationFinding(e, op, "a default operation takes no parameters");
             if (op.kind == "create")
                 ++defaults[0];
             else if (op.kind == "update")

@@ -26,7 +26,16 @@ std::string findingsText(const KolvaModelTexts& model) {
 }
 
 TEST(PointOfSaleModel, TheFamilyChecksCleanWithTheCatalogue) {
-    EXPECT_EQ(findingsText(KolvaModelTexts()), "");
+    const KolvaModelTexts model;
+    EXPECT_EQ(findingsText(model), "");
+    // The head family's sales-front subset is the one text of these files that may wait: for the open activities.
+    for (const std::string& notice : notices(model.read())) {
+        if (notice.rfind("pdv", 0) == 0 || notice.rfind("other_data_voq", 0) == 0 || notice.rfind("employee", 0) == 0) {
+            EXPECT_NE(notice.find("findGAFrenteSubset: the column \"z\" is checked once ACTVT_ACTIVE is generated"),
+                      std::string::npos)
+                << notice;
+        }
+    }
 }
 
 TEST(PointOfSaleModel, ACompanionThatContradictsTheCatalogueIsRefusedNamingEntityAndField) {
@@ -67,6 +76,27 @@ TEST(PointOfSaleModel, ACompanionThatContradictsTheCatalogueIsRefusedNamingEntit
          R"~("root": "OTHER_DATA_VOQ2",
       "table": "kolva_1_0_other_data_voq_pull_pq")~",
          "other_data_voq.json: entity OTHER_DATA_VOQ_pull_pq: root OTHER_DATA_VOQ2 is not declared"},
+        // The head family's own contradictions.
+        {"default flag on a parameterised operation", "pdv_head.json",
+         R"~({"id": 9, "name": "PDV_HEAD_CHANGE_FRENTE_WF", "kind": "update",)~",
+         R"~({"id": 9, "name": "PDV_HEAD_CHANGE_FRENTE_WF", "kind": "update", "default": true,)~",
+         "pdv_head.json: entity PDV_HEAD operation PDV_HEAD_CHANGE_FRENTE_WF: a default operation takes no parameters"},
+        {"bind of a parameter the finder lacks", "pdv_head.json", R"~("bind": ["FRENTE_COD"])~",
+         R"~("bind": ["FRENTE"])~",
+         "pdv_head.json: entity PDV_HEAD operation findByFrenteCod: binds FRENTE, which is not a parameter"},
+        {"copied attribute the point of sale lacks", "pdv_contacts_comments.json",
+         R"~("copies": [{"attribute": "BP_NUMBER", "parent": "PDV_KEY"}])~",
+         R"~("copies": [{"attribute": "BP_NUMBER", "parent": "PDV_NUMBER"}])~",
+         "pdv_contacts_comments.json: entity PDV_CONTACT_PERSON attribute PDV1: copies PDV.PDV_NUMBER, which the parent "
+         "lacks"},
+        {"copy into an attribute the child lacks", "pdv_contacts_comments.json",
+         R"~("copies": [{"attribute": "BP_NUMBER", "parent": "PDV_KEY"}])~",
+         R"~("copies": [{"attribute": "PDV_KEY", "parent": "PDV_KEY"}])~",
+         "pdv_contacts_comments.json: entity PDV_CONTACT_PERSON attribute PDV1: copies into PDV_KEY, which is not an "
+         "attribute"},
+        {"foreign table not named", "pdv_head.json", R"~("reads": ["ACTVT_ACTIVE"],)~", "",
+         "pdv_head.json: entity PDV_HEAD operation findGAFrenteSubset: reads the table \"kolva_1_0_actvt_active_os\" of "
+         "ACTVT_ACTIVE, which the operation does not name in \"reads\""},
     };
     for (const Case& c : cases) {
         KolvaModelTexts model;
