@@ -344,7 +344,7 @@ TEST_F(KolvaPdvHeadTest, DeletesOfANewAnUnsubmittedAndADownloadedChild) {
         const char* what;
         std::function<std::shared_ptr<ZYRGeneratedEntityRBS>()> make;
         std::function<void(ZYRGeneratedEntityRBS&)> remove;
-        std::u16string table;
+        bool stored;  // false: never stored, only marked deleted; true: its pending create is withdrawn
     };
     auto newContact = [] {
         const auto made = Contact::getInstance();
@@ -363,29 +363,34 @@ TEST_F(KolvaPdvHeadTest, DeletesOfANewAnUnsubmittedAndADownloadedChild) {
     const std::u16string contacts = u"kolva_1_0_pdv_contact_person";
     const std::u16string comments = u"kolva_1_0_pdv_comment";
     const Case cases[] = {
-        {"contact never stored", newContact, removeContact, contacts},
+        {"contact never stored", newContact, removeContact, false},
         {"contact created, not submitted",
          [&] {
              const auto made = newContact();
              made->CREATE_PDV_CONTACT_PERSON();
              return made;
          },
-         removeContact, contacts},
-        {"comment never stored", newComment, removeComment, comments},
+         removeContact, true},
+        {"comment never stored", newComment, removeComment, false},
         {"comment upserted, not submitted",
          [&] {
              const auto made = newComment();
              made->UPSERT_PDV_COMMENT(u"x");
              return made;
          },
-         removeComment, comments},
+         removeComment, true},
     };
     const auto contactsBefore = records(contacts, u"i");
     const auto commentsBefore = records(comments, u"d");
     for (const Case& c : cases) {
         const auto object = c.make();
         c.remove(*object);
-        EXPECT_TRUE(object->isDeleted() || !object->pending()) << c.what;
+        if (c.stored) {
+            EXPECT_FALSE(object->pending()) << c.what << ": withdrawn";
+        } else {
+            EXPECT_TRUE(object->isDeleted()) << c.what;
+            EXPECT_FALSE(object->isNew()) << c.what;
+        }
         EXPECT_EQ(records(contacts, u"i"), contactsBefore) << c.what << ": nothing left behind";
         EXPECT_EQ(records(comments, u"d"), commentsBefore) << c.what << ": nothing left behind";
     }
