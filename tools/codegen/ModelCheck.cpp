@@ -477,6 +477,9 @@ class Checker {
         for (const Operation& op : e.operations) {
             if (!op.isDefault)
                 continue;
+            // A default operation leaves no record, so it has nowhere to keep parameters.
+            if (!op.parameters.empty() && op.kind != "query")
+                operationFinding(e, op, "a default operation takes no parameters");
             if (op.kind == "create")
                 ++defaults[0];
             else if (op.kind == "update")
@@ -684,6 +687,10 @@ class Checker {
                     continue;
                 }
                 tables.insert(read->table);
+                // A pending-keeping entity's original-state copy goes with it: a text that filters its rows as
+                // the pending filter does reads both.
+                if (read->allowPending)
+                    tables.insert(read->table + "_os");
                 if (!read->hasAttributes)
                     waiting.push_back(name);
                 const auto more = columnsOf(*read);

@@ -216,14 +216,14 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
 }
 
 TEST_F(DatabaseMetaDataTest, CatalogueLevelIndexesAndRelationships) {
-    const auto other = metadata_->getEntity(u"OTHER_DATA_VOQ");
+    const auto other = metadata_->getEntity(u"PDV_AAEE_DW");
     const auto index = other->getIndex(u"findByPrimaryKeyIndex");
     ASSERT_TRUE(index);
-    ASSERT_EQ(index->attributes()->size(), 1);
-    const auto column = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(0));
-    EXPECT_EQ(column->name(), u"ID_PDV");
-    EXPECT_EQ(column->column(), u"a");
-    EXPECT_EQ(other->tryGetAttribute(u"ID_PDV"), nullptr) << "its attributes come with its family";
+    ASSERT_EQ(index->attributes()->size(), 2);
+    const auto column = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(1));
+    EXPECT_EQ(column->name(), u"CODACUER");
+    EXPECT_EQ(column->column(), u"b");
+    EXPECT_EQ(other->tryGetAttribute(u"CODACUER"), nullptr) << "its attributes come with its family";
 
     const auto pdv = metadata_->getEntity(u"PDV");
     int children = 0;

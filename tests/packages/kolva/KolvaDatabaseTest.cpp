@@ -198,7 +198,7 @@ TEST_F(KolvaDatabaseTest, TheSchemaHasATablePerEntityAndOriginalStatesForPending
               1);
     EXPECT_EQ(count(u"create index \"kolva_1_0_pdv_ib_dw_pull_pq_remoteId\" on"), 1);
     // An index over business columns waits for them; a generated entity's indexes stand.
-    EXPECT_EQ(count(u"create index \"kolva_1_0_other_data_voq_findByPrimaryKeyIndex\""), 0);
+    EXPECT_EQ(count(u"create index \"kolva_1_0_pdv_aaee_dw_findByPrimaryKeyIndex\""), 0);
     EXPECT_EQ(count(u"create index \"kolva_1_0_pdv_prldctrl_findByPrimaryKeyIndex\""), 1);
 
     // One publication per group, naming its members' tables (with the original-state tables of those that keep

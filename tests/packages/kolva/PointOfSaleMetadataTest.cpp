@@ -13,6 +13,8 @@
 #include "objectlayer/query/metadata/ZYROperationMetaData.h"
 #include "objectlayer/query/metadata/ZYRParameterMetaData.h"
 #include "objectlayer/query/metadata/ZYRRelationshipMetaData.h"
+#include "packages/kolva/OtherDataVoq.h"
+#include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
 
 namespace kolva::testing::pos_metadata {

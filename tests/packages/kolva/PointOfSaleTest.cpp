@@ -11,6 +11,8 @@
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/util/ZYRExceptions.h"
+#include "packages/kolva/OtherDataVoq.h"
+#include "packages/kolva/PdvHead.h"
 #include "packages/kolva/PointsOfSale.h"
 #include "platform/core/Exception.h"
 

@@ -20,11 +20,15 @@ inline std::string readModel(const std::string& name) {
 }
 
 inline constexpr const char* kFamilyFiles[] = {"alerts.json",
+                                               "employee.json",
                                                "finance_search.json",
                                                "notif_load_control.json",
                                                "notif_task_customizing.json",
                                                "notification.json",
+                                               "other_data_voq.json",
                                                "pdv.json",
+                                               "pdv_contacts_comments.json",
+                                               "pdv_head.json",
                                                "pdv_profit_loss.json",
                                                "pdv_profit_loss_accum.json",
                                                "system_keys.json",

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "KolvaModelFiles.h"
 #include "codegen/Emit.h"
@@ -28,10 +29,20 @@ std::string notificationFindings(const NotificationModel& model) {
     }
 }
 
+// The notices of one model file (other families' texts may wait for entities of their own).
+std::vector<std::string> noticesOf(const NotificationModel& model, const std::string& file) {
+    std::vector<std::string> out;
+    for (const std::string& notice : notices(model.read())) {
+        if (notice.rfind(file + ":", 0) == 0)
+            out.push_back(notice);
+    }
+    return out;
+}
+
 TEST(RelationshipModel, TheNotificationFamilyChecksCleanAndWaitsForNothing) {
     const NotificationModel model;
     EXPECT_EQ(notificationFindings(model), "");
-    EXPECT_TRUE(notices(model.read()).empty());
+    EXPECT_TRUE(noticesOf(model, "notification.json").empty());
 }
 
 struct BadNotificationModel {
@@ -132,10 +143,28 @@ TEST(RelationshipModel, ATextOverAnEntityNotYetGeneratedWaitsInsteadOfPassing) {
         kNotifications, kOrderedByDate,
         R"~("reads": ["ACTVT_ACTIVE"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"q\" FROM \"kolva_1_0_actvt_active\" t)")~"));
     EXPECT_EQ(notificationFindings(model), "");
-    const auto waiting = notices(model.read());
+    const auto waiting = noticesOf(model, kNotifications);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting.front(), "notification.json: entity NOTIFICATION operation findAllOrderdByDate: the column \"q\" "
                                "is checked once ACTVT_ACTIVE is generated");
+}
+
+TEST(RelationshipModel, ANamedPendingEntityBringsItsOriginalStateCopyAndALocalOneDoesNot) {
+    NotificationModel withCopy;
+    ASSERT_TRUE(withCopy.replace(
+        kNotifications, kOrderedByDate,
+        R"~("reads": ["NOTIF_COMMENTS"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"c\" FROM \"kolva_1_0_notif_comments\" t WHERE not exists (select t_os.\"e\" from \"kolva_1_0_notif_comments_os\" t_os where t_os.\"e\" = t.\"e\"))")~"));
+    EXPECT_EQ(notificationFindings(withCopy), "");
+
+    // A local entity keeps no original-state copy, so its "_os" name is no table of the text's.
+    NotificationModel local;
+    ASSERT_TRUE(local.replace(
+        kNotifications, kOrderedByDate,
+        R"~("reads": ["NOTIF_CAT_CUST"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"c\" IN (SELECT t.\"a\" FROM \"kolva_1_0_notif_cat_cust_os\" t)")~"));
+    EXPECT_NE(notificationFindings(local).find("entity NOTIFICATION operation findAllOrderdByDate: reads the table "
+                                               "\"kolva_1_0_notif_cat_cust_os\""),
+              std::string::npos)
+        << notificationFindings(local);
 }
 
 TEST(RelationshipModel, EntitiesOverrideTheBackReferenceAndARelationshipMayHaveNoCascade) {
