@@ -420,3 +420,17 @@ TEST(KolvaPdvChildrenMetadata, OperationsInIdOrderWithoutFindAll) {
 
 }  // namespace
 }  // namespace kolva::testing::pdv_children_metadata
+
+// The test files compile in batches: the texts' macros end here.
+#undef SIX_SELECT
+#undef FILTER
+#undef STATUS_SELECT
+#undef STATUS_FILTER
+#undef REQUESTOR_FILTER
+#undef OTHER_SELECT
+#undef OTHER_FILTER
+#undef FOUR_SELECT
+#undef RESELLER_FILTER
+#undef ADDRESS_SELECT
+#undef ADDRESS_FILTER
+#undef ORIGINS_FILTER

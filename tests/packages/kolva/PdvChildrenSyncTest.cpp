@@ -4,7 +4,6 @@
 // and UPDATE_PDV_OTHER_DATA as a plain "update".
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
