@@ -51,6 +51,9 @@ struct CmktTraits {
     // The prefix of the generated class names, the name the key generators are registered under.
     static constexpr char16_t kClassPrefix[] = u"ZYR_CMKT";
     static constexpr char16_t kPackageName[] = u"CMKT:1.0";
+    // The script version a synchronisation of the package authenticates with (its synchronisation-parameters
+    // version in the default domain).
+    static constexpr char kScriptVersion[] = "KOLVAET_cmkt.1_0";
     // The component of the package logger's records.
     static constexpr char16_t kLoggerComponent[] = u"CMKTDB";
     // Every generated class of the package.

@@ -72,6 +72,9 @@ struct KolvaTraits {
     // The prefix of the generated class names, the name the key generators are registered under.
     static constexpr char16_t kClassPrefix[] = u"ZYR_KOLVA";
     static constexpr char16_t kPackageName[] = u"KOLVA:1.0";
+    // The script version a synchronisation of the package authenticates with (its synchronisation-parameters
+    // version in the default domain).
+    static constexpr char kScriptVersion[] = "KOLVAET_kolva.1_0";
     // The component of the package logger's records.
     static constexpr char16_t kLoggerComponent[] = u"KOLVADB";
     // Every generated class of the package.

@@ -304,6 +304,7 @@ TYPED_TEST_P(PackageProtocolCheckTest, AServerOlderThanProtocolFourFailsTheSynch
     this->setServerProtocol(u"protocol_version", u"4");
     EXPECT_EQ(this->syncFailure(), 0);
     EXPECT_EQ(this->server_->sessions(), 2);
+    EXPECT_EQ(this->server_->lastVersion(), TypeParam::kScriptVersion) << "the package's own scripts";
     this->setServerProtocol(u"protocol_version", u"5");
     EXPECT_EQ(this->syncFailure(), 0);
     this->setServerProtocol(u"protocol_version", u"3");

@@ -229,6 +229,7 @@ TYPED_TEST_P(PackageLogsTest, ChangeLogKeysHaveTwoPartsAndBothMarkTheRowNew) {
 
     auto query = ZYRQuery::getInstance();
     EXPECT_EQ(this->db_->getChangeLogs(query)->size(), 2);
+    EXPECT_EQ(this->db_->getChangeLogs(nullptr)->size(), 2) << "no query: every change log";
     EXPECT_EQ(P::ChangeLogImpl::getSize(query), 2);
 }
 

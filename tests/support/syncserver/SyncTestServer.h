@@ -254,6 +254,10 @@ class SyncTestServer {
     int sessions() const;
     std::string lastUser() const;
     std::string lastPassword() const;  // unscrambled
+    // The script version of the last authentication record, by which a server tells the package and version the
+    // client synchronises apart (a package database sends its synchronisation-parameters version, such as
+    // "KOLVAET_cmkt.1_0").
+    std::string lastVersion() const;
     std::vector<std::string> lastAuthParms() const;
     // (fragment, offset) of every resume request (record 11) received.
     std::vector<std::pair<uint32_t, uint16_t>> resumes() const;
@@ -293,7 +297,7 @@ class SyncTestServer {
     std::vector<uint8_t> knownDescriptions_;
     int sessions_ = 0;
     int faultedSessions_ = 0;
-    std::string user_, password_;
+    std::string user_, version_, password_;
     std::vector<std::string> authParms_;
     std::string lastDownload_;  // payload of the last download record, for resumption
     size_t lastFragmentPayload_ = 0;
