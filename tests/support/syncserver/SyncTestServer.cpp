@@ -2087,14 +2087,17 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                             if (wantDownload && !dropped) {
                                 DownloadSource source;
                                 std::string user;
+                                std::string version;
                                 {
                                     std::lock_guard<std::mutex> lock(mutex_);
                                     source = downloadSource_;
                                     user = user_;
+                                    version = version_;
                                 }
                                 if (source) {
                                     static const std::vector<SyncUploadedRow> nothing;
-                                    if (auto answer = source(user, publications, wantUploadAck ? upload : nothing))
+                                    if (auto answer =
+                                            source(user, version, publications, wantUploadAck ? upload : nothing))
                                         download = std::move(answer);
                                 }
                                 if (!plan.restartToken.empty())

@@ -232,13 +232,14 @@ class SyncTestServer {
     // Called on a server thread with each uploaded row once the whole upload record decoded (before the upload is
     // committed), with no lock held.
     void setUploadObserver(std::function<void(const SyncUploadedRow&)> observer);
-    // Consulted on a server thread before each download with the session's user, the publications the client asked
-    // for and the rows of the upload the session just committed (empty without one), with no lock held: a non-null
+    // Consulted on a server thread before each download with the session's user and script version (lastVersion),
+    // the publications the client asked for and the rows of the upload the session just committed (empty without
+    // one), with no lock held: a non-null
     // answer replaces the plan's download for that answer (the way a server answers uploads with what they
     // produced). Its values are not checked as setPlan checks them.
     using DownloadMap = std::map<std::string, std::map<std::string, std::vector<SyncDownloadOp>>>;
     using DownloadSource = std::function<std::shared_ptr<const DownloadMap>(
-        const std::string& user, const std::vector<std::string>& publications,
+        const std::string& user, const std::string& version, const std::vector<std::string>& publications,
         const std::vector<SyncUploadedRow>& committed)>;
     void setDownloadSource(DownloadSource source);
     // Called on a server thread with the reason of each refused synchronisation (the text refusals() keeps), with
