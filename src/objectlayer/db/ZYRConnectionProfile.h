@@ -115,6 +115,11 @@ class ZYRConnectionProfile : public platform::Object, public ZYRTraceProfile {
     bool getZlibCompression() const { return getBooleanWithDefault(u"zlibCompression", true); }
     void setResumeSynchronization(bool on) { setBoolean(u"resumeSync", on); }
     bool getResumeSynchornization() const { return getBooleanWithDefault(u"resumeSync", false); }
+    // For tests only, never for an application: false opens the database file without flushing its writes to
+    // storage ("flushForTesting" false adds the engine's no-flush database flag), so that a crash of the machine
+    // may lose committed transactions. Tests of durability keep the default, true.
+    void setFlushForTesting(bool on) { setBoolean(u"flushForTesting", on); }
+    bool getFlushForTesting() const { return getBooleanWithDefault(u"flushForTesting", true); }
 
     // Server, port and protocol; an absent text (or a port of 0 or less) is ignored and marks nothing.
     void setServerName(const std::optional<std::u16string>& host);

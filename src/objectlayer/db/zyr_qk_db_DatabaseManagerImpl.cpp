@@ -202,6 +202,8 @@ std::string zyr_qk_db_DatabaseManagerImpl::connectionString(const ZYRConnectionP
     std::string text = "DBF=" + quoted(profile.getString(u"databaseFile"), u"database file path");
     text += ";temp_dir=" + quoted(platform::u16(platform::ApplicationHome::temporary().string()), u"temporary folder");
     text += ";CACHE_MAX_SIZE=" + std::to_string(profile.getCacheSize());
+    if (!profile.getFlushForTesting())
+        text += ";db_flags=c";
     if (const auto key = profile.encryptionKey()) {
         WipedText value{quoted(*key, u"database key")};
         text += ";DBKEY=" + value.text;

@@ -11,7 +11,8 @@
 //      the caller's own and the key generators' connection.
 //   4. Every operation that takes the pool lock ends with a signal and an unlock, on its error paths too.
 //
-// Connection strings: "DBF=<file>;temp_dir=<dir>;CACHE_MAX_SIZE=<n>[;DBKEY=<key>]", each text value quoted so
+// Connection strings: "DBF=<file>;temp_dir=<dir>;CACHE_MAX_SIZE=<n>[;db_flags=c][;DBKEY=<key>]" (db_flags only for
+// a test's profile that opens without flushing, setFlushForTesting(false)), each text value quoted so
 // that no ";" in a path or key can add a parameter; a value that no quoting can hold is refused (3031). The
 // connection string is never traced or logged.
 //

@@ -143,6 +143,12 @@ TEST(ZYRConnectionProfileProperties, ConnectionStringsQuoteEveryTextValue) {
     const std::string text = zyr_qk_db_DatabaseManagerImpl::connectionString(*profile);
     EXPECT_EQ(text.substr(0, 28), "DBF=\"/data/a;DBKEY=x/T.cvl\";");
     EXPECT_NE(text.find(";CACHE_MAX_SIZE=10485760;DBKEY=\"k;CACHE_MAX_SIZE=1\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("db_flags"), std::string::npos) << "a profile flushes unless a test says otherwise";
+    profile->setFlushForTesting(false);
+    EXPECT_NE(zyr_qk_db_DatabaseManagerImpl::connectionString(*profile).find(";CACHE_MAX_SIZE=10485760;db_flags=c;"),
+              std::string::npos);
+    profile->setFlushForTesting(true);
+    EXPECT_EQ(zyr_qk_db_DatabaseManagerImpl::connectionString(*profile), text);
     profile->setEncryptionKey(u"it's \"quoted\"; really");
     EXPECT_THROW(zyr_qk_db_DatabaseManagerImpl::connectionString(*profile), ZYRPersistenceException);
     profile->setPageSize(2048);

@@ -115,6 +115,8 @@ TEST_F(CmktSyncTest, ALogRecordAndAPackagePropertyTravelUpUnderThePackagesName) 
     for (const packagetest::ReplayRecord& replay : packagetest::replayRecords(*db_, server_->committedUploads()))
         EXPECT_EQ(replay.component.rfind("CMKT.", 0), 0u) << replay.component;
     EXPECT_NE(lastAuthJson().find("\"publications\":\"system\""), std::string::npos) << lastAuthJson();
+    // The script version the client authenticates with names CMKT's scripts, in the default domain.
+    EXPECT_EQ(server_->lastVersion(), "KOLVAET_cmkt.1_0");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The package database class of KOLVA on a database file in a temporary home: its identity, how its profile
-// defaults combine with the server's pushed settings and the application's own, the pending check, the
-// synchronisation of an unknown group and the personalisation header.
+// The package database class of KOLVA on a database file in a temporary home: its identity, the pending check, its
+// schema and the delegate's operations on it; what every package database shares (DatabaseBehaviour.h) runs here
+// on KOLVA's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +10,8 @@
 #include "KolvaTestPackage.h"
 #include "objectlayer/db/ZYRCallbackHandler.h"
 #include "objectlayer/db/ZYRConnectionProfile.h"
-#include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/mbs/application/ZYRQueueConnectionImpl.h"
 #include "objectlayer/persistence/ZYRAbstractStructure.h"
 #include "objectlayer/persistence/ZYRKeyGenerator.h"
 #include "objectlayer/query/metadata/ZYRClassRegistry.h"
@@ -20,6 +20,7 @@
 #include "objectlayer/util/ZYRExceptions.h"
 #include "packages/kolva/KolvaPackage.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "packages/support/DatabaseBehaviour.h"
 #include "platform/text/Utf.h"
 
 namespace kolva {
@@ -27,65 +28,16 @@ namespace {
 
 using namespace objectlayer;
 
-class PushedSettings final : public ZYRApplicationSettings {
-  public:
-    std::optional<std::u16string> getStringFromSettings(std::u16string_view name) const override {
-        const auto it = values.find(std::u16string(name));
-        return it == values.end() ? std::nullopt : std::optional<std::u16string>(it->second);
-    }
-    bool getBooleanProperty(int32_t) const override { return false; }
-    std::optional<std::u16string> getStringProperty(int32_t) const override { return std::nullopt; }
-    std::optional<std::u16string> domainName() const override { return std::nullopt; }
-    std::map<std::u16string, std::u16string> values;
-};
-
-class ConfiguredApplication final : public ZYRApplication {
-  public:
-    bool connectionInfoConfigured() const override { return true; }
-    std::optional<std::u16string> applicationDomainName() const override { return std::nullopt; }
-    std::shared_ptr<ZYRApplicationSettings> applicationSettings() const override { return settings; }
-    std::shared_ptr<PushedSettings> settings = std::make_shared<PushedSettings>();
-};
-
-class CountingHandler final : public ZYRDefaultCallbackHandler {
-  public:
-    int32_t onSynchronize(const std::shared_ptr<ZYRObjectList>&,
-                          const std::shared_ptr<ZYRSynchronizationContext>&) override {
-        ++calls;
-        return 1;
-    }
-    int calls = 0;
-};
-
 class KolvaDatabaseTest : public ::testing::Test {
   protected:
-    std::shared_ptr<ZYR_KOLVAKOLVADB> make() { return std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{}); }
+    std::shared_ptr<ZYR_KOLVAKOLVADB> make() {
+        auto db = std::make_shared<ZYR_KOLVAKOLVADB>(ZYR_KOLVAKOLVADB::Token{});
+        db->getConnectionProfile()->setFlushForTesting(false);  // as the package fixtures open their files
+        return db;
+    }
 
     objectlayer::testing::TempHome home_;
 };
-
-TEST_F(KolvaDatabaseTest, TheGeneratedClassesAreFoundByNameOnceThePackageHasItsDelegate) {
-    const auto db = make();
-    db->createDatabase();  // the local key generator reads its counter row when it is made
-    db->delegate();
-    ASSERT_FALSE(generatedClasses().empty());
-    for (const ZYRGeneratedClass* info : generatedClasses()) {
-        SCOPED_TRACE(platform::u8(info->className));
-        ASSERT_EQ(ZYRClassRegistry::classNamed(info->className), info->descriptor->klass);
-        const auto made = ZYRClassRegistry::newInstanceOf(info->className);
-        ASSERT_TRUE(made);
-        // The subscription classes sit on the fixed subscription layout and the key generators on the generator
-        // rows, not on the structure base.
-        if (const auto object = std::dynamic_pointer_cast<ZYRAbstractStructure>(made)) {
-            ASSERT_TRUE(object->classMetaData());
-            EXPECT_EQ(object->classMetaData()->name(), std::u16string(info->entityName));
-        } else if (const auto generator = std::dynamic_pointer_cast<ZYRKeyGeneratorRow>(made)) {
-            EXPECT_NE(std::u16string(info->className).find(u"KeyGenerator"), std::u16string::npos);
-        } else {
-            EXPECT_NE(std::u16string(info->className).find(u"SISSubscription"), std::u16string::npos);
-        }
-    }
-}
 
 TEST_F(KolvaDatabaseTest, IdentityAndDefaultsWithoutPushedSettings) {
     const auto db = make();
@@ -102,39 +54,6 @@ TEST_F(KolvaDatabaseTest, IdentityAndDefaultsWithoutPushedSettings) {
     EXPECT_EQ(sync->item(u"qzHost"), std::u16string(ZYR_KOLVAKOLVADB::kDefaultSyncHost));
     EXPECT_FALSE(sync->isUserDefinedNetworkProtocol());
     EXPECT_EQ(ZYR_KOLVAKOLVADB::instance(), ZYR_KOLVAKOLVADB::instance());
-}
-
-TEST_F(KolvaDatabaseTest, PushedSettingsBeatTheDefaultsAndTypedSettersBeatBoth) {
-    const auto application = std::make_shared<ConfiguredApplication>();
-    application->settings->values = {
-        {u"SyncServerHost", u"pushed.host"}, {u"SyncServerPort", u"8443"}, {u"SyncServerProtocol", u"HTTPS"}};
-    ZYRApplication::install(application);
-    struct Uninstall {
-        ~Uninstall() { ZYRApplication::install(nullptr); }
-    } uninstall;
-
-    const auto db = make();
-    const auto sync = db->getSynchronizationProfile();
-    EXPECT_EQ(sync->item(u"qzHost"), u"pushed.host");
-    EXPECT_EQ(sync->item(u"qzPort"), u"8443");
-    EXPECT_EQ(sync->item(u"qzStreamType"), u"https");
-    EXPECT_EQ(sync->item(u"qzUrlSuffix"), u"url_suffix=") << "nothing pushed: the default stays";
-
-    application->settings->values[u"SyncServerProtocol"] = u"http";
-    sync->setServerName(u"own.host");
-    sync->applyPropertiesFromApplication();
-    EXPECT_EQ(sync->item(u"qzHost"), u"own.host") << "the application's own choice wins";
-    EXPECT_EQ(sync->item(u"qzStreamType"), u"http") << "a pushed plain protocol still counts";
-}
-
-TEST_F(KolvaDatabaseTest, SynchronisingAnUnknownGroupOnlyCreatesTheFile) {
-    const auto db = make();
-    const auto handler = std::make_shared<CountingHandler>();
-    db->registerCallbackHandler(handler);
-    ASSERT_FALSE(db->databaseExists());
-    db->synchronize(std::u16string(u"test"));
-    EXPECT_TRUE(db->databaseExists());
-    EXPECT_EQ(handler->calls, 0);
 }
 
 TEST_F(KolvaDatabaseTest, PendingOperationsAreReadFromTheRows) {
@@ -290,54 +209,10 @@ TEST_F(KolvaDatabaseTest, TheDelegatesOperationsAreThePackages) {
     EXPECT_EQ(rowsOf(u"co_kolva_1_0_pdv_ldctrlsp"), 0);
 }
 
-class RecordingListener final : public ZYRMessageListener {
-  public:
-    void onMessage(const std::shared_ptr<ZYRJsonMessage>&) override { ++messages; }
-    int messages = 0;
-};
-
-TEST_F(KolvaDatabaseTest, ThePackageHasOneQueueConnection) {
-    const auto db = make();
-    const auto connection = std::dynamic_pointer_cast<ZYRQueueConnectionImpl>(db->queueConnection());
-    ASSERT_TRUE(connection);
-    EXPECT_EQ(connection, std::dynamic_pointer_cast<ZYRQueueConnectionImpl>(make()->queueConnection()));
-    EXPECT_EQ(connection->package(), u"KOLVA:1.0");
-    const std::filesystem::path file(platform::u8(connection->cidfilename()));
-    EXPECT_EQ(file.filename(), "KOLVA:1.0_cid.txt");
-    EXPECT_EQ(file.parent_path().filename(), "Documents");
-    auto listener = std::make_shared<RecordingListener>();
-    connection->setListener(listener);
-    EXPECT_EQ(connection->listener(), listener);
-    listener.reset();
-    EXPECT_FALSE(connection->listener());  // the package database's listener is not kept alive by its channel
-    for (const std::u16string bad : {u"", u"../KOLVA", u"a/b", u"a\\b"})
-        EXPECT_THROW(ZYRQueueConnectionImpl::getInstance(db->connectionProfile(), bad), platform::Exception);
-}
-
-TEST_F(KolvaDatabaseTest, AnOnlineLoginWithoutCredentialsFails) {
-    const auto db = make();
-    EXPECT_THROW(db->onlineLogin(), ZYRPersistenceException);
-}
-
-class KeyedPersonalisation final : public testing::FixedPersonalisation {
-  public:
-    KeyValues getAllPersonalizationKeys() override {
-        return {{u"PK_USERID", u"rep01"},
-                {u"username", u"rep01"},
-                {u"password", u"secret"},
-                {u"PK_PIN", u"1234"},
-                {u"PK_EMPTY", std::nullopt}};
-    }
-    std::vector<std::u16string> encryptedKeyNames() override { return {u"PK_PIN"}; }
-};
-
-TEST_F(KolvaDatabaseTest, ThePersonalisationHeaderLeavesOutSecrets) {
-    const auto db = make();
-    db->delegate()->setPersonalizationParameters(std::make_shared<KeyedPersonalisation>());
-    const auto bytes = ZYRBase64Encoding::decode(db->ppmHeader());
-    const std::string json(bytes.begin(), bytes.end());
-    EXPECT_EQ(json, R"({"PK_USERID":"rep01","PK_EMPTY":null})");
-}
-
 }  // namespace
 }  // namespace kolva
+
+// What every package database shares, on KOLVA's.
+namespace packagetest {
+INSTANTIATE_TYPED_TEST_SUITE_P(Kolva, PackageDatabaseTest, kolva::testing::KolvaTraits);
+}  // namespace packagetest

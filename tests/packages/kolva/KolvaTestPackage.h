@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,11 @@
 #include "objectlayer/trace/TraceTestSupport.h"
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "packages/kolva/KolvaPackage.h"
+#include "packages/kolva/SystemKeys.h"
+#include "packages/kolva/SystemLogs.h"
+#include "packages/kolva/SystemPersonalization.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+#include "packages/kolva/ZYR_KOLVALoggerImpl.h"
 #include "packages/support/PackageDatabaseFixture.h"
 #include "packages/support/PackageSyncFixture.h"
 #include "packages/support/PackageSyncSupport.h"
@@ -44,5 +49,40 @@ using KolvaDatabaseFixture = packagetest::PackageDatabaseFixture<ZYR_KOLVAKOLVAD
 using KolvaFixture = packagetest::PackageFixture<ZYR_KOLVAKOLVADB>;
 // The same against the loopback synchronisation server.
 using KolvaSyncFixture = packagetest::PackageSyncFixture<KolvaFixture>;
+
+// The package as the behaviour tests that every package shares see it (packages/support/*Behaviour.h).
+struct KolvaTraits {
+    using Database = ZYR_KOLVAKOLVADB;
+    using KeyGenerator = ZYR_KOLVAKeyGenerator;
+    using LocalKeyGenerator = ZYR_KOLVALocalKeyGenerator;
+    using PackageProperties = ZYR_KOLVAPackageProperties;
+    using OperationReplay = ZYR_KOLVAOperationReplay;
+    using LogRecordImpl = ZYR_KOLVALogRecordImpl;
+    using ChangeLogImpl = ZYR_KOLVAChangeLogImpl;
+    using ChangeLogKey = ZYR_KOLVAChangeLogKey;
+    using SISSubscription = ZYR_KOLVASISSubscription;
+    using SISSubscriptionKey = ZYR_KOLVASISSubscriptionKey;
+    using PersonalizationParameters = ZYR_KOLVAPersonalizationParameters;
+    using ClientPersonalization = ZYR_KOLVAClientPersonalization;
+    using KeyPackageName = ZYR_KOLVAKeyPackageName;
+    using OfflineAuthentication = ZYR_KOLVAOfflineAuthentication;
+    using LoggerImpl = ZYR_KOLVALoggerImpl;
+    // What the SQL of the shared tests writes "{p}" for: the prefix of the package's table names.
+    static constexpr char16_t kTablePrefix[] = u"kolva_1_0_";
+    // The prefix of the generated class names, the name the key generators are registered under.
+    static constexpr char16_t kClassPrefix[] = u"ZYR_KOLVA";
+    static constexpr char16_t kPackageName[] = u"KOLVA:1.0";
+    // The script version a synchronisation of the package authenticates with (its synchronisation-parameters
+    // version in the default domain).
+    static constexpr char kScriptVersion[] = "KOLVAET_kolva.1_0";
+    // The component of the package logger's records.
+    static constexpr char16_t kLoggerComponent[] = u"KOLVADB";
+    // Every generated class of the package.
+    static std::span<const objectlayer::ZYRGeneratedClass* const> generatedClasses() {
+        return kolva::generatedClasses();
+    }
+    // What the server key generator raises while no range has room.
+    static constexpr int32_t kNoRangeCode = 10;
+};
 
 }  // namespace kolva::testing

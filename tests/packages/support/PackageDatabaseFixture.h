@@ -2,6 +2,10 @@
 // temporary home, for the tests of every package: the fixture is a template over the package database class
 // (ZYR_KOLVAKOLVADB, ZYR_CMKTCMKTDB), which must offer Token and make_shared. The synchronisation user is "alice";
 // PackageFixture's stand-in key sources count server ids from 1001 and local ids from 101.
+//
+// The file is opened without flushing its writes to storage (the profile's setFlushForTesting): every commit of a
+// test would otherwise wait for the disk, and that was most of a package test's time. What a test reads back in the
+// same process is the same either way; a test of what survives a crash overrides flushesToStorage() to answer true.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,12 +57,22 @@ template <class Database>
 class PackageDatabaseFixture : public ::testing::Test {
   protected:
     void SetUp() override {
+        db_->getConnectionProfile()->setFlushForTesting(flushesToStorage());
         db_->getSynchronizationProfile()->setUser(u"alice");
         installKeySources();
         db_->createDatabase();
     }
     // Before the database is created; by default the package's own key generators serve.
     virtual void installKeySources() {}
+    // Whether the database file flushes its writes to storage as an application's does; no by default.
+    virtual bool flushesToStorage() const { return false; }
+
+    // Another database object of the package (to reopen the test's file), opened as the fixture opens its own.
+    std::shared_ptr<Database> newDatabase() const {
+        auto db = std::make_shared<Database>(typename Database::Token{});
+        db->getConnectionProfile()->setFlushForTesting(flushesToStorage());
+        return db;
+    }
 
     void exec(const std::u16string& sql) {
         const auto connection = db_->getConnectionWrapper();

@@ -258,9 +258,10 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
         plan.e2eePrivateKeyPem = pki_->serverKeyPem;
         sync_->setPlan(plan);
     }
-    sync_->setDownloadSource([this](const std::string& user, const std::vector<std::string>& publications,
+    sync_->setDownloadSource([this](const std::string& user, const std::string& version,
+                                    const std::vector<std::string>& publications,
                                     const std::vector<SyncUploadedRow>& committed) {
-        return download(user, publications, committed);
+        return download(user, version, publications, committed);
     });
 
     // The messaging server's account and the settings its exchange pushes.
@@ -357,9 +358,26 @@ void DemoBackend::removeRow(const std::string& table, const SyncRow& row) {
         it->second.erase(keyOf(table, row));
 }
 
+const ModelPackage* DemoBackend::packageOfVersion(const std::string& version) const {
+    for (const ModelPackage& package : model_.packages()) {
+        std::string lower = package.name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string release = package.version;
+        std::replace(release.begin(), release.end(), '.', '_');
+        const std::string tail = "_" + lower + "." + release;
+        if (version.size() > tail.size() && version.compare(version.size() - tail.size(), tail.size(), tail) == 0)
+            return &package;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::download(
-    const std::string&, const std::vector<std::string>& publications, const std::vector<SyncUploadedRow>& committed) {
+    const std::string&, const std::string& version, const std::vector<std::string>& publications,
+    const std::vector<SyncUploadedRow>& committed) {
     auto map = std::make_shared<testsupport::SyncTestServer::DownloadMap>();
+    // A group name may stand in two packages ("system"): a session gets the tables of its own package only.
+    const ModelPackage* session = packageOfVersion(version);
     std::vector<std::pair<std::string, SyncDownloadOp>> produced;
     bool replayed = false;
     {
@@ -376,8 +394,9 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                 const ModelAttribute* remote = entity->attribute("remoteId");
                 if (remote && remote->columnNumber >= 0) {
                     const std::string id = textOf(row.row[static_cast<size_t>(remote->columnNumber)]);
-                    if (!id.empty() && !ranges_.count(id))
-                        ranges_[id] = kFirstRange + static_cast<int64_t>(ranges_.size()) * kRangeSize;
+                    if (!id.empty() && !ranges_.count({entity->package, id}))
+                        ranges_[{entity->package, id}] =
+                            kFirstRange + static_cast<int64_t>(ranges_.size()) * kRangeSize;
                 }
             }
         }
@@ -400,6 +419,8 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         for (const std::string& publication : publications) {
             auto& perTable = (*map)[publication];
             for (const auto& package : model_.packages()) {
+                if (session && package.name != session->name)
+                    continue;
                 const auto members = package.publications.find(publication);
                 if (members == package.publications.end())
                     continue;
@@ -409,7 +430,11 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
                         continue;
                     if (entity->name == kKeyGeneratorEntity) {
                         const SyncTableSchema& t = *model_.table(entity->table);
-                        for (const auto& [remote, first] : ranges_) {
+                        for (const auto& [owner, first] : ranges_) {
+                            // A range goes to the package whose device asked for it.
+                            const auto& [rangePackage, remote] = owner;
+                            if (rangePackage != package.name)
+                                continue;
                             SyncRow r(t.columns.size());
                             for (const ModelAttribute& a : entity->attributes) {
                                 if (a.columnNumber < 0)
@@ -463,8 +488,8 @@ std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> DemoBackend::dow
         std::string names;
         for (const std::string& g : groups)
             names += (names.empty() ? "" : ",") + g;
-        messaging_->command("push - KOLVA:1.0 asyncReplayCompleted " +
-                            json{{"synchronizationGroup", names}}.dump());
+        messaging_->command("push - " + (session ? session->versionedPrefix : std::string("KOLVA:1.0")) +
+                            " asyncReplayCompleted " + json{{"synchronizationGroup", names}}.dump());
     }
     return map;
 }
@@ -611,7 +636,11 @@ void DemoBackend::loadState() {
         }
         const json ranges = state.value("ranges", json::object());
         for (const auto& [remote, first] : ranges.items())
-            ranges_[remote] = first.get<int64_t>();
+            ranges_[{"KOLVA", remote}] = first.get<int64_t>();  // written before ranges were kept per package
+        const json packageRanges = state.value("packageRanges", json::object());
+        for (const auto& [package, remotes] : packageRanges.items())
+            for (const auto& [remote, first] : remotes.items())
+                ranges_[{package, remote}] = first.get<int64_t>();
         for (const json& id : state.value("answered", json::array()))
             answered_[id.get<std::string>()] = {};
     } catch (const std::exception& e) {
@@ -622,7 +651,9 @@ void DemoBackend::loadState() {
 void DemoBackend::saveState() const {
     if (options_.stateFile.empty())
         return;
-    json state = {{"tables", json::object()}, {"ranges", json::object()}, {"answered", json::array()}};
+    json state = {{"tables", json::object()},
+                  {"packageRanges", json::object()},
+                  {"answered", json::array()}};
     for (const auto& [table, rows] : state_) {
         json list = json::array();
         for (const auto& [key, row] : rows) {
@@ -633,8 +664,8 @@ void DemoBackend::saveState() const {
         }
         state["tables"][table] = std::move(list);
     }
-    for (const auto& [remote, first] : ranges_)
-        state["ranges"][remote] = first;
+    for (const auto& [owner, first] : ranges_)
+        state["packageRanges"][owner.first][owner.second] = first;
     for (const auto& [id, result] : answered_)
         state["answered"].push_back(id);
     const fs::path temporary = options_.stateFile.string() + ".tmp";

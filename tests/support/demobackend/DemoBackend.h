@@ -7,8 +7,10 @@
 // parameters, custom 1 to 4 (2: the prompt interval "600", 3: the data-model version) and the security file of
 // trusted certificates (the demo CA).
 //
-// Synchronisation (HTTP): every group's publication carries the current rows of its served tables; "test" and the
-// groups of families without attributes answer nothing. Uploaded operation-replay rows are answered in the same
+// Synchronisation (HTTP): every group's publication carries the current rows of its served tables, of the package
+// the session's script version names (of every package for a version that names none; "system" and "initialSync"
+// stand in both); "test" and the groups of families without attributes answer nothing. A key range goes to the
+// package that asked for it. Uploaded operation-replay rows are answered in the same
 // exchange (or, with asynchronous replay, in the exchange that the "asyncReplayCompleted" push starts) with the
 // replay row completed and the rows the operation produced (Replay below). The state (the rows as changed by
 // replays, the key ranges handed out) lives in memory and, with a state file, survives a restart.
@@ -38,6 +40,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/demobackend/DemoData.h"
@@ -119,9 +122,13 @@ class DemoBackend {
 
   private:
     std::shared_ptr<const testsupport::SyncTestServer::DownloadMap> download(
-        const std::string& user, const std::vector<std::string>& publications,
+        const std::string& user, const std::string& version, const std::vector<std::string>& publications,
         const std::vector<testsupport::SyncUploadedRow>& committed);
-    void answerReplay(const testsupport::SyncUploadedRow& row, std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
+    // The package whose script version this is ("KOLVAET_cmkt.1_0": a domain, "_", the package's name in lower
+    // case, ".", its version with "_" for "."); nullptr for none.
+    const ModelPackage* packageOfVersion(const std::string& version) const;
+    void answerReplay(const testsupport::SyncUploadedRow& row,
+                      std::vector<std::pair<std::string, testsupport::SyncDownloadOp>>& out);
     testsupport::HttpReply answerHttp(const testsupport::HttpRequest& request);
     void loadState();
     void saveState() const;
@@ -142,8 +149,9 @@ class DemoBackend {
     std::map<std::string, std::string> scriptedFailures_;
     std::map<std::string, SearchAnswers> searches_;  // by operation name
     std::optional<std::string> scriptedDedupKey_;
-    std::map<std::string, int64_t> ranges_;  // remote id -> first id of its range
-    std::set<std::string> sessions_;          // cookies handed out by the login endpoints
+    // (package, remote id) -> first id of its range: every package's device asks under the same remote id ".".
+    std::map<std::pair<std::string, std::string>, int64_t> ranges_;
+    std::set<std::string> sessions_;                    // cookies handed out by the login endpoints
     int alerts_ = 0;
     std::unique_ptr<testsupport::TestPki> pki_;
     std::unique_ptr<testsupport::SyncTestServer> sync_;

@@ -1381,6 +1381,11 @@ std::string SyncTestServer::lastUser() const {
     return user_;
 }
 
+std::string SyncTestServer::lastVersion() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return version_;
+}
+
 std::string SyncTestServer::lastPassword() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return password_;
@@ -1798,11 +1803,12 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
             }
             case 34: {
                 std::string user = in.string16();
-                in.string16();
+                std::string version = in.string16();
                 in.string16();
                 std::string pwd = in.unscramble();
                 std::lock_guard<std::mutex> lock(mutex_);
                 user_ = user;
+                version_ = version;
                 password_ = pwd;
                 authParms_.clear();
                 break;
@@ -2081,14 +2087,17 @@ void SyncTestServer::runSession(Channel& transport, bool tcp) {
                             if (wantDownload && !dropped) {
                                 DownloadSource source;
                                 std::string user;
+                                std::string version;
                                 {
                                     std::lock_guard<std::mutex> lock(mutex_);
                                     source = downloadSource_;
                                     user = user_;
+                                    version = version_;
                                 }
                                 if (source) {
                                     static const std::vector<SyncUploadedRow> nothing;
-                                    if (auto answer = source(user, publications, wantUploadAck ? upload : nothing))
+                                    if (auto answer =
+                                            source(user, version, publications, wantUploadAck ? upload : nothing))
                                         download = std::move(answer);
                                 }
                                 if (!plan.restartToken.empty())

@@ -232,13 +232,14 @@ class SyncTestServer {
     // Called on a server thread with each uploaded row once the whole upload record decoded (before the upload is
     // committed), with no lock held.
     void setUploadObserver(std::function<void(const SyncUploadedRow&)> observer);
-    // Consulted on a server thread before each download with the session's user, the publications the client asked
-    // for and the rows of the upload the session just committed (empty without one), with no lock held: a non-null
+    // Consulted on a server thread before each download with the session's user and script version (lastVersion),
+    // the publications the client asked for and the rows of the upload the session just committed (empty without
+    // one), with no lock held: a non-null
     // answer replaces the plan's download for that answer (the way a server answers uploads with what they
     // produced). Its values are not checked as setPlan checks them.
     using DownloadMap = std::map<std::string, std::map<std::string, std::vector<SyncDownloadOp>>>;
     using DownloadSource = std::function<std::shared_ptr<const DownloadMap>(
-        const std::string& user, const std::vector<std::string>& publications,
+        const std::string& user, const std::string& version, const std::vector<std::string>& publications,
         const std::vector<SyncUploadedRow>& committed)>;
     void setDownloadSource(DownloadSource source);
     // Called on a server thread with the reason of each refused synchronisation (the text refusals() keeps), with
@@ -254,6 +255,10 @@ class SyncTestServer {
     int sessions() const;
     std::string lastUser() const;
     std::string lastPassword() const;  // unscrambled
+    // The script version of the last authentication record, by which a server tells the package and version the
+    // client synchronises apart (a package database sends its synchronisation-parameters version, such as
+    // "KOLVAET_cmkt.1_0").
+    std::string lastVersion() const;
     std::vector<std::string> lastAuthParms() const;
     // (fragment, offset) of every resume request (record 11) received.
     std::vector<std::pair<uint32_t, uint16_t>> resumes() const;
@@ -293,7 +298,7 @@ class SyncTestServer {
     std::vector<uint8_t> knownDescriptions_;
     int sessions_ = 0;
     int faultedSessions_ = 0;
-    std::string user_, password_;
+    std::string user_, version_, password_;
     std::vector<std::string> authParms_;
     std::string lastDownload_;  // payload of the last download record, for resumption
     size_t lastFragmentPayload_ = 0;

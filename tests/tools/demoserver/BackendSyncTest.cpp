@@ -7,11 +7,14 @@
 
 #include <filesystem>
 
-#include "packages/kolva/KolvaTestPackage.h"
+#include "objectlayer/util/ZYRTypedLists.h"
+#include "packages/cmkt/SystemKeys.h"
+#include "packages/cmkt/ZYR_CMKTCMKTDB.h"
 #include "packages/kolva/Alerts.h"
 #include "packages/kolva/FinanceSearch.h"
-#include "objectlayer/util/ZYRTypedLists.h"
+#include "packages/kolva/KolvaTestPackage.h"
 #include "packages/kolva/PdvLoadControl.h"
+#include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
 
 namespace {
@@ -65,6 +68,51 @@ TEST_F(BackendSync, TheLoadControlGroupBringsTheDataSetsRows) {
     EXPECT_EQ(loads(), expected) << "\"test\" answers nothing and removes nothing";
     db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
     EXPECT_EQ(loads(), expected) << "a second full synchronisation sends the same rows again";
+}
+
+// "initialSync" and "system" stand in both packages: each package's session gets its own package's tables, its
+// "protocol_version" row and the key range it asked for, not the other package's.
+TEST_F(BackendSync, TheSystemGroupsOfEachPackageCarryThatPackagesRowsAndRange) {
+    const auto backend = start();
+    const auto cmktDb = std::make_shared<cmkt::ZYR_CMKTCMKTDB>(cmkt::ZYR_CMKTCMKTDB::Token{});
+    cmktDb->getConnectionProfile()->setFlushForTesting(false);
+    const auto sync = cmktDb->getSynchronizationProfile();
+    sync->setServerName(u"127.0.0.1");
+    sync->setPortNumber(backend->syncPort());
+    sync->setNetworkProtocol(u"http");
+    sync->setUser(u"JGARCIA");
+    sync->setPassword(u"demo-clave");
+    sync->setZlibCompression(false);
+    cmktDb->createDatabase();
+    const auto cmktRows = [&](const std::u16string& sql) {
+        std::vector<std::u16string> out;
+        const auto connection = cmktDb->getConnectionWrapper();
+        const auto statement = connection->prepareStatement(sql);
+        const auto result = statement->executeQuery();
+        while (result->next())
+            out.push_back(result->getString(1, u"c").value_or(u"(null)"));
+        result->close();
+        statement->close();
+        connection->releaseToPool();
+        return out;
+    };
+    for (const char16_t* group : {u"initialSync", u"system"}) {
+        db_->synchronize(std::u16string(group));
+        cmktDb->synchronize(std::u16string(group));
+    }
+    EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    EXPECT_EQ(cmktRows(u"select \"b\" from \"cmkt_1_0_packageproperties\" where \"a\" = 'protocol_version'"),
+              std::vector<std::u16string>{u"4"});
+    EXPECT_EQ(column(u"select \"b\" from \"kolva_1_0_packageproperties\" where \"a\" = 'protocol_version'"),
+              std::vector<std::u16string>{u"4"});
+    // A device asks under the remote id "." (the row of batch 0); its range comes back as a row of batch 1.
+    const std::u16string ranges = u"\"first_id\" from \"%s_1_0_keygenerator\" where \"batch_id\" = 1";
+    const auto cmktRanges = cmktRows(u"select " + std::u16string(ranges).replace(ranges.find(u"%s"), 2, u"cmkt"));
+    const auto kolvaRanges = column(u"select " + std::u16string(ranges).replace(ranges.find(u"%s"), 2, u"kolva"));
+    ASSERT_EQ(cmktRanges.size(), 1u) << "its own range only";
+    ASSERT_EQ(kolvaRanges.size(), 1u) << "its own range only";
+    EXPECT_NE(cmktRanges.front(), kolvaRanges.front());
+    EXPECT_NO_THROW(cmkt::ZYR_CMKTKeyGenerator::generateId()) << "the CMKT range is usable";
 }
 
 TEST_F(BackendSync, ASubmittedLoadComesBackCompletedAndSurvivesARestart) {

@@ -48,28 +48,28 @@ class SyncSubmitFaultMatrix : public PackageSyncTest, public ::testing::WithPara
         db_->registerCallbackHandler(handler_);
         // As a server does: every replay row it committed comes back completed in its downloads, until the device's
         // deletion of the row reaches it.
-        server_.setDownloadSource(
-            [this](const std::string&, const std::vector<std::string>&, const std::vector<SyncUploadedRow>&) {
-                std::map<int64_t, SyncUploadedRow> replayed;
-                for (const auto& row : server_.committedUploads()) {
-                    if (row.table != kReplayTable)
-                        continue;
-                    const int64_t id = std::get<int64_t>(row.row[0]);
-                    if (row.action == 2)
-                        replayed.erase(id);
-                    else
-                        replayed[id] = row;
-                }
-                auto download = std::make_shared<SyncTestServer::DownloadMap>();
-                auto& rows = (*download)["operationReplay"][kReplayTable];
-                for (auto& [id, row] : replayed) {
-                    testsupport::SyncRow completed = row.row;
-                    completed[6] = std::string("{}");
-                    completed[7] = int64_t{1};
-                    rows.push_back(upsert(std::move(completed)));
-                }
-                return std::shared_ptr<const SyncTestServer::DownloadMap>(std::move(download));
-            });
+        server_.setDownloadSource([this](const std::string&, const std::string&, const std::vector<std::string>&,
+                                         const std::vector<SyncUploadedRow>&) {
+            std::map<int64_t, SyncUploadedRow> replayed;
+            for (const auto& row : server_.committedUploads()) {
+                if (row.table != kReplayTable)
+                    continue;
+                const int64_t id = std::get<int64_t>(row.row[0]);
+                if (row.action == 2)
+                    replayed.erase(id);
+                else
+                    replayed[id] = row;
+            }
+            auto download = std::make_shared<SyncTestServer::DownloadMap>();
+            auto& rows = (*download)["operationReplay"][kReplayTable];
+            for (auto& [id, row] : replayed) {
+                testsupport::SyncRow completed = row.row;
+                completed[6] = std::string("{}");
+                completed[7] = int64_t{1};
+                rows.push_back(upsert(std::move(completed)));
+            }
+            return std::shared_ptr<const SyncTestServer::DownloadMap>(std::move(download));
+        });
     }
 
     bool synchronise() {
