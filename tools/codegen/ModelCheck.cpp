@@ -683,7 +683,9 @@ class Checker {
                     operationFinding(e, op, "reads " + name + ", which is not an entity");
                     continue;
                 }
+                // A replicated table is read together with its original-state copy (its pending filter).
                 tables.insert(read->table);
+                tables.insert(read->table + "_os");
                 if (!read->hasAttributes)
                     waiting.push_back(name);
                 const auto more = columnsOf(*read);
@@ -843,6 +845,12 @@ class Checker {
                                                   [&](const Parameter& parameter) { return parameter.name == name; });
                 if (!declared)
                     operationFinding(e, op, "binds " + name + ", which is not a parameter");
+            }
+            // The bind list may repeat a parameter or take them in another order than the arguments, but a
+            // parameter it leaves out would be an argument the finder silently ignores.
+            for (const Parameter& parameter : op.parameters) {
+                if (std::find(op.bind.begin(), op.bind.end(), parameter.name) == op.bind.end())
+                    operationFinding(e, op, "parameter " + parameter.name + " is bound to no placeholder");
             }
             if (op.resultSet()) {
                 checkResultSet(e, op);
