@@ -29,18 +29,17 @@ using Open = ZYR_KOLVAACTVT_ACTIVE;
 using Closed = ZYR_KOLVAACTVT_CLOSED;
 
 // The one select list of both classes (their column letters name other attributes), and the pending filters.
-#define ACTVT_SELECT                                                                                              \
-    u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\","  \
+#define ACTVT_SELECT                                                                                             \
+    u" x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\"," \
     u"x.\"o\",x.\"p\",x.\"q\",x.\"r\",x.\"s\",x.\"t\",x.\"u\",x.\"v\",x.\"w\",x.\"x\",x.\"y\",x.\"pending\","    \
     u"x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"z\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\","                      \
     u"x.\"cvpOperationLobs_length\""
-#define OS_FILTER(alias, table)                                                                                  \
+#define OS_FILTER(alias, table) \
     u"((" alias u".\"pending\" = 1 or not exists (select " alias u"_os.\"z\" from \"" table u"_os\" " alias   \
     u"_os where " alias u"_os.\"z\" = " alias u".\"z\")))"
 #define OPEN_FILTER u"(" OS_FILTER(u"x", u"kolva_1_0_actvt_active") u")"
 #define CLOSED_FILTER u"(" OS_FILTER(u"x", u"kolva_1_0_actvt_closed") u")"
-#define OPEN_WHERE(condition) \
-    ACTVT_SELECT u" FROM \"kolva_1_0_actvt_active\" x WHERE " OPEN_FILTER u" and " condition
+#define OPEN_WHERE(condition) ACTVT_SELECT u" FROM \"kolva_1_0_actvt_active\" x WHERE " OPEN_FILTER u" and " condition
 #define CLOSED_WHERE(condition) \
     ACTVT_SELECT u" FROM \"kolva_1_0_actvt_closed\" x WHERE " CLOSED_FILTER u" and " condition
 
@@ -78,7 +77,8 @@ TEST(KolvaActivityMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {Open::info(), u"findIntersectingActivities",
          ACTVT_SELECT u" FROM \"kolva_1_0_actvt_active\" x WHERE x.\"b\" IN ( select b.\"b\" from "
                       u"\"kolva_1_0_actvt_active\" a , \"kolva_1_0_actvt_active\" b where (((b.\"pending\" = 1 or not "
-                      u"exists (select b_os.\"z\" from \"kolva_1_0_actvt_active_os\" b_os where b_os.\"z\" = b.\"z\"))) "
+                      u"exists (select b_os.\"z\" from \"kolva_1_0_actvt_active_os\" b_os where b_os.\"z\" = "
+                      u"b.\"z\"))) "
                       u"and ((a.\"pending\" = 1 or not exists (select a_os.\"z\" from \"kolva_1_0_actvt_active_os\" "
                       u"a_os where a_os.\"z\" = a.\"z\"))) and ((x.\"pending\" = 1 or not exists (select x_os.\"z\" "
                       u"from \"kolva_1_0_actvt_active_os\" x_os where x_os.\"z\" = x.\"z\")))) and ( a.\"b\" =? AND "
@@ -96,7 +96,8 @@ TEST(KolvaActivityMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
         {Closed::info(), u"findIntersectingActivities",
          ACTVT_SELECT u" FROM \"kolva_1_0_actvt_closed\" x WHERE x.\"a\" IN ( select b.\"a\" from "
                       u"\"kolva_1_0_actvt_closed\" a , \"kolva_1_0_actvt_closed\" b where (((b.\"pending\" = 1 or not "
-                      u"exists (select b_os.\"z\" from \"kolva_1_0_actvt_closed_os\" b_os where b_os.\"z\" = b.\"z\"))) "
+                      u"exists (select b_os.\"z\" from \"kolva_1_0_actvt_closed_os\" b_os where b_os.\"z\" = "
+                      u"b.\"z\"))) "
                       u"and ((a.\"pending\" = 1 or not exists (select a_os.\"z\" from \"kolva_1_0_actvt_closed_os\" "
                       u"a_os where a_os.\"z\" = a.\"z\"))) and ((x.\"pending\" = 1 or not exists (select x_os.\"z\" "
                       u"from \"kolva_1_0_actvt_closed_os\" x_os where x_os.\"z\" = x.\"z\")))) and ( a.\"a\" =? AND "
@@ -202,71 +203,72 @@ std::vector<AttributeRow> withSystemAttributes(std::vector<AttributeRow> head, i
 }
 
 TEST(KolvaActivityMetadata, AttributeListsWithTheirColumnLetters) {
-    expectAttributes(Open::info(), withSystemAttributes(
-                                       {
-                                           {70, u"COMPANY_NAME", u"string", u"varchar(160)", u"a", 40},
-                                           {71, u"ACTVT_ID", u"string", u"varchar(40)", u"b", 10},
-                                           {72, u"ACTVT_TYPE", u"string?", u"varchar(16)", u"c", 4},
-                                           {73, u"ACTVT_CAT", u"string?", u"varchar(12)", u"d", 3},
-                                           {74, u"ACTVT_DESC", u"string?", u"varchar(160)", u"e", 40},
-                                           {75, u"PRIORITY", u"string?", u"varchar(4)", u"f", 1},
-                                           {76, u"DATE_INI", u"date?", u"date", u"g", -1},
-                                           {77, u"DATE_FIN", u"date?", u"date", u"h", -1},
-                                           {78, u"TIME_INI", u"time?", u"time", u"i", -1},
-                                           {79, u"TIME_FIN", u"time?", u"time", u"j", -1},
-                                           {80, u"BP_NUMBER", u"string?", u"varchar(40)", u"l", 10},
-                                           {81, u"BP_ROL", u"string?", u"varchar(24)", u"m", 6},
-                                           {82, u"STATUS", u"string?", u"varchar(20)", u"n", 5},
-                                           {83, u"DATE_MAX_INI", u"date?", u"date", u"o", -1},
-                                           {84, u"DATE_MAX_FIN", u"date?", u"date", u"p", -1},
-                                           {85, u"CLOUSURE_DATE", u"date?", u"date", u"q", -1},
-                                           {86, u"CLOUSURE_TIME", u"time?", u"time", u"r", -1},
-                                           {87, u"NEXT_VISIT_TIME_INI", u"time?", u"time", u"s", -1},
-                                           {88, u"NEXT_VISIT_TIME_FIN", u"time?", u"time", u"t", -1},
-                                           {89, u"NEXT_VISIT_DATE_FIN", u"date?", u"date", u"u", -1},
-                                           {90, u"NEXT_VISIT_DATE_INI", u"date?", u"date", u"v", -1},
-                                           {91, u"CRUSR", u"string?", u"varchar(48)", u"w", 12},
-                                           {92, u"STREET", u"string", u"varchar(240)", u"x", 60},
-                                           {93, u"POST_CODE", u"string", u"varchar(40)", u"y", 10},
-                                           {95, u"AACTVTCOMMENTSs", u"A_ACTVT_COMMENTS*", u"LONG VARCHAR", u"", -1},
-                                           {96, u"AACTVTOBJECTIVESs", u"A_ACTVT_OBJECTIVES*", u"LONG VARCHAR", u"", -1},
-                                           {97, u"AACTVTRESPONSIBLEs", u"A_ACTVT_RESPONSIBLE*", u"LONG VARCHAR", u"", -1},
-                                           {98, u"AACTVTRESULTSs", u"A_ACTVT_RESULTS*", u"LONG VARCHAR", u"", -1},
-                                       },
-                                       8201, 94, 14751));
-    expectAttributes(Closed::info(), withSystemAttributes(
-                                         {
-                                             {377, u"ACTVT_ID", u"string", u"varchar(40)", u"a", 10},
-                                             {378, u"ACTVT_TYPE", u"string?", u"varchar(16)", u"b", 4},
-                                             {379, u"ACTVT_CAT", u"string?", u"varchar(12)", u"c", 3},
-                                             {380, u"ACTVT_DESC", u"string?", u"varchar(160)", u"d", 40},
-                                             {381, u"PRIORITY", u"string?", u"varchar(4)", u"e", 1},
-                                             {382, u"DATE_INI", u"date?", u"date", u"f", -1},
-                                             {383, u"DATE_FIN", u"date?", u"date", u"g", -1},
-                                             {384, u"TIME_INI", u"time?", u"time", u"h", -1},
-                                             {385, u"TIME_FIN", u"time?", u"time", u"i", -1},
-                                             {386, u"BP_NUMBER", u"string?", u"varchar(40)", u"j", 10},
-                                             {387, u"BP_ROL", u"string?", u"varchar(24)", u"l", 6},
-                                             {388, u"STATUS", u"string?", u"varchar(20)", u"m", 5},
-                                             {389, u"DATE_MAX_INI", u"date?", u"date", u"n", -1},
-                                             {390, u"DATE_MAX_FIN", u"date?", u"date", u"o", -1},
-                                             {391, u"CLOUSURE_DATE", u"date?", u"date", u"p", -1},
-                                             {392, u"CLOUSURE_TIME", u"time?", u"time", u"q", -1},
-                                             {393, u"NEXT_VISIT_TIME_INI", u"time?", u"time", u"r", -1},
-                                             {394, u"NEXT_VISIT_TIME_FIN", u"time?", u"time", u"s", -1},
-                                             {395, u"NEXT_VISIT_DATE_FIN", u"date?", u"date", u"t", -1},
-                                             {396, u"NEXT_VISIT_DATE_INI", u"date?", u"date", u"u", -1},
-                                             {397, u"CRUSR", u"string?", u"varchar(48)", u"v", 12},
-                                             {398, u"COMPANY_NAME", u"string", u"varchar(160)", u"w", 40},
-                                             {399, u"STREET", u"string", u"varchar(240)", u"x", 60},
-                                             {400, u"POST_CODE", u"string", u"varchar(40)", u"y", 10},
-                                             {402, u"CACTVTCOMMENTSs", u"C_ACTVT_COMMENTS*", u"LONG VARCHAR", u"", -1},
-                                             {403, u"CACTVTOBJECTIVESs", u"C_ACTVT_OBJECTIVES*", u"LONG VARCHAR", u"", -1},
-                                             {404, u"CACTVTRESPONSIBLEs", u"C_ACTVT_RESPONSIBLE*", u"LONG VARCHAR", u"",
-                                              -1},
-                                             {405, u"CACTVTRESULTSs", u"C_ACTVT_RESULTS*", u"LONG VARCHAR", u"", -1},
-                                         },
-                                         8255, 401, 14783));
+    expectAttributes(Open::info(),
+                     withSystemAttributes(
+                         {
+                             {70, u"COMPANY_NAME", u"string", u"varchar(160)", u"a", 40},
+                             {71, u"ACTVT_ID", u"string", u"varchar(40)", u"b", 10},
+                             {72, u"ACTVT_TYPE", u"string?", u"varchar(16)", u"c", 4},
+                             {73, u"ACTVT_CAT", u"string?", u"varchar(12)", u"d", 3},
+                             {74, u"ACTVT_DESC", u"string?", u"varchar(160)", u"e", 40},
+                             {75, u"PRIORITY", u"string?", u"varchar(4)", u"f", 1},
+                             {76, u"DATE_INI", u"date?", u"date", u"g", -1},
+                             {77, u"DATE_FIN", u"date?", u"date", u"h", -1},
+                             {78, u"TIME_INI", u"time?", u"time", u"i", -1},
+                             {79, u"TIME_FIN", u"time?", u"time", u"j", -1},
+                             {80, u"BP_NUMBER", u"string?", u"varchar(40)", u"l", 10},
+                             {81, u"BP_ROL", u"string?", u"varchar(24)", u"m", 6},
+                             {82, u"STATUS", u"string?", u"varchar(20)", u"n", 5},
+                             {83, u"DATE_MAX_INI", u"date?", u"date", u"o", -1},
+                             {84, u"DATE_MAX_FIN", u"date?", u"date", u"p", -1},
+                             {85, u"CLOUSURE_DATE", u"date?", u"date", u"q", -1},
+                             {86, u"CLOUSURE_TIME", u"time?", u"time", u"r", -1},
+                             {87, u"NEXT_VISIT_TIME_INI", u"time?", u"time", u"s", -1},
+                             {88, u"NEXT_VISIT_TIME_FIN", u"time?", u"time", u"t", -1},
+                             {89, u"NEXT_VISIT_DATE_FIN", u"date?", u"date", u"u", -1},
+                             {90, u"NEXT_VISIT_DATE_INI", u"date?", u"date", u"v", -1},
+                             {91, u"CRUSR", u"string?", u"varchar(48)", u"w", 12},
+                             {92, u"STREET", u"string", u"varchar(240)", u"x", 60},
+                             {93, u"POST_CODE", u"string", u"varchar(40)", u"y", 10},
+                             {95, u"AACTVTCOMMENTSs", u"A_ACTVT_COMMENTS*", u"LONG VARCHAR", u"", -1},
+                             {96, u"AACTVTOBJECTIVESs", u"A_ACTVT_OBJECTIVES*", u"LONG VARCHAR", u"", -1},
+                             {97, u"AACTVTRESPONSIBLEs", u"A_ACTVT_RESPONSIBLE*", u"LONG VARCHAR", u"", -1},
+                             {98, u"AACTVTRESULTSs", u"A_ACTVT_RESULTS*", u"LONG VARCHAR", u"", -1},
+                         },
+                         8201, 94, 14751));
+    expectAttributes(Closed::info(),
+                     withSystemAttributes(
+                         {
+                             {377, u"ACTVT_ID", u"string", u"varchar(40)", u"a", 10},
+                             {378, u"ACTVT_TYPE", u"string?", u"varchar(16)", u"b", 4},
+                             {379, u"ACTVT_CAT", u"string?", u"varchar(12)", u"c", 3},
+                             {380, u"ACTVT_DESC", u"string?", u"varchar(160)", u"d", 40},
+                             {381, u"PRIORITY", u"string?", u"varchar(4)", u"e", 1},
+                             {382, u"DATE_INI", u"date?", u"date", u"f", -1},
+                             {383, u"DATE_FIN", u"date?", u"date", u"g", -1},
+                             {384, u"TIME_INI", u"time?", u"time", u"h", -1},
+                             {385, u"TIME_FIN", u"time?", u"time", u"i", -1},
+                             {386, u"BP_NUMBER", u"string?", u"varchar(40)", u"j", 10},
+                             {387, u"BP_ROL", u"string?", u"varchar(24)", u"l", 6},
+                             {388, u"STATUS", u"string?", u"varchar(20)", u"m", 5},
+                             {389, u"DATE_MAX_INI", u"date?", u"date", u"n", -1},
+                             {390, u"DATE_MAX_FIN", u"date?", u"date", u"o", -1},
+                             {391, u"CLOUSURE_DATE", u"date?", u"date", u"p", -1},
+                             {392, u"CLOUSURE_TIME", u"time?", u"time", u"q", -1},
+                             {393, u"NEXT_VISIT_TIME_INI", u"time?", u"time", u"r", -1},
+                             {394, u"NEXT_VISIT_TIME_FIN", u"time?", u"time", u"s", -1},
+                             {395, u"NEXT_VISIT_DATE_FIN", u"date?", u"date", u"t", -1},
+                             {396, u"NEXT_VISIT_DATE_INI", u"date?", u"date", u"u", -1},
+                             {397, u"CRUSR", u"string?", u"varchar(48)", u"v", 12},
+                             {398, u"COMPANY_NAME", u"string", u"varchar(160)", u"w", 40},
+                             {399, u"STREET", u"string", u"varchar(240)", u"x", 60},
+                             {400, u"POST_CODE", u"string", u"varchar(40)", u"y", 10},
+                             {402, u"CACTVTCOMMENTSs", u"C_ACTVT_COMMENTS*", u"LONG VARCHAR", u"", -1},
+                             {403, u"CACTVTOBJECTIVESs", u"C_ACTVT_OBJECTIVES*", u"LONG VARCHAR", u"", -1},
+                             {404, u"CACTVTRESPONSIBLEs", u"C_ACTVT_RESPONSIBLE*", u"LONG VARCHAR", u"", -1},
+                             {405, u"CACTVTRESULTSs", u"C_ACTVT_RESULTS*", u"LONG VARCHAR", u"", -1},
+                         },
+                         8255, 401, 14783));
     EXPECT_EQ(entityOf(Open::info())->getAttribute(u"replayCounter")->shortName(), u"_rc");
     EXPECT_EQ(entityOf(Closed::info())->getAttribute(u"pendingChange")->sqlDefault(), u"default 'N'");
 }
@@ -379,8 +381,7 @@ TEST(KolvaActivityMetadata, EntityRecordsIndexKeyAndTheFourRelationshipsOfEachRo
         const auto index = std::dynamic_pointer_cast<ZYRIndexMetaData>(entity->indexList()->item(0));
         EXPECT_EQ(index->name(), u"findByPrimaryKeyIndex") << where;
         ASSERT_EQ(index->attributes()->size(), 1) << where;
-        EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(0))->name(),
-                  u"ACTVT_ID")
+        EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(0))->name(), u"ACTVT_ID")
             << where;
         EXPECT_FALSE(index->unique()) << where;
         ASSERT_EQ(entity->keyList()->size(), 1) << where;

@@ -29,24 +29,13 @@ using Open = ZYR_KOLVAACTVT_ACTIVE;
 using Closed = ZYR_KOLVAACTVT_CLOSED;
 
 // The tables of the two groups (the children and pull queries in their catalogue shape) and the system tables.
-const std::vector<std::string> kTables = {"kolva_1_0_actvt_active",
-                                          "kolva_1_0_a_actvt_comments",
-                                          "kolva_1_0_a_actvt_objectives",
-                                          "kolva_1_0_a_actvt_responsible",
-                                          "kolva_1_0_a_actvt_results",
-                                          "kolva_1_0_actvt_active_pull_pq",
-                                          "kolva_1_0_actvt_closed",
-                                          "kolva_1_0_c_actvt_comments",
-                                          "kolva_1_0_c_actvt_objectives",
-                                          "kolva_1_0_c_actvt_responsible",
-                                          "kolva_1_0_c_actvt_results",
-                                          "kolva_1_0_actvt_closed_pull_pq",
-                                          "kolva_1_0_operationreplay",
-                                          "kolva_1_0_keygenerator",
-                                          "kolva_1_0_logrecordimpl",
-                                          "kolva_1_0_changelogimpl",
-                                          "kolva_1_0_packageproperties",
-                                          "zyr_sis_subscription"};
+const std::vector<std::string> kTables = {
+    "kolva_1_0_actvt_active",        "kolva_1_0_a_actvt_comments",  "kolva_1_0_a_actvt_objectives",
+    "kolva_1_0_a_actvt_responsible", "kolva_1_0_a_actvt_results",   "kolva_1_0_actvt_active_pull_pq",
+    "kolva_1_0_actvt_closed",        "kolva_1_0_c_actvt_comments",  "kolva_1_0_c_actvt_objectives",
+    "kolva_1_0_c_actvt_responsible", "kolva_1_0_c_actvt_results",   "kolva_1_0_actvt_closed_pull_pq",
+    "kolva_1_0_operationreplay",     "kolva_1_0_keygenerator",      "kolva_1_0_logrecordimpl",
+    "kolva_1_0_changelogimpl",       "kolva_1_0_packageproperties", "zyr_sis_subscription"};
 
 class KolvaActivitySyncTest : public KolvaSyncFixture {
   protected:
@@ -69,19 +58,19 @@ class KolvaActivitySyncTest : public KolvaSyncFixture {
 };
 
 TEST_F(KolvaActivitySyncTest, DownloadedActivitiesOfBothGroupsAreFoundWithTheirDatesAndTimes) {
-    download({{"SyncGrpActvtActive",
-               {{"kolva_1_0_actvt_active", {open("A1", "5001", 10), open("A2", "5002", 20)}}}},
+    download({{"SyncGrpActvtActive", {{"kolva_1_0_actvt_active", {open("A1", "5001", 10), open("A2", "5002", 20)}}}},
               {"SyncGrpActvtClosed",
-               {{"kolva_1_0_actvt_closed", {row("kolva_1_0_actvt_closed", {{"a", std::string("K1")},
-                                                                           {"f", SyncDate{2026, 3, 2}},
-                                                                           {"g", SyncDate{2026, 3, 2}},
-                                                                           {"h", SyncTime{9, 0, 0, 0}},
-                                                                           {"j", std::string("0000100001")},
-                                                                           {"m", std::string("E0003")},
-                                                                           {"p", SyncDate{2026, 3, 2}},
-                                                                           {"q", SyncTime{18, 5, 0, 0}},
-                                                                           {"w", std::string("Bar Sol")},
-                                                                           {"z", SyncDecimal{"6001"}}})}}}}});
+               {{"kolva_1_0_actvt_closed",
+                 {row("kolva_1_0_actvt_closed", {{"a", std::string("K1")},
+                                                 {"f", SyncDate{2026, 3, 2}},
+                                                 {"g", SyncDate{2026, 3, 2}},
+                                                 {"h", SyncTime{9, 0, 0, 0}},
+                                                 {"j", std::string("0000100001")},
+                                                 {"m", std::string("E0003")},
+                                                 {"p", SyncDate{2026, 3, 2}},
+                                                 {"q", SyncTime{18, 5, 0, 0}},
+                                                 {"w", std::string("Bar Sol")},
+                                                 {"z", SyncDecimal{"6001"}}})}}}}});
     synchronize(u"SyncGrpActvtActive,SyncGrpActvtClosed");
 
     const auto week = Open::findByPlanInterval(ZYRDateUtil::getDate3(2026, 3, 9), ZYRDateUtil::getDate3(2026, 3, 15));

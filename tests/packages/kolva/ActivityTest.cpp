@@ -86,10 +86,15 @@ class KolvaActivityTest : public KolvaFixture {
         auto literal = [](const Text& value) { return value ? u"'" + *value + u"'" : std::u16string(u"NULL"); };
         std::u16string columns = u" (\"" + table.company + u"\",\"x\",\"y\"";
         std::u16string values = u"values ('Bar Sol','Calle Mayor 1','28013'";
-        const std::pair<const std::u16string*, Text> fields[] = {
-            {&table.id, row.id},           {&table.dateIni, row.dateIni},         {&table.dateFin, row.dateFin},
-            {&table.timeIni, row.timeIni}, {&table.timeFin, row.timeFin},         {&table.bp, row.bp},
-            {&table.status, row.status},   {&table.closureDate, row.closureDate}, {&table.closureTime, row.closureTime}};
+        const std::pair<const std::u16string*, Text> fields[] = {{&table.id, row.id},
+                                                                 {&table.dateIni, row.dateIni},
+                                                                 {&table.dateFin, row.dateFin},
+                                                                 {&table.timeIni, row.timeIni},
+                                                                 {&table.timeFin, row.timeFin},
+                                                                 {&table.bp, row.bp},
+                                                                 {&table.status, row.status},
+                                                                 {&table.closureDate, row.closureDate},
+                                                                 {&table.closureTime, row.closureTime}};
         for (const auto& [column, value] : fields) {
             columns += u",\"" + *column + u"\"";
             values += u"," + literal(value);
@@ -106,15 +111,14 @@ class KolvaActivityTest : public KolvaFixture {
                         table.id + u"\" = '" + id + u"' order by \"pending\"",
                     3);
     }
-    std::u16string count(const std::u16string& table) {
-        return rows(u"select count(*) from " + table, 1).front();
-    }
+    std::u16string count(const std::u16string& table) { return rows(u"select count(*) from " + table, 1).front(); }
 
     // The point-of-sale head and reseller tables that the name searches read. While their families are not
     // generated the package makes them in their catalogue shape (the replicated-row columns and "surrogateKey"),
     // without the columns the searches name: those are added, as the family will have them.
     void completeNameTables() {
-        for (const auto& [table, key] : {std::pair{u"kolva_1_0_pdv_head", u"n"}, std::pair{u"kolva_1_0_reseller", u"j"}}) {
+        for (const auto& [table, key] :
+             {std::pair{u"kolva_1_0_pdv_head", u"n"}, std::pair{u"kolva_1_0_reseller", u"j"}}) {
             for (const std::u16string suffix : {u"", u"_os"}) {
                 const std::u16string name = std::u16string(table) + suffix;
                 const auto present = columnsOf(name);
@@ -139,8 +143,8 @@ class KolvaActivityTest : public KolvaFixture {
                  const std::u16string& name, bool hidden = false) {
         const auto present = columnsOf(table);
         const bool catalogueShape = std::find(present.begin(), present.end(), u"surrogateKey") != present.end();
-        const std::u16string columns = u" (\"a\",\"b\",\"" + key + u"\",\"pending\",\"_pc\"" +
-                                       (catalogueShape ? u",\"surrogateKey\") " : u") ");
+        const std::u16string columns =
+            u" (\"a\",\"b\",\"" + key + u"\",\"pending\",\"_pc\"" + (catalogueShape ? u",\"surrogateKey\") " : u") ");
         const std::u16string values = u"values ('" + id + u"','" + name + u"'," + number(surrogate) + u",0,'N'" +
                                       (catalogueShape ? u"," + number(surrogate) + u")" : u")");
         exec(u"insert into " + table + columns + values);
@@ -172,9 +176,9 @@ TEST_F(KolvaActivityTest, PlanIntervalTakesActivitiesWithinTheDaysAndNoneForAMis
     EXPECT_EQ(Open::findByPlanInterval(day(3, 1), day(3, 7), 1, 1)->size(), 1);
     EXPECT_EQ(Closed::findByPlanInterval(day(3, 1), day(3, 7), 0, 2)->size(), 2);
     // A missing day binds NULL, to which no date compares.
-    for (const auto& [first, last] : {std::pair<std::optional<platform::Date>, std::optional<platform::Date>>{
-                                          std::nullopt, day(3, 7)},
-                                      {day(3, 1), std::nullopt}}) {
+    for (const auto& [first, last] :
+         {std::pair<std::optional<platform::Date>, std::optional<platform::Date>>{std::nullopt, day(3, 7)},
+          {day(3, 1), std::nullopt}}) {
         EXPECT_EQ(Open::findByPlanInterval(first, last)->size(), 0);
         EXPECT_EQ(Closed::findByPlanInterval(first, last)->size(), 0);
     }
@@ -245,11 +249,11 @@ TEST_F(KolvaActivityTest, PartnerFindersAnswerTheNextPlannedAndTheLastFinishedAc
 
 TEST_F(KolvaActivityTest, IntersectingActivitiesShareTheDaysAndOverlapWithTouchingBounds) {
     auto row = [](const char16_t* id, const char16_t* status, const char16_t* last, Text from, Text to) {
-        return Row{.id = id, .status = status, .dateIni = u"2026-03-10", .dateFin = last, .timeIni = from,
-                   .timeFin = to};
+        return Row{
+            .id = id, .status = status, .dateIni = u"2026-03-10", .dateFin = last, .timeIni = from, .timeFin = to};
     };
     const Row rows[] = {
-        row(u"A", u"E0002", u"2026-03-10", u"10:00:00", u"11:00:00"),        // the given activity
+        row(u"A", u"E0002", u"2026-03-10", u"10:00:00", u"11:00:00"),          // the given activity
         row(u"TOUCH_END", u"E0002", u"2026-03-10", u"11:00:00", u"12:00:00"),  // starts as A ends
         row(u"TOUCH_START", u"E0002", u"2026-03-10", u"09:00:00", u"10:00:00"),
         row(u"WITHIN", u"E0002", u"2026-03-10", u"10:15:00", u"10:45:00"),
@@ -258,7 +262,10 @@ TEST_F(KolvaActivityTest, IntersectingActivitiesShareTheDaysAndOverlapWithTouchi
         row(u"OTHER_END_DAY", u"E0002", u"2026-03-11", u"10:00:00", u"11:00:00"),
         row(u"LATER", u"E0002", u"2026-03-10", u"12:00:00", u"13:00:00"),
         row(u"NO_TIMES", u"E0002", u"2026-03-10", std::nullopt, std::nullopt),
-        {.id = u"OTHER_DAY", .dateIni = u"2026-03-11", .dateFin = u"2026-03-11", .timeIni = u"10:00:00",
+        {.id = u"OTHER_DAY",
+         .dateIni = u"2026-03-11",
+         .dateFin = u"2026-03-11",
+         .timeIni = u"10:00:00",
          .timeFin = u"11:00:00"},
     };
     int64_t key = 1;
