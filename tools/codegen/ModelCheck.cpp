@@ -865,6 +865,12 @@ class Checker {
                 if (!declared)
                     operationFinding(e, op, "binds " + name + ", which is not a parameter");
             }
+            // The bind list may repeat a parameter or take them in another order than the arguments, but a
+            // parameter it leaves out would be an argument the finder silently ignores.
+            for (const Parameter& parameter : op.parameters) {
+                if (std::find(op.bind.begin(), op.bind.end(), parameter.name) == op.bind.end())
+                    operationFinding(e, op, "parameter " + parameter.name + " is bound to no placeholder");
+            }
             if (op.resultSet()) {
                 checkResultSet(e, op);
                 continue;

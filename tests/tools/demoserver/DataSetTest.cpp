@@ -75,7 +75,8 @@ TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
     EXPECT_TRUE(loadControl);
     EXPECT_TRUE(cmktRanges) << "the second package's system tables are served too";
     EXPECT_TRUE(model().table("kolva_1_0_alert_active")) << "a generated family is served";
-    EXPECT_FALSE(model().table("kolva_1_0_actvt_closed")) << "a family without attributes is not served yet";
+    EXPECT_TRUE(model().table("kolva_1_0_actvt_closed")) << "the activities are served";
+    EXPECT_FALSE(model().table("kolva_1_0_reseller")) << "a family without attributes is not served yet";
     EXPECT_FALSE(model().table("co_kolva_1_0_pdv_ldctrlsp")) << "client-only tables are not served";
 }
 
@@ -96,6 +97,21 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
         EXPECT_EQ(row[column("pending")], SyncValue(int64_t{0}));
         EXPECT_EQ(row[column("_pc")], SyncValue(std::string("N")));
     }
+    // The activities of this week and their history: dates relative to today, times of day.
+    ASSERT_TRUE(rows.count("kolva_1_0_actvt_active"));
+    ASSERT_TRUE(rows.count("kolva_1_0_actvt_closed"));
+    EXPECT_EQ(rows.at("kolva_1_0_actvt_closed").size(), 3u);
+    const auto& activities = *model().table("kolva_1_0_actvt_active");
+    const auto at = [&](const char* name) {
+        for (size_t i = 0; i < activities.columns.size(); ++i)
+            if (activities.columns[i].name == name)
+                return i;
+        return activities.columns.size();
+    };
+    const auto& first = rows.at("kolva_1_0_actvt_active").front();
+    EXPECT_EQ(first[at("b")], SyncValue(std::string("0004000001")));
+    EXPECT_EQ(first[at("g")], SyncValue(kToday));
+    EXPECT_EQ(first[at("i")], SyncValue(SyncTime{9, 0, 0, 0}));
 }
 
 TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {
@@ -169,7 +185,7 @@ TEST_F(BadDataFiles, RefuseTheStartNamingFileRowAndField) {
     }
     write("load.json", R"([{"entity": "PDV_NOTHING", "rows": []}])");
     EXPECT_NE(refusal().find("load.json: entry 1: unknown entity \"PDV_NOTHING\""), std::string::npos);
-    write("load.json", R"([{"entity": "ACTVT_CLOSED", "rows": [{}]}])");
+    write("load.json", R"([{"entity": "RESELLER", "rows": [{}]}])");
     EXPECT_NE(refusal().find("has no table the server serves"), std::string::npos);
     write("load.json", "[{");
     EXPECT_NE(refusal().find("load.json: not JSON"), std::string::npos);

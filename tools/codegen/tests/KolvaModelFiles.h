@@ -19,7 +19,8 @@ inline std::string readModel(const std::string& name) {
     return text.str();
 }
 
-inline constexpr const char* kFamilyFiles[] = {"alerts.json",
+inline constexpr const char* kFamilyFiles[] = {"activities.json",
+                                               "alerts.json",
                                                "employee.json",
                                                "finance_search.json",
                                                "notif_load_control.json",

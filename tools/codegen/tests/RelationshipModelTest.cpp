@@ -109,6 +109,20 @@ const BadNotificationModel kBadNotificationModels[] = {
     {"text reads a named entity's missing column", kNotifications, kOrderedByDate,
      R"~("reads": ["NOTIF_COMMENTS"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"zz\" FROM \"kolva_1_0_notif_comments\" t)")~",
      "entity NOTIFICATION operation findAllOrderdByDate: names the column \"zz\", which its tables do not have"},
+    {"bind list leaves a parameter out", kNotifications,
+     R"~("parameters": [{"name": "NOTIF_ID", "type": "string"}], "where": "x.\"a\" = ?", "bind": ["NOTIF_ID"])~",
+     R"~("parameters": [{"name": "NOTIF_ID", "type": "string"}, {"name": "STATUS", "type": "string"}], "where": "x.\"a\" = ?", "bind": ["NOTIF_ID"])~",
+     "entity NOTIFICATION operation findByNotifId: parameter STATUS is bound to no placeholder"},
+    {"bind list names a parameter the query lacks", kNotifications,
+     R"~("parameters": [{"name": "NOTIF_ID", "type": "string"}], "where": "x.\"a\" = ?", "bind": ["NOTIF_ID"])~",
+     R"~("parameters": [{"name": "NOTIF_ID", "type": "string"}], "where": "x.\"a\" = ?", "bind": ["NOTIFID"])~",
+     "entity NOTIFICATION operation findByNotifId: binds NOTIFID, which is not a parameter"},
+    {"name search binds its status twice", "activities.json", R"~("bind": ["status", "name"], "reads": ["PDV_HEAD"])~",
+     R"~("bind": ["status", "status"], "reads": ["PDV_HEAD"])~",
+     "activities.json: entity ACTVT_ACTIVE operation findByPdvName: parameter name is bound to no placeholder"},
+    {"name search binds a parameter it lacks", "activities.json", R"~("bind": ["status", "name"], "reads": ["RESELLER"])~",
+     R"~("bind": ["status", "nombre"], "reads": ["RESELLER"])~",
+     "activities.json: entity ACTVT_ACTIVE operation findByResellerName: binds nombre, which is not a parameter"},
     {"duplicate entity id", kNotifications, R"~("id": 64,)~", R"~("id": 60,)~",
      "entity NOTIF_RESPONSIBLE: id 60 is also the id of entity NOTIF_COMMENTS"},
     {"base beside a default update", kNotifications, R"~("plainUpdate": "supported")~", R"~("plainUpdate": "base")~",
@@ -141,12 +155,12 @@ TEST(RelationshipModel, ATextOverAnEntityNotYetGeneratedWaitsInsteadOfPassing) {
     NotificationModel model;
     ASSERT_TRUE(model.replace(
         kNotifications, kOrderedByDate,
-        R"~("reads": ["ACTVT_ACTIVE"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"q\" FROM \"kolva_1_0_actvt_active\" t)")~"));
-    EXPECT_EQ(notificationFindings(model), "");
+        R"~("reads": ["RESELLER"], "text": " x.\"a\" FROM \"kolva_1_0_notification\" x WHERE x.\"a\" IN (SELECT t.\"q\" FROM \"kolva_1_0_reseller\" t WHERE NOT EXISTS (SELECT 1 FROM \"kolva_1_0_reseller_os\" o))")~"));
+    EXPECT_EQ(notificationFindings(model), "") << "a named entity's original-state table is one of its tables";
     const auto waiting = noticesOf(model, kNotifications);
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting.front(), "notification.json: entity NOTIFICATION operation findAllOrderdByDate: the column \"q\" "
-                               "is checked once ACTVT_ACTIVE is generated");
+                               "is checked once RESELLER is generated");
 }
 
 TEST(RelationshipModel, ANamedPendingEntityBringsItsOriginalStateCopyAndALocalOneDoesNot) {
