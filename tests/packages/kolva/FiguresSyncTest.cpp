@@ -79,9 +79,9 @@ TEST_F(KolvaFiguresSyncTest, DownloadedFiguresAreFoundByTheFindersAndCountedByTh
     const std::string skuYtd = "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw";
     download({{"SyncGrpPdvDistrDW",
                {{monthly,
-                 {brand(monthly, "9001", "MAH", "202601", "Mahou", kFullScale),
+                 {brand(monthly, "9001", "NOR", "202601", "Norte", kFullScale),
                   brand(monthly, "9002", "-", "202601", "Total", "1")}},
-                {ytd, {brand(ytd, "9101", "MAH", "202601", "Mahou", "-99999999999999999999.99999999")}}}},
+                {ytd, {brand(ytd, "9101", "NOR", "202601", "Norte", "-99999999999999999999.99999999")}}}},
               {"SyncGrpPdvVOQDW",
                {{sku,
                  {nonBeer(sku, "9201", "AGU", "SOL", "202511", "1"), nonBeer(sku, "9202", "AGU", "SOL", "202602", "2"),
@@ -92,7 +92,7 @@ TEST_F(KolvaFiguresSyncTest, DownloadedFiguresAreFoundByTheFindersAndCountedByTh
     const auto brands = ZYR_KOLVAPDV_VTAS_MARCA_DW::findByID_PDV_CODIGMES(u"0000100001", u"202601");
     ASSERT_EQ(brands->size(), 2);
     const auto mahou = std::dynamic_pointer_cast<ZYR_KOLVAPDV_VTAS_MARCA_DW>(brands->item(0));
-    EXPECT_EQ(mahou->DESMARCA(), u"Mahou") << "ordered by the description";
+    EXPECT_EQ(mahou->DESMARCA(), u"Norte") << "ordered by the description";
     EXPECT_TRUE(sameDecimal(mahou->LITROS(), kFullScale));
     EXPECT_TRUE(sameDecimal(mahou->VAR_LITROS(), "-0.00000001"));
     EXPECT_EQ(mahou->surrogateKey(), 9001);

@@ -503,23 +503,23 @@ TEST_F(KolvaFiguresTest, PastedLiteralsPrepareOnTheFile) {
 
 TEST_F(KolvaFiguresTest, FindersOnRealRows) {
     const char16_t* monthly = u"kolva_1_0_pdv_vtas_marca_dw";
-    brand(monthly, 1, u"0000100001", u"MAH", u"202601", u"Mahou", u"10");
+    brand(monthly, 1, u"0000100001", u"NOR", u"202601", u"Norte", u"10");
     brand(monthly, 2, u"0000100001", u"-", u"202601", u"Total", u"30");  // the all-brands row: an ordinary row
-    brand(monthly, 3, u"0000100001", u"ALH", u"202601", u"Alhambra", u"20");
-    brand(monthly, 4, u"0000100001", u"MAH", u"202602", u"Mahou", u"1");  // another month
-    brand(monthly, 5, u"0000100002", u"MAH", u"202601", u"Mahou", u"1");  // another point of sale
+    brand(monthly, 3, u"0000100001", u"ALB", u"202601", u"Alba", u"20");
+    brand(monthly, 4, u"0000100001", u"NOR", u"202602", u"Norte", u"1");  // another month
+    brand(monthly, 5, u"0000100002", u"NOR", u"202601", u"Norte", u"1");  // another point of sale
     EXPECT_EQ(descriptions<Brand>(Brand::findByID_PDV_CODIGMES(u"0000100001", u"202601")),
-              (std::vector<std::u16string>{u"Alhambra", u"Mahou", u"Total"}));
+              (std::vector<std::u16string>{u"Alba", u"Norte", u"Total"}));
     EXPECT_EQ(Brand::findByID_PDV_CODIGMES(u"0000100001", u"202603")->size(), 0);
     EXPECT_EQ(Brand::findByID_PDV_CODIGMES(u"0000100009", u"202601")->size(), 0);
 
     // Two year-to-date rows of one brand and month: both, in the order of their description.
     const char16_t* ytd = u"kolva_1_0_pdv_vtas_accum_agno_marca_dw";
-    brand(ytd, 11, u"0000100001", u"MAH", u"202601", u"Mahou 2", u"5");
-    brand(ytd, 12, u"0000100001", u"MAH", u"202601", u"Mahou 1", u"6");
-    brand(ytd, 13, u"0000100001", u"MAH", u"202512", u"Mahou 0", u"7");
+    brand(ytd, 11, u"0000100001", u"NOR", u"202601", u"Norte 2", u"5");
+    brand(ytd, 12, u"0000100001", u"NOR", u"202601", u"Norte 1", u"6");
+    brand(ytd, 13, u"0000100001", u"NOR", u"202512", u"Norte 0", u"7");
     EXPECT_EQ(descriptions<BrandYtd>(BrandYtd::findByID_PDV_CODIGMES(u"0000100001", u"202601")),
-              (std::vector<std::u16string>{u"Mahou 1", u"Mahou 2"}));
+              (std::vector<std::u16string>{u"Norte 1", u"Norte 2"}));
 
     // The non-beer finder tests the point of sale (a) and the month (d), not the brand (c), in no order.
     const char16_t* sku = u"kolva_1_0_pdv_vtas_sku_nocerv_dw";
@@ -665,6 +665,24 @@ TEST_F(KolvaFiguresTest, TypedAccessorsByIdServeEachAttributeByItsType) {
         family::expectRefused([&] { row->getAttributeString(f.ytd ? 3332 : 2998); }, "another family's id");
         family::expectRefused([&] { row->getAttributeJson(f.attributes->front().monthlyId); }, "a JSON attribute");
     }
+}
+
+TEST_F(KolvaFiguresTest, ANewRowPrintsTheModelsTextForm) {
+    // The format of the monthly non-beer article entity as the model gives it: the codes set, the rest absent.
+    const auto row = NonBeer::getInstance();
+    row->setID_PDV(u"0000100001");
+    row->setCODCATEG(u"AGU");
+    row->setCODMARCA(u"SOL");
+    row->setCODIGMES(u"202602");
+    row->setLITROS(platform::Decimal::fromString("2.5"));
+    const std::u16string expected =
+        u"\tPDV_VTAS_SKU_NOCERV_DW = \n\t    ID_PDV = 0000100001,\n\t    CODCATEG = AGU,\n\t    CODMARCA = SOL,\n\t"
+        u"    CODIGMES = 202602,\n\t    DESCATEG = (null),\n\t    DESMARCA = (null),\n\t    UDS_VENTAS = (null),\n\t"
+        u"    LITROS = 2.5,\n\t    DESCUENTO = (null),\n\t    VENTA_BRUTA = (null),\n\t    DCTO_REAL = (null),\n\t"
+        u"    DCTO_LITROS = (null),\n\t    VAR_DCTO = (null),\n\t    VAR_LITROS = (null),\n\t    CONTR_BRUTA = (null),\n\t"
+        u"    VAR_CB = (null),\n\t    surrogateKey = 0,\n\t    isNew = 1,\n        isDirty = 1,\n        isDeleted = 0,"
+        u"\n\t\n";
+    EXPECT_EQ(row->toString(), expected);
 }
 
 // The subscriptions of one root, told on its four classes.
@@ -839,9 +857,9 @@ class KolvaFiguresRoundTripTest : public KolvaFiguresTest {
 
 TEST_F(KolvaFiguresRoundTripTest, RowsAndTwoUsersParametersSurviveReopeningTheFile) {
     const char16_t* fullScale = u"12345678901234567890.12345678";
-    brand(u"kolva_1_0_pdv_vtas_marca_dw", 1, u"0000100001", u"MAH", u"202601", u"Mahou", fullScale);
+    brand(u"kolva_1_0_pdv_vtas_marca_dw", 1, u"0000100001", u"NOR", u"202601", u"Norte", fullScale);
     brand(u"kolva_1_0_pdv_vtas_marca_dw", 2, u"0000100001", u"-", u"202601", nullptr, u"-0.00000001");
-    brand(u"kolva_1_0_pdv_vtas_accum_agno_marca_dw", 3, u"0000100001", u"MAH", u"202601", u"Mahou", u"7");
+    brand(u"kolva_1_0_pdv_vtas_accum_agno_marca_dw", 3, u"0000100001", u"NOR", u"202601", u"Norte", u"7");
     nonBeer(u"kolva_1_0_pdv_vtas_sku_nocerv_dw", 4, u"0000100001", u"AGU", u"SOL", u"202602", fullScale);
     nonBeer(u"kolva_1_0_pdv_vtas_sku_nocerv_dw", 5, u"0000100001", u"AGU", u"FON", u"202511", u"1");
     nonBeer(u"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw", 6, u"0000100001", u"AGU", u"SOL", u"202602",
@@ -852,7 +870,7 @@ TEST_F(KolvaFiguresRoundTripTest, RowsAndTwoUsersParametersSurviveReopeningTheFi
     saveParameters(u"ALICE");
     const std::u16string before = answers();
     // The all-brands row has no description: NULL sorts before the texts.
-    EXPECT_EQ(before, u"(null),Mahou,Mahou,4,202602,2,6");
+    EXPECT_EQ(before, u"(null),Norte,Norte,4,202602,2,6");
 
     reopenAs(u"bob");
     saveParameters(u"BOB");
