@@ -3,7 +3,6 @@
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRPersonalizationSource.h"
-#include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRGeneratedEntity.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
@@ -325,9 +324,6 @@ ObjectListPtr fromJSONList(const ZYRGeneratedClass& info, const std::shared_ptr<
 }
 
 std::shared_ptr<ZYRJsonArray> toJSONList(const ZYRGeneratedClass& info, const ObjectListPtr& list) {
-    // A generated class answers an array for no list too: the callers put it into a message as it is.
-    if (!list)
-        return ZYRJsonArray::getInstance();
     return delegate(info)->toJsonArray(list);
 }
 

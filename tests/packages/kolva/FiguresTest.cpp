@@ -927,7 +927,8 @@ TEST_F(KolvaFiguresRoundTripTest, RowsAndTwoUsersParametersSurviveReopeningTheFi
         EXPECT_EQ(copy->DESMARCA().has_value(), copy->surrogateKey() == 1);
     }
     EXPECT_EQ(Brand::fromJSONList(nullptr), nullptr);
-    EXPECT_EQ(Brand::toJSONList(nullptr)->size(), 0);
+    // No list gives no array (an operation record keeps a nil structure list as JSON null).
+    EXPECT_EQ(Brand::toJSONList(nullptr), nullptr);
 }
 
 }  // namespace
