@@ -259,7 +259,8 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "operationTail",
                 "attributes",
                 "indexes",
-                "operations"});
+                "operations",
+                "companions"});
     Entity e;
     e.file = file;
     e.name = node.text("name");
@@ -330,6 +331,116 @@ Entity readEntity(const Json& json, const std::string& file) {
             e.operations.push_back(readOperation(item, node.where()));
     }
     return e;
+}
+
+// The three companions of a root that the server fills per user (pull query, subscription, synchronisation
+// parameters) share one shape; the root's "companions" member gives what differs between families (the metadata
+// ids, the attribute ids and the parameter's widths and defaults) and the reader makes the three entities as a
+// family file would state them, after the root. Nothing is derived from the parameter's length: the model states
+// each width itself.
+std::vector<Entity> readCompanions(const Entity& root, const Json& json, const std::string& where) {
+    const Node node(json, where + " companions");
+    node.allow({"parameter", "pullQuery", "subscription", "syncParameters"});
+    if (root.kind != "local" && root.kind != "replicated")
+        node.fail("only a local or replicated entity has companions");
+    if (root.table.empty())
+        node.fail("the root names its table");
+    const Node parameter(node.member("parameter"), node.where() + " parameter");
+    parameter.allow({"length", "sqlType", "structureSqlType", "default", "defaultIsNull"});
+    const int length = parameter.number("length");
+    const std::string sqlType = parameter.text("sqlType");
+    const std::string structureSqlType = parameter.text("structureSqlType");
+    const std::string defaultValue = parameter.text("default", "null");
+    const bool defaultIsNull = parameter.flag("defaultIsNull", true);
+
+    // The attribute ids of a companion, one for each of its attributes and no others.
+    auto ids = [](const Node& companion, std::initializer_list<std::string_view> names) {
+        const Node idNode(companion.member("attributeIds"), companion.where() + " attributeIds");
+        idNode.allow(names);
+        std::vector<int> out;
+        for (const auto name : names)
+            out.push_back(idNode.number(std::string(name).c_str()));
+        return out;
+    };
+    auto text = [](std::string name, int id, std::string type, std::string sqlType, int length) {
+        Attribute a;
+        a.name = name;
+        a.id = id;
+        a.type = std::move(type);
+        a.sqlType = std::move(sqlType);
+        a.column = std::move(name);
+        a.length = length;
+        return a;
+    };
+    auto companion = [&](const std::string& suffix, const std::string& kind) {
+        Entity e;
+        e.file = root.file;
+        e.name = root.name + suffix;
+        e.kind = kind;
+        e.root = root.name;
+        e.hasAttributes = true;
+        return e;
+    };
+    std::vector<Entity> out;
+
+    const Node pullNode(node.member("pullQuery"), node.where() + " pullQuery");
+    pullNode.allow({"id", "attributeIds"});
+    const auto pullIds = ids(pullNode, {"username", "remoteId", "SyncpUseridParam", "id"});
+    Entity pull = companion("_pull_pq", "pullQuery");
+    pull.id = pullNode.number("id");
+    pull.table = root.table + "_pull_pq";
+    pull.group = "unsubscribe";
+    pull.keys = {"id"};
+    pull.clientOnly = true;
+    pull.indexes = {{"remoteId", {"remoteId"}, false, {}}, {"param_pull_index", {"SyncpUseridParam"}, false, {}}};
+    pull.attributes.push_back(text("username", pullIds[0], "string?", "varchar(300)", 300));
+    pull.attributes.push_back(text("remoteId", pullIds[1], "string?", "varchar(300)", 300));
+    Attribute pullParameter = text("SyncpUseridParam", pullIds[2], "string?", sqlType, length);
+    pullParameter.defaultValue = defaultValue;
+    pullParameter.defaultKey = "PK_USERID";
+    pullParameter.syncParameter = true;
+    pull.attributes.push_back(pullParameter);
+    Attribute pullKey = text("id", pullIds[3], "long", "decimal(20,0)", -1);
+    pullKey.key = true;
+    pullKey.scheme = 2;
+    pull.attributes.push_back(pullKey);
+    out.push_back(std::move(pull));
+
+    const Node subscriptionNode(node.member("subscription"), node.where() + " subscription");
+    subscriptionNode.allow({"attributeIds"});
+    Entity subscription = companion("Subscription", "subscription");
+    Attribute value = text("SyncpUserid", ids(subscriptionNode, {"SyncpUserid"})[0], "string?", structureSqlType,
+                           length);
+    value.column.reset();  // a structure field, stored nowhere
+    value.defaultKey = "PK_USERID";
+    subscription.attributes.push_back(value);
+    out.push_back(std::move(subscription));
+
+    const Node spNode(node.member("syncParameters"), node.where() + " syncParameters");
+    spNode.allow({"id", "attributeIds"});
+    const auto spIds = ids(spNode, {"SyncpUserid", "SyncpUseridUserDefined", "size_sp", "user_sp"});
+    Entity sp = companion("SynchronizationParameters", "syncParameters");
+    sp.id = spNode.number("id");
+    sp.table = "co_" + root.table + "sp";
+    sp.keys = {"user_sp"};
+    sp.clientOnly = true;
+    Attribute spParameter = text("SyncpUserid", spIds[0], "string?", sqlType, length);
+    spParameter.defaultValue = defaultValue;
+    spParameter.defaultIsNull = defaultIsNull;
+    spParameter.defaultKey = "PK_USERID";
+    spParameter.syncParameter = true;
+    sp.attributes.push_back(spParameter);
+    Attribute userDefined = text("SyncpUseridUserDefined", spIds[1], "boolean", "tinyint", -1);
+    userDefined.defaultValue = "false";
+    sp.attributes.push_back(userDefined);
+    Attribute size = text("size_sp", spIds[2], "int", "integer", -1);
+    size.defaultValue = "1";
+    sp.attributes.push_back(size);
+    Attribute user = text("user_sp", spIds[3], "string", "varchar(300)", 300);
+    user.key = true;
+    sp.attributes.push_back(user);
+    out.push_back(std::move(sp));
+    return out;
 }
 
 Json parse(const std::string& text, const std::string& file) {
@@ -426,8 +537,15 @@ void readFamily(Package& package, const std::string& text, const std::string& fi
     family.file = file;
     for (const Json& item : node.array("entities")) {
         Entity entity = readEntity(item, file);
+        std::vector<Entity> companions;
+        if (item.contains("companions"))
+            companions = readCompanions(entity, item.at("companions"), file + ": entity " + entity.name);
         family.entities.push_back(entity.name);
         package.all.push_back(std::move(entity));
+        for (Entity& companion : companions) {
+            family.entities.push_back(companion.name);
+            package.all.push_back(std::move(companion));
+        }
     }
     package.families.push_back(std::move(family));
 }

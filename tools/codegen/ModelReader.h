@@ -27,7 +27,14 @@
 //    companions: the length of the synchronisation parameter),
 //    "attributes": [attribute, ...], "indexes": [{"name", "attributes": [...], "unique",
 //    "columns": [...] (catalogue-level entries)}],
-//    "operations": [operation, ...]}
+//    "operations": [operation, ...],
+//    "companions" (a local or replicated root that the server fills per user: the reader adds its pull query,
+//    subscription and synchronisation parameters after it, in the shape every such family shares):
+//    {"parameter": {"length", "sqlType" (pull query and parameters), "structureSqlType" (subscription),
+//                   "default" ("null"), "defaultIsNull" (true; the parameters' value)},
+//     "pullQuery": {"id", "attributeIds": {"username", "remoteId", "SyncpUseridParam", "id"}},
+//     "subscription": {"attributeIds": {"SyncpUserid"}},
+//     "syncParameters": {"id", "attributeIds": {"SyncpUserid", "SyncpUseridUserDefined", "size_sp", "user_sp"}}}}
 // Attribute: {"name", "id", "type", "sqlType", "column", "shortName", "sqlDefault", "length", "precision",
 //    "scale", "default", "defaultIsNull", "defaultKey", "key", "scheme", "syncParameter", "personalization",
 //    "encrypted", "association": {"side": "parent|child", "inverseEntity", "inverseAttribute", "foreignKey",

@@ -2,6 +2,8 @@
 
 #include "objectlayer/db/ZYRClassDelegate.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
+#include "objectlayer/db/ZYRLocalTransaction.h"
+#include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRSynchronizationParameterRows.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
@@ -164,6 +166,35 @@ void ZYRAbstractSynchronizationParameters::save() {
     traced(Operation::Save);
 }
 
+// The row and its pull-query rows are one change: a subscription that fails (a pull-query row that cannot be
+// stored) takes the parameter row back with it, and the object stays as it was, so that a later save stores both.
+void ZYRAbstractSynchronizationParameters::saveWithSubscription() {
+    const auto delegate = getClassDelegate();
+    const auto database = delegate ? delegate->database() : nullptr;
+    if (!database) {
+        ZYRAbstractLocalEntity::save();
+        beforeSync();
+        return;
+    }
+    const bool wasNew = isNew();
+    const bool wasDirty = isDirty();
+    const auto transaction = database->beginTransaction();
+    try {
+        ZYRAbstractLocalEntity::save();
+        beforeSync();
+    } catch (...) {
+        try {
+            transaction->rollback();
+        } catch (...) {
+            // The save's failure is the one reported.
+        }
+        setIsNew(wasNew);
+        setIsDirty(wasDirty);
+        throw;
+    }
+    transaction->commit();
+}
+
 void ZYRAbstractSynchronizationParameters::traced(Operation operation) {
     const char16_t* name = operation == Operation::Create   ? u"create"
                            : operation == Operation::Update ? u"update"
@@ -194,8 +225,7 @@ void ZYRAbstractSynchronizationParameters::traced(Operation operation) {
                 // The values the row is about to store must make pull-query rows; otherwise the save would keep a
                 // row whose subscription can never be written.
                 ZYRSynchronizationParameterRows::pullQueryRows(subscriptionValues(*this));
-                ZYRAbstractLocalEntity::save();
-                beforeSync();
+                saveWithSubscription();
                 break;
         }
     } catch (...) {

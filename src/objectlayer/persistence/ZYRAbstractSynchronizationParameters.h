@@ -74,6 +74,7 @@ class ZYRAbstractSynchronizationParameters : public ZYRAbstractLocalEntity {
   private:
     enum class Operation { Create, Update, Delete, Save };
     void traced(Operation operation);
+    void saveWithSubscription();
     AttributePtr companionOf(const ZYRAttributeMetaDataRBS& attribute) const;
     // The values of the parameter attributes for the subscription as `row` holds them, in metadata order.
     std::vector<platform::ObjectPtr> subscriptionValues(ZYRAbstractSynchronizationParameters& row);

@@ -540,6 +540,23 @@ std::optional<std::u16string> textOf(const platform::ObjectPtr& value) {
 
 }  // namespace
 
+void ZYRGeneratedLocalEntity::refuseNullableText(int32_t id, std::u16string_view member) const {
+    const auto attribute = attributeById(id);
+    if (attribute && attribute->dataType() && attribute->dataType()->code() == ZYRDataType::STRING &&
+        attribute->dataType()->nullable())
+        unrecognized(member);
+}
+
+std::u16string ZYRGeneratedLocalEntity::getAttributeString(int32_t id) {
+    refuseNullableText(id, u"getAttributeString:");
+    return ZYRGeneratedRow<ZYRAbstractLocalEntity>::getAttributeString(id);
+}
+
+void ZYRGeneratedLocalEntity::setAttributeString(int32_t id, const std::u16string& value) {
+    refuseNullableText(id, u"setAttributeString::");
+    ZYRGeneratedRow<ZYRAbstractLocalEntity>::setAttributeString(id, value);
+}
+
 void ZYRGeneratedPullQuery::initGenerated(const ZYRGeneratedClass& info) {
     bindInfo(info);
     if (const auto value = generated::personalizationValue(info, info.defaultKey))

@@ -289,6 +289,13 @@ class ZYRGeneratedLocalEntity : public ZYRGeneratedRow<ZYRAbstractLocalEntity> {
   public:
     using Delegate = ZYRLocalEntityDelegate;
     virtual void initGenerated(const ZYRGeneratedClass& info) { bindInfo(info); }
+    // A nullable text ("string?") is served by the nullable pair alone, as its data type says; the plain pair
+    // refuses it as an unrecognised operation (it would read an absent value as an empty text).
+    std::u16string getAttributeString(int32_t id) override;
+    void setAttributeString(int32_t id, const std::u16string& value) override;
+
+  private:
+    void refuseNullableText(int32_t id, std::u16string_view member) const;
 };
 
 class ZYRGeneratedPullQuery : public ZYRGeneratedRow<ZYRAbstractROEntity> {

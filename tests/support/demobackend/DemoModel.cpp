@@ -22,6 +22,56 @@ std::string lower(std::string text) {
     return text;
 }
 
+// A root's "companions" member stands for its pull query, subscription and synchronisation parameters, which the
+// generator's model reader makes in their shared shape (tools/codegen/ModelReader.cpp); the same entities here, as
+// far as the server needs them: names, kinds, tables, keys, columns and their SQL types.
+json withCompanions(const json& entities) {
+    json out = json::array();
+    for (const json& e : entities) {
+        out.push_back(e);
+        if (!e.is_object() || !e.contains("companions"))
+            continue;
+        const json& c = e["companions"];
+        const std::string name = e.value("name", "");
+        const std::string table = e.value("table", "");
+        const json parameter = c.value("parameter", json::object());
+        const std::string sqlType = parameter.value("sqlType", "");
+        const auto attribute = [](const std::string& attributeName, const std::string& type,
+                                  const std::string& attributeSqlType, bool column) {
+            json a = {{"name", attributeName}, {"type", type}, {"sqlType", attributeSqlType}};
+            if (column)
+                a["column"] = attributeName;
+            return a;
+        };
+        out.push_back({{"name", name + "_pull_pq"},
+                       {"kind", "pullQuery"},
+                       {"table", table + "_pull_pq"},
+                       {"group", "unsubscribe"},
+                       {"keys", json::array({"id"})},
+                       {"indexes", json::array({{{"name", "remoteId"}, {"attributes", json::array({"remoteId"})}},
+                                                {{"name", "param_pull_index"},
+                                                 {"attributes", json::array({"SyncpUseridParam"})}}})},
+                       {"attributes", json::array({attribute("username", "string?", "varchar(300)", true),
+                                                   attribute("remoteId", "string?", "varchar(300)", true),
+                                                   attribute("SyncpUseridParam", "string?", sqlType, true),
+                                                   attribute("id", "long", "decimal(20,0)", true)})}});
+        out.push_back({{"name", name + "Subscription"},
+                       {"kind", "subscription"},
+                       {"attributes", json::array({attribute("SyncpUserid", "string?",
+                                                             parameter.value("structureSqlType", ""), false)})}});
+        out.push_back({{"name", name + "SynchronizationParameters"},
+                       {"kind", "syncParameters"},
+                       {"table", "co_" + table + "sp"},
+                       {"group", ""},
+                       {"keys", json::array({"user_sp"})},
+                       {"attributes", json::array({attribute("SyncpUserid", "string?", sqlType, true),
+                                                   attribute("SyncpUseridUserDefined", "boolean", "tinyint", true),
+                                                   attribute("size_sp", "int", "integer", true),
+                                                   attribute("user_sp", "string", "varchar(300)", true)})}});
+    }
+    return out;
+}
+
 json readJson(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -142,7 +192,7 @@ Model Model::load(const fs::path& packagesDir) {
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
             const json family = readJson(file);
-            for (const json& e : family.value("entities", json::array())) {
+            for (const json& e : withCompanions(family.value("entities", json::array()))) {
                 ModelEntity entity;
                 entity.package = p.name;
                 entity.name = text(e, "name");

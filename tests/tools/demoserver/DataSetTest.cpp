@@ -76,6 +76,8 @@ TEST_F(ModelAgainstTheFile, EveryServedTableHasTheLayoutOfTheCreatedFile) {
     EXPECT_TRUE(cmktRanges) << "the second package's system tables are served too";
     EXPECT_TRUE(model().table("kolva_1_0_alert_active")) << "a generated family is served";
     EXPECT_TRUE(model().table("kolva_1_0_actvt_closed")) << "the activities are served";
+    EXPECT_TRUE(model().table("kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq"))
+        << "a pull query that a root's companions make is served";
     EXPECT_FALSE(model().table("kolva_1_0_reseller")) << "a family without attributes is not served yet";
     EXPECT_FALSE(model().table("co_kolva_1_0_pdv_ldctrlsp")) << "client-only tables are not served";
 }

@@ -22,6 +22,8 @@ inline std::string readModel(const std::string& name) {
 inline constexpr const char* kFamilyFiles[] = {"activities.json",
                                                "alerts.json",
                                                "employee.json",
+                                               "figures_brand.json",
+                                               "figures_nonbeer_sku.json",
                                                "finance_search.json",
                                                "notif_load_control.json",
                                                "notif_task_customizing.json",

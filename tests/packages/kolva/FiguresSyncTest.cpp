@@ -1,0 +1,158 @@
+// The monthly figure families synchronised against the loopback synchronisation server: brand rows of
+// "SyncGrpPdvDistrDW" and non-beer rows of "SyncGrpPdvVOQDW", with decimal(28,8) figures at full scale, come down and
+// are found by the finders and counted by the result sets; the four pull-query rows of the user's parameters go up,
+// the widest parameter whole, and no operation-replay row goes with them (the figures have no operations).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "KolvaTestPackage.h"
+#include "objectlayer/query/ZYRQueryResultSet.h"
+#include "packages/kolva/FiguresBrand.h"
+#include "packages/kolva/FiguresNonBeerSku.h"
+#include "platform/text/Utf.h"
+#include "support/syncserver/SyncTestServer.h"
+
+namespace kolva::testing::figuressync {
+namespace {
+
+using testsupport::SyncDecimal;
+
+// The figure tables, their pull queries, the other generated members of the two groups and the system tables that
+// every group uploads.
+const std::vector<std::string> kTables = {"kolva_1_0_pdv_vtas_marca_dw",
+                                          "kolva_1_0_pdv_vtas_accum_agno_marca_dw",
+                                          "kolva_1_0_pdv_vtas_sku_nocerv_dw",
+                                          "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw",
+                                          "kolva_1_0_pdv_vtas_marca_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_sku_nocerv_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw_pull_pq",
+                                          "kolva_1_0_pdv_cr_voq",
+                                          "kolva_1_0_pdv_accum_agno_cr_voq",
+                                          "kolva_1_0_pdv_cr_voq_pull_pq",
+                                          "kolva_1_0_pdv_accum_agno_cr_voq_pull_pq",
+                                          "kolva_1_0_operationreplay",
+                                          "kolva_1_0_keygenerator",
+                                          "kolva_1_0_logrecordimpl",
+                                          "kolva_1_0_changelogimpl",
+                                          "kolva_1_0_packageproperties",
+                                          "zyr_sis_subscription"};
+
+constexpr const char* kFullScale = "12345678901234567890.12345678";
+
+class KolvaFiguresSyncTest : public KolvaSyncFixture {
+  protected:
+    KolvaFiguresSyncTest() : KolvaSyncFixture(kTables) {}
+
+    testsupport::SyncRow brand(const std::string& table, const char* key, const char* code, const char* month,
+                               const char* description, const char* litres) {
+        return row(table, {{"a", std::string("0000100001")},
+                           {"b", std::string(code)},
+                           {"c", std::string(month)},
+                           {"d", std::string(description)},
+                           {"f", SyncDecimal{litres}},
+                           {"m", SyncDecimal{"-0.00000001"}},
+                           {"n", SyncDecimal{key}}});
+    }
+    testsupport::SyncRow nonBeer(const std::string& table, const char* key, const char* category, const char* code,
+                                 const char* month, const char* contribution) {
+        return row(table, {{"a", std::string("0000100001")},
+                           {"b", std::string(category)},
+                           {"c", std::string(code)},
+                           {"d", std::string(month)},
+                           {"e", std::string("Aguas")},
+                           {"p", SyncDecimal{contribution}},
+                           {"r", SyncDecimal{key}}});
+    }
+};
+
+bool sameDecimal(const std::optional<platform::Decimal>& value, const char* text) {
+    return value && value->compare(platform::Decimal::fromString(text)) == std::partial_ordering::equivalent;
+}
+
+TEST_F(KolvaFiguresSyncTest, DownloadedFiguresAreFoundByTheFindersAndCountedByTheResultSets) {
+    const std::string monthly = "kolva_1_0_pdv_vtas_marca_dw";
+    const std::string ytd = "kolva_1_0_pdv_vtas_accum_agno_marca_dw";
+    const std::string sku = "kolva_1_0_pdv_vtas_sku_nocerv_dw";
+    const std::string skuYtd = "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw";
+    download({{"SyncGrpPdvDistrDW",
+               {{monthly,
+                 {brand(monthly, "9001", "NOR", "202601", "Norte", kFullScale),
+                  brand(monthly, "9002", "-", "202601", "Total", "1")}},
+                {ytd, {brand(ytd, "9101", "NOR", "202601", "Norte", "-99999999999999999999.99999999")}}}},
+              {"SyncGrpPdvVOQDW",
+               {{sku,
+                 {nonBeer(sku, "9201", "AGU", "SOL", "202511", "1"), nonBeer(sku, "9202", "AGU", "SOL", "202602", "2"),
+                  nonBeer(sku, "9203", "REF", "COL", "202602", kFullScale)}},
+                {skuYtd, {nonBeer(skuYtd, "9301", "AGU", "SOL", "202602", "0.00000001")}}}}});
+    synchronize("SyncGrpPdvDistrDW,SyncGrpPdvVOQDW");
+
+    const auto brands = ZYR_KOLVAPDV_VTAS_MARCA_DW::findByID_PDV_CODIGMES(u"0000100001", u"202601");
+    ASSERT_EQ(brands->size(), 2);
+    const auto mahou = std::dynamic_pointer_cast<ZYR_KOLVAPDV_VTAS_MARCA_DW>(brands->item(0));
+    EXPECT_EQ(mahou->DESMARCA(), u"Norte") << "ordered by the description";
+    EXPECT_TRUE(sameDecimal(mahou->LITROS(), kFullScale));
+    EXPECT_TRUE(sameDecimal(mahou->VAR_LITROS(), "-0.00000001"));
+    EXPECT_EQ(mahou->surrogateKey(), 9001);
+    EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVAPDV_VTAS_MARCA_DW>(brands->item(1))->CODMARCA(), u"-");
+    const auto accumulated = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW::findByID_PDV_CODIGMES(u"0000100001", u"202601");
+    ASSERT_EQ(accumulated->size(), 1);
+    EXPECT_TRUE(sameDecimal(
+        std::dynamic_pointer_cast<ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW>(accumulated->item(0))->LITROS(),
+        "-99999999999999999999.99999999"));
+
+    const auto february = ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW::findByID_PDV_CODIGMES(u"0000100001", u"202602");
+    ASSERT_EQ(february->size(), 2);
+    std::map<int64_t, std::shared_ptr<ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW>> byKey;
+    for (int32_t i = 0; i < february->size(); ++i) {
+        const auto each = std::dynamic_pointer_cast<ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW>(february->item(i));
+        byKey[each->surrogateKey()] = each;
+    }
+    ASSERT_TRUE(byKey.count(9203));
+    EXPECT_TRUE(sameDecimal(byKey[9203]->CONTR_BRUTA(), kFullScale));
+    EXPECT_EQ(byKey[9203]->DESCATEG(), u"Aguas");
+    const auto latest = ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW::maxByID_PDV(u"0000100001");
+    ASSERT_TRUE(latest->next());
+    EXPECT_EQ(latest->getNullableString(1), u"202602");
+    const auto counted = ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW::countByID_PDV(u"0000100001");
+    ASSERT_TRUE(counted->next());
+    EXPECT_EQ(counted->getInt(1), 3);
+    const auto single = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW::findByPDVkey(u"0000100001", u"AGU", u"SOL", u"202602");
+    ASSERT_TRUE(single);
+    EXPECT_TRUE(sameDecimal(single->CONTR_BRUTA(), "0.00000001"));
+}
+
+TEST_F(KolvaFiguresSyncTest, TheFourPullRowsGoUpWithTheUserAndNoReplayRowGoesWithThem) {
+    const std::u16string wide(75, u'W');
+    const auto save = [](const auto& parameters, const std::u16string& value) {
+        parameters->setSyncpUserid(value);
+        parameters->save();
+    };
+    save(ZYR_KOLVAPDV_VTAS_MARCA_DW::getSynchronizationParameters(), u"ALICE");
+    save(ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW::getSynchronizationParameters(), wide);
+    save(ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW::getSynchronizationParameters(), u"ALICE");
+    save(ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW::getSynchronizationParameters(), u"ALICE");
+
+    download({});
+    synchronize("SyncGrpPdvDistrDW,SyncGrpPdvVOQDW");
+    std::map<std::string, std::string> pulled;  // table -> "user,value"
+    int replays = 0;
+    for (const testsupport::SyncUploadedRow& each : server_->committedUploads()) {
+        if (each.table == "kolva_1_0_operationreplay")
+            ++replays;
+        if (each.table.size() > 8 && each.table.compare(each.table.size() - 8, 8, "_pull_pq") == 0)
+            pulled[each.table] += valueOf(each, "username") + "," + valueOf(each, "SyncpUseridParam") + ";";
+    }
+    EXPECT_EQ(replays, 0);
+    const std::string wideText = "'" + std::string(75, 'W') + "'";
+    EXPECT_EQ(pulled, (std::map<std::string, std::string>{
+                          {"kolva_1_0_pdv_vtas_marca_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq", "'alice'," + wideText + ";"},
+                          {"kolva_1_0_pdv_vtas_sku_nocerv_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw_pull_pq", "'alice','ALICE';"}}));
+}
+
+}  // namespace
+}  // namespace kolva::testing::figuressync
