@@ -389,35 +389,12 @@ TEST_F(KolvaFixture, EveryStoredStatementOfThePackagePrepares) {
                           << platform::utf16ToUtf8(sql).value_or("");
         }
     };
-    // A text that reads the table of an entity known at catalogue level only waits until that entity is
-    // generated: the catalogue gives its table no business columns yet.
-    std::set<std::u16string> generatedTables;
-    for (const ZYRGeneratedClass* info : generatedClasses()) {
-        if (const auto entity = metadata::entityOf(*info); entity && entity->table()) {
-            generatedTables.insert(*entity->table());
-            generatedTables.insert(*entity->table() + u"_os");
-        }
-    }
-    auto waits = [&](std::u16string_view text) {
-        for (std::size_t at = text.find(u'"'); at != std::u16string_view::npos; at = text.find(u'"', at + 1)) {
-            const std::size_t end = text.find(u'"', at + 1);
-            if (end == std::u16string_view::npos)
-                break;
-            const std::u16string name(text.substr(at + 1, end - at - 1));
-            if (name.rfind(u"kolva_1_0_", 0) == 0 && generatedTables.count(name) == 0)
-                return true;
-            at = end;
-        }
-        return false;
-    };
     for (const ZYRGeneratedClass* info : generatedClasses()) {
         if (!info->findAllText.empty())
             prepare(*info, u"select " + std::u16string(info->findAllText));
         if (!info->findSubText.empty())
             prepare(*info, std::u16string(info->findSubText));
         for (const ZYRGeneratedQuery& query : info->queries) {
-            if (waits(query.text))
-                continue;
             prepare(*info, query.single ? std::u16string(query.text) : u"select " + std::u16string(query.text));
         }
     }
