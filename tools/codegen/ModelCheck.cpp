@@ -879,6 +879,10 @@ class Checker {
 
     // A stated tail: generic operations of a local entity, each once, none of them also one of the model's own.
     void checkOperationTail(const Entity& e) {
+        if (e.refuseWideTexts && e.kind != "local")
+            entityFinding(e, "only a local entity states refuseWideTexts");
+        if (e.refreshNewObjects && e.kind != "local")
+            entityFinding(e, "only a local entity states refreshNewObjects");
         if (!e.operationTail)
             return;
         if (e.kind != "local") {
