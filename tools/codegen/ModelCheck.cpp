@@ -897,6 +897,9 @@ class Checker {
                                      "findWithQuery, getSize)");
             else if (!seen.insert(name).second)
                 entityFinding(e, "operationTail names " + name + " twice");
+            else if (name == "_pk" && e.compositeKey())
+                entityFinding(e, "operationTail names _pk, but the key of a composite-key entity is its key object "
+                                 "(" + e.keyClass + "), which the metadata does not list");
             else if (std::any_of(e.operations.begin(), e.operations.end(),
                                  [&](const Operation& op) { return op.name == name && op.inMetadata; }))
                 entityFinding(e, "operationTail names " + name + ", which is also an operation of the model");

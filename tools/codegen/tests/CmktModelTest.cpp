@@ -210,6 +210,15 @@ TEST(CmktModel, EachContradictionStopsTheGenerationNamingWhatItConcerns) {
         {"a pull query that would refresh new objects", "action_quotas.json", R"("kind": "pullQuery",)",
          R"("kind": "pullQuery", "refreshNewObjects": true,)",
          "entity ACTION_QUOTA_DATA_pull_pq: only a local entity states refreshNewObjects"},
+        {"a composite key naming an attribute that is no key", "action_quotas.json",
+         R"("keys": ["ACTION_ID", "BU_PARTNER"],)", R"("keys": ["ACTION_ID", "QUOTA_PLAN"],)", "entity ACTION_QUOTA_DATA_LOCAL attribute QUOTA_PLAN: is in the key list but not marked as a key"},
+        {"a key class whose attributes differ from the key list", "action_quotas.json",
+         R"({"name": "BU_PARTNER", "id": 900,)", R"({"name": "PARTNER", "id": 900,)", "entity ACTION_QUOTA_DATA_LOCAL: key class ACTION_QUOTA_DATA_LOCALKey does not hold the key attributes in key "
+         "order"},
+        {"a metadata tail listing _pk for a key-class entity", "action_quotas.json",
+         R"("operationTail": ["refresh", "save",)", R"("operationTail": ["refresh", "_pk", "save",)",
+         "entity ACTION_QUOTA_DATA_LOCAL: operationTail names _pk, but the key of a composite-key entity is its key "
+         "object (ACTION_QUOTA_DATA_LOCALKey), which the metadata does not list"},
         {"a recorded operation naming its parameter twice", "actions.json",
          R"("parameters": [{"name": "IM_BP_NUMBER", "type": "string"}])",
          R"("parameters": [{"name": "IM_BP_NUMBER", "type": "string"}, {"name": "IM_BP_NUMBER", "type": "string"}])",
