@@ -906,6 +906,17 @@ class FamilyWriter {
     void writeClassOperations(const Entity& e) {
         const std::string c = cls(e);
         const std::string list = "objectlayer::generated::ObjectListPtr";
+        if (e.kind == "local" && e.refuseWideTexts) {
+            // save runs these too.
+            header_ << "    void create() override {\n"
+                    << "        objectlayer::generated::refuseTextsWiderThanTheirColumns(*this);\n"
+                    << "        ZYRGeneratedLocalEntity::create();\n    }\n"
+                    << "    void update() override {\n"
+                    << "        objectlayer::generated::refuseTextsWiderThanTheirColumns(*this);\n"
+                    << "        ZYRGeneratedLocalEntity::update();\n    }\n";
+        }
+        if (e.kind == "local" && e.refreshNewObjects)
+            header_ << "    void refresh() override { objectlayer::generated::refreshTheRowTheKeyNames(*this); }\n";
         if (e.kind == "personalizationParameters") {
             // A new object of the class reads the stored keys; the package's own object is made without loading
             // by the class reference and loaded by the database delegate.

@@ -160,6 +160,13 @@ struct Entity {
     // The SQL types of the texts are the model's own (varchar(n) of the length itself as well as four bytes a
     // character), not derived from the length.
     bool statedSqlTypes = false;
+    // Local entities whose texts the caller supplies into columns stated exactly as wide as the texts may be: a text
+    // that does not fit its column is refused before create and update instead of being cut (a cut key names another
+    // row). Absent: the base's create and update.
+    bool refuseWideTexts = false;
+    // Local entities whose key the caller supplies: refresh of a new object reads the row its key names and raises
+    // the object-not-found error when there is none. Absent: the base's refresh, which leaves a new object alone.
+    bool refreshNewObjects = false;
     // The generic operations the metadata lists after the model's own, in this order, when they are not the kind's
     // (a client-only local entity that is written on the device lists "save" and no "_pk"); absent: the kind's
     // list. Local entities only.

@@ -892,6 +892,10 @@ class Checker {
 
     // A stated tail: generic operations of a local entity, each once, none of them also one of the model's own.
     void checkOperationTail(const Entity& e) {
+        if (e.refuseWideTexts && e.kind != "local")
+            entityFinding(e, "only a local entity states refuseWideTexts");
+        if (e.refreshNewObjects && e.kind != "local")
+            entityFinding(e, "only a local entity states refreshNewObjects");
         if (!e.operationTail)
             return;
         if (e.kind != "local") {
@@ -906,6 +910,9 @@ class Checker {
                                      "findWithQuery, getSize)");
             else if (!seen.insert(name).second)
                 entityFinding(e, "operationTail names " + name + " twice");
+            else if (name == "_pk" && e.compositeKey())
+                entityFinding(e, "operationTail names _pk, but the key of a composite-key entity is its key object "
+                                 "(" + e.keyClass + "), which the metadata does not list");
             else if (std::any_of(e.operations.begin(), e.operations.end(),
                                  [&](const Operation& op) { return op.name == name && op.inMetadata; }))
                 entityFinding(e, "operationTail names " + name + ", which is also an operation of the model");

@@ -256,6 +256,8 @@ Entity readEntity(const Json& json, const std::string& file) {
                 "twinOf",
                 "columnOrder",
                 "statedSqlTypes",
+                "refuseWideTexts",
+                "refreshNewObjects",
                 "operationTail",
                 "attributes",
                 "indexes",
@@ -304,6 +306,8 @@ Entity readEntity(const Json& json, const std::string& file) {
     e.twinOf = node.text("twinOf", "");
     e.columnOrder = node.texts("columnOrder");
     e.statedSqlTypes = node.flag("statedSqlTypes", false);
+    e.refuseWideTexts = node.flag("refuseWideTexts", false);
+    e.refreshNewObjects = node.flag("refreshNewObjects", false);
     if (node.has("operationTail"))
         e.operationTail = node.texts("operationTail");
     if (e.parameterLength != 0 && e.kind != "pullQuery" && e.kind != "syncParameters")

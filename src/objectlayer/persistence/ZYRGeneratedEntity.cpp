@@ -17,6 +17,7 @@
 #include "objectlayer/util/ZYRTypedLists.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Format.h"
+#include "platform/text/Utf.h"
 
 namespace objectlayer {
 
@@ -69,6 +70,58 @@ void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, const std::u16st
     const bool dirty = object.isDirty();
     object.setAttributeString(id, value);
     object.setIsDirty(dirty);
+}
+
+void refuseTextsWiderThanTheirColumns(ZYRAbstractLocalEntity& object) {
+    const auto& metadata = object.classMetaData();
+    const auto& attributes = metadata ? metadata->attributes() : nullptr;
+    for (int32_t i = 0; attributes && i < attributes->size(); ++i) {
+        const auto attribute = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(attributes->item(i));
+        if (!attribute || attribute->isAssociation())
+            continue;
+        const std::u16string sqlType = attribute->sqlType().value_or(u"");
+        static constexpr std::u16string_view kVarchar = u"varchar(";
+        if (sqlType.size() <= kVarchar.size() + 1 || sqlType.compare(0, kVarchar.size(), kVarchar) != 0 ||
+            sqlType.back() != u')')
+            continue;
+        std::size_t width = 0;
+        bool plainWidth = true;
+        for (std::size_t at = kVarchar.size(); plainWidth && at + 1 < sqlType.size(); ++at) {
+            plainWidth = sqlType[at] >= u'0' && sqlType[at] <= u'9';
+            width = width * 10 + std::size_t(sqlType[at] - u'0');
+        }
+        if (!plainWidth)
+            continue;  // nothing to measure against
+        const auto value = object.getAttributeNullableString(attribute->ident());
+        if (!value)
+            continue;
+        // The column's width counts stored bytes, not characters.
+        const auto stored = platform::utf16ToUtf8(*value);
+        const std::size_t bytes = stored ? stored->size() : value->size() * 3;
+        if (bytes > width) {
+            throw ZYRPersistenceException(
+                kErrTextTooWide,
+                platform::format(u"%@.%@: the text needs %d bytes; its column \"%@\" holds %d",
+                                 metadata->name().value_or(u""), attribute->name().value_or(u""),
+                                 static_cast<int32_t>(bytes), attribute->column().value_or(u""),
+                                 static_cast<int32_t>(width)));
+        }
+    }
+}
+
+void refreshTheRowTheKeyNames(ZYRAbstractLocalEntity& object) {
+    if (!object.isNew()) {
+        object.ZYRAbstractLocalEntity::refresh();
+        return;
+    }
+    // The base leaves a new object alone; this one names its row by the key the caller set.
+    object.setIsNew(false);
+    try {
+        object.ZYRAbstractLocalEntity::refresh();
+    } catch (...) {
+        object.setIsNew(true);
+        throw;
+    }
 }
 
 std::optional<std::u16string> primaryKeyText(ZYRAbstractLocalEntity& object) {

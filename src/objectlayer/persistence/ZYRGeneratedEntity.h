@@ -60,6 +60,16 @@ void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int64_t value);
 void setIntKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, int32_t value);
 // The same for a text key (a property's key, a user name); a key not yet set differs from every text.
 void setKeyMarkingNew(ZYRAbstractStructure& object, int32_t id, const std::u16string& value);
+// A row whose text columns are exactly as wide as the model states them ("varchar(10)" for ten characters) can
+// hold fewer characters than its attributes allow: the database would cut a longer text to the column, and a cut
+// key names another row. Before it is written, every text of `object` is measured against its column's width in
+// stored (UTF-8) bytes; a text that does not fit raises kErrTextTooWide naming entity, attribute and width, and
+// nothing is written.
+inline constexpr int32_t kErrTextTooWide = 21022;
+void refuseTextsWiderThanTheirColumns(ZYRAbstractLocalEntity& object);
+// refresh of a row whose key the caller supplies: a new object reads the row that its key names, and raises the
+// object-not-found error when there is none (a key not yet set names none); the object stays new then.
+void refreshTheRowTheKeyNames(ZYRAbstractLocalEntity& object);
 // The single key as a 64-bit value (0 for none).
 int64_t primaryKey(ZYRAbstractLocalEntity& object);
 // The single key as a text (none for none).

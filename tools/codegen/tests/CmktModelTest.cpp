@@ -26,12 +26,14 @@ std::string readCmkt(const std::string& name) {
 struct CmktModel {
     std::string package = readCmkt("package.json");
     std::vector<std::pair<std::string, std::string>> families = {
+        {"action_customizing.json", readCmkt("action_customizing.json")},
+        {"action_ldctrl.json", readCmkt("action_ldctrl.json")},
+        {"action_quotas.json", readCmkt("action_quotas.json")},
         {"actions.json", readCmkt("actions.json")},
         {"system_keys.json", readCmkt("system_keys.json")},
         {"system_logs.json", readCmkt("system_logs.json")},
         {"system_personalization.json", readCmkt("system_personalization.json")}};
     std::vector<std::pair<std::string, std::string>> catalogue = {
-        {"catalogue_actions.json", readCmkt("catalogue_actions.json")},
         {"catalogue_customizing.json", readCmkt("catalogue_customizing.json")},
         {"catalogue_evaluations.json", readCmkt("catalogue_evaluations.json")},
         {"catalogue_leads.json", readCmkt("catalogue_leads.json")}};
@@ -102,8 +104,8 @@ TEST(CmktModel, TheActionsChildrenTakeTheBareRoleAndNoBackReference) {
         EXPECT_EQ(r.foreignKey, "ACTIONFK") << r.child;
         EXPECT_EQ(r.cascade, "save,create,update,delete") << r.child;
     }
-    for (const char* child :
-         {"ACTION_CHORECA_DATA", "ACTION_COMMENTS_DATA", "ACTION_FRENTE_DATA", "ACTION_PROD_DATA", "ACTION_PROV_DATA"}) {
+    for (const char* child : {"ACTION_CHORECA_DATA", "ACTION_COMMENTS_DATA", "ACTION_FRENTE_DATA", "ACTION_PROD_DATA",
+                              "ACTION_PROV_DATA", "ACTION_QUOTA_DATA"}) {
         const Entity* e = package.entity(child);
         ASSERT_TRUE(e && e->hasAttributes) << child;
         EXPECT_EQ(package.roleNamingOf(*e), "bare") << child;
@@ -126,11 +128,36 @@ TEST(CmktModel, TheActionsChildrenTakeTheBareRoleAndNoBackReference) {
         ++ends;
         EXPECT_EQ(source.compare(at, 28, ".backReferenceOnLoad = false"), 0) << source.substr(at, 40);
     }
-    EXPECT_EQ(ends, 5u) << "one parent end per generated child";
+    EXPECT_EQ(ends, 6u) << "one parent end per child";
     EXPECT_NE(header.find("ACTIONCHORECADATAs()"), std::string::npos);
-    EXPECT_EQ(header.find("ACTIONQUOTADATAs()"), std::string::npos) << "its child is not generated yet";
+    EXPECT_NE(header.find("ACTIONQUOTADATAs()"), std::string::npos);
     EXPECT_NE(header.find("std::shared_ptr<ZYR_CMKTACTION> ACTION();"), std::string::npos);
     EXPECT_EQ(header.find("ACTION1"), std::string::npos);
+}
+
+// The local quota copy states that it refuses texts wider than its narrow columns and that refresh reads the row a
+// new object's key names; every other local entity keeps the base's create, update and refresh.
+TEST(CmktModel, OnlyTheLocalQuotaCopyOverridesCreateUpdateAndRefresh) {
+    const Package package = CmktModel().read();
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const char* entity : {"ACTION_QUOTA_DATA_LOCAL", "ACTION_TYPE_CUST"}) {
+        SCOPED_TRACE(entity);
+        const bool stated = std::string(entity) == "ACTION_QUOTA_DATA_LOCAL";
+        std::string header;
+        for (const auto& file : emitFamily(package, *package.familyOf(entity), "packages/cmkt")) {
+            if (file.name.size() > 2 && file.name.compare(file.name.size() - 2, 2, ".h") == 0)
+                header += file.text;
+        }
+        ASSERT_FALSE(header.empty());
+        EXPECT_EQ(count(header, "objectlayer::generated::refuseTextsWiderThanTheirColumns(*this);"), stated ? 2u : 0u);
+        EXPECT_EQ(count(header, "void refresh() override { objectlayer::generated::refreshTheRowTheKeyNames(*this); }"),
+                  stated ? 1u : 0u);
+    }
 }
 
 TEST(CmktModel, EachContradictionStopsTheGenerationNamingWhatItConcerns) {
@@ -164,15 +191,34 @@ TEST(CmktModel, EachContradictionStopsTheGenerationNamingWhatItConcerns) {
          R"("inverseEntity": "ACTION_FRENTE_DATA", "inverseAttribute": "ACTION")",
          R"("inverseEntity": "ACTION_FRENTE_DATA", "inverseAttribute": "ACTION1")",
          "entity ACTION attribute ACTIONFRENTEDATAs: disagrees with the package's relationship"},
-        {"a child whose table lacks the foreign-key index", "catalogue_actions.json",
-         R"("clientOnly": false, "indexes": [{"name": "ACTIONFK", "attributes": ["ACTIONFK"], "columns": ["ACTIONFK"]}]})",
-         R"("clientOnly": false})",
-         "relationship ACTION.ACTIONQUOTADATAs: the child ACTION_QUOTA_DATA ends its index list with an index ACTIONFK"},
+        {"a child whose table lacks the foreign-key index", "action_quotas.json",
+         R"({"name": "ACTIONFK", "attributes": ["ACTIONFK"]})",
+         R"({"name": "BYPARTNER", "attributes": ["BU_PARTNER"]})",
+         "relationship ACTION.ACTIONQUOTADATAs: the child ACTION_QUOTA_DATA ends its index list with an index "
+         "ACTIONFK"},
         {"a recorded operation whose parameter has no type the record can hold", "actions.json",
          R"("parameters": [{"name": "IM_BP_NUMBER", "type": "string"}])",
          R"("parameters": [{"name": "IM_BP_NUMBER", "type": "strin"}])",
          "entity ACTION operation LOAD_ACTION_BY_PDV: parameter IM_BP_NUMBER: type \"strin\" is not a type the binder "
          "knows"},
+        {"a replicated entity that would refuse wide texts", "action_quotas.json",
+         R"("plainCreate": "unsupported",
+      "plainUpdate": "supported",)",
+         R"("refuseWideTexts": true, "plainCreate": "unsupported",
+      "plainUpdate": "supported",)",
+         "entity ACTION_QUOTA_DATA: only a local entity states refuseWideTexts"},
+        {"a pull query that would refresh new objects", "action_quotas.json", R"("kind": "pullQuery",)",
+         R"("kind": "pullQuery", "refreshNewObjects": true,)",
+         "entity ACTION_QUOTA_DATA_pull_pq: only a local entity states refreshNewObjects"},
+        {"a composite key naming an attribute that is no key", "action_quotas.json",
+         R"("keys": ["ACTION_ID", "BU_PARTNER"],)", R"("keys": ["ACTION_ID", "QUOTA_PLAN"],)", "entity ACTION_QUOTA_DATA_LOCAL attribute QUOTA_PLAN: is in the key list but not marked as a key"},
+        {"a key class whose attributes differ from the key list", "action_quotas.json",
+         R"({"name": "BU_PARTNER", "id": 900,)", R"({"name": "PARTNER", "id": 900,)", "entity ACTION_QUOTA_DATA_LOCAL: key class ACTION_QUOTA_DATA_LOCALKey does not hold the key attributes in key "
+         "order"},
+        {"a metadata tail listing _pk for a key-class entity", "action_quotas.json",
+         R"("operationTail": ["refresh", "save",)", R"("operationTail": ["refresh", "_pk", "save",)",
+         "entity ACTION_QUOTA_DATA_LOCAL: operationTail names _pk, but the key of a composite-key entity is its key "
+         "object (ACTION_QUOTA_DATA_LOCALKey), which the metadata does not list"},
         {"a recorded operation naming its parameter twice", "actions.json",
          R"("parameters": [{"name": "IM_BP_NUMBER", "type": "string"}])",
          R"("parameters": [{"name": "IM_BP_NUMBER", "type": "string"}, {"name": "IM_BP_NUMBER", "type": "string"}])",
