@@ -20,6 +20,8 @@ inline std::string readModel(const std::string& name) {
 }
 
 inline constexpr const char* kFamilyFiles[] = {"alerts.json",
+                                               "comm_cond.json",
+                                               "comm_terms.json",
                                                "finance_search.json",
                                                "notif_load_control.json",
                                                "notif_task_customizing.json",
@@ -27,6 +29,7 @@ inline constexpr const char* kFamilyFiles[] = {"alerts.json",
                                                "pdv.json",
                                                "pdv_profit_loss.json",
                                                "pdv_profit_loss_accum.json",
+                                               "rappels.json",
                                                "system_keys.json",
                                                "system_logs.json",
                                                "system_personalization.json",
