@@ -51,11 +51,11 @@ std::shared_ptr<ZYREntityMetaDataRBS> entityOf(const ZYRGeneratedClass& info) {
 }
 
 platform::Date at(int year, int month, int day, int hour, int minute) {
-    return platform::Calendar::current().date(year, month, day, hour, minute, 0).value();
+    return platform::Calendar::gmt().date(year, month, day, hour, minute, 0).value();
 }
 
 platform::DateComponents partsOf(platform::Date date) {
-    return platform::Calendar::current().components(date).value();
+    return platform::Calendar::gmt().components(date).value();
 }
 
 // A nullable key as text, "(nil)" for none.
@@ -262,7 +262,8 @@ class KolvaCommercialConditionTest : public KolvaFixture {
 };
 
 TEST_F(KolvaCommercialConditionTest, ActiveAndInactiveByEndDateAndStatus) {
-    // The application asks with the current date and time; the condition ending today is still active.
+    // The application asks with the current date and time; the finder binds its day (in GMT, the calendar in which
+    // the object layer writes date attributes), so the condition ending today is still active at any hour.
     const platform::Date now = at(2026, 3, 15, 17, 45);
     struct Row {
         const char16_t* end;
@@ -295,6 +296,13 @@ TEST_F(KolvaCommercialConditionTest, ActiveAndInactiveByEndDateAndStatus) {
     condition(++key, u"0000100002", 1, u"other point of sale, ended", u"'2026-03-14'", u"'A'");
     EXPECT_EQ(products(Cond::findActiveCondByPdv(u"0000100001", now)), sorted(active));
     EXPECT_EQ(products(Cond::findInactiveCondByPdv(u"0000100001", now)), sorted(inactive));
+    for (const auto& [moment, endingToday] :
+         {std::pair{at(2026, 3, 15, 0, 0), true}, std::pair{at(2026, 3, 15, 23, 59), true},
+          std::pair{at(2026, 3, 16, 0, 0), false}}) {
+        const auto list = products(Cond::findActiveCondByPdv(u"0000100001", moment));
+        EXPECT_EQ(std::count(list.begin(), list.end(), u"2026-03-15/A"), endingToday ? 1 : 0)
+            << partsOf(moment).day << " " << partsOf(moment).hour;
+    }
     EXPECT_EQ(Cond::findActiveCondByPdv(u"0000100001", now, 2, 3)->size(), 3);
     EXPECT_EQ(Cond::findActiveCondByPdv(u"0000199999", now)->size(), 0);
     EXPECT_EQ(Cond::findActiveCondByPdv(u"", now)->size(), 0);

@@ -36,7 +36,7 @@ const std::vector<std::string> kTables = {
     "kolva_1_0_changelogimpl",          "kolva_1_0_packageproperties",   "zyr_sis_subscription"};
 
 platform::Date at(int year, int month, int day, int hour) {
-    return platform::Calendar::current().date(year, month, day, hour, 0, 0).value();
+    return platform::Calendar::gmt().date(year, month, day, hour, 0, 0).value();
 }
 
 bool same(const std::optional<platform::Decimal>& value, const char* expected) {
@@ -109,7 +109,7 @@ TEST_F(KolvaCommercialTermsSyncTest, DownloadedTermsRappelsAndConditionsAreFound
     const auto term = std::dynamic_pointer_cast<ZYR_KOLVAPDV_COMM_TERMS>(terms->item(0));
     EXPECT_TRUE(same(term->AMOUNT(), "1234567890.12345678"));
     EXPECT_TRUE(same(term->BY_(), "-0.00000001"));
-    const auto end = platform::Calendar::current().components(term->DATE_END()).value();
+    const auto end = platform::Calendar::gmt().components(term->DATE_END()).value();
     EXPECT_EQ(std::vector<int>({end.year, end.month, end.day}), (std::vector<int>{2026, 12, 31}));
     const auto rappels = ZYR_KOLVAPDV_RAPPEL::findByID_PDV(u"0000100001");
     ASSERT_EQ(rappels->size(), 1);

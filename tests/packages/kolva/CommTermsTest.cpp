@@ -54,11 +54,11 @@ bool same(const std::optional<platform::Decimal>& value, const char* expected) {
 
 // A calendar day at noon in the device's calendar.
 platform::Date day(int year, int month, int dayOfMonth) {
-    return platform::Calendar::current().date(year, month, dayOfMonth, 12, 0, 0).value();
+    return platform::Calendar::gmt().date(year, month, dayOfMonth, 12, 0, 0).value();
 }
 
 platform::DateComponents partsOf(platform::Date date) {
-    return platform::Calendar::current().components(date).value();
+    return platform::Calendar::gmt().components(date).value();
 }
 
 TEST(KolvaCommercialTermsMetadata, FinderTextsAndPullQueriesAreTheLiteralsOfTheModel) {
