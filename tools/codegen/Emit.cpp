@@ -1,6 +1,7 @@
 #include "codegen/Emit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -1134,6 +1135,14 @@ class FamilyWriter {
 }  // namespace
 
 std::string memberName(const std::string& name) {
+    // A name that begins with an underscore and a capital letter, or with two underscores, is reserved to the
+    // implementation in every scope: it loses its leading underscores and takes the trailing one ("_BY" gives BY_
+    // and setBY_). Its column, metadata name and JSON key keep the model's name.
+    if (name.size() > 1 && name[0] == '_' &&
+        (name[1] == '_' || std::isupper(static_cast<unsigned char>(name[1])) != 0)) {
+        const auto start = name.find_first_not_of('_');
+        return start == std::string::npos ? "u" + std::to_string(name.size()) + "_" : name.substr(start) + "_";
+    }
     return reservedNames().count(name) != 0 ? name + "_" : name;
 }
 

@@ -7,7 +7,8 @@
 // letter; queries and operations by their model names. One rule mangles names that C++ or the object root takes:
 // a name that is a C++ keyword or alternative token, or one of "id", "description", "hash", "isEqual",
 // "className", "toString", "info" and "state", gets a trailing underscore ("id" gives id_ and setId_, "delete"
-// gives delete_, "and" gives and_).
+// gives delete_, "and" gives and_); a name reserved to the implementation (an underscore and a capital letter, or
+// two underscores, at its start) loses its leading underscores and takes the trailing one ("_BY" gives BY_).
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "codegen/Emit.h"
 #include "codegen/Sql.h"
 
 namespace codegen {
@@ -96,6 +97,51 @@ class Checker {
             for (const Parameter& parameter : op.parameters) {
                 if (!isIdentifier(parameter.name))
                     operationFinding(e, op, "parameter \"" + parameter.name + "\" is not an identifier");
+            }
+        }
+        // The C++ names the attributes and operations take in the class (getter and setter, after the mangling of
+        // reserved names): two model names that come out as one member would not compile, or would call each other.
+        std::map<std::string, std::string> members;
+        const auto take = [&](const std::string& member, const std::string& owner) {
+            const auto [it, fresh] = members.emplace(member, owner);
+            if (!fresh && it->second != owner)
+                out_.push_back(e.file + ": entity " + e.name + " " + owner + ": its C++ name " + member +
+                               " is also that of " + it->second);
+        };
+        for (const Attribute& a : e.attributes) {
+            const std::string getter = memberName(a.name);
+            std::string setter = "set" + getter;
+            setter[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(setter[3])));
+            take(getter, "attribute " + a.name);
+            take(setter, "attribute " + a.name);
+        }
+        for (const Operation& op : e.operations)
+            take(memberName(op.name), "operation " + op.name);
+    }
+
+    // A date parameter compares with the column its placeholder stands against: that column holds a date.
+    void checkDateBindings(const Entity& e, const Operation& op) {
+        std::size_t at = 0;
+        for (const std::string& name : op.bind) {
+            at = op.where.find('?', at);
+            if (at == std::string::npos)
+                return;  // the placeholder count is reported on its own
+            const auto quote = op.where.rfind("x.\"", at);
+            const std::size_t from = at++;
+            const auto parameter = std::find_if(op.parameters.begin(), op.parameters.end(),
+                                                [&](const Parameter& p) { return p.name == name; });
+            if (parameter == op.parameters.end() || (parameter->type != "date" && parameter->type != "date?"))
+                continue;
+            if (quote == std::string::npos)
+                continue;
+            const auto end = op.where.find('"', quote + 3);
+            if (end == std::string::npos || end > from)
+                continue;
+            const std::string column = op.where.substr(quote + 3, end - quote - 3);
+            for (const Attribute& a : e.attributes) {
+                if (a.column && *a.column == column && a.type != "date" && a.type != "date?")
+                    operationFinding(e, op, "date parameter " + name + " is bound against column " + column +
+                                                " of attribute " + a.name + ", which is of type " + a.type);
             }
         }
     }
@@ -853,6 +899,8 @@ class Checker {
                     operationFinding(e, op, "an operation has no SQL");
                 continue;
             }
+            if (!op.text && op.relationship.empty())
+                checkDateBindings(e, op);
             const std::string sql = op.text ? *op.text : !op.relationship.empty() ? finderText(e, &op) : op.where;
             const auto placeholders = std::count(sql.begin(), sql.end(), '?');
             if (static_cast<std::size_t>(placeholders) != op.bind.size())

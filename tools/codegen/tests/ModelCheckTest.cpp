@@ -203,6 +203,13 @@ TEST(Naming, KeywordsAndTakenNamesGetAnUnderscore) {
         EXPECT_EQ(memberName(name), member);
 }
 
+TEST(Naming, NamesReservedToTheImplementationLoseTheirLeadingUnderscores) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"_BY", "BY_"}, {"__by", "by_"}, {"_pk", "_pk"}, {"MAT_UNIT", "MAT_UNIT"}, {"BY_", "BY_"}, {"_", "_"}};
+    for (const auto& [name, member] : cases)
+        EXPECT_EQ(memberName(name), member) << name;
+}
+
 TEST(Sql, ReplicatedQueriesCombineThePendingFilterWithTheirCondition) {
     Package package = Model().read();
     const Entity& entity = *package.entity("PDV_LDCTRL");
