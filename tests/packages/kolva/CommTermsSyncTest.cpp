@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "KolvaTestPackage.h"
+#include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
 #include "objectlayer/json/ZYRJsonReader.h"
 #include "packages/kolva/PdvCommCond.h"
