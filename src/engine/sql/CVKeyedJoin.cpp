@@ -90,10 +90,8 @@ int keyedHash(CVStatement* statement, CVExprNode* const* keys, uint16_t count, u
             cvSetError(kCVErrInternal);
             return -1;
         }
-        // Integer keys of mixed widths hash their values as 64-bit integers; a key of another type is paired
-        // with one of its own type, and hashes as the value layer orders it.
-        h = cvHashMix(h, cvIntegerValueType(key->type) ? cvIntegerValueBits(value, key->type)
-                                                      : cvStoredValueHash(key->type, value));
+        // As the value layer orders the key's type (integers of mixed widths alike).
+        h = cvHashMix(h, cvStoredValueHash(key->type, value));
     }
     *hash = static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
     return 1;

@@ -18,13 +18,18 @@
 
 namespace {
 
-bool writeHeader(CVStore* store, int file) {
-    CVDbFile* f = store->files[file].get();
-    uint8_t* header = store->header[file];
+// The fields a header takes from its file when it is written, and its CRC.
+void completeHeader(CVDbFile* f, uint8_t* header) {
     cvPut32(header + kCVHdrFileSize, static_cast<uint32_t>(f->Size()));
     cvPut32(header + kCVHdrExtensions, f->Extensions());
     cvPut32(header + kCVHdrMirrorReads, f->MirrorReads());
     cvHeaderSetCrc(header);
+}
+
+bool writeHeader(CVStore* store, int file) {
+    CVDbFile* f = store->files[file].get();
+    uint8_t* header = store->header[file];
+    completeHeader(f, header);
     // Data and map pages are durable before the header names them; copy 1 is written only after copy 0 is,
     // so a torn write leaves one good copy.
     if (!(f->Flush() && f->WriteHeader(0, header) && f->Flush() && f->WriteHeader(1, header) && f->Flush()))
@@ -327,11 +332,7 @@ bool cvStoreChangedSinceCheckpoint(CVStore* store) {
     // The header as the next checkpoint would write it, before the checkpoint count it adds.
     uint8_t next[kCVHeaderSize];
     std::memcpy(next, store->header[file], kCVHeaderSize);
-    CVDbFile* f = store->files[file].get();
-    cvPut32(next + kCVHdrFileSize, static_cast<uint32_t>(f->Size()));
-    cvPut32(next + kCVHdrExtensions, f->Extensions());
-    cvPut32(next + kCVHdrMirrorReads, f->MirrorReads());
-    cvHeaderSetCrc(next);
+    completeHeader(store->files[file].get(), next);
     return std::memcmp(next, store->writtenHeader[file], kCVHeaderSize) != 0;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/values/CVDateText.h"
 #include "engine/core/values/CVNumericMath.h"
 #include "engine/core/values/CVValue.h"
+#include "engine/core/values/CVValueTypes.h"
 
 namespace {
 
@@ -171,22 +172,13 @@ bool cvStoredValueHashable(unsigned type) {
 }
 
 uint64_t cvStoredValueHash(unsigned type, const uint8_t* value) {
+    // Integers of every width hash their value as a 64-bit integer, so that equal values of mixed widths (which
+    // an equality compares after widening) hash alike.
+    if (cvIntegerValueType(static_cast<uint8_t>(type & kCVTypeMask)))
+        return cvHashMix(0, cvIntegerValueBits(value, static_cast<uint8_t>(type & kCVTypeMask)));
     switch (type & kCVTypeMask) {
-        case kCVSmallint:
-            return cvHashMix(0, static_cast<uint64_t>(int64_t{Load<int16_t>(value)}));
-        case kCVInteger:
-            return cvHashMix(0, static_cast<uint64_t>(int64_t{Load<int32_t>(value)}));
-        case kCVBigint:
-            return cvHashMix(0, static_cast<uint64_t>(Load<int64_t>(value)));
-        case kCVTinyint:
         case kCVBit:
             return cvHashMix(0, value[0]);
-        case kCVUnsignedSmallint:
-            return cvHashMix(0, Load<uint16_t>(value));
-        case kCVUnsignedInt:
-            return cvHashMix(0, Load<uint32_t>(value));
-        case kCVUnsignedBigint:
-            return cvHashMix(0, Load<uint64_t>(value));
         case kCVNumeric:
             return HashNumeric(cvNumericLoad(value));
         case kCVFloat:
