@@ -18,6 +18,7 @@ namespace kolva::testing::alertmetadata {
 namespace {
 
 using metadata::entityOf;
+using metadata::expectAttributesById;
 using metadata::expectOperations;
 using metadata::kQuery;
 using metadata::OperationRow;
@@ -158,109 +159,69 @@ TEST(KolvaAlertMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
     }
 }
 
-// One attribute row as the model lists it.
-struct AttributeRow {
-    const ZYRGeneratedClass& (*info)();
-    int32_t id;
-    std::u16string_view name;
-    std::u16string_view type;
-    std::u16string_view sqlType;
-    std::optional<std::u16string_view> column;  // none: no column (the relationships)
-    int32_t length;
-    bool nullable;
-    std::u16string_view shortName = u"";  // empty: the name
-    std::u16string_view defaultValue = u"null";  // "(absent)": nil
-    std::u16string_view defaultKey = u"";
-    int32_t scheme = 0;
-};
-
 TEST(KolvaAlertMetadata, AttributeRowsFollowTheModel) {
     using P = ZYR_KOLVAALERT_ACTIVE_pull_pq;
     using S = ZYR_KOLVAALERT_ACTIVESynchronizationParameters;
     using LP = ZYR_KOLVAALERT_ACTIVE_LDCTRL_pull_pq;
     using LS = ZYR_KOLVAALERT_ACTIVE_LDCTRLSynchronizationParameters;
-    const AttributeRow rows[] = {
-        {&Alert::info, 474, u"ALERT_ID", u"string", u"varchar(40)", u"a", 10, false},
-        {&Alert::info, 478, u"PRIORITY", u"string?", u"varchar(4)", u"e", 1, true},
-        {&Alert::info, 480, u"EXPIRY_DATE", u"date?", u"date", u"g", -1, true},
-        {&Alert::info, 483, u"STATUS", u"string?", u"varchar(20)", u"j", 5, true},
-        {&Alert::info, 484, u"NRETRIES", u"string?", u"varchar(8)", u"l", 2, true},
-        {&Alert::info, 486, u"CLOUSURE_TIME", u"time?", u"time", u"n", -1, true},
-        {&Alert::info, 490, u"NUM_OPER_EXT", u"string", u"varchar(80)", u"r", 20, false},
-        {&Alert::info, 492, u"ALERTCOMMENTSs", u"A_ALERT_COMMENTS*", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&Alert::info, 493, u"ALERTRESPONSIBLEs", u"A_ALERT_RESPONSIBLE*", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&Alert::info, 494, u"ALERTRESULTSs", u"A_ALERT_RESULTS*", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&Alert::info, 20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-        {&Alert::info, 8309, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {&Alert::info, 8310, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
-        {&Alert::info, 491, u"surrogateKey", u"long", u"decimal(20,0)", u"s", -1, false, u"", u"null", u"", 1},
-        {&Alert::info, 20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
-        {&Alert::info, 14812, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1,
-         false},
-        {&Comment::info, 4251, u"TEXT", u"string?", u"varchar(528)", u"d", 132, true},
-        {&Comment::info, 4253, u"ALERTACTIVE1", u"ALERT_ACTIVE", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&Comment::info, 11202, u"ALERTACTIVE1FK", u"long?", u"decimal(20,0)", u"ALERTACTIVE1FK", -1, true},
-        {&Comment::info, 11206, u"ALERTACTIVE1Valid", u"boolean", u"tinyint", u"none", -1, false},
-        {&Comment::info, 4252, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1, false, u"", u"null", u"", 1},
-        {&Comment::info, 15776, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1,
-         false},
-        {&Responsible::info, 4309, u"RESP_USERID", u"string", u"varchar(48)", u"d", 12, false},
-        {&Responsible::info, 4311, u"BP_ROLE_TYPE", u"string?", u"varchar(24)", u"f", 6, true},
-        {&Responsible::info, 11248, u"ALERTACTIVE1FK", u"long?", u"decimal(20,0)", u"ALERTACTIVE1FK", -1, true},
-        {&Responsible::info, 4312, u"surrogateKey", u"long", u"decimal(20,0)", u"g", -1, false, u"", u"null", u"", 1},
-        {&Result::info, 4327, u"CODEGRUPPE", u"string", u"varchar(32)", u"b", 8, false},
-        {&Result::info, 4329, u"COUNTER", u"string", u"varchar(16)", u"d", 4, false},
-        {&Result::info, 4331, u"OBJ_ID", u"string?", u"varchar(80)", u"f", 20, true},
-        {&Result::info, 11298, u"ALERTACTIVE1Valid", u"boolean", u"tinyint", u"none", -1, false},
-        {&Result::info, 4333, u"surrogateKey", u"long", u"decimal(20,0)", u"h", -1, false, u"", u"null", u"", 1},
-        {&Load::info, 1205, u"ALERT_ID", u"string", u"varchar(40)", u"a", 10, false},
-        {&Load::info, 1206, u"USERID", u"string", u"varchar(48)", u"b", 12, false},
-        {&Load::info, 1207, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"", u"null", u"", 1},
-        {&Category::info, 1233, u"ALERT_CAT_DESC", u"string", u"varchar(160)", u"c", 40, false},
-        {&ResultCode::info, 1261, u"CODEGRUPPE", u"string", u"varchar(32)", u"c", 8, false},
-        {&ResultCode::info, 1264, u"surrogateKey", u"long", u"decimal(20,0)", u"f", -1, false, u"", u"null", u"", 1},
-        {&Status::info, 1290, u"ALERT_STS_COD", u"string", u"varchar(20)", u"a", 5, false},
-        {&Status::info, 1291, u"ALERT_STS_DESC", u"string", u"varchar(120)", u"b", 30, false},
-        {&P::info, 6039, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, true, u"", u"null",
-         u"PK_USERID"},
-        {&P::info, 6034, u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2},
-        {&S::info, 6022, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, true, u"", u"(absent)",
-         u"PK_USERID"},
-        {&S::info, 6023, u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1, false, u"",
-         u"false"},
-        {&S::info, 6025, u"size_sp", u"int", u"integer", u"size_sp", -1, false, u"", u"1"},
-        {&S::info, 6024, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false},
-        {&LP::info, 6298, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, true, u"", u"null",
-         u"PK_USERID"},
-        {&LP::info, 6293, u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2},
-        {&LS::info, 6281, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, true, u"", u"(absent)",
-         u"PK_USERID"},
-        {&LS::info, 6283, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false},
-    };
-    for (const AttributeRow& row : rows) {
-        const auto entity = entityOf(row.info());
-        const std::string where = platform::u8(row.info().className) + "." + platform::u8(row.name);
-        std::shared_ptr<ZYRAttributeMetaDataRBS> found;
-        for (int32_t i = 0; i < entity->attributes()->size(); ++i) {
-            auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entity->attributes()->item(i));
-            if (a->ident() == row.id)
-                found = a;
-        }
-        ASSERT_TRUE(found) << where;
-        EXPECT_EQ(found->name(), row.name) << where;
-        EXPECT_EQ(found->dataType()->name(), row.type) << where;
-        EXPECT_EQ(found->sqlType(), row.sqlType) << where;
-        if (row.column)
-            EXPECT_EQ(found->column(), *row.column) << where;
-        else
-            EXPECT_FALSE(found->column()) << where;
-        EXPECT_EQ(found->maxLength(), row.length) << where;
-        EXPECT_EQ(found->isNullable(), row.nullable) << where;
-        EXPECT_EQ(found->shortName(), row.shortName.empty() ? row.name : row.shortName) << where;
-        EXPECT_EQ(found->defaultValue().value_or(u"(absent)"), row.defaultValue) << where;
-        EXPECT_EQ(found->defaultKey().value_or(u""), row.defaultKey) << where;
-        EXPECT_EQ(found->generatedScheme(), row.scheme) << where;
-    }
+    expectAttributesById({
+        {&Alert::info, {474, u"ALERT_ID", u"string", u"varchar(40)", u"a", 10, false}},
+        {&Alert::info, {478, u"PRIORITY", u"string?", u"varchar(4)", u"e", 1, true}},
+        {&Alert::info, {480, u"EXPIRY_DATE", u"date?", u"date", u"g", -1, true}},
+        {&Alert::info, {483, u"STATUS", u"string?", u"varchar(20)", u"j", 5, true}},
+        {&Alert::info, {484, u"NRETRIES", u"string?", u"varchar(8)", u"l", 2, true}},
+        {&Alert::info, {486, u"CLOUSURE_TIME", u"time?", u"time", u"n", -1, true}},
+        {&Alert::info, {490, u"NUM_OPER_EXT", u"string", u"varchar(80)", u"r", 20, false}},
+        {&Alert::info, {492, u"ALERTCOMMENTSs", u"A_ALERT_COMMENTS*", u"LONG VARCHAR", std::nullopt, -1, false}},
+        {&Alert::info, {493, u"ALERTRESPONSIBLEs", u"A_ALERT_RESPONSIBLE*", u"LONG VARCHAR", std::nullopt, -1, false}},
+        {&Alert::info, {494, u"ALERTRESULTSs", u"A_ALERT_RESULTS*", u"LONG VARCHAR", std::nullopt, -1, false}},
+        {&Alert::info, {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false}},
+        {&Alert::info, {8309, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true}},
+        {&Alert::info, {8310, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true}},
+        {&Alert::info, {491, u"surrogateKey", u"long", u"decimal(20,0)", u"s", -1, false, u"", u"null", u"", 1}},
+        {&Alert::info, {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"}},
+        {&Alert::info, {14812, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1,
+         false}},
+        {&Comment::info, {4251, u"TEXT", u"string?", u"varchar(528)", u"d", 132, true}},
+        {&Comment::info, {4253, u"ALERTACTIVE1", u"ALERT_ACTIVE", u"LONG VARCHAR", std::nullopt, -1, false}},
+        {&Comment::info, {11202, u"ALERTACTIVE1FK", u"long?", u"decimal(20,0)", u"ALERTACTIVE1FK", -1, true}},
+        {&Comment::info, {11206, u"ALERTACTIVE1Valid", u"boolean", u"tinyint", u"none", -1, false}},
+        {&Comment::info, {4252, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1, false, u"", u"null", u"", 1}},
+        {&Comment::info, {15776, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1,
+         false}},
+        {&Responsible::info, {4309, u"RESP_USERID", u"string", u"varchar(48)", u"d", 12, false}},
+        {&Responsible::info, {4311, u"BP_ROLE_TYPE", u"string?", u"varchar(24)", u"f", 6, true}},
+        {&Responsible::info, {11248, u"ALERTACTIVE1FK", u"long?", u"decimal(20,0)", u"ALERTACTIVE1FK", -1, true}},
+        {&Responsible::info, {4312, u"surrogateKey", u"long", u"decimal(20,0)", u"g", -1, false, u"", u"null", u"", 1}},
+        {&Result::info, {4327, u"CODEGRUPPE", u"string", u"varchar(32)", u"b", 8, false}},
+        {&Result::info, {4329, u"COUNTER", u"string", u"varchar(16)", u"d", 4, false}},
+        {&Result::info, {4331, u"OBJ_ID", u"string?", u"varchar(80)", u"f", 20, true}},
+        {&Result::info, {11298, u"ALERTACTIVE1Valid", u"boolean", u"tinyint", u"none", -1, false}},
+        {&Result::info, {4333, u"surrogateKey", u"long", u"decimal(20,0)", u"h", -1, false, u"", u"null", u"", 1}},
+        {&Load::info, {1205, u"ALERT_ID", u"string", u"varchar(40)", u"a", 10, false}},
+        {&Load::info, {1206, u"USERID", u"string", u"varchar(48)", u"b", 12, false}},
+        {&Load::info, {1207, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"", u"null", u"", 1}},
+        {&Category::info, {1233, u"ALERT_CAT_DESC", u"string", u"varchar(160)", u"c", 40, false}},
+        {&ResultCode::info, {1261, u"CODEGRUPPE", u"string", u"varchar(32)", u"c", 8, false}},
+        {&ResultCode::info, {1264, u"surrogateKey", u"long", u"decimal(20,0)", u"f", -1, false, u"", u"null", u"", 1}},
+        {&Status::info, {1290, u"ALERT_STS_COD", u"string", u"varchar(20)", u"a", 5, false}},
+        {&Status::info, {1291, u"ALERT_STS_DESC", u"string", u"varchar(120)", u"b", 30, false}},
+        {&P::info, {6039, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, true, u"", u"null",
+         u"PK_USERID"}},
+        {&P::info, {6034, u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2}},
+        {&S::info, {6022, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, true, u"", u"(absent)",
+         u"PK_USERID"}},
+        {&S::info, {6023, u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1, false, u"",
+         u"false"}},
+        {&S::info, {6025, u"size_sp", u"int", u"integer", u"size_sp", -1, false, u"", u"1"}},
+        {&S::info, {6024, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false}},
+        {&LP::info, {6298, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, true, u"", u"null",
+         u"PK_USERID"}},
+        {&LP::info, {6293, u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2}},
+        {&LS::info, {6281, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, true, u"", u"(absent)",
+         u"PK_USERID"}},
+        {&LS::info, {6283, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false}},
+    });
     // The attribute lists in metadata order: the alert's 31, the children's system tail behind their link.
     auto names = [](const ZYRGeneratedClass& info) {
         std::vector<std::u16string> out;

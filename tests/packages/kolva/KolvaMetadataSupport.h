@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "KolvaTestPackage.h"
+#include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYROperationMetaData.h"
 #include "objectlayer/query/metadata/ZYRParameterMetaData.h"
@@ -78,6 +80,89 @@ inline void expectOperations(const ZYRGeneratedClass& info, const std::vector<Op
             EXPECT_EQ(each->name(), row.parameters[p].first) << where;
             EXPECT_EQ(each->dataType()->toString(), row.parameters[p].second) << where;
         }
+    }
+}
+
+// One attribute as the model declares it. An attribute is a relationship exactly when it has no column; the key and
+// synchronisation-parameter flags are checked where a row states them.
+struct AttributeRow {
+    int32_t id;
+    std::u16string_view name;
+    std::u16string_view type;
+    std::u16string_view sqlType;
+    std::optional<std::u16string_view> column;  // none: no column (a relationship)
+    int32_t length;
+    bool nullable;
+    std::u16string_view shortName = u"";         // empty: the name
+    std::u16string_view defaultValue = u"null";  // "(absent)": no default
+    std::u16string_view defaultKey = u"";
+    int32_t scheme = 0;
+    std::optional<bool> key = std::nullopt;
+    std::optional<bool> syncParameter = std::nullopt;
+};
+
+// An attribute row of a named class, for tables that mix classes and look attributes up by id.
+struct ClassAttributeRow {
+    const ZYRGeneratedClass& (*info)();
+    AttributeRow row;
+};
+
+inline void expectAttribute(const ZYRAttributeMetaDataRBS& a, const AttributeRow& row, const std::string& where) {
+    EXPECT_EQ(a.ident(), row.id) << where;
+    EXPECT_EQ(a.name(), row.name) << where;
+    EXPECT_EQ(a.dataType()->name(), row.type) << where;
+    EXPECT_EQ(a.sqlType(), row.sqlType) << where;
+    if (row.column)
+        EXPECT_EQ(a.column(), *row.column) << where;
+    else
+        EXPECT_FALSE(a.column()) << where << ": a relationship has no column";
+    EXPECT_EQ(a.maxLength(), row.length) << where;
+    EXPECT_EQ(a.isNullable(), row.nullable) << where;
+    EXPECT_EQ(a.shortName(), row.shortName.empty() ? row.name : row.shortName) << where;
+    EXPECT_EQ(a.defaultValue().value_or(u"(absent)"), row.defaultValue) << where;
+    EXPECT_EQ(a.defaultKey().value_or(u""), row.defaultKey) << where;
+    EXPECT_EQ(a.generatedScheme(), row.scheme) << where;
+    if (row.syncParameter) {
+        EXPECT_EQ(a.isSynchronizationParameters(), *row.syncParameter) << where;
+    }
+    if (row.key) {
+        EXPECT_EQ(a.isKey(), *row.key) << where;
+    }
+    EXPECT_EQ(a.isAssociation(), !row.column) << where;
+}
+
+// The class's whole attribute list equals the rows, in metadata order.
+inline void expectAttributeList(const std::shared_ptr<ZYRClassMetaDataRBS>& metadata,
+                                const std::vector<AttributeRow>& rows) {
+    ASSERT_TRUE(metadata);
+    const std::string cls = utf8(metadata->name().value_or(u"?"));
+    ASSERT_EQ(metadata->attributes()->size(), static_cast<int32_t>(rows.size())) << cls;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto a =
+            std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(metadata->attributes()->item(static_cast<int32_t>(i)));
+        const std::string where = cls + " #" + std::to_string(i) + " " + utf8(rows[i].name);
+        ASSERT_TRUE(a) << where;
+        expectAttribute(*a, rows[i], where);
+    }
+}
+inline void expectAttributeList(const ZYRGeneratedClass& info, const std::vector<AttributeRow>& rows) {
+    expectAttributeList(classOf(info), rows);
+}
+
+// Each row's attribute, found by id in its class's list, equals the row.
+inline void expectAttributesById(const std::vector<ClassAttributeRow>& rows) {
+    for (const ClassAttributeRow& each : rows) {
+        const auto metadata = classOf(each.info());
+        const std::string where = utf8(each.info().className) + "." + utf8(each.row.name);
+        ASSERT_TRUE(metadata) << where;
+        std::shared_ptr<ZYRAttributeMetaDataRBS> found;
+        for (int32_t i = 0; i < metadata->attributes()->size(); ++i) {
+            auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(metadata->attributes()->item(i));
+            if (a && a->ident() == each.row.id)
+                found = a;
+        }
+        ASSERT_TRUE(found) << where << ": no attribute with id " << each.row.id;
+        expectAttribute(*found, each.row, where);
     }
 }
 
