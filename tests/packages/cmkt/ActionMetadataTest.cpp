@@ -26,6 +26,7 @@ namespace {
 
 using kolva::testing::metadata::classOf;
 using kolva::testing::metadata::entityOf;
+namespace metadata = kolva::testing::metadata;
 using kolva::testing::metadata::expectOperations;
 using kolva::testing::metadata::kQuery;
 using kolva::testing::metadata::OperationRow;
@@ -232,104 +233,68 @@ std::shared_ptr<ZYRAttributeMetaDataRBS> attributeById(const std::shared_ptr<ZYR
     return nullptr;
 }
 
-// One attribute row as the model lists it.
-struct AttributeRow {
-    const ZYRGeneratedClass& (*info)();
-    int32_t id;
-    std::u16string_view name;
-    std::u16string_view type;
-    std::u16string_view sqlType;
-    std::optional<std::u16string_view> column;  // none: no column (relationships)
-    int32_t length;
-    bool nullable;
-    std::optional<std::u16string_view> defaultValue = u"null";  // none: the default is nil
-    std::u16string_view defaultKey = u"";
-    int32_t scheme = 0;
-    bool syncParameter = false;
-};
-
 TEST(CmktActionMetadata, AttributeRowsFollowTheModel) {
-    const AttributeRow rows[] = {
-        {&Action::info, 59, u"ACTION_ID", u"string", u"varchar(96)", u"a", 24, false},
-        {&Action::info, 60, u"DESCRIPTION", u"string?", u"varchar(160)", u"b", 40, true},
-        {&Action::info, 61, u"ACTION_TYPE", u"string?", u"varchar(16)", u"c", 4, true},
-        {&Action::info, 62, u"PLANNED_START_DATE", u"date?", u"date", u"d", -1, true},
-        {&Action::info, 63, u"PLANNED_END_DATE", u"date?", u"date", u"e", -1, true},
-        {&Action::info, 64, u"STATUS", u"string?", u"varchar(20)", u"f", 5, true},
-        {&Action::info, 67, u"OBJECTIVE", u"string?", u"varchar(16)", u"i", 4, true},
-        {&Action::info, 68, u"UNIT_COST", u"decimal?", u"decimal(28,8)", u"j", -1, true},
-        {&Action::info, 69, u"UNIT_COST_CURRENCY", u"string?", u"varchar(20)", u"l", 5, true},
-        {&Action::info, 70, u"TYPE_DETAIL", u"string", u"varchar(16)", u"m", 4, false},
-        {&Action::info, 71, u"ACCION_ANT", u"string", u"varchar(4)", u"n", 1, false},
-        {&Action::info, 73, u"PRODUCT_TXT", u"string", u"varchar(160)", u"p", 40, false},
-        {&Action::info, 75, u"ACTIONCHORECADATAs", u"ACTION_CHORECA_DATA*", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&Action::info, 80, u"ACTIONQUOTADATAs", u"ACTION_QUOTA_DATA*", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&Action::info, 20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-        {&Action::info, 1379, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {&Action::info, 74, u"surrogateKey", u"long", u"decimal(20,0)", u"q", -1, false, u"null", u"", 1},
-        {&Action::info, 2677, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1,
-         false},
-        {&Choreca::info, 753, u"HORECA_COD", u"string", u"varchar(8)", u"b", 2, false},
-        {&Choreca::info, 755, u"ACTION", u"ACTION", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&Choreca::info, 1944, u"ACTIONFK", u"long?", u"decimal(20,0)", u"ACTIONFK", -1, true},
-        {&Choreca::info, 1948, u"ACTIONValid", u"boolean", u"tinyint", u"none", -1, false},
-        {&Choreca::info, 754, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null", u"", 1},
-        {&Frente::info, 793, u"FRENTE_COD", u"string", u"varchar(8)", u"b", 2, false},
-        {&Frente::info, 2036, u"ACTIONFK", u"long?", u"decimal(20,0)", u"ACTIONFK", -1, true},
-        {&Frente::info, 794, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null", u"", 1},
-        {&Frente::info, 2876, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1,
-         false},
-        {&Prod::info, 810, u"PRODUCT_ID", u"string", u"varchar(160)", u"b", 40, false},
-        {&Prod::info, 811, u"PRODUCT_DESCR", u"string", u"varchar(160)", u"c", 40, false},
-        {&Prod::info, 813, u"ACTION", u"ACTION", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&Prod::info, 812, u"surrogateKey", u"long", u"decimal(20,0)", u"d", -1, false, u"null", u"", 1},
-        {&Prov::info, 831, u"PROVINCIA_COD", u"string", u"varchar(12)", u"b", 3, false},
-        {&Prov::info, 832, u"PROVINCIA_DESC", u"string", u"varchar(80)", u"c", 20, false},
-        {&Prov::info, 2132, u"ACTIONValid", u"boolean", u"tinyint", u"none", -1, false},
-        {&Prov::info, 833, u"surrogateKey", u"long", u"decimal(20,0)", u"d", -1, false, u"null", u"", 1},
-        {&Comments::info, 770, u"TEXTID", u"string", u"varchar(16)", u"b", 4, false},
-        {&Comments::info, 771, u"IND", u"string?", u"varchar(8)", u"c", 2, true},
-        {&Comments::info, 772, u"TEXT", u"string?", u"varchar(528)", u"d", 132, true},
-        {&Comments::info, 1990, u"ACTIONFK", u"long?", u"decimal(20,0)", u"ACTIONFK", -1, true},
-        {&Comments::info, 773, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1, false, u"null", u"", 1},
+    const std::vector<metadata::ClassAttributeRow> rows = {
+        {&Action::info, {59, u"ACTION_ID", u"string", u"varchar(96)", u"a", 24}},
+        {&Action::info, {60, u"DESCRIPTION", u"string?", u"varchar(160)", u"b", 40}},
+        {&Action::info, {61, u"ACTION_TYPE", u"string?", u"varchar(16)", u"c", 4}},
+        {&Action::info, {62, u"PLANNED_START_DATE", u"date?", u"date", u"d", -1}},
+        {&Action::info, {63, u"PLANNED_END_DATE", u"date?", u"date", u"e", -1}},
+        {&Action::info, {64, u"STATUS", u"string?", u"varchar(20)", u"f", 5}},
+        {&Action::info, {67, u"OBJECTIVE", u"string?", u"varchar(16)", u"i", 4}},
+        {&Action::info, {68, u"UNIT_COST", u"decimal?", u"decimal(28,8)", u"j", -1}},
+        {&Action::info, {69, u"UNIT_COST_CURRENCY", u"string?", u"varchar(20)", u"l", 5}},
+        {&Action::info, {70, u"TYPE_DETAIL", u"string", u"varchar(16)", u"m", 4}},
+        {&Action::info, {71, u"ACCION_ANT", u"string", u"varchar(4)", u"n", 1}},
+        {&Action::info, {73, u"PRODUCT_TXT", u"string", u"varchar(160)", u"p", 40}},
+        {&Action::info, {75, u"ACTIONCHORECADATAs", u"ACTION_CHORECA_DATA*", u"LONG VARCHAR", std::nullopt, -1}},
+        {&Action::info, {80, u"ACTIONQUOTADATAs", u"ACTION_QUOTA_DATA*", u"LONG VARCHAR", std::nullopt, -1}},
+        {&Action::info, {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1}},
+        {&Action::info, {1379, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1}},
+        {&Action::info, {74, u"surrogateKey", u"long", u"decimal(20,0)", u"q", -1}},
+        {&Action::info, {2677, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1}},
+        {&Choreca::info, {753, u"HORECA_COD", u"string", u"varchar(8)", u"b", 2}},
+        {&Choreca::info, {755, u"ACTION", u"ACTION", u"LONG VARCHAR", std::nullopt, -1}},
+        {&Choreca::info, {1944, u"ACTIONFK", u"long?", u"decimal(20,0)", u"ACTIONFK", -1}},
+        {&Choreca::info, {1948, u"ACTIONValid", u"boolean", u"tinyint", u"none", -1}},
+        {&Choreca::info, {754, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1}},
+        {&Frente::info, {793, u"FRENTE_COD", u"string", u"varchar(8)", u"b", 2}},
+        {&Frente::info, {2036, u"ACTIONFK", u"long?", u"decimal(20,0)", u"ACTIONFK", -1}},
+        {&Frente::info, {794, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1}},
+        {&Frente::info, {2876, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1}},
+        {&Prod::info, {810, u"PRODUCT_ID", u"string", u"varchar(160)", u"b", 40}},
+        {&Prod::info, {811, u"PRODUCT_DESCR", u"string", u"varchar(160)", u"c", 40}},
+        {&Prod::info, {813, u"ACTION", u"ACTION", u"LONG VARCHAR", std::nullopt, -1}},
+        {&Prod::info, {812, u"surrogateKey", u"long", u"decimal(20,0)", u"d", -1}},
+        {&Prov::info, {831, u"PROVINCIA_COD", u"string", u"varchar(12)", u"b", 3}},
+        {&Prov::info, {832, u"PROVINCIA_DESC", u"string", u"varchar(80)", u"c", 20}},
+        {&Prov::info, {2132, u"ACTIONValid", u"boolean", u"tinyint", u"none", -1}},
+        {&Prov::info, {833, u"surrogateKey", u"long", u"decimal(20,0)", u"d", -1}},
+        {&Comments::info, {770, u"TEXTID", u"string", u"varchar(16)", u"b", 4}},
+        {&Comments::info, {771, u"IND", u"string?", u"varchar(8)", u"c", 2}},
+        {&Comments::info, {772, u"TEXT", u"string?", u"varchar(528)", u"d", 132}},
+        {&Comments::info, {1990, u"ACTIONFK", u"long?", u"decimal(20,0)", u"ACTIONFK", -1}},
+        {&Comments::info, {773, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1}},
         // The root's parameter is 20 characters, "varchar(80)" in both tables and "varchar(20)" in the structure,
         // with the default "null" (the main package's notification root has 12 and an empty default).
-        {&Pull::info, 1109, u"username", u"string?", u"varchar(300)", u"username", 300, true},
-        {&Pull::info, 1110, u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300, true},
-        {&Pull::info, 1113, u"SyncpUseridParam", u"string?", u"varchar(80)", u"SyncpUseridParam", 20, true, u"null",
-         u"PK_USERID", 0, true},
-        {&Pull::info, 1108, u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"null", u"", 2},
-        {&Subscription::info, 1094, u"SyncpUserid", u"string?", u"varchar(20)", u"", 20, true, u"null", u"PK_USERID"},
-        {&Parameters::info, 1096, u"SyncpUserid", u"string?", u"varchar(80)", u"SyncpUserid", 20, true, std::nullopt,
-         u"PK_USERID", 0, true},
-        {&Parameters::info, 1097, u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1,
-         false, u"false"},
-        {&Parameters::info, 1099, u"size_sp", u"int", u"integer", u"size_sp", -1, false, u"1"},
-        {&Parameters::info, 1098, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false},
+        {&Pull::info, {1109, u"username", u"string?", u"varchar(300)", u"username", 300}},
+        {&Pull::info, {1110, u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300}},
+        {&Pull::info,
+         {1113, u"SyncpUseridParam", u"string?", u"varchar(80)", u"SyncpUseridParam", 20, std::nullopt, u"", u"null",
+          u"PK_USERID"}},
+        {&Pull::info, {1108, u"id", u"long", u"decimal(20,0)", u"id", -1, std::nullopt, u"", u"null", u"", 2}},
+        {&Subscription::info,
+         {1094, u"SyncpUserid", u"string?", u"varchar(20)", u"", 20, std::nullopt, u"", u"null", u"PK_USERID"}},
+        {&Parameters::info,
+         {1096, u"SyncpUserid", u"string?", u"varchar(80)", u"SyncpUserid", 20, std::nullopt, u"", u"(absent)",
+          u"PK_USERID"}},
+        {&Parameters::info,
+         {1097, u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1, std::nullopt, u"",
+          u"false"}},
+        {&Parameters::info, {1099, u"size_sp", u"int", u"integer", u"size_sp", -1, std::nullopt, u"", u"1"}},
+        {&Parameters::info, {1098, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300}},
     };
-    for (const AttributeRow& row : rows) {
-        const auto metadata = classOf(row.info());
-        const std::string where = utf8(row.info().className) + " " + utf8(row.name);
-        const auto found = attributeById(metadata, row.id);
-        ASSERT_TRUE(found) << where;
-        EXPECT_EQ(found->name(), row.name) << where;
-        EXPECT_EQ(found->dataType()->name(), row.type) << where;
-        EXPECT_EQ(found->sqlType(), row.sqlType) << where;
-        if (row.column)
-            EXPECT_EQ(found->column().value_or(u"(absent)"), *row.column) << where;
-        else
-            EXPECT_FALSE(found->column()) << where;
-        EXPECT_EQ(found->maxLength(), row.length) << where;
-        EXPECT_EQ(found->isNullable(), row.nullable) << where;
-        if (row.defaultValue)
-            EXPECT_EQ(found->defaultValue().value_or(u"(absent)"), *row.defaultValue) << where;
-        else
-            EXPECT_FALSE(found->defaultValue()) << where << ": the default is nil";
-        EXPECT_EQ(found->defaultKey().value_or(u""), row.defaultKey) << where;
-        EXPECT_EQ(found->generatedScheme(), row.scheme) << where;
-        EXPECT_EQ(found->isSynchronizationParameters(), row.syncParameter) << where;
-        EXPECT_EQ(found->isKey(), row.scheme != 0 || row.name == u"user_sp") << where;
-    }
+    metadata::expectAttributesById(rows);
     const auto cost = entityOf(Action::info())->getAttribute(u"UNIT_COST");
     EXPECT_EQ(cost->precision(), 28);
     EXPECT_EQ(cost->scale(), 8);

@@ -83,8 +83,11 @@ inline void expectOperations(const ZYRGeneratedClass& info, const std::vector<Op
     }
 }
 
-// One attribute as the model declares it. An attribute is a relationship exactly when it has no column; the key and
-// synchronisation-parameter flags are checked where a row states them.
+// One attribute as the model declares it. What a row leaves unstated follows the model's rules: a type ending in
+// "?" is nullable, the surrogate key has generated scheme 1 and every other attribute none, replayCounter's short
+// name is "_rc", the key is whatever has a scheme and the structure's user_sp, a synchronisation parameter is what
+// has a default key and a column (a subscription's parameter has an empty one), and an attribute without a column is
+// a relationship. An empty SQL type is not checked.
 struct AttributeRow {
     int32_t id;
     std::u16string_view name;
@@ -92,13 +95,13 @@ struct AttributeRow {
     std::u16string_view sqlType;
     std::optional<std::u16string_view> column;  // none: no column (a relationship)
     int32_t length;
-    bool nullable;
-    std::u16string_view shortName = u"";         // empty: the name
+    std::optional<bool> nullable = std::nullopt;
+    std::u16string_view shortName = u"";         // empty: the model's rule
     std::u16string_view defaultValue = u"null";  // "(absent)": no default
     std::u16string_view defaultKey = u"";
-    int32_t scheme = 0;
-    std::optional<bool> key = std::nullopt;
+    std::optional<int32_t> scheme = std::nullopt;
     std::optional<bool> syncParameter = std::nullopt;
+    std::optional<bool> key = std::nullopt;
 };
 
 // An attribute row of a named class, for tables that mix classes and look attributes up by id.
@@ -108,27 +111,30 @@ struct ClassAttributeRow {
 };
 
 inline void expectAttribute(const ZYRAttributeMetaDataRBS& a, const AttributeRow& row, const std::string& where) {
+    const int32_t scheme = row.scheme.value_or(row.name == u"surrogateKey" ? 1 : 0);
     EXPECT_EQ(a.ident(), row.id) << where;
     EXPECT_EQ(a.name(), row.name) << where;
     EXPECT_EQ(a.dataType()->name(), row.type) << where;
-    EXPECT_EQ(a.sqlType(), row.sqlType) << where;
+    if (!row.sqlType.empty()) {
+        EXPECT_EQ(a.sqlType(), row.sqlType) << where;
+    }
     if (row.column)
-        EXPECT_EQ(a.column(), *row.column) << where;
+        EXPECT_EQ(a.column().value_or(u"(absent)"), *row.column) << where;
     else
         EXPECT_FALSE(a.column()) << where << ": a relationship has no column";
+    EXPECT_EQ(a.isAssociation(), !row.column) << where;
     EXPECT_EQ(a.maxLength(), row.length) << where;
-    EXPECT_EQ(a.isNullable(), row.nullable) << where;
-    EXPECT_EQ(a.shortName(), row.shortName.empty() ? row.name : row.shortName) << where;
+    EXPECT_EQ(a.isNullable(), row.nullable.value_or(row.type.ends_with(u'?'))) << where;
+    const std::u16string_view shortName = !row.shortName.empty()         ? row.shortName
+                                          : row.name == u"replayCounter" ? u"_rc"
+                                                                         : row.name;
+    EXPECT_EQ(a.shortName(), shortName) << where;
     EXPECT_EQ(a.defaultValue().value_or(u"(absent)"), row.defaultValue) << where;
     EXPECT_EQ(a.defaultKey().value_or(u""), row.defaultKey) << where;
-    EXPECT_EQ(a.generatedScheme(), row.scheme) << where;
-    if (row.syncParameter) {
-        EXPECT_EQ(a.isSynchronizationParameters(), *row.syncParameter) << where;
-    }
-    if (row.key) {
-        EXPECT_EQ(a.isKey(), *row.key) << where;
-    }
-    EXPECT_EQ(a.isAssociation(), !row.column) << where;
+    EXPECT_EQ(a.generatedScheme(), scheme) << where;
+    EXPECT_EQ(a.isKey(), row.key.value_or(scheme != 0 || row.name == u"user_sp")) << where;
+    const bool syncParameter = !row.defaultKey.empty() && row.column && !row.column->empty();
+    EXPECT_EQ(a.isSynchronizationParameters(), row.syncParameter.value_or(syncParameter)) << where;
 }
 
 // The class's whole attribute list equals the rows, in metadata order.

@@ -95,86 +95,50 @@ TEST(KolvaNotificationMetadata, TheTenFinderTextsAreTheLiteralsOfTheModel) {
 }
 
 // One attribute row as the Parts list it.
-struct AttributeRow {
-    const ZYRGeneratedClass& (*info)();
-    int32_t id;
-    std::u16string_view name;
-    std::u16string_view type;
-    std::u16string_view sqlType;
-    std::optional<std::u16string_view> column;  // none: no column (relationships)
-    int32_t length;
-    bool nullable;
-    std::u16string_view shortName;  // empty: the name
-    std::u16string_view defaultValue = u"null";
-    std::u16string_view defaultKey = u"";
-    int32_t scheme = 0;
-};
-
 TEST(KolvaNotificationMetadata, AttributeRowsFollowTheModel) {
     using N = ZYR_KOLVANOTIFICATION;
     using C = ZYR_KOLVANOTIF_COMMENTS;
     using R = ZYR_KOLVANOTIF_RESPONSIBLE;
     using P = ZYR_KOLVANOTIFICATION_pull_pq;
     using S = ZYR_KOLVANOTIFICATIONSynchronizationParameters;
-    const AttributeRow rows[] = {
-        {&N::info, 618, u"NOTIF_ID", u"string", u"varchar(40)", u"a", 10, false, u""},
-        {&N::info, 622, u"PRIORITY", u"string?", u"varchar(4)", u"e", 1, true, u""},
-        {&N::info, 623, u"CREA_DATE", u"date?", u"date", u"f", -1, true, u""},
-        {&N::info, 624, u"CREA_TIME", u"time?", u"time", u"g", -1, true, u""},
-        {&N::info, 625, u"STATUS", u"string", u"varchar(20)", u"h", 5, false, u""},
-        {&N::info, 628, u"NOTIFCOMMENTSs", u"NOTIF_COMMENTS*", u"LONG VARCHAR", std::nullopt, -1, false, u""},
-        {&N::info, 629, u"NOTIFRESPONSIBLEs", u"NOTIF_RESPONSIBLE*", u"LONG VARCHAR", std::nullopt, -1, false, u""},
-        {&N::info, 20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false, u""},
-        {&N::info, 8386, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true, u""},
-        {&N::info, 627, u"surrogateKey", u"long", u"decimal(20,0)", u"j", -1, false, u"", u"null", u"", 1},
-        {&N::info, 20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
-        {&N::info, 14843, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false,
-         u""},
-        {&C::info, 4399, u"TEXT", u"string", u"varchar(528)", u"d", 132, false, u""},
-        {&C::info, 4401, u"NOTIFICATION1", u"NOTIFICATION", u"LONG VARCHAR", std::nullopt, -1, false, u""},
-        {&C::info, 11340, u"NOTIFICATION1FK", u"long?", u"decimal(20,0)", u"NOTIFICATION1FK", -1, true, u""},
-        {&C::info, 11344, u"NOTIFICATION1Valid", u"boolean", u"tinyint", u"none", -1, false, u""},
-        {&C::info, 4400, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1, false, u"", u"null", u"", 1},
-        {&C::info, 15823, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false, u""},
-        {&R::info, 4457, u"NAME_FIRST", u"string?", u"varchar(160)", u"b", 40, true, u""},
-        {&R::info, 4459, u"RESP_USERID", u"string", u"varchar(48)", u"d", 12, false, u""},
-        {&R::info, 11386, u"NOTIFICATION1FK", u"long?", u"decimal(20,0)", u"NOTIFICATION1FK", -1, true, u""},
-        {&R::info, 11390, u"NOTIFICATION1Valid", u"boolean", u"tinyint", u"none", -1, false, u""},
-        {&R::info, 4462, u"surrogateKey", u"long", u"decimal(20,0)", u"g", -1, false, u"", u"null", u"", 1},
-        {&P::info, 6072, u"username", u"string?", u"varchar(300)", u"username", 300, true, u""},
-        {&P::info, 6076, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, true, u"", u"",
-         u"PK_USERID"},
-        {&P::info, 6071, u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2},
-        {&S::info, 6059, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, true, u"", u"", u"PK_USERID"},
-        {&S::info, 6060, u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1, false, u"",
-         u"false"},
-        {&S::info, 6062, u"size_sp", u"int", u"integer", u"size_sp", -1, false, u"", u"1"},
-        {&S::info, 6061, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false, u""},
+    const std::vector<metadata::ClassAttributeRow> rows = {
+        {&N::info, {618, u"NOTIF_ID", u"string", u"varchar(40)", u"a", 10}},
+        {&N::info, {622, u"PRIORITY", u"string?", u"varchar(4)", u"e", 1}},
+        {&N::info, {623, u"CREA_DATE", u"date?", u"date", u"f", -1}},
+        {&N::info, {624, u"CREA_TIME", u"time?", u"time", u"g", -1}},
+        {&N::info, {625, u"STATUS", u"string", u"varchar(20)", u"h", 5}},
+        {&N::info, {628, u"NOTIFCOMMENTSs", u"NOTIF_COMMENTS*", u"LONG VARCHAR", std::nullopt, -1}},
+        {&N::info, {629, u"NOTIFRESPONSIBLEs", u"NOTIF_RESPONSIBLE*", u"LONG VARCHAR", std::nullopt, -1}},
+        {&N::info, {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1}},
+        {&N::info, {8386, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1}},
+        {&N::info, {627, u"surrogateKey", u"long", u"decimal(20,0)", u"j", -1}},
+        {&N::info, {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1}},
+        {&N::info, {14843, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1}},
+        {&C::info, {4399, u"TEXT", u"string", u"varchar(528)", u"d", 132}},
+        {&C::info, {4401, u"NOTIFICATION1", u"NOTIFICATION", u"LONG VARCHAR", std::nullopt, -1}},
+        {&C::info, {11340, u"NOTIFICATION1FK", u"long?", u"decimal(20,0)", u"NOTIFICATION1FK", -1}},
+        {&C::info, {11344, u"NOTIFICATION1Valid", u"boolean", u"tinyint", u"none", -1}},
+        {&C::info, {4400, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1}},
+        {&C::info, {15823, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1}},
+        {&R::info, {4457, u"NAME_FIRST", u"string?", u"varchar(160)", u"b", 40}},
+        {&R::info, {4459, u"RESP_USERID", u"string", u"varchar(48)", u"d", 12}},
+        {&R::info, {11386, u"NOTIFICATION1FK", u"long?", u"decimal(20,0)", u"NOTIFICATION1FK", -1}},
+        {&R::info, {11390, u"NOTIFICATION1Valid", u"boolean", u"tinyint", u"none", -1}},
+        {&R::info, {4462, u"surrogateKey", u"long", u"decimal(20,0)", u"g", -1}},
+        {&P::info, {6072, u"username", u"string?", u"varchar(300)", u"username", 300}},
+        {&P::info,
+         {6076, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, std::nullopt, u"", u"",
+          u"PK_USERID"}},
+        {&P::info, {6071, u"id", u"long", u"decimal(20,0)", u"id", -1, std::nullopt, u"", u"null", u"", 2}},
+        {&S::info,
+         {6059, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, std::nullopt, u"", u"", u"PK_USERID"}},
+        {&S::info,
+         {6060, u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1, std::nullopt, u"",
+          u"false"}},
+        {&S::info, {6062, u"size_sp", u"int", u"integer", u"size_sp", -1, std::nullopt, u"", u"1"}},
+        {&S::info, {6061, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300}},
     };
-    for (const AttributeRow& row : rows) {
-        const auto entity = entityOf(row.info());
-        const std::string where = std::string(row.name.begin(), row.name.end());
-        std::shared_ptr<ZYRAttributeMetaDataRBS> found;
-        for (int32_t i = 0; i < entity->attributes()->size(); ++i) {
-            auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entity->attributes()->item(i));
-            if (a->ident() == row.id)
-                found = a;
-        }
-        ASSERT_TRUE(found) << where;
-        EXPECT_EQ(found->name(), row.name);
-        EXPECT_EQ(found->dataType()->name(), row.type) << where;
-        EXPECT_EQ(found->sqlType(), row.sqlType) << where;
-        if (row.column)
-            EXPECT_EQ(found->column(), *row.column) << where;
-        else
-            EXPECT_FALSE(found->column()) << where;
-        EXPECT_EQ(found->maxLength(), row.length) << where;
-        EXPECT_EQ(found->isNullable(), row.nullable) << where;
-        EXPECT_EQ(found->shortName(), row.shortName.empty() ? row.name : row.shortName) << where;
-        EXPECT_EQ(found->defaultValue().value_or(u"(absent)"), row.defaultValue) << where;
-        EXPECT_EQ(found->defaultKey().value_or(u""), row.defaultKey) << where;
-        EXPECT_EQ(found->generatedScheme(), row.scheme) << where;
-    }
+    metadata::expectAttributesById(rows);
     // The structure's parameter is a class attribute with an empty column.
     const auto subscription = ZYR_KOLVANOTIFICATIONSubscription::metaData();
     ASSERT_EQ(subscription->attributes()->size(), 1);

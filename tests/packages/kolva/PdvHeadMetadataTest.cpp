@@ -20,7 +20,9 @@
 namespace kolva::testing::pdvhead_metadata {
 namespace {
 
+using metadata::AttributeRow;
 using metadata::entityOf;
+using metadata::expectAttributeList;
 using metadata::expectOperations;
 using metadata::kQuery;
 using metadata::storedText;
@@ -196,59 +198,20 @@ TEST(KolvaPdvHeadMetadata, EntityRecordsKeysAndIndexes) {
     }
 }
 
-// One attribute as the model declares it: id, name, data type, column (none: no column) and length.
-struct AttributeRow {
-    int32_t id;
-    std::u16string_view name;
-    std::u16string_view type;
-    std::optional<std::u16string_view> column;
-    int32_t length;
-};
-
-void expectAttributeList(const ZYRGeneratedClass& info, const std::vector<AttributeRow>& rows) {
-    const auto entity = entityOf(info);
-    const std::string cls = utf8(info.className);
-    ASSERT_TRUE(entity) << cls;
-    ASSERT_EQ(entity->attributes()->size(), static_cast<int32_t>(rows.size())) << cls;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const AttributeRow& row = rows[i];
-        const auto a =
-            std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entity->attributes()->item(static_cast<int32_t>(i)));
-        const std::string where = cls + "." + utf8(row.name);
-        EXPECT_EQ(a->ident(), row.id) << where;
-        EXPECT_EQ(a->name(), row.name) << where;
-        EXPECT_EQ(a->dataType()->name(), row.type) << where;
-        if (row.column)
-            EXPECT_EQ(a->column(), *row.column) << where;
-        else
-            EXPECT_FALSE(a->column()) << where;
-        if (row.type == u"string" || row.type == u"string?") {
-            EXPECT_EQ(a->maxLength(), row.length) << where;
-            EXPECT_EQ(a->sqlType(), u"varchar(" + platform::NumberBox::fromInt64(4 * row.length)->description() + u")")
-                << where;
-        }
-        EXPECT_EQ(a->isNullable(), row.type.back() == u'?') << where;
-        EXPECT_EQ(a->isKey(), row.name == u"surrogateKey") << where;
-        if (row.name == u"surrogateKey") {
-            EXPECT_EQ(a->generatedScheme(), 1) << where;
-        }
-    }
-}
-
 // The replicated-row system attributes between the business attributes and the lengths, with the entity's ids.
 std::vector<AttributeRow> systemRows(int32_t record, int32_t lobs, std::vector<AttributeRow> beforeCounter,
                                      int32_t length, int32_t lobsLength) {
-    std::vector<AttributeRow> out = {{20001, u"pending", u"boolean", u"pending", -1},
-                                     {20002, u"pendingChange", u"char", u"_pc", 1},
-                                     {20005, u"replayPending", u"long", u"_rp", -1},
-                                     {20006, u"replayFailure", u"long", u"_rf", -1},
-                                     {record, u"cvpOperation", u"bigString?", u"cvp_operation_header", -1},
-                                     {lobs, u"cvpOperationLobs", u"bigString?", u"cvp_operation_lobs", -1}};
+    std::vector<AttributeRow> out = {{20001, u"pending", u"boolean", u"", u"pending", -1},
+                                     {20002, u"pendingChange", u"char", u"", u"_pc", 1},
+                                     {20005, u"replayPending", u"long", u"", u"_rp", -1},
+                                     {20006, u"replayFailure", u"long", u"", u"_rf", -1},
+                                     {record, u"cvpOperation", u"bigString?", u"", u"cvp_operation_header", -1},
+                                     {lobs, u"cvpOperationLobs", u"bigString?", u"", u"cvp_operation_lobs", -1}};
     out.insert(out.end(), beforeCounter.begin(), beforeCounter.end());
-    out.insert(out.end(), {{20004, u"replayCounter", u"long", u"_rc", -1},
-                           {20003, u"disableSubmit", u"boolean", u"_ds", -1},
-                           {length, u"cvpOperationLength", u"long", u"cvpOperation_length", -1},
-                           {lobsLength, u"cvpOperationLobsLength", u"long", u"cvpOperationLobs_length", -1}});
+    out.insert(out.end(), {{20004, u"replayCounter", u"long", u"", u"_rc", -1},
+                           {20003, u"disableSubmit", u"boolean", u"", u"_ds", -1},
+                           {length, u"cvpOperationLength", u"long", u"", u"cvpOperation_length", -1},
+                           {lobsLength, u"cvpOperationLobsLength", u"long", u"", u"cvpOperationLobs_length", -1}});
     return out;
 }
 
@@ -258,74 +221,77 @@ std::vector<AttributeRow> joined(std::vector<AttributeRow> first, const std::vec
 }
 
 TEST(KolvaPdvHeadMetadata, AttributesInDeclarationOrder) {
-    expectAttributeList(ZYR_KOLVAPDV_HEAD::info(),
-                        joined({{2383, u"PDV_KEY", u"string", u"a", 10},
-                                {2384, u"NAME", u"string?", u"b", 40},
-                                {2385, u"CITY", u"string?", u"c", 40},
-                                {2386, u"POSTAL_CODE", u"string?", u"d", 10},
-                                {2387, u"HORECA_COD", u"string?", u"e", 2},
-                                {2388, u"FRENTE_COD", u"string?", u"f", 2},
-                                {2389, u"STREET", u"string", u"g", 60},
-                                {2390, u"FLAG_WF", u"string", u"h", 3},
-                                {2391, u"HORECA_TXT", u"string", u"i", 20},
-                                {2392, u"FRENTE_TXT", u"string", u"j", 20},
-                                {2393, u"CLASIFIC_COD", u"string?", u"l", 2},
-                                {2394, u"CLASIFIC_TXT", u"string?", u"m", 20}},
-                               systemRows(9867, 9868, {{2395, u"surrogateKey", u"long", u"n", -1}}, 15355, 15356)));
-    expectAttributeList(ZYR_KOLVAPDV_HEAD_EXT::info(),
-                        joined({{2499, u"PDV_KEY", u"string", u"a", 10},
-                                {2500, u"USERID", u"string", u"b", 12},
-                                {2501, u"NAME", u"string?", u"c", 40},
-                                {2502, u"CITY", u"string?", u"d", 40},
-                                {2503, u"POSTAL_CODE", u"string?", u"e", 10},
-                                {2504, u"HORECA_TXT", u"string?", u"f", 20},
-                                {2505, u"HORECA_COD", u"string?", u"g", 2},
-                                {2506, u"FRENTE_TXT", u"string?", u"h", 20},
-                                {2507, u"FRENTE_COD", u"string?", u"i", 2},
-                                {2508, u"STREET", u"string?", u"j", 60},
-                                {2509, u"FLAG_WF", u"string?", u"l", 3},
-                                {2510, u"CLASIFIC_COD", u"string?", u"m", 2},
-                                {2511, u"CLASIFIC_TXT", u"string?", u"n", 20}},
-                               systemRows(9905, 9906, {{2512, u"surrogateKey", u"long", u"o", -1}}, 15371, 15372)));
+    expectAttributeList(
+        ZYR_KOLVAPDV_HEAD::info(),
+        joined({{2383, u"PDV_KEY", u"string", u"varchar(40)", u"a", 10},
+                {2384, u"NAME", u"string?", u"varchar(160)", u"b", 40},
+                {2385, u"CITY", u"string?", u"varchar(160)", u"c", 40},
+                {2386, u"POSTAL_CODE", u"string?", u"varchar(40)", u"d", 10},
+                {2387, u"HORECA_COD", u"string?", u"varchar(8)", u"e", 2},
+                {2388, u"FRENTE_COD", u"string?", u"varchar(8)", u"f", 2},
+                {2389, u"STREET", u"string", u"varchar(240)", u"g", 60},
+                {2390, u"FLAG_WF", u"string", u"varchar(12)", u"h", 3},
+                {2391, u"HORECA_TXT", u"string", u"varchar(80)", u"i", 20},
+                {2392, u"FRENTE_TXT", u"string", u"varchar(80)", u"j", 20},
+                {2393, u"CLASIFIC_COD", u"string?", u"varchar(8)", u"l", 2},
+                {2394, u"CLASIFIC_TXT", u"string?", u"varchar(80)", u"m", 20}},
+               systemRows(9867, 9868, {{2395, u"surrogateKey", u"long", u"", u"n", -1}}, 15355, 15356)));
+    expectAttributeList(
+        ZYR_KOLVAPDV_HEAD_EXT::info(),
+        joined({{2499, u"PDV_KEY", u"string", u"varchar(40)", u"a", 10},
+                {2500, u"USERID", u"string", u"varchar(48)", u"b", 12},
+                {2501, u"NAME", u"string?", u"varchar(160)", u"c", 40},
+                {2502, u"CITY", u"string?", u"varchar(160)", u"d", 40},
+                {2503, u"POSTAL_CODE", u"string?", u"varchar(40)", u"e", 10},
+                {2504, u"HORECA_TXT", u"string?", u"varchar(80)", u"f", 20},
+                {2505, u"HORECA_COD", u"string?", u"varchar(8)", u"g", 2},
+                {2506, u"FRENTE_TXT", u"string?", u"varchar(80)", u"h", 20},
+                {2507, u"FRENTE_COD", u"string?", u"varchar(8)", u"i", 2},
+                {2508, u"STREET", u"string?", u"varchar(240)", u"j", 60},
+                {2509, u"FLAG_WF", u"string?", u"varchar(12)", u"l", 3},
+                {2510, u"CLASIFIC_COD", u"string?", u"varchar(8)", u"m", 2},
+                {2511, u"CLASIFIC_TXT", u"string?", u"varchar(80)", u"n", 20}},
+               systemRows(9905, 9906, {{2512, u"surrogateKey", u"long", u"", u"o", -1}}, 15371, 15372)));
     expectAttributeList(ZYR_KOLVAPDV_CONTACT_PERSON::info(),
-                        joined({{4859, u"CP_NUMBER", u"string", u"a", 10},
-                                {4860, u"NAME_FIRST", u"string?", u"b", 40},
-                                {4861, u"NAME_LAST", u"string?", u"c", 40},
-                                {4862, u"CP_POSITION", u"string?", u"d", 20},
-                                {4863, u"TEL_NUMBER", u"string?", u"e", 30},
-                                {4864, u"EMAIL", u"string?", u"f", 241},
-                                {4865, u"MOB_NUMBER", u"string?", u"g", 30},
-                                {4866, u"BP_NUMBER", u"string", u"h", 10},
-                                {4868, u"PDV1", u"PDV", std::nullopt, -1}},
+                        joined({{4859, u"CP_NUMBER", u"string", u"varchar(40)", u"a", 10},
+                                {4860, u"NAME_FIRST", u"string?", u"varchar(160)", u"b", 40},
+                                {4861, u"NAME_LAST", u"string?", u"varchar(160)", u"c", 40},
+                                {4862, u"CP_POSITION", u"string?", u"varchar(80)", u"d", 20},
+                                {4863, u"TEL_NUMBER", u"string?", u"varchar(120)", u"e", 30},
+                                {4864, u"EMAIL", u"string?", u"varchar(964)", u"f", 241},
+                                {4865, u"MOB_NUMBER", u"string?", u"varchar(120)", u"g", 30},
+                                {4866, u"BP_NUMBER", u"string", u"varchar(40)", u"h", 10},
+                                {4868, u"PDV1", u"PDV", u"", std::nullopt, -1}},
                                systemRows(11637, 11638,
-                                          {{11662, u"PDV1FK", u"long?", u"PDV1FK", -1},
-                                           {11666, u"PDV1Valid", u"boolean", u"none", -1},
-                                           {4867, u"surrogateKey", u"long", u"i", -1}},
+                                          {{11662, u"PDV1FK", u"long?", u"", u"PDV1FK", -1},
+                                           {11666, u"PDV1Valid", u"boolean", u"", u"none", -1},
+                                           {4867, u"surrogateKey", u"long", u"", u"i", -1}},
                                           15935, 15936)));
     expectAttributeList(ZYR_KOLVAPDV_COMMENT::info(),
-                        joined({{4647, u"BP_NUMBER", u"string", u"a", 10},
-                                {4648, u"IND", u"string", u"b", 2},
-                                {4649, u"TEXT", u"string?", u"c", 132},
-                                {4651, u"PDV1", u"PDV", std::nullopt, -1}},
+                        joined({{4647, u"BP_NUMBER", u"string", u"varchar(40)", u"a", 10},
+                                {4648, u"IND", u"string", u"varchar(8)", u"b", 2},
+                                {4649, u"TEXT", u"string?", u"varchar(528)", u"c", 132},
+                                {4651, u"PDV1", u"PDV", u"", std::nullopt, -1}},
                                systemRows(11545, 11546,
-                                          {{11570, u"PDV1FK", u"long?", u"PDV1FK", -1},
-                                           {11574, u"PDV1Valid", u"boolean", u"none", -1},
-                                           {4650, u"surrogateKey", u"long", u"d", -1}},
+                                          {{11570, u"PDV1FK", u"long?", u"", u"PDV1FK", -1},
+                                           {11574, u"PDV1Valid", u"boolean", u"", u"none", -1},
+                                           {4650, u"surrogateKey", u"long", u"", u"d", -1}},
                                           15903, 15904)));
-    expectAttributeList(ZYR_KOLVAEMPLOYEE::info(), {{1756, u"PARTNER", u"string", u"a", 10},
-                                                    {1757, u"FNAME", u"string?", u"b", 40},
-                                                    {1758, u"LNAME", u"string?", u"c", 40},
-                                                    {1759, u"TEL_NUMBER", u"string?", u"d", 30},
-                                                    {1760, u"MOB_NUMBER", u"string?", u"e", 30},
-                                                    {1761, u"EMAIL", u"string?", u"f", 241},
-                                                    {1762, u"surrogateKey", u"long", u"g", -1}});
-    expectAttributeList(ZYR_KOLVAOTHER_DATA_VOQ::info(), {{1992, u"ID_PDV", u"string", u"a", 10},
-                                                          {1993, u"PAYMENT_FORM", u"string?", u"b", 40},
-                                                          {1994, u"PAYMENT_STATUS", u"string?", u"c", 40},
-                                                          {1995, u"SALE_PRE", u"string?", u"d", 40},
-                                                          {1996, u"SALE_TELE", u"string?", u"e", 40},
-                                                          {1997, u"BLOCKS", u"string?", u"f", 40},
-                                                          {1998, u"surrogateKey", u"long", u"g", -1}});
+    expectAttributeList(ZYR_KOLVAEMPLOYEE::info(), {{1756, u"PARTNER", u"string", u"varchar(40)", u"a", 10},
+                                                    {1757, u"FNAME", u"string?", u"varchar(160)", u"b", 40},
+                                                    {1758, u"LNAME", u"string?", u"varchar(160)", u"c", 40},
+                                                    {1759, u"TEL_NUMBER", u"string?", u"varchar(120)", u"d", 30},
+                                                    {1760, u"MOB_NUMBER", u"string?", u"varchar(120)", u"e", 30},
+                                                    {1761, u"EMAIL", u"string?", u"varchar(964)", u"f", 241},
+                                                    {1762, u"surrogateKey", u"long", u"", u"g", -1}});
+    expectAttributeList(ZYR_KOLVAOTHER_DATA_VOQ::info(),
+                        {{1992, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
+                         {1993, u"PAYMENT_FORM", u"string?", u"varchar(160)", u"b", 40},
+                         {1994, u"PAYMENT_STATUS", u"string?", u"varchar(160)", u"c", 40},
+                         {1995, u"SALE_PRE", u"string?", u"varchar(160)", u"d", 40},
+                         {1996, u"SALE_TELE", u"string?", u"varchar(160)", u"e", 40},
+                         {1997, u"BLOCKS", u"string?", u"varchar(160)", u"f", 40},
+                         {1998, u"surrogateKey", u"long", u"", u"g", -1}});
 
     // The synchronisation parameters of the heads: PDV_HEAD's SyncpUserid has no default, PDV_HEAD_EXT's the
     // empty text.

@@ -20,7 +20,9 @@
 namespace kolva::testing::pos_metadata {
 namespace {
 
+using metadata::AttributeRow;
 using metadata::entityOf;
+using metadata::expectAttributeList;
 using metadata::storedText;
 using metadata::utf8;
 
@@ -69,55 +71,6 @@ TEST(KolvaPointOfSaleMetadata, FinderTextsAreTheLiteralsOfTheModel) {
               std::vector<std::u16string_view>{u"string"});
 }
 
-struct AttributeRow {
-    int32_t id;
-    std::u16string_view name;
-    std::u16string_view type;
-    std::u16string_view sqlType;
-    std::optional<std::u16string_view> column;  // none: no column (relationships)
-    int32_t length;
-    bool nullable;
-    std::u16string_view shortName = u"";                   // empty: the name
-    std::optional<std::u16string_view> defaultValue = u"null";  // none: the default is marked null
-    std::u16string_view defaultKey = u"";
-    bool key = false;
-    int32_t scheme = 0;
-    bool syncParameter = false;
-};
-
-// The class's attribute list equals the rows, in order.
-void expectAttributes(const std::shared_ptr<ZYRClassMetaDataRBS>& metadata, const std::vector<AttributeRow>& rows) {
-    ASSERT_TRUE(metadata);
-    const std::string what = utf8(metadata->name().value_or(u"?"));
-    ASSERT_EQ(metadata->attributes()->size(), static_cast<int32_t>(rows.size())) << what;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const AttributeRow& row = rows[i];
-        const auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(
-            metadata->attributes()->item(static_cast<int32_t>(i)));
-        ASSERT_TRUE(a);
-        const std::string where = what + "." + utf8(row.name);
-        EXPECT_EQ(a->ident(), row.id) << where;
-        EXPECT_EQ(a->name(), row.name) << where;
-        EXPECT_EQ(a->dataType()->name(), row.type) << where;
-        EXPECT_EQ(a->sqlType(), row.sqlType) << where;
-        if (row.column)
-            EXPECT_EQ(a->column(), *row.column) << where;
-        else
-            EXPECT_FALSE(a->column()) << where;
-        EXPECT_EQ(a->maxLength(), row.length) << where;
-        EXPECT_EQ(a->isNullable(), row.nullable) << where;
-        EXPECT_EQ(a->shortName(), row.shortName.empty() ? row.name : row.shortName) << where;
-        EXPECT_EQ(a->defaultValue(), row.defaultValue ? std::optional<std::u16string>(*row.defaultValue)
-                                                      : std::optional<std::u16string>())
-            << where;
-        EXPECT_EQ(a->defaultKey().value_or(u""), row.defaultKey) << where;
-        EXPECT_EQ(a->isKey(), row.key) << where;
-        EXPECT_EQ(a->generatedScheme(), row.scheme) << where;
-        EXPECT_EQ(a->isSynchronizationParameters(), row.syncParameter) << where;
-        EXPECT_FALSE(a->isStatic()) << where;
-    }
-}
-
 struct Role {
     int32_t id;
     std::u16string_view name;
@@ -143,38 +96,38 @@ const Role kRoles[] = {
 
 TEST(KolvaPointOfSaleMetadata, PointOfSaleAttributesKeyIndexAndRelationships) {
     std::vector<AttributeRow> rows = {
-        {692, u"PDV_KEY", u"string", u"varchar(40)", u"a", 10, false},
-        {693, u"USERID", u"string?", u"varchar(48)", u"b", 12, true},
-        {694, u"GC_USERID", u"string?", u"varchar(40)", u"c", 10, true},
-        {695, u"GC_FNAME", u"string?", u"varchar(160)", u"d", 40, true},
-        {696, u"GC_LNAME", u"string?", u"varchar(160)", u"e", 40, true},
-        {697, u"GA_USERID", u"string?", u"varchar(40)", u"f", 10, true},
-        {698, u"GA_FNAME", u"string?", u"varchar(160)", u"g", 40, true},
-        {699, u"GA_LNAME", u"string?", u"varchar(160)", u"h", 40, true},
+        {692, u"PDV_KEY", u"string", u"varchar(40)", u"a", 10},
+        {693, u"USERID", u"string?", u"varchar(48)", u"b", 12},
+        {694, u"GC_USERID", u"string?", u"varchar(40)", u"c", 10},
+        {695, u"GC_FNAME", u"string?", u"varchar(160)", u"d", 40},
+        {696, u"GC_LNAME", u"string?", u"varchar(160)", u"e", 40},
+        {697, u"GA_USERID", u"string?", u"varchar(40)", u"f", 10},
+        {698, u"GA_FNAME", u"string?", u"varchar(160)", u"g", 40},
+        {699, u"GA_LNAME", u"string?", u"varchar(160)", u"h", 40},
     };
     std::vector<std::u16string> types;
     types.reserve(std::size(kRoles));  // the rows view these texts
     for (const Role& role : kRoles) {
         types.push_back(std::u16string(role.child) + u"*");
-        rows.push_back({role.id, role.name, types.back(), u"LONG VARCHAR", std::nullopt, -1, false});
+        rows.push_back({role.id, role.name, types.back(), u"LONG VARCHAR", std::nullopt, -1});
     }
     const std::vector<AttributeRow> system = {
-        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false},
-        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false},
-        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1, false},
-        {8432, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {8433, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
-        {700, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1, false, u"", u"null", u"", true, 1},
-        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false, u"_rc"},
-        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false},
-        {14914, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false},
-        {14915, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false},
+        {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
+        {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
+        {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
+        {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
+        {8432, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
+        {8433, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
+        {700, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1},
+        {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
+        {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
+        {14914, u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
+        {14915, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1},
     };
     rows.insert(rows.end(), system.begin(), system.end());
     ASSERT_EQ(rows.size(), 33u);
     const auto pdv = entityOf(ZYR_KOLVAPDV::info());
-    expectAttributes(pdv, rows);
+    expectAttributeList(pdv, rows);
 
     EXPECT_EQ(pdv->id(), 72);
     EXPECT_EQ(pdv->name(), u"PDV");
@@ -313,12 +266,12 @@ TEST(KolvaPointOfSaleMetadata, CompanionRecordsAttributesAndOperations) {
         EXPECT_FALSE(entity->allowPending()) << where;
         EXPECT_TRUE(entity->isClientOnly()) << where;
         EXPECT_TRUE(entity->superClassDefined()) << where;
-        expectAttributes(entity,
-                         {{pq.ids[1], u"username", u"string?", u"varchar(300)", u"username", 300, true},
-                          {pq.ids[2], u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300, true},
-                          {pq.ids[3], u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, true,
-                           u"", pq.parameterDefault, u"PK_USERID", false, 0, true},
-                          {pq.ids[0], u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", true, 2}});
+        expectAttributeList(
+            entity, {{pq.ids[1], u"username", u"string?", u"varchar(300)", u"username", 300},
+                     {pq.ids[2], u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300},
+                     {pq.ids[3], u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, std::nullopt,
+                      u"", pq.parameterDefault, u"PK_USERID"},
+                     {pq.ids[0], u"id", u"long", u"decimal(20,0)", u"id", -1, std::nullopt, u"", u"null", u"", 2}});
         ASSERT_EQ(entity->keyList()->size(), 1) << where;
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entity->keyList()->item(0))->name(), u"id");
         ASSERT_EQ(entity->indexList()->size(), 2) << where;
@@ -361,8 +314,8 @@ TEST(KolvaPointOfSaleMetadata, CompanionRecordsAttributesAndOperations) {
         EXPECT_FALSE(metadata->allowPending()) << utf8(s.name);
         EXPECT_FALSE(metadata->superClassDefined()) << utf8(s.name);
         EXPECT_EQ(metadata->operations() ? metadata->operations()->size() : 0, 0) << utf8(s.name);
-        expectAttributes(metadata, {{s.id, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, true, u"", u"null",
-                                     u"PK_USERID"}});
+        expectAttributeList(metadata, {{s.id, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, std::nullopt, u"",
+                                        u"null", u"PK_USERID"}});
     }
 
     // The synchronisation parameters: attribute ids in the order SyncpUserid, UserDefined, size_sp, user_sp.
@@ -392,13 +345,13 @@ TEST(KolvaPointOfSaleMetadata, CompanionRecordsAttributesAndOperations) {
         EXPECT_TRUE(entity->superClassDefined()) << where;
         EXPECT_EQ(entity->indexList() ? entity->indexList()->size() : 0, 0) << where;
         EXPECT_EQ(entity->relationList() ? entity->relationList()->size() : 0, 0) << where;
-        expectAttributes(entity, {{sp.ids[0], u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, true,
-                                   u"", std::nullopt, u"PK_USERID", false, 0, true},
-                                  {sp.ids[1], u"SyncpUseridUserDefined", u"boolean", u"tinyint",
-                                   u"SyncpUseridUserDefined", -1, false, u"", u"false"},
-                                  {sp.ids[2], u"size_sp", u"int", u"integer", u"size_sp", -1, false, u"", u"1"},
-                                  {sp.ids[3], u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false, u"",
-                                   u"null", u"", true}});
+        expectAttributeList(
+            entity, {{sp.ids[0], u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, std::nullopt, u"",
+                      u"(absent)", u"PK_USERID"},
+                     {sp.ids[1], u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1,
+                      std::nullopt, u"", u"false"},
+                     {sp.ids[2], u"size_sp", u"int", u"integer", u"size_sp", -1, std::nullopt, u"", u"1"},
+                     {sp.ids[3], u"user_sp", u"string", u"varchar(300)", u"user_sp", 300}});
         ASSERT_EQ(entity->keyList()->size(), 1) << where;
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entity->keyList()->item(0))->name(), u"user_sp");
         expectOperations(entity, {{1, u"refresh", u"void", false, 'o', {}},

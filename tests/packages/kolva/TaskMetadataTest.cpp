@@ -233,122 +233,82 @@ TEST(KolvaTaskMetadata, AttributeListsAreInModelOrder) {
     EXPECT_EQ(attributeNames(classOf(ZYR_KOLVATASK::info())).size(), 26u) << "twenty-four and two relationships";
 }
 
-// One attribute row as the model lists it.
-struct AttributeRow {
-    const ZYRGeneratedClass& (*info)();
-    int32_t id;
-    std::u16string_view name;
-    std::u16string_view type;
-    std::u16string_view sqlType;
-    std::optional<std::u16string_view> column;  // none: no column (relationships)
-    int32_t length;
-    bool nullable;
-    std::optional<std::u16string_view> defaultValue = u"null";  // none: the default is nil
-    std::u16string_view defaultKey = u"";
-    int32_t scheme = 0;
-    bool syncParameter = false;
-};
-
 TEST(KolvaTaskMetadata, AttributeRowsFollowTheModel) {
     using T = ZYR_KOLVATASK;
     using C = ZYR_KOLVATASK_COMMENTS;
     using R = ZYR_KOLVATASK_RESPONSIBLE;
     using NL = ZYR_KOLVANOTIF_LDCTRL;
     using TL = ZYR_KOLVATASK_LDCTRL;
-    const AttributeRow rows[] = {
-        {&T::info, 830, u"TASK_ID", u"string", u"varchar(40)", u"a", 10, false},
-        {&T::info, 835, u"ACTVT_ID", u"string?", u"varchar(40)", u"f", 10, true},
-        {&T::info, 837, u"EXPIRY_DATE", u"date?", u"date", u"h", -1, true},
-        {&T::info, 839, u"BP_ROL", u"string?", u"varchar(24)", u"j", 6, true},
-        {&T::info, 840, u"STATUS", u"string?", u"varchar(20)", u"l", 5, true},
-        {&T::info, 842, u"CLOUSURE_TIME", u"time?", u"time", u"n", -1, true},
-        {&T::info, 844, u"TASKCOMMENTSs", u"TASK_COMMENTS*", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&T::info, 845, u"TASKRESPONSIBLEs", u"TASK_RESPONSIBLE*", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&T::info, 8592, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {&T::info, 843, u"surrogateKey", u"long", u"decimal(20,0)", u"o", -1, false, u"null", u"", 1},
-        {&T::info, 14983, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false},
-        {&C::info, 5631, u"TEXT", u"string?", u"varchar(528)", u"d", 132, true},
-        {&C::info, 5633, u"TASK1", u"TASK", u"LONG VARCHAR", std::nullopt, -1, false},
-        {&C::info, 12398, u"TASK1FK", u"long?", u"decimal(20,0)", u"TASK1FK", -1, true},
-        {&C::info, 12402, u"TASK1Valid", u"boolean", u"tinyint", u"none", -1, false},
-        {&C::info, 5632, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1, false, u"null", u"", 1},
-        {&R::info, 5702, u"RESP_USERID", u"string", u"varchar(48)", u"d", 12, false},
-        {&R::info, 5704, u"BP_ROLE_TYPE", u"string?", u"varchar(24)", u"f", 6, true},
-        {&R::info, 12444, u"TASK1FK", u"long?", u"decimal(20,0)", u"TASK1FK", -1, true},
-        {&R::info, 5705, u"surrogateKey", u"long", u"decimal(20,0)", u"g", -1, false, u"null", u"", 1},
-        {&ZYR_KOLVATASK_pull_pq::info, 6187, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12,
-         true, u"null", u"PK_USERID", 0, true},
-        {&ZYR_KOLVATASK_pull_pq::info, 6182, u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"null", u"", 2},
-        {&ZYR_KOLVATASKSubscription::info, 6168, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, true, u"null",
-         u"PK_USERID"},
-        {&ZYR_KOLVATASKSynchronizationParameters::info, 6170, u"SyncpUserid", u"string?", u"varchar(48)",
-         u"SyncpUserid", 12, true, std::nullopt, u"PK_USERID", 0, true},
-        {&ZYR_KOLVATASKSynchronizationParameters::info, 6173, u"size_sp", u"int", u"integer", u"size_sp", -1, false,
-         u"1"},
-        {&NL::info, 1913, u"NOTIF_ID", u"string", u"varchar(40)", u"a", 10, false},
-        {&NL::info, 1914, u"USERID", u"string", u"varchar(48)", u"b", 12, false},
-        {&NL::info, 9486, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {&NL::info, 1915, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null", u"", 1},
-        {&NL::info, 15245, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false},
-        {&TL::info, 3740, u"TASK_ID", u"string", u"varchar(40)", u"a", 10, false},
-        {&TL::info, 3741, u"USERID", u"string", u"varchar(48)", u"b", 12, false},
-        {&TL::info, 10690, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-        {&TL::info, 3742, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null", u"", 1},
-        {&TL::info, 15611, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, false},
-        {&ZYR_KOLVANOTIF_LDCTRL_pull_pq::info, 6483, u"SyncpUseridParam", u"string?", u"varchar(48)",
-         u"SyncpUseridParam", 12, true, u"null", u"PK_USERID", 0, true},
-        {&ZYR_KOLVATASK_LDCTRL_pull_pq::info, 7815, u"SyncpUseridParam", u"string?", u"varchar(48)",
-         u"SyncpUseridParam", 12, true, u"null", u"PK_USERID", 0, true},
-        {&ZYR_KOLVANOTIF_LDCTRLSubscription::info, 6464, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, true,
-         u"null", u"PK_USERID"},
-        {&ZYR_KOLVATASK_LDCTRLSubscription::info, 7796, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, true,
-         u"null", u"PK_USERID"},
-        {&ZYR_KOLVANOTIF_LDCTRLSynchronizationParameters::info, 6466, u"SyncpUserid", u"string?", u"varchar(48)",
-         u"SyncpUserid", 12, true, std::nullopt, u"PK_USERID", 0, true},
-        {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info, 7798, u"SyncpUserid", u"string?", u"varchar(48)",
-         u"SyncpUserid", 12, true, std::nullopt, u"PK_USERID", 0, true},
-        {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info, 7800, u"user_sp", u"string", u"varchar(300)", u"user_sp",
-         300, false},
-        {&ZYR_KOLVANOTIF_PRLDCTRL::info, 1951, u"USERID", u"string", u"varchar(48)", u"b", 12, false},
-        {&ZYR_KOLVATASK_PRLDCTRL::info, 3781, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null", u"",
-         1},
-        {&ZYR_KOLVANOTIF_CAT_CUST::info, 1887, u"NOTIF_CAT_DESC", u"string", u"varchar(160)", u"c", 40, false},
-        {&ZYR_KOLVANOTIF_STATUS_CUST::info, 1970, u"NOTIF_STS_DESC", u"string", u"varchar(120)", u"b", 30, false},
-        {&ZYR_KOLVANOTIF_STATUS_CUST::info, 1971, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1, false, u"null",
-         u"", 1},
-        {&ZYR_KOLVATASK_CAT_CUST::info, 3713, u"TASK_CAT", u"string", u"varchar(12)", u"b", 3, false},
-        {&ZYR_KOLVATASK_CAT_CUST::info, 3715, u"surrogateKey", u"long", u"decimal(20,0)", u"d", -1, false, u"null", u"",
-         1},
+    const std::vector<metadata::ClassAttributeRow> rows = {
+        {&T::info, {830, u"TASK_ID", u"string", u"varchar(40)", u"a", 10}},
+        {&T::info, {835, u"ACTVT_ID", u"string?", u"varchar(40)", u"f", 10}},
+        {&T::info, {837, u"EXPIRY_DATE", u"date?", u"date", u"h", -1}},
+        {&T::info, {839, u"BP_ROL", u"string?", u"varchar(24)", u"j", 6}},
+        {&T::info, {840, u"STATUS", u"string?", u"varchar(20)", u"l", 5}},
+        {&T::info, {842, u"CLOUSURE_TIME", u"time?", u"time", u"n", -1}},
+        {&T::info, {844, u"TASKCOMMENTSs", u"TASK_COMMENTS*", u"LONG VARCHAR", std::nullopt, -1}},
+        {&T::info, {845, u"TASKRESPONSIBLEs", u"TASK_RESPONSIBLE*", u"LONG VARCHAR", std::nullopt, -1}},
+        {&T::info, {8592, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1}},
+        {&T::info, {843, u"surrogateKey", u"long", u"decimal(20,0)", u"o", -1}},
+        {&T::info, {14983, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1}},
+        {&C::info, {5631, u"TEXT", u"string?", u"varchar(528)", u"d", 132}},
+        {&C::info, {5633, u"TASK1", u"TASK", u"LONG VARCHAR", std::nullopt, -1}},
+        {&C::info, {12398, u"TASK1FK", u"long?", u"decimal(20,0)", u"TASK1FK", -1}},
+        {&C::info, {12402, u"TASK1Valid", u"boolean", u"tinyint", u"none", -1}},
+        {&C::info, {5632, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1}},
+        {&R::info, {5702, u"RESP_USERID", u"string", u"varchar(48)", u"d", 12}},
+        {&R::info, {5704, u"BP_ROLE_TYPE", u"string?", u"varchar(24)", u"f", 6}},
+        {&R::info, {12444, u"TASK1FK", u"long?", u"decimal(20,0)", u"TASK1FK", -1}},
+        {&R::info, {5705, u"surrogateKey", u"long", u"decimal(20,0)", u"g", -1}},
+        {&ZYR_KOLVATASK_pull_pq::info,
+         {6187, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, std::nullopt, u"", u"null",
+          u"PK_USERID"}},
+        {&ZYR_KOLVATASK_pull_pq::info,
+         {6182, u"id", u"long", u"decimal(20,0)", u"id", -1, std::nullopt, u"", u"null", u"", 2}},
+        {&ZYR_KOLVATASKSubscription::info,
+         {6168, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, std::nullopt, u"", u"null", u"PK_USERID"}},
+        {&ZYR_KOLVATASKSynchronizationParameters::info,
+         {6170, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, std::nullopt, u"", u"(absent)",
+          u"PK_USERID"}},
+        {&ZYR_KOLVATASKSynchronizationParameters::info,
+         {6173, u"size_sp", u"int", u"integer", u"size_sp", -1, std::nullopt, u"", u"1"}},
+        {&NL::info, {1913, u"NOTIF_ID", u"string", u"varchar(40)", u"a", 10}},
+        {&NL::info, {1914, u"USERID", u"string", u"varchar(48)", u"b", 12}},
+        {&NL::info, {9486, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1}},
+        {&NL::info, {1915, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1}},
+        {&NL::info, {15245, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1}},
+        {&TL::info, {3740, u"TASK_ID", u"string", u"varchar(40)", u"a", 10}},
+        {&TL::info, {3741, u"USERID", u"string", u"varchar(48)", u"b", 12}},
+        {&TL::info, {10690, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1}},
+        {&TL::info, {3742, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1}},
+        {&TL::info, {15611, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1}},
+        {&ZYR_KOLVANOTIF_LDCTRL_pull_pq::info,
+         {6483, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, std::nullopt, u"", u"null",
+          u"PK_USERID"}},
+        {&ZYR_KOLVATASK_LDCTRL_pull_pq::info,
+         {7815, u"SyncpUseridParam", u"string?", u"varchar(48)", u"SyncpUseridParam", 12, std::nullopt, u"", u"null",
+          u"PK_USERID"}},
+        {&ZYR_KOLVANOTIF_LDCTRLSubscription::info,
+         {6464, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, std::nullopt, u"", u"null", u"PK_USERID"}},
+        {&ZYR_KOLVATASK_LDCTRLSubscription::info,
+         {7796, u"SyncpUserid", u"string?", u"varchar(12)", u"", 12, std::nullopt, u"", u"null", u"PK_USERID"}},
+        {&ZYR_KOLVANOTIF_LDCTRLSynchronizationParameters::info,
+         {6466, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, std::nullopt, u"", u"(absent)",
+          u"PK_USERID"}},
+        {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info,
+         {7798, u"SyncpUserid", u"string?", u"varchar(48)", u"SyncpUserid", 12, std::nullopt, u"", u"(absent)",
+          u"PK_USERID"}},
+        {&ZYR_KOLVATASK_LDCTRLSynchronizationParameters::info,
+         {7800, u"user_sp", u"string", u"varchar(300)", u"user_sp", 300}},
+        {&ZYR_KOLVANOTIF_PRLDCTRL::info, {1951, u"USERID", u"string", u"varchar(48)", u"b", 12}},
+        {&ZYR_KOLVATASK_PRLDCTRL::info, {3781, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1}},
+        {&ZYR_KOLVANOTIF_CAT_CUST::info, {1887, u"NOTIF_CAT_DESC", u"string", u"varchar(160)", u"c", 40}},
+        {&ZYR_KOLVANOTIF_STATUS_CUST::info, {1970, u"NOTIF_STS_DESC", u"string", u"varchar(120)", u"b", 30}},
+        {&ZYR_KOLVANOTIF_STATUS_CUST::info, {1971, u"surrogateKey", u"long", u"decimal(20,0)", u"c", -1}},
+        {&ZYR_KOLVATASK_CAT_CUST::info, {3713, u"TASK_CAT", u"string", u"varchar(12)", u"b", 3}},
+        {&ZYR_KOLVATASK_CAT_CUST::info, {3715, u"surrogateKey", u"long", u"decimal(20,0)", u"d", -1}},
     };
-    for (const AttributeRow& row : rows) {
-        const auto metadata = classOf(row.info());
-        const std::string where = utf8(row.info().className) + " " + utf8(row.name);
-        std::shared_ptr<ZYRAttributeMetaDataRBS> found;
-        for (int32_t i = 0; i < metadata->attributes()->size(); ++i) {
-            auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(metadata->attributes()->item(i));
-            if (a->ident() == row.id)
-                found = a;
-        }
-        ASSERT_TRUE(found) << where;
-        EXPECT_EQ(found->name(), row.name) << where;
-        EXPECT_EQ(found->dataType()->name(), row.type) << where;
-        EXPECT_EQ(found->sqlType(), row.sqlType) << where;
-        if (row.column)
-            EXPECT_EQ(found->column().value_or(u"(absent)"), *row.column) << where;
-        else
-            EXPECT_FALSE(found->column()) << where;
-        EXPECT_EQ(found->maxLength(), row.length) << where;
-        EXPECT_EQ(found->isNullable(), row.nullable) << where;
-        if (row.defaultValue)
-            EXPECT_EQ(found->defaultValue().value_or(u"(absent)"), *row.defaultValue) << where;
-        else
-            EXPECT_FALSE(found->defaultValue()) << where << ": the default is nil";
-        EXPECT_EQ(found->defaultKey().value_or(u""), row.defaultKey) << where;
-        EXPECT_EQ(found->generatedScheme(), row.scheme) << where;
-        EXPECT_EQ(found->isSynchronizationParameters(), row.syncParameter) << where;
-        EXPECT_EQ(found->isKey(), row.scheme != 0 || row.name == u"user_sp") << where;
-        EXPECT_EQ(found->shortName(), row.name) << where;
-    }
+    metadata::expectAttributesById(rows);
     EXPECT_EQ(entityOf(ZYR_KOLVATASK::info())->getAttribute(u"replayCounter")->shortName(), u"_rc");
 }
 
