@@ -9,7 +9,10 @@
 
 #include "KolvaTestPackage.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
 #include "packages/kolva/FiguresBrand.h"
+#include "packages/kolva/FiguresDistributor.h"
 #include "packages/kolva/FiguresNonBeerSku.h"
 #include "platform/text/Utf.h"
 #include "support/syncserver/SyncTestServer.h"
@@ -19,7 +22,7 @@ namespace {
 
 using testsupport::SyncDecimal;
 
-// The figure tables, their pull queries, the other generated members of the two groups and the system tables that
+// The figure tables (the point of sale's and the distributor's), their pull queries, the other generated members of the two groups and the system tables that
 // every group uploads.
 const std::vector<std::string> kTables = {"kolva_1_0_pdv_vtas_marca_dw",
                                           "kolva_1_0_pdv_vtas_accum_agno_marca_dw",
@@ -29,6 +32,14 @@ const std::vector<std::string> kTables = {"kolva_1_0_pdv_vtas_marca_dw",
                                           "kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq",
                                           "kolva_1_0_pdv_vtas_sku_nocerv_dw_pull_pq",
                                           "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw_pull_pq",
+                                          "kolva_1_0_dist_cr_dw",
+                                          "kolva_1_0_dist_accum_agno_cr_dw",
+                                          "kolva_1_0_dist_marca_dw",
+                                          "kolva_1_0_dist_accum_agno_marca_dw",
+                                          "kolva_1_0_dist_cr_dw_pull_pq",
+                                          "kolva_1_0_dist_accum_agno_cr_dw_pull_pq",
+                                          "kolva_1_0_dist_marca_dw_pull_pq",
+                                          "kolva_1_0_dist_accum_agno_marca_dw_pull_pq",
                                           "kolva_1_0_pdv_cr_voq",
                                           "kolva_1_0_pdv_accum_agno_cr_voq",
                                           "kolva_1_0_pdv_cr_voq_pull_pq",
@@ -152,6 +163,85 @@ TEST_F(KolvaFiguresSyncTest, TheFourPullRowsGoUpWithTheUserAndNoReplayRowGoesWit
                           {"kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq", "'alice'," + wideText + ";"},
                           {"kolva_1_0_pdv_vtas_sku_nocerv_dw_pull_pq", "'alice','ALICE';"},
                           {"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw_pull_pq", "'alice','ALICE';"}}));
+}
+
+TEST_F(KolvaFiguresSyncTest, DistributorFiguresComeDownAndTheirPullRowsGoUp) {
+    const auto line = [&](const std::string& table, const char* key, const char* concept_, const char* euros) {
+        return row(table, {{"a", std::string("0000200001")},
+                           {"b", std::string(concept_)},
+                           {"c", std::string("202601")},
+                           {"d", std::string("Concepto")},
+                           {"e", SyncDecimal{euros}},
+                           {"p", SyncDecimal{key}}});
+    };
+    const auto purchase = [&](const std::string& table, const char* key, const char* code, const char* month,
+                              const char* volume) {
+        return row(table, {{"a", std::string("0000200001")},
+                           {"b", std::string(code)},
+                           {"c", std::string(month)},
+                           {"d", std::string(code)},
+                           {"e", SyncDecimal{volume}},
+                           {"j", SyncDecimal{key}}});
+    };
+    const std::string lines = "kolva_1_0_dist_cr_dw";
+    const std::string linesYtd = "kolva_1_0_dist_accum_agno_cr_dw";
+    const std::string purchases = "kolva_1_0_dist_marca_dw";
+    const std::string purchasesYtd = "kolva_1_0_dist_accum_agno_marca_dw";
+    const auto save = [](const auto& parameters) {
+        parameters->setSyncpUserid(u"ALICE");
+        parameters->save();
+    };
+    save(ZYR_KOLVADIST_CR_DW::getSynchronizationParameters());
+    save(ZYR_KOLVADIST_ACCUM_AGNO_CR_DW::getSynchronizationParameters());
+    save(ZYR_KOLVADIST_MARCA_DW::getSynchronizationParameters());
+    save(ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DW::getSynchronizationParameters());
+    download({{"SyncGrpPdvDistrDW",
+               {{lines, {line(lines, "9001", "2", kFullScale), line(lines, "9002", "10", "1")}},
+                {linesYtd, {line(linesYtd, "9101", "1", "-99999999999999999999.99999999")}},
+                {purchases,
+                 {purchase(purchases, "9201", "NOR", "202601", "5"), purchase(purchases, "9202", "-", "202601", "9"),
+                  purchase(purchases, "9203", "NOR", "202602", "1")}},
+                {purchasesYtd, {purchase(purchasesYtd, "9301", "NOR", "202601", kFullScale)}}}}});
+    synchronize("SyncGrpPdvDistrDW");
+
+    const auto found = ZYR_KOLVADIST_CR_DW::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601");
+    ASSERT_EQ(found->size(), 2);
+    const auto first = std::dynamic_pointer_cast<ZYR_KOLVADIST_CR_DW>(found->item(0));
+    EXPECT_EQ(first->CODCONCEP(), u"10") << "concepts in text order";
+    EXPECT_TRUE(sameDecimal(std::dynamic_pointer_cast<ZYR_KOLVADIST_CR_DW>(found->item(1))->EUROS(), kFullScale));
+    const auto ytd = ZYR_KOLVADIST_ACCUM_AGNO_CR_DW::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601");
+    ASSERT_EQ(ytd->size(), 1);
+    EXPECT_TRUE(sameDecimal(std::dynamic_pointer_cast<ZYR_KOLVADIST_ACCUM_AGNO_CR_DW>(ytd->item(0))->EUROS(),
+                            "-99999999999999999999.99999999"));
+    const auto month = ZYR_KOLVADIST_MARCA_DW::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601");
+    ASSERT_EQ(month->size(), 2);
+    EXPECT_EQ(std::dynamic_pointer_cast<ZYR_KOLVADIST_MARCA_DW>(month->item(0))->CODMARCA(), u"-")
+        << "the largest volume first";
+    const auto year = ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DW::findCODDISTRIB_CODIGMES(u"0000200001", u"202601");
+    ASSERT_EQ(year->size(), 1);
+    EXPECT_TRUE(sameDecimal(std::dynamic_pointer_cast<ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DW>(year->item(0))->VOL(),
+                            kFullScale));
+    // The purchase report's month, through the query layer.
+    auto latest = objectlayer::ZYRQuery::getInstance();
+    latest->select(u"MAX(p.CODIGMES)")
+        ->from(u"DIST_MARCA_DW", u"p")
+        ->where(objectlayer::ZYRAttributeTest::match(u"p.CODDISTRIB", platform::box(u"0000200001")));
+    const auto answer = std::dynamic_pointer_cast<ZYRQueryResultSet>(db_->executeQuery(*latest));
+    ASSERT_TRUE(answer && answer->next());
+    EXPECT_EQ(answer->getNullableString(1), u"202602");
+
+    // The user's four pull rows went up with the synchronisation; no replay row went with them.
+    std::map<std::string, std::string> pulled;
+    for (const testsupport::SyncUploadedRow& each : server_->committedUploads()) {
+        EXPECT_NE(each.table, "kolva_1_0_operationreplay");
+        if (each.table.starts_with("kolva_1_0_dist_") && each.table.ends_with("_pull_pq"))
+            pulled[each.table] += valueOf(each, "username") + "," + valueOf(each, "SyncpUseridParam") + ";";
+    }
+    EXPECT_EQ(pulled, (std::map<std::string, std::string>{
+                          {"kolva_1_0_dist_cr_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_dist_accum_agno_cr_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_dist_marca_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_dist_accum_agno_marca_dw_pull_pq", "'alice','ALICE';"}}));
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include "KolvaFamilyTestSupport.h"
 #include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
+#include "objectlayer/query/ZYRAttributeTest.h"
+#include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "packages/kolva/FiguresBrand.h"
+#include "packages/kolva/FiguresDistributor.h"
 #include "packages/kolva/FiguresNonBeerSku.h"
 #include "platform/text/Utf.h"
 
@@ -32,6 +35,10 @@ using Brand = ZYR_KOLVAPDV_VTAS_MARCA_DW;
 using BrandYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW;
 using NonBeer = ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW;
 using NonBeerYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW;
+using Lines = ZYR_KOLVADIST_CR_DW;
+using LinesYtd = ZYR_KOLVADIST_ACCUM_AGNO_CR_DW;
+using Purchases = ZYR_KOLVADIST_MARCA_DW;
+using PurchasesYtd = ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DW;
 
 const std::u16string kResultSet = u"com.tarvik.persistence.QueryResultSet";
 const std::u16string kQueryType = u"com.tarvik.persistence.Query";
@@ -82,6 +89,43 @@ const std::vector<AttributeRow> kNonBeerAttributes = {
     {3523, 3169, u"VAR_CB", u"decimal?", u"decimal(28,8)", u"q", -1},
     {3524, 3170, u"surrogateKey", u"long", u"decimal(20,0)", u"r", -1},
 };
+
+// A distributor's profit-and-loss lines and purchases by brand: the ids of the monthly and the year-to-date entity.
+const std::vector<AttributeRow> kLineAttributes = {
+    {1685, 1614, u"CODDISTRIB", u"string", u"varchar(40)", u"a", 10},
+    {1686, 1615, u"CODCONCEP", u"string", u"varchar(40)", u"b", 10},
+    {1687, 1616, u"CODIGMES", u"string", u"varchar(24)", u"c", 6},
+    {1688, 1617, u"DESCONCEP", u"string?", u"varchar(160)", u"d", 40},
+    {1689, 1618, u"EUROS", u"decimal?", u"decimal(28,8)", u"e", -1},
+    {1690, 1619, u"EUROS_HL", u"decimal?", u"decimal(28,8)", u"f", -1},
+    {1691, 1620, u"PORC_VB", u"decimal?", u"decimal(28,8)", u"g", -1},
+    {1692, 1621, u"EUROS_AA", u"decimal?", u"decimal(28,8)", u"h", -1},
+    {1693, 1622, u"EUROS_HL_AA", u"decimal?", u"decimal(28,8)", u"i", -1},
+    {1694, 1623, u"PORC_VB_AA", u"decimal?", u"decimal(28,8)", u"j", -1},
+    {1695, 1624, u"VAR_EUROS", u"decimal?", u"decimal(28,8)", u"l", -1},
+    {1696, 1625, u"VAR_EUROS_HL", u"decimal?", u"decimal(28,8)", u"m", -1},
+    {1697, 1626, u"AGREGADO", u"string?", u"varchar(4)", u"n", 1},
+    {1698, 1627, u"PORC_VA_EH", u"decimal?", u"decimal(28,8)", u"o", -1},
+    {1699, 1628, u"surrogateKey", u"long", u"decimal(20,0)", u"p", -1},
+};
+
+const std::vector<AttributeRow> kPurchaseAttributes = {
+    {1723, 1652, u"CODDISTRIB", u"string", u"varchar(40)", u"a", 10},
+    {1724, 1653, u"CODMARCA", u"string", u"varchar(40)", u"b", 10},
+    {1725, 1654, u"CODIGMES", u"string", u"varchar(24)", u"c", 6},
+    {1726, 1655, u"DESMARCA", u"string?", u"varchar(160)", u"d", 40},
+    {1727, 1656, u"VOL", u"decimal?", u"decimal(28,8)", u"e", -1},
+    {1728, 1657, u"PORC_PESO", u"decimal?", u"decimal(28,8)", u"f", -1},
+    {1729, 1658, u"VOL_AA", u"decimal?", u"decimal(28,8)", u"g", -1},
+    {1730, 1659, u"PORC_PESO_AA", u"decimal?", u"decimal(28,8)", u"h", -1},
+    {1731, 1660, u"VAR_VOL", u"decimal?", u"decimal(28,8)", u"i", -1},
+    {1732, 1661, u"surrogateKey", u"long", u"decimal(20,0)", u"j", -1},
+};
+
+#define LINE_COLUMNS                                                                                             \
+    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\",x.\"o\"," \
+    u"x.\"p\""
+#define PURCHASE_COLUMNS u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\""
 
 #define BRAND_COLUMNS u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\""
 #define NONBEER_COLUMNS                                                                                          \
@@ -242,6 +286,118 @@ const std::vector<FigureFamily>& families() {
          7352,
          218,
          {7354, 7355, 7357, 7356},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"distributor lines",
+         &Lines::info,
+         &ZYR_KOLVADIST_CR_DW_pull_pq::info,
+         &ZYR_KOLVADIST_CR_DWSubscription::info,
+         &ZYR_KOLVADIST_CR_DWSynchronizationParameters::info,
+         45,
+         u"DIST_CR_DW",
+         u"kolva_1_0_dist_cr_dw",
+         u"SyncGrpPdvDistrDW",
+         &kLineAttributes,
+         false,
+         {{u"findByCODDISTRIB_CODIGMES", u"DIST_CR_DW*", true, 'o', {{u"CODDISTRIB", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"DIST_CR_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {},
+         {{u"findAll", u"select  " LINE_COLUMNS u" FROM \"kolva_1_0_dist_cr_dw\" x"},
+          {u"findByCODDISTRIB_CODIGMES", u"select  " LINE_COLUMNS
+           u" FROM \"kolva_1_0_dist_cr_dw\" x WHERE x.\"a\" = ? AND x.\"c\" = ? ORDER BY x.\"b\" ASC"}},
+         46,
+         {6405, 6406, 6409, 6404},
+         6390,
+         192,
+         {6392, 6393, 6395, 6394},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"year-to-date distributor lines",
+         &LinesYtd::info,
+         &ZYR_KOLVADIST_ACCUM_AGNO_CR_DW_pull_pq::info,
+         &ZYR_KOLVADIST_ACCUM_AGNO_CR_DWSubscription::info,
+         &ZYR_KOLVADIST_ACCUM_AGNO_CR_DWSynchronizationParameters::info,
+         41,
+         u"DIST_ACCUM_AGNO_CR_DW",
+         u"kolva_1_0_dist_accum_agno_cr_dw",
+         u"SyncGrpPdvDistrDW",
+         &kLineAttributes,
+         true,
+         {{u"findByCODDISTRIB_CODIGMES", u"DIST_ACCUM_AGNO_CR_DW*", true, 'o', {{u"CODDISTRIB", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"DIST_ACCUM_AGNO_CR_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {},
+         {{u"findAll", u"select  " LINE_COLUMNS u" FROM \"kolva_1_0_dist_accum_agno_cr_dw\" x"},
+          {u"findByCODDISTRIB_CODIGMES", u"select  " LINE_COLUMNS
+           u" FROM \"kolva_1_0_dist_accum_agno_cr_dw\" x WHERE x.\"a\" = ? AND x.\"c\" = ? ORDER BY x.\"b\" ASC"}},
+         42,
+         {6331, 6332, 6335, 6330},
+         6316,
+         190,
+         {6318, 6319, 6321, 6320},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"distributor purchases",
+         &Purchases::info,
+         &ZYR_KOLVADIST_MARCA_DW_pull_pq::info,
+         &ZYR_KOLVADIST_MARCA_DWSubscription::info,
+         &ZYR_KOLVADIST_MARCA_DWSynchronizationParameters::info,
+         47,
+         u"DIST_MARCA_DW",
+         u"kolva_1_0_dist_marca_dw",
+         u"SyncGrpPdvDistrDW",
+         &kPurchaseAttributes,
+         false,
+         {{u"findByCODDISTRIB_CODIGMES", u"DIST_MARCA_DW*", true, 'o', {{u"CODDISTRIB", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"DIST_MARCA_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {},
+         {{u"findAll", u"select  " PURCHASE_COLUMNS u" FROM \"kolva_1_0_dist_marca_dw\" x"},
+          {u"findByCODDISTRIB_CODIGMES", u"select  " PURCHASE_COLUMNS
+           u" FROM \"kolva_1_0_dist_marca_dw\" x WHERE x.\"a\" = ? AND x.\"c\" = ? ORDER BY x.\"e\" DESC"}},
+         48,
+         {6442, 6443, 6446, 6441},
+         6427,
+         193,
+         {6429, 6430, 6432, 6431},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"year-to-date distributor purchases",
+         &PurchasesYtd::info,
+         &ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DW_pull_pq::info,
+         &ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DWSubscription::info,
+         &ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DWSynchronizationParameters::info,
+         43,
+         u"DIST_ACCUM_AGNO_MARCA_DW",
+         u"kolva_1_0_dist_accum_agno_marca_dw",
+         u"SyncGrpPdvDistrDW",
+         &kPurchaseAttributes,
+         true,
+         {{u"findCODDISTRIB_CODIGMES", u"DIST_ACCUM_AGNO_MARCA_DW*", true, 'o', {{u"CODDISTRIB", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"DIST_ACCUM_AGNO_MARCA_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {},
+         {{u"findAll", u"select  " PURCHASE_COLUMNS u" FROM \"kolva_1_0_dist_accum_agno_marca_dw\" x"},
+          {u"findCODDISTRIB_CODIGMES", u"select  " PURCHASE_COLUMNS
+           u" FROM \"kolva_1_0_dist_accum_agno_marca_dw\" x WHERE x.\"a\" = ? AND x.\"c\" = ? ORDER BY x.\"d\" ASC"}},
+         44,
+         {6368, 6369, 6372, 6367},
+         6353,
+         191,
+         {6355, 6356, 6358, 6357},
          u"varchar(48)",
          12,
          u"varchar(12)"},
@@ -454,6 +610,46 @@ class KolvaFiguresTest : public KolvaFixture {
              u"','" + category + u"','" + code + u"','" + month + u"','Agua'," + contribution + u"," +
              family::number(key) + u")");
     }
+    // A downloaded distributor line: distributor, concept, month and EUROS.
+    void line(const char16_t* table, int64_t key, const std::u16string& distributor, const std::u16string& code,
+              const std::u16string& month, const std::u16string& euros) {
+        exec(u"insert into " + std::u16string(table) + u" (\"a\",\"b\",\"c\",\"d\",\"e\",\"p\") values ('" +
+             distributor + u"','" + code + u"','" + month + u"','Concepto " + code + u"'," + euros + u"," +
+             family::number(key) + u")");
+    }
+    // A downloaded purchase by brand: distributor, brand, month, description and VOL.
+    void purchase(const char16_t* table, int64_t key, const std::u16string& distributor, const std::u16string& code,
+                  const std::u16string& month, const std::u16string& description, const std::u16string& volume) {
+        exec(u"insert into " + std::u16string(table) + u" (\"a\",\"b\",\"c\",\"d\",\"e\",\"j\") values ('" +
+             distributor + u"','" + code + u"','" + month + u"','" + description + u"'," + volume + u"," +
+             family::number(key) + u")");
+    }
+    template <typename T>
+    static std::vector<std::u16string> concepts(const ObjectListPtr& list) {
+        std::vector<std::u16string> out;
+        for (int32_t i = 0; list && i < list->size(); ++i)
+            out.push_back(std::dynamic_pointer_cast<T>(list->item(i))->CODCONCEP());
+        return out;
+    }
+    template <typename T>
+    static std::vector<std::u16string> brands(const ObjectListPtr& list) {
+        std::vector<std::u16string> out;
+        for (int32_t i = 0; list && i < list->size(); ++i)
+            out.push_back(std::dynamic_pointer_cast<T>(list->item(i))->CODMARCA());
+        return out;
+    }
+    // The screens' month lookup: one aggregate over the entity under the alias "p", for one distributor.
+    std::u16string aggregate(const std::u16string& entity, const std::u16string& item, const std::u16string& distributor) {
+        auto query = ZYRQuery::getInstance();
+        query->select(item)->from(entity, u"p")->where(
+            ZYRAttributeTest::match(u"p.CODDISTRIB", platform::box(distributor)));
+        const auto result = std::dynamic_pointer_cast<ZYRQueryResultSet>(db_->executeQuery(*query));
+        if (!result || !result->next())
+            return u"(none)";
+        if (item.starts_with(u"count("))
+            return family::number(result->getInt(1));
+        return result->getNullableString(1).value_or(u"(null)");
+    }
     template <typename T>
     static std::vector<std::u16string> descriptions(const ObjectListPtr& list) {
         std::vector<std::u16string> out;
@@ -498,7 +694,7 @@ TEST_F(KolvaFiguresTest, PastedLiteralsPrepareOnTheFile) {
         }
     }
     connection->releaseToPool();
-    EXPECT_EQ(prepared, 19);
+    EXPECT_EQ(prepared, 35);
 }
 
 TEST_F(KolvaFiguresTest, FindersOnRealRows) {
@@ -632,8 +828,16 @@ TEST_F(KolvaFiguresTest, TypedAccessorsByIdServeEachAttributeByItsType) {
             row = BrandYtd::getInstance();
         else if (f.entity().className == NonBeer::info().className)
             row = NonBeer::getInstance();
-        else
+        else if (f.entity().className == NonBeerYtd::info().className)
             row = NonBeerYtd::getInstance();
+        else if (f.entity().className == Lines::info().className)
+            row = Lines::getInstance();
+        else if (f.entity().className == LinesYtd::info().className)
+            row = LinesYtd::getInstance();
+        else if (f.entity().className == Purchases::info().className)
+            row = Purchases::getInstance();
+        else
+            row = PurchasesYtd::getInstance();
         for (const AttributeRow& a : *f.attributes) {
             const int32_t id = f.ytd ? a.ytdId : a.monthlyId;
             const std::string where = utf8(a.name);
@@ -718,7 +922,7 @@ void subscriptionsOf() {
     EXPECT_EQ(Pull::findSub(u"alice", u"ZONA1"), nullptr);
 }
 
-TEST_F(KolvaFiguresTest, SubscriptionsOfTheFourRoots) {
+TEST_F(KolvaFiguresTest, SubscriptionsOfEveryRoot) {
     const auto personalisation = std::make_shared<FixedPersonalisation>();
     personalisation->userId = u"ALICE";
     db_->delegate()->setPersonalizationParameters(personalisation);
@@ -735,7 +939,17 @@ TEST_F(KolvaFiguresTest, SubscriptionsOfTheFourRoots) {
             subscriptionsOf<NonBeerYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW_pull_pq,
                             ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DWSubscription>();
         },
+        [&] { subscriptionsOf<Lines, ZYR_KOLVADIST_CR_DW_pull_pq, ZYR_KOLVADIST_CR_DWSubscription>(); },
+        [&] {
+            subscriptionsOf<LinesYtd, ZYR_KOLVADIST_ACCUM_AGNO_CR_DW_pull_pq, ZYR_KOLVADIST_ACCUM_AGNO_CR_DWSubscription>();
+        },
+        [&] { subscriptionsOf<Purchases, ZYR_KOLVADIST_MARCA_DW_pull_pq, ZYR_KOLVADIST_MARCA_DWSubscription>(); },
+        [&] {
+            subscriptionsOf<PurchasesYtd, ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DW_pull_pq,
+                            ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DWSubscription>();
+        },
     };
+    ASSERT_EQ(std::size(roots), families().size());
     for (std::size_t i = 0; i < std::size(roots); ++i) {
         SCOPED_TRACE(families()[i].label);
         roots[i]();
@@ -787,6 +1001,13 @@ TEST_F(KolvaFiguresTest, ParametersAsWideAsTheFamilysAreSavedSubscribedAndReadBa
                  ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW_pull_pq>(valueOfLength(12));
     parametersOf<NonBeerYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DWSynchronizationParameters,
                  ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW_pull_pq>(valueOfLength(12));
+    parametersOf<Lines, ZYR_KOLVADIST_CR_DWSynchronizationParameters, ZYR_KOLVADIST_CR_DW_pull_pq>(valueOfLength(12));
+    parametersOf<LinesYtd, ZYR_KOLVADIST_ACCUM_AGNO_CR_DWSynchronizationParameters,
+                 ZYR_KOLVADIST_ACCUM_AGNO_CR_DW_pull_pq>(valueOfLength(12));
+    parametersOf<Purchases, ZYR_KOLVADIST_MARCA_DWSynchronizationParameters, ZYR_KOLVADIST_MARCA_DW_pull_pq>(
+        valueOfLength(12));
+    parametersOf<PurchasesYtd, ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DWSynchronizationParameters,
+                 ZYR_KOLVADIST_ACCUM_AGNO_MARCA_DW_pull_pq>(valueOfLength(12));
     EXPECT_EQ(column(u"select \"SyncpUseridParam\" from kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq"),
               std::vector<std::u16string>{valueOfLength(75)});
     EXPECT_EQ(column(u"select \"SyncpUserid\" from co_kolva_1_0_pdv_vtas_accum_agno_marca_dwsp"),
@@ -813,6 +1034,79 @@ TEST_F(KolvaFiguresTest, ASaveWhoseSubscriptionFailsLeavesNothingHalfWritten) {
               (std::vector<std::u16string>{u"alice", u"zed"}));
 }
 
+TEST_F(KolvaFiguresTest, DistributorFindersKeepEachFamilysOrder) {
+    for (const char16_t* table : {u"kolva_1_0_dist_cr_dw", u"kolva_1_0_dist_accum_agno_cr_dw"}) {
+        line(table, 1, u"0000200001", u"2", u"202601", u"5");
+        line(table, 2, u"0000200001", u"10", u"202601", u"4");
+        line(table, 3, u"0000200001", u"1", u"202601", u"3");
+        line(table, 4, u"0000200001", u"1", u"202602", u"3");  // another month
+        line(table, 5, u"0000200002", u"1", u"202601", u"3");  // another distributor
+    }
+    // Concepts in text order.
+    const std::vector<std::u16string> textOrder = {u"1", u"10", u"2"};
+    EXPECT_EQ(concepts<Lines>(Lines::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601")), textOrder);
+    EXPECT_EQ(concepts<LinesYtd>(LinesYtd::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601")), textOrder);
+    const auto none = Lines::findByCODDISTRIB_CODIGMES(u"0000200001", u"202603");
+    ASSERT_TRUE(none) << "no match is an empty list, not nil";
+    EXPECT_EQ(none->size(), 0);
+
+    // Purchases: the month's by volume, largest first (the summary row "-" is an ordinary row); the year's by
+    // description whatever their volumes.
+    const std::pair<const char16_t*, const char16_t*> rows[] = {
+        {u"NOR", u"10"}, {u"-", u"150"}, {u"ALB", u"50"}, {u"BRI", u"40"}, {u"MAR", u"30"}, {u"ROB", u"20"}};
+    int64_t key = 10;
+    for (const auto& [code, volume] : rows) {
+        const std::u16string description = std::u16string(u"Marca ") + code;
+        purchase(u"kolva_1_0_dist_marca_dw", ++key, u"0000200001", code, u"202601", description, volume);
+        purchase(u"kolva_1_0_dist_accum_agno_marca_dw", ++key, u"0000200001", code, u"202601", description, volume);
+    }
+    purchase(u"kolva_1_0_dist_marca_dw", ++key, u"0000200002", u"NOR", u"202601", u"Marca NOR", u"999");
+    EXPECT_EQ(brands<Purchases>(Purchases::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601")),
+              (std::vector<std::u16string>{u"-", u"ALB", u"BRI", u"MAR", u"ROB", u"NOR"}));
+    EXPECT_EQ(brands<PurchasesYtd>(PurchasesYtd::findCODDISTRIB_CODIGMES(u"0000200001", u"202601")),
+              (std::vector<std::u16string>{u"-", u"ALB", u"BRI", u"MAR", u"NOR", u"ROB"}));
+    EXPECT_EQ(brands<Purchases>(Purchases::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601", 2, 3)),
+              (std::vector<std::u16string>{u"BRI", u"MAR", u"ROB"}));
+    EXPECT_EQ(brands<PurchasesYtd>(PurchasesYtd::findCODDISTRIB_CODIGMES(u"0000200001", u"202601", 2, 3)),
+              (std::vector<std::u16string>{u"BRI", u"MAR", u"NOR"}));
+    EXPECT_EQ(Purchases::findByCODDISTRIB_CODIGMES(u"0000200009", u"202601")->size(), 0);
+}
+
+TEST_F(KolvaFiguresTest, DistributorScreensFindTheirMonthThroughTheQueryLayer) {
+    purchase(u"kolva_1_0_dist_marca_dw", 1, u"0000200001", u"NOR", u"202512", u"Norte", u"1");
+    purchase(u"kolva_1_0_dist_marca_dw", 2, u"0000200001", u"NOR", u"202602", u"Norte", u"1");
+    purchase(u"kolva_1_0_dist_marca_dw", 3, u"0000200001", u"ALB", u"202601", u"Alba", u"1");
+    purchase(u"kolva_1_0_dist_marca_dw", 4, u"0000200002", u"NOR", u"202607", u"Norte", u"1");
+    line(u"kolva_1_0_dist_accum_agno_cr_dw", 5, u"0000200001", u"1", u"202603", u"1");
+    EXPECT_EQ(aggregate(u"DIST_MARCA_DW", u"MAX(p.CODIGMES)", u"0000200001"), u"202602");
+    EXPECT_EQ(aggregate(u"DIST_MARCA_DW", u"count(p.CODIGMES)", u"0000200001"), u"3");
+    EXPECT_EQ(aggregate(u"DIST_MARCA_DW", u"count(p.CODIGMES)", u"0000200009"), u"0");
+    EXPECT_EQ(aggregate(u"DIST_ACCUM_AGNO_CR_DW", u"MAX(p.CODIGMES)", u"0000200001"), u"202603");
+    // Every attribute name of the brand entities maps to its own column.
+    for (const char16_t* name : {u"CODDISTRIB", u"CODMARCA", u"CODIGMES", u"DESMARCA", u"VOL", u"PORC_PESO",
+                                 u"VOL_AA", u"PORC_PESO_AA", u"VAR_VOL", u"surrogateKey"}) {
+        for (const char16_t* entity : {u"DIST_MARCA_DW", u"DIST_ACCUM_AGNO_MARCA_DW"}) {
+            EXPECT_NO_THROW(aggregate(entity, u"count(p." + std::u16string(name) + u")", u"0000200001"))
+                << utf8(name) << " of " << utf8(entity);
+        }
+    }
+    // A name the entity lacks fails; it never reads another column.
+    EXPECT_THROW(aggregate(u"DIST_MARCA_DW", u"MAX(p.CODCONCEP)", u"0000200001"), platform::Exception);
+}
+
+TEST_F(KolvaFiguresTest, DistributorFinderNamesAndIdsBelongToOneFamilyEach) {
+    const auto monthly = entityOf(Purchases::info())->operationMap();
+    const auto ytd = entityOf(PurchasesYtd::info())->operationMap();
+    EXPECT_TRUE(monthly->containsKey(u"findByCODDISTRIB_CODIGMES"));
+    EXPECT_FALSE(monthly->containsKey(u"findCODDISTRIB_CODIGMES"));
+    EXPECT_TRUE(ytd->containsKey(u"findCODDISTRIB_CODIGMES"));
+    EXPECT_FALSE(ytd->containsKey(u"findByCODDISTRIB_CODIGMES"));
+    // The monthly purchase's CODIGMES (1725) asked of the year-to-date entity, and the other way round.
+    family::expectRefused([] { PurchasesYtd::getInstance()->getAttributeString(1725); }, "1725 of the year to date");
+    family::expectRefused([] { Purchases::getInstance()->getAttributeString(1654); }, "1654 of the month");
+    family::expectRefused([] { LinesYtd::getInstance()->getAttributeString(1687); }, "1687 of the year to date");
+}
+
 class KolvaFiguresRoundTripTest : public KolvaFiguresTest {
   protected:
     // A new database object on the same file, for the user, as the application opens it again.
@@ -836,6 +1130,10 @@ class KolvaFiguresRoundTripTest : public KolvaFiguresTest {
         save(BrandYtd::getSynchronizationParameters());
         save(NonBeer::getSynchronizationParameters());
         save(NonBeerYtd::getSynchronizationParameters());
+        save(Lines::getSynchronizationParameters());
+        save(LinesYtd::getSynchronizationParameters());
+        save(Purchases::getSynchronizationParameters());
+        save(PurchasesYtd::getSynchronizationParameters());
     }
     // What the finders and result sets answer, as one text.
     std::u16string answers() {
@@ -929,6 +1227,56 @@ TEST_F(KolvaFiguresRoundTripTest, RowsAndTwoUsersParametersSurviveReopeningTheFi
     EXPECT_EQ(Brand::fromJSONList(nullptr), nullptr);
     // No list gives no array (an operation record keeps a nil structure list as JSON null).
     EXPECT_EQ(Brand::toJSONList(nullptr), nullptr);
+}
+
+TEST_F(KolvaFiguresRoundTripTest, DistributorRowsSurviveReopeningTheFile) {
+    const char16_t* fullScale = u"12345678901234567890.12345678";
+    line(u"kolva_1_0_dist_cr_dw", 1, u"0000200001", u"2", u"202601", fullScale);
+    line(u"kolva_1_0_dist_cr_dw", 2, u"0000200001", u"10", u"202601", u"-0.00000001");
+    line(u"kolva_1_0_dist_accum_agno_cr_dw", 3, u"0000200001", u"1", u"202601", u"1");
+    purchase(u"kolva_1_0_dist_marca_dw", 4, u"0000200001", u"NOR", u"202601", u"Norte", u"7");
+    purchase(u"kolva_1_0_dist_marca_dw", 5, u"0000200001", u"-", u"202601", u"Total", u"9");
+    purchase(u"kolva_1_0_dist_accum_agno_marca_dw", 6, u"0000200001", u"NOR", u"202601", u"Norte", u"70");
+    const auto answer = [&] {
+        std::u16string out;
+        for (const auto& each : concepts<Lines>(Lines::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601")))
+            out += each + u",";
+        for (const auto& each : concepts<LinesYtd>(LinesYtd::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601")))
+            out += each + u",";
+        for (const auto& each : brands<Purchases>(Purchases::findByCODDISTRIB_CODIGMES(u"0000200001", u"202601")))
+            out += each + u",";
+        for (const auto& each :
+             brands<PurchasesYtd>(PurchasesYtd::findCODDISTRIB_CODIGMES(u"0000200001", u"202601")))
+            out += each + u",";
+        return out + aggregate(u"DIST_MARCA_DW", u"MAX(p.CODIGMES)", u"0000200001");
+    };
+    saveParameters(u"ALICE");
+    const std::u16string before = answer();
+    EXPECT_EQ(before, u"10,2,1,-,NOR,NOR,202601");
+    reopenAs(u"bob");
+    saveParameters(u"BOB");
+    reopenAs(u"alice");
+    EXPECT_EQ(answer(), before);
+    EXPECT_EQ(Purchases::getSynchronizationParameters()->SyncpUserid(), u"ALICE");
+    EXPECT_EQ(ZYR_KOLVADIST_ACCUM_AGNO_CR_DWSynchronizationParameters::find(u"bob")->SyncpUserid(), u"BOB");
+
+    const auto all = Lines::findAll();
+    const auto copies = Lines::fromJSONList(Lines::toJSONList(all));
+    ASSERT_EQ(copies->size(), 2);
+    for (int32_t i = 0; i < copies->size(); ++i) {
+        const auto original = std::dynamic_pointer_cast<Lines>(all->item(i));
+        const auto copy = std::dynamic_pointer_cast<Lines>(copies->item(i));
+        EXPECT_EQ(copy->surrogateKey(), original->surrogateKey());
+        EXPECT_EQ(copy->CODCONCEP(), original->CODCONCEP());
+        EXPECT_EQ(copy->DESCONCEP(), original->DESCONCEP());
+        EXPECT_FALSE(copy->AGREGADO().has_value());
+        ASSERT_TRUE(copy->EUROS());
+        EXPECT_EQ(copy->EUROS()->compare(*original->EUROS()), std::partial_ordering::equivalent);
+    }
+    const auto wide = Lines::find(1);
+    ASSERT_TRUE(wide && wide->EUROS());
+    EXPECT_EQ(wide->EUROS()->compare(platform::Decimal::fromString("12345678901234567890.12345678")),
+              std::partial_ordering::equivalent);
 }
 
 }  // namespace
