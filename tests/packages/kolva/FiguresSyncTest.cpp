@@ -12,6 +12,8 @@
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "packages/kolva/FiguresBrand.h"
+#include "packages/kolva/FiguresDailyBrand.h"
+#include "packages/kolva/FiguresDailyCateg.h"
 #include "packages/kolva/FiguresDistributor.h"
 #include "packages/kolva/FiguresNonBeerSku.h"
 #include "platform/text/Utf.h"
@@ -32,6 +34,14 @@ const std::vector<std::string> kTables = {"kolva_1_0_pdv_vtas_marca_dw",
                                           "kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq",
                                           "kolva_1_0_pdv_vtas_sku_nocerv_dw_pull_pq",
                                           "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_marca_d_dw",
+                                          "kolva_1_0_pdv_vtas_accum_agno_marca_d_dw",
+                                          "kolva_1_0_pdv_vtas_categ_nocerv_d_dw",
+                                          "kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw",
+                                          "kolva_1_0_pdv_vtas_marca_d_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_accum_agno_marca_d_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_categ_nocerv_d_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw_pull_pq",
                                           "kolva_1_0_dist_cr_dw",
                                           "kolva_1_0_dist_accum_agno_cr_dw",
                                           "kolva_1_0_dist_marca_dw",
@@ -242,6 +252,65 @@ TEST_F(KolvaFiguresSyncTest, DistributorFiguresComeDownAndTheirPullRowsGoUp) {
                           {"kolva_1_0_dist_accum_agno_cr_dw_pull_pq", "'alice','ALICE';"},
                           {"kolva_1_0_dist_marca_dw_pull_pq", "'alice','ALICE';"},
                           {"kolva_1_0_dist_accum_agno_marca_dw_pull_pq", "'alice','ALICE';"}}));
+}
+
+TEST_F(KolvaFiguresSyncTest, DailyFiguresComeDownAndTheirPullRowsGoUp) {
+    const auto daily = [&](const std::string& table, const char* dayColumn, const char* keyColumn, const char* key,
+                           const char* code, const char* litres) {
+        return row(table, {{"a", std::string("0000100001")},
+                           {"b", std::string(code)},
+                           {"c", std::string("202601")},
+                           {"f", SyncDecimal{litres}},
+                           {dayColumn, std::string("05")},
+                           {keyColumn, SyncDecimal{key}}});
+    };
+    const std::string brand = "kolva_1_0_pdv_vtas_marca_d_dw";
+    const std::string brandYtd = "kolva_1_0_pdv_vtas_accum_agno_marca_d_dw";
+    const std::string categ = "kolva_1_0_pdv_vtas_categ_nocerv_d_dw";
+    const std::string categYtd = "kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw";
+    const std::u16string wide(75, u'W');
+    const auto save = [](const auto& parameters, const std::u16string& value) {
+        parameters->setSyncpUserid(value);
+        parameters->save();
+    };
+    save(ZYR_KOLVAPDV_VTAS_MARCA_D_DW::getSynchronizationParameters(), u"ALICE");
+    save(ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DW::getSynchronizationParameters(), u"ALICE");
+    save(ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DW::getSynchronizationParameters(), u"ALICE");
+    save(ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW::getSynchronizationParameters(), wide);
+    download({{"SyncGrpPdvVOQDW",
+               {{brand, {daily(brand, "h", "i", "9001", "-", kFullScale)}},
+                {brandYtd, {daily(brandYtd, "h", "i", "9101", "NOR", "2")}},
+                {categ, {daily(categ, "i", "j", "9201", "AGU", "3")}},
+                {categYtd, {daily(categYtd, "h", "i", "9301", "-", "-99999999999999999999.99999999")}}}}});
+    synchronize("SyncGrpPdvVOQDW");
+
+    const auto total = ZYR_KOLVAPDV_VTAS_MARCA_D_DW::findByPDVkey(u"0000100001", u"-", u"202601");
+    ASSERT_TRUE(total);
+    EXPECT_TRUE(sameDecimal(total->LITROS(), kFullScale));
+    EXPECT_EQ(total->CODIGDIA(), u"05");
+    const auto brandYear = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DW::findByPrimaryKey(u"0000100001", u"NOR");
+    ASSERT_TRUE(brandYear);
+    EXPECT_EQ(brandYear->surrogateKey(), 9101);
+    const auto water = ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DW::findByPDVkey(u"0000100001", u"AGU", u"202601");
+    ASSERT_TRUE(water);
+    EXPECT_EQ(water->CODIGDIA(), u"05") << "the day code sits in its own column of the category table";
+    const auto categYear = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW::findByPDVkey(u"0000100001", u"-", u"202601");
+    ASSERT_TRUE(categYear);
+    EXPECT_TRUE(sameDecimal(categYear->LITROS(), "-99999999999999999999.99999999"));
+    EXPECT_EQ(ZYR_KOLVAPDV_VTAS_MARCA_D_DW::findByPDVkey(u"0000100001", u"-", u"202602"), nullptr);
+
+    std::map<std::string, std::string> pulled;
+    for (const testsupport::SyncUploadedRow& each : server_->committedUploads()) {
+        EXPECT_NE(each.table, "kolva_1_0_operationreplay");
+        if (each.table.find("_d_dw_pull_pq") != std::string::npos)
+            pulled[each.table] += valueOf(each, "username") + "," + valueOf(each, "SyncpUseridParam") + ";";
+    }
+    const std::string wideText = "'" + std::string(75, 'W') + "'";
+    EXPECT_EQ(pulled, (std::map<std::string, std::string>{
+                          {"kolva_1_0_pdv_vtas_marca_d_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_pdv_vtas_accum_agno_marca_d_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_pdv_vtas_categ_nocerv_d_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw_pull_pq", "'alice'," + wideText + ";"}}));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "packages/kolva/FiguresBrand.h"
+#include "packages/kolva/FiguresDailyBrand.h"
+#include "packages/kolva/FiguresDailyCateg.h"
 #include "packages/kolva/FiguresDistributor.h"
 #include "packages/kolva/FiguresNonBeerSku.h"
 #include "platform/text/Utf.h"
@@ -35,6 +37,10 @@ using Brand = ZYR_KOLVAPDV_VTAS_MARCA_DW;
 using BrandYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW;
 using NonBeer = ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW;
 using NonBeerYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW;
+using DayBrand = ZYR_KOLVAPDV_VTAS_MARCA_D_DW;
+using DayBrandYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DW;
+using DayCateg = ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DW;
+using DayCategYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW;
 using Lines = ZYR_KOLVADIST_CR_DW;
 using LinesYtd = ZYR_KOLVADIST_ACCUM_AGNO_CR_DW;
 using Purchases = ZYR_KOLVADIST_MARCA_DW;
@@ -89,6 +95,45 @@ const std::vector<AttributeRow> kNonBeerAttributes = {
     {3523, 3169, u"VAR_CB", u"decimal?", u"decimal(28,8)", u"q", -1},
     {3524, 3170, u"surrogateKey", u"long", u"decimal(20,0)", u"r", -1},
 };
+
+// The daily figures of a point of sale: brand rows (the day's and the year's), and the non-beer categories, whose
+// two entities differ in their columns (each table gives one entity's ids twice).
+const std::vector<AttributeRow> kDayBrandAttributes = {
+    {3368, 3034, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
+    {3369, 3035, u"CODMARCA", u"string", u"varchar(40)", u"b", 10},
+    {3370, 3036, u"CODIGMES", u"string", u"varchar(24)", u"c", 6},
+    {3371, 3037, u"DESMARCA", u"string?", u"varchar(80)", u"d", 20},
+    {3372, 3038, u"UDS_VENTAS", u"decimal?", u"decimal(28,8)", u"e", -1},
+    {3373, 3039, u"LITROS", u"decimal?", u"decimal(28,8)", u"f", -1},
+    {3374, 3040, u"VAR_LITROS", u"decimal?", u"decimal(28,8)", u"g", -1},
+    {3375, 3041, u"CODIGDIA", u"string?", u"varchar(8)", u"h", 2},
+    {3376, 3042, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1},
+};
+const std::vector<AttributeRow> kDayCategAttributes = {
+    {3292, 3292, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
+    {3293, 3293, u"CODCATEG", u"string", u"varchar(40)", u"b", 10},
+    {3294, 3294, u"CODIGMES", u"string", u"varchar(24)", u"c", 6},
+    {3295, 3295, u"DESCATEG", u"string?", u"varchar(80)", u"d", 20},
+    {3296, 3296, u"UDS_VENTAS", u"decimal?", u"decimal(28,8)", u"e", -1},
+    {3297, 3297, u"LITROS", u"decimal?", u"decimal(28,8)", u"f", -1},
+    {3298, 3298, u"VAR_LITROS", u"decimal?", u"decimal(28,8)", u"g", -1},
+    {3299, 3299, u"VENTA_BRUTA", u"decimal?", u"decimal(28,8)", u"h", -1},
+    {3300, 3300, u"CODIGDIA", u"string?", u"varchar(8)", u"i", 2},
+    {3301, 3301, u"surrogateKey", u"long", u"decimal(20,0)", u"j", -1},
+};
+const std::vector<AttributeRow> kDayCategYtdAttributes = {
+    {2959, 2959, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
+    {2960, 2960, u"CODCATEG", u"string", u"varchar(40)", u"b", 10},
+    {2961, 2961, u"CODIGMES", u"string", u"varchar(24)", u"c", 6},
+    {2962, 2962, u"DESCATEG", u"string?", u"varchar(80)", u"d", 20},
+    {2963, 2963, u"UDS_VENTAS", u"decimal?", u"decimal(28,8)", u"e", -1},
+    {2964, 2964, u"LITROS", u"decimal?", u"decimal(28,8)", u"f", -1},
+    {2965, 2965, u"VAR_LITROS", u"decimal?", u"decimal(28,8)", u"g", -1},
+    {2966, 2966, u"CODIGDIA", u"string?", u"varchar(8)", u"h", 2},
+    {2967, 2967, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1},
+};
+
+#define NINE_COLUMNS u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\""
 
 // A distributor's profit-and-loss lines and purchases by brand: the ids of the monthly and the year-to-date entity.
 const std::vector<AttributeRow> kLineAttributes = {
@@ -289,6 +334,131 @@ const std::vector<FigureFamily>& families() {
          u"varchar(48)",
          12,
          u"varchar(12)"},
+        {"daily brand",
+         &DayBrand::info,
+         &ZYR_KOLVAPDV_VTAS_MARCA_D_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VTAS_MARCA_D_DWSubscription::info,
+         &ZYR_KOLVAPDV_VTAS_MARCA_D_DWSynchronizationParameters::info,
+         137,
+         u"PDV_VTAS_MARCA_D_DW",
+         u"kolva_1_0_pdv_vtas_marca_d_dw",
+         u"SyncGrpPdvVOQDW",
+         &kDayBrandAttributes,
+         false,
+         {{u"findByPrimaryKey", u"PDV_VTAS_MARCA_D_DW", true, 'o', {{u"ID_PDV", u"string"}, {u"CODMARCA", u"string"}}},
+          {u"findByPDVkey", u"PDV_VTAS_MARCA_D_DW", true, 'o',
+           {{u"ID_PDV", u"string"}, {u"CODMARCA", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"PDV_VTAS_MARCA_D_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {{u"findByPrimaryKeyIndex", {u"ID_PDV", u"CODMARCA"}}, {u"findByPDVkeyIndex", {u"ID_PDV", u"CODMARCA", u"CODIGMES"}}},
+         {{u"findAll", u"select  " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_marca_d_dw\" x"},
+          {u"findByPrimaryKey", u"SELECT " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_marca_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ?"},
+          {u"findByPDVkey",
+           u"SELECT " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_marca_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ?"}},
+         138,
+         {7552, 7553, 7556, 7551},
+         7537,
+         223,
+         {7539, 7540, 7542, 7541},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"daily year-to-date brand",
+         &DayBrandYtd::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DWSubscription::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DWSynchronizationParameters::info,
+         121,
+         u"PDV_VTAS_ACCUM_AGNO_MARCA_D_DW",
+         u"kolva_1_0_pdv_vtas_accum_agno_marca_d_dw",
+         u"SyncGrpPdvVOQDW",
+         &kDayBrandAttributes,
+         true,
+         {{u"findByPrimaryKey", u"PDV_VTAS_ACCUM_AGNO_MARCA_D_DW", true, 'o', {{u"ID_PDV", u"string"}, {u"CODMARCA", u"string"}}},
+          {u"findByPDVkey", u"PDV_VTAS_ACCUM_AGNO_MARCA_D_DW", true, 'o',
+           {{u"ID_PDV", u"string"}, {u"CODMARCA", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"PDV_VTAS_ACCUM_AGNO_MARCA_D_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {{u"findByPrimaryKeyIndex", {u"ID_PDV", u"CODMARCA"}}, {u"findByPDVkeyIndex", {u"ID_PDV", u"CODMARCA", u"CODIGMES"}}},
+         {{u"findAll", u"select  " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_marca_d_dw\" x"},
+          {u"findByPrimaryKey", u"SELECT " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_marca_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ?"},
+          {u"findByPDVkey",
+           u"SELECT " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_marca_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ?"}},
+         122,
+         {7256, 7257, 7260, 7255},
+         7241,
+         215,
+         {7243, 7244, 7246, 7245},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"daily non-beer category",
+         &DayCateg::info,
+         &ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DWSubscription::info,
+         &ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DWSynchronizationParameters::info,
+         133,
+         u"PDV_VTAS_CATEG_NOCERV_D_DW",
+         u"kolva_1_0_pdv_vtas_categ_nocerv_d_dw",
+         u"SyncGrpPdvVOQDW",
+         &kDayCategAttributes,
+         false,
+         {{u"findByPrimaryKey", u"PDV_VTAS_CATEG_NOCERV_D_DW", true, 'o', {{u"ID_PDV", u"string"}, {u"CODCATEG", u"string"}}},
+          {u"findByPDVkey", u"PDV_VTAS_CATEG_NOCERV_D_DW", true, 'o',
+           {{u"ID_PDV", u"string"}, {u"CODCATEG", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"PDV_VTAS_CATEG_NOCERV_D_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {{u"findByPrimaryKeyIndex", {u"ID_PDV", u"CODCATEG"}}, {u"findByPDVkeyIndex", {u"ID_PDV", u"CODCATEG", u"CODIGMES"}}},
+         {{u"findAll", u"select  " NINE_COLUMNS u",x.\"j\"" u" FROM \"kolva_1_0_pdv_vtas_categ_nocerv_d_dw\" x"},
+          {u"findByPrimaryKey", u"SELECT " NINE_COLUMNS u",x.\"j\"" u" FROM \"kolva_1_0_pdv_vtas_categ_nocerv_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ?"},
+          {u"findByPDVkey",
+           u"SELECT " NINE_COLUMNS u",x.\"j\"" u" FROM \"kolva_1_0_pdv_vtas_categ_nocerv_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ?"}},
+         134,
+         {7478, 7479, 7482, 7477},
+         7463,
+         221,
+         {7465, 7466, 7468, 7467},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"daily year-to-date non-beer category",
+         &DayCategYtd::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DWSubscription::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DWSynchronizationParameters::info,
+         117,
+         u"PDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW",
+         u"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw",
+         u"SyncGrpPdvVOQDW",
+         &kDayCategYtdAttributes,
+         true,
+         {{u"findAll", u"PDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW*", true, 'o', {}},
+          {u"findByPrimaryKey", u"PDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW", true, 'o', {{u"ID_PDV", u"string"}, {u"CODCATEG", u"string"}}},
+          {u"findByPDVkey", u"PDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW", true, 'o',
+           {{u"ID_PDV", u"string"}, {u"CODCATEG", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"PDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {{u"findByPrimaryKeyIndex", {u"ID_PDV", u"CODCATEG"}}, {u"findByPDVkeyIndex", {u"ID_PDV", u"CODCATEG", u"CODIGMES"}}},
+         {{u"findAll", u"select  " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw\" x"},
+          {u"findByPrimaryKey", u"SELECT " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ?"},
+          {u"findByPDVkey",
+           u"SELECT " NINE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ?"}},
+         118,
+         {7182, 7183, 7186, 7181},
+         7167,
+         213,
+         {7169, 7170, 7172, 7171},
+         u"varchar(300)",
+         75,
+         u"varchar(75)"},
         {"distributor lines",
          &Lines::info,
          &ZYR_KOLVADIST_CR_DW_pull_pq::info,
@@ -509,6 +679,12 @@ TEST(KolvaFiguresMetadata, EntityRecordsAndStoredTextsAreThoseOfTheModel) {
         EXPECT_TRUE(query.single) << utf8(query.name);
         EXPECT_EQ(query.parameterTypes.size(), query.name == u"findByPDVkey" ? 4U : 3U);
     }
+    for (const ZYRGeneratedClass* daily : {&DayBrand::info(), &DayBrandYtd::info(), &DayCateg::info(), &DayCategYtd::info()}) {
+        for (const ZYRGeneratedQuery& query : daily->queries) {
+            EXPECT_TRUE(query.single) << utf8(daily->className) << "." << utf8(query.name);
+            EXPECT_EQ(query.parameterTypes.size(), query.name == u"findByPDVkey" ? 3U : 2U) << utf8(query.name);
+        }
+    }
 }
 
 TEST(KolvaFiguresMetadata, CompanionRecordsHaveTheFamiliesIdsAndWidths) {
@@ -610,6 +786,13 @@ class KolvaFiguresTest : public KolvaFixture {
              u"','" + category + u"','" + code + u"','" + month + u"','Agua'," + contribution + u"," +
              family::number(key) + u")");
     }
+    // A downloaded daily row: point of sale, code, month, day and LITROS; the day and key columns are the table's.
+    void daily(const char16_t* table, const char16_t* dayColumn, const char16_t* keyColumn, int64_t key,
+               const std::u16string& pdv, const std::u16string& code, const std::u16string& month,
+               const std::u16string& day) {
+        exec(u"insert into " + std::u16string(table) + u" (\"a\",\"b\",\"c\",\"f\",\"" + dayColumn + u"\",\"" + keyColumn +
+             u"\") values ('" + pdv + u"','" + code + u"','" + month + u"',1,'" + day + u"'," + family::number(key) + u")");
+    }
     // A downloaded distributor line: distributor, concept, month and EUROS.
     void line(const char16_t* table, int64_t key, const std::u16string& distributor, const std::u16string& code,
               const std::u16string& month, const std::u16string& euros) {
@@ -694,7 +877,7 @@ TEST_F(KolvaFiguresTest, PastedLiteralsPrepareOnTheFile) {
         }
     }
     connection->releaseToPool();
-    EXPECT_EQ(prepared, 35);
+    EXPECT_EQ(prepared, 55);
 }
 
 TEST_F(KolvaFiguresTest, FindersOnRealRows) {
@@ -830,6 +1013,14 @@ TEST_F(KolvaFiguresTest, TypedAccessorsByIdServeEachAttributeByItsType) {
             row = NonBeer::getInstance();
         else if (f.entity().className == NonBeerYtd::info().className)
             row = NonBeerYtd::getInstance();
+        else if (f.entity().className == DayBrand::info().className)
+            row = DayBrand::getInstance();
+        else if (f.entity().className == DayBrandYtd::info().className)
+            row = DayBrandYtd::getInstance();
+        else if (f.entity().className == DayCateg::info().className)
+            row = DayCateg::getInstance();
+        else if (f.entity().className == DayCategYtd::info().className)
+            row = DayCategYtd::getInstance();
         else if (f.entity().className == Lines::info().className)
             row = Lines::getInstance();
         else if (f.entity().className == LinesYtd::info().className)
@@ -916,6 +1107,7 @@ void subscriptionsOf() {
     ASSERT_TRUE(withValue);
     EXPECT_NE(withValue->id_(), withoutValue->id_());
     EXPECT_EQ(Pull::findSub(u"bob", u"ZONA1"), nullptr);
+    EXPECT_EQ(Pull::findSub(std::nullopt, u"ZONA1"), nullptr) << "no user name matches nothing";
     Root::removeSubscription(subscription);
     Root::removeSubscription(subscription);  // no row left: nothing happens
     EXPECT_EQ(Root::getSubscriptions()->size(), 1);
@@ -938,6 +1130,19 @@ TEST_F(KolvaFiguresTest, SubscriptionsOfEveryRoot) {
         [&] {
             subscriptionsOf<NonBeerYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW_pull_pq,
                             ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DWSubscription>();
+        },
+        [&] { subscriptionsOf<DayBrand, ZYR_KOLVAPDV_VTAS_MARCA_D_DW_pull_pq, ZYR_KOLVAPDV_VTAS_MARCA_D_DWSubscription>(); },
+        [&] {
+            subscriptionsOf<DayBrandYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DW_pull_pq,
+                            ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DWSubscription>();
+        },
+        [&] {
+            subscriptionsOf<DayCateg, ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DW_pull_pq,
+                            ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DWSubscription>();
+        },
+        [&] {
+            subscriptionsOf<DayCategYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW_pull_pq,
+                            ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DWSubscription>();
         },
         [&] { subscriptionsOf<Lines, ZYR_KOLVADIST_CR_DW_pull_pq, ZYR_KOLVADIST_CR_DWSubscription>(); },
         [&] {
@@ -1001,6 +1206,19 @@ TEST_F(KolvaFiguresTest, ParametersAsWideAsTheFamilysAreSavedSubscribedAndReadBa
                  ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW_pull_pq>(valueOfLength(12));
     parametersOf<NonBeerYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DWSynchronizationParameters,
                  ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW_pull_pq>(valueOfLength(12));
+    parametersOf<DayBrand, ZYR_KOLVAPDV_VTAS_MARCA_D_DWSynchronizationParameters, ZYR_KOLVAPDV_VTAS_MARCA_D_DW_pull_pq>(
+        valueOfLength(12));
+    parametersOf<DayBrandYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DWSynchronizationParameters,
+                 ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DW_pull_pq>(valueOfLength(12));
+    parametersOf<DayCateg, ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DWSynchronizationParameters,
+                 ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DW_pull_pq>(valueOfLength(12));
+    // The year-to-date daily category family's parameter is as wide as the year-to-date brand family's.
+    parametersOf<DayCategYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DWSynchronizationParameters,
+                 ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW_pull_pq>(valueOfLength(75));
+    EXPECT_EQ(column(u"select \"SyncpUseridParam\" from kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw_pull_pq"),
+              std::vector<std::u16string>{valueOfLength(75)});
+    EXPECT_EQ(column(u"select \"SyncpUserid\" from co_kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dwsp"),
+              std::vector<std::u16string>{valueOfLength(75)});
     parametersOf<Lines, ZYR_KOLVADIST_CR_DWSynchronizationParameters, ZYR_KOLVADIST_CR_DW_pull_pq>(valueOfLength(12));
     parametersOf<LinesYtd, ZYR_KOLVADIST_ACCUM_AGNO_CR_DWSynchronizationParameters,
                  ZYR_KOLVADIST_ACCUM_AGNO_CR_DW_pull_pq>(valueOfLength(12));
@@ -1032,6 +1250,58 @@ TEST_F(KolvaFiguresTest, ASaveWhoseSubscriptionFailsLeavesNothingHalfWritten) {
               std::vector<std::u16string>{u"alice"});
     EXPECT_EQ(family::sorted(column(u"select \"username\" from kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq")),
               (std::vector<std::u16string>{u"alice", u"zed"}));
+}
+
+// The key of a single finder's answer, "(nil)" for none.
+template <class T>
+std::u16string keyOf(const std::shared_ptr<T>& row) {
+    return row ? family::number(row->surrogateKey()) : u"(nil)";
+}
+
+TEST_F(KolvaFiguresTest, DailySingleFindersAnswerOneRowOrNil) {
+    struct Daily {
+        const char* label;
+        const char16_t* table;
+        const char16_t* dayColumn;
+        const char16_t* keyColumn;
+        std::function<std::u16string(const std::u16string&, const std::u16string&)> byMonth;
+        std::function<std::u16string(const std::u16string&)> byCode;
+    };
+    const std::u16string pdv = u"0000100001";
+    const Daily families[] = {
+        {"daily brand", u"kolva_1_0_pdv_vtas_marca_d_dw", u"h", u"i",
+         [&](const auto& code, const auto& month) { return keyOf(DayBrand::findByPDVkey(pdv, code, month)); },
+         [&](const auto& code) { return keyOf(DayBrand::findByPrimaryKey(pdv, code)); }},
+        {"daily year-to-date brand", u"kolva_1_0_pdv_vtas_accum_agno_marca_d_dw", u"h", u"i",
+         [&](const auto& code, const auto& month) { return keyOf(DayBrandYtd::findByPDVkey(pdv, code, month)); },
+         [&](const auto& code) { return keyOf(DayBrandYtd::findByPrimaryKey(pdv, code)); }},
+        {"daily non-beer category", u"kolva_1_0_pdv_vtas_categ_nocerv_d_dw", u"i", u"j",
+         [&](const auto& code, const auto& month) { return keyOf(DayCateg::findByPDVkey(pdv, code, month)); },
+         [&](const auto& code) { return keyOf(DayCateg::findByPrimaryKey(pdv, code)); }},
+        {"daily year-to-date non-beer category", u"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw", u"h", u"i",
+         [&](const auto& code, const auto& month) { return keyOf(DayCategYtd::findByPDVkey(pdv, code, month)); },
+         [&](const auto& code) { return keyOf(DayCategYtd::findByPrimaryKey(pdv, code)); }},
+    };
+    int64_t key = 0;
+    for (const Daily& f : families) {
+        SCOPED_TRACE(f.label);
+        const int64_t first = key + 1;
+        daily(f.table, f.dayColumn, f.keyColumn, ++key, pdv, u"-", u"202601", u"05");  // the point of sale's total
+        daily(f.table, f.dayColumn, f.keyColumn, ++key, pdv, u"-", u"202601", u"06");  // a later day of the month
+        daily(f.table, f.dayColumn, f.keyColumn, ++key, pdv, u"NOR", u"202601", u"06");
+        daily(f.table, f.dayColumn, f.keyColumn, ++key, pdv, u"NOR", u"202602", u"01");
+        daily(f.table, f.dayColumn, f.keyColumn, ++key, u"0000100002", u"SOL", u"202601", u"06");
+        // Two days of one month: one of them, whichever the statement yields first (no order is imposed).
+        const std::u16string total = f.byMonth(u"-", u"202601");
+        EXPECT_TRUE(total == family::number(first) || total == family::number(first + 1)) << utf8(total);
+        EXPECT_EQ(f.byMonth(u"NOR", u"202601"), family::number(first + 2));
+        EXPECT_EQ(f.byMonth(u"NOR", u"202603"), u"(nil)");
+        EXPECT_EQ(f.byMonth(u"SOL", u"202601"), u"(nil)") << "another point of sale's code";
+        const std::u16string anyMonth = f.byCode(u"NOR");
+        EXPECT_TRUE(anyMonth == family::number(first + 2) || anyMonth == family::number(first + 3)) << utf8(anyMonth);
+        EXPECT_EQ(f.byCode(u"ZZZ"), u"(nil)");
+        EXPECT_EQ(f.byCode(u"' OR '1'='1"), u"(nil)") << "a code is bound, never spliced";
+    }
 }
 
 TEST_F(KolvaFiguresTest, DistributorFindersKeepEachFamilysOrder) {
@@ -1130,6 +1400,10 @@ class KolvaFiguresRoundTripTest : public KolvaFiguresTest {
         save(BrandYtd::getSynchronizationParameters());
         save(NonBeer::getSynchronizationParameters());
         save(NonBeerYtd::getSynchronizationParameters());
+        save(DayBrand::getSynchronizationParameters());
+        save(DayBrandYtd::getSynchronizationParameters());
+        save(DayCateg::getSynchronizationParameters());
+        save(DayCategYtd::getSynchronizationParameters());
         save(Lines::getSynchronizationParameters());
         save(LinesYtd::getSynchronizationParameters());
         save(Purchases::getSynchronizationParameters());
