@@ -14,6 +14,7 @@
 #include "packages/kolva/FiguresBrand.h"
 #include "packages/kolva/FiguresDailyBrand.h"
 #include "packages/kolva/FiguresDailyCateg.h"
+#include "packages/kolva/FiguresDailySku.h"
 #include "packages/kolva/FiguresDistributor.h"
 #include "packages/kolva/FiguresNonBeerSku.h"
 #include "platform/text/Utf.h"
@@ -34,6 +35,14 @@ const std::vector<std::string> kTables = {"kolva_1_0_pdv_vtas_marca_dw",
                                           "kolva_1_0_pdv_vtas_accum_agno_marca_dw_pull_pq",
                                           "kolva_1_0_pdv_vtas_sku_nocerv_dw_pull_pq",
                                           "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_sku_d_dw",
+                                          "kolva_1_0_pdv_vtas_accum_agno_sku_d_dw",
+                                          "kolva_1_0_pdv_vtas_sku_nocerv_d_dw",
+                                          "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw",
+                                          "kolva_1_0_pdv_vtas_sku_d_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_accum_agno_sku_d_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_sku_nocerv_d_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw_pull_pq",
                                           "kolva_1_0_pdv_vtas_marca_d_dw",
                                           "kolva_1_0_pdv_vtas_accum_agno_marca_d_dw",
                                           "kolva_1_0_pdv_vtas_categ_nocerv_d_dw",
@@ -311,6 +320,67 @@ TEST_F(KolvaFiguresSyncTest, DailyFiguresComeDownAndTheirPullRowsGoUp) {
                           {"kolva_1_0_pdv_vtas_accum_agno_marca_d_dw_pull_pq", "'alice','ALICE';"},
                           {"kolva_1_0_pdv_vtas_categ_nocerv_d_dw_pull_pq", "'alice','ALICE';"},
                           {"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dw_pull_pq", "'alice'," + wideText + ";"}}));
+}
+
+TEST_F(KolvaFiguresSyncTest, DailyArticleFiguresComeDownAndTheirPullRowsGoUp) {
+    const auto article = [&](const std::string& table, const char* dayColumn, const char* keyColumn, const char* key,
+                             const char* month, const char* day) {
+        return row(table, {{"a", std::string("0000100001")},
+                           {"b", std::string("NOR")},
+                           {"c", std::string("0001")},
+                           {"d", std::string(month)},
+                           {"h", SyncDecimal{kFullScale}},
+                           {dayColumn, std::string(day)},
+                           {keyColumn, SyncDecimal{key}}});
+    };
+    const std::string sku = "kolva_1_0_pdv_vtas_sku_d_dw";
+    const std::string skuYtd = "kolva_1_0_pdv_vtas_accum_agno_sku_d_dw";
+    const std::string nonBeer = "kolva_1_0_pdv_vtas_sku_nocerv_d_dw";
+    const std::string nonBeerYtd = "kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw";
+    const auto save = [](const auto& parameters) {
+        parameters->setSyncpUserid(u"ALICE");
+        parameters->save();
+    };
+    save(ZYR_KOLVAPDV_VTAS_SKU_D_DW::getSynchronizationParameters());
+    save(ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DW::getSynchronizationParameters());
+    save(ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DW::getSynchronizationParameters());
+    save(ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW::getSynchronizationParameters());
+    download({{"SyncGrpPdvVOQDW",
+               {{sku, {article(sku, "j", "l", "9001", "202601", "31"), article(sku, "j", "l", "9002", "202602", "02")}},
+                {skuYtd, {article(skuYtd, "j", "l", "9101", "202602", "02")}},
+                {nonBeer, {article(nonBeer, "j", "l", "9201", "202602", "07")}},
+                {nonBeerYtd, {article(nonBeerYtd, "l", "m", "9301", "202602", "07")}}}}});
+    synchronize("SyncGrpPdvVOQDW");
+
+    const auto latest = ZYR_KOLVAPDV_VTAS_SKU_D_DW::maxByID_PDV(u"0000100001");
+    ASSERT_TRUE(latest && latest->next());
+    EXPECT_EQ(latest->getNullableString(1), u"20260202");
+    const auto day = ZYR_KOLVAPDV_VTAS_SKU_D_DW::findByID_PDV_CODIGMES(u"0000100001", u"202602", u"02");
+    ASSERT_EQ(day->size(), 1);
+    EXPECT_TRUE(sameDecimal(std::dynamic_pointer_cast<ZYR_KOLVAPDV_VTAS_SKU_D_DW>(day->item(0))->LITROS(), kFullScale));
+    const auto year = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DW::findByPDVkey(u"0000100001", u"NOR", u"0001", u"202602");
+    ASSERT_TRUE(year);
+    EXPECT_EQ(year->surrogateKey(), 9101);
+    const auto counted = ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DW::countByID_PDV(u"0000100001");
+    ASSERT_TRUE(counted && counted->next());
+    EXPECT_EQ(counted->getInt(1), 1);
+    const auto nonBeerYear =
+        ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW::findByPDVkey(u"0000100001", u"NOR", u"0001", u"202602");
+    ASSERT_TRUE(nonBeerYear);
+    EXPECT_EQ(nonBeerYear->CODIGDIA(), u"07") << "the day code sits in its own column of the year-to-date table";
+
+    std::map<std::string, std::string> pulled;
+    for (const testsupport::SyncUploadedRow& each : server_->committedUploads()) {
+        EXPECT_NE(each.table, "kolva_1_0_operationreplay");
+        if (each.table.find("_sku_d_dw_pull_pq") != std::string::npos ||
+            each.table.find("_sku_nocerv_d_dw_pull_pq") != std::string::npos)
+            pulled[each.table] += valueOf(each, "username") + "," + valueOf(each, "SyncpUseridParam") + ";";
+    }
+    EXPECT_EQ(pulled, (std::map<std::string, std::string>{
+                          {"kolva_1_0_pdv_vtas_sku_d_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_pdv_vtas_accum_agno_sku_d_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_pdv_vtas_sku_nocerv_d_dw_pull_pq", "'alice','ALICE';"},
+                          {"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw_pull_pq", "'alice','ALICE';"}}));
 }
 
 }  // namespace

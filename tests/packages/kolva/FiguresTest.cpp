@@ -20,6 +20,7 @@
 #include "packages/kolva/FiguresBrand.h"
 #include "packages/kolva/FiguresDailyBrand.h"
 #include "packages/kolva/FiguresDailyCateg.h"
+#include "packages/kolva/FiguresDailySku.h"
 #include "packages/kolva/FiguresDistributor.h"
 #include "packages/kolva/FiguresNonBeerSku.h"
 #include "platform/text/Utf.h"
@@ -41,6 +42,10 @@ using DayBrand = ZYR_KOLVAPDV_VTAS_MARCA_D_DW;
 using DayBrandYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_D_DW;
 using DayCateg = ZYR_KOLVAPDV_VTAS_CATEG_NOCERV_D_DW;
 using DayCategYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW;
+using DaySku = ZYR_KOLVAPDV_VTAS_SKU_D_DW;
+using DaySkuYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DW;
+using DayNonBeer = ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DW;
+using DayNonBeerYtd = ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW;
 using Lines = ZYR_KOLVADIST_CR_DW;
 using LinesYtd = ZYR_KOLVADIST_ACCUM_AGNO_CR_DW;
 using Purchases = ZYR_KOLVADIST_MARCA_DW;
@@ -132,6 +137,53 @@ const std::vector<AttributeRow> kDayCategYtdAttributes = {
     {2966, 2966, u"CODIGDIA", u"string?", u"varchar(8)", u"h", 2},
     {2967, 2967, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1},
 };
+
+// The daily article figures: beer articles (the day's and the year's), and non-beer articles, whose two entities
+// differ in their columns.
+const std::vector<AttributeRow> kDaySkuAttributes = {
+    {3467, 3111, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
+    {3468, 3112, u"CODMARCA", u"string", u"varchar(40)", u"b", 10},
+    {3469, 3113, u"CODPRODU", u"string", u"varchar(72)", u"c", 18},
+    {3470, 3114, u"CODIGMES", u"string", u"varchar(24)", u"d", 6},
+    {3471, 3115, u"DESPRODU", u"string?", u"varchar(160)", u"e", 40},
+    {3472, 3116, u"DESMARCA", u"string?", u"varchar(80)", u"f", 20},
+    {3473, 3117, u"UDS_VENTAS", u"decimal?", u"decimal(28,8)", u"g", -1},
+    {3474, 3118, u"LITROS", u"decimal?", u"decimal(28,8)", u"h", -1},
+    {3475, 3119, u"VAR_LITROS", u"decimal?", u"decimal(28,8)", u"i", -1},
+    {3476, 3120, u"CODIGDIA", u"string?", u"varchar(8)", u"j", 2},
+    {3477, 3121, u"surrogateKey", u"long", u"decimal(20,0)", u"l", -1},
+};
+const std::vector<AttributeRow> kDayNonBeerAttributes = {
+    {3554, 3554, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
+    {3555, 3555, u"CODCATEG", u"string", u"varchar(40)", u"b", 10},
+    {3556, 3556, u"CODMARCA", u"string", u"varchar(40)", u"c", 10},
+    {3557, 3557, u"CODIGMES", u"string", u"varchar(24)", u"d", 6},
+    {3558, 3558, u"DESCATEG", u"string?", u"varchar(80)", u"e", 20},
+    {3559, 3559, u"DESMARCA", u"string?", u"varchar(80)", u"f", 20},
+    {3560, 3560, u"UDS_VENTAS", u"decimal?", u"decimal(28,8)", u"g", -1},
+    {3561, 3561, u"LITROS", u"decimal?", u"decimal(28,8)", u"h", -1},
+    {3562, 3562, u"VAR_LITROS", u"decimal?", u"decimal(28,8)", u"i", -1},
+    {3563, 3563, u"CODIGDIA", u"string?", u"varchar(8)", u"j", 2},
+    {3564, 3564, u"surrogateKey", u"long", u"decimal(20,0)", u"l", -1},
+};
+const std::vector<AttributeRow> kDayNonBeerYtdAttributes = {
+    {3203, 3203, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
+    {3204, 3204, u"CODCATEG", u"string", u"varchar(40)", u"b", 10},
+    {3205, 3205, u"CODMARCA", u"string", u"varchar(40)", u"c", 10},
+    {3206, 3206, u"CODIGMES", u"string", u"varchar(24)", u"d", 6},
+    {3207, 3207, u"DESCATEG", u"string?", u"varchar(80)", u"e", 20},
+    {3208, 3208, u"DESMARCA", u"string?", u"varchar(80)", u"f", 20},
+    {3209, 3209, u"UDS_VENTAS", u"decimal?", u"decimal(28,8)", u"g", -1},
+    {3210, 3210, u"LITROS", u"decimal?", u"decimal(28,8)", u"h", -1},
+    {3211, 3211, u"VENTA_BRUTA", u"decimal?", u"decimal(28,8)", u"i", -1},
+    {3212, 3212, u"VAR_LITROS", u"decimal?", u"decimal(28,8)", u"j", -1},
+    {3213, 3213, u"CODIGDIA", u"string?", u"varchar(8)", u"l", 2},
+    {3214, 3214, u"surrogateKey", u"long", u"decimal(20,0)", u"m", -1},
+};
+
+#define ELEVEN_COLUMNS \
+    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\""
+#define TWELVE_COLUMNS ELEVEN_COLUMNS u",x.\"m\""
 
 #define NINE_COLUMNS u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\""
 
@@ -459,6 +511,135 @@ const std::vector<FigureFamily>& families() {
          u"varchar(300)",
          75,
          u"varchar(75)"},
+        {"daily article",
+         &DaySku::info,
+         &ZYR_KOLVAPDV_VTAS_SKU_D_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VTAS_SKU_D_DWSubscription::info,
+         &ZYR_KOLVAPDV_VTAS_SKU_D_DWSynchronizationParameters::info,
+         141,
+         u"PDV_VTAS_SKU_D_DW",
+         u"kolva_1_0_pdv_vtas_sku_d_dw",
+         u"SyncGrpPdvVOQDW",
+         &kDaySkuAttributes,
+         false,
+         {{u"findByID_PDV_CODIGMES", u"PDV_VTAS_SKU_D_DW*", true, 'o',
+           {{u"ID_PDV", u"string"}, {u"CODIGMES", u"string"}, {u"CODIGDIA", u"string?"}}},
+          {u"countByID_PDV", kResultSet, true, 'o', {{u"ID_PDV", u"string"}}},
+          {u"maxByID_PDV", kResultSet, true, 'o', {{u"ID_PDV", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"PDV_VTAS_SKU_D_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {},
+         {{u"findAll", u"select  " ELEVEN_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_sku_d_dw\" x"},
+          {u"findByID_PDV_CODIGMES",
+           u"select  " ELEVEN_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_sku_d_dw\" x WHERE x.\"a\" = ? AND x.\"d\" = ? AND x.\"j\" = ?"},
+          {u"countByID_PDV", u"select  COUNT(*) FROM \"kolva_1_0_pdv_vtas_sku_d_dw\" x WHERE x.\"a\" = ?"},
+          {u"maxByID_PDV", u"select  MAX(x.\"d\" || x.\"j\") FROM \"kolva_1_0_pdv_vtas_sku_d_dw\" x WHERE x.\"a\" = ? AND x.\"j\" IS NOT NULL"}},
+         142,
+         {7626, 7627, 7630, 7625},
+         7611,
+         225,
+         {7613, 7614, 7616, 7615},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"daily year-to-date article",
+         &DaySkuYtd::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DWSubscription::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DWSynchronizationParameters::info,
+         125,
+         u"PDV_VTAS_ACCUM_AGNO_SKU_D_DW",
+         u"kolva_1_0_pdv_vtas_accum_agno_sku_d_dw",
+         u"SyncGrpPdvVOQDW",
+         &kDaySkuAttributes,
+         true,
+         {{u"findByPrimaryKey", u"PDV_VTAS_ACCUM_AGNO_SKU_D_DW", true, 'o', {{u"ID_PDV", u"string"}, {u"CODMARCA", u"string"}, {u"CODPRODU", u"string"}}},
+          {u"findByPDVkey", u"PDV_VTAS_ACCUM_AGNO_SKU_D_DW", true, 'o', {{u"ID_PDV", u"string"}, {u"CODMARCA", u"string"}, {u"CODPRODU", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"PDV_VTAS_ACCUM_AGNO_SKU_D_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {{u"findByPrimaryKeyIndex", {u"ID_PDV", u"CODMARCA", u"CODPRODU"}}, {u"findByPDVkeyIndex", {u"ID_PDV", u"CODMARCA", u"CODPRODU", u"CODIGMES"}}},
+         {{u"findAll", u"select  " ELEVEN_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_sku_d_dw\" x"},
+          {u"findByPrimaryKey",
+           u"SELECT " ELEVEN_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_sku_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ?"},
+          {u"findByPDVkey", u"SELECT " ELEVEN_COLUMNS
+           u" FROM \"kolva_1_0_pdv_vtas_accum_agno_sku_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ? AND x.\"d\" = ?"}},
+         126,
+         {7330, 7331, 7334, 7329},
+         7315,
+         217,
+         {7317, 7318, 7320, 7319},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"daily non-beer article",
+         &DayNonBeer::info,
+         &ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DWSubscription::info,
+         &ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DWSynchronizationParameters::info,
+         145,
+         u"PDV_VTAS_SKU_NOCERV_D_DW",
+         u"kolva_1_0_pdv_vtas_sku_nocerv_d_dw",
+         u"SyncGrpPdvVOQDW",
+         &kDayNonBeerAttributes,
+         false,
+         {{u"findByID_PDV_CODIGMES", u"PDV_VTAS_SKU_NOCERV_D_DW*", true, 'o',
+           {{u"ID_PDV", u"string"}, {u"CODIGMES", u"string"}, {u"CODIGDIA", u"string?"}}},
+          {u"countByID_PDV", kResultSet, true, 'o', {{u"ID_PDV", u"string"}}},
+          {u"maxByID_PDV", kResultSet, true, 'o', {{u"ID_PDV", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"PDV_VTAS_SKU_NOCERV_D_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {},
+         {{u"findAll", u"select  " ELEVEN_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_sku_nocerv_d_dw\" x"},
+          {u"findByID_PDV_CODIGMES",
+           u"select  " ELEVEN_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_sku_nocerv_d_dw\" x WHERE x.\"a\" = ? AND x.\"d\" = ? AND x.\"j\" = ?"},
+          {u"countByID_PDV", u"select  COUNT(*) FROM \"kolva_1_0_pdv_vtas_sku_nocerv_d_dw\" x WHERE x.\"a\" = ?"},
+          {u"maxByID_PDV", u"select  MAX(x.\"d\" || x.\"j\") FROM \"kolva_1_0_pdv_vtas_sku_nocerv_d_dw\" x WHERE x.\"a\" = ? AND x.\"j\" IS NOT NULL"}},
+         146,
+         {7700, 7701, 7704, 7699},
+         7685,
+         227,
+         {7687, 7688, 7690, 7689},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
+        {"daily year-to-date non-beer article",
+         &DayNonBeerYtd::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW_pull_pq::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DWSubscription::info,
+         &ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DWSynchronizationParameters::info,
+         129,
+         u"PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW",
+         u"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw",
+         u"SyncGrpPdvVOQDW",
+         &kDayNonBeerYtdAttributes,
+         true,
+         {{u"findAll", u"PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW*", true, 'o', {}},
+          {u"findByPrimaryKey", u"PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW", true, 'o', {{u"ID_PDV", u"string"}, {u"CODCATEG", u"string"}, {u"CODMARCA", u"string"}}},
+          {u"findByPDVkey", u"PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW", true, 'o', {{u"ID_PDV", u"string"}, {u"CODCATEG", u"string"}, {u"CODMARCA", u"string"}, {u"CODIGMES", u"string"}}},
+          {u"refresh", u"void", false, 'o', {}},
+          {u"_pk", u"long?", false, 'o', {}},
+          {u"findWithQuery", u"PDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW*", true, 'o', {metadata::kQuery}},
+          {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
+         {{u"findByPrimaryKeyIndex", {u"ID_PDV", u"CODCATEG", u"CODMARCA"}}, {u"findByPDVkeyIndex", {u"ID_PDV", u"CODCATEG", u"CODMARCA", u"CODIGMES"}}},
+         {{u"findAll", u"select  " TWELVE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw\" x"},
+          {u"findByPrimaryKey",
+           u"SELECT " TWELVE_COLUMNS u" FROM \"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ?"},
+          {u"findByPDVkey", u"SELECT " TWELVE_COLUMNS
+           u" FROM \"kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ? AND x.\"d\" = ?"}},
+         130,
+         {7404, 7405, 7408, 7403},
+         7389,
+         219,
+         {7391, 7392, 7394, 7393},
+         u"varchar(48)",
+         12,
+         u"varchar(12)"},
         {"distributor lines",
          &Lines::info,
          &ZYR_KOLVADIST_CR_DW_pull_pq::info,
@@ -679,6 +860,27 @@ TEST(KolvaFiguresMetadata, EntityRecordsAndStoredTextsAreThoseOfTheModel) {
         EXPECT_TRUE(query.single) << utf8(query.name);
         EXPECT_EQ(query.parameterTypes.size(), query.name == u"findByPDVkey" ? 4U : 3U);
     }
+    for (const ZYRGeneratedClass* daily : {&DaySku::info(), &DayNonBeer::info()}) {
+        for (const ZYRGeneratedQuery& query : daily->queries) {
+            const std::vector<std::u16string_view> types(query.parameterTypes.begin(), query.parameterTypes.end());
+            EXPECT_FALSE(query.single);
+            if (query.name == u"findByID_PDV_CODIGMES") {
+                EXPECT_TRUE(query.resultColumns.empty());
+                EXPECT_EQ(types, (std::vector<std::u16string_view>{u"string", u"string", u"string?"}));
+                continue;
+            }
+            ASSERT_EQ(query.resultColumns.size(), 1U) << utf8(query.name);
+            EXPECT_EQ(query.resultColumns[0].name, query.name == u"countByID_PDV" ? u"(x.*)" : u"x.CODIGMES");
+            EXPECT_EQ(query.resultColumns[0].type, query.name == u"countByID_PDV" ? u"int" : u"string");
+            EXPECT_EQ(types, std::vector<std::u16string_view>{u"string"});
+        }
+    }
+    for (const ZYRGeneratedClass* daily : {&DaySkuYtd::info(), &DayNonBeerYtd::info()}) {
+        for (const ZYRGeneratedQuery& query : daily->queries) {
+            EXPECT_TRUE(query.single) << utf8(query.name);
+            EXPECT_EQ(query.parameterTypes.size(), query.name == u"findByPDVkey" ? 4U : 3U);
+        }
+    }
     for (const ZYRGeneratedClass* daily : {&DayBrand::info(), &DayBrandYtd::info(), &DayCateg::info(), &DayCategYtd::info()}) {
         for (const ZYRGeneratedQuery& query : daily->queries) {
             EXPECT_TRUE(query.single) << utf8(daily->className) << "." << utf8(query.name);
@@ -877,7 +1079,7 @@ TEST_F(KolvaFiguresTest, PastedLiteralsPrepareOnTheFile) {
         }
     }
     connection->releaseToPool();
-    EXPECT_EQ(prepared, 55);
+    EXPECT_EQ(prepared, 77);
 }
 
 TEST_F(KolvaFiguresTest, FindersOnRealRows) {
@@ -1021,6 +1223,14 @@ TEST_F(KolvaFiguresTest, TypedAccessorsByIdServeEachAttributeByItsType) {
             row = DayCateg::getInstance();
         else if (f.entity().className == DayCategYtd::info().className)
             row = DayCategYtd::getInstance();
+        else if (f.entity().className == DaySku::info().className)
+            row = DaySku::getInstance();
+        else if (f.entity().className == DaySkuYtd::info().className)
+            row = DaySkuYtd::getInstance();
+        else if (f.entity().className == DayNonBeer::info().className)
+            row = DayNonBeer::getInstance();
+        else if (f.entity().className == DayNonBeerYtd::info().className)
+            row = DayNonBeerYtd::getInstance();
         else if (f.entity().className == Lines::info().className)
             row = Lines::getInstance();
         else if (f.entity().className == LinesYtd::info().className)
@@ -1144,6 +1354,19 @@ TEST_F(KolvaFiguresTest, SubscriptionsOfEveryRoot) {
             subscriptionsOf<DayCategYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DW_pull_pq,
                             ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_D_DWSubscription>();
         },
+        [&] { subscriptionsOf<DaySku, ZYR_KOLVAPDV_VTAS_SKU_D_DW_pull_pq, ZYR_KOLVAPDV_VTAS_SKU_D_DWSubscription>(); },
+        [&] {
+            subscriptionsOf<DaySkuYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DW_pull_pq,
+                            ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DWSubscription>();
+        },
+        [&] {
+            subscriptionsOf<DayNonBeer, ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DW_pull_pq,
+                            ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DWSubscription>();
+        },
+        [&] {
+            subscriptionsOf<DayNonBeerYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW_pull_pq,
+                            ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DWSubscription>();
+        },
         [&] { subscriptionsOf<Lines, ZYR_KOLVADIST_CR_DW_pull_pq, ZYR_KOLVADIST_CR_DWSubscription>(); },
         [&] {
             subscriptionsOf<LinesYtd, ZYR_KOLVADIST_ACCUM_AGNO_CR_DW_pull_pq, ZYR_KOLVADIST_ACCUM_AGNO_CR_DWSubscription>();
@@ -1219,6 +1442,14 @@ TEST_F(KolvaFiguresTest, ParametersAsWideAsTheFamilysAreSavedSubscribedAndReadBa
               std::vector<std::u16string>{valueOfLength(75)});
     EXPECT_EQ(column(u"select \"SyncpUserid\" from co_kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_d_dwsp"),
               std::vector<std::u16string>{valueOfLength(75)});
+    parametersOf<DaySku, ZYR_KOLVAPDV_VTAS_SKU_D_DWSynchronizationParameters, ZYR_KOLVAPDV_VTAS_SKU_D_DW_pull_pq>(
+        valueOfLength(12));
+    parametersOf<DaySkuYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DWSynchronizationParameters,
+                 ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_D_DW_pull_pq>(valueOfLength(12));
+    parametersOf<DayNonBeer, ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DWSynchronizationParameters,
+                 ZYR_KOLVAPDV_VTAS_SKU_NOCERV_D_DW_pull_pq>(valueOfLength(12));
+    parametersOf<DayNonBeerYtd, ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DWSynchronizationParameters,
+                 ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_D_DW_pull_pq>(valueOfLength(12));
     parametersOf<Lines, ZYR_KOLVADIST_CR_DWSynchronizationParameters, ZYR_KOLVADIST_CR_DW_pull_pq>(valueOfLength(12));
     parametersOf<LinesYtd, ZYR_KOLVADIST_ACCUM_AGNO_CR_DWSynchronizationParameters,
                  ZYR_KOLVADIST_ACCUM_AGNO_CR_DW_pull_pq>(valueOfLength(12));
@@ -1302,6 +1533,70 @@ TEST_F(KolvaFiguresTest, DailySingleFindersAnswerOneRowOrNil) {
         EXPECT_EQ(f.byCode(u"ZZZ"), u"(nil)");
         EXPECT_EQ(f.byCode(u"' OR '1'='1"), u"(nil)") << "a code is bound, never spliced";
     }
+}
+
+TEST_F(KolvaFiguresTest, DailyArticlesByDayAndTheLatestDayWithFigures) {
+    struct Daily {
+        const char* label;
+        const char16_t* table;
+        std::function<ObjectListPtr(const std::optional<std::u16string>&, const std::u16string&)> byDay;
+        std::function<std::shared_ptr<ZYRQueryResultSet>(const std::u16string&)> count;
+        std::function<std::shared_ptr<ZYRQueryResultSet>(const std::u16string&)> latest;
+    };
+    const std::u16string pdv = u"0000100001";
+    const Daily families[] = {
+        {"daily article", u"kolva_1_0_pdv_vtas_sku_d_dw",
+         [&](const auto& day, const auto& month) { return DaySku::findByID_PDV_CODIGMES(pdv, month, day); },
+         [](const auto& key) { return DaySku::countByID_PDV(key); },
+         [](const auto& key) { return DaySku::maxByID_PDV(key); }},
+        {"daily non-beer article", u"kolva_1_0_pdv_vtas_sku_nocerv_d_dw",
+         [&](const auto& day, const auto& month) { return DayNonBeer::findByID_PDV_CODIGMES(pdv, month, day); },
+         [](const auto& key) { return DayNonBeer::countByID_PDV(key); },
+         [](const auto& key) { return DayNonBeer::maxByID_PDV(key); }},
+    };
+    for (const Daily& f : families) {
+        SCOPED_TRACE(f.label);
+        const auto add = [&](int64_t key, const std::u16string& month, const char16_t* day) {
+            exec(u"insert into " + std::u16string(f.table) + u" (\"a\",\"b\",\"c\",\"d\",\"j\",\"l\") values ('" + pdv +
+                 u"','X','Y','" + month + u"'," + (day ? u"'" + std::u16string(day) + u"'" : u"NULL") + u"," +
+                 family::number(key) + u")");
+        };
+        // The earlier month has a later day; a row of a later month has no day.
+        add(1, u"202601", u"31");
+        add(2, u"202602", u"03");
+        add(3, u"202602", u"01");
+        add(4, u"202602", u"03");
+        add(5, u"202603", nullptr);
+        EXPECT_EQ(f.byDay(u"03", u"202602")->size(), 2);
+        EXPECT_EQ(f.byDay(u"02", u"202602")->size(), 0);
+        EXPECT_EQ(f.byDay(std::nullopt, u"202603")->size(), 0) << "no day binds NULL and matches nothing";
+        EXPECT_EQ(count(f.count(pdv)), 5) << "every month and day";
+        EXPECT_EQ(count(f.count(u"0000109999")), 0) << "one row of 0 for no rows";
+        // The later month with its latest day. The engine joins a NULL day as an empty text, so the maximum leaves
+        // out the rows without a day: "202603" alone would be split into a month and an empty day.
+        EXPECT_EQ(firstValue(f.latest(pdv)), u"20260203");
+        EXPECT_EQ(firstValue(f.latest(u"0000109999")), u"(null)") << "one row of NULL for no rows";
+    }
+}
+
+TEST_F(KolvaFiguresTest, DailyYearToDateArticlesCompareTheMonthAndIgnoreTheDay) {
+    for (const char16_t* values : {u"'NOR','0001','202602','03',1", u"'NOR','0001','202602','04',2",
+                                   u"'NOR','0001','202601','31',3"}) {
+        exec(u"insert into kolva_1_0_pdv_vtas_accum_agno_sku_d_dw (\"a\",\"b\",\"c\",\"d\",\"j\",\"l\") values "
+             u"('0000100001'," + std::u16string(values) + u")");
+    }
+    for (const char16_t* values : {u"'AGU','SOL','202602','03',11", u"'AGU','SOL','202601',NULL,12"}) {
+        exec(u"insert into kolva_1_0_pdv_vtas_accum_agno_sku_nocerv_d_dw (\"a\",\"b\",\"c\",\"d\",\"l\",\"m\") values "
+             u"('0000100001'," + std::u16string(values) + u")");
+    }
+    const std::u16string february = keyOf(DaySkuYtd::findByPDVkey(u"0000100001", u"NOR", u"0001", u"202602"));
+    EXPECT_TRUE(february == u"1" || february == u"2") << utf8(february);
+    EXPECT_EQ(keyOf(DaySkuYtd::findByPDVkey(u"0000100001", u"NOR", u"0001", u"202601")), u"3");
+    EXPECT_EQ(keyOf(DaySkuYtd::findByPDVkey(u"0000100001", u"NOR", u"0002", u"202602")), u"(nil)");
+    EXPECT_NE(keyOf(DaySkuYtd::findByPrimaryKey(u"0000100001", u"NOR", u"0001")), u"(nil)");
+    EXPECT_EQ(keyOf(DayNonBeerYtd::findByPDVkey(u"0000100001", u"AGU", u"SOL", u"202601")), u"12");
+    EXPECT_EQ(keyOf(DayNonBeerYtd::findByPDVkey(u"0000100001", u"AGU", u"SOL", u"202603")), u"(nil)");
+    EXPECT_EQ(keyOf(DayNonBeerYtd::findByPrimaryKey(u"0000100001", u"AGU", u"' OR ''='")), u"(nil)");
 }
 
 TEST_F(KolvaFiguresTest, DistributorFindersKeepEachFamilysOrder) {
@@ -1404,6 +1699,10 @@ class KolvaFiguresRoundTripTest : public KolvaFiguresTest {
         save(DayBrandYtd::getSynchronizationParameters());
         save(DayCateg::getSynchronizationParameters());
         save(DayCategYtd::getSynchronizationParameters());
+        save(DaySku::getSynchronizationParameters());
+        save(DaySkuYtd::getSynchronizationParameters());
+        save(DayNonBeer::getSynchronizationParameters());
+        save(DayNonBeerYtd::getSynchronizationParameters());
         save(Lines::getSynchronizationParameters());
         save(LinesYtd::getSynchronizationParameters());
         save(Purchases::getSynchronizationParameters());
