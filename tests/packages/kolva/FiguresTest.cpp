@@ -798,26 +798,16 @@ TEST(KolvaFiguresMetadata, EntityRecordsAndStoredTextsAreThoseOfTheModel) {
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entity->keyList()->item(0))->name(),
                   u"surrogateKey");
 
-        // Every attribute in order, with the fields the model fixes.
-        ASSERT_EQ(entity->attributes()->size(), static_cast<int32_t>(f.attributes->size()));
-        for (std::size_t i = 0; i < f.attributes->size(); ++i) {
-            const AttributeRow& row = (*f.attributes)[i];
-            const auto a = attributeAt(entity, static_cast<int32_t>(i));
-            const std::string where = utf8(row.name);
-            EXPECT_EQ(a->ident(), f.ytd ? row.ytdId : row.monthlyId) << where;
-            EXPECT_EQ(a->name(), row.name) << where;
-            EXPECT_EQ(a->shortName(), row.name) << where;
-            EXPECT_EQ(a->dataType()->name(), row.type) << where;
-            EXPECT_EQ(a->sqlType(), row.sqlType) << where;
-            EXPECT_EQ(a->column(), row.column) << where;
-            EXPECT_EQ(a->maxLength(), row.length) << where;
-            EXPECT_EQ(a->precision(), row.type == u"decimal?" ? 28 : 0) << where;
-            EXPECT_EQ(a->scale(), row.type == u"decimal?" ? 8 : 0) << where;
-            EXPECT_EQ(a->isNullable(), row.type.back() == u'?') << where;
-            EXPECT_EQ(a->isKey(), row.name == u"surrogateKey") << where;
-            EXPECT_EQ(a->generatedScheme(), row.name == u"surrogateKey" ? 1 : 0) << where;
-            EXPECT_EQ(a->defaultValue(), u"null") << where;
-            EXPECT_FALSE(a->defaultKey().has_value() && !a->defaultKey()->empty()) << where;
+        // Every attribute in order, with the fields the model fixes; decimals at precision 28, scale 8.
+        std::vector<metadata::AttributeRow> rows;
+        for (const AttributeRow& row : *f.attributes)
+            rows.push_back({f.ytd ? row.ytdId : row.monthlyId, row.name, row.type, row.sqlType, row.column, row.length});
+        metadata::expectAttributeList(info, rows);
+        for (int32_t i = 0; i < entity->attributes()->size(); ++i) {
+            const auto a = attributeAt(entity, i);
+            const bool decimal = a->dataType()->name() == u"decimal?";
+            EXPECT_EQ(a->precision(), decimal ? 28 : 0) << utf8(a->name().value_or(u""));
+            EXPECT_EQ(a->scale(), decimal ? 8 : 0) << utf8(a->name().value_or(u""));
         }
         metadata::expectOperations(info, f.operations);
 
@@ -900,38 +890,12 @@ TEST(KolvaFiguresMetadata, CompanionRecordsHaveTheFamiliesIdsAndWidths) {
         EXPECT_EQ(pull->table(), std::u16string(f.table) + u"_pull_pq");
         EXPECT_EQ(pull->synchronizationGroup(), u"unsubscribe");
         EXPECT_TRUE(pull->isClientOnly());
-        struct Expected {
-            std::u16string_view name;
-            int32_t id;
-            std::u16string_view type;
-            std::u16string_view sqlType;
-            int32_t length;
-        };
-        const Expected pullRows[] = {{u"username", f.pullIds[0], u"string?", u"varchar(300)", 300},
-                                     {u"remoteId", f.pullIds[1], u"string?", u"varchar(300)", 300},
-                                     {u"SyncpUseridParam", f.pullIds[2], u"string?", f.parameterSqlType,
-                                      f.parameterLength},
-                                     {u"id", f.pullIds[3], u"long", u"decimal(20,0)", -1}};
-        const auto check = [](const std::shared_ptr<ZYRClassMetaDataRBS>& record, const Expected* rows,
-                              std::size_t count) {
-            ASSERT_EQ(record->attributes()->size(), static_cast<int32_t>(count));
-            for (std::size_t i = 0; i < count; ++i) {
-                const auto a = attributeAt(record, static_cast<int32_t>(i));
-                const std::string where = utf8(rows[i].name);
-                EXPECT_EQ(a->name(), rows[i].name) << where;
-                EXPECT_EQ(a->ident(), rows[i].id) << where;
-                EXPECT_EQ(a->dataType()->name(), rows[i].type) << where;
-                EXPECT_EQ(a->sqlType(), rows[i].sqlType) << where;
-                EXPECT_EQ(a->maxLength(), rows[i].length) << where;
-            }
-        };
-        check(pull, pullRows, 4);
-        const auto parameter = attributeAt(pull, 2);
-        EXPECT_EQ(parameter->defaultKey(), u"PK_USERID");
-        EXPECT_TRUE(parameter->isSynchronizationParameters());
-        EXPECT_EQ(parameter->column(), u"SyncpUseridParam");
-        EXPECT_TRUE(attributeAt(pull, 3)->isKey());
-        EXPECT_EQ(attributeAt(pull, 3)->generatedScheme(), 2);
+        metadata::expectAttributeList(
+            pull, {{f.pullIds[0], u"username", u"string?", u"varchar(300)", u"username", 300},
+                   {f.pullIds[1], u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300},
+                   {f.pullIds[2], u"SyncpUseridParam", u"string?", f.parameterSqlType, u"SyncpUseridParam",
+                    f.parameterLength, std::nullopt, u"", u"null", u"PK_USERID"},
+                   {f.pullIds[3], u"id", u"long", u"decimal(20,0)", u"id", -1, std::nullopt, u"", u"null", u"", 2}});
         ASSERT_EQ(pull->indexList()->size(), 2);
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRIndexMetaData>(pull->indexList()->item(0))->name(), u"remoteId");
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRIndexMetaData>(pull->indexList()->item(1))->name(),
@@ -945,10 +909,8 @@ TEST(KolvaFiguresMetadata, CompanionRecordsHaveTheFamiliesIdsAndWidths) {
 
         const auto subscription = metadata::classOf(f.subscription());
         EXPECT_EQ(subscription->name(), name + u"Subscription");
-        const Expected subscriptionRow[] = {
-            {u"SyncpUserid", f.subscriptionId, u"string?", f.subscriptionSqlType, f.parameterLength}};
-        check(subscription, subscriptionRow, 1);
-        EXPECT_EQ(attributeAt(subscription, 0)->defaultKey(), u"PK_USERID");
+        metadata::expectAttributeList(subscription, {{f.subscriptionId, u"SyncpUserid", u"string?", f.subscriptionSqlType,
+                                                       u"", f.parameterLength, std::nullopt, u"", u"null", u"PK_USERID"}});
 
         const auto parameters = entityOf(f.parameters());
         ASSERT_TRUE(parameters);
@@ -956,15 +918,14 @@ TEST(KolvaFiguresMetadata, CompanionRecordsHaveTheFamiliesIdsAndWidths) {
         EXPECT_EQ(parameters->name(), name + u"SynchronizationParameters");
         EXPECT_EQ(parameters->table(), u"co_" + std::u16string(f.table) + u"sp");
         EXPECT_EQ(parameters->synchronizationGroup().value_or(u"(none)"), u"");
-        const Expected parameterRows[] = {
-            {u"SyncpUserid", f.parameterIds[0], u"string?", f.parameterSqlType, f.parameterLength},
-            {u"SyncpUseridUserDefined", f.parameterIds[1], u"boolean", u"tinyint", -1},
-            {u"size_sp", f.parameterIds[2], u"int", u"integer", -1},
-            {u"user_sp", f.parameterIds[3], u"string", u"varchar(300)", 300}};
-        check(parameters, parameterRows, 4);
-        EXPECT_TRUE(attributeAt(parameters, 3)->isKey());
-        EXPECT_EQ(attributeAt(parameters, 1)->defaultValue(), u"false");
-        EXPECT_EQ(attributeAt(parameters, 2)->defaultValue(), u"1");
+        metadata::expectAttributeList(
+            parameters,
+            {{f.parameterIds[0], u"SyncpUserid", u"string?", f.parameterSqlType, u"SyncpUserid", f.parameterLength,
+              std::nullopt, u"", u"(absent)", u"PK_USERID"},
+             {f.parameterIds[1], u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1,
+              std::nullopt, u"", u"false"},
+             {f.parameterIds[2], u"size_sp", u"int", u"integer", u"size_sp", -1, std::nullopt, u"", u"1"},
+             {f.parameterIds[3], u"user_sp", u"string", u"varchar(300)", u"user_sp", 300}});
         metadata::expectOperations(f.parameters(), {{u"refresh", u"void", false, 'o', {}},
                                                     {u"_pk", u"string?", false, 'o', {}},
                                                     {u"save", u"void", false, 'o', {}}});
