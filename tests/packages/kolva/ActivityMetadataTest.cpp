@@ -17,8 +17,10 @@ namespace kolva::testing {
 namespace activitymetadata {
 namespace {
 
+using metadata::AttributeRow;
 using metadata::classOf;
 using metadata::entityOf;
+using metadata::expectAttributeList;
 using metadata::expectOperations;
 using metadata::kQuery;
 using metadata::OperationRow;
@@ -149,40 +151,6 @@ TEST(KolvaActivityMetadata, EveryFinderTextIsTheLiteralOfTheModel) {
     }
 }
 
-struct AttributeRow {
-    int32_t id;
-    std::u16string_view name;
-    std::u16string_view type;
-    std::u16string_view sqlType;
-    std::u16string_view column;  // empty: no column
-    int32_t length;
-};
-
-// The business attributes, the four relationships and the system attributes, in metadata order.
-void expectAttributes(const ZYRGeneratedClass& info, const std::vector<AttributeRow>& rows) {
-    const auto metadata = classOf(info);
-    ASSERT_EQ(metadata->attributes()->size(), static_cast<int32_t>(rows.size())) << utf8(info.className);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const AttributeRow& row = rows[i];
-        const auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(metadata->attributes()->item(int32_t(i)));
-        const std::string where = utf8(info.className) + " #" + std::to_string(i) + " " + utf8(row.name);
-        ASSERT_TRUE(a) << where;
-        EXPECT_EQ(a->ident(), row.id) << where;
-        EXPECT_EQ(a->name(), row.name) << where;
-        EXPECT_EQ(a->dataType()->name(), row.type) << where;
-        EXPECT_EQ(a->sqlType(), row.sqlType) << where;
-        if (row.column.empty())
-            EXPECT_FALSE(a->column()) << where << ": a relationship has no column";
-        else
-            EXPECT_EQ(a->column().value_or(u"(absent)"), row.column) << where;
-        EXPECT_EQ(a->maxLength(), row.length) << where;
-        EXPECT_EQ(a->isNullable(), row.type.ends_with(u'?')) << where;
-        EXPECT_EQ(a->isKey(), row.name == u"surrogateKey") << where;
-        EXPECT_EQ(a->generatedScheme(), row.name == u"surrogateKey" ? 1 : 0) << where;
-        EXPECT_EQ(a->isAssociation(), row.type.ends_with(u'*')) << where;
-    }
-}
-
 std::vector<AttributeRow> withSystemAttributes(std::vector<AttributeRow> head, int32_t record, int32_t key,
                                                int32_t length) {
     const std::vector<AttributeRow> tail = {
@@ -203,72 +171,73 @@ std::vector<AttributeRow> withSystemAttributes(std::vector<AttributeRow> head, i
 }
 
 TEST(KolvaActivityMetadata, AttributeListsWithTheirColumnLetters) {
-    expectAttributes(Open::info(),
-                     withSystemAttributes(
-                         {
-                             {70, u"COMPANY_NAME", u"string", u"varchar(160)", u"a", 40},
-                             {71, u"ACTVT_ID", u"string", u"varchar(40)", u"b", 10},
-                             {72, u"ACTVT_TYPE", u"string?", u"varchar(16)", u"c", 4},
-                             {73, u"ACTVT_CAT", u"string?", u"varchar(12)", u"d", 3},
-                             {74, u"ACTVT_DESC", u"string?", u"varchar(160)", u"e", 40},
-                             {75, u"PRIORITY", u"string?", u"varchar(4)", u"f", 1},
-                             {76, u"DATE_INI", u"date?", u"date", u"g", -1},
-                             {77, u"DATE_FIN", u"date?", u"date", u"h", -1},
-                             {78, u"TIME_INI", u"time?", u"time", u"i", -1},
-                             {79, u"TIME_FIN", u"time?", u"time", u"j", -1},
-                             {80, u"BP_NUMBER", u"string?", u"varchar(40)", u"l", 10},
-                             {81, u"BP_ROL", u"string?", u"varchar(24)", u"m", 6},
-                             {82, u"STATUS", u"string?", u"varchar(20)", u"n", 5},
-                             {83, u"DATE_MAX_INI", u"date?", u"date", u"o", -1},
-                             {84, u"DATE_MAX_FIN", u"date?", u"date", u"p", -1},
-                             {85, u"CLOUSURE_DATE", u"date?", u"date", u"q", -1},
-                             {86, u"CLOUSURE_TIME", u"time?", u"time", u"r", -1},
-                             {87, u"NEXT_VISIT_TIME_INI", u"time?", u"time", u"s", -1},
-                             {88, u"NEXT_VISIT_TIME_FIN", u"time?", u"time", u"t", -1},
-                             {89, u"NEXT_VISIT_DATE_FIN", u"date?", u"date", u"u", -1},
-                             {90, u"NEXT_VISIT_DATE_INI", u"date?", u"date", u"v", -1},
-                             {91, u"CRUSR", u"string?", u"varchar(48)", u"w", 12},
-                             {92, u"STREET", u"string", u"varchar(240)", u"x", 60},
-                             {93, u"POST_CODE", u"string", u"varchar(40)", u"y", 10},
-                             {95, u"AACTVTCOMMENTSs", u"A_ACTVT_COMMENTS*", u"LONG VARCHAR", u"", -1},
-                             {96, u"AACTVTOBJECTIVESs", u"A_ACTVT_OBJECTIVES*", u"LONG VARCHAR", u"", -1},
-                             {97, u"AACTVTRESPONSIBLEs", u"A_ACTVT_RESPONSIBLE*", u"LONG VARCHAR", u"", -1},
-                             {98, u"AACTVTRESULTSs", u"A_ACTVT_RESULTS*", u"LONG VARCHAR", u"", -1},
-                         },
-                         8201, 94, 14751));
-    expectAttributes(Closed::info(),
-                     withSystemAttributes(
-                         {
-                             {377, u"ACTVT_ID", u"string", u"varchar(40)", u"a", 10},
-                             {378, u"ACTVT_TYPE", u"string?", u"varchar(16)", u"b", 4},
-                             {379, u"ACTVT_CAT", u"string?", u"varchar(12)", u"c", 3},
-                             {380, u"ACTVT_DESC", u"string?", u"varchar(160)", u"d", 40},
-                             {381, u"PRIORITY", u"string?", u"varchar(4)", u"e", 1},
-                             {382, u"DATE_INI", u"date?", u"date", u"f", -1},
-                             {383, u"DATE_FIN", u"date?", u"date", u"g", -1},
-                             {384, u"TIME_INI", u"time?", u"time", u"h", -1},
-                             {385, u"TIME_FIN", u"time?", u"time", u"i", -1},
-                             {386, u"BP_NUMBER", u"string?", u"varchar(40)", u"j", 10},
-                             {387, u"BP_ROL", u"string?", u"varchar(24)", u"l", 6},
-                             {388, u"STATUS", u"string?", u"varchar(20)", u"m", 5},
-                             {389, u"DATE_MAX_INI", u"date?", u"date", u"n", -1},
-                             {390, u"DATE_MAX_FIN", u"date?", u"date", u"o", -1},
-                             {391, u"CLOUSURE_DATE", u"date?", u"date", u"p", -1},
-                             {392, u"CLOUSURE_TIME", u"time?", u"time", u"q", -1},
-                             {393, u"NEXT_VISIT_TIME_INI", u"time?", u"time", u"r", -1},
-                             {394, u"NEXT_VISIT_TIME_FIN", u"time?", u"time", u"s", -1},
-                             {395, u"NEXT_VISIT_DATE_FIN", u"date?", u"date", u"t", -1},
-                             {396, u"NEXT_VISIT_DATE_INI", u"date?", u"date", u"u", -1},
-                             {397, u"CRUSR", u"string?", u"varchar(48)", u"v", 12},
-                             {398, u"COMPANY_NAME", u"string", u"varchar(160)", u"w", 40},
-                             {399, u"STREET", u"string", u"varchar(240)", u"x", 60},
-                             {400, u"POST_CODE", u"string", u"varchar(40)", u"y", 10},
-                             {402, u"CACTVTCOMMENTSs", u"C_ACTVT_COMMENTS*", u"LONG VARCHAR", u"", -1},
-                             {403, u"CACTVTOBJECTIVESs", u"C_ACTVT_OBJECTIVES*", u"LONG VARCHAR", u"", -1},
-                             {404, u"CACTVTRESPONSIBLEs", u"C_ACTVT_RESPONSIBLE*", u"LONG VARCHAR", u"", -1},
-                             {405, u"CACTVTRESULTSs", u"C_ACTVT_RESULTS*", u"LONG VARCHAR", u"", -1},
-                         },
-                         8255, 401, 14783));
+    expectAttributeList(Open::info(),
+                        withSystemAttributes(
+                            {
+                                {70, u"COMPANY_NAME", u"string", u"varchar(160)", u"a", 40},
+                                {71, u"ACTVT_ID", u"string", u"varchar(40)", u"b", 10},
+                                {72, u"ACTVT_TYPE", u"string?", u"varchar(16)", u"c", 4},
+                                {73, u"ACTVT_CAT", u"string?", u"varchar(12)", u"d", 3},
+                                {74, u"ACTVT_DESC", u"string?", u"varchar(160)", u"e", 40},
+                                {75, u"PRIORITY", u"string?", u"varchar(4)", u"f", 1},
+                                {76, u"DATE_INI", u"date?", u"date", u"g", -1},
+                                {77, u"DATE_FIN", u"date?", u"date", u"h", -1},
+                                {78, u"TIME_INI", u"time?", u"time", u"i", -1},
+                                {79, u"TIME_FIN", u"time?", u"time", u"j", -1},
+                                {80, u"BP_NUMBER", u"string?", u"varchar(40)", u"l", 10},
+                                {81, u"BP_ROL", u"string?", u"varchar(24)", u"m", 6},
+                                {82, u"STATUS", u"string?", u"varchar(20)", u"n", 5},
+                                {83, u"DATE_MAX_INI", u"date?", u"date", u"o", -1},
+                                {84, u"DATE_MAX_FIN", u"date?", u"date", u"p", -1},
+                                {85, u"CLOUSURE_DATE", u"date?", u"date", u"q", -1},
+                                {86, u"CLOUSURE_TIME", u"time?", u"time", u"r", -1},
+                                {87, u"NEXT_VISIT_TIME_INI", u"time?", u"time", u"s", -1},
+                                {88, u"NEXT_VISIT_TIME_FIN", u"time?", u"time", u"t", -1},
+                                {89, u"NEXT_VISIT_DATE_FIN", u"date?", u"date", u"u", -1},
+                                {90, u"NEXT_VISIT_DATE_INI", u"date?", u"date", u"v", -1},
+                                {91, u"CRUSR", u"string?", u"varchar(48)", u"w", 12},
+                                {92, u"STREET", u"string", u"varchar(240)", u"x", 60},
+                                {93, u"POST_CODE", u"string", u"varchar(40)", u"y", 10},
+                                {95, u"AACTVTCOMMENTSs", u"A_ACTVT_COMMENTS*", u"LONG VARCHAR", std::nullopt, -1},
+                                {96, u"AACTVTOBJECTIVESs", u"A_ACTVT_OBJECTIVES*", u"LONG VARCHAR", std::nullopt, -1},
+                                {97, u"AACTVTRESPONSIBLEs", u"A_ACTVT_RESPONSIBLE*", u"LONG VARCHAR", std::nullopt, -1},
+                                {98, u"AACTVTRESULTSs", u"A_ACTVT_RESULTS*", u"LONG VARCHAR", std::nullopt, -1},
+                            },
+                            8201, 94, 14751));
+    expectAttributeList(
+        Closed::info(),
+        withSystemAttributes(
+            {
+                {377, u"ACTVT_ID", u"string", u"varchar(40)", u"a", 10},
+                {378, u"ACTVT_TYPE", u"string?", u"varchar(16)", u"b", 4},
+                {379, u"ACTVT_CAT", u"string?", u"varchar(12)", u"c", 3},
+                {380, u"ACTVT_DESC", u"string?", u"varchar(160)", u"d", 40},
+                {381, u"PRIORITY", u"string?", u"varchar(4)", u"e", 1},
+                {382, u"DATE_INI", u"date?", u"date", u"f", -1},
+                {383, u"DATE_FIN", u"date?", u"date", u"g", -1},
+                {384, u"TIME_INI", u"time?", u"time", u"h", -1},
+                {385, u"TIME_FIN", u"time?", u"time", u"i", -1},
+                {386, u"BP_NUMBER", u"string?", u"varchar(40)", u"j", 10},
+                {387, u"BP_ROL", u"string?", u"varchar(24)", u"l", 6},
+                {388, u"STATUS", u"string?", u"varchar(20)", u"m", 5},
+                {389, u"DATE_MAX_INI", u"date?", u"date", u"n", -1},
+                {390, u"DATE_MAX_FIN", u"date?", u"date", u"o", -1},
+                {391, u"CLOUSURE_DATE", u"date?", u"date", u"p", -1},
+                {392, u"CLOUSURE_TIME", u"time?", u"time", u"q", -1},
+                {393, u"NEXT_VISIT_TIME_INI", u"time?", u"time", u"r", -1},
+                {394, u"NEXT_VISIT_TIME_FIN", u"time?", u"time", u"s", -1},
+                {395, u"NEXT_VISIT_DATE_FIN", u"date?", u"date", u"t", -1},
+                {396, u"NEXT_VISIT_DATE_INI", u"date?", u"date", u"u", -1},
+                {397, u"CRUSR", u"string?", u"varchar(48)", u"v", 12},
+                {398, u"COMPANY_NAME", u"string", u"varchar(160)", u"w", 40},
+                {399, u"STREET", u"string", u"varchar(240)", u"x", 60},
+                {400, u"POST_CODE", u"string", u"varchar(40)", u"y", 10},
+                {402, u"CACTVTCOMMENTSs", u"C_ACTVT_COMMENTS*", u"LONG VARCHAR", std::nullopt, -1},
+                {403, u"CACTVTOBJECTIVESs", u"C_ACTVT_OBJECTIVES*", u"LONG VARCHAR", std::nullopt, -1},
+                {404, u"CACTVTRESPONSIBLEs", u"C_ACTVT_RESPONSIBLE*", u"LONG VARCHAR", std::nullopt, -1},
+                {405, u"CACTVTRESULTSs", u"C_ACTVT_RESULTS*", u"LONG VARCHAR", std::nullopt, -1},
+            },
+            8255, 401, 14783));
     EXPECT_EQ(entityOf(Open::info())->getAttribute(u"replayCounter")->shortName(), u"_rc");
     EXPECT_EQ(entityOf(Closed::info())->getAttribute(u"pendingChange")->sqlDefault(), u"default 'N'");
 }

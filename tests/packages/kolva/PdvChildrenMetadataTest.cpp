@@ -21,6 +21,7 @@
 namespace kolva::testing::pdv_children_metadata {
 namespace {
 
+using metadata::AttributeRow;
 using metadata::entityOf;
 using metadata::expectOperations;
 using metadata::kQuery;
@@ -135,16 +136,6 @@ TEST(KolvaPdvChildrenMetadata, FinderTextsAreTheLiteralsOfTheModel) {
     }
 }
 
-struct AttributeRow {
-    int32_t id;
-    std::u16string_view name;
-    std::u16string_view type;
-    std::u16string_view sqlType;
-    std::optional<std::u16string_view> column;  // none: no column (the relationship)
-    int32_t length;
-    bool nullable;
-};
-
 struct Child {
     const ZYRGeneratedClass& (*info)();
     int32_t id;
@@ -161,16 +152,24 @@ struct Child {
 std::vector<Child> children() {
     const std::u16string_view s = u"string", n = u"string?";
     return {
-        {&ZYR_KOLVASTATUS::info, 168, u"STATUS", u"kolva_1_0_status", u"STATUSs",
+        {&ZYR_KOLVASTATUS::info,
+         168,
+         u"STATUS",
+         u"kolva_1_0_status",
+         u"STATUSs",
          {{5331, u"PDV_KEY", s, u"varchar(40)", u"a", 10, false},
-          {5332, u"CREATION_DATE", u"date?", u"date", u"b", -1, true},
-          {5333, u"LEAVING_DATE", u"date?", u"date", u"c", -1, true},
+          {5332, u"CREATION_DATE", u"date?", u"date", u"b", -1},
+          {5333, u"LEAVING_DATE", u"date?", u"date", u"c", -1},
           {5334, u"REASON", n, u"varchar(80)", u"d", 20, true},
           {5335, u"ACTIVATIONSTS", n, u"varchar(80)", u"e", 20, true}},
          {5337, 12005, 12006, 12030, 12034, 5336, 16063, 16064},
          u"f",
          {{u"findByPrimaryKeyIndex", {u"PDV_KEY"}}, {u"PDV1FK", {u"PDV1FK"}}}},
-        {&ZYR_KOLVAREQUESTOR::info, 149, u"REQUESTOR", u"kolva_1_0_requestor", u"REQUESTORs",
+        {&ZYR_KOLVAREQUESTOR::info,
+         149,
+         u"REQUESTOR",
+         u"kolva_1_0_requestor",
+         u"REQUESTORs",
          {{5177, u"PDV_KEY", s, u"varchar(40)", u"a", 10, false},
           {5178, u"REQUESTOR_COD", n, u"varchar(40)", u"b", 10, true},
           {5179, u"REQUESTOR_NAME", n, u"varchar(160)", u"c", 40, true},
@@ -179,7 +178,11 @@ std::vector<Child> children() {
          {5183, 11867, 11868, 11892, 11896, 5182, 16015, 16016},
          u"f",
          {{u"findByPrimaryKeyIndex", {u"PDV_KEY"}}, {u"PDV1FK", {u"PDV1FK"}}}},
-        {&ZYR_KOLVAOTHER_DATA::info, 67, u"OTHER_DATA", u"kolva_1_0_other_data", u"OTHERDATA",
+        {&ZYR_KOLVAOTHER_DATA::info,
+         67,
+         u"OTHER_DATA",
+         u"kolva_1_0_other_data",
+         u"OTHERDATA",
          {{4525, u"PDV_KEY", s, u"varchar(40)", u"a", 10, false},
           {4526, u"TEL_NUMBER", n, u"varchar(120)", u"b", 30, true},
           {4527, u"MOB_NUMBER", n, u"varchar(120)", u"c", 30, true},
@@ -188,13 +191,17 @@ std::vector<Child> children() {
           {4530, u"REST_DAY", n, u"varchar(160)", u"f", 40, true},
           {4531, u"APERTURE_TIME", n, u"varchar(80)", u"g", 20, true},
           {4532, u"APERTURE_COMMENT", n, u"varchar(160)", u"h", 40, true},
-          {4533, u"APERTURE_DATE_INI", u"date?", u"date", u"i", -1, true},
-          {4534, u"APERTURE_DATE_FIN", u"date?", u"date", u"j", -1, true},
+          {4533, u"APERTURE_DATE_INI", u"date?", u"date", u"i", -1},
+          {4534, u"APERTURE_DATE_FIN", u"date?", u"date", u"j", -1},
           {4535, u"TIPO_TEMPORALIDAD", n, u"varchar(4)", u"l", 1, true}},
          {4537, 11453, 11454, 11478, 11482, 4536, 15871, 15872},
          u"m",
          {{u"findByPrimaryKeyIndex", {u"PDV_KEY"}}, {u"PDV1FK", {u"PDV1FK"}}}},
-        {&ZYR_KOLVAPDV_RESELLER::info, 109, u"PDV_RESELLER", u"kolva_1_0_pdv_reseller", u"PDVRESELLERs",
+        {&ZYR_KOLVAPDV_RESELLER::info,
+         109,
+         u"PDV_RESELLER",
+         u"kolva_1_0_pdv_reseller",
+         u"PDVRESELLERs",
          {{4947, u"PDV_KEY", s, u"varchar(40)", u"a", 10, false},
           {4948, u"RESELLER_NAME", n, u"varchar(160)", u"b", 40, true},
           {4949, u"RESELLER_COD", s, u"varchar(40)", u"c", 10, false},
@@ -202,7 +209,11 @@ std::vector<Child> children() {
          {4952, 11683, 11684, 11708, 11712, 4951, 15951, 15952},
          u"e",
          {{u"PDV1FK", {u"PDV1FK"}}}},
-        {&ZYR_KOLVAPDV_ADDRESS::info, 79, u"PDV_ADDRESS", u"kolva_1_0_pdv_address", u"PDVADDRESSs",
+        {&ZYR_KOLVAPDV_ADDRESS::info,
+         79,
+         u"PDV_ADDRESS",
+         u"kolva_1_0_pdv_address",
+         u"PDVADDRESSs",
          {{4588, u"BP_NUMBER", s, u"varchar(40)", u"a", 10, false},
           {4589, u"ADDRNUMBER", s, u"varchar(40)", u"b", 10, false},
           {4590, u"STANDARDADDRESS", n, u"varchar(4)", u"c", 1, true},
@@ -217,13 +228,17 @@ std::vector<Child> children() {
           {4599, u"FLOOR", n, u"varchar(40)", u"m", 10, true},
           {4600, u"PORTAL", n, u"varchar(40)", u"n", 10, true},
           {4601, u"COUNTRY", n, u"varchar(12)", u"o", 3, true},
-          {4602, u"LATITUDE", u"decimal?", u"decimal(28,8)", u"p", -1, true},
-          {4603, u"LONGITUDE", u"decimal?", u"decimal(28,8)", u"q", -1, true},
+          {4602, u"LATITUDE", u"decimal?", u"decimal(28,8)", u"p", -1},
+          {4603, u"LONGITUDE", u"decimal?", u"decimal(28,8)", u"q", -1},
           {4604, u"REGION_NAME", n, u"varchar(80)", u"r", 20, true}},
          {4606, 11499, 11500, 11524, 11528, 4605, 15887, 15888},
          u"s",
          {{u"PDV1FK", {u"PDV1FK"}}}},
-        {&ZYR_KOLVAORIGINS::info, 66, u"ORIGINS", u"kolva_1_0_origins", u"ORIGINSs",
+        {&ZYR_KOLVAORIGINS::info,
+         66,
+         u"ORIGINS",
+         u"kolva_1_0_origins",
+         u"ORIGINSs",
          {{4477, u"PDV_KEY", s, u"varchar(40)", u"a", 10, false},
           {4478, u"CLID", s, u"varchar(24)", u"b", 6, false},
           {4479, u"DESC", n, u"varchar(160)", u"c", 40, true},
@@ -251,46 +266,29 @@ TEST(KolvaPdvChildrenMetadata, RecordsAttributesIndexesKeysAndTheRelationshipToT
 
         std::vector<AttributeRow> rows = child.business;
         const std::vector<AttributeRow> tail = {
-            {child.ids[0], u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1, false},
-            {20001, u"pending", u"boolean", u"tinyint", u"pending", -1, false},
-            {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1, false},
-            {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1, false},
-            {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1, false},
-            {child.ids[1], u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, true},
-            {child.ids[2], u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, true},
-            {child.ids[3], u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1, true},
-            {child.ids[4], u"PDV1Valid", u"boolean", u"tinyint", u"none", -1, false},
-            {child.ids[5], u"surrogateKey", u"long", u"decimal(20,0)", child.keyColumn, -1, false},
-            {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1, false},
-            {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1, false},
-            {child.ids[6], u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1, false},
-            {child.ids[7], u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1,
-             false},
+            {child.ids[0], u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1},
+            {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
+            {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
+            {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
+            {20006, u"replayFailure", u"long", u"decimal(20,0)", u"_rf", -1},
+            {child.ids[1], u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1},
+            {child.ids[2], u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1},
+            {child.ids[3], u"PDV1FK", u"long?", u"decimal(20,0)", u"PDV1FK", -1},
+            {child.ids[4], u"PDV1Valid", u"boolean", u"tinyint", u"none", -1},
+            {child.ids[5], u"surrogateKey", u"long", u"decimal(20,0)", child.keyColumn, -1},
+            {20004, u"replayCounter", u"long", u"decimal(20,0)", u"_rc", -1},
+            {20003, u"disableSubmit", u"boolean", u"tinyint", u"_ds", -1},
+            {child.ids[6], u"cvpOperationLength", u"long", u"decimal(20,0)", u"cvpOperation_length", -1},
+            {child.ids[7], u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1},
         };
         rows.insert(rows.end(), tail.begin(), tail.end());
         ASSERT_EQ(entity->attributes()->size(), static_cast<int32_t>(rows.size())) << what;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const AttributeRow& row = rows[i];
-            const auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(
-                entity->attributes()->item(static_cast<int32_t>(i)));
-            ASSERT_TRUE(a);
+        metadata::expectAttributeList(entity, rows);
+        for (const AttributeRow& row : rows) {
             const std::string where = what + "." + utf8(row.name);
+            const auto a = entity->getAttribute(row.name);
+            ASSERT_TRUE(a) << "the map finds " << where;
             EXPECT_EQ(a->ident(), row.id) << where;
-            EXPECT_EQ(a->name(), row.name) << where;
-            EXPECT_EQ(a->dataType()->name(), row.type) << where;
-            EXPECT_EQ(a->sqlType(), row.sqlType) << where;
-            if (row.column)
-                EXPECT_EQ(a->column(), *row.column) << where;
-            else
-                EXPECT_FALSE(a->column()) << where;
-            EXPECT_EQ(a->maxLength(), row.length) << where;
-            EXPECT_EQ(a->isNullable(), row.nullable) << where;
-            EXPECT_EQ(a->shortName(), row.name == u"replayCounter" ? u"_rc" : row.name) << where;
-            EXPECT_EQ(a->defaultValue(), std::optional<std::u16string>(u"null")) << where;
-            EXPECT_EQ(a->isKey(), row.name == u"surrogateKey") << where;
-            EXPECT_EQ(a->generatedScheme(), row.name == u"surrogateKey" ? 1 : 0) << where;
-            EXPECT_FALSE(a->isSynchronizationParameters()) << where;
-            EXPECT_EQ(entity->getAttribute(row.name), a) << "the map finds " << where;
             if (row.type == u"decimal?") {
                 EXPECT_EQ(a->precision(), 28) << where;
                 EXPECT_EQ(a->scale(), 8) << where;
