@@ -798,17 +798,11 @@ TEST(KolvaFiguresMetadata, EntityRecordsAndStoredTextsAreThoseOfTheModel) {
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entity->keyList()->item(0))->name(),
                   u"surrogateKey");
 
-        // Every attribute in order, with the fields the model fixes; decimals at precision 28, scale 8.
+        // Every attribute in order, with the fields the model fixes.
         std::vector<metadata::AttributeRow> rows;
         for (const AttributeRow& row : *f.attributes)
             rows.push_back({f.ytd ? row.ytdId : row.monthlyId, row.name, row.type, row.sqlType, row.column, row.length});
         metadata::expectAttributeList(info, rows);
-        for (int32_t i = 0; i < entity->attributes()->size(); ++i) {
-            const auto a = attributeAt(entity, i);
-            const bool decimal = a->dataType()->name() == u"decimal?";
-            EXPECT_EQ(a->precision(), decimal ? 28 : 0) << utf8(a->name().value_or(u""));
-            EXPECT_EQ(a->scale(), decimal ? 8 : 0) << utf8(a->name().value_or(u""));
-        }
         metadata::expectOperations(info, f.operations);
 
         const auto indexes = entity->indexList();

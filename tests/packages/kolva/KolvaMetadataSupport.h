@@ -87,7 +87,8 @@ inline void expectOperations(const ZYRGeneratedClass& info, const std::vector<Op
 // "?" is nullable, the surrogate key has generated scheme 1 and every other attribute none, replayCounter's short
 // name is "_rc", the key is whatever has a scheme and the structure's user_sp, a synchronisation parameter is what
 // has a default key and a column (a subscription's parameter has an empty one), and an attribute without a column is
-// a relationship. An empty SQL type is not checked.
+// a relationship, and a decimal has the precision and scale of its SQL type ("decimal(28,8)"), anything else none.
+// An empty SQL type is not checked.
 struct AttributeRow {
     int32_t id;
     std::u16string_view name;
@@ -123,6 +124,15 @@ inline void expectAttribute(const ZYRAttributeMetaDataRBS& a, const AttributeRow
     else
         EXPECT_FALSE(a.column()) << where << ": a relationship has no column";
     EXPECT_EQ(a.isAssociation(), !row.column) << where;
+    int32_t precision = 0;
+    int32_t scale = 0;
+    if (row.type.starts_with(u"decimal") && row.sqlType.starts_with(u"decimal(")) {
+        const std::string digits = utf8(row.sqlType.substr(8));
+        precision = std::stoi(digits);
+        scale = std::stoi(digits.substr(digits.find(',') + 1));
+    }
+    EXPECT_EQ(a.precision(), precision) << where;
+    EXPECT_EQ(a.scale(), scale) << where;
     EXPECT_EQ(a.maxLength(), row.length) << where;
     EXPECT_EQ(a.isNullable(), row.nullable.value_or(row.type.ends_with(u'?'))) << where;
     const std::u16string_view shortName = !row.shortName.empty()         ? row.shortName

@@ -289,10 +289,6 @@ TEST(KolvaPdvChildrenMetadata, RecordsAttributesIndexesKeysAndTheRelationshipToT
             const auto a = entity->getAttribute(row.name);
             ASSERT_TRUE(a) << "the map finds " << where;
             EXPECT_EQ(a->ident(), row.id) << where;
-            if (row.type == u"decimal?") {
-                EXPECT_EQ(a->precision(), 28) << where;
-                EXPECT_EQ(a->scale(), 8) << where;
-            }
         }
 
         ASSERT_EQ(entity->keyList()->size(), 1) << what;
