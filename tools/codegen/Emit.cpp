@@ -280,7 +280,15 @@ class FamilyWriter {
                 if (const Family* family = view_.package.familyOf(other->name))
                     otherFamilies.insert(family->name);
             }
-            // The structures that operation parameters list, for their JSON lists.
+            // The structures that stored lists hold, and those that operation parameters list, for their JSON
+            // lists.
+            for (const Attribute& a : e->attributes) {
+                const Entity* structure = a.association ? nullptr : view_.package.entity(structureListOf(a.type));
+                const Family* family = structure && !inFamily(*structure) ? view_.package.familyOf(structure->name)
+                                                                           : nullptr;
+                if (family && family->emitted)
+                    otherFamilies.insert(family->name);
+            }
             for (const Operation& op : e->operations) {
                 for (const Parameter& parameter : op.parameters) {
                     const Entity* structure = parameterKind(parameter.type) || op.kind == "query"
@@ -300,6 +308,12 @@ class FamilyWriter {
                 << packageFileName(view_.package) << ".h\"\n";
         for (const std::string& other : otherFamilies)
             source_ << "#include \"" << includePrefix_ << "/" << other << ".h\"\n";
+        // Stored lists of structures read their JSON arrays.
+        if (std::any_of(view_.ordered.begin(), view_.ordered.end(), [&](const Entity* e) {
+                return std::any_of(e->attributes.begin(), e->attributes.end(),
+                                   [&](const Attribute& a) { return storedStructureList(*e, a) != nullptr; });
+            }))
+            source_ << "#include \"objectlayer/json/ZYRJsonArray.h\"\n";
         source_ << "#include \"objectlayer/json/ZYRJsonObject.h\"\n#include \"objectlayer/query/ZYRQueryResultSet.h\"\n\n"
                 << "namespace " << view_.package.cppNamespace << " {\n\nusing namespace objectlayer;\n\n";
         for (const Entity* e : view_.ordered) {
@@ -335,6 +349,43 @@ class FamilyWriter {
                  "type " + parameter.type + " names no generated structure of the package");
         return structure;
     }
+    // The structure of a stored list-of-structures attribute (not a relationship), or nullptr.
+    const Entity* storedStructureList(const Entity& e, const Attribute& a) const {
+        if (a.association || structureListOf(a.type).empty() || (e.kind != "replicated" && e.kind != "local"))
+            return nullptr;
+        const Entity* structure = view_.package.entity(structureListOf(a.type));
+        if (!structure || structure->kind != "structure" || !structure->hasAttributes)
+            fail(e, "attribute " + a.name, "type " + a.type + " names no generated structure of the package");
+        return structure;
+    }
+
+    // A row's stored lists of structures travel as JSON arrays through the structure's class delegate, both in the
+    // row's column and in its JSON form.
+    void writeStructureListJson(const Entity& e) {
+        std::vector<std::pair<const Attribute*, const Entity*>> lists;
+        for (const Attribute& a : e.attributes) {
+            if (const Entity* structure = storedStructureList(e, a))
+                lists.emplace_back(&a, structure);
+        }
+        if (lists.empty())
+            return;
+        const std::string c = cls(e);
+        const std::string base = runtimeBase(e, c);
+        header_ << "    platform::ObjectPtr getAttributeJson(int32_t id) override;\n"
+                << "    void setAttributeJson(int32_t id, platform::ObjectPtr json) override;\n";
+        members_ << "platform::ObjectPtr " << c << "::getAttributeJson(int32_t id) {\n";
+        for (const auto& [a, structure] : lists)
+            members_ << "    if (id == kId" << memberName(a->name) << ")\n        return " << cls(*structure)
+                     << "::toJSONList(" << memberName(a->name) << "());\n";
+        members_ << "    return " << base << "::getAttributeJson(id);\n}\n\n"
+                 << "void " << c << "::setAttributeJson(int32_t id, platform::ObjectPtr json) {\n";
+        for (const auto& [a, structure] : lists)
+            members_ << "    if (id == kId" << memberName(a->name) << ") {\n        " << setterName(memberName(a->name))
+                     << "(" << cls(*structure)
+                     << "::fromJSONList(std::dynamic_pointer_cast<ZYRJsonArray>(json)));\n        return;\n    }\n";
+        members_ << "    " << base << "::setAttributeJson(id, std::move(json));\n}\n\n";
+    }
+
     // The position of a query among the class's finders (the order of its queries table).
     static std::size_t finderIndex(const Entity& e, const std::string& role) {
         std::size_t index = 0;
@@ -461,9 +512,10 @@ class FamilyWriter {
         std::vector<const TailOperation*> tail;
         if (e.operationTail) {
             for (const std::string& name : *e.operationTail) {
-                const TailOperation* op = localTailOperation(name);
+                const TailOperation* op =
+                    e.kind == "replicated" ? replicatedTailOperation(name) : localTailOperation(name);
                 if (!op)
-                    fail(e, "", "operationTail names " + name + ", which is no generic operation of a local entity");
+                    fail(e, "", "operationTail names " + name + ", which is no generic operation of its kind");
                 tail.push_back(op);
             }
             if (std::any_of(tail.begin(), tail.end(), [](const TailOperation* op) { return op->takesQuery; }))
@@ -503,6 +555,8 @@ class FamilyWriter {
                     source_ << ", .returnType = " << u16(returns);
                 if (op->isStatic)
                     source_ << ", .isStatic = true";
+                if (op->isCreate)
+                    source_ << ", .kind = ZYROperationKind::Create";
                 if (op->takesQuery)
                     source_ << ", .parameters = kQueryParameter" << t;
                 source_ << "},\n";
@@ -797,6 +851,7 @@ class FamilyWriter {
                 << ", &newObject};\n";
         writeIds(e);
         writeAccessors(e);
+        writeStructureListJson(e);
         writeRelationshipMembers(e);
         // A system entity's base template serves its class operations; only its finders with stored texts are
         // written.
@@ -865,6 +920,16 @@ class FamilyWriter {
                         << id << "); }\n"
                         << "    void " << setter << "(const std::optional<std::u16string>& value) { setKeyValue("
                         << u16(a.name) << ", value); }\n";
+                continue;
+            }
+            if (storedStructureList(e, a)) {
+                // The list is the value itself: setting another list marks the row dirty, the structures in it
+                // are the caller's.
+                header_ << "    objectlayer::generated::ObjectListPtr " << getter
+                        << "() {\n        return std::dynamic_pointer_cast<objectlayer::ZYRObjectList>(getAttributeObject("
+                        << id << "));\n    }\n"
+                        << "    void " << setter << "(const objectlayer::generated::ObjectListPtr& list) { "
+                        << "setAttributeObject(" << id << ", list); }\n";
                 continue;
             }
             CppType type;
@@ -1035,6 +1100,10 @@ class FamilyWriter {
             for (const std::string& name : op.bind)
                 values += "objectlayer::generated::boxValue(" + memberName(name) + "), ";
             values += "};\n";
+            // The model's unused parameters are taken and ignored.
+            std::string ignored;
+            for (const std::string& name : op.unused)
+                ignored += "    (void)" + memberName(name) + ";\n";
             const std::string span = op.bind.empty() ? "{}" : "values";
             const std::string name = memberName(op.name);
             if (op.resultSet()) {
@@ -1044,14 +1113,14 @@ class FamilyWriter {
                         << "(" << names << (names.empty() ? "" : ", ") << "0, objectlayer::kGeneratedTakeAll);\n    }\n"
                         << "    static " << rows << " " << name << "(" << paged << ");\n";
                 members_ << "std::shared_ptr<ZYRQueryResultSet> " << c << "::" << name << "(" << paged << ") {\n"
-                         << (op.bind.empty() ? "" : values) << "    return generated::findResultSet(info(), kQueries"
+                         << (op.bind.empty() ? "" : values) << ignored << "    return generated::findResultSet(info(), kQueries"
                          << t << "[" << q << "], " << span << ", skip, take);\n}\n\n";
                 continue;
             }
             if (op.single) {
                 header_ << "    static std::shared_ptr<" << c << "> " << name << "(" << arguments << ");\n";
                 members_ << "std::shared_ptr<" << c << "> " << c << "::" << name << "(" << arguments << ") {\n"
-                         << (op.bind.empty() ? "" : values) << "    return std::dynamic_pointer_cast<" << c
+                         << (op.bind.empty() ? "" : values) << ignored << "    return std::dynamic_pointer_cast<" << c
                          << ">(generated::findSingle(info(), kQueries" << t << "[" << q << "], " << span
                          << "));\n}\n\n";
                 continue;
@@ -1061,7 +1130,7 @@ class FamilyWriter {
                     << names << (names.empty() ? "" : ", ") << "0, objectlayer::kGeneratedTakeAll);\n    }\n"
                     << "    static " << list << " " << name << "(" << paged << ");\n";
             members_ << "generated::ObjectListPtr " << c << "::" << name << "(" << paged << ") {\n"
-                     << (op.bind.empty() ? "" : values) << "    return generated::findList(info(), kQueries" << t << "["
+                     << (op.bind.empty() ? "" : values) << ignored << "    return generated::findList(info(), kQueries" << t << "["
                      << q << "], " << span << ", skip, take);\n}\n\n";
         }
     }
@@ -1116,10 +1185,12 @@ class FamilyWriter {
                     continue;
                 }
                 const bool text = baseType(parameter.type) == "string";
+                // A number is read back as the boxed number it was recorded as.
+                const bool integer = baseType(parameter.type) == "int";
                 header_ << "    " << (text ? "std::optional<std::u16string> " : "platform::ObjectPtr ")
                         << memberName(op.name + parameter.name) << "() { return "
-                        << (text ? "operationParameterText(" : "operationParameter(") << u16(op.name) << ", "
-                        << u16(parameter.name) << "); }\n";
+                        << (text ? "operationParameterText(" : integer ? "operationParameterInt(" : "operationParameter(")
+                        << u16(op.name) << ", " << u16(parameter.name) << "); }\n";
             }
         }
     }

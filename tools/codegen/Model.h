@@ -87,6 +87,9 @@ struct Operation {
     std::string where;
     std::string orderBy;
     std::vector<std::string> bind;
+    // Parameters the finder takes but binds to no placeholder, as its model states it (a channel the caller passes
+    // that the statement does not filter on).
+    std::vector<std::string> unused;
     bool single = false;
     std::optional<std::string> select;  // the select list as the model states it, checked against the derived one
     // The stored text as the model states it, used as it stands instead of the derived one (system entities, whose
@@ -169,7 +172,8 @@ struct Entity {
     bool refreshNewObjects = false;
     // The generic operations the metadata lists after the model's own, in this order, when they are not the kind's
     // (a client-only local entity that is written on the device lists "save" and no "_pk"); absent: the kind's
-    // list. Local entities only.
+    // list. Local entities, and replicated ones whose rows are the calls of another entity's operation (their
+    // metadata lists "create" and no finders beyond findAll).
     std::optional<std::vector<std::string>> operationTail;
     // Catalogue-level companions (pull query, synchronisation parameters): the maximum length of the
     // synchronisation parameter (12, 20, 75); 0 when not stated.

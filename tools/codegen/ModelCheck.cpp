@@ -170,6 +170,7 @@ class Checker {
             if (a.association && !a.association->parent && !a.association->foreignKey.empty() &&
                 !e.attribute(a.association->foreignKey))
                 attributeFinding(e, a, "foreign key " + a.association->foreignKey + " is not an attribute");
+            checkStructureList(e, a);
         }
         for (const Index& index : e.indexes) {
             for (const std::string& name : index.attributes) {
@@ -199,6 +200,21 @@ class Checker {
         checkOperations(e);
         checkTexts(e);
         checkTwin(e);
+    }
+
+    // A list of structures that is not a relationship is a stored attribute of a row, written as the JSON text of
+    // its structures: the structure is one of the package's, with attributes, and the list has its column.
+    void checkStructureList(const Entity& e, const Attribute& a) {
+        const std::string listed = structureListOf(a.type);
+        if (a.association || listed.empty())
+            return;
+        const Entity* structure = p_.entity(listed);
+        if (!structure || structure->kind != "structure" || !structure->hasAttributes)
+            attributeFinding(e, a, "lists " + listed + ", which is not a structure of the package");
+        else if (e.kind != "replicated" && e.kind != "local")
+            attributeFinding(e, a, "only a row entity stores a list of structures");
+        else if (!a.column || a.column->empty() || *a.column == "none")
+            attributeFinding(e, a, "a list of structures is stored as JSON text and needs its column");
     }
 
     // A twin is built exactly like the entity it names: the same kind, flags, plain operations and keys, and
@@ -410,6 +426,10 @@ class Checker {
         } else if (base == "binary") {
             if (!sized("varbinary", size) && !sized("binary", size))
                 attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit the type " + a.type);
+        } else if (!structureListOf(a.type).empty()) {
+            // A stored list of structures is JSON text (checkStructureList).
+            if (lower(sql) != "long varchar")
+                attributeFinding(e, a, "SQL type \"" + sql + "\" does not fit a list stored as JSON text");
         } else {
             attributeFinding(e, a, "type " + a.type + " is not known");
         }
@@ -492,9 +512,11 @@ class Checker {
             entityFinding(e, "a replicated entity has allowPending true and clientOnly false");
         if (!e.fixedTable && e.table != p_.tablePrefix + lower(e.name))
             entityFinding(e, "table \"" + e.table + "\" is not \"" + p_.tablePrefix + lower(e.name) + "\"");
+        // The rows that are the calls of another entity's operation (they state their tail) may name the key "id".
         const Attribute* key = surrogateKey(e);
-        if (!key || key->name != "surrogateKey")
-            entityFinding(e, "the key list of a replicated entity is surrogateKey alone");
+        if (!key || (key->name != "surrogateKey" && !(e.operationTail && key->name == "id")))
+            entityFinding(e, e.operationTail ? "the key list of a replicated entity is surrogateKey or id alone"
+                                             : "the key list of a replicated entity is surrogateKey alone");
         else if (key->scheme != 1)
             attributeFinding(e, *key, "the surrogate key has generated scheme 1");
         for (const SystemAttribute& s : kSystem) {
@@ -915,9 +937,20 @@ class Checker {
             }
             // The bind list may repeat a parameter or take them in another order than the arguments, but a
             // parameter it leaves out would be an argument the finder silently ignores.
+            // A parameter the model states as unused is left out on purpose, and only then.
             for (const Parameter& parameter : op.parameters) {
-                if (std::find(op.bind.begin(), op.bind.end(), parameter.name) == op.bind.end())
+                const bool bound = std::find(op.bind.begin(), op.bind.end(), parameter.name) != op.bind.end();
+                const bool unused =
+                    std::find(op.unused.begin(), op.unused.end(), parameter.name) != op.unused.end();
+                if (!bound && !unused)
                     operationFinding(e, op, "parameter " + parameter.name + " is bound to no placeholder");
+                if (bound && unused)
+                    operationFinding(e, op, "parameter " + parameter.name + " is stated unused but is bound");
+            }
+            for (const std::string& name : op.unused) {
+                if (std::none_of(op.parameters.begin(), op.parameters.end(),
+                                 [&](const Parameter& parameter) { return parameter.name == name; }))
+                    operationFinding(e, op, "states " + name + " unused, which is not a parameter");
             }
             if (op.resultSet()) {
                 checkResultSet(e, op);
@@ -938,7 +971,7 @@ class Checker {
         }
     }
 
-    // A stated tail: generic operations of a local entity, each once, none of them also one of the model's own.
+    // A stated tail: generic operations of a local or replicated entity, each once, none of them also one of the model's own.
     void checkOperationTail(const Entity& e) {
         if (e.refuseWideTexts && e.kind != "local")
             entityFinding(e, "only a local entity states refuseWideTexts");
@@ -946,16 +979,24 @@ class Checker {
             entityFinding(e, "only a local entity states refreshNewObjects");
         if (!e.operationTail)
             return;
-        if (e.kind != "local") {
-            entityFinding(e, "only a local entity states an operationTail");
+        if (e.kind != "local" && e.kind != "replicated") {
+            entityFinding(e, "only a local or replicated entity states an operationTail");
             return;
         }
+        const bool replicated = e.kind == "replicated";
+        if (replicated && e.plainCreate != "supported" &&
+            std::find(e.operationTail->begin(), e.operationTail->end(), "create") != e.operationTail->end())
+            entityFinding(e, "operationTail lists create, but the entity's plain create is not supported (plainCreate)");
         std::set<std::string> seen;
         for (const std::string& name : *e.operationTail) {
-            if (!localTailOperation(name))
+            if (!(replicated ? replicatedTailOperation(name) : localTailOperation(name)))
                 entityFinding(e, "operationTail names " + name +
-                                     ", which is no generic operation of a local entity (refresh, _pk, save, "
-                                     "findWithQuery, getSize)");
+                                     (replicated ? ", which is no generic operation of a replicated entity (create, "
+                                                   "refresh, _pk, submitPending, cancelPending, "
+                                                   "submitPendingOperations, cancelPendingOperations, save, "
+                                                   "findWithQuery, getSize)"
+                                                 : ", which is no generic operation of a local entity (refresh, _pk, "
+                                                   "save, findWithQuery, getSize)"));
             else if (!seen.insert(name).second)
                 entityFinding(e, "operationTail names " + name + " twice");
             else if (name == "_pk" && e.compositeKey())

@@ -168,7 +168,7 @@ Attribute readAttribute(const Json& json, const std::string& entityWhere) {
 Operation readOperation(const Json& json, const std::string& entityWhere) {
     const Node node(json, entityWhere + " operation " + nameIn(json));
     node.allow({"id", "name", "kind", "default", "returns", "single", "parameters", "where", "orderBy", "bind",
-                "select", "text", "metadata", "relationship", "reads", "columns"});
+                "select", "text", "metadata", "relationship", "reads", "columns", "unused"});
     Operation op;
     op.id = node.number("id");
     op.name = node.text("name");
@@ -183,6 +183,9 @@ Operation readOperation(const Json& json, const std::string& entityWhere) {
     op.where = node.text("where", "");
     op.orderBy = node.text("orderBy", "");
     op.bind = node.texts("bind");
+    op.unused = node.texts("unused");
+    if (!op.unused.empty() && op.kind != "query")
+        node.fail("only a query leaves parameters unused");
     op.select = node.optionalText("select");
     op.text = node.optionalText("text");
     op.inMetadata = node.flag("metadata", true);

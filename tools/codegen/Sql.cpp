@@ -198,4 +198,24 @@ const TailOperation* localTailOperation(const std::string& name) {
     return nullptr;
 }
 
+const TailOperation* replicatedTailOperation(const std::string& name) {
+    static constexpr TailOperation kOperations[] = {
+        {"create", "void", false, false, true},
+        {"refresh", "void", false, false},
+        {"_pk", "pk", false, false},
+        {"submitPending", "void", false, false},
+        {"cancelPending", "void", false, false},
+        {"submitPendingOperations", "void", true, false},
+        {"cancelPendingOperations", "void", true, false},
+        {"save", "void", false, false},
+        {"findWithQuery", "", true, true},
+        {"getSize", "int", true, true},
+    };
+    for (const TailOperation& op : kOperations) {
+        if (name == op.name)
+            return &op;
+    }
+    return nullptr;
+}
+
 }  // namespace codegen

@@ -56,9 +56,13 @@ struct TailOperation {
     const char* returns;
     bool isStatic;
     bool takesQuery;
+    bool isCreate = false;  // the create operation of a replicated entity whose rows are its operation's calls
 };
 // The tail operation of that name, or nullptr when a local entity has none of that name.
 const TailOperation* localTailOperation(const std::string& name);
+// The same for a replicated entity: its kind's generic operations, and "create" for an entity whose rows are the
+// calls of another entity's operation (its metadata lists the create it travels as).
+const TailOperation* replicatedTailOperation(const std::string& name);
 
 // Pull-query entities: the stored text of findAll:take: and the statement of findSub:withSyncpUserid:.
 std::string pullQueryFindAllText(const Entity& pullQuery);

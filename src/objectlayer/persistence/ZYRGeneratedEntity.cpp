@@ -543,6 +543,16 @@ std::optional<std::u16string> ZYRGeneratedEntityRBS::operationParameterText(std:
     }
 }
 
+platform::ObjectPtr ZYRGeneratedEntityRBS::operationParameterInt(std::u16string_view operation,
+                                                                 std::u16string_view parameter) {
+    try {
+        return ZYRJsonValue::getNullableInt(operationParameter(operation, parameter));
+    } catch (...) {
+        // A member of another kind gives no number.
+        return nullptr;
+    }
+}
+
 generated::ObjectListPtr ZYRGeneratedEntityRBS::operationParameterList(std::u16string_view operation,
                                                                        std::u16string_view parameter,
                                                                        const ZYRGeneratedClass& structure) {

@@ -263,6 +263,8 @@ class ZYRGeneratedEntityRBS : public ZYRGeneratedRow<ZYRAbstractEntityRBS> {
     platform::ObjectPtr operationParameter(std::u16string_view operation, std::u16string_view parameter);
     // The same for a text parameter; none also for a member that is not a text.
     std::optional<std::u16string> operationParameterText(std::u16string_view operation, std::u16string_view parameter);
+    // The same as a boxed 32-bit number (nullptr for null, a missing record or a member that is no number).
+    platform::ObjectPtr operationParameterInt(std::u16string_view operation, std::u16string_view parameter);
     // The same for a list of structures, rebuilt from its JSON array by the structure class's fromJSONList: nullptr
     // for a member that is null or not an array, or whose elements do not make structures.
     generated::ObjectListPtr operationParameterList(std::u16string_view operation, std::u16string_view parameter,

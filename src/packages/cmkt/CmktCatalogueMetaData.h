@@ -1,16 +1,14 @@
-// The CMKT package's model as the shared package code reads it (packages/common/PackageCatalogue.h), and the
-// catalogue-level metadata of the CMKT classes whose family is not generated yet, made from the package's
-// catalogue tables (what such a record holds is told there).
+// The CMKT package's model as the shared package code reads it (packages/common/PackageCatalogue.h). Every class of
+// the package is generated, so the shared code finds no catalogue-level entry in it: the database metadata holds
+// the generated metadata singletons only.
 //
-// Threads: any thread; each call makes new records.
+// Threads: any thread.
 #pragma once
 
 #include <memory>
 #include <span>
 #include <string_view>
 
-#include "objectlayer/query/metadata/ZYRClassMetaDataRBS.h"
-#include "objectlayer/query/metadata/ZYREntityMetaDataRBS.h"
 #include "packages/common/PackageCatalogue.h"
 #include "packages/cmkt/CmktPackage.h"
 
@@ -33,21 +31,5 @@ struct CmktModel {
         return cmkt::generatedClasses();
     }
 };
-
-// A new record of the catalogue entity, owned by the caller.
-inline std::shared_ptr<objectlayer::ZYREntityMetaDataRBS> catalogueEntityMetaData(const CatalogueEntity& entity) {
-    return packages::catalogueEntityMetaData<CmktModel>(entity);
-}
-
-// A new class record of a structure of the class list, owned by the caller.
-inline std::shared_ptr<objectlayer::ZYRClassMetaDataRBS> catalogueStructureMetaData(std::u16string_view name) {
-    return packages::catalogueStructureMetaData<CmktModel>(name);
-}
-
-// The class reference "ZYR_CMKT" + name of a class of the package's class list (static storage, no factory),
-// or nullptr for a name the list does not hold.
-inline const objectlayer::ZYRClassReference* catalogueClassReference(std::u16string_view name) {
-    return packages::catalogueClassReference<CmktModel>(name);
-}
 
 }  // namespace cmkt

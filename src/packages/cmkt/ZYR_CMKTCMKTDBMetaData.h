@@ -3,9 +3,8 @@
 // class's 17 operations in id order with their operation map; the 54 classes and the 43 entities of the model in
 // its order, each with its map; the 9 publications in order, and the map from each to its members.
 //
-// A class or entity entry is the class's own metadata singleton when its family is generated, else its
-// catalogue-level record (CmktCatalogueMetaData.h), made once per process: so the class list and the entity list
-// hold the same object for an entity, whatever metadata object holds them. A publication's member is instead a new
+// A class or entity entry is the class's own generated metadata singleton (every class of the package is generated):
+// so the class list and the entity list hold the same object for an entity, whatever metadata object holds them. A publication's member is instead a new
 // record of its entity on every build, equal to the entity list's entry but not the same object.
 //
 // Threads: built completely by the constructor, read-only afterwards from any thread. The package database class

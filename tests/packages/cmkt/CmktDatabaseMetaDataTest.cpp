@@ -4,6 +4,7 @@
 // with their stored finder texts prepared on a real file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -231,6 +232,94 @@ TEST_F(CmktDatabaseMetaDataTest, NinePublicationsOfNewMemberRecordsInOrder) {
     for (const char16_t* group : {u"SyncGrpActionLdCtrl", u"unsubscribe"}) {
         const auto members = names(*metadata_->getEntitiesByPublication(group));
         EXPECT_NE(std::find(members.begin(), members.end(), u"ACTION_LDCTRL_pull_pq"), members.end());
+    }
+}
+
+// The package is complete: every class of its table is generated, its entities carry the ids 0 to 42 of the id
+// table, the database metadata holds the generated singletons only, every publication's members are generated
+// records, and every relationship has its accessors at both ends.
+TEST_F(CmktDatabaseMetaDataTest, EveryClassAndEntityIsGeneratedAndNoCatalogueLevelEntryIsLeft) {
+    const auto classes = split(kClasses);
+    ASSERT_EQ(generatedClasses().size(), 54u);
+    for (std::size_t i = 0; i < classes.size(); ++i)
+        EXPECT_EQ(generatedClasses()[i]->className, u"ZYR_CMKT" + classes[i]) << i;
+    const auto entities = split(kEntities);
+    ASSERT_EQ(generatedEntities().size(), 43u);
+    std::vector<std::u16string> byId(43);
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        const ZYRGeneratedClass& info = *generatedEntities()[i];
+        EXPECT_EQ(info.entityName, entities[i]) << i;
+        const auto record = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(generated::metaData(info));
+        ASSERT_TRUE(record) << platform::u8(entities[i]);
+        ASSERT_GE(record->id(), 0);
+        ASSERT_LT(record->id(), 43);
+        EXPECT_TRUE(byId[static_cast<std::size_t>(record->id())].empty()) << "id " << record->id() << " twice";
+        byId[static_cast<std::size_t>(record->id())] = entities[i];
+        // The database metadata's entry is the generated singleton, not a catalogue-level record.
+        EXPECT_EQ(std::static_pointer_cast<ZYRClassMetaDataProtocol>(metadata_->getEntity(entities[i])),
+                  std::static_pointer_cast<ZYRClassMetaDataProtocol>(record))
+            << platform::u8(entities[i]);
+    }
+    EXPECT_EQ(byId, split(kById)) << "ids 0 to 42 in the order of the package's id table";
+    // Every entry of the package's id table has its generated class.
+    for (const CatalogueEntity& entry : catalogue()) {
+        EXPECT_TRUE(std::any_of(generatedEntities().begin(), generatedEntities().end(),
+                                [&](const ZYRGeneratedClass* info) { return info->entityName == entry.name; }))
+            << platform::u8(entry.name) << " is known at catalogue level only";
+    }
+    EXPECT_EQ(catalogue().size(), 43u);
+
+    // A publication's member is a fresh record with its class's whole attribute list, as the singleton has it.
+    for (const Publication& publication : kPublications) {
+        const auto members = metadata_->getEntitiesByPublication(publication.name);
+        ASSERT_TRUE(members);
+        for (int32_t m = 0; m < members->size(); ++m) {
+            const auto member = std::dynamic_pointer_cast<ZYREntityMetaDataRBS>(members->item(m));
+            const auto listed = metadata_->getEntity(*member->name());
+            std::vector<std::u16string> memberAttributes;
+            std::vector<std::u16string> listedAttributes;
+            for (int32_t a = 0; a < member->attributes()->size(); ++a) {
+                memberAttributes.push_back(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(member->attributes()->item(a))
+                                               ->name()
+                                               .value_or(u""));
+                listedAttributes.push_back(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(listed->attributes()->item(a))
+                                               ->name()
+                                               .value_or(u""));
+            }
+            EXPECT_EQ(memberAttributes, listedAttributes) << platform::u8(*member->name());
+            EXPECT_GT(memberAttributes.size(), 0u);
+        }
+    }
+
+    // The nine relationships (the action's six, the survey header's three) have their accessors at both ends: the
+    // parent's list names the child class and the child's role, and the child's reference names the parent class.
+    ASSERT_EQ(relationships().size(), 9u);
+    auto generatedEntity = [](std::u16string_view name) -> const ZYRGeneratedClass* {
+        for (const ZYRGeneratedClass* info : generatedEntities())
+            if (info->entityName == name)
+                return info;
+        return nullptr;
+    };
+    for (const CatalogueRelationship& r : relationships()) {
+        const std::string where = platform::u8(r.parent) + "." + platform::u8(r.parentEnd);
+        const ZYRGeneratedClass* parent = generatedEntity(r.parent);
+        const ZYRGeneratedClass* child = generatedEntity(r.child);
+        ASSERT_TRUE(parent && child) << where;
+        const auto parentRecord = generated::metaData(*parent);
+        const auto childRecord = generated::metaData(*child);
+        const auto list = parentRecord->getAttribute(r.parentEnd);
+        const auto role = childRecord->getAttribute(r.childEnd);
+        ASSERT_TRUE(list && role) << where;
+        const auto children = std::find_if(parent->children.begin(), parent->children.end(),
+                                           [&](const ZYRGeneratedChildren& c) { return c.attributeId == list->ident(); });
+        ASSERT_NE(children, parent->children.end()) << where << ": no list accessor";
+        EXPECT_EQ(&children->child(), child) << where;
+        EXPECT_EQ(children->childRoleId, role->ident()) << where;
+        EXPECT_EQ(children->fkAttribute, r.foreignKey) << where;
+        const auto parents = std::find_if(child->parents.begin(), child->parents.end(),
+                                          [&](const ZYRGeneratedParent& p) { return p.roleId == role->ident(); });
+        ASSERT_NE(parents, child->parents.end()) << where << ": no parent accessor";
+        EXPECT_EQ(&parents->parent(), parent) << where;
     }
 }
 
@@ -521,7 +610,7 @@ TEST(CmktSystemMetadata, AttributeRowsOfTheSystemClasses) {
     EXPECT_EQ(ZYR_CMKTClientPersonalization::metaData()->getAttribute(u"id")->generatedScheme(), 2);
 }
 
-// The stored texts of the system classes, prepared on the package's created schema.
+// The stored texts of every class of the package, prepared on the package's created schema.
 TEST_F(CmktDatabaseFixture, EveryStoredStatementOfThePackagePreparesOnItsFile) {
     EXPECT_EQ(std::u16string(ZYR_CMKTOperationReplay::info().queries[0].text),
               u" r.\"a\",r.\"c\",r.\"d\",r.\"e\",r.\"f\",r.\"g\",r.\"h\",r.\"i\",r.\"j\",r.\"b\" from "

@@ -3,8 +3,11 @@
 // file, row and field, and the seeded generator gives the same rows every time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 
 #include "packages/cmkt/ZYR_CMKTCMKTDB.h"
 #include "packages/kolva/KolvaTestPackage.h"
@@ -114,6 +117,41 @@ TEST(DemoDataSet, TheShippedFilesValidateAndHoldTheDemoUsersLoadControls) {
     EXPECT_EQ(first[at("b")], SyncValue(std::string("0004000001")));
     EXPECT_EQ(first[at("g")], SyncValue(kToday));
     EXPECT_EQ(first[at("i")], SyncValue(SyncTime{9, 0, 0, 0}));
+}
+
+// The CMKT surveys and leads of the data set: two surveys whose children name their header's key, rules by zone,
+// front and channel, and the demo user's leads.
+TEST(DemoDataSet, TheShippedSurveysAndLeadsHangTogether) {
+    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const auto& rows = data.rows();
+    const auto columnOf = [&](const char* tableName, const char* name) {
+        const auto& table = *model().table(tableName);
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            if (table.columns[i].name == name)
+                return i;
+        return table.columns.size();
+    };
+    ASSERT_TRUE(rows.count("cmkt_1_0_eval_head"));
+    ASSERT_EQ(rows.at("cmkt_1_0_eval_head").size(), 2u);
+    std::vector<SyncValue> headers;
+    for (const auto& row : rows.at("cmkt_1_0_eval_head"))
+        headers.push_back(row[columnOf("cmkt_1_0_eval_head", "e")]);
+    for (const char* child : {"cmkt_1_0_eval_cat", "cmkt_1_0_eval_qu", "cmkt_1_0_eval_qv"}) {
+        ASSERT_TRUE(rows.count(child)) << child;
+        for (const auto& row : rows.at(child))
+            EXPECT_NE(std::find(headers.begin(), headers.end(), row[columnOf(child, "EVALHEADFK")]), headers.end())
+                << child;
+    }
+    std::set<std::string> questionKinds;
+    for (const auto& row : rows.at("cmkt_1_0_eval_qu"))
+        questionKinds.insert(std::get<std::string>(row[columnOf("cmkt_1_0_eval_qu", "f")]));
+    EXPECT_EQ(questionKinds.size(), 2u) << "yes/no and free-text questions";
+    ASSERT_TRUE(rows.count("cmkt_1_0_eval_rule"));
+    EXPECT_GE(rows.at("cmkt_1_0_eval_rule").size(), 3u);
+    ASSERT_TRUE(rows.count("cmkt_1_0_lead"));
+    EXPECT_EQ(rows.at("cmkt_1_0_lead").size(), 30u);
+    for (const auto& row : rows.at("cmkt_1_0_lead"))
+        EXPECT_EQ(row[columnOf("cmkt_1_0_lead", "pending")], SyncValue(int64_t{0}));
 }
 
 TEST(DemoDataSet, RelativeDatesResolveAgainstToday) {

@@ -30,13 +30,14 @@ struct CmktModel {
         {"action_ldctrl.json", readCmkt("action_ldctrl.json")},
         {"action_quotas.json", readCmkt("action_quotas.json")},
         {"actions.json", readCmkt("actions.json")},
+        {"lead_customizing.json", readCmkt("lead_customizing.json")},
+        {"lead_ldctrl.json", readCmkt("lead_ldctrl.json")},
+        {"leads.json", readCmkt("leads.json")},
+        {"surveys.json", readCmkt("surveys.json")},
         {"system_keys.json", readCmkt("system_keys.json")},
         {"system_logs.json", readCmkt("system_logs.json")},
         {"system_personalization.json", readCmkt("system_personalization.json")}};
-    std::vector<std::pair<std::string, std::string>> catalogue = {
-        {"catalogue_customizing.json", readCmkt("catalogue_customizing.json")},
-        {"catalogue_evaluations.json", readCmkt("catalogue_evaluations.json")},
-        {"catalogue_leads.json", readCmkt("catalogue_leads.json")}};
+    std::vector<std::pair<std::string, std::string>> catalogue = {};
 
     Package read() const {
         Package p = readPackage(package, "package.json");
@@ -84,7 +85,9 @@ TEST(CmktModel, ChecksCleanWithItsSwitchesStated) {
     EXPECT_EQ(allFindings(CmktModel()), "");
     EXPECT_TRUE(notices(package).empty());
     EXPECT_EQ(package.roleNamingOf(*package.entity("LEAD")), "bare");
-    EXPECT_FALSE(package.backReferenceOnLoadOf(*package.entity("EVAL_HEAD")));
+    // The survey header is the package's one parent that gives its children the back-reference on load.
+    EXPECT_TRUE(package.backReferenceOnLoadOf(*package.entity("EVAL_HEAD")));
+    EXPECT_FALSE(package.backReferenceOnLoadOf(*package.entity("ACTION")));
     EXPECT_EQ(package.classes.size(), 54u);
     EXPECT_EQ(package.entities.size(), 43u);
     EXPECT_EQ(package.entity("KeyGenerator")->keyRangeErrorCode, 23501);
@@ -97,8 +100,8 @@ TEST(CmktModel, ChecksCleanWithItsSwitchesStated) {
 // back-reference on load; the quota list's accessors wait for its child's family.
 TEST(CmktModel, TheActionsChildrenTakeTheBareRoleAndNoBackReference) {
     const Package package = CmktModel().read();
-    ASSERT_EQ(package.relationships.size(), 6u);
-    for (const Relationship& r : package.relationships) {
+    ASSERT_EQ(package.relationships.size(), 9u);
+    for (const Relationship& r : std::vector<Relationship>(package.relationships.begin(), package.relationships.begin() + 6)) {
         EXPECT_EQ(r.parent, "ACTION");
         EXPECT_EQ(r.childEnd, "ACTION") << r.child;
         EXPECT_EQ(r.foreignKey, "ACTIONFK") << r.child;
@@ -160,6 +163,39 @@ TEST(CmktModel, OnlyTheLocalQuotaCopyOverridesCreateUpdateAndRefresh) {
     }
 }
 
+// The survey response: its answer list is stored as JSON text through the answer structure's class delegate, its
+// metadata lists the model's own tail with "create", and it has no member named after the header's operation; the
+// header's interval finder binds its date twice and takes the channel without using it.
+TEST(CmktModel, TheSurveyResponseStoresItsAnswersAsJsonAndTheIntervalIgnoresTheChannel) {
+    const Package package = CmktModel().read();
+    std::string header;
+    std::string source;
+    for (const auto& file : emitFamily(package, *package.familyOf("EVAL_HEAD"), "packages/cmkt")) {
+        if (file.name == "Surveys.h")
+            header = file.text;
+        if (file.name == "Surveys.cpp")
+            source = file.text;
+    }
+    ASSERT_FALSE(source.empty());
+    for (const char* expected : {
+             "return ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP::toJSONList(IM_ZNO_TT_SURVEY_RESP());",
+             "setIM_ZNO_TT_SURVEY_RESP(ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP::fromJSONList("
+             "std::dynamic_pointer_cast<ZYRJsonArray>(json)));",
+             "#include \"objectlayer/json/ZYRJsonArray.h\"",
+             "{.name = u\"create\", .kind = ZYROperationKind::Create},",
+             "{.name = u\"submitPendingOperations\", .isStatic = true},",
+             "objectlayer::generated::boxValue(paramFecha), objectlayer::generated::boxValue(paramFecha), };\n"
+             "    (void)paramCanal;",
+         })
+        EXPECT_NE(source.find(expected), std::string::npos) << expected;
+    EXPECT_NE(header.find("void setIM_ZNO_TT_SURVEY_RESP(const objectlayer::generated::ObjectListPtr& list)"),
+              std::string::npos);
+    EXPECT_EQ(header.find("RESPOND_SURVEY("), std::string::npos);
+    // The families without a stored list keep their sources as they were.
+    for (const auto& file : emitFamily(package, *package.familyOf("LEAD"), "packages/cmkt"))
+        EXPECT_EQ(file.text.find("ZYRJsonArray.h"), std::string::npos) << file.name;
+}
+
 TEST(CmktModel, EachContradictionStopsTheGenerationNamingWhatItConcerns) {
     struct Case {
         const char* what;
@@ -172,8 +208,35 @@ TEST(CmktModel, EachContradictionStopsTheGenerationNamingWhatItConcerns) {
         {"a publication member that is not an entity", "package.json",
          R"("members": ["PackageProperties", "KeyGenerator"])", R"("members": ["PackageProperties", "LEADS"])",
          "publication initialSync: member LEADS is not in the entity list"},
-        {"an id used twice", "catalogue_leads.json", R"("name": "LEAD_LDCTRL", "id": 25,)",
-         R"("name": "LEAD_LDCTRL", "id": 24,)", "entity LEAD_LDCTRL: id 24 is also the id of entity LEAD"},
+        {"an id used twice", "lead_ldctrl.json", R"("id": 25,)", R"("id": 24,)",
+         "entity LEAD: id 24 is also the id of entity LEAD_LDCTRL"},
+        {"a stored list of a structure the package does not have", "surveys.json",
+         R"("type": "ZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP*")", R"("type": "ZNO_NO_SUCH_RESP*")",
+         "entity EVAL_HEADRESPOND_SURVEYOperation attribute IM_ZNO_TT_SURVEY_RESP: lists ZNO_NO_SUCH_RESP, which is "
+         "not a structure of the package"},
+        {"a stored list without its column", "surveys.json",
+         R"("sqlType": "LONG VARCHAR", "column": "e"})", R"("sqlType": "LONG VARCHAR", "column": "none"})",
+         "entity EVAL_HEADRESPOND_SURVEYOperation attribute IM_ZNO_TT_SURVEY_RESP: a list of structures is stored as "
+         "JSON text and needs its column"},
+        {"a bind list naming a parameter the finder lacks", "surveys.json",
+         R"("bind": ["paramFecha", "paramFecha"])", R"("bind": ["paramFecha", "paramFechaHasta"])",
+         "entity EVAL_HEAD operation findByInterval: binds paramFechaHasta, which is not a parameter"},
+        {"a parameter left out without being stated unused", "surveys.json", R"(, "unused": ["paramCanal"])", "",
+         "entity EVAL_HEAD operation findByInterval: parameter paramCanal is bound to no placeholder"},
+        {"an unused parameter that is bound", "surveys.json", R"("bind": ["paramFecha", "paramFecha"])",
+         R"("bind": ["paramFecha", "paramCanal"])",
+         "entity EVAL_HEAD operation findByInterval: parameter paramCanal is stated unused but is bound"},
+        {"an unused name that is no parameter", "surveys.json", R"("unused": ["paramCanal"])",
+         R"("unused": ["paramCanal", "paramZona"])",
+         "entity EVAL_HEAD operation findByInterval: states paramZona unused, which is not a parameter"},
+        {"a stated create of an entity whose plain create is refused", "surveys.json",
+         R"("plainCreate": "supported",)", R"("plainCreate": "unsupported",)",
+         "entity EVAL_HEADRESPOND_SURVEYOperation: operationTail lists create, but the entity's plain create is not "
+         "supported"},
+        {"a replicated tail naming an operation of no kind", "surveys.json", R"("operationTail": ["create", )",
+         R"("operationTail": ["create", "RESPOND_SURVEY", )",
+         "entity EVAL_HEADRESPOND_SURVEYOperation: operationTail names RESPOND_SURVEY, which is no generic operation "
+         "of a replicated entity"},
         {"an entity (and so a listener) without a class", "package.json", R"("KeyGenerator", "LocalKeyGenerator"])",
          R"("KeyGenerator", "LocalKeyGenerator", "GHOST"])", "the entity list names GHOST, which no family declares"},
         {"two attributes on one column", "system_logs.json",

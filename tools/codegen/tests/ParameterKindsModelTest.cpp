@@ -192,7 +192,7 @@ TEST(ParameterKindsModel, OperationTailAndLocalCreateAndTheirBadModels) {
     };
     const Case cases[] = {
         {"tail on a pull query", R"~("kind": "pullQuery",)~", R"~("kind": "pullQuery", "operationTail": ["save"],)~",
-         "subscribed.json: entity GUARANTEE_L20_pull_pq: only a local entity states an operationTail"},
+         "subscribed.json: entity GUARANTEE_L20_pull_pq: only a local or replicated entity states an operationTail"},
         {"tail naming an unknown operation", kTail,
          R"~("operationTail": ["refresh", "store", "findWithQuery", "getSize"])~",
          "param_kinds.json: entity QUOTA_LOCAL: operationTail names store, which is no generic operation of a local "
@@ -236,6 +236,70 @@ TEST(ParameterKindsModel, OperationTailAndLocalCreateAndTheirBadModels) {
               std::string::npos);
     const std::string guarantee = emitFamily(p, p.families[1], "packages/cgtest")[1].text;
     EXPECT_EQ(guarantee.find(".genericOperations"), std::string::npos);
+}
+
+// The keys a row whose stored attribute lists structures, a finder that takes a parameter it does not bind, and a
+// replicated entity whose metadata lists its own tail are stated in the model, and each misuse stops the build.
+TEST(ParameterKindsModel, StoredStructureListsUnusedParametersAndAReplicatedTail) {
+    const std::string currency =
+        R"~({"name": "LOC_CURRCY", "id": 1575, "type": "string", "sqlType": "varchar(20)", "column": "c", "length": 5})~";
+    const std::string partners =
+        R"~({"name": "LOC_CURRCY", "id": 1575, "type": "Z_CRM_SFINAN_CLIENTE_I_PARTNER*", "sqlType": "LONG VARCHAR", "column": "c"})~";
+    const std::string bind = R"~("bind": ["ID_PDV", "CODIGMES"]})~";
+    const std::string unused = R"~("bind": ["ID_PDV", "ID_PDV"], "unused": ["CODIGMES"]})~";
+    const std::string plain = R"~("plainCreate": "supported",)~";
+    const std::string tail = R"~("plainCreate": "supported", "operationTail": ["create", "refresh", "save"],)~";
+
+    EditableKolvaModel model;
+    ASSERT_TRUE(model.replace(kSearch, currency, partners));
+    ASSERT_TRUE(model.replace(kMonthly, bind, unused));
+    ASSERT_TRUE(model.replace(kSearch, plain, tail));
+    ASSERT_EQ(model.findingsText(), "");
+    const std::string search = model.source("FinanceSearch");
+    for (const char* expected :
+         {"#include \"objectlayer/json/ZYRJsonArray.h\"",
+          "return ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::toJSONList(LOC_CURRCY());",
+          "setLOC_CURRCY(ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::fromJSONList(std::dynamic_pointer_cast<ZYRJsonArray>("
+          "json)));",
+          "return ZYRGeneratedEntityRBS::getAttributeJson(id);",
+          "{.name = u\"create\", .kind = ZYROperationKind::Create},\n    {.name = u\"refresh\"},\n    {.name = "
+          "u\"save\"},\n};"})
+        EXPECT_NE(search.find(expected), std::string::npos) << expected;
+    const std::string monthly = model.source("PdvProfitLoss");
+    EXPECT_NE(monthly.find("objectlayer::generated::boxValue(ID_PDV), objectlayer::generated::boxValue(ID_PDV), };\n"
+                           "    (void)CODIGMES;"),
+              std::string::npos);
+    // A family without a stored list includes no array header.
+    EXPECT_EQ(EditableKolvaModel().source("FinanceSearch").find("ZYRJsonArray.h"), std::string::npos);
+
+    const BadModel bad[] = {
+        {"stored list of a structure the package does not have", kSearch, currency.c_str(),
+         R"~({"name": "LOC_CURRCY", "id": 1575, "type": "Z_NO_SUCH*", "sqlType": "LONG VARCHAR", "column": "c"})~",
+         "entity DEBT_VOQ attribute LOC_CURRCY: lists Z_NO_SUCH, which is not a structure of the package"},
+        {"stored list in a column of another type", kSearch, currency.c_str(),
+         R"~({"name": "LOC_CURRCY", "id": 1575, "type": "Z_CRM_SFINAN_CLIENTE_I_PARTNER*", "sqlType": "varchar(20)", "column": "c"})~",
+         "entity DEBT_VOQ attribute LOC_CURRCY: SQL type \"varchar(20)\" does not fit a list stored as JSON text"},
+        {"unused parameter that is bound", kMonthly, bind.c_str(),
+         R"~("bind": ["ID_PDV", "CODIGMES"], "unused": ["CODIGMES"]})~",
+         "entity PDV_CR_VOQ operation findByID_PDV_CODIGMES: parameter CODIGMES is stated unused but is bound"},
+        {"unused name that is no parameter", kMonthly, bind.c_str(),
+         R"~("bind": ["ID_PDV", "CODIGMES"], "unused": ["MONTH"]})~",
+         "entity PDV_CR_VOQ operation findByID_PDV_CODIGMES: states MONTH unused, which is not a parameter"},
+        {"replicated tail with a create the entity refuses", kSearch, R"~("plainCreate": "supported",)~",
+         R"~("plainCreate": "unsupported", "operationTail": ["create"],)~",
+         "entity DEBT_VOQ: operationTail lists create, but the entity's plain create is not supported"},
+        {"replicated tail naming no generic operation", kSearch, R"~("plainCreate": "supported",)~",
+         R"~("plainCreate": "supported", "operationTail": ["DEBT_VOQ_SEARCH"],)~",
+         "entity DEBT_VOQ: operationTail names DEBT_VOQ_SEARCH, which is no generic operation of a replicated entity"},
+        {"key named id without a stated tail", kSearch, R"~({"name": "surrogateKey", "id": 1580,)~",
+         R"~({"name": "id", "id": 1580,)~", "entity DEBT_VOQ: the key list of a replicated entity is surrogateKey alone"},
+    };
+    for (const BadModel& b : bad) {
+        EditableKolvaModel edited;
+        ASSERT_TRUE(edited.replace(b.file, b.from, b.to)) << b.name;
+        const std::string found = edited.findingsText();
+        EXPECT_NE(found.find(b.finding), std::string::npos) << b.name << "; findings:\n" << found;
+    }
 }
 
 }  // namespace
