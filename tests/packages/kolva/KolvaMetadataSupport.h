@@ -101,8 +101,8 @@ struct AttributeRow {
     std::u16string_view defaultValue = u"null";  // "(absent)": no default
     std::u16string_view defaultKey = u"";
     std::optional<int32_t> scheme = std::nullopt;
-    std::optional<bool> syncParameter = std::nullopt;
     std::optional<bool> key = std::nullopt;
+    std::optional<bool> syncParameter = std::nullopt;
 };
 
 // An attribute row of a named class, for tables that mix classes and look attributes up by id.
