@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "KolvaFamilyTestSupport.h"
+#include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -98,15 +99,7 @@ TEST(KolvaCommercialConditionMetadata, FinderTextsAreTheLiteralsOfTheModel) {
 }
 
 TEST(KolvaCommercialConditionMetadata, AttributesAndTheSeventeenOperationsInModelOrder) {
-    struct Row {
-        int32_t id;
-        std::u16string_view name;
-        std::u16string_view type;
-        std::u16string_view sqlType;
-        std::u16string_view column;  // "" for none
-        int32_t length;
-    };
-    const Row rows[] = {
+    const std::vector<metadata::AttributeRow> rows = {
         {4711, u"PDV_KEY", u"string", u"varchar(40)", u"a", 10},
         {4712, u"PRODUCT_ID", u"string", u"varchar(160)", u"b", 40},
         {4713, u"COMMENTS", u"string?", u"varchar(1020)", u"c", 255},
@@ -119,7 +112,7 @@ TEST(KolvaCommercialConditionMetadata, AttributesAndTheSeventeenOperationsInMode
         {4720, u"ORDER_CUANT", u"decimal?", u"decimal(28,8)", u"j", -1},
         {4721, u"ORDER_UNIT", u"string?", u"varchar(12)", u"l", 3},
         {4722, u"STATUS", u"string?", u"varchar(4)", u"m", 1},
-        {4724, u"PDV1", u"PDV", u"LONG VARCHAR", u"", -1},
+        {4724, u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1},
         {20001, u"pending", u"boolean", u"tinyint", u"pending", -1},
         {20002, u"pendingChange", u"char", u"char(1)", u"_pc", 1},
         {20005, u"replayPending", u"long", u"decimal(20,0)", u"_rp", -1},
@@ -140,22 +133,7 @@ TEST(KolvaCommercialConditionMetadata, AttributesAndTheSeventeenOperationsInMode
     EXPECT_EQ(entity->synchronizationGroup(), u"SyncGrpPdvData");
     EXPECT_TRUE(entity->allowPending());
     EXPECT_FALSE(entity->isClientOnly());
-    const auto attributes = entity->attributes();
-    ASSERT_EQ(attributes->size(), static_cast<int32_t>(std::size(rows)));
-    for (int32_t i = 0; i < attributes->size(); ++i) {
-        const Row& row = rows[i];
-        const auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(attributes->item(i));
-        const std::string where = text(row.name);
-        EXPECT_EQ(a->name().value_or(u""), row.name) << i;
-        EXPECT_EQ(a->ident(), row.id) << where;
-        EXPECT_EQ(a->dataType()->name(), row.type) << where;
-        EXPECT_EQ(a->sqlType(), row.sqlType) << where;
-        EXPECT_EQ(a->column().value_or(u""), row.column) << where;
-        EXPECT_EQ(a->maxLength(), row.length) << where;
-        EXPECT_EQ(a->isNullable(), row.type.back() == u'?') << where;
-        EXPECT_EQ(a->precision(), row.sqlType == u"decimal(28,8)" ? 28 : 0) << where;
-        EXPECT_EQ(a->isKey(), row.name == u"surrogateKey") << where;
-    }
+    metadata::expectAttributeList(Cond::info(), rows);
     const auto relationship =
         std::dynamic_pointer_cast<ZYRRelationshipMetaData>(entity->getAttribute(std::u16string(u"PDV1")));
     ASSERT_TRUE(relationship);

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "KolvaFamilyTestSupport.h"
+#include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -98,62 +99,38 @@ TEST(KolvaCommercialTermsMetadata, FinderTextsAndPullQueriesAreTheLiteralsOfTheM
 }
 
 TEST(KolvaCommercialTermsMetadata, AttributesKeepTheModelsNamesUnderscoreIncluded) {
-    struct Row {
-        const ZYRGeneratedClass& (*info)();
-        int32_t id;
-        std::u16string_view name;
-        std::u16string_view type;
-        std::u16string_view sqlType;
-        std::u16string_view column;
-        int32_t length;
+    const std::vector<metadata::ClassAttributeRow> rows = {
+        {&Terms::info, {2232, u"ID_PDV", u"string", u"varchar(40)", u"a", 10}},
+        {&Terms::info, {2233, u"CODMAT", u"string", u"varchar(40)", u"b", 10}},
+        {&Terms::info, {2234, u"DESMAT", u"string?", u"varchar(160)", u"c", 40}},
+        {&Terms::info, {2235, u"AMOUNT", u"decimal?", u"decimal(28,8)", u"d", -1}},
+        {&Terms::info, {2236, u"UNIT", u"string?", u"varchar(40)", u"e", 10}},
+        {&Terms::info, {2237, u"_BY", u"decimal?", u"decimal(28,8)", u"f", -1}},
+        {&Terms::info, {2238, u"MAT_UNIT", u"string?", u"varchar(40)", u"g", 10}},
+        {&Terms::info, {2239, u"DATE_INI", u"date", u"date", u"h", -1}},
+        {&Terms::info, {2240, u"DATE_END", u"date", u"date", u"i", -1}},
+        {&Terms::info, {2241, u"surrogateKey", u"long", u"decimal(20,0)", u"j", -1}},
+        {&Rappel::info, {2854, u"ID_PDV", u"string", u"varchar(40)", u"a", 10}},
+        {&Rappel::info, {2855, u"AGREEMENT_COD", u"string", u"varchar(40)", u"b", 10}},
+        {&Rappel::info, {2856, u"DESAGR", u"string?", u"varchar(320)", u"c", 80}},
+        {&Rappel::info, {2857, u"DATE_VALID_INI", u"date?", u"date", u"d", -1}},
+        {&Rappel::info, {2858, u"DATE_VALID_END", u"date?", u"date", u"e", -1}},
+        {&Rappel::info, {2859, u"PERIOD", u"string?", u"varchar(160)", u"f", 40}},
+        {&Rappel::info, {2860, u"surrogateKey", u"long", u"decimal(20,0)", u"g", -1}},
+        {&Lines::info, {2199, u"ID_PDV", u"string", u"varchar(40)", u"a", 10}},
+        {&Lines::info, {2200, u"AGREEMENT_COD", u"string", u"varchar(40)", u"b", 10}},
+        {&Lines::info, {2201, u"CODMAT", u"string", u"varchar(40)", u"c", 10}},
+        {&Lines::info, {2202, u"DESMAT", u"string?", u"varchar(160)", u"d", 40}},
+        {&Lines::info, {2203, u"AMOUNT", u"decimal?", u"decimal(28,8)", u"e", -1}},
+        {&Lines::info, {2204, u"UNIT", u"string?", u"varchar(40)", u"f", 10}},
+        {&Lines::info, {2205, u"_BY", u"decimal?", u"decimal(28,8)", u"g", -1}},
+        {&Lines::info, {2206, u"MAT_UNIT", u"string?", u"varchar(40)", u"h", 10}},
+        {&Lines::info, {2207, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1}},
     };
-    const Row rows[] = {
-        {&Terms::info, 2232, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
-        {&Terms::info, 2233, u"CODMAT", u"string", u"varchar(40)", u"b", 10},
-        {&Terms::info, 2234, u"DESMAT", u"string?", u"varchar(160)", u"c", 40},
-        {&Terms::info, 2235, u"AMOUNT", u"decimal?", u"decimal(28,8)", u"d", -1},
-        {&Terms::info, 2236, u"UNIT", u"string?", u"varchar(40)", u"e", 10},
-        {&Terms::info, 2237, u"_BY", u"decimal?", u"decimal(28,8)", u"f", -1},
-        {&Terms::info, 2238, u"MAT_UNIT", u"string?", u"varchar(40)", u"g", 10},
-        {&Terms::info, 2239, u"DATE_INI", u"date", u"date", u"h", -1},
-        {&Terms::info, 2240, u"DATE_END", u"date", u"date", u"i", -1},
-        {&Terms::info, 2241, u"surrogateKey", u"long", u"decimal(20,0)", u"j", -1},
-        {&Rappel::info, 2854, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
-        {&Rappel::info, 2855, u"AGREEMENT_COD", u"string", u"varchar(40)", u"b", 10},
-        {&Rappel::info, 2856, u"DESAGR", u"string?", u"varchar(320)", u"c", 80},
-        {&Rappel::info, 2857, u"DATE_VALID_INI", u"date?", u"date", u"d", -1},
-        {&Rappel::info, 2858, u"DATE_VALID_END", u"date?", u"date", u"e", -1},
-        {&Rappel::info, 2859, u"PERIOD", u"string?", u"varchar(160)", u"f", 40},
-        {&Rappel::info, 2860, u"surrogateKey", u"long", u"decimal(20,0)", u"g", -1},
-        {&Lines::info, 2199, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
-        {&Lines::info, 2200, u"AGREEMENT_COD", u"string", u"varchar(40)", u"b", 10},
-        {&Lines::info, 2201, u"CODMAT", u"string", u"varchar(40)", u"c", 10},
-        {&Lines::info, 2202, u"DESMAT", u"string?", u"varchar(160)", u"d", 40},
-        {&Lines::info, 2203, u"AMOUNT", u"decimal?", u"decimal(28,8)", u"e", -1},
-        {&Lines::info, 2204, u"UNIT", u"string?", u"varchar(40)", u"f", 10},
-        {&Lines::info, 2205, u"_BY", u"decimal?", u"decimal(28,8)", u"g", -1},
-        {&Lines::info, 2206, u"MAT_UNIT", u"string?", u"varchar(40)", u"h", 10},
-        {&Lines::info, 2207, u"surrogateKey", u"long", u"decimal(20,0)", u"i", -1},
-    };
+    metadata::expectAttributesById(rows);
     std::map<const ZYRGeneratedClass*, std::vector<std::u16string>> expectedOrder;
-    for (const Row& row : rows) {
-        const auto entity = entityOf(row.info());
-        expectedOrder[&row.info()].push_back(std::u16string(row.name));
-        const auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entity->getAttribute(std::u16string(row.name)));
-        const std::string where = text(row.info().className) + "." + text(row.name);
-        ASSERT_TRUE(a) << where;
-        EXPECT_EQ(a->ident(), row.id) << where;
-        EXPECT_EQ(a->dataType()->name(), row.type) << where;
-        EXPECT_EQ(a->sqlType(), row.sqlType) << where;
-        EXPECT_EQ(a->column(), row.column) << where;
-        EXPECT_EQ(a->maxLength(), row.length) << where;
-        EXPECT_EQ(a->isNullable(), row.type.back() == u'?') << where;
-        EXPECT_EQ(a->precision(), row.sqlType == u"decimal(28,8)" ? 28 : 0) << where;
-        EXPECT_EQ(a->scale(), row.sqlType == u"decimal(28,8)" ? 8 : 0) << where;
-        EXPECT_EQ(a->shortName(), row.name) << where;
-        EXPECT_EQ(a->defaultValue().value_or(u"(absent)"), u"null") << where;
-        EXPECT_EQ(a->isKey(), row.name == u"surrogateKey") << where;
-    }
+    for (const metadata::ClassAttributeRow& each : rows)
+        expectedOrder[&each.info()].push_back(std::u16string(each.row.name));
     for (const auto& [info, names] : expectedOrder) {
         const auto attributes = entityOf(*info)->attributes();
         std::vector<std::u16string> actual;

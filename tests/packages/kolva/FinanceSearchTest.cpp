@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/json/ZYRJsonObject.h"
@@ -63,48 +64,20 @@ TEST(KolvaFinanceSearchMetadata, FindAllTextsAreTheLiteralsOfTheModel) {
 }
 
 TEST(KolvaFinanceSearchMetadata, AttributeRowsAndThePartnerStructure) {
-    struct Row {
-        const ZYRGeneratedClass& (*info)();
-        int32_t id;
-        std::u16string_view name;
-        std::u16string_view type;
-        std::u16string_view sqlType;
-        std::u16string_view column;
-        int32_t length;
-        int32_t precision;
-        int32_t scale;
-        bool nullable;
+    const std::vector<metadata::ClassAttributeRow> rows = {
+        {&Debt::info, {1573, u"DOC_NO", u"string", u"varchar(40)", u"a", 10}},
+        {&Debt::info, {1574, u"PSTNG_DATE", u"date?", u"date", u"b", -1}},
+        {&Debt::info, {1577, u"LC_AMOUNT", u"decimal", u"decimal(28,8)", u"e", -1}},
+        {&Debt::info, {1579, u"REF_DOC_NO_LONG", u"string", u"varchar(140)", u"g", 35}},
+        {&Debt::info, {9184, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1}},
+        {&Debt::info, {1580, u"surrogateKey", u"long", u"decimal(20,0)", u"h", -1}},
+        {&Debt::info, {15159, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1}},
+        {&CreditLimit::info, {1470, u"KLIMK", u"decimal", u"decimal(28,8)", u"a", -1}},
+        {&CreditLimit::info, {1472, u"DBWAE", u"string", u"varchar(20)", u"c", 5}},
+        {&CreditLimit::info, {9091, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1}},
+        {&CreditLimit::info, {1474, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1}},
     };
-    const Row rows[] = {
-        {&Debt::info, 1573, u"DOC_NO", u"string", u"varchar(40)", u"a", 10, 0, 0, false},
-        {&Debt::info, 1574, u"PSTNG_DATE", u"date?", u"date", u"b", -1, 0, 0, true},
-        {&Debt::info, 1577, u"LC_AMOUNT", u"decimal", u"decimal(28,8)", u"e", -1, 28, 8, false},
-        {&Debt::info, 1579, u"REF_DOC_NO_LONG", u"string", u"varchar(140)", u"g", 35, 0, 0, false},
-        {&Debt::info, 9184, u"cvpOperation", u"bigString?", u"long varchar", u"cvp_operation_header", -1, 0, 0, true},
-        {&Debt::info, 1580, u"surrogateKey", u"long", u"decimal(20,0)", u"h", -1, 0, 0, false},
-        {&Debt::info, 15159, u"cvpOperationLobsLength", u"long", u"decimal(20,0)", u"cvpOperationLobs_length", -1, 0,
-         0, false},
-        {&CreditLimit::info, 1470, u"KLIMK", u"decimal", u"decimal(28,8)", u"a", -1, 28, 8, false},
-        {&CreditLimit::info, 1472, u"DBWAE", u"string", u"varchar(20)", u"c", 5, 0, 0, false},
-        {&CreditLimit::info, 9091, u"cvpOperationLobs", u"bigString?", u"long varchar", u"cvp_operation_lobs", -1, 0,
-         0, true},
-        {&CreditLimit::info, 1474, u"surrogateKey", u"long", u"decimal(20,0)", u"e", -1, 0, 0, false},
-    };
-    for (const Row& row : rows) {
-        const auto a =
-            std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(entityOf(row.info())->getAttribute(std::u16string(row.name)));
-        const std::string where = platform::utf16ToUtf8(std::u16string(row.name)).value_or("");
-        ASSERT_TRUE(a) << where;
-        EXPECT_EQ(a->ident(), row.id) << where;
-        EXPECT_EQ(a->dataType()->name(), row.type) << where;
-        EXPECT_EQ(a->sqlType(), row.sqlType) << where;
-        EXPECT_EQ(a->column(), row.column) << where;
-        EXPECT_EQ(a->maxLength(), row.length) << where;
-        EXPECT_EQ(a->precision(), row.precision) << where;
-        EXPECT_EQ(a->scale(), row.scale) << where;
-        EXPECT_EQ(a->isNullable(), row.nullable) << where;
-        EXPECT_EQ(a->defaultValue().value_or(u"(absent)"), u"null") << where;
-    }
+    metadata::expectAttributesById(rows);
     EXPECT_EQ(entityOf(Debt::info())->attributes()->size(), 18);
     EXPECT_EQ(entityOf(CreditLimit::info())->attributes()->size(), 15);
     EXPECT_EQ(entityOf(Debt::info())->id(), 40);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"
 #include "objectlayer/query/metadata/ZYRAttributeMetaDataRBS.h"
@@ -89,45 +90,21 @@ TEST(KolvaProfitLossMetadata, FinderAndAggregateTextsAreTheLiteralsOfTheModel) {
 }
 
 TEST(KolvaProfitLossMetadata, EachEntityKeepsItsOwnOrderOfTheSwappedPair) {
-    struct Row {
-        const ZYRGeneratedClass& (*info)();
-        int32_t id;
-        std::u16string_view name;
-        std::u16string_view type;
-        std::u16string_view sqlType;
-        std::u16string_view column;
-        int32_t length;
+    const std::vector<metadata::ClassAttributeRow> rows = {
+        {&Monthly::info, {2310, u"ID_PDV", u"string", u"varchar(40)", u"a", 10}},
+        {&Monthly::info, {2312, u"CODIGMES", u"string", u"varchar(24)", u"c", 6}},
+        {&Monthly::info, {2313, u"DESCONCEP", u"string?", u"varchar(160)", u"d", 40}},
+        {&Monthly::info, {2314, u"EUROS", u"decimal?", u"decimal(28,8)", u"e", -1}},
+        {&Monthly::info, {2322, u"AGREGADO", u"string?", u"varchar(4)", u"n", 1}},
+        {&Monthly::info, {2323, u"PORC_VA_EH", u"decimal?", u"decimal(28,8)", u"o", -1}},
+        {&Monthly::info, {2324, u"surrogateKey", u"long", u"decimal(20,0)", u"p", -1}},
+        {&Accumulated::info, {2101, u"ID_PDV", u"string", u"varchar(40)", u"a", 10}},
+        {&Accumulated::info, {2112, u"VAR_EUROS_HL", u"decimal?", u"decimal(28,8)", u"m", -1}},
+        {&Accumulated::info, {2113, u"PORC_VA_EH", u"decimal?", u"decimal(28,8)", u"n", -1}},
+        {&Accumulated::info, {2114, u"AGREGADO", u"string?", u"varchar(4)", u"o", 1}},
+        {&Accumulated::info, {2115, u"surrogateKey", u"long", u"decimal(20,0)", u"p", -1}},
     };
-    const Row rows[] = {
-        {&Monthly::info, 2310, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
-        {&Monthly::info, 2312, u"CODIGMES", u"string", u"varchar(24)", u"c", 6},
-        {&Monthly::info, 2313, u"DESCONCEP", u"string?", u"varchar(160)", u"d", 40},
-        {&Monthly::info, 2314, u"EUROS", u"decimal?", u"decimal(28,8)", u"e", -1},
-        {&Monthly::info, 2322, u"AGREGADO", u"string?", u"varchar(4)", u"n", 1},
-        {&Monthly::info, 2323, u"PORC_VA_EH", u"decimal?", u"decimal(28,8)", u"o", -1},
-        {&Monthly::info, 2324, u"surrogateKey", u"long", u"decimal(20,0)", u"p", -1},
-        {&Accumulated::info, 2101, u"ID_PDV", u"string", u"varchar(40)", u"a", 10},
-        {&Accumulated::info, 2112, u"VAR_EUROS_HL", u"decimal?", u"decimal(28,8)", u"m", -1},
-        {&Accumulated::info, 2113, u"PORC_VA_EH", u"decimal?", u"decimal(28,8)", u"n", -1},
-        {&Accumulated::info, 2114, u"AGREGADO", u"string?", u"varchar(4)", u"o", 1},
-        {&Accumulated::info, 2115, u"surrogateKey", u"long", u"decimal(20,0)", u"p", -1},
-    };
-    for (const Row& row : rows) {
-        const auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(
-            entityOf(row.info())->getAttribute(std::u16string(row.name)));
-        const std::string where = platform::utf16ToUtf8(std::u16string(row.name)).value_or("");
-        ASSERT_TRUE(a) << where;
-        EXPECT_EQ(a->ident(), row.id) << where;
-        EXPECT_EQ(a->dataType()->name(), row.type) << where;
-        EXPECT_EQ(a->sqlType(), row.sqlType) << where;
-        EXPECT_EQ(a->column(), row.column) << where;
-        EXPECT_EQ(a->maxLength(), row.length) << where;
-        EXPECT_EQ(a->isNullable(), row.type.back() == u'?') << where;
-        EXPECT_EQ(a->precision(), row.type == u"decimal?" ? 28 : 0) << where;
-        EXPECT_EQ(a->scale(), row.type == u"decimal?" ? 8 : 0) << where;
-        EXPECT_EQ(a->shortName(), row.name) << where;
-        EXPECT_EQ(a->defaultValue().value_or(u"(absent)"), u"null") << where;
-    }
+    metadata::expectAttributesById(rows);
     auto tail = [](const ZYRGeneratedClass& info) {
         const auto attributes = entityOf(info)->attributes();
         std::vector<std::u16string> names;
