@@ -358,7 +358,7 @@ const std::vector<Query>& queries() {
 struct Outcome {
     double seconds = 0;
     int64_t rows = -1;  // -1: failed
-    uint64_t checksum = 0;
+    RowChecksum checksum;
     std::string error;
 };
 
@@ -484,7 +484,7 @@ struct Options {
     bool wanted(const std::string& name) const { return cases.empty() || cases.count(name) != 0; }
 };
 
-// One side's whole run, its results written to out as lines: "R name seconds rows checksum", "E name error",
+// One side's whole run, its results written to out as lines: "R name seconds rows hash sums...", "E name error",
 // "C name value".
 template <typename Side>
 int runSide(const Options& o, const char* file, FILE* out) {
@@ -500,8 +500,12 @@ int runSide(const Options& o, const char* file, FILE* out) {
         if (r.rows < 0) {
             std::fprintf(out, "E %s %s\n", name.c_str(), r.error.c_str());
         } else {
-            std::fprintf(out, "R %s %.9f %lld %llu\n", name.c_str(), r.seconds, static_cast<long long>(r.rows),
-                         static_cast<unsigned long long>(r.checksum));
+            std::fprintf(out, "R %s %.9f %lld %llu", name.c_str(), r.seconds, static_cast<long long>(r.rows),
+                         static_cast<unsigned long long>(r.checksum.hash()));
+            for (const double v : r.checksum.sums()) {
+                std::fprintf(out, " %.17g", v);
+            }
+            std::fprintf(out, "\n");
         }
         std::fflush(out);
     };
@@ -525,7 +529,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
         std::fprintf(out, "E load %s\n", side.error().c_str());
         return 1;
     }
-    report("load", Outcome{now() - start, s.lines, 0, {}});
+    report("load", Outcome{now() - start, s.lines, {}, {}});
     side.CloseStatements();
     start = now();
     for (const char* sql : kIndexes) {
@@ -538,7 +542,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
         std::fprintf(out, "E index_build %s\n", side.error().c_str());
         return 1;
     }
-    report("index_build", Outcome{now() - start, 8, 0, {}});
+    report("index_build", Outcome{now() - start, 8, {}, {}});
     if (!side.Checkpoint()) {
         std::fprintf(out, "E setup %s\n", side.error().c_str());
         return 1;
@@ -564,7 +568,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
             }
             times.push_back(now() - t0);
             r.rows = rows;
-            r.checksum = sum.sum();
+            r.checksum = sum;
         }
         r.seconds = median(times);
         report(q.name, r);
@@ -593,7 +597,7 @@ int runSide(const Options& o, const char* file, FILE* out) {
     int64_t rows = 0;
     if (side.Checksum("SELECT COUNT(*), SUM(l_discount), SUM(l_tax) FROM lineitem", {}, "nnn", &rows, &sum) &&
         side.Checksum("SELECT COUNT(*), SUM(o_total) FROM orders", {}, "nn", &rows, &sum)) {
-        report("final_rows", Outcome{0, 2, sum.sum(), {}});
+        report("final_rows", Outcome{0, 2, sum, {}});
     } else {
         std::fprintf(out, "E final_rows %s\n", side.error().c_str());
     }
@@ -639,17 +643,27 @@ SideResults runChild(const std::function<int(FILE*)>& body) {
     }
     close(fds[1]);
     FILE* in = fdopen(fds[0], "r");
-    char line[8192];
+    char line[16384];
     while (in && std::fgets(line, sizeof line, in)) {
         line[std::strcspn(line, "\n")] = '\0';
         char name[256] = {};
         if (line[0] == 'R') {
             Outcome r;
             long long rows = 0;
-            unsigned long long checksum = 0;
-            if (std::sscanf(line + 2, "%255s %lf %lld %llu", name, &r.seconds, &rows, &checksum) == 4) {
+            unsigned long long hash = 0;
+            int used = 0;
+            if (std::sscanf(line + 2, "%255s %lf %lld %llu%n", name, &r.seconds, &rows, &hash, &used) == 4) {
+                std::vector<double> sums;
+                char* at = line + 2 + used;
+                for (char* end = at;; at = end) {
+                    const double v = std::strtod(at, &end);
+                    if (end == at) {
+                        break;
+                    }
+                    sums.push_back(v);
+                }
                 r.rows = rows;
-                r.checksum = checksum;
+                r.checksum.Set(hash, std::move(sums));
                 results.order.push_back(name);
                 results.outcomes[name] = r;
             }
@@ -751,7 +765,7 @@ int main(int argc, char** argv) {
             allAgree = false;
             continue;
         }
-        const bool same = e.rows == q.rows && e.checksum == q.checksum;
+        const bool same = e.rows == q.rows && e.checksum.Agrees(q.checksum);
         allAgree = allAgree && same;
         if (name == "final_rows") {
             std::printf("%-28s %12s %12s %8s %10s  %s\n", name.c_str(), "", "", "", "", same ? "same" : "MISMATCH");

@@ -53,8 +53,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/api/CVApi.h"
 #include "SqlSides.h"
+#include "engine/api/CVApi.h"
 
 namespace {
 
@@ -157,7 +157,6 @@ std::string insertSql(const char* table, size_t columns) {
     return sql + ")";
 }
 
-
 // Both databases filled with the same rows, kept for every case of one size.
 struct Dataset {
     int64_t rows = 0;
@@ -165,7 +164,7 @@ struct Dataset {
     TempDir dir;
     EngineSide engine;
     SqliteSide sqlite;
-    std::string error;                          // of the set-up; empty when both are ready
+    std::string error;  // of the set-up; empty when both are ready
     // The encrypted pair with the same rows, made on first use.
     std::unique_ptr<EngineSide> encryptedEngine;
     std::unique_ptr<SqliteSide> encryptedSqlite;
@@ -396,8 +395,8 @@ const std::string& checkQuery(Dataset& d, const std::string& name, EngineSide& e
     } else if (!runQueries(sqlite, c, executions, &sqliteRows)) {
         result = sqlite.error();
     } else if (engineRows != sqliteRows) {
-        result = name + ": the engine gives " + std::to_string(engineRows) + " rows, SQLite " +
-                 std::to_string(sqliteRows);
+        result =
+            name + ": the engine gives " + std::to_string(engineRows) + " rows, SQLite " + std::to_string(sqliteRows);
     }
     return result;
 }
@@ -455,10 +454,9 @@ void benchQuery(benchmark::State& state, const QueryCase& c, bool encrypted) {
         return;
     }
     const std::vector<Values> executions = c.executions(d.data);
-    const std::string& mismatch =
-        encrypted ? checkQuery(d, std::string(c.name) + "_encrypted", *d.encryptedEngine, *d.encryptedSqlite, c,
-                               executions)
-                  : checkQuery(d, c.name, d.engine, d.sqlite, c, executions);
+    const std::string& mismatch = encrypted ? checkQuery(d, std::string(c.name) + "_encrypted", *d.encryptedEngine,
+                                                         *d.encryptedSqlite, c, executions)
+                                            : checkQuery(d, c.name, d.engine, d.sqlite, c, executions);
     if (!mismatch.empty()) {
         state.SkipWithError(mismatch.c_str());
         return;
@@ -481,7 +479,6 @@ std::string expectCount(const char* what, int64_t got, int64_t expected) {
                ? std::string()
                : std::string(what) + ": " + std::to_string(got) + " rows, expected " + std::to_string(expected);
 }
-
 
 // Every line into the empty table carga in one transaction, committed; emptied again outside the timing.
 template <typename Side>

@@ -7,6 +7,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -91,34 +93,62 @@ class TempDir {
     std::string path_;
 };
 
-// The rows of a query folded into one number that is the same for the same rows in any order: each row's
-// columns as text (a number with 6 significant digits, so that a sum in binary floating point and one in
-// decimal agree; a null as its own mark), hashed, and the hashes added.
+// The rows of a query folded so that the same rows in any order give the same result, and the two sides'
+// numbers agree although one sums in binary floating point and the other in decimal: the text columns and the
+// nulls of each row hashed (the hashes added), and each number column summed over the rows (compared within a
+// relative 1e-9: Agrees).
 class RowChecksum {
   public:
     void Number(double v) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.6g|", v == 0 ? 0.0 : v);
-        row_ += text;
+        if (sums_.size() <= column_) {
+            sums_.resize(column_ + 1);
+        }
+        sums_[column_++] += v;
+        row_ += "n|";
     }
     void Text(const char* v, size_t n) {
         row_.append(v, n);
         row_ += '|';
+        ++column_;
     }
-    void Null() { row_ += "\x01|"; }
+    void Null() {
+        row_ += "\x01|";
+        ++column_;
+    }
     void EndRow() {
         uint64_t h = 1469598103934665603ull;
         for (const char c : row_) {
             h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         }
-        sum_ += h;
+        hash_ += h;
         row_.clear();
+        column_ = 0;
     }
-    uint64_t sum() const { return sum_; }
+    uint64_t hash() const { return hash_; }
+    const std::vector<double>& sums() const { return sums_; }
+    void Set(uint64_t hash, std::vector<double> sums) {
+        hash_ = hash;
+        sums_ = std::move(sums);
+    }
+    bool Agrees(const RowChecksum& other) const {
+        if (hash_ != other.hash_ || sums_.size() != other.sums_.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < sums_.size(); ++i) {
+            const double a = sums_[i];
+            const double b = other.sums_[i];
+            if (std::fabs(a - b) > 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 1e-9) {
+                return false;
+            }
+        }
+        return true;
+    }
 
   private:
     std::string row_;
-    uint64_t sum_ = 0;
+    std::vector<double> sums_;
+    size_t column_ = 0;
+    uint64_t hash_ = 0;
 };
 
 // One engine database through the programming interface. Every operation returns false with error() set.
