@@ -156,6 +156,50 @@ TEST_F(JoinOrderTest, LookAheadPlacesTheTableThatGivesTheNextAnEquality) {
     ExpectRowsOfWrittenOrder(sql);
 }
 
+TEST_F(JoinOrderTest, ATieOfTheCostGoesToTheTableWithFewerRowsUnderItsConstantConditions) {
+    // Each table has an index on the column that the other's side of the equality names, so either one placed
+    // first makes the other an index look-up: the cost ties. big and twin hold 60 rows, small 6.
+    ASSERT_EQ(kit_.run([] {
+        kitCreateTable("big", {{"id", kCVInteger}, {"k", kCVInteger}, {"w", kCVInteger}},
+                       {{{0}}, {{1}, 0, 8, "bigk"}});
+        kitCreateTable("twin", {{"id", kCVInteger}, {"k", kCVInteger}, {"w", kCVInteger}},
+                       {{{0}}, {{1}, 0, 8, "twink"}});
+        kitCreateTable("small", {{"id", kCVInteger}, {"w", kCVInteger}}, {{{0}}});
+        for (int64_t i = 1; i <= 60; ++i) {
+            kitInsert("big", {i, i % 6 + 1, i % 5});
+            kitInsert("twin", {i, i + 5, i % 10});
+        }
+        for (int64_t i = 1; i <= 6; ++i)
+            kitInsert("small", {i, i % 2});
+    }),
+              0);
+    const struct {
+        const char* sql;
+        const char* order;
+    } cases[] = {
+        // Fewer rows first, in either written order.
+        {"SELECT big.id, small.id FROM big, small WHERE big.k = small.id", "join[scan(small),scan(big)]"},
+        {"SELECT big.id, small.id FROM small, big WHERE big.k = small.id", "join[scan(small),scan(big)]"},
+        {"SELECT big.id, small.id FROM big JOIN small ON small.id = big.k WHERE big.w < 4",
+         "join[scan(small),scan(big)]"},
+        // As many rows: the written order decides.
+        {"SELECT big.id, twin.id FROM big, twin WHERE big.k = twin.id AND twin.k = big.id",
+         "join[scan(big),scan(twin)]"},
+        {"SELECT big.id, twin.id FROM twin, big WHERE big.k = twin.id AND twin.k = big.id",
+         "join[scan(twin),scan(big)]"},
+        // An equality with a constant leaves about a tenth of twin's rows: twin first.
+        {"SELECT big.id, twin.id FROM big, twin WHERE big.k = twin.id AND twin.k = big.id AND twin.w = 3",
+         "join[scan(twin),scan(big)]"},
+        // An equality on big's key leaves one row: big first, although small is smaller.
+        {"SELECT big.id, small.id FROM small, big WHERE big.k = small.id AND big.id = 8",
+         "join[scan(big),scan(small)]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Order(c.sql), c.order) << c.sql;
+        ExpectRowsOfWrittenOrder(c.sql);
+    }
+}
+
 TEST_F(JoinOrderTest, TheInnerTableOfALeftJoinStaysInsideIt) {
     // b (c.k = 5) is placed first; the left outer join moves as a whole, its inner table with it.
     const std::string sql =
