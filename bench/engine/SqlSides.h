@@ -96,7 +96,7 @@ class TempDir {
 // The rows of a query folded so that the same rows in any order give the same result, and the two sides'
 // numbers agree although one sums in binary floating point and the other in decimal: the text columns and the
 // nulls of each row hashed (the hashes added), and each number column summed over the rows (compared within a
-// relative 1e-9: Agrees).
+// relative 1e-6: Agrees; the engine keeps a quotient to the scale its decimal rules give).
 class RowChecksum {
   public:
     void Number(double v) {
@@ -137,7 +137,7 @@ class RowChecksum {
         for (size_t i = 0; i < sums_.size(); ++i) {
             const double a = sums_[i];
             const double b = other.sums_[i];
-            if (std::fabs(a - b) > 1e-9 * std::max(std::fabs(a), std::fabs(b)) + 1e-9) {
+            if (std::fabs(a - b) > 1e-6 * std::max(std::fabs(a), std::fabs(b)) + 1e-6) {
                 return false;
             }
         }
