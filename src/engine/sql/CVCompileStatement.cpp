@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVDatabase.h"
@@ -55,6 +56,76 @@ void resolveIn(CVStatementCompiler* compiler, CVExprNode** link, CVRowSource* sc
 void requireBoolean(CVStatementCompiler* compiler, CVExprNode* condition) {
     if (condition != nullptr && !cvIsBoolean(condition))
         failAt(compiler, kCVErrWrongKind, condition);
+}
+
+// The operands of a chain of one logical operator (AND or OR), left to right.
+void operandsOf(CVExprNode* node, uint8_t op, std::vector<CVExprNode*>* out) {
+    if (node != nullptr && node->kind == kCVNodeOperator && static_cast<CVOperator*>(node)->op == op) {
+        operandsOf(static_cast<CVOperator*>(node)->first, op, out);
+        operandsOf(static_cast<CVOperator*>(node)->second, op, out);
+    } else if (node != nullptr) {
+        out->push_back(node);
+    }
+}
+
+// A comparison of two columns or a column and a constant, as typed: what may be copied as it stands.
+bool isPlainComparison(const CVExprNode* node) {
+    if (node->kind != kCVNodeOperator || !cvIsBoolean(node))
+        return false;
+    const auto* c = static_cast<const CVOperator*>(node);
+    const auto plain = [](const CVExprNode* n) {
+        return n != nullptr && (n->kind == kCVNodeColumnRef || n->kind == kCVNodeConstant);
+    };
+    return c->op >= kCVOpGreater && c->op <= kCVOpNotEqual && plain(c->first) && plain(c->second) &&
+           (c->first->kind == kCVNodeColumnRef || c->second->kind == kCVNodeColumnRef);
+}
+
+// A WHERE condition with the comparisons that every branch of one of its ORs requires added as conditions of
+// their own: in (p.id = l.part AND ...) OR (p.id = l.part AND ...) the join condition then joins the tables
+// (and a comparison with a constant bounds its table) instead of being tested on every pair of rows. A row
+// passes the OR only where such a comparison is TRUE, so the WHERE keeps the same rows.
+CVExprNode* withCommonComparisons(CVStatement* st, CVExprNode* condition) {
+    constexpr uint8_t kRunAnd = 7;  // the evaluator's AND, as the typing gives it
+    std::vector<CVExprNode*> top;
+    operandsOf(condition, kCVOpAnd, &top);
+    std::vector<CVExprNode*> added;
+    for (CVExprNode* conjunct : top) {
+        std::vector<CVExprNode*> branches;
+        operandsOf(conjunct, kCVOpOr, &branches);
+        if (branches.size() < 2)
+            continue;
+        std::vector<CVExprNode*> first;
+        operandsOf(branches[0], kCVOpAnd, &first);
+        for (CVExprNode* candidate : first) {
+            if (!isPlainComparison(candidate))
+                continue;
+            bool everywhere = true;
+            for (size_t b = 1; b < branches.size() && everywhere; ++b) {
+                std::vector<CVExprNode*> terms;
+                operandsOf(branches[b], kCVOpAnd, &terms);
+                everywhere = false;
+                for (CVExprNode* term : terms)
+                    everywhere = everywhere || cvExprSameAs(st, term, candidate);
+            }
+            // (Only plain comparisons are compared: the walk of cvExprSameAs must not enter a tree that holds
+            // the other one.)
+            bool known = false;
+            for (CVExprNode* other : top)
+                known = known || (isPlainComparison(other) && cvExprSameAs(st, other, candidate));
+            for (CVExprNode* other : added)
+                known = known || cvExprSameAs(st, other, candidate);
+            if (everywhere && !known)
+                added.push_back(candidate);
+        }
+    }
+    for (CVExprNode* common : added) {
+        auto* both = cvNewNode<CVOperator>(st, kCVOpAnd, condition, cvCloneNode(st, common), condition->position);
+        both->type = kCVTypeTruth;
+        both->length = 1;
+        both->runOpcode = kRunAnd;
+        condition = both;
+    }
+    return condition;
 }
 
 uint16_t countItems(const CVListItem* list) {
@@ -561,6 +632,7 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
         resolveIn(compiler, &filter->condition, block, true);
         block->selectFlags &= ~kCVSelectCompilingWhere;
         requireBoolean(compiler, filter->condition);
+        filter->condition = withCommonComparisons(st, filter->condition);
     }
     if (block->groupBy != nullptr) {
         bool savedForbidden = compiler->aggregatesForbidden;

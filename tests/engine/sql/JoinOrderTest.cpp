@@ -200,6 +200,34 @@ TEST_F(JoinOrderTest, ATieOfTheCostGoesToTheTableWithFewerRowsUnderItsConstantCo
     }
 }
 
+TEST_F(JoinOrderTest, AComparisonThatEveryBranchOfAnOrRequiresJoinsTheTables) {
+    // a.x = b.y stands in both branches: it joins b to a through a's index instead of being tested on every
+    // pair; the rows are those of the condition written with it outside the OR (a.x is NULL in rows 3 and 6).
+    const struct {
+        const char* sql;
+        const char* plan;
+        const char* factored;
+    } cases[] = {
+        {"SELECT a.id, b.id FROM a, b WHERE (a.x = b.y AND b.k = 5) OR (b.y = a.x AND a.s = 'c')",
+         "join[scan(b),filter[index-scan(a,ax)]]",
+         "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND (b.k = 5 OR a.s = 'c') OPTION ( FORCE ORDER )"},
+        {"SELECT a.id, b.id FROM a, b WHERE (b.k = 7 AND a.x = b.y AND b.id > 1) OR (a.x = b.y AND a.s > 'd') OR "
+         "(a.s = 'b' AND b.id < 3 AND a.x = b.y)",
+         "join[scan(b),filter[index-scan(a,ax)]]",
+         "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND ((b.k = 7 AND b.id > 1) OR a.s > 'd' OR "
+         "(a.s = 'b' AND b.id < 3)) OPTION ( FORCE ORDER )"},
+        // Not in every branch: nothing is added, each pair is tested.
+        {"SELECT a.id, b.id FROM a, b WHERE (a.x = b.y AND b.k = 5) OR a.s = 'c'", "join[scan(a),filter[scan(b)]]",
+         "SELECT a.id, b.id FROM a, b WHERE (a.x = b.y AND b.k = 5) OR a.s = 'c' OPTION ( FORCE ORDER )"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Plan(c.sql), c.plan) << c.sql;
+        const Rows rows = Query(c.sql);
+        EXPECT_FALSE(rows.empty()) << c.sql;
+        EXPECT_EQ(rows, Query(c.factored)) << c.sql;
+    }
+}
+
 TEST_F(JoinOrderTest, TheInnerTableOfALeftJoinStaysInsideIt) {
     // b (c.k = 5) is placed first; the left outer join moves as a whole, its inner table with it.
     const std::string sql =
