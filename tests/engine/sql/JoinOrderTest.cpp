@@ -228,6 +228,25 @@ TEST_F(JoinOrderTest, AComparisonThatEveryBranchOfAnOrRequiresJoinsTheTables) {
     }
 }
 
+TEST_F(JoinOrderTest, AnInSubqueryIsTestedAtTheTableWhoseColumnItCompares) {
+    // b comes first (a is read through its index on x). The sub-query's ids with v above 250 are 3 to 6: of
+    // those b4 (y 0) joins a4, b5 (y 1) a1 and a5, b6 (y 2) a2, b3 none. The IN is tested on b's rows before a
+    // is joined, also over a grouping with HAVING.
+    const Rows expected{{"1", "5"}, {"2", "6"}, {"4", "4"}, {"5", "5"}};
+    const char* const queries[] = {
+        "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND b.id IN (SELECT q.id FROM q WHERE q.v > 250)",
+        "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND b.id IN (SELECT q.id FROM q GROUP BY q.id "
+        "HAVING SUM(q.v) > 250)",
+        "SELECT a.id, b.id FROM b, a WHERE b.y = a.x AND b.id IN (SELECT q.id FROM q GROUP BY q.id "
+        "HAVING COUNT(*) > 0 AND MIN(q.v) > 250)",
+    };
+    for (const char* sql : queries) {
+        EXPECT_EQ(Query(sql), expected) << sql;
+        const std::string plan = Plan(sql);
+        EXPECT_EQ(plan.substr(0, plan.find('\n')), "join[filter[scan(b)],index-scan(a,ax)]") << sql;
+    }
+}
+
 TEST_F(JoinOrderTest, TheInnerTableOfALeftJoinStaysInsideIt) {
     // b (c.k = 5) is placed first; the left outer join moves as a whole, its inner table with it.
     const std::string sql =
