@@ -200,31 +200,34 @@ TEST_F(JoinOrderTest, ATieOfTheCostGoesToTheTableWithFewerRowsUnderItsConstantCo
     }
 }
 
-TEST_F(JoinOrderTest, AComparisonThatEveryBranchOfAnOrRequiresJoinsTheTables) {
-    // a.x = b.y stands in both branches: it joins b to a through a's index instead of being tested on every
-    // pair; the rows are those of the condition written with it outside the OR (a.x is NULL in rows 3 and 6).
+TEST_F(JoinOrderTest, WhatEveryBranchOfAnOrRequiresJoinsAndFiltersTheTables) {
+    // a.x = b.y stands in every branch: it joins b to a through a's index instead of being tested on every
+    // pair; where each branch also compares a's columns with constants, their OR filters a's rows first. The
+    // rows are those of the same condition inside a CASE, which nothing takes apart (a.x is NULL in rows 3
+    // and 6, a.s runs from 'b' to 'g').
     const struct {
-        const char* sql;
+        const char* where;
         const char* plan;
-        const char* factored;
     } cases[] = {
-        {"SELECT a.id, b.id FROM a, b WHERE (a.x = b.y AND b.k = 5) OR (b.y = a.x AND a.s = 'c')",
-         "join[scan(b),filter[index-scan(a,ax)]]",
-         "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND (b.k = 5 OR a.s = 'c') OPTION ( FORCE ORDER )"},
-        {"SELECT a.id, b.id FROM a, b WHERE (b.k = 7 AND a.x = b.y AND b.id > 1) OR (a.x = b.y AND a.s > 'd') OR "
-         "(a.s = 'b' AND b.id < 3 AND a.x = b.y)",
-         "join[scan(b),filter[index-scan(a,ax)]]",
-         "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND ((b.k = 7 AND b.id > 1) OR a.s > 'd' OR "
-         "(a.s = 'b' AND b.id < 3)) OPTION ( FORCE ORDER )"},
+        {"(a.x = b.y AND b.k = 5) OR (b.y = a.x AND a.s = 'c')", "join[scan(b),filter[index-scan(a,ax)]]"},
+        {"(b.k = 7 AND a.x = b.y AND b.id > 1) OR (a.x = b.y AND a.s > 'd') OR (a.s = 'b' AND b.id < 3 AND a.x = b.y)",
+         "join[scan(b),filter[index-scan(a,ax)]]"},
+        // a's part of the OR bounds a's index on s and reads a first.
+        {"(a.x = b.y AND a.s = 'b' AND b.k = 5) OR (a.x = b.y AND a.s > 'e' AND a.id <> 9)",
+         "join[filter[index-scan(a,as)],keyed[filter[scan(b)]]]"},
+        {"(a.s IN ('b', 'c') AND b.k = 5 AND a.x = b.y) OR (a.s LIKE 'f%' AND b.y = a.x)",
+         "join[scan(b),filter[index-scan(a,ax)]]"},
         // Not in every branch: nothing is added, each pair is tested.
-        {"SELECT a.id, b.id FROM a, b WHERE (a.x = b.y AND b.k = 5) OR a.s = 'c'", "join[scan(a),filter[scan(b)]]",
-         "SELECT a.id, b.id FROM a, b WHERE (a.x = b.y AND b.k = 5) OR a.s = 'c' OPTION ( FORCE ORDER )"},
+        {"(a.x = b.y AND b.k = 5) OR a.s = 'c'", "join[scan(a),filter[scan(b)]]"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Plan(c.sql), c.plan) << c.sql;
-        const Rows rows = Query(c.sql);
-        EXPECT_FALSE(rows.empty()) << c.sql;
-        EXPECT_EQ(rows, Query(c.factored)) << c.sql;
+        const std::string sql = std::string("SELECT a.id, b.id FROM a, b WHERE ") + c.where;
+        EXPECT_EQ(Plan(sql), c.plan) << sql;
+        const Rows rows = Query(sql);
+        EXPECT_FALSE(rows.empty()) << sql;
+        EXPECT_EQ(rows, Query(std::string("SELECT a.id, b.id FROM a, b WHERE CASE WHEN ") + c.where +
+                              " THEN 1 ELSE 0 END = 1"))
+            << sql;
     }
 }
 
