@@ -4,9 +4,9 @@
 // always the one that is cheapest to read given the tables placed before it, where the cost says only which
 // index bound the group's conditions would allow; when nothing is cheap, one step of look-ahead prefers a
 // table that makes the next one cheap. Of tables that cost the same, the one with fewer rows under its
-// conditions on constants goes first (joinEstimate), else the first written. The chain is then rebuilt as a left-deep chain of joins over the
-// leaves in that order, and every join condition becomes a filter above it, from where the condition
-// placement brings it down to the lowest operator that can test it.
+// conditions on constants goes first (joinEstimate), else the first written. The chain is then rebuilt as a
+// left-deep chain of joins over the leaves in that order, and every join condition becomes a filter above it,
+// from where the condition placement brings it down to the lowest operator that can test it.
 //
 // Only inner joins move: the inner side of a left outer join stays inside it, and a chain with an operator
 // that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
