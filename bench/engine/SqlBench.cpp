@@ -27,7 +27,8 @@
 // of `rows` rows in one transaction, an UPDATE and a DELETE of 10 % of the lines, each committed; and the
 // point lookups again on a pair of encrypted databases holding the same rows (the engine's AES under DBKEY,
 // SQLCipher's under PRAGMA key, both with pages of 4 KiB). The bulk insert reports each side's files, in
-// bytes, after its rows are committed (counter file_bytes: the database file and, for SQLite, its WAL). A query
+// bytes, after its rows are committed and SQLite's write-ahead log is checkpointed into its file (counter
+// file_bytes: the database file and the files beside it). A query
 // iteration steps through every row and reads whether the first column is null. Before the first timed
 // iteration of a case, its query runs once on both sides and the row counts must agree (the writes: the
 // affected rows must be the expected count); otherwise the case stops with an error.
@@ -52,57 +53,15 @@
 #include <variant>
 #include <vector>
 
+#include "SqlSides.h"
 #include "engine/api/CVApi.h"
 
 namespace {
 
-constexpr int kPageSize = 4096;
-constexpr int64_t kCacheBytes = 16ll << 20;
+using namespace benchsql;
+
 constexpr int64_t kArticles = 1000;
 constexpr int kLookupsPerIteration = 100;
-
-// A small deterministic generator (the standard distributions differ between libraries).
-class Lcg {
-  public:
-    explicit Lcg(uint64_t seed) : state_(seed) {}
-    uint32_t Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    int64_t Below(int64_t n) { return static_cast<int64_t>(Next() % static_cast<uint32_t>(n)); }
-
-  private:
-    uint64_t state_;
-};
-
-// A calendar date; days counted from 2024-01-01.
-struct Date {
-    int year, month, day;
-};
-
-Date dateOf(int64_t days) {
-    // Days from 1970-01-01 to civil date (Howard Hinnant's algorithm).
-    int64_t z = days + 19723 + 719468;  // 19723: 2024-01-01 from 1970-01-01
-    const int64_t era = z / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {static_cast<int>(yoe + era * 400 + (m <= 2)), m, d};
-}
-
-std::string dateText(const Date& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
-// A statement parameter: an integer, a double, a text (the empty text stands for NULL), or a date
-// (CVDateParts for the engine, ISO text for SQLite, whose dates are texts).
-using Value = std::variant<int64_t, double, std::string, Date>;
-using Values = std::vector<Value>;
 
 const char* const kCities[] = {"sevilla", "madrid", "bilbao", "valencia", "zaragoza", "malaga", "murcia", "vigo"};
 const char* const kChannels[] = {"horeca", "alimentacion", "conveniencia"};
@@ -198,270 +157,6 @@ std::string insertSql(const char* table, size_t columns) {
     return sql + ")";
 }
 
-// A folder of its own under the temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "engine_sql_bench.XXXXXX").string();
-        if (mkdtemp(pattern.data())) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    bool ok() const { return !path_.empty(); }
-    std::string file(const char* name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
-// One engine database through the programming interface. Every operation returns false with error() set.
-class EngineSide {
-  public:
-    ~EngineSide() {
-        for (auto& entry : statements_) {
-            entry.second->Close();
-        }
-        if (connection_) {
-            connection_->Close(nullptr);
-        }
-    }
-
-    // With a key, the database is encrypted under it.
-    bool Create(const std::string& path, const std::string& key = std::string()) {
-        path_ = path;
-        const std::string cache = std::to_string(kCacheBytes);
-        const std::string connection = "DBF=" + path + ";cache_size=" + cache + ";cache_min_size=" + cache +
-                                       ";cache_max_size=" + cache + (key.empty() ? "" : ";DBKEY=" + key);
-        const std::string creation = "page_size=" + std::to_string(kPageSize);
-        CVError error;
-        connection_ = CVDatabaseManager::CreateDatabase(connection.c_str(), creation.c_str(), &error);
-        if (!connection_) {
-            error_ = "engine create failed: " + text(&error);
-            return false;
-        }
-        return true;
-    }
-
-    bool Exec(const std::string& sql) { return connection_->ExecuteStatement(sql.c_str()) || fail(sql); }
-    bool Commit() { return connection_->Commit() || fail("COMMIT"); }
-
-    // Runs a statement that returns no rows; *affected the rows it changed.
-    bool Run(const std::string& sql, const Values& values, int64_t* affected = nullptr) {
-        CVPreparedStatement* st = prepared(sql, values);
-        if (!st) {
-            return fail(sql);
-        }
-        if (!st->ExecuteStatement()) {
-            // A searched UPDATE or DELETE that meets no row ends with warning 100.
-            if (connection_->GetLastError()->sqlcode != 100) {
-                return fail(sql);
-            }
-            if (affected) {
-                *affected = 0;
-            }
-            return true;
-        }
-        if (affected) {
-            *affected = st->GetAffectedRowCount();
-        }
-        return true;
-    }
-
-    // Runs a query and steps through its rows, reading whether the first column is null; *rows the count.
-    bool Query(const std::string& sql, const Values& values, int64_t* rows) {
-        CVPreparedStatement* st = prepared(sql, values);
-        CVResultSet* rs = st ? st->ExecuteQuery() : nullptr;
-        if (!rs) {
-            return fail(sql);
-        }
-        int64_t count = 0;
-        int64_t nulls = 0;
-        while (rs->Next()) {
-            nulls += rs->IsNull(1);
-            ++count;
-        }
-        // Next ends with warning 100 after the last row; anything below zero is a failure.
-        const bool ok = connection_->GetEngineConnection()->sqlcode >= 0;
-        rs->Close();
-        benchmark::DoNotOptimize(nulls);
-        *rows = count;
-        return ok || fail(sql);
-    }
-
-    const std::string& error() const { return error_; }
-    const std::string& path() const { return path_; }
-
-  private:
-    CVPreparedStatement* prepared(const std::string& sql, const Values& values) {
-        CVPreparedStatement*& st = statements_[sql];
-        if (!st) {
-            st = connection_->PrepareStatement(sql.c_str());
-            if (!st) {
-                statements_.erase(sql);
-                return nullptr;
-            }
-        }
-        for (size_t i = 0; i < values.size(); ++i) {
-            const auto n = static_cast<uint16_t>(i + 1);
-            bool ok = true;
-            if (const auto* v = std::get_if<int64_t>(&values[i])) {
-                ok = st->SetParameterIntegerOfType(n, *v, kCVValueInt64);
-            } else if (const auto* d = std::get_if<double>(&values[i])) {
-                ok = st->SetParameterDouble(n, *d);
-            } else if (const auto* s = std::get_if<std::string>(&values[i])) {
-                ok = s->empty() ? st->SetParameterNull(n)
-                                : st->SetParameterString(n, s->data(), static_cast<int32_t>(s->size()));
-            } else {
-                const Date& date = std::get<Date>(values[i]);
-                CVDateParts parts;
-                parts.year = static_cast<uint16_t>(date.year);
-                parts.month = static_cast<uint8_t>(date.month - 1);  // 0..11
-                parts.day = static_cast<uint8_t>(date.day);
-                ok = st->SetParameterDateTime(n, &parts);
-            }
-            if (!ok) {
-                return nullptr;
-            }
-        }
-        return st;
-    }
-    bool fail(const std::string& what) {
-        error_ = "engine \"" + what + "\" failed: " + text(connection_->GetLastError());
-        return false;
-    }
-    static std::string text(const CVError* error) {
-        char buffer[256];
-        cvApiErrorText(error, buffer, sizeof buffer);
-        return buffer;
-    }
-
-    CVConnection* connection_ = nullptr;
-    std::map<std::string, CVPreparedStatement*> statements_;
-    std::string error_;
-    std::string path_;
-};
-
-// The same for SQLite; statements are prepared once and reused.
-class SqliteSide {
-  public:
-    ~SqliteSide() {
-        for (auto& entry : statements_) {
-            sqlite3_finalize(entry.second);
-        }
-        sqlite3_close(db_);
-    }
-
-    // With a key, SQLCipher encrypts the database under it, in pages of the same size.
-    bool Create(const std::string& path, const std::string& key = std::string()) {
-        path_ = path;
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            return fail("open");
-        }
-        if (!key.empty() &&
-            (!Exec("PRAGMA key = '" + key + "'") || !Exec("PRAGMA cipher_page_size = " + std::to_string(kPageSize)))) {
-            return false;
-        }
-        return Exec("PRAGMA page_size = " + std::to_string(kPageSize)) &&
-               Exec("PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024)) &&
-               Exec("PRAGMA locking_mode = EXCLUSIVE") && Exec("PRAGMA journal_mode = WAL") &&
-               Exec("PRAGMA synchronous = FULL") && Exec("BEGIN");
-    }
-
-    // Every change runs inside a transaction begun here and by each Commit, as the engine's does.
-    bool Exec(const std::string& sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            error_ = "sqlite \"" + sql + "\" failed: " + (message ? message : sqlite3_errmsg(db_));
-            sqlite3_free(message);
-            return false;
-        }
-        return true;
-    }
-    bool Commit() { return Exec("COMMIT") && Exec("BEGIN"); }
-
-    bool Run(const std::string& sql, const Values& values, int64_t* affected = nullptr) {
-        sqlite3_stmt* st = prepared(sql, values);
-        if (!st) {
-            return false;
-        }
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE) {
-            return fail(sql);
-        }
-        if (affected) {
-            *affected = sqlite3_changes(db_);
-        }
-        return true;
-    }
-
-    bool Query(const std::string& sql, const Values& values, int64_t* rows) {
-        sqlite3_stmt* st = prepared(sql, values);
-        if (!st) {
-            return false;
-        }
-        int64_t count = 0;
-        int64_t nulls = 0;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            nulls += sqlite3_column_type(st, 0) == SQLITE_NULL;
-            ++count;
-        }
-        sqlite3_reset(st);
-        benchmark::DoNotOptimize(nulls);
-        *rows = count;
-        return rc == SQLITE_DONE || fail(sql);
-    }
-
-    const std::string& error() const { return error_; }
-    const std::string& path() const { return path_; }
-
-  private:
-    sqlite3_stmt* prepared(const std::string& sql, const Values& values) {
-        sqlite3_stmt*& st = statements_[sql];
-        if (!st && sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            statements_.erase(sql);
-            fail(sql);
-            return nullptr;
-        }
-        for (size_t i = 0; i < values.size(); ++i) {
-            const int n = static_cast<int>(i + 1);
-            if (const auto* v = std::get_if<int64_t>(&values[i])) {
-                sqlite3_bind_int64(st, n, *v);
-            } else if (const auto* d = std::get_if<double>(&values[i])) {
-                sqlite3_bind_double(st, n, *d);
-            } else if (const auto* s = std::get_if<std::string>(&values[i])) {
-                if (s->empty()) {
-                    sqlite3_bind_null(st, n);
-                } else {
-                    sqlite3_bind_text(st, n, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-                }
-            } else {
-                const std::string text = dateText(std::get<Date>(values[i]));
-                sqlite3_bind_text(st, n, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-            }
-        }
-        return st;
-    }
-    bool fail(const std::string& what) {
-        error_ = "sqlite \"" + what + "\" failed: " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
-        return false;
-    }
-
-    sqlite3* db_ = nullptr;
-    std::map<std::string, sqlite3_stmt*> statements_;
-    std::string error_;
-    std::string path_;
-};
-
 // Both databases filled with the same rows, kept for every case of one size.
 struct Dataset {
     int64_t rows = 0;
@@ -469,7 +164,7 @@ struct Dataset {
     TempDir dir;
     EngineSide engine;
     SqliteSide sqlite;
-    std::string error;                          // of the set-up; empty when both are ready
+    std::string error;  // of the set-up; empty when both are ready
     // The encrypted pair with the same rows, made on first use.
     std::unique_ptr<EngineSide> encryptedEngine;
     std::unique_ptr<SqliteSide> encryptedSqlite;
@@ -700,8 +395,8 @@ const std::string& checkQuery(Dataset& d, const std::string& name, EngineSide& e
     } else if (!runQueries(sqlite, c, executions, &sqliteRows)) {
         result = sqlite.error();
     } else if (engineRows != sqliteRows) {
-        result = name + ": the engine gives " + std::to_string(engineRows) + " rows, SQLite " +
-                 std::to_string(sqliteRows);
+        result =
+            name + ": the engine gives " + std::to_string(engineRows) + " rows, SQLite " + std::to_string(sqliteRows);
     }
     return result;
 }
@@ -759,10 +454,9 @@ void benchQuery(benchmark::State& state, const QueryCase& c, bool encrypted) {
         return;
     }
     const std::vector<Values> executions = c.executions(d.data);
-    const std::string& mismatch =
-        encrypted ? checkQuery(d, std::string(c.name) + "_encrypted", *d.encryptedEngine, *d.encryptedSqlite, c,
-                               executions)
-                  : checkQuery(d, c.name, d.engine, d.sqlite, c, executions);
+    const std::string& mismatch = encrypted ? checkQuery(d, std::string(c.name) + "_encrypted", *d.encryptedEngine,
+                                                         *d.encryptedSqlite, c, executions)
+                                            : checkQuery(d, c.name, d.engine, d.sqlite, c, executions);
     if (!mismatch.empty()) {
         state.SkipWithError(mismatch.c_str());
         return;
@@ -786,22 +480,6 @@ std::string expectCount(const char* what, int64_t got, int64_t expected) {
                : std::string(what) + ": " + std::to_string(got) + " rows, expected " + std::to_string(expected);
 }
 
-// Bytes of a database's files: the file itself and those beside it whose names continue its name (SQLite's
-// "-wal" and "-shm", the engine's own).
-uint64_t filesOf(const std::string& path) {
-    const std::filesystem::path file(path);
-    const std::string name = file.filename().string();
-    uint64_t bytes = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
-        const std::string other = entry.path().filename().string();
-        if (other.compare(0, name.size(), name) == 0 && entry.is_regular_file(error)) {
-            bytes += static_cast<uint64_t>(entry.file_size(error));
-        }
-    }
-    return bytes;
-}
-
 // Every line into the empty table carga in one transaction, committed; emptied again outside the timing.
 template <typename Side>
 void benchBulkInsert(benchmark::State& state) {
@@ -823,6 +501,10 @@ void benchBulkInsert(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
+        if (!side.Checkpoint()) {
+            state.SkipWithError(side.error().c_str());
+            break;
+        }
         fileBytes = filesOf(side.path());
         int64_t count = 0;
         int64_t deleted = 0;

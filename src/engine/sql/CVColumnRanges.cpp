@@ -603,9 +603,15 @@ bool cvExprAvailable(CVAvailability* availability, CVExprNode* e) {
         case kCVNodeUnary:
         case kCVNodeListItem: {
             auto* op = static_cast<CVOperator*>(e);
-            // An aggregate call is computed by its group operator, never where a condition stands.
-            if (op->first != nullptr && op->first->kind == kCVNodeAggregateRef)
-                return false;
+            // An aggregate call of the block is computed by its group operator, never where a condition stands;
+            // one of another block (a sub-query's own, or an enclosing block's) is there wherever that block
+            // runs or stands still.
+            if (op->first != nullptr && op->first->kind == kCVNodeAggregateRef) {
+                const CVRowSource* owner = static_cast<CVAggregateRef*>(op->first)->block;
+                if (owner == nullptr || owner == availability->block)
+                    return false;
+                return cvExprAvailable(availability, op->second);  // the arguments
+            }
             return cvExprAvailable(availability, op->first) && cvExprAvailable(availability, op->second);
         }
         case kCVNodeCase: {
@@ -624,8 +630,21 @@ bool cvExprAvailable(CVAvailability* availability, CVExprNode* e) {
         }
         case kCVNodeSubqueryPredicate: {
             auto* p = static_cast<CVSubqueryPredicate*>(e);
-            return cvExprAvailable(availability, p->first) && cvExprAvailable(availability, p->second) &&
-                   cvSubqueryAvailable(availability, p->block);
+            if (!cvSubqueryAvailable(availability, p->block))
+                return false;
+            // x IN (SELECT ...): the comparison's second operand stands for the sub-query's value (directly or
+            // under a unary node), which is there wherever the sub-query runs; x decides where it can stand.
+            if (p->first != nullptr && p->first->kind == kCVNodeOperator) {
+                auto* comparison = static_cast<CVOperator*>(p->first);
+                CVExprNode* value = comparison->second;
+                if (value != nullptr && value->kind == kCVNodeUnary)
+                    value = static_cast<CVUnaryOp*>(value)->first;
+                if (value != nullptr && value->kind == kCVNodeSubqueryColumn &&
+                    static_cast<CVSubqueryColumn*>(value)->block == p->block)
+                    return cvExprAvailable(availability, comparison->first) &&
+                           cvExprAvailable(availability, p->second);
+            }
+            return cvExprAvailable(availability, p->first) && cvExprAvailable(availability, p->second);
         }
         default:
             // Names not resolved, aggregate references, typed slots filled by other operators.

@@ -70,7 +70,11 @@ void searchOuterScopes(CVStatementCompiler* compiler, CVColumnLookup* lookup) {
         compiler->block = nullptr;
         searchScope(compiler, from, lookup);
         compiler->block = saved;
-        if (lookup->foundFlag || lookup->ambiguous)
+        if (lookup->foundFlag) {
+            saved->selectFlags |= kCVSelectReadsOuter;
+            break;
+        }
+        if (lookup->ambiguous)
             break;
         while (b != nullptr && b->outerScope == scope)
             b = b->previousBlock;

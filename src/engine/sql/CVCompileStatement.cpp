@@ -3,8 +3,10 @@
 // table and column list of a data-changing statement, then the parameter markers.
 #include "engine/sql/CVCompileStatement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/db/CVCatalog.h"
 #include "engine/core/db/CVDatabase.h"
@@ -55,6 +57,155 @@ void resolveIn(CVStatementCompiler* compiler, CVExprNode** link, CVRowSource* sc
 void requireBoolean(CVStatementCompiler* compiler, CVExprNode* condition) {
     if (condition != nullptr && !cvIsBoolean(condition))
         failAt(compiler, kCVErrWrongKind, condition);
+}
+
+// The operands of a chain of one logical operator (AND or OR), left to right.
+void operandsOf(CVExprNode* node, uint8_t op, std::vector<CVExprNode*>* out) {
+    if (node != nullptr && node->kind == kCVNodeOperator && static_cast<CVOperator*>(node)->op == op) {
+        operandsOf(static_cast<CVOperator*>(node)->first, op, out);
+        operandsOf(static_cast<CVOperator*>(node)->second, op, out);
+    } else if (node != nullptr) {
+        out->push_back(node);
+    }
+}
+
+// A comparison of two columns or a column and a constant, as typed: what may be copied as it stands.
+bool isPlainComparison(const CVExprNode* node) {
+    if (node->kind != kCVNodeOperator || !cvIsBoolean(node))
+        return false;
+    const auto* c = static_cast<const CVOperator*>(node);
+    const auto plain = [](const CVExprNode* n) {
+        return n != nullptr && (n->kind == kCVNodeColumnRef || n->kind == kCVNodeConstant);
+    };
+    return c->op >= kCVOpGreater && c->op <= kCVOpNotEqual && plain(c->first) && plain(c->second) &&
+           (c->first->kind == kCVNodeColumnRef || c->second->kind == kCVNodeColumnRef);
+}
+
+// Whether a condition compares columns of one table with constants only (comparisons, LIKE, IN lists as the
+// typing writes them, and their AND and OR), which cannot fail whatever row it meets; *source that table.
+bool comparesOneTable(CVExprNode* node, CVRowSource** source) {
+    if (node == nullptr)
+        return false;
+    if (node->kind == kCVNodeColumnRef) {
+        CVRowSource* s = static_cast<CVColumnRef*>(node)->source;
+        if (*source != nullptr && *source != s)
+            return false;
+        *source = s;
+        return true;
+    }
+    if (node->kind == kCVNodeConstant)
+        return true;
+    if (node->kind != kCVNodeOperator)
+        return false;
+    auto* op = static_cast<CVOperator*>(node);
+    if (op->op == kCVOpAnd || op->op == kCVOpOr)
+        return comparesOneTable(op->first, source) && comparesOneTable(op->second, source);
+    if (op->op < kCVOpGreater || op->op > kCVOpLike)
+        return false;
+    const auto leaf = [](const CVExprNode* n) {
+        return n != nullptr && (n->kind == kCVNodeColumnRef || n->kind == kCVNodeConstant);
+    };
+    return leaf(op->first) && leaf(op->second) && comparesOneTable(op->first, source) &&
+           comparesOneTable(op->second, source);
+}
+
+CVExprNode* logical(CVStatement* st, uint8_t op, CVExprNode* first, CVExprNode* second) {
+    constexpr uint8_t kRunAnd = 7;  // the evaluator's AND and OR, as the typing gives them
+    constexpr uint8_t kRunOr = 8;
+    if (first == nullptr)
+        return second;
+    auto* node = cvNewNode<CVOperator>(st, op, first, second, first->position);
+    node->type = kCVTypeTruth;
+    node->length = 1;
+    node->runOpcode = op == kCVOpAnd ? kRunAnd : kRunOr;
+    return node;
+}
+
+// For an OR whose every branch holds comparisons of one table's columns with constants: the OR of those
+// comparisons, branch by branch, as a condition of that table alone (added by withCommonComparisons; a row
+// of the table that fails it fails the OR with any row of the others), one for each such table; none for a
+// table whose comparisons are the whole OR (it then moves down to its table as it stands).
+void tableConditionsOf(CVStatement* st, const std::vector<CVExprNode*>& branches, std::vector<CVExprNode*>* out) {
+    std::vector<CVRowSource*> candidates;
+    {
+        std::vector<CVExprNode*> terms;
+        operandsOf(branches[0], kCVOpAnd, &terms);
+        for (CVExprNode* term : terms) {
+            CVRowSource* source = nullptr;
+            if (comparesOneTable(term, &source) && source != nullptr &&
+                std::find(candidates.begin(), candidates.end(), source) == candidates.end())
+                candidates.push_back(source);
+        }
+    }
+    for (CVRowSource* table : candidates) {
+        CVExprNode* derived = nullptr;
+        bool everyBranch = true;
+        bool whole = true;
+        for (size_t b = 0; b < branches.size() && everyBranch; ++b) {
+            std::vector<CVExprNode*> terms;
+            operandsOf(branches[b], kCVOpAnd, &terms);
+            CVExprNode* part = nullptr;
+            for (CVExprNode* term : terms) {
+                CVRowSource* source = table;
+                if (comparesOneTable(term, &source) && source == table)
+                    part = logical(st, kCVOpAnd, part, cvCloneNode(st, term));
+                else
+                    whole = false;
+            }
+            everyBranch = part != nullptr;
+            derived = everyBranch ? logical(st, kCVOpOr, derived, part) : nullptr;
+        }
+        if (everyBranch && !whole)
+            out->push_back(derived);
+    }
+}
+
+// A WHERE condition with the comparisons that every branch of one of its ORs requires added as conditions of
+// their own: in (p.id = l.part AND ...) OR (p.id = l.part AND ...) the join condition then joins the tables
+// (and a comparison with a constant bounds its table) instead of being tested on every pair of rows; and with
+// the part of such an OR that one table's columns decide (tableConditionsOf), tested on that table's rows
+// before the join. A row passes the OR only where each added condition is TRUE, so the WHERE keeps the same
+// rows.
+CVExprNode* withCommonComparisons(CVStatement* st, CVExprNode* condition) {
+    std::vector<CVExprNode*> top;
+    operandsOf(condition, kCVOpAnd, &top);
+    std::vector<CVExprNode*> added;
+    std::vector<CVExprNode*> tableConditions;
+    for (CVExprNode* conjunct : top) {
+        std::vector<CVExprNode*> branches;
+        operandsOf(conjunct, kCVOpOr, &branches);
+        if (branches.size() < 2)
+            continue;
+        tableConditionsOf(st, branches, &tableConditions);
+        std::vector<CVExprNode*> first;
+        operandsOf(branches[0], kCVOpAnd, &first);
+        for (CVExprNode* candidate : first) {
+            if (!isPlainComparison(candidate))
+                continue;
+            bool everywhere = true;
+            for (size_t b = 1; b < branches.size() && everywhere; ++b) {
+                std::vector<CVExprNode*> terms;
+                operandsOf(branches[b], kCVOpAnd, &terms);
+                everywhere = false;
+                for (CVExprNode* term : terms)
+                    everywhere = everywhere || cvExprSameAs(st, term, candidate);
+            }
+            // (Only plain comparisons are compared: the walk of cvExprSameAs must not enter a tree that holds
+            // the other one.)
+            bool known = false;
+            for (CVExprNode* other : top)
+                known = known || (isPlainComparison(other) && cvExprSameAs(st, other, candidate));
+            for (CVExprNode* other : added)
+                known = known || cvExprSameAs(st, other, candidate);
+            if (everywhere && !known)
+                added.push_back(candidate);
+        }
+    }
+    for (CVExprNode* common : added)
+        condition = logical(st, kCVOpAnd, condition, cvCloneNode(st, common));
+    for (CVExprNode* derived : tableConditions)
+        condition = logical(st, kCVOpAnd, condition, derived);
+    return condition;
 }
 
 uint16_t countItems(const CVListItem* list) {
@@ -561,6 +712,7 @@ void cvCompileSelectBlock(CVStatementCompiler* compiler, CVSelectSource* block) 
         resolveIn(compiler, &filter->condition, block, true);
         block->selectFlags &= ~kCVSelectCompilingWhere;
         requireBoolean(compiler, filter->condition);
+        filter->condition = withCommonComparisons(st, filter->condition);
     }
     if (block->groupBy != nullptr) {
         bool savedForbidden = compiler->aggregatesForbidden;

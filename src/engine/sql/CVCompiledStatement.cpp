@@ -371,6 +371,9 @@ CVCursor* cvStatementOpenCursor(CVStatement* st) {
     attachCursor(st, cursor);
     st->state = kCVStmtOpen;
     st->flags &= ~kCVStmtFlagUpdateMode;  // a new cursor starts outside update mode
+    // Counted past 0, which stands for "never computed" to the sub-queries computed once per opening.
+    if (++st->openings == 0)
+        st->openings = 1;
     cvRowSourceOpen(st->rootPlan, cursor, 1);
     cursor->SetNoRow();
     if (cvCurrentSqlCode() < 0) {

@@ -225,6 +225,7 @@ CVExprNode* CVScalarSubquery::Clone(CVStatement* statement) const {
     auto* copy = cvNewNode<CVScalarSubquery>(statement, statement, block, position);
     copy->type = type;
     copy->length = length;
+    copy->readsOuterAggregate = readsOuterAggregate;
     return copy;
 }
 

@@ -428,6 +428,13 @@ class CVSubqueryColumn : public CVExprNode {
 class CVScalarSubquery final : public CVSubqueryColumn {
   public:
     uint32_t resultOffset = 0;
+    // An aggregate of an enclosing block is read inside: the value changes from one group to the next.
+    bool readsOuterAggregate = false;
+    // Whether the value depends on nothing outside the sub-query (0 not known yet, 1 it does not, 2 it does),
+    // and the opening of the statement's cursor it was last computed in: a query's sub-query that reads no
+    // outer value is computed once per opening (its tables stand still while the query runs).
+    uint8_t independence = 0;
+    uint32_t computedInOpening = 0;
     CVScalarSubquery(CVStatement* statement, CVSelectSource* subquery, uint16_t pos)
         : CVSubqueryColumn(statement, subquery, 0, pos) {
         scalar = 1;

@@ -3,9 +3,10 @@
 // tables, left outer joins, whose tables travel with them). The tables of a group are placed one by one,
 // always the one that is cheapest to read given the tables placed before it, where the cost says only which
 // index bound the group's conditions would allow; when nothing is cheap, one step of look-ahead prefers a
-// table that makes the next one cheap. The chain is then rebuilt as a left-deep chain of joins over the
-// leaves in that order, and every join condition becomes a filter above it, from where the condition
-// placement brings it down to the lowest operator that can test it.
+// table that makes the next one cheap. Of tables that cost the same, the one with fewer rows under its
+// conditions on constants goes first (joinEstimate), else the first written. The chain is then rebuilt as a
+// left-deep chain of joins over the leaves in that order, and every join condition becomes a filter above it,
+// from where the condition placement brings it down to the lowest operator that can test it.
 //
 // Only inner joins move: the inner side of a left outer join stays inside it, and a chain with an operator
 // that cannot move (a join over a temporary result, a grouping, a union or a sub-query block) keeps its
@@ -20,6 +21,7 @@
 // parts that share no condition), the next is the first written leaf that a condition of its own bounds an
 // index of, or that no join condition could bound an index of (it gains nothing from coming later: the head
 // of a chain, the centre of a star); else the first written leaf left.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "engine/core/CVError.h"
 #include "engine/core/CVErrorPost.h"
 #include "engine/core/db/CVDatabase.h"
+#include "engine/core/tables/CVRowDirectory.h"
 #include "engine/core/tables/CVTableDescriptor.h"
 #include "engine/core/values/CVValueTypes.h"
 #include "engine/sql/CVColumnRanges.h"
@@ -63,9 +66,13 @@ constexpr uint32_t kCostLookAhead = 70;  // a table chosen because it makes the 
 constexpr uint32_t kCostExpensive = 80;  // the table has ranges, none on this index's first key column
 constexpr uint32_t kCostNoRange = 100;
 
+// Rows a table gives under its conditions on constants (joinEstimate); unknown for what is not a table.
+constexpr uint32_t kNoEstimate = 0xFFFFFFFF;
+
 struct CVJoinTableEntry {
     CVRowSource* table;  // a table leaf (kinds 2-5) or another operator below the chain (derived table)
     uint32_t cost;
+    uint32_t estimate;       // rows under the conditions on constants alone, kNoEstimate when not known
     uint8_t outerJoinLevel;  // how many left outer joins hold it on their inner side
     uint8_t position;        // placement order; kNotPlaced before
     uint8_t leaf;            // the chain leaf it belongs to
@@ -299,6 +306,7 @@ void cvGroupCollectTables(CVJoinGroup* group, CVRowSource* op, bool inChain) {
     CVJoinTableEntry& entry = group->tables[group->tableCount++];
     entry.table = op;
     entry.cost = kNoCost;
+    entry.estimate = kNoEstimate;
     entry.outerJoinLevel = group->outerJoinCounter;
     entry.position = kNotPlaced;
     entry.leaf = group->walkLeaf;
@@ -424,6 +432,55 @@ uint32_t bestIndexCost(const CVTableDescriptor* table, const CVRangeSet& ranges)
     return best;
 }
 
+// About how many rows the entry's table gives under those of its conditions that compare its columns with
+// constants (or parameters, or an enclosing block's columns) alone: its row count, divided by 10 for each
+// column met by an equality or a LIKE prefix (down to 1 where that column alone is a unique key), by 4 for a
+// column bounded on both sides and by 3 for one bound. It breaks ties of the cost, which says only what an
+// index allows: of two tables that would make each other cheap, the one with fewer rows goes first.
+uint32_t joinEstimate(CVJoinGroup* group, const CVJoinTableEntry& entry) {
+    const uint8_t k = kindOf(entry.table);
+    if (k != kCVRsScan && k != kCVRsIndexScan && k != kCVRsLikeScan)
+        return kNoEstimate;
+    CVTableDescriptor* table = tableOf(static_cast<CVTableSourceBase*>(entry.table));
+    if (table == nullptr)
+        return kNoEstimate;
+    CVAvailability availability;
+    availability.compiler = group->compiler;
+    availability.target = entry.table;
+    availability.available = nullptr;
+    availability.count = 0;
+    availability.block = group->block;
+    CVRangeSet ranges;
+    for (uint8_t i = 0; i < group->conditionCount; ++i) {
+        if (group->conditions[i].outerJoinLevel != entry.outerJoinLevel)
+            continue;
+        CVRangeSet one;
+        cvRangesFromCondition(&availability, &one, group->conditions[i].condition);
+        cvRangesAnd(&ranges, group->compiler, &one);
+    }
+    uint64_t rows = cvRowDirEstimate(table);
+    for (uint16_t i = 0; i < ranges.count; ++i) {
+        const CVColumnRange& range = ranges.entries[i];
+        if (range.IsEquality() || range.IsLike()) {
+            bool unique = false;
+            for (const CVIndexDescriptor& index : table->indexes)
+                unique = unique || (range.IsEquality() && index.KeyCount() == 1 && index.KeyColumn(0) == range.column &&
+                                    (index.flags & (kCVIndexUnique | kCVIndexUniqueKey)) != 0);
+            rows = unique ? std::min<uint64_t>(rows, 1) : rows / 10;
+        } else if (range.lower != nullptr && range.upper != nullptr) {
+            rows /= 4;
+        } else {
+            rows /= 3;
+        }
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(rows, kNoEstimate - 1));
+}
+
+// Whether a gives fewer rows than b by their estimates (false when either is unknown).
+bool fewerRows(const CVJoinTableEntry& a, const CVJoinTableEntry& b) {
+    return a.estimate != kNoEstimate && b.estimate != kNoEstimate && a.estimate < b.estimate;
+}
+
 void placeTable(CVJoinGroup* group, uint8_t entry, uint32_t cost) {
     group->tables[entry].position = group->placedCount;
     group->tables[entry].cost = cost;
@@ -436,7 +493,9 @@ void unplaceTable(CVJoinGroup* group, uint8_t entry) {
     group->placed[--group->placedCount] = nullptr;
 }
 
-// The cheapest table not placed yet (the first in entry order among equals); false when every table is placed.
+// The cheapest table not placed yet (among equals the one with fewer estimated rows, then the first in entry
+// order; tables held to their written order by the block's ordering stay in it); false when every table is
+// placed.
 bool cvCheapestNextTable(CVJoinGroup* group, uint8_t* bestTable, uint32_t* bestCost) {
     bool found = false;
     *bestCost = kNoCost;
@@ -444,7 +503,8 @@ bool cvCheapestNextTable(CVJoinGroup* group, uint8_t* bestTable, uint32_t* bestC
         if (group->tables[i].position != kNotPlaced)
             continue;
         const uint32_t cost = tableCost(group, group->tables[i]);
-        if (!found || cost < *bestCost) {
+        if (!found || cost < *bestCost ||
+            (cost == *bestCost && cost != kCostOrderIndex && fewerRows(group->tables[i], group->tables[*bestTable]))) {
             found = true;
             *bestTable = i;
             *bestCost = cost;
@@ -454,8 +514,10 @@ bool cvCheapestNextTable(CVJoinGroup* group, uint8_t* bestTable, uint32_t* bestC
 }
 
 // Places every table of the group: the cheapest next, or, when that is expensive, the one that makes the
-// table after it cheapest.
+// table after it cheapest (of several that do, the one with fewer estimated rows).
 void placeTables(CVJoinGroup* group) {
+    for (uint8_t i = 0; i < group->tableCount; ++i)
+        group->tables[i].estimate = joinEstimate(group, group->tables[i]);
     while (group->placedCount < group->tableCount) {
         uint8_t table = 0;
         uint32_t cost = kNoCost;
@@ -472,7 +534,8 @@ void placeTables(CVJoinGroup* group) {
                 uint32_t nextCost = kNoCost;
                 cvCheapestNextTable(group, &next, &nextCost);
                 unplaceTable(group, u);
-                if (!any || nextCost < bestNext) {
+                if (!any || nextCost < bestNext ||
+                    (nextCost == bestNext && fewerRows(group->tables[u], group->tables[bestFirst]))) {
                     any = true;
                     bestFirst = u;
                     bestNext = nextCost;

@@ -369,8 +369,11 @@ class BlockPlanner {
                 return false;
             if (n->kind == kCVNodeSubqueryColumn) {
                 auto* c = static_cast<CVSubqueryColumn*>(n);
-                if (c->scalar && c->block != nullptr)
+                if (c->scalar && c->block != nullptr) {
+                    scalarPath_.push_back(static_cast<CVScalarSubquery*>(c));
                     ForEachPlanTree(c->block, [&](CVExprNode** t) { CollectAggregates(t); });
+                    scalarPath_.pop_back();
+                }
                 return false;
             }
             if (n->kind == kCVNodeSubqueryPredicate && static_cast<CVSubqueryPredicate*>(n)->block != nullptr) {
@@ -395,6 +398,8 @@ class BlockPlanner {
             // The sub-query predicates around this use cannot keep their values from one group to the next.
             for (CVSubqueryPredicate* p : predicatePath_)
                 p->readsOuterAggregate = true;
+            for (CVScalarSubquery* q : scalarPath_)
+                q->readsOuterAggregate = true;
             CVExprNode* share = cvShareOf(st_, entry);
             share->position = n->position;
             share->flags = static_cast<uint8_t>(share->flags & ~kCVNodeGroupLevel);
@@ -1146,6 +1151,7 @@ class BlockPlanner {
     CVListItem* aggregates_ = nullptr;
     CVListItem* aggregatesTail_ = nullptr;
     std::vector<CVSubqueryPredicate*> predicatePath_;  // the sub-query predicates CollectAggregates is inside
+    std::vector<CVScalarSubquery*> scalarPath_;        // and the scalar sub-queries
     CVExprNode* distinctArgument_ = nullptr;
     std::vector<CVColumnRef*> needed_;
     bool groupingSorted_ = false;  // the grouping reads a temporary table sorted by the group keys

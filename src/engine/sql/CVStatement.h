@@ -235,6 +235,9 @@ struct CVStatement {
     // The values of the current row of every node with a result slot (and the row sources' state).
     uint8_t* resultArea = nullptr;
     uint32_t resultSize = 0;
+    // How many times a cursor of the query was opened (1 for the first): what a sub-query computed once per
+    // opening compares with.
+    uint32_t openings = 0;
     // Sub-query value caches whose source is open (released when the cursor closes or the statement ends).
     struct CVSubqueryCache* subqueryCaches = nullptr;
     // Where each select-list column comes from (newest first), for the result-column names.

@@ -741,6 +741,24 @@ bool cvSubqueryExists(CVEvalFrame* frame) {
     return true;
 }
 
+namespace {
+
+// Whether a name of the block, or of a block nested in it, was resolved in an enclosing scope (a nested block
+// may name one of the block's own tables: counted too, which only costs its caching).
+bool readsOuterNames(CVSelectSource* block) {
+    CVPlanWalk walk;
+    cvPlanWalkStart(&walk, block);
+    while (CVRowSource* op = cvPlanWalkNext(&walk)) {
+        const uint8_t k = cvRowSourceKind(op->kind);
+        if ((k == kCVRsSelect || k == kCVRsSubquery) &&
+            (static_cast<CVSelectSource*>(op)->selectFlags & kCVSelectReadsOuter))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
     CVStatement* statement = frame->statement;
     auto* node = static_cast<CVScalarSubquery*>(frame->node);
@@ -751,6 +769,18 @@ bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
         cvSetError(kCVErrInternal);
         return false;
     }
+    // A query's sub-query that reads no value from outside itself gives the same value for every row of one
+    // opening: computed at its first use, its value and NULL flag then stay in the node's slot. (A change
+    // statement computes it again for every row: the rows it changes may be the ones the sub-query reads.)
+    if (node->independence == 0)
+        node->independence = statement->kind == kCVStmtQuery && !node->readsOuterAggregate &&
+                                     !readsOuterNames(block) && cvCountOuterReferences(statement, block, nullptr) == 0
+                                 ? 1
+                                 : 2;
+    const bool once = node->independence == 1 && statement->openings != 0;
+    if (once && node->computedInOpening == statement->openings)
+        return true;
+    node->computedInOpening = 0;
     const int opened = cvRowSourceOpen(block, cursor, 1);
     if (opened == kCVFetchError) {
         cvRowSourceClose(block, cursor);
@@ -785,5 +815,8 @@ bool cvScalarSubqueryCompute(CVEvalFrame* frame) {
         }
     }
     const bool closed = cvRowSourceClose(block, cursor) == kCVClosed;
-    return ok && closed && !errorPending();
+    const bool done = ok && closed && !errorPending();
+    if (done && once)
+        node->computedInOpening = statement->openings;
+    return done;
 }

@@ -156,6 +156,100 @@ TEST_F(JoinOrderTest, LookAheadPlacesTheTableThatGivesTheNextAnEquality) {
     ExpectRowsOfWrittenOrder(sql);
 }
 
+TEST_F(JoinOrderTest, ATieOfTheCostGoesToTheTableWithFewerRowsUnderItsConstantConditions) {
+    // Each table has an index on the column that the other's side of the equality names, so either one placed
+    // first makes the other an index look-up: the cost ties. big and twin hold 60 rows, small 6.
+    ASSERT_EQ(kit_.run([] {
+        kitCreateTable("big", {{"id", kCVInteger}, {"k", kCVInteger}, {"w", kCVInteger}},
+                       {{{0}}, {{1}, 0, 8, "bigk"}});
+        kitCreateTable("twin", {{"id", kCVInteger}, {"k", kCVInteger}, {"w", kCVInteger}},
+                       {{{0}}, {{1}, 0, 8, "twink"}});
+        kitCreateTable("small", {{"id", kCVInteger}, {"w", kCVInteger}}, {{{0}}});
+        for (int64_t i = 1; i <= 60; ++i) {
+            kitInsert("big", {i, i % 6 + 1, i % 5});
+            kitInsert("twin", {i, i + 5, i % 10});
+        }
+        for (int64_t i = 1; i <= 6; ++i)
+            kitInsert("small", {i, i % 2});
+    }),
+              0);
+    const struct {
+        const char* sql;
+        const char* order;
+    } cases[] = {
+        // Fewer rows first, in either written order.
+        {"SELECT big.id, small.id FROM big, small WHERE big.k = small.id", "join[scan(small),scan(big)]"},
+        {"SELECT big.id, small.id FROM small, big WHERE big.k = small.id", "join[scan(small),scan(big)]"},
+        {"SELECT big.id, small.id FROM big JOIN small ON small.id = big.k WHERE big.w < 4",
+         "join[scan(small),scan(big)]"},
+        // As many rows: the written order decides.
+        {"SELECT big.id, twin.id FROM big, twin WHERE big.k = twin.id AND twin.k = big.id",
+         "join[scan(big),scan(twin)]"},
+        {"SELECT big.id, twin.id FROM twin, big WHERE big.k = twin.id AND twin.k = big.id",
+         "join[scan(twin),scan(big)]"},
+        // An equality with a constant leaves about a tenth of twin's rows: twin first.
+        {"SELECT big.id, twin.id FROM big, twin WHERE big.k = twin.id AND twin.k = big.id AND twin.w = 3",
+         "join[scan(twin),scan(big)]"},
+        // An equality on big's key leaves one row: big first, although small is smaller.
+        {"SELECT big.id, small.id FROM small, big WHERE big.k = small.id AND big.id = 8",
+         "join[scan(big),scan(small)]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Order(c.sql), c.order) << c.sql;
+        ExpectRowsOfWrittenOrder(c.sql);
+    }
+}
+
+TEST_F(JoinOrderTest, WhatEveryBranchOfAnOrRequiresJoinsAndFiltersTheTables) {
+    // a.x = b.y stands in every branch: it joins b to a through a's index instead of being tested on every
+    // pair; where each branch also compares a's columns with constants, their OR filters a's rows first. The
+    // rows are those of the same condition inside a CASE, which nothing takes apart (a.x is NULL in rows 3
+    // and 6, a.s runs from 'b' to 'g').
+    const struct {
+        const char* where;
+        const char* plan;
+    } cases[] = {
+        {"(a.x = b.y AND b.k = 5) OR (b.y = a.x AND a.s = 'c')", "join[scan(b),filter[index-scan(a,ax)]]"},
+        {"(b.k = 7 AND a.x = b.y AND b.id > 1) OR (a.x = b.y AND a.s > 'd') OR (a.s = 'b' AND b.id < 3 AND a.x = b.y)",
+         "join[scan(b),filter[index-scan(a,ax)]]"},
+        // a's part of the OR bounds a's index on s and reads a first.
+        {"(a.x = b.y AND a.s = 'b' AND b.k = 5) OR (a.x = b.y AND a.s > 'e' AND a.id <> 9)",
+         "join[filter[index-scan(a,as)],keyed[filter[scan(b)]]]"},
+        {"(a.s IN ('b', 'c') AND b.k = 5 AND a.x = b.y) OR (a.s LIKE 'f%' AND b.y = a.x)",
+         "join[scan(b),filter[index-scan(a,ax)]]"},
+        // Not in every branch: nothing is added, each pair is tested.
+        {"(a.x = b.y AND b.k = 5) OR a.s = 'c'", "join[scan(a),filter[scan(b)]]"},
+    };
+    for (const auto& c : cases) {
+        const std::string sql = std::string("SELECT a.id, b.id FROM a, b WHERE ") + c.where;
+        EXPECT_EQ(Plan(sql), c.plan) << sql;
+        const Rows rows = Query(sql);
+        EXPECT_FALSE(rows.empty()) << sql;
+        EXPECT_EQ(rows, Query(std::string("SELECT a.id, b.id FROM a, b WHERE CASE WHEN ") + c.where +
+                              " THEN 1 ELSE 0 END = 1"))
+            << sql;
+    }
+}
+
+TEST_F(JoinOrderTest, AnInSubqueryIsTestedAtTheTableWhoseColumnItCompares) {
+    // b comes first (a is read through its index on x). The sub-query's ids with v above 250 are 3 to 6: of
+    // those b4 (y 0) joins a4, b5 (y 1) a1 and a5, b6 (y 2) a2, b3 none. The IN is tested on b's rows before a
+    // is joined, also over a grouping with HAVING.
+    const Rows expected{{"1", "5"}, {"2", "6"}, {"4", "4"}, {"5", "5"}};
+    const char* const queries[] = {
+        "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND b.id IN (SELECT q.id FROM q WHERE q.v > 250)",
+        "SELECT a.id, b.id FROM a, b WHERE a.x = b.y AND b.id IN (SELECT q.id FROM q GROUP BY q.id "
+        "HAVING SUM(q.v) > 250)",
+        "SELECT a.id, b.id FROM b, a WHERE b.y = a.x AND b.id IN (SELECT q.id FROM q GROUP BY q.id "
+        "HAVING COUNT(*) > 0 AND MIN(q.v) > 250)",
+    };
+    for (const char* sql : queries) {
+        EXPECT_EQ(Query(sql), expected) << sql;
+        const std::string plan = Plan(sql);
+        EXPECT_EQ(plan.substr(0, plan.find('\n')), "join[filter[scan(b)],index-scan(a,ax)]") << sql;
+    }
+}
+
 TEST_F(JoinOrderTest, TheInnerTableOfALeftJoinStaysInsideIt) {
     // b (c.k = 5) is placed first; the left outer join moves as a whole, its inner table with it.
     const std::string sql =

@@ -771,6 +771,28 @@ uint32_t cvRowDirCount(CVTableDescriptor* t) {
     return count;
 }
 
+uint32_t cvRowDirEstimate(CVTableDescriptor* t) {
+    if (t->dirTally.known) {
+        return t->dirTally.used;
+    }
+    if (t->rows == nullptr || t->DirHeader()[kCVDirDepth] == 0) {
+        return 0;
+    }
+    const uint32_t last = cvGet32(t->DirHeader() + kCVDirLastLeaf);
+    if (last == kCVNoPage) {
+        return 0;
+    }
+    const Geometry g = geometryOf(t);
+    CVPageHandle ph;
+    const uint8_t* p = pinPage(g, last, false, true, &ph);
+    if (!p) {
+        return 0;
+    }
+    const uint32_t rows = cvGetUint24(p + kCVLeafFirstRow) - 1 + cvGet16(p + kCVLeafUsed);
+    cvPagePut(g.store, &ph);
+    return rows;
+}
+
 uint32_t cvRowDirCountVisible(CVTableDescriptor* t, uint32_t limit) {
     const Geometry g = geometryOf(t);
     const auto cut = [limit](uint32_t n) { return limit == 0 ? n : std::min(n, limit); };
