@@ -185,6 +185,9 @@ class RealLink final : public PackageLink {
         }
         return done;
     }
+    void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) override {
+        db()->registerCallbackHandler(handler);
+    }
     bool hasPendingOperations() override { return db()->hasPendingOperations(); }
 
   private:

@@ -9,9 +9,14 @@
 // Threads: any; the real links are as thread-safe as the package databases.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace objectlayer {
+class ZYRCallbackHandler;
+}
 
 namespace app {
 
@@ -54,6 +59,8 @@ class PackageLink {
     // synchronisation (KOLVA: point-of-sale head and point of sale with the empty number; CMKT: actions and leads).
     // Returns the operation names recorded, in order.
     virtual std::vector<std::u16string> recordResetOperations(const std::u16string& user) = 0;
+    // The package reports every later event to the handler.
+    virtual void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) = 0;
     // Whether any row of the package has a pending change.
     virtual bool hasPendingOperations() = 0;
 };
