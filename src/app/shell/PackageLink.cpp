@@ -163,20 +163,20 @@ class RealLink final : public PackageLink {
     std::vector<std::u16string> recordResetOperations(const std::u16string& user) override {
         std::vector<std::u16string> done;
         if (id_ == PackageId::kolva) {
-            auto head = std::make_shared<kolva::ZYR_KOLVAPDV_HEAD_LDCTRL>();
+            auto head = kolva::ZYR_KOLVAPDV_HEAD_LDCTRL::getInstance();
             head->setUSERID(user);
             head->setPDV_NUMBER(u"");
             head->PDV_HEAD_LDCTRL_RESET();
             head->submitPending();
             done.push_back(u"PDV_HEAD_LDCTRL_RESET");
-            auto pdv = std::make_shared<kolva::ZYR_KOLVAPDV_LDCTRL>();
+            auto pdv = kolva::ZYR_KOLVAPDV_LDCTRL::getInstance();
             pdv->setUSERID(user);
             pdv->setPDV_NUMBER(u"");
             pdv->PDV_LDCTRL_RESET();
             pdv->submitPending();
             done.push_back(u"PDV_LDCTRL_RESET");
         } else {
-            auto action = std::make_shared<cmkt::ZYR_CMKTACTION_LDCTRL>();
+            auto action = cmkt::ZYR_CMKTACTION_LDCTRL::getInstance();
             action->setUSERID(user);
             action->RESET_ACTION_LDCTRL();
             action->submitPending();

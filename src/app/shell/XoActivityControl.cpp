@@ -57,7 +57,7 @@ class PackageActivityStore final : public ActivityStore {
         a->submitPending();
     }
     void createFollowUp(const FollowUpValues& v) override {
-        auto a = std::make_shared<kolva::ZYR_KOLVAACTVT_ACTIVE>();
+        auto a = kolva::ZYR_KOLVAACTVT_ACTIVE::getInstance();
         a->setBP_ROL(v.bpRol);
         a->setBP_NUMBER(v.bpNumber);
         a->setDATE_INI(v.dateIni);
