@@ -41,6 +41,13 @@ BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middlewar
     : middleware_(middleware), startScreen_(std::move(startScreen)), hooks_(std::move(hooks)) {
     cBack_ = std::make_shared<CallBackHandler>(this);
     liveDelegate()->store(this);
+    if (!hooks_.sleep) {
+        hooks_.sleep = [this](double seconds) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (!stopping_.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        };
+    }
     static bool hooksAdded = false;
     if (!hooksAdded) {
         hooksAdded = true;
@@ -64,6 +71,7 @@ BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middlewar
 BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
     stopping_ = true;
     join();
+    platform::MainQueue::runUntilIdle();  // what the ended start-up left for the main thread
     liveDelegate()->store(nullptr);
 }
 
@@ -77,10 +85,18 @@ void BALMORID_NONAMEAppDelegate::launch() {
     if (startScreen_)
         startScreen_->iniciarBarraProg();
     std::lock_guard<std::mutex> lock(mutex_);
-    threads_.emplace_back([this] { runStartup(); });
+    ++active_;
+    threads_.emplace_back([this] {
+        runStartup();
+        --active_;
+    });
 }
 
 void BALMORID_NONAMEAppDelegate::join() {
+    if (platform::MainQueue::isMainThread()) {
+        while (active_.load() > 0)
+            platform::MainQueue::runFor(platform::Interval(0.01));
+    }
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -166,7 +182,11 @@ void BALMORID_NONAMEAppDelegate::necesitaSuscribir() {
     if (!errorSincronizacion_.load() || stopping_.load())
         return;
     std::lock_guard<std::mutex> lock(mutex_);
-    threads_.emplace_back([this] { runStartup(); });
+    ++active_;
+    threads_.emplace_back([this] {
+        runStartup();
+        --active_;
+    });
 }
 
 void BALMORID_NONAMEAppDelegate::inicioSincronizacion() {

@@ -79,7 +79,7 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     struct Hooks {
         // Replaces the start screen by the split view (main thread).
         std::function<void()> installSplitView;
-        // Sleeps the start-up thread; the real one sleeps, tests count.
+        // Sleeps the start-up thread (empty: a sleep that a stop request ends early); tests count.
         std::function<void(double seconds)> sleep;
         // The start screen's synchronisation (front page's realizarSincronizacion).
         std::function<void()> frontPageSynchronize;
@@ -99,7 +99,8 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     void launch();
     // The start-up, on the calling thread (the start-up thread).
     void runStartup();
-    // Waits for the start-up thread(s) to end.
+    // Asks a running start-up to stop at its next wait, and waits for the start-up thread(s) to end, running the
+    // main queue meanwhile when called on the main thread (the start-up may be waiting for it).
     void join();
 
     // The data-model version check: true when the installed version is lower than the required one (numeric
@@ -178,6 +179,7 @@ class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
     std::atomic<bool> splitInstalled_{false};
     std::atomic<int> runs_{0};
     std::atomic<bool> stopping_{false};
+    std::atomic<int> active_{0};  // runs of the start-up not yet ended
     bool estaMostrando_ = false;
     platform::ScopedObserver loginFailureObserver_;
     platform::ScopedObserver frenteSuccessObserver_, frenteFailureObserver_;
