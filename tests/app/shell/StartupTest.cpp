@@ -335,8 +335,8 @@ TEST_F(StartupTest, BackgroundPostsExitAppAndStopsOnlyARunningConnection) {
 
 TEST_F(StartupTest, SalesFrontFailureTextsByTheObjectGiven) {
     auto& d = makeDelegate();
-    d.changeFailure(platform::Notification{u"PDVCHangeFrenteFailure", std::make_shared<platform::StringBox>(u"Texto")});
-    d.changeFailure(platform::Notification{u"PDVCHangeFrenteFailure", std::make_shared<platform::DictionaryBox>()});
+    d.changeFailure(platform::Notification{u"PDVCHangeFrenteFailure", std::make_shared<platform::StringBox>(u"Texto"), nullptr});
+    d.changeFailure(platform::Notification{u"PDVCHangeFrenteFailure", std::make_shared<platform::DictionaryBox>(), nullptr});
     ASSERT_EQ(alerts_.shown().size(), 2u);
     EXPECT_EQ(alerts_.shown()[0].spec.title, u"Error");
     EXPECT_EQ(alerts_.shown()[0].spec.message, u"Texto");
