@@ -137,8 +137,9 @@ TEST_F(CallBackHandlerTest, PushedCustomValuesAndTheVersionCheck) {
         const auto seen = delivered();
         EXPECT_EQ(!seen.empty() && seen[0] == "ZYRMODELERRORVERSION", c.incompatible) << platform::u8(c.change);
         EXPECT_EQ(delegate_.calls.size(), c.incompatible ? 1u : 0u) << platform::u8(c.change);
-        if (c.incompatible)
+        if (c.incompatible) {
             EXPECT_EQ(delegate_.calls[0], "versionIncompatible " + platform::u8(c.change.substr(10)));
+        }
     }
 }
 
