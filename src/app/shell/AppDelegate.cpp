@@ -69,7 +69,11 @@ BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middlewar
 }
 
 BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
-    stopping_ = true;
+    cBack_->detachDelegate();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
     join();
     platform::MainQueue::runUntilIdle();  // what the ended start-up left for the main thread
     liveDelegate()->store(nullptr);
@@ -101,6 +105,10 @@ void BALMORID_NONAMEAppDelegate::join() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         threads.swap(threads_);
+    }
+    if (platform::MainQueue::isMainThread()) {
+        while (active_.load() > 0)
+            platform::MainQueue::runFor(platform::Interval(0.01));
     }
     for (auto& t : threads) {
         if (t.joinable() && t.get_id() != std::this_thread::get_id())
@@ -179,9 +187,11 @@ void BALMORID_NONAMEAppDelegate::mostrarVersionIncompatible(const std::optional<
 }
 
 void BALMORID_NONAMEAppDelegate::necesitaSuscribir() {
-    if (!errorSincronizacion_.load() || stopping_.load())
+    if (!errorSincronizacion_.load())
         return;
     std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_.load())
+        return;
     ++active_;
     threads_.emplace_back([this] {
         runStartup();

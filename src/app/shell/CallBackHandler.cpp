@@ -200,8 +200,8 @@ void CallBackHandler::onConnectionStatusChanged(int32_t status, int32_t errorCod
         break;
     case 103:
         MBO_LOG(4, u"INFO: Conectado");
-        if (delegate_)
-            delegate_->necesitaSuscribir();
+        if (auto* d = delegate_.load())
+            d->necesitaSuscribir();
         post(u"ZYRConnectSuccess");
         post(u"ZYRConnectSuccess");
         break;
@@ -250,8 +250,8 @@ void CallBackHandler::comprobarCambioVersion(const std::u16string& changesText) 
     if (*order < 0) {
         platform::MainQueue::sync(
             [] { AppContext::current().notificationCenter().post(std::u16string(u"ZYRMODELERRORVERSION")); });
-        if (delegate_)
-            delegate_->versionIncompatible(delegate_->custom3());
+        if (auto* d = delegate_.load())
+            d->versionIncompatible(d->custom3());
     }
 }
 
@@ -411,17 +411,17 @@ int32_t CallBackHandler::synchronizationStatus(int32_t status, const std::option
         for (const auto& [name, key] : kept)
             running.push_back(RunningGroup{name, key});
         XoSyncController::guardarGruposSincronizacionEnCierre(running);
-        if (delegate_) {
-            delegate_->changeOnSync(true);
-            delegate_->inicioSincronizacion();
+        if (auto* d = delegate_.load()) {
+            d->changeOnSync(true);
+            d->inicioSincronizacion();
         }
         post(u"kINICIO_SINCRONIZACION", frontObject());
         return 1;
     }
     case 4:
         std::cout << "Fin Sincronización\n";
-        if (delegate_)
-            delegate_->finSincronizacion();
+        if (auto* d = delegate_.load())
+            d->finSincronizacion();
         XoSyncController::eliminarGruposSincronizacion();
         post(u"kFIN_SINCRONIZACION", frontObject());
         XoActivityControl::comprobarCierres();
@@ -432,8 +432,8 @@ int32_t CallBackHandler::synchronizationStatus(int32_t status, const std::option
             post(u"kActualizarTablaTareas");
         else if (userContext == u"SincronizacionNotif")
             post(u"kActualizarTablaNotif");
-        if (delegate_)
-            delegate_->changeOnSync(false);
+        if (auto* d = delegate_.load())
+            d->changeOnSync(false);
         if (controlPeticionDeudaVOQ(groupNames))
             post(u"consultaDCTerminada");
         return 1;

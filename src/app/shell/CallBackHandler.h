@@ -94,12 +94,14 @@ class CallBackHandler : public objectlayer::ZYRDefaultCallbackHandler, public ob
     std::optional<std::u16string> cambioFrenteEntity() const;
     bool mostrandoError() const { return mostrandoError_.load(); }
     void setActivityLoadControlHooks(ActivityLoadControlHooks hooks);
+    // The delegate goes: later reports reach no delegate (the middleware keeps the handler).
+    void detachDelegate() { delegate_.store(nullptr); }
 
   private:
     void post(const std::u16string& name, platform::ObjectPtr object = nullptr);
     void createLoadControls();
 
-    SynchronizeDelegate* delegate_;
+    std::atomic<SynchronizeDelegate*> delegate_;
     std::atomic<bool> mostrandoError_{false};
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<kolva::ZYR_KOLVAACTVT_ACTIVE>> listOfActv_;  // guarded by mutex_
