@@ -8,6 +8,7 @@
 #include "objectlayer/db/sync/ZYRSynchronizationGroup.h"
 #include "objectlayer/mbs/ZYRApplication.h"
 #include "objectlayer/util/MBOLogger.h"
+#include "platform/text/Utf.h"
 #include "packages/cmkt/ActionLdCtrl.h"
 #include "packages/cmkt/ActionQuotas.h"
 #include "packages/cmkt/Actions.h"
@@ -116,12 +117,20 @@ class RealLink final : public PackageLink {
         sync->setAsyncReplay(false);
         sync->setUser(v.user);
         sync->setPassword(v.password);
-        sync->setServerName(v.serverName);
-        if (v.loginOnly)
+        if (v.loginOnly) {
+            sync->setServerName(v.serverName);
             return;
-        sync->setPortNumber(v.port);
-        sync->setNetworkProtocol(v.protocol);
-        sync->setNetworkStreamParams(v.streamParameters);
+        }
+        // Host, port, protocol and URL suffix through the plain setters: they are the defaults that the server's
+        // pushed synchronisation settings replace (the demo back end pushes its own synchronisation server).
+        if (v.serverName)
+            sync->add(u"qzHost", *v.serverName);
+        if (v.port > 0)
+            sync->add(u"qzPort", platform::u16(std::to_string(v.port)));
+        sync->add(u"qzStreamType", v.protocol);
+        if (!v.streamParameters.empty())
+            sync->add(u"qzUrlSuffix", v.streamParameters);
+        sync->applyPropertiesFromApplication();
     }
     void setAsyncReplay(bool on) override { db()->getSynchronizationProfile()->setAsyncReplay(on); }
     void subscribe() override { db()->subscribe(); }
