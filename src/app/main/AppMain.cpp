@@ -8,6 +8,7 @@
 
 #include "app/resources/AppImages.h"
 #include "app/shell/BackendSession.h"
+#include "app/shell/MiddlewareLinks.h"
 #include "app/shell/OnlineRequests.h"
 #include "app/shell/SettingsSheet.h"
 #include "app/shell/SettingsStore.h"
@@ -116,6 +117,10 @@ KolvaetApp::KolvaetApp(AppOptions options) : options_(std::move(options)) {
 }
 
 KolvaetApp::~KolvaetApp() {
+    window_->setOnBackground(nullptr);
+    // The start-up stops at its next wait; its thread ends before the window and the context go.
+    delegate_.reset();
+    middleware_.reset();
     // A back-end request still running (the start-up's downloads) ends first: its thread is inside the TLS library.
     waitForUrlRequests(5.0);
     window_->setOnClose(nullptr);
@@ -134,8 +139,15 @@ void KolvaetApp::start() {
     window_->show();
     if (options_.settings) {
         startScreen_->openSettings();
+    } else if (options_.startSeconds) {
+        platform::MainQueue::asyncAfter(platform::Interval(*options_.startSeconds), [this] { showSplitView(); });
     } else {
-        platform::MainQueue::asyncAfter(platform::Interval(options_.startSeconds), [this] { showSplitView(); });
+        middleware_ = makeRealMiddlewareLink();
+        BALMORID_NONAMEAppDelegate::Hooks hooks;
+        hooks.installSplitView = [this] { showSplitView(); };
+        delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(*middleware_, startScreen_, std::move(hooks));
+        window_->setOnBackground([this] { delegate_->applicationDidEnterBackground(); });
+        delegate_->launch();
     }
     if (options_.quitAfter) {
         QTimer::singleShot(static_cast<int>(*options_.quitAfter * 1000), qApp, [] {
@@ -149,7 +161,8 @@ void KolvaetApp::showSplitView() {
     if (startScreen_) {
         startScreen_->dismiss();
     }
-    XoSettingController::addController(BreadEntry{screen_classes::kNavigationController, u""});
+    if (!delegate_)  // the delegate adds the home entry itself
+        XoSettingController::addController(BreadEntry{screen_classes::kNavigationController, u""});
     // The back end's share of the start-up: the action priority, then the bottle parametrisation.
     const auto server = XoSettingController::upperCaseServerName();
     if (server && !server->empty())

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/InitializingView.h"
 #include "app/shell/SystemNetworkStatus.h"
 #include "platform/ui/NetworkStatus.h"
@@ -27,8 +28,10 @@ struct AppOptions {
     bool settings = false;
     std::optional<std::filesystem::path> importFile;
     std::optional<double> quitAfter;
-    // How long the start screen shows before the split view (the start-up sequence will drive this).
-    double startSeconds = 1.5;
+    // Without a value the middleware start-up runs (registration, subscription, synchronisation) and installs the
+    // split view; with one, the start screen shows that long and the split view follows without a back end (tests
+    // of the window).
+    std::optional<double> startSeconds;
     bool help = false;
     std::string error;  // a bad command line
 };
@@ -52,6 +55,8 @@ class KolvaetApp {
 
     ui::qt::AppWindow& window() { return *window_; }
     const std::shared_ptr<InitializingView>& startScreen() const { return startScreen_; }
+    // The application delegate of the middleware start-up; null in the timed mode and with --settings.
+    BALMORID_NONAMEAppDelegate* delegate() const { return delegate_.get(); }
 
   private:
     AppOptions options_;
@@ -60,6 +65,8 @@ class KolvaetApp {
     SystemNetworkStatus network_;  // the machine's interfaces, asked at every call
     std::unique_ptr<ScopedAppContext> context_;
     std::shared_ptr<InitializingView> startScreen_;
+    std::unique_ptr<MiddlewareLink> middleware_;
+    std::unique_ptr<BALMORID_NONAMEAppDelegate> delegate_;
 };
 
 // kolvaet-app's main.

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/shell/AppContext.h"
+#include "app/shell/PackageLink.h"
+#include "app/shell/XoActivityControl.h"
 #include "app/shell/SettingsStore.h"
 #include "app/shell/ShellConstants.h"
 #include "messaging/common/DataVaultBridge.h"
@@ -297,8 +299,8 @@ void XoSettingController::cleanSettings() {
           kNavStatus, constants::kZyrVersion, u"keyprioridadesenaccionguid", u"keyprioridadesenacciontext"}) {
         defaults().removeObjectForKey(key);
     }
-    // The web-site cookies and the activity rules' pending-closure list are cleared by their owners (the
-    // process-wide cookie store and the activity rules) once those exist.
+    XoActivityControl::reinicarListaPendientesCierre();
+    // The web-site cookies are cleared by their owner, the process-wide cookie store.
     try {
         const std::u16string vault = platform::u16(dataVaultMessagingVaultName());
         if (objectlayer::DataVault::vaultExists(vault)) {
@@ -309,6 +311,32 @@ void XoSettingController::cleanSettings() {
     }
     sync();
 }
+
+void XoSettingController::activarAsync() {
+    const auto links = packageLinks();
+    links.kolva->setAsyncReplay(true);
+    links.cmkt->setAsyncReplay(true);
+}
+
+void XoSettingController::desactivarAsync() {
+    const auto links = packageLinks();
+    links.kolva->setAsyncReplay(false);
+    links.cmkt->setAsyncReplay(false);
+}
+
+namespace {
+SyncProfileValues loginProfileValues() {
+    SyncProfileValues v;
+    v.user = XoSettingController::upperCaseLoginUser();
+    v.password = XoSettingController::syncPass();
+    v.serverName = XoSettingController::upperCaseServerName();
+    v.loginOnly = true;
+    return v;
+}
+}  // namespace
+
+void XoSettingController::configureKOLVADB() { packageLinks().kolva->configureSynchronization(loginProfileValues()); }
+void XoSettingController::configureCMKTDB() { packageLinks().cmkt->configureSynchronization(loginProfileValues()); }
 
 std::u16string XoSettingController::obtenerZYRVersion() {
     return AppContext::current().variant.bundleVersion;

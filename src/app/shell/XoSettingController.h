@@ -59,6 +59,13 @@ class XoSettingController {
     static bool isProvisioning();
     static void cleanSettings();
 
+    // The asynchronous operation replay of both package databases' synchronisation profiles, KOLVA first.
+    static void activarAsync();
+    static void desactivarAsync();
+    // The package's synchronisation profile: replay not asynchronous, the login user, password and server.
+    static void configureKOLVADB();
+    static void configureCMKTDB();
+
     // Versions.
     static std::u16string obtenerZYRVersion();
     static void grabarZYRVersion(const std::optional<std::u16string>& version);

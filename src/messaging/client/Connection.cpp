@@ -16,6 +16,7 @@
 #include "messaging/common/MessagingLog.h"
 #include "messaging/common/Paths.h"
 #include "messaging/pim/store/MessageStore.h"
+#include "platform/core/NoDestructor.h"
 
 namespace {
 
@@ -35,9 +36,11 @@ struct ConnectionIdPool {
     unsigned made = 0;           // ids made so far; the first is "1"
 };
 
+// Never destroyed: a connection that ends during the process's exit (one held by a function-local static of the
+// layers above) still gives its id back here.
 ConnectionIdPool& idPool() {
-    static ConnectionIdPool pool;
-    return pool;
+    static platform::NoDestructor<ConnectionIdPool> pool;
+    return pool.get();
 }
 
 // The candidate that last answered 401; the last writer wins.
@@ -711,3 +714,4 @@ void CqdConnection::Disconnect() {
 }
 
 }  // namespace qd
+

@@ -13,6 +13,7 @@
 #include "packages/cmkt/SystemLogs.h"
 #include "packages/cmkt/ZYR_CMKTCMKTDBMetaData.h"
 #include "packages/cmkt/ZYR_CMKTLoggerImpl.h"
+#include "platform/core/NoDestructor.h"
 
 namespace cmkt {
 
@@ -40,10 +41,12 @@ constexpr std::u16string_view kUnnamedEntities[] = {u"EVAL_HEADRESPOND_SURVEYOpe
 std::shared_ptr<ZYR_CMKTCMKTDB> ZYR_CMKTCMKTDB::instance() {
     static std::mutex classLock;
     std::lock_guard<std::mutex> lock(classLock);
-    static std::shared_ptr<ZYR_CMKTCMKTDB> theInstance;
-    if (!theInstance)
-        theInstance = std::make_shared<ZYR_CMKTCMKTDB>(Token{});
-    return theInstance;
+    // Never destroyed, as the class promises: the exit of the process must not close the package under threads
+    // and engine objects that outlive this function's statics.
+    static platform::NoDestructor<std::shared_ptr<ZYR_CMKTCMKTDB>> theInstance;
+    if (!theInstance.get())
+        theInstance.get() = std::make_shared<ZYR_CMKTCMKTDB>(Token{});
+    return theInstance.get();
 }
 
 ZYR_CMKTCMKTDB::ZYR_CMKTCMKTDB(Token) : PackageDatabase(kSettings) {

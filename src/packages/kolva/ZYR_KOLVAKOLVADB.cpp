@@ -14,6 +14,7 @@
 #include "packages/kolva/SystemLogs.h"
 #include "packages/kolva/ZYR_KOLVAKOLVADBMetaData.h"
 #include "packages/kolva/ZYR_KOLVALoggerImpl.h"
+#include "platform/core/NoDestructor.h"
 
 namespace kolva {
 
@@ -36,10 +37,12 @@ constexpr packages::PackageDatabaseSettings kSettings{.databaseName = ZYR_KOLVAK
 std::shared_ptr<ZYR_KOLVAKOLVADB> ZYR_KOLVAKOLVADB::instance() {
     static std::mutex classLock;
     std::lock_guard<std::mutex> lock(classLock);
-    static std::shared_ptr<ZYR_KOLVAKOLVADB> theInstance;
-    if (!theInstance)
-        theInstance = std::make_shared<ZYR_KOLVAKOLVADB>(Token{});
-    return theInstance;
+    // Never destroyed, as the class promises: the exit of the process must not close the package under threads
+    // and engine objects that outlive this function's statics.
+    static platform::NoDestructor<std::shared_ptr<ZYR_KOLVAKOLVADB>> theInstance;
+    if (!theInstance.get())
+        theInstance.get() = std::make_shared<ZYR_KOLVAKOLVADB>(Token{});
+    return theInstance.get();
 }
 
 ZYR_KOLVAKOLVADB::ZYR_KOLVAKOLVADB(Token) : PackageDatabase(kSettings) {

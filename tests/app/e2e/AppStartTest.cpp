@@ -117,6 +117,14 @@ TEST_F(AppStartTest, ClosingTheWindowPostsExitAppFirst) {
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey(u"navStatus"), u"mando");
 }
 
+TEST_F(AppStartTest, WithoutSettingsTheStartUpAsksForThem) {
+    KolvaetApp app(AppOptions{});
+    app.start();
+    ASSERT_TRUE(app.delegate());
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return app.delegate()->startupRuns() == 1 && app.window().alerts().visibleCount() > 0; }, 20));
+    EXPECT_EQ(app.window().navigator().stack(ui::Pane::detail).size(), 0u);
+}
+
 TEST_F(AppStartTest, ArgumentsAreChecked) {
     struct Case {
         std::vector<std::string> args;

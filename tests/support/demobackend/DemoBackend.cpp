@@ -265,8 +265,13 @@ DemoBackend::DemoBackend(BackendOptions options) : options_(std::move(options)) 
     });
 
     // The messaging server's account and the settings its exchange pushes.
+    // The device names the user with its security configuration ("JGARCIA@balmorid") when it set one.
+    const std::string account = " " + options_.password + " " + options_.activationCode + "\n";
     writeOwnerOnly(options_.folder / "accounts",
-                   options_.user + " " + options_.password + " " + options_.activationCode + "\n");
+                   options_.user + account +
+                       (options_.securityConfiguration.empty()
+                            ? std::string()
+                            : options_.user + "@" + options_.securityConfiguration + account));
     std::ostringstream settings;
     settings << "7=localhost\n8=127.0.0.1\n9=" << sync_->port() << "\n10=http\n"
              << "2300=demo\n2301=" << kPromptInterval << "\n2302=" << options_.dataModelVersion << "\n2303=demo\n";

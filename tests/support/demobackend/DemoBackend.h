@@ -66,6 +66,9 @@ struct BackendOptions {
     std::string user = "JGARCIA";
     std::string password = "demo-clave";
     std::string activationCode = "4711";
+    // The security configuration the application registers under: the account answers for "USER@CONFIGURATION"
+    // too.
+    std::string securityConfiguration = "balmorid";
     std::string wrongUser = "NADIE";  // the login endpoints answer 401 for it
     std::string dataModelVersion = "1.0";
     bool asyncReplay = false;

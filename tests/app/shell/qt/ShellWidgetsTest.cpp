@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+
+#include <chrono>
+#include <thread>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -8,9 +11,11 @@
 #include <QtWidgets/QPushButton>
 
 #include "app/resources/AppImages.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/Breadcrumb.h"
 #include "app/shell/InitializingView.h"
 #include "app/shell/SettingsSheet.h"
+#include "app/shell/FakeLinks.h"
 #include "app/shell/ShellFixture.h"
 #include "app/shell/XoStatusConnect.h"
 #include "app/shell/qt/ShellViews.h"
@@ -66,6 +71,40 @@ TEST_F(ShellWidgetsTest, StartScreenShowsItsTextAndProgressBar) {
     EXPECT_EQ(view->statusLabel()->text(),
               QStringLiteral("Error en la autenticación, nombre de usuario y/o contraseña incorrecto."));
     grab(view, "start-screen.png");
+}
+
+// The start screen follows the start-up (registering while the registration waits), then the split view replaces
+// it; the start-up runs on its own thread over recording links.
+TEST_F(ShellWidgetsTest, StartScreenFollowsTheStartUpUntilTheSplitView) {
+    writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                      "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia"})");
+    ui::qt::MainLoopBridge bridge;  // the main queue, where the start-up hands its screen changes, runs in Qt's loop
+    CallLog log;
+    RecordingLink kolva(PackageId::kolva, log), cmkt(PackageId::cmkt, log);
+    ScopedPackageLinks links(PackageLinks{&kolva, &cmkt});
+    FakeMiddleware middleware(log);
+    middleware.registers = false;  // the registration waits
+    auto start = std::make_shared<InitializingView>();
+    window_->navigator().showFullWindow(start);
+    auto* view = dynamic_cast<shellqt::InitializingViewWidget*>(window_->navigator().viewFor(start));
+    ASSERT_NE(view, nullptr);
+    BALMORID_NONAMEAppDelegate::Hooks hooks;
+    hooks.installSplitView = [&] {
+        start->dismiss();
+        window_->navigator().showSplitView(std::make_shared<InitializingView>(), std::make_shared<InitializingView>());
+    };
+    hooks.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    BALMORID_NONAMEAppDelegate delegate(middleware, start, std::move(hooks));
+    delegate.launch();
+    const QString registering = QStringLiteral("Registrando el dispositivo como JGARCIA. Esperando respuesta");
+    ASSERT_TRUE(ui::qt::testing::processUntil([&] { return view->statusLabel()->text() == registering; }, 10))
+        << view->statusLabel()->text().toStdString();
+    EXPECT_EQ(window_->navigator().stack(ui::Pane::detail).size(), 0u);
+    grab(view, "start-screen-registering.png");
+    middleware.registered = true;
+    ASSERT_TRUE(ui::qt::testing::processUntil(
+        [&] { return window_->navigator().stack(ui::Pane::detail).size() == 1; }, 10));
+    delegate.join();
 }
 
 TEST_F(ShellWidgetsTest, SettingsSheetSavesTheFileAndThePasswordInTheKeychain) {

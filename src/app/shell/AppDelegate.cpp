@@ -1,0 +1,689 @@
+#include "app/shell/AppDelegate.h"
+
+#include <chrono>
+
+#include "app/shell/AppContext.h"
+#include "app/shell/InitializingView.h"
+#include "app/shell/OnlineRequests.h"
+#include "app/shell/ShellConstants.h"
+#include "app/shell/XoControlCupo.h"
+#include "app/shell/XoNetworkUtils.h"
+#include "app/shell/XoSettingController.h"
+#include "app/shell/XoSyncParameter.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "packages/kolva/PdvHead.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/text/Utf.h"
+#include "platform/time/Clock.h"
+#include "platform/time/DateFormatter.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/Navigator.h"
+
+namespace app {
+namespace {
+
+namespace c = constants;
+
+// Whether the delegate still lives, for the lifecycle hooks (which outlive it).
+std::shared_ptr<std::atomic<BALMORID_NONAMEAppDelegate*>>& liveDelegate() {
+    static auto alive = std::make_shared<std::atomic<BALMORID_NONAMEAppDelegate*>>(nullptr);
+    return alive;
+}
+
+std::u16string textOf(const std::exception& e) { return platform::u16(e.what()); }
+
+}  // namespace
+
+BALMORID_NONAMEAppDelegate::BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware,
+                                                       std::shared_ptr<InitializingView> startScreen, Hooks hooks)
+    : middleware_(middleware), startScreen_(std::move(startScreen)), hooks_(std::move(hooks)) {
+    cBack_ = std::make_shared<CallBackHandler>(this);
+    liveDelegate()->store(this);
+    if (!hooks_.sleep) {
+        hooks_.sleep = [this](double seconds) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (!stopping_.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        };
+    }
+    static bool hooksAdded = false;
+    if (!hooksAdded) {
+        hooksAdded = true;
+        const auto alive = liveDelegate();
+        // Background and terminate stop the messaging connection while it is up (after "EXITAPP" was posted).
+        const auto stop = [alive] {
+            if (auto* d = alive->load(); d != nullptr && d->middleware_.connectionStatus() == 103) {
+                MBO_LOG(4, u"Parando aplicación");
+                try {
+                    d->middleware_.stopConnection(60);
+                } catch (const std::exception& e) {
+                    MBO_LOG(2, u"%@", textOf(e));
+                }
+            }
+        };
+        ui::AppLifecycle::addBackgroundHook(stop);
+        ui::AppLifecycle::addTerminateHook(stop);
+    }
+}
+
+BALMORID_NONAMEAppDelegate::~BALMORID_NONAMEAppDelegate() {
+    cBack_->detachDelegate();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    join();
+    platform::MainQueue::runUntilIdle();  // what the ended start-up left for the main thread
+    liveDelegate()->store(nullptr);
+}
+
+std::shared_ptr<XoSyncController> BALMORID_NONAMEAppDelegate::controller() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return synStatus_;
+}
+
+void BALMORID_NONAMEAppDelegate::launch() {
+    XoSettingController::removeAllObjects();
+    if (startScreen_)
+        startScreen_->iniciarBarraProg();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++active_;
+    threads_.emplace_back([this] {
+        runStartup();
+        --active_;
+    });
+}
+
+void BALMORID_NONAMEAppDelegate::join() {
+    if (platform::MainQueue::isMainThread()) {
+        while (active_.load() > 0)
+            platform::MainQueue::runFor(platform::Interval(0.01));
+    }
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads.swap(threads_);
+    }
+    if (platform::MainQueue::isMainThread()) {
+        while (active_.load() > 0)
+            platform::MainQueue::runFor(platform::Interval(0.01));
+    }
+    for (auto& t : threads) {
+        if (t.joinable() && t.get_id() != std::this_thread::get_id())
+            t.join();
+        else if (t.joinable())
+            t.detach();
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::onMain(std::function<void()> task, bool wait) {
+    if (wait)
+        platform::MainQueue::sync(std::move(task));
+    else
+        platform::MainQueue::async(std::move(task));
+}
+
+void BALMORID_NONAMEAppDelegate::screen(std::function<void(InitializingView&)> change, bool wait) {
+    if (!startScreen_)
+        return;
+    auto view = startScreen_;
+    onMain([view, change = std::move(change)] { change(*view); }, wait);
+}
+
+void BALMORID_NONAMEAppDelegate::progress(double increment) {
+    screen([increment](InitializingView& v) { v.updateProgressBar(increment); }, false);
+}
+
+void BALMORID_NONAMEAppDelegate::postNotification(const std::u16string& name, platform::ObjectPtr object) {
+    AppContext::current().notificationCenter().postOnMainQueue(name, std::move(object));
+}
+
+void BALMORID_NONAMEAppDelegate::showAlert(const std::u16string& title, const std::u16string& message,
+                                           bool endsApplication) {
+    onMain(
+        [title, message, endsApplication] {
+            if (auto* alerts = AppContext::current().alerts) {
+                ui::AlertAnswer answer;
+                if (endsApplication)
+                    answer = [](int) { ui::AppLifecycle::terminate(0); };
+                alerts->show(ui::AlertSpec{title, message, {u"Aceptar"}, 0}, std::move(answer));
+            }
+        },
+        true);
+}
+
+bool BALMORID_NONAMEAppDelegate::installedVersionIsLower(const std::optional<std::u16string>& installed,
+                                                         const std::optional<std::u16string>& required) {
+    if (!installed || !required)
+        return false;
+    const auto order = compareVersions(*installed, *required);
+    if (!order) {
+        MBO_LOG(4, u"Versión del modelo de datos no reconocida: %@", *required);
+        return false;
+    }
+    return *order < 0;
+}
+
+void BALMORID_NONAMEAppDelegate::versionIncompatible(const std::optional<std::u16string>& required) {
+    onMain([this, required] { mostrarVersionIncompatible(required); }, false);
+}
+
+void BALMORID_NONAMEAppDelegate::mostrarVersionIncompatible(const std::optional<std::u16string>& required) {
+    const std::u16string installed = XoSettingController::obtenerZYRVersion();
+    std::u16string message;
+    if (!installed.empty() && required) {
+        message = u"Es necesario actualizar la aplicación KolvaEt. \n [Versión Actual: " + installed +
+                  u" Nueva Versión: " + *required +
+                  u"] \n Ejecute Ombrine para poder actualizarla. Si no encuentra en Ombrine la nueva versión "
+                  u"contacte con un administrador";
+    } else {
+        message = u"Es necesario actualizar la aplicación KolvaEt. \n Ejecute Ombrine para poder actualizarla. Si no "
+                  u"encuentra en Ombrine la nueva versión contacte con un administrador";
+    }
+    if (auto* alerts = AppContext::current().alerts)
+        alerts->show(ui::AlertSpec{u"Error", message, {u"Aceptar"}, 0}, nullptr);
+}
+
+void BALMORID_NONAMEAppDelegate::necesitaSuscribir() {
+    if (!errorSincronizacion_.load())
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_.load())
+        return;
+    ++active_;
+    threads_.emplace_back([this] {
+        runStartup();
+        --active_;
+    });
+}
+
+void BALMORID_NONAMEAppDelegate::inicioSincronizacion() {
+    if (const auto c = controller())
+        c->estadoSincronizacion(true);
+}
+
+void BALMORID_NONAMEAppDelegate::finSincronizacion() {
+    if (const auto c = controller())
+        c->estadoSincronizacion(false);
+}
+
+bool BALMORID_NONAMEAppDelegate::configurarClienteMensajeria() {
+    try {
+        if (middleware_.messagingDatabaseExists()) {
+            middleware_.openMessagingVault(false);
+        } else {
+            middleware_.openMessagingVault(true);
+            AppContext::current().userDefaults().setDouble(
+                AppContext::current().clockOrSystem().now().timeIntervalSince1970(), c::kLastActSync);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"%@", textOf(e));
+        return false;
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::registroManual() {
+    try {
+        int port = 0;
+        if (const auto p = XoSettingController::portNumber()) {
+            try {
+                port = std::stoi(platform::u8(*p));
+            } catch (const std::exception&) {
+                port = 0;
+            }
+        }
+        middleware_.setConnectionProperties(XoSettingController::upperCaseServerName(), port,
+                                            XoSettingController::farmId(), XoSettingController::activationUser(),
+                                            XoSettingController::activationCode());
+    } catch (const std::exception& e) {
+        MBO_LOG(4, u"%@: %@", u"Exception", textOf(e));
+    }
+}
+
+bool BALMORID_NONAMEAppDelegate::createDatabases() {
+    const auto links = packageLinks();
+    const auto createBoth = [&] {
+        links.kolva->createDatabase();
+        links.cmkt->createDatabase();
+    };
+    try {
+        createBoth();
+        return true;
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"No se ha podido crear la base de datos: %@", textOf(e));
+    }
+    XoSyncController::borrarBasesDatos();
+    try {
+        createBoth();
+        return true;
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"No se ha podido crear la base de datos: %@", textOf(e));
+        return false;
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::dismissInitViewController() {
+    if (splitInstalled_.exchange(true))
+        return;  // once per run of the application
+    // The customizing caches (Horeca channels, sales fronts, activity types) are read here once their families
+    // are generated.
+    XoSettingController::addController(BreadEntry{screen_classes::kNavigationController, u""});
+    if (hooks_.installSplitView)
+        hooks_.installSplitView();
+    initEnabled_ = false;
+}
+
+void BALMORID_NONAMEAppDelegate::inicioZYRApplication() {
+    const auto links = packageLinks();
+    try {
+        if (middleware_.isRegistered()) {
+            try {
+                links.kolva->synchronize(std::u16string(u"test"));
+                links.cmkt->synchronize(std::u16string(u"test"));
+                middleware_.startConnection(0);
+            } catch (const std::exception&) {
+                MBO_LOG(4, u"No se puede arrancar la app");
+                middleware_.startConnection(0);
+            }
+            while (middleware_.connectionStatus() != 103) {
+                if (stopping_.load())
+                    return;
+                MBO_LOG(4, u"INFO: Esperando conexión ... ");
+                hooks_.sleep(10);
+            }
+            const auto required = middleware_.custom3();
+            if (installedVersionIsLower(XoSettingController::obtenerZYRVersion(), required)) {
+                onMain([] { AppContext::current().notificationCenter().post(std::u16string(u"ZYRMODELERRORVERSION")); },
+                       true);
+                onMain([this, required] { mostrarVersionIncompatible(required); }, true);
+                errorSincronizacion_ = true;
+            }
+        } else {
+            screen([](InitializingView& v) { v.setRegistering(); }, false);
+            progress(0.2);
+            try {
+                middleware_.registerApplication(240);
+            } catch (const std::exception& e) {
+                MBO_LOG(2, u"%@", textOf(e));
+                showAlert(u"Error", kRegisterError, true);
+            }
+            while (!middleware_.isRegistered()) {
+                if (stopping_.load())
+                    return;
+                MBO_LOG(4, u"Esperando registro ...");
+                hooks_.sleep(5);
+            }
+            if (const auto v = middleware_.custom3())
+                XoSettingController::grabarZYRVersion(v);
+        }
+    } catch (const std::exception& e) {
+        MBO_LOG(2, u"%@", textOf(e));
+        showAlert(u"Error", kTimeoutError, true);
+        errorSincronizacion_ = true;
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::runStartup() {
+    ++runs_;
+    isOnSync_ = false;
+    screen([](InitializingView& v) { v.resetProgressBar(); }, true);
+    errorSincronizacion_ = false;
+    {
+        auto created = std::make_shared<XoSyncController>();
+        std::lock_guard<std::mutex> lock(mutex_);
+        synStatus_ = created;
+    }
+    const auto synStatus = controller();
+    synStatus->estadoSincronizacion(false);
+    synStatus->controlSincronizacion();
+
+    if (!XoSettingController::isProvisioning()) {
+        onMain(
+            [] {
+                if (auto* alerts = AppContext::current().alerts)
+                    alerts->show(ui::AlertSpec{u"Mensaje", kSettingsMissing, {u"Aceptar"}, 0},
+                                 [](int) { ui::AppLifecycle::terminate(0); });
+            },
+            true);
+        return;
+    }
+    if (!configurarClienteMensajeria()) {
+        screen([](InitializingView& v) { v.setSyncError(); }, false);
+        showAlert(u"Error", kVaultError, false);
+        errorSincronizacion_ = true;
+        return;
+    }
+    screen([](InitializingView& v) { v.setCreatingDataBase(); }, false);
+    if (Utils::checkIfGatewayCredentialsChanged()) {
+        MBO_LOG(4, u"Se restablece el flag de credenciales de gateway incorectos");
+        AppContext::current().userDefaults().removeObjectForKey(u"userprefskeygatewayuserincorrecto");
+        (void)AppContext::current().userDefaults().synchronize();
+    }
+    if (hooks_.startDownloads)
+        hooks_.startDownloads();
+    if (!middleware_.hasApplicationIdentifier()) {
+        objectlayer::MBOLogger::setLogLevel(4);
+        try {
+            middleware_.setApplicationIdentifier(AppContext::current().variant.applicationId);
+        } catch (const std::exception&) {
+            MBO_LOG(4, u"No se ha modificado el identificador de la aplicación");
+        }
+        registroManual();
+    }
+    const auto links = packageLinks();
+    middleware_.installCallback(cBack_);
+    links.cmkt->registerCallbackHandler(cBack_);
+    links.kolva->registerCallbackHandler(cBack_);
+    (void)AppContext::current().userDefaults().synchronize();
+    initEnabled_ = true;
+
+    bool firstStartRun = false;
+    if (links.kolva->databaseExists()) {
+        existDB_ = true;
+        if (synStatus->ultimaSincronizacionCompleta() != 0) {
+            onMain([this] { dismissInitViewController(); }, true);
+        } else {
+            synStatus->reinicioDB();
+        }
+    } else {
+        firstStartRun = true;
+        screen([](InitializingView& v) { v.setCreatingDataBase(); }, false);
+        XoSettingController::eliminarZYRVERSION();
+        if (!createDatabases()) {
+            screen([](InitializingView& v) { v.setSyncError(); }, false);
+            showAlert(u"Error", kDatabaseError, false);
+            errorSincronizacion_ = true;
+            return;
+        }
+    }
+    progress(0.1);
+    synStatus->configurarDBConAplicacion();
+
+    if (!errorLoginActivo_.load()) {
+        try {
+            synStatus->configuracionSincronizacion();
+        } catch (const std::exception& e) {
+            MBO_LOG(4, u"%@", textOf(e));
+            showAlert(u"Error", kProfileError, false);
+            errorSincronizacion_ = true;
+            return;
+        }
+        inicioZYRApplication();
+        if (stopping_.load())
+            return;
+        if (!XoNetworkUtils::checkNetwork()) {
+            if (!errorSincronizacion_.load() && errorLoginActivo_.load())
+                onMain([this] { dismissInitViewController(); }, true);
+            return;
+        }
+        if (!errorSincronizacion_.load()) {
+            screen([](InitializingView& v) { v.setConnected(); }, true);
+            progress(0.2);
+            onMain(
+                [this] {
+                    auto& center = AppContext::current().notificationCenter();
+                    loginFailureObserver_ = platform::ScopedObserver(
+                        center, center.addObserver(std::u16string(u"ZYRLoginFailure"), nullptr,
+                                                   [this](const platform::Notification&) { showLoginFailed(); }));
+                },
+                true);
+            const bool failed = synStatus->suscripcion();
+            errorSincronizacion_ = failed;
+            if (failed) {
+                showAlert(u"Error", kSubscriptionError, true);
+                try {
+                    middleware_.stopConnection(120);
+                } catch (const std::exception&) {
+                }
+                errorLoginActivo_ = true;
+                errorSincronizacion_ = true;
+            } else {
+                progress(0.1);
+                synStatus->setLoginKZ01(true);
+                synStatus->setSubscribeKZ01(true);
+                synStatus->setLoginCMKT(true);
+                synStatus->setSubscribeCMKT(true);
+                if (firstStartRun) {
+                    screen([](InitializingView& v) { v.setSync(); }, false);
+                    progress(0.1);
+                    firstStart();
+                }
+                if (!errorSincronizacion_.load()) {
+                    synStatus->setCompletedCMKT(true);
+                    synStatus->setCompletedKZ01(true);
+                    onMain([this] { dismissInitViewController(); }, true);
+                }
+            }
+        }
+    }
+    if (!errorSincronizacion_.load())
+        progress(0.2);
+}
+
+void BALMORID_NONAMEAppDelegate::firstStart() {
+    const auto synStatus = controller();
+    synStatus->guardarParametrosPersonalizacion();
+    try {
+        for (const auto& waiting : XoSyncParameter::implementSyncParameter())
+            MBO_LOG(5, u"Sin parámetros de sincronización en esta versión: %@", waiting);
+    } catch (const std::exception& e) {
+        MBO_LOG(4, u"%@", textOf(e));
+        errorSincronizacion_ = true;
+    }
+    try {
+        synStatus->sincronizacionInicial();
+    } catch (const std::exception& e) {
+        MBO_LOG(4, u"No se ha podido realizar la sincronización para informar los parámetros de sincronización %@",
+                textOf(e));
+        errorSincronizacion_ = true;
+    }
+    activarControlCambios();
+    XoSettingController::desactivarAsync();
+    operacionesReset(PackageId::cmkt);
+    operacionesReset(PackageId::kolva);
+    XoSettingController::activarAsync();
+    if (!errorSincronizacion_.load()) {
+        synStatus->setResetCMKT(true);
+        synStatus->setResetKZ01(true);
+        progress(0.2);
+        synStatus->sincronizacionCompletada();
+        XoControlCupo::sincronizacionCMKTTerminada();
+        saveDateForActReSync();
+        XoSettingController::saveUpperCaseSyncUserFromLdapUser();
+        XoSettingController::saveUpperCaseServerName();
+        postNotification(u"ControllerSync");
+        postNotification(u"SYNC_KZ01_COMPLETED");
+    } else {
+        postNotification(u"XoDailySincError");
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::activarControlCambios() {
+    MBO_LOG(4, u"INFO: Inicio control de cambios");
+    const auto links = packageLinks();
+    for (const char16_t* g : {c::kSyncGrpActiveActvtLoadCtrl, c::kSyncGrpActvtActive, c::kSyncGrpClosedActvtLoadCtrl,
+                              c::kSyncGrpPdvData, c::kSyncGrpPdvLoadCtrl, c::kSyncGrpResellerData, c::kSyncGrpTaskData,
+                              c::kSyncGrpTaskLoadCtrl, c::kSyncGrpNotifData, c::kSyncGrpNotifLoadCtrl}) {
+        try {
+            links.kolva->enableServerSync(g, 5);
+        } catch (const std::exception& e) {
+            MBO_LOG(4, u"%@", textOf(e));
+        }
+    }
+    for (const char16_t* g : {c::kSyncGrpLead, c::kSyncGrpLeadLoadCtrl, c::kSyncEvalData}) {
+        try {
+            links.cmkt->enableServerSync(g, 5);
+        } catch (const std::exception& e) {
+            MBO_LOG(4, u"%@", textOf(e));
+        }
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::operacionesReset(PackageId package) {
+    PackageLink& link = packageLinks().of(package);
+    if (package == PackageId::cmkt) {
+        MBO_LOG(4, u"INFO: Inicio operaciones de reset");
+        postNotification(u"initChargeInit");
+    }
+    try {
+        (void)link.recordResetOperations(XoSettingController::upperCaseSyncUser());
+    } catch (const std::exception& e) {
+        // The reset request could not be recorded: the first start cannot be completed.
+        MBO_LOG(2, u"Error en las operaciones de reset: %@", textOf(e));
+        screen([](InitializingView& v) { v.setSyncError(); }, true);
+        errorSincronizacion_ = true;
+        return;
+    }
+    MBO_LOG(4, package == PackageId::cmkt ? u"INFO: Sincronización Operaciones Reset CMKT"
+                                          : u"INFO: Sincronización Operaciones Reset KOLVA");
+    try {
+        link.synchronize(std::nullopt);
+    } catch (const std::exception& e) {
+        MBO_LOG(4, u"Error en la sincronización");
+        MBO_LOG(4, u"Descripción %@", textOf(e));
+        screen([](InitializingView& v) { v.setSyncError(); }, true);
+        errorSincronizacion_ = true;
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::saveDateForActReSync() {
+    const auto now = AppContext::current().clockOrSystem().now();
+    MBO_LOG(4, u"-----------------------------------------------------------");
+    AppContext::current().userDefaults().setDouble(now.timeIntervalSince1970(), c::kLastActSync);
+}
+
+void BALMORID_NONAMEAppDelegate::showLoginFailed() {
+    if (errorLoginActivo_.exchange(true))
+        return;
+    if (auto* alerts = AppContext::current().alerts)
+        alerts->show(ui::AlertSpec{u"Error", kLoginFailed, {u"Aceptar"}, 0}, [](int) { ui::AppLifecycle::terminate(0); });
+}
+
+void BALMORID_NONAMEAppDelegate::onLoginSuccess() {
+    if (startScreen_)
+        startScreen_->setLoginSuccess();
+}
+
+void BALMORID_NONAMEAppDelegate::onLoginFailure() {
+    if (startScreen_)
+        startScreen_->setLoginFailure();
+}
+
+void BALMORID_NONAMEAppDelegate::askForSync() {
+    const auto synStatus = controller();
+    if (!synStatus || middleware_.connectionStatus() != 103 || !XoNetworkUtils::checkNetwork() ||
+        synStatus->estaSincronizando() || estaMostrando_)
+        return;
+    auto* alerts = AppContext::current().alerts;
+    if (!alerts)
+        return;
+    const auto ask = [&](const char16_t* title, const char16_t* message) {
+        estaMostrando_ = true;
+        alerts->show(ui::AlertSpec{title, message, {u"No", u"Si"}, kAskTag},
+                     [this](int button) { answerQuestion(button == 1 ? u"Si" : u"No"); });
+    };
+    try {
+        const bool mayAsk = hooks_.mayAskNow ? hooks_.mayAskNow() : true;
+        if (synStatus->sincronizacionDiaria() && mayAsk) {
+            ask(u"Sincronización Diaria",
+                u"Es necesario realizar una sincronización para obtener los datos actualizados. ¿Quieres lanzar la "
+                u"sincronización?");
+        } else if (packageLinks().kolva->hasPendingOperations() &&
+                   (hooks_.maySynchronizeNow ? hooks_.maySynchronizeNow() : true) && mayAsk) {
+            ask(u"Sincronización", u"Existen operaciones pendientes, ¿Quieres sincronizar?.");
+        }
+    } catch (const std::exception& e) {
+        MBO_LOG(4, u"Error al enviar operaciones: %@", textOf(e));
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::answerQuestion(const std::u16string& button) {
+    estaMostrando_ = false;
+    if (button == u"Si") {
+        if (auto* navigator = AppContext::current().navigator) {
+            for (const auto& modal : navigator->modals())
+                navigator->dismiss(modal);
+        }
+        if (hooks_.frontPageSynchronize)
+            hooks_.frontPageSynchronize();
+    } else {
+        XoSyncParameter::salvarFechaUltimaPregunta();
+    }
+}
+
+void BALMORID_NONAMEAppDelegate::addObserverForCambioFrente() {
+    auto& center = AppContext::current().notificationCenter();
+    frenteSuccessObserver_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(u"PDVChangeFrenteSuccess"), nullptr,
+                                   [this](const platform::Notification& n) { changeSuccess(n); }));
+    frenteFailureObserver_ = platform::ScopedObserver(
+        center, center.addObserver(std::u16string(u"PDVCHangeFrenteFailure"), nullptr,
+                                   [this](const platform::Notification& n) { changeFailure(n); }));
+}
+
+void BALMORID_NONAMEAppDelegate::changeSuccess(const platform::Notification& n) {
+    std::u16string message = u"Se ha actualizado el Frente de Ventas";
+    if (const auto key = std::dynamic_pointer_cast<platform::StringBox>(n.object)) {
+        std::optional<std::u16string> name;
+        try {
+            if (const auto head = kolva::ZYR_KOLVAPDV_HEAD::findByPrimaryKey(key->value())) {
+                name = head->NAME();
+            } else if (const auto ext = kolva::ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(key->value());
+                       ext && ext->size() > 0) {
+                if (const auto e = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_HEAD_EXT>(ext->objectAtIndex(0)))
+                    name = e->NAME();
+            }
+        } catch (const std::exception& e) {
+            MBO_LOG(2, u"%@", textOf(e));
+        }
+        if (name)
+            message = u"Se ha actualizado el Frente de Ventas del PdV '" + *name + u"' correctamente";
+    }
+    if (auto* alerts = AppContext::current().alerts)
+        alerts->show(ui::AlertSpec{u"Mensaje", message, {u"Aceptar"}, 0}, nullptr);
+    removeObserverForCambioFrente();
+}
+
+void BALMORID_NONAMEAppDelegate::changeFailure(const platform::Notification& n) {
+    std::u16string message;
+    if (const auto d = std::dynamic_pointer_cast<platform::DictionaryBox>(n.object)) {
+        message = u"Se ha producido un error al realizar el cambio de Frente del PdV";
+        const auto error = std::dynamic_pointer_cast<platform::StringBox>(d->get(u"ERROR"));
+        const auto head = std::dynamic_pointer_cast<kolva::ZYR_KOLVAPDV_HEAD>(d->get(u"PDV_HEAD"));
+        if (error && head) {
+            if (const auto name = head->NAME())
+                message = u"Se ha producido un error al realizar el cambio de Frente del PdV '" + *name +
+                          u"'. \n Descripción del error: '" + error->value() + u"'";
+        }
+    } else if (n.object) {
+        message = n.object->description();
+    }
+    if (auto* alerts = AppContext::current().alerts)
+        alerts->show(ui::AlertSpec{u"Error", message, {u"Aceptar"}, 0}, nullptr);
+    removeObserverForCambioFrente();
+}
+
+void BALMORID_NONAMEAppDelegate::applicationDidEnterBackground() {
+    ui::AppLifecycle::background();  // "EXITAPP", then the hook that stops a running connection
+    MBO_LOG(4, u"Parando aplicación");
+    MBO_LOG(4, u"Parada");
+}
+
+void BALMORID_NONAMEAppDelegate::applicationWillTerminate() { ui::AppLifecycle::terminate(0); }
+
+std::u16string BALMORID_NONAMEAppDelegate::exceptionReport(const std::optional<std::u16string>& description,
+                                                           const std::optional<std::u16string>& callStack) {
+    const std::u16string user = XoSettingController::upperCaseSyncUser();
+    const std::u16string version = XoSettingController::obtenerZYRVersion();
+    const std::u16string system = XoSettingController::kSystemVersion;
+    const std::u16string hardware = u"desktop";
+    if (!description || user.empty() || version.empty() || !callStack)
+        return u"No se ha podido recuperar la traza";
+    return u"Excepcion: " + *description + u" \n USER:" + user + u" \n OS:" + system + u" \n HW:" + hardware +
+           u" \n Version ZYR: " + version + u" \n " + *callStack;
+}
+
+}  // namespace app

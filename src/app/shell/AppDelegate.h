@@ -1,0 +1,188 @@
+// BALMORID_NONAMEAppDelegate: the application delegate. It runs the middleware start-up on a thread of its own
+// (settings check, messaging vault, application object, both package databases, registration or connection, the
+// data-model version check, subscription, on a first start the first full synchronisation and the reset
+// operations) and ends it by replacing the start screen with the split view. It also offers the shared services of
+// the screens: posting on the main thread, the standard alert, the daily-synchronisation question, the sales-front
+// result alerts, the pending-creation list, background and termination.
+//
+// The start-up reaches the middleware application object through MiddlewareLink and the package databases through
+// packageLinks(); the start screen and the split view only through the main queue.
+//
+// Threads: runStartup() on the start-up thread (launch() makes one); every other operation on the main thread
+// unless it says otherwise.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/CallBackHandler.h"
+#include "app/shell/XoSyncController.h"
+#include "platform/notify/NotificationCenter.h"
+
+namespace app {
+
+class InitializingView;
+
+// What the start-up asks of the messaging vault and the middleware application object.
+class MiddlewareLink {
+  public:
+    virtual ~MiddlewareLink() = default;
+    virtual bool messagingDatabaseExists() = 0;
+    // Opens the messaging vault, or creates it when opening fails or `create`; then unlocks it. Raises when the
+    // vault cannot be unlocked.
+    virtual void openMessagingVault(bool create) = 0;
+    virtual bool hasApplicationIdentifier() = 0;
+    virtual void setApplicationIdentifier(const std::u16string& id) = 0;  // raises when it can no longer change
+    // registroManual: server, port, farm, activation user and code; the security configuration when not
+    // registered. Failures are logged by the caller.
+    virtual void setConnectionProperties(const std::optional<std::u16string>& server, int port,
+                                         const std::optional<std::u16string>& farm,
+                                         const std::optional<std::u16string>& activationUser,
+                                         const std::optional<std::u16string>& activationCode) = 0;
+    virtual void installCallback(const std::shared_ptr<CallBackHandler>& handler) = 0;
+    virtual bool isRegistered() = 0;
+    virtual void registerApplication(int seconds) = 0;
+    // 0: start without waiting.
+    virtual void startConnection(int seconds) = 0;
+    virtual void stopConnection(int seconds) = 0;
+    virtual int connectionStatus() = 0;
+    virtual std::optional<std::u16string> custom3() = 0;
+};
+
+class BALMORID_NONAMEAppDelegate : public SynchronizeDelegate {
+  public:
+    static constexpr int64_t kAskTag = 100000123;
+    static constexpr char16_t kSettingsMissing[] =
+        u"Los datos de conexión no se han rellenado. Por favor cierre la aplicación y realice los ajustes en "
+        u"Configuración > KolvaEt. Si no conoce los datos necesarios pongase en contacto con su administrador.";
+    static constexpr char16_t kProfileError[] =
+        u"No se ha podido configurar correctamente la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
+    static constexpr char16_t kSubscriptionError[] =
+        u"Se ha producido un error al realizar el proceso de Suscripción del dispositivo ...";
+    static constexpr char16_t kRegisterError[] = u"No se puede registrar la aplicación.";
+    static constexpr char16_t kTimeoutError[] =
+        u"Timeout en el inicio de la aplicación, no se puede conectar con el servidor";
+    static constexpr char16_t kLoginFailed[] =
+        u"El Usuario/Contraseña son incorrectos. Recuerde que si ha modificado la contraseña en otro sistema, debe de "
+        u"modificarla en Ajustes > KolvaEt";
+    static constexpr char16_t kDatabaseError[] =
+        u"No se ha podido crear la base de datos de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
+    static constexpr char16_t kVaultError[] =
+        u"No se ha podido abrir el almacén seguro de la aplicación, por favor reinicie KolvaEt y vuelva a intentarlo";
+
+    struct Hooks {
+        // Replaces the start screen by the split view (main thread).
+        std::function<void()> installSplitView;
+        // Sleeps the start-up thread (empty: a sleep that a stop request ends early); tests count.
+        std::function<void(double seconds)> sleep;
+        // The start screen's synchronisation (front page's realizarSincronizacion).
+        std::function<void()> frontPageSynchronize;
+        // Whether the status panel allows a question (puedePreguntarCadaTresHoras) and a synchronisation now.
+        std::function<bool()> mayAskNow;
+        std::function<bool()> maySynchronizeNow;
+        // The back end's start-up downloads (action priority, bottle parametrisation).
+        std::function<void()> startDownloads;
+    };
+
+    BALMORID_NONAMEAppDelegate(MiddlewareLink& middleware, std::shared_ptr<InitializingView> startScreen, Hooks hooks);
+    ~BALMORID_NONAMEAppDelegate() override;
+    BALMORID_NONAMEAppDelegate(const BALMORID_NONAMEAppDelegate&) = delete;
+    BALMORID_NONAMEAppDelegate& operator=(const BALMORID_NONAMEAppDelegate&) = delete;
+
+    // Launch: the breadcrumb emptied, the start-up started on its own thread.
+    void launch();
+    // The start-up, on the calling thread (the start-up thread).
+    void runStartup();
+    // Asks a running start-up to stop at its next wait, and waits for the start-up thread(s) to end, running the
+    // main queue meanwhile when called on the main thread (the start-up may be waiting for it).
+    void join();
+
+    // The data-model version check: true when the installed version is lower than the required one (numeric
+    // dotted components); false when either is absent or not a version text.
+    static bool installedVersionIsLower(const std::optional<std::u16string>& installed,
+                                        const std::optional<std::u16string>& required);
+    void mostrarVersionIncompatible(const std::optional<std::u16string>& required);
+
+    // Services.
+    static void postNotification(const std::u16string& name, platform::ObjectPtr object = nullptr);
+    void showAlert(const std::u16string& title, const std::u16string& message, bool endsApplication);
+    void showLoginFailed();
+    void onLoginSuccess();
+    void onLoginFailure();
+    void askForSync();
+    void answerQuestion(const std::u16string& button);
+    void changeSuccess(const platform::Notification& n);
+    void changeFailure(const platform::Notification& n);
+    void addObserverForCambioFrente();
+    void removeObserverForCambioFrente() {}
+    void applicationDidEnterBackground();
+    void applicationWillTerminate();
+    // The log text of an uncaught exception.
+    static std::u16string exceptionReport(const std::optional<std::u16string>& description,
+                                          const std::optional<std::u16string>& callStack);
+
+    void pendienteCrear(const std::u16string& id) { controller()->anadirACTVT_CREATE_PENDING(id); }
+    void eliminarPendienteCrear(const std::u16string& id) { controller()->borrarACTVT_CREATE_PENDING(id); }
+    bool estaPendienteCrear(const std::u16string& id) { return controller()->estaPendienteCrear(id); }
+    std::vector<std::u16string> pendientesCrear() { return controller()->obtenerACTVT_CREATE_PENDING(); }
+
+    // SynchronizeDelegate.
+    void changeOnSync(bool running) override { isOnSync_ = running; }
+    void necesitaSuscribir() override;
+    void versionIncompatible(const std::optional<std::u16string>& required) override;
+    std::optional<std::u16string> custom3() override { return middleware_.custom3(); }
+    void inicioSincronizacion() override;
+    void finSincronizacion() override;
+
+    std::shared_ptr<XoSyncController> controller() const;
+    const std::shared_ptr<CallBackHandler>& callbackHandler() const { return cBack_; }
+    bool errorSincronizacion() const { return errorSincronizacion_.load(); }
+    bool errorLoginActivo() const { return errorLoginActivo_.load(); }
+    bool existDB() const { return existDB_.load(); }
+    bool estaMostrando() const { return estaMostrando_; }
+    bool isOnSync() const { return isOnSync_.load(); }
+    bool splitViewInstalled() const { return splitInstalled_.load(); }
+    int startupRuns() const { return runs_.load(); }
+
+  private:
+    void onMain(std::function<void()> task, bool wait);
+    void screen(std::function<void(InitializingView&)> change, bool wait);
+    void progress(double increment);
+    void dismissInitViewController();
+    bool configurarClienteMensajeria();
+    void inicioZYRApplication();
+    void registroManual();
+    bool createDatabases();
+    void firstStart();
+    void operacionesReset(PackageId package);
+    void activarControlCambios();
+    void saveDateForActReSync();
+
+    MiddlewareLink& middleware_;
+    std::shared_ptr<InitializingView> startScreen_;
+    Hooks hooks_;
+    std::shared_ptr<CallBackHandler> cBack_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<XoSyncController> synStatus_;  // guarded by mutex_
+    std::vector<std::thread> threads_;             // guarded by mutex_
+    std::atomic<bool> errorSincronizacion_{false};
+    std::atomic<bool> errorLoginActivo_{false};
+    std::atomic<bool> existDB_{false};
+    std::atomic<bool> initEnabled_{false};
+    std::atomic<bool> isOnSync_{false};
+    std::atomic<bool> splitInstalled_{false};
+    std::atomic<int> runs_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> active_{0};  // runs of the start-up not yet ended
+    bool estaMostrando_ = false;
+    platform::ScopedObserver loginFailureObserver_;
+    platform::ScopedObserver frenteSuccessObserver_, frenteFailureObserver_;
+};
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The real middleware link of the start-up: the messaging vault (its password and salt made per device at the
+// first start and kept in the keychain, never a built-in constant) and the process's application object.
+#pragma once
+
+#include <memory>
+
+#include "app/shell/AppDelegate.h"
+
+namespace app {
+
+std::unique_ptr<MiddlewareLink> makeRealMiddlewareLink();
+
+// The messaging vault's password and salt of this device: read from the keychain, or made (random) and stored
+// there on first use. Also handed to the messaging layer, which opens the same vault.
+struct VaultSecrets {
+    std::u16string password;
+    std::u16string salt;
+};
+VaultSecrets messagingVaultSecrets();
+
+}  // namespace app

@@ -1,0 +1,246 @@
+#include "app/shell/PackageLink.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "objectlayer/db/ZYRConnectionProfile.h"
+#include "objectlayer/db/sync/ZYRSynchronizationGroup.h"
+#include "objectlayer/mbs/ZYRApplication.h"
+#include "objectlayer/util/MBOLogger.h"
+#include "platform/text/Utf.h"
+#include "packages/cmkt/ActionLdCtrl.h"
+#include "packages/cmkt/ActionQuotas.h"
+#include "packages/cmkt/Actions.h"
+#include "packages/cmkt/SystemPersonalization.h"
+#include "packages/cmkt/ZYR_CMKTCMKTDB.h"
+#include "packages/kolva/Alerts.h"
+#include "packages/kolva/FiguresBrand.h"
+#include "packages/kolva/FiguresNonBeerSku.h"
+#include "packages/kolva/NotifLoadControl.h"
+#include "packages/kolva/Notifications.h"
+#include "packages/kolva/OtherDataVoq.h"
+#include "packages/kolva/PdvCommTerms.h"
+#include "packages/kolva/PdvHead.h"
+#include "packages/kolva/PdvLoadControl.h"
+#include "packages/kolva/PdvProfitLoss.h"
+#include "packages/kolva/PdvProfitLossAccum.h"
+#include "packages/kolva/PdvRappels.h"
+#include "packages/kolva/PointsOfSale.h"
+#include "packages/kolva/SystemPersonalization.h"
+#include "packages/kolva/TaskLoadControl.h"
+#include "packages/kolva/Tasks.h"
+#include "packages/kolva/ZYR_KOLVAKOLVADB.h"
+
+namespace app {
+namespace {
+
+using SyncUserSetter = std::function<void(const std::u16string&)>;
+
+template <class Entity>
+SyncUserSetter syncUserOf() {
+    return [](const std::u16string& user) {
+        auto parameters = Entity::getSynchronizationParameters();
+        parameters->setSyncpUserid(user);
+        parameters->save();
+    };
+}
+
+// The generated classes with synchronisation parameters in this build, by class name. A class of a family that is
+// not generated yet is absent here, and setSyncUser answers false for it.
+const std::map<std::u16string, SyncUserSetter>& syncUserSetters() {
+    static const std::map<std::u16string, SyncUserSetter> setters = [] {
+        std::map<std::u16string, SyncUserSetter> m;
+        m[u"ZYR_KOLVAALERT_ACTIVE"] = syncUserOf<kolva::ZYR_KOLVAALERT_ACTIVE>();
+        m[u"ZYR_KOLVAALERT_ACTIVE_LDCTRL"] = syncUserOf<kolva::ZYR_KOLVAALERT_ACTIVE_LDCTRL>();
+        m[u"ZYR_KOLVAPDV_VTAS_MARCA_DW"] = syncUserOf<kolva::ZYR_KOLVAPDV_VTAS_MARCA_DW>();
+        m[u"ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW"] = syncUserOf<kolva::ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_MARCA_DW>();
+        m[u"ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW"] = syncUserOf<kolva::ZYR_KOLVAPDV_VTAS_SKU_NOCERV_DW>();
+        m[u"ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW"] =
+            syncUserOf<kolva::ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_SKU_NOCERV_DW>();
+        m[u"ZYR_KOLVANOTIF_LDCTRL"] = syncUserOf<kolva::ZYR_KOLVANOTIF_LDCTRL>();
+        m[u"ZYR_KOLVANOTIFICATION"] = syncUserOf<kolva::ZYR_KOLVANOTIFICATION>();
+        m[u"ZYR_KOLVAOTHER_DATA_VOQ"] = syncUserOf<kolva::ZYR_KOLVAOTHER_DATA_VOQ>();
+        m[u"ZYR_KOLVAPDV_COMM_TERMS"] = syncUserOf<kolva::ZYR_KOLVAPDV_COMM_TERMS>();
+        m[u"ZYR_KOLVAPDV_HEAD"] = syncUserOf<kolva::ZYR_KOLVAPDV_HEAD>();
+        m[u"ZYR_KOLVAPDV_HEAD_EXT"] = syncUserOf<kolva::ZYR_KOLVAPDV_HEAD_EXT>();
+        m[u"ZYR_KOLVAPDV_HEAD_LDCTRL"] = syncUserOf<kolva::ZYR_KOLVAPDV_HEAD_LDCTRL>();
+        m[u"ZYR_KOLVAPDV_LDCTRL"] = syncUserOf<kolva::ZYR_KOLVAPDV_LDCTRL>();
+        m[u"ZYR_KOLVAPDV_CR_VOQ"] = syncUserOf<kolva::ZYR_KOLVAPDV_CR_VOQ>();
+        m[u"ZYR_KOLVAPDV_ACCUM_AGNO_CR_VOQ"] = syncUserOf<kolva::ZYR_KOLVAPDV_ACCUM_AGNO_CR_VOQ>();
+        m[u"ZYR_KOLVAPDV_RAPPEL"] = syncUserOf<kolva::ZYR_KOLVAPDV_RAPPEL>();
+        m[u"ZYR_KOLVAPDV_COMMT_RAPPEL"] = syncUserOf<kolva::ZYR_KOLVAPDV_COMMT_RAPPEL>();
+        m[u"ZYR_KOLVAPDV"] = syncUserOf<kolva::ZYR_KOLVAPDV>();
+        m[u"ZYR_KOLVATASK_LDCTRL"] = syncUserOf<kolva::ZYR_KOLVATASK_LDCTRL>();
+        m[u"ZYR_KOLVATASK"] = syncUserOf<kolva::ZYR_KOLVATASK>();
+        m[u"ZYR_CMKTACTION_LDCTRL"] = syncUserOf<cmkt::ZYR_CMKTACTION_LDCTRL>();
+        m[u"ZYR_CMKTACTION_QUOTA_DATA"] = syncUserOf<cmkt::ZYR_CMKTACTION_QUOTA_DATA>();
+        m[u"ZYR_CMKTACTION"] = syncUserOf<cmkt::ZYR_CMKTACTION>();
+        return m;
+    }();
+    return setters;
+}
+
+class RealLink final : public PackageLink {
+  public:
+    explicit RealLink(PackageId id) : id_(id) {}
+    PackageId id() const override { return id_; }
+
+    bool databaseExists() override { return db()->databaseExists(); }
+    void createDatabase() override { db()->createDatabase(); }
+    void deleteDatabase() override { db()->deleteDatabase(); }
+
+    void configureConnection() override {
+        const auto profile = db()->getConnectionProfile();
+        const auto sync = db()->getSynchronizationProfile();
+        profile->setBoolean(u"allowConcurrentWrite", true);
+        profile->setBoolean(u"allowConcurrentRead", true);
+        if (id_ == PackageId::cmkt) {
+            sync->setDomainName(std::u16string(u"KOLVAET"));
+            profile->enableTrace(false, true);
+            profile->enableTrace(false);
+            sync->enableTrace(false);
+            sync->enableTrace(true, false);
+        } else {
+            profile->setDatabaseName(std::u16string(kolva::ZYR_KOLVAKOLVADB::kDatabaseName));
+            sync->setDomainName(std::u16string(u"KOLVAET"));
+            profile->enableTrace(false);
+            sync->enableTrace(false);
+            profile->setCacheSize(15360);
+            profile->setMaxDbConnections(10);
+        }
+        if (const auto application = objectlayer::ZYRApplication::getInstance())
+            db()->setApplication(application);
+    }
+    void configureSynchronization(const SyncProfileValues& v) override {
+        const auto sync = db()->getSynchronizationProfile();
+        sync->setAsyncReplay(false);
+        sync->setUser(v.user);
+        sync->setPassword(v.password);
+        if (v.loginOnly) {
+            sync->setServerName(v.serverName);
+            return;
+        }
+        // Host, port, protocol and URL suffix through the plain setters: they are the defaults that the server's
+        // pushed synchronisation settings replace (the demo back end pushes its own synchronisation server).
+        if (v.serverName)
+            sync->add(u"qzHost", *v.serverName);
+        if (v.port > 0)
+            sync->add(u"qzPort", platform::u16(std::to_string(v.port)));
+        sync->add(u"qzStreamType", v.protocol);
+        if (!v.streamParameters.empty())
+            sync->add(u"qzUrlSuffix", v.streamParameters);
+        sync->applyPropertiesFromApplication();
+    }
+    void setAsyncReplay(bool on) override { db()->getSynchronizationProfile()->setAsyncReplay(on); }
+    void subscribe() override { db()->subscribe(); }
+    void synchronize(const std::optional<std::u16string>& groups) override {
+        if (groups)
+            db()->synchronize(groups);
+        else
+            db()->synchronize();
+    }
+    void savePersonalizationUser(const std::u16string& user) override {
+        if (id_ == PackageId::kolva) {
+            auto p = kolva::ZYR_KOLVAPersonalizationParameters::getInstance();
+            p->reset();
+            p->setPK_USERID(user);
+            p->save();
+        } else {
+            auto p = cmkt::ZYR_CMKTPersonalizationParameters::getInstance();
+            p->reset();
+            p->setPK_USERID(user);
+            p->save();
+        }
+    }
+    void enableServerSync(const std::u16string& group, int interval) override {
+        const auto g = db()->getSynchronizationGroup(group);
+        if (!g)
+            return;
+        g->setEnableSIS(true);
+        g->setInterval(interval);
+        g->save();
+    }
+    bool setSyncUser(const std::u16string& className, const std::u16string& user) override {
+        const auto& setters = syncUserSetters();
+        const auto it = setters.find(className);
+        if (it == setters.end())
+            return false;
+        it->second(user);
+        return true;
+    }
+    std::vector<std::u16string> recordResetOperations(const std::u16string& user) override {
+        std::vector<std::u16string> done;
+        if (id_ == PackageId::kolva) {
+            auto head = kolva::ZYR_KOLVAPDV_HEAD_LDCTRL::getInstance();
+            head->setUSERID(user);
+            head->setPDV_NUMBER(u"");
+            head->PDV_HEAD_LDCTRL_RESET();
+            head->submitPending();
+            done.push_back(u"PDV_HEAD_LDCTRL_RESET");
+            auto pdv = kolva::ZYR_KOLVAPDV_LDCTRL::getInstance();
+            pdv->setUSERID(user);
+            pdv->setPDV_NUMBER(u"");
+            pdv->PDV_LDCTRL_RESET();
+            pdv->submitPending();
+            done.push_back(u"PDV_LDCTRL_RESET");
+        } else {
+            auto action = cmkt::ZYR_CMKTACTION_LDCTRL::getInstance();
+            action->setUSERID(user);
+            action->RESET_ACTION_LDCTRL();
+            action->submitPending();
+            done.push_back(u"RESET_ACTION_LDCTRL");
+            // The lead load control (RESET_LEAD_LDCTRL) follows once the leads' family is generated.
+        }
+        return done;
+    }
+    void registerCallbackHandler(const std::shared_ptr<objectlayer::ZYRCallbackHandler>& handler) override {
+        db()->registerCallbackHandler(handler);
+    }
+    bool hasPendingOperations() override { return db()->hasPendingOperations(); }
+
+  private:
+    std::shared_ptr<packages::PackageDatabase> db() const {
+        if (id_ == PackageId::kolva)
+            return kolva::ZYR_KOLVAKOLVADB::instance();
+        return cmkt::ZYR_CMKTCMKTDB::instance();
+    }
+    PackageId id_;
+};
+
+std::mutex& linksMutex() {
+    static std::mutex m;
+    return m;
+}
+PackageLinks& installedLinks() {
+    static PackageLinks links;
+    return links;
+}
+
+}  // namespace
+
+PackageLinks realPackageLinks() {
+    static RealLink kolvaLink(PackageId::kolva);
+    static RealLink cmktLink(PackageId::cmkt);
+    return PackageLinks{&kolvaLink, &cmktLink};
+}
+
+PackageLinks packageLinks() {
+    std::lock_guard<std::mutex> lock(linksMutex());
+    if (installedLinks().kolva && installedLinks().cmkt)
+        return installedLinks();
+    return realPackageLinks();
+}
+
+ScopedPackageLinks::ScopedPackageLinks(PackageLinks links) {
+    std::lock_guard<std::mutex> lock(linksMutex());
+    previous_ = installedLinks();
+    installedLinks() = links;
+}
+
+ScopedPackageLinks::~ScopedPackageLinks() {
+    std::lock_guard<std::mutex> lock(linksMutex());
+    installedLinks() = previous_;
+}
+
+}  // namespace app

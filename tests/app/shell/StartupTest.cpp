@@ -1,0 +1,360 @@
+// The start-up of the application delegate over recording package links and a scripted middleware: which road a
+// start takes (split view at once, start screen waiting, first start), what the first start records and sends,
+// the version rule, and the delegate's services.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "FakeLinks.h"
+#include "ShellFixture.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/InitializingView.h"
+#include "app/shell/ShellConstants.h"
+#include "app/shell/XoSettingController.h"
+#include "app/shell/XoSyncController.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/process/ProcessExit.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/AppLifecycle.h"
+#include "platform/ui/NetworkStatus.h"
+
+namespace app::testing {
+namespace {
+
+struct ExitCalled {
+    int status;
+};
+
+class StartupTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        platform::MainQueue::setMainThread();
+        AppContext::current().clock = &clock_;
+        AppContext::current().timeZone = platform::TimeZone::named("GMT+01:00");
+        AppContext::current().network = &network_;
+        writeSettings(R"({"zyrservername": "127.0.0.1", "zyrserverport": "5001", "zyrfarmid": "0",
+                          "zyrusername": "JGARCIA", "activationcode": "4711", "ldap_user": "jgarcia",
+                          "syncTemp_user": "jgarcia"})");
+        links_ = std::make_unique<ScopedPackageLinks>(PackageLinks{&kolva_, &cmkt_});
+        observe({u"ControllerSync", u"SYNC_KZ01_COMPLETED", u"XoDailySincError", u"initChargeInit",
+                 u"ZYRMODELERRORVERSION", u"EXITAPP"});
+    }
+    void TearDown() override {
+        delegate_.reset();
+        platform::MainQueue::runUntilIdle();
+        observers_.clear();
+        links_.reset();
+        ShellTest::TearDown();
+    }
+    void observe(std::initializer_list<const char16_t*> names) {
+        auto& center = AppContext::current().notificationCenter();
+        for (const char16_t* name : names) {
+            observers_.emplace_back(center, center.addObserver(std::u16string(name), nullptr,
+                                                               [this](const platform::Notification& n) {
+                                                                   posted_.push_back(platform::u8(n.name));
+                                                               }));
+        }
+    }
+    BALMORID_NONAMEAppDelegate& makeDelegate() {
+        BALMORID_NONAMEAppDelegate::Hooks hooks;
+        hooks.installSplitView = [this] { splitAt_ = static_cast<int>(log_.calls().size()); };
+        hooks.sleep = [this](double seconds) {
+            sleeps_.push_back(seconds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        hooks.frontPageSynchronize = [this] { ++frontPageSyncs_; };
+        delegate_ = std::make_unique<BALMORID_NONAMEAppDelegate>(middleware_, start_, std::move(hooks));
+        return *delegate_;
+    }
+    // A device that completed its first start earlier: databases, the recorded full synchronisation, the same
+    // user, server and version as now.
+    void completedEarlierStart() {
+        kolva_.exists = true;
+        cmkt_.exists = true;
+        middleware_.messagingDb = true;
+        middleware_.registered = true;
+        defaults().setDouble(clock_.now().timeIntervalSince1970() - 3600, constants::kLastAllSync);
+        XoSettingController::saveUpperCaseSyncUserFromLdapUser();
+        XoSettingController::saveUpperCaseServerName();
+        (void)XoSettingController::haCambiadoVersion();
+    }
+    int indexOf(const std::string& call) const {
+        const auto calls = log_.calls();
+        const auto it = std::find(calls.begin(), calls.end(), call);
+        return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
+    }
+    bool posted(const std::string& name) const {
+        return std::find(posted_.begin(), posted_.end(), name) != posted_.end();
+    }
+
+    platform::ManualClock clock_{platform::Date::fromTimeIntervalSince1970(1434794400)};  // 20 June 2015 10:00 GMT
+    ui::FixedNetworkStatus network_{ui::NetworkKind::wifi};
+    CallLog log_;
+    RecordingLink kolva_{PackageId::kolva, log_};
+    RecordingLink cmkt_{PackageId::cmkt, log_};
+    FakeMiddleware middleware_{log_};
+    std::unique_ptr<ScopedPackageLinks> links_;
+    std::shared_ptr<InitializingView> start_ = std::make_shared<InitializingView>();
+    std::unique_ptr<BALMORID_NONAMEAppDelegate> delegate_;
+    std::vector<platform::ScopedObserver> observers_;
+    std::vector<std::string> posted_;
+    std::vector<double> sleeps_;
+    int splitAt_ = -1;
+    int frontPageSyncs_ = 0;
+};
+
+TEST_F(StartupTest, ALaterStartShowsTheSplitViewRightAfterTheDatabaseCheck) {
+    completedEarlierStart();
+    auto& d = makeDelegate();
+    d.runStartup();
+    pump(0.05);
+    ASSERT_GE(splitAt_, 0);
+    // Before the connection is started (registration and connection come after the check).
+    EXPECT_LT(splitAt_, indexOf("app.startConnection 0"));
+    EXPECT_LT(splitAt_, indexOf("kolva.synchronize test"));
+    EXPECT_TRUE(d.existDB());
+    EXPECT_FALSE(d.errorSincronizacion());
+    EXPECT_EQ(kolva_.exists.load(), true) << "no database was re-created";
+    EXPECT_EQ(log_.count("kolva.createDatabase"), 0);
+    EXPECT_TRUE(log_.with("kolva.synchronize").size() == 1) << "only the test group";
+    EXPECT_EQ(XoSettingController::navViewControllers()->size(), 1u);
+}
+
+TEST_F(StartupTest, ARegisteredDeviceWithoutFullSynchronisationWaitsOnTheStartScreen) {
+    kolva_.exists = true;
+    middleware_.messagingDb = true;
+    middleware_.registered = true;
+    middleware_.connects = false;  // the server does not answer
+    middleware_.status = 102;
+    auto& d = makeDelegate();
+    d.launch();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sleeps_.size() < 3 && std::chrono::steady_clock::now() < end)
+        pump(0.01);
+    ASSERT_GE(sleeps_.size(), 3u);
+    EXPECT_EQ(sleeps_.front(), 10);  // 10-second steps while waiting for the connection
+    EXPECT_EQ(splitAt_, -1);
+    EXPECT_FALSE(d.splitViewInstalled());
+    EXPECT_EQ(log_.count("kolva.deleteDatabase"), 1) << "the database without a full synchronisation is re-created";
+    EXPECT_EQ(log_.count("kolva.subscribe"), 0);
+    delegate_.reset();  // ends the waiting start-up thread
+}
+
+TEST_F(StartupTest, WithoutNetworkAfterTheConnectionTheStartScreenStays) {
+    kolva_.exists = true;
+    middleware_.messagingDb = true;
+    middleware_.registered = true;
+    network_ = ui::FixedNetworkStatus(ui::NetworkKind::none);
+    auto& d = makeDelegate();
+    d.runStartup();
+    pump(0.05);
+    EXPECT_EQ(splitAt_, -1);
+    EXPECT_EQ(log_.count("cmkt.subscribe"), 0);
+    EXPECT_FALSE(d.errorLoginActivo());
+}
+
+TEST_F(StartupTest, TheFirstStartRecordsEverythingAndShowsTheSplitView) {
+    auto& d = makeDelegate();
+    d.runStartup();
+    pump(0.05);
+    EXPECT_FALSE(d.errorSincronizacion());
+    ASSERT_GE(splitAt_, 0);
+    // Registration with the activation values, then the configuration of both packages.
+    EXPECT_GE(indexOf("app.properties 127.0.0.1:5001 JGARCIA"), 0);
+    EXPECT_GE(indexOf("app.register 240"), 0);
+    EXPECT_EQ(log_.count("vault.create"), 1);
+    EXPECT_GE(indexOf("kolva.configureSynchronization JGARCIA url_suffix=/qvt_relay_server/client/rs_client.dll/0"),
+              0);
+    // The sequence of the first start in its order.
+    const std::vector<std::string> order{
+        "cmkt.subscribe",           "kolva.subscribe",        "kolva.personalization JGARCIA",
+        "cmkt.personalization JGARCIA", "kolva.async off",    "kolva.synchronize",
+        "cmkt.synchronize",         "kolva.sis SyncGrpActiveActvtLoadCtrl 5", "cmkt.sis SyncEvalData 5",
+        "cmkt.resets JGARCIA",      "kolva.resets JGARCIA",   "kolva.async on"};
+    int last = -1;
+    for (const auto& step : order) {
+        const auto calls = log_.calls();
+        const auto it = std::find(calls.begin() + (last + 1), calls.end(), step);
+        ASSERT_NE(it, calls.end()) << step << " after step " << last;
+        last = static_cast<int>(it - calls.begin());
+    }
+    EXPECT_LT(last, splitAt_);
+    EXPECT_EQ(log_.with("kolva.sis").size(), 10u);
+    EXPECT_EQ(log_.with("cmkt.sis").size(), 3u);
+    EXPECT_EQ(log_.with("cmkt.syncUser").size(), 5u);
+    // Completion recorded.
+    EXPECT_GT(defaults().doubleForKey(constants::kLastAllSync), 0);
+    EXPECT_GT(defaults().doubleForKey(constants::kLastActSync), 0);
+    EXPECT_EQ(defaults().stringForKey(u"old_syn_user"), u"JGARCIA");
+    EXPECT_EQ(defaults().stringForKey(u"syncStatus"), u"finalizada");
+    EXPECT_TRUE(posted("SYNC_KZ01_COMPLETED"));
+    EXPECT_TRUE(posted("ControllerSync"));
+    EXPECT_TRUE(posted("initChargeInit"));
+    EXPECT_FALSE(posted("XoDailySincError"));
+    const auto c = d.controller();
+    EXPECT_TRUE(c->getIsResetKZ01() && c->getIsCompletedKZ01() && c->getIsSubscribedCMKT() && c->getIsLoggedCMKT());
+}
+
+TEST_F(StartupTest, AFailingFullSynchronisationStillSendsTheResetsAndRecordsNoCompletion) {
+    log_.failOn("kolva.synchronize", 1);  // the first full synchronisation
+    auto& d = makeDelegate();
+    d.runStartup();
+    pump(0.05);
+    EXPECT_TRUE(d.errorSincronizacion());
+    EXPECT_EQ(log_.count("cmkt.resets JGARCIA"), 1);
+    EXPECT_EQ(log_.count("kolva.resets JGARCIA"), 1);
+    EXPECT_EQ(log_.count("kolva.synchronize"), 2) << "the failed full one and the reset one";
+    EXPECT_EQ(defaults().doubleForKey(constants::kLastAllSync), 0);
+    EXPECT_TRUE(posted("XoDailySincError"));
+    EXPECT_FALSE(posted("SYNC_KZ01_COMPLETED"));
+    EXPECT_EQ(splitAt_, -1);
+}
+
+TEST_F(StartupTest, IncompleteSettingsShowTheMessageAndStop) {
+    writeSettings(R"({"zyrservername": "127.0.0.1"})");
+    auto& d = makeDelegate();
+    d.runStartup();
+    ASSERT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_EQ(alerts_.shown()[0].spec.title, u"Mensaje");
+    EXPECT_EQ(alerts_.shown()[0].spec.message, BALMORID_NONAMEAppDelegate::kSettingsMissing);
+    EXPECT_TRUE(log_.with("app.").empty());
+    EXPECT_TRUE(log_.with("vault.").empty());
+    // Its button ends the application, "EXITAPP" first.
+    platform::ScopedProcessExitHandler exit([](int status) { throw ExitCalled{status}; });
+    EXPECT_THROW(alerts_.answer(0), ExitCalled);
+    EXPECT_TRUE(posted("EXITAPP"));
+}
+
+TEST_F(StartupTest, ASecondDatabaseFailureStopsBeforeRegistration) {
+    log_.failOn("kolva.createDatabase");
+    auto& d = makeDelegate();
+    d.runStartup();
+    pump(0.05);
+    EXPECT_EQ(log_.count("kolva.createDatabase"), 2);
+    EXPECT_TRUE(d.errorSincronizacion());
+    EXPECT_EQ(indexOf("app.register 240"), -1);
+    ASSERT_FALSE(alerts_.shown().empty());
+    EXPECT_EQ(alerts_.shown().back().spec.message, BALMORID_NONAMEAppDelegate::kDatabaseError);
+    EXPECT_EQ(start_->statusText(), u"Se ha cerrado la conexión. El servidor no puede continuar con la sincronización.");
+}
+
+TEST_F(StartupTest, TheVersionRuleComparesDottedNumbers) {
+    struct Case {
+        std::optional<std::u16string> installed, required;
+        bool alert;
+    };
+    const Case cases[] = {
+        {u"1.9", u"1.10", true}, {u"1.2", u"1.3", true},  {u"1.9", u"2.0", true},  {u"2.0", u"1.9", false},
+        {u"1.0", u"1.0", false}, {std::nullopt, u"1.3", false}, {u"1.2", std::nullopt, false},
+        {u"1.2", u"v1.3", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BALMORID_NONAMEAppDelegate::installedVersionIsLower(c.installed, c.required), c.alert)
+            << platform::u8(c.installed.value_or(u"-")) << " / " << platform::u8(c.required.value_or(u"-"));
+    }
+}
+
+TEST_F(StartupTest, ANewerRequiredVersionStopsTheStartWithTheUpdateAlert) {
+    completedEarlierStart();
+    middleware_.setCustom3(u"99.0");
+    auto& d = makeDelegate();
+    d.runStartup();
+    pump(0.05);
+    EXPECT_TRUE(d.errorSincronizacion());
+    EXPECT_TRUE(posted("ZYRMODELERRORVERSION"));
+    ASSERT_FALSE(alerts_.shown().empty());
+    EXPECT_EQ(alerts_.shown().back().spec.title, u"Error");
+    EXPECT_NE(alerts_.shown().back().spec.message.find(u"Nueva Versión: 99.0"), std::u16string::npos);
+    EXPECT_EQ(log_.count("kolva.subscribe"), 0);
+}
+
+TEST_F(StartupTest, NecesitaSuscribirWithoutAnErrorDoesNothing) {
+    completedEarlierStart();
+    auto& d = makeDelegate();
+    d.runStartup();
+    ASSERT_FALSE(d.errorSincronizacion());
+    d.necesitaSuscribir();
+    d.join();
+    EXPECT_EQ(d.startupRuns(), 1);
+}
+
+TEST_F(StartupTest, TheDailyQuestionAndItsAnswers) {
+    completedEarlierStart();
+    auto& d = makeDelegate();
+    d.runStartup();
+    alerts_.clear();
+    // Nothing due: nothing asked, and it may be asked later.
+    d.controller()->sincronizacionCompletada();
+    d.askForSync();
+    EXPECT_TRUE(alerts_.shown().empty());
+    EXPECT_FALSE(d.estaMostrando());
+    // Due (yesterday's synchronisation): asked once.
+    defaults().setDouble(clock_.now().timeIntervalSince1970() - 86400, constants::kLastAllSync);
+    d.askForSync();
+    d.askForSync();
+    ASSERT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_EQ(alerts_.shown()[0].spec.title, u"Sincronización Diaria");
+    EXPECT_EQ(alerts_.shown()[0].spec.tag, BALMORID_NONAMEAppDelegate::kAskTag);
+    EXPECT_EQ(alerts_.shown()[0].spec.buttons, (std::vector<std::u16string>{u"No", u"Si"}));
+    // "No" stores the time of the answer.
+    clock_.advance(5);
+    ASSERT_TRUE(alerts_.answer(0));
+    EXPECT_EQ(defaults().doubleForKey(constants::kLastAsk), clock_.now().timeIntervalSince1970());
+    EXPECT_EQ(frontPageSyncs_, 0);
+    // "Si" asks the front page to synchronise.
+    d.askForSync();
+    ASSERT_TRUE(alerts_.answer(1));
+    EXPECT_EQ(frontPageSyncs_, 1);
+    EXPECT_FALSE(d.estaMostrando());
+}
+
+TEST_F(StartupTest, LoginFailedIsShownOncePerRun) {
+    auto& d = makeDelegate();
+    d.showLoginFailed();
+    d.showLoginFailed();
+    ASSERT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_EQ(alerts_.shown()[0].spec.message, BALMORID_NONAMEAppDelegate::kLoginFailed);
+    EXPECT_TRUE(d.errorLoginActivo());
+}
+
+TEST_F(StartupTest, BackgroundPostsExitAppAndStopsOnlyARunningConnection) {
+    auto& d = makeDelegate();
+    middleware_.status = 105;
+    d.applicationDidEnterBackground();
+    EXPECT_TRUE(posted("EXITAPP"));
+    EXPECT_EQ(log_.with("app.stopConnection").size(), 0u);
+    middleware_.status = 103;
+    d.applicationDidEnterBackground();
+    EXPECT_EQ(log_.count("app.stopConnection 60"), 1);
+}
+
+TEST_F(StartupTest, SalesFrontFailureTextsByTheObjectGiven) {
+    auto& d = makeDelegate();
+    d.changeFailure(platform::Notification{u"PDVCHangeFrenteFailure", std::make_shared<platform::StringBox>(u"Texto"), nullptr});
+    d.changeFailure(platform::Notification{u"PDVCHangeFrenteFailure", std::make_shared<platform::DictionaryBox>(), nullptr});
+    ASSERT_EQ(alerts_.shown().size(), 2u);
+    EXPECT_EQ(alerts_.shown()[0].spec.title, u"Error");
+    EXPECT_EQ(alerts_.shown()[0].spec.message, u"Texto");
+    EXPECT_EQ(alerts_.shown()[1].spec.message, u"Se ha producido un error al realizar el cambio de Frente del PdV");
+}
+
+TEST_F(StartupTest, ThePendingCreationListHasNoDuplicates) {
+    completedEarlierStart();
+    auto& d = makeDelegate();
+    d.runStartup();
+    d.pendienteCrear(u"A1");
+    d.pendienteCrear(u"A1");
+    d.pendienteCrear(u"A2");
+    EXPECT_EQ(d.pendientesCrear(), (std::vector<std::u16string>{u"A1", u"A2"}));
+    d.eliminarPendienteCrear(u"A1");
+    EXPECT_FALSE(d.estaPendienteCrear(u"A1"));
+    EXPECT_TRUE(d.estaPendienteCrear(u"A2"));
+}
+
+}  // namespace
+}  // namespace app::testing

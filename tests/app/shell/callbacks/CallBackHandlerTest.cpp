@@ -1,0 +1,274 @@
+// The callback handler: what each middleware report turns into (notifications, alerts, the delegate's calls, the
+// answer to the synchronisation), over a real KOLVA database for the replayed rows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "KolvaTestPackage.h"
+#include "app/shell/AppContext.h"
+#include "app/shell/CallBackHandler.h"
+#include "app/shell/PackageLink.h"
+#include "app/shell/XoActivityControl.h"
+#include "packages/kolva/Activities.h"
+#include "packages/kolva/PdvHead.h"
+#include "packages/kolva/PdvLoadControl.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/notify/NotificationCenter.h"
+#include "platform/ui/fake/FakeAlertPresenter.h"
+
+namespace kolva::testing {
+namespace {
+
+class RecordingDelegate final : public app::SynchronizeDelegate {
+  public:
+    void changeOnSync(bool running) override { calls.push_back(running ? "changeOnSync YES" : "changeOnSync NO"); }
+    void necesitaSuscribir() override { calls.push_back("necesitaSuscribir"); }
+    void versionIncompatible(const std::optional<std::u16string>& r) override {
+        calls.push_back("versionIncompatible " + platform::u8(r.value_or(u"-")));
+    }
+    std::optional<std::u16string> custom3() override { return pushed; }
+    void inicioSincronizacion() override { calls.push_back("inicio"); }
+    void finSincronizacion() override { calls.push_back("fin"); }
+    std::vector<std::string> calls;
+    std::optional<std::u16string> pushed;
+};
+
+class CallBackHandlerTest : public KolvaFixture {
+  protected:
+    void SetUp() override {
+        KolvaFixture::SetUp();
+        platform::MainQueue::setMainThread();
+        dir_ = std::filesystem::temp_directory_path() / ("shell-callbacks-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "settings.json") << R"({"ldap_user": "jgarcia"})";
+        defaults_ = std::make_unique<platform::UserDefaults>(dir_ / "defaults.json", dir_ / "settings.json");
+        app::AppContext context;
+        context.defaults = defaults_.get();
+        context.settingsFile = dir_ / "settings.json";
+        context.keychainFile = dir_ / "keychain.kc";
+        context.alerts = &alerts_;
+        context.notifications = &center_;
+        context.variant.bundleVersion = u"1.9";
+        scope_ = std::make_unique<app::ScopedAppContext>(std::move(context));
+        for (const char16_t* name :
+             {u"ZYRConnectSuccess", u"ZYRConnectFailure", u"ZYRMODELERRORVERSION", u"PDVChangeFrenteSuccess",
+              u"PDVCHangeFrenteFailure", u"kINICIO_SINCRONIZACION", u"kFIN_SINCRONIZACION", u"ACTIVITYSYNC_END",
+              u"kActualizarTablaTareas", u"kActualizarTablaNotif", u"consultaDCTerminada", u"ZYRReplaySuccess"}) {
+            observers_.emplace_back(center_, center_.addObserver(std::u16string(name), nullptr,
+                                                                 [this](const platform::Notification& n) {
+                                                                     std::string e = platform::u8(n.name);
+                                                                     if (auto s = std::dynamic_pointer_cast<
+                                                                             platform::StringBox>(n.object))
+                                                                         e += " " + platform::u8(s->value());
+                                                                     posted_.push_back(e);
+                                                                 }));
+        }
+    }
+    void TearDown() override {
+        platform::MainQueue::runUntilIdle();
+        observers_.clear();
+        scope_.reset();
+        defaults_.reset();
+        std::filesystem::remove_all(dir_);
+        KolvaFixture::TearDown();
+    }
+    std::vector<std::string> delivered() {
+        platform::MainQueue::runUntilIdle();
+        auto out = posted_;
+        posted_.clear();
+        return out;
+    }
+    std::shared_ptr<ZYR_KOLVAPDV_HEAD> newHead(const std::u16string& key, const std::u16string& flag,
+                                              std::optional<std::u16string> name = std::nullopt) {
+        auto head = ZYR_KOLVAPDV_HEAD::getInstance();
+        head->setPDV_KEY(key);
+        head->setFLAG_WF(flag);
+        head->setNAME(name);
+        head->create();
+        return head;
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<platform::UserDefaults> defaults_;
+    ui::fake::FakeAlertPresenter alerts_;
+    platform::NotificationCenter center_;
+    std::unique_ptr<app::ScopedAppContext> scope_;
+    std::vector<platform::ScopedObserver> observers_;
+    std::vector<std::string> posted_;
+    RecordingDelegate delegate_;
+    app::CallBackHandler handler_{&delegate_};
+};
+
+TEST_F(CallBackHandlerTest, ConnectionReports) {
+    handler_.onConnectionStatusChanged(103, 0, std::nullopt);
+    EXPECT_EQ(delegate_.calls, (std::vector<std::string>{"necesitaSuscribir"}));
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"ZYRConnectSuccess", "ZYRConnectSuccess"}));
+    handler_.onConnectionStatusChanged(105, 0, std::nullopt);
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"ZYRConnectFailure"}));
+    // Error 580 shows its alert the first time only; other codes show nothing.
+    handler_.onConnectionStatusChanged(101, 17, std::nullopt);
+    EXPECT_TRUE(alerts_.shown().empty());
+    handler_.onConnectionStatusChanged(101, 580, std::nullopt);
+    handler_.onConnectionStatusChanged(101, 580, std::nullopt);
+    ASSERT_EQ(alerts_.shown().size(), 1u);
+    EXPECT_EQ(alerts_.shown()[0].spec.message, app::CallBackHandler::kRegistrationError);
+    // An unknown status does nothing more.
+    delegate_.calls.clear();
+    handler_.onConnectionStatusChanged(14861, 0, std::nullopt);
+    EXPECT_TRUE(delivered().empty());
+    EXPECT_TRUE(delegate_.calls.empty());
+}
+
+TEST_F(CallBackHandlerTest, PushedCustomValuesAndTheVersionCheck) {
+    struct Case {
+        std::u16string change;
+        bool incompatible;
+    };
+    const Case cases[] = {
+        {u"Custom4 - 7.0", false}, {u"Custom3 - 1.10", true}, {u"Custom3 - 2.0", true},
+        {u"Custom3 - 1.9", false}, {u"Custom3 - 1.2", false}, {u"Custom3 - nueva", false},
+    };
+    for (const auto& c : cases) {
+        delegate_.calls.clear();
+        delegate_.pushed = c.change.substr(10);
+        handler_.onApplicationSettingsChanged({c.change});
+        const auto seen = delivered();
+        EXPECT_EQ(!seen.empty() && seen[0] == "ZYRMODELERRORVERSION", c.incompatible) << platform::u8(c.change);
+        EXPECT_EQ(delegate_.calls.size(), c.incompatible ? 1u : 0u) << platform::u8(c.change);
+        if (c.incompatible) {
+            EXPECT_EQ(delegate_.calls[0], "versionIncompatible " + platform::u8(c.change.substr(10)));
+        }
+    }
+}
+
+TEST_F(CallBackHandlerTest, SynchronisationStatusAnswersAndNotifications) {
+    struct Case {
+        int32_t status;
+        std::optional<std::u16string> context;
+        std::vector<std::u16string> groups;
+        int32_t answer;
+        std::vector<std::string> posted;
+    };
+    const Case cases[] = {
+        {8, std::nullopt, {u"SyncGrpPdvData"}, 0, {}},
+        {7, std::nullopt, {}, 1, {}},
+        {5, std::nullopt, {}, 0, {}},
+        {1, std::nullopt, {u"SyncGrpPdvData"}, 1, {"kINICIO_SINCRONIZACION"}},
+        {4, u"SincronizacionTareas", {u"SyncGrpTaskData"}, 1, {"kFIN_SINCRONIZACION", "kActualizarTablaTareas"}},
+        {4, u"SincronizacionNotif", {}, 1, {"kFIN_SINCRONIZACION", "kActualizarTablaNotif"}},
+        {4, u"kSINCRONIZACION_AGENDA", {}, 1, {"kFIN_SINCRONIZACION", "ACTIVITYSYNC_END"}},
+        {4, std::nullopt, {u"SyncGrpPdvVOQDW"}, 1, {"kFIN_SINCRONIZACION", "consultaDCTerminada"}},
+        {4, std::nullopt, {u"SyncGrpPdvData", u"SyncGrpPdvVOQDW"}, 1, {"kFIN_SINCRONIZACION"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::u16string, std::u16string>> kept;
+        for (const auto& g : c.groups)
+            kept.emplace_back(g, u"K_KOLVAET_DB");
+        EXPECT_EQ(handler_.synchronizationStatus(c.status, c.context, c.groups, kept), c.answer) << c.status;
+        EXPECT_EQ(delivered(), c.posted) << c.status << " " << platform::u8(c.context.value_or(u"-"));
+    }
+    // The delegate hears the start and the end.
+    EXPECT_EQ(delegate_.calls.front(), "changeOnSync YES");
+    EXPECT_EQ(delegate_.calls.back(), "changeOnSync NO");
+}
+
+TEST_F(CallBackHandlerTest, ACreatedActivityIsListedOnceUntilItsLoadControlExists) {
+    auto activity = ZYR_KOLVAACTVT_ACTIVE::getInstance();
+    activity->setACTVT_ID(u"0203211507042");
+    activity->setSTATUS(std::u16string(u"E0002"));
+    activity->CREATE_ACTVT();
+    ASSERT_TRUE(activity->isPending());
+    handler_.onReplaySuccess(activity);
+    handler_.onReplaySuccess(activity);
+    EXPECT_EQ(handler_.createdActivitiesWaiting(), 1u);
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"ZYRReplaySuccess", "ZYRReplaySuccess"}));
+    // An activity whose load-control row exists stays listed and gets no second row.
+    int created = 0;
+    handler_.setActivityLoadControlHooks(
+        {[](const std::u16string&) { return true; }, [&](const std::u16string&, const std::u16string&) {
+             ++created;
+             return true;
+         }});
+    handler_.synchronizationStatus(4, std::nullopt, {}, {});
+    EXPECT_EQ(handler_.createdActivitiesWaiting(), 1u);
+    EXPECT_EQ(created, 0);
+}
+
+TEST_F(CallBackHandlerTest, SalesFrontResultsOfHeads) {
+    const auto workflow = newHead(u"0000100001", u"x", u"Bar Sol");
+    handler_.onReplaySuccess(workflow);
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"ZYRReplaySuccess"}));
+    const auto plain = newHead(u"0000100002", u"", u"Cafetería La Plaza");
+    handler_.onReplaySuccess(plain);
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"ZYRReplaySuccess", "PDVChangeFrenteSuccess 0000100002"}));
+    EXPECT_EQ(handler_.cambioFrenteEntity(), u"0000100002");
+    // The start and end of a synchronisation carry the confirmed point of sale.
+    handler_.synchronizationStatus(1, std::nullopt, {}, {});
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"kINICIO_SINCRONIZACION 0000100002"}));
+}
+
+TEST_F(CallBackHandlerTest, FailedHeadReplaysAreReportedAndTheirChangesCancelled) {
+    const auto named = newHead(u"0000100003", u"", u"Taberna Los Arcos");
+    const auto unnamed = newHead(u"0000100004", u"");
+    auto ext = ZYR_KOLVAPDV_HEAD_EXT::getInstance();
+    ext->setPDV_KEY(u"0000100005");
+    ext->setNAME(std::u16string(u"Pub La Luna"));
+    ext->create();
+    for (const auto& row : {std::static_pointer_cast<platform::Object>(named),
+                            std::static_pointer_cast<platform::Object>(unnamed),
+                            std::static_pointer_cast<platform::Object>(ext)})
+        handler_.onReplayFailure(row);
+    EXPECT_EQ(delivered(),
+              (std::vector<std::string>{
+                  "PDVCHangeFrenteFailure No se ha podido completar la operación de cambio de frente para Taberna Los "
+                  "Arcos.",
+                  "PDVCHangeFrenteFailure No se ha podido completar la operación de cambio de frente para N/A.",
+                  "PDVCHangeFrenteFailure No se ha podido completar la operación de cambio de frente para Pub La Luna."}));
+    // The device falls back to the server's data: the created rows are gone.
+    EXPECT_EQ(ZYR_KOLVAPDV_HEAD::findByPrimaryKey(u"0000100003"), nullptr);
+    EXPECT_EQ(ZYR_KOLVAPDV_HEAD_EXT::findByPDV_KEY(u"0000100005")->size(), 0);
+}
+
+TEST_F(CallBackHandlerTest, AFailedReplayOfAnotherEntityOnlyCancelsItsChange) {
+    auto activity = ZYR_KOLVAACTVT_ACTIVE::getInstance();
+    activity->setACTVT_ID(u"A-CLOSE");
+    activity->CREATE_ACTVT();
+    app::XoActivityControl::insertarPendienteCierre(u"A-CLOSE");
+    app::XoActivityControl::insertarPendienteCierre(u"OTHER");
+    handler_.onReplayFailure(activity);
+    EXPECT_TRUE(delivered().empty());
+    EXPECT_EQ(app::XoActivityControl::obtenerListaActividadesPendientesCierre(),
+              (std::vector<std::u16string>{u"OTHER"}));
+    EXPECT_EQ(ZYR_KOLVAACTVT_ACTIVE::findByPrimaryKey(u"A-CLOSE"), nullptr);
+}
+
+}  // namespace
+}  // namespace kolva::testing
+
+namespace kolva::testing {
+namespace {
+
+// The reset operations the first start records, through the real package link, on the test's database.
+TEST_F(CallBackHandlerTest, ThePointOfSaleResetsCarryTheEmptyNumber) {
+    EXPECT_EQ(app::realPackageLinks().kolva->recordResetOperations(u"JGARCIA"),
+              (std::vector<std::u16string>{u"PDV_HEAD_LDCTRL_RESET", u"PDV_LDCTRL_RESET"}));
+    for (const auto& list : {ZYR_KOLVAPDV_HEAD_LDCTRL::getPendingObjects(), ZYR_KOLVAPDV_LDCTRL::getPendingObjects()}) {
+        ASSERT_EQ(list->size(), 1);
+        const auto row = std::dynamic_pointer_cast<objectlayer::ZYRGeneratedEntityRBS>(list->objectAtIndex(0));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->getAttributeString(row->info().className == u"ZYR_KOLVAPDV_LDCTRL"
+                                              ? ZYR_KOLVAPDV_LDCTRL::kIdUSERID
+                                              : ZYR_KOLVAPDV_HEAD_LDCTRL::kIdUSERID),
+                  u"JGARCIA");
+        EXPECT_EQ(row->getAttributeString(row->info().className == u"ZYR_KOLVAPDV_LDCTRL"
+                                              ? ZYR_KOLVAPDV_LDCTRL::kIdPDV_NUMBER
+                                              : ZYR_KOLVAPDV_HEAD_LDCTRL::kIdPDV_NUMBER),
+                  u"");
+        EXPECT_NE(row->replayPending(), 0) << "submitted for the next synchronisation";
+    }
+}
+
+}  // namespace
+}  // namespace kolva::testing
