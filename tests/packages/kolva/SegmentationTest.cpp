@@ -387,6 +387,24 @@ TEST_F(KolvaSegmentationTest, SetPDV1CopiesTheKeyMarksWhatItShouldAndHoldsThePar
         EXPECT_EQ(found->PDV_KEY(), u"0000000001");
     }
 
+    // A foreign key that names no point of sale resolves to nil and is not looked up again until the links are
+    // cleared.
+    segmentation(12, 77, u"0000000077");
+    multiline(12, 77, u"0000000077", u"ZGC_X", u"01");
+    for (const Kid& k : kids()) {
+        SCOPED_TRACE(k.name);
+        const auto orphan =
+            std::dynamic_pointer_cast<Row>(objectlayer::generated::find(k.info(), platform::box(int64_t{12})));
+        ASSERT_TRUE(orphan);
+        EXPECT_EQ(orphan->parentOf(k.roleId), nullptr);
+        pdv(77, u"0000000077");
+        EXPECT_EQ(orphan->parentOf(k.roleId), nullptr) << "not looked up again";
+        orphan->clearRelationshipObjects();
+        EXPECT_FALSE(orphan->getAttributeBoolean(k.validId));
+        ASSERT_TRUE(orphan->parentOf(k.roleId));
+        exec(u"delete from kolva_1_0_pdv where \"i\" = 77");
+    }
+
     // The typed members copy the point of sale's key into PDV_KEY.
     const auto second = Pdv::find(2);
     const auto segmentation = Segmentation::find(11);
@@ -401,6 +419,45 @@ TEST_F(KolvaSegmentationTest, SetPDV1CopiesTheKeyMarksWhatItShouldAndHoldsThePar
     multi->setPDV1(nullptr);
     EXPECT_EQ(multi->PDV1FK(), nullptr);
     EXPECT_EQ(multi->PDV_KEY(), u"0000000002") << "nil keeps the key";
+}
+
+TEST_F(KolvaSegmentationTest, APointOfSaleWithItsSegmentationIsSavedSubmittedAndWithdrawnWithIt) {
+    // The segmentation screen: the answers stored, then the point of sale's own update, over children whose delete
+    // or update the model refuses.
+    pdv(1, u"0000000001");
+    segmentation(11, 1, u"0000000001");
+    multiline(21, 1, u"0000000001", u"ZGC_X", u"01");
+    const auto downloaded = Pdv::find(1);
+    ASSERT_EQ(downloaded->SEGMENTATIONs()->size(), 1);
+    ASSERT_EQ(downloaded->SEGMENTATIONMULTILINEs()->size(), 1);
+    const auto answers = Segmentation::find(11);
+    answers->setZGC_OPB(u"O");
+    answers->setPDV1(downloaded);
+    answers->UPDATE_PDV_SEGMENTATION();
+    EXPECT_NO_THROW(downloaded->UPDATE_PDV_GEN_DATA());
+    EXPECT_NO_THROW(downloaded->submitPending());
+    EXPECT_EQ(rows(u"select \"_pc\", \"e\" from kolva_1_0_segmentation where \"pending\" = 1 and \"_rp\" = \"_rc\"", 2),
+              (Texts{u"U,O"}))
+        << "submitted with its point of sale";
+    EXPECT_EQ(rows(u"select \"pending\", \"_pc\" from kolva_1_0_segmentation_multiline where \"d\" = 21", 2),
+              (Texts{u"0,N"}))
+        << "the unchanged answer stays as downloaded";
+
+    // The on-demand download of a new point of sale, withdrawn with its load requests.
+    const auto made = newPdv(u"0000099999");
+    const auto segment = std::dynamic_pointer_cast<Segmentation>(kids()[0].make());
+    segment->setPDV1(made);
+    segment->LOAD_PDV_SEGMENTATION();
+    const auto line = Multiline::getInstance();
+    line->setATTRIB_NAME(u"ZGC_X");
+    line->setATTRIB_VALUE(u"01");
+    line->setPDV1(made);
+    line->LOAD_PDV_SEGM_MULTILINE();
+    made->cancelPending();
+    for (const Kid& k : kids()) {
+        EXPECT_EQ(rows(u"select count(*) from " + k.table + u" where \"a\" = '0000099999'", 1), (Texts{u"0"}))
+            << k.name << ": withdrawn with its point of sale";
+    }
 }
 
 TEST_F(KolvaSegmentationTest, ThePointOfSaleListsBothAndTheChangedRowsSurviveReopeningAndJson) {
