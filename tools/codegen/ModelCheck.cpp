@@ -968,7 +968,41 @@ class Checker {
             if (op.single ? op.returns != e.name : op.returns != list)
                 operationFinding(e, op,
                                  "returns \"" + op.returns + "\"; expected \"" + (op.single ? e.name : list) + "\"");
+            checkPrimaryKeyFinder(e, op);
         }
+    }
+
+    // The business-key finder of an entity with a business-key index takes that index's attributes, in index order,
+    // and tests their columns in that order: a finder that took them in another order would look up another row.
+    void checkPrimaryKeyFinder(const Entity& e, const Operation& op) {
+        if (op.name != "findByPrimaryKey" || op.text || !op.relationship.empty() || !e.hasAttributes)
+            return;
+        const auto index = std::find_if(e.indexes.begin(), e.indexes.end(),
+                                        [](const Index& each) { return each.name == "findByPrimaryKeyIndex"; });
+        if (index == e.indexes.end())
+            return;
+        std::vector<std::string> parameters;
+        for (const Parameter& parameter : op.parameters)
+            parameters.push_back(parameter.name);
+        std::vector<std::string> columns;
+        for (const std::string& name : index->attributes) {
+            const Attribute* a = e.attribute(name);
+            columns.push_back(a && a->column ? *a->column : "");
+        }
+        auto joined = [](const std::vector<std::string>& names) {
+            std::string out;
+            for (const std::string& name : names)
+                out += (out.empty() ? "" : ", ") + name;
+            return out;
+        };
+        if (parameters != index->attributes || op.bind != index->attributes)
+            operationFinding(e, op, "takes (" + joined(parameters) + ") and binds (" + joined(op.bind) +
+                                        "), not the attributes of index findByPrimaryKeyIndex in order (" +
+                                        joined(index->attributes) + ")");
+        else if (quotedNames(op.where) != columns)
+            operationFinding(e, op, "tests the columns (" + joined(quotedNames(op.where)) +
+                                        "), not those of index findByPrimaryKeyIndex in order (" + joined(columns) +
+                                        ")");
     }
 
     // A stated tail: generic operations of a local or replicated entity, each once, none of them also one of the model's own.

@@ -188,7 +188,7 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
     };
     const Row rows[] = {
         {u"ACTVT_ACTIVE_LDCTRL", with(replicatedRow, {u"surrogateKey"}), {u"surrogateKey"}},
-        {u"MATERIAL_CUST", {u"surrogateKey"}, {u"surrogateKey"}},
+        {u"THRSH_COMM_TERMS_CUST", {u"surrogateKey"}, {u"surrogateKey"}},
         {u"PDV_IB_DW_pull_pq", {u"username", u"remoteId", u"SyncpUseridParam", u"id"}, {u"id"}},
         {u"PDV_IB_DWSynchronizationParameters",
          {u"SyncpUserid", u"SyncpUseridUserDefined", u"size_sp", u"user_sp"},

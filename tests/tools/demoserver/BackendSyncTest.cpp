@@ -2,7 +2,8 @@
 // upload for a table the model does not know is refused with the rows kept pending, and a submitted load comes
 // back completed (not pending any more), also across a restart of the back end with its state file; the command
 // "alerta" adds a critical alert that the alerts' group brings; the credit and debt searches are answered with
-// the data set's rows for the partners asked for.
+// the data set's rows for the partners asked for; the customizing group brings the split view's sales fronts and
+// channels and the segmentation fields' authorisations.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "packages/kolva/Alerts.h"
 #include "packages/kolva/FinanceSearch.h"
 #include "packages/kolva/KolvaTestPackage.h"
+#include "packages/kolva/PdvCustomizing.h"
 #include "packages/kolva/PdvLoadControl.h"
 #include "platform/text/Utf.h"
 #include "support/demobackend/DemoBackend.h"
@@ -68,6 +70,24 @@ TEST_F(BackendSync, TheLoadControlGroupBringsTheDataSetsRows) {
     EXPECT_EQ(loads(), expected) << "\"test\" answers nothing and removes nothing";
     db_->synchronize(std::u16string(u"SyncGrpPdvLoadCtrl"));
     EXPECT_EQ(loads(), expected) << "a second full synchronisation sends the same rows again";
+}
+
+TEST_F(BackendSync, TheCustomizingGroupBringsFrontsChannelsAndTheFieldAuthorisations) {
+    const auto backend = start();
+    db_->synchronize(std::u16string(u"SyncGrpCustData"));
+    EXPECT_TRUE(backend->syncServer().refusals().empty()) << backend->syncServer().refusals().front();
+    EXPECT_EQ(column(u"select \"b\" from kolva_1_0_frente_ventas_cust order by \"a\""),
+              (std::vector<std::u16string>{u"Activación", u"Fidelización Cliente", u"Recuperación Cliente",
+                                           u"Rentabilización Frente", u"Red de Preventa"}));
+    EXPECT_EQ(kolva::ZYR_KOLVAHORECA_CHANNEL_CUST::findAll()->size(), 6);
+    EXPECT_EQ(kolva::ZYR_KOLVAHORECA_CHANNEL_CUST::findByPrimaryKey(u"03")->HORECA_DESC(), u"Bar");
+    // The demo user's role asks "ZBUP03": granted with "02", denied for the public, whose code is "2".
+    EXPECT_EQ(kolva::ZYR_KOLVASEG_ATTRIB_AUTH_CUST::findByPrimaryKey(u"ZGC_TIPOESTAB", u"RC", u"ZBUP03")->AUTORIZACION(),
+              u"02");
+    EXPECT_EQ(kolva::ZYR_KOLVASEG_ATTRIB_AUTH_CUST::findByPrimaryKey(u"ZGC_PUBLICO", u"RC", u"ZBUP03")->AUTORIZACION(),
+              u"2");
+    EXPECT_EQ(kolva::ZYR_KOLVACATHIER_OWN_CUST::getContainers()->size(), 8);
+    EXPECT_EQ(kolva::ZYR_KOLVAMATERIAL_CUST::findByCategoryId(u"CAT-BA-LA-AU30")->size(), 1);
 }
 
 // "initialSync" and "system" stand in both packages: each package's session gets its own package's tables, its
