@@ -15,6 +15,7 @@
 #include "KolvaFamilyTestSupport.h"
 #include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
+#include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/query/metadata/ZYRIndexMetaData.h"
 #include "packages/kolva/FiguresNonBeerCategory.h"
 #include "packages/kolva/FiguresSku.h"
@@ -587,6 +588,10 @@ TEST_F(KolvaFiguresSkuCategoryTest, FigureRowsAndAPendingUpdateSurviveReopeningT
     ASSERT_EQ(categories->size(), 1);
     EXPECT_EQ(std::dynamic_pointer_cast<Categ>(categories->item(0))->CONTR_BRUTA(),
               platform::Decimal::fromString("12345678901234567890.12345678"));
+    // No list is the empty JSON array, for the replicated and the download-only figures alike.
+    EXPECT_EQ(Sku::toJSONList(nullptr)->toString(), u"[]");
+    EXPECT_EQ(CategYtd::toJSONList(nullptr)->toString(), u"[]");
+    EXPECT_EQ(Sku::fromJSONList(nullptr), nullptr);
 }
 
 }  // namespace

@@ -593,6 +593,7 @@ TEST_F(KolvaVolumesTest, LinesSurviveReopeningTheFileAndAJsonListRoundTrip) {
         EXPECT_EQ(copy->getAttributeNullableLong(Own::kIdPDV1FK)->description(),
                   original->getAttributeNullableLong(Own::kIdPDV1FK)->description());
     }
+    EXPECT_EQ(Acum::toJSONList(nullptr)->toString(), u"[]") << "no list is the empty array";
 }
 
 }  // namespace
