@@ -104,12 +104,13 @@ std::vector<AttributeRow> skuReplicatedAttributes() {
     return out;
 }
 
-#define FIFTEEN u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\",x.\"o\""
-#define SKU_SELECT                                                                                                   \
+#define FIFTEEN \
+    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\",x.\"o\""
+#define SKU_SELECT \
     u" " FIFTEEN u",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"p\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\","  \
     u"x.\"cvpOperationLobs_length\" FROM \"kolva_1_0_pdv_vtas_sku_dw\" x "
-#define SKU_FILTER                                                                                                    \
-    u"(((x.\"pending\" = 1 or not exists (select x_os.\"p\" from \"kolva_1_0_pdv_vtas_sku_dw_os\" x_os where "     \
+#define SKU_FILTER                                                                                             \
+    u"(((x.\"pending\" = 1 or not exists (select x_os.\"p\" from \"kolva_1_0_pdv_vtas_sku_dw_os\" x_os where " \
     u"x_os.\"p\" = x.\"p\"))))"
 
 // One family root as the model declares it, with its companions' ids.
@@ -148,8 +149,8 @@ std::vector<OperationRow> join(std::vector<OperationRow> head, const std::vector
 }
 const std::vector<std::pair<std::u16string_view, std::u16string_view>> kMonth = {{u"ID_PDV", u"string"},
                                                                                  {u"CODIGMES", u"string"}};
-const std::vector<std::pair<std::u16string_view, std::u16string_view>> kPointAndCategory = {
-    {u"ID_PDV", u"string"}, {u"CODCATEG", u"string"}};
+const std::vector<std::pair<std::u16string_view, std::u16string_view>> kPointAndCategory = {{u"ID_PDV", u"string"},
+                                                                                            {u"CODCATEG", u"string"}};
 const std::vector<std::pair<std::u16string_view, std::u16string_view>> kPointCategoryAndMonth = {
     {u"ID_PDV", u"string"}, {u"CODCATEG", u"string"}, {u"CODIGMES", u"string"}};
 
@@ -179,9 +180,9 @@ const std::vector<Root>& roots() {
           {u"getSize", u"int", true, 'o', {metadata::kQuery}}},
          {},
          {{u"findAll", SKU_SELECT u"where " SKU_FILTER},
-          {u"findByID_PDV_CODIGMES", SKU_SELECT u"WHERE " SKU_FILTER
-                                     u" and ( x.\"a\" = ? AND x.\"d\" = ?)  ORDER BY x.\"f\" ASC , x.\"c\" ASC , "
-                                     u"x.\"e\" ASC"}},
+          {u"findByID_PDV_CODIGMES",
+           SKU_SELECT u"WHERE " SKU_FILTER u" and ( x.\"a\" = ? AND x.\"d\" = ?)  ORDER BY x.\"f\" ASC , x.\"c\" ASC , "
+                      u"x.\"e\" ASC"}},
          140,
          {7589, 7590, 7593, 7588},
          7574,
@@ -232,9 +233,11 @@ const std::vector<Root>& roots() {
           {u"findByPDVkeyIndex", {u"ID_PDV", u"CODCATEG", u"CODIGMES"}}},
          {{u"findAll", u" " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_categ_nocerv_dw\" x"},
           {u"findByPrimaryKey",
-           u"SELECT " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_categ_nocerv_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ?"},
-          {u"findByPDVkey", u"SELECT " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_categ_nocerv_dw\" x WHERE x.\"a\" = ? "
-                            u"AND x.\"b\" = ? AND x.\"c\" = ?"}},
+           u"SELECT"
+           u" " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_categ_nocerv_dw\" x WHERE x.\"a\" = ? AND x.\"b\" = ?"},
+          {u"findByPDVkey",
+           u"SELECT " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_categ_nocerv_dw\" x WHERE x.\"a\" = ? "
+           u"AND x.\"b\" = ? AND x.\"c\" = ?"}},
          132,
          {7441, 7442, 7445, 7440},
          7426,
@@ -259,8 +262,9 @@ const std::vector<Root>& roots() {
          {{u"findAll", u" " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_dw\" x"},
           {u"findByPrimaryKey", u"SELECT " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_dw\" x "
                                 u"WHERE x.\"a\" = ? AND x.\"b\" = ?"},
-          {u"findByPDVkey", u"SELECT " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_dw\" x WHERE "
-                            u"x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ?"}},
+          {u"findByPDVkey",
+           u"SELECT " FIFTEEN u",x.\"p\" FROM \"kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_dw\" x WHERE "
+           u"x.\"a\" = ? AND x.\"b\" = ? AND x.\"c\" = ?"}},
          116,
          {7145, 7146, 7149, 7144},
          7130,
@@ -302,8 +306,9 @@ TEST(KolvaFiguresSkuCategoryMetadata, RootRecordsAttributesOperationsIndexesAndT
             EXPECT_EQ(index->name(), r.indexes[i].first);
             std::vector<std::u16string> names;
             for (int32_t a = 0; a < index->attributes()->size(); ++a)
-                names.push_back(
-                    std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(a))->name().value_or(u""));
+                names.push_back(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(a))
+                                    ->name()
+                                    .value_or(u""));
             EXPECT_EQ(names, std::vector<std::u16string>(r.indexes[i].second.begin(), r.indexes[i].second.end()));
         }
         for (const auto& [name, text] : r.texts)
@@ -346,7 +351,8 @@ TEST(KolvaFiguresSkuCategoryMetadata, RootRecordsAttributesOperationsIndexesAndT
         const std::u16string_view parameterNames[] = {u"SyncpUserid", u"SyncpUseridUserDefined", u"size_sp",
                                                       u"user_sp"};
         for (std::size_t i = 0; i < 4; ++i) {
-            const auto a = std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(parameters->getAttribute(parameterNames[i]));
+            const auto a =
+                std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(parameters->getAttribute(parameterNames[i]));
             ASSERT_TRUE(a) << utf8(parameterNames[i]);
             EXPECT_EQ(a->ident(), r.parameterIds[i]) << utf8(parameterNames[i]);
         }
@@ -360,8 +366,9 @@ class KolvaFiguresSkuCategoryTest : public KolvaFixture {
              const std::u16string& month, const std::u16string& brandText, const std::u16string& articleText,
              bool pending = false, bool changed = false, const char16_t* table = u"kolva_1_0_pdv_vtas_sku_dw") {
         const bool replicated = std::u16string_view(table) == u"kolva_1_0_pdv_vtas_sku_dw";
-        const std::u16string columns = u"\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"h\",\"p\"" +
-                                       std::u16string(replicated ? u",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\"" : u"");
+        const std::u16string columns =
+            u"\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"h\",\"p\"" +
+            std::u16string(replicated ? u",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\"" : u"");
         const std::u16string values = u"'" + pdv + u"','" + brand + u"','" + article + u"','" + month + u"','" +
                                       articleText + u"','" + brandText + u"',2.5," + number(key) +
                                       (replicated ? (pending ? u",1,'U',0,0,0,0" : u",0,'N',0,0,0,0") : u"");
@@ -382,9 +389,10 @@ class KolvaFiguresSkuCategoryTest : public KolvaFixture {
         return out;
     }
     std::vector<std::u16string> skuState() {
-        auto out = rows(u"select \"p\", \"pending\", \"_pc\", \"_rc\", \"h\", \"cvp_operation_header\" from "
-                        u"kolva_1_0_pdv_vtas_sku_dw order by \"p\", \"pending\"",
-                        6);
+        auto out = rows(
+            u"select \"p\", \"pending\", \"_pc\", \"_rc\", \"h\", \"cvp_operation_header\" from "
+            u"kolva_1_0_pdv_vtas_sku_dw order by \"p\", \"pending\"",
+            6);
         const auto copies = rows(u"select count(*) from kolva_1_0_pdv_vtas_sku_dw_os", 1);
         out.insert(out.end(), copies.begin(), copies.end());
         return out;
@@ -432,7 +440,8 @@ TEST_F(KolvaFiguresSkuCategoryTest, ArticleRowsComeByBrandDescriptionArticleCode
     sku(12, u"0000100001", u"B1", u"A2", u"202602", u"Norte", u"Botellin", false, false, ytd);
     sku(13, u"0000100001", u"B3", u"A1", u"202602", u"Alba", u"Barril", false, false, ytd);
     sku(14, u"0000100001", u"B3", u"A1", u"202601", u"Alba", u"Barril", false, false, ytd);
-    EXPECT_EQ(keys<SkuYtd>(SkuYtd::findByID_PDV_CODIGMES(u"0000100001", u"202602")), (std::vector<int64_t>{13, 12, 11}));
+    EXPECT_EQ(keys<SkuYtd>(SkuYtd::findByID_PDV_CODIGMES(u"0000100001", u"202602")),
+              (std::vector<int64_t>{13, 12, 11}));
     EXPECT_EQ(SkuYtd::findAll()->size(), 4);
 }
 
@@ -456,14 +465,16 @@ TEST_F(KolvaFiguresSkuCategoryTest, TheMonthlyArticleRowIsOnlyEverUpdated) {
                    u"\"pending\" = 1",
                    3),
               std::vector<std::u16string>{u"3.00000000,U,(null)"});
-    EXPECT_EQ(rows(u"select \"h\", \"_pc\" from kolva_1_0_pdv_vtas_sku_dw_os", 2), std::vector<std::u16string>{u"2.50000000,N"});
+    EXPECT_EQ(rows(u"select \"h\", \"_pc\" from kolva_1_0_pdv_vtas_sku_dw_os", 2),
+              std::vector<std::u16string>{u"2.50000000,N"});
     row->setLITROS(platform::Decimal::fromString("4"));
     row->update();
     EXPECT_EQ(rows(u"select \"h\", \"_pc\" from kolva_1_0_pdv_vtas_sku_dw where \"pending\" = 1", 2),
               std::vector<std::u16string>{u"4.00000000,U"});
     EXPECT_EQ(Sku::getPendingObjects()->size(), 1);
     row->cancelPending();
-    EXPECT_EQ(rows(u"select \"h\", \"pending\" from kolva_1_0_pdv_vtas_sku_dw", 2), std::vector<std::u16string>{u"2.50000000,0"});
+    EXPECT_EQ(rows(u"select \"h\", \"pending\" from kolva_1_0_pdv_vtas_sku_dw", 2),
+              std::vector<std::u16string>{u"2.50000000,0"});
 }
 
 TEST_F(KolvaFiguresSkuCategoryTest, TheSingleCategoryFindersOverNoneOneAndTwoMonths) {

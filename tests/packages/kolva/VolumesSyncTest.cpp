@@ -28,20 +28,38 @@ namespace {
 using testsupport::SyncDecimal;
 using testsupport::SyncValue;
 
-const std::vector<std::string> kTables = {
-    "kolva_1_0_pdv_head",          "kolva_1_0_segmentation_multiline", "kolva_1_0_origins",
-    "kolva_1_0_pdv_vol_pot_comp",  "kolva_1_0_other_data",             "kolva_1_0_pdv_vol_pot_own",
-    "kolva_1_0_pdv_comm_cond",     "kolva_1_0_status",                 "kolva_1_0_pdv_address",
-    "kolva_1_0_pdv_reseller",      "kolva_1_0_pdv_volcat_acum",        "kolva_1_0_segmentation",
-    "kolva_1_0_requestor",         "kolva_1_0_pdv",                    "kolva_1_0_pdv_comment",
-    "kolva_1_0_pdv_contact_person", "kolva_1_0_pdv_pull_pq",           "kolva_1_0_pdv_head_pull_pq",
-    "kolva_1_0_pdv_vtas_sku_dw",   "kolva_1_0_pdv_vtas_accum_agno_sku_dw",
-    "kolva_1_0_pdv_vtas_sku_dw_pull_pq",                              "kolva_1_0_pdv_vtas_accum_agno_sku_dw_pull_pq",
-    "kolva_1_0_pdv_vtas_categ_nocerv_dw",                             "kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_dw",
-    "kolva_1_0_pdv_vtas_categ_nocerv_dw_pull_pq",
-    "kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_dw_pull_pq",
-    "kolva_1_0_changelogimpl",     "kolva_1_0_logrecordimpl",          "kolva_1_0_operationreplay",
-    "zyr_sis_subscription",        "kolva_1_0_packageproperties",      "kolva_1_0_keygenerator"};
+const std::vector<std::string> kTables = {"kolva_1_0_pdv_head",
+                                          "kolva_1_0_segmentation_multiline",
+                                          "kolva_1_0_origins",
+                                          "kolva_1_0_pdv_vol_pot_comp",
+                                          "kolva_1_0_other_data",
+                                          "kolva_1_0_pdv_vol_pot_own",
+                                          "kolva_1_0_pdv_comm_cond",
+                                          "kolva_1_0_status",
+                                          "kolva_1_0_pdv_address",
+                                          "kolva_1_0_pdv_reseller",
+                                          "kolva_1_0_pdv_volcat_acum",
+                                          "kolva_1_0_segmentation",
+                                          "kolva_1_0_requestor",
+                                          "kolva_1_0_pdv",
+                                          "kolva_1_0_pdv_comment",
+                                          "kolva_1_0_pdv_contact_person",
+                                          "kolva_1_0_pdv_pull_pq",
+                                          "kolva_1_0_pdv_head_pull_pq",
+                                          "kolva_1_0_pdv_vtas_sku_dw",
+                                          "kolva_1_0_pdv_vtas_accum_agno_sku_dw",
+                                          "kolva_1_0_pdv_vtas_sku_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_accum_agno_sku_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_categ_nocerv_dw",
+                                          "kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_dw",
+                                          "kolva_1_0_pdv_vtas_categ_nocerv_dw_pull_pq",
+                                          "kolva_1_0_pdv_vtas_accum_agno_categ_nocerv_dw_pull_pq",
+                                          "kolva_1_0_changelogimpl",
+                                          "kolva_1_0_logrecordimpl",
+                                          "kolva_1_0_operationreplay",
+                                          "zyr_sis_subscription",
+                                          "kolva_1_0_packageproperties",
+                                          "kolva_1_0_keygenerator"};
 
 constexpr const char* kFullScale = "12345678901234567890.12345678";
 
@@ -136,9 +154,9 @@ TEST_F(KolvaVolumesSyncTest, DownloadedVolumesAndFiguresAreFoundByTheirFindersAn
     ASSERT_TRUE(february);
     EXPECT_EQ(february->surrogateKey(), 8202);
     EXPECT_EQ(february->CONTR_BRUTA(), platform::Decimal::fromString("-99999999999999999999.99999999"));
-    EXPECT_EQ(ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_DW::findByPDVkey(u"0000012345", u"AGU", u"202602")
-                  ->surrogateKey(),
-              8301);
+    EXPECT_EQ(
+        ZYR_KOLVAPDV_VTAS_ACCUM_AGNO_CATEG_NOCERV_DW::findByPDVkey(u"0000012345", u"AGU", u"202602")->surrogateKey(),
+        8301);
 }
 
 TEST_F(KolvaVolumesSyncTest, ChangesTravelAsTheirOperationsAndThePullRowsWithTheUser) {
@@ -156,13 +174,12 @@ TEST_F(KolvaVolumesSyncTest, ChangesTravelAsTheirOperationsAndThePullRowsWithThe
     competitor->UPDATE_PDV_VOLPOT_COMP();
     pdv->submitPending();
 
-    download("SyncGrpPdvDistrDW",
-             {{"kolva_1_0_pdv_vtas_sku_dw",
-               {row("kolva_1_0_pdv_vtas_sku_dw", {{"a", std::string("0000012345")},
-                                                  {"b", std::string("B1")},
-                                                  {"c", std::string("A1")},
-                                                  {"d", std::string("202602")},
-                                                  {"p", SyncDecimal{"8001"}}})}}});
+    download("SyncGrpPdvDistrDW", {{"kolva_1_0_pdv_vtas_sku_dw",
+                                    {row("kolva_1_0_pdv_vtas_sku_dw", {{"a", std::string("0000012345")},
+                                                                       {"b", std::string("B1")},
+                                                                       {"c", std::string("A1")},
+                                                                       {"d", std::string("202602")},
+                                                                       {"p", SyncDecimal{"8001"}}})}}});
     synchronize("SyncGrpPdvDistrDW");
     const auto article = ZYR_KOLVAPDV_VTAS_SKU_DW::find(8001);
     ASSERT_TRUE(article);

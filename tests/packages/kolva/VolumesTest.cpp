@@ -89,18 +89,18 @@ std::vector<OperationRow> join(std::vector<OperationRow> head, const std::vector
     return head;
 }
 
-#define VOL_SELECT                                                                                                   \
-    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"PDV1FK\",x.\"e\",x.\"_rc\","   \
+#define VOL_SELECT                                                                                                 \
+    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"PDV1FK\",x.\"e\",x.\"_rc\"," \
     u"x.\"_ds\",x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
-#define VOL_FILTER(TABLE)                                                                                             \
+#define VOL_FILTER(TABLE) \
     u"(((x.\"pending\" = 1 or not exists (select x_os.\"e\" from \"" TABLE u"_os\" x_os where x_os.\"e\" = "        \
     u"x.\"e\"))))"
-#define ACUM_SELECT                                                                                                  \
-    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\","      \
-    u"x.\"o\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"PDV1FK\",x.\"p\",x.\"_rc\",x.\"_ds\","                 \
+#define ACUM_SELECT                                                                                             \
+    u"x.\"a\",x.\"b\",x.\"c\",x.\"d\",x.\"e\",x.\"f\",x.\"g\",x.\"h\",x.\"i\",x.\"j\",x.\"l\",x.\"m\",x.\"n\"," \
+    u"x.\"o\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"PDV1FK\",x.\"p\",x.\"_rc\",x.\"_ds\","            \
     u"x.\"cvpOperation_length\",x.\"cvpOperationLobs_length\""
-#define ACUM_FILTER                                                                                                   \
-    u"(((x.\"pending\" = 1 or not exists (select x_os.\"p\" from \"kolva_1_0_pdv_volcat_acum_os\" x_os where "     \
+#define ACUM_FILTER                                                                                            \
+    u"(((x.\"pending\" = 1 or not exists (select x_os.\"p\" from \"kolva_1_0_pdv_volcat_acum_os\" x_os where " \
     u"x_os.\"p\" = x.\"p\"))))"
 
 // One volume class as the model declares it.
@@ -131,7 +131,10 @@ const std::vector<VolumeClass>& classes() {
                kDecimal(5108, u"VOL", u"d"),
                {5110, u"PDV1", u"PDV", u"LONG VARCHAR", std::nullopt, -1, false}},
               replicatedTail(11821, 11822, 11846, 11850, 5109, u"e", 15999, 16000)),
-         join({{u"findByPdvAndCat", u"PDV_VOL_POT_OWN", true, 'o',
+         join({{u"findByPdvAndCat",
+                u"PDV_VOL_POT_OWN",
+                true,
+                'o',
                 {{u"pdv_key", u"string"}, {u"cat_id", u"string"}, {u"vol_type", u"string"}}},
                {u"LOAD_PDV_VOLPOT_OWN", u"void", false, 'c', {}},
                {u"CREATE_PDV_VOLPOT_OWN", u"void", false, 'c', {}},
@@ -139,13 +142,13 @@ const std::vector<VolumeClass>& classes() {
                {u"DELETE_PDV_VOLPOT_OWN", u"void", false, 'd', {}},
                {u"getPDVVOLPOTOWNs_for_PDV", u"PDV_VOL_POT_OWN*", true, 'o', {{u"surrogateKey", u"long?"}}}},
               replicatedTail(u"PDV_VOL_POT_OWN*")),
-         {{u"findAll", u" " VOL_SELECT u" FROM \"kolva_1_0_pdv_vol_pot_own\" x where "
-                       VOL_FILTER(u"kolva_1_0_pdv_vol_pot_own")},
-          {u"findByPdvAndCat", u"SELECT " VOL_SELECT u" FROM \"kolva_1_0_pdv_vol_pot_own\" x WHERE "
-                               VOL_FILTER(u"kolva_1_0_pdv_vol_pot_own")
-                               u" and ( x.\"a\" = ? AND x.\"c\" = ? AND x.\"b\" = ?)"},
-          {u"getPDVVOLPOTOWNs_for_PDV", u" " VOL_SELECT u" from \"kolva_1_0_pdv_vol_pot_own\" x where "
-                                        VOL_FILTER(u"kolva_1_0_pdv_vol_pot_own") u" and ( x.\"PDV1FK\"=?)"}}},
+         {{u"findAll",
+           u" " VOL_SELECT u" FROM \"kolva_1_0_pdv_vol_pot_own\" x where " VOL_FILTER(u"kolva_1_0_pdv_vol_pot_own")},
+          {u"findByPdvAndCat",
+           u"SELECT " VOL_SELECT u" FROM \"kolva_1_0_pdv_vol_pot_own\" x WHERE " VOL_FILTER(
+               u"kolva_1_0_pdv_vol_pot_own") u" and ( x.\"a\" = ? AND x.\"c\" = ? AND x.\"b\" = ?)"},
+          {u"getPDVVOLPOTOWNs_for_PDV", u" " VOL_SELECT u" from \"kolva_1_0_pdv_vol_pot_own\" x where " VOL_FILTER(
+                                            u"kolva_1_0_pdv_vol_pot_own") u" and ( x.\"PDV1FK\"=?)"}}},
         {"competitor potential volumes",
          &Comp::info,
          113,
@@ -164,10 +167,10 @@ const std::vector<VolumeClass>& classes() {
                {u"UPDATE_PDV_VOLPOT_COMP", u"void", false, 'u', {}},
                {u"getPDVVOLPOTCOMPs_for_PDV", u"PDV_VOL_POT_COMP*", true, 'o', {{u"surrogateKey", u"long?"}}}},
               replicatedTail(u"PDV_VOL_POT_COMP*")),
-         {{u"findAll", u" " VOL_SELECT u" FROM \"kolva_1_0_pdv_vol_pot_comp\" x where "
-                       VOL_FILTER(u"kolva_1_0_pdv_vol_pot_comp")},
-          {u"getPDVVOLPOTCOMPs_for_PDV", u" " VOL_SELECT u" from \"kolva_1_0_pdv_vol_pot_comp\" x where "
-                                         VOL_FILTER(u"kolva_1_0_pdv_vol_pot_comp") u" and ( x.\"PDV1FK\"=?)"}}},
+         {{u"findAll",
+           u" " VOL_SELECT u" FROM \"kolva_1_0_pdv_vol_pot_comp\" x where " VOL_FILTER(u"kolva_1_0_pdv_vol_pot_comp")},
+          {u"getPDVVOLPOTCOMPs_for_PDV", u" " VOL_SELECT u" from \"kolva_1_0_pdv_vol_pot_comp\" x where " VOL_FILTER(
+                                             u"kolva_1_0_pdv_vol_pot_comp") u" and ( x.\"PDV1FK\"=?)"}}},
         {"accumulated category volumes",
          &Acum::info,
          112,
@@ -221,8 +224,7 @@ TEST(KolvaVolumesMetadata, RecordsAttributesOperationsTextsAndTheRelationshipAre
         const auto index = std::dynamic_pointer_cast<ZYRIndexMetaData>(entity->indexList()->item(0));
         EXPECT_EQ(index->name(), u"PDV1FK");
         ASSERT_EQ(index->attributes()->size(), 1);
-        EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(0))->name(),
-                  u"PDV1FK");
+        EXPECT_EQ(std::dynamic_pointer_cast<ZYRAttributeMetaDataRBS>(index->attributes()->item(0))->name(), u"PDV1FK");
 
         ASSERT_EQ(entity->relationList()->size(), 1);
         const auto end = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(entity->getRelation(u"PDV1"));
@@ -234,7 +236,8 @@ TEST(KolvaVolumesMetadata, RecordsAttributesOperationsTextsAndTheRelationshipAre
         EXPECT_EQ(end->foreignKey(), entity->getAttribute(u"PDV1FK"));
         EXPECT_TRUE(end->isCascadeParent());
         EXPECT_EQ(entity->cascadeParent(), end);
-        const auto parentEnd = std::dynamic_pointer_cast<ZYRRelationshipMetaData>(entityOf(Pdv::info())->getRelation(v.list));
+        const auto parentEnd =
+            std::dynamic_pointer_cast<ZYRRelationshipMetaData>(entityOf(Pdv::info())->getRelation(v.list));
         ASSERT_TRUE(parentEnd);
         EXPECT_TRUE(parentEnd->isMany());
         EXPECT_EQ(parentEnd->inverseEntity(), v.name);
@@ -254,22 +257,25 @@ class KolvaVolumesTest : public KolvaFixture {
     // A downloaded own volume of a point of sale: type, category and volume.
     void own(int64_t key, int64_t parent, const std::u16string& pdvKey, const std::u16string& type,
              const std::u16string& category, const std::u16string& volume) {
-        exec(u"insert into kolva_1_0_pdv_vol_pot_own (\"a\",\"b\",\"c\",\"d\",\"PDV1FK\",\"e\",\"pending\",\"_pc\","
-             u"\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ('" +
-             pdvKey + u"','" + type + u"','" + category + u"'," + volume + u"," + number(parent) + u"," + number(key) +
-             u",0,'N',0,0,0,0)");
+        exec(
+            u"insert into kolva_1_0_pdv_vol_pot_own (\"a\",\"b\",\"c\",\"d\",\"PDV1FK\",\"e\",\"pending\",\"_pc\","
+            u"\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ('" +
+            pdvKey + u"','" + type + u"','" + category + u"'," + volume + u"," + number(parent) + u"," + number(key) +
+            u",0,'N',0,0,0,0)");
     }
     void comp(int64_t key, int64_t parent, const std::u16string& pdvKey, const std::u16string& format,
               const std::u16string& material) {
-        exec(u"insert into kolva_1_0_pdv_vol_pot_comp (\"a\",\"b\",\"c\",\"d\",\"PDV1FK\",\"e\",\"pending\",\"_pc\","
-             u"\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ('" +
-             pdvKey + u"','" + format + u"','" + material + u"',1," + number(parent) + u"," + number(key) +
-             u",0,'N',0,0,0,0)");
+        exec(
+            u"insert into kolva_1_0_pdv_vol_pot_comp (\"a\",\"b\",\"c\",\"d\",\"PDV1FK\",\"e\",\"pending\",\"_pc\","
+            u"\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ('" +
+            pdvKey + u"','" + format + u"','" + material + u"',1," + number(parent) + u"," + number(key) +
+            u",0,'N',0,0,0,0)");
     }
     void acum(int64_t key, int64_t parent, const std::u16string& pdvKey, const std::u16string& category) {
-        exec(u"insert into kolva_1_0_pdv_volcat_acum (\"a\",\"b\",\"c\",\"o\",\"PDV1FK\",\"p\",\"pending\",\"_pc\","
-             u"\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ('" +
-             pdvKey + u"','" + category + u"',1.5,12.25," + number(parent) + u"," + number(key) + u",0,'N',0,0,0,0)");
+        exec(
+            u"insert into kolva_1_0_pdv_volcat_acum (\"a\",\"b\",\"c\",\"o\",\"PDV1FK\",\"p\",\"pending\",\"_pc\","
+            u"\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ('" +
+            pdvKey + u"','" + category + u"',1.5,12.25," + number(parent) + u"," + number(key) + u",0,'N',0,0,0,0)");
     }
     std::shared_ptr<Pdv> newPdv(const std::u16string& pdvKey) {
         const auto made = Pdv::getInstance();
@@ -288,17 +294,19 @@ class KolvaVolumesTest : public KolvaFixture {
     }
     // The rows of a table with their pending state and record, and the number of original-state copies.
     std::vector<std::u16string> state(const std::u16string& table, const std::u16string& key = u"e") {
-        auto out = rows(u"select \"" + key + u"\", \"a\", \"pending\", \"_pc\", \"_rc\", \"cvp_operation_header\" from " +
-                            table + u" order by \"" + key + u"\", \"pending\"",
-                        6);
+        auto out =
+            rows(u"select \"" + key + u"\", \"a\", \"pending\", \"_pc\", \"_rc\", \"cvp_operation_header\" from " +
+                     table + u" order by \"" + key + u"\", \"pending\"",
+                 6);
         const auto copies = rows(u"select count(*) from " + table + u"_os", 1);
         out.insert(out.end(), copies.begin(), copies.end());
         return out;
     }
     std::vector<std::u16string> ownRows() {
-        return rows(u"select \"b\", \"c\", \"d\", \"pending\", \"_pc\", \"cvp_operation_header\" from "
-                    u"kolva_1_0_pdv_vol_pot_own order by \"e\", \"pending\"",
-                    6);
+        return rows(
+            u"select \"b\", \"c\", \"d\", \"pending\", \"_pc\", \"cvp_operation_header\" from "
+            u"kolva_1_0_pdv_vol_pot_own order by \"e\", \"pending\"",
+            6);
     }
 };
 
@@ -307,7 +315,8 @@ TEST_F(KolvaVolumesTest, PastedLiteralsPrepareOnTheFile) {
     int32_t prepared = 0;
     for (const VolumeClass& v : classes()) {
         for (const auto& [name, text] : v.texts) {
-            const std::u16string sql = text.substr(0, 1) == u" " ? u"select " + std::u16string(text) : std::u16string(text);
+            const std::u16string sql =
+                text.substr(0, 1) == u" " ? u"select " + std::u16string(text) : std::u16string(text);
             try {
                 connection->prepareStatement(sql)->close();
                 ++prepared;
@@ -495,8 +504,9 @@ TEST_F(KolvaVolumesTest, TheFinderByPointOfSaleCategoryAndTypeBindsItsColumnsInI
     EXPECT_EQ(Own::findByPdvAndCat(u"0000000001", u"2", u"CAT1"), nullptr) << "type and category are not swapped";
     EXPECT_EQ(Own::findByPdvAndCat(u"0000000009", u"CAT1", u"1"), nullptr);
     // A downloaded row with an original-state copy is hidden unless it is the pending one.
-    exec(u"insert into kolva_1_0_pdv_vol_pot_own_os (\"a\",\"b\",\"c\",\"e\",\"pending\",\"_pc\",\"_rp\",\"_rf\","
-         u"\"_rc\",\"_ds\") values ('0000000001','1','CAT2',13,0,'N',0,0,0,0)");
+    exec(
+        u"insert into kolva_1_0_pdv_vol_pot_own_os (\"a\",\"b\",\"c\",\"e\",\"pending\",\"_pc\",\"_rp\",\"_rf\","
+        u"\"_rc\",\"_ds\") values ('0000000001','1','CAT2',13,0,'N',0,0,0,0)");
     EXPECT_EQ(Own::findByPdvAndCat(u"0000000001", u"CAT2", u"1"), nullptr);
 }
 
