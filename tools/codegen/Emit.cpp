@@ -1164,9 +1164,11 @@ class FamilyWriter {
                 members_ << "    auto parameters = ZYRJsonObject::getInstance();\n";
                 for (const Parameter& parameter : op.parameters) {
                     if (const Entity* structure = listedStructure(e, op, parameter)) {
-                        // A list records the array of its structures' JSON forms; a nil list records null.
-                        members_ << "    parameters->setArray(" << u16(parameter.name) << ", " << cls(*structure)
-                                 << "::toJSONList(" << memberName(parameter.name) << "));\n";
+                        // A list records the array of its structures' JSON forms; a nil list records null, which
+                        // the record decides here: toJSONList answers the empty array for no list.
+                        const std::string list = memberName(parameter.name);
+                        members_ << "    parameters->setArray(" << u16(parameter.name) << ", " << list << " ? "
+                                 << cls(*structure) << "::toJSONList(" << list << ") : nullptr);\n";
                         continue;
                     }
                     members_ << "    parameters->" << parameterKind(parameter.type)->jsonSetter << "("

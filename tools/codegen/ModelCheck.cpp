@@ -567,6 +567,10 @@ class Checker {
                                      (kinds[i] + 1) + " \"base\" contradicts the model's default " + kinds[i] +
                                      " operation");
         }
+        // A class that refuses create cannot store what its default create asks for, and one that offers create
+        // without a default create has no operation the server replays it as.
+        if (e.plainCreate != "base" && (e.plainCreate == "supported") != (defaults[0] == 1))
+            entityFinding(e, "plainCreate is supported exactly when the model has a default create operation");
         if (e.plainUpdate != "base" && (e.plainUpdate == "supported") != (defaults[1] == 1))
             entityFinding(e, "plainUpdate is supported exactly when the model has a default update operation");
         if (e.plainDelete != "base" && (e.plainDelete == "supported") != (defaults[2] == 1))

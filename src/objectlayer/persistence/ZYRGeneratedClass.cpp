@@ -3,6 +3,7 @@
 #include "objectlayer/db/ZYRAbstractDBRBS.h"
 #include "objectlayer/db/ZYRDatabaseDelegate.h"
 #include "objectlayer/db/ZYRPersonalizationSource.h"
+#include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/persistence/ZYREntityDelegate.h"
 #include "objectlayer/persistence/ZYRGeneratedEntity.h"
 #include "objectlayer/persistence/ZYRLocalEntityDelegate.h"
@@ -324,6 +325,10 @@ ObjectListPtr fromJSONList(const ZYRGeneratedClass& info, const std::shared_ptr<
 }
 
 std::shared_ptr<ZYRJsonArray> toJSONList(const ZYRGeneratedClass& info, const ObjectListPtr& list) {
+    // A generated class answers an array for no list too: the callers put it into a message as it is. An operation
+    // record that keeps a nil list as null decides so itself before it asks for the array.
+    if (!list)
+        return ZYRJsonArray::getInstance();
     return delegate(info)->toJsonArray(list);
 }
 

@@ -237,7 +237,8 @@ void cancelPendingOperations(const ZYRGeneratedClass& info);
 std::shared_ptr<ZYRCallbackHandler> callbackHandler(const ZYRGeneratedClass& info);
 void registerCallbackHandler(const ZYRGeneratedClass& info, std::shared_ptr<ZYRCallbackHandler> handler);
 
-// JSON lists: nullptr for nullptr, otherwise one object per element, in order.
+// JSON lists: fromJSONList gives nullptr for nullptr, toJSONList an empty array; otherwise one object per element,
+// in order.
 ObjectListPtr fromJSONList(const ZYRGeneratedClass& info, const std::shared_ptr<ZYRJsonArray>& array);
 std::shared_ptr<ZYRJsonArray> toJSONList(const ZYRGeneratedClass& info, const ObjectListPtr& list);
 

@@ -1753,8 +1753,11 @@ TEST_F(KolvaFiguresRoundTripTest, RowsAndTwoUsersParametersSurviveReopeningTheFi
         EXPECT_EQ(copy->DESMARCA().has_value(), copy->surrogateKey() == 1);
     }
     EXPECT_EQ(Brand::fromJSONList(nullptr), nullptr);
-    // No list gives no array (an operation record keeps a nil structure list as JSON null).
-    EXPECT_EQ(Brand::toJSONList(nullptr), nullptr);
+    // No list gives the empty array (an operation record keeps a nil structure list as JSON null by itself).
+    const auto none = Brand::toJSONList(nullptr);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->size(), 0);
+    EXPECT_EQ(none->toString(), u"[]");
 }
 
 TEST_F(KolvaFiguresRoundTripTest, DistributorRowsSurviveReopeningTheFile) {

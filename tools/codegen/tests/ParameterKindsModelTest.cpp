@@ -41,11 +41,13 @@ struct EditableKolvaModel : KolvaModelTexts {
 TEST(ParameterKindsModel, TheSearchAndProfitAndLossFamiliesCheckClean) {
     const EditableKolvaModel model;
     EXPECT_EQ(model.findingsText(), "");
-    // The structure list is recorded through the structure's JSON list and read back through it.
+    // The structure list is recorded through the structure's JSON list and read back through it; the record keeps
+    // a nil list as null itself, as the JSON list of no list is the empty array.
     const std::string search = model.source("FinanceSearch");
-    EXPECT_NE(search.find("parameters->setArray(u\"I_PARTNER\", ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::toJSONList("
-                          "I_PARTNER));"),
+    EXPECT_NE(search.find("parameters->setArray(u\"I_PARTNER\", I_PARTNER ? "
+                          "ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::toJSONList(I_PARTNER) : nullptr);"),
               std::string::npos);
+    EXPECT_EQ(search.find("::toJSONList(I_PARTNER));"), std::string::npos) << "no unguarded list in a record";
     EXPECT_NE(search.find("return operationParameterList(u\"DEBT_VOQ_SEARCH\", u\"I_PARTNER\", "
                           "ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::info());"),
               std::string::npos);
