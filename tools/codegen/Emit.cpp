@@ -374,9 +374,11 @@ class FamilyWriter {
         header_ << "    platform::ObjectPtr getAttributeJson(int32_t id) override;\n"
                 << "    void setAttributeJson(int32_t id, platform::ObjectPtr json) override;\n";
         members_ << "platform::ObjectPtr " << c << "::getAttributeJson(int32_t id) {\n";
+        // No list is a NULL column (toJSONList itself answers the empty array for no list).
         for (const auto& [a, structure] : lists)
-            members_ << "    if (id == kId" << memberName(a->name) << ")\n        return " << cls(*structure)
-                     << "::toJSONList(" << memberName(a->name) << "());\n";
+            members_ << "    if (id == kId" << memberName(a->name) << ") {\n        const auto list = "
+                     << memberName(a->name) << "();\n        return list ? platform::ObjectPtr(" << cls(*structure)
+                     << "::toJSONList(list)) : nullptr;\n    }\n";
         members_ << "    return " << base << "::getAttributeJson(id);\n}\n\n"
                  << "void " << c << "::setAttributeJson(int32_t id, platform::ObjectPtr json) {\n";
         for (const auto& [a, structure] : lists)

@@ -568,8 +568,12 @@ class Checker {
                                      " operation");
         }
         // A class that refuses create cannot store what its default create asks for, and one that offers create
-        // without a default create has no operation the server replays it as.
-        if (e.plainCreate != "base" && (e.plainCreate == "supported") != (defaults[0] == 1))
+        // without a default create has no operation the server replays it as, unless its stated tail lists
+        // "create" itself (an operation entity's rows are replayed as that create).
+        const bool statesCreate = e.operationTail && std::find(e.operationTail->begin(), e.operationTail->end(),
+                                                               "create") != e.operationTail->end();
+        if (e.plainCreate != "base" && !(statesCreate && e.plainCreate == "supported") &&
+            (e.plainCreate == "supported") != (defaults[0] == 1))
             entityFinding(e, "plainCreate is supported exactly when the model has a default create operation");
         if (e.plainUpdate != "base" && (e.plainUpdate == "supported") != (defaults[1] == 1))
             entityFinding(e, "plainUpdate is supported exactly when the model has a default update operation");

@@ -12,6 +12,7 @@
 #include "KolvaFamilyTestSupport.h"
 #include "KolvaMetadataSupport.h"
 #include "KolvaTestPackage.h"
+#include "objectlayer/json/ZYRJsonArray.h"
 #include "objectlayer/query/ZYRAttributeTest.h"
 #include "objectlayer/query/ZYRQuery.h"
 #include "objectlayer/query/ZYRQueryResultSet.h"

@@ -178,7 +178,7 @@ TEST(CmktModel, TheSurveyResponseStoresItsAnswersAsJsonAndTheIntervalIgnoresTheC
     }
     ASSERT_FALSE(source.empty());
     for (const char* expected : {
-             "return ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP::toJSONList(IM_ZNO_TT_SURVEY_RESP());",
+             "return list ? platform::ObjectPtr(ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP::toJSONList(list)) : nullptr;",
              "setIM_ZNO_TT_SURVEY_RESP(ZYR_CMKTZNO_RFC_SURVEY_CREATE_IM_ZNO_TT_SURVEY_RESP::fromJSONList("
              "std::dynamic_pointer_cast<ZYRJsonArray>(json)));",
              "#include \"objectlayer/json/ZYRJsonArray.h\"",

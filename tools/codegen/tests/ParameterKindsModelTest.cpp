@@ -260,7 +260,7 @@ TEST(ParameterKindsModel, StoredStructureListsUnusedParametersAndAReplicatedTail
     const std::string search = model.source("FinanceSearch");
     for (const char* expected :
          {"#include \"objectlayer/json/ZYRJsonArray.h\"",
-          "return ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::toJSONList(LOC_CURRCY());",
+          "return list ? platform::ObjectPtr(ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::toJSONList(list)) : nullptr;",
           "setLOC_CURRCY(ZYR_KOLVAZ_CRM_SFINAN_CLIENTE_I_PARTNER::fromJSONList(std::dynamic_pointer_cast<ZYRJsonArray>("
           "json)));",
           "return ZYRGeneratedEntityRBS::getAttributeJson(id);",
