@@ -821,6 +821,16 @@ void ZYRAbstractEntityRBS::becomePending() {
     createPending(true);
 }
 
+void ZYRAbstractEntityRBS::lengthStored(std::u16string_view attributeName, int64_t length) {
+    const auto attribute = entityMetaData()->tryGetAttribute(std::u16string(attributeName) + u"Length");
+    if (!attribute || !attribute->isPersistent())
+        return;
+    // The field follows its column; the object is no more changed than it was.
+    const bool dirty = isDirty();
+    setAttributeLong(attribute->ident(), length);
+    setIsDirty(dirty);
+}
+
 // Typed access to the system attributes.
 
 bool ZYRAbstractEntityRBS::getAttributeBoolean(int32_t id) {

@@ -303,6 +303,12 @@ TEST_F(KolvaActivityLoadControlTest, LoadRecordsItsNameAndParameterAndReadsThemB
     EXPECT_EQ(found->LOAD_ACTIVE_ACTVT_LDCTRLIM_ACTIVE(), u"X") << "read back from the row";
     EXPECT_EQ(found->getLastOperation(), u"LOAD_ACTIVE_ACTVT_LDCTRL");
     EXPECT_EQ(OpenLoad::findByPrimaryKey(u"0004000001", u"BOB"), nullptr) << "both parts of the key count";
+    // The application saves the row again before it submits it: the record stays whole.
+    open->updateCore();
+    EXPECT_EQ(column(u"select \"cvpOperation_length\" from kolva_1_0_actvt_active_ldctrl"),
+              std::vector<std::u16string>{u"70"});
+    EXPECT_EQ(OpenLoad::find(open->surrogateKey())->LOAD_ACTIVE_ACTVT_LDCTRLIM_ACTIVE(), u"X");
+    EXPECT_EQ(OpenLoad::find(open->surrogateKey())->getLastOperation(), u"LOAD_ACTIVE_ACTVT_LDCTRL");
     EXPECT_EQ(activities<OpenLoad>(OpenLoad::findByACTVT_ID(u"0004000001")), std::vector<std::u16string>{u"0004000001"});
     EXPECT_EQ(OpenLoad::findByUSERID(u"BOB")->size(), 0);
 
