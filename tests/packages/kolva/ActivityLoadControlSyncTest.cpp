@@ -27,21 +27,20 @@ using OpenLoad = ZYR_KOLVAACTVT_ACTIVE_LDCTRL;
 using ClosedLoad = ZYR_KOLVAACTVT_CLOSE_LDCTRL;
 
 // The tables of the groups synchronised here (the activity children in their catalogue shape) and the system tables.
-const std::vector<std::string> kTables = {
-    "kolva_1_0_actvt_active_ldctrl",         "kolva_1_0_actvt_active_ldctrl_pull_pq",
-    "kolva_1_0_actvt_close_ldctrl",          "kolva_1_0_actvt_close_ldctrl_pull_pq",
-    "kolva_1_0_actvt_active",                "kolva_1_0_a_actvt_comments",
-    "kolva_1_0_a_actvt_objectives",          "kolva_1_0_a_actvt_responsible",
-    "kolva_1_0_a_actvt_results",             "kolva_1_0_actvt_active_pull_pq",
-    "kolva_1_0_actvt_closed",                "kolva_1_0_c_actvt_comments",
-    "kolva_1_0_c_actvt_objectives",          "kolva_1_0_c_actvt_responsible",
-    "kolva_1_0_c_actvt_results",             "kolva_1_0_actvt_closed_pull_pq",
-    "kolva_1_0_actvt_type_cust",             "kolva_1_0_actvt_status_cust",
-    "kolva_1_0_actvt_priority_cust",         "kolva_1_0_actvt_procdur_cust",
-    "kolva_1_0_actvt_objective_cust",        "kolva_1_0_actvt_result_cust",
-    "kolva_1_0_operationreplay",             "kolva_1_0_keygenerator",
-    "kolva_1_0_logrecordimpl",               "kolva_1_0_changelogimpl",
-    "kolva_1_0_packageproperties",           "zyr_sis_subscription"};
+const std::vector<std::string> kTables = {"kolva_1_0_actvt_active_ldctrl",  "kolva_1_0_actvt_active_ldctrl_pull_pq",
+                                          "kolva_1_0_actvt_close_ldctrl",   "kolva_1_0_actvt_close_ldctrl_pull_pq",
+                                          "kolva_1_0_actvt_active",         "kolva_1_0_a_actvt_comments",
+                                          "kolva_1_0_a_actvt_objectives",   "kolva_1_0_a_actvt_responsible",
+                                          "kolva_1_0_a_actvt_results",      "kolva_1_0_actvt_active_pull_pq",
+                                          "kolva_1_0_actvt_closed",         "kolva_1_0_c_actvt_comments",
+                                          "kolva_1_0_c_actvt_objectives",   "kolva_1_0_c_actvt_responsible",
+                                          "kolva_1_0_c_actvt_results",      "kolva_1_0_actvt_closed_pull_pq",
+                                          "kolva_1_0_actvt_type_cust",      "kolva_1_0_actvt_status_cust",
+                                          "kolva_1_0_actvt_priority_cust",  "kolva_1_0_actvt_procdur_cust",
+                                          "kolva_1_0_actvt_objective_cust", "kolva_1_0_actvt_result_cust",
+                                          "kolva_1_0_operationreplay",      "kolva_1_0_keygenerator",
+                                          "kolva_1_0_logrecordimpl",        "kolva_1_0_changelogimpl",
+                                          "kolva_1_0_packageproperties",    "zyr_sis_subscription"};
 
 class KolvaActivityLoadControlSyncTest : public KolvaSyncFixture {
   protected:
@@ -64,29 +63,30 @@ class KolvaActivityLoadControlSyncTest : public KolvaSyncFixture {
 TEST_F(KolvaActivityLoadControlSyncTest, DownloadedCustomizingAndLoadControlRowsAreFoundByTheirFinders) {
     const std::string objectives = "kolva_1_0_actvt_objective_cust";
     const std::string results = "kolva_1_0_actvt_result_cust";
-    download(
-        {{"SyncGrpCustData",
-          {{"kolva_1_0_actvt_type_cust",
-            {row("kolva_1_0_actvt_type_cust", {{"a", std::string("ZP10")}, {"b", std::string("Visita")}, {"c", SyncDecimal{"7001"}}}),
-             row("kolva_1_0_actvt_type_cust",
-                 {{"a", std::string("ZA10")}, {"b", std::string("Visita de activaci\u00f3n")}, {"c", SyncDecimal{"7002"}}})}},
-           {"kolva_1_0_actvt_status_cust",
-            {row("kolva_1_0_actvt_status_cust",
-                 {{"a", std::string("E0002")}, {"b", std::string("Planificada")}, {"c", SyncDecimal{"7101"}}})}},
-           {"kolva_1_0_actvt_priority_cust",
-            {row("kolva_1_0_actvt_priority_cust",
-                 {{"a", std::string("3")}, {"b", std::string("Media")}, {"c", SyncDecimal{"7201"}}})}},
-           {"kolva_1_0_actvt_procdur_cust",
-            {row("kolva_1_0_actvt_procdur_cust",
-                 {{"a", std::string("ZP10")}, {"b", SyncDecimal{"60.5"}}, {"c", SyncDecimal{"7301"}}})}},
-           {objectives, {catalogue(objectives, "ZP10", "O1", "G1", "VENTA", "7401")}},
-           {results,
-            {catalogue(results, "ZA10", "R1", "G2", "ACTIVACION", "7501"),
-             catalogue(results, "ZA10", "R2", "G3", "OTROS", "7502")}}}},
-         {"SyncGrpActiveActvtLoadCtrl",
-          {{"kolva_1_0_actvt_active_ldctrl", {load("kolva_1_0_actvt_active_ldctrl", "0004000001", "7601")}}}},
-         {"SyncGrpClosedActvtLoadCtrl",
-          {{"kolva_1_0_actvt_close_ldctrl", {load("kolva_1_0_actvt_close_ldctrl", "0005000001", "7701")}}}}});
+    download({{"SyncGrpCustData",
+               {{"kolva_1_0_actvt_type_cust",
+                 {row("kolva_1_0_actvt_type_cust",
+                      {{"a", std::string("ZP10")}, {"b", std::string("Visita")}, {"c", SyncDecimal{"7001"}}}),
+                  row("kolva_1_0_actvt_type_cust", {{"a", std::string("ZA10")},
+                                                    {"b", std::string("Visita de activaci\u00f3n")},
+                                                    {"c", SyncDecimal{"7002"}}})}},
+                {"kolva_1_0_actvt_status_cust",
+                 {row("kolva_1_0_actvt_status_cust",
+                      {{"a", std::string("E0002")}, {"b", std::string("Planificada")}, {"c", SyncDecimal{"7101"}}})}},
+                {"kolva_1_0_actvt_priority_cust",
+                 {row("kolva_1_0_actvt_priority_cust",
+                      {{"a", std::string("3")}, {"b", std::string("Media")}, {"c", SyncDecimal{"7201"}}})}},
+                {"kolva_1_0_actvt_procdur_cust",
+                 {row("kolva_1_0_actvt_procdur_cust",
+                      {{"a", std::string("ZP10")}, {"b", SyncDecimal{"60.5"}}, {"c", SyncDecimal{"7301"}}})}},
+                {objectives, {catalogue(objectives, "ZP10", "O1", "G1", "VENTA", "7401")}},
+                {results,
+                 {catalogue(results, "ZA10", "R1", "G2", "ACTIVACION", "7501"),
+                  catalogue(results, "ZA10", "R2", "G3", "OTROS", "7502")}}}},
+              {"SyncGrpActiveActvtLoadCtrl",
+               {{"kolva_1_0_actvt_active_ldctrl", {load("kolva_1_0_actvt_active_ldctrl", "0004000001", "7601")}}}},
+              {"SyncGrpClosedActvtLoadCtrl",
+               {{"kolva_1_0_actvt_close_ldctrl", {load("kolva_1_0_actvt_close_ldctrl", "0005000001", "7701")}}}}});
     synchronize(u"SyncGrpCustData,SyncGrpActiveActvtLoadCtrl,SyncGrpClosedActvtLoadCtrl");
 
     const auto type = ZYR_KOLVAACTVT_TYPE_CUST::findByPrimaryKey(u"ZA10");
@@ -158,11 +158,11 @@ TEST_F(KolvaActivityLoadControlSyncTest, ALoadTravelsByNameWithItsParameterAndTh
             pulled[each.table] += valueOf(each, "username") + "," + valueOf(each, "SyncpUseridParam") + ";";
     }
     const std::string wideText = "'" + std::string(75, 'W') + "'";
-    EXPECT_EQ(pulled, (std::map<std::string, std::string>{
-                          {"kolva_1_0_actvt_active_pull_pq", "'alice'," + wideText + ";"},
-                          {"kolva_1_0_actvt_closed_pull_pq", "'alice'," + wideText + ";"},
-                          {"kolva_1_0_actvt_active_ldctrl_pull_pq", "'alice','ALICE';"},
-                          {"kolva_1_0_actvt_close_ldctrl_pull_pq", "'alice','ALICE';"}}));
+    EXPECT_EQ(pulled,
+              (std::map<std::string, std::string>{{"kolva_1_0_actvt_active_pull_pq", "'alice'," + wideText + ";"},
+                                                  {"kolva_1_0_actvt_closed_pull_pq", "'alice'," + wideText + ";"},
+                                                  {"kolva_1_0_actvt_active_ldctrl_pull_pq", "'alice','ALICE';"},
+                                                  {"kolva_1_0_actvt_close_ldctrl_pull_pq", "'alice','ALICE';"}}));
 }
 
 }  // namespace

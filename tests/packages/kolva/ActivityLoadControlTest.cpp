@@ -34,8 +34,9 @@ using objectlayer::generated::ObjectListPtr;
 using OpenLoad = ZYR_KOLVAACTVT_ACTIVE_LDCTRL;
 using ClosedLoad = ZYR_KOLVAACTVT_CLOSE_LDCTRL;
 
-#define LOAD_COLUMNS                                                                                                  \
-    u" x.\"a\",x.\"b\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"c\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_length\"," \
+#define LOAD_COLUMNS                                                                                              \
+    u" x.\"a\",x.\"b\",x.\"pending\",x.\"_pc\",x.\"_rp\",x.\"_rf\",x.\"c\",x.\"_rc\",x.\"_ds\",x.\"cvpOperation_" \
+    u"length\","                                                                                                  \
     u"x.\"cvpOperationLobs_length\""
 
 // The twins' attribute list, by the ids of one of them: ACTVT_ID, USERID, surrogateKey, the two records, their lengths.
@@ -89,10 +90,24 @@ TEST(KolvaActivityLoadControlMetadata, TheTwinsRecordsAndTextsAreThoseOfTheModel
         bool byBoth;
     };
     const Twin twins[] = {
-        {&OpenLoad::info, 1, u"ACTVT_ACTIVE_LDCTRL", u"ACTVT_ACTIVE_LDCTRL*", u"kolva_1_0_actvt_active_ldctrl", u"SyncGrpActiveActvtLoadCtrl",
-         {928, 929, 930, 8638, 8639, 14998, 14999}, u"LOAD_ACTIVE_ACTVT_LDCTRL", true},
-        {&ClosedLoad::info, 6, u"ACTVT_CLOSE_LDCTRL", u"ACTVT_CLOSE_LDCTRL*", u"kolva_1_0_actvt_close_ldctrl", u"SyncGrpClosedActvtLoadCtrl",
-         {980, 981, 982, 8676, 8677, 15014, 15015}, u"LOAD_ACTVT_CLOSED", false},
+        {&OpenLoad::info,
+         1,
+         u"ACTVT_ACTIVE_LDCTRL",
+         u"ACTVT_ACTIVE_LDCTRL*",
+         u"kolva_1_0_actvt_active_ldctrl",
+         u"SyncGrpActiveActvtLoadCtrl",
+         {928, 929, 930, 8638, 8639, 14998, 14999},
+         u"LOAD_ACTIVE_ACTVT_LDCTRL",
+         true},
+        {&ClosedLoad::info,
+         6,
+         u"ACTVT_CLOSE_LDCTRL",
+         u"ACTVT_CLOSE_LDCTRL*",
+         u"kolva_1_0_actvt_close_ldctrl",
+         u"SyncGrpClosedActvtLoadCtrl",
+         {980, 981, 982, 8676, 8677, 15014, 15015},
+         u"LOAD_ACTVT_CLOSED",
+         false},
     };
     for (const Twin& t : twins) {
         SCOPED_TRACE(utf8(t.name));
@@ -122,10 +137,10 @@ TEST(KolvaActivityLoadControlMetadata, TheTwinsRecordsAndTextsAreThoseOfTheModel
                   u"select " LOAD_COLUMNS u" FROM \"" + table + u"\" x WHERE " + filter + u" and ( x.\"a\" = ?)");
         EXPECT_EQ(u"select " + storedText(t.info(), u"findByUSERID"),
                   u"select " LOAD_COLUMNS u" FROM \"" + table + u"\" x WHERE " + filter + u" and ( x.\"b\" = ?)");
-        EXPECT_EQ(storedText(t.info(), u"findByPrimaryKey"),
-                  t.byBoth ? u"SELECT" LOAD_COLUMNS u" FROM \"" + table + u"\" x WHERE " + filter +
-                                 u" and ( x.\"a\" = ? AND x.\"b\" = ?)"
-                           : u"(no such query)");
+        EXPECT_EQ(storedText(t.info(), u"findByPrimaryKey"), t.byBoth ? u"SELECT" LOAD_COLUMNS u" FROM \"" + table +
+                                                                            u"\" x WHERE " + filter +
+                                                                            u" and ( x.\"a\" = ? AND x.\"b\" = ?)"
+                                                                      : u"(no such query)");
     }
     // The open twin's statement exactly as the model states it.
     EXPECT_EQ(u"select " + storedText(OpenLoad::info(), u"findByACTVT_ID"),
@@ -157,23 +172,69 @@ struct RootFamily {
 
 const std::vector<RootFamily>& roots() {
     static const std::vector<RootFamily> all = {
-        {"open activities", &ZYR_KOLVAACTVT_ACTIVE_pull_pq::info, &ZYR_KOLVAACTVT_ACTIVESubscription::info,
-         &ZYR_KOLVAACTVT_ACTIVESynchronizationParameters::info, u"ACTVT_ACTIVE", u"SyncGrpActvtActive", 3,
-         u"kolva_1_0_actvt_active_pull_pq", {5960, 5961, 5962, 5965}, u"varchar(300)", 75, 5946, u"varchar(75)", 180,
-         u"co_kolva_1_0_actvt_activesp", {5948, 5949, 5950, 5951}},
-        {"closed activities", &ZYR_KOLVAACTVT_CLOSED_pull_pq::info, &ZYR_KOLVAACTVT_CLOSEDSubscription::info,
-         &ZYR_KOLVAACTVT_CLOSEDSynchronizationParameters::info, u"ACTVT_CLOSED", u"SyncGrpActvtClosed", 5,
-         u"kolva_1_0_actvt_closed_pull_pq", {5997, 5998, 5999, 6002}, u"varchar(300)", 75, 5983, u"varchar(75)", 181,
-         u"co_kolva_1_0_actvt_closedsp", {5985, 5986, 5987, 5988}},
-        {"open load control", &ZYR_KOLVAACTVT_ACTIVE_LDCTRL_pull_pq::info,
-         &ZYR_KOLVAACTVT_ACTIVE_LDCTRLSubscription::info, &ZYR_KOLVAACTVT_ACTIVE_LDCTRLSynchronizationParameters::info,
-         u"ACTVT_ACTIVE_LDCTRL", u"SyncGrpActiveActvtLoadCtrl", 2, u"kolva_1_0_actvt_active_ldctrl_pull_pq",
-         {6219, 6220, 6221, 6224}, u"varchar(48)", 12, 6205, u"varchar(12)", 187, u"co_kolva_1_0_actvt_active_ldctrlsp",
+        {"open activities",
+         &ZYR_KOLVAACTVT_ACTIVE_pull_pq::info,
+         &ZYR_KOLVAACTVT_ACTIVESubscription::info,
+         &ZYR_KOLVAACTVT_ACTIVESynchronizationParameters::info,
+         u"ACTVT_ACTIVE",
+         u"SyncGrpActvtActive",
+         3,
+         u"kolva_1_0_actvt_active_pull_pq",
+         {5960, 5961, 5962, 5965},
+         u"varchar(300)",
+         75,
+         5946,
+         u"varchar(75)",
+         180,
+         u"co_kolva_1_0_actvt_activesp",
+         {5948, 5949, 5950, 5951}},
+        {"closed activities",
+         &ZYR_KOLVAACTVT_CLOSED_pull_pq::info,
+         &ZYR_KOLVAACTVT_CLOSEDSubscription::info,
+         &ZYR_KOLVAACTVT_CLOSEDSynchronizationParameters::info,
+         u"ACTVT_CLOSED",
+         u"SyncGrpActvtClosed",
+         5,
+         u"kolva_1_0_actvt_closed_pull_pq",
+         {5997, 5998, 5999, 6002},
+         u"varchar(300)",
+         75,
+         5983,
+         u"varchar(75)",
+         181,
+         u"co_kolva_1_0_actvt_closedsp",
+         {5985, 5986, 5987, 5988}},
+        {"open load control",
+         &ZYR_KOLVAACTVT_ACTIVE_LDCTRL_pull_pq::info,
+         &ZYR_KOLVAACTVT_ACTIVE_LDCTRLSubscription::info,
+         &ZYR_KOLVAACTVT_ACTIVE_LDCTRLSynchronizationParameters::info,
+         u"ACTVT_ACTIVE_LDCTRL",
+         u"SyncGrpActiveActvtLoadCtrl",
+         2,
+         u"kolva_1_0_actvt_active_ldctrl_pull_pq",
+         {6219, 6220, 6221, 6224},
+         u"varchar(48)",
+         12,
+         6205,
+         u"varchar(12)",
+         187,
+         u"co_kolva_1_0_actvt_active_ldctrlsp",
          {6207, 6208, 6209, 6210}},
-        {"closed load control", &ZYR_KOLVAACTVT_CLOSE_LDCTRL_pull_pq::info,
-         &ZYR_KOLVAACTVT_CLOSE_LDCTRLSubscription::info, &ZYR_KOLVAACTVT_CLOSE_LDCTRLSynchronizationParameters::info,
-         u"ACTVT_CLOSE_LDCTRL", u"SyncGrpClosedActvtLoadCtrl", 7, u"kolva_1_0_actvt_close_ldctrl_pull_pq",
-         {6256, 6257, 6258, 6261}, u"varchar(48)", 12, 6242, u"varchar(12)", 188, u"co_kolva_1_0_actvt_close_ldctrlsp",
+        {"closed load control",
+         &ZYR_KOLVAACTVT_CLOSE_LDCTRL_pull_pq::info,
+         &ZYR_KOLVAACTVT_CLOSE_LDCTRLSubscription::info,
+         &ZYR_KOLVAACTVT_CLOSE_LDCTRLSynchronizationParameters::info,
+         u"ACTVT_CLOSE_LDCTRL",
+         u"SyncGrpClosedActvtLoadCtrl",
+         7,
+         u"kolva_1_0_actvt_close_ldctrl_pull_pq",
+         {6256, 6257, 6258, 6261},
+         u"varchar(48)",
+         12,
+         6242,
+         u"varchar(12)",
+         188,
+         u"co_kolva_1_0_actvt_close_ldctrlsp",
          {6244, 6245, 6246, 6247}},
     };
     return all;
@@ -202,31 +263,30 @@ TEST(KolvaActivityLoadControlMetadata, TheFourRootsCompanionsHaveTheirIdsTablesA
         EXPECT_FALSE(pull->allowPending());
         EXPECT_TRUE(pull->isClientOnly());
         metadata::expectAttributeList(
-            f.pull(),
-            {{f.pullIds[1], u"username", u"string?", u"varchar(300)", u"username", 300, true},
-             {f.pullIds[2], u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300, true},
-             {f.pullIds[3], u"SyncpUseridParam", u"string?", f.parameterSqlType, u"SyncpUseridParam", f.length, true,
-              u"", u"null", u"PK_USERID", 0, false, true},
-             {f.pullIds[0], u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2, true}});
+            f.pull(), {{f.pullIds[1], u"username", u"string?", u"varchar(300)", u"username", 300, true},
+                       {f.pullIds[2], u"remoteId", u"string?", u"varchar(300)", u"remoteId", 300, true},
+                       {f.pullIds[3], u"SyncpUseridParam", u"string?", f.parameterSqlType, u"SyncpUseridParam",
+                        f.length, true, u"", u"null", u"PK_USERID", 0, false, true},
+                       {f.pullIds[0], u"id", u"long", u"decimal(20,0)", u"id", -1, false, u"", u"null", u"", 2, true}});
         ASSERT_EQ(pull->indexList()->size(), 2);
         EXPECT_EQ(std::dynamic_pointer_cast<ZYRIndexMetaData>(pull->indexList()->item(0))->name(), u"remoteId");
-        EXPECT_EQ(std::dynamic_pointer_cast<ZYRIndexMetaData>(pull->indexList()->item(1))->name(),
-                  u"param_pull_index");
-        metadata::expectOperations(f.pull(), {{u"findAll", name + u"_pull_pq*", true, 'o', {}},
-                                              {u"findSub", name + u"_pull_pq?", true, 'o',
-                                               {{u"_username", u"string?"}, {u"SyncpUserid", u"string?"}}},
-                                              {u"refresh", u"void", false, 'o', {}},
-                                              {u"_pk", u"long?", false, 'o', {}},
-                                              {u"save", u"void", false, 'o', {}}});
+        EXPECT_EQ(std::dynamic_pointer_cast<ZYRIndexMetaData>(pull->indexList()->item(1))->name(), u"param_pull_index");
+        metadata::expectOperations(
+            f.pull(),
+            {{u"findAll", name + u"_pull_pq*", true, 'o', {}},
+             {u"findSub", name + u"_pull_pq?", true, 'o', {{u"_username", u"string?"}, {u"SyncpUserid", u"string?"}}},
+             {u"refresh", u"void", false, 'o', {}},
+             {u"_pk", u"long?", false, 'o', {}},
+             {u"save", u"void", false, 'o', {}}});
         EXPECT_EQ(u"select " + storedText(f.pull(), u"findAll"), pullFindAll(f.pullTable));
         EXPECT_EQ(storedText(f.pull(), u"findSub"), pullFindSub(f.pullTable));
 
         const auto subscription = metadata::classOf(f.subscription());
         ASSERT_TRUE(subscription);
         EXPECT_EQ(subscription->name(), name + u"Subscription");
-        metadata::expectAttributeList(subscription, {{f.subscriptionId, u"SyncpUserid", u"string?",
-                                                      f.subscriptionSqlType, std::u16string_view(u""), f.length, true,
-                                                      u"", u"null", u"PK_USERID"}});
+        metadata::expectAttributeList(subscription,
+                                      {{f.subscriptionId, u"SyncpUserid", u"string?", f.subscriptionSqlType,
+                                        std::u16string_view(u""), f.length, true, u"", u"null", u"PK_USERID"}});
 
         const auto parameters = entityOf(f.parameters());
         ASSERT_TRUE(parameters);
@@ -237,14 +297,13 @@ TEST(KolvaActivityLoadControlMetadata, TheFourRootsCompanionsHaveTheirIdsTablesA
         EXPECT_TRUE(parameters->isClientOnly());
         // The parameter has no default value (its no-default flag set) in all four families.
         metadata::expectAttributeList(
-            f.parameters(),
-            {{f.parameterIds[0], u"SyncpUserid", u"string?", f.parameterSqlType, u"SyncpUserid", f.length, true, u"",
-              u"(absent)", u"PK_USERID", 0, false, true},
-             {f.parameterIds[1], u"SyncpUseridUserDefined", u"boolean", u"tinyint", u"SyncpUseridUserDefined", -1,
-              false, u"", u"false"},
-             {f.parameterIds[3], u"size_sp", u"int", u"integer", u"size_sp", -1, false, u"", u"1"},
-             {f.parameterIds[2], u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false, u"", u"null", u"", 0,
-              true}});
+            f.parameters(), {{f.parameterIds[0], u"SyncpUserid", u"string?", f.parameterSqlType, u"SyncpUserid",
+                              f.length, true, u"", u"(absent)", u"PK_USERID", 0, false, true},
+                             {f.parameterIds[1], u"SyncpUseridUserDefined", u"boolean", u"tinyint",
+                              u"SyncpUseridUserDefined", -1, false, u"", u"false"},
+                             {f.parameterIds[3], u"size_sp", u"int", u"integer", u"size_sp", -1, false, u"", u"1"},
+                             {f.parameterIds[2], u"user_sp", u"string", u"varchar(300)", u"user_sp", 300, false, u"",
+                              u"null", u"", 0, true}});
         metadata::expectOperations(f.parameters(), {{u"refresh", u"void", false, 'o', {}},
                                                     {u"_pk", u"string?", false, 'o', {}},
                                                     {u"save", u"void", false, 'o', {}}});
@@ -263,7 +322,8 @@ class KolvaActivityLoadControlTest : public KolvaFixture {
     void download(int64_t key, const std::u16string& activity, bool pending, bool changed = false) {
         const std::u16string values = u"('" + activity + u"','ALICE'," + family::number(key) + u"," +
                                       (pending ? u"1,'U'" : u"0,'N'") + u",0,0,0,0)";
-        const std::u16string columns = u" (\"a\",\"b\",\"c\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ";
+        const std::u16string columns =
+            u" (\"a\",\"b\",\"c\",\"pending\",\"_pc\",\"_rp\",\"_rf\",\"_rc\",\"_ds\") values ";
         exec(u"insert into kolva_1_0_actvt_active_ldctrl" + columns + values);
         if (changed)
             exec(u"insert into kolva_1_0_actvt_active_ldctrl_os" + columns + values);
@@ -283,9 +343,9 @@ class KolvaActivityLoadControlTest : public KolvaFixture {
         return family::sorted(out);
     }
     std::vector<std::u16string> table(const std::u16string& name) {
-        return rows(u"select \"a\", \"b\", \"pending\", \"_pc\", \"cvp_operation_header\" from " + name +
-                        u" order by \"c\"",
-                    5);
+        return rows(
+            u"select \"a\", \"b\", \"pending\", \"_pc\", \"cvp_operation_header\" from " + name + u" order by \"c\"",
+            5);
     }
 };
 
@@ -295,9 +355,10 @@ TEST_F(KolvaActivityLoadControlTest, LoadRecordsItsNameAndParameterAndReadsThemB
     EXPECT_EQ(open->LOAD_ACTIVE_ACTVT_LDCTRLIM_ACTIVE(), u"X");
     EXPECT_EQ(open->getLastOperation(), u"LOAD_ACTIVE_ACTVT_LDCTRL");
     EXPECT_EQ(open->surrogateKey(), 1001) << "the server's key generator";
-    EXPECT_EQ(table(u"kolva_1_0_actvt_active_ldctrl"),
-              (std::vector<std::u16string>{
-                  u"0004000001,ALICE,1,C,{\"cvp_name\":\"LOAD_ACTIVE_ACTVT_LDCTRL\",\"cvp_params\":{\"IM_ACTIVE\":\"X\"}}"}));
+    EXPECT_EQ(
+        table(u"kolva_1_0_actvt_active_ldctrl"),
+        (std::vector<std::u16string>{
+            u"0004000001,ALICE,1,C,{\"cvp_name\":\"LOAD_ACTIVE_ACTVT_LDCTRL\",\"cvp_params\":{\"IM_ACTIVE\":\"X\"}}"}));
     const auto found = OpenLoad::findByPrimaryKey(u"0004000001", u"ALICE");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->LOAD_ACTIVE_ACTVT_LDCTRLIM_ACTIVE(), u"X") << "read back from the row";
@@ -309,7 +370,8 @@ TEST_F(KolvaActivityLoadControlTest, LoadRecordsItsNameAndParameterAndReadsThemB
               std::vector<std::u16string>{u"70"});
     EXPECT_EQ(OpenLoad::find(open->surrogateKey())->LOAD_ACTIVE_ACTVT_LDCTRLIM_ACTIVE(), u"X");
     EXPECT_EQ(OpenLoad::find(open->surrogateKey())->getLastOperation(), u"LOAD_ACTIVE_ACTVT_LDCTRL");
-    EXPECT_EQ(activities<OpenLoad>(OpenLoad::findByACTVT_ID(u"0004000001")), std::vector<std::u16string>{u"0004000001"});
+    EXPECT_EQ(activities<OpenLoad>(OpenLoad::findByACTVT_ID(u"0004000001")),
+              std::vector<std::u16string>{u"0004000001"});
     EXPECT_EQ(OpenLoad::findByUSERID(u"BOB")->size(), 0);
 
     const auto closed = newLoad<ClosedLoad>(u"0005000001");
@@ -476,8 +538,12 @@ std::u16string valueOfLength(std::size_t length) {
 
 TEST_F(KolvaActivityLoadControlTest, SubscriptionsOfTheFourRoots) {
     const std::function<void()> each[] = {
-        [] { subscriptionsOf<ZYR_KOLVAACTVT_ACTIVE, ZYR_KOLVAACTVT_ACTIVE_pull_pq, ZYR_KOLVAACTVT_ACTIVESubscription>(); },
-        [] { subscriptionsOf<ZYR_KOLVAACTVT_CLOSED, ZYR_KOLVAACTVT_CLOSED_pull_pq, ZYR_KOLVAACTVT_CLOSEDSubscription>(); },
+        [] {
+            subscriptionsOf<ZYR_KOLVAACTVT_ACTIVE, ZYR_KOLVAACTVT_ACTIVE_pull_pq, ZYR_KOLVAACTVT_ACTIVESubscription>();
+        },
+        [] {
+            subscriptionsOf<ZYR_KOLVAACTVT_CLOSED, ZYR_KOLVAACTVT_CLOSED_pull_pq, ZYR_KOLVAACTVT_CLOSEDSubscription>();
+        },
         [] {
             subscriptionsOf<OpenLoad, ZYR_KOLVAACTVT_ACTIVE_LDCTRL_pull_pq, ZYR_KOLVAACTVT_ACTIVE_LDCTRLSubscription>();
         },
@@ -558,8 +624,9 @@ TEST_F(KolvaActivityRoundTripTest, LoadRowsCustomizingRowsAndTwoUsersParametersS
     newLoad<ClosedLoad>(u"0005000001")->LOAD_ACTVT_CLOSED(u"X");
     exec(u"insert into kolva_1_0_actvt_type_cust (\"a\",\"b\",\"c\") values ('ZP10','Visita',501)");
     exec(u"insert into kolva_1_0_actvt_procdur_cust (\"a\",\"b\",\"c\") values ('ZP10',45.5,502)");
-    exec(u"insert into kolva_1_0_actvt_result_cust (\"a\",\"b\",\"c\",\"d\",\"e\",\"f\") values "
-         u"('ZA10','R1','Acuerdo','ZACT','ACTIVACION',503)");
+    exec(
+        u"insert into kolva_1_0_actvt_result_cust (\"a\",\"b\",\"c\",\"d\",\"e\",\"f\") values "
+        u"('ZA10','R1','Acuerdo','ZACT','ACTIVACION',503)");
     saveParameters(u"ALICE");
     reopenAs(u"bob");
     saveParameters(u"BOB");
@@ -581,8 +648,9 @@ TEST_F(KolvaActivityRoundTripTest, LoadRowsCustomizingRowsAndTwoUsersParametersS
     EXPECT_EQ(ZYR_KOLVAACTVT_ACTIVE::getSynchronizationParameters()->SyncpUserid(), u"ALICE");
     EXPECT_EQ(ZYR_KOLVAACTVT_CLOSE_LDCTRLSynchronizationParameters::find(u"bob")->SyncpUserid(), u"BOB");
     for (const RootFamily& f : roots()) {
-        EXPECT_EQ(family::sorted(rows(u"select \"username\", \"SyncpUseridParam\" from " + std::u16string(f.pullTable), 2)),
-                  (std::vector<std::u16string>{u"alice,ALICE", u"bob,BOB"}))
+        EXPECT_EQ(
+            family::sorted(rows(u"select \"username\", \"SyncpUseridParam\" from " + std::u16string(f.pullTable), 2)),
+            (std::vector<std::u16string>{u"alice,ALICE", u"bob,BOB"}))
             << f.label;
         EXPECT_EQ(family::sorted(column(u"select \"user_sp\" from " + std::u16string(f.parametersTable))),
                   (std::vector<std::u16string>{u"alice", u"bob"}))

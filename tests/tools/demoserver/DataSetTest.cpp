@@ -154,8 +154,9 @@ TEST(DemoDataSet, TheActivityCustomizingCoversEveryShippedActivityType) {
     // The activation results that the leads are linked to.
     bool activation = false;
     for (const auto& row : rows.at("kolva_1_0_actvt_result_cust"))
-        activation = activation || (row[columnOf("kolva_1_0_actvt_result_cust", "a")] == SyncValue(std::string("ZA10")) &&
-                                    row[columnOf("kolva_1_0_actvt_result_cust", "e")] == SyncValue(std::string("ACTIVACION")));
+        activation =
+            activation || (row[columnOf("kolva_1_0_actvt_result_cust", "a")] == SyncValue(std::string("ZA10")) &&
+                           row[columnOf("kolva_1_0_actvt_result_cust", "e")] == SyncValue(std::string("ACTIVACION")));
     EXPECT_TRUE(activation);
 }
 

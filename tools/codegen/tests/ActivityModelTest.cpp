@@ -86,8 +86,8 @@ const BadActivityModel kBadActivityModels[] = {
      R"~("name": "CODEGRUPPE", "id": 1030, "type": "string", "sqlType": "varchar(32)", "column": "d")~",
      R"~("name": "CODEGRUPPE", "id": 1030, "type": "string", "sqlType": "varchar(32)", "column": "k")~",
      "entity ACTVT_OBJECTIVE_CUST attribute CODEGRUPPE: column \"k\" is out of sequence"},
-    {"a finder that binds a parameter it does not have", "activity_customizing.json",
-     R"~("bind": ["actvt_type"])~", R"~("bind": ["ACTVT_TYPE"])~",
+    {"a finder that binds a parameter it does not have", "activity_customizing.json", R"~("bind": ["actvt_type"])~",
+     R"~("bind": ["ACTVT_TYPE"])~",
      "entity ACTVT_RESULT_CUST operation getResultsRelatedToLeadsByActvt: binds ACTVT_TYPE, which is not a parameter"},
 };
 
