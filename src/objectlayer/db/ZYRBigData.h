@@ -79,6 +79,10 @@ class ZYRBigDataOwner {
     // pending 0, a new local replay counter, then stores it as a pending object with its original state and its
     // large values. Called only when pending() is false.
     virtual void becomePending() = 0;
+    // The handle of the attribute has stored the value's length in the owner's length column: an owner that holds
+    // the column's value too takes it, so that a later write of its row does not put back a stale length (which
+    // would make the stored value read back cut, or empty).
+    virtual void lengthStored(std::u16string_view /*attributeName*/, int64_t /*length*/) {}
 };
 
 class ZYRBigData : public platform::Object {

@@ -213,6 +213,9 @@ void zyr_qk_db_BigDataUtil::updateLengthDB(const ZYRBigData& handle, int64_t len
         package_guards::Closer<ZYRStatementWrapper> statement(connection->prepareStatement(sql));
         bindValueToStatement(*statement.operator->(), 0, *owner, handle.getBoolean(u"pending"));
         statement->executeUpdate(true);
+        // Only the owner's own row (not its downloaded copy) holds what the owner's fields hold.
+        if (handle.getBoolean(u"pending") == owner->pending())
+            owner->lengthStored(*handle.attributeName(), length);
     } catch (const platform::Exception&) {
         throw ZYRPersistenceException(kErrLength, u"exception at length for bigstring", std::nullopt,
                                       std::current_exception());

@@ -27,6 +27,7 @@
 #include "objectlayer/trace/ZYRCFSCTrace.h"
 #include "objectlayer/trace/ZYRCFSCTraceRequest.h"
 #include "objectlayer/util/ZYRBooleanUtil.h"
+#include "objectlayer/util/ZYRDataType.h"
 #include "objectlayer/util/ZYRExceptions.h"
 #include "objectlayer/util/ZYRNumberUtil.h"
 #include "objectlayer/util/ZYRReadWriteLock.h"
@@ -819,6 +820,26 @@ void ZYRAbstractEntityRBS::becomePending() {
     setReplayPending(0);
     setReplayCounter(newReplayId());
     createPending(true);
+}
+
+void ZYRAbstractEntityRBS::lengthStored(std::u16string_view attributeName, int64_t length) {
+    const auto attribute = entityMetaData()->tryGetAttribute(std::u16string(attributeName) + u"Length");
+    if (!attribute || !attribute->isPersistent())
+        return;
+    // The field follows its column, in the type the entity declares it with; the object is no more changed than it
+    // was.
+    const bool dirty = isDirty();
+    switch (attribute->dataType() ? attribute->dataType()->code() : -1) {
+        case ZYRDataType::LONG:
+            setAttributeLong(attribute->ident(), length);
+            break;
+        case ZYRDataType::DECIMAL:
+            setAttributeDecimal(attribute->ident(), platform::Decimal::fromInt64(length));
+            break;
+        default:
+            return;
+    }
+    setIsDirty(dirty);
 }
 
 // Typed access to the system attributes.

@@ -219,6 +219,7 @@ class ZYRAbstractEntityRBS : public ZYRAbstractROEntity, public ZYRBigDataOwner,
     void checkStored() override;
     // pending, dirty, 'U', replay failure and replay pending 0, a new replay id, then the pending row.
     void becomePending() override;
+    void lengthStored(std::u16string_view attributeName, int64_t length) override;
 
     // How long update and the replay bookkeeping wait before their one retry under "allowConcurrentWrite"
     // (1 second; tests shorten it).

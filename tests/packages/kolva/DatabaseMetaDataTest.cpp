@@ -204,14 +204,14 @@ TEST_F(DatabaseMetaDataTest, CatalogueLevelRecordsHoldTheirKindsColumnsAndKeys) 
     EXPECT_EQ(log->getAttribute(u"messageId")->column(), u"d") << "the column its index gives it";
     EXPECT_EQ(log->getAttribute(u"pendingChange")->sqlDefault(), u"default 'N'");
     EXPECT_EQ(log->getAttribute(u"pending")->ident(), 20001);
-    EXPECT_EQ(metadata_->getEntity(u"ACTVT_ACTIVE_LDCTRL")->getAttribute(u"surrogateKey")->generatedScheme(), 1);
+    EXPECT_EQ(metadata_->getEntity(u"PDV_VTAS_SKU_DW")->getAttribute(u"surrogateKey")->generatedScheme(), 1);
     EXPECT_EQ(metadata_->getEntity(u"ChangeLogImpl")->getAttribute(u"surrogateKey")->generatedScheme(), 0);
     EXPECT_EQ(metadata_->getEntity(u"ChangeLogImpl")->keyClass(), u"ChangeLogKey");
     EXPECT_EQ(metadata_->getEntity(u"PDV_IB_DW_pull_pq")->getAttribute(u"SyncpUseridParam")->defaultKey(),
               u"PK_USERID");
     EXPECT_EQ(metadata_->getEntity(u"PDV_IB_DW_pull_pq")->synchronizationGroup(), u"unsubscribe");
     // The generic operations of the kind.
-    EXPECT_TRUE(metadata_->getEntity(u"ACTVT_ACTIVE_LDCTRL")->operationMap()->item(u"submitPending"));
+    EXPECT_TRUE(metadata_->getEntity(u"PDV_VTAS_SKU_DW")->operationMap()->item(u"submitPending"));
     EXPECT_TRUE(metadata_->getEntity(u"PDV_IB_DW_pull_pq")->operationMap()->item(u"findSub"));
 }
 

@@ -291,4 +291,47 @@ TEST_F(BadDataFiles, TheGeneratorGivesTheSameRowsFromTheSameSeed) {
     EXPECT_NE(DataSet::load(model(), dir_, kToday).rows().at("kolva_1_0_pdv_ldctrl"), first) << "another seed";
 }
 
+TEST(DemoDataSet, TheActivityCustomizingCoversEveryShippedActivityType) {
+    const DataSet data = DataSet::load(model(), KOLVAET_DEMO_DATA_DIR, kToday);
+    const auto& rows = data.rows();
+    const auto columnOf = [](const char* tableName, const char* name) {
+        const auto& table = *model().table(tableName);
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            if (table.columns[i].name == name)
+                return i;
+        return table.columns.size();
+    };
+    // Each table's values of one column.
+    const auto values = [&](const char* table, const char* name) {
+        std::set<std::string> out;
+        EXPECT_TRUE(rows.count(table)) << table;
+        if (!rows.count(table))
+            return out;
+        for (const auto& row : rows.at(table)) {
+            if (const auto* text = std::get_if<std::string>(&row[columnOf(table, name)]))
+                out.insert(*text);
+        }
+        return out;
+    };
+    const auto types = values("kolva_1_0_actvt_type_cust", "a");
+    for (const char* code : {"ZP10", "ZP20", "ZP40", "ZP51", "ZP60", "ZP61", "ZP70", "ZG01", "ZA10", "ZA20", "ZS10"})
+        EXPECT_TRUE(types.count(code)) << code;
+    EXPECT_EQ(values("kolva_1_0_actvt_procdur_cust", "a"), types) << "every type has its planned duration";
+    EXPECT_EQ(values("kolva_1_0_actvt_objective_cust", "a"), types) << "every type has its objectives";
+    EXPECT_EQ(values("kolva_1_0_actvt_result_cust", "a"), types) << "every type has its results";
+    for (const char* table : {"kolva_1_0_actvt_active", "kolva_1_0_actvt_closed"}) {
+        const bool open = std::string(table) == "kolva_1_0_actvt_active";
+        for (const std::string& type : values(table, open ? "c" : "b"))
+            EXPECT_TRUE(types.count(type)) << table << ": type " << type;
+    }
+    EXPECT_EQ(values("kolva_1_0_actvt_status_cust", "a"), (std::set<std::string>{"E0001", "E0002", "E0003", "E0009"}));
+    // The activation results that the leads are linked to.
+    bool activation = false;
+    for (const auto& row : rows.at("kolva_1_0_actvt_result_cust"))
+        activation =
+            activation || (row[columnOf("kolva_1_0_actvt_result_cust", "a")] == SyncValue(std::string("ZA10")) &&
+                           row[columnOf("kolva_1_0_actvt_result_cust", "e")] == SyncValue(std::string("ACTIVACION")));
+    EXPECT_TRUE(activation);
+}
+
 }  // namespace

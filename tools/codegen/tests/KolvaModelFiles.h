@@ -20,6 +20,8 @@ inline std::string readModel(const std::string& name) {
 }
 
 inline constexpr const char* kFamilyFiles[] = {"activities.json",
+                                               "activity_customizing.json",
+                                               "activity_ldctrl.json",
                                                "alerts.json",
                                                "comm_cond.json",
                                                "comm_terms.json",

@@ -177,13 +177,13 @@ TEST(ModelCheck, ACheckThrowsEveryFindingAtOnce) {
 
 TEST(ModelCheck, CatalogueEntriesWithoutAttributesAreValid) {
     const Package package = Model().read();
-    ASSERT_TRUE(package.entity("ACTVT_TYPE_CUST"));
-    EXPECT_FALSE(package.entity("ACTVT_TYPE_CUST")->hasAttributes);
+    ASSERT_TRUE(package.entity("PAYMENT_FORM_VOQ_CUST"));
+    EXPECT_FALSE(package.entity("PAYMENT_FORM_VOQ_CUST")->hasAttributes);
     for (const GeneratedFile& file : emitFamily(package, package.families.front(), "packages/kolva"))
-        EXPECT_EQ(file.text.find("ACTVT_TYPE_CUST"), std::string::npos) << "no class is generated for it";
+        EXPECT_EQ(file.text.find("PAYMENT_FORM_VOQ_CUST"), std::string::npos) << "no class is generated for it";
     const auto files = emitPackage(package, "packages/kolva");
     const std::string& source = files.at(1).text;
-    EXPECT_NE(source.find(R"~({13, u"ACTVT_TYPE_CUST", CatalogueKind::Local)~"), std::string::npos)
+    EXPECT_NE(source.find(R"~({71, u"PAYMENT_FORM_VOQ_CUST", CatalogueKind::Local)~"), std::string::npos)
         << "it stands in the catalogue table";
     EXPECT_EQ(source.find("CatalogueSystem.h"), std::string::npos) << "catalogue files generate no headers";
 }
