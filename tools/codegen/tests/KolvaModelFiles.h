@@ -20,6 +20,7 @@ inline std::string readModel(const std::string& name) {
 }
 
 inline constexpr const char* kFamilyFiles[] = {"activities.json",
+                                               "activity_children.json",
                                                "alerts.json",
                                                "comm_cond.json",
                                                "comm_terms.json",
